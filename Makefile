@@ -1,0 +1,49 @@
+# Quillotone: `make run` builds and starts the standalone program, `make test` builds and runs every test.
+BUILD_DIR ?= build
+BUILD_TYPE ?= RelWithDebInfo
+JOBS ?= $(shell nproc)
+CTEST_ARGS ?=
+CMAKE_ARGS ?=
+
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_SLOPPINESS := include_file_mtime,include_file_ctime,time_macros,pch_defines
+export CCACHE_MAXSIZE ?= 5G
+
+STANDALONE = $(BUILD_DIR)/src/app/Quillotone_artefacts/$(BUILD_TYPE)/Standalone/Quillotone
+
+.PHONY: all deps configure build test test-unit run format test-asan test-tsan bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+$(BUILD_DIR)/build.ninja:
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_ARGS)
+
+configure: deps $(BUILD_DIR)/build.ninja
+
+build: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# The whole suite; window tests need a display, so the run happens under a virtual X server.
+test: build
+	scripts/run-tests $(BUILD_DIR) $(CTEST_ARGS)
+
+run: build
+	$(STANDALONE)
+
+format:
+	find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+
+test-asan:
+	$(MAKE) test BUILD_DIR=build-asan BUILD_TYPE=Debug CMAKE_ARGS="-DQUILLOTONE_SANITIZE=address -DQUILLOTONE_BUILD_BENCH=OFF"
+
+test-tsan:
+	$(MAKE) test BUILD_DIR=build-tsan BUILD_TYPE=Debug CMAKE_ARGS="-DQUILLOTONE_SANITIZE=thread -DQUILLOTONE_BUILD_BENCH=OFF" CTEST_ARGS="-L concurrency"
+
+bench: build
+	@for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; $$b; done
+
+clean:
+	rm -rf $(BUILD_DIR) build-asan build-tsan

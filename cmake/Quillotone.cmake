@@ -1,0 +1,100 @@
+# Helpers that every folder's CMakeLists uses. Project libraries compile against the JUCE headers
+# with exactly the definitions of the shared-code target, and link that target for the one
+# compiled copy of the JUCE modules.
+
+set(QUILLOTONE_JUCE_TARGET Quillotone)
+
+function(quillotone_use_juce target)
+    target_include_directories(${target} PRIVATE
+        $<TARGET_PROPERTY:${QUILLOTONE_JUCE_TARGET},INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE
+        $<TARGET_PROPERTY:${QUILLOTONE_JUCE_TARGET},COMPILE_DEFINITIONS>)
+endfunction()
+
+function(quillotone_warnings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+endfunction()
+
+# quillotone_add_library(<group> SOURCES ... [DEPS <group> ...] [LIBS <cmake targets> ...])
+function(quillotone_add_library group)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LIBS" ${ARGN})
+    set(target quillotone_${group})
+    add_library(${target} STATIC ${ARG_SOURCES})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    quillotone_use_juce(${target})
+    quillotone_warnings(${target})
+    foreach(dep IN LISTS ARG_DEPS)
+        target_link_libraries(${target} PUBLIC quillotone_${dep})
+    endforeach()
+    target_link_libraries(${target} PUBLIC ${ARG_LIBS} ${QUILLOTONE_JUCE_TARGET} quillotone_system_libs)
+endfunction()
+
+# quillotone_add_test(<name> SOURCES ... [DEPS <group> ...] [LIBS ...] [LABELS ...] [GUI])
+# LABELS "concurrency" marks a program that `make test-tsan` runs under ThreadSanitizer.
+# Builds <name>_tests with the shared test main and registers its tests with CTest.
+function(quillotone_add_test name)
+    cmake_parse_arguments(ARG "GUI" "" "SOURCES;DEPS;LIBS;LABELS" ${ARGN})
+    set(target ${name}_tests)
+    add_executable(${target} ${ARG_SOURCES})
+    quillotone_use_juce(${target})
+    quillotone_warnings(${target})
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+    foreach(dep IN LISTS ARG_DEPS)
+        target_link_libraries(${target} PRIVATE quillotone_${dep})
+    endforeach()
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS} quillotone_testmain
+        GTest::gtest GTest::gmock ${QUILLOTONE_JUCE_TARGET} quillotone_system_libs)
+    set(labels unit ${ARG_LABELS})
+    if(ARG_GUI)
+        set(labels gui ${ARG_LABELS})
+    endif()
+    gtest_discover_tests(${target}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES LABELS "${labels};${name}" TIMEOUT 600)
+endfunction()
+
+# quillotone_add_benchmark(<name> SOURCES ... [DEPS <group> ...] [LIBS ...])
+function(quillotone_add_benchmark name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LIBS" ${ARGN})
+    if(NOT QUILLOTONE_BUILD_BENCH)
+        return()
+    endif()
+    set(target bench_${name})
+    add_executable(${target} ${ARG_SOURCES})
+    quillotone_use_juce(${target})
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+    foreach(dep IN LISTS ARG_DEPS)
+        target_link_libraries(${target} PRIVATE quillotone_${dep})
+    endforeach()
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS} benchmark::benchmark
+        ${QUILLOTONE_JUCE_TARGET} quillotone_system_libs)
+endfunction()
+
+# Every src/<group>, tests/<group> and bench folder with a CMakeLists.txt joins the build;
+# the libraries first, so the tests can name them.
+function(quillotone_add_all_subdirectories)
+    file(GLOB src_lists RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/src/*/CMakeLists.txt)
+    list(SORT src_lists)
+    foreach(f IN LISTS src_lists)
+        get_filename_component(dir ${f} DIRECTORY)
+        if(NOT dir STREQUAL "src/app")
+            add_subdirectory(${dir})
+        endif()
+    endforeach()
+    add_subdirectory(tests/support)
+    file(GLOB test_lists RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests/*/CMakeLists.txt)
+    list(SORT test_lists)
+    foreach(f IN LISTS test_lists)
+        get_filename_component(dir ${f} DIRECTORY)
+        if(NOT dir STREQUAL "tests/support")
+            add_subdirectory(${dir})
+        endif()
+    endforeach()
+    if(QUILLOTONE_BUILD_BENCH AND EXISTS ${PROJECT_SOURCE_DIR}/bench/CMakeLists.txt)
+        find_package(benchmark REQUIRED)
+        add_subdirectory(bench)
+    endif()
+    # The program targets link the libraries that exist by now.
+    quillotone_link_programs()
+endfunction()

@@ -1,0 +1,10 @@
+# QUILLOTONE_SANITIZE=address -> ASan + UBSan; =thread -> TSan.
+if(QUILLOTONE_SANITIZE STREQUAL "address")
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+elseif(QUILLOTONE_SANITIZE STREQUAL "thread")
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+elseif(NOT QUILLOTONE_SANITIZE STREQUAL "" AND NOT QUILLOTONE_SANITIZE STREQUAL "OFF")
+    message(FATAL_ERROR "QUILLOTONE_SANITIZE must be address, thread or empty")
+endif()

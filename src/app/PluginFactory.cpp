@@ -1,0 +1,7 @@
+#include "processor/QuillotoneAudioProcessor.h"
+
+// Entry point the framework's standalone and plug-in wrappers call to create the instrument.
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new QuillotoneAudioProcessor();
+}

@@ -1,0 +1,63 @@
+#include "support/TestEnvironment.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+namespace testenv
+{
+namespace
+{
+    std::filesystem::path makeRoot()
+    {
+        // Base the root on the real temp folder before anything replaces TMPDIR.
+        const char* base = std::getenv ("TMPDIR");
+        std::string pattern = std::string (base != nullptr && *base != 0 ? base : "/tmp") + "/quillotone-test-XXXXXX";
+        if (mkdtemp (pattern.data()) == nullptr)
+            throw std::runtime_error ("cannot create the test root folder");
+        return pattern;
+    }
+
+    const std::filesystem::path& root()
+    {
+        static const std::filesystem::path r = makeRoot();
+        return r;
+    }
+} // namespace
+
+const std::filesystem::path& homeFolder()
+{
+    static const std::filesystem::path h = [] {
+        auto p = root() / "home";
+        std::filesystem::create_directories (p);
+        return p;
+    }();
+    return h;
+}
+
+const std::filesystem::path& tempFolder()
+{
+    static const std::filesystem::path t = [] {
+        auto p = root() / "tmp";
+        std::filesystem::create_directories (p);
+        return p;
+    }();
+    return t;
+}
+
+std::filesystem::path makeTempSubfolder (const char* prefix)
+{
+    static std::atomic<int> counter { 0 };
+    auto p = tempFolder() / (std::string (prefix) + "-" + std::to_string (++counter));
+    std::filesystem::remove_all (p);
+    std::filesystem::create_directories (p);
+    return p;
+}
+
+void removeRoot()
+{
+    std::error_code ec;
+    std::filesystem::remove_all (root(), ec);
+}
+} // namespace testenv
