@@ -1,3 +1,4 @@
+#include "support/AllocationGuard.h"
 #include "support/TestEnvironment.h"
 
 #include <cstdlib>
@@ -23,6 +24,9 @@ int main (int argc, char** argv)
     setenv ("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
     setenv ("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
     setenv ("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
+
+    // Keeps the allocation-counting operator new linked into every test program.
+    (void) testenv::guardedAllocationsOnThisThread();
 
     int result = 0;
     {
