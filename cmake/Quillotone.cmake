@@ -51,7 +51,15 @@ function(quillotone_add_test name)
     gtest_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS "${labels};${name}" TIMEOUT 600)
+        PROPERTIES TIMEOUT 600)
+    # A label list does not survive gtest_discover_tests' PROPERTIES (it arrives split into separate
+    # words), so the labels are set by a script that CTest runs after the discovered tests are known.
+    set(labels_script ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
+    file(WRITE ${labels_script}
+        "foreach(t IN LISTS ${target}_TESTS)\n"
+        "    set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${labels};${name}\")\n"
+        "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_script})
 endfunction()
 
 # quillotone_add_benchmark(<name> SOURCES ... [DEPS <group> ...] [LIBS ...])
