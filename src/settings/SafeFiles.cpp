@@ -1,0 +1,259 @@
+#include "settings/SafeFiles.h"
+
+#include <thread>
+
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace safefiles
+{
+    namespace
+    {
+        juce::File makeSiblingTemp (const juce::File& target)
+        {
+            const auto name = "." + target.getFileName() + ".tmp-" + juce::Uuid().toString();
+            return target.getSiblingFile (name);
+        }
+
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+        bool writeAndSync (const juce::File& file, const juce::MemoryBlock& bytes)
+        {
+            const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd < 0)
+                return false;
+
+            auto* data = static_cast<const char*> (bytes.getData());
+            size_t remaining = bytes.getSize();
+            bool ok = true;
+            while (remaining > 0)
+            {
+                const auto written = ::write (fd, data, remaining);
+                if (written < 0)
+                {
+                    if (errno == EINTR)
+                        continue;
+                    ok = false;
+                    break;
+                }
+                data += written;
+                remaining -= (size_t)written;
+            }
+
+            if (ok && ::fsync (fd) != 0)
+                ok = false;
+            if (::close (fd) != 0)
+                ok = false;
+            return ok;
+        }
+
+        bool renameOver (const juce::File& from, const juce::File& to)
+        {
+            if (::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) != 0)
+                return false;
+
+            // Make the rename itself durable, so a power cut cannot bring back the old file.
+            const int dir = ::open (to.getParentDirectory().getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+            if (dir >= 0)
+            {
+                ::fsync (dir);
+                ::close (dir);
+            }
+            return true;
+        }
+#else
+        bool writeAndSync (const juce::File& file, const juce::MemoryBlock& bytes)
+        {
+            juce::FileOutputStream out (file);
+            if (!out.openedOk())
+                return false;
+            if (!out.write (bytes.getData(), bytes.getSize()))
+                return false;
+            out.flush();
+            return out.getStatus().wasOk();
+        }
+
+        bool renameOver (const juce::File& from, const juce::File& to)
+        {
+            return from.moveFileTo (to);
+        }
+#endif
+    } // namespace
+
+    bool writeTextAtomically (const juce::File& target, const juce::String& text, int attempts, int pauseMs)
+    {
+        if (target == juce::File() || target.isDirectory())
+            return false;
+
+        const auto folder = target.getParentDirectory();
+        if (!folder.isDirectory() && !folder.createDirectory().wasOk())
+            return false;
+
+        const auto utf8 = text.toUTF8();
+        const juce::MemoryBlock bytes (utf8.getAddress(), utf8.sizeInBytes() - 1);
+
+        const auto temp = makeSiblingTemp (target);
+        if (!writeAndSync (temp, bytes))
+        {
+            temp.deleteFile();
+            return false;
+        }
+
+        bool moved = false;
+        for (int attempt = 0; attempt < juce::jmax (1, attempts) && !moved; ++attempt)
+        {
+            if (attempt > 0)
+                std::this_thread::sleep_for (std::chrono::milliseconds (pauseMs));
+            moved = renameOver (temp, target);
+        }
+
+        if (!moved)
+            temp.deleteFile();
+        return moved;
+    }
+
+    bool readTextFile (const juce::File& file, juce::int64 maxBytes, juce::String& text)
+    {
+        text.clear();
+        if (!file.existsAsFile() || file.getSize() > maxBytes)
+            return false;
+
+        juce::FileInputStream in (file);
+        if (!in.openedOk())
+            return false;
+
+        // Read at most one byte beyond the limit, in case the file grew since its size was taken.
+        juce::MemoryBlock block;
+        in.readIntoMemoryBlock (block, (ssize_t)maxBytes + 1);
+        if ((juce::int64)block.getSize() > maxBytes)
+            return false;
+
+        text = juce::String::createStringFromData (block.getData(), (int)block.getSize());
+        return true;
+    }
+
+    juce::var parseJson (const juce::String& text, int maxDepth)
+    {
+        int depth = 0;
+        juce::juce_wchar quote = 0; // the quote character of the string being skipped, 0 outside strings
+        bool escaped = false;
+        bool inNumber = false, inIntegerPart = false, inExponent = false;
+        int integerDigits = 0, exponentDigits = 0;
+
+        for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
+        {
+            const auto c = *p;
+            if (quote != 0)
+            {
+                if (escaped)
+                    escaped = false;
+                else if (c == '\\')
+                    escaped = true;
+                else if (c == quote)
+                    quote = 0;
+                continue;
+            }
+
+            if (c >= '0' && c <= '9')
+            {
+                if (!inNumber)
+                {
+                    inNumber = inIntegerPart = true;
+                    inExponent = false;
+                    integerDigits = exponentDigits = 0;
+                }
+                // The parser accumulates the integer part in 64 bits and the exponent in 32 bits,
+                // neither with an overflow check: 18 and 6 digits always fit.
+                if (inIntegerPart && ++integerDigits > 18)
+                    return {};
+                if (inExponent && ++exponentDigits > 6)
+                    return {};
+                continue;
+            }
+
+            if (inNumber && (c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-'))
+            {
+                inIntegerPart = false;
+                if (c == 'e' || c == 'E')
+                    inExponent = true;
+                continue;
+            }
+            inNumber = false;
+
+            if (c == '"' || c == '\'')
+                quote = c; // the framework's parser accepts single-quoted strings too
+            else if (c == '[' || c == '{')
+            {
+                if (++depth > maxDepth)
+                    return {};
+            }
+            else if (c == ']' || c == '}')
+                --depth;
+        }
+
+        juce::var result;
+        if (juce::JSON::parse (text, result).failed())
+            return {};
+        return result;
+    }
+
+    double leadingNumber (const juce::String& text)
+    {
+        auto p = text.getCharPointer().findEndOfWhitespace();
+        auto isDigit = [] (juce::juce_wchar c) { return c >= '0' && c <= '9'; };
+
+        juce::String number;
+        if (*p == '-' || *p == '+')
+            number << *p++;
+
+        int mantissaDigits = 0;
+        for (; isDigit (*p); ++p, ++mantissaDigits)
+            number << *p;
+        if (*p == '.')
+        {
+            number << *p++;
+            for (; isDigit (*p); ++p, ++mantissaDigits)
+                number << *p;
+        }
+        if (mantissaDigits == 0)
+            return 0.0;
+
+        if (*p == 'e' || *p == 'E')
+        {
+            auto q = p + 1;
+            const bool negative = *q == '-';
+            if (*q == '-' || *q == '+')
+                ++q;
+            juce::String digits;
+            for (; isDigit (*q); ++q)
+                digits << *q;
+            digits = digits.trimCharactersAtStart ("0");
+            if (digits.length() > 6)
+                digits = "999999"; // far beyond any double either way, without overflowing the reader
+            if (digits.isNotEmpty())
+                number << 'e' << (negative ? "-" : "") << digits;
+        }
+        return number.getDoubleValue();
+    }
+
+    bool textToBool (const juce::String& text)
+    {
+        auto p = text.getCharPointer().findEndOfWhitespace();
+        if (*p == '-')
+            ++p;
+        for (; *p >= '0' && *p <= '9'; ++p)
+            if (*p != '0')
+                return true;
+        const auto trimmed = text.trim();
+        return trimmed.equalsIgnoreCase ("true") || trimmed.equalsIgnoreCase ("yes");
+    }
+
+    bool isDirectChildOf (const juce::File& file, const juce::File& folder)
+    {
+        return file != juce::File() && folder != juce::File() && file.getParentDirectory() == folder &&
+               file.getFileName() != ".." && file.getFileName() != ".";
+    }
+} // namespace safefiles

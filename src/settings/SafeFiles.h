@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Small file helpers for the user's preference and library files, which must never be left half
+// written and whose contents come from outside the program.
+namespace safefiles
+{
+    // Writes the text as UTF-8 into a hidden sibling temporary file, flushes it to disk and renames
+    // it over the target, so readers see either the old or the new contents. A failed rename is
+    // retried (attempts in all, pausing between them). The temporary file never outlives the call.
+    // Creates the target's folder when it is missing.
+    bool writeTextAtomically (const juce::File& target, const juce::String& text, int attempts = 1, int pauseMs = 100);
+
+    // Reads a whole text file, refusing files larger than maxBytes (false, text left empty).
+    bool readTextFile (const juce::File& file, juce::int64 maxBytes, juce::String& text);
+
+    // Parses JSON text (an object or array at top level) and gives void for anything malformed.
+    // Text nested deeper than maxDepth, or with integer literals too long for 64 bits, is refused
+    // before it reaches the framework's parser, which recurses once per level and does not guard
+    // integer overflow.
+    juce::var parseJson (const juce::String& text, int maxDepth = 64);
+
+    // The leading decimal number of a text (0 when there is none), read without the framework's
+    // unchecked exponent arithmetic.
+    double leadingNumber (const juce::String& text);
+
+    // A text as a flag: a leading non-zero integer, "true" or "yes" (as the framework's variant reads it).
+    bool textToBool (const juce::String& text);
+
+    // True when file is a direct child of folder (by full path), without following "..".
+    bool isDirectChildOf (const juce::File& file, const juce::File& folder);
+} // namespace safefiles

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "model/NoteData.h"
+
+#include <juce_core/juce_core.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+// One colour theme. Colours are ARGB words (alpha in the top byte). In the optional colours a value
+// of 0 means the colour is derived elsewhere.
+struct ThemeColours
+{
+    juce::String name;
+    juce::uint32 background = 0, headerBg = 0, accent = 0, accent2 = 0, noteDefault = 0, gridLine = 0,
+                 playheadColor = 0, playColor = 0;
+    float gridOpacityLight = 0.65f, gridOpacityDark = 0.25f;
+    juce::uint32 buttonBg = 0;
+    juce::uint32 noteTop = 0;
+    bool noteGradient = true;
+    juce::uint32 rollBottom = 0;
+    int rollSpan = 0; // 0: gradient over the visible height; 1: over the whole pitch range
+    std::vector<ColourStop> noteStops;
+    std::vector<ColourStop> rollStops;
+    juce::uint32 navBar = 0, laneBg = 0, rulerBg = 0, toolbarBg = 0, topBarBg = 0;
+
+    juce::uint32 getGridLine() const { return gridLine; }
+    juce::uint32 getNavBar() const;
+    juce::uint32 getLaneBg() const;
+
+    // Whether the background counts as light (HSB brightness above one half).
+    bool isLight() const;
+};
+
+// HSB brightness of an ARGB colour: its largest channel over 255.
+float argbBrightness (juce::uint32 argb);
+
+// The theme's panel shade: its background a little darker (light themes) or much darker (dark
+// themes), alpha kept. The lane background of a theme without its own.
+juce::uint32 themePanelShade (const ThemeColours& theme);
+
+// The stops of the roll background gradient (one stop when the roll is flat).
+std::vector<ColourStop> getThemeGradientStops (const ThemeColours& theme);
+bool hasThemeGradient (const ThemeColours& theme);
+
+// The stops of the note fill the theme paints with: its explicit stops, else its two-colour
+// gradient, else its flat note colour.
+std::vector<ColourStop> getThemeNoteStops (const ThemeColours& theme);
+
+// Shade for segmented buttons and bars, from the theme's button colour.
+juce::uint32 getThemeShadeColour (const ThemeColours& theme, bool light);
+juce::uint32 getThemeShadeColour (bool light); // of the active theme
+
+// Colour-stop text: "0.0000:ff0f172a,0.5000:ff22c55e" (position with four decimals, colour in
+// lower-case hexadecimal). The reader skips malformed entries and sorts by position.
+juce::String colourStopsToText (const std::vector<ColourStop>& stops);
+std::vector<ColourStop> colourStopsFromText (const juce::String& text);
+
+// The table of the 18 themes, Custom (the user's editable one) at index 12, and the active index.
+class ThemeRegistry
+{
+public:
+    static ThemeRegistry& instance();
+
+    // A registry holding the presets (the process-wide one is built the same way).
+    ThemeRegistry();
+
+    void buildPresets();
+    static constexpr int getCustomIndex() { return 12; }
+    static constexpr int numThemes = 18;
+
+    void setCurrent (int index);
+    const ThemeColours& getCurrent() const;
+    ThemeColours& getCustom() { return themes[(size_t)getCustomIndex()]; }
+    const ThemeColours& getCustom() const { return themes[(size_t)getCustomIndex()]; }
+
+    void copyThemeToCustom (int index);
+    void setCustomColour (int slot, juce::uint32 colour);
+    void setCustomNoteGradient (std::vector<ColourStop> stops);
+    void setCustomRollGradient (std::vector<ColourStop> stops);
+
+    // The grid opacity the roll paints with for the active theme: a per-theme value kept in the
+    // settings when there is one, else the theme's light or dark opacity.
+    float getGridOpacity (const std::map<juce::String, float>& perThemeOpacity) const;
+
+    std::vector<ThemeColours> themes;
+    int current = 0;
+
+private:
+    void freezeCustomLaneBg();
+};
+
+// The "Theme" element of a sketch: the active theme and the Custom theme's colours.
+std::unique_ptr<juce::XmlElement> writeTheme (const ThemeRegistry& registry = ThemeRegistry::instance());
+void readTheme (const juce::XmlElement& element, ThemeRegistry& registry = ThemeRegistry::instance());
+
+// The colours the painting code reads from the active theme.
+struct PianoColors
+{
+    static juce::uint32 accent();
+    static juce::uint32 playColour();
+    static juce::uint32 background();
+    static juce::uint32 noteDefault();
+    static juce::uint32 playhead();
+    static juce::uint32 gridLine();
+};
