@@ -49,3 +49,6 @@ struct CCAutomationLane
     // else the points, else the default value. Safe on the audio thread.
     double valueAt (double t) const noexcept;
 };
+
+// The palette new lanes take their colour from: entry index modulo 8 (a negative index counts as 0).
+std::uint32_t ccLaneColour (int index) noexcept;

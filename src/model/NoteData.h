@@ -169,6 +169,37 @@ struct NoteData
     double slideAt (double beat) const noexcept;    // 0.5 when there is no slide lane and no LFO
     double panAt (double beat) const noexcept;      // 0.5 when there is no pan lane and no LFO
 
+    // Semitones of the note as played without its curve.
+    double exactPitch() const noexcept { return static_cast<double> (noteNumber) + microPitch; }
+
+    // Curve upkeep after points were inserted, moved, re-sorted or re-timed (see NoteCurveEditing.cpp).
+    // Finds the pitch LFO and chop anchors again by time after the pitch points were replaced.
+    void reanchorLfos();
+    // Moves every LFO span (and the chop range) onto its anchor points and carries its curve along.
+    void syncLfosToAnchors();
+    // Gives every trailing auto end point the value of the last ordinary point, at time 1.
+    void fixAutoEndPoints();
+    // Maps pitch LFO and chop anchors through oldToNew (indexed by old point index).
+    void remapAnchorIndices (const std::vector<int>& oldToNew);
+    // Unanchored chop range: clamp ((t - offset) * scale, 0, 1).
+    void remapChopRange (double offset, double scale);
+    // Re-times all curves after the note's edges moved: t -> clamp ((t - offset) * scale, 0, 1).
+    void remapCurveTimes (double offset, double scale);
+
+    // Expression-lane points sitting on the note's edges, counted before a resize and put back on
+    // the edges after it (pressure, slide, pan).
+    struct PinnedLaneEnds
+    {
+        int startCount[3] = {0, 0, 0};
+        int endCount[3] = {0, 0, 0};
+    };
+    PinnedLaneEnds countPinnedLaneEnds() const;
+    void restorePinnedLaneEnds (const PinnedLaneEnds& pinned);
+
+    // Expression lane by number: 0 pressure, 1 slide, anything else pan.
+    std::vector<PitchPoint>& expressionLane (int lane) noexcept;
+    const std::vector<PitchPoint>& expressionLane (int lane) const noexcept;
+
     // The pitch curve at note-relative time u (clamped to 0..1), with the LFO override.
     double pitchOffsetAtFraction (double u) const noexcept;
 

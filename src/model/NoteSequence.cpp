@@ -140,6 +140,7 @@ NoteSequence::CCLaneList NoteSequence::getCCLanes()
 int NoteSequence::insertNote (NoteData note)
 {
     Lock lock (mutex);
+    clampNoteFields (note);
     note.id = nextNoteId++;
     addDefaultLine (note.pressurePoints, 1.0);
     addDefaultLine (note.slidePoints, 0.5);

@@ -9,6 +9,8 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -168,6 +170,149 @@ public:
     void beginBatch();
     void endBatch();
 
+    // ---- Whole-note editing (locked; see NoteEditing.cpp) ----
+    // Every operation that sets a note number, start, length, velocity, channel or micro-pitch keeps it
+    // within range: note 0..127, start >= 0, length >= NoteData::kMinLengthBeats, velocity 1..127,
+    // release velocity 0..127, channel 0..15, micro-pitch -0.5..0.5.
+    static void clampNoteFields (NoteData& note) noexcept;
+
+    // A default note with the given place; returns its id.
+    int addNote (int noteNumber, double startBeat, double lengthBeats);
+    // Removes the notes with the given ids and appends the new ones (each gets its id, also in the
+    // caller's list); publishes once and returns the new ids.
+    std::set<int> replaceNotes (const std::set<int>& idsToRemove, NoteList& notesToAdd);
+    // Publishes also when no note carries the id.
+    void removeNote (int id);
+
+    // A copy of the note, so that nothing handed out can dangle when the list is replaced.
+    std::optional<NoteData> findNote (int id);
+    // Runs fn (NoteData&) on the stored note under the lock, keeps its id and ranges, and publishes.
+    // fn must not call back into this sequence. False when no note carries the id.
+    template <typename Fn> bool editNote (int id, Fn&& fn);
+
+    void replaceNote (int id, const NoteData& note);
+    // Keeps the pitch curve, added to the note number, within 0..127.
+    void moveNote (int id, int noteNumber, double startBeat);
+    // The start stays; edited lanes keep their absolute timing, unedited ones return to their defaults.
+    void setNoteLength (int id, double lengthBeats);
+    // Both edges may move; every curve keeps its absolute timing.
+    void resizeNote (int id, double startBeat, double lengthBeats);
+    void setNoteLengthOnly (int id, double lengthBeats); // curves are not re-timed
+
+    void setVelocity (int id, int velocity);
+    void setReleaseVelocity (int id, int velocity);
+    void setMicroPitch (int id, double semitones);
+    void setOutputChannel (int id, int channel);
+    void setGhosted (int id, bool ghosted);
+    // Every note's solo flag becomes whether its id is in the set; always publishes.
+    void setSoloNotes (const std::set<int>& ids);
+
+    void setNoteColours (int id, std::uint32_t colourA, std::uint32_t colourB);
+    // Sorted by position; colours A and B become the end stops; stored only with 3 or more stops.
+    void setNoteGradient (int id, std::vector<ColourStop> stops);
+    void clearNoteColours (int id);
+    void setDesignDefault (int id, bool on);
+    void setExprColour (int id, int mode, int gradientMode);
+    void setExprGradientStops (int id, const std::vector<ExprGradientStop>& stops);
+    void setExprCCLane (int id, int laneId);
+    void setLineWidth (int id, float width);
+    void setPointColour (int id, std::uint32_t colour);
+    void clearPointColour (int id);
+
+    // Stack (unison) groups: notes sharing a group above 0 are shaped alike.
+    void syncStackGroup (int id);
+    int ensureStackGroup (int id);
+    bool dissolveSingletonStackGroups();
+
+    // Move whole semitones from the pitch curve into the note number.
+    bool rebasePitchOnCurveStart (int id);
+    void rebasePitchOnFirstPoint (int id);
+
+    // Scales every note and CC lane time around anchor (beats).
+    void stretchTime (double anchorBeat, double factor);
+
+    // ---- Pitch points, lane points and LFOs (locked; see PitchPointEditing.cpp) ----
+    struct PitchPointMove
+    {
+        double value = 0.0;
+        double time = 0.0;
+        int index = -1;
+    };
+
+    void setPitchPoints (int id, std::vector<PitchPoint> points);
+    int insertPitchPoint (int id, double time, double value); // new index, -1 when no note has the id
+    void normalisePitchEndpoints (int id);
+    int movePitchPoint (int id, int index, double time, double value); // new index or -1
+    void movePitchPointInPlace (int id, int index, double time, double value);
+    void movePitchPoints (int id, const std::vector<PitchPointMove>& moves);
+    void deletePitchPoint (int id, int index);
+    void setPitchPointValue (int id, int index, double value);
+    void setPitchPointHandles (int id, int index, double inX, double inY, double outX, double outY);
+    void setPitchPointHandle (int id, int index, bool inHandle, double x, double y);
+    void resetPitchPointHandles (int id, int index);
+    void setPitchPointBroken (int id, int index, bool broken); // a display flag: publishes nothing
+    void offsetPitchPoints (int id, double semitones);
+
+    void setPressurePoints (int id, std::vector<PitchPoint> points);
+    void setSlidePoints (int id, std::vector<PitchPoint> points);
+    void setPanPoints (int id, std::vector<PitchPoint> points);
+    void addPressurePoint (int id, double time, double value);
+    void addSlidePoint (int id, double time, double value);
+    void addPanPoint (int id, double time, double value);
+    void movePressurePoint (int id, int index, double time, double value);
+    void moveSlidePoint (int id, int index, double time, double value);
+    void movePanPoint (int id, int index, double time, double value);
+    void deletePressurePoint (int id, int index);
+    void deleteSlidePoint (int id, int index);
+    void deletePanPoint (int id, int index);
+    // After the caller inserted a lane point at index: later anchors of that lane move up by one.
+    void shiftExprLfoAnchors (int id, int lane, int index);
+
+    void addPitchLfo (int id, PitchLfo lfo); // overlapped records go
+    void addExprLfo (int id, ExprLfo lfo);   // overlapped records of the same lane go
+    void bakePitchLfo (int id, int lfoIndex);
+    void removePitchLfo (int id, int lfoIndex);
+    void removeExprLfo (int id, int lfoIndex);
+    void setPitchLfoCurve (int id, int lfoIndex, std::vector<PitchPoint> points);
+    void setPitchLfoCycles (int id, int lfoIndex, double cycles);
+    void setPitchLfoDepth (int id, int lfoIndex, double depth);
+    void setPitchLfoShapePoints (int id, int lfoIndex, std::vector<PitchPoint> points);
+    void setPitchLfoDepthPoints (int id, int lfoIndex, std::vector<PitchPoint> points);
+    void setPitchLfoSpeedPoints (int id, int lfoIndex, std::vector<PitchPoint> points);
+    void clearChop (int id);
+
+    // ---- CC automation lanes (locked; see CCLaneEditing.cpp). Every change publishes the lanes
+    // with a new CC version. ----
+    struct CCPointRef
+    {
+        int index = -1;
+        double time = 0.0;
+
+        bool operator== (const CCPointRef&) const = default;
+    };
+
+    // colourIndex < 0 takes the palette entry of the current lane count. Returns the new id.
+    int addCCLane (int ccNumber, const std::string& name, int colourIndex);
+    void removeCCLane (int laneId);
+    // A copy of the lane (nothing handed out can dangle when the lanes are replaced).
+    std::optional<CCAutomationLane> findCCLane (int laneId);
+    // Runs fn (CCAutomationLane&) under the lock, keeps the lane's id and publishes. fn must not
+    // call back into this sequence. False when no lane carries the id.
+    template <typename Fn> bool editCCLane (int laneId, Fn&& fn);
+    void renameCCLane (int laneId, const std::string& name);
+    void setCCLanePoints (int laneId, std::vector<AutomationPoint> points);
+    void addCCPoints (int laneId, const std::vector<AutomationPoint>& recorded);
+    void insertCCPoint (int laneId, double time, double value);
+    void setCCPoint (int laneId, int index, double time, double value);
+    void deleteCCPoint (int laneId, int index);
+    std::vector<CCPointRef> findCCPointsInRange (int laneId, double t0, double t1);
+    // A group drag: entries hold the indices and times taken when the drag began.
+    void shiftCCPoints (int laneId, const std::vector<CCPointRef>& dragStart, double previousOffset, double newOffset);
+    std::vector<CCPointRef> duplicateCCPointsInRange (int laneId, double t0, double t1);
+    void addCCLaneLfo (int laneId, CCLaneLfo lfo); // overlapped records go
+    void removeCCLaneLfo (int laneId, int lfoIndex);
+    std::uint64_t getCCVersion() const noexcept { return ccVersion.load (std::memory_order_acquire); }
+
     // ---- Publication (the caller holds the lock) ----
     void publishNotes();
     void publishCCLanes (std::uint64_t newVersion);
@@ -265,6 +410,17 @@ public:
     std::uint64_t ccSendVersion = 0;
 
 private:
+    NoteData* findNoteLocked (int id) noexcept;
+    CCAutomationLane* findCCLaneLocked (int laneId) noexcept;
+    std::vector<PitchPoint>* pointListLocked (int id, int lane, int index, NoteData** owner) noexcept;
+    PitchLfo* pitchLfoLocked (int id, int lfoIndex, NoteData** owner) noexcept;
+    void setLanePoints (int id, int lane, std::vector<PitchPoint> points);
+    void addLanePoint (int id, int lane, double time, double value);
+    void moveLanePoint (int id, int lane, int index, double time, double value);
+    void deleteLanePoint (int id, int lane, int index);
+    void rebaseBy (NoteData& note, int semitones);
+    template <typename Fn> void editPitchLfo (int id, int lfoIndex, Fn&& fn);
+
     UndoStep captureStep (bool moveModelOut);
     void restoreFrom (UndoStep& step);
     void clearPlayingStateLocked() noexcept;
@@ -272,6 +428,31 @@ private:
     void raiseNextCCLaneId() noexcept;
     void publishCCLanesWithNewVersion();
 };
+
+template <typename Fn> bool NoteSequence::editNote (int id, Fn&& fn)
+{
+    std::lock_guard<std::mutex> lock (mutex);
+    NoteData* note = findNoteLocked (id);
+    if (note == nullptr)
+        return false;
+    fn (*note);
+    note->id = id;
+    clampNoteFields (*note);
+    publishNotes();
+    return true;
+}
+
+template <typename Fn> bool NoteSequence::editCCLane (int laneId, Fn&& fn)
+{
+    std::lock_guard<std::mutex> lock (mutex);
+    CCAutomationLane* lane = findCCLaneLocked (laneId);
+    if (lane == nullptr)
+        return false;
+    fn (*lane);
+    lane->id = laneId;
+    publishCCLanesWithNewVersion();
+    return true;
+}
 
 // Name of an unnamed state at a position: "A".."Z" for 0..25, then "S" and the position + 1 ("S27").
 std::string stateLabel (int index);
