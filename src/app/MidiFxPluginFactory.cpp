@@ -1,0 +1,7 @@
+#include "processor/QuillotoneAudioProcessor.h"
+
+// The MIDI-effect plug-ins create the same processor, reporting itself as a MIDI effect.
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new QuillotoneAudioProcessor (ProcessorVariant::midiEffect);
+}

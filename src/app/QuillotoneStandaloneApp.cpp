@@ -1,0 +1,165 @@
+#include "app/QuillotoneStandaloneApp.h"
+
+#include "app/CommandLineFiles.h"
+#include "processor/PendingSketchFiles.h"
+
+#include <csignal>
+
+namespace
+{
+    // A termination request (a session manager logging out, `kill`) becomes an ordinary quit request
+    // on the message thread, so the state is saved as when the user quits.
+    volatile std::sig_atomic_t terminationRequested = 0;
+
+    extern "C" void onTerminationSignal (int)
+    {
+        terminationRequested = 1;
+    }
+} // namespace
+
+QuillotoneStandaloneApp::QuillotoneStandaloneApp()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Quillotone";
+    options.filenameSuffix = ".settings";
+    // The program's folder in the user's application-data folder.
+    options.folderName = "~/.config/Quillotone";
+    options.osxLibrarySubFolder = "Application Support";
+    appProperties.setStorageParameters (options);
+}
+
+QuillotoneStandaloneApp::~QuillotoneStandaloneApp() = default;
+
+void QuillotoneStandaloneApp::initialise (const juce::String& commandLine)
+{
+    const auto files = quillotone::parseCommandLineFiles (commandLine);
+
+    lock = std::make_unique<quillotone::InstanceLock> (quillotone::standaloneLockName);
+    channel = quillotone::createInstanceChannel (quillotone::standaloneLockName);
+
+    if (!lock->tryEnter())
+    {
+        lock.reset();
+        if (!files.isEmpty())
+        {
+            // Another instance is running: it opens the files, this one goes away.
+            if (!channel->send (quillotone::buildOpenFilesMessage (files), 2000))
+                juce::Logger::writeToLog ("Quillotone: no running instance took the files");
+            channel.reset();
+            quit();
+            return;
+        }
+        // Started without files: an independent second instance that does not listen.
+        channel.reset();
+    }
+    else
+    {
+        channel->startListening ([this] (const juce::String& message) { actionListenerCallback (message); });
+    }
+
+    std::signal (SIGTERM, onTerminationSignal);
+    startTimer (200);
+
+    if (juce::Desktop::getInstance().getDisplays().displays.size() > 0)
+    {
+        const auto background =
+            juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+        window.reset();
+        window = std::make_unique<juce::StandaloneFilterWindow> (
+            "Quillotone", background, appProperties.getUserSettings(), false, juce::String(), nullptr,
+            juce::Array<juce::StandalonePluginHolder::PluginInOuts>(), false);
+        window->setVisible (true);
+    }
+    else
+    {
+        headlessHolder = std::make_unique<juce::StandalonePluginHolder> (
+            appProperties.getUserSettings(), false, juce::String(), nullptr,
+            juce::Array<juce::StandalonePluginHolder::PluginInOuts>(), false);
+    }
+
+    if (!files.isEmpty())
+        queueFiles (files);
+}
+
+void QuillotoneStandaloneApp::shutdown()
+{
+    stopTimer();
+    if (lock != nullptr)
+    {
+        if (channel != nullptr)
+            channel->stopListening();
+        channel.reset();
+        lock->exit();
+        lock.reset();
+    }
+    appProperties.saveIfNeeded();
+    headlessHolder.reset();
+    window.reset();
+    appProperties.saveIfNeeded();
+}
+
+void QuillotoneStandaloneApp::anotherInstanceStarted (const juce::String& commandLine)
+{
+    queueFiles (quillotone::parseCommandLineFiles (commandLine));
+}
+
+void QuillotoneStandaloneApp::systemRequestedQuit()
+{
+    if (headlessHolder != nullptr)
+        headlessHolder->savePluginState();
+    if (window != nullptr)
+        window->pluginHolder->savePluginState();
+    appProperties.saveIfNeeded();
+
+    if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
+    {
+        juce::Timer::callAfterDelay (100,
+                                     []
+                                     {
+                                         if (auto* app = juce::JUCEApplicationBase::getInstance())
+                                             app->systemRequestedQuit();
+                                     });
+    }
+    else
+    {
+        quit();
+    }
+}
+
+void QuillotoneStandaloneApp::actionListenerCallback (const juce::String& message)
+{
+    if (const auto files = quillotone::parseOpenFilesMessage (message))
+        queueFiles (*files);
+}
+
+void QuillotoneStandaloneApp::timerCallback()
+{
+    if (terminationRequested != 0)
+    {
+        terminationRequested = 0;
+        systemRequestedQuit();
+    }
+}
+
+void QuillotoneStandaloneApp::queueFiles (const juce::Array<juce::File>& files)
+{
+    if (files.isEmpty())
+        return;
+    quillotone::PendingSketchFiles::instance().append (files);
+    for (const auto& f : files)
+        juce::Logger::writeToLog ("Quillotone: queued sketch " + f.getFullPathName());
+
+    if (window != nullptr)
+    {
+        if (window->isMinimised())
+            window->setMinimised (false);
+        window->toFront (true);
+    }
+}
+
+// The framework's standalone wrapper asks for the application object through this hook.
+juce::JUCEApplicationBase* juce_CreateApplication();
+juce::JUCEApplicationBase* juce_CreateApplication()
+{
+    return new QuillotoneStandaloneApp();
+}

@@ -1,0 +1,80 @@
+#include "editor/QuillotoneAudioProcessorEditor.h"
+
+#include "processor/PendingSketchFiles.h"
+#include "processor/QuillotoneAudioProcessor.h"
+
+QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioProcessor& p)
+    : juce::AudioProcessorEditor (p), processor (p)
+{
+    title.setText ("Quillotone", juce::dontSendNotification);
+    title.setFont (juce::Font (28.0f, juce::Font::bold));
+    for (auto* label : {&title, &sketchLabel, &transportLabel})
+    {
+        label->setJustificationType (juce::Justification::centredLeft);
+        addAndMakeVisible (*label);
+    }
+
+    const auto& sketch = processor.getSketchSettings();
+    setResizable (true, true);
+    setResizeLimits (480, 320, 4096, 4096);
+    setSize (juce::jlimit (480, 4096, sketch.editorW), juce::jlimit (320, 4096, sketch.editorH));
+
+    updateStatus();
+    startTimerHz (30);
+}
+
+QuillotoneAudioProcessorEditor::~QuillotoneAudioProcessorEditor()
+{
+    stopTimer();
+}
+
+void QuillotoneAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+}
+
+void QuillotoneAudioProcessorEditor::resized()
+{
+    auto area = getLocalBounds().reduced (16);
+    title.setBounds (area.removeFromTop (40));
+    sketchLabel.setBounds (area.removeFromTop (24));
+    transportLabel.setBounds (area.removeFromTop (24));
+}
+
+bool QuillotoneAudioProcessorEditor::openSketchFile (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    if (!file.existsAsFile() || !file.loadFileAsData (data) || data.getSize() > (size_t)std::numeric_limits<int>::max())
+        return false;
+    if (!processor.loadSketchState (data.getData(), (int)data.getSize()))
+        return false;
+    processor.getSketchSettings().sketchPath = file.getFullPathName();
+    return true;
+}
+
+void QuillotoneAudioProcessorEditor::timerCallback()
+{
+    for (const auto& file : quillotone::PendingSketchFiles::instance().drain())
+    {
+        if (openSketchFile (file))
+            juce::Logger::writeToLog ("Quillotone: opened sketch " + file.getFullPathName());
+        else
+            juce::Logger::writeToLog ("Quillotone: could not open " + file.getFullPathName());
+    }
+    updateStatus();
+}
+
+void QuillotoneAudioProcessorEditor::updateStatus()
+{
+    const auto& sketch = processor.getSketchSettings();
+    const auto path = sketch.sketchPath.isEmpty() ? juce::String ("New sketch") : sketch.sketchPath;
+    const bool playing = processor.isInternalTransportPlaying() || processor.isHostPlaying();
+    const auto beat = processor.isHostPlaying() ? processor.getHostPosition() : processor.getInternalPosition();
+    const auto status = path + "|" + (playing ? "Playing" : "Stopped") + " at beat " + juce::String (beat, 2);
+    if (status == lastStatus)
+        return;
+    lastStatus = status;
+    sketchLabel.setText (path, juce::dontSendNotification);
+    transportLabel.setText (juce::String (playing ? "Playing" : "Stopped") + " at beat " + juce::String (beat, 2),
+                            juce::dontSendNotification);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class QuillotoneAudioProcessor;
+
+// The instrument's window. For now it shows the sketch and the transport and runs the 30 Hz loop
+// that opens sketch files handed to the program; the piano roll and the panels come later.
+class QuillotoneAudioProcessorEditor : public juce::AudioProcessorEditor, private juce::Timer
+{
+public:
+    explicit QuillotoneAudioProcessorEditor (QuillotoneAudioProcessor& processor);
+    ~QuillotoneAudioProcessorEditor() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    // Reads a sketch file into the processor; false when it is not a readable sketch.
+    bool openSketchFile (const juce::File& file);
+
+private:
+    void timerCallback() override;
+    void updateStatus();
+
+    QuillotoneAudioProcessor& processor;
+    juce::Label title, sketchLabel, transportLabel;
+    juce::String lastStatus;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillotoneAudioProcessorEditor)
+};

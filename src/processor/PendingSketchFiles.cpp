@@ -1,0 +1,10 @@
+#include "processor/PendingSketchFiles.h"
+
+namespace quillotone
+{
+    PendingSketchFiles& PendingSketchFiles::instance()
+    {
+        static PendingSketchFiles list;
+        return list;
+    }
+} // namespace quillotone

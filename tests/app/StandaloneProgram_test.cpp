@@ -1,0 +1,259 @@
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace
+{
+    // The built program, started as a child process with its output in a log file.
+    class ProgramRun
+    {
+    public:
+        ProgramRun (const juce::StringArray& args, const juce::File& log)
+        {
+            std::vector<std::string> storage{QUILLOTONE_STANDALONE_PATH};
+            for (const auto& a : args)
+                storage.push_back (a.toStdString());
+            std::vector<char*> argv;
+            for (auto& s : storage)
+                argv.push_back (s.data());
+            argv.push_back (nullptr);
+
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init (&actions);
+            posix_spawn_file_actions_addopen (&actions, 1, log.getFullPathName().toRawUTF8(),
+                                              O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+            if (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+                pid = -1;
+            posix_spawn_file_actions_destroy (&actions);
+        }
+
+        ~ProgramRun()
+        {
+            if (pid > 0 && !exited)
+            {
+                ::kill (pid, SIGKILL);
+                ::waitpid (pid, nullptr, 0);
+            }
+        }
+
+        bool started() const { return pid > 0; }
+        pid_t processId() const { return pid; }
+
+        // Waits for the program to end; the exit status, or -1 when it is still running at the limit.
+        int waitForExit (int limitMs)
+        {
+            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)limitMs;
+            while (juce::Time::getMillisecondCounter() < end)
+            {
+                int status = 0;
+                if (::waitpid (pid, &status, WNOHANG) == pid)
+                {
+                    exited = true;
+                    return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+                }
+                juce::Thread::sleep (20);
+            }
+            return -1;
+        }
+
+        bool isRunning()
+        {
+            int status = 0;
+            if (exited)
+                return false;
+            if (::waitpid (pid, &status, WNOHANG) == pid)
+                exited = true;
+            return !exited;
+        }
+
+        void signal (int sig) { ::kill (pid, sig); }
+
+    private:
+        pid_t pid = -1;
+        bool exited = false;
+    };
+
+    // Whether the window belongs to this process (the framework tags its windows with the pid).
+    bool windowBelongsTo (Display* display, Window w, pid_t pid)
+    {
+        const Atom pidAtom = XInternAtom (display, "_NET_WM_PID", True);
+        if (pidAtom == None)
+            return false;
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        bool match = false;
+        if (XGetWindowProperty (display, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &remaining,
+                                &data) == Success &&
+            data != nullptr)
+        {
+            match = items == 1 && format == 32 && (pid_t) * reinterpret_cast<unsigned long*> (data) == pid;
+            XFree (data);
+        }
+        return match;
+    }
+
+    // Whether a window with this title and owner exists below w. Other tests may run their own
+    // copies of the program on the same display, so the owner must match too.
+    bool findWindow (Display* display, Window w, const char* title, pid_t pid)
+    {
+        // The title may be stored in any text encoding; its bytes are plain ASCII here either way.
+        XTextProperty property{};
+        if (XGetWMName (display, w, &property) != 0 && property.value != nullptr)
+        {
+            const bool titled = std::string (reinterpret_cast<const char*> (property.value), property.nitems) == title;
+            XFree (property.value);
+            if (titled && windowBelongsTo (display, w, pid))
+                return true;
+        }
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int numChildren = 0;
+        if (XQueryTree (display, w, &root, &parent, &children, &numChildren) == 0)
+            return false;
+        bool found = false;
+        for (unsigned int i = 0; i < numChildren && !found; ++i)
+            found = findWindow (display, children[i], title, pid);
+        if (children != nullptr)
+            XFree (children);
+        return found;
+    }
+
+    // Windows of other programs on the display may go away while the tree is read; such errors
+    // only mean that window is not the one looked for.
+    int ignoreXError (Display*, XErrorEvent*)
+    {
+        return 0;
+    }
+
+    bool waitForWindow (const char* title, pid_t pid, int limitMs)
+    {
+        XSetErrorHandler (ignoreXError);
+        Display* display = XOpenDisplay (nullptr);
+        if (display == nullptr)
+            return false;
+        bool found = false;
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)limitMs;
+        while (!found && juce::Time::getMillisecondCounter() < end)
+        {
+            found = findWindow (display, DefaultRootWindow (display), title, pid);
+            if (!found)
+                juce::Thread::sleep (100);
+        }
+        XCloseDisplay (display);
+        return found;
+    }
+
+    bool waitForLogLine (const juce::File& log, const juce::String& text, int limitMs)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)limitMs;
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+            if (log.loadFileAsString().contains (text))
+                return true;
+            juce::Thread::sleep (50);
+        }
+        return false;
+    }
+
+    juce::File settingsFile()
+    {
+        return juce::File (juce::String (testenv::homeFolder().string()))
+            .getChildFile (".config/Quillotone/Quillotone.settings");
+    }
+
+    TEST (StandaloneProgram, StartsShowsItsWindowAndQuitsCleanlySavingItsState)
+    {
+        const juce::File folder (juce::String (testenv::makeTempSubfolder ("standalone").string()));
+        settingsFile().deleteFile();
+
+        ProgramRun program ({}, folder.getChildFile ("first.log"));
+        ASSERT_TRUE (program.started());
+        ASSERT_TRUE (waitForWindow ("Quillotone", program.processId(), 20000))
+            << folder.getChildFile ("first.log").loadFileAsString();
+        EXPECT_TRUE (program.isRunning());
+
+        // A termination request goes through the normal quit: state saved, clean exit.
+        program.signal (SIGTERM);
+        EXPECT_EQ (program.waitForExit (15000), 0);
+        ASSERT_TRUE (settingsFile().existsAsFile());
+        const auto xml = juce::parseXML (settingsFile());
+        ASSERT_NE (xml, nullptr);
+        bool hasState = false;
+        for (auto* e : xml->getChildIterator())
+            hasState = hasState || e->getStringAttribute ("name") == "filterState";
+        EXPECT_TRUE (hasState);
+    }
+
+    TEST (StandaloneProgram, SecondInstanceHandsItsFilesToTheFirstAndExits)
+    {
+        const juce::File folder (juce::String (testenv::makeTempSubfolder ("handoff").string()));
+        const auto sketch = folder.getChildFile ("song with spaces.qo");
+        const auto other = folder.getChildFile ("b.qo");
+        for (const auto& f : {sketch, other})
+        {
+            // A sketch file holds the processor state: the framework's XML container.
+            juce::XmlElement root ("Quillotone");
+            root.setAttribute ("schema", "quillotone-sketch/1");
+            root.setAttribute ("tempoBpm", 101.0);
+            juce::MemoryBlock data;
+            juce::AudioProcessor::copyXmlToBinary (root, data);
+            ASSERT_TRUE (f.replaceWithData (data.getData(), data.getSize()));
+        }
+        const auto firstLog = folder.getChildFile ("first.log");
+
+        ProgramRun first ({}, firstLog);
+        ASSERT_TRUE (first.started());
+        ASSERT_TRUE (waitForWindow ("Quillotone", first.processId(), 20000)) << firstLog.loadFileAsString();
+
+        ProgramRun second ({sketch.getFullPathName(), "relative.qo", other.getFullPathName()},
+                           folder.getChildFile ("second.log"));
+        ASSERT_TRUE (second.started());
+        EXPECT_EQ (second.waitForExit (15000), 0);
+
+        // The running instance queues both files and its editor opens them.
+        EXPECT_TRUE (waitForLogLine (firstLog, "queued sketch " + sketch.getFullPathName(), 10000))
+            << firstLog.loadFileAsString();
+        EXPECT_TRUE (waitForLogLine (firstLog, "queued sketch " + other.getFullPathName(), 10000));
+        EXPECT_TRUE (waitForLogLine (firstLog, "opened sketch " + sketch.getFullPathName(), 10000))
+            << firstLog.loadFileAsString();
+        EXPECT_TRUE (waitForLogLine (firstLog, "opened sketch " + other.getFullPathName(), 10000));
+        EXPECT_FALSE (firstLog.loadFileAsString().contains ("relative.qo"));
+        EXPECT_TRUE (first.isRunning());
+
+        first.signal (SIGTERM);
+        EXPECT_EQ (first.waitForExit (15000), 0);
+    }
+    TEST (StandaloneProgram, SecondInstanceWithoutFilesRunsOnItsOwn)
+    {
+        const juce::File folder (juce::String (testenv::makeTempSubfolder ("second").string()));
+        ProgramRun first ({}, folder.getChildFile ("first.log"));
+        ASSERT_TRUE (first.started());
+        ASSERT_TRUE (waitForWindow ("Quillotone", first.processId(), 20000));
+
+        ProgramRun second ({"--some-option"}, folder.getChildFile ("second.log"));
+        ASSERT_TRUE (second.started());
+        EXPECT_TRUE (waitForWindow ("Quillotone", second.processId(), 20000))
+            << folder.getChildFile ("second.log").loadFileAsString();
+        EXPECT_TRUE (second.isRunning());
+
+        second.signal (SIGTERM);
+        EXPECT_EQ (second.waitForExit (15000), 0);
+        first.signal (SIGTERM);
+        EXPECT_EQ (first.waitForExit (15000), 0);
+    }
+} // namespace

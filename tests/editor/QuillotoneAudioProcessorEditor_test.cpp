@@ -1,0 +1,65 @@
+#include "editor/QuillotoneAudioProcessorEditor.h"
+#include "processor/PendingSketchFiles.h"
+#include "processor/QuillotoneAudioProcessor.h"
+
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    template <typename Condition> bool pumpUntil (Condition&& condition, int limitMs = 5000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)limitMs;
+        while (!condition() && juce::Time::getMillisecondCounter() < end)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        return condition();
+    }
+
+    juce::File writeSketch (const juce::File& folder, const char* name, int editorW, double tempo)
+    {
+        QuillotoneAudioProcessor source;
+        source.getSketchSettings().editorW = editorW;
+        source.getSketchSettings().tempoBpm = tempo;
+        source.applySketchSettings();
+        juce::MemoryBlock data;
+        source.getStateInformation (data);
+        const auto file = folder.getChildFile (name);
+        file.replaceWithData (data.getData(), data.getSize());
+        return file;
+    }
+
+    TEST (QuillotoneAudioProcessorEditor, OpensTheSketchFilesHandedToTheProgram)
+    {
+        const juce::File folder (juce::String (testenv::makeTempSubfolder ("editor").string()));
+        const auto first = writeSketch (folder, "first song.qo", 1001, 97.0);
+        const auto second = writeSketch (folder, "second.qo", 1002, 133.0);
+        const auto notASketch = folder.getChildFile ("notes.txt");
+        notASketch.replaceWithText ("just text");
+
+        QuillotoneAudioProcessor processor;
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+        ASSERT_NE (dynamic_cast<QuillotoneAudioProcessorEditor*> (editor.get()), nullptr);
+        EXPECT_EQ (editor->getWidth(), 1400);
+
+        auto& pending = quillotone::PendingSketchFiles::instance();
+        pending.append ({first, notASketch, second});
+        ASSERT_TRUE (pumpUntil ([&] { return pending.size() == 0; }));
+
+        // Each file opened in order; the text file changed nothing, so the last sketch wins.
+        EXPECT_EQ (processor.getSketchSettings().sketchPath, second.getFullPathName());
+        EXPECT_EQ (processor.getSketchSettings().editorW, 1002);
+        EXPECT_DOUBLE_EQ (processor.getSketchSettings().tempoBpm, 133.0);
+
+        auto* typed = dynamic_cast<QuillotoneAudioProcessorEditor*> (editor.get());
+        EXPECT_FALSE (typed->openSketchFile (notASketch));
+        EXPECT_FALSE (typed->openSketchFile (folder.getChildFile ("missing.qo")));
+        EXPECT_FALSE (typed->openSketchFile (folder));
+        EXPECT_EQ (processor.getSketchSettings().sketchPath, second.getFullPathName());
+        EXPECT_TRUE (typed->openSketchFile (first));
+        EXPECT_EQ (processor.getSketchSettings().editorW, 1001);
+
+        processor.editorBeingDeleted (editor.get());
+        editor.reset();
+    }
+} // namespace
