@@ -92,6 +92,17 @@ Pattern* PatternBank::addPatternWithId (int id, const std::string& name, double 
     return appendPattern (id, name, lengthBeats);
 }
 
+void PatternBank::restoreIdCounters (int nextPattern, int nextTrack, int nextClip) noexcept
+{
+    auto raise = [] (int& counter, int stored) {
+        if (stored > counter && stored < INT_MAX)
+            counter = stored;
+    };
+    raise (nextPatternNumber, nextPattern);
+    raise (nextTrackNumber, nextTrack);
+    raise (nextClipNumber, nextClip);
+}
+
 Track& PatternBank::addTrack (const std::string& name)
 {
     const int id = nextTrackNumber;

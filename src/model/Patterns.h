@@ -167,6 +167,9 @@ public:
     int nextPatternId() const noexcept { return nextPatternNumber; }
     int nextTrackId() const noexcept { return nextTrackNumber; }
     int nextClipId() const noexcept { return nextClipNumber; }
+    // The sketch reader's stored counters: each is raised to the stored value when that is higher and
+    // usable, never lowered, so an id already in use is never handed out again.
+    void restoreIdCounters (int nextPattern, int nextTrack, int nextClip) noexcept;
 
     int armed = 0;        // stored with the sketch; read by the editor
     bool changed = false; // set by every change; cleared by whoever rebuilt what derives from the bank
