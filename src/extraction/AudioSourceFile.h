@@ -1,0 +1,23 @@
+#pragma once
+
+// Decodes an audio file (WAV, FLAC, Ogg Vorbis, AIFF, MP3) into the mono samples of a source
+// context, for extraction outside a scan layer (the console tool, benchmarks and tests).
+
+#include "extraction/SpectralGrid.h"
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace quillotone::extract
+{
+    struct AudioSourceLoad
+    {
+        std::shared_ptr<SpectralSourceContext> source; // null on failure
+        juce::String error;
+    };
+
+    // channelChoice: 0 mixes all channels, 1 takes the first, 2 the second (the first when mono).
+    AudioSourceLoad loadAudioSource (const juce::File& file, double projectBpm, double beatOffset,
+                                     int channelChoice = 0);
+} // namespace quillotone::extract

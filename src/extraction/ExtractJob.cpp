@@ -1,0 +1,461 @@
+#include "extraction/ExtractJob.h"
+
+#include <juce_events/juce_events.h>
+
+#include <chrono>
+#include <stdexcept>
+
+namespace quillotone::extract
+{
+    namespace
+    {
+        std::atomic<int> extractionSlots{0};
+
+        bool sameSelection (const ExtractRequest& a, const ExtractRequest& b)
+        {
+            return a.sourceGeneration == b.sourceGeneration && a.layerId == b.layerId &&
+                   a.startSample == b.startSample && a.sampleCount == b.sampleCount && a.backend == b.backend &&
+                   a.minHz == b.minHz && a.maxHz == b.maxHz && a.sensitivity == b.sensitivity &&
+                   a.minNoteMs == b.minNoteMs && a.gapMs == b.gapMs && a.glideCents == b.glideCents;
+        }
+
+        std::shared_ptr<ExtractionResult> resultWithStatus (const ExtractRequest& request, ExtractionStatus status)
+        {
+            auto r = makeResultFromRequest (request);
+            r->status = status;
+            return r;
+        }
+
+        std::shared_ptr<ExtractionResult> failed (std::shared_ptr<ExtractionResult> r, std::string message)
+        {
+            r->status = ExtractionStatus::Failed;
+            r->message = std::move (message);
+            return r;
+        }
+
+        double millisecondsSince (std::chrono::steady_clock::time_point start)
+        {
+            return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+        }
+
+        // Holds one of the process-wide extraction slots for as long as it lives.
+        struct SlotGuard
+        {
+            bool held = false;
+            ~SlotGuard()
+            {
+                if (held)
+                    extractionSlots.fetch_sub (1);
+            }
+        };
+
+        bool acquireSlot (const std::atomic<bool>& cancel)
+        {
+            while (!cancel.load())
+            {
+                int inUse = extractionSlots.load();
+                if (inUse < kMaxConcurrentExtractions && extractionSlots.compare_exchange_weak (inUse, inUse + 1))
+                    return true;
+                if (inUse >= kMaxConcurrentExtractions)
+                    std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            }
+            return false;
+        }
+    } // namespace
+
+    int extractionSlotsInUse() noexcept
+    {
+        return extractionSlots.load();
+    }
+
+    std::shared_ptr<ExtractionResult> makeResultFromRequest (const ExtractRequest& request)
+    {
+        auto r = std::make_shared<ExtractionResult>();
+        r->generation = request.generation;
+        r->requestId = request.requestId;
+        r->sourceGeneration = request.sourceGeneration;
+        r->layerId = request.layerId;
+        r->model = request.model;
+        r->modelVersion = request.modelVersion;
+        r->startSample = request.startSample;
+        r->sampleCount = request.sampleCount;
+        r->requestedBackend = request.backend;
+        r->minHz = request.minHz;
+        r->maxHz = request.maxHz;
+        r->sensitivity = request.sensitivity;
+        r->minNoteMs = request.minNoteMs;
+        r->gapMs = request.gapMs;
+        r->glideCents = request.glideCents;
+        r->backend = request.backend;
+        return r;
+    }
+
+    std::shared_ptr<ExtractionResult> runExtraction (const ExtractRequest& request, const std::atomic<bool>& cancel,
+                                                     std::atomic<float>* progress)
+    {
+        auto result = makeResultFromRequest (request);
+        if (cancel.load())
+        {
+            result->status = ExtractionStatus::Cancelled;
+            return result;
+        }
+        if (request.backend.rfind ("native-yin", 0) != 0)
+            return failed (result, "backend not available in this build: " + request.backend);
+
+        const auto& source = request.source;
+        if (source == nullptr || source->samples == nullptr || !(source->sampleRate > 0.0))
+            return failed (result, "no frozen source");
+
+        const auto available = (int64_t)source->samples->size();
+        if (request.sampleCount <= 0 || request.startSample < 0 || request.startSample > available ||
+            request.sampleCount > available - request.startSample)
+            return failed (result, "selection outside the source");
+        if (request.sampleCount > kMaxSelectionSamples)
+            return failed (result, "selection longer than the supported maximum (20 minutes at 48 kHz)");
+        if (!(request.minHz > 0.0) || !(request.maxHz > request.minHz))
+            return failed (result, "invalid pitch band");
+
+        const auto trackStart = std::chrono::steady_clock::now();
+        YinParams params;
+        params.frameSize = 0;
+        params.hop = 0;
+        params.minHz = request.minHz;
+        params.maxHz = request.maxHz;
+        params.threshold = 0.6f;
+        params.maxSamples = kMaxSelectionSamples;
+        const auto evidence = trackPitchYin (source->samples->data() + request.startSample, request.sampleCount,
+                                             source->sampleRate, params, &cancel, progress);
+        if (cancel.load())
+        {
+            result->status = ExtractionStatus::Cancelled;
+            return result;
+        }
+        if (evidence.frames.empty())
+            return failed (result, "analysis produced no evidence");
+
+        const double analysisMs = millisecondsSince (trackStart);
+        const auto segmentStart = std::chrono::steady_clock::now();
+        if (!evidence.label.empty())
+            result->backend = evidence.label;
+
+        const double tempo = source->projectBpm > 0.0 ? source->projectBpm : 120.0;
+        const double startBeat = source->audioOffsetBeats + source->beatOffset - source->decoderDelayBeats +
+                                 (double)request.startSample / source->sampleRate * tempo / 60.0;
+
+        SegmentOptions options;
+        options.sensitivity = request.sensitivity;
+        options.minNoteMs = request.minNoteMs;
+        options.gapMs = request.gapMs;
+        options.glideCents = request.glideCents;
+        auto notes = segmentNotes (evidence, options, tempo, startBeat, &cancel);
+        if (cancel.load())
+        {
+            result->status = ExtractionStatus::Cancelled;
+            return result;
+        }
+
+        result->notes = std::move (notes);
+        result->analysisMs = analysisMs;
+        result->segmentMs = millisecondsSince (segmentStart);
+        result->status = result->notes.empty() ? ExtractionStatus::NoNotes : ExtractionStatus::Notes;
+        for (const auto& note : result->notes)
+            if ((unsigned)note.midiNote > 127u)
+            {
+                result->warnings.push_back ("a note lies outside MIDI range");
+                break;
+            }
+        return result;
+    }
+
+    void deliverExtractionResult (const ExtractCallback& callback, ExtractionResultPtr result)
+    {
+        if (!callback)
+            return;
+        if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        {
+            auto cb = callback;
+            if (juce::MessageManager::callAsync ([cb, result] { cb (result); }))
+                return;
+        }
+        callback (result);
+    }
+
+    uint64_t accountedResultBytes (const ExtractionResult& r)
+    {
+        uint64_t bytes = 288;
+        bytes += r.requestedBackend.capacity() + r.backend.capacity() + r.message.capacity();
+        bytes += 72ull * r.notes.capacity();
+        for (const auto& note : r.notes)
+            bytes += 24ull * note.pitchCurve.capacity();
+        for (const auto& w : r.warnings)
+            bytes += w.capacity();
+        bytes += 32ull * r.warnings.capacity();
+        return bytes;
+    }
+
+    ExtractJob::ExtractJob() : ExtractJob (Runner{}) {}
+
+    ExtractJob::ExtractJob (Runner r)
+        : runner (r ? std::move (r)
+                    : Runner ([this] (const ExtractRequest& request, const std::atomic<bool>& cancel)
+                              { return runExtraction (request, cancel, &runningProgress); }))
+    {
+    }
+
+    ExtractJob::~ExtractJob()
+    {
+        shutdown();
+    }
+
+    void ExtractJob::answer (const ExtractCallback& callback, ExtractionResultPtr result)
+    {
+        if (!callback)
+            return;
+        if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        {
+            auto cb = callback;
+            if (juce::MessageManager::callAsync ([cb, result] { cb (result); }))
+                return;
+        }
+        // Without a message loop (or once it has quit) the worker hands the answer over after this
+        // call has returned, so an answer never arrives inside startExtractJob or cancelExtractJob.
+        {
+            std::lock_guard<std::mutex> lock (mutex);
+            deferredAnswers.emplace_back (callback, std::move (result));
+        }
+        wake.notify_all();
+    }
+
+    uint64_t ExtractJob::startExtractJob (ExtractRequest request, ExtractCallback callback)
+    {
+        std::shared_ptr<Task> superseded;
+        ExtractionResultPtr cached;
+        uint64_t id = 0;
+        {
+            std::lock_guard<std::mutex> lock (mutex);
+            request.generation = generationStamp;
+            request.requestId = nextRequestId++;
+            id = request.requestId;
+
+            cached = lookUpCache (request);
+
+            if (running != nullptr)
+            {
+                running->cancel->store (true);
+                running->superseded = true;
+            }
+            superseded = std::move (pending);
+            pending.reset();
+
+            if (cached == nullptr)
+            {
+                auto task = std::make_shared<Task>();
+                task->request = std::move (request);
+                task->callback = std::move (callback);
+                pending = std::move (task);
+                if (!worker.joinable())
+                {
+                    try
+                    {
+                        worker = std::thread ([this] { extractWorkerLoop(); });
+                    }
+                    catch (...)
+                    {
+                        // The caller gets the std::system_error instead of an answer for this request.
+                        pending.reset();
+                        throw;
+                    }
+                }
+            }
+        }
+
+        if (superseded != nullptr)
+            answer (superseded->callback, resultWithStatus (superseded->request, ExtractionStatus::Superseded));
+        if (cached != nullptr)
+            answer (callback, cached);
+        else
+            wake.notify_all();
+        return id;
+    }
+
+    void ExtractJob::cancelExtractJob()
+    {
+        std::shared_ptr<Task> taken;
+        {
+            std::lock_guard<std::mutex> lock (mutex);
+            if (running != nullptr)
+                running->cancel->store (true);
+            taken = std::move (pending);
+            pending.reset();
+        }
+        if (taken != nullptr)
+            answer (taken->callback, resultWithStatus (taken->request, ExtractionStatus::Cancelled));
+    }
+
+    void ExtractJob::setExtractGeneration (uint64_t generation)
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        generationStamp = generation;
+    }
+
+    void ExtractJob::shutdown()
+    {
+        {
+            std::lock_guard<std::mutex> lock (mutex);
+            stop = true;
+            if (running != nullptr)
+                running->cancel->store (true);
+            if (pending != nullptr)
+                pending->cancel->store (true);
+            pending.reset();
+        }
+        wake.notify_all();
+        if (worker.joinable())
+            worker.join();
+
+        std::lock_guard<std::mutex> lock (mutex);
+        cache.clear();
+        cacheBytesUsed = 0;
+        pending.reset();
+        running.reset();
+    }
+
+    size_t ExtractJob::cacheEntryCount() const
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        return cache.size();
+    }
+
+    uint64_t ExtractJob::cacheBytes() const
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        return cacheBytesUsed;
+    }
+
+    void ExtractJob::pruneExpiredEntries()
+    {
+        for (auto it = cache.begin(); it != cache.end();)
+        {
+            if (it->source.expired())
+            {
+                cacheBytesUsed -= it->bytes;
+                it = cache.erase (it);
+            }
+            else
+                ++it;
+        }
+    }
+
+    ExtractionResultPtr ExtractJob::lookUpCache (const ExtractRequest& request)
+    {
+        pruneExpiredEntries();
+        if (request.source == nullptr)
+            return nullptr;
+        for (auto it = cache.begin(); it != cache.end(); ++it)
+        {
+            if (it->result == nullptr || it->result->status != ExtractionStatus::Notes)
+                continue;
+            if (it->source.lock() != request.source || !sameSelection (it->request, request))
+                continue;
+            auto copy = std::make_shared<ExtractionResult> (*it->result);
+            copy->generation = request.generation;
+            copy->requestId = request.requestId;
+            copy->model = request.model;
+            copy->modelVersion = request.modelVersion;
+            cache.splice (cache.begin(), cache, it);
+            return copy;
+        }
+        return nullptr;
+    }
+
+    void ExtractJob::insertIntoCache (const ExtractRequest& request, const ExtractionResultPtr& result)
+    {
+        pruneExpiredEntries();
+        const uint64_t bytes = accountedResultBytes (*result) + 200;
+        if (bytes > kCacheBudgetBytes || request.source == nullptr)
+            return;
+        ExtractionCacheEntry entry;
+        entry.request = request;
+        entry.request.source.reset();
+        entry.source = request.source;
+        entry.result = result;
+        entry.bytes = bytes;
+        cache.push_front (std::move (entry));
+        cacheBytesUsed += bytes;
+        // The newest entry always stays, even when it alone exceeds what remains of the budget.
+        while (cache.size() >= 2 && (cacheBytesUsed > kCacheBudgetBytes || cache.size() > kCacheMaxEntries))
+        {
+            cacheBytesUsed -= cache.back().bytes;
+            cache.pop_back();
+        }
+    }
+
+    void ExtractJob::extractWorkerLoop()
+    {
+        for (;;)
+        {
+            std::shared_ptr<Task> task;
+            std::vector<std::pair<ExtractCallback, ExtractionResultPtr>> answers;
+            {
+                std::unique_lock<std::mutex> lock (mutex);
+                wake.wait (lock, [this] { return stop || pending != nullptr || !deferredAnswers.empty(); });
+                answers.swap (deferredAnswers);
+                if (answers.empty() && stop && pending == nullptr)
+                    return;
+                if (pending != nullptr)
+                {
+                    task = std::move (pending);
+                    pending.reset();
+                    running = task;
+                }
+            }
+
+            for (auto& [cb, res] : answers)
+                deliverExtractionResult (cb, res);
+            if (task == nullptr)
+                continue;
+
+            const auto& cancel = *task->cancel;
+            std::shared_ptr<ExtractionResult> result;
+            {
+                SlotGuard slot;
+                runningProgress.store (0.0f);
+                slot.held = acquireSlot (cancel);
+                if (slot.held)
+                {
+                    try
+                    {
+                        result = runner (task->request, cancel);
+                        if (result == nullptr)
+                            throw std::runtime_error ("no result");
+                    }
+                    catch (const std::exception& e)
+                    {
+                        result = failed (makeResultFromRequest (task->request),
+                                         std::string ("analysis failed: ") + e.what());
+                    }
+                    catch (...)
+                    {
+                        result = failed (makeResultFromRequest (task->request), "analysis failed (unknown exception)");
+                    }
+                }
+                else
+                {
+                    result = resultWithStatus (task->request, ExtractionStatus::Cancelled);
+                }
+            }
+
+            ExtractionResultPtr delivered = result;
+            {
+                std::lock_guard<std::mutex> lock (mutex);
+                if (result->status == ExtractionStatus::Notes || result->status == ExtractionStatus::NoNotes)
+                    insertIntoCache (task->request, result);
+                if (task->superseded && result->status != ExtractionStatus::Failed)
+                    delivered = resultWithStatus (task->request, ExtractionStatus::Superseded);
+                if (running == task)
+                    running.reset();
+            }
+            deliverExtractionResult (task->callback, delivered);
+        }
+    }
+} // namespace quillotone::extract

@@ -1,0 +1,669 @@
+#include "extraction/NoteSegmenter.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace quillotone::extract
+{
+    namespace
+    {
+        bool isCancelled (const std::atomic<bool>* cancel)
+        {
+            return cancel != nullptr && cancel->load (std::memory_order_relaxed);
+        }
+
+        int roundToInt (double v)
+        {
+            return (int)std::lround (v); // halves away from zero
+        }
+
+        double midiFromHz (double hz)
+        {
+            return 12.0 * std::log2 (std::max (hz, 0.001) / 440.0) + 69.0;
+        }
+
+        double median (std::vector<double>& v)
+        {
+            if (v.empty())
+                return 0.0;
+            const size_t mid = v.size() / 2;
+            std::nth_element (v.begin(), v.begin() + (std::ptrdiff_t)mid, v.end());
+            const double upper = v[mid];
+            if (v.size() % 2 == 1)
+                return upper;
+            const double lower = *std::max_element (v.begin(), v.begin() + (std::ptrdiff_t)mid);
+            return 0.5 * (lower + upper);
+        }
+
+        // Everything the walk and the note measurement share.
+        struct Segmenter
+        {
+            const PitchEvidence& ev;
+            const SegmentOptions& opt;
+            const std::atomic<bool>* cancel;
+            double tempo;
+            double startBeat;
+
+            std::vector<double> pitch;
+            int n = 0;
+            double h = 0.0;
+            int gapFrames = 1, stableRun = 3, splitWindow = 2, newRun = 3, lookAhead = 4, settleTail = 2;
+            int glideMargin = 2, glideRadius = 1, glideLag = 1, centreShift = 0;
+            double onsetThreshold = 1.5, glideLimit = 1.2, halfFrame = 0.0, duration = 1e9;
+            bool sawCancel = false;
+            std::vector<ExtractedNote> notes;
+            std::vector<double> scratch;
+
+            Segmenter (const PitchEvidence& e, const SegmentOptions& o, const std::atomic<bool>* c, double t, double sb)
+                : ev (e), opt (o), cancel (c), tempo (t), startBeat (sb)
+            {
+                n = (int)ev.frames.size();
+                h = ev.hop / ev.sampleRate;
+                gapFrames = std::max (1, roundToInt (opt.gapMs / 1000.0 / h));
+                stableRun = std::max (3, roundToInt (0.03 / h));
+                splitWindow = std::max (2, roundToInt (0.11 / h));
+                newRun = std::max (3, roundToInt (0.04 / h));
+                lookAhead = std::max (4, roundToInt (0.25 / h));
+                settleTail = std::max (2, roundToInt (0.025 / h));
+                glideMargin = std::max (2, roundToInt (0.03 / h));
+                glideRadius = std::max (1, roundToInt (0.0133 / h));
+                glideLag = std::max (1, roundToInt (0.0107 / h));
+                centreShift = roundToInt ((double)(ev.centreOffset - ev.startOffset) / ev.hop);
+                onsetThreshold = 2.6 - 2.2 * std::clamp (opt.sensitivity, 0.0, 1.0);
+                glideLimit = std::max (opt.glideCents / 100.0, 0.5);
+                halfFrame = ev.frameSize / 2.0 / ev.sampleRate;
+                duration = ev.sampleCount < 1 ? 1e9 : (double)ev.sampleCount / ev.sampleRate;
+            }
+
+            bool voiced (int i) const { return i >= 0 && i < n && pitch[(size_t)i] >= 0.0; }
+            double startTime (int i) const { return frameStartTime (ev, i); }
+            double centreTime (int i) const { return frameCentreTime (ev, i); }
+
+            // Median of the stableRun frames from i when they are all voiced and agree within 0.5.
+            bool isStablePitchRun (int i, double& med)
+            {
+                if (i + stableRun > n)
+                    return false;
+                scratch.clear();
+                for (int j = i; j < i + stableRun; ++j)
+                {
+                    if (!voiced (j))
+                        return false;
+                    scratch.push_back (pitch[(size_t)j]);
+                }
+                med = median (scratch);
+                for (int j = i; j < i + stableRun; ++j)
+                    if (std::abs (pitch[(size_t)j] - med) > 0.5)
+                        return false;
+                return true;
+            }
+
+            // Step ratio and excursion of the pitch movement over frames a .. b-1.
+            void measurePitchGlide (int a, int b, double& ratio, double& excursion)
+            {
+                int u = a;
+                while (u < b && voiced (u))
+                    ++u;
+                int end = b;
+                if (u < n && !voiced (u) && u > a + glideMargin)
+                    end = std::min (b, u - glideMargin);
+
+                std::vector<double> m ((size_t)std::max (0, end - a), -1.0);
+                std::vector<char> has (m.size(), 0);
+                for (int i = a; i < end; ++i)
+                {
+                    if (!voiced (i))
+                        continue;
+                    scratch.clear();
+                    for (int j = std::max (a, i - glideRadius); j <= std::min (end - 1, i + glideRadius); ++j)
+                        if (voiced (j))
+                            scratch.push_back (pitch[(size_t)j]);
+                    m[(size_t)(i - a)] = median (scratch);
+                    has[(size_t)(i - a)] = 1;
+                }
+                double lo = 1e300, hi = -1e300, step = 0.0;
+                for (size_t k = 0; k < m.size(); ++k)
+                {
+                    if (!has[k])
+                        continue;
+                    lo = std::min (lo, m[k]);
+                    hi = std::max (hi, m[k]);
+                    if (k >= (size_t)glideLag && has[k - (size_t)glideLag])
+                        step = std::max (step, std::abs (m[k] - m[k - (size_t)glideLag]));
+                }
+                excursion = hi > lo ? hi - lo : 0.0;
+                ratio = excursion <= 1e-6 ? 1.0 : step * (0.0107 / (glideLag * h)) / excursion;
+            }
+
+            double margin (int frame) const
+            {
+                const auto& f = ev.frames[(size_t)frame];
+                if (f.shortWindowUsed && ev.shortFrameSize > 0)
+                    return 0.6 * ev.shortFrameSize / ev.sampleRate;
+                return halfFrame;
+            }
+
+            void emitExtractedNote (int a, int b, double t0, double t1, bool startFixed, bool endFixed)
+            {
+                if (isCancelled (cancel))
+                {
+                    sawCancel = true;
+                    return;
+                }
+                if (b <= a)
+                    return;
+                const double minLen = opt.minNoteMs / 1000.0;
+
+                // Edges from the signal level: where the block level stays within 12 dB of the note's median.
+                if (!(startFixed && endFixed))
+                {
+                    scratch.clear();
+                    for (int i = a; i < b; ++i)
+                        if (voiced (i) && i + centreShift >= 0 && i + centreShift < n)
+                            scratch.push_back (ev.frames[(size_t)(i + centreShift)].blockDb);
+                    if (!scratch.empty())
+                    {
+                        const double floorDb = median (scratch) - 12.0;
+                        const int a2 = std::clamp (a + centreShift, 0, n);
+                        const int b2 = std::clamp (b + centreShift, 0, n);
+                        const int w = std::max (1, roundToInt (halfFrame / h));
+                        auto level = [&] (int k) { return (double)ev.frames[(size_t)k].blockDb; };
+                        if (!endFixed && a2 < n)
+                        {
+                            int k = a2;
+                            for (int j = std::min (b2 + w, n) - 1; j >= a2; --j)
+                                if (level (j) >= floorDb)
+                                {
+                                    k = j;
+                                    break;
+                                }
+                            if (startTime (k) + h > t0 + 0.01)
+                                t1 = std::min (t1, std::max (t0 + minLen, startTime (k) + h));
+                        }
+                        if (!startFixed && a2 < n)
+                        {
+                            int j = a2;
+                            const int stop = std::max (a2 - w, 0);
+                            while (j > stop && level (j - 1) >= floorDb)
+                                --j;
+                            if (startTime (j) < t1 - 0.01)
+                                t0 = std::max (t0, startTime (j));
+                        }
+                    }
+                }
+
+                t0 = std::max (t0, 0.0);
+                t1 = std::min (t1, duration);
+                if (t1 - t0 < minLen)
+                    return;
+
+                std::vector<int> usable;
+                for (int i = a; i < b; ++i)
+                {
+                    if (!voiced (i))
+                        continue;
+                    const double c = centreTime (i);
+                    if (startFixed && c < t0 + margin (i))
+                        continue;
+                    if (endFixed && c > t1 - margin (i))
+                        continue;
+                    usable.push_back (i);
+                }
+                if (usable.empty())
+                    for (int i = a; i < b; ++i)
+                        if (voiced (i))
+                            usable.push_back (i);
+                if (usable.empty())
+                    return;
+
+                ExtractedNote note;
+                const size_t headCount = std::min (usable.size(), (size_t)std::max (3, roundToInt (0.05 / h)));
+                scratch.clear();
+                for (size_t k = 0; k < headCount; ++k)
+                    scratch.push_back (pitch[(size_t)usable[k]]);
+                const double headMedian = median (scratch);
+                note.midiNote = roundToInt (headMedian);
+                note.centsOffset = (headMedian - note.midiNote) * 100.0;
+
+                const double span = std::max (t1 - t0, 1e-6);
+                scratch.clear();
+                for (int i : usable)
+                {
+                    const double rel = (centreTime (i) - t0) / span;
+                    if (rel >= 0.2 && rel <= 0.8)
+                        scratch.push_back (pitch[(size_t)i]);
+                }
+                if (!scratch.empty())
+                    note.centsOffset = (median (scratch) - note.midiNote) * 100.0;
+
+                std::vector<ExtractedPitchPoint> points;
+                points.reserve (usable.size() + 2);
+                double claritySum = 0.0;
+                for (int i : usable)
+                {
+                    const double clarity = ev.frames[(size_t)i].clarity;
+                    points.push_back ({std::clamp ((centreTime (i) - t0) / span, 0.0, 1.0),
+                                       (pitch[(size_t)i] - note.midiNote) * 100.0, clarity});
+                    claritySum += clarity;
+                }
+                note.confidence = points.empty() ? 0.0 : claritySum / (double)points.size();
+                std::stable_sort (points.begin(), points.end(),
+                                  [] (const auto& x, const auto& y) { return x.t < y.t; });
+                if (points.front().t > 0.0)
+                {
+                    auto first = points.front();
+                    first.t = 0.0;
+                    points.insert (points.begin(), first);
+                }
+                if (points.back().t < 1.0)
+                {
+                    auto last = points.back();
+                    last.t = 1.0;
+                    points.push_back (last);
+                }
+
+                if (!simplifyCurve (points, note.pitchCurve))
+                {
+                    sawCancel = true;
+                    return;
+                }
+
+                double peak = -120.0;
+                const int attackEnd = std::min (a + std::max (2, roundToInt (0.06 / h)), b);
+                for (int i = a; i < attackEnd; ++i)
+                    peak = std::max (peak, (double)ev.frames[(size_t)i].frameDb);
+                note.velocity = velocityForPeakDb (peak);
+
+                note.startBeat = t0 * tempo / 60.0 + startBeat;
+                note.lengthBeats = std::max (span * tempo / 60.0, 0.001);
+                notes.push_back (std::move (note));
+            }
+
+            // Keeps the points that stand more than 4 cents off the line through their kept neighbours.
+            bool simplifyCurve (const std::vector<ExtractedPitchPoint>& points, std::vector<ExtractedPitchPoint>& out)
+            {
+                std::vector<char> keep (points.size(), 0);
+                keep.front() = keep.back() = 1;
+                std::vector<std::pair<size_t, size_t>> stack{{0, points.size() - 1}};
+                size_t segments = 0;
+                while (!stack.empty())
+                {
+                    if (++segments % 256 == 0 && isCancelled (cancel))
+                        return false;
+                    const auto [lo, hi] = stack.back();
+                    stack.pop_back();
+                    if (hi <= lo + 1)
+                        continue;
+                    const auto& p0 = points[lo];
+                    const auto& p1 = points[hi];
+                    const double extent = std::max (p1.t - p0.t, 1e-9);
+                    double worst = -1.0;
+                    size_t worstAt = lo;
+                    for (size_t k = lo + 1; k < hi; ++k)
+                    {
+                        const double line = p0.cents + (p1.cents - p0.cents) * (points[k].t - p0.t) / extent;
+                        const double dist = std::abs (points[k].cents - line);
+                        if (dist > worst)
+                        {
+                            worst = dist;
+                            worstAt = k;
+                        }
+                    }
+                    if (worst > 4.0)
+                    {
+                        keep[worstAt] = 1;
+                        stack.push_back ({worstAt, hi});
+                        stack.push_back ({lo, worstAt});
+                    }
+                }
+                out.clear();
+                for (size_t k = 0; k < points.size(); ++k)
+                    if (keep[k])
+                        out.push_back (points[k]);
+                return true;
+            }
+
+            std::vector<ExtractedNote> run()
+            {
+                pitch = decodePitchTrack (ev, cancel);
+                if (isCancelled (cancel))
+                    return {};
+
+                bool inNote = false, pending = false, splitFlag = false;
+                int noteStart = 0, anchor = 0, devStart = 0, unvoicedRun = 0;
+                double noteStartTime = 0.0, notePitch = 0.0;
+                const double minNoteSec = opt.minNoteMs / 1000.0;
+                const int lookBack = std::max (20, roundToInt ((2.0 * halfFrame + 0.03) / h));
+                auto startFixedNow = [&] { return splitFlag || anchor != noteStart; };
+
+                for (int i = 0; i < n; ++i)
+                {
+                    if (i % 256 == 0 && isCancelled (cancel))
+                        return {};
+                    const bool isVoiced = voiced (i);
+
+                    if (!inNote)
+                    {
+                        double med = 0.0;
+                        if (isVoiced && isStablePitchRun (i, med))
+                        {
+                            inNote = true;
+                            noteStart = anchor = devStart = i;
+                            notePitch = med;
+                            unvoicedRun = 0;
+                            pending = splitFlag = false;
+                            noteStartTime = centreTime (i);
+                            for (int j = std::max (i - lookBack, 0); j <= i; ++j)
+                                if (ev.frames[(size_t)j].onsetStrength > onsetThreshold)
+                                {
+                                    noteStartTime = startTime (j);
+                                    break;
+                                }
+                        }
+                        continue;
+                    }
+
+                    const double o = ev.frames[(size_t)i].onsetStrength;
+                    bool earlyOnset = false;
+                    if (o > onsetThreshold && anchor == noteStart && !splitFlag &&
+                        startTime (i) - noteStartTime <= halfFrame + 0.02 &&
+                        noteStartTime >= centreTime (noteStart) - 1e-9)
+                    {
+                        noteStartTime = startTime (i);
+                        anchor = i;
+                        earlyOnset = true;
+                        if (!isVoiced)
+                            continue;
+                    }
+
+                    if (!isVoiced)
+                    {
+                        ++unvoicedRun;
+                        if (unvoicedRun >= gapFrames)
+                        {
+                            const int gapStart = i - unvoicedRun + 1;
+                            emitExtractedNote (noteStart, gapStart, noteStartTime, centreTime (gapStart),
+                                               startFixedNow(), false);
+                            inNote = false;
+                            unvoicedRun = 0;
+                            pending = false;
+                        }
+                        continue;
+                    }
+
+                    unvoicedRun = 0;
+
+                    if (!earlyOnset && o > onsetThreshold && (i - anchor) * h >= minNoteSec && !pending)
+                    {
+                        emitExtractedNote (noteStart, i, noteStartTime, startTime (i), startFixedNow(), true);
+                        noteStart = anchor = devStart = i;
+                        noteStartTime = startTime (i);
+                        splitFlag = true;
+                        pending = false;
+                        double med = 0.0;
+                        if (i + stableRun <= n && allVoiced (i, i + stableRun))
+                            med = medianOf (i, i + stableRun);
+                        else
+                            med = pitch[(size_t)i];
+                        notePitch = med;
+                        continue;
+                    }
+
+                    if (!pending)
+                    {
+                        if (std::abs (pitch[(size_t)i] - notePitch) > 0.5)
+                        {
+                            pending = true;
+                            devStart = i;
+                        }
+                        continue;
+                    }
+
+                    // A deviation is pending: decide once the new pitch has settled.
+                    if (i + newRun > n || !allVoiced (i, i + newRun))
+                        continue;
+                    const double m = medianOf (i, i + newRun);
+                    bool agree = true;
+                    for (int j = i; j < i + newRun && agree; ++j)
+                        agree = std::abs (pitch[(size_t)j] - m) <= 0.5;
+                    if (!agree || std::abs (pitch[(size_t)(i + newRun - 1)] - pitch[(size_t)i]) > 0.25)
+                        continue;
+                    if (!allVoiced (i, std::min (i + newRun + settleTail, n)))
+                        continue;
+
+                    bool returns = false, gap = false;
+                    const int aheadEnd = std::min (i + lookAhead, n);
+                    for (int j = i; j < aheadEnd; ++j)
+                    {
+                        if (!voiced (j))
+                        {
+                            gap = true;
+                            break;
+                        }
+                        if (std::abs (pitch[(size_t)j] - notePitch) <= 0.25)
+                        {
+                            returns = true;
+                            break;
+                        }
+                    }
+                    if (i + lookAhead >= n)
+                        gap = true;
+
+                    double ratio = 1.0, excursion = 0.0;
+                    const int glideFrom = i <= lookAhead ? noteStart : std::max (noteStart, i - lookAhead);
+                    measurePitchGlide (glideFrom, aheadEnd, ratio, excursion);
+
+                    const bool change = (!returns && !gap) || excursion / 2.0 > glideLimit || ratio >= 0.45;
+                    if (change)
+                    {
+                        const int d = i - devStart;
+                        if (std::abs (m - notePitch) <= 0.5)
+                        {
+                            if (d > splitWindow)
+                                notePitch = m;
+                        }
+                        else if (d <= splitWindow)
+                        {
+                            const int s = devStart + d / 2;
+                            emitExtractedNote (noteStart, s, noteStartTime, centreTime (s), startFixedNow(), true);
+                            noteStart = anchor = devStart = s;
+                            noteStartTime = centreTime (s);
+                            notePitch = m;
+                            splitFlag = true;
+                        }
+                        else
+                        {
+                            notePitch = m;
+                        }
+                    }
+                    pending = false;
+                }
+
+                if (inNote)
+                    emitExtractedNote (noteStart, n - unvoicedRun, noteStartTime, centreTime (n - unvoicedRun),
+                                       startFixedNow(), false);
+
+                if (sawCancel || isCancelled (cancel))
+                    return {};
+                return std::move (notes);
+            }
+
+            bool allVoiced (int from, int to) const
+            {
+                for (int j = from; j < to; ++j)
+                    if (!voiced (j))
+                        return false;
+                return true;
+            }
+
+            double medianOf (int from, int to)
+            {
+                scratch.assign (pitch.begin() + from, pitch.begin() + to);
+                return median (scratch);
+            }
+        };
+    } // namespace
+
+    double frameStartTime (const PitchEvidence& ev, int64_t i) noexcept
+    {
+        if (!(ev.sampleRate > 0.0))
+            return 0.0;
+        return (double)(ev.startOffset + (int64_t)ev.hop * i + ev.firstFrameSample) / ev.sampleRate;
+    }
+
+    double frameCentreTime (const PitchEvidence& ev, int64_t i) noexcept
+    {
+        if (!(ev.sampleRate > 0.0))
+            return 0.0;
+        return (double)(ev.centreOffset + (int64_t)ev.hop * i + ev.firstFrameSample) / ev.sampleRate;
+    }
+
+    int velocityForPeakDb (double peakDb) noexcept
+    {
+        const double p = std::clamp (peakDb, -40.0, -6.0);
+        return std::clamp ((int)std::lround ((p + 40.0) / 34.0 * 87.0 + 40.0), 1, 127);
+    }
+
+    std::vector<double> decodePitchTrack (const PitchEvidence& ev, const std::atomic<bool>* cancel)
+    {
+        const size_t n = ev.frames.size();
+        std::vector<double> unvoicedTrack (n, -1.0);
+        if (n == 0 || !(ev.sampleRate > 0.0) || ev.hop < 1 || isCancelled (cancel))
+            return unvoicedTrack;
+
+        constexpr int kStates = 5;
+        constexpr int kUnvoiced = 4;
+        const double h = ev.hop / ev.sampleRate;
+
+        auto observation =
+            [&] (const PitchEvidenceFrame& f, std::array<double, kStates>& obs, std::array<double, kStates>& midi)
+        {
+            const double c = f.clarity;
+            for (int k = 0; k < 4; ++k)
+            {
+                if (k < f.candidateCount)
+                {
+                    obs[(size_t)k] = -std::log (f.candidates[k].probability * c + 0.0001);
+                    midi[(size_t)k] = midiFromHz (f.candidates[k].frequency);
+                }
+                else
+                {
+                    obs[(size_t)k] = 1e9;
+                    midi[(size_t)k] = -1.0;
+                }
+            }
+            obs[kUnvoiced] = -std::log (1.0 - c + 0.0001);
+            midi[kUnvoiced] = -1.0;
+        };
+        auto transition = [&] (int j, double mj, int k, double mk)
+        {
+            const bool vj = j != kUnvoiced, vk = k != kUnvoiced;
+            if (!vj && !vk)
+                return 0.0;
+            if (vj != vk)
+                return 2.5;
+            return std::min (std::abs (mk - mj) * 1.5 / (h / 0.00533), 6.0);
+        };
+
+        std::vector<std::array<uint8_t, kStates>> back (n);
+        std::array<double, kStates> cost{}, next{}, obs{}, midi{}, prevMidi{};
+        observation (ev.frames[0], obs, midi);
+        cost = obs;
+        prevMidi = midi;
+        back[0].fill (kUnvoiced);
+
+        for (size_t i = 1; i < n; ++i)
+        {
+            if (i % 64 == 0 && isCancelled (cancel))
+                return unvoicedTrack;
+            observation (ev.frames[i], obs, midi);
+            for (int k = 0; k < kStates; ++k)
+            {
+                back[i][(size_t)k] = kUnvoiced;
+                if (obs[(size_t)k] > 1e8)
+                {
+                    next[(size_t)k] = 1e18;
+                    continue;
+                }
+                double best = 0.0;
+                int bestJ = -1;
+                for (int j = 0; j < kStates; ++j)
+                {
+                    if (cost[(size_t)j] > 1e17)
+                        continue;
+                    const double c = cost[(size_t)j] + transition (j, prevMidi[(size_t)j], k, midi[(size_t)k]);
+                    if (bestJ < 0 || c < best)
+                    {
+                        best = c;
+                        bestJ = j;
+                    }
+                }
+                if (bestJ < 0)
+                    next[(size_t)k] = 1e18 + obs[(size_t)k];
+                else
+                {
+                    next[(size_t)k] = best + obs[(size_t)k];
+                    back[i][(size_t)k] = (uint8_t)bestJ;
+                }
+            }
+            cost = next;
+            prevMidi = midi;
+        }
+
+        int state = kUnvoiced;
+        double bestCost = 1e18;
+        for (int k = 0; k < kStates; ++k)
+            if (cost[(size_t)k] < bestCost)
+            {
+                bestCost = cost[(size_t)k];
+                state = k;
+            }
+
+        std::vector<double> raw (n, -1.0);
+        for (size_t i = n; i-- > 0;)
+        {
+            if ((n - 1 - i) % 256 == 255 && isCancelled (cancel))
+                return unvoicedTrack;
+            const auto& f = ev.frames[i];
+            raw[i] =
+                (state != kUnvoiced && state < f.candidateCount) ? midiFromHz (f.candidates[state].frequency) : -1.0;
+            if (i > 0)
+                state = back[i][(size_t)state];
+        }
+
+        // Median smoothing over fully voiced windows of about 16 ms.
+        int w = std::max (3, (int)std::lround (0.016 / h));
+        if (w % 2 == 0)
+            ++w;
+        const size_t half = (size_t)w / 2;
+        std::vector<double> track = raw;
+        if (2 * half < n)
+        {
+            std::vector<double> window;
+            window.reserve ((size_t)w);
+            for (size_t i = half; i + half < n; ++i)
+            {
+                if ((i - half) % 256 == 255 && isCancelled (cancel))
+                    return unvoicedTrack;
+                window.assign (raw.begin() + (std::ptrdiff_t) (i - half),
+                               raw.begin() + (std::ptrdiff_t) (i + half + 1));
+                if (std::any_of (window.begin(), window.end(), [] (double p) { return p < 0.0; }))
+                    continue;
+                std::nth_element (window.begin(), window.begin() + (std::ptrdiff_t)half, window.end());
+                track[i] = window[half];
+            }
+        }
+        return track;
+    }
+
+    std::vector<ExtractedNote> segmentNotes (const PitchEvidence& evidence, const SegmentOptions& options,
+                                             double tempoBpm, double startBeat, const std::atomic<bool>* cancel)
+    {
+        if (evidence.frames.empty() || !(evidence.sampleRate > 0.0) || evidence.hop < 1 ||
+            (double)evidence.hop / evidence.sampleRate > 0.012000001)
+            return {};
+        Segmenter s (evidence, options, cancel, tempoBpm, startBeat);
+        return s.run();
+    }
+} // namespace quillotone::extract

@@ -1,0 +1,484 @@
+#include "extraction/YinPitchTracker.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace quillotone::extract
+{
+    int automaticYinFrameSize (double sampleRate, double minHz) noexcept
+    {
+        int n = 2048;
+        while (sampleRate * 3.2 / std::max (minHz, 10.0) > n && n < 16384)
+            n *= 2;
+        return n;
+    }
+
+    int automaticYinHop (double sampleRate) noexcept
+    {
+        const double target = sampleRate * 0.0055; // 5.5 ms
+        if (target < 128.0)
+            return 64;
+        int hop = 128;
+        while (hop * 2 <= target)
+            hop *= 2;
+        return hop;
+    }
+
+    int shortYinFrameSize (double sampleRate, int longFrameSize) noexcept
+    {
+        // The power of two closest to 43 ms, on a logarithmic scale; the smaller one on a tie.
+        int best = 512;
+        double bestDistance = 1e300;
+        for (int s = 512; s <= 16384 && s <= longFrameSize; s *= 2)
+        {
+            const double distance = std::abs (std::log2 (s / (sampleRate * 0.043)));
+            if (distance < bestDistance)
+            {
+                bestDistance = distance;
+                best = s;
+            }
+        }
+        return best;
+    }
+
+    namespace
+    {
+        // Transforms of size F = 2W with the buffers one window length needs; allocated once per
+        // tracking call. The real signal goes through a complex FFT of half that size (even samples as
+        // real parts, odd samples as imaginary parts), which halves the work per frame.
+        struct YinWindowAnalyser
+        {
+            using Complex = juce::dsp::Complex<float>;
+
+            int W = 0;
+            int F = 0;
+            int M = 0; // F / 2
+            std::unique_ptr<juce::dsp::FFT> fft;
+            std::vector<Complex> timeBuf, freqBuf;
+            std::vector<Complex> twiddle; // e^(-2 pi i k / F), k = 0..M-1
+            std::vector<float> power;     // |X[k]|^2, k = 0..M
+            std::vector<float> autocorr;  // r(0..F-1)
+            std::vector<double> prefix;   // c(0..W)
+            std::vector<double> diff;     // d(0..W/2)
+            std::vector<double> norm;     // n(0..W/2)
+
+            explicit YinWindowAnalyser (int windowLength) : W (windowLength)
+            {
+                int order = 0;
+                while ((1 << order) < 2 * W)
+                    ++order;
+                F = 1 << order;
+                M = F / 2;
+                fft = std::make_unique<juce::dsp::FFT> (order - 1);
+                timeBuf.resize ((size_t)M);
+                freqBuf.resize ((size_t)M);
+                twiddle.resize ((size_t)M);
+                for (int k = 0; k < M; ++k)
+                {
+                    const double a = -2.0 * juce::MathConstants<double>::pi * k / F;
+                    twiddle[(size_t)k] = Complex ((float)std::cos (a), (float)std::sin (a));
+                }
+                power.resize ((size_t)M + 1);
+                autocorr.resize ((size_t)F);
+                prefix.resize ((size_t)W + 1);
+                diff.resize ((size_t)W / 2 + 2);
+                norm.resize ((size_t)W / 2 + 2);
+            }
+
+            // Power spectrum of x[0..W) zero-padded to F points, bins 0..F/2.
+            void forwardPower (const float* x)
+            {
+                std::fill (timeBuf.begin(), timeBuf.end(), Complex (0.0f, 0.0f));
+                for (int n = 0; 2 * n < W; ++n)
+                    timeBuf[(size_t)n] = Complex (x[2 * n], 2 * n + 1 < W ? x[2 * n + 1] : 0.0f);
+                fft->perform (timeBuf.data(), freqBuf.data(), false);
+                for (int k = 0; k <= M; ++k)
+                {
+                    const Complex zk = freqBuf[(size_t)(k % M)];
+                    const Complex zc = std::conj (freqBuf[(size_t)((M - k) % M)]);
+                    const Complex even = (zk + zc) * 0.5f;
+                    const Complex odd = (zk - zc) * Complex (0.0f, -0.5f);
+                    const Complex w = k < M ? twiddle[(size_t)k] : Complex (-1.0f, 0.0f);
+                    power[(size_t)k] = std::norm (even + w * odd);
+                }
+            }
+
+            // r = inverse transform of the real, even power spectrum, up to a constant factor.
+            void inversePower()
+            {
+                for (int k = 0; k < M; ++k)
+                {
+                    const float pk = power[(size_t)k], pm = power[(size_t)(M - k)];
+                    const Complex even ((pk + pm) * 0.5f, 0.0f);
+                    const Complex odd = Complex ((pk - pm) * 0.5f, 0.0f) * std::conj (twiddle[(size_t)k]);
+                    freqBuf[(size_t)k] = even + Complex (0.0f, 1.0f) * odd;
+                }
+                fft->perform (freqBuf.data(), timeBuf.data(), true);
+                for (int n = 0; n < M; ++n)
+                {
+                    autocorr[(size_t)(2 * n)] = timeBuf[(size_t)n].real();
+                    autocorr[(size_t)(2 * n + 1)] = timeBuf[(size_t)n].imag();
+                }
+            }
+
+            YinWindowResult analyse (const std::vector<float>& padded, int64_t longFrameStart, int longFrameSize,
+                                     int minLag, int maxLag, double sampleRate, const YinParams& params)
+            {
+                YinWindowResult result;
+                const int64_t start = longFrameStart + longFrameSize / 2 - W / 2;
+                if (start < 0 || start + W > (int64_t)padded.size())
+                    return result;
+
+                const float* x = padded.data() + start;
+                forwardPower (x);
+
+                // Spectral flatness between 60 Hz and 8 kHz.
+                {
+                    const int lo = std::max (1, (int)(F * 60.0 / sampleRate));
+                    const int hi = std::min ((int)(F * 8000.0 / sampleRate), F / 2);
+                    if (hi > lo)
+                    {
+                        double logSum = 0.0, sum = 0.0;
+                        for (int k = lo; k < hi; ++k)
+                        {
+                            const double p = (double)power[(size_t)k] + 1e-12;
+                            logSum += std::log (p);
+                            sum += p;
+                        }
+                        const int count = hi - lo;
+                        result.flatness = (float)(std::exp (logSum / count) / (sum / count));
+                    }
+                }
+
+                // Autocorrelation through the power spectrum.
+                inversePower();
+                const float* r = autocorr.data();
+
+                prefix[0] = 0.0;
+                for (int j = 0; j < W; ++j)
+                    prefix[(size_t)j + 1] = prefix[(size_t)j] + (double)x[j] * x[j];
+                const double cW = prefix[(size_t)W];
+                const double scale = std::abs ((double)r[0]) <= 1e-20 ? 0.0 : cW / r[0];
+
+                const int lastLag = std::min (maxLag + 1, W / 2);
+                diff[0] = 0.0;
+                norm[0] = 1.0;
+                double running = 0.0;
+                for (int tau = 1; tau <= lastLag; ++tau)
+                {
+                    const double dv =
+                        std::max (0.0, cW - prefix[(size_t)tau] + prefix[(size_t)(W - tau)] - 2.0 * scale * r[tau]);
+                    diff[(size_t)tau] = dv;
+                    running += dv;
+                    norm[(size_t)tau] = running <= 1e-12 ? 1.0 : tau * dv / running;
+                }
+
+                const double loHz = params.minHz * 0.98, hiHz = params.maxHz * 1.02;
+                for (int tau = std::max (minLag, 1); tau <= maxLag && tau + 1 <= lastLag; ++tau)
+                {
+                    const double n0 = norm[(size_t)tau];
+                    if (!(n0 < norm[(size_t)tau - 1] && n0 <= norm[(size_t)tau + 1] && n0 < params.threshold))
+                        continue;
+                    const double dm = diff[(size_t)tau - 1], d0 = diff[(size_t)tau], dp = diff[(size_t)tau + 1];
+                    const double denom = dm - 2.0 * d0 + dp;
+                    const double offset =
+                        std::abs (denom) <= 1e-18 ? 0.0 : std::clamp ((dm - dp) / 2.0 / denom, -0.5, 0.5);
+                    const double lag = tau + offset;
+                    const double hz = sampleRate / lag;
+                    if (hz < loHz || hz > hiHz)
+                        continue;
+                    result.candidates.push_back ({(float)lag, (float)n0});
+                    result.best = std::min (result.best, (float)n0);
+                }
+                result.valid = 1;
+                return result;
+            }
+        };
+
+        // The smallest lag among the candidates within 0.05 of the best.
+        float smallestLagNearBest (const YinWindowResult& r)
+        {
+            float lag = 0.0f;
+            bool found = false;
+            for (const auto& c : r.candidates)
+                if (c.difference <= r.best + 0.05f && (!found || c.lag < lag))
+                {
+                    lag = c.lag;
+                    found = true;
+                }
+            return found ? lag : 0.0f;
+        }
+
+        double rms (const float* x, int64_t n)
+        {
+            if (n <= 0)
+                return 0.0;
+            double s = 0.0;
+            for (int64_t i = 0; i < n; ++i)
+                s += (double)x[i] * x[i];
+            return std::sqrt (s / (double)n);
+        }
+
+        double toDb (double v)
+        {
+            return 20.0 * std::log10 (std::max (v, 1e-6));
+        }
+
+        bool isCancelled (const std::atomic<bool>* cancel)
+        {
+            return cancel != nullptr && cancel->load (std::memory_order_relaxed);
+        }
+
+        // Parabolic refinement of the winning period by a direct difference over a short window.
+        double refinePeriod (const std::vector<float>& padded, int64_t centre, double period, int windowLength,
+                             std::vector<double>& d)
+        {
+            int L = 256;
+            while (4.0 * period > L)
+            {
+                if (L >= windowLength)
+                    break;
+                L *= 2;
+            }
+            if (L >= windowLength)
+                return period;
+
+            const int lo = std::max ((int)std::floor (0.93 * period), 2) - 1;
+            const int hi = std::min ((int)std::ceil (1.07 * period), L / 2 - 2) + 1;
+            if (hi - lo < 3)
+                return period;
+            const int64_t start = centre - L / 2;
+            if (start < 0 || start + L > (int64_t)padded.size())
+                return period;
+            const float* x = padded.data() + start;
+
+            d.assign ((size_t)(hi - lo + 1), 0.0);
+            for (int tau = lo; tau <= hi; ++tau)
+            {
+                double s = 0.0;
+                for (int j = 0; j < L - tau; ++j)
+                {
+                    const double e = (double)x[j] - x[j + tau];
+                    s += e * e;
+                }
+                d[(size_t)(tau - lo)] = s;
+            }
+            int bestTau = lo + 1;
+            for (int tau = lo + 2; tau <= hi - 1; ++tau)
+                if (d[(size_t)(tau - lo)] < d[(size_t)(bestTau - lo)])
+                    bestTau = tau;
+            const double dm = d[(size_t)(bestTau - lo - 1)], d0 = d[(size_t)(bestTau - lo)],
+                         dp = d[(size_t)(bestTau - lo + 1)];
+            const double denom = dm - 2.0 * d0 + dp;
+            const double offset = std::abs (denom) <= 1e-12 ? 0.0 : std::clamp ((dm - dp) / 2.0 / denom, -0.5, 0.5);
+            const double refined = bestTau + offset;
+            return std::abs (refined - period) < 0.065 * period ? refined : period;
+        }
+    } // namespace
+
+    PitchEvidence trackPitchYin (const float* samples, int64_t count, double sampleRate, const YinParams& params,
+                                 const std::atomic<bool>* cancel, std::atomic<float>* progress)
+    {
+        PitchEvidence ev;
+        ev.label = kYinLabel;
+        ev.sampleRate = sampleRate;
+        if (samples == nullptr || count < 1 || !std::isfinite (sampleRate) || !(sampleRate > 0.0) ||
+            !(params.minHz > 0.0) || !(params.maxHz > params.minHz) || count > params.maxSamples)
+            return ev;
+
+        const int N = params.frameSize >= 1 ? std::clamp (params.frameSize, 1024, 65536)
+                                            : automaticYinFrameSize (sampleRate, params.minHz);
+        const int hop = params.hop >= 1 ? params.hop : automaticYinHop (sampleRate);
+
+        ev.hop = hop;
+        ev.frameSize = N;
+        ev.centreOffset = N / 2;
+        ev.startOffset = 0;
+        ev.firstFrameSample = -(int64_t)(N / 2);
+        ev.sampleCount = count;
+        if (isCancelled (cancel))
+            return {};
+
+        std::vector<float> padded ((size_t)(count + N / 2 + N), 0.0f);
+        std::copy (samples, samples + count, padded.begin() + N / 2);
+
+        const int S = shortYinFrameSize (sampleRate, N);
+        const bool useShort = S < N;
+        ev.shortFrameSize = useShort ? S : 0;
+
+        const int minLag = std::max ((int)std::floor (sampleRate / params.maxHz) - 1, 2);
+        const int maxLag = std::min ((int)std::ceil (sampleRate / params.minHz) + 1, N / 2 - 2);
+        const int shortMaxLag = std::min (maxLag, S / 2 - 2);
+
+        const int64_t frameCount = (count + N / 2) / hop + 1;
+
+        // Block levels: the RMS of each hop-long block of the padded signal.
+        std::vector<double> blocks ((size_t)frameCount + 1, 0.0);
+        for (int64_t j = 0; j <= frameCount; ++j)
+        {
+            if (j % 256 == 0 && isCancelled (cancel))
+                return {};
+            const int64_t from = std::min ((int64_t)padded.size(), j * hop);
+            const int64_t to = std::min ((int64_t)padded.size(), (j + 1) * hop);
+            blocks[(size_t)j] = rms (padded.data() + from, to - from);
+        }
+
+        YinWindowAnalyser longWindow (N);
+        std::unique_ptr<YinWindowAnalyser> shortWindow;
+        if (useShort)
+            shortWindow = std::make_unique<YinWindowAnalyser> (S);
+
+        ev.frames.reserve ((size_t)frameCount);
+        std::vector<YinLagCandidate> sorted;
+        std::vector<double> scores;
+        std::vector<int> order;
+        std::vector<double> refineBuffer;
+
+        for (int64_t i = 0; i < frameCount; ++i)
+        {
+            if (i % 32 == 0)
+            {
+                if (isCancelled (cancel))
+                    return {};
+                if (progress != nullptr)
+                    progress->store ((float)i / (float)frameCount, std::memory_order_relaxed);
+            }
+
+            PitchEvidenceFrame frame;
+            const int64_t frameStart = i * hop;
+            frame.frameDb = (float)toDb (rms (padded.data() + frameStart, N));
+            frame.blockDb = (float)toDb (blocks[(size_t)i]);
+
+            const YinWindowResult longRes =
+                longWindow.analyse (padded, frameStart, N, minLag, maxLag, sampleRate, params);
+            YinWindowResult shortRes;
+            if (useShort)
+                shortRes = shortWindow->analyse (padded, frameStart, N, minLag, shortMaxLag, sampleRate, params);
+
+            bool chooseShort = false, suspect = false;
+            if (useShort && shortRes.valid && !shortRes.candidates.empty() && shortRes.best < 0.35f &&
+                S >= 3.0f * smallestLagNearBest (shortRes))
+                chooseShort = true;
+            else if (useShort && shortRes.valid && !longRes.candidates.empty() &&
+                     S >= 3.0f * smallestLagNearBest (longRes) && shortRes.best >= 0.5f)
+                suspect = true;
+
+            const YinWindowResult& chosen = chooseShort ? shortRes : longRes;
+            frame.flatness = chosen.flatness;
+            frame.shortWindowUsed = chooseShort ? 1 : 0;
+
+            // Threshold sweep: each threshold's weight goes to the smallest lag that passes it.
+            sorted = chosen.candidates;
+            std::stable_sort (sorted.begin(), sorted.end(),
+                              [] (const auto& a, const auto& b) { return a.lag < b.lag; });
+            scores.assign (sorted.size(), 0.0);
+            double total = 0.0;
+            for (int k = 0; k < 24; ++k)
+            {
+                const double threshold = 0.02 + k * 0.58 / 23.0;
+                const double weight = 1.0 - k * 0.8 / 23.0;
+                for (size_t c = 0; c < sorted.size(); ++c)
+                    if (sorted[c].difference < threshold)
+                    {
+                        scores[c] += weight;
+                        total += weight;
+                        break;
+                    }
+            }
+            order.resize (sorted.size());
+            for (size_t c = 0; c < order.size(); ++c)
+                order[c] = (int)c;
+            std::stable_sort (order.begin(), order.end(),
+                              [&] (int a, int b) { return scores[(size_t)a] > scores[(size_t)b]; });
+            for (int idx : order)
+            {
+                if (frame.candidateCount >= 4 || scores[(size_t)idx] <= 0.0)
+                    break;
+                auto& cand = frame.candidates[frame.candidateCount++];
+                cand.frequency = (float)(sampleRate / sorted[(size_t)idx].lag);
+                cand.probability = total > 0.0 ? (float)(scores[(size_t)idx] / total) : 0.0f;
+            }
+
+            if (frame.candidateCount > 0)
+            {
+                const double period = sampleRate / frame.candidates[0].frequency;
+                const double refined =
+                    refinePeriod (padded, frameStart + N / 2, period, chooseShort ? S : N, refineBuffer);
+                if (refined != period)
+                    frame.candidates[0].frequency = (float)(sampleRate / refined);
+            }
+
+            frame.periodicity = std::clamp (1.0f - chosen.best, 0.0f, 1.0f);
+            const float levelFactor = std::clamp ((frame.frameDb + 60.0f) / 20.0f, 0.0f, 1.0f);
+            const float noiseFactor = 1.0f - std::clamp (2.0f * (frame.flatness - 0.2f), 0.0f, 1.0f);
+            frame.clarity = frame.candidateCount > 0 ? levelFactor * frame.periodicity * noiseFactor : 0.0f;
+            if (suspect)
+                frame.clarity *= 0.15f;
+            ev.frames.push_back (frame);
+        }
+
+        // Onsets from the rise of the four-block energy over its recent minimum.
+        const size_t nBlocks = blocks.size();
+        auto fourBlockRms = [&] (size_t s)
+        {
+            double sum = 0.0;
+            size_t n = 0;
+            for (size_t j = s; j < std::min (s + 4, nBlocks); ++j, ++n)
+                sum += blocks[j] * blocks[j];
+            return n > 0 ? std::sqrt (sum / (double)n) : 0.0;
+        };
+        const size_t nFrames = ev.frames.size();
+        std::vector<double> rise (nFrames, 0.0);
+        for (size_t i = 0; i < nFrames; ++i)
+        {
+            if (i % 256 == 0 && isCancelled (cancel))
+                return {};
+            const double cur = fourBlockRms (i);
+            double prev = 0.0;
+            if (i > 0)
+            {
+                prev = 1e300;
+                for (size_t s = i >= 8 ? i - 8 : 0; s < i; ++s)
+                    prev = std::min (prev, fourBlockRms (s));
+            }
+            if (i > 0 && prev > 0.0001)
+                rise[i] = std::max ((cur - prev) / prev, 0.0);
+            else
+                rise[i] = cur > 0.003 ? 8.0 : 0.0;
+        }
+        for (size_t i = 0; i < nFrames;)
+        {
+            if (rise[i] < 0.3)
+            {
+                ++i;
+                continue;
+            }
+            size_t end = i;
+            while (end < nFrames && rise[end] >= 0.3)
+                ++end;
+            size_t onsetFrame = i;
+            double bestClimb = -1e300, strongest = 0.0;
+            for (size_t j = i; j < end; ++j)
+            {
+                const double climb = (j + 1 < nBlocks ? blocks[j + 1] : 0.0) - blocks[j];
+                if (climb > bestClimb)
+                {
+                    bestClimb = climb;
+                    onsetFrame = j;
+                }
+                strongest = std::max (strongest, rise[j]);
+            }
+            ev.frames[onsetFrame].onsetStrength = (float)strongest;
+            i = end;
+        }
+
+        if (progress != nullptr)
+            progress->store (1.0f, std::memory_order_relaxed);
+        ev.frames.shrink_to_fit();
+        ev.label.shrink_to_fit();
+        return ev;
+    }
+} // namespace quillotone::extract

@@ -1,0 +1,90 @@
+// End to end against tools we did not write: melodies written as MIDI files, rendered through
+// FluidSynth with a General MIDI SoundFont, extracted by our engine and scored with mir_eval's
+// note metrics (50 ms onset tolerance, pitch within 50 cents) beside aubio's note tracker.
+
+#include "extraction/AudioSourceFile.h"
+#include "extraction/ExtractJob.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include <fstream>
+
+using namespace quillotone::extract;
+
+namespace
+{
+    const char* const kPython = "/usr/bin/python3";
+
+    bool toolsPresent()
+    {
+        for (const char* tool : {"/usr/bin/python3", "/usr/bin/fluidsynth", "/usr/bin/aubionotes"})
+            if (!juce::File (tool).existsAsFile())
+                return false;
+        juce::ChildProcess probe;
+        if (!probe.start (juce::StringArray{kPython, "-c", "import mido, mir_eval"}))
+            return false;
+        probe.waitForProcessToFinish (60000);
+        return probe.getExitCode() == 0;
+    }
+
+    // Runs the scoring script; returns its standard output, or an empty string on failure.
+    juce::String runScript (const juce::String& mode, const juce::File& folder)
+    {
+        juce::ChildProcess p;
+        if (!p.start (juce::StringArray{kPython, QUILLOTONE_SCORING_SCRIPT, mode, folder.getFullPathName()}))
+            return {};
+        const auto out = p.readAllProcessOutput();
+        return p.getExitCode() == 0 ? out : juce::String();
+    }
+} // namespace
+
+TEST (MelodyScoring, CleanMonophonicMelodiesScoreAtLeast90PercentAndBeatAubio)
+{
+    if (!toolsPresent())
+        GTEST_SKIP() << "needs python3-mido, python3-mir-eval, fluidsynth, timgm6mb-soundfont and aubio-tools "
+                        "(scripts/install-deps)";
+
+    const juce::File folder (testenv::makeTempSubfolder ("melodies").string());
+    ASSERT_TRUE (runScript ("render", folder).isNotEmpty());
+    const auto wavs = folder.findChildFiles (juce::File::findFiles, false, "melody_*.wav");
+    ASSERT_GE (wavs.size(), 3);
+
+    for (const auto& wav : wavs)
+    {
+        SCOPED_TRACE (wav.getFileName().toStdString());
+        const auto load = loadAudioSource (wav, 120.0, 0.0);
+        ASSERT_NE (load.source, nullptr) << load.error;
+        ExtractRequest req;
+        req.source = load.source;
+        req.sampleCount = (int64_t)load.source->samples->size();
+        // The melodies lie between G3 and A5: the pitch band starts at 60 Hz instead of the
+        // default 30 Hz, which also keeps the tracker's long window at 4096 samples.
+        req.minHz = 60.0;
+        std::atomic<bool> cancel{false};
+        const auto result = runExtraction (req, cancel);
+        ASSERT_EQ (result->status, ExtractionStatus::Notes) << result->message;
+
+        std::ofstream est (wav.withFileExtension ("est").getFullPathName().toStdString());
+        for (const auto& n : result->notes)
+        {
+            const double onset = n.startBeat * 60.0 / 120.0;
+            const double offset = (n.startBeat + n.lengthBeats) * 60.0 / 120.0;
+            est << onset << ' ' << offset << ' ' << (n.midiNote + n.centsOffset / 100.0) << '\n';
+        }
+    }
+
+    const auto json = juce::JSON::parse (runScript ("score", folder));
+    ASSERT_TRUE (json.isObject()) << "scoring failed";
+    const double ours = json["oursMean"];
+    const double aubio = json["aubioMean"];
+    const auto* perMelody = json["ours"].getArray();
+    ASSERT_NE (perMelody, nullptr);
+    for (int i = 0; i < perMelody->size(); ++i)
+        std::cout << "melody " << i << ": F " << (double)(*perMelody)[i] << " (aubio " << (double)json["aubio"][i]
+                  << ")\n";
+    std::cout << "mean note F-measure: ours " << ours << ", aubio " << aubio << '\n';
+    EXPECT_GE (ours, 0.9);
+    EXPECT_GT (ours, aubio);
+}

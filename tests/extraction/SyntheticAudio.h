@@ -1,0 +1,90 @@
+#pragma once
+
+// Synthetic test signals with known notes: phase-continuous tones with harmonics, vibrato,
+// glides, short attack and release ramps, silence between notes and an optional noise floor.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace synth
+{
+    struct Tone
+    {
+        double midi = 69.0;      // pitch at the start
+        double onset = 0.0;      // seconds
+        double duration = 0.5;   // seconds
+        double amplitude = 0.5;  // peak of the fundamental
+        double endMidi = -1.0;   // glide target; below 0: no glide
+        double glideTime = 0.0;  // seconds the glide takes, starting at glideStart
+        double glideStart = 0.0; // seconds after the onset
+        double vibratoCents = 0.0;
+        double vibratoHz = 5.5;
+        std::vector<double> harmonics; // relative amplitudes of partials 2, 3, ...
+        double ramp = 0.005;           // attack and release, seconds
+    };
+
+    inline double hzFromMidi (double midi, double a4 = 440.0)
+    {
+        return a4 * std::pow (2.0, (midi - 69.0) / 12.0);
+    }
+
+    inline double midiAt (const Tone& t, double local)
+    {
+        double m = t.midi;
+        if (t.endMidi >= 0.0 && local > t.glideStart)
+        {
+            const double f = t.glideTime > 0.0 ? std::min (1.0, (local - t.glideStart) / t.glideTime) : 1.0;
+            m += (t.endMidi - t.midi) * f;
+        }
+        if (t.vibratoCents != 0.0)
+            m += t.vibratoCents / 100.0 * std::sin (2.0 * M_PI * t.vibratoHz * local);
+        return m;
+    }
+
+    // Renders the tones into a buffer of totalSeconds; noiseRms adds white noise everywhere.
+    inline std::vector<float> render (const std::vector<Tone>& tones, double totalSeconds, double sampleRate,
+                                      double noiseRms = 0.0, uint32_t seed = 1)
+    {
+        std::vector<float> out ((size_t)std::llround (totalSeconds * sampleRate), 0.0f);
+        for (const auto& t : tones)
+        {
+            const auto first = (int64_t)std::llround (t.onset * sampleRate);
+            const auto count = (int64_t)std::llround (t.duration * sampleRate);
+            double phase = 0.0;
+            for (int64_t i = 0; i < count && first + i < (int64_t)out.size(); ++i)
+            {
+                if (first + i < 0)
+                    continue;
+                const double local = (double)i / sampleRate;
+                const double hz = hzFromMidi (midiAt (t, local));
+                phase += 2.0 * M_PI * hz / sampleRate;
+                double env = 1.0;
+                if (t.ramp > 0.0)
+                    env = std::min ({1.0, local / t.ramp, (t.duration - local) / t.ramp});
+                double v = std::sin (phase);
+                for (size_t h = 0; h < t.harmonics.size(); ++h)
+                    v += t.harmonics[h] * std::sin (phase * (double)(h + 2));
+                out[(size_t)(first + i)] += (float)(t.amplitude * env * v);
+            }
+        }
+        if (noiseRms > 0.0)
+        {
+            std::mt19937 rng (seed);
+            std::normal_distribution<double> noise (0.0, noiseRms);
+            for (auto& s : out)
+                s += (float)noise (rng);
+        }
+        return out;
+    }
+
+    inline std::vector<float> sine (double hz, double seconds, double sampleRate, double amplitude = 0.5)
+    {
+        std::vector<float> out ((size_t)std::llround (seconds * sampleRate));
+        for (size_t i = 0; i < out.size(); ++i)
+            out[i] = (float)(amplitude * std::sin (2.0 * M_PI * hz * (double)i / sampleRate));
+        return out;
+    }
+} // namespace synth
