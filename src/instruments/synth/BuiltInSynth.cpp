@@ -17,11 +17,35 @@ namespace
     {
         return std::clamp (lfo, 0, SynthParams::numLfos - 1);
     }
+
+    // Oscillator A's table at creation, built once per process and shared by every synthesizer.
+    std::shared_ptr<const Wavetable> defaultTableA()
+    {
+        static const std::shared_ptr<const Wavetable> table =
+            std::make_shared<const Wavetable> (makeFactoryWavetable (9));
+        return table;
+    }
+
+    std::vector<PitchPoint> defaultLfoPoints()
+    {
+        std::vector<PitchPoint> pts (3);
+        pts[0].time = 0.0, pts[0].value = -1.0;
+        pts[1].time = 0.5, pts[1].value = 1.0;
+        pts[2].time = 1.0, pts[2].value = -1.0;
+        return pts;
+    }
 } // namespace
 
 BuiltInSynth::BuiltInSynth()
-    : slots (std::make_unique<SynthParams[]> (3)), targetGain (gainForDb (-8.0f)), currentGain (gainForDb (-8.0f))
+    : slots (std::make_unique<SynthParams[]> (3)), fxSnapshots (std::make_unique<SynthFxSnapshot[]> (3)),
+      targetGain (gainForDb (-8.0f)), currentGain (gainForDb (-8.0f))
 {
+    sendBus[0].assign (sendBusSize, 0.0f);
+    sendBus[1].assign (sendBusSize, 0.0f);
+    for (auto& pts : lfoPoints)
+        pts = defaultLfoPoints();
+    keepAlive.push_back (defaultTableA());
+    selectedTable[0] = keepAlive.back().get();
     for (int w = 0; w < 5; ++w)
     {
         basicTables[(size_t)w] = std::make_unique<Wavetable> (makeBasicWavetable ((BasicWave)w));
@@ -31,13 +55,15 @@ BuiltInSynth::BuiltInSynth()
         slots[(size_t)i] = master;
     masterNotes.fill (-1);
 
-    installedTable[0] = basicTablePtrs[(int)BasicWave::sine];
-    installedTable[1] = basicTablePtrs[(int)BasicWave::saw];
+    selectedTable[1] = basicTablePtrs[(int)BasicWave::saw];
+    installedTable[0] = selectedTable[0];
+    installedTable[1] = selectedTable[1];
     for (auto& v : voices)
     {
         v.attach (&slots[(size_t)readerSlot], &context, basicTablePtrs);
-        v.oscillator (0).wavetable = installedTable[0];
-        v.oscillator (1).wavetable = installedTable[1];
+        v.setEffects (&fxSnapshots[(size_t)fxReader]);
+        v.oscillator (0).wavetable = selectedTable[0];
+        v.oscillator (1).wavetable = selectedTable[1];
         v.prepare (sampleRate);
     }
     computeLfoRates();
@@ -47,7 +73,24 @@ BuiltInSynth::~BuiltInSynth() = default;
 
 void BuiltInSynth::prepareToPlay (double newRate)
 {
-    sampleRate = newRate;
+    {
+        // Reverbs are created on the message thread; preparing them here must not race that.
+        std::lock_guard<std::mutex> lock (fxMutex);
+        sampleRate = newRate;
+        for (auto& r : reverbs)
+            if (r != nullptr)
+                r->prepare (newRate);
+    }
+    const double f = std::max (8000.0, newRate);
+    masterTilt = (float)(1.0 - std::exp (-2.0 * 3.14159265358979323846 * 800.0 / f));
+    masterSmoothing = (float)(1.0 - std::exp (-1.0 / (0.005 * f)));
+    for (auto& m : masterSlots)
+    {
+        const bool gains = m.gainsInitialised;
+        const float dry = m.dry, wet = m.wet;
+        m = MasterSlotState{};
+        m.gainsInitialised = gains, m.dry = dry, m.wet = wet;
+    }
     acquireParams();
     for (auto& v : voices)
         v.prepare (newRate);
@@ -112,7 +155,7 @@ void BuiltInSynth::installPendingWavetables() noexcept
             continue;
         for (auto& v : voices)
             v.oscillator (o).wavetable = t;
-        installedTable[o] = t;
+        installedTable[o].store (t, std::memory_order_release);
     }
 }
 
@@ -138,6 +181,7 @@ void BuiltInSynth::renderNextBlock (juce::AudioBuffer<float>& buffer, const juce
         buffer.clear (start, num);
 
     acquireParams();
+    acquireEffects();
     computeLfoRates();
     installPendingWavetables();
 
@@ -147,6 +191,15 @@ void BuiltInSynth::renderNextBlock (juce::AudioBuffer<float>& buffer, const juce
     float* left = buffer.getWritePointer (0, start);
     float* right = buffer.getWritePointer (1, start);
     const juce::ScopedNoDenormals noDenormals;
+
+    const SynthFxSnapshot& fx = fxSnapshots[(size_t)fxReader];
+    sendActive = fx.published && fx.sendSlot >= 0 && num <= sendBusSize;
+    if (sendActive)
+    {
+        std::fill_n (sendBus[0].data(), num, 0.0f);
+        std::fill_n (sendBus[1].data(), num, 0.0f);
+    }
+    blockLeft = left;
 
     int p = 0;
     for (const auto meta : midi)
@@ -163,6 +216,9 @@ void BuiltInSynth::renderNextBlock (juce::AudioBuffer<float>& buffer, const juce
     }
     if (p < num)
         renderVoices (left + p, right + p, num - p);
+
+    if (fx.published && fx.count[1] > 0)
+        renderMasterEffects (left, right, num);
 
     const float target = targetGain.load (std::memory_order_relaxed);
     const float c = 1.0f - 0.995f;
@@ -197,9 +253,14 @@ void BuiltInSynth::renderVoices (float* left, float* right, int count) noexcept
         if (globalLfoPhase[k] > 1.0e6)
             globalLfoPhase[k] -= std::floor (globalLfoPhase[k]);
     }
+    float* sl = sendActive ? sendBus[0].data() + (left - blockLeft) : nullptr;
+    float* sr = sendActive ? sendBus[1].data() + (left - blockLeft) : nullptr;
     for (auto& v : voices)
         if (v.isActive())
+        {
+            v.setSendBuffers (sl, sr);
             v.render (left, right, count);
+        }
 }
 
 void BuiltInSynth::handleMidiEvent (const uint8_t* data, int numBytes) noexcept
@@ -622,25 +683,4 @@ void BuiltInSynth::setLfoRate (double hz, int lfo)
 void BuiltInSynth::setLfoPhase (double phase, int lfo)
 {
     editParams ([=] (SynthParams& p) { p.lfo[lfoIndex (lfo)].phase = std::clamp (phase, 0.0, 1.0); });
-}
-void BuiltInSynth::setModRoutes (const SynthModRoute* routes, int count)
-{
-    editParams (
-        [=] (SynthParams& p)
-        {
-            const int n = std::clamp (count, 0, SynthParams::maxRoutes);
-            for (int i = 0; i < n; ++i)
-                p.routes[i] = routes[i];
-            p.routeCount = n;
-            ++p.routesGeneration;
-        });
-}
-
-void BuiltInSynth::setOscWave (uint32_t kind, int osc)
-{
-    const int o = oscIndex (osc);
-    const uint32_t k = kind < 5 ? kind : 0u;
-    oscWave[o].store (kind, std::memory_order_relaxed);
-    // Basic tables live as long as the synthesizer, so the audio thread can take the pointer as is.
-    pendingTable[o].store (basicTablePtrs[k], std::memory_order_release);
 }

@@ -156,7 +156,6 @@ void SynthOscillator::clearStates() noexcept
     for (int u = 0; u < maxUnison; ++u)
     {
         foldPrev[u] = 0.0;
-        foldCosValid[u] = false;
         for (auto& h : foldHistory[u])
             h = 0.0;
     }
@@ -254,19 +253,11 @@ double SynthOscillator::foldAdaa (int u, double v, double amount) noexcept
     const double v1 = foldPrev[u];
     foldPrev[u] = v;
     if (mix <= 0.0)
-    {
-        foldCosValid[u] = false;
         return v;
-    }
-    // cos(g v1) was worked out by the previous call when g has not moved since, which halves the cost.
-    const double cosPrev = foldCosValid[u] && foldCosG[u] == g ? foldCos[u] : std::cos (g * v1);
-    const double cosNow = std::cos (g * v);
-    foldCos[u] = cosNow;
-    foldCosG[u] = g;
-    foldCosValid[u] = true;
-    const double d = v - v1;
-    // First-order antiderivative of sin(g v), so the fold does not alias at every corner.
-    const double f = std::abs (d) > 1.0e-5 ? (cosPrev - cosNow) / (g * d) : std::sin (g * (v1 + v) / 2.0);
+    // First-order antiderivative of sin(g v), so the fold does not alias at every corner:
+    // (cos(g v1) - cos(g v)) / (g (v - v1)) = sin(g m) sinc(g d / 2) with m the midpoint and d the
+    // step, a form that needs no cancellation guard and tends to sin(g m) for tiny steps.
+    const double f = fastSin (g * 0.5 * (v + v1)) * fastSinc (0.5 * g * (v - v1));
     return v + (f - v) * mix;
 }
 

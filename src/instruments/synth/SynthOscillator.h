@@ -6,6 +6,40 @@
 #include <cmath>
 #include <cstdint>
 
+// Taylor series of sin(r) / r to the r^12 term in z = r^2, evaluated by Estrin's scheme so the
+// terms are worked out in parallel rather than in one long chain of multiply-adds.
+inline double sinOverXSeries (double z) noexcept
+{
+    constexpr double c1 = -1.0 / 6, c2 = 1.0 / 120, c3 = -1.0 / 5040, c4 = 1.0 / 362880, c5 = -1.0 / 39916800,
+                     c6 = 1.0 / 6227020800.0;
+    const double z2 = z * z;
+    const double z4 = z2 * z2;
+    return (1.0 + c1 * z) + z2 * (c2 + c3 * z) + z4 * ((c4 + c5 * z) + z2 * c6);
+}
+
+// Sine to within about 1e-9 (far below the oscillators' single-precision output): a reduction to
+// [-pi/2, pi/2] and a degree-13 polynomial, branch-free. The fold shaper calls it per unison voice
+// and sample, where the library sine was the whole cost.
+inline double fastSin (double x) noexcept
+{
+    constexpr double invPi = 0.31830988618379067154;
+    constexpr double piHi = 3.14159265358979311600;
+    constexpr double piLo = 1.22464679914735317720e-16;
+    constexpr double roundMagic = 6755399441055744.0; // 1.5 * 2^52: adding it rounds to an integer
+    const double k = (x * invPi + roundMagic) - roundMagic;
+    const double r = (x - k * piHi) - k * piLo;
+    return r * sinOverXSeries (r * r) * (1.0 - 2.0 * (double)((long long)k & 1));
+}
+
+// sin(y) / y, 1 at 0.
+inline double fastSinc (double y) noexcept
+{
+    const double z = y * y;
+    if (z < 2.4674) // |y| below pi/2: the series directly, no division
+        return sinOverXSeries (z);
+    return fastSin (y) / y;
+}
+
 // Unison position of voice i of n, -1..+0.97 (the upper side spreads slightly less).
 double unisonPosition (int i, int n) noexcept;
 bool isUnisonCentre (int i, int n) noexcept;
@@ -86,9 +120,6 @@ private:
     double hpState[2]{};
     double dcIn[2]{}, dcOut[2]{};
     double foldPrev[maxUnison]{};
-    double foldCos[maxUnison]{};
-    double foldCosG[maxUnison]{};
-    bool foldCosValid[maxUnison]{};
     double foldHistory[maxUnison][7]{};
 
     int spanUnison = 1;

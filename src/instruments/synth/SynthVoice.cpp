@@ -29,6 +29,12 @@ void SynthVoice::prepare (double fs)
     fastFade = false;
     smoothedCutoff = params != nullptr ? params->cutoff : 20000.0;
     filter.prepare (fs);
+    const double f = std::max (8000.0, fs);
+    tiltCoeff = (float)(1.0 - std::exp (-2.0 * std::numbers::pi * 800.0 / f));
+    followerRelease = (float)std::exp (-1.0 / (0.08 * f));
+    paramSmoothing = (float)(1.0 - std::exp (-1.0 / (0.005 * f)));
+    for (auto& st : fxSlots)
+        st = FxSlotState{};
     const auto addr = (uint32_t)(reinterpret_cast<uintptr_t> (this) & 0xffffffffu);
     const uint32_t s = addr ^ 0xDEADBEEFu;
     rng.seed = s != 0 ? s : 1u;
@@ -85,10 +91,15 @@ void SynthVoice::noteOn (int newNote, int vel) noexcept
         x = 0.5;
 
     if (hard)
+    {
         filter.reset();
+        for (auto& st : fxSlots)
+            st = FxSlotState{};
+    }
 
     smoothedCutoff = params != nullptr ? params->cutoff : 20000.0;
     firstSpan = hard;
+    sendFirst = true;
 
     for (auto& l : lfos)
         l.fresh = true;
@@ -449,6 +460,25 @@ void SynthVoice::render (float* left, float* right, int n) noexcept
         filter.setCutoff (std::clamp (smoothedCutoff, 20.0, 20000.0));
     }
 
+    // Per-voice effects: coefficient targets once per span, smoothing and DSP per sample.
+    const bool fxOn = fx != nullptr && fx->published;
+    const int fxCount = fxOn ? (int)std::min<uint32_t> (fx->count[0], SynthFxSnapshot::slotsPerChain) : 0;
+    for (int j = 0; j < fxCount; ++j)
+        if (fx->records[0][j].kind == fxKindShaper)
+            fxTargets[j] = ShaperSlot::coefficients (fx->records[0][j], slotModsPending ? slotMods + j * 8 : nullptr);
+    bool sendOn = false;
+    float sendTarget = 0.0f;
+    if (fxOn && sendLeft != nullptr && sendRight != nullptr && fx->sendSlot >= 0)
+    {
+        const int s = fx->sendSlot;
+        const float off = slotModsPending ? slotMods[(SynthFxSnapshot::slotsPerChain + s) * 8 + 6] : 0.0f;
+        sendTarget = std::clamp (fx->records[1][s].p[6] + off, 0.0f, 1.0f);
+        if (sendFirst)
+            sendLevel = sendTarget;
+        sendFirst = false;
+        sendOn = true;
+    }
+
     // Oscillator spans. The phase-modulation cap needs the modulator's increment up front.
     OscSpanInput in[2];
     const double levelMods[2] = {m[modTgtLevelA], m[modTgtLevelB]};
@@ -689,9 +719,42 @@ void SynthVoice::render (float* left, float* right, int n) noexcept
             }
         }
 
-        const double L = (dryL + wetL) * ampLevel * g;
-        const double R = (dryR + wetR) * ampLevel * g;
-        left[i] += (float)(L * panL);
-        right[i] += (float)(R * panR);
+        float L = (float)((dryL + wetL) * ampLevel * g);
+        float R = (float)((dryR + wetR) * ampLevel * g);
+        for (int j = 0; j < fxCount; ++j)
+        {
+            const FxRenderRecord& rec = fx->records[0][j];
+            if (rec.kind != fxKindShaper)
+                continue;
+            FxSlotState& st = fxSlots[j];
+            const ShaperCoeffs& tg = fxTargets[j];
+            if (!st.initialised)
+            {
+                st.smoothed = tg;
+                st.initialised = true;
+            }
+            else
+            {
+                const float k = paramSmoothing;
+                st.smoothed.drive += (tg.drive - st.smoothed.drive) * k;
+                st.smoothed.bias += (tg.bias - st.smoothed.bias) * k;
+                st.smoothed.low += (tg.low - st.smoothed.low) * k;
+                st.smoothed.high += (tg.high - st.smoothed.high) * k;
+                st.smoothed.mix += (tg.mix - st.smoothed.mix) * k;
+            }
+            const float level = std::max (std::abs (L), std::abs (R)) * st.smoothed.drive;
+            st.meter = level > st.meter ? level : st.meter * followerRelease;
+            L = ShaperSlot::processSample (rec, st.smoothed, st.left, L, tiltCoeff);
+            R = ShaperSlot::processSample (rec, st.smoothed, st.right, R, tiltCoeff);
+        }
+        const float outL = (float)(L * panL), outR = (float)(R * panR);
+        left[i] += outL;
+        right[i] += outR;
+        if (sendOn)
+        {
+            sendLevel += (sendTarget - sendLevel) * paramSmoothing;
+            sendLeft[i] += outL * sendLevel;
+            sendRight[i] += outR * sendLevel;
+        }
     }
 }

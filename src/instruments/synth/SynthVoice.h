@@ -1,6 +1,7 @@
 #pragma once
 
 #include "instruments/synth/MultiModeFilter.h"
+#include "instruments/synth/SynthEffects.h"
 #include "instruments/synth/SynthOscillator.h"
 #include "instruments/synth/SynthParams.h"
 
@@ -59,6 +60,10 @@ public:
         basicTables = basic;
     }
     void setParams (const SynthParams* p) noexcept { params = p; }
+    // The effects snapshot in use this block (null: no effects). Set by the synthesizer per block.
+    void setEffects (const SynthFxSnapshot* snapshot) noexcept { fx = snapshot; }
+    // Send-bus pointers at this span's first sample, or null when the bus is off.
+    void setSendBuffers (float* l, float* r) noexcept { sendLeft = l, sendRight = r; }
 
     void prepare (double sampleRate);
     // Replaces the address-derived seed, so tests can reproduce a render exactly.
@@ -101,6 +106,8 @@ public:
     const MultiModeFilter& getFilter() const noexcept { return filter; }
     const float* getSlotMods() const noexcept { return slotMods; }
     bool hasSlotMods() const noexcept { return slotModsPending; }
+    float getSendLevel() const noexcept { return sendLevel; }
+    float getFxMeter (int slot) const noexcept { return fxSlots[slot].meter; }
     uint32_t getSeed() const noexcept { return rng.seed; }
 
     // Value 0..1 of a modulation source for this voice at this moment.
@@ -125,6 +132,22 @@ private:
 
     float slotMods[numSlotMods]{};
     bool slotModsPending = false;
+
+    struct FxSlotState
+    {
+        ShaperChannelState left, right;
+        float meter = 0.0f;
+        ShaperCoeffs smoothed;
+        bool initialised = false;
+    };
+    const SynthFxSnapshot* fx = nullptr;
+    FxSlotState fxSlots[SynthFxSnapshot::slotsPerChain];
+    ShaperCoeffs fxTargets[SynthFxSnapshot::slotsPerChain];
+    float* sendLeft = nullptr;
+    float* sendRight = nullptr;
+    float sendLevel = 0.0f;
+    bool sendFirst = true;
+    float tiltCoeff = 0.1f, followerRelease = 0.999f, paramSmoothing = 0.004f;
 
     int note = 60;
     float velocity = 0.0f;

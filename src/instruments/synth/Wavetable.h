@@ -76,6 +76,15 @@ enum class BasicWave
 Wavetable makeBasicWavetable (BasicWave wave);
 const char* basicWaveName (unsigned kind);
 
+// The factory tables: 64 frames each, morphing from the first frame to the last. Indices outside
+// 0..17 are clamped to the nearest end. Building one is heavy (message thread or a loader only).
+constexpr int numFactoryWavetables = 18;
+constexpr int factoryWavetableFrames = 64;
+const char* factoryWavetableName (int index);
+Wavetable makeFactoryWavetable (int index);
+// The fixed 0..1 hash the "Scatter" table draws its harmonic amplitudes from.
+double scatterRandom (int harmonic, int shapeClass);
+
 // Reads are inline: the oscillators call them once per unison voice and sample.
 inline float Wavetable::readFrame (int frame, int level, double phase) const noexcept
 {

@@ -371,7 +371,7 @@ TEST_F (SynthRig, WaveChangeIsInstalledAtTheNextBlock)
     render (4800, {{0, noteOn (2, 45)}});
     const auto sine = render (8192);
     synth->setOscWave (1, 0); // saw
-    EXPECT_STREQ (synth->getOscWaveName (0), "Saw");
+    EXPECT_EQ (synth->getOscWaveName (0), "Saw");
     const auto saw = render (8192);
     const float* s = sine.getReadPointer (0);
     const float* w = saw.getReadPointer (0);

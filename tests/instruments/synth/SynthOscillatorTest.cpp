@@ -423,3 +423,19 @@ TEST (SynthOscillator, WavetablePositionMovesBetweenFrames)
         EXPECT_NEAR (synthtest::amplitudeAt (y.data(), n, fs, 660.0), c.a3 * 0.70710678, 0.01) << c.position;
     }
 }
+
+TEST (FastSine, MatchesTheLibrarySineAndSinc)
+{
+    double worstSin = 0.0, worstSinc = 0.0;
+    for (double x = -40.0; x <= 40.0; x += 0.000731)
+    {
+        worstSin = std::max (worstSin, std::abs (fastSin (x) - std::sin (x)));
+        const double sinc = x == 0.0 ? 1.0 : std::sin (x) / x;
+        worstSinc = std::max (worstSinc, std::abs (fastSinc (x) - sinc));
+    }
+    for (double x : {0.0, 1e-300, 1.5707963267948966, 3.141592653589793, -4.71238898038469, 1e3})
+        worstSin = std::max (worstSin, std::abs (fastSin (x) - std::sin (x)));
+    EXPECT_LT (worstSin, 2e-9);
+    EXPECT_LT (worstSinc, 2e-9);
+    EXPECT_EQ (fastSinc (0.0), 1.0);
+}
