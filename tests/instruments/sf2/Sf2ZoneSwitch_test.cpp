@@ -12,7 +12,7 @@ namespace
 {
     // Two recordings: A (441 Hz, key centre 60) below splitKey, B (490 Hz, 62 with a +18 cent
     // correction, so close to 495 Hz) from splitKey up. Both loop over whole periods.
-    struct TwoZoneSpec
+    struct TwoZoneLayout
     {
         int splitKey = 62;
         double ampB = 16000.0;
@@ -22,7 +22,7 @@ namespace
         bool stereo = false;
     };
 
-    Font twoZoneFont (const TwoZoneSpec& s)
+    Font twoZoneFont (const TwoZoneLayout& s)
     {
         Font f;
         f.samples = sine (441.0, 44100, 16000.0);
@@ -65,9 +65,9 @@ namespace
         std::vector<float> left;
         int frames = 0;
 
-        explicit Engine (const TwoZoneSpec& spec, float crossfade = 0.05f)
+        explicit Engine (const TwoZoneLayout& layout, float crossfade = 0.05f)
         {
-            const Bytes b = twoZoneFont (spec).write();
+            const Bytes b = twoZoneFont (layout).write();
             font = Sf2Font::loadFromMemory (b.data(), b.size());
             if (font == nullptr)
                 return;
@@ -138,9 +138,9 @@ namespace
 
 TEST (Sf2ZoneSwitch, BendFarEnoughMovesToTheCloserRecordingWithACrossfade)
 {
-    TwoZoneSpec spec;
-    spec.ampB = 8000.0; // 6 dB quieter recording
-    Engine e (spec);
+    TwoZoneLayout layout;
+    layout.ampB = 8000.0; // 6 dB quieter recording
+    Engine e (layout);
     ASSERT_NE (e.font, nullptr);
     e.bend (2.0);
     e.font->channelNoteOn (0, 60, 1.0f);
@@ -188,11 +188,11 @@ TEST (Sf2ZoneSwitch, OnlyClearlyCloserZonesAreTaken)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        TwoZoneSpec spec;
-        spec.splitKey = c.splitKey;
-        spec.bPitch = c.bPitch;
-        spec.bCorrection = c.bCorrection;
-        Engine e (spec);
+        TwoZoneLayout layout;
+        layout.splitKey = c.splitKey;
+        layout.bPitch = c.bPitch;
+        layout.bCorrection = c.bCorrection;
+        Engine e (layout);
         ASSERT_NE (e.font, nullptr);
         e.bend (c.bend);
         e.font->channelNoteOn (0, 60, 1.0f);
@@ -203,9 +203,9 @@ TEST (Sf2ZoneSwitch, OnlyClearlyCloserZonesAreTaken)
 
 TEST (Sf2ZoneSwitch, LoopingAndNonLoopingZonesNeverSwitchIntoEachOther)
 {
-    TwoZoneSpec spec;
-    spec.bLoops = false;
-    Engine e (spec);
+    TwoZoneLayout layout;
+    layout.bLoops = false;
+    Engine e (layout);
     ASSERT_NE (e.font, nullptr);
     e.bend (2.0);
     e.font->channelNoteOn (0, 60, 1.0f);
@@ -215,9 +215,9 @@ TEST (Sf2ZoneSwitch, LoopingAndNonLoopingZonesNeverSwitchIntoEachOther)
 
 TEST (Sf2ZoneSwitch, StereoPairSwitchesBothSidesTogether)
 {
-    TwoZoneSpec spec;
-    spec.stereo = true;
-    Engine e (spec);
+    TwoZoneLayout layout;
+    layout.stereo = true;
+    Engine e (layout);
     ASSERT_NE (e.font, nullptr);
     e.bend (2.0);
     e.font->channelNoteOn (0, 60, 1.0f);
@@ -247,21 +247,21 @@ TEST (Sf2ZoneSwitch, LevelCorrectionIsLimitedTo12Db)
     for (const double ampB : {1000.0, 16000.0 * 16.0 / 10.0})
     {
         SCOPED_TRACE (ampB);
-        TwoZoneSpec spec;
-        spec.ampB = std::min (ampB, 32000.0);
-        Engine e (spec);
+        TwoZoneLayout layout;
+        layout.ampB = std::min (ampB, 32000.0);
+        Engine e (layout);
         ASSERT_NE (e.font, nullptr);
         e.bend (2.0);
         e.font->channelNoteOn (0, 60, 1.0f);
         ASSERT_GE (e.renderUntil ([&] { return e.fadingIn() != nullptr; }), 0);
-        const double expected = std::clamp (20.0 * std::log10 (16000.0 / spec.ampB), -12.0, 12.0);
+        const double expected = std::clamp (20.0 * std::log10 (16000.0 / layout.ampB), -12.0, 12.0);
         EXPECT_NEAR (e.fadingIn()->gainCorrection, expected, 0.3);
     }
 }
 
 TEST (Sf2ZoneSwitch, ReleasingDuringTheCrossfadeReleasesBothVoices)
 {
-    Engine e (TwoZoneSpec{});
+    Engine e (TwoZoneLayout{});
     ASSERT_NE (e.font, nullptr);
     e.bend (2.0);
     e.font->channelNoteOn (0, 60, 1.0f);
