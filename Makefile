@@ -11,7 +11,7 @@ export CCACHE_MAXSIZE ?= 5G
 
 STANDALONE = $(BUILD_DIR)/src/app/Quillotone_artefacts/$(BUILD_TYPE)/Standalone/Quillotone
 
-.PHONY: all deps configure build test test-unit run format test-asan test-tsan bench clean
+.PHONY: all deps configure build test test-unit run format test-asan test-tsan fuzz-sketch bench clean
 
 all: build
 
@@ -42,8 +42,18 @@ test-asan:
 test-tsan:
 	$(MAKE) test BUILD_DIR=build-tsan BUILD_TYPE=Debug CMAKE_ARGS="-DQUILLOTONE_SANITIZE=thread -DQUILLOTONE_BUILD_BENCH=OFF" CTEST_ARGS="-L concurrency"
 
+# The sketch-state fuzzer (clang, libFuzzer, ASan) for FUZZ_SECONDS over a copy of the seed corpus.
+FUZZ_SECONDS ?= 60
+fuzz-sketch: deps
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DQUILLOTONE_SANITIZE=address -DQUILLOTONE_SKETCH_LIBFUZZER=ON -DQUILLOTONE_BUILD_BENCH=OFF
+	cmake --build build-fuzz --target sketch_state_fuzz -j $(JOBS)
+	mkdir -p build-fuzz/sketch-corpus && cp tests/sketch/fuzz-corpus/* build-fuzz/sketch-corpus/
+	build-fuzz/tests/sketch/sketch_state_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=20 \
+		-dict=tests/sketch/sketch.dict -artifact_prefix=build-fuzz/ build-fuzz/sketch-corpus
+
 bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; $$b; done
 
 clean:
-	rm -rf $(BUILD_DIR) build-asan build-tsan
+	rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz

@@ -1,11 +1,17 @@
 #include "editor/QuillotoneAudioProcessorEditor.h"
 
+#include "processor/DebugLog.h"
 #include "processor/PendingSketchFiles.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "settings/AppSettings.h"
 
 QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioProcessor& p)
     : juce::AudioProcessorEditor (p), processor (p)
 {
+    // The live sketch is a pattern of the bank from the start, as it is after loading a sketch,
+    // so a state saved now reads back the same.
+    processor.ensureBoundPattern();
+
     title.setText ("Quillotone", juce::dontSendNotification);
     title.setFont (juce::Font (28.0f, juce::Font::bold));
     for (auto* label : {&title, &sketchLabel, &transportLabel})
@@ -18,6 +24,10 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
     setResizable (true, true);
     setResizeLimits (480, 320, 4096, 4096);
     setSize (juce::jlimit (480, 4096, sketch.editorW), juce::jlimit (320, 4096, sketch.editorH));
+
+    SketchFileActions::Hooks hooks;
+    hooks.showStatus = [this] (const juce::String& text, int) { sketchLabel.setText (text, juce::dontSendNotification); };
+    fileActions = std::make_unique<SketchFileActions> (processor, AppSettings::instance(), std::move (hooks), this);
 
     updateStatus();
     startTimerHz (30);
@@ -39,6 +49,9 @@ void QuillotoneAudioProcessorEditor::resized()
     title.setBounds (area.removeFromTop (40));
     sketchLabel.setBounds (area.removeFromTop (24));
     transportLabel.setBounds (area.removeFromTop (24));
+    if (fileActions != nullptr)
+        if (auto* dialog = fileActions->getOpenDialog())
+            dialog->setBounds (getLocalBounds());
 }
 
 bool QuillotoneAudioProcessorEditor::openSketchFile (const juce::File& file)
@@ -48,12 +61,16 @@ bool QuillotoneAudioProcessorEditor::openSketchFile (const juce::File& file)
         return false;
     if (!processor.loadSketchState (data.getData(), (int)data.getSize()))
         return false;
-    processor.getSketchSettings().sketchPath = file.getFullPathName();
+    fileActions->noteSketchOpened (file);
     return true;
 }
 
 void QuillotoneAudioProcessorEditor::timerCallback()
 {
+    // Support switches the diagnostic log with marker files on the desktop.
+    quillotone::pollDebugLogMarkers();
+    fileActions->autosaveIfDue();
+
     for (const auto& file : quillotone::PendingSketchFiles::instance().drain())
     {
         if (openSketchFile (file))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/SketchFileActions.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -19,6 +21,9 @@ public:
     // Reads a sketch file into the processor; false when it is not a readable sketch.
     bool openSketchFile (const juce::File& file);
 
+    // Open, Save, Save As and autosave (the File menu and the roll call these).
+    SketchFileActions& getFileActions() noexcept { return *fileActions; }
+
 private:
     void timerCallback() override;
     void updateStatus();
@@ -26,6 +31,7 @@ private:
     QuillotoneAudioProcessor& processor;
     juce::Label title, sketchLabel, transportLabel;
     juce::String lastStatus;
+    std::unique_ptr<SketchFileActions> fileActions;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillotoneAudioProcessorEditor)
 };

@@ -55,6 +55,12 @@ namespace quillotone
             return count;
         }
 
+        // Audio thread: drops every waiting event unread.
+        void discard() noexcept
+        {
+            readIndex.store (writeIndex.load (std::memory_order_acquire), std::memory_order_release);
+        }
+
         bool isEmpty() const noexcept
         {
             return readIndex.load (std::memory_order_acquire) == writeIndex.load (std::memory_order_acquire);

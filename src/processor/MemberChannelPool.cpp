@@ -4,7 +4,7 @@
 
 namespace quillotone
 {
-    int MemberChannelPool::allocate (juce::MidiBuffer& out, int sample) noexcept
+    template <typename Out> int MemberChannelPool::allocate (Out& out, int sample) noexcept
     {
         // The free channel released longest ago, searched from the rotation point so that ties (all
         // zero after a reset) go round the channels in order.
@@ -50,7 +50,7 @@ namespace quillotone
         c.releaseSeq = releaseCounter;
     }
 
-    void MemberChannelPool::release (juce::MidiBuffer& out, int index, int sample, int velocity) noexcept
+    template <typename Out> void MemberChannelPool::release (Out& out, int index, int sample, int velocity) noexcept
     {
         auto& c = channels[(size_t)index];
         enginemidi::noteOff (out, nibbleOf (index), c.noteNumber, enginemidi::clampInt (velocity, 0, 127), sample);
@@ -71,7 +71,7 @@ namespace quillotone
         return noteOnCounter;
     }
 
-    void MemberChannelPool::releaseAll (juce::MidiBuffer& out, int sample) noexcept
+    template <typename Out> void MemberChannelPool::releaseAll (Out& out, int sample) noexcept
     {
         for (int index = 0; index < numChannels; ++index)
             if (channels[(size_t)index].active)
@@ -79,7 +79,7 @@ namespace quillotone
         activeCount.exchange (0);
     }
 
-    void MemberChannelPool::resetWithNoteOffs (juce::MidiBuffer& out) noexcept
+    template <typename Out> void MemberChannelPool::resetWithNoteOffs (Out& out) noexcept
     {
         for (int index = 0; index < numChannels; ++index)
         {
@@ -98,7 +98,7 @@ namespace quillotone
         activeCount.exchange (0);
     }
 
-    int MemberChannelPool::releaseTriggerSlot (juce::MidiBuffer& out, int sample, int slot) noexcept
+    template <typename Out> int MemberChannelPool::releaseTriggerSlot (Out& out, int sample, int slot) noexcept
     {
         int released = 0;
         for (int index = 0; index < numChannels; ++index)
@@ -130,4 +130,16 @@ namespace quillotone
                 return index;
         return -1;
     }
+
+    // The two kinds of output the pool writes to.
+    template int MemberChannelPool::allocate (juce::MidiBuffer&, int) noexcept;
+    template int MemberChannelPool::allocate (enginemidi::EngineEvents&, int) noexcept;
+    template void MemberChannelPool::release (juce::MidiBuffer&, int, int, int) noexcept;
+    template void MemberChannelPool::release (enginemidi::EngineEvents&, int, int, int) noexcept;
+    template void MemberChannelPool::releaseAll (juce::MidiBuffer&, int) noexcept;
+    template void MemberChannelPool::releaseAll (enginemidi::EngineEvents&, int) noexcept;
+    template void MemberChannelPool::resetWithNoteOffs (juce::MidiBuffer&) noexcept;
+    template void MemberChannelPool::resetWithNoteOffs (enginemidi::EngineEvents&) noexcept;
+    template int MemberChannelPool::releaseTriggerSlot (juce::MidiBuffer&, int, int) noexcept;
+    template int MemberChannelPool::releaseTriggerSlot (enginemidi::EngineEvents&, int, int) noexcept;
 } // namespace quillotone

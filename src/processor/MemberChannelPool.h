@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/EngineMidi.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
@@ -38,20 +40,23 @@ namespace quillotone
         // Status nibble of a member channel index (MIDI channels 2..15).
         static constexpr int nibbleOf (int index) noexcept { return index + 1; }
 
+        // The writing operations take a juce::MidiBuffer or the play engine's event list
+        // (enginemidi::EngineEvents).
+
         // A free channel, or a stolen one (with a note-off at sample), or -1.
-        int allocate (juce::MidiBuffer& out, int sample) noexcept;
+        template <typename Out> int allocate (Out& out, int sample) noexcept;
 
         // Note-off (velocity 0) at sample for every active channel, counted; activeCount becomes 0.
-        void releaseAll (juce::MidiBuffer& out, int sample = 0) noexcept;
+        template <typename Out> void releaseAll (Out& out, int sample = 0) noexcept;
         // Note-offs for the active channels, then reset.
-        void resetWithNoteOffs (juce::MidiBuffer& out) noexcept;
+        template <typename Out> void resetWithNoteOffs (Out& out) noexcept;
         // Every channel to its reset values, rotation 0, activeCount 0; counters keep growing.
         void reset() noexcept;
         // Releases the channels whose note id carries the trigger slot; returns how many.
-        int releaseTriggerSlot (juce::MidiBuffer& out, int sample, int slot) noexcept;
+        template <typename Out> int releaseTriggerSlot (Out& out, int sample, int slot) noexcept;
 
         // Note-off with velocity on the channel at sample, then the counted-release bookkeeping.
-        void release (juce::MidiBuffer& out, int index, int sample, int velocity) noexcept;
+        template <typename Out> void release (Out& out, int index, int sample, int velocity) noexcept;
 
         // Marks the channel as sounding a new note and returns its note-on sequence number.
         std::uint64_t startNote (int index, int noteId, int noteNumber, double start, double end) noexcept;

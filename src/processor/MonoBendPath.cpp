@@ -25,7 +25,7 @@ namespace quillotone
         return n;
     }
 
-    void PlayEngine::monoAllNotesOff (juce::MidiBuffer& out) noexcept
+    void PlayEngine::monoAllNotesOff (Events& out) noexcept
     {
         for (int i = 0; i < numMonoSlots; ++i)
         {
@@ -40,7 +40,7 @@ namespace quillotone
         pool.storeActiveCount (0);
     }
 
-    int PlayEngine::allocateMonoSlot (juce::MidiBuffer& out, int sample) noexcept
+    int PlayEngine::allocateMonoSlot (Events& out, int sample) noexcept
     {
         for (int i = 0; i < numMonoSlots; ++i)
             if (!monoSlots[(size_t)i].active)
@@ -59,10 +59,17 @@ namespace quillotone
     const NoteData* PlayEngine::ownerNote (std::span<const NoteData> notes) const noexcept
     {
         // No active slot means no owner, whatever ids the notes carry.
-        return countMonoActive() > 0 ? findNote (notes, findBendOwner (notes)) : nullptr;
+        const int slot = findBendOwnerSlot (notes);
+        return slot >= 0 ? findNote (notes, monoSlots[(size_t)slot].noteId, slotHints[(size_t)slot]) : nullptr;
     }
 
     int PlayEngine::findBendOwner (std::span<const NoteData> notes) const noexcept
+    {
+        const int slot = findBendOwnerSlot (notes);
+        return slot >= 0 ? monoSlots[(size_t)slot].noteId : -1;
+    }
+
+    int PlayEngine::findBendOwnerSlot (std::span<const NoteData> notes) const noexcept
     {
         // A note with a pitch curve keeps the bend over notes without one; otherwise the newest note.
         int best = -1;
@@ -72,7 +79,7 @@ namespace quillotone
             const auto& slot = monoSlots[(size_t)i];
             if (!slot.active)
                 continue;
-            const NoteData* n = findNote (notes, slot.noteId);
+            const NoteData* n = findNote (notes, slot.noteId, slotHints[(size_t)i]);
             const bool curved = n != nullptr && !n->pitchPoints.empty();
             if (best >= 0)
             {
@@ -88,10 +95,10 @@ namespace quillotone
             best = i;
             bestCurved = curved;
         }
-        return best >= 0 ? monoSlots[(size_t)best].noteId : -1;
+        return best;
     }
 
-    void PlayEngine::sendMonoExpression (juce::MidiBuffer& out, const NoteData& note, double beat, int sample) noexcept
+    void PlayEngine::sendMonoExpression (Events& out, const NoteData& note, double beat, int sample) noexcept
     {
         const bool lfo = hasExpressionLfo (note);
         if (note.pressureEdited || lfo)
@@ -102,7 +109,7 @@ namespace quillotone
             controller (out, 0, 10, monoLastPan = toMidiTrunc (note.panAt (beat)), sample);
     }
 
-    void PlayEngine::renderMonoBend (juce::MidiBuffer& out, std::span<const NoteData> notes, double blockStartBeat,
+    void PlayEngine::renderMonoBend (Events& out, std::span<const NoteData> notes, double blockStartBeat,
                                      double blockEndBeat, int numSamples) noexcept
     {
         CallFrame f;
@@ -151,6 +158,7 @@ namespace quillotone
                         slot.start = n.startBeat;
                         slot.end = noteEnd (n);
                         slotTaken[(size_t)i] = true;
+                        slotHints[(size_t)i] = (int)k;
                         noteTaken[k] = true;
                         break;
                     }
@@ -174,8 +182,9 @@ namespace quillotone
                 const auto& n = notes[k];
                 if ((k < markable && noteTaken[k]) || !isEligible (n, solo) || !soundsAt (n, b0))
                     continue;
-                auto& slot = monoSlots[(size_t)allocateMonoSlot (out, 0)];
-                slot = MonoSlot{true, n.id, n.noteNumber, n.startBeat, noteEnd (n)};
+                const int index = allocateMonoSlot (out, 0);
+                monoSlots[(size_t)index] = MonoSlot{true, n.id, n.noteNumber, n.startBeat, noteEnd (n)};
+                slotHints[(size_t)index] = (int)k;
             }
 
             if (const NoteData* owner = ownerNote (notes); owner != nullptr)
@@ -186,11 +195,12 @@ namespace quillotone
             }
 
             const int onSample = noteOnSampleFor (0, numSamples);
-            for (const auto& slot : monoSlots)
+            for (int i = 0; i < numMonoSlots; ++i)
             {
+                const auto& slot = monoSlots[(size_t)i];
                 if (!slot.active)
                     continue;
-                if (const NoteData* n = findNote (notes, slot.noteId); n != nullptr)
+                if (const NoteData* n = findNote (notes, slot.noteId, slotHints[(size_t)i]); n != nullptr)
                     noteOn (out, 0, n->noteNumber, clampInt (n->velocity, 1, 127), onSample);
             }
             pool.storeActiveCount (countMonoActive());
@@ -202,7 +212,7 @@ namespace quillotone
             auto& slot = monoSlots[(size_t)i];
             if (!slot.active)
                 continue;
-            const NoteData* n = findNote (notes, slot.noteId);
+            const NoteData* n = findNote (notes, slot.noteId, slotHints[(size_t)i]);
             double offAt = b0;
             if (n != nullptr)
             {
@@ -238,8 +248,9 @@ namespace quillotone
             const int s = f.sampleOf (n.startBeat);
             const int pre = std::max (s - 1, 0);
             const int on = noteOnSampleFor (s, numSamples);
-            auto& slot = monoSlots[(size_t)allocateMonoSlot (out, s)];
-            slot = MonoSlot{true, n.id, n.noteNumber, n.startBeat, noteEnd (n)};
+            const int index = allocateMonoSlot (out, s);
+            monoSlots[(size_t)index] = MonoSlot{true, n.id, n.noteNumber, n.startBeat, noteEnd (n)};
+            slotHints[(size_t)index] = (int)(&n - notes.data());
 
             const int bend = bendValue (n.pitchOffsetAt (n.startBeat) + n.microPitch, monoBendRange);
             const int jump = bend - monoLastBend;
@@ -267,6 +278,7 @@ namespace quillotone
         if (owner == nullptr)
             return;
 
+        out.beginSortedRun(); // the steps come in sample order
         const int steps = clampInt ((numSamples + 31) / 32, 1, 16);
         const int stepSize = std::max (numSamples / steps, 1);
         const bool lfo = hasExpressionLfo (*owner);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace quillotone
 {
@@ -22,6 +23,74 @@ namespace quillotone
             return (double)clampInt (semitones, 1, 96);
         }
     } // namespace
+
+    //==============================================================================================
+    namespace enginemidi
+    {
+        void EngineEvents::write (const Event& e, bool append) noexcept
+        {
+            const int sample = e.sample + offset;
+            if (!append)
+            {
+                out->addEvent (e.bytes, e.size, sample);
+                return;
+            }
+            // The buffer's own record layout (time, size, bytes), written at its end, which is where
+            // addEvent would put an event that is not earlier than any already there.
+            auto& data = out->data;
+            const int at = data.size();
+            data.insertMultiple (at, 0, (int)(sizeof (juce::int32) + sizeof (juce::uint16)) + e.size);
+            auto* d = data.begin() + at;
+            juce::writeUnaligned<juce::int32> (d, sample);
+            juce::writeUnaligned<juce::uint16> (d + sizeof (juce::int32), (juce::uint16)e.size);
+            std::memcpy (d + sizeof (juce::int32) + sizeof (juce::uint16), e.bytes, e.size);
+        }
+
+        void EngineEvents::flush() noexcept
+        {
+            if (out == nullptr || count == 0)
+            {
+                count = 0;
+                return;
+            }
+
+            // Everything before the sorted run came in call order (configuration, resync, note-offs,
+            // note-ons): a stable insertion sort puts it in time order; the run is merged in after it,
+            // earlier events first on equal samples.
+            const int runBegin = runStart >= 0 ? runStart : count;
+            const auto sortRange = [this] (int begin, int end)
+            {
+                for (int i = begin + 1; i < end; ++i)
+                {
+                    const Event e = events[(size_t)i];
+                    int j = i;
+                    while (j > begin && events[(size_t)(j - 1)].sample > e.sample)
+                    {
+                        events[(size_t)j] = events[(size_t)(j - 1)];
+                        --j;
+                    }
+                    events[(size_t)j] = e;
+                }
+            };
+            sortRange (0, runBegin);
+            sortRange (runBegin, count); // already in order: one pass of comparisons
+
+            int first = events[0].sample;
+            if (runBegin < count)
+                first = std::min (first, events[(size_t)runBegin].sample);
+            const bool append = out->isEmpty() || out->getLastEventTime() <= first + offset;
+
+            int i = 0, j = runBegin;
+            while (i < runBegin || j < count)
+            {
+                const bool fromFirst =
+                    j == count || (i < runBegin && events[(size_t)i].sample <= events[(size_t)j].sample);
+                write (events[(size_t)(fromFirst ? i++ : j++)], append);
+            }
+            count = 0;
+            runStart = -1;
+        }
+    } // namespace enginemidi
 
     //==============================================================================================
     int PlayEngine::CallFrame::sampleOf (double beat) const noexcept
@@ -46,11 +115,18 @@ namespace quillotone
         return !n.ghosted && (solo < 1 || n.solo);
     }
 
-    const NoteData* PlayEngine::findNote (std::span<const NoteData> notes, int id) noexcept
+    const NoteData* PlayEngine::findNote (std::span<const NoteData> notes, int id, int& hint) noexcept
     {
-        for (const auto& n : notes)
-            if (n.id == id)
-                return &n;
+        if (hint >= 0 && (size_t)hint < notes.size() && notes[(size_t)hint].id == id)
+            return &notes[(size_t)hint];
+        for (size_t k = 0; k < notes.size(); ++k)
+        {
+            if (notes[k].id == id)
+            {
+                hint = (int)k;
+                return &notes[k];
+            }
+        }
         return nullptr;
     }
 
@@ -155,13 +231,54 @@ namespace quillotone
 
     void PlayEngine::allNotesOff (juce::MidiBuffer& out) noexcept
     {
+        stage.reset (out);
         if (outputMode == 1)
-            monoAllNotesOff (out);
+            monoAllNotesOff (stage);
         else
-            pool.resetWithNoteOffs (out);
+            pool.resetWithNoteOffs (stage);
+        stage.flush();
         rangesSent = false;
         lastBlockEnd = -1.0;
         wasPlaying = false;
+    }
+
+    void PlayEngine::renderPlaybackEvents (juce::MidiBuffer& out, std::span<const NoteData> notes,
+                                           double blockStartBeat, double blockEndBeat, int numSamples,
+                                           bool playing) noexcept
+    {
+        stage.reset (out);
+        renderCall (stage, notes, blockStartBeat, blockEndBeat, numSamples, playing);
+        stage.flush();
+    }
+
+    void PlayEngine::renderMonoBend (juce::MidiBuffer& out, std::span<const NoteData> notes, double blockStartBeat,
+                                     double blockEndBeat, int numSamples) noexcept
+    {
+        stage.reset (out);
+        renderMonoBend (stage, notes, blockStartBeat, blockEndBeat, numSamples);
+        stage.flush();
+    }
+
+    void PlayEngine::monoAllNotesOff (juce::MidiBuffer& out) noexcept
+    {
+        stage.reset (out);
+        monoAllNotesOff (stage);
+        stage.flush();
+    }
+
+    int PlayEngine::allocateMonoSlot (juce::MidiBuffer& out, int sample) noexcept
+    {
+        stage.reset (out);
+        const int slot = allocateMonoSlot (stage, sample);
+        stage.flush();
+        return slot;
+    }
+
+    void PlayEngine::sendMonoExpression (juce::MidiBuffer& out, const NoteData& note, double beat, int sample) noexcept
+    {
+        stage.reset (out);
+        sendMonoExpression (stage, note, beat, sample);
+        stage.flush();
     }
 
     void PlayEngine::logPath (bool mono) noexcept
@@ -176,15 +293,13 @@ namespace quillotone
     }
 
     //==============================================================================================
-    void PlayEngine::renderBlock (juce::MidiBuffer& out, juce::MidiBuffer& scratch, std::span<const NoteData> notes,
+    void PlayEngine::renderBlock (juce::MidiBuffer& out, std::span<const NoteData> notes,
                                   std::span<const EngineStretch> stretches, int blockSamples, bool playing) noexcept
     {
         if (!playing || stretches.empty())
         {
-            scratch.clear();
             setSampleBase (0);
-            renderPlaybackEvents (scratch, notes, 0.0, 0.0, blockSamples > 0 ? blockSamples : 1, false);
-            out.addEvents (scratch, 0, -1, 0);
+            renderPlaybackEvents (out, notes, 0.0, 0.0, blockSamples > 0 ? blockSamples : 1, false);
             return;
         }
 
@@ -192,17 +307,16 @@ namespace quillotone
         {
             if (stretch.numSamples < 1)
                 continue;
-            scratch.clear();
             setSampleBase (stretch.firstSample);
-            renderPlaybackEvents (scratch, notes, stretch.startBeat, stretch.endBeat, stretch.numSamples, true);
-            out.addEvents (scratch, 0, -1, stretch.firstSample);
+            stage.reset (out, stretch.firstSample);
+            renderCall (stage, notes, stretch.startBeat, stretch.endBeat, stretch.numSamples, true);
+            stage.flush();
         }
         setSampleBase (0);
     }
 
-    void PlayEngine::renderPlaybackEvents (juce::MidiBuffer& out, std::span<const NoteData> notes,
-                                           double blockStartBeat, double blockEndBeat, int numSamples,
-                                           bool playing) noexcept
+    void PlayEngine::renderCall (Events& out, std::span<const NoteData> notes, double blockStartBeat,
+                                 double blockEndBeat, int numSamples, bool playing) noexcept
     {
         if (numSamples < 1)
             return; // nothing can be placed in an empty call
@@ -297,14 +411,14 @@ namespace quillotone
     }
 
     //==============================================================================================
-    void PlayEngine::sendBendRanges (juce::MidiBuffer& out) noexcept
+    void PlayEngine::sendBendRanges (Events& out) noexcept
     {
         bendRangeSetting (out, 0, managerWheel ? (int)managerBendRange : 0, 0);
         for (int i = 0; i < MemberChannelPool::numChannels; ++i)
             bendRangeSetting (out, MemberChannelPool::nibbleOf (i), (int)memberBendRange, 0);
     }
 
-    void PlayEngine::sendConfiguration (juce::MidiBuffer& out) noexcept
+    void PlayEngine::sendConfiguration (Events& out) noexcept
     {
         // MPE Configuration Message: lower zone with 14 member channels.
         controller (out, 0, 101, 0, 0);
@@ -317,8 +431,7 @@ namespace quillotone
         rangesSent = true;
     }
 
-    void PlayEngine::sendChannelState (juce::MidiBuffer& out, int index, const NoteData& n, double beat,
-                                       int sample) noexcept
+    void PlayEngine::sendChannelState (Events& out, int index, const NoteData& n, double beat, int sample) noexcept
     {
         auto& c = pool.channel (index);
         const int nibble = MemberChannelPool::nibbleOf (index);
@@ -332,8 +445,7 @@ namespace quillotone
         controller (out, nibble, 10, c.lastPan, sample);
     }
 
-    void PlayEngine::resyncMpe (juce::MidiBuffer& out, std::span<const NoteData> notes, const CallFrame& f,
-                                int solo) noexcept
+    void PlayEngine::resyncMpe (Events& out, std::span<const NoteData> notes, const CallFrame& f, int solo) noexcept
     {
         const double b = f.startBeat;
         const size_t markable = std::min (notes.size(), (size_t)maxTiedNotes);
@@ -359,6 +471,7 @@ namespace quillotone
                     c.start = n.startBeat;
                     c.end = noteEnd (n);
                     channelTaken[(size_t)i] = true;
+                    channelHints[(size_t)i] = (int)k;
                     noteTaken[k] = true;
 
                     const int nibble = MemberChannelPool::nibbleOf (i);
@@ -398,6 +511,7 @@ namespace quillotone
             if (index < 0)
                 continue;
             pool.startNote (index, n.id, n.noteNumber, n.startBeat, noteEnd (n));
+            channelHints[(size_t)index] = (int)k;
             auto& c = pool.channel (index);
             c.noteOnSample = noteOnSampleFor (0, f.numSamples);
             c.refreshSample = gridAfter (c.noteOnSample);
@@ -407,8 +521,7 @@ namespace quillotone
         pool.refreshActiveCount();
     }
 
-    void PlayEngine::noteOffPassMpe (juce::MidiBuffer& out, std::span<const NoteData> notes,
-                                     const CallFrame& f) noexcept
+    void PlayEngine::noteOffPassMpe (Events& out, std::span<const NoteData> notes, const CallFrame& f) noexcept
     {
         const double b = f.startBeat;
         const bool hold = dragHold.load (std::memory_order_relaxed);
@@ -418,7 +531,7 @@ namespace quillotone
             if (!c.active)
                 continue;
 
-            const NoteData* n = findNote (notes, c.noteId);
+            const NoteData* n = findNote (notes, c.noteId, channelHints[(size_t)i]);
             if (n == nullptr)
             {
                 pool.release (out, i, 0, 0);
@@ -449,7 +562,7 @@ namespace quillotone
         }
     }
 
-    void PlayEngine::noteOnPassMpe (juce::MidiBuffer& out, std::span<const NoteData> notes, const CallFrame& f,
+    void PlayEngine::noteOnPassMpe (Events& out, std::span<const NoteData> notes, const CallFrame& f,
                                     double searchStart, int solo) noexcept
     {
         auto* sink = logSink.load();
@@ -479,6 +592,7 @@ namespace quillotone
                 continue; // all channels hold notes started in this call
 
             pool.startNote (index, n.id, n.noteNumber, n.startBeat, noteEnd (n));
+            channelHints[(size_t)index] = (int)(&n - notes.data());
             if (logging)
             {
                 std::snprintf (line, sizeof (line),
@@ -496,16 +610,16 @@ namespace quillotone
         }
     }
 
-    void PlayEngine::expressionPassMpe (juce::MidiBuffer& out, std::span<const NoteData> notes,
-                                        const CallFrame& f) noexcept
+    void PlayEngine::expressionPassMpe (Events& out, std::span<const NoteData> notes, const CallFrame& f) noexcept
     {
         for (int i = 0; i < MemberChannelPool::numChannels; ++i)
         {
             const auto& c = pool.channel (i);
-            channelNotes[(size_t)i] = c.active ? findNote (notes, c.noteId) : nullptr;
+            channelNotes[(size_t)i] = c.active ? findNote (notes, c.noteId, channelHints[(size_t)i]) : nullptr;
         }
 
         const auto& common = commonModulation;
+        out.beginSortedRun(); // the steps come in sample order
         const int steps = clampInt ((f.numSamples + 31) / 32, 1, 16);
         const int stepSize = std::max (f.numSamples / steps, 1);
 

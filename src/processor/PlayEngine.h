@@ -93,14 +93,18 @@ namespace quillotone
 
         PlayEngine() = default;
 
-        // One stretch: events are appended at samples 0..numSamples-1. notes are walked in order.
+        // One stretch of a block: blockStartBeat is the beat at sample 0, blockEndBeat the beat just after
+        // the last sample, so tempo and sample rate enter only through the two beats. Events are appended
+        // at samples 0..numSamples-1 of this stretch. notes (a pinned snapshot's notes, or a merged list)
+        // are walked in vector order and must stay alive for the call. For the second stretch of a block
+        // split at the loop end, call setSampleBase (first stretch's length) first and 0 afterwards, and
+        // shift its events by that much (renderBlock does all of this).
         void renderPlaybackEvents (juce::MidiBuffer& out, std::span<const NoteData> notes, double blockStartBeat,
                                    double blockEndBeat, int numSamples, bool playing) noexcept;
 
-        // A whole host block: each stretch of the block's plan is rendered into scratch and moved to its
-        // first sample in out; with no stretch, or when not playing, one stopped call runs. scratch and
-        // out must have their storage reserved.
-        void renderBlock (juce::MidiBuffer& out, juce::MidiBuffer& scratch, std::span<const NoteData> notes,
+        // A whole host block: each stretch of the block's plan is rendered at its first sample in out;
+        // with no stretch, or when not playing, one stopped call runs. out must have its storage reserved.
+        void renderBlock (juce::MidiBuffer& out, std::span<const NoteData> notes,
                           std::span<const EngineStretch> stretches, int blockSamples, bool playing) noexcept;
 
         // ---- Settings (audio thread, every block) ----
@@ -139,7 +143,7 @@ namespace quillotone
 
         // ---- Trigger modulation, filled by the trigger playback before each call ----
         std::array<TriggerCcOutput, maxCcOutputs>& getCcOutputs() noexcept { return ccOutputs; }
-        void setCcOutputCount (int count) noexcept { ccOutputCount = enginemidiClamp (count, 0, maxCcOutputs); }
+        void setCcOutputCount (int count) noexcept { ccOutputCount = clampCount (count, 0, maxCcOutputs); }
         std::array<TriggerSlotModulation, numTriggerSlots>& getSlotModulation() noexcept { return slotModulation; }
         TriggerSlotModulation& getCommonModulation() noexcept { return commonModulation; }
 
@@ -164,10 +168,17 @@ namespace quillotone
         static constexpr int triggerSlotOf (int noteId) noexcept { return (noteId >> 20) & 7; }
 
     private:
-        static constexpr int enginemidiClamp (int v, int lo, int hi) noexcept
-        {
-            return v < lo ? lo : (v > hi ? hi : v);
-        }
+        using Events = enginemidi::EngineEvents;
+
+        void renderCall (Events& out, std::span<const NoteData> notes, double blockStartBeat, double blockEndBeat,
+                         int numSamples, bool playing) noexcept;
+        void renderMonoBend (Events& out, std::span<const NoteData> notes, double blockStartBeat, double blockEndBeat,
+                             int numSamples) noexcept;
+        void monoAllNotesOff (Events& out) noexcept;
+        int allocateMonoSlot (Events& out, int sample) noexcept;
+        void sendMonoExpression (Events& out, const NoteData& note, double beat, int sample) noexcept;
+
+        static constexpr int clampCount (int v, int lo, int hi) noexcept { return v < lo ? lo : (v > hi ? hi : v); }
 
         struct CallFrame
         {
@@ -186,21 +197,24 @@ namespace quillotone
         bool isEligible (const NoteData& n, int solo) const noexcept;
         static double noteEnd (const NoteData& n) noexcept;
         static bool soundsAt (const NoteData& n, double beat) noexcept;
-        static const NoteData* findNote (std::span<const NoteData> notes, int id) noexcept;
+        // The first note carrying id. hint is the index where it was found last and is tried first (ids are
+        // unique within a played list, and a new snapshot mostly keeps the order); it is updated.
+        static const NoteData* findNote (std::span<const NoteData> notes, int id, int& hint) noexcept;
+        int findBendOwnerSlot (std::span<const NoteData> notes) const noexcept;
         static bool hasExpressionLfo (const NoteData& n) noexcept { return !n.exprLfos.empty(); }
         static int noteOnSampleFor (int s, int numSamples) noexcept;
         int gridAfter (int s) const noexcept;
         int velocityOf (const NoteData& n) const noexcept;
         const TriggerSlotModulation& slotRecordOf (int noteId) const noexcept;
 
-        void sendConfiguration (juce::MidiBuffer& out) noexcept;
-        void sendBendRanges (juce::MidiBuffer& out) noexcept;
-        void sendChannelState (juce::MidiBuffer& out, int index, const NoteData& n, double beat, int sample) noexcept;
-        void resyncMpe (juce::MidiBuffer& out, std::span<const NoteData> notes, const CallFrame& f, int solo) noexcept;
-        void noteOffPassMpe (juce::MidiBuffer& out, std::span<const NoteData> notes, const CallFrame& f) noexcept;
-        void noteOnPassMpe (juce::MidiBuffer& out, std::span<const NoteData> notes, const CallFrame& f,
-                            double searchStart, int solo) noexcept;
-        void expressionPassMpe (juce::MidiBuffer& out, std::span<const NoteData> notes, const CallFrame& f) noexcept;
+        void sendConfiguration (Events& out) noexcept;
+        void sendBendRanges (Events& out) noexcept;
+        void sendChannelState (Events& out, int index, const NoteData& n, double beat, int sample) noexcept;
+        void resyncMpe (Events& out, std::span<const NoteData> notes, const CallFrame& f, int solo) noexcept;
+        void noteOffPassMpe (Events& out, std::span<const NoteData> notes, const CallFrame& f) noexcept;
+        void noteOnPassMpe (Events& out, std::span<const NoteData> notes, const CallFrame& f, double searchStart,
+                            int solo) noexcept;
+        void expressionPassMpe (Events& out, std::span<const NoteData> notes, const CallFrame& f) noexcept;
         void freeMonoSlot (int index) noexcept;
         int countMonoActive() const noexcept;
         const NoteData* ownerNote (std::span<const NoteData> notes) const noexcept;
@@ -240,7 +254,10 @@ namespace quillotone
         int monoLastPan = -1;
 
         // Per-call scratch (kept here so the audio thread never allocates).
+        Events stage;
         std::array<bool, maxTiedNotes> noteTaken{};
         std::array<const NoteData*, MemberChannelPool::numChannels> channelNotes{};
+        std::array<int, MemberChannelPool::numChannels> channelHints{};
+        mutable std::array<int, numMonoSlots> slotHints{};
     };
 } // namespace quillotone

@@ -20,9 +20,6 @@ namespace
     {
         buffer.ensureSize ((size_t)bytes);
     }
-
-    const char* const sketchRootTag = "Quillotone";
-    const char* const legacySketchRootTag = "Veltrane";
 } // namespace
 
 QuillotoneAudioProcessor::QuillotoneAudioProcessor (ProcessorVariant v)
@@ -42,11 +39,19 @@ QuillotoneAudioProcessor::QuillotoneAudioProcessor (ProcessorVariant v)
     if (runningAsStandalone())
         juce::Process::setPriority (juce::Process::HighPriority);
 
-    prepareMetronomeBeeps (44100.0);
+    loadMetronomeSounds();
+    blockTimer = std::make_unique<BlockTimer> (*this);
+    blockTimer->startTimerHz (30);
+    setUpStateSwitchAndLinks();
 
     auto& settings = AppSettings::instance();
     clapNoteExpressions.store (settings.getClapNoteExpressions() && juce::PluginHostType().isBitwigStudio());
     interfaceMidiRouting.store (juce::jlimit (0, 2, settings.previewsToMidiOut));
+
+    // Only the standalone program checks itself; the plug-ins never look for the option.
+    if (runningAsStandalone())
+        selfTest =
+            quillotone::scheduleSelfTestIfRequested (*this, juce::JUCEApplicationBase::getCommandLineParameterArray());
 }
 
 void QuillotoneAudioProcessor::chooseInterfaceScale()
@@ -71,6 +76,8 @@ void QuillotoneAudioProcessor::chooseInterfaceScale()
 
 QuillotoneAudioProcessor::~QuillotoneAudioProcessor()
 {
+    tearDownStateSwitchAndLinks();
+    blockTimer = nullptr;
     // Let a block in flight finish before anything it uses goes away.
     {
         const juce::ScopedLock sl (getCallbackLock());
@@ -115,7 +122,7 @@ void QuillotoneAudioProcessor::addHostParameters()
 
 const juce::String QuillotoneAudioProcessor::getName() const
 {
-    return variant == ProcessorVariant::midiEffect ? "Quillotone MIDI FX" : "Quillotone";
+    return quillotone::processorName (variant == ProcessorVariant::midiEffect);
 }
 
 //==================================================================================================
@@ -134,6 +141,8 @@ void QuillotoneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerB
         const int voiceSize = juce::jmax (4 * preparedBlockSize, 512);
         if (voiceBuffer.getNumSamples() != voiceSize || voiceBuffer.getNumChannels() != 1)
             voiceBuffer.setSize (1, voiceSize);
+        // The plug-ins listen on the sketch's voice bus; prepareToPlay already holds the processor lock.
+        voiceBusReader.openBusIfClosed (sketch.voiceBus);
     }
 
     prepareMetronomeBeeps (playHeadSampleRate);
@@ -164,12 +173,30 @@ void QuillotoneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerB
     playedNotesCacheValid = false;
 
     blockTransport.reset();
+
+    // The instruments and the block's own buffers, sized before the audio thread runs.
+    builtInSynth.prepareToPlay (playHeadSampleRate);
+    sampler.prepareToPlay (playHeadSampleRate, preparedBlockSize);
+    soundFontPlayer.prepareToPlay (playHeadSampleRate, preparedBlockSize);
+    drumKit.prepareToPlay (playHeadSampleRate, preparedBlockSize);
+    reserveMidi (hostMidiWork, instrumentStreamBytes);
+    reserveMidi (blk.deviceMidi, secondHalfBytes);
+    blk.engine.prepare();
+    blk.instrument.lastSynthTempo = 0.0;
+    prepareNotePlayback();
 }
 
 void QuillotoneAudioProcessor::releaseResources()
 {
     const juce::ScopedLock sl (processorLock);
     engineResyncRequest.store (true);
+}
+
+void QuillotoneAudioProcessor::loadMetronomeSounds()
+{
+    quillotone::generateMetronomeClick (normalClick, false);
+    quillotone::generateMetronomeClick (accentClick, true);
+    prepareMetronomeBeeps (44100.0);
 }
 
 void QuillotoneAudioProcessor::prepareMetronomeBeeps (double sampleRate)
@@ -182,100 +209,15 @@ void QuillotoneAudioProcessor::prepareMetronomeBeeps (double sampleRate)
 bool QuillotoneAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto& out = layouts.getMainOutputChannelSet();
-    if (out != juce::AudioChannelSet::stereo() && out != juce::AudioChannelSet::mono())
+    // The instruments always render in stereo.
+    if (out != juce::AudioChannelSet::stereo())
         return false;
     const auto& in = layouts.getMainInputChannelSet();
     return in.isDisabled() || in == juce::AudioChannelSet::stereo() || in == juce::AudioChannelSet::mono();
 }
 
 //==================================================================================================
-void QuillotoneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    juce::ScopedNoDenormals noDenormals;
-    const int numSamples = buffer.getNumSamples();
-
-    // Never wait on the audio thread: a control that holds the lock gives a silent block.
-    const juce::ScopedTryLock tryLock (processorLock);
-    if (!tryLock.isLocked())
-    {
-        buffer.clear();
-        midi.clear();
-        return;
-    }
-
-    if (internal.stopRequest.exchange (false))
-    {
-        if (internal.returnPosition >= 0.0)
-            internal.position.store (internal.returnPosition);
-        engineResyncRequest.store (true);
-    }
-
-    // "State" moving to a step from 1 to 8 asks for that stored sequence state.
-    const int step = quillotone::stateStepForValue (stateSelect->get());
-    if (step != lastStateStep)
-    {
-        lastStateStep = step;
-        if (step >= 1)
-            requestedStateStep.store (step);
-    }
-
-    const auto host = quillotone::HostTransport::fromPlayHead (getPlayHead());
-    const auto loop = transport.readTransportBlock();
-
-    // Pin the sketch's current notes for this block; the publisher frees nothing we hold.
-    const auto snapshot = liveSequence.acquireNotesSnapshot();
-    if (snapshot)
-        lastSnapshotVersion.store (snapshot.version());
-
-    quillotone::BlockSettings settings;
-    settings.sampleRate = playHeadSampleRate;
-    settings.numSamples = numSamples;
-    settings.storedTempo = tempoBpm.load();
-    settings.storedTimeSignature = timeSignature.load();
-    settings.loopStartBar = loopStartBar.load();
-    settings.loopCount = loopCount.load();
-    settings.playOffsetMs = playOffsetMs.load();
-    settings.snapshotHasBoundNotes = snapshot && snapshot.get()->playingStateNotes != nullptr;
-
-    lastPlan = blockTransport.process (host, loop, settings, internal, audition, trigger);
-
-    if (host.hasPosition)
-    {
-        hostPosition.store (host.ppq);
-        if (host.bpm.has_value())
-            tempoBpm.store (*host.bpm);
-        if (host.timeSignature != 0)
-            timeSignature.store (host.timeSignature);
-    }
-    hostPositionValid.store (host.hasPosition);
-    hostPlaying.store (host.isPlaying && host.hasPosition);
-    playOffsetBeats.store (lastPlan.offsetBeats);
-    if (lastPlan.resyncRequested)
-        engineResyncRequest.store (true);
-
-    internalPlayHead.tempo = lastPlan.tempo;
-    internalPlayHead.position = lastPlan.position;
-    internalPlayHead.playing = lastPlan.effectivePlaying ? 1 : 0;
-
-    // MIDI played in the interface is collected for the block's instrument at the block start (in
-    // the buffer reserved for it, so nothing allocates here).
-    interfaceOnlyMidi.clear();
-    auto addEvent = [this] (const auto& e) { interfaceOnlyMidi.addEvent (e.bytes, (int)e.size, 0); };
-    uiMidi.drain (addEvent);
-    liveInputMidi.drain (addEvent);
-    int64_t newestStamp = 0;
-    if (timedUiMidi.drain (
-            [&] (const auto& e)
-            {
-                addEvent (e);
-                newestStamp = e.stamp;
-            }) > 0)
-        interfaceLatencyMs.store (
-            juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - newestStamp) * 1000.0);
-
-    // No instrument renders yet, so the block's audio is silence; the host's MIDI passes on.
-    buffer.clear();
-}
+// processBlock: AudioBlock.cpp.
 
 //==================================================================================================
 quillotone::MappableParameter* QuillotoneAudioProcessor::getMappableParameter (int slot) const noexcept
@@ -385,6 +327,9 @@ int QuillotoneAudioProcessor::cancelCueLearn() noexcept
 
 void QuillotoneAudioProcessor::applySketchSettings() noexcept
 {
+    metronome.applySettings (sketch);
+    midiBridgeOut.setRate (sketch.midiOutRate);
+    midiInputPorts.setIgnoreHostMidi (sketch.midiInIgnoreHost);
     tempoBpm.store (sketch.tempoBpm);
     loopStartBar.store (sketch.loopStartBar);
     loopCount.store (sketch.loopCount);
@@ -393,6 +338,12 @@ void QuillotoneAudioProcessor::applySketchSettings() noexcept
     outputMode.store (sketch.midiOutputMode);
     monoBendRange.store (sketch.monoBendRange);
     mpeBendRange.store (sketch.mpePitchBendRange);
+    blk.outputEnabled.store (sketch.outputEnabled);
+    blk.midiOutputEnabled.store (sketch.midiOutputEnabled);
+    blk.internalAudioEnabled.store (sketch.internalAudioEnabled);
+    blk.managerBendRange.store (sketch.mpeManagerBendRange);
+    blk.managerWheel.store (sketch.mpeWheelEnabled);
+    blk.playbackMode.store (sketch.playbackMode);
 }
 
 //==================================================================================================
@@ -401,77 +352,4 @@ juce::AudioProcessorEditor* QuillotoneAudioProcessor::createEditor()
     return new QuillotoneAudioProcessorEditor (*this);
 }
 
-void QuillotoneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    const juce::ScopedLock sl (stateLock);
-
-    juce::XmlElement root (sketchRootTag);
-    root.setAttribute ("schema", "quillotone-sketch/1");
-
-    sketch.tempoBpm = tempoBpm.load();
-    const auto [num, den] = getTimeSignature();
-    sketch.timeSigNum = num;
-    sketch.timeSigDen = den;
-    const auto loop = transport.getStoredValues();
-    sketch.loopWrapStart = loop.loopWrapStart;
-    sketch.loopEndEffective = loop.loopEndEffective;
-    sketch.writeTo (root);
-
-    auto* mappings = root.createNewChildElement ("ParamMappings");
-    for (auto* slot : slots)
-    {
-        if (slot == nullptr || !slot->isMapped())
-            continue;
-        auto* e = mappings->createNewChildElement ("Slot");
-        e->setAttribute ("index", slot->getSlotIndex());
-        e->setAttribute ("hostedParam", slot->getTarget());
-        e->setAttribute ("fxSlot", slot->getTargetKind());
-        e->setAttribute ("name", slot->getMappedName());
-        e->setAttribute ("value", (double)slot->get());
-    }
-
-    copyXmlToBinary (root, destData);
-}
-
-void QuillotoneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    loadSketchState (data, sizeInBytes);
-}
-
-bool QuillotoneAudioProcessor::loadSketchState (const void* data, int sizeInBytes)
-{
-    if (data == nullptr || sizeInBytes <= 0)
-        return false;
-    auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || !(xml->hasTagName (sketchRootTag) || xml->hasTagName (legacySketchRootTag)))
-        return false;
-
-    {
-        const juce::ScopedLock sl (stateLock);
-        quillotone::SketchSettings fresh;
-        fresh.readFrom (*xml);
-        sketch = fresh;
-    }
-    applySketchSettings();
-    transport.setLoopWrapRange (sketch.loopWrapStart, sketch.loopEndEffective);
-    cancelCueLearn();
-
-    for (auto* slot : slots)
-        slot->clearMapping();
-    if (auto* mappings = xml->getChildByName ("ParamMappings"))
-    {
-        for (auto* e : mappings->getChildWithTagNameIterator ("Slot"))
-        {
-            if (auto* slot = getMappableParameter (e->getIntAttribute ("index", -1)))
-            {
-                slot->setMapping (e->getIntAttribute ("hostedParam", -1), e->getStringAttribute ("name"),
-                                  e->getIntAttribute ("fxSlot", 0));
-                slot->setValueNotifyingHost (
-                    slot->convertTo0to1 ((float)juce::jlimit (0.0, 1.0, e->getDoubleAttribute ("value", 0.0))));
-            }
-        }
-    }
-    updateHostDisplay (ChangeDetails().withParameterInfoChanged (true));
-    touchUndoGuard();
-    return true;
-}
+// getStateInformation and setStateInformation: SketchState.cpp.

@@ -1,14 +1,38 @@
 #pragma once
 
+#include "processor/AudioBlockState.h"
 #include "processor/BlockTransport.h"
 #include "processor/HostParameters.h"
 #include "processor/InterfaceMidiRing.h"
+#include "processor/ProcessorIdentity.h"
 #include "processor/ProcessorRecords.h"
+#include "processor/SketchDocumentState.h"
 #include "processor/SketchSettings.h"
 #include "processor/TransportState.h"
 
+#include "processor/BlockStatistics.h"
+#include "processor/Metronome.h"
+#include "processor/SelfTest.h"
+#include "processor/VoiceRoutes.h"
+
+#include "processor/CCLanePlayback.h"
+#include "processor/MidiBridgeOut.h"
+#include "processor/MidiInputPorts.h"
+#include "processor/VoiceBusReader.h"
+#include "voice/VoiceEngine.h"
+
+#include "instruments/sampler/BuiltInSampler.h"
+#include "instruments/sampler/DrumKit.h"
+#include "instruments/sf2/SoundFontPlayer.h"
+#include "instruments/synth/BuiltInSynth.h"
+
 #include "model/NoteSequence.h"
 #include "model/Patterns.h"
+
+#include "processor/LinkedInstances.h"
+#include "processor/NoteAudition.h"
+#include "processor/NotePreviewOverlay.h"
+#include "processor/StateSwitchAsync.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -38,7 +62,8 @@ public:
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
-    double getTailLengthSeconds() const override { return 0.0; }
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    double getTailLengthSeconds() const override { return quillotone::processorTailLengthSeconds(); }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return true; }
     bool supportsMPE() const override { return true; }
@@ -54,8 +79,15 @@ public:
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
-    // As setStateInformation; false (and nothing changed) when the data is not a sketch.
+    // As setStateInformation; false (and nothing changed) when the data is not a sketch, with the
+    // reason in whyNot (and in getLastSketchLoadError).
     bool loadSketchState (const void* data, int sizeInBytes);
+    bool loadSketchState (const void* data, int sizeInBytes, juce::String& whyNot);
+    juce::String getLastSketchLoadError() const;
+    // Takes part of a sketch (SketchSelectiveLoad.cpp): the notes, the synth or both, optionally adding
+    // the notes to the live ones and keeping the current look. Message thread.
+    void loadSketchSelective (const void* data, size_t sizeInBytes, bool loadNotes, bool loadSynth, bool addToRoll,
+                              bool keepLook);
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     //==============================================================================================
@@ -127,6 +159,28 @@ public:
     Pattern* ensureBoundPattern() { return ::ensureBoundPattern (patternBank, liveSequence); }
     // Takes and clears the bank's changed flag; true when what derives from the bank must be rebuilt.
     bool refreshPlaylistSequence() noexcept { return std::exchange (patternBank.changed, false); }
+
+    // State switching, auditions, the preview overlay and linked instances (StateSwitchAsync.h,
+    // NoteAudition.h, NotePreviewOverlay.h, LinkedInstances.h; set up in ProcessorLinks.cpp).
+    quillotone::StateSwitchAsync& getStateSwitch() noexcept { return *stateSwitch; }
+    void clearPendingStateSwitch() noexcept { stateSwitch->clearPendingSwitch(); }
+    quillotone::PlaylistFlags& getPlaylistFlags() noexcept { return playlistFlags; }
+    quillotone::NoteAudition& getNoteAudition() noexcept { return noteAudition; }
+    bool startPreview (const NoteSequence::NoteList& notes, double startBeat, double lengthBeats, bool loop, int source)
+    {
+        return noteAudition.startPreview (notes, startBeat, lengthBeats, loop, source);
+    }
+    void stopPreview (int sourceFilter) { noteAudition.stopPreview (sourceFilter); }
+    bool updatePreview (const NoteSequence::NoteList& notes, double startBeat, double lengthBeats)
+    {
+        return noteAudition.updatePreview (notes, startBeat, lengthBeats);
+    }
+    void toggleTransport (double startBeat) { noteAudition.toggleTransport (startBeat); }
+    quillotone::NotePreviewOverlay& getNotePreviewOverlay() noexcept { return notePreview; }
+    void setNotePreview (const NoteSequence::NoteList& notes) { notePreview.setNotePreview (notes); }
+    void refreshNotePreview() { notePreview.refreshNotePreview(); }
+    void clearNotePreview() { notePreview.clearNotePreview(); }
+    quillotone::LinkedInstances& getLinks() noexcept { return *links; }
     // Version of the notes snapshot the last audio block played.
     std::uint64_t getLastPlayedSnapshotVersion() const noexcept { return lastSnapshotVersion.load(); }
 
@@ -183,8 +237,128 @@ public:
     // Guards prepare, release and the message-thread controls; the audio block only tries it.
     juce::CriticalSection& getProcessorLock() noexcept { return processorLock; }
 
+    //==============================================================================================
+    // Sketch document (SketchState.cpp). Hosts may write or load the state from any thread; every
+    // message-thread edit of the sketch settings, records, identity or instruments' saved content
+    // holds this lock so a state call never sees it half made.
+    const juce::CriticalSection& getSketchStateLock() const noexcept { return stateLock; }
+    quillotone::SketchDocumentState& getSketchDocument() noexcept { return document; }
+    // Around a sketch-file write: the document written in between carries the pending revision.
+    void beginSketchRevision (const juce::String& kind);
+    void finishSketchRevision (bool saved);
+    // A new, empty sketch's identity; forgets the kept sections.
+    void startNewSketch();
+    // The notes the sketch saves (those of the live sequence).
+    NoteSequence::NoteList getSketchNotes();
+    // Set by every accepted load; the editor's timer takes sketchLoaded.
+    bool wasStateRestored() const noexcept { return document.stateRestored.load (std::memory_order_acquire); }
+    bool takeSketchLoaded() noexcept { return document.sketchLoaded.exchange (false); }
+    int getInstrumentMode() const noexcept { return document.instrumentMode.load(); }
+    void setInstrumentMode (int mode) noexcept;
+    void publishTriggerState();
+    uint64_t getTriggerStateVersion() const noexcept { return triggerStateVersion.load(); }
+    const quillotone::PitchSpelling& getNoteSpelling() const noexcept { return document.noteSpelling; }
+
+    // Built-in instruments and voice routes.
+    BuiltInSynth& getBuiltInSynth() noexcept { return builtInSynth; }
+    SoundFontPlayer& getSoundFontPlayer() noexcept { return soundFontPlayer; }
+    BuiltInSampler& getSampler() noexcept { return sampler; }
+    DrumKit& getDrumKit() noexcept { return drumKit; }
+    quillotone::VoiceRouteSettings& getVoiceRoutes() noexcept { return voiceRoutes; }
+
+    //==============================================================================================
+    // Metronome and block statistics (Metronome.h, BlockStatistics.h).
+    quillotone::Metronome& getMetronome() noexcept { return metronome; }
+    quillotone::BlockStatistics& getBlockStatistics() noexcept { return blockStatistics; }
+    // The two built-in sound pairs: the clicks, and the beeps made for the current rate.
+    quillotone::MetronomeSoundPair getClickSoundPair() const noexcept { return {&normalClick, &accentClick}; }
+    quillotone::MetronomeSoundPair getBeepSoundPair() const noexcept { return {&normalBeep, &accentBeep}; }
+    // Makes the two clicks (once, at construction) and the beeps at 44100 Hz.
+    void loadMetronomeSounds();
+    // Whether the standalone program's self-test waits to run.
+    bool isSelfTestScheduled() const noexcept { return selfTest != nullptr; }
+
+    //==============================================================================================
+    // MIDI ports, CC lane playback, the voice bus and the voice engine (MidiBridgeOut.h,
+    // MidiInputPorts.h, CCLanePlayback.h, VoiceBusReader.h, voice/VoiceEngine.h).
+    using MidiBridgeOut = quillotone::MidiBridgeOut;
+    MidiBridgeOut& getMidiBridgeOut() noexcept { return midiBridgeOut; }
+    // Opens the named output port ("midiOutDev"); an empty name closes it. False when it cannot open.
+    bool setMidiOutputDevice (const juce::String& name) { return midiBridgeOut.openOutput (name); }
+    quillotone::MidiInputPorts& getMidiInputPorts() noexcept { return midiInputPorts; }
+    bool setMidiInputEnabled (const juce::String& name, bool on) { return midiInputPorts.setMidiInputEnabled (name, on); }
+    // The audio block's CC lane player (an offline render makes its own).
+    quillotone::CCLanePlayback& getCCLanePlayback() noexcept { return ccLanePlayback; }
+    quillotone::VoiceBusReader& getVoiceBusReader() noexcept { return voiceBusReader; }
+    // Switches the voice bus under the processor lock (the block is silent meanwhile).
+    void setVoiceBusIndex (int index)
+    {
+        sketch.voiceBus = quillotone::VoiceBus::clampBusIndex (index);
+        voiceBusReader.setBusIndex (index, processorLock);
+    }
+    VoiceEngine& getVoiceEngine() noexcept { return voiceEngine; }
+    VoiceProfile& getVoiceProfile() noexcept { return voiceProfile; }
+
+    //==============================================================================================
+    // Built-in instrument choice (InstrumentSelection.cpp). The interface writes the requested kind;
+    // the next audio block takes it and silences the instrument it leaves.
+    uint8_t getRequestedInstrumentKind() const noexcept { return (uint8_t)document.instrumentMode.load(); }
+    bool hasBuiltInInstrument() const noexcept { return getRequestedInstrumentKind() != 0; }
+    void setRequestedInstrumentKind (uint8_t kind) noexcept { document.instrumentMode.store ((int)kind); }
+    // The kind the last block played (audio thread, or a test driving processBlock).
+    uint8_t getInstrumentKindInUse() const noexcept { return blk.instrument.inUse; }
+    // Audio thread: one block of the given kind's instrument, driven by midi.
+    void renderBuiltInInstrument (uint8_t kind, juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi);
+    void renderCurrentInstrument (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi);
+
+    //==============================================================================================
+    // Audio block controls (AudioBlock.cpp).
+    quillotone::PlayEngine& getPlayEngine() noexcept { return blk.engine; }
+    void requestPanic() noexcept { blk.panicRequest.store (true); }
+    // A 1000 Hz tone of 0.2 seconds, mixed into the output.
+    void requestTestTone() noexcept;
+    int getTestToneRemaining() const noexcept { return blk.testToneRemaining.load(); }
+    void setOutputSwitching (bool on) noexcept { blk.switching.store (on); }
+    void setOutputMuted (bool on) noexcept { blk.muted.store (on); }
+    bool isOutputMuted() const noexcept { return blk.muted.load(); }
+    bool isBypassedNow() const noexcept { return blk.bypassed.load(); }
+    bool isEffectivelyPlaying() const noexcept { return blk.effectivePlaying.load(); }
+    uint64_t getProcessedBlockCount() const noexcept { return blk.processedBlocks.load(); }
+    // True while an audition from the roll or the pattern plays on the internal transport.
+    bool isPlaybackActive() const noexcept;
+    // Switches the instrument output off for a while (and back on only when this switched it off).
+    bool setInternalAudioSuspended (bool suspend) noexcept;
+    bool isInternalAudioEnabled() const noexcept { return blk.internalAudioEnabled.load(); }
+    // The MIDI learn panel's last captured source (controller, -1 bend, -2 pressure) and channel.
+    int getLearnSource() const noexcept { return blk.learnSource.load(); }
+    int getLearnChannel() const noexcept { return blk.learnChannel.load(); }
+    uint32_t getLearnCounter() const noexcept { return blk.learnCounter.load(); }
+    // Held played notes 0..63 and 64..127 as bit masks.
+    std::pair<uint64_t, uint64_t> getHeldInputMasks() const noexcept
+    {
+        return {blk.heldInputLow.load(), blk.heldInputHigh.load()};
+    }
+    const quillotone::InterfaceMidiRouter& getInterfaceRouter() const noexcept { return blk.interfaceRouter; }
+    // The block's outgoing MIDI, as handed to the MIDI output (audio thread, or a test).
+    const juce::MidiBuffer& getLastOutgoingMidi() const noexcept { return *lastOutgoing; }
+    // Message thread: makes room for expanding the notes the block plays, so the audio thread never
+    // allocates for them. The processor's timer calls it whenever the notes change; tests call it
+    // after editing notes.
+    void prepareNotePlayback();
+
 private:
     void mappableSlotChanged (int slotIndex, float newValue) noexcept override;
+    // Steps of the audio block (AudioBlock.cpp).
+    void runAudioBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool hostBypassed);
+    void takeRequestedInstrument (juce::AudioBuffer<float>& buffer);
+    bool renderAnyInstrument (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& stream);
+    void finishOutgoingMidi (juce::MidiBuffer& hostMidi);
+    void addHeldNoteOffs (juce::MidiBuffer& stream);
+    void runPanicBranch (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& hostMidi);
+    bool runStopBranch (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& hostMidi);
+    void addHostMidiToStream (const juce::MidiBuffer& hostMidi);
+    void addTestTone (juce::AudioBuffer<float>& buffer) noexcept;
+    NoteSequence* chooseSequence() noexcept;
     static bool runningAsStandalone();
     void addHostParameters();
     void chooseInterfaceScale();
@@ -263,5 +437,54 @@ private:
     juce::CriticalSection processorLock;
     juce::CriticalSection stateLock;
 
+    // Metronome, block statistics and the self-test.
+    quillotone::Metronome metronome{variant == ProcessorVariant::midiEffect};
+    quillotone::BlockStatistics blockStatistics;
+    juce::AudioBuffer<float> normalClick, accentClick;
+    std::unique_ptr<quillotone::SelfTestRunner> selfTest;
+
+    // Sketch document and instruments.
+    void writeSketchDocument (juce::XmlElement& root);
+    void applySketchDocument (const juce::XmlElement& root);
+    BuiltInSynth builtInSynth;
+    SoundFontPlayer soundFontPlayer;
+    BuiltInSampler sampler;
+    DrumKit drumKit;
+    quillotone::VoiceRouteSettings voiceRoutes;
+    std::atomic<uint64_t> triggerStateVersion{0};
+    juce::String lastLoadError;
+    // MIDI ports, CC lanes, voice bus and voice engine. The input ports come last of these, so they
+    // stop and delete their devices before the rest goes.
+    VoiceEngine voiceEngine;
+    VoiceProfile voiceProfile;
+    quillotone::VoiceBusReader voiceBusReader;
+    quillotone::CCLanePlayback ccLanePlayback;
+    MidiBridgeOut midiBridgeOut;
+    quillotone::MidiInputPorts midiInputPorts;
+    // The audio block's carried state, its work copy of the host's MIDI and the message-thread timer
+    // that does what the block may not (AudioBlock.cpp).
+    quillotone::AudioBlockState blk;
+    juce::MidiBuffer hostMidiWork;
+    const juce::MidiBuffer* lastOutgoing = &dedupOutput;
+    struct BlockTimer : juce::Timer
+    {
+        explicit BlockTimer (QuillotoneAudioProcessor& p) : owner (p) {}
+        void timerCallback() override;
+        QuillotoneAudioProcessor& owner;
+    };
+    std::unique_ptr<BlockTimer> blockTimer;
+    // State switching, auditions, the preview overlay and links (ProcessorLinks.cpp).
+    void setUpStateSwitchAndLinks();
+    void tearDownStateSwitchAndLinks();
+    quillotone::PlaylistFlags playlistFlags;
+    quillotone::NoteAudition noteAudition{auditionSequence, audition, internal, hostPlaying, playlistFlags};
+    quillotone::NotePreviewOverlay notePreview{previewSequence, liveSequence, playlistSequence, playlistFlags};
+    std::unique_ptr<quillotone::StateSwitchAsync> stateSwitch;
+    std::unique_ptr<quillotone::LinkInstrumentSide> linkSide;
+    std::unique_ptr<quillotone::LinkedInstances> links;
+    // Last, so that restore jobs find it expired before anything else goes.
+    quillotone::SketchDocumentState document;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (QuillotoneAudioProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillotoneAudioProcessor)
 };

@@ -84,7 +84,7 @@ namespace quillotone
     X (bool,     uiReveal,             "uiReveal",             false) \
     X (bool,     uiLinkPanel,          "uiLinkPanel",          false) \
     X (int,      uiFollow,             "uiFollow",             0) \
-    X (int,      uiMarker,             "uiMarker",             0) \
+    X (double,   uiMarker,             "uiMarker",             0.0) \
     X (int,      uiExprH,              "uiExprH",              150) \
     X (int,      uiEDO,                "uiEDO",                12) \
     X (int,      uiTab,                "uiTab",                0) \

@@ -1,5 +1,6 @@
 #include "settings/SafeFiles.h"
 
+#include <functional>
 #include <thread>
 
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
@@ -13,6 +14,18 @@ namespace safefiles
 {
     namespace
     {
+        std::function<bool (WriteStage)>& faultHook()
+        {
+            static std::function<bool (WriteStage)> hook;
+            return hook;
+        }
+
+        bool faultAt (WriteStage stage)
+        {
+            auto& hook = faultHook();
+            return hook != nullptr && hook (stage);
+        }
+
         juce::File makeSiblingTemp (const juce::File& target)
         {
             const auto name = "." + target.getFileName() + ".tmp-" + juce::Uuid().toString();
@@ -22,6 +35,8 @@ namespace safefiles
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
         bool writeAndSync (const juce::File& file, const juce::MemoryBlock& bytes)
         {
+            if (faultAt (WriteStage::createTemp))
+                return false;
             const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
             if (fd < 0)
                 return false;
@@ -29,6 +44,12 @@ namespace safefiles
             auto* data = static_cast<const char*> (bytes.getData());
             size_t remaining = bytes.getSize();
             bool ok = true;
+            if (faultAt (WriteStage::writeBytes))
+            {
+                // A write cut short: half the bytes land, then the device gives up.
+                remaining /= 2;
+                ok = false;
+            }
             while (remaining > 0)
             {
                 const auto written = ::write (fd, data, remaining);
@@ -43,6 +64,8 @@ namespace safefiles
                 remaining -= (size_t)written;
             }
 
+            if (ok && faultAt (WriteStage::syncTemp))
+                ok = false;
             if (ok && ::fsync (fd) != 0)
                 ok = false;
             if (::close (fd) != 0)
@@ -52,6 +75,8 @@ namespace safefiles
 
         bool renameOver (const juce::File& from, const juce::File& to)
         {
+            if (faultAt (WriteStage::rename))
+                return false;
             if (::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) != 0)
                 return false;
 
@@ -67,6 +92,8 @@ namespace safefiles
 #else
         bool writeAndSync (const juce::File& file, const juce::MemoryBlock& bytes)
         {
+            if (faultAt (WriteStage::createTemp) || faultAt (WriteStage::writeBytes) || faultAt (WriteStage::syncTemp))
+                return false;
             juce::FileOutputStream out (file);
             if (!out.openedOk())
                 return false;
@@ -78,41 +105,71 @@ namespace safefiles
 
         bool renameOver (const juce::File& from, const juce::File& to)
         {
+            if (faultAt (WriteStage::rename))
+                return false;
             return from.moveFileTo (to);
         }
 #endif
     } // namespace
 
+    namespace
+    {
+        bool writeBytesAtomically (const juce::File& target, const juce::MemoryBlock& bytes, int attempts, int pauseMs)
+        {
+            if (target == juce::File() || target.isDirectory())
+                return false;
+
+            const auto folder = target.getParentDirectory();
+            if (!folder.isDirectory() && !folder.createDirectory().wasOk())
+                return false;
+
+            const auto temp = makeSiblingTemp (target);
+            if (!writeAndSync (temp, bytes))
+            {
+                temp.deleteFile();
+                return false;
+            }
+
+            bool moved = false;
+            for (int attempt = 0; attempt < juce::jmax (1, attempts) && !moved; ++attempt)
+            {
+                if (attempt > 0)
+                    std::this_thread::sleep_for (std::chrono::milliseconds (pauseMs));
+                moved = renameOver (temp, target);
+            }
+
+            if (!moved)
+                temp.deleteFile();
+            return moved;
+        }
+    } // namespace
+
     bool writeTextAtomically (const juce::File& target, const juce::String& text, int attempts, int pauseMs)
     {
-        if (target == juce::File() || target.isDirectory())
-            return false;
-
-        const auto folder = target.getParentDirectory();
-        if (!folder.isDirectory() && !folder.createDirectory().wasOk())
-            return false;
-
         const auto utf8 = text.toUTF8();
         const juce::MemoryBlock bytes (utf8.getAddress(), utf8.sizeInBytes() - 1);
+        return writeBytesAtomically (target, bytes, attempts, pauseMs);
+    }
 
-        const auto temp = makeSiblingTemp (target);
-        if (!writeAndSync (temp, bytes))
-        {
-            temp.deleteFile();
+    bool writeDataAtomically (const juce::File& target, const juce::MemoryBlock& bytes, int attempts, int pauseMs)
+    {
+        return !bytes.isEmpty() && writeBytesAtomically (target, bytes, attempts, pauseMs);
+    }
+
+    bool replaceFileAtomically (const juce::File& source, const juce::File& target)
+    {
+        if (!source.existsAsFile() || source == target)
             return false;
-        }
+        juce::MemoryBlock bytes;
+        if (!source.loadFileAsData (bytes))
+            return false;
+        // Copying an empty file is still a copy: the refusal of empty blocks guards producers only.
+        return writeBytesAtomically (target, bytes, 1, 0);
+    }
 
-        bool moved = false;
-        for (int attempt = 0; attempt < juce::jmax (1, attempts) && !moved; ++attempt)
-        {
-            if (attempt > 0)
-                std::this_thread::sleep_for (std::chrono::milliseconds (pauseMs));
-            moved = renameOver (temp, target);
-        }
-
-        if (!moved)
-            temp.deleteFile();
-        return moved;
+    void setWriteFaultHook (std::function<bool (WriteStage)> hook)
+    {
+        faultHook() = std::move (hook);
     }
 
     bool readTextFile (const juce::File& file, juce::int64 maxBytes, juce::String& text)

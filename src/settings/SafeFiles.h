@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 // Small file helpers for the user's preference and library files, which must never be left half
 // written and whose contents come from outside the program.
 namespace safefiles
@@ -11,6 +13,28 @@ namespace safefiles
     // retried (attempts in all, pausing between them). The temporary file never outlives the call.
     // Creates the target's folder when it is missing.
     bool writeTextAtomically (const juce::File& target, const juce::String& text, int attempts = 1, int pauseMs = 100);
+
+    // The same for bytes. An empty block is refused (false, target untouched): nothing the program
+    // writes this way is legitimately empty, and an empty result means the producer failed.
+    bool writeDataAtomically (const juce::File& target, const juce::MemoryBlock& bytes, int attempts = 1,
+                              int pauseMs = 100);
+
+    // Copies source into a sibling temporary file of target and renames it over target. Makes the
+    // target's folder when missing; false (target untouched, temporary file gone) on any failure.
+    // The source stays where it is.
+    bool replaceFileAtomically (const juce::File& source, const juce::File& target);
+
+    // Stages of an atomic write, for tests that make one of them fail.
+    enum class WriteStage
+    {
+        createTemp, // the temporary file cannot be made
+        writeBytes, // the write stops half way
+        syncTemp,   // flushing to disk fails
+        rename      // the final rename fails
+    };
+    // While set, the hook is asked before each stage; returning true makes that stage fail.
+    // Message thread only (tests).
+    void setWriteFaultHook (std::function<bool (WriteStage)> hook);
 
     // Reads a whole text file, refusing files larger than maxBytes (false, text left empty).
     bool readTextFile (const juce::File& file, juce::int64 maxBytes, juce::String& text);

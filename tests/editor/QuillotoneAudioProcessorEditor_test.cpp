@@ -38,6 +38,7 @@ namespace
         notASketch.replaceWithText ("just text");
 
         QuillotoneAudioProcessor processor;
+        const auto tempoBefore = processor.getSketchSettings().tempoBpm;
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
         ASSERT_NE (dynamic_cast<QuillotoneAudioProcessorEditor*> (editor.get()), nullptr);
         EXPECT_EQ (editor->getWidth(), 1400);
@@ -49,7 +50,10 @@ namespace
         // Each file opened in order; the text file changed nothing, so the last sketch wins.
         EXPECT_EQ (processor.getSketchSettings().sketchPath, second.getFullPathName());
         EXPECT_EQ (processor.getSketchSettings().editorW, 1002);
-        EXPECT_DOUBLE_EQ (processor.getSketchSettings().tempoBpm, 133.0);
+        // A sketch's tempo only rules in the standalone program; a host keeps its own.
+        const bool standalone = processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone
+                                || juce::JUCEApplicationBase::isStandaloneApp();
+        EXPECT_DOUBLE_EQ (processor.getSketchSettings().tempoBpm, standalone ? 133.0 : tempoBefore);
 
         auto* typed = dynamic_cast<QuillotoneAudioProcessorEditor*> (editor.get());
         EXPECT_FALSE (typed->openSketchFile (notASketch));

@@ -227,6 +227,7 @@ namespace
 
     TEST_F (ProcessorTest, InterfaceMidiReachesTheBlockInOrderWithoutAllocating)
     {
+        processor.setInterfaceMidiRouting (1); // interface MIDI always leaves
         ASSERT_TRUE (processor.pushUiMidi (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100)));
         ASSERT_TRUE (processor.pushLiveInputMidi (juce::MidiMessage::noteOn (2, 62, (juce::uint8)90)));
         ASSERT_TRUE (processor.pushTimedUiMidi (juce::MidiMessage::noteOff (3, 64)));
@@ -239,20 +240,32 @@ namespace
         block();
         EXPECT_EQ (guard.allocations(), 0);
 
-        std::vector<juce::String> seen;
-        for (const auto m : processor.getBlockInterfaceMidi())
-            seen.push_back (m.getMessage().getDescription());
+        auto interesting = [] (const juce::MidiBuffer& buffer)
+        {
+            std::vector<juce::String> seen;
+            for (const auto m : buffer)
+            {
+                const auto msg = m.getMessage();
+                if (msg.isNoteOnOrOff() || (msg.isPitchWheel() && msg.getPitchWheelValue() == 9000))
+                    seen.push_back (msg.getDescription());
+            }
+            return seen;
+        };
+        // The rings' messages in ring order (untimed, then timed), then the played live input, which
+        // joins the host's MIDI.
         const std::vector<juce::String> expected = {
             juce::MidiMessage::noteOn (1, 60, (juce::uint8)100).getDescription(),
             juce::MidiMessage::pitchWheel (1, 9000).getDescription(),
-            juce::MidiMessage::noteOn (2, 62, (juce::uint8)90).getDescription(),
             juce::MidiMessage::noteOff (3, 64).getDescription(),
+            juce::MidiMessage::noteOn (2, 62, (juce::uint8)90).getDescription(),
         };
-        EXPECT_EQ (seen, expected);
+        EXPECT_EQ (interesting (midi), expected);
+        EXPECT_TRUE (processor.getBlockInterfaceMidi().isEmpty()); // all of it may leave
         EXPECT_GE (processor.getMeasuredInterfaceLatencyMs(), 0.0);
 
+        midi.clear();
         block(); // consumed: the next block has none
-        EXPECT_TRUE (processor.getBlockInterfaceMidi().isEmpty());
+        EXPECT_TRUE (interesting (midi).empty());
     }
 
     TEST (InterfaceMidiRing, DropsWhenFull)
@@ -353,7 +366,25 @@ namespace
             });
         s.timeSigNum = 7;
         s.timeSigDen = 8;
-        s.sketchPath = "/tmp/a sketch.qo";
+        // Values the loader bounds or does not take from a document are set to ones it keeps.
+        s.tempoBpm = 120.0; // a plug-in follows the host's tempo, not the document's
+        s.midiOutputMode = 2;
+        s.multiChLo = 3;
+        s.multiChHi = 9;
+        s.playbackMode = 1;
+        s.stateAutoTiming = 2;
+        s.midiInIgnoreHost = false; // every load switches it off
+        s.uiTab = 1;
+        s.midiClickCh = 5;
+        s.voiceBus = 3;
+        s.triggerPolyMode = 2;
+        s.scaleRoot = 9;
+        s.scaleMode = 4;
+        s.midiClickNote = 72;
+        s.videoPath = "/videos/reference.mp4"; // the video settings are stored only with a video
+        const auto sketchFile = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("a sketch.qo");
+        ASSERT_TRUE (sketchFile.replaceWithText ("x"));
+        s.sketchPath = sketchFile.getFullPathName();
         source.applySketchSettings();
         source.setLoopWrapRange (4.0, 20.0);
         source.mapParameter (3, 17, "Cutoff", 1);
@@ -383,8 +414,10 @@ namespace
         };
         source.getSketchSettings().forEachField (collect (expected));
         r.forEachField (collect (actual));
-        EXPECT_EQ (actual, expected);
-        EXPECT_EQ (r.sketchPath, "/tmp/a sketch.qo");
+        ASSERT_EQ (actual.size(), expected.size());
+        for (size_t i = 0; i < actual.size(); ++i)
+            EXPECT_EQ (actual[i], expected[i]);
+        EXPECT_EQ (r.sketchPath, sketchFile.getFullPathName());
         EXPECT_EQ (restored.getTimeSignature(), std::make_pair (7, 8));
         EXPECT_EQ (restored.readTransportBlock().loopWrapStart, 4.0);
         EXPECT_EQ (restored.readTransportBlock().loopEndEffective, 20.0);
@@ -417,6 +450,6 @@ namespace
         juce::AudioProcessor::copyXmlToBinary (legacy, legacyData);
         p.setStateInformation (legacyData.getData(), (int)legacyData.getSize());
         EXPECT_EQ (p.getSketchSettings().editorW, 1234);
-        EXPECT_EQ (p.getSketchSettings().editorH, 850); // absent keys take the defaults
+        EXPECT_EQ (p.getSketchSettings().editorH, 650); // absent keys take the loader's defaults
     }
 } // namespace

@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace testenv
 {
@@ -25,6 +28,11 @@ int main (int argc, char** argv)
     setenv ("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
     setenv ("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
 
+    // Voice-bus segments of this process only (shared memory outlives the process, so they are
+    // removed again below).
+    const std::string voiceBusPrefix = "QtTestVoiceBus" + std::to_string (::getpid()) + "_";
+    setenv ("QUILLOTONE_VOICE_BUS_PREFIX", voiceBusPrefix.c_str(), 1);
+
     // Keeps the allocation-counting operator new linked into every test program.
     (void) testenv::guardedAllocationsOnThisThread();
 
@@ -33,6 +41,9 @@ int main (int argc, char** argv)
         juce::ScopedJuceInitialiser_GUI juce;
         result = RUN_ALL_TESTS();
     }
+
+    for (char letter = 'A'; letter <= 'H'; ++letter)
+        ::shm_unlink (("/" + voiceBusPrefix + letter).c_str());
 
     if (std::getenv ("QUILLOTONE_KEEP_TEST_DIRS") == nullptr)
         testenv::removeRoot();

@@ -1,0 +1,223 @@
+#include "export/NoteFileActions.h"
+
+#include "processor/QuillotoneAudioProcessor.h"
+#include "settings/AppSettings.h"
+#include "settings/SafeFiles.h"
+
+NoteFileActions::NoteFileActions (QuillotoneAudioProcessor& p, AppSettings& s, Hooks h)
+    : processor (p), settings (s), hooks (std::move (h))
+{
+}
+
+NoteFileActions::~NoteFileActions() = default;
+
+//==================================================================================================
+void NoteFileActions::choose (const ChooserRequest& request, ChooserCallback callback)
+{
+    if (hooks.chooseFile)
+    {
+        hooks.chooseFile (request, std::move (callback));
+        return;
+    }
+    auto& slot = request.saveMode ? saveFileChooser : openFileChooser;
+    // A new chooser replaces (and closes) the previous one of its kind.
+    slot = std::make_unique<juce::FileChooser> (request.title, request.startFolder, request.filter, true);
+    const int flags = request.saveMode
+                          ? (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles)
+                          : (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles);
+    juce::WeakReference<NoteFileActions> safe (this);
+    slot->launchAsync (flags,
+                       [safe, callback] (const juce::FileChooser& fc)
+                       {
+                           if (safe != nullptr)
+                               callback (fc.getResult());
+                       });
+}
+
+void NoteFileActions::warn (const juce::String& title, const juce::String& text)
+{
+    if (hooks.showWarning)
+        hooks.showWarning (title, text);
+    else
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, text);
+}
+
+void NoteFileActions::inform (const juce::String& title, const juce::String& text)
+{
+    if (hooks.showInfo)
+        hooks.showInfo (title, text);
+    else
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, title, text);
+}
+
+std::vector<NoteData> NoteFileActions::renderNotes()
+{
+    return hooks.renderNotes ? hooks.renderNotes() : processor.getSketchNotes();
+}
+
+//==================================================================================================
+int NoteFileActions::resolveExportLayout() const
+{
+    const auto& sk = processor.getSketchSettings();
+    return resolveMidiExportLayout (settings.exportMidiFormat, true, sk.midiOutputMode, sk.multiChannelOut);
+}
+
+juce::String NoteFileActions::exportMidiTitle() const
+{
+    return "Export MIDI File (" + midiExportLayoutLabel (resolveExportLayout()) + ")";
+}
+
+MidiExportOptions NoteFileActions::makeExportOptions() const
+{
+    MidiExportOptions o;
+    o.layout = resolveExportLayout();
+    o.bendRange = juce::jlimit (1, 96, settings.exportBendRange);
+    o.includePressure = settings.exportIncludePressure;
+    o.includeSlide = settings.exportIncludeSlide;
+    o.includePan = settings.exportIncludePan;
+    o.oneTrackPerChannel = settings.exportOneTrackPerChannel;
+    const juce::ScopedLock sl (processor.getSketchStateLock());
+    const auto& sk = processor.getSketchSettings();
+    o.tempoBpm = sk.tempoBpm;
+    o.timeSigNumerator = sk.timeSigNum;
+    o.timeSigDenominator = sk.timeSigDen;
+    o.multiChannelLow = sk.multiChLo;
+    o.multiChannelHigh = sk.multiChHi;
+    // Range 1 is the loop; the selection (2) needs the roll and is the whole sketch without it.
+    if (settings.exportMidiRange == 1 && sk.loopEndEffective > sk.loopWrapStart)
+    {
+        o.rangeStart = sk.loopWrapStart;
+        o.rangeEnd = sk.loopEndEffective;
+    }
+    return o;
+}
+
+juce::File NoteFileActions::writeExportFile()
+{
+    if (hooks.writeExportFile)
+        return hooks.writeExportFile();
+    return writeExportMidiTempFile (renderNotes(), makeExportOptions());
+}
+
+void NoteFileActions::exportMidiFile()
+{
+    ChooserRequest request{exportMidiTitle(), settings.getBrowseFolder(), "*.mid", true};
+    juce::WeakReference<NoteFileActions> safe (this);
+    choose (request,
+            [safe] (const juce::File& result)
+            {
+                if (safe != nullptr && result != juce::File())
+                    safe->exportMidiFileTo (result);
+            });
+}
+
+void NoteFileActions::exportMidiFileTo (const juce::File& chosen)
+{
+    if (chosen == juce::File())
+        return;
+    settings.setBrowseFolder (chosen);
+    const juce::File target (withForcedExtension (chosen.getFullPathName(), ".mid"));
+    const auto made = writeExportFile();
+    // The temporary file stays: the export clears its own old ones.
+    if (made != juce::File() && made.existsAsFile() && safefiles::replaceFileAtomically (made, target))
+        return;
+    warn ("Export MIDI", exportMidiFailure);
+}
+
+void NoteFileActions::exportMpeSketch()
+{
+    ChooserRequest request{"Export MPE File", settings.getBrowseFolder(), "*.mpe", true};
+    juce::WeakReference<NoteFileActions> safe (this);
+    choose (request,
+            [safe] (const juce::File& result)
+            {
+                if (safe != nullptr && result != juce::File())
+                    safe->exportMpeSketchTo (result);
+            });
+}
+
+void NoteFileActions::exportMpeSketchTo (const juce::File& chosen)
+{
+    if (chosen == juce::File())
+        return;
+    settings.setBrowseFolder (chosen);
+    const juce::File target (withForcedExtension (chosen.getFullPathName(), ".mpe"));
+    const auto notes = renderNotes();
+    mpesketch::LoopValues loop;
+    {
+        const juce::ScopedLock sl (processor.getSketchStateLock());
+        const auto& sk = processor.getSketchSettings();
+        loop.loopEndBeat = sk.loopEndBeat;
+        loop.loopEndManual = sk.loopEndManual;
+        loop.loopCount = sk.loopCount;
+    }
+    if (!mpesketch::writeFile (target, notes, loop))
+        warn ("Export MPE Sketch", exportMpeFailure);
+}
+
+void NoteFileActions::importNotesFile()
+{
+    ChooserRequest request{"Import MIDI / MPE File", settings.getBrowseFolder(), "*.mid;*.midi;*.mpe", false};
+    juce::WeakReference<NoteFileActions> safe (this);
+    choose (request,
+            [safe] (const juce::File& result)
+            {
+                if (safe != nullptr)
+                    safe->applyNotesFile (result, true);
+            });
+}
+
+void NoteFileActions::mergeNotesFile()
+{
+    ChooserRequest request{"Merge MIDI / MPE File", settings.getBrowseFolder(), "*.mid;*.midi;*.mpe", false};
+    juce::WeakReference<NoteFileActions> safe (this);
+    choose (request,
+            [safe] (const juce::File& result)
+            {
+                if (safe != nullptr)
+                    safe->applyNotesFile (result, false);
+            });
+}
+
+bool NoteFileActions::applyNotesFile (const juce::File& file, bool replace)
+{
+    if (file == juce::File() || !file.existsAsFile())
+        return false;
+    settings.setBrowseFolder (file);
+
+    juce::String problem;
+    const auto notes = readNotesFile (file, &problem);
+    if (notes.empty())
+    {
+        juce::String text = "No notes found in: " + file.getFileName();
+        if (problem.isNotEmpty())
+            text << "\n(" << problem << ")";
+        inform (replace ? "Import" : "Merge", text);
+        return false;
+    }
+
+    // One undo step and one published snapshot for the whole file.
+    auto& seq = processor.getLiveSequence();
+    seq.pushUndoState();
+    seq.beginBatch();
+    if (replace)
+        seq.clearNotes();
+    for (const auto& n : notes)
+        seq.insertNote (n);
+    seq.endBatch();
+
+    const bool standalone = hooks.isStandalone ? hooks.isStandalone() : juce::JUCEApplicationBase::isStandaloneApp();
+    if (replace && standalone)
+        if (const auto bpm = readMidiFileTempo (file))
+        {
+            {
+                const juce::ScopedLock sl (processor.getSketchStateLock());
+                processor.getSketchSettings().tempoBpm = *bpm;
+            }
+            processor.applySketchSettings();
+        }
+
+    if (hooks.repaintRoll)
+        hooks.repaintRoll();
+    return true;
+}

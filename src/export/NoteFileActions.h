@@ -1,0 +1,83 @@
+#pragma once
+
+#include "export/MidiFileExport.h"
+#include "export/MpeSketchFile.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+class AppSettings;
+class QuillotoneAudioProcessor;
+
+// The main editor's note-file actions: "Export MIDI File", "Export MPE File", Import (a file's notes
+// replace the sketch's) and Merge (they are added). Choosers, message boxes and what only the piano
+// roll knows come through hooks, so the actions run without a window in tests. Message thread only.
+class NoteFileActions
+{
+public:
+    struct ChooserRequest
+    {
+        juce::String title;
+        juce::File startFolder;
+        juce::String filter;
+        bool saveMode = false;
+    };
+    using ChooserCallback = std::function<void (const juce::File&)>;
+
+    struct Hooks
+    {
+        // Default: the framework's asynchronous native chooser (save mode never asks about
+        // overwriting: the chosen file is replaced). The callback gets an empty File when cancelled.
+        std::function<void (const ChooserRequest&, ChooserCallback)> chooseFile;
+        // Defaults: the framework's asynchronous warning and information boxes.
+        std::function<void (const juce::String&title, const juce::String&text)> showWarning, showInfo;
+        std::function<void()> repaintRoll;
+        // The notes an export writes; default: the sketch's live notes (no arrangement yet).
+        std::function<std::vector<NoteData>()> renderNotes;
+        // The MIDI file the roll's export makes (scope 0); default: built from the export settings,
+        // the processor's tempo and channel range and the sketch's time signature.
+        std::function<juce::File()> writeExportFile;
+        // Whether this is the standalone program; default: the framework's answer.
+        std::function<bool()> isStandalone;
+    };
+
+    NoteFileActions (QuillotoneAudioProcessor& processor, AppSettings& settings, Hooks hooks = {});
+    ~NoteFileActions();
+
+    // The layout in force and the export chooser's title, e.g. "Export MIDI File (MPE)".
+    int resolveExportLayout() const;
+    juce::String exportMidiTitle() const;
+    // The export options the settings, the processor and the sketch give.
+    MidiExportOptions makeExportOptions() const;
+
+    void exportMidiFile();
+    void exportMidiFileTo (const juce::File& chosen);
+    void exportMpeSketch();
+    void exportMpeSketchTo (const juce::File& chosen);
+    void importNotesFile();
+    void mergeNotesFile();
+    // What Import and Merge do once a file is chosen; false when the sketch was left alone.
+    bool applyNotesFile (const juce::File& file, bool replace);
+
+    static constexpr const char* exportMidiFailure =
+        "Quillotone could not save the MIDI file. Check the folder permissions and free space.";
+    static constexpr const char* exportMpeFailure =
+        "Quillotone could not write the selected file. Check the folder permissions and free space.";
+
+private:
+    void choose (const ChooserRequest& request, ChooserCallback callback);
+    void warn (const juce::String& title, const juce::String& text);
+    void inform (const juce::String& title, const juce::String& text);
+    std::vector<NoteData> renderNotes();
+    juce::File writeExportFile();
+
+    QuillotoneAudioProcessor& processor;
+    AppSettings& settings;
+    Hooks hooks;
+    std::unique_ptr<juce::FileChooser> openFileChooser, saveFileChooser;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (NoteFileActions)
+    JUCE_DECLARE_NON_COPYABLE (NoteFileActions)
+};

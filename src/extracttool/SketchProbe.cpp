@@ -1,0 +1,363 @@
+#include "extracttool/SketchProbe.h"
+
+#include "extracttool/XmlRead.h"
+
+#include <juce_cryptography/juce_cryptography.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace quillotone::extracttool
+{
+    using namespace xmlread;
+
+    namespace
+    {
+        std::uint32_t readLE32 (const unsigned char* p) noexcept
+        {
+            return (std::uint32_t)p[0] | ((std::uint32_t)p[1] << 8) | ((std::uint32_t)p[2] << 16) |
+                   ((std::uint32_t)p[3] << 24);
+        }
+
+        // Text that is not well-formed UTF-8 is never ours; its broken sequences become U+FFFD, so
+        // the framework only ever sees valid text.
+        juce::String decodeUtf8 (const char* text, std::size_t size)
+        {
+            if (juce::CharPointer_UTF8::isValidString (text, (int)size))
+                return juce::String::fromUTF8 (text, (int)size);
+
+            const auto* b = reinterpret_cast<const unsigned char*> (text);
+            std::string clean;
+            clean.reserve (size + 16);
+            std::size_t i = 0;
+            while (i < size)
+            {
+                const unsigned c = b[i];
+                std::size_t length = c < 0x80                   ? 1
+                                     : (c >= 0xC2 && c <= 0xDF) ? 2
+                                     : (c >= 0xE0 && c <= 0xEF) ? 3
+                                     : (c >= 0xF0 && c <= 0xF4) ? 4
+                                                                : 0;
+                bool ok = length != 0 && i + length <= size;
+                for (std::size_t k = 1; ok && k < length; ++k)
+                    ok = (b[i + k] & 0xC0) == 0x80;
+                if (ok && length == 3)
+                {
+                    const unsigned second = b[i + 1];
+                    ok = !(c == 0xE0 && second < 0xA0) && !(c == 0xED && second >= 0xA0); // overlong, surrogate
+                }
+                if (ok && length == 4)
+                {
+                    const unsigned second = b[i + 1];
+                    ok = !(c == 0xF0 && second < 0x90) && !(c == 0xF4 && second >= 0x90); // overlong, too big
+                }
+                if (ok)
+                {
+                    clean.append (text + i, length);
+                    i += length;
+                }
+                else
+                {
+                    clean += "\xEF\xBF\xBD";
+                    ++i;
+                }
+            }
+            return juce::String::fromUTF8 (clean.data(), (int)clean.size());
+        }
+
+        void readStates (const juce::XmlElement* states, PatternSummary& pattern)
+        {
+            pattern.liveState = 0;
+            pattern.states.clear();
+            if (states == nullptr)
+                return;
+            pattern.liveState = intAttribute (*states, "current", 0);
+            for (const auto* e : states->getChildIterator())
+            {
+                if (!tagIs (*e, "State"))
+                    continue;
+                StateSummary s;
+                s.id = intAttribute (*e, "id", 0);
+                s.name = e->getStringAttribute ("name");
+                s.noteCount = countChildren (firstChild (*e, "Notes"), "Note");
+                if (s.id > 0)
+                    pattern.states.push_back (s);
+            }
+        }
+
+        bool readsAsAdopted (const juce::XmlElement& pattern)
+        {
+            return pattern.hasAttribute ("adopt") &&
+                   (pattern.getBoolAttribute ("adopt") || intAttribute (pattern, "adopt", 0) == 1);
+        }
+    } // namespace
+
+    juce::String sha256Hex (const void* data, std::size_t size)
+    {
+        return juce::SHA256 (data, size).toHexString().toLowerCase();
+    }
+
+    bool checkSketchContainer (const void* data, std::size_t size, juce::String& xmlText, juce::String& error)
+    {
+        const auto* bytes = static_cast<const unsigned char*> (data);
+        if (bytes == nullptr || size <= 8)
+        {
+            error = "not a Quillotone sketch (too small)";
+            return false;
+        }
+        if (size > kMaxSketchBytes)
+        {
+            error = "sketch larger than 64 MiB";
+            return false;
+        }
+        if (readLE32 (bytes) != 0x21324356u)
+        {
+            error = "not a Quillotone sketch (bad container)";
+            return false;
+        }
+        const auto length = (std::size_t)readLE32 (bytes + 4);
+        if (length == 0 || length > size - 8)
+        {
+            error = "not a Quillotone sketch (bad length)";
+            return false;
+        }
+
+        const auto* text = reinterpret_cast<const char*> (bytes + 8);
+        const auto* zero = static_cast<const char*> (std::memchr (text, 0, length));
+        const auto textLength = zero != nullptr ? (std::size_t) (zero - text) : length;
+        xmlText = decodeUtf8 (text, textLength);
+
+        if (xmlText.containsIgnoreCase ("<!DOCTYPE") || xmlText.containsIgnoreCase ("<!ENTITY"))
+        {
+            error = "declarations (DOCTYPE / ENTITY) are not allowed in a sketch file";
+            return false;
+        }
+        if (xmlNestingDepth (xmlText) > kMaxNestingDepth)
+        {
+            error = "the sketch nests deeper than a Quillotone file can";
+            return false;
+        }
+        return true;
+    }
+
+    int xmlNestingDepth (const juce::String& text) noexcept
+    {
+        enum class Mode
+        {
+            text,
+            tag,
+            comment,
+            bracket
+        };
+        enum class TagKind
+        {
+            opening,
+            closing,
+            declaration
+        };
+
+        int depth = 0, deepest = 0;
+        Mode mode = Mode::text;
+        TagKind kind = TagKind::opening;
+        juce::juce_wchar quote = 0;
+        bool slash = false;
+        juce::juce_wchar last = 0, beforeLast = 0;
+
+        auto p = text.getCharPointer();
+        while (!p.isEmpty())
+        {
+            const auto c = p.getAndAdvance();
+            switch (mode)
+            {
+                case Mode::comment:
+                    if (c == '>' && last == '-' && beforeLast == '-')
+                        mode = Mode::text;
+                    break;
+                case Mode::bracket:
+                    if (c == '>' && last == ']' && beforeLast == ']')
+                        mode = Mode::text;
+                    break;
+                case Mode::text:
+                    if (c == '<')
+                    {
+                        auto ahead = p;
+                        const auto a1 = ahead.isEmpty() ? 0 : ahead.getAndAdvance();
+                        const auto a2 = ahead.isEmpty() ? 0 : ahead.getAndAdvance();
+                        const auto a3 = ahead.isEmpty() ? 0 : ahead.getAndAdvance();
+                        if (a1 == '!' && a2 == '-' && a3 == '-')
+                            mode = Mode::comment;
+                        else if (a1 == '!' && a2 == '[')
+                            mode = Mode::bracket;
+                        if (mode != Mode::text)
+                        {
+                            // The section is scanned from the character after "<" with a fresh
+                            // memory, so "<!-->" already closes the comment.
+                            last = beforeLast = 0;
+                            continue;
+                        }
+                        mode = Mode::tag;
+                        kind = (a1 == '!' || a1 == '?') ? TagKind::declaration
+                               : a1 == '/'              ? TagKind::closing
+                                                        : TagKind::opening;
+                        quote = 0;
+                        slash = false;
+                    }
+                    break;
+                case Mode::tag:
+                    if (quote != 0)
+                    {
+                        if (c == quote)
+                            quote = 0;
+                    }
+                    else if (c == '"' || c == '\'')
+                    {
+                        quote = c;
+                        slash = false;
+                    }
+                    else if (c == '/')
+                        slash = true;
+                    else if (c == '\t' || c == '\n' || c == '\r' || c == ' ')
+                    {
+                    }
+                    else if (c == '>')
+                    {
+                        if (kind == TagKind::closing)
+                            depth = depth > 0 ? depth - 1 : 0;
+                        else if (kind == TagKind::opening && !slash)
+                        {
+                            ++depth;
+                            if (depth > deepest)
+                                deepest = depth;
+                        }
+                        mode = Mode::text;
+                    }
+                    else
+                        slash = false;
+                    break;
+            }
+            beforeLast = last;
+            last = c;
+        }
+        return deepest;
+    }
+
+    ProbeReport probeSketch (const void* data, std::size_t size)
+    {
+        ProbeReport report;
+        juce::String text;
+        if (!checkSketchContainer (data, size, text, report.error))
+            return report;
+
+        report.sha256 = sha256Hex (data, size);
+
+        const auto root = juce::parseXML (text);
+        if (root == nullptr || !(root->getTagName() == "Quillotone" || root->getTagName() == "Veltrane"))
+        {
+            report.error = "not a Quillotone sketch (root)";
+            return report;
+        }
+
+        report.appVersion = root->getStringAttribute ("version");
+        report.schema = root->getStringAttribute ("schema");
+        if (report.schema.isNotEmpty() && report.schema != "quillotone-sketch/1")
+        {
+            report.error = "unknown sketch schema \"" + report.schema + "\"";
+            return report;
+        }
+
+        report.sketchId = root->getStringAttribute ("sketchId");
+        report.revisionId = root->getStringAttribute ("revisionId");
+        report.parentRevisionId = root->getStringAttribute ("parentRevisionId");
+        report.revisionKind = root->getStringAttribute ("revisionKind");
+        report.createdAt = root->getStringAttribute ("createdAt");
+        report.displayName = root->getStringAttribute ("displayName");
+        report.dirty = root->getBoolAttribute ("dirty", false);
+
+        for (const auto* key : {"bpm", "tempo", "tempoBpm", "currentBPM"})
+        {
+            if (!root->hasAttribute (key))
+                continue;
+            const auto bpm = doubleAttribute (*root, key, 0.0);
+            report.bpm = (std::isfinite (bpm) && bpm >= 1.0 && bpm <= 999.0) ? bpm : 0.0;
+            break;
+        }
+
+        const auto rootNoteCount = countChildren (firstChild (*root, "Notes"), "Note");
+        const auto* rootStates = firstChild (*root, "States");
+
+        if (const auto* arrangement = firstChild (*root, "Arrangement"))
+        {
+            for (const auto* e : arrangement->getChildIterator())
+            {
+                if (!tagIs (*e, "Pattern"))
+                    continue;
+                PatternSummary pattern;
+                pattern.id = intAttribute (*e, "id", -1);
+                pattern.name = e->getStringAttribute ("name");
+                pattern.adopted = readsAsAdopted (*e);
+                if (pattern.adopted)
+                {
+                    pattern.noteCount = rootNoteCount;
+                    readStates (rootStates, pattern);
+                }
+                else
+                {
+                    pattern.noteCount = countChildren (firstChild (*e, "Notes"), "Note");
+                    readStates (firstChild (*e, "States"), pattern);
+                }
+                if (pattern.id >= 0)
+                    report.patterns.push_back (std::move (pattern));
+            }
+        }
+
+        if (report.patterns.empty())
+        {
+            PatternSummary sketch;
+            sketch.id = 0;
+            sketch.name = "Sketch";
+            sketch.adopted = true;
+            sketch.noteCount = rootNoteCount;
+            readStates (rootStates, sketch);
+            report.patterns.push_back (std::move (sketch));
+        }
+        report.patternCount = (int)report.patterns.size();
+
+        report.boundPattern = root->hasAttribute ("boundPattern") ? intAttribute (*root, "boundPattern", -1) : -1;
+        // Our writer stores 0 when the live notes are bound to no pattern it knows, and ids start at
+        // 1: a binding that names no listed pattern is treated like a missing one, so that the
+        // default extraction still finds the live notes.
+        bool bindingKnown = false;
+        for (const auto& pattern : report.patterns)
+            bindingKnown = bindingKnown || pattern.id == report.boundPattern;
+        if (!bindingKnown)
+            report.boundPattern = -1;
+        if (report.boundPattern < 0)
+        {
+            for (const auto& pattern : report.patterns)
+            {
+                if (pattern.adopted)
+                {
+                    report.boundPattern = pattern.id;
+                    break;
+                }
+            }
+        }
+        if (report.boundPattern < 0)
+            report.boundPattern = report.patterns.front().id;
+
+        for (const auto& pattern : report.patterns)
+        {
+            if (pattern.id == report.boundPattern)
+            {
+                report.noteCount = pattern.noteCount;
+                report.liveState = pattern.liveState;
+            }
+        }
+        if (root->hasAttribute ("liveState"))
+            report.liveState = intAttribute (*root, "liveState", 0);
+
+        report.ok = true;
+        return report;
+    }
+} // namespace quillotone::extracttool

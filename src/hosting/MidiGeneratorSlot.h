@@ -1,0 +1,56 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+// The FX chain's MIDI generator slot: a hosted plug-in that may rewrite the block's MIDI before the
+// play engine runs. The audio thread only ever tries the slot's lock once per block; message-thread
+// operations (load, unload, prepare, release) wait for it.
+struct MidiGeneratorSlot
+{
+    MidiGeneratorSlot();
+    ~MidiGeneratorSlot();
+    MidiGeneratorSlot (const MidiGeneratorSlot&) = delete;
+    MidiGeneratorSlot& operator= (const MidiGeneratorSlot&) = delete;
+
+    std::function<void()> onChange; // called before the generator is unloaded or replaced
+    std::atomic<bool> bypassed{false};
+    std::atomic<juce::uint32> lastRenderMs{0};
+    juce::SpinLock lock;
+    std::unique_ptr<juce::AudioPluginInstance> generator;
+    juce::String name, file;
+    juce::AudioBuffer<float> renderBuffer;
+    double sampleRate = 44100.0;
+    int maxBlockSize = 512;
+    bool prepared = false;
+    // Shared with asynchronous plug-in creations, which discard their instance once it is false.
+    std::shared_ptr<std::atomic<bool>> alive;
+
+    // Message thread. Sizes the render buffer (block size raised to at least 16) and prepares the
+    // generator under the lock.
+    void prepare (double rate, int blockSize);
+    void release();
+    // Message thread: installs (or, with null, unloads) the generator, calling onChange first.
+    void setGenerator (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& pluginName,
+                       const juce::String& pluginFile);
+};
+
+namespace fxchain
+{
+    // Runs the slot's generator over the block's MIDI (audio thread). Does nothing when bypassed,
+    // when the lock is held elsewhere, without a generator, or when n is outside 1..the block size
+    // the render buffer really holds, so an unprepared slot is never written past its buffer.
+    void processMidiGenerator (MidiGeneratorSlot& slot, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead,
+                               int numSamples) noexcept;
+
+    // The number of effect rows the mixer shows: up to the last filled slot plus one empty row,
+    // 1..4. filled[i] tells whether effect slot i holds a plug-in.
+    int fxRowCount (const std::array<bool, 4>& filled) noexcept;
+} // namespace fxchain
+
+// True when any of the 16 playlist note slots is active.
+bool hasActiveSlot (const std::array<std::uint8_t, 16>& activeFlags) noexcept;

@@ -1,0 +1,644 @@
+// The audio block: one pass per host block that decides what plays, merges the MIDI sources, runs the
+// play engine, renders the chosen instrument and hands the outgoing MIDI on. Nothing here waits,
+// allocates or touches a file; everything it needs is sized in prepareToPlay or the constructor.
+
+#include "processor/QuillotoneAudioProcessor.h"
+
+#include "model/ChopNotes.h"
+
+#include <cmath>
+
+namespace
+{
+    bool holdsNoteEvents (const juce::MidiBuffer& midi) noexcept
+    {
+        for (const auto meta : midi)
+        {
+            const int status = meta.numBytes > 0 ? (meta.data[0] & 0xF0) : 0;
+            if (status == 0x80 || status == 0x90)
+                return true;
+        }
+        return false;
+    }
+
+    void clearBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
+    {
+        buffer.clear();
+        midi.clear();
+    }
+
+    void addAllSoundAndNotesOff (juce::MidiBuffer& stream) noexcept
+    {
+        for (int ch = 1; ch <= 16; ++ch)
+        {
+            stream.addEvent (juce::MidiMessage::allSoundOff (ch), 0);
+            stream.addEvent (juce::MidiMessage::allNotesOff (ch), 0);
+        }
+    }
+} // namespace
+
+void QuillotoneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    runAudioBlock (buffer, midi, false);
+}
+
+void QuillotoneAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    runAudioBlock (buffer, midi, true);
+}
+
+void QuillotoneAudioProcessor::requestTestTone() noexcept
+{
+    blk.testToneRemaining.exchange ((int)(playHeadSampleRate * 0.2));
+}
+
+bool QuillotoneAudioProcessor::isPlaybackActive() const noexcept
+{
+    return audition.active.load() && (audition.source == 1 || audition.source == 2) && internal.playing.load();
+}
+
+bool QuillotoneAudioProcessor::setInternalAudioSuspended (bool suspend) noexcept
+{
+    if (suspend)
+    {
+        if (blk.internalAudioEnabled.exchange (false))
+        {
+            blk.internalAudioSuspendedByUs.store (true);
+            return true;
+        }
+        return false;
+    }
+    if (blk.internalAudioSuspendedByUs.exchange (false))
+    {
+        blk.internalAudioEnabled.store (true);
+        return true;
+    }
+    return false;
+}
+
+NoteSequence* QuillotoneAudioProcessor::chooseSequence() noexcept
+{
+    // The audition and the overlay publish into their own sequences; the live sketch otherwise.
+    if (audition.active.load())
+        return &auditionSequence;
+    return &liveSequence;
+}
+
+void QuillotoneAudioProcessor::prepareNotePlayback()
+{
+    // Holding the processor lock keeps the audio block out (it only tries the lock), so the cache and
+    // the sequence's in-use slot are ours for the moment.
+    const juce::ScopedLock sl (processorLock);
+    auto* sequence = chooseSequence();
+    const auto snapshot = sequence->acquireNotesSnapshot();
+    if (snapshot)
+    {
+        prepareExpansionBuffer (snapshot.notesToPlay(), playedNotesCache);
+        expandNotesForPlayback (snapshot.notesToPlay(), playedNotesCache);
+    }
+    else
+        playedNotesCache.clear();
+    blk.cachedSequence = sequence;
+    blk.cachedVersion = snapshot.version();
+    blk.preparedSequence.store (sequence);
+    blk.preparedVersion.store (snapshot.version());
+    playedNotesCacheValid = true;
+}
+
+void QuillotoneAudioProcessor::BlockTimer::timerCallback()
+{
+    // Work the audio block asked for and may not do itself.
+    if (owner.blk.notesNeedPreparing.exchange (false))
+        owner.prepareNotePlayback();
+}
+
+//==================================================================================================
+void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                                              bool hostBypassed)
+{
+    juce::ScopedNoDenormals noDenormals;
+    blk.processedBlocks.fetch_add (1);
+    ++blk.blockCounter;
+    quillotone::BlockStatisticsScope statistics (blockStatistics, buffer, playHeadSampleRate, &internal.playing,
+                                                 &hostPlaying);
+    const int numSamples = buffer.getNumSamples();
+
+    const double nowMs = juce::Time::getMillisecondCounterHiRes();
+    blk.lastBlockMs.store (nowMs);
+    if (holdsNoteEvents (midi))
+        blk.lastNoteMs.store (nowMs);
+
+    // MIDI input devices: what they played since the last block joins the host's MIDI below (in our
+    // own buffer). The MIDI generator insert and the voice input join here once they exist.
+    blk.deviceMidi.clear();
+    blk.sentExpression.clear();
+    const bool deviceInput = midiInputPorts.isInputEnabled();
+    if (deviceInput)
+        midiInputPorts.drainInto (blk.deviceMidi,
+                                  [this] (const uint8_t* bytes, int size, float precise)
+                                  {
+                                      if (size >= 1 && size <= 3)
+                                          blk.sentExpression.record (juce::MidiMessage (bytes, size, 0.0), precise);
+                                  });
+
+    if (numSamples == 0)
+    {
+        midi.clear();
+        return;
+    }
+    blk.lastCallbackMs.store (nowMs);
+
+    // Bypass: a host that bypasses us, or a suspended processor, stops the internal transport once.
+    bool bypassed = hostBypassed;
+    if (!bypassed)
+    {
+        if (auto* bypassParam = getBypassParameter())
+            bypassed = bypassParam->getValue() >= 0.5f;
+        else
+            bypassed = isSuspended();
+    }
+    blk.bypassed.store (bypassed);
+    if (bypassed)
+    {
+        if (!blk.firstBypassed)
+        {
+            blk.firstBypassed = true;
+            internal.playing.store (false);
+            internal.stopRequest.store (true);
+        }
+        clearBlock (buffer, midi);
+        return;
+    }
+    blk.firstBypassed = false;
+
+    if (blk.switching.load())
+    {
+        clearBlock (buffer, midi);
+        return;
+    }
+
+    // Never wait on the audio thread: a control that holds the lock gives a silent block.
+    const juce::ScopedTryLock tryLock (processorLock);
+    if (!tryLock.isLocked() || blk.switching.load())
+    {
+        clearBlock (buffer, midi);
+        return;
+    }
+
+    // Pin the notes this block plays; the publisher frees nothing we hold.
+    auto* sequence = chooseSequence();
+    const auto snapshot = sequence->acquireNotesSnapshot();
+    if (snapshot)
+        lastSnapshotVersion.store (snapshot.version());
+
+    takeRequestedInstrument (buffer);
+    instrumentStream.clear();
+
+    // The host's MIDI is worked on in our own reserved buffer, so merging the rings into it never
+    // grows the host's storage.
+    hostMidiWork.clear();
+    if (!(deviceInput && midiInputPorts.getIgnoreHostMidi()))
+        hostMidiWork.addEvents (midi, 0, -1, 0);
+    hostMidiWork.addEvents (blk.deviceMidi, 0, -1, 0);
+
+    if (blk.panicRequest.exchange (false))
+    {
+        runPanicBranch (buffer, midi);
+        return;
+    }
+
+    const auto host = quillotone::HostTransport::fromPlayHead (getPlayHead());
+    const auto loop = transport.readTransportBlock();
+    auto planTransport = [&]
+    {
+        quillotone::BlockSettings settings;
+        settings.sampleRate = playHeadSampleRate;
+        settings.numSamples = numSamples;
+        settings.storedTempo = tempoBpm.load();
+        settings.storedTimeSignature = timeSignature.load();
+        settings.loopStartBar = loopStartBar.load();
+        settings.loopCount = loopCount.load();
+        settings.playOffsetMs = playOffsetMs.load();
+        settings.snapshotHasBoundNotes = snapshot && snapshot.get()->playingStateNotes != nullptr;
+
+        lastPlan = blockTransport.process (host, loop, settings, internal, audition, trigger);
+
+        if (host.hasPosition)
+        {
+            hostPosition.store (host.ppq);
+            if (host.bpm.has_value())
+                tempoBpm.store (*host.bpm);
+            if (host.timeSignature != 0)
+                timeSignature.store (host.timeSignature);
+        }
+        hostPositionValid.store (host.hasPosition);
+        hostPlaying.store (host.isPlaying && host.hasPosition);
+        playOffsetBeats.store (lastPlan.offsetBeats);
+        if (lastPlan.resyncRequested)
+            engineResyncRequest.store (true);
+
+        internalPlayHead.tempo = lastPlan.tempo;
+        internalPlayHead.position = lastPlan.position;
+        internalPlayHead.playing = lastPlan.effectivePlaying ? 1 : 0;
+    };
+
+    if (internal.stopRequest.exchange (false))
+    {
+        if (runStopBranch (buffer, midi))
+        {
+            planTransport();
+            blk.effectivePlaying.store (lastPlan.effectivePlaying);
+            return;
+        }
+    }
+
+    const int mode = blk.playbackMode.load();
+    const int outMode = outputMode.load();
+
+    // Output switched off: nothing sounds and nothing leaves but a pending click note-off.
+    if (!blk.outputEnabled.load())
+    {
+        uiMidi.discard();
+        blk.interfaceRouter.clearHeld();
+        blk.heldInput.clearAll();
+        clearBlock (buffer, midi);
+        lastOutgoing = &instrumentStream;
+        if (metronome.hasPendingNoteOff())
+        {
+            metronome.deliverPendingNoteOff (instrumentStream, 0);
+            renderAnyInstrument (buffer, instrumentStream);
+            buffer.clear();
+            if (blk.midiOutputEnabled.load() || isMidiEffect())
+                midi.addEvents (instrumentStream, 0, -1, 0);
+        }
+        return;
+    }
+
+    // Host parameters: "Play Trigger" edges start and stop the internal transport.
+    const float play = playTrigger->get();
+    if (blk.lastPlayTrigger < 0.5f && play >= 0.5f)
+    {
+        internal.stopRequest.store (false);
+        internal.position.store (0.0);
+        internal.playing.store (true);
+        trigger.startedState = 0;
+    }
+    else if (blk.lastPlayTrigger >= 0.5f && play < 0.5f)
+    {
+        internal.playing.store (false);
+        internal.stopRequest.store (true);
+    }
+    blk.lastPlayTrigger = play;
+
+    // "State" picks one of the eight stored sequence states.
+    const int stateIndex = quillotone::toEighths (stateSelect->get());
+    if (stateIndex != blk.lastStateIndex)
+    {
+        blk.lastStateIndex = stateIndex;
+        lastStateStep = stateIndex;
+        if (stateIndex > 0)
+            requestedStateStep.store (stateIndex);
+    }
+
+    // The piano roll's perform mode plays as if it were played MIDI.
+    liveInputMidi.drain ([this] (const auto& e) { hostMidiWork.addEvent (e.bytes, (int)e.size, 0); });
+
+    // A cue waiting for its note takes the first played note-on.
+    if (cueLearnArmed.load() >= 0 && pendingLearnedNote.load() < 0)
+        for (const auto meta : hostMidiWork)
+            if (meta.getMessage().isNoteOn())
+            {
+                offerLearnedNote (meta.getMessage().getNoteNumber());
+                break;
+            }
+
+    // Trigger playback joins here once it exists; any other mode has no trigger state to keep.
+
+    planTransport();
+
+    // The played list: the pinned notes, expanded once per snapshot into the reused cache. A snapshot
+    // the message thread has not yet made room for keeps the previous expansion for a block or two.
+    if (!snapshot)
+    {
+        playedNotesCache.clear();
+        blk.cachedSequence = sequence;
+        blk.cachedVersion = 0;
+    }
+    else if (blk.cachedSequence != sequence || blk.cachedVersion != snapshot.version())
+    {
+        if (blk.preparedSequence.load() == sequence && blk.preparedVersion.load() == snapshot.version())
+        {
+            expandNotesForPlayback (snapshot.notesToPlay(), playedNotesCache);
+            blk.cachedSequence = sequence;
+            blk.cachedVersion = snapshot.version();
+            playedNotesCacheValid = true;
+        }
+        else
+        {
+            playedNotesCacheValid = false;
+            blk.notesNeedPreparing.store (true);
+        }
+    }
+
+    // Bend ranges and engine settings, every block.
+    const int memberRange = mpeBendRange.load();
+    const double instrumentRange = juce::jlimit (1, 96, memberRange);
+    const double singleRange = juce::jlimit (1, 96, monoBendRange.load());
+    const bool singleChannel = outMode == 1;
+    builtInSynth.setMemberBendRange (instrumentRange);
+    sampler.setMemberBendRange (instrumentRange);
+    sampler.setChannelOneBendRange (singleRange, singleChannel);
+    soundFontPlayer.setMemberBendRange (instrumentRange);
+    soundFontPlayer.setChannelOneBendRange (singleRange, singleChannel);
+    drumKit.setMemberBendRange (instrumentRange);
+    drumKit.setSingleChannelBendRange (singleRange, singleChannel);
+
+    quillotone::PlayEngineSettings engineSettings;
+    engineSettings.outputMode = outMode;
+    engineSettings.memberBendRange = memberRange;
+    engineSettings.managerBendRange = blk.managerBendRange.load();
+    engineSettings.managerWheel = blk.managerWheel.load();
+    engineSettings.monoBendRange = monoBendRange.load();
+    engineSettings.resendRangesAfterStop = mode != 1;
+    blk.engine.applySettings (engineSettings);
+    blk.engine.setSoloCount (soloCount.load());
+    if (engineResyncRequest.exchange (false))
+        blk.engine.requestResync();
+
+    // Trigger modulation and the multi-channel output mapping join here once they exist.
+    blk.engine.renderBlock (
+        instrumentStream, std::span<const NoteData> (playedNotesCache),
+        std::span<const quillotone::EngineStretch> (lastPlan.stretches, (size_t)lastPlan.numStretches), numSamples,
+        lastPlan.plays);
+
+    blk.interfaceRouter.noteEngineExpression (instrumentStream);
+
+    // CC lanes, while playing, over the same stretches as the engine.
+    if (lastPlan.plays && sequence == &liveSequence)
+    {
+        const quillotone::CCLanePlayback::Targets targets{&ccLaneSlotMask, nullptr};
+        for (int i = 0; i < lastPlan.numStretches; ++i)
+        {
+            const auto& stretch = lastPlan.stretches[i];
+            if (stretch.numSamples > 0)
+                ccLanePlayback.renderLive (liveSequence, stretch.startBeat, stretch.endBeat - stretch.startBeat,
+                                           stretch.numSamples, instrumentStream, targets, stretch.firstSample);
+        }
+    }
+
+    // Interface MIDI.
+    const bool hostedReady = false; // no hosted synth yet
+    const uint8_t kind = blk.instrument.inUse;
+    const bool builtInInUse = kind >= quillotone::instrumentKindSynth && kind <= quillotone::instrumentKindDrumKit;
+    const bool internalAudio = blk.internalAudioEnabled.load() && !isMidiEffect();
+    const bool ownSounds = internalAudio && (hostedReady || builtInInUse);
+    const int routingMode = interfaceMidiRouting.load();
+    quillotone::InterfaceRouting routing;
+    routing.send = isMidiEffect() || routingMode == 1 || (routingMode == 0 && !ownSounds);
+    routing.adaptChannel16 = hostedReady || isMidiEffect();
+    routing.mpeOutput = outMode == 0;
+    routing.transportStopped = !lastPlan.plays;
+    interfaceOnlyMidi.clear();
+    uiMidi.drain (
+        [&] (const auto& e)
+        { blk.interfaceRouter.routeUntimed (e.bytes, e.size, routing, instrumentStream, interfaceOnlyMidi); });
+    bool oldestSeen = false;
+    const auto nowTicks = juce::Time::getHighResolutionTicks();
+    timedUiMidi.drain (
+        [&] (const auto& e)
+        {
+            if (!oldestSeen)
+            {
+                oldestSeen = true;
+                const double age = juce::Time::highResolutionTicksToSeconds (nowTicks - e.stamp) * 1000.0;
+                const double smoothed = interfaceLatencyMs.load();
+                interfaceLatencyMs.store (smoothed + (age - smoothed) * 0.2);
+            }
+            blk.interfaceRouter.routeTimed (e.bytes, e.size, routing, instrumentStream);
+        });
+
+    blk.effectivePlaying.store (lastPlan.effectivePlaying);
+
+    // MIDI recording joins here once it exists. MIDI learn sees every controller, bend and pressure.
+    for (const auto meta : hostMidiWork)
+    {
+        const auto m = meta.getMessage();
+        int source = 0;
+        if (m.isController())
+            source = m.getControllerNumber();
+        else if (m.isPitchWheel())
+            source = -1;
+        else if (m.isChannelPressure())
+            source = -2;
+        else
+            continue;
+        blk.learnSource.store (source);
+        blk.learnChannel.store (m.getChannel());
+        blk.learnCounter.fetch_add (1);
+    }
+
+    // Metronome clicks as MIDI, or the audio click scheduled for the mix below.
+    quillotone::MetronomeBlock click;
+    click.startBeat = lastPlan.position;
+    click.lengthBeats = lastPlan.blockBeats;
+    click.numSamples = numSamples;
+    click.playing = lastPlan.plays;
+    click.timeSignature = lastPlan.timeSignature;
+    click.tempo = lastPlan.tempo;
+    click.sampleRate = playHeadSampleRate;
+    click.auditionFromSource1 = audition.active.load() && audition.source == 1;
+    metronome.schedule (click, instrumentStream);
+
+    // Instrument output switched off since the last block: let the instrument release its voices.
+    if (!internalAudio && blk.lastInternalAudio)
+    {
+        instrumentSwitchMidi.clear();
+        addAllSoundAndNotesOff (instrumentSwitchMidi);
+        renderAnyInstrument (buffer, instrumentSwitchMidi);
+        buffer.clear();
+    }
+    blk.lastInternalAudio = internalAudio;
+
+    // The FX chain's MIDI input joins here once the chain exists.
+
+    // Played MIDI goes to the instrument with the engine's events.
+    if (hostedReady || builtInInUse || isMidiEffect())
+    {
+        addHostMidiToStream (hostMidiWork);
+        if (!internalAudio || !renderAnyInstrument (buffer, instrumentStream))
+            buffer.clear();
+    }
+    else
+        buffer.clear();
+
+    finishOutgoingMidi (midi);
+
+    // Held-input display.
+    uint64_t low = 0, high = 0;
+    blk.heldInput.forEach (
+        [&] (int, int note)
+        {
+            if (note < 64)
+                low |= uint64_t (1) << note;
+            else
+                high |= uint64_t (1) << (note - 64);
+        });
+    blk.heldInputLow.store (low);
+    blk.heldInputHigh.store (high);
+
+    // Voice trigger samples and the FX chain join here once they exist.
+
+    blk.outputPeak.store (buffer.getMagnitude (0, numSamples));
+
+    metronome.mix (buffer, numSamples, getClickSoundPair(), getBeepSoundPair());
+
+    if (blk.muted.load())
+        buffer.clear();
+
+    addTestTone (buffer);
+}
+
+//==================================================================================================
+void QuillotoneAudioProcessor::takeRequestedInstrument (juce::AudioBuffer<float>& buffer)
+{
+    auto& state = blk.instrument;
+    state.inUse = getRequestedInstrumentKind();
+    if (state.inUse != state.previous && state.previous != quillotone::instrumentKindNone)
+    {
+        // The instrument being left releases and resets its voices; none of that render is heard.
+        instrumentSwitchMidi.clear();
+        addAllSoundAndNotesOff (instrumentSwitchMidi);
+        renderBuiltInInstrument (state.previous, buffer, instrumentSwitchMidi);
+        buffer.clear();
+    }
+    state.previous = state.inUse;
+}
+
+bool QuillotoneAudioProcessor::renderAnyInstrument (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& stream)
+{
+    // A hosted synth renders here once it exists; until then the built-in kind in use does.
+    const uint8_t kind = blk.instrument.inUse;
+    if (kind < quillotone::instrumentKindSynth || kind > quillotone::instrumentKindDrumKit)
+        return false;
+    // The block may still hold the host's input; the instrument's sound replaces it.
+    buffer.clear();
+    renderCurrentInstrument (buffer, stream);
+    return true;
+}
+
+void QuillotoneAudioProcessor::addHostMidiToStream (const juce::MidiBuffer& hostMidi)
+{
+    for (const auto meta : hostMidi)
+    {
+        instrumentStream.addEvent (meta.data, meta.numBytes, meta.samplePosition);
+        const auto m = meta.getMessage();
+        const int channel = juce::jlimit (1, 16, m.getChannel());
+        if (m.isPitchWheel())
+            blk.channelBend[(size_t)channel] = (float)(m.getPitchWheelValue() - 8192) / 8192.0f;
+        else if (m.isNoteOn())
+            blk.heldInput.set (channel, m.getNoteNumber());
+        else if (m.isNoteOff() && !blk.heldInput.clear (channel, m.getNoteNumber()))
+            blk.heldInput.clearNoteOnAllChannels (m.getNoteNumber());
+    }
+}
+
+void QuillotoneAudioProcessor::finishOutgoingMidi (juce::MidiBuffer& hostMidi)
+{
+    const juce::MidiBuffer* outgoing = &instrumentStream;
+    if (!interfaceOnlyMidi.isEmpty())
+    {
+        dedupOutput.clear();
+        quillotone::InterfaceMidiRouter::removeInterfaceOnly (instrumentStream, interfaceOnlyMidi, dedupOutput);
+        outgoing = &dedupOutput;
+    }
+    midiBridgeOut.enqueue (*outgoing, blk.deviceMidi);
+    lastOutgoing = outgoing;
+    hostMidi.clear();
+    if (blk.midiOutputEnabled.load() || isMidiEffect())
+        hostMidi.addEvents (*outgoing, 0, -1, 0);
+}
+
+void QuillotoneAudioProcessor::addHeldNoteOffs (juce::MidiBuffer& stream)
+{
+    const int echoChannel = outputMode.load() == 1 ? 1 : 14;
+    blk.interfaceRouter.forEachHeld (
+        [&] (int note)
+        {
+            stream.addEvent (juce::MidiMessage::noteOff (16, note, (juce::uint8)0), 0);
+            stream.addEvent (juce::MidiMessage::noteOff (echoChannel, note, (juce::uint8)0), 0);
+        });
+    blk.interfaceRouter.clearHeld();
+    blk.interfaceRouter.clearForwarded();
+    blk.heldInput.forEach ([&] (int channel, int note)
+                           { stream.addEvent (juce::MidiMessage::noteOff (channel, note, (juce::uint8)0), 0); });
+    blk.heldInput.clearAll();
+}
+
+void QuillotoneAudioProcessor::runPanicBranch (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& hostMidi)
+{
+    blk.engine.allNotesOff (instrumentStream);
+    addHeldNoteOffs (instrumentStream);
+    addAllSoundAndNotesOff (instrumentStream);
+    const bool sounds = renderAnyInstrument (buffer, instrumentStream);
+    if (!(sounds && blk.internalAudioEnabled.load() && !isMidiEffect()))
+        buffer.clear();
+    interfaceOnlyMidi.clear();
+    finishOutgoingMidi (hostMidi);
+    // The recorder's open notes are reset here once recording exists.
+}
+
+bool QuillotoneAudioProcessor::runStopBranch (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& hostMidi)
+{
+    const bool triggerPlayback = blk.playbackMode.load() == 1;
+    if (triggerPlayback)
+        blk.engine.releaseAllChannels (instrumentStream);
+    else
+        blk.engine.allNotesOff (instrumentStream);
+
+    // A stop sends the transport back to where it started.
+    if (audition.active.load())
+        internal.position.store (audition.start);
+    else if (!triggerPlayback && internal.returnPosition >= 0.0)
+        internal.position.store (internal.returnPosition);
+    engineResyncRequest.store (true);
+
+    addHeldNoteOffs (instrumentStream);
+    metronome.deliverPendingNoteOff (instrumentStream, 0);
+    if (triggerPlayback)
+        return false;
+
+    addHostMidiToStream (hostMidiWork);
+    const bool internalAudio = blk.internalAudioEnabled.load() && !isMidiEffect();
+    if (!internalAudio || !renderAnyInstrument (buffer, instrumentStream))
+        buffer.clear();
+    interfaceOnlyMidi.clear();
+    finishOutgoingMidi (hostMidi);
+    return true;
+}
+
+void QuillotoneAudioProcessor::addTestTone (juce::AudioBuffer<float>& buffer) noexcept
+{
+    int remaining = blk.testToneRemaining.load();
+    if (remaining <= 0)
+        return;
+    const int numSamples = buffer.getNumSamples();
+    const double step = juce::MathConstants<double>::twoPi * 1000.0 / playHeadSampleRate;
+    const int fade = (int)(playHeadSampleRate * 0.002);
+    const int count = juce::jmin (numSamples, remaining);
+    for (int i = 0; i < count; ++i)
+    {
+        const int left = remaining - i; // samples of the tone still to play, this one included
+        const double gain = fade > 0 && left <= fade ? (double)left / (double)fade : 1.0;
+        const float v = (float)(0.5 * gain * std::sin (blk.testTonePhase));
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            buffer.addSample (ch, i, v);
+        blk.testTonePhase += step;
+        if (blk.testTonePhase >= juce::MathConstants<double>::twoPi)
+            blk.testTonePhase -= juce::MathConstants<double>::twoPi;
+    }
+    const int next = juce::jmax (0, remaining - numSamples);
+    // A new request that arrived meanwhile wins.
+    blk.testToneRemaining.compare_exchange_strong (remaining, next);
+    if (next == 0)
+        blk.testTonePhase = 0.0;
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "processor/InstrumentSelection.h"
+#include "processor/InterfaceMidi.h"
+#include "processor/MidiBookkeeping.h"
+#include "processor/PlayEngine.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <atomic>
+#include <cstdint>
+
+namespace quillotone
+{
+    // What the audio block carries from one block to the next beside the transport: routing flags
+    // copied from the sketch settings, requests from the interface, the MIDI tables and the values
+    // it publishes for the interface. Flags and requests are atomics; the rest is audio-thread state.
+    struct AudioBlockState
+    {
+        // Routing flags (message thread writes, the block loads).
+        std::atomic<bool> outputEnabled{true};        // "outputEnabled"
+        std::atomic<bool> midiOutputEnabled{true};    // "midiOutputEnabled"
+        std::atomic<bool> internalAudioEnabled{true}; // "internalAudioEnabled"
+        std::atomic<bool> switching{false};           // the output is being switched on or off
+        std::atomic<bool> muted{false};               // the editor's mute button
+        std::atomic<bool> managerWheel{false};
+        std::atomic<int> managerBendRange{2};
+        std::atomic<int> playbackMode{0};
+        std::atomic<bool> internalAudioSuspendedByUs{false}; // message thread only in practice
+
+        // Requests.
+        std::atomic<bool> panicRequest{false};
+        std::atomic<int> testToneRemaining{0};
+        // Raised on the audio thread, taken by the processor's message-thread timer.
+        std::atomic<bool> notesNeedPreparing{false};
+
+        // Published for the interface.
+        std::atomic<uint64_t> processedBlocks{0};
+        std::atomic<bool> bypassed{false};
+        std::atomic<bool> effectivePlaying{false};
+        std::atomic<double> lastCallbackMs{0.0}, lastBlockMs{0.0}, lastNoteMs{0.0};
+        std::atomic<int> learnSource{0}, learnChannel{0};
+        std::atomic<uint32_t> learnCounter{0};
+        std::atomic<uint64_t> heldInputLow{0}, heldInputHigh{0};
+        std::atomic<float> outputPeak{0.0f};
+
+        // Audio-thread state.
+        int blockCounter = 0;
+        bool firstBypassed = false;
+        float lastPlayTrigger = 0.0f;
+        int lastStateIndex = 0;
+        bool lastInternalAudio = true;
+        InstrumentSelectionState instrument;
+        InterfaceMidiRouter interfaceRouter;
+        ChannelNoteSet heldInput;
+        std::array<float, 17> channelBend{};
+        SentExpressionTable sentExpression;
+        juce::MidiBuffer deviceMidi; // what the MIDI input devices played for this block
+        PlayEngine engine;
+        double testTonePhase = 0.0;
+        // The notes the block expands are prepared for (sequence identity and version) by the message
+        // thread, so the expansion on the audio thread never needs more room than it has.
+        std::atomic<uint64_t> preparedVersion{0};
+        std::atomic<const void*> preparedSequence{nullptr};
+        uint64_t cachedVersion = 0;
+        const void* cachedSequence = nullptr;
+        std::atomic<const void*> chosenSequence{nullptr};
+        std::atomic<uint64_t> chosenVersion{0};
+    };
+} // namespace quillotone

@@ -1,0 +1,176 @@
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace
+{
+    // The built standalone program as a child process, its standard output and error in a file.
+    class Program
+    {
+    public:
+        Program (const juce::StringArray& args, const juce::File& log)
+        {
+            std::vector<std::string> storage{QUILLOTONE_STANDALONE_PATH};
+            for (const auto& a : args)
+                storage.push_back (a.toStdString());
+            std::vector<char*> argv;
+            for (auto& s : storage)
+                argv.push_back (s.data());
+            argv.push_back (nullptr);
+
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init (&actions);
+            posix_spawn_file_actions_addopen (&actions, 1, log.getFullPathName().toRawUTF8(),
+                                              O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+            if (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+                pid = -1;
+            posix_spawn_file_actions_destroy (&actions);
+        }
+
+        ~Program()
+        {
+            if (pid > 0 && !exited)
+            {
+                ::kill (pid, SIGKILL);
+                ::waitpid (pid, nullptr, 0);
+            }
+        }
+
+        bool started() const { return pid > 0; }
+
+        // The exit status, or -1 while the program still runs at the limit.
+        int waitForExit (int limitMs)
+        {
+            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)limitMs;
+            while (juce::Time::getMillisecondCounter() < end)
+            {
+                int status = 0;
+                if (::waitpid (pid, &status, WNOHANG) == pid)
+                {
+                    exited = true;
+                    return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+                }
+                juce::Thread::sleep (20);
+            }
+            return -1;
+        }
+
+        void signal (int sig) { ::kill (pid, sig); }
+
+    private:
+        pid_t pid = -1;
+        bool exited = false;
+    };
+
+    bool waitForLogText (const juce::File& log, const juce::String& text, int limitMs)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)limitMs;
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+            if (log.loadFileAsString().contains (text))
+                return true;
+            juce::Thread::sleep (50);
+        }
+        return false;
+    }
+
+    juce::StringArray reportLines (const juce::String& text)
+    {
+        juce::StringArray lines;
+        lines.addLines (text);
+        lines.removeEmptyStrings();
+        return lines;
+    }
+
+    // The report's own lines within the program's output (the framework may print other lines).
+    juce::StringArray selfTestLinesIn (const juce::String& output)
+    {
+        juce::StringArray out;
+        for (const auto& line : reportLines (output))
+            if (line.startsWith ("PASS ") || line.startsWith ("FAIL ") || line.startsWith ("SELFTEST "))
+                out.add (line);
+        return out;
+    }
+
+    TEST (SelfTestProgram, ChecksItselfWritesTheReportAndExitsWithItsStatus)
+    {
+        const juce::File folder (juce::String (testenv::makeTempSubfolder ("selftest").string()));
+        struct Case
+        {
+            const char* what;
+            juce::File report;
+            bool named, quoted;
+        };
+        // The program inherits the test's TMPDIR, so its default report lands in the test's folder.
+        const juce::File temp (juce::String (testenv::tempFolder().string()));
+        const Case cases[] = {
+            {"plain absolute path", folder.getChildFile ("report.txt"), true, false},
+            {"quoted path with spaces", folder.getChildFile ("with spaces/the report.txt"), true, true},
+            {"default file", temp.getChildFile ("quillotone-selftest.txt"), false, false},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            ASSERT_TRUE (c.report.getParentDirectory().createDirectory());
+            const auto log = folder.getChildFile (juce::String (c.what).replaceCharacter (' ', '-') + ".log");
+            const auto path = c.report.getFullPathName();
+            juce::StringArray args{"--selftest"};
+            if (c.named)
+                args.add ("--selftest-out=" + (c.quoted ? path.quoted() : path));
+            Program program (args, log);
+            ASSERT_TRUE (program.started());
+            EXPECT_EQ (program.waitForExit (60000), 0) << log.loadFileAsString();
+
+            ASSERT_TRUE (c.report.existsAsFile()) << log.loadFileAsString();
+            juce::MemoryBlock bytes;
+            ASSERT_TRUE (c.report.loadFileAsData (bytes));
+            const auto text = bytes.toString();
+            const auto lines = reportLines (text);
+            ASSERT_EQ (lines.size(), 3) << text;
+            EXPECT_EQ (lines[0], "PASS version - 0.9.104");
+            EXPECT_TRUE (lines[1].startsWith ("PASS state save / load - ")) << lines[1];
+            EXPECT_TRUE (lines[1].endsWith (" bytes"));
+            EXPECT_EQ (lines[2], "SELFTEST PASS");
+            // Carriage return and line feed after every line, no byte-order mark.
+            EXPECT_TRUE (text.startsWith ("PASS "));
+            EXPECT_EQ (text, lines.joinIntoString ("\r\n") + "\r\n");
+
+            // The same lines on standard output.
+            EXPECT_EQ (selfTestLinesIn (log.loadFileAsString()), lines);
+        }
+    }
+
+    TEST (SelfTestProgram, WithoutTheOptionNoReportIsWritten)
+    {
+        const juce::File folder (juce::String (testenv::makeTempSubfolder ("no-selftest").string()));
+        const auto report = folder.getChildFile ("report.txt");
+        const auto log = folder.getChildFile ("program.log");
+
+        // A sketch to open tells when the editor's timer, and so the message loop, has run.
+        const auto sketch = folder.getChildFile ("s.qo");
+        juce::XmlElement root ("Quillotone");
+        root.setAttribute ("schema", "quillotone-sketch/1");
+        juce::MemoryBlock data;
+        juce::AudioProcessor::copyXmlToBinary (root, data);
+        ASSERT_TRUE (sketch.replaceWithData (data.getData(), data.getSize()));
+
+        Program program ({"--selftest-out=" + report.getFullPathName(), sketch.getFullPathName()}, log);
+        ASSERT_TRUE (program.started());
+        ASSERT_TRUE (waitForLogText (log, "opened sketch " + sketch.getFullPathName(), 30000))
+            << log.loadFileAsString();
+        program.signal (SIGTERM);
+        EXPECT_EQ (program.waitForExit (15000), 0);
+        EXPECT_FALSE (report.exists());
+        EXPECT_TRUE (selfTestLinesIn (log.loadFileAsString()).isEmpty()) << log.loadFileAsString();
+    }
+} // namespace

@@ -1,0 +1,272 @@
+#include "export/NoteFileActions.h"
+
+#include "processor/QuillotoneAudioProcessor.h"
+#include "settings/AppSettings.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    struct Shown
+    {
+        juce::String title, text;
+    };
+
+    // The actions with every window replaced: the chooser answers with `answer`, boxes are recorded.
+    struct Fixture
+    {
+        QuillotoneAudioProcessor processor;
+        AppSettings settings;
+        juce::File answer;
+        std::vector<NoteFileActions::ChooserRequest> requests;
+        std::vector<Shown> warnings, infos;
+        int repaints = 0;
+        bool standalone = false;
+        std::unique_ptr<NoteFileActions> actions;
+        juce::File folder{testenv::makeTempSubfolder ("actions").string()};
+
+        Fixture()
+        {
+            NoteFileActions::Hooks h;
+            h.chooseFile = [this] (const NoteFileActions::ChooserRequest& r, NoteFileActions::ChooserCallback cb)
+            {
+                requests.push_back (r);
+                cb (answer);
+            };
+            h.showWarning = [this] (const juce::String& t, const juce::String& x) { warnings.push_back ({t, x}); };
+            h.showInfo = [this] (const juce::String& t, const juce::String& x) { infos.push_back ({t, x}); };
+            h.repaintRoll = [this] { ++repaints; };
+            h.isStandalone = [this] { return standalone; };
+            actions = std::make_unique<NoteFileActions> (processor, settings, h);
+        }
+
+        NoteSequence& live() { return processor.getLiveSequence(); }
+
+        void addNote (int number, double start, double length)
+        {
+            NoteData n;
+            n.noteNumber = number;
+            n.startBeat = start;
+            n.lengthBeats = length;
+            n.pitchPoints = {{0.0, 1.0}, {1.0, 1.0}};
+            live().insertNote (n);
+        }
+    };
+
+    juce::File writeMidi (const juce::File& f, const std::vector<NoteData>& notes, double bpm)
+    {
+        MidiExportOptions o;
+        o.layout = 0;
+        o.tempoBpm = bpm;
+        const auto bytes = midiFileToBytes (buildExportMidiFile (notes, o));
+        f.replaceWithData (bytes.getData(), bytes.getSize());
+        return f;
+    }
+} // namespace
+
+TEST (NoteFileActions, ExportMidiTitleNamesTheLayoutInForce)
+{
+    struct Case
+    {
+        int format, outputMode;
+        bool multi;
+        const char* title;
+    };
+    const Case cases[] = {
+        {-1, 1, false, "Export MIDI File (Bend lane)"},
+        {-1, 0, true, "Export MIDI File (Multi-channel)"},
+        {-1, 0, false, "Export MIDI File (MPE)"},
+        {1, 1, true, "Export MIDI File (Note steps)"},
+    };
+    for (const auto& c : cases)
+    {
+        Fixture f;
+        f.settings.exportMidiFormat = c.format;
+        f.processor.getSketchSettings().midiOutputMode = c.outputMode;
+        f.processor.getSketchSettings().multiChannelOut = c.multi;
+        f.answer = juce::File();
+        f.actions->exportMidiFile();
+        ASSERT_EQ (f.requests.size(), 1u);
+        EXPECT_EQ (f.requests[0].title, c.title);
+        EXPECT_EQ (f.requests[0].filter, "*.mid");
+        EXPECT_TRUE (f.requests[0].saveMode);
+        EXPECT_TRUE (f.warnings.empty()); // a cancelled chooser does nothing
+    }
+}
+
+TEST (NoteFileActions, ExportMidiForcesExtensionAndReplacesTheTarget)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"song.midi", "song.mid"}, {"song", "song.mid"}, {"SONG.MID", "SONG.MID"}};
+    for (const auto& [chosen, written] : cases)
+    {
+        Fixture f;
+        f.addNote (60, 0.0, 1.0);
+        f.addNote (67, 1.0, 2.0);
+        const auto target = f.folder.getChildFile (written);
+        target.replaceWithText ("old contents");
+        f.answer = f.folder.getChildFile (chosen);
+        f.actions->exportMidiFile();
+        EXPECT_TRUE (f.warnings.empty()) << chosen;
+        juce::FileInputStream in (target);
+        juce::MidiFile midi;
+        ASSERT_TRUE (midi.readFrom (in)) << chosen;
+        EXPECT_EQ (convertMidiFileToNotes (midi).size(), 2u);
+        EXPECT_EQ (f.settings.getBrowseFolder(), f.folder);
+    }
+}
+
+TEST (NoteFileActions, ExportMidiFailuresShowTheOneMessage)
+{
+    Fixture f;
+    // Nothing to write: no file appears.
+    f.answer = f.folder.getChildFile ("empty.mid");
+    f.actions->exportMidiFile();
+    ASSERT_EQ (f.warnings.size(), 1u);
+    EXPECT_EQ (f.warnings[0].title, "Export MIDI");
+    EXPECT_EQ (f.warnings[0].text, NoteFileActions::exportMidiFailure);
+    EXPECT_FALSE (f.answer.exists());
+
+    // A destination below a plain file can never be made.
+    f.addNote (60, 0.0, 1.0);
+    const auto blocker = f.folder.getChildFile ("blocker");
+    blocker.replaceWithText ("x");
+    f.answer = blocker.getChildFile ("song.mid");
+    f.actions->exportMidiFile();
+    ASSERT_EQ (f.warnings.size(), 2u);
+    EXPECT_EQ (f.warnings[1].text,
+               "Quillotone could not save the MIDI file. Check the folder permissions and free space.");
+    EXPECT_EQ (blocker.loadFileAsString(), "x");
+}
+
+TEST (NoteFileActions, MpeExportThenImportRestoresTheNotes)
+{
+    Fixture f;
+    f.addNote (60, 0.0, 1.0);
+    f.addNote (72, 2.0, 0.5);
+    f.processor.getSketchSettings().loopEndBeat = 8.0;
+    const auto before = f.live().getNotes();
+
+    f.answer = f.folder.getChildFile ("song.json");
+    f.actions->exportMpeSketch();
+    EXPECT_TRUE (f.warnings.empty());
+    const auto written = f.folder.getChildFile ("song.mpe");
+    ASSERT_TRUE (written.existsAsFile());
+    EXPECT_FALSE (f.folder.getChildFile ("song.json").exists());
+    EXPECT_EQ ((double)juce::JSON::parse (written)["loopEndBeat"], 8.0);
+
+    f.live().clearNotes();
+    f.addNote (10, 5.0, 1.0);
+    f.answer = written;
+    f.actions->importNotesFile();
+    ASSERT_EQ (f.requests.back().title, "Import MIDI / MPE File");
+    EXPECT_EQ (f.requests.back().filter, "*.mid;*.midi;*.mpe");
+    const auto after = f.live().getNotes();
+    ASSERT_EQ (after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i)
+    {
+        EXPECT_EQ (after[i].noteNumber, before[i].noteNumber);
+        EXPECT_EQ (after[i].startBeat, before[i].startBeat);
+        EXPECT_EQ (after[i].pitchPoints, before[i].pitchPoints);
+        EXPECT_EQ (after[i].pressurePoints, before[i].pressurePoints);
+    }
+    EXPECT_EQ (f.repaints, 1);
+
+    // One undo step brings back what the import replaced.
+    f.live().undo();
+    const auto undone = f.live().getNotes();
+    ASSERT_EQ (undone.size(), 1u);
+    EXPECT_EQ (undone[0].noteNumber, 10);
+}
+
+TEST (NoteFileActions, MergeAddsWithoutReplacing)
+{
+    Fixture f;
+    const auto file = f.folder.getChildFile ("two.mpe");
+    std::vector<NoteData> two (2);
+    two[1].noteNumber = 64;
+    ASSERT_TRUE (mpesketch::writeFile (file, two, {}));
+    f.addNote (40, 0.0, 1.0);
+    f.answer = file;
+    f.actions->mergeNotesFile();
+    EXPECT_EQ (f.requests.back().title, "Merge MIDI / MPE File");
+    EXPECT_EQ (f.live().getNoteCount(), 3);
+    f.actions->mergeNotesFile(); // no duplicate detection
+    const auto notes = f.live().getNotes();
+    ASSERT_EQ (notes.size(), 5u);
+    EXPECT_EQ (notes[0].noteNumber, 40);
+    std::set<int> ids;
+    for (const auto& n : notes)
+        ids.insert (n.id);
+    EXPECT_EQ (ids.size(), 5u); // every merged note has its own id
+}
+
+TEST (NoteFileActions, FilesWithoutNotesLeaveTheSketchAlone)
+{
+    struct Case
+    {
+        const char* name;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"bad.mpe", "{not json"},
+        {"other.mpe", R"({"format":"Something","notes":[{"noteNumber":60}]})"},
+        {"empty.mpe", R"({"format":"Quillotone-MPE","notes":[]})"},
+        {"junk.mid", "MThd but not really"},
+    };
+    for (bool replace : {true, false})
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.name);
+            Fixture f;
+            f.addNote (50, 0.0, 1.0);
+            const auto versionBefore = f.live().getVersion();
+            f.answer = f.folder.getChildFile (c.name);
+            f.answer.replaceWithText (c.text);
+            replace ? f.actions->importNotesFile() : f.actions->mergeNotesFile();
+            ASSERT_EQ (f.infos.size(), 1u);
+            EXPECT_EQ (f.infos[0].title, replace ? "Import" : "Merge");
+            EXPECT_TRUE (f.infos[0].text.startsWith (juce::String ("No notes found in: ") + c.name));
+            EXPECT_EQ (f.live().getVersion(), versionBefore);
+            EXPECT_EQ (f.live().getNoteCount(), 1);
+        }
+
+    Fixture f;
+    f.answer = f.folder.getChildFile ("missing.mpe");
+    f.actions->importNotesFile();
+    f.answer = f.folder;
+    f.actions->importNotesFile();
+    EXPECT_TRUE (f.infos.empty());
+}
+
+TEST (NoteFileActions, ImportTakesTheFileTempoOnlyInTheStandaloneProgram)
+{
+    for (bool standalone : {true, false})
+    {
+        Fixture f;
+        f.standalone = standalone;
+        std::vector<NoteData> one (1);
+        f.answer = writeMidi (f.folder.getChildFile ("t.mid"), one, 87.0);
+        f.actions->importNotesFile();
+        EXPECT_EQ (f.live().getNoteCount(), 1);
+        EXPECT_NEAR (f.processor.getSketchSettings().tempoBpm, standalone ? 87.0 : 120.0, 1e-3); // a MIDI file holds whole microseconds a beat
+        f.actions->mergeNotesFile(); // merging never changes the tempo
+        f.processor.getSketchSettings().tempoBpm = 100.0;
+        f.actions->mergeNotesFile();
+        EXPECT_EQ (f.processor.getSketchSettings().tempoBpm, 100.0);
+    }
+}
+
+TEST (NoteFileActions, MpeExportFailureIsReported)
+{
+    Fixture f;
+    f.addNote (60, 0.0, 1.0);
+    const auto blocker = f.folder.getChildFile ("file");
+    blocker.replaceWithText ("x");
+    f.answer = blocker.getChildFile ("out.mpe");
+    f.actions->exportMpeSketch();
+    ASSERT_EQ (f.warnings.size(), 1u);
+    EXPECT_EQ (f.warnings[0].title, "Export MPE Sketch");
+    EXPECT_EQ (f.warnings[0].text, NoteFileActions::exportMpeFailure);
+}

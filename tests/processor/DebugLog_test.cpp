@@ -1,0 +1,185 @@
+#include "processor/DebugLog.h"
+
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using namespace quillotone;
+
+    struct SteadyFake
+    {
+        static inline int64_t nowNs = 0;
+        static int64_t read() noexcept { return nowNs; }
+    };
+
+    juce::StringArray linesOf (const juce::File& f)
+    {
+        juce::StringArray lines;
+        lines.addLines (f.loadFileAsString());
+        lines.removeEmptyStrings();
+        return lines;
+    }
+
+    struct DebugLogFixture : ::testing::Test
+    {
+        juce::File folder{juce::String (testenv::makeTempSubfolder ("debuglog").string())};
+        juce::File desktop = folder.getChildFile ("Desktop");
+        juce::File logFile = folder.getChildFile ("appdata/Quillotone/mpe_record.log");
+        DebugLog log{SteadyFake::read};
+
+        void SetUp() override
+        {
+            SteadyFake::nowNs = 5'000'000'000;
+            ASSERT_TRUE (desktop.createDirectory());
+        }
+
+        void placeMarker (const char* name) { ASSERT_TRUE (desktop.getChildFile (name).replaceWithText ("")); }
+    };
+
+    TEST_F (DebugLogFixture, LinesCarryTheWholeMillisecondsSinceOpening)
+    {
+        ASSERT_TRUE (log.openLog (logFile));
+        struct Case
+        {
+            int64_t afterNs;
+            const char* text;
+            const char* expected;
+        };
+        const Case cases[] = {{0, "first", "0ms  first"},
+                              {1'500'000'000, "ch 2 note 60", "1500ms  ch 2 note 60"},
+                              {1'500'999'999, "truncated", "1500ms  truncated"},
+                              {62'000'400'000, "later", "62000ms  later"}};
+        for (const auto& c : cases)
+        {
+            SteadyFake::nowNs = 5'000'000'000 + c.afterNs;
+            log.writeLine (c.text);
+        }
+        log.closeLog();
+        const auto lines = linesOf (logFile);
+        ASSERT_EQ (lines.size(), (int)std::size (cases) + 2);
+        EXPECT_EQ (lines[0], "=== MPE Record Log Started ===");
+        for (size_t i = 0; i < std::size (cases); ++i)
+            EXPECT_EQ (lines[(int)i + 1], cases[i].expected);
+        EXPECT_EQ (lines[lines.size() - 1], "=== STOPPED ===");
+    }
+
+    TEST_F (DebugLogFixture, ClosedLogWritesNothingAndBuildsNoText)
+    {
+        int built = 0;
+        log.writeLazily (
+            [&]
+            {
+                ++built;
+                return juce::String ("never");
+            });
+        log.writeLine ("never");
+        log.logIfEnabled ("never");
+        EXPECT_EQ (built, 0);
+        EXPECT_FALSE (logFile.exists());
+
+        ASSERT_TRUE (log.openLog (logFile));
+        log.writeLazily (
+            [&]
+            {
+                ++built;
+                return juce::String ("built");
+            });
+        log.logIfEnabled ("held");
+        EXPECT_EQ (built, 1);
+        log.closeLog();
+        log.writeLine ("after the stop");
+        const auto text = logFile.loadFileAsString();
+        EXPECT_TRUE (text.contains ("0ms  built"));
+        EXPECT_TRUE (text.contains ("0ms  held"));
+        EXPECT_FALSE (text.contains ("after the stop"));
+    }
+
+    TEST_F (DebugLogFixture, MarkerFilesOpenAndCloseTheLog)
+    {
+        // Nothing on the desktop: nothing happens.
+        log.pollMarkers (desktop, logFile);
+        EXPECT_FALSE (log.isOpen());
+
+        placeMarker (DebugLog::startMarkerName);
+        log.pollMarkers (desktop, logFile);
+        EXPECT_TRUE (log.isOpen());
+        EXPECT_FALSE (desktop.getChildFile (DebugLog::startMarkerName).exists());
+        EXPECT_TRUE (logFile.existsAsFile()); // its folder was made
+
+        // A second start marker while open stays where it is.
+        placeMarker (DebugLog::startMarkerName);
+        log.pollMarkers (desktop, logFile);
+        EXPECT_TRUE (desktop.getChildFile (DebugLog::startMarkerName).existsAsFile());
+        ASSERT_TRUE (desktop.getChildFile (DebugLog::startMarkerName).deleteFile());
+
+        // A folder with the stop marker's name does not count.
+        ASSERT_TRUE (desktop.getChildFile (DebugLog::stopMarkerName).createDirectory());
+        log.pollMarkers (desktop, logFile);
+        EXPECT_TRUE (log.isOpen());
+        ASSERT_TRUE (desktop.getChildFile (DebugLog::stopMarkerName).deleteRecursively());
+
+        SteadyFake::nowNs += 250'000'000;
+        log.writeLine ("one");
+        placeMarker (DebugLog::stopMarkerName);
+        log.pollMarkers (desktop, logFile);
+        EXPECT_FALSE (log.isOpen());
+        EXPECT_FALSE (desktop.getChildFile (DebugLog::stopMarkerName).exists());
+        EXPECT_EQ (linesOf (logFile),
+                   juce::StringArray ("=== MPE Record Log Started ===", "250ms  one", "=== STOPPED ==="));
+
+        // A stop marker while closed stays too.
+        placeMarker (DebugLog::stopMarkerName);
+        log.pollMarkers (desktop, logFile);
+        EXPECT_TRUE (desktop.getChildFile (DebugLog::stopMarkerName).existsAsFile());
+        ASSERT_TRUE (desktop.getChildFile (DebugLog::stopMarkerName).deleteFile());
+
+        // Reopening replaces the file and restarts the times at 0.
+        SteadyFake::nowNs += 9'000'000'000;
+        placeMarker (DebugLog::startMarkerName);
+        log.pollMarkers (desktop, logFile);
+        ASSERT_TRUE (log.isOpen());
+        SteadyFake::nowNs += 42'000'000;
+        log.writeLine ("two");
+        log.closeLog();
+        EXPECT_EQ (linesOf (logFile),
+                   juce::StringArray ("=== MPE Record Log Started ===", "42ms  two", "=== STOPPED ==="));
+    }
+
+    TEST_F (DebugLogFixture, StartMarkerThatIsAFolderDoesNotOpen)
+    {
+        ASSERT_TRUE (desktop.getChildFile (DebugLog::startMarkerName).createDirectory());
+        log.pollMarkers (desktop, logFile);
+        EXPECT_FALSE (log.isOpen());
+        EXPECT_TRUE (desktop.getChildFile (DebugLog::startMarkerName).isDirectory());
+    }
+
+    TEST (DebugLogProcess, TheProcessLogFollowsTheMarkersOnTheUsersDesktop)
+    {
+        // The test's own HOME stands for the user's: desktop and application-data folder below it.
+        const juce::File home (juce::String (testenv::homeFolder().string()));
+        const auto desktop = DebugLog::defaultDesktopFolder();
+        ASSERT_TRUE (desktop.isAChildOf (home)) << desktop.getFullPathName();
+        const auto logFile = DebugLog::defaultLogFile();
+        ASSERT_TRUE (logFile.isAChildOf (home)) << logFile.getFullPathName();
+        EXPECT_EQ (logFile.getFileName(), "mpe_record.log");
+        EXPECT_EQ (logFile.getParentDirectory().getFileName(), "Quillotone");
+
+        auto& log = DebugLog::instance();
+        ASSERT_FALSE (log.isOpen());
+        ASSERT_TRUE (desktop.createDirectory());
+        ASSERT_TRUE (desktop.getChildFile ("MPE_RECORD_LOG").replaceWithText (""));
+        pollDebugLogMarkers();
+        EXPECT_TRUE (log.isOpen());
+        log.writeLine ("process line");
+
+        ASSERT_TRUE (desktop.getChildFile ("MPE_RECORD_STOP").replaceWithText (""));
+        pollDebugLogMarkers();
+        EXPECT_FALSE (log.isOpen());
+        const auto lines = linesOf (logFile);
+        ASSERT_EQ (lines.size(), 3);
+        EXPECT_TRUE (lines[1].endsWith ("ms  process line")) << lines[1];
+        EXPECT_TRUE (lines[1].upToFirstOccurrenceOf ("ms", false, false).containsOnly ("0123456789"));
+    }
+} // namespace

@@ -1,0 +1,223 @@
+#include "processor/InstanceRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+    using quillotone::InstanceRegistry;
+    using Key = InstanceRegistry::Key;
+
+    NoteData noteAt (int number)
+    {
+        NoteData n;
+        n.noteNumber = number;
+        return n;
+    }
+
+    // A registered stand-in whose version and notes the test controls, counting provider calls.
+    struct Stub
+    {
+        std::uint64_t version = 1;
+        std::vector<NoteData> notes;
+        int notesCalls = 0;
+
+        void registerWith (InstanceRegistry& r, Key key)
+        {
+            r.registerInstance (
+                key, [this] { return version; },
+                [this]
+                {
+                    ++notesCalls;
+                    return notes;
+                });
+        }
+    };
+
+    TEST (InstanceRegistry, NamesCountUpAndColoursFollowTheLiveCount)
+    {
+        InstanceRegistry r;
+        Stub a, b, c, d;
+        a.registerWith (r, 10);
+        b.registerWith (r, 20);
+        c.registerWith (r, 30);
+
+        EXPECT_EQ (r.getInstanceName (10), "Quillotone 1");
+        EXPECT_EQ (r.getInstanceName (20), "Quillotone 2");
+        EXPECT_EQ (r.getInstanceName (30), "Quillotone 3");
+        EXPECT_EQ (r.getInstanceColour (10), 0xFF6366F1u);
+        EXPECT_EQ (r.getInstanceColour (20), 0xFFEC4899u);
+        EXPECT_EQ (r.getInstanceColour (30), 0xFF14B8A6u);
+
+        // The counter never goes back; the colour is picked by how many are registered now (two).
+        r.unregisterInstance (20);
+        d.registerWith (r, 40);
+        EXPECT_EQ (r.getInstanceName (40), "Quillotone 4");
+        EXPECT_EQ (r.getInstanceColour (40), InstanceRegistry::palette[2]);
+        EXPECT_FALSE (r.isRegistered (20));
+        EXPECT_EQ (r.getInstanceName (20), "");
+        EXPECT_FALSE (r.getInstanceColour (20).has_value());
+    }
+
+    TEST (InstanceRegistry, ColoursWrapAfterEightInstances)
+    {
+        InstanceRegistry r;
+        std::vector<Stub> stubs (10);
+        for (size_t i = 0; i < stubs.size(); ++i)
+            stubs[i].registerWith (r, 100 + i);
+        for (size_t i = 0; i < stubs.size(); ++i)
+            EXPECT_EQ (r.getInstanceColour (100 + i), InstanceRegistry::palette[i % 8]) << i;
+    }
+
+    TEST (InstanceRegistry, RegisteringTwiceKeepsTheFirstEntry)
+    {
+        InstanceRegistry r;
+        Stub first, second;
+        first.notes = {noteAt (60)};
+        second.notes = {noteAt (70), noteAt (71)};
+        first.registerWith (r, 5);
+        second.registerWith (r, 5);
+        EXPECT_EQ (r.getNumInstances(), 1);
+        EXPECT_EQ (r.getInstanceName (5), "Quillotone 1");
+        auto notes = r.getInstanceNotes (5);
+        ASSERT_TRUE (notes.has_value());
+        ASSERT_EQ (notes->size(), 1u) << "the first providers stay";
+        EXPECT_EQ (second.notesCalls, 0);
+
+        Stub third;
+        third.registerWith (r, 6);
+        EXPECT_EQ (r.getInstanceName (6), "Quillotone 2") << "a refused registration does not count";
+    }
+
+    TEST (InstanceRegistry, RenameCases)
+    {
+        struct Case
+        {
+            Key key;
+            juce::String name;
+            juce::String expected;
+        };
+        const Case cases[] = {
+            {1, "Lead", "Lead"}, {1, "", "Quillotone"}, {99, "Ghost", ""}, // not registered: nothing happens
+        };
+        InstanceRegistry r;
+        Stub s;
+        s.registerWith (r, 1);
+        for (const auto& c : cases)
+        {
+            r.renameInstance (c.key, c.name);
+            EXPECT_EQ (r.getInstanceName (c.key), c.expected) << c.name;
+        }
+        EXPECT_FALSE (r.isRegistered (99));
+    }
+
+    TEST (InstanceRegistry, NotesAreFetchedOnlyWhenTheVersionMoves)
+    {
+        InstanceRegistry r;
+        Stub s;
+        s.notes = {noteAt (60)};
+        s.registerWith (r, 1);
+
+        ASSERT_EQ (r.getInstanceNotes (1)->size(), 1u);
+        ASSERT_EQ (r.getInstanceNotes (1)->size(), 1u);
+        EXPECT_EQ (s.notesCalls, 1) << "the first read fills the cache, the second uses it";
+
+        s.notes.push_back (noteAt (62));
+        EXPECT_EQ (r.getInstanceNotes (1)->size(), 1u) << "same version: the cached copy";
+        s.version = 2;
+        EXPECT_EQ (r.getInstanceNotes (1)->size(), 2u);
+        EXPECT_EQ (s.notesCalls, 2);
+        EXPECT_FALSE (r.getInstanceNotes (2).has_value());
+    }
+
+    TEST (InstanceRegistry, ListingRefreshesEveryoneButTheCaller)
+    {
+        InstanceRegistry r;
+        Stub me, other;
+        me.notes = {noteAt (1)};
+        other.notes = {noteAt (2), noteAt (3)};
+        me.registerWith (r, 1);
+        other.registerWith (r, 2);
+
+        const auto list = r.listInstances (1);
+        ASSERT_EQ (list.size(), 2u);
+        EXPECT_EQ (list[0].key, 1u);
+        EXPECT_EQ (list[0].cachedNoteCount, 0);
+        EXPECT_EQ (list[1].cachedNoteCount, 2);
+        EXPECT_EQ (list[1].name, "Quillotone 2");
+        EXPECT_EQ (me.notesCalls, 0);
+        EXPECT_EQ (other.notesCalls, 1);
+    }
+
+    TEST (InstanceRegistry, AutoLinkReachesOnlyLaterInstances)
+    {
+        InstanceRegistry r;
+        Stub a, b, c, d;
+        a.registerWith (r, 1);
+        b.registerWith (r, 2);
+        r.setAutoLink (2, true);
+        c.registerWith (r, 3);
+        d.registerWith (r, 4);
+
+        const auto links = r.getLinkEntry (2);
+        EXPECT_TRUE (links.autoLink);
+        EXPECT_EQ (links.linked, (std::set<Key>{3, 4}));
+        EXPECT_TRUE (r.getLinkEntry (1).linked.empty());
+
+        // An instance that goes leaves nobody's link set pointing at its address.
+        r.unregisterInstance (3);
+        EXPECT_EQ (r.getLinkEntry (2).linked, (std::set<Key>{4}));
+        r.setLinked (2, 2, true);
+        EXPECT_EQ (r.getLinkEntry (2).linked, (std::set<Key>{4})) << "no link to itself";
+    }
+
+    TEST (InstanceRegistry, GoneListenersHearOthersAndMayCallBack)
+    {
+        InstanceRegistry r;
+        Stub a, b, c;
+        a.registerWith (r, 1);
+        b.registerWith (r, 2);
+        c.registerWith (r, 3);
+
+        std::vector<std::pair<Key, Key>> heard; // (listener owner, gone key)
+        std::vector<bool> goneStillKnown;
+        for (Key owner : {Key{1}, Key{2}, Key{3}})
+            r.addGoneListener (owner,
+                               [&, owner] (void* gone)
+                               {
+                                   const auto key = InstanceRegistry::keyOf (gone);
+                                   heard.emplace_back (owner, key);
+                                   // Listeners run with the mutex released, so this must not deadlock.
+                                   goneStillKnown.push_back (r.isRegistered (key));
+                               });
+
+        r.unregisterInstance (2);
+        EXPECT_EQ (heard, (std::vector<std::pair<Key, Key>>{{1, 2}, {3, 2}}));
+        EXPECT_FALSE (r.isRegistered (2));
+
+        heard.clear();
+        r.unregisterInstance (1);
+        EXPECT_EQ (heard, (std::vector<std::pair<Key, Key>>{{3, 1}})) << "the listener of 2 left with it";
+    }
+
+    TEST (InstanceRegistry, PeersAreOnlyVisitedWhileRegistered)
+    {
+        InstanceRegistry r;
+        int peerObject = 7;
+        r.registerInstance (
+            1, [] { return std::uint64_t{0}; }, [] { return std::vector<NoteData>{}; }, &peerObject);
+        void* seen = nullptr;
+        EXPECT_TRUE (r.withPeer (1, [&] (void* p) { seen = p; }));
+        EXPECT_EQ (seen, &peerObject);
+        r.unregisterInstance (1);
+        seen = nullptr;
+        EXPECT_FALSE (r.withPeer (1, [&] (void* p) { seen = p; }));
+        EXPECT_EQ (seen, nullptr);
+    }
+
+    TEST (InstanceRegistry, ProcessWideRegistryIsOneObject)
+    {
+        EXPECT_EQ (&InstanceRegistry::get(), &InstanceRegistry::get());
+    }
+} // namespace

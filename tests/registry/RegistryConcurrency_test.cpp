@@ -1,0 +1,116 @@
+#include "processor/LinkedInstances.h"
+#include "processor/QuillotoneAudioProcessor.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+    void pump (int ms)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    }
+
+    //==============================================================================================
+    // The processor's restore tasks, posted by a state load from a host thread.
+    juce::MemoryBlock sketchWithSample (const juce::String& path)
+    {
+        QuillotoneAudioProcessor source;
+        juce::MemoryBlock data;
+        source.getStateInformation (data);
+        auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int)data.getSize());
+        if (xml == nullptr)
+            return {};
+        xml->setAttribute ("bisSmpFile", path);
+        juce::MemoryBlock out;
+        juce::AudioProcessor::copyXmlToBinary (*xml, out);
+        return out;
+    }
+
+    juce::File writeTone (const juce::String& name, int lengthSamples)
+    {
+        auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name);
+        juce::AudioBuffer<float> tone (1, lengthSamples);
+        for (int i = 0; i < lengthSamples; ++i)
+            tone.setSample (0, i, 0.25f * std::sin ((float)i * 0.05f));
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::OutputStream> stream (file.createOutputStream().release());
+        if (auto writer =
+                std::unique_ptr<juce::AudioFormatWriter> (wav.createWriterFor (stream.get(), 44100.0, 1, 16, {}, 0)))
+        {
+            stream.release();
+            writer->writeFromAudioSampleBuffer (tone, 0, lengthSamples);
+        }
+        return file;
+    }
+
+    TEST (ProcessorRestoreTasks, RestoresPendingWhenTheProcessorGoesDoNothing)
+    {
+        const auto tone = writeTone ("gone.wav", 1000);
+        const auto data = sketchWithSample (tone.getFullPathName());
+        {
+            QuillotoneAudioProcessor processor;
+            std::thread host ([&] { processor.setStateInformation (data.getData(), (int)data.getSize()); });
+            host.join();
+        }
+        // The restore found no processor: under the sanitizers a task touching the dead one would be
+        // reported here, and a processor made afterwards starts without the sample.
+        pump (100);
+        QuillotoneAudioProcessor next;
+        pump (30);
+        EXPECT_FALSE (next.getSampler().isLoaded());
+    }
+
+    //==============================================================================================
+    // Readers on other threads (the registry calls a copy's notes provider for them) while the
+    // message thread links and unlinks: no deadlock, no torn notes.
+    TEST (LinkedProcessorsConcurrency, ReadersOnOtherThreadsWhileLinksChange)
+    {
+        auto& registry = quillotone::InstanceRegistry::get();
+        QuillotoneAudioProcessor a, b;
+        for (int i = 0; i < 8; ++i)
+        {
+            a.getLiveSequence().addNote (40 + i, i, 1.0);
+            b.getLiveSequence().addNote (80 + i, i, 1.0);
+        }
+        const auto keyA = a.getLinks().getKey(), keyB = b.getLinks().getKey();
+
+        std::atomic<bool> stop{false};
+        std::atomic<int> badReads{0};
+        std::thread reader (
+            [&]
+            {
+                while (!stop.load())
+                {
+                    // A hands out its own eight notes whether or not it mirrors B.
+                    const auto notes = registry.getInstanceNotes (keyA);
+                    if (!notes.has_value() || notes->size() != 8 || notes->front().noteNumber != 40)
+                        badReads.fetch_add (1);
+                    registry.listInstances (keyB);
+                }
+            });
+
+        for (int round = 0; round < 200; ++round)
+        {
+            ASSERT_TRUE (a.getLinks().linkNotesTo (keyB));
+            a.getLinks().resyncLinkedNotes();
+            if (round % 2 == 0)
+                a.getLinks().unlinkNotesRestoringOwn();
+            else
+            {
+                a.getLinks().unlinkNotesRestoringOwn();
+                ASSERT_TRUE (b.getLinks().linkNotesTo (keyA));
+                b.getLinks().unlinkNotesRestoringOwn();
+            }
+        }
+        stop.store (true);
+        reader.join();
+        EXPECT_EQ (badReads.load(), 0);
+        EXPECT_EQ (a.getLiveSequence().getNoteCount(), 8);
+        EXPECT_EQ (b.getLiveSequence().getNotes().front().noteNumber, 80);
+    }
+} // namespace
