@@ -89,9 +89,7 @@ namespace quillotone
 
     uint32_t packHostTimeSignature (int numerator, int denominator) noexcept
     {
-        const bool denominatorOk = denominator == 1 || denominator == 2 || denominator == 4 || denominator == 8 ||
-                                   denominator == 16 || denominator == 32;
-        if (numerator < 1 || numerator > 32 || !denominatorOk)
+        if (!isValidTimeSignature (numerator, (uint32_t)juce::jmax (0, denominator)))
             return 0;
         return packTimeSignature (numerator, denominator);
     }
@@ -102,7 +100,7 @@ namespace quillotone
         const int den = timeSignatureDenominator (packed);
         if (num <= 0 || den <= 0)
             return 4.0;
-        return (double)num * 4.0 / (double)den;
+        return ::beatsPerBar (num, den);
     }
 
     double wrapBeat (double beat, double advance, double loopEnd, double loopStart) noexcept

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/TimeSignature.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
@@ -58,18 +60,19 @@ namespace quillotone
         TransportBlock lastGood; // audio thread only
     };
 
-    // Time signature packed as numerator (high 16 bits) and denominator (low 16 bits).
+    // Time signature packed as numerator (high 16 bits) and denominator (low 16 bits), the same word
+    // the note model uses.
     constexpr uint32_t packTimeSignature (int numerator, int denominator) noexcept
     {
-        return ((uint32_t)(numerator & 0xffff) << 16) | (uint32_t)(denominator & 0xffff);
+        return ::packTimeSignature (numerator & 0xffff, (std::uint16_t)(denominator & 0xffff));
     }
     constexpr int timeSignatureNumerator (uint32_t packed) noexcept
     {
-        return (int)(packed >> 16);
+        return ::unpackTimeSignature (packed).first;
     }
     constexpr int timeSignatureDenominator (uint32_t packed) noexcept
     {
-        return (int)(packed & 0xffff);
+        return ::unpackTimeSignature (packed).second;
     }
     // A host signature counts only with a numerator 1..32 and a denominator 1, 2, 4, 8, 16 or 32;
     // anything else packs as 0.
