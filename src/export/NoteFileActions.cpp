@@ -189,10 +189,9 @@ bool NoteFileActions::applyNotesFile (const juce::File& file, bool replace)
     const auto notes = readNotesFile (file, &problem);
     if (notes.empty())
     {
-        juce::String text = "No notes found in: " + file.getFileName();
-        if (problem.isNotEmpty())
-            text << "\n(" << problem << ")";
-        inform (replace ? "Import" : "Merge", text);
+        // The reason stays out of the box, whose text is fixed; it goes to the debugger output.
+        DBG ("Notes file " << file.getFullPathName() << ": " << problem);
+        inform (replace ? "Import" : "Merge", "No notes found in: " + file.getFileName());
         return false;
     }
 
