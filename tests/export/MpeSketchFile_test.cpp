@@ -221,9 +221,8 @@ TEST (MpeSketchFile, FormatAndVersionAreNotExamined)
     {
         SCOPED_TRACE (head);
         juce::String problem;
-        const auto notes =
-            readText (juce::String ("{") + head + R"("notes":[{"noteNumber":62,"startBeat":1,"lengthBeats":0.5}]})",
-                      &problem);
+        const auto notes = readText (
+            juce::String ("{") + head + R"("notes":[{"noteNumber":62,"startBeat":1,"lengthBeats":0.5}]})", &problem);
         ASSERT_EQ (notes.size(), 1u) << problem;
         EXPECT_EQ (notes[0].noteNumber, 62);
         EXPECT_DOUBLE_EQ (notes[0].startBeat, 1.0);

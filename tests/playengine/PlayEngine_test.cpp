@@ -544,8 +544,10 @@ TEST (PlayEngineTransport, FullResyncCutsEvenTiedNotesAndResendsTheRanges)
     d.notes = {makeNote (1, 60, 0.0, 8.0)};
     d.call (0.0, 1.0, 100);
     d.engine.requestFullResync();
-    const Events expected = concat ({rangesOnly (expectedConfiguration (0, 48)), {noteOff (2, 60, 0, 0)},
-                                     plainNoteState (3, 0), {noteOn (3, 60, 100, 1)}});
+    const Events expected = concat ({rangesOnly (expectedConfiguration (0, 48)),
+                                     {noteOff (2, 60, 0, 0)},
+                                     plainNoteState (3, 0),
+                                     {noteOn (3, 60, 100, 1)}});
     EXPECT_EQ (d.call (1.0, 2.0, 100), expected);
     // Taken once.
     EXPECT_TRUE (only (d.call (2.0, 3.0, 100), {0x80, 0x90, 0xB0}).empty());
@@ -554,9 +556,9 @@ TEST (PlayEngineTransport, FullResyncCutsEvenTiedNotesAndResendsTheRanges)
     d.engine.setOutputMode (1);
     d.call (3.0, 4.0, 100);
     d.engine.requestFullResync();
-    const Events mono = {cc (1, 101, 0, 0), cc (1, 100, 0, 0), cc (1, 6, 12, 0), cc (1, 38, 0, 0),
-                         bend (1, 8192, 0), noteOff (1, 60, 0, 0), cc (1, 123, 0, 0), bend (1, 8192, 0),
-                         noteOn (1, 60, 100, 1)};
+    const Events mono = {cc (1, 101, 0, 0), cc (1, 100, 0, 0), cc (1, 6, 12, 0),
+                         cc (1, 38, 0, 0),  bend (1, 8192, 0), noteOff (1, 60, 0, 0),
+                         cc (1, 123, 0, 0), bend (1, 8192, 0), noteOn (1, 60, 100, 1)};
     EXPECT_EQ (d.call (4.0, 5.0, 100), mono);
 }
 

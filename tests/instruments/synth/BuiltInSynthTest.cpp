@@ -257,8 +257,8 @@ TEST_F (SynthRig, PanelReadOutsFollowTheVoices)
     EXPECT_EQ (synth->currentEnvelopeStage(), (int)synth->getPreviewVoice().getAmpState());
     EXPECT_NE (synth->currentEnvelopeStage(), 0);
 
-    send (noteOn (2, 60));   // voice 0
-    send (noteOn (4, 64));   // voice 2
+    send (noteOn (2, 60)); // voice 0
+    send (noteOn (4, 64)); // voice 2
     send (juce::MidiMessage::noteOff (4, 64));
     ASSERT_EQ (synth->getVoice (2).getAmpState(), SynthVoice::envRelease);
     ASSERT_NE (synth->getVoice (0).getAmpState(), SynthVoice::envRelease);
@@ -275,7 +275,10 @@ TEST_F (SynthRig, PanelReadOutsFollowTheVoices)
     synth->editParams ([] (SynthParams& p) { p.macros[0] = 0.75; });
     send (noteOn (2, 60));
     ASSERT_GT (synth->getVoice (0).modSourceValue (modSrcMacro1), 0.0);
-    for (auto [voice, source] : {std::pair{0, (int)modSrcMacro1}, {0, 14}, {0, -1}, {-1, (int)modSrcVelocity},
+    for (auto [voice, source] : {std::pair{0, (int)modSrcMacro1},
+                                 {0, 14},
+                                 {0, -1},
+                                 {-1, (int)modSrcVelocity},
                                  {BuiltInSynth::numVoices, (int)modSrcVelocity}})
         EXPECT_EQ (synth->voiceSourceValue (voice, source), 0.0) << voice << " " << source;
 }
