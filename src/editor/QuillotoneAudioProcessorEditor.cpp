@@ -28,6 +28,9 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
     SketchFileActions::Hooks hooks;
     hooks.showStatus = [this] (const juce::String& text, int) { sketchLabel.setText (text, juce::dontSendNotification); };
     fileActions = std::make_unique<SketchFileActions> (processor, AppSettings::instance(), std::move (hooks), this);
+    NoteFileActions::Hooks noteHooks;
+    noteHooks.repaintRoll = [this] { repaint(); };
+    noteFileActions = std::make_unique<NoteFileActions> (processor, AppSettings::instance(), std::move (noteHooks));
 
     updateStatus();
     startTimerHz (30);

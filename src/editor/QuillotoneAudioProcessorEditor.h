@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/SketchFileActions.h"
+#include "export/NoteFileActions.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -23,6 +24,8 @@ public:
 
     // Open, Save, Save As and autosave (the File menu and the roll call these).
     SketchFileActions& getFileActions() noexcept { return *fileActions; }
+    // Export MIDI File, Export MPE File, Import and Merge (the File menu and the roll call these).
+    NoteFileActions& getNoteFileActions() noexcept { return *noteFileActions; }
 
 private:
     void timerCallback() override;
@@ -32,6 +35,7 @@ private:
     juce::Label title, sketchLabel, transportLabel;
     juce::String lastStatus;
     std::unique_ptr<SketchFileActions> fileActions;
+    std::unique_ptr<NoteFileActions> noteFileActions;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillotoneAudioProcessorEditor)
 };

@@ -219,12 +219,8 @@ namespace mpesketch
             r.problem = "the file is not a JSON object";
             return r;
         }
-        if (root->hasProperty ("format") && root->getProperty ("format").toString() != formatName)
-        {
-            r.problem = "the file is not a Quillotone MPE sketch (format \"" +
-                        root->getProperty ("format").toString().substring (0, 40) + "\")";
-            return r;
-        }
+        // "format" and "version" are not examined: documents written by other tools (or by a later
+        // version) are read like any other, and everything taken from them is checked below.
         const auto* list = root->getProperty ("notes").getArray();
         if (list == nullptr)
         {

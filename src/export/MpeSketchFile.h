@@ -42,8 +42,8 @@ namespace mpesketch
         int skippedEntries = 0;
     };
 
-    // Notes of a parsed document. Refused whole (no notes, problem set): not an object, a "format"
-    // other than "Quillotone-MPE", no "notes" array, more than maxNotes notes or a lane with more
+    // Notes of a parsed document. "format" and "version" are not examined. Refused whole (no notes,
+    // problem set): not an object, no "notes" array, more than maxNotes notes or a lane with more
     // than maxPointsPerLane points. Otherwise each note is read and made safe for the model: note
     // numbers, velocities and places clamped to their ranges (a missing or too short length becomes
     // the shortest note), points with non-finite values dropped, curve times kept within 0..1 and

@@ -4,6 +4,23 @@
 #include "settings/AppSettings.h"
 #include "settings/SafeFiles.h"
 
+namespace
+{
+    constexpr const char* importNotesTitle = "Import MIDI / MPE File";
+    constexpr const char* mergeNotesTitle = "Merge MIDI / MPE File";
+    constexpr const char* notesFileFilter = "*.mid;*.midi;*.mpe";
+} // namespace
+
+std::unique_ptr<juce::FileChooser> makeImportNotesChooser (const juce::File& startFolder)
+{
+    return std::make_unique<juce::FileChooser> (importNotesTitle, startFolder, notesFileFilter, true);
+}
+
+std::unique_ptr<juce::FileChooser> makeMergeNotesChooser (const juce::File& startFolder)
+{
+    return std::make_unique<juce::FileChooser> (mergeNotesTitle, startFolder, notesFileFilter, true);
+}
+
 NoteFileActions::NoteFileActions (QuillotoneAudioProcessor& p, AppSettings& s, Hooks h)
     : processor (p), settings (s), hooks (std::move (h))
 {
@@ -12,7 +29,7 @@ NoteFileActions::NoteFileActions (QuillotoneAudioProcessor& p, AppSettings& s, H
 NoteFileActions::~NoteFileActions() = default;
 
 //==================================================================================================
-void NoteFileActions::choose (const ChooserRequest& request, ChooserCallback callback)
+void NoteFileActions::choose (const ChooserRequest& request, ChooserCallback callback, ChooserFactory makeChooser)
 {
     if (hooks.chooseFile)
     {
@@ -21,7 +38,9 @@ void NoteFileActions::choose (const ChooserRequest& request, ChooserCallback cal
     }
     auto& slot = request.saveMode ? saveFileChooser : openFileChooser;
     // A new chooser replaces (and closes) the previous one of its kind.
-    slot = std::make_unique<juce::FileChooser> (request.title, request.startFolder, request.filter, true);
+    slot = makeChooser != nullptr
+               ? makeChooser (request.startFolder)
+               : std::make_unique<juce::FileChooser> (request.title, request.startFolder, request.filter, true);
     const int flags = request.saveMode
                           ? (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles)
                           : (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles);
@@ -157,26 +176,30 @@ void NoteFileActions::exportMpeSketchTo (const juce::File& chosen)
 
 void NoteFileActions::importNotesFile()
 {
-    ChooserRequest request{"Import MIDI / MPE File", settings.getBrowseFolder(), "*.mid;*.midi;*.mpe", false};
+    ChooserRequest request{importNotesTitle, settings.getBrowseFolder(), notesFileFilter, false};
     juce::WeakReference<NoteFileActions> safe (this);
-    choose (request,
-            [safe] (const juce::File& result)
-            {
-                if (safe != nullptr)
-                    safe->applyNotesFile (result, true);
-            });
+    choose (
+        request,
+        [safe] (const juce::File& result)
+        {
+            if (safe != nullptr)
+                safe->applyNotesFile (result, true);
+        },
+        &makeImportNotesChooser);
 }
 
 void NoteFileActions::mergeNotesFile()
 {
-    ChooserRequest request{"Merge MIDI / MPE File", settings.getBrowseFolder(), "*.mid;*.midi;*.mpe", false};
+    ChooserRequest request{mergeNotesTitle, settings.getBrowseFolder(), notesFileFilter, false};
     juce::WeakReference<NoteFileActions> safe (this);
-    choose (request,
-            [safe] (const juce::File& result)
-            {
-                if (safe != nullptr)
-                    safe->applyNotesFile (result, false);
-            });
+    choose (
+        request,
+        [safe] (const juce::File& result)
+        {
+            if (safe != nullptr)
+                safe->applyNotesFile (result, false);
+        },
+        &makeMergeNotesChooser);
 }
 
 bool NoteFileActions::applyNotesFile (const juce::File& file, bool replace)
@@ -189,10 +212,9 @@ bool NoteFileActions::applyNotesFile (const juce::File& file, bool replace)
     const auto notes = readNotesFile (file, &problem);
     if (notes.empty())
     {
-        juce::String text = "No notes found in: " + file.getFileName();
-        if (problem.isNotEmpty())
-            text << "\n(" << problem << ")";
-        inform (replace ? "Import" : "Merge", text);
+        // The reason stays out of the box, whose text is fixed; it goes to the debugger output.
+        DBG ("Notes file " << file.getFullPathName() << ": " << problem);
+        inform (replace ? "Import" : "Merge", "No notes found in: " + file.getFileName());
         return false;
     }
 

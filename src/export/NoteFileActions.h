@@ -11,6 +11,11 @@
 class AppSettings;
 class QuillotoneAudioProcessor;
 
+// The choosers of Import and Merge: titles "Import MIDI / MPE File" and "Merge MIDI / MPE File",
+// filter "*.mid;*.midi;*.mpe", the given start folder, the native dialog.
+std::unique_ptr<juce::FileChooser> makeImportNotesChooser (const juce::File& startFolder);
+std::unique_ptr<juce::FileChooser> makeMergeNotesChooser (const juce::File& startFolder);
+
 // The main editor's note-file actions: "Export MIDI File", "Export MPE File", Import (a file's notes
 // replace the sketch's) and Merge (they are added). Choosers, message boxes and what only the piano
 // roll knows come through hooks, so the actions run without a window in tests. Message thread only.
@@ -67,7 +72,9 @@ public:
         "Quillotone could not write the selected file. Check the folder permissions and free space.";
 
 private:
-    void choose (const ChooserRequest& request, ChooserCallback callback);
+    using ChooserFactory = std::unique_ptr<juce::FileChooser> (*) (const juce::File&);
+    // makeChooser (when given) builds the framework chooser of the default path.
+    void choose (const ChooserRequest& request, ChooserCallback callback, ChooserFactory makeChooser = nullptr);
     void warn (const juce::String& title, const juce::String& text);
     void inform (const juce::String& title, const juce::String& text);
     std::vector<NoteData> renderNotes();

@@ -364,6 +364,8 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
     blk.engine.setSoloCount (soloCount.load());
     if (engineResyncRequest.exchange (false))
         blk.engine.requestResync();
+    if (engineFullResyncRequest.exchange (false))
+        blk.engine.requestFullResync();
 
     // Trigger modulation and the multi-channel output mapping join here once they exist.
     blk.engine.renderBlock (

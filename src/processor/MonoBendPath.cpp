@@ -120,7 +120,11 @@ namespace quillotone
         const double b0 = blockStartBeat;
         const int solo = soloCount.load (std::memory_order_relaxed);
 
-        bool resync = !wasPlaying || (lastBlockEnd >= 0.0 && std::abs (blockStartBeat - lastBlockEnd) > 0.1);
+        // A full resync cuts every note (no tie) and resends the range setting.
+        const bool full = fullResyncRequest.exchange (false);
+        if (full)
+            rangesSent = false;
+        bool resync = full || !wasPlaying || (lastBlockEnd >= 0.0 && std::abs (blockStartBeat - lastBlockEnd) > 0.1);
         wasPlaying = true;
         lastBlockEnd = blockEndBeat;
 
@@ -141,7 +145,7 @@ namespace quillotone
             const size_t markable = std::min (notes.size(), (size_t)maxTiedNotes);
             noteTaken.fill (false);
 
-            if (tieAtLoop)
+            if (tieAtLoop && !full)
             {
                 std::array<bool, numMonoSlots> slotTaken{};
                 for (size_t k = 0; k < markable; ++k)

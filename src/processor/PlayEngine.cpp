@@ -177,6 +177,7 @@ namespace quillotone
         if (v != memberBendRange)
         {
             memberBendRange = v;
+            publishedBendRange.store (v, std::memory_order_relaxed);
             configured = false;
         }
     }
@@ -364,6 +365,12 @@ namespace quillotone
 
         // Jump detection: contiguous calls at any tempo continue; a wrap or a locate resyncs.
         bool resync = resyncRequest.exchange (false);
+        const bool full = fullResyncRequest.exchange (false);
+        if (full)
+        {
+            resync = true;
+            rangesSent = false;
+        }
         const double previousEnd = lastBlockEnd;
         if (!wasPlaying)
             resync = true;
@@ -388,7 +395,7 @@ namespace quillotone
 
         const int solo = soloCount.load (std::memory_order_relaxed);
         if (resync)
-            resyncMpe (out, notes, f, solo);
+            resyncMpe (out, notes, f, solo, tieAtLoop && !full);
 
         noteOffPassMpe (out, notes, f);
 
@@ -445,13 +452,14 @@ namespace quillotone
         controller (out, nibble, 10, c.lastPan, sample);
     }
 
-    void PlayEngine::resyncMpe (Events& out, std::span<const NoteData> notes, const CallFrame& f, int solo) noexcept
+    void PlayEngine::resyncMpe (Events& out, std::span<const NoteData> notes, const CallFrame& f, int solo,
+                                bool tie) noexcept
     {
         const double b = f.startBeat;
         const size_t markable = std::min (notes.size(), (size_t)maxTiedNotes);
         noteTaken.fill (false);
 
-        if (tieAtLoop)
+        if (tie)
         {
             std::array<bool, MemberChannelPool::numChannels> channelTaken{};
             for (size_t k = 0; k < markable; ++k)

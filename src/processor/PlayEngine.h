@@ -113,6 +113,8 @@ namespace quillotone
         void setManagerBendRange (int semitones) noexcept;
         void setMonoBendRange (int semitones) noexcept;
         void setManagerWheelEnabled (bool enabled) noexcept;
+        // The same setting under the name the block processing uses.
+        void setWheelEnabled (bool enabled) noexcept { setManagerWheelEnabled (enabled); }
         void setOutputMode (int mode) noexcept;
         void setSampleBase (int value) noexcept { sampleBase = value > 0 ? value : 0; }
         void setPerSlotMode (bool on) noexcept { perSlotMode = on; }
@@ -121,11 +123,18 @@ namespace quillotone
 
         // ---- Shared with other threads ----
         void requestResync() noexcept { resyncRequest.store (true); }
+        // A resync that first releases every sounding note (no tie at the loop) and sends the bend
+        // ranges again; taken at the start of the next playing call.
+        void requestFullResync() noexcept { fullResyncRequest.store (true); }
         void setSoloCount (int count) noexcept { soloCount.store (count, std::memory_order_relaxed); }
         int getSoloCount() const noexcept { return soloCount.load (std::memory_order_relaxed); }
         void setDragHold (bool on) noexcept { dragHold.store (on, std::memory_order_relaxed); }
         bool getDragHold() const noexcept { return dragHold.load (std::memory_order_relaxed); }
         int getActiveCount() const noexcept { return pool.getActiveCount(); }
+        // Read-outs for the editor's display (any thread; may be one block old): the member bend
+        // range in semitones and the number of notes the engine holds sounding, in either path.
+        double pitchBendRange() const noexcept { return publishedBendRange.load (std::memory_order_relaxed); }
+        int activeNoteCount() const noexcept { return pool.getActiveCount(); }
         // The sink is read by the audio thread; set it before playback or keep it alive while set.
         void setLogSink (EngineLogSink* sink) noexcept { logSink.store (sink); }
 
@@ -210,7 +219,7 @@ namespace quillotone
         void sendConfiguration (Events& out) noexcept;
         void sendBendRanges (Events& out) noexcept;
         void sendChannelState (Events& out, int index, const NoteData& n, double beat, int sample) noexcept;
-        void resyncMpe (Events& out, std::span<const NoteData> notes, const CallFrame& f, int solo) noexcept;
+        void resyncMpe (Events& out, std::span<const NoteData> notes, const CallFrame& f, int solo, bool tie) noexcept;
         void noteOffPassMpe (Events& out, std::span<const NoteData> notes, const CallFrame& f) noexcept;
         void noteOnPassMpe (Events& out, std::span<const NoteData> notes, const CallFrame& f, double searchStart,
                             int solo) noexcept;
@@ -223,6 +232,8 @@ namespace quillotone
         // Shared with other threads.
         std::atomic<int> soloCount{0};
         std::atomic<bool> resyncRequest{false};
+        std::atomic<bool> fullResyncRequest{false};
+        std::atomic<double> publishedBendRange{48.0};
         std::atomic<bool> dragHold{false};
         std::atomic<EngineLogSink*> logSink{nullptr};
 

@@ -128,6 +128,9 @@ public:
     void setSoloCount (int count, bool resync) noexcept;
     int getSoloCount() const noexcept { return soloCount.load(); }
     bool consumeEngineResyncRequest() noexcept { return engineResyncRequest.exchange (false); }
+    // Asks the next audio block for a resync that first releases every sounding note and sends the
+    // bend ranges again (PlayEngine::requestFullResync).
+    void requestFullEngineResync() noexcept { engineFullResyncRequest.store (true); }
     QuillotonePlayHead& getInternalPlayHead() noexcept { return internalPlayHead; }
     double getPlayHeadSampleRate() const noexcept { return playHeadSampleRate; }
 
@@ -392,6 +395,7 @@ private:
     std::atomic<int> bendRangeOverride{0}, outputMode{0}, monoBendRange{12}, mpeBendRange{48};
     std::atomic<int> soloCount{0};
     std::atomic<bool> engineResyncRequest{false};
+    std::atomic<bool> engineFullResyncRequest{false};
     std::atomic<bool> hostPlaying{false}, hostPositionValid{false};
     std::atomic<double> hostPosition{0.0}, playOffsetBeats{0.0};
 

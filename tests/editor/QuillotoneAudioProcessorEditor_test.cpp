@@ -63,6 +63,17 @@ namespace
         EXPECT_TRUE (typed->openSketchFile (first));
         EXPECT_EQ (processor.getSketchSettings().editorW, 1001);
 
+        // The note-file actions work on this editor's processor.
+        std::vector<NoteData> two (2);
+        two[1].noteNumber = 67;
+        two[1].startBeat = 1.0;
+        const auto mpe = folder.getChildFile ("two.mpe");
+        ASSERT_TRUE (mpesketch::writeFile (mpe, two, {}));
+        ASSERT_TRUE (typed->getNoteFileActions().applyNotesFile (mpe, true));
+        const auto notes = processor.getLiveSequence().getNotes();
+        ASSERT_EQ (notes.size(), 2u);
+        EXPECT_EQ (notes[1].noteNumber, 67);
+
         processor.editorBeingDeleted (editor.get());
         editor.reset();
     }

@@ -207,6 +207,28 @@ TEST (MidiExportMpe, ForeignParserSeesNotesChannelsBendsAndTempo)
     EXPECT_TRUE (zone);
 }
 
+TEST (MidiExportMpe, ForeignParserFollowsABendCurveAlongTheNote)
+{
+    auto glide = note (62, 1.0, 2.0);
+    glide.pitchPoints = {point (0.0, 0.0), point (1.0, 4.0)}; // two semitones per beat
+    MidiExportOptions o;
+    o.layout = (int)MidiExportLayout::mpe;
+    o.bendRange = 48;
+    const auto dump = readWithMido (exportTo ({glide}, o));
+    ASSERT_TRUE (dump.isObject());
+    const auto seen = notesOf (dump);
+    ASSERT_EQ (seen.size(), 1u);
+    // Curves are sampled every 1/32 beat: between samples the bend may lag by one step's change
+    // (1/16 semitone, about 11 units at a range of 48).
+    for (double beat : {1.0, 1.5, 2.0, 2.5, 2.95})
+    {
+        SCOPED_TRACE (beat);
+        const int tick = (int)std::round (beat * tpq);
+        EXPECT_NEAR (bendAt (dump, seen[0].channel, tick), expectedBend (glide.pitchOffsetAt (beat), o.bendRange), 12);
+    }
+    EXPECT_GT (eventsOfType (dump, "pitchwheel").size(), 20u); // a curve, not a single value
+}
+
 TEST (MidiExportLayouts, ChannelsAndBendsFollowTheLayout)
 {
     const auto notes = sketch();

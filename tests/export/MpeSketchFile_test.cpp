@@ -197,8 +197,6 @@ TEST (MpeSketchFile, HostileDocumentsAreRefusedWithAReason)
         deep << "[";
 
     const std::pair<juce::String, const char*> cases[] = {
-        {R"({"format":"Other","notes":[{"noteNumber":60}]})", "format"},
-        {R"({"format":7,"notes":[{"noteNumber":60}]})", "format"},
         {R"({"notes":{"noteNumber":60}})", "notes"},
         {R"([{"noteNumber":60}])", "object"},
         {R"({"notes":[{"startBeat":NaN}]})", "JSON"},
@@ -213,6 +211,22 @@ TEST (MpeSketchFile, HostileDocumentsAreRefusedWithAReason)
         juce::String problem;
         EXPECT_TRUE (readText (text, &problem).empty());
         EXPECT_TRUE (problem.contains (reason)) << problem;
+    }
+}
+
+TEST (MpeSketchFile, FormatAndVersionAreNotExamined)
+{
+    for (const char* head : {R"("format":"Other",)", R"("format":7,)", R"("version":99,)",
+                             R"("format":"Quillotone-MPE","version":"two",)", ""})
+    {
+        SCOPED_TRACE (head);
+        juce::String problem;
+        const auto notes = readText (
+            juce::String ("{") + head + R"("notes":[{"noteNumber":62,"startBeat":1,"lengthBeats":0.5}]})", &problem);
+        ASSERT_EQ (notes.size(), 1u) << problem;
+        EXPECT_EQ (notes[0].noteNumber, 62);
+        EXPECT_DOUBLE_EQ (notes[0].startBeat, 1.0);
+        EXPECT_DOUBLE_EQ (notes[0].lengthBeats, 0.5);
     }
 }
 

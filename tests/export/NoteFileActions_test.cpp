@@ -159,7 +159,10 @@ TEST (NoteFileActions, MpeExportThenImportRestoresTheNotes)
     f.live().clearNotes();
     f.addNote (10, 5.0, 1.0);
     f.answer = written;
+    const auto versionBefore = f.live().getVersion();
     f.actions->importNotesFile();
+    // Cleared and refilled in one batch: the audio thread sees a single new snapshot.
+    EXPECT_EQ (f.live().getVersion(), versionBefore + 1);
     ASSERT_EQ (f.requests.back().title, "Import MIDI / MPE File");
     EXPECT_EQ (f.requests.back().filter, "*.mid;*.midi;*.mpe");
     const auto after = f.live().getNotes();
@@ -192,7 +195,9 @@ TEST (NoteFileActions, MergeAddsWithoutReplacing)
     f.actions->mergeNotesFile();
     EXPECT_EQ (f.requests.back().title, "Merge MIDI / MPE File");
     EXPECT_EQ (f.live().getNoteCount(), 3);
+    const auto versionBefore = f.live().getVersion();
     f.actions->mergeNotesFile(); // no duplicate detection
+    EXPECT_EQ (f.live().getVersion(), versionBefore + 1);
     const auto notes = f.live().getNotes();
     ASSERT_EQ (notes.size(), 5u);
     EXPECT_EQ (notes[0].noteNumber, 40);
@@ -211,7 +216,7 @@ TEST (NoteFileActions, FilesWithoutNotesLeaveTheSketchAlone)
     };
     const Case cases[] = {
         {"bad.mpe", "{not json"},
-        {"other.mpe", R"({"format":"Something","notes":[{"noteNumber":60}]})"},
+        {"nonotes.mpe", R"({"format":"Quillotone-MPE","notes":{"noteNumber":60}})"},
         {"empty.mpe", R"({"format":"Quillotone-MPE","notes":[]})"},
         {"junk.mid", "MThd but not really"},
     };
@@ -227,7 +232,7 @@ TEST (NoteFileActions, FilesWithoutNotesLeaveTheSketchAlone)
             replace ? f.actions->importNotesFile() : f.actions->mergeNotesFile();
             ASSERT_EQ (f.infos.size(), 1u);
             EXPECT_EQ (f.infos[0].title, replace ? "Import" : "Merge");
-            EXPECT_TRUE (f.infos[0].text.startsWith (juce::String ("No notes found in: ") + c.name));
+            EXPECT_EQ (f.infos[0].text, juce::String ("No notes found in: ") + c.name);
             EXPECT_EQ (f.live().getVersion(), versionBefore);
             EXPECT_EQ (f.live().getNoteCount(), 1);
         }

@@ -183,3 +183,69 @@ TEST (PluginOptionsMenu, RefloatFollowsTheSavedWindowState)
     f.actions->refloatPluginWindow ("Dexed");
     EXPECT_EQ (f.floats, 1);
 }
+
+TEST (PluginOptionsMenu, ShownMenuIsInspectedAndItsResultActedOn)
+{
+    Fixture f;
+    juce::PopupMenu shown;
+    std::function<void (int)> answer;
+    PluginOptionsActions::Hooks h;
+    h.defaultFolders = [] { return juce::Array<juce::File>{juce::File ("/usr/lib/vst3")}; };
+    h.showMenu = [&] (const juce::PopupMenu& menu, std::function<void (int)> callback)
+    {
+        shown = menu;
+        answer = std::move (callback);
+    };
+    h.confirmDeepScan = [&] { ++f.deepScans; };
+    f.settings.customScanPaths = {"/home/a"};
+    f.settings.pluginHostingMode = 2;
+    auto actions = std::make_unique<PluginOptionsActions> (f.settings, h);
+    actions->showPluginOptionsMenu();
+    ASSERT_TRUE (answer != nullptr);
+
+    // Every item of the framework menu, submenus included, without putting it on screen.
+    struct Seen
+    {
+        juce::String text;
+        int id;
+        bool enabled, ticked, submenu;
+    };
+    std::vector<Seen> items;
+    juce::PopupMenu::MenuItemIterator it (shown, true);
+    while (it.next())
+    {
+        const auto& item = it.getItem();
+        if (!item.isSeparator)
+            items.push_back ({item.text, item.itemID, item.isEnabled, item.isTicked, item.subMenu != nullptr});
+    }
+    const auto find = [&] (const juce::String& text) -> const Seen*
+    {
+        for (const auto& s : items)
+            if (s.text == text)
+                return &s;
+        return nullptr;
+    };
+    const auto* defaultLine = find ("/usr/lib/vst3  (default)");
+    ASSERT_NE (defaultLine, nullptr);
+    EXPECT_FALSE (defaultLine->enabled);
+    ASSERT_NE (find ("/home/a"), nullptr);
+    EXPECT_TRUE (find ("/home/a")->submenu);
+    ASSERT_NE (find ("Remove this path"), nullptr);
+    EXPECT_EQ (find ("Remove this path")->id, 200);
+    ASSERT_NE (find ("Plugin Display Mode:  Native Window"), nullptr);
+    ASSERT_NE (find ("Native Window"), nullptr);
+    EXPECT_TRUE (find ("Native Window")->ticked);
+    EXPECT_FALSE (find ("Auto (recommended)")->ticked);
+
+    // The callback acts on the chosen item; a dismissed menu (0) changes nothing.
+    answer (0);
+    EXPECT_EQ (f.settings.customScanPaths.size(), 1);
+    answer (200);
+    EXPECT_TRUE (f.settings.customScanPaths.isEmpty());
+    EXPECT_EQ (f.deepScans, 1);
+
+    // A callback that arrives after the actions are gone does nothing.
+    actions.reset();
+    answer (301);
+    EXPECT_EQ (f.settings.pluginHostingMode, 2);
+}

@@ -1,5 +1,7 @@
 #include "hosting/MidiGeneratorSlot.h"
 
+#include "support/AllocationGuard.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -66,6 +68,7 @@ TEST (MidiGeneratorSlot, RunsOnlyWhenItSafelyCan)
             slot.prepare (48000.0, c.blockSize);
         slot.bypassed = c.bypass;
         juce::MidiBuffer midi;
+        midi.ensureSize (1024); // the block's buffer is reserved before the audio thread runs
         midi.addEvent (juce::MidiMessage::noteOn (2, 40, (juce::uint8)90), 3);
         std::thread holder;
         std::atomic<bool> held{false}, done{false};
@@ -82,7 +85,7 @@ TEST (MidiGeneratorSlot, RunsOnlyWhenItSafelyCan)
             while (!held)
                 std::this_thread::yield();
         }
-        fxchain::processMidiGenerator (slot, midi, nullptr, c.n);
+        EXPECT_NO_ALLOCATION (fxchain::processMidiGenerator (slot, midi, nullptr, c.n));
         done = true;
         if (holder.joinable())
             holder.join();

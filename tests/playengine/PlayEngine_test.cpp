@@ -537,6 +537,67 @@ TEST (PlayEngineTransport, PrepareMakesTheNextCallConfigureAndChase)
     EXPECT_EQ (only (next, {0x80, 0x90}), Events{noteOn (2, 60, 100, 1)});
 }
 
+TEST (PlayEngineTransport, FullResyncCutsEvenTiedNotesAndResendsTheRanges)
+{
+    Driver d;
+    d.engine.setTieAtLoop (true); // a plain resync request would keep the note on its channel
+    d.notes = {makeNote (1, 60, 0.0, 8.0)};
+    d.call (0.0, 1.0, 100);
+    d.engine.requestFullResync();
+    const Events expected = concat ({rangesOnly (expectedConfiguration (0, 48)),
+                                     {noteOff (2, 60, 0, 0)},
+                                     plainNoteState (3, 0),
+                                     {noteOn (3, 60, 100, 1)}});
+    EXPECT_EQ (d.call (1.0, 2.0, 100), expected);
+    // Taken once.
+    EXPECT_TRUE (only (d.call (2.0, 3.0, 100), {0x80, 0x90, 0xB0}).empty());
+
+    // The same request in the single-channel path: every slot cut, the range setting resent.
+    d.engine.setOutputMode (1);
+    d.call (3.0, 4.0, 100);
+    d.engine.requestFullResync();
+    const Events mono = {cc (1, 101, 0, 0), cc (1, 100, 0, 0), cc (1, 6, 12, 0),
+                         cc (1, 38, 0, 0),  bend (1, 8192, 0), noteOff (1, 60, 0, 0),
+                         cc (1, 123, 0, 0), bend (1, 8192, 0), noteOn (1, 60, 100, 1)};
+    EXPECT_EQ (d.call (4.0, 5.0, 100), mono);
+}
+
+TEST (PlayEngineReadOuts, BendRangeAndSoundingNotesForTheDisplay)
+{
+    struct Case
+    {
+        int set;
+        double stored;
+    };
+    Driver d;
+    EXPECT_EQ (d.engine.pitchBendRange(), 48.0);
+    for (const auto c : {Case{0, 1.0}, Case{200, 96.0}, Case{-5, 1.0}, Case{24, 24.0}})
+    {
+        d.engine.setMemberBendRange (c.set);
+        EXPECT_EQ (d.engine.pitchBendRange(), c.stored) << c.set;
+    }
+
+    d.notes = {makeNote (1, 60, 0.0, 1.5), makeNote (2, 64, 0.0, 4.0), makeNote (3, 67, 0.5, 4.0)};
+    d.call (0.0, 1.0, 100);
+    EXPECT_EQ (d.engine.activeNoteCount(), 3);
+    d.call (1.0, 2.0, 100);
+    EXPECT_EQ (d.engine.activeNoteCount(), 3); // the first note ends inside this call
+    d.call (2.0, 3.0, 100);
+    EXPECT_EQ (d.engine.activeNoteCount(), 2);
+    juce::MidiBuffer out;
+    d.engine.allNotesOff (out);
+    EXPECT_EQ (d.engine.activeNoteCount(), 0);
+
+    // The wheel setter under its block-processing name also makes the next call configure afresh.
+    d.call (3.0, 4.0, 100);
+    d.engine.setWheelEnabled (true);
+    const auto configured = d.call (4.0, 5.0, 100);
+    ASSERT_GE (configured.size(), 95u);
+    EXPECT_EQ (Events (configured.begin(), configured.begin() + 95), expectedConfiguration (2, 24));
+    d.engine.setWheelEnabled (true); // unchanged: nothing pending
+    EXPECT_TRUE (only (d.call (5.0, 6.0, 100), {0xB0}).empty());
+}
+
 //==================================================================================================
 TEST (PlayEngineBlocks, WrappedBlockPlacesTheSecondStretchAfterTheFirst)
 {

@@ -550,6 +550,42 @@ namespace
         EXPECT_EQ (peak(), 0.0f);
     }
 
+    TEST_F (AudioBlockTest, FullEngineResyncCutsTheSoundingNoteAndResendsTheBendRanges)
+    {
+        processor.getLiveSequence().addNote (60, 0.0, 64.0);
+        processor.prepareNotePlayback();
+        processor.setInternalPosition (0.0);
+        processor.startInternalTransport();
+        block();
+        midi.clear();
+        block();
+        ASSERT_FALSE (hasNote (midi, true, 60)); // sounding on, nothing new
+
+        const auto memberRangeSelected = [] (const juce::MidiBuffer& m)
+        {
+            for (const auto e : m)
+            {
+                const auto msg = e.getMessage();
+                if (msg.isController() && msg.getChannel() == 2 && msg.getControllerNumber() == 101 &&
+                    msg.getControllerValue() == 0)
+                    return true;
+            }
+            return false;
+        };
+        processor.requestFullEngineResync();
+        midi.clear();
+        block();
+        EXPECT_TRUE (hasNote (midi, false, 60));
+        EXPECT_TRUE (hasNote (midi, true, 60));
+        EXPECT_TRUE (memberRangeSelected (midi));
+
+        // Taken once.
+        midi.clear();
+        block();
+        EXPECT_FALSE (hasNote (midi, false, 60));
+        EXPECT_FALSE (memberRangeSelected (midi));
+    }
+
     TEST_F (AudioBlockTest, MidiToTheHostCanBeSwitchedOff)
     {
         setSettings ([] (auto& s) { s.midiOutputEnabled = false; });

@@ -41,6 +41,8 @@ public:
     bool isLoaded() const { return loaded.load() != 0; }
     juce::String getFilePath() const { return filePath; }
     juce::String getSampleName() const;
+    // The same, under the name the sampler panel uses: the current zone's name, empty without one.
+    juce::String sampleName() const { return getSampleName(); }
 
     // Zone changes (no effect without a zone): each publishes a modified copy.
     void setRootNote (int note);

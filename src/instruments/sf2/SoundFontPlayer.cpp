@@ -104,7 +104,7 @@ bool SoundFontPlayer::loadSoundFont (const juce::String& path, juce::String& err
     applyOutputSettings (*parsed);
     setPendingFile ({});
     filePath = path;
-    fontName = file.getFileNameWithoutExtension();
+    loadedFontName = file.getFileNameWithoutExtension();
     retire (font.exchange (parsed.release()));
     loaded.store (1);
     return true;
@@ -115,7 +115,7 @@ void SoundFontPlayer::unload()
     retire (font.exchange (nullptr));
     loaded.store (0);
     filePath.clear();
-    fontName.clear();
+    loadedFontName.clear();
     presetCount = 0;
 }
 

@@ -65,7 +65,9 @@ public:
     void setCrossfadeMs (float ms);
 
     juce::String getFilePath() const { return filePath; }
-    juce::String getFontName() const { return fontName; }
+    juce::String getFontName() const { return loadedFontName; }
+    // The loaded font's file name without extension (check isLoaded first; message thread).
+    juce::String fontName() const { return loadedFontName; }
     juce::String getPendingFile() const;
     void setPendingFile (const juce::String& path);
 
@@ -84,6 +86,8 @@ public:
     // Offline render support (message thread, while the audio thread does not render this player):
     // silences and drains the voices, recreates the channels and clears controllers and held notes.
     void resetForRender();
+    // The same, under the name the offline audio export calls.
+    void resetForOfflineRender() { resetForRender(); }
     // While held, retiring a font frees nothing (an offline renderer may be using it).
     void holdFonts() { ++holdCount; }
     void releaseFonts() { holdCount = std::max (0, holdCount - 1); }
@@ -112,7 +116,7 @@ private:
     std::vector<float> scratch;
     int blockSize = 0;
     double sampleRate = 44100.0;
-    juce::String filePath, fontName;
+    juce::String filePath, loadedFontName;
     int presetCount = 0;
     std::atomic<int> presetIndex{0};
     std::atomic<uint8_t> settingsChanged{1};

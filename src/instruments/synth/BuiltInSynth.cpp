@@ -129,6 +129,22 @@ void BuiltInSynth::acquireParams() noexcept
         v.setParams (p);
 }
 
+double BuiltInSynth::voiceSourceValue (int voice, int source) const noexcept
+{
+    if (voice < 0 || voice >= numVoices || source < modSrcVelocity || source > modSrcX)
+        return 0.0;
+    return voices[(size_t)voice].modSourceValue (source);
+}
+
+int BuiltInSynth::currentEnvelopeStage() const noexcept
+{
+    for (int i = numVoices - 1; i >= 0; --i)
+        if (voices[(size_t)i].isActive())
+            return (int)voices[(size_t)i].getAmpState();
+    const auto& preview = voices[numVoices];
+    return preview.isActive() ? (int)preview.getAmpState() : 0;
+}
+
 double BuiltInSynth::divisionBeats (int division) noexcept
 {
     static constexpr double beats[11] = {16.0, 8.0, 4.0, 2.0, 1.0, 2.0 / 3.0, 0.5, 1.0 / 3.0, 0.25, 1.0 / 6.0, 0.125};

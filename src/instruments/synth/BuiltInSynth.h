@@ -245,6 +245,14 @@ public:
     // processor's block reads octave, semitone, tuning and the oscillators' switches from here.
     const SynthParams& audioParams() const noexcept { return slots[(size_t)readerSlot]; }
     const SynthVoice& getVoice (int index) const { return voices[(size_t)index]; }
+    // Read-outs for the synth panel (message thread; they may lag the audio thread by a block).
+    // Voice voice's current value of modulation source 4..13 (velocity, pressure, slide, filter
+    // envelope, LFOs 1..4, amplitude envelope, X) for the per-voice dots; 0 for any other source
+    // and for a voice index outside 0..numVoices-1.
+    double voiceSourceValue (int voice, int source) const noexcept;
+    // The amplitude-envelope stage (SynthVoice::EnvState) of the highest-numbered active polyphonic
+    // voice, else of the preview voice when it sounds, else 0.
+    int currentEnvelopeStage() const noexcept;
     const SynthVoice& getPreviewVoice() const { return voices[numVoices]; }
     // Whether the last block ran the send bus (audio thread).
     bool isSendBusActive() const noexcept { return sendActive; }

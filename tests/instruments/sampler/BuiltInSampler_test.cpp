@@ -68,9 +68,12 @@ TEST_F (SamplerTest, RootDetectionFindsThePitchOfGeneratedTonesInEveryFormat)
 
 TEST_F (SamplerTest, FailedLoadsKeepThePreviousSample)
 {
+    EXPECT_TRUE (sampler.sampleName().isEmpty()); // no zone yet
     const auto good = writeTone ("good.wav", 440.0, 44100.0, 4000);
     ASSERT_TRUE (sampler.loadSampleFile (good));
     const SampleData* zone = sampler.currentZone();
+    EXPECT_FALSE (sampler.sampleName().isEmpty());
+    EXPECT_EQ (sampler.sampleName(), zone->name);
 
     for (const juce::String& bad :
          {juce::String(), folder.getFullPathName(), folder.getChildFile ("none.wav").getFullPathName()})
@@ -87,6 +90,7 @@ TEST_F (SamplerTest, FailedLoadsKeepThePreviousSample)
     EXPECT_EQ (sampler.getFilePath(), text.getFullPathName());
     EXPECT_EQ (sampler.currentZone(), zone);
     EXPECT_TRUE (sampler.isLoaded());
+    EXPECT_EQ (sampler.sampleName(), zone->name);
 }
 
 TEST_F (SamplerTest, StereoAndMultichannelFilesKeepTheirChannels)

@@ -123,6 +123,7 @@ TEST (SoundFontPlayer, LoadFailuresGiveTheirTexts)
         EXPECT_TRUE (player.isLoaded());
     }
     EXPECT_EQ (player.getFontName(), juce::String ("good"));
+    EXPECT_EQ (player.fontName(), juce::String ("good"));
     EXPECT_EQ (player.getPresetCount(), 3);
     EXPECT_EQ (player.getPresetNames(), juce::StringArray ({"preset 0", "preset 1", "preset 2"}));
 }

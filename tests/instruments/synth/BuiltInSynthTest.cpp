@@ -247,6 +247,42 @@ TEST_F (SynthRig, PressureRenewsTheStampOnlyForRealChanges)
     EXPECT_GT (synth->getTriggerStamp (0), synth->getTriggerStamp (1)) << "channel 2 is now the most recently touched";
 }
 
+TEST_F (SynthRig, PanelReadOutsFollowTheVoices)
+{
+    EXPECT_EQ (synth->currentEnvelopeStage(), 0);
+
+    // The preview voice only counts while no polyphonic voice sounds.
+    send (noteOn (16, 72));
+    ASSERT_TRUE (synth->getPreviewVoice().isActive());
+    EXPECT_EQ (synth->currentEnvelopeStage(), (int)synth->getPreviewVoice().getAmpState());
+    EXPECT_NE (synth->currentEnvelopeStage(), 0);
+
+    send (noteOn (2, 60)); // voice 0
+    send (noteOn (4, 64)); // voice 2
+    send (juce::MidiMessage::noteOff (4, 64));
+    ASSERT_EQ (synth->getVoice (2).getAmpState(), SynthVoice::envRelease);
+    ASSERT_NE (synth->getVoice (0).getAmpState(), SynthVoice::envRelease);
+    // The highest-numbered active voice decides, even while it is releasing.
+    EXPECT_EQ (synth->currentEnvelopeStage(), (int)SynthVoice::envRelease);
+
+    send (juce::MidiMessage::channelPressureChange (2, 64));
+    EXPECT_DOUBLE_EQ (synth->voiceSourceValue (0, modSrcPressure), synth->getVoice (0).modSourceValue (modSrcPressure));
+    EXPECT_GT (synth->voiceSourceValue (0, modSrcPressure), 0.0);
+    for (int source = modSrcVelocity; source <= modSrcX; ++source)
+        EXPECT_DOUBLE_EQ (synth->voiceSourceValue (0, source), synth->getVoice (0).modSourceValue (source)) << source;
+
+    // Macros, unknown sources and voices outside the polyphonic set read 0.
+    synth->editParams ([] (SynthParams& p) { p.macros[0] = 0.75; });
+    send (noteOn (2, 60));
+    ASSERT_GT (synth->getVoice (0).modSourceValue (modSrcMacro1), 0.0);
+    for (auto [voice, source] : {std::pair{0, (int)modSrcMacro1},
+                                 {0, 14},
+                                 {0, -1},
+                                 {-1, (int)modSrcVelocity},
+                                 {BuiltInSynth::numVoices, (int)modSrcVelocity}})
+        EXPECT_EQ (synth->voiceSourceValue (voice, source), 0.0) << voice << " " << source;
+}
+
 TEST_F (SynthRig, MemberControllersReachTheirVoice)
 {
     send (juce::MidiMessage::controllerEvent (4, 74, 127)); // before the note: kept at note-on
