@@ -141,6 +141,9 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
                                           blk.sentExpression.record (juce::MidiMessage (bytes, size, 0.0), precise);
                                   });
 
+    // Voice input: while the recorder captures, the sidechain or the voice bus feeds it.
+    voiceInput.feed (*this, buffer, voiceBusReader, playHeadSampleRate, voiceBuffer, processorLock);
+
     if (numSamples == 0)
     {
         midi.clear();
@@ -315,6 +318,8 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
     // Trigger playback joins here once it exists; any other mode has no trigger state to keep.
 
     planTransport();
+    voiceInput.noteTransport (voiceEngine, lastPlan.tempo, lastPlan.position, lastPlan.plays,
+                              lastPlan.effectivePlaying, internal.position.load());
 
     // The played list: the pinned notes, expanded once per snapshot into the reused cache. A snapshot
     // the message thread has not yet made room for keeps the previous expansion for a block or two.
@@ -374,6 +379,7 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
     blk.interfaceRouter.noteEngineExpression (instrumentStream);
 
     // CC lanes, while playing, over the same stretches as the engine.
+    ccLaneSlotMask.clear();
     if (lastPlan.plays && sequence == &liveSequence)
     {
         const quillotone::CCLanePlayback::Targets targets{&ccLaneSlotMask, nullptr};
@@ -485,6 +491,7 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
         });
     blk.heldInputLow.store (low);
     blk.heldInputHigh.store (high);
+    voiceTriggerSamples.process (voiceEngine, buffer, numSamples);
 
     // Voice trigger samples and the FX chain join here once they exist.
 

@@ -19,6 +19,8 @@
 #include "processor/MidiBridgeOut.h"
 #include "processor/MidiInputPorts.h"
 #include "processor/VoiceBusReader.h"
+#include "processor/VoiceInputStage.h"
+#include "processor/VoiceTriggerSamples.h"
 #include "voice/VoiceEngine.h"
 
 #include "instruments/sampler/BuiltInSampler.h"
@@ -297,6 +299,12 @@ public:
         voiceBusReader.setBusIndex (index, processorLock);
     }
     VoiceEngine& getVoiceEngine() noexcept { return voiceEngine; }
+    // The input recorder the audio block feeds with voice audio (null: none); attached under the lock.
+    void setVoiceCaptureTarget (quillotone::VoiceCaptureTarget* target) noexcept
+    {
+        voiceInput.setCaptureTarget (target, processorLock);
+    }
+    quillotone::VoiceTriggerSamples& getVoiceTriggerSamples() noexcept { return voiceTriggerSamples; }
     VoiceProfile& getVoiceProfile() noexcept { return voiceProfile; }
 
     //==============================================================================================
@@ -458,6 +466,8 @@ private:
     VoiceEngine voiceEngine;
     VoiceProfile voiceProfile;
     quillotone::VoiceBusReader voiceBusReader;
+    quillotone::VoiceInputStage voiceInput;
+    quillotone::VoiceTriggerSamples voiceTriggerSamples;
     quillotone::CCLanePlayback ccLanePlayback;
     MidiBridgeOut midiBridgeOut;
     quillotone::MidiInputPorts midiInputPorts;
