@@ -382,7 +382,7 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
     ccLaneSlotMask.clear();
     if (lastPlan.plays && sequence == &liveSequence)
     {
-        const quillotone::CCLanePlayback::Targets targets{&ccLaneSlotMask, nullptr};
+        const quillotone::CCLanePlayback::Targets targets{&ccLaneSlotMask, &ccLaneParameterTarget};
         for (int i = 0; i < lastPlan.numStretches; ++i)
         {
             const auto& stretch = lastPlan.stretches[i];

@@ -420,6 +420,7 @@ private:
     std::atomic<int> lastCcLaneSlotMoved{-1};
     std::atomic<int> ccLaneSlotMoves{0};
     std::atomic<quillotone::SlotChangeListener*> mappingTarget{nullptr};
+    quillotone::SlotListenerLaneTarget ccLaneParameterTarget{mappingTarget};
     std::atomic<int> requestedStateStep{0};
     int lastStateStep = 0;
 

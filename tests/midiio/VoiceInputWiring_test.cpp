@@ -238,8 +238,20 @@ namespace
 
     // The CC-lane mask names only the slots a lane drives in the current block, so a host move of
     // that slot later on is not taken for a lane's own move.
-    TEST_F (VoiceWiringTest, CcLaneMaskIsClearedEveryBlock)
+    TEST_F (VoiceWiringTest, CcLaneMaskIsClearedEveryBlockAndValuesReachTheMapping)
     {
+        struct Mapping : SlotChangeListener
+        {
+            void mappableSlotChanged (int slot, float value) noexcept override
+            {
+                lastSlot = slot;
+                lastValue = value;
+                ++calls;
+            }
+            int lastSlot = -1, calls = 0;
+            float lastValue = -1.0f;
+        } mapping;
+        processor.setParameterMappingTarget (&mapping);
         processor.prepareToPlay (rate, n);
         CCAutomationLane lane;
         lane.id = 1;
@@ -251,6 +263,9 @@ namespace
         processor.startInternalTransport();
         block();
         EXPECT_TRUE (processor.getCcLaneSlotMask().isMarked (3)) << "the lane moved slot 3 in this block";
+        EXPECT_EQ (mapping.calls, 1);
+        EXPECT_EQ (mapping.lastSlot, 3);
+        EXPECT_FLOAT_EQ (mapping.lastValue, 0.25f);
         block();
         EXPECT_FALSE (processor.getCcLaneSlotMask().isMarked (3)) << "an unchanged value moves nothing";
 
@@ -262,6 +277,9 @@ namespace
         block();
         block();
         EXPECT_FALSE (processor.getCcLaneSlotMask().isMarked (3)) << "stopped: no lane plays";
+        EXPECT_EQ (mapping.calls, 2);
+        EXPECT_FLOAT_EQ (mapping.lastValue, 0.5f);
+        processor.setParameterMappingTarget (nullptr);
     }
 
     //==============================================================================================
