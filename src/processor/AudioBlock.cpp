@@ -79,9 +79,8 @@ bool QuillotoneAudioProcessor::setInternalAudioSuspended (bool suspend) noexcept
 NoteSequence* QuillotoneAudioProcessor::chooseSequence() noexcept
 {
     // The audition and the overlay publish into their own sequences; the live sketch otherwise.
-    if (audition.active.load())
-        return &auditionSequence;
-    return &liveSequence;
+    return &quillotone::choosePlayedSequence (audition.active.load(), auditionSequence, notePreview, previewSequence,
+                                              playlistFlags, playlistSequence, liveSequence);
 }
 
 void QuillotoneAudioProcessor::prepareNotePlayback()
@@ -380,7 +379,7 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
 
     // CC lanes, while playing, over the same stretches as the engine.
     ccLaneSlotMask.clear();
-    if (lastPlan.plays && sequence == &liveSequence)
+    if (lastPlan.plays && sequence != &auditionSequence)
     {
         const quillotone::CCLanePlayback::Targets targets{&ccLaneSlotMask, &ccLaneParameterTarget};
         for (int i = 0; i < lastPlan.numStretches; ++i)
