@@ -192,6 +192,8 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
     const auto snapshot = sequence->acquireNotesSnapshot();
     if (snapshot)
         lastSnapshotVersion.store (snapshot.version());
+    if (snapshot && sequence == &liveSequence)
+        stateSwitch->notePlayedSnapshot (snapshot.get()->playingStateNotes.get(), blk.lastStateIndex > 0);
 
     takeRequestedInstrument (buffer);
     instrumentStream.clear();
