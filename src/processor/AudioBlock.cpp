@@ -4,6 +4,8 @@
 
 #include "processor/QuillotoneAudioProcessor.h"
 
+#include "processor/DebugLog.h"
+
 #include "model/ChopNotes.h"
 
 #include <cmath>
@@ -256,6 +258,8 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
         }
     }
 
+    quillotone::traceHostMidi (hostMidiWork);
+
     const int mode = blk.playbackMode.load();
     const int outMode = outputMode.load();
 
@@ -319,8 +323,8 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
     // Trigger playback joins here once it exists; any other mode has no trigger state to keep.
 
     planTransport();
-    voiceInput.noteTransport (voiceEngine, lastPlan.tempo, lastPlan.position, lastPlan.plays,
-                              lastPlan.effectivePlaying, internal.position.load());
+    voiceInput.noteTransport (voiceEngine, lastPlan.tempo, lastPlan.position, lastPlan.plays, lastPlan.effectivePlaying,
+                              internal.position.load());
 
     // The played list: the pinned notes, expanded once per snapshot into the reused cache. A snapshot
     // the message thread has not yet made room for keeps the previous expansion for a block or two.
@@ -408,7 +412,10 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
     interfaceOnlyMidi.clear();
     uiMidi.drain (
         [&] (const auto& e)
-        { blk.interfaceRouter.routeUntimed (e.bytes, e.size, routing, instrumentStream, interfaceOnlyMidi); });
+        {
+            blockStatistics.captureInterfaceEvent (e.bytes, (int)e.size);
+            blk.interfaceRouter.routeUntimed (e.bytes, e.size, routing, instrumentStream, interfaceOnlyMidi);
+        });
     bool oldestSeen = false;
     const auto nowTicks = juce::Time::getHighResolutionTicks();
     timedUiMidi.drain (
