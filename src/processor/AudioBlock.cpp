@@ -504,6 +504,7 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
     // Voice trigger samples and the FX chain join here once they exist.
 
     blk.outputPeak.store (buffer.getMagnitude (0, numSamples));
+    feedbackRings.addBlock (buffer, numSamples, voiceBusReader);
 
     metronome.mix (buffer, numSamples, getClickSoundPair(), getBeepSoundPair());
 

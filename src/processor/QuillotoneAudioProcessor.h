@@ -305,6 +305,7 @@ public:
         voiceInput.setCaptureTarget (target, processorLock);
     }
     quillotone::VoiceTriggerSamples& getVoiceTriggerSamples() noexcept { return voiceTriggerSamples; }
+    const quillotone::FeedbackRings& getFeedbackRings() const noexcept { return feedbackRings; }
     VoiceProfile& getVoiceProfile() noexcept { return voiceProfile; }
 
     //==============================================================================================
@@ -469,6 +470,7 @@ private:
     quillotone::VoiceBusReader voiceBusReader;
     quillotone::VoiceInputStage voiceInput;
     quillotone::VoiceTriggerSamples voiceTriggerSamples;
+    quillotone::FeedbackRings feedbackRings;
     quillotone::CCLanePlayback ccLanePlayback;
     MidiBridgeOut midiBridgeOut;
     quillotone::MidiInputPorts midiInputPorts;

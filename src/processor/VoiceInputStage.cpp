@@ -58,4 +58,25 @@ namespace quillotone
         engine.blockPositionBeats.store (blockBeat);
         engine.transportPlaying.store (effectivePlaying ? 1 : 0);
     }
+
+    void FeedbackRings::addBlock (const juce::AudioBuffer<float>& block, int numSamples,
+                                  VoiceBusReader& reader) noexcept
+    {
+        if (block.getNumChannels() < 1)
+            return;
+        const float* x = block.getReadPointer (0);
+        const int n = juce::jmin (numSamples, block.getNumSamples());
+        for (int i = 0; i < n; ++i)
+        {
+            groupSum += x[i];
+            if (++groupCount < groupLength)
+                continue;
+            const auto w = written.load (std::memory_order_relaxed);
+            output[w & (size - 1)].store ((float)(groupSum * 0.0625), std::memory_order_relaxed);
+            input[w & (size - 1)].store ((float)reader.takeVoiceAccumulatorAverage(), std::memory_order_relaxed);
+            written.store (w + 1, std::memory_order_release);
+            groupSum = 0.0;
+            groupCount = 0;
+        }
+    }
 } // namespace quillotone

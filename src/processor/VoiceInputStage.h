@@ -4,7 +4,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 
 class VoiceEngine;
 
@@ -50,5 +52,31 @@ namespace quillotone
 
     private:
         std::atomic<VoiceCaptureTarget*> capture{nullptr};
+    };
+
+    // The two decimated signals the editor compares to notice an audio feedback loop: the block's
+    // output (channel 0) and the voice-bus input, both averaged over groups of 16 samples into rings
+    // of 4096 entries that share one index. Written on the audio thread; the editor reads entries
+    // below the index it loads.
+    class FeedbackRings
+    {
+    public:
+        static constexpr int size = 4096;
+        static constexpr int groupLength = 16;
+
+        // Audio thread, after the meters: adds the block's channel 0; each full group also takes the
+        // voice accumulator's average (0 when no bus samples arrived since the last group).
+        void addBlock (const juce::AudioBuffer<float>& block, int numSamples, VoiceBusReader& reader) noexcept;
+
+        // Entries written so far (free-running; the entry of count n is at (n - 1) & (size - 1)).
+        std::uint32_t getWriteCount() const noexcept { return written.load (std::memory_order_acquire); }
+        float getOutput (std::uint32_t entry) const noexcept { return output[entry & (size - 1)].load(); }
+        float getInput (std::uint32_t entry) const noexcept { return input[entry & (size - 1)].load(); }
+
+    private:
+        std::array<std::atomic<float>, size> output{}, input{};
+        std::atomic<std::uint32_t> written{0};
+        double groupSum = 0.0;
+        int groupCount = 0;
     };
 } // namespace quillotone

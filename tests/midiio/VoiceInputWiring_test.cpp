@@ -236,6 +236,30 @@ namespace
         EXPECT_FLOAT_EQ (buffer.getSample (1, 50), 0.0f) << "an event plays once";
     }
 
+    // Output and voice-bus input, decimated by 16 into one pair of rings for the feedback check.
+    TEST_F (VoiceWiringTest, FeedbackRingsPairTheOutputWithTheBusInput)
+    {
+        prepare();
+        juce::AudioBuffer<float> sound (1, 10000);
+        juce::FloatVectorOperations::fill (sound.getWritePointer (0), 1.0f, 10000);
+        processor.getVoiceTriggerSamples().setSlotSample (0, sound);
+        processor.getVoiceTriggerSamples().requestPad (0);
+
+        std::vector<float> half ((size_t)n, 0.5f);
+        writer.write (half.data(), n, rate);
+        block(); // the bus starts here, at its newest audio
+        writer.write (half.data(), n, rate);
+        block();
+
+        const auto& rings = processor.getFeedbackRings();
+        ASSERT_EQ (rings.getWriteCount(), 2u * n / 16);
+        for (std::uint32_t e = 0; e < rings.getWriteCount(); ++e)
+            EXPECT_NEAR (rings.getOutput (e), 0.9f, 1e-6f) << e;
+        EXPECT_FLOAT_EQ (rings.getInput (n / 16), 0.5f) << "the first group after the bus read";
+        EXPECT_FLOAT_EQ (rings.getInput (n / 16 + 1), 0.0f) << "nothing arrived since";
+        EXPECT_FLOAT_EQ (rings.getInput (0), 0.0f);
+    }
+
     // The CC-lane mask names only the slots a lane drives in the current block, so a host move of
     // that slot later on is not taken for a lane's own move.
     TEST_F (VoiceWiringTest, CcLaneMaskIsClearedEveryBlockAndValuesReachTheMapping)
