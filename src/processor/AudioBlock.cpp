@@ -278,6 +278,7 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
             buffer.clear();
             if (blk.midiOutputEnabled.load() || isMidiEffect())
                 midi.addEvents (instrumentStream, 0, -1, 0);
+            midiBridgeOut.enqueue (instrumentStream, blk.deviceMidi);
         }
         return;
     }
