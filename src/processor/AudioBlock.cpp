@@ -4,6 +4,8 @@
 
 #include "processor/QuillotoneAudioProcessor.h"
 
+#include "processor/DebugLog.h"
+
 #include "model/ChopNotes.h"
 
 #include <cmath>
@@ -79,9 +81,8 @@ bool QuillotoneAudioProcessor::setInternalAudioSuspended (bool suspend) noexcept
 NoteSequence* QuillotoneAudioProcessor::chooseSequence() noexcept
 {
     // The audition and the overlay publish into their own sequences; the live sketch otherwise.
-    if (audition.active.load())
-        return &auditionSequence;
-    return &liveSequence;
+    return &quillotone::choosePlayedSequence (audition.active.load(), auditionSequence, notePreview, previewSequence,
+                                              playlistFlags, playlistSequence, liveSequence);
 }
 
 void QuillotoneAudioProcessor::prepareNotePlayback()
@@ -141,6 +142,9 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
                                           blk.sentExpression.record (juce::MidiMessage (bytes, size, 0.0), precise);
                                   });
 
+    // Voice input: while the recorder captures, the sidechain or the voice bus feeds it.
+    voiceInput.feed (*this, buffer, voiceBusReader, playHeadSampleRate, voiceBuffer, processorLock);
+
     if (numSamples == 0)
     {
         midi.clear();
@@ -190,6 +194,8 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
     const auto snapshot = sequence->acquireNotesSnapshot();
     if (snapshot)
         lastSnapshotVersion.store (snapshot.version());
+    if (snapshot && sequence == &liveSequence)
+        stateSwitch->notePlayedSnapshot (snapshot.get()->playingStateNotes.get(), blk.lastStateIndex > 0);
 
     takeRequestedInstrument (buffer);
     instrumentStream.clear();
@@ -252,6 +258,8 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
         }
     }
 
+    quillotone::traceHostMidi (hostMidiWork);
+
     const int mode = blk.playbackMode.load();
     const int outMode = outputMode.load();
 
@@ -270,6 +278,7 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
             buffer.clear();
             if (blk.midiOutputEnabled.load() || isMidiEffect())
                 midi.addEvents (instrumentStream, 0, -1, 0);
+            midiBridgeOut.enqueue (instrumentStream, blk.deviceMidi);
         }
         return;
     }
@@ -315,6 +324,8 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
     // Trigger playback joins here once it exists; any other mode has no trigger state to keep.
 
     planTransport();
+    voiceInput.noteTransport (voiceEngine, lastPlan.tempo, lastPlan.position, lastPlan.plays, lastPlan.effectivePlaying,
+                              internal.position.load());
 
     // The played list: the pinned notes, expanded once per snapshot into the reused cache. A snapshot
     // the message thread has not yet made room for keeps the previous expansion for a block or two.
@@ -376,9 +387,10 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
     blk.interfaceRouter.noteEngineExpression (instrumentStream);
 
     // CC lanes, while playing, over the same stretches as the engine.
-    if (lastPlan.plays && sequence == &liveSequence)
+    ccLaneSlotMask.clear();
+    if (lastPlan.plays && sequence != &auditionSequence)
     {
-        const quillotone::CCLanePlayback::Targets targets{&ccLaneSlotMask, nullptr};
+        const quillotone::CCLanePlayback::Targets targets{&ccLaneSlotMask, &ccLaneParameterTarget};
         for (int i = 0; i < lastPlan.numStretches; ++i)
         {
             const auto& stretch = lastPlan.stretches[i];
@@ -403,7 +415,10 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
     interfaceOnlyMidi.clear();
     uiMidi.drain (
         [&] (const auto& e)
-        { blk.interfaceRouter.routeUntimed (e.bytes, e.size, routing, instrumentStream, interfaceOnlyMidi); });
+        {
+            blockStatistics.captureInterfaceEvent (e.bytes, (int)e.size);
+            blk.interfaceRouter.routeUntimed (e.bytes, e.size, routing, instrumentStream, interfaceOnlyMidi);
+        });
     bool oldestSeen = false;
     const auto nowTicks = juce::Time::getHighResolutionTicks();
     timedUiMidi.drain (
@@ -487,10 +502,12 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
         });
     blk.heldInputLow.store (low);
     blk.heldInputHigh.store (high);
+    voiceTriggerSamples.process (voiceEngine, buffer, numSamples);
 
     // Voice trigger samples and the FX chain join here once they exist.
 
     blk.outputPeak.store (buffer.getMagnitude (0, numSamples));
+    feedbackRings.addBlock (buffer, numSamples, voiceBusReader);
 
     metronome.mix (buffer, numSamples, getClickSoundPair(), getBeepSoundPair());
 

@@ -6,6 +6,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 namespace quillotone
@@ -17,6 +18,22 @@ namespace quillotone
     public:
         virtual ~CCLaneParameterTarget() = default;
         virtual void applyCCLaneValue (int slotIndex, float value) noexcept = 0;
+    };
+
+    // Hands lane values to whatever mapping service a slot-change listener pointer names at the
+    // moment of the call (the processor's parameter mapping; null: nobody, the values go nowhere).
+    class SlotListenerLaneTarget : public CCLaneParameterTarget
+    {
+    public:
+        explicit SlotListenerLaneTarget (const std::atomic<SlotChangeListener*>& l) noexcept : listener (l) {}
+        void applyCCLaneValue (int slotIndex, float value) noexcept override
+        {
+            if (auto* target = listener.load())
+                target->mappableSlotChanged (slotIndex, value);
+        }
+
+    private:
+        const std::atomic<SlotChangeListener*>& listener;
     };
 
     // Plays a sequence's CC automation lanes as MIDI: controllers, pitch bend, channel pressure, or

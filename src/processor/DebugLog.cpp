@@ -1,5 +1,7 @@
 #include "processor/DebugLog.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <chrono>
 
 namespace quillotone
@@ -109,5 +111,31 @@ namespace quillotone
     void pollDebugLogMarkers()
     {
         DebugLog::instance().pollMarkers (DebugLog::defaultDesktopFolder(), DebugLog::defaultLogFile());
+    }
+
+    void traceHostMidi (DebugLog& log, const juce::MidiBuffer& midi)
+    {
+        for (const auto meta : midi)
+        {
+            if (meta.numBytes < 2)
+                continue;
+            const int status = meta.data[0] & 0xF0;
+            const int channel = (meta.data[0] & 0x0F) + 1;
+            const int d1 = meta.data[1] & 0x7F;
+            const int d2 = meta.numBytes > 2 ? meta.data[2] & 0x7F : 0;
+            juce::String line;
+            if (status == 0x90 || status == 0x80)
+                line << "RAW " << (status == 0x90 ? "ON " : "OFF") << " ch=" << channel << " note=" << d1
+                     << " vel=" << d2;
+            else if (status == 0xE0)
+                line << "RAW BEND ch=" << channel << " val=" << (d1 | (d2 << 7));
+            else if (status == 0xD0)
+                line << "RAW PRESS ch=" << channel << " val=" << d1;
+            else if (status == 0xB0 && d1 == 74)
+                line << "RAW SLIDE ch=" << channel << " val=" << d2;
+            else
+                continue;
+            log.writeLine (line);
+        }
     }
 } // namespace quillotone

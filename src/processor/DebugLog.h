@@ -7,6 +7,11 @@
 #include <fstream>
 #include <mutex>
 
+namespace juce
+{
+    class MidiBuffer;
+}
+
 // The process-wide diagnostic log "mpe_record.log" that the audio block, the trigger engine, the
 // recorder and the play engine write trace lines to. It is closed in normal use; a marker file on
 // the desktop opens it ("MPE_RECORD_LOG") and another closes it ("MPE_RECORD_STOP"), so support can
@@ -70,4 +75,15 @@ namespace quillotone
 
     // The editor's 30 Hz timer calls this: the process-wide log against the user's desktop.
     void pollDebugLogMarkers();
+
+    // The audio block's trace of the MIDI it was handed: one line per note-on or note-off ("RAW ON",
+    // "RAW OFF" with channel, note and velocity), pitch bend ("RAW BEND"), channel pressure ("RAW
+    // PRESS") and controller 74 ("RAW SLIDE"); nothing else. One flag load while the log is closed.
+    void traceHostMidi (DebugLog& log, const juce::MidiBuffer& midi);
+    inline void traceHostMidi (const juce::MidiBuffer& midi)
+    {
+        auto& log = DebugLog::instance();
+        if (log.isOpen())
+            traceHostMidi (log, midi);
+    }
 } // namespace quillotone

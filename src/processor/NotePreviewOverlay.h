@@ -50,4 +50,20 @@ namespace quillotone
         std::uint64_t mergedVersion = 0;
         std::uint64_t overlayHash = 0;
     };
+
+    // The sequence whose notes the audio block plays: a running audition's, else the preview
+    // overlay's, else the flattened playlist while it plays, else the live sketch.
+    inline NoteSequence& choosePlayedSequence (bool auditionActive, NoteSequence& audition,
+                                               const NotePreviewOverlay& overlay, NoteSequence& overlaySequence,
+                                               const PlaylistFlags& playlist, NoteSequence& playlistSequence,
+                                               NoteSequence& live) noexcept
+    {
+        if (auditionActive)
+            return audition;
+        if (overlay.isActive())
+            return overlaySequence;
+        if (playlist.playlistPlayback.load())
+            return playlistSequence;
+        return live;
+    }
 } // namespace quillotone

@@ -19,6 +19,8 @@
 #include "processor/MidiBridgeOut.h"
 #include "processor/MidiInputPorts.h"
 #include "processor/VoiceBusReader.h"
+#include "processor/VoiceInputStage.h"
+#include "processor/VoiceTriggerSamples.h"
 #include "voice/VoiceEngine.h"
 
 #include "instruments/sampler/BuiltInSampler.h"
@@ -300,6 +302,13 @@ public:
         voiceBusReader.setBusIndex (index, processorLock);
     }
     VoiceEngine& getVoiceEngine() noexcept { return voiceEngine; }
+    // The input recorder the audio block feeds with voice audio (null: none); attached under the lock.
+    void setVoiceCaptureTarget (quillotone::VoiceCaptureTarget* target) noexcept
+    {
+        voiceInput.setCaptureTarget (target, processorLock);
+    }
+    quillotone::VoiceTriggerSamples& getVoiceTriggerSamples() noexcept { return voiceTriggerSamples; }
+    const quillotone::FeedbackRings& getFeedbackRings() const noexcept { return feedbackRings; }
     VoiceProfile& getVoiceProfile() noexcept { return voiceProfile; }
 
     //==============================================================================================
@@ -416,6 +425,7 @@ private:
     std::atomic<int> lastCcLaneSlotMoved{-1};
     std::atomic<int> ccLaneSlotMoves{0};
     std::atomic<quillotone::SlotChangeListener*> mappingTarget{nullptr};
+    quillotone::SlotListenerLaneTarget ccLaneParameterTarget{mappingTarget};
     std::atomic<int> requestedStateStep{0};
     int lastStateStep = 0;
 
@@ -462,6 +472,9 @@ private:
     VoiceEngine voiceEngine;
     VoiceProfile voiceProfile;
     quillotone::VoiceBusReader voiceBusReader;
+    quillotone::VoiceInputStage voiceInput;
+    quillotone::VoiceTriggerSamples voiceTriggerSamples;
+    quillotone::FeedbackRings feedbackRings;
     quillotone::CCLanePlayback ccLanePlayback;
     MidiBridgeOut midiBridgeOut;
     quillotone::MidiInputPorts midiInputPorts;

@@ -1,5 +1,7 @@
 #include "processor/DebugLog.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -153,6 +155,32 @@ namespace
         log.pollMarkers (desktop, logFile);
         EXPECT_FALSE (log.isOpen());
         EXPECT_TRUE (desktop.getChildFile (DebugLog::startMarkerName).isDirectory());
+    }
+
+    TEST_F (DebugLogFixture, HostMidiTraceWritesNotesBendsPressureAndSlideOnly)
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (2, 60, (juce::uint8)100), 0);
+        midi.addEvent (juce::MidiMessage::noteOff (16, 61, (juce::uint8)5), 1);
+        midi.addEvent (juce::MidiMessage::pitchWheel (3, 16383), 2);
+        midi.addEvent (juce::MidiMessage::channelPressureChange (4, 77), 3);
+        midi.addEvent (juce::MidiMessage::controllerEvent (5, 74, 33), 4);
+        midi.addEvent (juce::MidiMessage::controllerEvent (5, 1, 90), 5);   // not traced
+        midi.addEvent (juce::MidiMessage::programChange (1, 4), 6);         // not traced
+        midi.addEvent (juce::MidiMessage::aftertouchChange (1, 60, 20), 7); // not traced
+
+        traceHostMidi (log, midi);
+        EXPECT_FALSE (logFile.exists()) << "a closed log writes nothing";
+
+        ASSERT_TRUE (log.openLog (logFile));
+        traceHostMidi (log, midi);
+        log.closeLog();
+        const auto lines = linesOf (logFile);
+        const juce::StringArray expected{"RAW ON  ch=2 note=60 vel=100", "RAW OFF ch=16 note=61 vel=5",
+                                         "RAW BEND ch=3 val=16383", "RAW PRESS ch=4 val=77", "RAW SLIDE ch=5 val=33"};
+        ASSERT_EQ (lines.size(), expected.size() + 2) << lines.joinIntoString ("\n");
+        for (int i = 0; i < expected.size(); ++i)
+            EXPECT_EQ (lines[i + 1].fromFirstOccurrenceOf ("ms  ", false, false), expected[i]);
     }
 
     TEST (DebugLogProcess, TheProcessLogFollowsTheMarkersOnTheUsersDesktop)

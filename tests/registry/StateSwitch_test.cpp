@@ -94,6 +94,34 @@ namespace
         EXPECT_EQ (processor.getStateSwitch().getPendingSwitchMarker(), nullptr);
     }
 
+    // The block that first plays the switched state tells the message thread, which (with no editor
+    // open) makes the sounding state the edited one.
+    TEST (StateSwitch, BlockThatPlaysTheSwitchedStateHasItAdopted)
+    {
+        QuillotoneAudioProcessor processor;
+        processor.prepareToPlay (48000.0, 256);
+        addStates (processor.getLiveSequence(), 5);
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+
+        processor.getStateParameter().setValueNotifyingHost (0.30f);
+        processor.processBlock (buffer, midi);
+        pump();
+        auto& live = processor.getLiveSequence();
+        const int secondId = (*live.getStates())[1].id;
+        ASSERT_EQ (live.getPlayingStateId(), secondId);
+        ASSERT_NE (processor.getStateSwitch().getPendingSwitchMarker(), nullptr);
+
+        testenv::ScopedAllocationGuard guard;
+        processor.processBlock (buffer, midi);
+        EXPECT_EQ (guard.allocations(), 0);
+        EXPECT_EQ (processor.getStateSwitch().getPendingSwitchMarker(), nullptr) << "the switch is audible now";
+        pump();
+        EXPECT_EQ (live.getCurrentStateId(), secondId) << "the sounding state became the edited one";
+        EXPECT_EQ (live.getPlayingStateId(), 0);
+        EXPECT_EQ (playedPitch (live), 62);
+    }
+
     TEST (StateSwitch, RequestsThatMustNotRunAreDropped)
     {
         struct Case
