@@ -1,75 +1,21 @@
+#include "support/ChildProgram.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace
 {
-    // The built standalone program as a child process, its standard output and error in a file.
-    class Program
+    // The built standalone program as a child process, its output in a log file.
+    struct Program : testenv::ChildProgram
     {
-    public:
         Program (const juce::StringArray& args, const juce::File& log)
+            : testenv::ChildProgram (QUILLOTONE_STANDALONE_PATH, args, log)
         {
-            std::vector<std::string> storage{QUILLOTONE_STANDALONE_PATH};
-            for (const auto& a : args)
-                storage.push_back (a.toStdString());
-            std::vector<char*> argv;
-            for (auto& s : storage)
-                argv.push_back (s.data());
-            argv.push_back (nullptr);
-
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init (&actions);
-            posix_spawn_file_actions_addopen (&actions, 1, log.getFullPathName().toRawUTF8(),
-                                              O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            posix_spawn_file_actions_adddup2 (&actions, 1, 2);
-            if (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-                pid = -1;
-            posix_spawn_file_actions_destroy (&actions);
         }
-
-        ~Program()
-        {
-            if (pid > 0 && !exited)
-            {
-                ::kill (pid, SIGKILL);
-                ::waitpid (pid, nullptr, 0);
-            }
-        }
-
-        bool started() const { return pid > 0; }
-
-        // The exit status, or -1 while the program still runs at the limit.
-        int waitForExit (int limitMs)
-        {
-            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)limitMs;
-            while (juce::Time::getMillisecondCounter() < end)
-            {
-                int status = 0;
-                if (::waitpid (pid, &status, WNOHANG) == pid)
-                {
-                    exited = true;
-                    return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
-                }
-                juce::Thread::sleep (20);
-            }
-            return -1;
-        }
-
-        void signal (int sig) { ::kill (pid, sig); }
-
-    private:
-        pid_t pid = -1;
-        bool exited = false;
     };
 
     bool waitForLogText (const juce::File& log, const juce::String& text, int limitMs)

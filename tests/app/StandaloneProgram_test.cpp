@@ -1,3 +1,4 @@
+#include "support/ChildProgram.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -8,83 +9,17 @@
 #include <X11/Xutil.h>
 
 #include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace
 {
-    // The built program, started as a child process with its output in a log file.
-    class ProgramRun
+    // The built standalone program as a child process, its output in a log file.
+    struct ProgramRun : testenv::ChildProgram
     {
-    public:
         ProgramRun (const juce::StringArray& args, const juce::File& log)
+            : testenv::ChildProgram (QUILLOTONE_STANDALONE_PATH, args, log)
         {
-            std::vector<std::string> storage{QUILLOTONE_STANDALONE_PATH};
-            for (const auto& a : args)
-                storage.push_back (a.toStdString());
-            std::vector<char*> argv;
-            for (auto& s : storage)
-                argv.push_back (s.data());
-            argv.push_back (nullptr);
-
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init (&actions);
-            posix_spawn_file_actions_addopen (&actions, 1, log.getFullPathName().toRawUTF8(),
-                                              O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            posix_spawn_file_actions_adddup2 (&actions, 1, 2);
-            if (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-                pid = -1;
-            posix_spawn_file_actions_destroy (&actions);
         }
-
-        ~ProgramRun()
-        {
-            if (pid > 0 && !exited)
-            {
-                ::kill (pid, SIGKILL);
-                ::waitpid (pid, nullptr, 0);
-            }
-        }
-
-        bool started() const { return pid > 0; }
-        pid_t processId() const { return pid; }
-
-        // Waits for the program to end; the exit status, or -1 when it is still running at the limit.
-        int waitForExit (int limitMs)
-        {
-            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)limitMs;
-            while (juce::Time::getMillisecondCounter() < end)
-            {
-                int status = 0;
-                if (::waitpid (pid, &status, WNOHANG) == pid)
-                {
-                    exited = true;
-                    return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
-                }
-                juce::Thread::sleep (20);
-            }
-            return -1;
-        }
-
-        bool isRunning()
-        {
-            int status = 0;
-            if (exited)
-                return false;
-            if (::waitpid (pid, &status, WNOHANG) == pid)
-                exited = true;
-            return !exited;
-        }
-
-        void signal (int sig) { ::kill (pid, sig); }
-
-    private:
-        pid_t pid = -1;
-        bool exited = false;
     };
 
     // Whether the window belongs to this process (the framework tags its windows with the pid).
