@@ -1,4 +1,5 @@
 #include "processor/MidiBridgeOut.h"
+#include "processor/MidiDeviceLookup.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -313,19 +314,11 @@ namespace quillotone
         if (name.isEmpty())
             return true;
 
-        juce::String identifier;
-        bool found = false;
-        for (const auto& info : provider->getAvailableDevices())
-            if (info.name == name)
-            {
-                identifier = info.identifier;
-                found = true;
-                break;
-            }
-        if (!found)
+        const auto identifier = findMidiDeviceIdentifier (provider->getAvailableDevices(), name);
+        if (!identifier.has_value())
             return false;
 
-        auto opened = provider->openDevice (identifier);
+        auto opened = provider->openDevice (*identifier);
         if (opened == nullptr)
             return false;
 

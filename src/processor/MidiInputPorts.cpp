@@ -1,4 +1,5 @@
 #include "processor/MidiInputPorts.h"
+#include "processor/MidiDeviceLookup.h"
 
 namespace quillotone
 {
@@ -144,19 +145,11 @@ namespace quillotone
             if (name.isEmpty() || chosen.contains (name, false))
                 return true;
 
-            juce::String identifier;
-            bool found = false;
-            for (const auto& info : provider->getAvailableDevices())
-                if (info.name == name)
-                {
-                    identifier = info.identifier;
-                    found = true;
-                    break;
-                }
-            if (!found)
+            const auto identifier = findMidiDeviceIdentifier (provider->getAvailableDevices(), name);
+            if (!identifier.has_value())
                 return false;
 
-            auto port = provider->openDevice (identifier, *this);
+            auto port = provider->openDevice (*identifier, *this);
             if (port == nullptr)
                 return false;
             port->start();
