@@ -2,6 +2,8 @@
 
 #include "support/AllocationGuard.h"
 
+#include "support/FakeProcessor.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -9,32 +11,18 @@
 namespace
 {
     // A generator that appends one note-on to every block it is given.
-    struct FakeGenerator : juce::AudioPluginInstance
+    struct FakeGenerator : testenv::FakePluginInstance
     {
         int* calls;
         explicit FakeGenerator (int* c) : calls (c) {}
-        const juce::String getName() const override { return "Fake"; }
-        void fillInPluginDescription (juce::PluginDescription&) const override {}
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
         void processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) override
         {
             ++*calls;
             audio.setSample (0, audio.getNumSamples() - 1, 1.0f);
             midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100), 0);
         }
-        double getTailLengthSeconds() const override { return 0.0; }
         bool acceptsMidi() const override { return true; }
         bool producesMidi() const override { return true; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
     };
 } // namespace
 

@@ -3,6 +3,8 @@
 #include "processor/QuillotoneAudioProcessor.h"
 #include "support/TestEnvironment.h"
 
+#include "support/FakeProcessor.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,25 +15,12 @@ namespace
 
     // A processor whose state reader adds to what it read, as a reader that fills in defaults
     // would, so every round trip grows the state.
-    struct GrowingStateProcessor : juce::AudioProcessor
+    struct GrowingStateProcessor : testenv::FakeProcessor
     {
         juce::MemoryBlock state{16, true};
         int setCalls = 0;
 
         const juce::String getName() const override { return "growing"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
         void getStateInformation (juce::MemoryBlock& dest) override
         {
             dest.replaceAll (state.getData(), state.getSize());
