@@ -21,6 +21,13 @@ namespace
         return false;
     }
 
+    // Only channel messages are looked at as messages: a long system message would be copied to the
+    // heap by getMessage, and none of the block's bookkeeping cares about them.
+    bool isChannelMessage (const juce::MidiMessageMetadata& meta) noexcept
+    {
+        return meta.numBytes >= 1 && meta.numBytes <= 3 && meta.data[0] >= 0x80 && meta.data[0] < 0xF0;
+    }
+
     void clearBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
     {
         buffer.clear();
@@ -117,6 +124,7 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
                                               bool hostBypassed)
 {
     juce::ScopedNoDenormals noDenormals;
+    const IdleRenderGenerations idleGenerations (*this);
     blk.processedBlocks.fetch_add (1);
     ++blk.blockCounter;
     quillotone::BlockStatisticsScope statistics (blockStatistics, buffer, playHeadSampleRate, &internal.playing,
@@ -306,7 +314,7 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
     // A cue waiting for its note takes the first played note-on.
     if (cueLearnArmed.load() >= 0 && pendingLearnedNote.load() < 0)
         for (const auto meta : hostMidiWork)
-            if (meta.getMessage().isNoteOn())
+            if (isChannelMessage (meta) && meta.getMessage().isNoteOn())
             {
                 offerLearnedNote (meta.getMessage().getNoteNumber());
                 break;
@@ -422,6 +430,8 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
     // MIDI recording joins here once it exists. MIDI learn sees every controller, bend and pressure.
     for (const auto meta : hostMidiWork)
     {
+        if (!isChannelMessage (meta))
+            continue;
         const auto m = meta.getMessage();
         int source = 0;
         if (m.isController())
@@ -485,15 +495,28 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
         });
     blk.heldInputLow.store (low);
     blk.heldInputHigh.store (high);
+    blockDisplay.publishHeldInput (blk.heldInput, blk.channelBend, getEffectivePitchBendRange());
 
-    // Voice trigger samples and the FX chain join here once they exist.
+    // Voice trigger samples; the FX chain joins here once it exists.
+    voiceTriggerSamples.render (buffer, voiceEngine);
 
     blk.outputPeak.store (buffer.getMagnitude (0, numSamples));
+    blockDisplay.meter (buffer);
 
     metronome.mix (buffer, numSamples, getClickSoundPair(), getBeepSoundPair());
 
     if (blk.muted.load())
         buffer.clear();
+
+    // The oscilloscope and the tuner, only while a scope shows this processor's audio.
+    if (blockDisplay.isScopeActive())
+    {
+        blockDisplay.writeScope (buffer, lastPlan.position, lastPlan.plays, lastPlan.tempo, playHeadSampleRate);
+        const double offset = kind == quillotone::instrumentKindSynth
+                                  ? quillotone::BlockDisplay::synthPitchOffset (builtInSynth.audioParams())
+                                  : 0.0;
+        blockDisplay.trackPitch (midi, offset, singleChannel ? monoBendRange.load() : memberRange, memberRange);
+    }
 
     addTestTone (buffer);
 }
@@ -531,6 +554,8 @@ void QuillotoneAudioProcessor::addHostMidiToStream (const juce::MidiBuffer& host
     for (const auto meta : hostMidi)
     {
         instrumentStream.addEvent (meta.data, meta.numBytes, meta.samplePosition);
+        if (!isChannelMessage (meta))
+            continue;
         const auto m = meta.getMessage();
         const int channel = juce::jlimit (1, 16, m.getChannel());
         if (m.isPitchWheel())
@@ -604,6 +629,7 @@ bool QuillotoneAudioProcessor::runStopBranch (juce::AudioBuffer<float>& buffer, 
 
     addHeldNoteOffs (instrumentStream);
     metronome.deliverPendingNoteOff (instrumentStream, 0);
+    blockDisplay.clearPitchRecords();
     if (triggerPlayback)
         return false;
 

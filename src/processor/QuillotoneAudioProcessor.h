@@ -10,10 +10,12 @@
 #include "processor/SketchSettings.h"
 #include "processor/TransportState.h"
 
+#include "processor/BlockDisplay.h"
 #include "processor/BlockStatistics.h"
 #include "processor/Metronome.h"
 #include "processor/SelfTest.h"
 #include "processor/VoiceRoutes.h"
+#include "processor/VoiceTriggerSamples.h"
 
 #include "processor/CCLanePlayback.h"
 #include "processor/MidiBridgeOut.h"
@@ -264,6 +266,10 @@ public:
     SoundFontPlayer& getSoundFontPlayer() noexcept { return soundFontPlayer; }
     BuiltInSampler& getSampler() noexcept { return sampler; }
     DrumKit& getDrumKit() noexcept { return drumKit; }
+    // The sounds of the voice's percussion triggers and the voice panel's audition slot (8).
+    quillotone::VoiceTriggerSamples& getVoiceTriggerSamples() noexcept { return voiceTriggerSamples; }
+    // Meters, feedback and scope rings, held-note and tuner values the block publishes.
+    quillotone::BlockDisplay& getBlockDisplay() noexcept { return blockDisplay; }
     quillotone::VoiceRouteSettings& getVoiceRoutes() noexcept { return voiceRoutes; }
 
     //==============================================================================================
@@ -351,6 +357,18 @@ private:
     // Steps of the audio block (AudioBlock.cpp).
     void runAudioBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool hostBypassed);
     void takeRequestedInstrument (juce::AudioBuffer<float>& buffer);
+    // Lives for one audio block: on leaving it raises the render generation of each instrument with
+    // published sample data that did not render in the block, so data replaced while another
+    // instrument is selected is still freed (InstrumentSelection.cpp).
+    struct IdleRenderGenerations
+    {
+        explicit IdleRenderGenerations (QuillotoneAudioProcessor& p) noexcept;
+        ~IdleRenderGenerations();
+        IdleRenderGenerations (const IdleRenderGenerations&) = delete;
+        IdleRenderGenerations& operator= (const IdleRenderGenerations&) = delete;
+        QuillotoneAudioProcessor& owner;
+        uint64_t sampler, kit, font;
+    };
     bool renderAnyInstrument (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& stream);
     void finishOutgoingMidi (juce::MidiBuffer& hostMidi);
     void addHeldNoteOffs (juce::MidiBuffer& stream);
@@ -450,6 +468,8 @@ private:
     SoundFontPlayer soundFontPlayer;
     BuiltInSampler sampler;
     DrumKit drumKit;
+    quillotone::VoiceTriggerSamples voiceTriggerSamples;
+    quillotone::BlockDisplay blockDisplay;
     quillotone::VoiceRouteSettings voiceRoutes;
     std::atomic<uint64_t> triggerStateVersion{0};
     juce::String lastLoadError;
