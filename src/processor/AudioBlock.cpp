@@ -117,6 +117,9 @@ void QuillotoneAudioProcessor::BlockTimer::timerCallback()
     // Work the audio block asked for and may not do itself.
     if (owner.blk.notesNeedPreparing.exchange (false))
         owner.prepareNotePlayback();
+    // Replaced sample data goes once the audio thread has left it, also when nothing else changes.
+    owner.sampler.collectRetired();
+    owner.drumKit.collectRetired (false);
 }
 
 //==================================================================================================
@@ -278,6 +281,7 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
             buffer.clear();
             if (blk.midiOutputEnabled.load() || isMidiEffect())
                 midi.addEvents (instrumentStream, 0, -1, 0);
+            midiBridgeOut.enqueue (instrumentStream, blk.deviceMidi);
         }
         return;
     }
@@ -310,6 +314,9 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
 
     // The piano roll's perform mode plays as if it were played MIDI.
     liveInputMidi.drain ([this] (const auto& e) { hostMidiWork.addEvent (e.bytes, (int)e.size, 0); });
+
+    // The voice panel's control key is learned from, and then held and toggled by, played notes.
+    voiceControlKey.process (hostMidiWork);
 
     // A cue waiting for its note takes the first played note-on.
     if (cueLearnArmed.load() >= 0 && pendingLearnedNote.load() < 0)

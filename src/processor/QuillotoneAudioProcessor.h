@@ -15,6 +15,7 @@
 #include "processor/Metronome.h"
 #include "processor/SelfTest.h"
 #include "processor/VoiceRoutes.h"
+#include "processor/VoiceControlKey.h"
 #include "processor/VoiceTriggerSamples.h"
 
 #include "processor/CCLanePlayback.h"
@@ -268,6 +269,8 @@ public:
     DrumKit& getDrumKit() noexcept { return drumKit; }
     // The sounds of the voice's percussion triggers and the voice panel's audition slot (8).
     quillotone::VoiceTriggerSamples& getVoiceTriggerSamples() noexcept { return voiceTriggerSamples; }
+    // The voice panel's learned control key.
+    quillotone::VoiceControlKey& getVoiceControlKey() noexcept { return voiceControlKey; }
     // Meters, feedback and scope rings, held-note and tuner values the block publishes.
     quillotone::BlockDisplay& getBlockDisplay() noexcept { return blockDisplay; }
     quillotone::VoiceRouteSettings& getVoiceRoutes() noexcept { return voiceRoutes; }
@@ -469,6 +472,7 @@ private:
     BuiltInSampler sampler;
     DrumKit drumKit;
     quillotone::VoiceTriggerSamples voiceTriggerSamples;
+    quillotone::VoiceControlKey voiceControlKey;
     quillotone::BlockDisplay blockDisplay;
     quillotone::VoiceRouteSettings voiceRoutes;
     std::atomic<uint64_t> triggerStateVersion{0};

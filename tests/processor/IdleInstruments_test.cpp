@@ -134,3 +134,28 @@ namespace
         EXPECT_EQ (allocations, 0);
     }
 } // namespace
+
+namespace
+{
+    TEST_F (IdleInstrumentTest, TheProcessorsTimerFreesWhatTheBlocksReleased)
+    {
+        auto& sampler = processor.getSampler();
+        auto& kit = processor.getDrumKit();
+        ASSERT_TRUE (sampler.loadSampleFile (writeSine ("timer-a.wav", 330.0).getFullPathName()));
+        ASSERT_TRUE (kit.loadPadSample (3, writeSine ("timer-b.wav", 110.0)));
+        processor.setRequestedInstrumentKind (0);
+        blocks (2);
+        sampler.setLoopMode (1);
+        kit.pad (3).level = -12.0f;
+        kit.rebuildRenderSnapshot();
+        ASSERT_GT (sampler.retiredCount() + kit.retiredCount(), 0u);
+        blocks (2);
+
+        const auto until = juce::Time::getMillisecondCounter() + 2000;
+        while ((sampler.retiredCount() > 0 || kit.retiredCount() > 0) && juce::Time::getMillisecondCounter() < until)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        EXPECT_EQ (sampler.retiredCount(), 0u);
+        EXPECT_EQ (kit.retiredCount(), 0u);
+        EXPECT_EQ (allocations, 0);
+    }
+} // namespace

@@ -154,3 +154,56 @@ namespace
         EXPECT_EQ (samples.activeVoices(), 2);
     }
 } // namespace
+
+namespace
+{
+    TEST_F (VoiceTriggerTest, ControlKeyIsLearnedThenHeldAndToggledByItsNote)
+    {
+        auto& key = processor.getVoiceControlKey();
+        auto played = [&] (std::initializer_list<juce::MidiMessage> messages)
+        {
+            midi.clear();
+            int at = 0;
+            for (const auto& m : messages)
+                midi.addEvent (m, at++);
+            testenv::ScopedAllocationGuard guard;
+            processor.processBlock (buffer, midi);
+            allocations += guard.allocations();
+        };
+        played ({juce::MidiMessage::noteOn (2, 64, 0.8f)});
+        EXPECT_EQ (key.learnedKey(), -1) << "nothing is learned unless asked";
+
+        key.startLearning();
+        played ({juce::MidiMessage::controllerEvent (2, 1, 3), juce::MidiMessage::noteOn (3, 62, 0.8f),
+                 juce::MidiMessage::noteOn (3, 65, 0.8f)});
+        EXPECT_EQ (key.learnedKey(), 62);
+        EXPECT_FALSE (key.isLearning());
+        EXPECT_FALSE (key.isHeld()) << "the learning press does not count as a press";
+        EXPECT_FALSE (key.toggleState());
+
+        struct Step
+        {
+            juce::MidiMessage message;
+            bool held, toggled;
+        };
+        const Step steps[] = {
+            {juce::MidiMessage::noteOn (5, 62, 0.8f), true, true},
+            {juce::MidiMessage::noteOn (5, 61, 0.8f), true, true},
+            {juce::MidiMessage::noteOff (5, 62), false, true},
+            {juce::MidiMessage::noteOn (1, 62, 0.5f), true, false},
+            {juce::MidiMessage::noteOn (1, 62, (juce::uint8)0), false, false},
+        };
+        for (const auto& s : steps)
+        {
+            SCOPED_TRACE (s.message.getDescription());
+            played ({s.message});
+            EXPECT_EQ (key.isHeld(), s.held);
+            EXPECT_EQ (key.toggleState(), s.toggled);
+        }
+
+        // Live input from the piano roll's perform mode counts as played.
+        processor.pushLiveInputMidi (juce::MidiMessage::noteOn (16, 62, 0.8f));
+        played ({});
+        EXPECT_TRUE (key.isHeld());
+    }
+} // namespace
