@@ -2,11 +2,15 @@
 // allocates its own buffers with malloc, which the guard alone does not see.
 
 #include "MallocCounter.h"
+#include "instruments/sf2/Sf2TestWriter.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "support/AllocationGuard.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -26,6 +30,30 @@ namespace
             mallocs += counter.count();
         }
     };
+
+    juce::File writeSine (const juce::String& name)
+    {
+        auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name);
+        file.deleteFile();
+        juce::AudioBuffer<float> tone (2, 48000);
+        for (int i = 0; i < tone.getNumSamples(); ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                tone.setSample (ch, i, 0.4f * (float)std::sin (juce::MathConstants<double>::twoPi * 261.63 * i / rate));
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::FileOutputStream (file), rate, 2, 16, {}, 0));
+        if (writer != nullptr)
+            writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples());
+        return file;
+    }
+
+    juce::String writeFont()
+    {
+        const auto bytes = sf2test::singleZoneFont ({}).write();
+        auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("heap.sf2");
+        file.replaceWithData (bytes.data(), bytes.size());
+        return file.getFullPathName();
+    }
 
     TEST (BlockHeap, TheCounterSeesTheFrameworksHeapBlocks)
     {
@@ -83,12 +111,29 @@ namespace
     {
         if (!testenv::mallocCountingAvailable())
             GTEST_SKIP() << "malloc belongs to the sanitizer in this build";
-        for (const int outputMode : {0, 1})
+        struct Case
         {
-            SCOPED_TRACE (outputMode);
+            int outputMode;
+            uint8_t kind;
+        };
+        const auto sound = writeSine ("heap.wav");
+        const auto font = writeFont();
+        for (const auto c : {Case{0, 1}, Case{1, 1}, Case{0, 2}, Case{1, 2}, Case{0, 3}, Case{1, 4}, Case{0, 0}})
+        {
+            SCOPED_TRACE (testing::Message() << "output mode " << c.outputMode << ", instrument " << (int)c.kind);
             QuillotoneAudioProcessor p;
-            p.getSketchSettings().midiOutputMode = outputMode;
+            p.getSketchSettings().midiOutputMode = c.outputMode;
             p.applySketchSettings();
+            p.setRequestedInstrumentKind (c.kind);
+            ASSERT_TRUE (p.getSampler().loadSampleFile (sound.getFullPathName()));
+            for (int pad = 0; pad < 16; ++pad)
+                ASSERT_TRUE (p.getDrumKit().loadPadSample (pad, sound));
+            juce::String error;
+            ASSERT_TRUE (p.getSoundFontPlayer().loadSoundFont (font, error)) << error;
+            juce::AudioBuffer<float> trigger (1, 2000);
+            trigger.clear();
+            trigger.setSample (0, 0, 0.5f);
+            p.getVoiceTriggerSamples().setSlotSample (8, trigger);
             p.prepareToPlay (rate, blockSize);
             for (int i = 0; i < 12; ++i)
                 p.getLiveSequence().addNote (48 + 3 * i, 0.2 * i, 0.7);
