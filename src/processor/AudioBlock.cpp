@@ -66,6 +66,8 @@ bool QuillotoneAudioProcessor::isPlaybackActive() const noexcept
 
 bool QuillotoneAudioProcessor::setInternalAudioSuspended (bool suspend) noexcept
 {
+    // Remembered with the sketch: Bitwig Studio hosts that switched our audio off for their output.
+    document.internalAudioOffForOutput.exchange (suspend && quillotone::isHostBitwig());
     if (suspend)
     {
         if (blk.internalAudioEnabled.exchange (false))

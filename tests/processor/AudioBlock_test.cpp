@@ -711,11 +711,16 @@ namespace
     TEST (AudioBlockInstruments, InternalAudioSuspensionRestoresOnlyWhatItSwitchedOff)
     {
         QuillotoneAudioProcessor p;
+        auto& bitwigFlag = p.getSketchDocument().internalAudioOffForOutput;
+        bitwigFlag.store (true);
         EXPECT_TRUE (p.setInternalAudioSuspended (true));
+        EXPECT_EQ (bitwigFlag.load(), quillotone::isHostBitwig()) << "set only when Bitwig Studio hosts us";
+        bitwigFlag.store (true);
         EXPECT_FALSE (p.setInternalAudioSuspended (true));
         EXPECT_FALSE (p.isInternalAudioEnabled());
         EXPECT_TRUE (p.setInternalAudioSuspended (false));
         EXPECT_TRUE (p.isInternalAudioEnabled());
+        EXPECT_FALSE (bitwigFlag.load());
 
         p.getSketchSettings().internalAudioEnabled = false; // the user switched it off
         p.applySketchSettings();
