@@ -87,9 +87,14 @@ bool QuillotoneAudioProcessor::setInternalAudioSuspended (bool suspend) noexcept
 
 NoteSequence* QuillotoneAudioProcessor::chooseSequence() noexcept
 {
-    // The audition and the overlay publish into their own sequences; the live sketch otherwise.
+    // The audition and the overlay publish into their own sequences, the playlist into its flattened
+    // one; the live sketch otherwise.
     if (audition.active.load())
         return &auditionSequence;
+    if (notePreview.isActive())
+        return &previewSequence;
+    if (playlistFlags.playlistPlayback.load())
+        return &playlistSequence;
     return &liveSequence;
 }
 
