@@ -517,6 +517,19 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
     blk.outputPeak.store (buffer.getMagnitude (0, numSamples));
     blockDisplay.meter (buffer);
 
+    // The audio scan's render preview plays along while the transport runs.
+    if (lastPlan.plays)
+        if (const auto* preview = scanPreview.acquire())
+        {
+            if (preview->isReady() && preview->hasAudio())
+            {
+                if (scanPreviewSolo.load())
+                    buffer.clear();
+                preview->render (buffer, lastPlan.position, lastPlan.tempo / 60.0 / playHeadSampleRate);
+            }
+            scanPreview.release();
+        }
+
     metronome.mix (buffer, numSamples, getClickSoundPair(), getBeepSoundPair());
 
     if (blk.muted.load())

@@ -29,6 +29,8 @@
 #include "instruments/sf2/SoundFontPlayer.h"
 #include "instruments/synth/BuiltInSynth.h"
 
+#include "extraction/ScanRenderPreview.h"
+
 #include "model/NoteSequence.h"
 #include "model/Patterns.h"
 
@@ -271,6 +273,9 @@ public:
     quillotone::VoiceTriggerSamples& getVoiceTriggerSamples() noexcept { return voiceTriggerSamples; }
     // The voice panel's learned control key.
     quillotone::VoiceControlKey& getVoiceControlKey() noexcept { return voiceControlKey; }
+    // The audio scan's render preview (published by the render worker) and its solo switch.
+    ScanRenderPreviewSlot& getScanRenderPreview() noexcept { return scanPreview; }
+    void setScanPreviewSolo (bool on) noexcept { scanPreviewSolo.store (on); }
     // Meters, feedback and scope rings, held-note and tuner values the block publishes.
     quillotone::BlockDisplay& getBlockDisplay() noexcept { return blockDisplay; }
     quillotone::VoiceRouteSettings& getVoiceRoutes() noexcept { return voiceRoutes; }
@@ -473,6 +478,8 @@ private:
     DrumKit drumKit;
     quillotone::VoiceTriggerSamples voiceTriggerSamples;
     quillotone::VoiceControlKey voiceControlKey;
+    ScanRenderPreviewSlot scanPreview;
+    std::atomic<bool> scanPreviewSolo{false};
     quillotone::BlockDisplay blockDisplay;
     quillotone::VoiceRouteSettings voiceRoutes;
     std::atomic<uint64_t> triggerStateVersion{0};
