@@ -99,6 +99,10 @@ namespace quillotone
     {
     public:
         HostParameterMapping (std::span<MappableParameter* const> slots, MappingHost& host);
+        // Stops the timer first, so the mapping may also go on a thread other than the message thread.
+        ~HostParameterMapping() { pendingSynthTimer.stopTimer(); }
+        HostParameterMapping (const HostParameterMapping&) = delete;
+        HostParameterMapping& operator= (const HostParameterMapping&) = delete;
 
         // The targets can come and go; each is read once per use. Pointers, not owned.
         void setBuiltInSynth (BuiltInSynth* s) noexcept { synth.store (s); }
