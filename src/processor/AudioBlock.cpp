@@ -23,6 +23,13 @@ namespace
         return false;
     }
 
+    // Only channel messages are looked at as messages: a long system message would be copied to the
+    // heap by getMessage, and none of the block's bookkeeping cares about them.
+    bool isChannelMessage (const juce::MidiMessageMetadata& meta) noexcept
+    {
+        return meta.numBytes >= 1 && meta.numBytes <= 3 && meta.data[0] >= 0x80 && meta.data[0] < 0xF0;
+    }
+
     void clearBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
     {
         buffer.clear();
@@ -61,6 +68,8 @@ bool QuillotoneAudioProcessor::isPlaybackActive() const noexcept
 
 bool QuillotoneAudioProcessor::setInternalAudioSuspended (bool suspend) noexcept
 {
+    // Remembered with the sketch: Bitwig Studio hosts that switched our audio off for their output.
+    document.internalAudioOffForOutput.exchange (suspend && quillotone::isHostBitwig());
     if (suspend)
     {
         if (blk.internalAudioEnabled.exchange (false))
@@ -111,6 +120,9 @@ void QuillotoneAudioProcessor::BlockTimer::timerCallback()
     // Work the audio block asked for and may not do itself.
     if (owner.blk.notesNeedPreparing.exchange (false))
         owner.prepareNotePlayback();
+    // Replaced sample data goes once the audio thread has left it, also when nothing else changes.
+    owner.sampler.collectRetired();
+    owner.drumKit.collectRetired (false);
 }
 
 //==================================================================================================
@@ -118,6 +130,7 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
                                               bool hostBypassed)
 {
     juce::ScopedNoDenormals noDenormals;
+    const IdleRenderGenerations idleGenerations (*this);
     blk.processedBlocks.fetch_add (1);
     ++blk.blockCounter;
     quillotone::BlockStatisticsScope statistics (blockStatistics, buffer, playHeadSampleRate, &internal.playing,
@@ -312,10 +325,13 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
     // The piano roll's perform mode plays as if it were played MIDI.
     liveInputMidi.drain ([this] (const auto& e) { hostMidiWork.addEvent (e.bytes, (int)e.size, 0); });
 
+    // The voice panel's control key is learned from, and then held and toggled by, played notes.
+    voiceControlKey.process (hostMidiWork);
+
     // A cue waiting for its note takes the first played note-on.
     if (cueLearnArmed.load() >= 0 && pendingLearnedNote.load() < 0)
         for (const auto meta : hostMidiWork)
-            if (meta.getMessage().isNoteOn())
+            if (isChannelMessage (meta) && meta.getMessage().isNoteOn())
             {
                 offerLearnedNote (meta.getMessage().getNoteNumber());
                 break;
@@ -439,6 +455,8 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
     // MIDI recording joins here once it exists. MIDI learn sees every controller, bend and pressure.
     for (const auto meta : hostMidiWork)
     {
+        if (!isChannelMessage (meta))
+            continue;
         const auto m = meta.getMessage();
         int source = 0;
         if (m.isController())
@@ -502,17 +520,42 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
         });
     blk.heldInputLow.store (low);
     blk.heldInputHigh.store (high);
-    voiceTriggerSamples.process (voiceEngine, buffer, numSamples);
+    blockDisplay.publishHeldInput (blk.heldInput, blk.channelBend, getEffectivePitchBendRange());
 
-    // Voice trigger samples and the FX chain join here once they exist.
+    // Voice trigger samples; the FX chain joins here once it exists.
+    voiceTriggerSamples.render (buffer, voiceEngine);
 
     blk.outputPeak.store (buffer.getMagnitude (0, numSamples));
+    blockDisplay.meter (buffer);
     feedbackRings.addBlock (buffer, numSamples, voiceBusReader);
+
+    // The audio scan's render preview plays along while the transport runs.
+    if (lastPlan.plays)
+        if (const auto* preview = scanPreview.acquire())
+        {
+            if (preview->isReady() && preview->hasAudio())
+            {
+                if (scanPreviewSolo.load())
+                    buffer.clear();
+                preview->render (buffer, lastPlan.position, lastPlan.tempo / 60.0 / playHeadSampleRate);
+            }
+            scanPreview.release();
+        }
 
     metronome.mix (buffer, numSamples, getClickSoundPair(), getBeepSoundPair());
 
     if (blk.muted.load())
         buffer.clear();
+
+    // The oscilloscope and the tuner, only while a scope shows this processor's audio.
+    if (blockDisplay.isScopeActive())
+    {
+        blockDisplay.writeScope (buffer, lastPlan.position, lastPlan.plays, lastPlan.tempo, playHeadSampleRate);
+        const double offset = kind == quillotone::instrumentKindSynth
+                                  ? quillotone::BlockDisplay::synthPitchOffset (builtInSynth.audioParams())
+                                  : 0.0;
+        blockDisplay.trackPitch (midi, offset, singleChannel ? monoBendRange.load() : memberRange, memberRange);
+    }
 
     addTestTone (buffer);
 }
@@ -550,6 +593,8 @@ void QuillotoneAudioProcessor::addHostMidiToStream (const juce::MidiBuffer& host
     for (const auto meta : hostMidi)
     {
         instrumentStream.addEvent (meta.data, meta.numBytes, meta.samplePosition);
+        if (!isChannelMessage (meta))
+            continue;
         const auto m = meta.getMessage();
         const int channel = juce::jlimit (1, 16, m.getChannel());
         if (m.isPitchWheel())
@@ -623,6 +668,7 @@ bool QuillotoneAudioProcessor::runStopBranch (juce::AudioBuffer<float>& buffer, 
 
     addHeldNoteOffs (instrumentStream);
     metronome.deliverPendingNoteOff (instrumentStream, 0);
+    blockDisplay.clearPitchRecords();
     if (triggerPlayback)
         return false;
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <thread>
 
 namespace quillotone
@@ -138,6 +139,33 @@ namespace quillotone
     {
         for (size_t i = 0; i < slots.size() && i < s.size(); ++i)
             slots[i] = s[i];
+        for (auto& v : pendingSynthValues)
+            v.store (std::numeric_limits<float>::quiet_NaN());
+        if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+            pendingSynthTimer.startTimerHz (30);
+    }
+
+    namespace
+    {
+        // Lock-free (MessageManager::isThisTheMessageThread takes a mutex, which the audio thread must not).
+        bool onMessageThread() noexcept
+        {
+            auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+            return mm != nullptr && mm->getCurrentMessageThread() == juce::Thread::getCurrentThreadId();
+        }
+    } // namespace
+
+    void HostParameterMapping::applyPendingSynthValues()
+    {
+        if (!synthValuesPending.exchange (false))
+            return;
+        auto* s = synth.load();
+        for (int target = 0; target < numBuiltInSynthTargets; ++target)
+        {
+            const float v = pendingSynthValues[(size_t)target].exchange (std::numeric_limits<float>::quiet_NaN());
+            if (s != nullptr && !std::isnan (v))
+                applyBuiltInSynthTarget (*s, target, v);
+        }
     }
 
     MappableParameter* HostParameterMapping::getMappableParameter (int slot) const noexcept
@@ -246,7 +274,21 @@ namespace quillotone
         }
         if (host.getRequestedInstrumentKind() != 0 && target < numBuiltInSynthTargets)
             if (auto* s = synth.load())
-                applyBuiltInSynthTarget (*s, target, v);
+            {
+                auto& pending = pendingSynthValues[(size_t)target];
+                if (onMessageThread())
+                {
+                    // A value still waiting from another thread is older than this one.
+                    pending.store (std::numeric_limits<float>::quiet_NaN());
+                    applyBuiltInSynthTarget (*s, target, v);
+                }
+                else
+                {
+                    // The setters take the synthesizer's writer lock: never on the audio thread.
+                    pending.store (v);
+                    synthValuesPending.store (true);
+                }
+            }
     }
 
     std::uint32_t HostParameterMapping::sumChainLatency (FxChainTarget& fx) const noexcept

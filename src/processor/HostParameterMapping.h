@@ -3,6 +3,7 @@
 #include "processor/HostParameters.h"
 
 #include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
 
 #include <array>
 #include <atomic>
@@ -98,6 +99,10 @@ namespace quillotone
     {
     public:
         HostParameterMapping (std::span<MappableParameter* const> slots, MappingHost& host);
+        // Stops the timer first, so the mapping may also go on a thread other than the message thread.
+        ~HostParameterMapping() { pendingSynthTimer.stopTimer(); }
+        HostParameterMapping (const HostParameterMapping&) = delete;
+        HostParameterMapping& operator= (const HostParameterMapping&) = delete;
 
         // The targets can come and go; each is read once per use. Pointers, not owned.
         void setBuiltInSynth (BuiltInSynth* s) noexcept { synth.store (s); }
@@ -120,6 +125,11 @@ namespace quillotone
             applyParameterValue (slotIndex, newValue);
         }
 
+        // Message thread: built-in synthesizer values that arrived on another thread (the audio
+        // thread or a host's automation thread) are applied here, because the synthesizer's setters
+        // take its writer lock. A 30 Hz timer of the mapping calls it; owners and tests may too.
+        void applyPendingSynthValues();
+
         // Message thread; may spin and yield while the audio thread holds the slot lock.
         void updateFxChainLatency();
         // Message thread (the editor's timer); never waits for the lock.
@@ -138,6 +148,16 @@ namespace quillotone
         std::atomic<HostedSynthTarget*> hostedSynth{nullptr};
         std::atomic<FxChainTarget*> fxChain{nullptr};
         std::atomic<bool> includeHostedLatency{false};
+        // Latest value per built-in target not yet applied (NaN: none), and whether any is waiting.
+        std::array<std::atomic<float>, numBuiltInSynthTargets> pendingSynthValues;
+        std::atomic<bool> synthValuesPending{false};
+        struct PendingSynthTimer : juce::Timer
+        {
+            explicit PendingSynthTimer (HostParameterMapping& m) : mapping (m) {}
+            void timerCallback() override { mapping.applyPendingSynthValues(); }
+            HostParameterMapping& mapping;
+        };
+        PendingSynthTimer pendingSynthTimer{*this};
         std::atomic<std::uint32_t> chainLatency{0};
         std::uint32_t lastReportedTotal = 0;
     };

@@ -38,3 +38,20 @@ void QuillotoneAudioProcessor::renderCurrentInstrument (juce::AudioBuffer<float>
 {
     renderBuiltInInstrument (blk.instrument.inUse, buffer, midi);
 }
+
+QuillotoneAudioProcessor::IdleRenderGenerations::IdleRenderGenerations (QuillotoneAudioProcessor& p) noexcept
+    : owner (p), sampler (p.sampler.renderGeneration()), kit (p.drumKit.renderGeneration()),
+      font (p.soundFontPlayer.renderGeneration())
+{
+}
+
+QuillotoneAudioProcessor::IdleRenderGenerations::~IdleRenderGenerations()
+{
+    // Runs after the block's last render, so no instrument is reading its data at this point.
+    if (owner.sampler.renderGeneration() == sampler)
+        owner.sampler.advanceRenderGeneration();
+    if (owner.drumKit.renderGeneration() == kit)
+        owner.drumKit.advanceRenderGeneration();
+    if (owner.soundFontPlayer.renderGeneration() == font)
+        owner.soundFontPlayer.advanceRenderGeneration();
+}

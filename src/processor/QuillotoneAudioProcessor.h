@@ -10,23 +10,27 @@
 #include "processor/SketchSettings.h"
 #include "processor/TransportState.h"
 
+#include "processor/BlockDisplay.h"
 #include "processor/BlockStatistics.h"
 #include "processor/Metronome.h"
 #include "processor/SelfTest.h"
 #include "processor/VoiceRoutes.h"
+#include "processor/VoiceControlKey.h"
+#include "processor/VoiceTriggerSamples.h"
 
 #include "processor/CCLanePlayback.h"
 #include "processor/MidiBridgeOut.h"
 #include "processor/MidiInputPorts.h"
 #include "processor/VoiceBusReader.h"
 #include "processor/VoiceInputStage.h"
-#include "processor/VoiceTriggerSamples.h"
 #include "voice/VoiceEngine.h"
 
 #include "instruments/sampler/BuiltInSampler.h"
 #include "instruments/sampler/DrumKit.h"
 #include "instruments/sf2/SoundFontPlayer.h"
 #include "instruments/synth/BuiltInSynth.h"
+
+#include "extraction/ScanRenderPreview.h"
 
 #include "model/NoteSequence.h"
 #include "model/Patterns.h"
@@ -269,6 +273,15 @@ public:
     SoundFontPlayer& getSoundFontPlayer() noexcept { return soundFontPlayer; }
     BuiltInSampler& getSampler() noexcept { return sampler; }
     DrumKit& getDrumKit() noexcept { return drumKit; }
+    // The sounds of the voice's percussion triggers and the voice panel's audition slot (8).
+    quillotone::VoiceTriggerSamples& getVoiceTriggerSamples() noexcept { return voiceTriggerSamples; }
+    // The voice panel's learned control key.
+    quillotone::VoiceControlKey& getVoiceControlKey() noexcept { return voiceControlKey; }
+    // The audio scan's render preview (published by the render worker) and its solo switch.
+    ScanRenderPreviewSlot& getScanRenderPreview() noexcept { return scanPreview; }
+    void setScanPreviewSolo (bool on) noexcept { scanPreviewSolo.store (on); }
+    // Meters, feedback and scope rings, held-note and tuner values the block publishes.
+    quillotone::BlockDisplay& getBlockDisplay() noexcept { return blockDisplay; }
     quillotone::VoiceRouteSettings& getVoiceRoutes() noexcept { return voiceRoutes; }
 
     //==============================================================================================
@@ -307,7 +320,6 @@ public:
     {
         voiceInput.setCaptureTarget (target, processorLock);
     }
-    quillotone::VoiceTriggerSamples& getVoiceTriggerSamples() noexcept { return voiceTriggerSamples; }
     const quillotone::FeedbackRings& getFeedbackRings() const noexcept { return feedbackRings; }
     VoiceProfile& getVoiceProfile() noexcept { return voiceProfile; }
 
@@ -363,6 +375,18 @@ private:
     // Steps of the audio block (AudioBlock.cpp).
     void runAudioBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool hostBypassed);
     void takeRequestedInstrument (juce::AudioBuffer<float>& buffer);
+    // Lives for one audio block: on leaving it raises the render generation of each instrument with
+    // published sample data that did not render in the block, so data replaced while another
+    // instrument is selected is still freed (InstrumentSelection.cpp).
+    struct IdleRenderGenerations
+    {
+        explicit IdleRenderGenerations (QuillotoneAudioProcessor& p) noexcept;
+        ~IdleRenderGenerations();
+        IdleRenderGenerations (const IdleRenderGenerations&) = delete;
+        IdleRenderGenerations& operator= (const IdleRenderGenerations&) = delete;
+        QuillotoneAudioProcessor& owner;
+        uint64_t sampler, kit, font;
+    };
     bool renderAnyInstrument (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& stream);
     void finishOutgoingMidi (juce::MidiBuffer& hostMidi);
     void addHeldNoteOffs (juce::MidiBuffer& stream);
@@ -464,6 +488,11 @@ private:
     SoundFontPlayer soundFontPlayer;
     BuiltInSampler sampler;
     DrumKit drumKit;
+    quillotone::VoiceTriggerSamples voiceTriggerSamples;
+    quillotone::VoiceControlKey voiceControlKey;
+    ScanRenderPreviewSlot scanPreview;
+    std::atomic<bool> scanPreviewSolo{false};
+    quillotone::BlockDisplay blockDisplay;
     quillotone::VoiceRouteSettings voiceRoutes;
     std::atomic<uint64_t> triggerStateVersion{0};
     juce::String lastLoadError;
@@ -473,7 +502,6 @@ private:
     VoiceProfile voiceProfile;
     quillotone::VoiceBusReader voiceBusReader;
     quillotone::VoiceInputStage voiceInput;
-    quillotone::VoiceTriggerSamples voiceTriggerSamples;
     quillotone::FeedbackRings feedbackRings;
     quillotone::CCLanePlayback ccLanePlayback;
     MidiBridgeOut midiBridgeOut;

@@ -67,7 +67,7 @@ namespace quillotone
         juce::String instanceName;
         int boundPatternId = 0;
         std::vector<VideoMarker> videoMarkers;
-        bool internalAudioOffForOutput = false; // "iaOffBitwig"
+        std::atomic<bool> internalAudioOffForOutput{false}; // "iaOffBitwig"; set by internal-audio suspension
         std::atomic<int> instrumentMode{instrumentSynth};
         PitchSpelling noteSpelling;
         std::uint16_t scaleMask = 0;

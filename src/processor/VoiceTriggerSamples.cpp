@@ -6,128 +6,104 @@
 
 namespace quillotone
 {
-    VoiceTriggerSamples::~VoiceTriggerSamples() = default;
-
-    void VoiceTriggerSamples::takeLock() noexcept
-    {
-        // The audio thread holds it for one block's mixing at most.
-        for (;;)
-        {
-            int expected = 0;
-            if (lock.compare_exchange_strong (expected, 1))
-                return;
-            std::this_thread::yield();
-        }
-    }
-
-    bool VoiceTriggerSamples::tryLock() noexcept
-    {
-        int expected = 0;
-        return lock.compare_exchange_strong (expected, 1);
-    }
-
-    void VoiceTriggerSamples::setSlotSample (int slot, juce::AudioBuffer<float> sample)
+    void VoiceTriggerSamples::setSlotSample (int slot, const juce::AudioBuffer<float>& sound)
     {
         if (slot < 0 || slot >= numSlots)
             return;
-        std::unique_ptr<juce::AudioBuffer<float>> incoming;
-        if (sample.getNumChannels() > 0 && sample.getNumSamples() > 0)
-            incoming = std::make_unique<juce::AudioBuffer<float>> (std::move (sample));
-        const int length = incoming != nullptr ? incoming->getNumSamples() : 0;
-
-        takeLock();
-        std::swap (slots[(size_t)slot], incoming);
-        slotLengths[(size_t)slot].store (length);
-        releaseLock();
-        // `incoming` now holds the replaced sound and goes here, on the message thread.
+        // The audio thread holds the lock for one block at most.
+        while (!tryLock())
+            std::this_thread::yield();
+        for (auto& v : voices)
+            if (v.slot == slot)
+                v.slot = -1;
+        auto& s = slots[(size_t)slot];
+        const int channels = sound.getNumChannels();
+        const int length = channels > 0 ? sound.getNumSamples() : 0;
+        if (length > 0)
+            s.audio.makeCopyOf (sound);
+        else
+            s.audio.setSize (0, 0);
+        s.length = length;
+        unlock();
     }
 
-    int VoiceTriggerSamples::getSlotLength (int slot) const noexcept
+    int VoiceTriggerSamples::slotLength (int slot) const noexcept
     {
-        return slot >= 0 && slot < numSlots ? slotLengths[(size_t)slot].load() : 0;
+        return slot >= 0 && slot < numSlots ? slots[(size_t)slot].length : 0;
     }
 
-    int VoiceTriggerSamples::getNumActiveVoices() const noexcept
+    int VoiceTriggerSamples::activeVoices() const noexcept
     {
-        return activeVoices.load();
+        int n = 0;
+        for (const auto& v : voices)
+            n += v.slot >= 0 ? 1 : 0;
+        return n;
     }
 
     void VoiceTriggerSamples::start (int slot, float gain, bool choke) noexcept
     {
-        if (slotLengths[(size_t)slot].load() <= 0)
+        if (slots[(size_t)slot].length <= 0)
             return;
         if (choke)
             for (auto& v : voices)
-                if (v.active && v.slot == slot)
-                    v.active = false;
-
-        Voice* chosen = nullptr;
+                if (v.slot == slot)
+                    v.slot = -1;
+        Voice* target = nullptr;
         for (auto& v : voices)
-            if (!v.active)
+            if (v.slot < 0)
             {
-                chosen = &v;
+                target = &v;
                 break;
             }
-        if (chosen == nullptr)
+        if (target == nullptr)
         {
-            chosen = &voices[0];
+            // Every voice plays: the one that started first gives way.
+            target = &voices[0];
             for (auto& v : voices)
-                if (v.started < chosen->started)
-                    chosen = &v;
+                if (v.started < target->started)
+                    target = &v;
         }
-        chosen->active = true;
-        chosen->slot = slot;
-        chosen->position = 0;
-        chosen->gain = gain;
-        chosen->started = ++startCounter;
+        target->slot = slot;
+        target->position = 0;
+        target->gain = gain;
+        target->started = ++startCounter;
     }
 
-    void VoiceTriggerSamples::process (VoiceEngine& engine, juce::AudioBuffer<float>& output, int numSamples) noexcept
+    void VoiceTriggerSamples::render (juce::AudioBuffer<float>& buffer, VoiceEngine& engine) noexcept
     {
+        // A busy lock leaves the request and the trigger event waiting for the next block.
+        if (!tryLock())
+            return;
+
         const int request = padRequest.exchange (-1);
         if (request >= 0)
-            start (juce::jmin (auditionSlot, request), requestGain, true);
+            start (std::min (auditionSlot, request), 0.9f, true);
 
-        const auto event = engine.triggerEventCounter.load (std::memory_order_acquire);
-        if (event != lastTriggerEvent)
+        const uint32_t counter = engine.triggerEventCounter.load (std::memory_order_acquire);
+        if (counter != lastTriggerCounter)
         {
-            lastTriggerEvent = event;
+            lastTriggerCounter = counter;
             const int pad = juce::jlimit (0, numPads - 1, (int)engine.triggerPadIndex.load());
-            const float gain = (float)engine.triggerVelocity.load() * 0.75f / 127.0f + 0.25f;
-            start (pad, gain, engine.triggerChoke.load() != 0);
+            const float velocity = (float)engine.triggerVelocity.load();
+            start (pad, velocity * 0.75f / 127.0f + 0.25f, engine.triggerChoke.load() != 0);
         }
 
-        int running = 0;
-        if (tryLock())
+        const int numSamples = buffer.getNumSamples();
+        const int outChannels = buffer.getNumChannels();
+        for (auto& v : voices)
         {
-            const int outChannels = output.getNumChannels();
-            const int blockLength = juce::jmin (numSamples, output.getNumSamples());
-            for (auto& v : voices)
-            {
-                if (!v.active)
-                    continue;
-                const auto* sample = slots[(size_t)v.slot].get();
-                const int length = sample != nullptr ? sample->getNumSamples() : 0;
-                const int remaining = length - v.position;
-                if (remaining <= 0 || sample->getNumChannels() < 1)
-                {
-                    v.active = false;
-                    continue;
-                }
-                const int count = juce::jmin (blockLength, remaining);
+            if (v.slot < 0)
+                continue;
+            const auto& s = slots[(size_t)v.slot];
+            const int count = std::min (numSamples, s.length - v.position);
+            const int sourceChannels = s.audio.getNumChannels();
+            if (count > 0 && sourceChannels > 0)
                 for (int ch = 0; ch < outChannels; ++ch)
-                {
-                    const int source = juce::jmin (ch, sample->getNumChannels() - 1);
-                    output.addFrom (ch, 0, *sample, source, v.position, count, v.gain);
-                }
-                v.position += count;
-                if (v.position >= length)
-                    v.active = false;
-            }
-            releaseLock();
+                    buffer.addFrom (ch, 0, s.audio, std::min (ch, sourceChannels - 1), v.position, count, v.gain);
+            v.position += std::max (0, count);
+            if (v.position >= s.length)
+                v.slot = -1;
         }
-        for (const auto& v : voices)
-            running += v.active ? 1 : 0;
-        activeVoices.store (running);
+        unlock();
     }
 } // namespace quillotone

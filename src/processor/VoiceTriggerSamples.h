@@ -1,19 +1,23 @@
 #pragma once
 
+// The sounds that percussion triggers taught from the voice play, mixed into the audio block: eight
+// pad slots and an audition slot into which the voice panel copies a sound it wants to preview.
+//
+// Threads: setSlotSample and requestPad are the voice panel's (message thread); render is the audio
+// block's. The slots and the voices are guarded by a spin lock (0 free, 1 taken): the panel takes it,
+// the audio thread tries once and leaves the whole step for the next block when it is busy, so a
+// request or a trigger event is never lost and the audio thread never waits.
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <memory>
 
 class VoiceEngine;
 
 namespace quillotone
 {
-    // The percussion sounds taught from the voice: eight pad slots and an audition slot, played by
-    // eight sample voices on the audio thread. The voice panel fills the slots and asks for a pad; a
-    // taught trigger firing in the voice analysis starts its pad as well.
     class VoiceTriggerSamples
     {
     public:
@@ -21,51 +25,51 @@ namespace quillotone
         static constexpr int auditionSlot = 8;
         static constexpr int numSlots = 9;
         static constexpr int numVoices = 8;
-        static constexpr float requestGain = 0.9f;
 
-        VoiceTriggerSamples() = default;
-        ~VoiceTriggerSamples();
+        // Message thread: replaces a slot's sound (0 samples or no channels empties it). Voices
+        // playing the slot are freed first, so none reads the old sound.
+        void setSlotSample (int slot, const juce::AudioBuffer<float>& sound);
+        // Message thread: asks the next block to start the slot's sound (the audition slot for 8 and
+        // above) at gain 0.9, choking the slot's running voices.
+        void requestPad (int slot) noexcept { padRequest.exchange (slot); }
 
-        // Message thread. Replaces a slot's sound (an empty buffer clears it). Waits for the audio
-        // thread to leave the slots; the replaced sound is freed here, after the lock is given back.
-        void setSlotSample (int slot, juce::AudioBuffer<float> sample);
-        void clearSlot (int slot) { setSlotSample (slot, {}); }
-        int getSlotLength (int slot) const noexcept;
-        // Message thread. Plays a slot at the next block (8 after filling the audition slot).
-        void requestPad (int slot) noexcept { padRequest.store (slot); }
+        // Audio thread: starts what was requested or triggered since the last block and mixes every
+        // active voice into the buffer. Never allocates or waits.
+        void render (juce::AudioBuffer<float>& buffer, VoiceEngine& engine) noexcept;
 
-        // Audio thread, once per block: takes the pending request and a new trigger event of the
-        // voice engine, then mixes the running voices into every output channel. When the voice
-        // panel holds the slots at this moment, the voices wait for the next block.
-        void process (VoiceEngine& engine, juce::AudioBuffer<float>& output, int numSamples) noexcept;
-
-        // Running voices (for the panel and tests).
-        int getNumActiveVoices() const noexcept;
+        // For tests and the panel.
+        int activeVoices() const noexcept;
+        int slotLength (int slot) const noexcept;
+        bool isLocked() const noexcept { return lockState.load() != 0; }
+        // Message thread or tests: holds the spin lock as the panel does while it copies a sound.
+        bool tryLock() noexcept
+        {
+            int expected = 0;
+            return lockState.compare_exchange_strong (expected, 1, std::memory_order_acquire);
+        }
+        void unlock() noexcept { lockState.exchange (0, std::memory_order_release); }
 
     private:
         struct Voice
         {
-            bool active = false;
-            int slot = 0;
+            int slot = -1; // -1: free
             int position = 0;
             float gain = 0.0f;
-            std::uint64_t started = 0; // start order: the lowest has played longest
+            uint64_t started = 0;
+        };
+        struct Slot
+        {
+            juce::AudioBuffer<float> audio;
+            int length = 0;
         };
 
         void start (int slot, float gain, bool choke) noexcept;
-        void takeLock() noexcept;
-        bool tryLock() noexcept;
-        void releaseLock() noexcept { lock.exchange (0); }
 
-        std::array<std::unique_ptr<juce::AudioBuffer<float>>, numSlots> slots;
-        std::array<std::atomic<int>, numSlots> slotLengths{};
-        std::atomic<int> lock{0};
+        std::array<Slot, numSlots> slots;
+        std::array<Voice, numVoices> voices;
+        std::atomic<int> lockState{0};
         std::atomic<int> padRequest{-1};
-
-        // Audio thread only.
-        std::array<Voice, numVoices> voices{};
-        std::uint64_t startCounter = 0;
-        std::uint32_t lastTriggerEvent = 0;
-        std::atomic<int> activeVoices{0};
+        uint32_t lastTriggerCounter = 0;
+        uint64_t startCounter = 0;
     };
 } // namespace quillotone

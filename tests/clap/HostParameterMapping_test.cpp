@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace quillotone;
@@ -324,4 +325,46 @@ TEST (HostParameterMapping, ReportingNeverWaitsAndOnlyAnnouncesChanges)
     f.mapping->reportLatency();
     EXPECT_EQ (f.mapping->getLastReportedTotal(), 300u);
     EXPECT_EQ (f.host.latencyChanges, 2);
+}
+
+TEST (HostParameterMapping, SynthValuesFromOtherThreadsWaitForTheMessageThread)
+{
+    // The synthesizer's setters take its writer lock, so a value arriving on the audio thread (or a
+    // host's automation thread) is parked without locking or allocating and applied later.
+    Fixture f;
+    f.mapping->clearParamMappings();
+    f.mapping->applyParameterValue (0, 1.0f);
+    ASSERT_NEAR (f.synth.getParams().cutoff, 20000.0, 1e-6);
+
+    long allocations = -1;
+    std::thread audio (
+        [&]
+        {
+            testenv::ScopedAllocationGuard guard;
+            f.mapping->applyParameterValue (0, 0.5f);
+            f.mapping->applyParameterValue (0, 0.0f); // the latest value wins
+            f.mapping->mappableSlotChanged (8, 0.4f);
+            allocations = guard.allocations();
+        });
+    audio.join();
+    EXPECT_EQ (allocations, 0);
+    EXPECT_NEAR (f.synth.getParams().cutoff, 20000.0, 1e-6) << "nothing was applied on the other thread";
+    EXPECT_NEAR (f.synth.getMacro (0), 0.0, 1e-6);
+
+    f.mapping->applyPendingSynthValues();
+    EXPECT_NEAR (f.synth.getParams().cutoff, 20.0, 1e-6);
+    EXPECT_NEAR (f.synth.getMacro (0), 0.4, 1e-6);
+
+    // A newer value set on the message thread is not overwritten by an older parked one.
+    std::thread ([&] { f.mapping->applyParameterValue (0, 0.5f); }).join();
+    f.mapping->applyParameterValue (0, 1.0f);
+    f.mapping->applyPendingSynthValues();
+    EXPECT_NEAR (f.synth.getParams().cutoff, 20000.0, 1e-6);
+
+    // The mapping's own timer applies parked values when the message loop runs.
+    std::thread ([&] { f.mapping->applyParameterValue (0, 0.0f); }).join();
+    const auto until = juce::Time::getMillisecondCounter() + 2000;
+    while (std::abs (f.synth.getParams().cutoff - 20.0) > 1e-6 && juce::Time::getMillisecondCounter() < until)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_NEAR (f.synth.getParams().cutoff, 20.0, 1e-6);
 }

@@ -223,7 +223,7 @@ namespace
             EXPECT_FLOAT_EQ (buffer.getSample (ch, 99), 0.45f) << ch;
             EXPECT_FLOAT_EQ (buffer.getSample (ch, 100), 0.0f) << ch;
         }
-        EXPECT_EQ (samples.getNumActiveVoices(), 0);
+        EXPECT_EQ (samples.activeVoices(), 0);
 
         // A taught trigger firing in the voice analysis plays its pad at its velocity.
         auto& engine = processor.getVoiceEngine();
@@ -321,7 +321,7 @@ namespace
         {
             out.setSize (3, samplesInBlock, false, false, true);
             out.clear();
-            EXPECT_NO_ALLOCATION (s.process (engine, out, samplesInBlock));
+            EXPECT_NO_ALLOCATION (s.render (out, engine));
         }
 
         void fire (int pad, int velocity, bool choke)
@@ -385,7 +385,7 @@ namespace
         run (samples, 10);
         samples.requestPad (1);
         run (samples, 10);
-        EXPECT_EQ (samples.getNumActiveVoices(), 1);
+        EXPECT_EQ (samples.activeVoices(), 1);
         EXPECT_NEAR (out.getSample (0, 0), 0.09f, 1e-6f);
 
         // Events without choke layer up; with choke they replace the pad's voices.
@@ -393,15 +393,15 @@ namespace
         run (samples, 10);
         fire (2, 127, false);
         run (samples, 10);
-        EXPECT_EQ (samples.getNumActiveVoices(), 3);
+        EXPECT_EQ (samples.activeVoices(), 3);
         EXPECT_NEAR (out.getSample (0, 0), 0.09f + 0.2f, 1e-6f);
         fire (2, 127, true);
         run (samples, 10);
-        EXPECT_EQ (samples.getNumActiveVoices(), 2);
+        EXPECT_EQ (samples.activeVoices(), 2);
 
         // A voice ends at its sample's end, even inside a block (slot 1 has 60 samples left).
         run (samples, 100);
-        EXPECT_EQ (samples.getNumActiveVoices(), 1);
+        EXPECT_EQ (samples.activeVoices(), 1);
         EXPECT_NEAR (out.getSample (0, 59), 0.09f + 0.1f, 1e-6f);
         EXPECT_NEAR (out.getSample (0, 60), 0.1f, 1e-6f);
     }
@@ -417,11 +417,11 @@ namespace
             fire (2, 127, false);
             run (samples, 1);
         }
-        EXPECT_EQ (samples.getNumActiveVoices(), 8);
+        EXPECT_EQ (samples.activeVoices(), 8);
         EXPECT_NEAR (out.getSample (0, 0), 0.01f + 0.7f, 1e-5f);
         fire (2, 127, false);
         run (samples, 1);
-        EXPECT_EQ (samples.getNumActiveVoices(), 8);
+        EXPECT_EQ (samples.activeVoices(), 8);
         EXPECT_NEAR (out.getSample (0, 0), 0.8f, 1e-5f) << "the oldest voice (pad 3) gave way";
     }
 
@@ -435,14 +435,14 @@ namespace
                 while (!stop)
                 {
                     samples.requestPad (4);
-                    samples.process (engine, b, 64);
+                    samples.render (b, engine);
                 }
             });
         for (int i = 0; i < 300; ++i)
             samples.setSlotSample (4, constant (1, 32 + i % 200, 0.1f));
-        samples.clearSlot (4);
+        samples.setSlotSample (4, juce::AudioBuffer<float>());
         stop = true;
         audio.join();
-        EXPECT_EQ (samples.getSlotLength (4), 0);
+        EXPECT_EQ (samples.slotLength (4), 0);
     }
 } // namespace

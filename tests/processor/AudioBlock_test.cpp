@@ -374,6 +374,89 @@ namespace
         }
     }
 
+    TEST_F (AudioBlockTest, SketchNoteFollowsTheSynthEnvelopeInBothOutputModes)
+    {
+        // Attack 50 ms (linear), full sustain, linear release of 100 ms: the sound starts on the
+        // note's sample, is at half level halfway up the attack, and ends when the release does.
+        // MonoBend output ends the note on its exact sample; MPE output at the start of the first
+        // block that begins at or after its end.
+        constexpr double noteStart = 0.5, noteLength = 1.0; // beats at 120 BPM: 24000 samples a beat
+        constexpr int onSample = 12000, attack = 2400, release = 4800;
+        for (const int outputMode : {0, 1})
+        {
+            SCOPED_TRACE (outputMode == 0 ? "MPE" : "MonoBend");
+            const int offSample = outputMode == 0 ? (36000 / blockSize + 1) * blockSize : 36000;
+            QuillotoneAudioProcessor p;
+            p.getSketchSettings().midiOutputMode = outputMode;
+            p.applySketchSettings();
+            auto& synth = p.getBuiltInSynth();
+            synth.setAttack (attack / rate);
+            synth.setHold (0.0);
+            synth.setDecay (0.1);
+            synth.setSustain (1.0);
+            synth.setRelease (release / rate);
+            synth.setReleaseCurve (1.0);
+            synth.setGlide (0.0);
+            for (int osc = 0; osc < 2; ++osc)
+                synth.setUnison (1, osc);
+            p.setPlayHead (&head);
+            p.prepareToPlay (rate, blockSize);
+            p.getLiveSequence().addNote (81, noteStart, noteLength);
+            p.prepareNotePlayback();
+            p.setInternalPosition (0.0);
+            p.startInternalTransport();
+
+            std::vector<float> left, right;
+            std::vector<std::pair<int, bool>> noteEvents; // (absolute sample, on)
+            for (int b = 0; b < 100; ++b)
+            {
+                midi.clear();
+                buffer.setSize (2, blockSize, false, false, true);
+                buffer.clear();
+                testenv::ScopedAllocationGuard guard;
+                p.processBlock (buffer, midi);
+                allocations += guard.allocations();
+                left.insert (left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+                right.insert (right.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + blockSize);
+                for (const auto e : midi)
+                    if (e.getMessage().getNoteNumber() == 81 &&
+                        (e.getMessage().isNoteOn() || e.getMessage().isNoteOff()))
+                        noteEvents.emplace_back (b * blockSize + e.samplePosition, e.getMessage().isNoteOn());
+            }
+            p.setPlayHead (nullptr);
+            ASSERT_EQ (noteEvents.size(), 2u);
+            EXPECT_NEAR (noteEvents[0].first, onSample, 1);
+            EXPECT_TRUE (noteEvents[0].second);
+            EXPECT_NEAR (noteEvents[1].first, offSample, 1); // beats are truncated to samples
+            EXPECT_FALSE (noteEvents[1].second);
+
+            auto peakOf = [&] (const std::vector<float>& x, int from, int to)
+            {
+                float m = 0.0f;
+                for (int i = std::max (0, from); i < std::min ((int)x.size(), to); ++i)
+                    m = std::max (m, std::abs (x[(size_t)i]));
+                return m;
+            };
+            int first = -1;
+            for (int i = 0; i < (int)left.size() && first < 0; ++i)
+                if (left[(size_t)i] != 0.0f || right[(size_t)i] != 0.0f)
+                    first = i;
+            EXPECT_NEAR (first, onSample, 2) << "the sound starts on the note's sample";
+
+            const float steady = peakOf (left, onSample + attack + 2000, offSample - 100);
+            ASSERT_GT (steady, 0.01f);
+            EXPECT_GT (peakOf (right, onSample + attack + 2000, offSample - 100), 0.5f * steady) << "stereo";
+            auto levelAt = [&] (int centre) { return peakOf (left, centre - 48, centre + 48) / steady; };
+            EXPECT_NEAR (levelAt (onSample + attack / 4), 0.25f, 0.06f);
+            EXPECT_NEAR (levelAt (onSample + attack / 2), 0.5f, 0.06f);
+            EXPECT_NEAR (levelAt (onSample + attack + 200), 1.0f, 0.06f);
+            EXPECT_NEAR (levelAt (offSample - 100), 1.0f, 0.06f);
+            EXPECT_NEAR (levelAt (offSample + release / 2), 0.5f, 0.06f);
+            EXPECT_LT (levelAt (offSample + release - 300), 0.1f);
+            EXPECT_EQ (peakOf (left, offSample + release + 64, (int)left.size()), 0.0f) << "the voice has ended";
+        }
+    }
+
     // The fundamental of a steady tone by autocorrelation, refined between lags.
     double measureFrequency (const std::vector<float>& x, double sampleRate)
     {
@@ -664,11 +747,16 @@ namespace
     TEST (AudioBlockInstruments, InternalAudioSuspensionRestoresOnlyWhatItSwitchedOff)
     {
         QuillotoneAudioProcessor p;
+        auto& bitwigFlag = p.getSketchDocument().internalAudioOffForOutput;
+        bitwigFlag.store (true);
         EXPECT_TRUE (p.setInternalAudioSuspended (true));
+        EXPECT_EQ (bitwigFlag.load(), quillotone::isHostBitwig()) << "set only when Bitwig Studio hosts us";
+        bitwigFlag.store (true);
         EXPECT_FALSE (p.setInternalAudioSuspended (true));
         EXPECT_FALSE (p.isInternalAudioEnabled());
         EXPECT_TRUE (p.setInternalAudioSuspended (false));
         EXPECT_TRUE (p.isInternalAudioEnabled());
+        EXPECT_FALSE (bitwigFlag.load());
 
         p.getSketchSettings().internalAudioEnabled = false; // the user switched it off
         p.applySketchSettings();

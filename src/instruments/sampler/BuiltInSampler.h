@@ -106,6 +106,7 @@ public:
     // Called by the processor on every block in which the sampler is not rendered, so that zones
     // replaced while another instrument plays are still freed.
     void advanceRenderGeneration() noexcept { renderBlocks.fetch_add (1); }
+    uint64_t renderGeneration() const noexcept { return renderBlocks.load(); }
 
     // Message thread: frees retired zones the audio thread can no longer be reading.
     void collectRetired();

@@ -176,6 +176,7 @@ public:
     // Called by the processor on every block in which the kit is not rendered, so that samples and
     // snapshots replaced while another instrument plays are still freed.
     void advanceRenderGeneration() noexcept { generation.fetch_add (1); }
+    uint64_t renderGeneration() const noexcept { return generation.load(); }
 
     // Read by the panel (and tests).
     const KitVoice& voice (int i) const { return voices[(size_t)i]; }

@@ -91,6 +91,10 @@ public:
     // While held, retiring a font frees nothing (an offline renderer may be using it).
     void holdFonts() { ++holdCount; }
     void releaseFonts() { holdCount = std::max (0, holdCount - 1); }
+    // Called by the processor on every block in which the player is not rendered, so that fonts
+    // replaced while another instrument plays are still freed.
+    void advanceRenderGeneration() noexcept { blockCounter.fetch_add (1); }
+    uint64_t renderGeneration() const noexcept { return blockCounter.load(); }
     // Frees retired fonts that the audio thread can no longer be using (message thread).
     void freeRetiredFonts();
     size_t retiredFontCount() const { return retired.size(); }
