@@ -22,24 +22,105 @@ namespace quillotone
         return log;
     }
 
-    DebugLog::DebugLog (Clock c) : clock (c ? c : steadyNowNs) {}
+    DebugLog::DebugLog (Clock c) : clock (c ? c : steadyNowNs), ring (std::make_unique<std::array<Slot, ringSlots>>())
+    {
+        for (uint32_t i = 0; i < (uint32_t)ringSlots; ++i)
+            (*ring)[i].sequence.store (i, std::memory_order_relaxed);
+    }
 
     DebugLog::~DebugLog()
     {
         open.store (0);
+        stopWriter();
         const std::lock_guard<std::mutex> guard (fileLock);
+        drainLocked();
         if (stream.is_open())
             stream.flush();
     }
 
-    void DebugLog::writeLine (const juce::String& text)
+    void DebugLog::writeLine (const char* text) noexcept
     {
-        if (!isOpen())
+        if (!isOpen() || text == nullptr)
             return;
         const int64_t elapsedMs = (clock() - startTimeNs.load (std::memory_order_relaxed)) / 1000000;
+
+        uint32_t ticket = writeTicket.load (std::memory_order_relaxed);
+        for (;;)
+        {
+            auto& slot = (*ring)[ticket % (uint32_t)ringSlots];
+            const uint32_t seq = slot.sequence.load (std::memory_order_acquire);
+            const auto diff = (int32_t)(seq - ticket);
+            if (diff == 0)
+            {
+                if (writeTicket.compare_exchange_weak (ticket, ticket + 1, std::memory_order_relaxed))
+                {
+                    slot.elapsedMs = elapsedMs;
+                    std::size_t n = 0;
+                    while (n < (std::size_t)maxLineBytes && text[n] != 0)
+                    {
+                        slot.text[n] = text[n];
+                        ++n;
+                    }
+                    slot.text[n] = 0;
+                    slot.sequence.store (ticket + 1, std::memory_order_release);
+                    return;
+                }
+            }
+            else if (diff < 0)
+            {
+                dropped.fetch_add (1, std::memory_order_relaxed); // the writer thread is behind
+                return;
+            }
+            else
+                ticket = writeTicket.load (std::memory_order_relaxed);
+        }
+    }
+
+    void DebugLog::drainLocked()
+    {
+        for (;;)
+        {
+            auto& slot = (*ring)[readTicket % (uint32_t)ringSlots];
+            if (slot.sequence.load (std::memory_order_acquire) != readTicket + 1)
+                return;
+            if (stream.is_open())
+                stream << slot.elapsedMs << "ms  " << slot.text << '\n';
+            slot.sequence.store (readTicket + (uint32_t)ringSlots, std::memory_order_release);
+            ++readTicket;
+        }
+    }
+
+    void DebugLog::flush()
+    {
         const std::lock_guard<std::mutex> guard (fileLock);
+        drainLocked();
         if (stream.is_open())
-            stream << elapsedMs << "ms  " << text.toRawUTF8() << '\n';
+            stream.flush();
+    }
+
+    void DebugLog::startWriter()
+    {
+        const std::lock_guard<std::mutex> guard (writerLock);
+        if (writer.joinable())
+            return;
+        writerRunning.store (true);
+        writer = std::thread (
+            [this]
+            {
+                while (writerRunning.load())
+                {
+                    flush();
+                    std::this_thread::sleep_for (std::chrono::milliseconds (20));
+                }
+            });
+    }
+
+    void DebugLog::stopWriter()
+    {
+        const std::lock_guard<std::mutex> guard (writerLock);
+        writerRunning.store (false);
+        if (writer.joinable())
+            writer.join();
     }
 
     void DebugLog::logIfEnabled (const juce::String& text)
@@ -53,7 +134,9 @@ namespace quillotone
         if (!logFile.getParentDirectory().createDirectory())
             return false;
 
+        stopWriter();
         const std::lock_guard<std::mutex> guard (fileLock);
+        drainLocked(); // lines of an earlier opening belong to the file being replaced
         if (stream.is_open())
             stream.close();
         stream.clear();
@@ -65,13 +148,16 @@ namespace quillotone
         stream << "=== MPE Record Log Started ===\n";
         stream.flush();
         open.store (1, std::memory_order_release);
+        startWriter();
         return true;
     }
 
     void DebugLog::closeLog()
     {
         open.store (0, std::memory_order_release);
+        stopWriter();
         const std::lock_guard<std::mutex> guard (fileLock);
+        drainLocked();
         if (stream.is_open())
         {
             stream << "=== STOPPED ===\n";
@@ -123,19 +209,14 @@ namespace quillotone
             const int channel = (meta.data[0] & 0x0F) + 1;
             const int d1 = meta.data[1] & 0x7F;
             const int d2 = meta.numBytes > 2 ? meta.data[2] & 0x7F : 0;
-            juce::String line;
             if (status == 0x90 || status == 0x80)
-                line << "RAW " << (status == 0x90 ? "ON " : "OFF") << " ch=" << channel << " note=" << d1
-                     << " vel=" << d2;
+                log.writef ("RAW %s ch=%d note=%d vel=%d", status == 0x90 ? "ON " : "OFF", channel, d1, d2);
             else if (status == 0xE0)
-                line << "RAW BEND ch=" << channel << " val=" << (d1 | (d2 << 7));
+                log.writef ("RAW BEND ch=%d val=%d", channel, d1 | (d2 << 7));
             else if (status == 0xD0)
-                line << "RAW PRESS ch=" << channel << " val=" << d1;
+                log.writef ("RAW PRESS ch=%d val=%d", channel, d1);
             else if (status == 0xB0 && d1 == 74)
-                line << "RAW SLIDE ch=" << channel << " val=" << d2;
-            else
-                continue;
-            log.writeLine (line);
+                log.writef ("RAW SLIDE ch=%d val=%d", channel, d2);
         }
     }
 } // namespace quillotone

@@ -2,10 +2,14 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
+#include <memory>
 #include <mutex>
+#include <thread>
 
 namespace juce
 {
@@ -17,6 +21,11 @@ namespace juce
 // the desktop opens it ("MPE_RECORD_LOG") and another closes it ("MPE_RECORD_STOP"), so support can
 // switch it without any setting. Writers test the open flag first and build their text only when
 // the log is open, so a closed log costs one atomic byte load per line.
+//
+// Lines are stamped when written and queued in a fixed ring; a writer thread of the log's own
+// puts them into the file, so a writer on the audio thread never touches the file, waits or
+// allocates (use writeLine with a char pointer or writef there). A full ring drops the line and
+// counts it.
 namespace quillotone
 {
     class DebugLog
@@ -38,16 +47,34 @@ namespace quillotone
 
         bool isOpen() const noexcept { return open.load (std::memory_order_acquire) != 0; }
 
+        static constexpr int maxLineBytes = 191;
+        static constexpr int ringSlots = 1024;
+
         // When open: the whole milliseconds since opening, "ms", two spaces, the text and a newline.
-        void writeLine (const juce::String& text);
+        // Longer lines are cut at maxLineBytes. Any thread; never waits or allocates.
+        void writeLine (const char* text) noexcept;
+        void writeLine (const juce::String& text) noexcept { writeLine (text.toRawUTF8()); }
+        // printf-style line, formatted on the stack only while the log is open (audio-thread safe).
+        template <typename... Args> void writef (const char* format, Args... args) noexcept
+        {
+            if (!isOpen())
+                return;
+            char line[maxLineBytes + 1];
+            std::snprintf (line, sizeof (line), format, args...);
+            writeLine (static_cast<const char*> (line));
+        }
         // For callers that already hold the text: the same check, then writeLine.
         void logIfEnabled (const juce::String& text);
-        // For writers on the audio thread: the line is built only while the log is open.
+        // For message-thread writers whose text is costly: built only while the log is open. The
+        // text is a juce::String, so the audio thread uses writef instead.
         template <typename BuildLine> void writeLazily (BuildLine&& build)
         {
             if (isOpen())
                 writeLine (build());
         }
+        // Puts every queued line into the file now (tests and the stop banner).
+        void flush();
+        uint32_t droppedLines() const noexcept { return dropped.load(); }
 
         // Opens the file (its folder is created when missing; the contents are replaced), restarts
         // the elapsed time at 0 and writes the start banner. False when the file cannot be opened.
@@ -64,11 +91,33 @@ namespace quillotone
         static juce::File defaultDesktopFolder();
 
     private:
+        struct Slot
+        {
+            std::atomic<uint32_t> sequence{0};
+            int64_t elapsedMs = 0;
+            char text[maxLineBytes + 1] = {};
+        };
+
+        void drainLocked();
+        void startWriter();
+        void stopWriter();
+
         const Clock clock;
         std::atomic<uint8_t> open{0};
-        std::mutex fileLock;
+        std::mutex fileLock; // the writer thread's and the message thread's, never the audio thread's
         std::ofstream stream;
         std::atomic<int64_t> startTimeNs{0};
+
+        // Bounded multi-producer queue: a slot is free for ticket t when its sequence is t, and
+        // holds a line for the reader when it is t + 1.
+        std::unique_ptr<std::array<Slot, ringSlots>> ring;
+        std::atomic<uint32_t> writeTicket{0};
+        uint32_t readTicket = 0; // under fileLock
+        std::atomic<uint32_t> dropped{0};
+
+        std::mutex writerLock;
+        std::thread writer;
+        std::atomic<bool> writerRunning{false};
 
         JUCE_DECLARE_NON_COPYABLE (DebugLog)
     };

@@ -13,7 +13,7 @@ namespace quillotone
         explicit PlayEngineDebugLog (DebugLog& target = DebugLog::instance()) noexcept : log (target) {}
 
         bool isOpen() const noexcept override { return log.isOpen(); }
-        void writeLine (const char* text) noexcept override { log.writeLine (juce::String (text)); }
+        void writeLine (const char* text) noexcept override { log.writeLine (text); }
 
     private:
         DebugLog& log;

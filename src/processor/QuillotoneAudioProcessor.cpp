@@ -1,5 +1,7 @@
 #include "processor/QuillotoneAudioProcessor.h"
 
+#include "processor/DebugLog.h"
+
 #include "editor/QuillotoneAudioProcessorEditor.h"
 #include "settings/AppSettings.h"
 
@@ -40,6 +42,8 @@ QuillotoneAudioProcessor::QuillotoneAudioProcessor (ProcessorVariant v)
         juce::Process::setPriority (juce::Process::HighPriority);
 
     loadMetronomeSounds();
+    // The process-wide debug log is made here, never first on the audio thread.
+    quillotone::DebugLog::instance();
     blockTimer = std::make_unique<BlockTimer> (*this);
     blockTimer->startTimerHz (30);
     setUpStateSwitchAndLinks();

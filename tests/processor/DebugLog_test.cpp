@@ -2,9 +2,12 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "support/AllocationGuard.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace
 {
@@ -181,6 +184,50 @@ namespace
         ASSERT_EQ (lines.size(), expected.size() + 2) << lines.joinIntoString ("\n");
         for (int i = 0; i < expected.size(); ++i)
             EXPECT_EQ (lines[i + 1].fromFirstOccurrenceOf ("ms  ", false, false), expected[i]);
+    }
+
+    // The audio block, the play engine and the recorder write while the log is open: no allocation,
+    // no file, and every line still arrives in order (also from several threads at once).
+    TEST_F (DebugLogFixture, AudioThreadWritersQueueWithoutAllocating)
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (2, 60, (juce::uint8)100), 0);
+        midi.ensureSize (64);
+        const std::string longLine (400, 'x');
+        const auto audioThreadWrites = [&]
+        {
+            traceHostMidi (log, midi);
+            log.writef ("VOICE_ON: ch=%d note=%d startBeat=%.4f", 3, 64, 1.5);
+            log.writeLine ("ENG path=MPE");
+            log.writeLine (longLine.c_str()); // cut, never overrun
+        };
+        ASSERT_TRUE (log.openLog (logFile));
+        EXPECT_NO_ALLOCATION (audioThreadWrites());
+        std::thread other ([&] {
+            for (int i = 0; i < 200; ++i)
+                log.writef ("other %d", i);
+        });
+        for (int i = 0; i < 200; ++i)
+            log.writef ("main %d", i);
+        other.join();
+        log.closeLog();
+
+        const auto lines = linesOf (logFile);
+        ASSERT_GE (lines.size(), 6);
+        EXPECT_EQ (lines[1], "0ms  RAW ON  ch=2 note=60 vel=100");
+        EXPECT_EQ (lines[2], "0ms  VOICE_ON: ch=3 note=64 startBeat=1.5000");
+        EXPECT_EQ (lines[3], "0ms  ENG path=MPE");
+        EXPECT_EQ (lines[4].length(), 5 + DebugLog::maxLineBytes);
+        int mainSeen = 0, otherSeen = 0;
+        for (const auto& l : lines)
+        {
+            if (l.startsWith ("0ms  main "))
+                EXPECT_EQ (l.getTrailingIntValue(), mainSeen++);
+            else if (l.startsWith ("0ms  other "))
+                EXPECT_EQ (l.getTrailingIntValue(), otherSeen++);
+        }
+        EXPECT_EQ (mainSeen + otherSeen + (int)log.droppedLines(), 400);
+        EXPECT_EQ (lines[lines.size() - 1], "=== STOPPED ===");
     }
 
     TEST (DebugLogProcess, TheProcessLogFollowsTheMarkersOnTheUsersDesktop)
