@@ -103,6 +103,7 @@ void QuillotoneAudioProcessor::prepareNotePlayback()
     blk.preparedSequence.store (sequence);
     blk.preparedVersion.store (snapshot.version());
     playedNotesCacheValid = true;
+    prepareTriggerPlayback();
 }
 
 void QuillotoneAudioProcessor::BlockTimer::timerCallback()
@@ -110,6 +111,8 @@ void QuillotoneAudioProcessor::BlockTimer::timerCallback()
     // Work the audio block asked for and may not do itself.
     if (owner.blk.notesNeedPreparing.exchange (false))
         owner.prepareNotePlayback();
+    owner.runTriggerHousekeeping();
+    owner.commitRecordedNotes();
 }
 
 //==================================================================================================
@@ -312,7 +315,8 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
                 break;
             }
 
-    // Trigger playback joins here once it exists; any other mode has no trigger state to keep.
+    // Trigger playback: played keys launch cues; the cue and route snapshots stay pinned to the end.
+    const auto triggerHold = runTriggerInput (host, numSamples);
 
     planTransport();
 
@@ -365,11 +369,13 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
     if (engineResyncRequest.exchange (false))
         blk.engine.requestResync();
 
-    // Trigger modulation and the multi-channel output mapping join here once they exist.
+    // Trigger modulation and the list trigger playback plays; the multi-channel mapping after the engine.
+    const auto playedList = runTriggerEngineInputs();
     blk.engine.renderBlock (
-        instrumentStream, std::span<const NoteData> (playedNotesCache),
+        instrumentStream, playedList,
         std::span<const quillotone::EngineStretch> (lastPlan.stretches, (size_t)lastPlan.numStretches), numSamples,
         lastPlan.plays);
+    runMultiChannelMapping (playedList);
 
     blk.interfaceRouter.noteEngineExpression (instrumentStream);
 
@@ -419,7 +425,8 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
 
     blk.effectivePlaying.store (lastPlan.effectivePlaying);
 
-    // MIDI recording joins here once it exists. MIDI learn sees every controller, bend and pressure.
+    // MIDI recording of what was played; MIDI learn sees every controller, bend and pressure.
+    runMidiRecording (numSamples);
     for (const auto meta : hostMidiWork)
     {
         const auto m = meta.getMessage();
@@ -584,7 +591,7 @@ void QuillotoneAudioProcessor::runPanicBranch (juce::AudioBuffer<float>& buffer,
         buffer.clear();
     interfaceOnlyMidi.clear();
     finishOutgoingMidi (hostMidi);
-    // The recorder's open notes are reset here once recording exists.
+    triggerBlock.recorder.resetOpenNotes();
 }
 
 bool QuillotoneAudioProcessor::runStopBranch (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& hostMidi)
@@ -603,6 +610,7 @@ bool QuillotoneAudioProcessor::runStopBranch (juce::AudioBuffer<float>& buffer, 
     engineResyncRequest.store (true);
 
     addHeldNoteOffs (instrumentStream);
+    finishStopBranchTriggers (triggerPlayback);
     metronome.deliverPendingNoteOff (instrumentStream, 0);
     if (triggerPlayback)
         return false;

@@ -1,5 +1,7 @@
 #include "processor/MidiRecorder.h"
 
+#include "processor/DebugLog.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -10,6 +12,30 @@ namespace quillotone
     {
         constexpr double none = std::numeric_limits<double>::quiet_NaN();
         constexpr double pendingMaxAgeMs = 100.0;
+
+        juce::String num (double v)
+        {
+            return juce::String (v, 4);
+        }
+
+        // The trace line of one played event while recording.
+        juce::String traceLine (const juce::MidiMessage& m, double beat, double recBeat, bool active, bool playing)
+        {
+            const juce::String ch (m.getChannel());
+            if (m.isNoteOn() || m.isNoteOff())
+                return juce::String ("MIDI ") + (m.isNoteOn() ? "NOTE_ON " : "NOTE_OFF") + " ch=" + ch +
+                       " note=" + juce::String (m.getNoteNumber()) + " vel=" + juce::String (m.getVelocity()) +
+                       " beat=" + num (beat) + " recBeat=" + num (recBeat) + " recActive=" + juce::String ((int)active) +
+                       " effPlaying=" + juce::String ((int)playing);
+            if (m.isController())
+                return "MIDI CC ch=" + ch + " cc=" + juce::String (m.getControllerNumber()) +
+                       " val=" + juce::String (m.getControllerValue()) + " beat=" + num (beat);
+            if (m.isChannelPressure())
+                return "MIDI AT ch=" + ch + " val=" + juce::String (m.getChannelPressureValue()) + " beat=" + num (beat);
+            if (m.isPitchWheel())
+                return "MIDI PB ch=" + ch + " val=" + juce::String (m.getPitchWheelValue()) + " beat=" + num (beat);
+            return {};
+        }
 
         bool anyValue (const std::vector<RecordedPoint>& list, double centre, double tolerance) noexcept
         {
@@ -356,6 +382,10 @@ namespace quillotone
                 beat = std::max (0.0, beat + settings.inputOffsetMs * 0.001 * block.tempo / 60.0);
             const double timeMs = block.nowMs + (double)meta.samplePosition / block.sampleRate * 1000.0;
             const auto m = meta.getMessage();
+            auto& log = DebugLog::instance();
+            if (log.isOpen())
+                if (const auto line = traceLine (m, beat, lastRecordBeat, true, block.effectivePlaying); line.isNotEmpty())
+                    log.writeLine (line);
             handleEvent (m, beat, timeMs, sent);
             recordCc (m, beat);
         }
@@ -413,7 +443,17 @@ namespace quillotone
             {
                 pend = {none, none, none, 0.0};
                 if (auto* r = findOpenNote (ch, m.getNoteNumber()))
+                {
+                    DebugLog::instance().writeLazily (
+                        [&]
+                        {
+                            return "VOICE_OFF: ch=" + juce::String (ch) + " note=" + juce::String (r->note) +
+                                   " start=" + num (r->start) + " len=" + num (beat - r->start) +
+                                   " pitchPts=" + juce::String ((int)r->pitch.size()) +
+                                   " pressPts=" + juce::String ((int)r->pressure.size());
+                        });
                     closeAndPush (*r, beat);
+                }
             }
             else if (m.isNoteOn())
             {
@@ -424,6 +464,12 @@ namespace quillotone
                     for (auto& c : curves)
                         if (c.active && (r == nullptr || c.start < r->start))
                             r = &c;
+                    DebugLog::instance().writeLazily (
+                        [&]
+                        {
+                            return "POOL_FULL: evicted oldest voice ch=" + juce::String (r->channel) +
+                                   " note=" + juce::String (r->note);
+                        });
                     closeAndPush (*r, beat);
                 }
                 const bool fresh = timeMs - pend.timeMs <= pendingMaxAgeMs;
@@ -431,6 +477,12 @@ namespace quillotone
                 const double slide = fresh && !std::isnan (pend.slide) ? pend.slide : 0.5;
                 const double pan = fresh && !std::isnan (pend.pan) ? pend.pan : 0.5;
                 pend = {none, none, none, 0.0};
+                DebugLog::instance().writeLazily (
+                    [&]
+                    {
+                        return "VOICE_ON: ch=" + juce::String (ch) + " note=" + juce::String (m.getNoteNumber()) +
+                               " vel=" + juce::String (m.getVelocity()) + " startBeat=" + num (beat);
+                    });
                 openCurveNote (*r, ch, m.getNoteNumber(), m.getVelocity(), beat);
                 r->pitch.push_back ({beat, managerBend});
                 r->pressure.push_back ({beat, pressure});

@@ -183,6 +183,8 @@ void QuillotoneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerB
     reserveMidi (blk.deviceMidi, secondHalfBytes);
     blk.engine.prepare();
     blk.instrument.lastSynthTempo = 0.0;
+    // A CLAP host hears every held note end before the next converted block.
+    clapNotes.requestReset();
     prepareNotePlayback();
 }
 
@@ -190,6 +192,7 @@ void QuillotoneAudioProcessor::releaseResources()
 {
     const juce::ScopedLock sl (processorLock);
     engineResyncRequest.store (true);
+    clapNotes.requestReset();
 }
 
 void QuillotoneAudioProcessor::loadMetronomeSounds()
@@ -344,6 +347,7 @@ void QuillotoneAudioProcessor::applySketchSettings() noexcept
     blk.managerBendRange.store (sketch.mpeManagerBendRange);
     blk.managerWheel.store (sketch.mpeWheelEnabled);
     blk.playbackMode.store (sketch.playbackMode);
+    triggerBlock.applySettings (sketch);
 }
 
 //==================================================================================================

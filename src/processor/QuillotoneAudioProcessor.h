@@ -2,6 +2,7 @@
 
 #include "processor/AudioBlockState.h"
 #include "processor/BlockTransport.h"
+#include "processor/ClapNoteEvents.h"
 #include "processor/HostParameters.h"
 #include "processor/InterfaceMidiRing.h"
 #include "processor/ProcessorIdentity.h"
@@ -9,6 +10,7 @@
 #include "processor/SketchDocumentState.h"
 #include "processor/SketchSettings.h"
 #include "processor/TransportState.h"
+#include "processor/TriggerBlock.h"
 
 #include "processor/BlockStatistics.h"
 #include "processor/Metronome.h"
@@ -346,6 +348,23 @@ public:
     // after editing notes.
     void prepareNotePlayback();
 
+    // Trigger playback, MIDI recording and the multi-channel output (TriggerBlock.cpp). Housekeeping
+    // applies a learned cue note and prunes the retired snapshots; committing moves the recorded notes
+    // into the live sketch. Both run on the message thread (the processor's timer calls them).
+    quillotone::TriggerBlockState& getTriggerBlock() noexcept { return triggerBlock; }
+    void runTriggerHousekeeping();
+    int commitRecordedNotes();
+
+    // CLAP outbound events and capability answers (ClapOutput.cpp), for a CLAP wrapper to forward to.
+    // The events call runs on the audio thread after each block.
+    void addOutboundEventsToQueue (quillotone::clap::OutputEventQueue& queue, const juce::MidiBuffer& blockMidi,
+                                   int sampleOffset) noexcept;
+    bool supportsOutboundEvents() const noexcept;
+    bool isInputMainPort (int portIndex) const noexcept { return quillotone::clapcaps::isInputMainPort (portIndex); }
+    bool supportsClapNoteDialect (bool isInputPort) const;
+    bool prefersClapNoteDialect (bool isInputPort) const;
+    const quillotone::ClapNoteConverter& getClapNoteConverter() const noexcept { return clapNotes; }
+
 private:
     void mappableSlotChanged (int slotIndex, float newValue) noexcept override;
     // Steps of the audio block (AudioBlock.cpp).
@@ -473,6 +492,16 @@ private:
         QuillotoneAudioProcessor& owner;
     };
     std::unique_ptr<BlockTimer> blockTimer;
+    // Trigger playback, MIDI recording and the multi-channel output mapping (TriggerBlock.cpp).
+    quillotone::TriggerBlockState triggerBlock;
+    quillotone::TriggerPlaybackSettings loadTriggerSettings() const noexcept;
+    void prepareTriggerPlayback();
+    quillotone::TriggerBlockHold runTriggerInput (const quillotone::HostTransport& host, int numSamples);
+    std::span<const NoteData> runTriggerEngineInputs() noexcept;
+    void runMultiChannelMapping (std::span<const NoteData> played) noexcept;
+    void finishStopBranchTriggers (bool triggerPlayback) noexcept;
+    void runMidiRecording (int numSamples) noexcept;
+    quillotone::ClapNoteConverter clapNotes;
     // State switching, auditions, the preview overlay and links (ProcessorLinks.cpp).
     void setUpStateSwitchAndLinks();
     void tearDownStateSwitchAndLinks();

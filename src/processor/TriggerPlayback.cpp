@@ -1,5 +1,7 @@
 #include "processor/TriggerPlayback.h"
 
+#include "processor/DebugLog.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -124,7 +126,14 @@ namespace quillotone
             return cue.beat + cue.loopDur;
         if (cue.endBeat > cue.beat)
             return cue.endBeat;
-        return notesEndInBars (cue.beat, notes, beatsPerBar);
+        // The notes sounding from the cue on, at least a bar and at most 64 beats, in whole bars.
+        const double bar = beatsPerBar > 0.0 ? beatsPerBar : 4.0;
+        double end = cue.beat;
+        for (const auto& n : notes)
+            if (noteEnd (n) > cue.beat && n.startBeat < cue.beat + 64.0)
+                end = std::max (end, noteEnd (n));
+        end = std::clamp (end, cue.beat + bar, cue.beat + 64.0);
+        return cue.beat + std::ceil ((end - cue.beat) / bar - 1e-9) * bar;
     }
 
     //==============================================================================================
@@ -417,12 +426,19 @@ namespace quillotone
         t.active = true;
         t.monoMode = !settings.polyMode;
         t.loopWhileHeld = settings.loopWhileHeld;
-        double last = 0.0;
-        for (const auto& n : playedNotes)
-            last = std::max (last, noteEnd (n));
-        t.lastPlayedNoteEnd = last;
+        auto lastEndWithin = [&] (double from, double to)
+        {
+            double last = 0.0;
+            for (const auto& n : playedNotes)
+                if (noteEnd (n) > from && n.startBeat < to)
+                    last = std::max (last, noteEnd (n));
+            return last;
+        };
+        t.lastPlayedNoteEnd = lastEndWithin (-std::numeric_limits<double>::infinity(),
+                                             std::numeric_limits<double>::infinity());
         t.hasCue = false;
-        if (currentCue < 0)
+        // Poly slots keep their own timing: the transport itself never folds at a cue.
+        if (currentCue < 0 || settings.polyMode)
             return;
         if (cues == nullptr || cues->count == 0)
         {
@@ -440,6 +456,23 @@ namespace quillotone
         t.cueStart = c.beat;
         t.cueEnd = monoCueEnd (c, playedNotes, settings.beatsPerBar);
         t.cueLoopBack = c.loopBack;
+        // What a mono cue plays is its window of the sketch; playing once ends after its last note.
+        t.lastPlayedNoteEnd = lastEndWithin (t.cueStart, t.cueEnd);
+    }
+
+    std::span<const NoteData> TriggerPlayback::cueWindow (std::span<const NoteData> played, double cueStart,
+                                                          double cueEnd) noexcept
+    {
+        mergedCount = 0;
+        for (const auto& n : played)
+        {
+            if (!(noteEnd (n) > cueStart && n.startBeat < cueEnd))
+                continue;
+            if (mergedCount >= pool.size())
+                break; // the prepared room is the limit
+            copyInto (pool[mergedCount++], n);
+        }
+        return {pool.data(), mergedCount};
     }
 
     void TriggerPlayback::applyWrapShift (double shift) noexcept
@@ -493,6 +526,13 @@ namespace quillotone
         copy.referenceEndBeat = gateEnd;
         copy.referenceStartBeat = reference;
         copy.id = packEventTag (n.id, slot, pass);
+        DebugLog::instance().writeLazily (
+            [&]
+            {
+                return "  TRIG emit slot=" + juce::String (slot) + " k=" + juce::String (pass) +
+                       " note=" + juce::String (n.noteNumber) + " appearAt=" + juce::String (start, 4) +
+                       " gateEnd=" + juce::String (w1, 4) + " id=" + juce::String (copy.id);
+            });
     }
 
     std::span<const NoteData> TriggerPlayback::mergePolyNotes (std::span<const NoteData> played, double blockStart,
@@ -571,6 +611,15 @@ namespace quillotone
                 {
                     const int kStart = std::max (1, (int)std::floor ((blockStart - cueEnd) / section) + 1);
                     const int kEnd = std::min (kStart + 4, (int)std::ceil ((blockEnd - cueEnd) / section) + 1);
+                    DebugLog::instance().writeLazily (
+                        [&]
+                        {
+                            return "TRIG window slot=" + juce::String (si) + " kStart=" + juce::String (kStart) +
+                                   " kEnd=" + juce::String (kEnd) + " kBase=" + juce::String (cueEnd, 4) +
+                                   " loopSection=" + juce::String (section, 4) + " lbo=" + juce::String (loopOffset, 4) +
+                                   " block=[" + juce::String (blockStart, 4) + "," + juce::String (blockEnd, 4) + ")" +
+                                   (kEnd == kStart + 4 ? "  <<< PASS CAP HIT" : "");
+                        });
                     for (int k = kStart; k <= kEnd; ++k)
                         emit (n, si, k, loopOffset, cueEnd + (k - 1) * section, cueEnd + k * section, relStart, relEnd,
                               clip, slot, section, blockStart, blockEnd, settings);
