@@ -113,6 +113,7 @@ void QuillotoneAudioProcessor::BlockTimer::timerCallback()
         owner.prepareNotePlayback();
     owner.runTriggerHousekeeping();
     owner.commitRecordedNotes();
+    owner.commitRecordedEvents();
 }
 
 //==================================================================================================

@@ -350,10 +350,12 @@ public:
 
     // Trigger playback, MIDI recording and the multi-channel output (TriggerBlock.cpp). Housekeeping
     // applies a learned cue note and prunes the retired snapshots; committing moves the recorded notes
-    // into the live sketch. Both run on the message thread (the processor's timer calls them).
+    // and CC-lane values into the live sketch. All run on the message thread (the processor's timer
+    // calls them), which is the rings' only reader.
     quillotone::TriggerBlockState& getTriggerBlock() noexcept { return triggerBlock; }
     void runTriggerHousekeeping();
     int commitRecordedNotes();
+    int commitRecordedEvents();
 
     // CLAP outbound events and capability answers (ClapOutput.cpp), for a CLAP wrapper to forward to.
     // The events call runs on the audio thread after each block.

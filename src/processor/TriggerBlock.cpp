@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 
 namespace
 {
@@ -212,5 +213,30 @@ int QuillotoneAudioProcessor::commitRecordedNotes()
     for (auto& n : notes)
         liveSequence.insertNote (std::move (n));
     liveSequence.endBatch();
+    return count;
+}
+
+int QuillotoneAudioProcessor::commitRecordedEvents()
+{
+    std::vector<quillotone::RecordedEvent> events;
+    const int count = triggerBlock.recorder.drainRecordedEvents (events);
+    if (count == 0)
+        return 0;
+    // Each value joins the lane that asked for its controller and channel; a lane deleted meanwhile
+    // lets its values go.
+    const auto lanes = liveSequence.getCCLanes();
+    std::map<int, std::vector<AutomationPoint>> byLane;
+    for (const auto& e : events)
+        for (const auto& lane : lanes)
+            if (lane.ccNumber == e.source && lane.channel == e.channel)
+            {
+                AutomationPoint p;
+                p.time = e.beat;
+                p.value = e.value;
+                byLane[lane.id].push_back (p);
+                break;
+            }
+    for (const auto& [laneId, points] : byLane)
+        liveSequence.addCCPoints (laneId, points);
     return count;
 }

@@ -449,19 +449,30 @@ namespace
         EXPECT_TRUE (recorded().empty()) << "nothing of the dropped notes arrives later";
     }
 
-    TEST_F (TriggerBlockTest, RecordedNotesAreCommittedToTheSketchOnTheMessageThread)
+    TEST_F (TriggerBlockTest, RecordedNotesAndLaneValuesAreCommittedToTheSketchOnTheMessageThread)
     {
+        const int lane = processor.getLiveSequence().addCCLane (11, "Expression", 0);
+        processor.getTriggerBlock().recorder.setCcRecordLanes ({{11, 1}});
         armRecording (false);
         processor.setInternalPosition (0.0);
         processor.startInternalTransport();
         block ({{on (1, 67), 0}});
         blocks (3);
-        block ({{off (1, 67), 0}});
+        block ({{juce::MidiMessage::controllerEvent (1, 11, 127), 0}, {off (1, 67), 256}});
+        const double valueBeat = processor.getInternalPosition() - blockBeats;
+
         EXPECT_EQ (processor.commitRecordedNotes(), 1);
         const auto sketch = processor.getLiveSequence().getNotes();
         ASSERT_EQ (sketch.size(), 1u);
         EXPECT_EQ (sketch[0].noteNumber, 67);
         EXPECT_EQ (processor.commitRecordedNotes(), 0);
+
+        EXPECT_EQ (processor.commitRecordedEvents(), 1);
+        const auto found = processor.getLiveSequence().findCCLane (lane);
+        ASSERT_TRUE (found.has_value());
+        ASSERT_EQ (found->points.size(), 1u);
+        EXPECT_NEAR (found->points[0].time, valueBeat, 1e-9);
+        EXPECT_DOUBLE_EQ (found->points[0].value, 1.0);
     }
 
     //==============================================================================================
