@@ -44,8 +44,19 @@ quillotone::TriggerBlockHold QuillotoneAudioProcessor::runTriggerInput (const qu
                                                                        int numSamples)
 {
     auto& tb = triggerBlock;
-    // A cue whose note the trigger interface is learning takes the first played note-on.
+    // A cue whose note the trigger interface is learning takes the first played note-on, or else the
+    // first one the interface is about to play (left in its ring).
     tb.playback.learnCueNote (hostMidiWork, tb.publisher);
+    const int learnTarget = tb.publisher.getCueLearnTarget();
+    if (learnTarget >= 0 && learnTarget < quillotone::maxTriggerCues && !tb.publisher.isCueNoteRequestPending())
+        uiMidi.peek (
+            [&] (const auto& e)
+            {
+                if (e.size < 3 || (e.bytes[0] & 0xF0) != 0x90 || e.bytes[2] == 0)
+                    return false;
+                tb.publisher.requestCueNote (learnTarget, e.bytes[1], e.bytes[2], tb.publisher.getCueLearnToken());
+                return true;
+            });
 
     const bool triggerPlayback = blk.playbackMode.load() == 1;
     trigger.active = triggerPlayback;

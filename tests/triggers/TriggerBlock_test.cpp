@@ -272,6 +272,32 @@ namespace
         EXPECT_FALSE (processor.isInternalTransportPlaying());
     }
 
+    TEST_F (TriggerBlockTest, PressureRouteModulatesThePlayingCueWhileTheGateIsOpen)
+    {
+        triggerMode (false);
+        TriggerModRoute route;
+        route.source = 2;
+        route.target = 2;
+        route.outMin = 0.0;
+        route.outMax = 1.0;
+        route.anchor = 0.0;
+        processor.getTriggerModRoutes() = {route};
+        cues ({cueAt (60, 0.0)});
+        auto& common = processor.getPlayEngine().getCommonModulation();
+
+        block ({{on (2, 60), 0}});
+        block ({{juce::MidiMessage::channelPressureChange (2, 127), 0}});
+        EXPECT_FLOAT_EQ (common.pressureOffset, 1.0f);
+        bool pressureLeft = false;
+        for (const auto e : out())
+            pressureLeft = pressureLeft || (e.getMessage().isChannelPressure() && e.getMessage().getChannel() == 2);
+        EXPECT_FALSE (pressureLeft) << "the routed pressure is consumed";
+
+        block ({{off (2, 60), 0}});
+        block();
+        EXPECT_FLOAT_EQ (common.pressureOffset, 0.0f) << "a closed gate leaves the engine neutral";
+    }
+
     TEST_F (TriggerBlockTest, LeavingTriggerPlaybackClearsHeldKeysAndTheClipPlayer)
     {
         triggerMode (false);
@@ -309,6 +335,13 @@ namespace
         const auto* published = publisher.pinCues();
         EXPECT_EQ (published->entries[0].note, 64) << "the audio thread sees the learned note";
         publisher.releaseCues();
+
+        // A note the interface plays is learned too when nothing was played from outside.
+        publisher.setCueLearnTarget (1, 8);
+        processor.pushUiMidi (on (16, 67));
+        block();
+        processor.runTriggerHousekeeping();
+        EXPECT_EQ (processor.getTriggerCues()[1].note, 67);
     }
 
     //==============================================================================================
