@@ -114,6 +114,7 @@ void QuillotoneAudioProcessor::BlockTimer::timerCallback()
     owner.runTriggerHousekeeping();
     owner.commitRecordedNotes();
     owner.commitRecordedEvents();
+    owner.reportLatency();
 }
 
 //==================================================================================================

@@ -35,6 +35,7 @@ QuillotoneAudioProcessor::QuillotoneAudioProcessor (ProcessorVariant v)
 
     chooseInterfaceScale();
     addHostParameters();
+    setUpParameterMapping();
 
     if (runningAsStandalone())
         juce::Process::setPriority (juce::Process::HighPriority);
@@ -45,7 +46,7 @@ QuillotoneAudioProcessor::QuillotoneAudioProcessor (ProcessorVariant v)
     setUpStateSwitchAndLinks();
 
     auto& settings = AppSettings::instance();
-    clapNoteExpressions.store (settings.getClapNoteExpressions() && juce::PluginHostType().isBitwigStudio());
+    clapNoteExpressions.store (settings.getClapNoteExpressions() && quillotone::isHostBitwig());
     interfaceMidiRouting.store (juce::jlimit (0, 2, settings.previewsToMidiOut));
 
     // Only the standalone program checks itself; the plug-ins never look for the option.

@@ -3,6 +3,7 @@
 #include "processor/AudioBlockState.h"
 #include "processor/BlockTransport.h"
 #include "processor/ClapNoteEvents.h"
+#include "processor/HostParameterMapping.h"
 #include "processor/HostParameters.h"
 #include "processor/InterfaceMidiRing.h"
 #include "processor/ProcessorIdentity.h"
@@ -367,6 +368,13 @@ public:
     bool prefersClapNoteDialect (bool isInputPort) const;
     const quillotone::ClapNoteConverter& getClapNoteConverter() const noexcept { return clapNotes; }
 
+    // Where mapped host parameters go (ProcessorParameterMapping.cpp): the default table, FX mixes and
+    // the latency report (message thread; the report never waits for the audio block).
+    quillotone::HostParameterMapping& getParameterMapping() noexcept { return *parameterMapping; }
+    void clearParamMappings() { parameterMapping->clearParamMappings(); }
+    int mapFxMix (int fxSlot, const juce::String& name) { return parameterMapping->mapFxMix (fxSlot, name); }
+    void reportLatency() { parameterMapping->reportLatency(); }
+
 private:
     void mappableSlotChanged (int slotIndex, float newValue) noexcept override;
     // Steps of the audio block (AudioBlock.cpp).
@@ -504,6 +512,9 @@ private:
     void finishStopBranchTriggers (bool triggerPlayback) noexcept;
     void runMidiRecording (int numSamples) noexcept;
     quillotone::ClapNoteConverter clapNotes;
+    std::unique_ptr<quillotone::MappingHost> parameterMappingHost;
+    std::unique_ptr<quillotone::HostParameterMapping> parameterMapping;
+    void setUpParameterMapping();
     // State switching, auditions, the preview overlay and links (ProcessorLinks.cpp).
     void setUpStateSwitchAndLinks();
     void tearDownStateSwitchAndLinks();

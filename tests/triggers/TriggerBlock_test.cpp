@@ -344,6 +344,25 @@ namespace
         EXPECT_EQ (processor.getTriggerCues()[1].note, 67);
     }
 
+    TEST (TriggerCueLoading, ASketchWithTwentyCuesKeepsTheFirstSixteen)
+    {
+        QuillotoneAudioProcessor source;
+        for (int i = 0; i < 20; ++i)
+            source.getTriggerCues().push_back (cueAt (40 + i, 4.0 * i));
+        juce::MemoryBlock state;
+        source.getStateInformation (state);
+
+        QuillotoneAudioProcessor loaded;
+        loaded.setStateInformation (state.getData(), (int)state.getSize());
+        ASSERT_EQ (loaded.getTriggerCues().size(), 16u);
+        EXPECT_EQ (loaded.getTriggerCues().back().note, 55);
+        auto& publisher = loaded.getTriggerBlock().publisher;
+        const auto* published = publisher.pinCues();
+        EXPECT_EQ (published->count, 16);
+        EXPECT_EQ (published->entries[15].note, 55);
+        publisher.releaseCues();
+    }
+
     //==============================================================================================
     // MIDI recording.
 
