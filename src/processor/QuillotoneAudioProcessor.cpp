@@ -169,6 +169,9 @@ void QuillotoneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerB
     reserveMidi (interfaceOnlyMidi, interfaceOnlyBytes);
     reserveMidi (instrumentSwitchMidi, instrumentSwitchBytes);
 
+    // No trigger slot, and no key held for one, outlives a new prepare.
+    triggerBlock.playback.resetAll();
+    blk.heldInput.clearAll();
     for (auto* list : {&mergedTriggerNotes, &playedNotesCache, &triggerPlayListA, &triggerPlayListB})
         list->reserve (512);
     playedNotesCacheValid = false;
