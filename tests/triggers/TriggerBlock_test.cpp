@@ -1,6 +1,7 @@
 // Trigger playback, MIDI recording and the multi-channel output, driven through processBlock with a
 // fake play head. Every block runs under the allocation guard.
 
+#include "processor/DebugLog.h"
 #include "processor/QuillotoneAudioProcessor.h"
 
 #include "support/AllocationGuard.h"
@@ -525,6 +526,36 @@ namespace
         ASSERT_EQ (found->points.size(), 1u);
         EXPECT_NEAR (found->points[0].time, valueBeat, 1e-9);
         EXPECT_DOUBLE_EQ (found->points[0].value, 1.0);
+    }
+
+    TEST (TriggerBlockTrace, AnOpenDebugLogTracesTheRecordedEvents)
+    {
+        // The process-wide log, opened into the test's own folder and closed again at the end.
+        const auto logFile = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("rec.log");
+        auto& log = DebugLog::instance();
+        ASSERT_TRUE (log.openLog (logFile));
+
+        QuillotoneAudioProcessor processor;
+        processor.prepareToPlay (rate, blockSize);
+        processor.getTriggerBlock().record.armed.store (true);
+        processor.setInternalPosition (0.0);
+        processor.startInternalTransport();
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        midi.addEvent (on (2, 60, 90), 0);
+        processor.processBlock (buffer, midi);
+        midi.clear();
+        midi.addEvent (juce::MidiMessage::channelPressureChange (2, 40), 0);
+        midi.addEvent (off (2, 60), 100);
+        processor.processBlock (buffer, midi);
+        log.closeLog();
+
+        const auto text = logFile.loadFileAsString();
+        EXPECT_TRUE (text.contains ("MIDI NOTE_ON  ch=2 note=60 vel=90 beat=0.0000")) << text;
+        EXPECT_TRUE (text.contains ("VOICE_ON: ch=2 note=60 vel=90 startBeat=0.0000")) << text;
+        EXPECT_TRUE (text.contains ("MIDI AT ch=2 val=40")) << text;
+        EXPECT_TRUE (text.contains ("MIDI NOTE_OFF ch=2 note=60")) << text;
+        EXPECT_TRUE (text.contains ("VOICE_OFF: ch=2 note=60 start=0.0000")) << text;
     }
 
     //==============================================================================================
