@@ -35,13 +35,15 @@ namespace quillotone
 
     void TriggerPlayback::prepare (std::span<const NoteData> played, size_t poolSize, int midiBytes)
     {
-        size_t pitch = 0, pressure = 0, slide = 0, pan = 0;
+        size_t pitch = 0, pressure = 0, slide = 0, pan = 0, gradient = 0, colours = 0;
         for (const auto& n : played)
         {
             pitch = std::max (pitch, n.pitchPoints.size());
             pressure = std::max (pressure, n.pressurePoints.size());
             slide = std::max (slide, n.slidePoints.size());
             pan = std::max (pan, n.panPoints.size());
+            gradient = std::max (gradient, n.exprGradientStops.size());
+            colours = std::max (colours, n.colourStops.size());
         }
         if (pool.size() < poolSize)
             pool.resize (poolSize);
@@ -51,6 +53,8 @@ namespace quillotone
             n.pressurePoints.reserve (pressure);
             n.slidePoints.reserve (slide);
             n.panPoints.reserve (pan);
+            n.exprGradientStops.reserve (gradient);
+            n.colourStops.reserve (colours);
         }
         passThrough.ensureSize ((size_t)midiBytes);
     }

@@ -244,6 +244,29 @@ namespace
         EXPECT_EQ (processor.getPlayEngine().getActiveCount(), 7);
     }
 
+    TEST_F (TriggerBlockTest, PolySlotsCopyNotesWithLongCurvesWithoutAllocating)
+    {
+        triggerMode (true);
+        NoteData n;
+        n.noteNumber = 62;
+        n.startBeat = 0.0;
+        n.lengthBeats = 8.0;
+        for (int i = 0; i < 300; ++i)
+        {
+            PitchPoint p;
+            p.time = i / 300.0;
+            p.value = std::sin (i * 0.1);
+            n.pitchPoints.push_back (p);
+        }
+        n.colourStops.resize (3);
+        processor.getLiveSequence().insertNote (n);
+        processor.prepareNotePlayback();
+
+        block ({{on (2, 40), 0}, {on (2, 41), 5}});
+        blocks (20);
+        EXPECT_EQ (processor.getPlayEngine().getActiveCount(), 2);
+    }
+
     TEST_F (TriggerBlockTest, ClipPlayerChasesItsNoteAndTheCueStartsThatFarIn)
     {
         triggerMode (false);
