@@ -3,6 +3,7 @@
 
 #include "processor/DebugLog.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "settings/AppSettings.h"
 
 #include "support/AllocationGuard.h"
 
@@ -508,6 +509,35 @@ namespace
         for (const auto& p : list[0].pitchPoints)
             highest = std::max (highest, p.value);
         EXPECT_NEAR (highest, 8191.0 / 8192.0 * processor.getEffectivePitchBendRange(), 1e-9);
+    }
+
+    TEST_F (TriggerBlockTest, InputTimingOffsetMovesTheRecordedNotes)
+    {
+        struct Case
+        {
+            int offsetMs;
+            double shift; // beats at 120 bpm
+        };
+        // A negative offset never moves a note before the sketch's start.
+        for (const auto& c : {Case{100, 0.2}, Case{-50, -0.1}, Case{-5000, -10.0}})
+        {
+            SCOPED_TRACE (c.offsetMs);
+            AppSettings::instance().recordOffsetMs = c.offsetMs;
+            processor.prepareToPlay (rate, blockSize);
+            AppSettings::instance().recordOffsetMs = 0;
+            armRecording (false);
+            processor.setInternalPosition (2.0);
+            processor.startInternalTransport();
+            block ({{on (1, 60), 0}});
+            blocks (10);
+            block ({{off (1, 60), 0}});
+            processor.stopInternalTransport();
+            block();
+
+            const auto list = recorded();
+            ASSERT_EQ (list.size(), 1u);
+            EXPECT_NEAR (list[0].startBeat, std::max (0.0, 2.0 + c.shift), 1e-9);
+        }
     }
 
     TEST_F (TriggerBlockTest, PanicDropsTheOpenRecordedNotes)
