@@ -25,13 +25,14 @@ namespace quillotone
             if (m.isNoteOn() || m.isNoteOff())
                 return juce::String ("MIDI ") + (m.isNoteOn() ? "NOTE_ON " : "NOTE_OFF") + " ch=" + ch +
                        " note=" + juce::String (m.getNoteNumber()) + " vel=" + juce::String (m.getVelocity()) +
-                       " beat=" + num (beat) + " recBeat=" + num (recBeat) + " recActive=" + juce::String ((int)active) +
-                       " effPlaying=" + juce::String ((int)playing);
+                       " beat=" + num (beat) + " recBeat=" + num (recBeat) +
+                       " recActive=" + juce::String ((int)active) + " effPlaying=" + juce::String ((int)playing);
             if (m.isController())
                 return "MIDI CC ch=" + ch + " cc=" + juce::String (m.getControllerNumber()) +
                        " val=" + juce::String (m.getControllerValue()) + " beat=" + num (beat);
             if (m.isChannelPressure())
-                return "MIDI AT ch=" + ch + " val=" + juce::String (m.getChannelPressureValue()) + " beat=" + num (beat);
+                return "MIDI AT ch=" + ch + " val=" + juce::String (m.getChannelPressureValue()) +
+                       " beat=" + num (beat);
             if (m.isPitchWheel())
                 return "MIDI PB ch=" + ch + " val=" + juce::String (m.getPitchWheelValue()) + " beat=" + num (beat);
             return {};
@@ -384,7 +385,8 @@ namespace quillotone
             const auto m = meta.getMessage();
             auto& log = DebugLog::instance();
             if (log.isOpen())
-                if (const auto line = traceLine (m, beat, lastRecordBeat, true, block.effectivePlaying); line.isNotEmpty())
+                if (const auto line = traceLine (m, beat, lastRecordBeat, true, block.effectivePlaying);
+                    line.isNotEmpty())
                     log.writeLine (line);
             handleEvent (m, beat, timeMs, sent);
             recordCc (m, beat);
@@ -465,8 +467,7 @@ namespace quillotone
                         if (c.active && (r == nullptr || c.start < r->start))
                             r = &c;
                     DebugLog::instance().writeLazily (
-                        [&]
-                        {
+                        [&] {
                             return "POOL_FULL: evicted oldest voice ch=" + juce::String (r->channel) +
                                    " note=" + juce::String (r->note);
                         });

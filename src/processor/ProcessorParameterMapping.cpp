@@ -6,20 +6,20 @@
 
 namespace
 {
-struct ParameterMappingHost final : quillotone::MappingHost
-{
-    explicit ParameterMappingHost (QuillotoneAudioProcessor& p) : processor (p) {}
-
-    void announceParameterInfoChanged() override
+    struct ParameterMappingHost final : quillotone::MappingHost
     {
-        processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withParameterInfoChanged (true));
-    }
-    int getRequestedInstrumentKind() const noexcept override { return processor.getRequestedInstrumentKind(); }
-    int getReportedLatencySamples() const noexcept override { return processor.getLatencySamples(); }
-    void setReportedLatencySamples (int samples) override { processor.setLatencySamples (samples); }
+        explicit ParameterMappingHost (QuillotoneAudioProcessor& p) : processor (p) {}
 
-    QuillotoneAudioProcessor& processor;
-};
+        void announceParameterInfoChanged() override
+        {
+            processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withParameterInfoChanged (true));
+        }
+        int getRequestedInstrumentKind() const noexcept override { return processor.getRequestedInstrumentKind(); }
+        int getReportedLatencySamples() const noexcept override { return processor.getLatencySamples(); }
+        void setReportedLatencySamples (int samples) override { processor.setLatencySamples (samples); }
+
+        QuillotoneAudioProcessor& processor;
+    };
 } // namespace
 
 void QuillotoneAudioProcessor::setUpParameterMapping()
@@ -30,4 +30,3 @@ void QuillotoneAudioProcessor::setUpParameterMapping()
     parameterMapping->setBuiltInSynth (&builtInSynth);
     setParameterMappingTarget (parameterMapping.get());
 }
-

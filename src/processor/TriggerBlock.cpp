@@ -41,7 +41,7 @@ void QuillotoneAudioProcessor::prepareTriggerPlayback()
 
 //==================================================================================================
 quillotone::TriggerBlockHold QuillotoneAudioProcessor::runTriggerInput (const quillotone::HostTransport& host,
-                                                                       int numSamples)
+                                                                        int numSamples)
 {
     auto& tb = triggerBlock;
     // A cue whose note the trigger interface is learning takes the first played note-on, or else the
@@ -135,8 +135,8 @@ std::span<const NoteData> QuillotoneAudioProcessor::runTriggerEngineInputs() noe
             quillotone::DebugLog::instance().writeLazily (
                 []
                 {
-                    return juce::String (
-                        "TRIG poly rest block: cue held, merged empty -> engine gets silence (was: whole-roll fallback)");
+                    return juce::String ("TRIG poly rest block: cue held, merged empty -> engine gets silence (was: "
+                                         "whole-roll fallback)");
                 });
         tb.polyDisplayBeat.store (tb.playback.displayBeat (lastPlan.position));
     }

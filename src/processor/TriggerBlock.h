@@ -18,13 +18,13 @@ namespace quillotone
 {
     // What the audio block keeps for trigger playback, MIDI recording and the multi-channel output
     // mapping (TriggerBlock.cpp): the settings it loads every block, the published cue and route
-    // snapshots, and the audio-thread pieces. Everything is sized at construction or by the message
+    // snapshots, and the objects the audio thread runs. Everything is sized at construction or by the message
     // thread's prepare, so the block never allocates for it.
     struct TriggerBlockState
     {
         // Sketch settings the block loads (message thread writes through applySettings).
-        std::atomic<int> polyMode{0};      // "triggerPolyMode"
-        std::atomic<int> triggerNote{-1};  // "triggerNote"
+        std::atomic<int> polyMode{0};          // "triggerPolyMode"
+        std::atomic<int> triggerNote{-1};      // "triggerNote"
         std::atomic<bool> loopWhileHeld{true}; // "triggerLoopWhileHeld"
         std::atomic<bool> tieAtLoop{false};    // "triggerTieAtLoop"
         std::atomic<bool> multiChannelOut{false};
@@ -74,9 +74,7 @@ namespace quillotone
             routes = p.pinRoutes();
         }
         TriggerBlockHold (TriggerBlockHold&& other) noexcept
-            : publisher (std::exchange (other.publisher, nullptr)),
-              cues (other.cues),
-              routes (other.routes),
+            : publisher (std::exchange (other.publisher, nullptr)), cues (other.cues), routes (other.routes),
               clipNotes (std::move (other.clipNotes))
         {
         }

@@ -438,8 +438,8 @@ namespace quillotone
                     last = std::max (last, noteEnd (n));
             return last;
         };
-        t.lastPlayedNoteEnd = lastEndWithin (-std::numeric_limits<double>::infinity(),
-                                             std::numeric_limits<double>::infinity());
+        t.lastPlayedNoteEnd =
+            lastEndWithin (-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity());
         t.hasCue = false;
         // Poly slots keep their own timing: the transport itself never folds at a cue.
         if (currentCue < 0 || settings.polyMode)
@@ -620,8 +620,9 @@ namespace quillotone
                         {
                             return "TRIG window slot=" + juce::String (si) + " kStart=" + juce::String (kStart) +
                                    " kEnd=" + juce::String (kEnd) + " kBase=" + juce::String (cueEnd, 4) +
-                                   " loopSection=" + juce::String (section, 4) + " lbo=" + juce::String (loopOffset, 4) +
-                                   " block=[" + juce::String (blockStart, 4) + "," + juce::String (blockEnd, 4) + ")" +
+                                   " loopSection=" + juce::String (section, 4) +
+                                   " lbo=" + juce::String (loopOffset, 4) + " block=[" + juce::String (blockStart, 4) +
+                                   "," + juce::String (blockEnd, 4) + ")" +
                                    (kEnd == kStart + 4 ? "  <<< PASS CAP HIT" : "");
                         });
                     for (int k = kStart; k <= kEnd; ++k)

@@ -1,6 +1,6 @@
 #include "processor/ClapNoteEvents.h"
-#include "processor/QuillotoneAudioProcessor.h"
 #include "processor/ProcessorIdentity.h"
+#include "processor/QuillotoneAudioProcessor.h"
 
 #include "support/AllocationGuard.h"
 
