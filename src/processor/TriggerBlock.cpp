@@ -66,7 +66,9 @@ quillotone::TriggerBlockHold QuillotoneAudioProcessor::runTriggerInput (const qu
     {
         // Nothing of trigger playback may linger into the timeline modes.
         tb.pendingWrapShift = 0.0;
-        tb.playback.leaveTriggerPlayback (tb.clips, instrumentStream);
+        // Keys still held for cues end everywhere, the voice engine's own output included.
+        if (tb.playback.leaveTriggerPlayback (tb.clips, instrumentStream))
+            voiceEngine.outputNoteOffRequest.exchange (1);
         return {};
     }
 

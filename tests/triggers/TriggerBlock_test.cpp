@@ -330,9 +330,11 @@ namespace
         block ({{on (2, 60), 0}});
         ASSERT_EQ (processor.getTriggerBlock().playback.getHeldCount(), 1);
 
+        ASSERT_EQ (processor.getVoiceEngine().outputNoteOffRequest.load(), 0);
         settings ([] (SketchSettings& s) { s.playbackMode = 0; });
         block();
         EXPECT_EQ (processor.getTriggerBlock().playback.getHeldCount(), 0);
+        EXPECT_EQ (processor.getVoiceEngine().outputNoteOffRequest.load(), 1);
         bool allNotesOff = false;
         for (const auto e : out())
             allNotesOff = allNotesOff || e.getMessage().isAllNotesOff();
