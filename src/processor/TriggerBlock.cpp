@@ -164,6 +164,8 @@ void QuillotoneAudioProcessor::runMultiChannelMapping (std::span<const NoteData>
 void QuillotoneAudioProcessor::finishStopBranchTriggers (bool triggerPlayback) noexcept
 {
     auto& tb = triggerBlock;
+    // The transport of a stop block follows the mode it stops in.
+    trigger.active = triggerPlayback;
     if (triggerPlayback)
     {
         tb.playback.resetAll();
