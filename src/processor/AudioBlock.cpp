@@ -4,6 +4,8 @@
 
 #include "processor/QuillotoneAudioProcessor.h"
 
+#include "processor/ChannelMessages.h"
+
 #include "processor/DebugLog.h"
 
 #include "model/ChopNotes.h"
@@ -21,13 +23,6 @@ namespace
                 return true;
         }
         return false;
-    }
-
-    // Only channel messages are looked at as messages: a long system message would be copied to the
-    // heap by getMessage, and none of the block's bookkeeping cares about them.
-    bool isChannelMessage (const juce::MidiMessageMetadata& meta) noexcept
-    {
-        return meta.numBytes >= 1 && meta.numBytes <= 3 && meta.data[0] >= 0x80 && meta.data[0] < 0xF0;
     }
 
     void clearBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
@@ -113,6 +108,7 @@ void QuillotoneAudioProcessor::prepareNotePlayback()
     blk.preparedSequence.store (sequence);
     blk.preparedVersion.store (snapshot.version());
     playedNotesCacheValid = true;
+    prepareTriggerPlayback();
 }
 
 void QuillotoneAudioProcessor::BlockTimer::timerCallback()
@@ -123,6 +119,10 @@ void QuillotoneAudioProcessor::BlockTimer::timerCallback()
     // Replaced sample data goes once the audio thread has left it, also when nothing else changes.
     owner.sampler.collectRetired();
     owner.drumKit.collectRetired (false);
+    owner.runTriggerHousekeeping();
+    owner.commitRecordedNotes();
+    owner.commitRecordedEvents();
+    owner.reportLatency();
 }
 
 //==================================================================================================
@@ -331,13 +331,14 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
     // A cue waiting for its note takes the first played note-on.
     if (cueLearnArmed.load() >= 0 && pendingLearnedNote.load() < 0)
         for (const auto meta : hostMidiWork)
-            if (isChannelMessage (meta) && meta.getMessage().isNoteOn())
+            if (quillotone::isChannelMessage (meta) && meta.getMessage().isNoteOn())
             {
                 offerLearnedNote (meta.getMessage().getNoteNumber());
                 break;
             }
 
-    // Trigger playback joins here once it exists; any other mode has no trigger state to keep.
+    // Trigger playback: played keys launch cues; the cue and route snapshots stay pinned to the end.
+    const auto triggerHold = runTriggerInput (host, numSamples);
 
     planTransport();
     voiceInput.noteTransport (voiceEngine, lastPlan.tempo, lastPlan.position, lastPlan.plays, lastPlan.effectivePlaying,
@@ -394,11 +395,13 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
     if (engineFullResyncRequest.exchange (false))
         blk.engine.requestFullResync();
 
-    // Trigger modulation and the multi-channel output mapping join here once they exist.
+    // Trigger modulation and the list trigger playback plays; the multi-channel mapping after the engine.
+    const auto playedList = runTriggerEngineInputs();
     blk.engine.renderBlock (
-        instrumentStream, std::span<const NoteData> (playedNotesCache),
+        instrumentStream, playedList,
         std::span<const quillotone::EngineStretch> (lastPlan.stretches, (size_t)lastPlan.numStretches), numSamples,
         lastPlan.plays);
+    runMultiChannelMapping (playedList);
 
     blk.interfaceRouter.noteEngineExpression (instrumentStream);
 
@@ -452,10 +455,11 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
 
     blk.effectivePlaying.store (lastPlan.effectivePlaying);
 
-    // MIDI recording joins here once it exists. MIDI learn sees every controller, bend and pressure.
+    // MIDI recording of what was played; MIDI learn sees every controller, bend and pressure.
+    runMidiRecording (numSamples);
     for (const auto meta : hostMidiWork)
     {
-        if (!isChannelMessage (meta))
+        if (!quillotone::isChannelMessage (meta))
             continue;
         const auto m = meta.getMessage();
         int source = 0;
@@ -593,7 +597,7 @@ void QuillotoneAudioProcessor::addHostMidiToStream (const juce::MidiBuffer& host
     for (const auto meta : hostMidi)
     {
         instrumentStream.addEvent (meta.data, meta.numBytes, meta.samplePosition);
-        if (!isChannelMessage (meta))
+        if (!quillotone::isChannelMessage (meta))
             continue;
         const auto m = meta.getMessage();
         const int channel = juce::jlimit (1, 16, m.getChannel());
@@ -648,7 +652,7 @@ void QuillotoneAudioProcessor::runPanicBranch (juce::AudioBuffer<float>& buffer,
         buffer.clear();
     interfaceOnlyMidi.clear();
     finishOutgoingMidi (hostMidi);
-    // The recorder's open notes are reset here once recording exists.
+    triggerBlock.recorder.resetOpenNotes();
 }
 
 bool QuillotoneAudioProcessor::runStopBranch (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& hostMidi)
@@ -667,6 +671,7 @@ bool QuillotoneAudioProcessor::runStopBranch (juce::AudioBuffer<float>& buffer, 
     engineResyncRequest.store (true);
 
     addHeldNoteOffs (instrumentStream);
+    finishStopBranchTriggers (triggerPlayback);
     metronome.deliverPendingNoteOff (instrumentStream, 0);
     blockDisplay.clearPitchRecords();
     if (triggerPlayback)

@@ -22,10 +22,10 @@ namespace quillotone
         return log;
     }
 
-    DebugLog::DebugLog (Clock c) : clock (c ? c : steadyNowNs), ring (std::make_unique<std::array<Slot, ringSlots>>())
+    DebugLog::DebugLog (Clock c) : clock (c ? c : steadyNowNs)
     {
         for (uint32_t i = 0; i < (uint32_t)ringSlots; ++i)
-            (*ring)[i].sequence.store (i, std::memory_order_relaxed);
+            ring[i].sequence.store (i, std::memory_order_relaxed);
     }
 
     DebugLog::~DebugLog()
@@ -47,7 +47,7 @@ namespace quillotone
         uint32_t ticket = writeTicket.load (std::memory_order_relaxed);
         for (;;)
         {
-            auto& slot = (*ring)[ticket % (uint32_t)ringSlots];
+            auto& slot = ring[ticket % (uint32_t)ringSlots];
             const uint32_t seq = slot.sequence.load (std::memory_order_acquire);
             const auto diff = (int32_t)(seq - ticket);
             if (diff == 0)
@@ -80,7 +80,7 @@ namespace quillotone
     {
         for (;;)
         {
-            auto& slot = (*ring)[readTicket % (uint32_t)ringSlots];
+            auto& slot = ring[readTicket % (uint32_t)ringSlots];
             if (slot.sequence.load (std::memory_order_acquire) != readTicket + 1)
                 return;
             if (stream.is_open())

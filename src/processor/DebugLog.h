@@ -110,7 +110,7 @@ namespace quillotone
 
         // Bounded multi-producer queue: a slot is free for ticket t when its sequence is t, and
         // holds a line for the reader when it is t + 1.
-        std::unique_ptr<std::array<Slot, ringSlots>> ring;
+        std::array<Slot, ringSlots> ring; // in the object: the process log needs no heap on first use
         std::atomic<uint32_t> writeTicket{0};
         uint32_t readTicket = 0; // under fileLock
         std::atomic<uint32_t> dropped{0};

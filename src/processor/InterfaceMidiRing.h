@@ -61,6 +61,17 @@ namespace quillotone
             readIndex.store (writeIndex.load (std::memory_order_acquire), std::memory_order_release);
         }
 
+        // Audio thread: shows the waiting events, oldest first, without taking them; stops when the
+        // function returns true.
+        template <typename Fn> void peek (Fn&& fn) const noexcept
+        {
+            int r = readIndex.load (std::memory_order_relaxed);
+            const int w = writeIndex.load (std::memory_order_acquire);
+            for (; r != w; r = (r + 1) % Capacity)
+                if (fn (slots[(size_t)r]))
+                    return;
+        }
+
         bool isEmpty() const noexcept
         {
             return readIndex.load (std::memory_order_acquire) == writeIndex.load (std::memory_order_acquire);

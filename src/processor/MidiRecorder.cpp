@@ -1,5 +1,8 @@
 #include "processor/MidiRecorder.h"
 
+#include "processor/ChannelMessages.h"
+#include "processor/DebugLog.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -10,6 +13,24 @@ namespace quillotone
     {
         constexpr double none = std::numeric_limits<double>::quiet_NaN();
         constexpr double pendingMaxAgeMs = 100.0;
+
+        // The trace line of one played event while recording (formatted on the stack: audio thread).
+        void traceEvent (DebugLog& log, const juce::MidiMessage& m, double beat, double recBeat, bool active,
+                         bool playing) noexcept
+        {
+            const int ch = m.getChannel();
+            if (m.isNoteOn() || m.isNoteOff())
+                log.writef ("MIDI %s ch=%d note=%d vel=%d beat=%.4f recBeat=%.4f recActive=%d effPlaying=%d",
+                            m.isNoteOn() ? "NOTE_ON " : "NOTE_OFF", ch, m.getNoteNumber(), (int)m.getVelocity(), beat,
+                            recBeat, (int)active, (int)playing);
+            else if (m.isController())
+                log.writef ("MIDI CC ch=%d cc=%d val=%d beat=%.4f", ch, m.getControllerNumber(),
+                            m.getControllerValue(), beat);
+            else if (m.isChannelPressure())
+                log.writef ("MIDI AT ch=%d val=%d beat=%.4f", ch, m.getChannelPressureValue(), beat);
+            else if (m.isPitchWheel())
+                log.writef ("MIDI PB ch=%d val=%d beat=%.4f", ch, m.getPitchWheelValue(), beat);
+        }
 
         bool anyValue (const std::vector<RecordedPoint>& list, double centre, double tolerance) noexcept
         {
@@ -232,6 +253,8 @@ namespace quillotone
             heldBefore[n] = held[n].on;
         for (const auto meta : midi)
         {
+            if (!isChannelMessage (meta))
+                continue;
             const auto m = meta.getMessage();
             if (m.isNoteOn())
             {
@@ -355,7 +378,12 @@ namespace quillotone
             if (settings.inputOffsetMs != 0 && block.tempo > 0.0)
                 beat = std::max (0.0, beat + settings.inputOffsetMs * 0.001 * block.tempo / 60.0);
             const double timeMs = block.nowMs + (double)meta.samplePosition / block.sampleRate * 1000.0;
+            if (!isChannelMessage (meta))
+                continue;
             const auto m = meta.getMessage();
+            auto& log = DebugLog::instance();
+            if (log.isOpen())
+                traceEvent (log, m, beat, lastRecordBeat, true, block.effectivePlaying);
             handleEvent (m, beat, timeMs, sent);
             recordCc (m, beat);
         }
@@ -413,7 +441,12 @@ namespace quillotone
             {
                 pend = {none, none, none, 0.0};
                 if (auto* r = findOpenNote (ch, m.getNoteNumber()))
+                {
+                    DebugLog::instance().writef ("VOICE_OFF: ch=%d note=%d start=%.4f len=%.4f pitchPts=%d pressPts=%d",
+                                                 ch, r->note, r->start, beat - r->start, (int)r->pitch.size(),
+                                                 (int)r->pressure.size());
                     closeAndPush (*r, beat);
+                }
             }
             else if (m.isNoteOn())
             {
@@ -424,6 +457,7 @@ namespace quillotone
                     for (auto& c : curves)
                         if (c.active && (r == nullptr || c.start < r->start))
                             r = &c;
+                    DebugLog::instance().writef ("POOL_FULL: evicted oldest voice ch=%d note=%d", r->channel, r->note);
                     closeAndPush (*r, beat);
                 }
                 const bool fresh = timeMs - pend.timeMs <= pendingMaxAgeMs;
@@ -431,6 +465,8 @@ namespace quillotone
                 const double slide = fresh && !std::isnan (pend.slide) ? pend.slide : 0.5;
                 const double pan = fresh && !std::isnan (pend.pan) ? pend.pan : 0.5;
                 pend = {none, none, none, 0.0};
+                DebugLog::instance().writef ("VOICE_ON: ch=%d note=%d vel=%d startBeat=%.4f", ch, m.getNoteNumber(),
+                                             (int)m.getVelocity(), beat);
                 openCurveNote (*r, ch, m.getNoteNumber(), m.getVelocity(), beat);
                 r->pitch.push_back ({beat, managerBend});
                 r->pressure.push_back ({beat, pressure});

@@ -73,6 +73,7 @@ namespace quillotone
     struct RecorderBlock
     {
         bool plays = false;
+        bool effectivePlaying = false; // plays, or the stop tail still runs (for the trace)
         bool auditionActive = false;
         double startBeat = 0.0;
         double lengthBeats = 0.0;

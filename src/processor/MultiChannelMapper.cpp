@@ -9,7 +9,7 @@ namespace quillotone
     namespace
     {
         // Room for a dense block of expression messages; a MIDI event takes at most 16 bytes here.
-        constexpr int reservedBytes = 64 * 1024;
+        constexpr int reservedBytes = 128 * 1024;
 
         bool isNoteOff (const std::uint8_t* d, int n) noexcept
         {

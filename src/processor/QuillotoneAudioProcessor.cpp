@@ -37,6 +37,7 @@ QuillotoneAudioProcessor::QuillotoneAudioProcessor (ProcessorVariant v)
 
     chooseInterfaceScale();
     addHostParameters();
+    setUpParameterMapping();
 
     if (runningAsStandalone())
         juce::Process::setPriority (juce::Process::HighPriority);
@@ -49,7 +50,7 @@ QuillotoneAudioProcessor::QuillotoneAudioProcessor (ProcessorVariant v)
     setUpStateSwitchAndLinks();
 
     auto& settings = AppSettings::instance();
-    clapNoteExpressions.store (settings.getClapNoteExpressions() && juce::PluginHostType().isBitwigStudio());
+    clapNoteExpressions.store (settings.getClapNoteExpressions() && quillotone::isHostBitwig());
     interfaceMidiRouting.store (juce::jlimit (0, 2, settings.previewsToMidiOut));
 
     // Only the standalone program checks itself; the plug-ins never look for the option.
@@ -172,6 +173,9 @@ void QuillotoneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerB
     reserveMidi (interfaceOnlyMidi, interfaceOnlyBytes);
     reserveMidi (instrumentSwitchMidi, instrumentSwitchBytes);
 
+    // No trigger slot, and no key held for one, outlives a new prepare.
+    triggerBlock.playback.resetAll();
+    blk.heldInput.clearAll();
     for (auto* list : {&mergedTriggerNotes, &playedNotesCache, &triggerPlayListA, &triggerPlayListB})
         list->reserve (512);
     playedNotesCacheValid = false;
@@ -187,6 +191,8 @@ void QuillotoneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerB
     reserveMidi (blk.deviceMidi, secondHalfBytes);
     blk.engine.prepare();
     blk.instrument.lastSynthTempo = 0.0;
+    // A CLAP host hears every held note end before the next converted block.
+    clapNotes.requestReset();
     prepareNotePlayback();
 }
 
@@ -194,6 +200,7 @@ void QuillotoneAudioProcessor::releaseResources()
 {
     const juce::ScopedLock sl (processorLock);
     engineResyncRequest.store (true);
+    clapNotes.requestReset();
 }
 
 void QuillotoneAudioProcessor::loadMetronomeSounds()
@@ -348,6 +355,7 @@ void QuillotoneAudioProcessor::applySketchSettings() noexcept
     blk.managerBendRange.store (sketch.mpeManagerBendRange);
     blk.managerWheel.store (sketch.mpeWheelEnabled);
     blk.playbackMode.store (sketch.playbackMode);
+    triggerBlock.applySettings (sketch);
 }
 
 //==================================================================================================

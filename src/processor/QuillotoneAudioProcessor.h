@@ -2,6 +2,8 @@
 
 #include "processor/AudioBlockState.h"
 #include "processor/BlockTransport.h"
+#include "processor/ClapNoteEvents.h"
+#include "processor/HostParameterMapping.h"
 #include "processor/HostParameters.h"
 #include "processor/InterfaceMidiRing.h"
 #include "processor/ProcessorIdentity.h"
@@ -9,6 +11,7 @@
 #include "processor/SketchDocumentState.h"
 #include "processor/SketchSettings.h"
 #include "processor/TransportState.h"
+#include "processor/TriggerBlock.h"
 
 #include "processor/BlockDisplay.h"
 #include "processor/BlockStatistics.h"
@@ -370,6 +373,32 @@ public:
     // after editing notes.
     void prepareNotePlayback();
 
+    // Trigger playback, MIDI recording and the multi-channel output (TriggerBlock.cpp). Housekeeping
+    // applies a learned cue note and prunes the retired snapshots; committing moves the recorded notes
+    // and CC-lane values into the live sketch. All run on the message thread (the processor's timer
+    // calls them), which is the rings' only reader.
+    quillotone::TriggerBlockState& getTriggerBlock() noexcept { return triggerBlock; }
+    void runTriggerHousekeeping();
+    int commitRecordedNotes();
+    int commitRecordedEvents();
+
+    // CLAP outbound events and capability answers (ClapOutput.cpp), for a CLAP wrapper to forward to.
+    // The events call runs on the audio thread after each block.
+    void addOutboundEventsToQueue (quillotone::clap::OutputEventQueue& queue, const juce::MidiBuffer& blockMidi,
+                                   int sampleOffset) noexcept;
+    bool supportsOutboundEvents() const noexcept;
+    bool isInputMainPort (int portIndex) const noexcept { return quillotone::clapcaps::isInputMainPort (portIndex); }
+    bool supportsClapNoteDialect (bool isInputPort) const;
+    bool prefersClapNoteDialect (bool isInputPort) const;
+    const quillotone::ClapNoteConverter& getClapNoteConverter() const noexcept { return clapNotes; }
+
+    // Where mapped host parameters go (ProcessorParameterMapping.cpp): the default table, FX mixes and
+    // the latency report (message thread; the report never waits for the audio block).
+    quillotone::HostParameterMapping& getParameterMapping() noexcept { return *parameterMapping; }
+    void clearParamMappings() { parameterMapping->clearParamMappings(); }
+    int mapFxMix (int fxSlot, const juce::String& name) { return parameterMapping->mapFxMix (fxSlot, name); }
+    void reportLatency() { parameterMapping->reportLatency(); }
+
 private:
     void mappableSlotChanged (int slotIndex, float newValue) noexcept override;
     // Steps of the audio block (AudioBlock.cpp).
@@ -518,6 +547,19 @@ private:
         QuillotoneAudioProcessor& owner;
     };
     std::unique_ptr<BlockTimer> blockTimer;
+    // Trigger playback, MIDI recording and the multi-channel output mapping (TriggerBlock.cpp).
+    quillotone::TriggerBlockState triggerBlock;
+    quillotone::TriggerPlaybackSettings loadTriggerSettings() const noexcept;
+    void prepareTriggerPlayback();
+    quillotone::TriggerBlockHold runTriggerInput (const quillotone::HostTransport& host, int numSamples);
+    std::span<const NoteData> runTriggerEngineInputs() noexcept;
+    void runMultiChannelMapping (std::span<const NoteData> played) noexcept;
+    void finishStopBranchTriggers (bool triggerPlayback) noexcept;
+    void runMidiRecording (int numSamples) noexcept;
+    quillotone::ClapNoteConverter clapNotes;
+    std::unique_ptr<quillotone::MappingHost> parameterMappingHost;
+    std::unique_ptr<quillotone::HostParameterMapping> parameterMapping;
+    void setUpParameterMapping();
     // State switching, auditions, the preview overlay and links (ProcessorLinks.cpp).
     void setUpStateSwitchAndLinks();
     void tearDownStateSwitchAndLinks();

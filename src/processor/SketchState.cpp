@@ -305,8 +305,8 @@ void QuillotoneAudioProcessor::setInstrumentMode (int mode) noexcept
 
 void QuillotoneAudioProcessor::publishTriggerState()
 {
-    // The audio thread's cue and route snapshots come with trigger playback; until then the version
-    // tells readers that the lists changed.
+    // The audio thread reads the cues and routes only through the published snapshots.
+    triggerBlock.publisher.publishTriggerState (triggerCues, triggerModRoutes);
     triggerStateVersion.fetch_add (1);
 }
 

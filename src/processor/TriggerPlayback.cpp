@@ -1,5 +1,8 @@
 #include "processor/TriggerPlayback.h"
 
+#include "processor/ChannelMessages.h"
+#include "processor/DebugLog.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -33,13 +36,15 @@ namespace quillotone
 
     void TriggerPlayback::prepare (std::span<const NoteData> played, size_t poolSize, int midiBytes)
     {
-        size_t pitch = 0, pressure = 0, slide = 0, pan = 0;
+        size_t pitch = 0, pressure = 0, slide = 0, pan = 0, gradient = 0, colours = 0;
         for (const auto& n : played)
         {
             pitch = std::max (pitch, n.pitchPoints.size());
             pressure = std::max (pressure, n.pressurePoints.size());
             slide = std::max (slide, n.slidePoints.size());
             pan = std::max (pan, n.panPoints.size());
+            gradient = std::max (gradient, n.exprGradientStops.size());
+            colours = std::max (colours, n.colourStops.size());
         }
         if (pool.size() < poolSize)
             pool.resize (poolSize);
@@ -49,6 +54,8 @@ namespace quillotone
             n.pressurePoints.reserve (pressure);
             n.slidePoints.reserve (slide);
             n.panPoints.reserve (pan);
+            n.exprGradientStops.reserve (gradient);
+            n.colourStops.reserve (colours);
         }
         passThrough.ensureSize ((size_t)midiBytes);
     }
@@ -124,7 +131,14 @@ namespace quillotone
             return cue.beat + cue.loopDur;
         if (cue.endBeat > cue.beat)
             return cue.endBeat;
-        return notesEndInBars (cue.beat, notes, beatsPerBar);
+        // The notes sounding from the cue on, at least a bar and at most 64 beats, in whole bars.
+        const double bar = beatsPerBar > 0.0 ? beatsPerBar : 4.0;
+        double end = cue.beat;
+        for (const auto& n : notes)
+            if (noteEnd (n) > cue.beat && n.startBeat < cue.beat + 64.0)
+                end = std::max (end, noteEnd (n));
+        end = std::clamp (end, cue.beat + bar, cue.beat + 64.0);
+        return cue.beat + std::ceil ((end - cue.beat) / bar - 1e-9) * bar;
     }
 
     //==============================================================================================
@@ -135,6 +149,8 @@ namespace quillotone
             return;
         for (const auto meta : midi)
         {
+            if (!isChannelMessage (meta))
+                continue;
             const auto m = meta.getMessage();
             if (m.isNoteOn())
             {
@@ -278,6 +294,11 @@ namespace quillotone
 
         for (const auto meta : midi)
         {
+            if (!isChannelMessage (meta))
+            {
+                passThrough.addEvent (meta.data, meta.numBytes, meta.samplePosition);
+                continue;
+            }
             const auto m = meta.getMessage();
             const int ch = m.getChannel();
             bool consumed = false;
@@ -417,12 +438,19 @@ namespace quillotone
         t.active = true;
         t.monoMode = !settings.polyMode;
         t.loopWhileHeld = settings.loopWhileHeld;
-        double last = 0.0;
-        for (const auto& n : playedNotes)
-            last = std::max (last, noteEnd (n));
-        t.lastPlayedNoteEnd = last;
+        auto lastEndWithin = [&] (double from, double to)
+        {
+            double last = 0.0;
+            for (const auto& n : playedNotes)
+                if (noteEnd (n) > from && n.startBeat < to)
+                    last = std::max (last, noteEnd (n));
+            return last;
+        };
+        t.lastPlayedNoteEnd =
+            lastEndWithin (-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity());
         t.hasCue = false;
-        if (currentCue < 0)
+        // Poly slots keep their own timing: the transport itself never folds at a cue.
+        if (currentCue < 0 || settings.polyMode)
             return;
         if (cues == nullptr || cues->count == 0)
         {
@@ -440,6 +468,23 @@ namespace quillotone
         t.cueStart = c.beat;
         t.cueEnd = monoCueEnd (c, playedNotes, settings.beatsPerBar);
         t.cueLoopBack = c.loopBack;
+        // What a mono cue plays is its window of the sketch; playing once ends after its last note.
+        t.lastPlayedNoteEnd = lastEndWithin (t.cueStart, t.cueEnd);
+    }
+
+    std::span<const NoteData> TriggerPlayback::cueWindow (std::span<const NoteData> played, double cueStart,
+                                                          double cueEnd) noexcept
+    {
+        mergedCount = 0;
+        for (const auto& n : played)
+        {
+            if (!(noteEnd (n) > cueStart && n.startBeat < cueEnd))
+                continue;
+            if (mergedCount >= pool.size())
+                break; // the prepared room is the limit
+            copyInto (pool[mergedCount++], n);
+        }
+        return {pool.data(), mergedCount};
     }
 
     void TriggerPlayback::applyWrapShift (double shift) noexcept
@@ -493,6 +538,8 @@ namespace quillotone
         copy.referenceEndBeat = gateEnd;
         copy.referenceStartBeat = reference;
         copy.id = packEventTag (n.id, slot, pass);
+        DebugLog::instance().writef ("  TRIG emit slot=%d k=%d note=%d appearAt=%.4f gateEnd=%.4f id=%d", (int)slot,
+                                     (int)pass, (int)n.noteNumber, start, w1, (int)copy.id);
     }
 
     std::span<const NoteData> TriggerPlayback::mergePolyNotes (std::span<const NoteData> played, double blockStart,
@@ -571,6 +618,10 @@ namespace quillotone
                 {
                     const int kStart = std::max (1, (int)std::floor ((blockStart - cueEnd) / section) + 1);
                     const int kEnd = std::min (kStart + 4, (int)std::ceil ((blockEnd - cueEnd) / section) + 1);
+                    DebugLog::instance().writef (
+                        "TRIG window slot=%d kStart=%d kEnd=%d kBase=%.4f loopSection=%.4f lbo=%.4f block=[%.4f,%.4f)%s",
+                        si, kStart, kEnd, cueEnd, section, loopOffset, blockStart, blockEnd,
+                        kEnd == kStart + 4 ? "  <<< PASS CAP HIT" : "");
                     for (int k = kStart; k <= kEnd; ++k)
                         emit (n, si, k, loopOffset, cueEnd + (k - 1) * section, cueEnd + k * section, relStart, relEnd,
                               clip, slot, section, blockStart, blockEnd, settings);

@@ -97,6 +97,9 @@ namespace quillotone
         std::span<const NoteData> mergePolyNotes (std::span<const NoteData> played, double blockStart, double blockEnd,
                                                   const TriggerPlaybackSettings& settings) noexcept;
 
+        // Mono mode: copies of the played notes that overlap [cueStart, cueEnd), in the prepared room.
+        std::span<const NoteData> cueWindow (std::span<const NoteData> played, double cueStart, double cueEnd) noexcept;
+
         // The engine's modulation records from the routes and the live values.
         void applyModulationRoutes (PlayEngine& engine, const PublishedTriggerModRoutes* routes, bool triggerPlayback,
                                     bool polyMode) noexcept;

@@ -1,5 +1,6 @@
 #include "processor/ClapNoteEvents.h"
 #include "processor/ProcessorIdentity.h"
+#include "processor/QuillotoneAudioProcessor.h"
 
 #include "support/AllocationGuard.h"
 
@@ -472,4 +473,29 @@ TEST (ClapNoteConverter, ConvertingABlockDoesNotAllocate)
     bend (b, 50, 0, 10000);
     EXPECT_NO_ALLOCATION (o.run (b));
     EXPECT_FALSE (o.q.events.empty());
+}
+
+TEST (ClapNoteConverter, ProcessorHandsItsBlockToTheHostAsMidiOutsideBitwig)
+{
+    // Outside Bitwig Studio the note output is never on: the block's short messages go out as MIDI,
+    // and the capability answers keep the host on the MIDI dialect.
+    QuillotoneAudioProcessor processor;
+    RecordingQueue q;
+    juce::MidiBuffer b;
+    on (b, 3, 1, 60);
+    bend (b, 5, 1, 9000);
+    processor.addOutboundEventsToQueue (q, b, 100);
+    ASSERT_EQ (q.events.size(), 2u);
+    EXPECT_EQ (q.events[0].type, clap::midi);
+    EXPECT_EQ (q.events[0].time, 103u);
+    EXPECT_EQ (q.events[0].midi[0], 0x91);
+    EXPECT_EQ (q.events[1].time, 105u);
+
+    EXPECT_FALSE (processor.supportsOutboundEvents());
+    EXPECT_FALSE (processor.getClapNoteConverter().isOutputOpen());
+    EXPECT_FALSE (processor.supportsClapNoteDialect (false));
+    EXPECT_FALSE (processor.prefersClapNoteDialect (false));
+    EXPECT_FALSE (processor.supportsClapNoteDialect (true));
+    EXPECT_TRUE (processor.isInputMainPort (0));
+    EXPECT_FALSE (processor.isInputMainPort (1));
 }

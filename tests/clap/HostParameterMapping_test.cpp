@@ -1,4 +1,5 @@
 #include "processor/HostParameterMapping.h"
+#include "processor/QuillotoneAudioProcessor.h"
 
 #include "instruments/synth/BuiltInSynth.h"
 #include "support/AllocationGuard.h"
@@ -367,4 +368,28 @@ TEST (HostParameterMapping, SynthValuesFromOtherThreadsWaitForTheMessageThread)
     while (std::abs (f.synth.getParams().cutoff - 20.0) > 1e-6 && juce::Time::getMillisecondCounter() < until)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_NEAR (f.synth.getParams().cutoff, 20.0, 1e-6);
+}
+
+TEST (HostParameterMapping, ProcessorRoutesHostValuesToTheBuiltInSynth)
+{
+    QuillotoneAudioProcessor processor;
+    for (int slot = 0; slot < numMappableParameters; ++slot)
+        EXPECT_EQ (processor.getMappableParameter (slot)->getName (100), "Param " + juce::String (slot + 1));
+
+    processor.clearParamMappings();
+    EXPECT_EQ (processor.getMappableParameter (0)->getName (100), "Cutoff");
+    EXPECT_EQ (processor.getMappableParameter (14)->getName (100), "Vel > Cutoff");
+    EXPECT_EQ (processor.getMappableParameter (15)->getName (100), "Param 16");
+
+    // The host moves slot 0: the value reaches the synth through the parameter's own callback.
+    processor.setRequestedInstrumentKind (1);
+    processor.getMappableParameter (0)->setValueNotifyingHost (0.5f);
+    EXPECT_NEAR (processor.getBuiltInSynth().getParams().cutoff, 632.5, 0.05);
+
+    EXPECT_EQ (processor.mapFxMix (1, {}), 15);
+    EXPECT_EQ (processor.getMappableParameter (15)->getName (100), "FX 2 Mix");
+
+    // Without an FX chain there is nothing to report, and nothing is announced.
+    processor.reportLatency();
+    EXPECT_EQ (processor.getLatencySamples(), 0);
 }
