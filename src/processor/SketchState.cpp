@@ -292,6 +292,16 @@ void QuillotoneAudioProcessor::startNewSketch()
     document.keptMobileSections.clear();
 }
 
+Pattern* QuillotoneAudioProcessor::ensureBoundPattern()
+{
+    // The document reports the pattern recorded here; a new sketch that was never loaded would
+    // otherwise be written as bound to no pattern at all.
+    const juce::ScopedLock sl (stateLock);
+    auto* bound = ::ensureBoundPattern (patternBank, liveSequence);
+    document.boundPatternId = bound != nullptr ? bound->id : 0;
+    return bound;
+}
+
 NoteSequence::NoteList QuillotoneAudioProcessor::getSketchNotes()
 {
     // Linked instances are not built yet: the sketch notes are the live sequence's.
@@ -1133,8 +1143,7 @@ void QuillotoneAudioProcessor::applySketchDocument (const juce::XmlElement& root
             readArrangement (patternBank, *arrangement, liveSequence);
         else
             patternBank.clearAll();
-        auto* bound = ensureBoundPattern();
-        d.boundPatternId = bound != nullptr ? bound->id : 0;
+        ensureBoundPattern();
         patternBank.changed = true;
     }
 

@@ -250,6 +250,38 @@ namespace
         EXPECT_EQ (p.getInstrumentMode(), (int)instrumentSynth);
     }
 
+    TEST (SketchDocument, NewSketchReportsThePatternItWasBoundTo)
+    {
+        // A new sketch is never loaded: the editor binds it when it opens.
+        QuillotoneAudioProcessor p;
+        EXPECT_EQ (documentOf (p)->getStringAttribute ("boundPattern"), "0") << "no pattern yet";
+        NoteData n;
+        n.noteNumber = 64;
+        p.getLiveSequence().insertNote (n);
+
+        const auto* bound = p.ensureBoundPattern();
+        ASSERT_NE (bound, nullptr);
+        auto root = documentOf (p);
+        EXPECT_EQ (root->getIntAttribute ("boundPattern"), bound->id);
+        EXPECT_NE (bound->id, 0);
+        EXPECT_EQ (root->getIntAttribute ("patternCount"), 1);
+        EXPECT_EQ (root->getIntAttribute ("noteCount"), 1);
+
+        // With a first pattern holding notes of its own, a new pattern is bound and reported.
+        QuillotoneAudioProcessor q;
+        auto* own = q.getPatternBank().addPattern ("Own", 4.0);
+        ASSERT_NE (own, nullptr);
+        own->sequence->insertNote (n);
+        own->sequence->insertNote (n);
+        const auto* added = q.ensureBoundPattern();
+        ASSERT_NE (added, nullptr);
+        ASSERT_NE (added, own);
+        root = documentOf (q);
+        EXPECT_EQ (root->getIntAttribute ("boundPattern"), added->id);
+        EXPECT_EQ (root->getIntAttribute ("patternCount"), 2);
+        EXPECT_EQ (root->getIntAttribute ("noteCount"), 0) << "the live notes, not the other pattern's";
+    }
+
     TEST (SketchDocument, MalformedDataChangesNothingAndSaysWhy)
     {
         QuillotoneAudioProcessor p;
