@@ -26,9 +26,11 @@ namespace safefiles
             return hook != nullptr && hook (stage);
         }
 
-        juce::File makeSiblingTemp (const juce::File& target)
+        // The target's name, ".tmp-" and 32 hex digits; hidden (a leading dot) for the program's own
+        // preference and sketch files, plain for copies made on behalf of a caller.
+        juce::File makeSiblingTemp (const juce::File& target, bool hidden)
         {
-            const auto name = "." + target.getFileName() + ".tmp-" + juce::Uuid().toString();
+            const auto name = juce::String (hidden ? "." : "") + target.getFileName() + ".tmp-" + juce::Uuid().toString();
             return target.getSiblingFile (name);
         }
 
@@ -114,7 +116,8 @@ namespace safefiles
 
     namespace
     {
-        bool writeBytesAtomically (const juce::File& target, const juce::MemoryBlock& bytes, int attempts, int pauseMs)
+        bool writeBytesAtomically (const juce::File& target, const juce::MemoryBlock& bytes, int attempts, int pauseMs,
+                                   bool hiddenTemp = true)
         {
             if (target == juce::File() || target.isDirectory())
                 return false;
@@ -123,7 +126,8 @@ namespace safefiles
             if (!folder.isDirectory() && !folder.createDirectory().wasOk())
                 return false;
 
-            const auto temp = makeSiblingTemp (target);
+            const auto temp = makeSiblingTemp (target, hiddenTemp);
+            temp.deleteFile();
             if (!writeAndSync (temp, bytes))
             {
                 temp.deleteFile();
@@ -164,7 +168,7 @@ namespace safefiles
         if (!source.loadFileAsData (bytes))
             return false;
         // Copying an empty file is still a copy: the refusal of empty blocks guards producers only.
-        return writeBytesAtomically (target, bytes, 1, 0);
+        return writeBytesAtomically (target, bytes, 1, 0, false);
     }
 
     void setWriteFaultHook (std::function<bool (WriteStage)> hook)
