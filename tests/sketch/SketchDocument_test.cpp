@@ -332,6 +332,20 @@ namespace
             cases.push_back ({"broken UTF-8", block});
         }
 
+        {
+            // Text after a processing instruction inside an element sends the framework's parser
+            // round in circles; the declaration at the start stays allowed.
+            const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Quillotone><Notes><?x?> text</Notes>"
+                                     "</Quillotone>";
+            juce::MemoryBlock block;
+            juce::MemoryOutputStream out (block, false);
+            out.writeInt (0x21324356);
+            out.writeInt ((int)text.size());
+            out.write (text.data(), text.size());
+            out.writeByte (0);
+            cases.push_back ({"processing instruction inside", block});
+        }
+
         for (const auto& [name, block] : cases)
         {
             juce::String why;
