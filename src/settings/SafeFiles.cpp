@@ -196,6 +196,72 @@ namespace safefiles
         return true;
     }
 
+    std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text, int maxDepth)
+    {
+        if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
+            return nullptr;
+
+        auto p = text.getCharPointer();
+        while (!p.isEmpty() && juce::CharacterFunctions::isWhitespace (*p))
+            ++p;
+        if (p[0] == '<' && p[1] == '?')
+        {
+            const auto end = (p + 2).indexOf (juce::CharPointer_ASCII ("?>"));
+            if (end < 0)
+                return nullptr;
+            p += 2 + end + 2;
+        }
+
+        // Depth of opening tags less closing and empty ones, outside quoted attribute values,
+        // comments and CDATA; an inner "<?" anywhere refuses the text.
+        int depth = 0;
+        bool inTag = false, closing = false;
+        juce::juce_wchar quote = 0, previous = 0;
+        for (; !p.isEmpty(); ++p)
+        {
+            const auto c = *p;
+            if (inTag)
+            {
+                if (quote != 0)
+                {
+                    if (c == quote)
+                        quote = 0;
+                }
+                else if (c == '"' || c == '\'')
+                    quote = c;
+                else if (c == '>')
+                {
+                    inTag = false;
+                    if (closing || previous == '/')
+                        --depth;
+                }
+                previous = c;
+                continue;
+            }
+            if (c != '<')
+                continue;
+            const auto next = p[1];
+            if (next == '?')
+                return nullptr;
+            if (next == '!')
+            {
+                const bool comment = p[2] == '-' && p[3] == '-';
+                const auto end = comment ? (p + 4).indexOf (juce::CharPointer_ASCII ("-->"))
+                                         : (p + 2).indexOf (juce::CharPointer_ASCII ("]]>"));
+                if (end < 0)
+                    return nullptr;
+                p += (comment ? 4 + end + 3 : 2 + end + 3) - 1;
+                continue;
+            }
+            inTag = true;
+            closing = next == '/';
+            previous = 0;
+            if (!closing && ++depth > maxDepth)
+                return nullptr;
+        }
+        return juce::parseXML (text);
+    }
+
     juce::var parseJson (const juce::String& text, int maxDepth)
     {
         int depth = 0;
