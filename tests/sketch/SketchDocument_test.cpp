@@ -9,6 +9,8 @@
 
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace
 {
     using namespace quillotone;
@@ -660,6 +662,49 @@ namespace
 
         ASSERT_TRUE (load (restored, pack (juce::XmlElement ("Quillotone"))));
         EXPECT_EQ (restored.getDrumKit().countLoadedSamples(), 0) << "a document without a kit resets it";
+    }
+
+    TEST (SketchRestoreJobs, PipesNamedByASketchAreNeverOpened)
+    {
+        // Opening a pipe waits for a writer for ever: a sketch from outside naming one as its kit
+        // pad, sample or SoundFont must load without touching it.
+        // Named like what they stand for, so that nothing passes them over by their extension.
+        const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+        const auto fifo = temp.getChildFile ("restore-pipe.wav");
+        const auto fontFifo = temp.getChildFile ("restore-pipe.sf2");
+        for (const auto& f : {fifo, fontFifo})
+        {
+            f.deleteFile();
+            ASSERT_EQ (::mkfifo (f.getFullPathName().toRawUTF8(), 0644), 0);
+        }
+
+        QuillotoneAudioProcessor source;
+        source.setInstrumentMode (instrumentKit);
+        const auto wav = writeTestWav ("pipe-pad.wav", 3000);
+        ASSERT_TRUE (source.getDrumKit().loadPadSample (1, wav));
+        auto doc = documentOf (source);
+        auto* kit = doc->getChildByName ("BisKit");
+        ASSERT_NE (kit, nullptr);
+        int pads = 0;
+        for (auto* pad : kit->getChildIterator())
+            if (pad->hasAttribute ("file"))
+            {
+                pad->setAttribute ("file", fifo.getFullPathName());
+                pad->removeAttribute ("relPath");
+                ++pads;
+            }
+        ASSERT_EQ (pads, 1);
+        doc->setAttribute ("bisSmpFile", fifo.getFullPathName());
+        doc->setAttribute ("bisSfFile", fontFifo.getFullPathName());
+
+        QuillotoneAudioProcessor p;
+        ASSERT_TRUE (load (p, pack (*doc)));
+        pump();
+        EXPECT_EQ (p.getDrumKit().countLoadedSamples(), 0);
+        EXPECT_FALSE (p.getSampler().isLoaded());
+        EXPECT_FALSE (p.getSoundFontPlayer().isLoaded());
+        fifo.deleteFile();
+        fontFifo.deleteFile();
     }
 
 } // namespace
