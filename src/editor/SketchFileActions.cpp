@@ -119,8 +119,10 @@ void SketchFileActions::openSketchFile (const juce::File& file)
     }
     // Anything that is not the framework's XML container is not a sketch: asking what to take from
     // it would only end in a refused load, and it must never become the file that Save overwrites.
+    // The file may come from anywhere: it is read with the loader's checks, never by the bare parser.
+    juce::String whyNot;
     if (bytes.getSize() > (size_t)std::numeric_limits<int>::max() ||
-        juce::AudioProcessor::getXmlFromBinary (bytes.getData(), (int)bytes.getSize()) == nullptr)
+        quillotone::readSketchDocument (bytes.getData(), (int)bytes.getSize(), whyNot) == nullptr)
     {
         warn ("Open Sketch", "Not a sketch file:\n" + file.getFullPathName());
         return;

@@ -98,6 +98,20 @@ namespace quillotone::extracttool
         return juce::SHA256 (data, size).toHexString().toLowerCase();
     }
 
+    bool hasInnerProcessingInstruction (const juce::String& text)
+    {
+        // The framework's parser skips a processing instruction as white space and, meeting text
+        // after it inside an element, steps back onto it again and never ends. Only the XML
+        // declaration at the very start is allowed; a Quillotone file has no other.
+        auto rest = text.trimStart();
+        if (rest.startsWith ("<?"))
+        {
+            const auto end = rest.indexOf (2, "?>");
+            rest = end < 0 ? juce::String() : rest.substring (end + 2);
+        }
+        return rest.contains ("<?");
+    }
+
     bool checkSketchContainer (const void* data, std::size_t size, juce::String& xmlText, juce::String& error)
     {
         const auto* bytes = static_cast<const unsigned char*> (data);
@@ -136,6 +150,11 @@ namespace quillotone::extracttool
         if (xmlNestingDepth (xmlText) > kMaxNestingDepth)
         {
             error = "the sketch nests deeper than a Quillotone file can";
+            return false;
+        }
+        if (hasInnerProcessingInstruction (xmlText))
+        {
+            error = "processing instructions are not allowed inside a sketch document";
             return false;
         }
         return true;

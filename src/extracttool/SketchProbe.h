@@ -54,6 +54,8 @@ namespace quillotone::extracttool
     // Lower-case hex SHA-256 of the bytes.
     juce::String sha256Hex (const void* data, std::size_t size);
 
+    // True when "<?" stands anywhere but in the XML declaration at the start of the text.
+    bool hasInnerProcessingInstruction (const juce::String& text);
     // On success hands back the XML text; otherwise the reason.
     bool checkSketchContainer (const void* data, std::size_t size, juce::String& xmlText, juce::String& error);
 

@@ -194,9 +194,18 @@ namespace quillotone
         return juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
     }
 
-    void pollDebugLogMarkers()
+    bool pollDebugLogMarkers (juce::uint32 nowMs)
     {
+        // The timer ticks 30 times a second; looking for the markers once a second is enough and
+        // keeps two file lookups off most ticks.
+        static std::atomic<juce::uint32> lastPoll{0};
+        static std::atomic<bool> polledOnce{false};
+        if (polledOnce.load() && nowMs - lastPoll.load() < 1000)
+            return false;
+        lastPoll.store (nowMs);
+        polledOnce.store (true);
         DebugLog::instance().pollMarkers (DebugLog::defaultDesktopFolder(), DebugLog::defaultLogFile());
+        return true;
     }
 
     void traceHostMidi (DebugLog& log, const juce::MidiBuffer& midi)

@@ -122,8 +122,10 @@ namespace quillotone
         JUCE_DECLARE_NON_COPYABLE (DebugLog)
     };
 
-    // The editor's 30 Hz timer calls this: the process-wide log against the user's desktop.
-    void pollDebugLogMarkers();
+    // The editor's 30 Hz timer calls this on every tick; it looks for the markers of the
+    // process-wide log on the user's desktop at most once a second.
+    // True when it looked (nowMs: the system's millisecond counter).
+    bool pollDebugLogMarkers (juce::uint32 nowMs = juce::Time::getMillisecondCounter());
 
     // The audio block's trace of the MIDI it was handed: one line per note-on or note-off ("RAW ON",
     // "RAW OFF" with channel, note and velocity), pitch bend ("RAW BEND"), channel pressure ("RAW

@@ -167,8 +167,9 @@ public:
     NoteSequence& getPlaylistSequence() noexcept { return playlistSequence; }
     NoteSequence& getTriggerClipSequence() noexcept { return triggerClipSequence; }
     PatternBank& getPatternBank() noexcept { return patternBank; }
-    // Makes sure a pattern of the bank shows and plays the live sketch (message thread).
-    Pattern* ensureBoundPattern() { return ::ensureBoundPattern (patternBank, liveSequence); }
+    // Makes sure a pattern of the bank shows and plays the live sketch and records it as the pattern
+    // the sketch document reports (message thread).
+    Pattern* ensureBoundPattern();
     // Takes and clears the bank's changed flag; true when what derives from the bank must be rebuilt.
     bool refreshPlaylistSequence() noexcept { return std::exchange (patternBank.changed, false); }
 

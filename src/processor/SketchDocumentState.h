@@ -79,4 +79,9 @@ namespace quillotone
     juce::String sketchTimestamp (juce::Time time);
     // A new random dashed lower-case UUID.
     juce::String newSketchUuid();
+
+    // The sketch document in the bytes (the container of getStateInformation), read with the checks
+    // the loader makes before the framework's parser sees anything from outside: container, length,
+    // UTF-8, nesting, processing instructions and the root's tag. Null with the reason otherwise.
+    std::unique_ptr<juce::XmlElement> readSketchDocument (const void* data, int size, juce::String& whyNot);
 } // namespace quillotone

@@ -16,7 +16,9 @@ void QuillotoneAudioProcessor::loadSketchSelective (const void* data, size_t siz
         if (loadSynth)
             loadSketchSelective (data, sizeInBytes, false, true, false, keepLook);
 
-        const auto xml = getXmlFromBinary (data, size);
+        // Bytes from outside: read with the loader's own checks, never by the bare parser.
+        juce::String whyNot;
+        const auto xml = quillotone::readSketchDocument (data, size, whyNot);
         if (xml == nullptr)
             return;
         quillotone::addSketchNotesToSequence (*xml, getLiveSequence(), keepLook);
@@ -29,7 +31,8 @@ void QuillotoneAudioProcessor::loadSketchSelective (const void* data, size_t siz
         return;
     }
 
-    auto incoming = getXmlFromBinary (data, size);
+    juce::String whyNot;
+    auto incoming = quillotone::readSketchDocument (data, size, whyNot);
     if (incoming == nullptr)
     {
         setStateInformation (data, size);

@@ -36,6 +36,20 @@ namespace quillotone
 
 namespace
 {
+    std::unique_ptr<juce::XmlElement> unpackSketch (const void* data, int size, juce::String& whyNot);
+}
+
+namespace quillotone
+{
+    std::unique_ptr<juce::XmlElement> readSketchDocument (const void* data, int size, juce::String& whyNot)
+    {
+        whyNot.clear();
+        return unpackSketch (data, size, whyNot);
+    }
+} // namespace quillotone
+
+namespace
+{
     using namespace quillotone;
     using namespace quillotone::xml;
 
@@ -139,6 +153,28 @@ namespace
         return true;
     }
 
+    // Whether a processing instruction ("<?") stands anywhere but at the very start (the XML
+    // declaration). The framework's parser skips one as white space and then, meeting text after
+    // it inside an element, steps back onto it again: such a document would hang the load for good.
+    // Nothing the program writes has one.
+    bool hasInnerProcessingInstruction (const char* text, size_t length) noexcept
+    {
+        size_t from = 0;
+        while (from < length && (text[from] == ' ' || text[from] == '\t' || text[from] == '\r' || text[from] == '\n'))
+            ++from;
+        if (from + 1 < length && text[from] == '<' && text[from + 1] == '?')
+        {
+            size_t end = from + 2;
+            while (end + 1 < length && !(text[end] == '?' && text[end + 1] == '>'))
+                ++end;
+            from = end + 2;
+        }
+        for (size_t i = from; i + 1 < length; ++i)
+            if (text[i] == '<' && text[i + 1] == '?')
+                return true;
+        return false;
+    }
+
     // Unpacks the container with the framework's reader after checking what it does not report.
     std::unique_ptr<juce::XmlElement> unpackSketch (const void* data, int size, juce::String& whyNot)
     {
@@ -173,6 +209,11 @@ namespace
         if (estimateNesting (bytes + containerHeaderSize, declared) > maxElementDepth)
         {
             whyNot = "the sketch nests its elements too deeply";
+            return nullptr;
+        }
+        if (hasInnerProcessingInstruction (bytes + containerHeaderSize, declared))
+        {
+            whyNot = "the sketch holds a processing instruction inside its document";
             return nullptr;
         }
         auto xml = juce::AudioProcessor::getXmlFromBinary (data, size);
@@ -290,6 +331,16 @@ void QuillotoneAudioProcessor::startNewSketch()
     document.savedNoteVersion = liveSequence.getVersion();
     const std::lock_guard<std::mutex> kept (document.keptSectionsLock);
     document.keptMobileSections.clear();
+}
+
+Pattern* QuillotoneAudioProcessor::ensureBoundPattern()
+{
+    // The document reports the pattern recorded here; a new sketch that was never loaded would
+    // otherwise be written as bound to no pattern at all.
+    const juce::ScopedLock sl (stateLock);
+    auto* bound = ::ensureBoundPattern (patternBank, liveSequence);
+    document.boundPatternId = bound != nullptr ? bound->id : 0;
+    return bound;
 }
 
 NoteSequence::NoteList QuillotoneAudioProcessor::getSketchNotes()
@@ -1133,8 +1184,7 @@ void QuillotoneAudioProcessor::applySketchDocument (const juce::XmlElement& root
             readArrangement (patternBank, *arrangement, liveSequence);
         else
             patternBank.clearAll();
-        auto* bound = ensureBoundPattern();
-        d.boundPatternId = bound != nullptr ? bound->id : 0;
+        ensureBoundPattern();
         patternBank.changed = true;
     }
 

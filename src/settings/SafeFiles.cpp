@@ -26,9 +26,11 @@ namespace safefiles
             return hook != nullptr && hook (stage);
         }
 
-        juce::File makeSiblingTemp (const juce::File& target)
+        // The target's name, ".tmp-" and 32 hex digits; hidden (a leading dot) for the program's own
+        // preference and sketch files, plain for copies made on behalf of a caller.
+        juce::File makeSiblingTemp (const juce::File& target, bool hidden)
         {
-            const auto name = "." + target.getFileName() + ".tmp-" + juce::Uuid().toString();
+            const auto name = juce::String (hidden ? "." : "") + target.getFileName() + ".tmp-" + juce::Uuid().toString();
             return target.getSiblingFile (name);
         }
 
@@ -114,7 +116,8 @@ namespace safefiles
 
     namespace
     {
-        bool writeBytesAtomically (const juce::File& target, const juce::MemoryBlock& bytes, int attempts, int pauseMs)
+        bool writeBytesAtomically (const juce::File& target, const juce::MemoryBlock& bytes, int attempts, int pauseMs,
+                                   bool hiddenTemp = true)
         {
             if (target == juce::File() || target.isDirectory())
                 return false;
@@ -123,7 +126,8 @@ namespace safefiles
             if (!folder.isDirectory() && !folder.createDirectory().wasOk())
                 return false;
 
-            const auto temp = makeSiblingTemp (target);
+            const auto temp = makeSiblingTemp (target, hiddenTemp);
+            temp.deleteFile();
             if (!writeAndSync (temp, bytes))
             {
                 temp.deleteFile();
@@ -164,7 +168,7 @@ namespace safefiles
         if (!source.loadFileAsData (bytes))
             return false;
         // Copying an empty file is still a copy: the refusal of empty blocks guards producers only.
-        return writeBytesAtomically (target, bytes, 1, 0);
+        return writeBytesAtomically (target, bytes, 1, 0, false);
     }
 
     void setWriteFaultHook (std::function<bool (WriteStage)> hook)
@@ -190,6 +194,72 @@ namespace safefiles
 
         text = juce::String::createStringFromData (block.getData(), (int)block.getSize());
         return true;
+    }
+
+    std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text, int maxDepth)
+    {
+        if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
+            return nullptr;
+
+        auto p = text.getCharPointer();
+        while (!p.isEmpty() && juce::CharacterFunctions::isWhitespace (*p))
+            ++p;
+        if (p[0] == '<' && p[1] == '?')
+        {
+            const auto end = (p + 2).indexOf (juce::CharPointer_ASCII ("?>"));
+            if (end < 0)
+                return nullptr;
+            p += 2 + end + 2;
+        }
+
+        // Depth of opening tags less closing and empty ones, outside quoted attribute values,
+        // comments and CDATA; an inner "<?" anywhere refuses the text.
+        int depth = 0;
+        bool inTag = false, closing = false;
+        juce::juce_wchar quote = 0, previous = 0;
+        for (; !p.isEmpty(); ++p)
+        {
+            const auto c = *p;
+            if (inTag)
+            {
+                if (quote != 0)
+                {
+                    if (c == quote)
+                        quote = 0;
+                }
+                else if (c == '"' || c == '\'')
+                    quote = c;
+                else if (c == '>')
+                {
+                    inTag = false;
+                    if (closing || previous == '/')
+                        --depth;
+                }
+                previous = c;
+                continue;
+            }
+            if (c != '<')
+                continue;
+            const auto next = p[1];
+            if (next == '?')
+                return nullptr;
+            if (next == '!')
+            {
+                const bool comment = p[2] == '-' && p[3] == '-';
+                const auto end = comment ? (p + 4).indexOf (juce::CharPointer_ASCII ("-->"))
+                                         : (p + 2).indexOf (juce::CharPointer_ASCII ("]]>"));
+                if (end < 0)
+                    return nullptr;
+                p += (comment ? 4 + end + 3 : 2 + end + 3) - 1;
+                continue;
+            }
+            inTag = true;
+            closing = next == '/';
+            previous = 0;
+            if (!closing && ++depth > maxDepth)
+                return nullptr;
+        }
+        return juce::parseXML (text);
     }
 
     juce::var parseJson (const juce::String& text, int maxDepth)

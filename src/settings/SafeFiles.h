@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <memory>
 
 // Small file helpers for the user's preference and library files, which must never be left half
 // written and whose contents come from outside the program.
@@ -44,6 +45,12 @@ namespace safefiles
     // before it reaches the framework's parser, which recurses once per level and does not guard
     // integer overflow.
     juce::var parseJson (const juce::String& text, int maxDepth = 64);
+
+    // Parses an XML document from outside and gives null for anything the framework's parser cannot
+    // take safely: elements nested deeper than maxDepth (it recurses once per level), a processing
+    // instruction anywhere but at the very start (text after one inside an element sends it round
+    // in circles for good), or DOCTYPE and ENTITY declarations.
+    std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text, int maxDepth = 64);
 
     // The leading decimal number of a text (0 when there is none), read without the framework's
     // unchecked exponent arithmetic.

@@ -179,19 +179,25 @@ namespace quillotone
         if (keepLook)
             stripNoteDesigns (notes);
 
+        // One batch, so the sequence publishes once rather than once per note (a file with many
+        // notes would otherwise copy the whole list for every note it adds), and no more notes than
+        // the sequence may hold in all.
         int added = 0;
+        sequence.beginBatch();
         for (const auto* element : notes.getChildIterator())
         {
+            if (sequence.getNoteCount() >= kMaxSequenceNotes)
+                break;
             auto note = noteFromXml (*element);
             note.stackGroup = 0;
             sequence.insertNote (note);
             ++added;
         }
-
         {
             std::lock_guard<std::mutex> lock (sequence.mutex);
             sequence.raiseNextStackGroupId();
         }
+        sequence.endBatch();
         return added;
     }
 } // namespace quillotone

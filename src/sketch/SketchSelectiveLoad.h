@@ -38,7 +38,10 @@ namespace quillotone
     void prepareSelectiveDocument (juce::XmlElement& incoming, const juce::XmlElement* current,
                                    const SelectiveLoadChoice& choice);
 
+    // Most notes a sequence takes from a sketch, in all (the loader keeps the same bound).
+    inline constexpr int kMaxSequenceNotes = 500000;
+
     // Inserts the notes of the document's "Notes" section into the sequence (fresh ids, stack group 0,
-    // published) and raises its stack-group counter. Returns how many went in.
+    // published once at the end) and raises its stack-group counter. Returns how many went in.
     int addSketchNotesToSequence (const juce::XmlElement& root, NoteSequence& sequence, bool keepLook);
 } // namespace quillotone

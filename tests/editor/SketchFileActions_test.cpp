@@ -288,6 +288,45 @@ namespace
         EXPECT_EQ (processor.getSketchSettings().sketchPath, other.getFullPathName());
     }
 
+    TEST (SketchOpen, HostileBytesAreRefusedBeforeTheDialog)
+    {
+        // A processing instruction with text after it inside an element would hang the framework's
+        // parser; opening such a file must come back at once with a warning.
+        const std::string text =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Quillotone><Notes><?pi?> x</Notes></Quillotone>";
+        juce::MemoryBlock bytes;
+        {
+            juce::MemoryOutputStream out (bytes, false);
+            out.writeInt (0x21324356);
+            out.writeInt ((int)text.size());
+            out.write (text.data(), text.size());
+            out.writeByte (0);
+        }
+        const auto folder = freshFolder ("hostile");
+        const auto file = folder.getChildFile ("loop.qo");
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+        QuillotoneAudioProcessor processor;
+        setUpCurrent (processor);
+        const auto before = processor.getLiveSequence().getNoteCount();
+        Recorder rec;
+        SketchFileActions actions (processor, AppSettings::instance(), rec.hooks());
+        actions.openSketchFile (file);
+        EXPECT_EQ (actions.getOpenDialog(), nullptr);
+        ASSERT_EQ (rec.warnings.size(), 1u);
+        EXPECT_EQ (rec.warnings[0].first, "Open Sketch");
+        EXPECT_TRUE (rec.warnings[0].second.endsWith (file.getFullPathName()));
+
+        // The selective load refuses the same bytes for every choice and changes nothing.
+        for (int flags = 0; flags < 16; ++flags)
+        {
+            processor.loadSketchSelective (bytes.getData(), bytes.getSize(), (flags & 1) != 0, (flags & 2) != 0,
+                                           (flags & 4) != 0, (flags & 8) != 0);
+            EXPECT_EQ (processor.getLiveSequence().getNoteCount(), before) << flags;
+            EXPECT_TRUE (processor.getLastSketchLoadError().isNotEmpty() || (flags & 5) == 5) << flags;
+        }
+    }
+
     TEST (SketchSave, SaveAsThenSaveWithStatusAndToast)
     {
         const auto folder = freshFolder ("save");

@@ -59,6 +59,11 @@ TEST (SketchContainer, RefusesMalformedContainers)
         {"entity in an attribute", container (sketchXml ("displayName=\"&lt;!EnTiTy\"", "<!ENTITY>")),
          "declarations (DOCTYPE / ENTITY) are not allowed in a sketch file"},
         {"one level deeper than ours", container (nested (9)), "the sketch nests deeper than a Quillotone file can"},
+        // Text after a processing instruction inside an element would hang the framework's parser.
+        {"processing instruction inside", container (sketchXml ("", "<Notes><?pi?> text</Notes>")),
+         "processing instructions are not allowed inside a sketch document"},
+        {"processing instruction as the first child", container (sketchXml ("", "<?pi?>")),
+         "processing instructions are not allowed inside a sketch document"},
         {"not XML", container ("<Quillotone <<"), "not a Quillotone sketch (root)"},
         {"foreign root", container ("<Other/>"), "not a Quillotone sketch (root)"},
         {"legacy root in lower case", container ("<veltrane/>"), "not a Quillotone sketch (root)"},

@@ -24,7 +24,7 @@ def sketch_bytes(xml):
 
 
 def run(*args):
-    done = subprocess.run([TOOL, *args], capture_output=True)
+    done = subprocess.run([TOOL, *args], capture_output=True, timeout=60)
     checked = subprocess.run(["/usr/bin/python3", "-m", "json.tool"], input=done.stdout, capture_output=True)
     check(checked.returncode == 0, f"json.tool refused the output of {args}: {done.stdout!r}")
     check(done.stderr == b"", f"standard error not empty for {args}: {done.stderr!r}")
@@ -88,6 +88,16 @@ with tempfile.TemporaryDirectory(prefix="quillotone-extract-") as folder:
         f.write(b"not a sketch at all")
     status, refused = run("probe", os.path.join(folder, "bad.qo"))
     check(status == 2 and refused.get("code") == "refused", "refused")
+
+    # Text after a processing instruction inside an element would send the framework's parser round
+    # in circles: the tool must answer at once.
+    with open(os.path.join(folder, "pi.qo"), "wb") as f:
+        f.write(sketch_bytes('<?xml version="1.0" encoding="UTF-8"?> <Quillotone><Notes><?pi?> text</Notes></Quillotone>'))
+    try:
+        status, pi = run("probe", os.path.join(folder, "pi.qo"))
+        check(status == 2 and pi.get("code") == "refused", f"processing instruction: {status} {pi}")
+    except subprocess.TimeoutExpired:
+        check(False, "processing instruction: the tool did not return")
 
 for failure in failures:
     print("FAILED:", failure)

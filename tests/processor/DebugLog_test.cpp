@@ -245,12 +245,15 @@ namespace
         ASSERT_FALSE (log.isOpen());
         ASSERT_TRUE (desktop.createDirectory());
         ASSERT_TRUE (desktop.getChildFile ("MPE_RECORD_LOG").replaceWithText (""));
-        pollDebugLogMarkers();
+        EXPECT_TRUE (pollDebugLogMarkers (10000));
         EXPECT_TRUE (log.isOpen());
         log.writeLine ("process line");
 
+        // The timer calls on every tick; the markers are looked for at most once a second.
         ASSERT_TRUE (desktop.getChildFile ("MPE_RECORD_STOP").replaceWithText (""));
-        pollDebugLogMarkers();
+        EXPECT_FALSE (pollDebugLogMarkers (10999));
+        EXPECT_TRUE (log.isOpen());
+        EXPECT_TRUE (pollDebugLogMarkers (11000));
         EXPECT_FALSE (log.isOpen());
         const auto lines = linesOf (logFile);
         ASSERT_EQ (lines.size(), 3);

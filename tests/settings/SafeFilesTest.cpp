@@ -49,6 +49,37 @@ TEST (SafeJson, RefusesWhatTheParserCannotTakeSafely)
     EXPECT_EQ ((double)safefiles::parseJson ("[0.12345678901234567890123]")[0], 0.12345678901234567890123);
 }
 
+TEST (SafeXml, RefusesWhatTheParserCannotTakeSafely)
+{
+    juce::String deep, deepButAllowed;
+    for (int i = 0; i < 65; ++i)
+        deep << "<a>";
+    for (int i = 0; i < 64; ++i)
+        deepButAllowed << "<a>";
+    for (int i = 0; i < 64; ++i)
+        deepButAllowed << "</a>";
+    struct Row
+    {
+        const char* what;
+        juce::String text;
+        bool accepted;
+    };
+    const Row rows[] = {
+        {"plain", "<?xml version=\"1.0\"?> <K a=\"1\"><P/><P b='2'>x</P></K>", true},
+        {"quoted brackets and a comment", "<K a=\"<?>\"><!-- <? <a><a> --><![CDATA[<?<a>]]></K>", true},
+        {"sixty-four levels", deepButAllowed, true},
+        {"sixty-five levels", deep, false},
+        {"processing instruction inside", "<K><P><?pi?> text</P></K>", false},
+        {"processing instruction before the root", "<?xml version=\"1.0\"?><?pi?><K/>", false},
+        {"doctype", "<!DOCTYPE k><K/>", false},
+        {"entity", "<K><!ENTITY e 'x'></K>", false},
+        {"unterminated comment", "<K><!-- </K>", false},
+        {"not XML", "just text", false},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ (safefiles::parseXml (row.text) != nullptr, row.accepted) << row.what;
+}
+
 TEST (SafeWrite, WritesThroughATemporarySibling)
 {
     const auto folder = freshFolder();

@@ -9,6 +9,8 @@
 
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace
 {
     using namespace quillotone;
@@ -250,6 +252,38 @@ namespace
         EXPECT_EQ (p.getInstrumentMode(), (int)instrumentSynth);
     }
 
+    TEST (SketchDocument, NewSketchReportsThePatternItWasBoundTo)
+    {
+        // A new sketch is never loaded: the editor binds it when it opens.
+        QuillotoneAudioProcessor p;
+        EXPECT_EQ (documentOf (p)->getStringAttribute ("boundPattern"), "0") << "no pattern yet";
+        NoteData n;
+        n.noteNumber = 64;
+        p.getLiveSequence().insertNote (n);
+
+        const auto* bound = p.ensureBoundPattern();
+        ASSERT_NE (bound, nullptr);
+        auto root = documentOf (p);
+        EXPECT_EQ (root->getIntAttribute ("boundPattern"), bound->id);
+        EXPECT_NE (bound->id, 0);
+        EXPECT_EQ (root->getIntAttribute ("patternCount"), 1);
+        EXPECT_EQ (root->getIntAttribute ("noteCount"), 1);
+
+        // With a first pattern holding notes of its own, a new pattern is bound and reported.
+        QuillotoneAudioProcessor q;
+        auto* own = q.getPatternBank().addPattern ("Own", 4.0);
+        ASSERT_NE (own, nullptr);
+        own->sequence->insertNote (n);
+        own->sequence->insertNote (n);
+        const auto* added = q.ensureBoundPattern();
+        ASSERT_NE (added, nullptr);
+        ASSERT_NE (added, own);
+        root = documentOf (q);
+        EXPECT_EQ (root->getIntAttribute ("boundPattern"), added->id);
+        EXPECT_EQ (root->getIntAttribute ("patternCount"), 2);
+        EXPECT_EQ (root->getIntAttribute ("noteCount"), 0) << "the live notes, not the other pattern's";
+    }
+
     TEST (SketchDocument, MalformedDataChangesNothingAndSaysWhy)
     {
         QuillotoneAudioProcessor p;
@@ -298,6 +332,20 @@ namespace
             out.write (text.data(), text.size());
             out.writeByte (0);
             cases.push_back ({"broken UTF-8", block});
+        }
+
+        {
+            // Text after a processing instruction inside an element sends the framework's parser
+            // round in circles; the declaration at the start stays allowed.
+            const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Quillotone><Notes><?x?> text</Notes>"
+                                     "</Quillotone>";
+            juce::MemoryBlock block;
+            juce::MemoryOutputStream out (block, false);
+            out.writeInt (0x21324356);
+            out.writeInt ((int)text.size());
+            out.write (text.data(), text.size());
+            out.writeByte (0);
+            cases.push_back ({"processing instruction inside", block});
         }
 
         for (const auto& [name, block] : cases)
@@ -614,6 +662,49 @@ namespace
 
         ASSERT_TRUE (load (restored, pack (juce::XmlElement ("Quillotone"))));
         EXPECT_EQ (restored.getDrumKit().countLoadedSamples(), 0) << "a document without a kit resets it";
+    }
+
+    TEST (SketchRestoreJobs, PipesNamedByASketchAreNeverOpened)
+    {
+        // Opening a pipe waits for a writer for ever: a sketch from outside naming one as its kit
+        // pad, sample or SoundFont must load without touching it.
+        // Named like what they stand for, so that nothing passes them over by their extension.
+        const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+        const auto fifo = temp.getChildFile ("restore-pipe.wav");
+        const auto fontFifo = temp.getChildFile ("restore-pipe.sf2");
+        for (const auto& f : {fifo, fontFifo})
+        {
+            f.deleteFile();
+            ASSERT_EQ (::mkfifo (f.getFullPathName().toRawUTF8(), 0644), 0);
+        }
+
+        QuillotoneAudioProcessor source;
+        source.setInstrumentMode (instrumentKit);
+        const auto wav = writeTestWav ("pipe-pad.wav", 3000);
+        ASSERT_TRUE (source.getDrumKit().loadPadSample (1, wav));
+        auto doc = documentOf (source);
+        auto* kit = doc->getChildByName ("BisKit");
+        ASSERT_NE (kit, nullptr);
+        int pads = 0;
+        for (auto* pad : kit->getChildIterator())
+            if (pad->hasAttribute ("file"))
+            {
+                pad->setAttribute ("file", fifo.getFullPathName());
+                pad->removeAttribute ("relPath");
+                ++pads;
+            }
+        ASSERT_EQ (pads, 1);
+        doc->setAttribute ("bisSmpFile", fifo.getFullPathName());
+        doc->setAttribute ("bisSfFile", fontFifo.getFullPathName());
+
+        QuillotoneAudioProcessor p;
+        ASSERT_TRUE (load (p, pack (*doc)));
+        pump();
+        EXPECT_EQ (p.getDrumKit().countLoadedSamples(), 0);
+        EXPECT_FALSE (p.getSampler().isLoaded());
+        EXPECT_FALSE (p.getSoundFontPlayer().isLoaded());
+        fifo.deleteFile();
+        fontFifo.deleteFile();
     }
 
 } // namespace

@@ -217,10 +217,25 @@ namespace
         EXPECT_FALSE (safefiles::replaceFileAtomically (folder.getChildFile ("none.qo"), target));
         EXPECT_EQ (target.loadFileAsString(), "fresh");
 
-        safefiles::setWriteFaultHook ([] (safefiles::WriteStage s) { return s == safefiles::WriteStage::rename; });
+        // The copy is staged beside the target as its name, ".tmp-" and a 32-digit hex UUID.
+        juce::StringArray staged;
+        safefiles::setWriteFaultHook (
+            [&] (safefiles::WriteStage s)
+            {
+                if (s == safefiles::WriteStage::rename)
+                    for (const auto& f : target.getParentDirectory().findChildFiles (juce::File::findFiles, false))
+                        if (f != target)
+                            staged.add (f.getFileName());
+                return s == safefiles::WriteStage::rename;
+            });
         source.replaceWithText ("newer");
         EXPECT_FALSE (safefiles::replaceFileAtomically (source, target));
         safefiles::setWriteFaultHook (nullptr);
+        ASSERT_EQ (staged.size(), 1);
+        EXPECT_TRUE (staged[0].startsWith ("target.qo.tmp-")) << staged[0];
+        EXPECT_EQ (staged[0].length(), juce::String ("target.qo.tmp-").length() + 32) << staged[0];
+        EXPECT_TRUE (staged[0].fromFirstOccurrenceOf (".tmp-", false, false).containsOnly ("0123456789abcdef"))
+            << staged[0];
         EXPECT_EQ (target.loadFileAsString(), "fresh");
         EXPECT_EQ (target.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
     }

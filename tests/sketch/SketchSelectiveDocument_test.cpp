@@ -177,7 +177,9 @@ namespace
             notes->addChildElement (e.release());
         }
 
+        const auto versionBefore = sequence.getVersion();
         EXPECT_EQ (addSketchNotesToSequence (root, sequence, true), 2);
+        EXPECT_EQ (sequence.getVersion() - versionBefore, 1u) << "the added notes arrive in one publication";
         const auto list = sequence.getNotes();
         ASSERT_EQ (list.size(), 3u);
         std::set<int> ids;

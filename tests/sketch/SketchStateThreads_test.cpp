@@ -51,7 +51,9 @@ namespace
                     auto block = stateOf (p);
                     EXPECT_NE (juce::AudioProcessor::getXmlFromBinary (block.getData(), (int)block.getSize()), nullptr);
                     if (i % 3 == 0)
+                    {
                         EXPECT_TRUE (load (p, good));
+                    }
                 }
                 done = true;
             });

@@ -1,6 +1,7 @@
 #include "instruments/sampler/KitDocument.h"
 
 #include "settings/AppSettings.h"
+#include "settings/SafeFiles.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -257,7 +258,10 @@ namespace kitfiles
 
     bool loadKitFile (DrumKit& kit, const juce::File& file, juce::String& error)
     {
-        const auto xml = juce::parseXML (file);
+        // Kit files travel between users: read with a size limit and the parser's guards.
+        constexpr juce::int64 maxKitFileBytes = 16 * 1024 * 1024;
+        juce::String text;
+        const auto xml = safefiles::readTextFile (file, maxKitFileBytes, text) ? safefiles::parseXml (text, 32) : nullptr;
         if (xml == nullptr || !xml->getTagName().equalsIgnoreCase ("QOKit"))
         {
             error = notAKitFile;

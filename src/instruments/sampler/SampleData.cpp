@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 void SampleData::setAudio (std::shared_ptr<const juce::AudioBuffer<float>> buffer)
@@ -185,7 +187,11 @@ std::pair<int, int> findAutomaticLoop (const SampleData& d)
 
 std::shared_ptr<SampleData> loadSampleData (const juce::File& file, int maxChannels)
 {
-    if (!file.existsAsFile())
+    // Only regular files: paths come from sketches and kits made elsewhere, and opening a pipe
+    // would wait for a writer for ever, a device would never end.
+    std::error_code error;
+    if (!file.existsAsFile() ||
+        !std::filesystem::is_regular_file (std::filesystem::path (file.getFullPathName().toStdString()), error))
         return nullptr;
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();

@@ -388,6 +388,22 @@ std::string BuiltInSynth::getMacroName (int index) const
 void BuiltInSynth::installTable (int osc, const Wavetable* table, std::shared_ptr<const Wavetable> shared)
 {
     std::lock_guard<std::recursive_mutex> lock (stateMutex);
+
+    // Tables are released here on the message thread, and only once the audio thread has taken
+    // every change: until then a replaced table may still be in the voices. The test runs before
+    // the new selection as well as after it: after a change the audio side has not caught up yet,
+    // so a check only then would almost never release anything and every new table (each load of
+    // a patch, each choice in the panel) would stay in memory.
+    const auto releaseSettled = [this]
+    {
+        const bool settled = installedTable[0].load (std::memory_order_acquire) == selectedTable[0] &&
+                             installedTable[1].load (std::memory_order_acquire) == selectedTable[1];
+        if (settled)
+            std::erase_if (keepAlive, [this] (const std::shared_ptr<const Wavetable>& t)
+                           { return t.get() != selectedTable[0] && t.get() != selectedTable[1]; });
+    };
+    releaseSettled();
+
     if (shared != nullptr)
     {
         table = shared.get();
@@ -395,15 +411,7 @@ void BuiltInSynth::installTable (int osc, const Wavetable* table, std::shared_pt
     }
     selectedTable[osc] = table;
     pendingTable[osc].store (table, std::memory_order_release);
-
-    // Tables are released here on the message thread, and only once the audio thread has taken
-    // every change: until then a replaced table may still be in the voices.
-    const bool settled = installedTable[0].load (std::memory_order_acquire) == selectedTable[0] &&
-                         installedTable[1].load (std::memory_order_acquire) == selectedTable[1];
-    if (!settled)
-        return;
-    std::erase_if (keepAlive, [this] (const std::shared_ptr<const Wavetable>& t)
-                   { return t.get() != selectedTable[0] && t.get() != selectedTable[1]; });
+    releaseSettled();
 }
 
 void BuiltInSynth::setWavetable (int osc, const Wavetable* fallback, std::shared_ptr<const Wavetable> shared)

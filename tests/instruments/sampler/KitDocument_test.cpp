@@ -195,6 +195,19 @@ TEST (KitDocument, KitFilesRoundTripAndTravelWithTheirFolder)
     ASSERT_TRUE (notKit.replaceWithText ("<QOVoicePreset/>"));
     EXPECT_FALSE (kitfiles::loadKitFile (back, notKit, error));
     EXPECT_EQ (error, kitfiles::notAKitFile);
+
+    // Kit files from elsewhere that the framework's parser cannot take safely are refused at once:
+    // text after a processing instruction would hang it, deep nesting would exhaust the stack.
+    juce::String deep = "<QOKit>";
+    for (int i = 0; i < 20000; ++i)
+        deep << "<Pad>";
+    for (const auto& hostile : {juce::String ("<QOKit><Pad><?pi?> text</Pad></QOKit>"), deep})
+    {
+        ASSERT_TRUE (notKit.replaceWithText (hostile));
+        error.clear();
+        EXPECT_FALSE (kitfiles::loadKitFile (back, notKit, error));
+        EXPECT_EQ (error, kitfiles::notAKitFile);
+    }
 }
 
 TEST (KitPackage, PackagesCarryTheSoundsAndUnpackIntoTheKitsFolder)

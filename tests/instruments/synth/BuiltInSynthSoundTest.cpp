@@ -357,15 +357,32 @@ TEST_F (SoundRig, SelectionsReachTheVoicesAndOldTablesAreReleasedLater)
     EXPECT_EQ (synth->getPreviewVoice().getOsc (0).wavetable->getName(), "Drawbars");
     EXPECT_NE (synth->getInstalledTable (0), pulseWidth);
 
-    // Nothing is released while an oscillator has an untaken change; the next hand-over after the
-    // audio thread took everything releases all that is not selected.
-    const size_t kept = synth->getKeepAliveCount();
+    // The next hand-over after the audio thread took everything releases all that is not selected
+    // (osc 1's factory table goes only later: the voices still play it until the next block).
     synth->setOscWave (1, 1);
-    EXPECT_EQ (synth->getKeepAliveCount(), kept);
+    EXPECT_EQ (synth->getKeepAliveCount(), 2u);
+    // Nothing is released while an oscillator has an untaken change.
+    synth->setOscWave (2, 1);
+    EXPECT_EQ (synth->getKeepAliveCount(), 2u);
     render (block);
     synth->setOscWave (1, 1);
     EXPECT_EQ (synth->getKeepAliveCount(), 1u);
     EXPECT_EQ (synth->getOscWaveName (0), "Drawbars");
+}
+
+TEST_F (SoundRig, TablesOfRepeatedChoicesDoNotPileUp)
+{
+    // Each load of a patch chooses the tables of both oscillators; with the audio thread running
+    // in between, only the tables in use and the ones just chosen may stay.
+    for (int i = 0; i < 12; ++i)
+    {
+        synth->loadFactoryWavetable (i, 0);
+        synth->loadFactoryWavetable (i + 1, 1);
+        render (block);
+        EXPECT_LE (synth->getKeepAliveCount(), 4u) << "after choice " << i;
+    }
+    synth->setOscWave (1, 0);
+    EXPECT_LE (synth->getKeepAliveCount(), 2u);
 }
 
 TEST_F (SoundRig, CustomTablesNeedAFullFrame)
