@@ -3,11 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
-#include <atomic>
-#include <chrono>
 #include <cstdint>
-#include <fstream>
-#include <mutex>
 
 // Small music-theory and MIDI services: spelling the pitch classes of a key, scale masks, choosing a
 // flat or sharp root, controller names, and the switch of the play engine's diagnostic log.
@@ -58,39 +54,4 @@ namespace quillotone
 
     // The controller's name, or "CC" and the number.
     juce::String getCCName (int number);
-
-    // The play engine's diagnostic log "mpe_record.log", switched by marker files on the Desktop.
-    class MpeRecordLog
-    {
-    public:
-        // Where the markers are looked for (the user's Desktop) and where the log is written (the
-        // program's application-data folder).
-        MpeRecordLog (juce::File desktopFolder, juce::File logFolder);
-        ~MpeRecordLog();
-
-        bool isActive() const noexcept { return active.load(); }
-        void start();
-        // Called by the editor's timer at most once a second.
-        void poll();
-        // One line, prefixed with the milliseconds since the start; nothing while inactive.
-        void write (const juce::String& line);
-        juce::File getLogFile() const { return logFolder.getChildFile ("mpe_record.log"); }
-
-    private:
-        juce::File desktop, logFolder;
-        std::atomic<bool> active{false};
-        std::mutex lock;
-        std::ofstream stream;
-        std::chrono::steady_clock::time_point startTime;
-    };
-
-    // What the editor's timer calls.
-    inline void pollMpeRecordLogSwitches (MpeRecordLog& log)
-    {
-        log.poll();
-    }
-    inline void startMpeRecordLog (MpeRecordLog& log)
-    {
-        log.start();
-    }
 } // namespace quillotone

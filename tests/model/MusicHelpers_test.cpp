@@ -102,43 +102,4 @@ namespace
         for (const auto& [number, name] : cases)
             EXPECT_EQ (getCCName (number), juce::String (name)) << number;
     }
-
-    TEST (MpeRecordLog, MarkerFilesSwitchTheLog)
-    {
-        const auto base = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("mpe-log-test");
-        base.deleteRecursively();
-        const auto desktop = base.getChildFile ("Desktop");
-        const auto data = base.getChildFile ("Quillotone");
-        ASSERT_TRUE (desktop.createDirectory());
-        MpeRecordLog log (desktop, data);
-
-        // A folder of the marker's name does nothing; a stop marker while inactive stays.
-        ASSERT_TRUE (desktop.getChildFile ("MPE_RECORD_LOG").createDirectory());
-        ASSERT_TRUE (desktop.getChildFile ("MPE_RECORD_STOP").replaceWithText (""));
-        log.poll();
-        EXPECT_FALSE (log.isActive());
-        EXPECT_TRUE (desktop.getChildFile ("MPE_RECORD_STOP").existsAsFile());
-        desktop.getChildFile ("MPE_RECORD_LOG").deleteRecursively();
-
-        ASSERT_TRUE (desktop.getChildFile ("MPE_RECORD_STOP").deleteFile());
-        ASSERT_TRUE (desktop.getChildFile ("MPE_RECORD_LOG").replaceWithText (""));
-        log.poll();
-        EXPECT_TRUE (log.isActive());
-        EXPECT_FALSE (desktop.getChildFile ("MPE_RECORD_LOG").exists());
-        log.write ("note on 60");
-
-        ASSERT_TRUE (desktop.getChildFile ("MPE_RECORD_STOP").replaceWithText (""));
-        log.poll();
-        EXPECT_FALSE (log.isActive());
-        log.write ("after stop");
-        juce::StringArray lines;
-        lines.addLines (log.getLogFile().loadFileAsString());
-        lines.removeEmptyStrings();
-        ASSERT_EQ (lines.size(), 3);
-        EXPECT_EQ (lines[0], "=== MPE Record Log Started ===");
-        EXPECT_TRUE (lines[1].endsWith (" note on 60"));
-        EXPECT_TRUE (lines[1].upToFirstOccurrenceOf (" ", false, false).containsOnly ("0123456789"));
-        EXPECT_EQ (lines[2], "=== STOPPED ===");
-        base.deleteRecursively();
-    }
 } // namespace
