@@ -18,18 +18,6 @@ namespace
         }
     };
 
-    bool waitForLogText (const juce::File& log, const juce::String& text, int limitMs)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)limitMs;
-        while (juce::Time::getMillisecondCounter() < end)
-        {
-            if (log.loadFileAsString().contains (text))
-                return true;
-            juce::Thread::sleep (50);
-        }
-        return false;
-    }
-
     juce::StringArray reportLines (const juce::String& text)
     {
         juce::StringArray lines;
@@ -112,7 +100,7 @@ namespace
 
         Program program ({"--selftest-out=" + report.getFullPathName(), sketch.getFullPathName()}, log);
         ASSERT_TRUE (program.started());
-        ASSERT_TRUE (waitForLogText (log, "opened sketch " + sketch.getFullPathName(), 30000))
+        ASSERT_TRUE (testenv::waitForFileText (log, "opened sketch " + sketch.getFullPathName(), 30000))
             << log.loadFileAsString();
         program.signal (SIGTERM);
         EXPECT_EQ (program.waitForExit (15000), 0);

@@ -93,18 +93,6 @@ namespace
         return found;
     }
 
-    bool waitForLogLine (const juce::File& log, const juce::String& text, int limitMs)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)limitMs;
-        while (juce::Time::getMillisecondCounter() < end)
-        {
-            if (log.loadFileAsString().contains (text))
-                return true;
-            juce::Thread::sleep (50);
-        }
-        return false;
-    }
-
     juce::File settingsFile()
     {
         return juce::File (juce::String (testenv::homeFolder().string()))
@@ -161,12 +149,12 @@ namespace
         EXPECT_EQ (second.waitForExit (15000), 0);
 
         // The running instance queues both files and its editor opens them.
-        EXPECT_TRUE (waitForLogLine (firstLog, "queued sketch " + sketch.getFullPathName(), 10000))
+        EXPECT_TRUE (testenv::waitForFileText (firstLog, "queued sketch " + sketch.getFullPathName(), 10000))
             << firstLog.loadFileAsString();
-        EXPECT_TRUE (waitForLogLine (firstLog, "queued sketch " + other.getFullPathName(), 10000));
-        EXPECT_TRUE (waitForLogLine (firstLog, "opened sketch " + sketch.getFullPathName(), 10000))
+        EXPECT_TRUE (testenv::waitForFileText (firstLog, "queued sketch " + other.getFullPathName(), 10000));
+        EXPECT_TRUE (testenv::waitForFileText (firstLog, "opened sketch " + sketch.getFullPathName(), 10000))
             << firstLog.loadFileAsString();
-        EXPECT_TRUE (waitForLogLine (firstLog, "opened sketch " + other.getFullPathName(), 10000));
+        EXPECT_TRUE (testenv::waitForFileText (firstLog, "opened sketch " + other.getFullPathName(), 10000));
         EXPECT_FALSE (firstLog.loadFileAsString().contains ("relative.qo"));
         EXPECT_TRUE (first.isRunning());
 

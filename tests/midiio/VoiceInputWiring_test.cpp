@@ -4,6 +4,8 @@
 #include "processor/VoiceTriggerSamples.h"
 #include "support/AllocationGuard.h"
 
+#include "support/ProcessorRig.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -147,20 +149,9 @@ namespace
         block();
         writerDelivers (n);
 
-        std::atomic<bool> held{false}, release{false};
-        std::thread holder (
-            [&]
-            {
-                const juce::ScopedLock sl (processor.getProcessorLock());
-                held = true;
-                while (!release)
-                    std::this_thread::yield();
-            });
-        while (!held)
-            std::this_thread::yield();
+        testenv::HeldLock held (processor.getProcessorLock());
         block (0.5f);
-        release = true;
-        holder.join();
+        held.release();
 
         EXPECT_EQ (recorder.feeds, 0) << "the bus is not read while someone may be remapping it";
         EXPECT_EQ (buffer.getMagnitude (0, n), 0.0f);

@@ -1,6 +1,7 @@
 #include "processor/QuillotoneAudioProcessor.h"
 
 #include "support/AllocationGuard.h"
+#include "support/ProcessorRig.h"
 
 #include <gtest/gtest.h>
 
@@ -12,45 +13,8 @@ namespace
     constexpr double rate = 48000.0;
     constexpr int blockSize = 512;
 
-    struct FakePlayHead : juce::AudioPlayHead
+    struct AudioBlockTest : testenv::ProcessorBlockTest
     {
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            if (!present)
-                return {};
-            PositionInfo info;
-            info.setPpqPosition (ppq);
-            info.setBpm (bpm);
-            info.setIsPlaying (playing);
-            return info;
-        }
-
-        bool present = false; // the internal transport runs unless a test gives a position
-        double ppq = 0.0;
-        double bpm = 120.0;
-        bool playing = false;
-    };
-
-    struct AudioBlockTest : ::testing::Test
-    {
-        QuillotoneAudioProcessor processor;
-        FakePlayHead head;
-        juce::AudioBuffer<float> buffer{2, blockSize};
-        juce::MidiBuffer midi;
-        long allocations = 0;
-
-        void SetUp() override
-        {
-            processor.setPlayHead (&head);
-            processor.prepareToPlay (rate, blockSize);
-            midi.ensureSize (65536);
-        }
-
-        void TearDown() override
-        {
-            processor.setPlayHead (nullptr);
-            EXPECT_EQ (allocations, 0) << "the audio block allocated";
-        }
 
         // One block with the buffer filled with garbage first, so a block that leaves it alone shows.
         void block (int samples = blockSize, bool bypassed = false)
@@ -147,20 +111,9 @@ namespace
         ASSERT_GT (peak(), 0.0f) << "the synthesizer should sound the held note";
 
         midi.addEvent (juce::MidiMessage::noteOn (3, 64, 0.8f), 10);
-        std::atomic<bool> held{false}, release{false};
-        std::thread holder (
-            [&]
-            {
-                const juce::ScopedLock sl (processor.getProcessorLock());
-                held = true;
-                while (!release)
-                    std::this_thread::yield();
-            });
-        while (!held)
-            std::this_thread::yield();
+        testenv::HeldLock held (processor.getProcessorLock());
         block();
-        release = true;
-        holder.join();
+        held.release();
         EXPECT_EQ (peak(), 0.0f);
         EXPECT_TRUE (midi.isEmpty());
     }

@@ -1,6 +1,7 @@
 #include "processor/QuillotoneAudioProcessor.h"
 
 #include "support/AllocationGuard.h"
+#include "support/ProcessorRig.h"
 
 #include <gtest/gtest.h>
 
@@ -8,43 +9,13 @@
 
 namespace
 {
-    // A host transport the test moves by hand.
-    struct FakePlayHead : juce::AudioPlayHead
+    struct ProcessorTest : testenv::ProcessorBlockTest
     {
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            if (!present)
-                return {};
-            PositionInfo info;
-            info.setPpqPosition (ppq);
-            info.setBpm (bpm);
-            info.setIsPlaying (playing);
-            info.setTimeSignature (TimeSignature{num, den});
-            return info;
-        }
-
-        bool present = true;
-        double ppq = 0.0;
-        double bpm = 120.0;
-        bool playing = false;
-        int num = 4, den = 4;
-    };
-
-    struct ProcessorTest : ::testing::Test
-    {
-        QuillotoneAudioProcessor processor;
-        FakePlayHead head;
-        juce::AudioBuffer<float> buffer{2, 512};
-        juce::MidiBuffer midi;
-
         void SetUp() override
         {
-            processor.setPlayHead (&head);
-            processor.prepareToPlay (48000.0, 512);
-            midi.ensureSize (4096);
+            head.present = true;
+            ProcessorBlockTest::SetUp();
         }
-
-        void TearDown() override { processor.setPlayHead (nullptr); }
 
         void block()
         {
@@ -315,20 +286,9 @@ namespace
     TEST_F (ProcessorTest, BusyProcessorLockGivesASilentBlockWithoutMidi)
     {
         midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 10);
-        std::atomic<bool> held{false}, release{false};
-        std::thread holder (
-            [&]
-            {
-                const juce::ScopedLock sl (processor.getProcessorLock());
-                held = true;
-                while (!release)
-                    std::this_thread::yield();
-            });
-        while (!held)
-            std::this_thread::yield();
+        testenv::HeldLock held (processor.getProcessorLock());
         block();
-        release = true;
-        holder.join();
+        held.release();
         EXPECT_EQ (buffer.getMagnitude (0, 512), 0.0f);
         EXPECT_TRUE (midi.isEmpty());
     }

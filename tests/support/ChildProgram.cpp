@@ -73,4 +73,16 @@ namespace testenv
         if (pid > 0 && !exited)
             ::kill (pid, sig);
     }
+
+    bool waitForFileText (const juce::File& file, const juce::String& text, int limitMs)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)limitMs;
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+            if (file.loadFileAsString().contains (text))
+                return true;
+            juce::Thread::sleep (50);
+        }
+        return false;
+    }
 } // namespace testenv

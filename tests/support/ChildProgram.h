@@ -29,4 +29,7 @@ namespace testenv
         pid_t pid = -1;
         bool exited = false;
     };
+
+    // Waits until the file holds the text; false at the limit.
+    bool waitForFileText (const juce::File& file, const juce::String& text, int limitMs);
 } // namespace testenv

@@ -55,8 +55,21 @@ std::filesystem::path makeTempSubfolder (const char* prefix)
     return p;
 }
 
-void removeRoot()
+void useFreshFolders()
 {
+    const auto home = homeFolder();
+    const auto tmp = tempFolder();
+    setenv ("HOME", home.c_str(), 1);
+    setenv ("TMPDIR", tmp.c_str(), 1);
+    setenv ("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+    setenv ("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
+    setenv ("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
+}
+
+void removeFreshFolders()
+{
+    if (std::getenv ("QUILLOTONE_KEEP_TEST_DIRS") != nullptr)
+        return;
     std::error_code ec;
     std::filesystem::remove_all (root(), ec);
 }

@@ -12,4 +12,10 @@ const std::filesystem::path& tempFolder();
 
 // A new, empty folder below tempFolder() for one test.
 std::filesystem::path makeTempSubfolder (const char* prefix = "t");
+
+// Points HOME, TMPDIR and the XDG folders at the fresh folders (test mains call it first).
+void useFreshFolders();
+
+// Removes the fresh folders unless QUILLOTONE_KEEP_TEST_DIRS is set (test mains call it last).
+void removeFreshFolders();
 } // namespace testenv

@@ -8,11 +8,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-namespace testenv
-{
-void removeRoot();
-}
-
 // Every test process runs with a fresh HOME and TMPDIR, so nothing touches the user's real
 // settings, documents or shared memory, and with the framework initialised so that message
 // loops, timers and async calls work.
@@ -20,13 +15,7 @@ int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
 
-    const auto home = testenv::homeFolder();
-    const auto tmp = testenv::tempFolder();
-    setenv ("HOME", home.c_str(), 1);
-    setenv ("TMPDIR", tmp.c_str(), 1);
-    setenv ("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-    setenv ("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
-    setenv ("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
+    testenv::useFreshFolders();
 
     // Voice-bus segments of this process only (shared memory outlives the process, so they are
     // removed again below).
@@ -45,7 +34,6 @@ int main (int argc, char** argv)
     for (char letter = 'A'; letter <= 'H'; ++letter)
         ::shm_unlink (("/" + voiceBusPrefix + letter).c_str());
 
-    if (std::getenv ("QUILLOTONE_KEEP_TEST_DIRS") == nullptr)
-        testenv::removeRoot();
+    testenv::removeFreshFolders();
     return result;
 }

@@ -6,6 +6,7 @@
 #include "settings/AppSettings.h"
 
 #include "support/AllocationGuard.h"
+#include "support/ProcessorRig.h"
 
 #include <gtest/gtest.h>
 
@@ -18,24 +19,6 @@ namespace
     constexpr double rate = 48000.0;
     constexpr int blockSize = 512;
     constexpr double blockBeats = blockSize / rate * 120.0 / 60.0;
-
-    struct FakePlayHead : juce::AudioPlayHead
-    {
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            if (!present)
-                return {};
-            PositionInfo info;
-            info.setPpqPosition (ppq);
-            info.setBpm (120.0);
-            info.setIsPlaying (playing);
-            return info;
-        }
-
-        bool present = false; // without a position the processor runs on its own transport
-        double ppq = 0.0;
-        bool playing = false;
-    };
 
     using Events = std::vector<std::pair<juce::MidiMessage, int>>;
 
@@ -57,26 +40,8 @@ namespace
         return c;
     }
 
-    struct TriggerBlockTest : ::testing::Test
+    struct TriggerBlockTest : testenv::ProcessorBlockTest
     {
-        QuillotoneAudioProcessor processor;
-        FakePlayHead head;
-        juce::AudioBuffer<float> buffer{2, blockSize};
-        juce::MidiBuffer midi;
-        long allocations = 0;
-
-        void SetUp() override
-        {
-            processor.setPlayHead (&head);
-            processor.prepareToPlay (rate, blockSize);
-            midi.ensureSize (65536);
-        }
-
-        void TearDown() override
-        {
-            processor.setPlayHead (nullptr);
-            EXPECT_EQ (allocations, 0) << "the audio block allocated";
-        }
 
         void settings (auto&& edit)
         {
