@@ -2,6 +2,8 @@
 
 #include "support/TestEnvironment.h"
 
+#include "support/NoteBuilders.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -39,15 +41,7 @@ namespace
         return f;
     }
 
-    NoteData note (int number, double start, double length, int velocity = 100)
-    {
-        NoteData n;
-        n.noteNumber = number;
-        n.startBeat = start;
-        n.lengthBeats = length;
-        n.velocity = velocity;
-        return n;
-    }
+    using testenv::makeNote;
 
     PitchPoint point (double t, double v)
     {
@@ -120,12 +114,12 @@ namespace
 
     std::vector<NoteData> sketch()
     {
-        auto a = note (60, 0.0, 2.0, 90);
+        auto a = makeNote (60, 0.0, 2.0, 90);
         a.pitchPoints = {point (0.0, 2.0), point (1.0, 2.0)}; // held two semitones up
-        auto b = note (64, 1.0, 1.5, 70);                     // overlaps a
-        auto c = note (67, 4.0, 0.5, 127);
+        auto b = makeNote (64, 1.0, 1.5, 70);                     // overlaps a
+        auto c = makeNote (67, 4.0, 0.5, 127);
         c.pitchPoints = {point (0.0, -1.0), point (1.0, -1.0)};
-        auto ghost = note (72, 2.0, 1.0);
+        auto ghost = makeNote (72, 2.0, 1.0);
         ghost.ghosted = true;
         return {a, b, c, ghost};
     }
@@ -209,7 +203,7 @@ TEST (MidiExportMpe, ForeignParserSeesNotesChannelsBendsAndTempo)
 
 TEST (MidiExportMpe, ForeignParserFollowsABendCurveAlongTheNote)
 {
-    auto glide = note (62, 1.0, 2.0);
+    auto glide = makeNote (62, 1.0, 2.0);
     glide.pitchPoints = {point (0.0, 0.0), point (1.0, 4.0)}; // two semitones per beat
     MidiExportOptions o;
     o.layout = (int)MidiExportLayout::mpe;
@@ -272,7 +266,7 @@ TEST (MidiExportLayouts, ChannelsAndBendsFollowTheLayout)
 
 TEST (MidiExportLayouts, NoteStepsTurnAGlideIntoSemitoneNotes)
 {
-    auto glide = note (60, 0.0, 3.0);
+    auto glide = makeNote (60, 0.0, 3.0);
     glide.pitchPoints = {point (0.0, 0.0), point (1.0, 2.0)};
     MidiExportOptions o;
     o.layout = (int)MidiExportLayout::noteSteps;
@@ -297,23 +291,23 @@ TEST (MidiExportRange, WritesOnlyTheRangeMovedToTheStart)
     o.rangeStart = 4.0;
     o.rangeEnd = 8.0;
     const auto seen =
-        notesOf (readWithMido (exportTo ({note (50, 2.0, 3.0), note (51, 6.0, 4.0), note (52, 9.0, 1.0)}, o)));
+        notesOf (readWithMido (exportTo ({makeNote (50, 2.0, 3.0), makeNote (51, 6.0, 4.0), makeNote (52, 9.0, 1.0)}, o)));
     ASSERT_EQ (seen.size(), 2u);
     EXPECT_EQ (seen[0].start, 0);
     EXPECT_EQ (seen[0].end, tpq);
     EXPECT_EQ (seen[1].start, 2 * tpq);
     EXPECT_EQ (seen[1].end, 4 * tpq);
-    EXPECT_FALSE (hasExportableNotes ({note (52, 9.0, 1.0)}, o));
+    EXPECT_FALSE (hasExportableNotes ({makeNote (52, 9.0, 1.0)}, o));
 }
 
 TEST (MidiExportTempFile, IsMadeInTheTempFolderOnlyWhenThereAreNotes)
 {
     MidiExportOptions o;
     EXPECT_EQ (writeExportMidiTempFile ({}, o), juce::File());
-    auto ghost = note (60, 0.0, 1.0);
+    auto ghost = makeNote (60, 0.0, 1.0);
     ghost.ghosted = true;
     EXPECT_EQ (writeExportMidiTempFile ({ghost}, o), juce::File());
-    const auto f = writeExportMidiTempFile ({note (60, 0.0, 1.0)}, o);
+    const auto f = writeExportMidiTempFile ({makeNote (60, 0.0, 1.0)}, o);
     ASSERT_TRUE (f.existsAsFile());
     EXPECT_TRUE (f.getFileName().startsWith ("Quillotone_export"));
     EXPECT_EQ (f.getParentDirectory(), juce::File::getSpecialLocation (juce::File::tempDirectory));

@@ -15,19 +15,13 @@ namespace
 
     struct AudioBlockTest : testenv::ProcessorBlockTest
     {
-
         // One block with the buffer filled with garbage first, so a block that leaves it alone shows.
         void block (int samples = blockSize, bool bypassed = false)
         {
             buffer.setSize (2, samples, false, false, true);
             for (int ch = 0; ch < 2; ++ch)
                 juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, samples);
-            testenv::ScopedAllocationGuard guard;
-            if (bypassed)
-                processor.processBlockBypassed (buffer, midi);
-            else
-                processor.processBlock (buffer, midi);
-            allocations += guard.allocations();
+            guardedBlock (bypassed);
         }
 
         float peak() const

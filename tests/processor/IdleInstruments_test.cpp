@@ -7,6 +7,7 @@
 
 #include "instruments/sf2/Sf2TestWriter.h"
 #include "support/AllocationGuard.h"
+#include "support/ProcessorRig.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,6 @@
 namespace
 {
     constexpr double rate = 48000.0;
-    constexpr int blockSize = 256;
 
     juce::File writeSine (const juce::String& name, double hz)
     {
@@ -41,30 +41,14 @@ namespace
         return file.getFullPathName();
     }
 
-    struct IdleInstrumentTest : ::testing::Test
+    struct IdleInstrumentTest : testenv::ProcessorBlockTest
     {
-        QuillotoneAudioProcessor processor;
-        juce::AudioBuffer<float> buffer{2, blockSize};
-        juce::MidiBuffer midi;
-        long allocations = 0;
-
-        void SetUp() override
-        {
-            processor.prepareToPlay (rate, blockSize);
-            midi.ensureSize (4096);
-        }
-
         void blocks (int count, bool bypassed = false)
         {
             for (int i = 0; i < count; ++i)
             {
                 midi.clear();
-                testenv::ScopedAllocationGuard guard;
-                if (bypassed)
-                    processor.processBlockBypassed (buffer, midi);
-                else
-                    processor.processBlock (buffer, midi);
-                allocations += guard.allocations();
+                guardedBlock (bypassed);
             }
         }
     };

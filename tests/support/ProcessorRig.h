@@ -5,6 +5,7 @@
 // held from another thread for as long as a test needs it.
 
 #include "processor/QuillotoneAudioProcessor.h"
+#include "support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,17 @@ namespace testenv
         {
             processor.setPlayHead (nullptr);
             EXPECT_EQ (allocations, 0) << "the audio block allocated";
+        }
+
+        // One block of the buffer and MIDI as they stand, counted by the allocation guard.
+        void guardedBlock (bool bypassed = false)
+        {
+            testenv::ScopedAllocationGuard guard;
+            if (bypassed)
+                processor.processBlockBypassed (buffer, midi);
+            else
+                processor.processBlock (buffer, midi);
+            allocations += guard.allocations();
         }
     };
 

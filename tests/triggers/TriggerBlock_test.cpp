@@ -79,11 +79,7 @@ namespace
             for (const auto& [m, sample] : events)
                 midi.addEvent (m, sample);
             buffer.setSize (2, blockSize, false, false, true);
-            {
-                testenv::ScopedAllocationGuard guard;
-                processor.processBlock (buffer, midi);
-                allocations += guard.allocations();
-            }
+            guardedBlock();
             if (head.present && head.playing)
                 head.ppq += blockBeats;
         }

@@ -2,6 +2,8 @@
 
 #include "support/AllocationGuard.h"
 
+#include "support/NoteBuilders.h"
+
 #include <gtest/gtest.h>
 
 using namespace quillotone;
@@ -33,15 +35,7 @@ namespace
         return out;
     }
 
-    NoteData note (int number, double start, double length, int velocity = 100)
-    {
-        NoteData n;
-        n.noteNumber = number;
-        n.startBeat = start;
-        n.lengthBeats = length;
-        n.velocity = velocity;
-        return n;
-    }
+    using testenv::makeNote;
 
     // 1 beat per 1000-sample block.
     struct Player
@@ -63,7 +57,7 @@ namespace
 TEST (TriggerClipPlayer, ShortNoteStartsAndEndsInsideOneBlock)
 {
     Player p;
-    const std::vector<NoteData> notes{note (60, 0.25, 0.5)};
+    const std::vector<NoteData> notes{makeNote (60, 0.25, 0.5)};
     EXPECT_EQ (p.run (0.0, notes), (std::vector<Ev>{{true, 60, 250}, {false, 60, 750}}));
     EXPECT_FALSE (p.player.anyVoiceActive());
 }
@@ -71,7 +65,7 @@ TEST (TriggerClipPlayer, ShortNoteStartsAndEndsInsideOneBlock)
 TEST (TriggerClipPlayer, BackToBackNotesOnOneKeyReleaseBeforeTheNextStarts)
 {
     Player p;
-    const std::vector<NoteData> notes{note (62, 0.5, 0.5), note (62, 0.0, 0.5)};
+    const std::vector<NoteData> notes{makeNote (62, 0.5, 0.5), makeNote (62, 0.0, 0.5)};
     EXPECT_EQ (p.run (0.0, notes), (std::vector<Ev>{{true, 62, 0}, {false, 62, 500}, {true, 62, 500}}));
     EXPECT_EQ (p.run (1.0, notes), (std::vector<Ev>{{false, 62, 0}}));
 }
@@ -81,7 +75,7 @@ TEST (TriggerClipPlayer, OnlySixteenCandidatesAndSixteenVoices)
     Player p;
     std::vector<NoteData> notes;
     for (int i = 0; i < 17; ++i)
-        notes.push_back (note (40 + i, 0.0, 4.0));
+        notes.push_back (makeNote (40 + i, 0.0, 4.0));
     const auto events = p.run (0.0, notes);
     ASSERT_EQ (events.size(), 16u);
     for (int i = 0; i < 16; ++i)
@@ -93,7 +87,7 @@ TEST (TriggerClipPlayer, OnlySixteenCandidatesAndSixteenVoices)
 TEST (TriggerClipPlayer, ChasesNotesAfterAJumpAndRecordsTheirOffsets)
 {
     Player p;
-    const std::vector<NoteData> notes{note (60, 0.0, 8.0), note (64, 6.0, 1.0), note (67, 10.5, 1.0)};
+    const std::vector<NoteData> notes{makeNote (60, 0.0, 8.0), makeNote (64, 6.0, 1.0), makeNote (67, 10.5, 1.0)};
     EXPECT_EQ (p.run (0.0, notes), (std::vector<Ev>{{true, 60, 0}}));
     EXPECT_DOUBLE_EQ (p.offsets[60], 0.0);
     // Continuing: nothing new.
@@ -115,7 +109,7 @@ TEST (TriggerClipPlayer, ChasesNotesAfterAJumpAndRecordsTheirOffsets)
 TEST (TriggerClipPlayer, SmallGapsAreNoJump)
 {
     Player p;
-    const std::vector<NoteData> notes{note (60, 0.0, 8.0)};
+    const std::vector<NoteData> notes{makeNote (60, 0.0, 8.0)};
     p.run (0.0, notes);
     // 1.4 beats off with 1-beat blocks is within 1.5 x the block length: the voice survives.
     EXPECT_TRUE (p.run (2.4, notes).empty());
@@ -126,12 +120,12 @@ TEST (TriggerClipPlayer, SmallGapsAreNoJump)
 TEST (TriggerClipPlayer, EditedNotesChangeTheRelease)
 {
     Player p;
-    std::vector<NoteData> notes{note (60, 0.0, 4.0)};
+    std::vector<NoteData> notes{makeNote (60, 0.0, 4.0)};
     p.run (0.0, notes);
     notes[0].lengthBeats = 1.5; // shortened while it sounds
     EXPECT_EQ (p.run (1.0, notes), (std::vector<Ev>{{false, 60, 500}}));
 
-    std::vector<NoteData> moved{note (62, 0.0, 4.0)};
+    std::vector<NoteData> moved{makeNote (62, 0.0, 4.0)};
     p.run (0.0, moved);
     p.run (1.0, moved);
     moved[0].startBeat = 0.5; // moving its start ends it at sample 0
@@ -141,7 +135,7 @@ TEST (TriggerClipPlayer, EditedNotesChangeTheRelease)
 TEST (TriggerClipPlayer, StoppingReleasesEverythingAtSampleZero)
 {
     Player p;
-    const std::vector<NoteData> notes{note (60, 0.0, 8.0), note (65, 0.5, 8.0, 0)};
+    const std::vector<NoteData> notes{makeNote (60, 0.0, 8.0), makeNote (65, 0.5, 8.0, 0)};
     p.run (0.0, notes);
     const auto stopped = p.run (1.0, notes, false);
     EXPECT_EQ (stopped, (std::vector<Ev>{{false, 60, 0}, {false, 65, 0}}));
@@ -151,7 +145,7 @@ TEST (TriggerClipPlayer, StoppingReleasesEverythingAtSampleZero)
 TEST (TriggerClipPlayer, VelocityIsClampedAndHighNotesNeverPlay)
 {
     Player p;
-    const std::vector<NoteData> notes{note (130, 0.0, 1.0), note (60, 0.0, 0.5, 0), note (61, 0.0, 0.5, 300)};
+    const std::vector<NoteData> notes{makeNote (130, 0.0, 1.0), makeNote (60, 0.0, 0.5, 0), makeNote (61, 0.0, 0.5, 300)};
     p.midi.clear();
     p.player.renderBlock ({true, 0.0, 1.0, 1000}, notes, p.midi, p.offsets);
     std::vector<int> velocities;
@@ -166,7 +160,7 @@ TEST (TriggerClipPlayer, RenderingDoesNotAllocate)
     Player p;
     std::vector<NoteData> notes;
     for (int i = 0; i < 24; ++i)
-        notes.push_back (note (40 + i, i * 0.25, 0.75));
+        notes.push_back (makeNote (40 + i, i * 0.25, 0.75));
     EXPECT_NO_ALLOCATION ({
         for (int b = 0; b < 8; ++b)
         {
