@@ -69,6 +69,24 @@ namespace quillotone
         return links;
     }
 
+    bool LinkedInstances::mayTakeFrom (Key other, Key PeerLinks::*peerSource)
+    {
+        if (other == key)
+        {
+            linkRefused.store (true);
+            return false;
+        }
+        const auto peer = readPeerLinks (other);
+        if (!peer.has_value())
+            return false;
+        if ((*peer).*peerSource == key)
+        {
+            linkRefused.store (true);
+            return false;
+        }
+        return true;
+    }
+
     bool LinkedInstances::copyFromSource (Key source, bool pushUndo)
     {
         // Version first: the notes read afterwards are at least that new.
@@ -96,19 +114,8 @@ namespace quillotone
     //==============================================================================================
     bool LinkedInstances::linkNotesTo (Key other)
     {
-        if (other == key)
-        {
-            linkRefused.store (true);
+        if (!mayTakeFrom (other, &PeerLinks::notesSource))
             return false;
-        }
-        const auto peer = readPeerLinks (other);
-        if (!peer.has_value())
-            return false;
-        if (peer->notesSource == key)
-        {
-            linkRefused.store (true);
-            return false;
-        }
 
         const auto sourceVersion = registry.getInstanceVersion (other);
         auto notes = registry.getInstanceNotes (other);
@@ -242,19 +249,8 @@ namespace quillotone
     //==============================================================================================
     bool LinkedInstances::borrowSynthFrom (Key other)
     {
-        if (other == key)
-        {
-            linkRefused.store (true);
+        if (!mayTakeFrom (other, &PeerLinks::synthSource))
             return false;
-        }
-        const auto peer = readPeerLinks (other);
-        if (!peer.has_value())
-            return false;
-        if (peer->synthSource == key)
-        {
-            linkRefused.store (true);
-            return false;
-        }
 
         // What the other instance plays, read while the registry vouches for it.
         std::unique_ptr<juce::XmlElement> otherState;

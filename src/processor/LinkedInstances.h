@@ -132,6 +132,10 @@ namespace quillotone
         };
 
         std::optional<PeerLinks> readPeerLinks (Key other);
+        // Whether this instance may take from other by the given link: false for itself, for an
+        // instance the registry no longer knows, or for one already taking from this instance by
+        // that same link (the loop); itself and the loop also raise the refusal flag.
+        bool mayTakeFrom (Key other, Key PeerLinks::*peerSource);
         bool copyFromSource (Key source, bool pushUndo);
         void unlinkRestoring (bool resyncFirst);
         void dropRecordIfUnusedLocked();
