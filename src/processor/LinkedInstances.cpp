@@ -94,15 +94,20 @@ namespace quillotone
         auto notes = registry.getInstanceNotes (source);
         if (!notes.has_value())
             return false;
+        takeSourceNotes (*notes, sourceVersion, pushUndo);
+        return true;
+    }
 
+    void LinkedInstances::takeSourceNotes (const NoteList& notes, std::optional<std::uint64_t> sourceVersion,
+                                           bool pushUndo)
+    {
         if (pushUndo)
             live.pushUndoState();
-        live.setNotesRenumbered (*notes);
+        live.setNotesRenumbered (notes);
 
         const std::lock_guard<std::mutex> lock (linkMutex);
         syncedVersion = live.getVersion();
         sourceVersionAtSync = sourceVersion.value_or (0);
-        return true;
     }
 
     void LinkedInstances::dropRecordIfUnusedLocked()
@@ -137,12 +142,7 @@ namespace quillotone
         }
 
         live.clearPlayingState();
-        live.pushUndoState();
-        live.setNotesRenumbered (*notes);
-
-        const std::lock_guard<std::mutex> lock (linkMutex);
-        syncedVersion = live.getVersion();
-        sourceVersionAtSync = sourceVersion.value_or (0);
+        takeSourceNotes (*notes, sourceVersion, true);
         return true;
     }
 

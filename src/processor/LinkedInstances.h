@@ -137,6 +137,8 @@ namespace quillotone
         // that same link (the loop); itself and the loop also raise the refusal flag.
         bool mayTakeFrom (Key other, Key PeerLinks::*peerSource);
         bool copyFromSource (Key source, bool pushUndo);
+        // Puts the source's notes in place of this instance's and records how far they are synced.
+        void takeSourceNotes (const NoteList& notes, std::optional<std::uint64_t> sourceVersion, bool pushUndo);
         void unlinkRestoring (bool resyncFirst);
         void dropRecordIfUnusedLocked();
         void restoreOwnSynthLocked (LinkRecord& record);

@@ -286,6 +286,23 @@ namespace
             juce::MessageManager::callAsync (std::move (job));
     }
 
+    // Runs work (given the processor, under its state lock) on the message thread while the job is
+    // still current for its kind; at once when already there and allowImmediate.
+    template <typename Work>
+    void runRestoreJob (const RestoreJob& job, std::atomic<int> SketchDocumentState::*counter, bool allowImmediate,
+                        Work work)
+    {
+        runOnMessageThread (
+            [job, counter, work]
+            {
+                if (!job.current (counter))
+                    return;
+                const juce::ScopedLock sl (job.processor->getSketchStateLock());
+                work (*job.processor);
+            },
+            allowImmediate);
+    }
+
     // A document names files by path; only an absolute path to a regular file is opened, so a
     // sketch from outside cannot make a job read a device or wait on a pipe.
     bool isRegularFile (const juce::String& path)
@@ -996,21 +1013,14 @@ void QuillotoneAudioProcessor::applySketchDocument (const juce::XmlElement& root
         std::shared_ptr<const juce::XmlElement> kit;
         if (const auto* element = firstChildNamed (root, "BisKit"))
             kit = std::make_shared<const juce::XmlElement> (*element);
-        RestoreJob job{this, d.liveness, generation};
-        runOnMessageThread (
-            [job, kit]
-            {
-                if (!job.current (&SketchDocumentState::kitGeneration))
-                    return;
-                const juce::ScopedLock sl (job.processor->stateLock);
-                if (kit == nullptr)
-                    job.processor->drumKit.resetToNewKit();
-                else
-                {
-                    job.processor->drumKit.readKit (*kit, {});
-                }
-            },
-            true);
+        runRestoreJob ({this, d.liveness, generation}, &SketchDocumentState::kitGeneration, true,
+                       [kit] (QuillotoneAudioProcessor& p)
+                       {
+                           if (kit == nullptr)
+                               p.drumKit.resetToNewKit();
+                           else
+                               p.drumKit.readKit (*kit, {});
+                       });
     }
 
     // SoundFont: its jobs are always posted, so they run after the load has returned.
@@ -1028,32 +1038,21 @@ void QuillotoneAudioProcessor::applySketchDocument (const juce::XmlElement& root
             sf.setBendMode (readIntClamped (root, "bisSfBends", 0, 0, 2));
             const int preset = readIntClamped (root, "bisSfPreset", 0, 0, 1 << 16);
             const auto path = root.getStringAttribute ("bisSfFile");
-            RestoreJob job{this, d.liveness, generation};
-            runOnMessageThread (
-                [job, path, preset]
-                {
-                    if (!job.current (&SketchDocumentState::soundFontGeneration))
-                        return;
-                    const juce::ScopedLock sl (job.processor->stateLock);
-                    auto& player = job.processor->soundFontPlayer;
-                    const bool usable = isRegularFile (path);
-                    if (path.isEmpty())
-                    {
-                        player.unload();
-                        player.setPendingFile ({});
-                        setPresetLikeAJob (player, preset);
-                    }
-                    else if (!usable)
-                    {
-                        // Kept as pending so that saving again keeps the reference.
-                        player.unload();
-                        player.setPendingFile (path);
-                        setPresetLikeAJob (player, preset);
-                    }
-                    else
-                        player.restoreFont (path, preset);
-                },
-                false);
+            runRestoreJob ({this, d.liveness, generation}, &SketchDocumentState::soundFontGeneration, false,
+                           [path, preset] (QuillotoneAudioProcessor& p)
+                           {
+                               auto& player = p.soundFontPlayer;
+                               if (isRegularFile (path))
+                                   player.restoreFont (path, preset);
+                               else
+                               {
+                                   // A missing file is kept as pending so that saving again keeps
+                                   // the reference (no path: nothing pending).
+                                   player.unload();
+                                   player.setPendingFile (path);
+                                   setPresetLikeAJob (player, preset);
+                               }
+                           });
         }
     }
 
@@ -1089,30 +1088,24 @@ void QuillotoneAudioProcessor::applySketchDocument (const juce::XmlElement& root
                         readInt (root, "bisSmpLoopMode", 0),    readInt (root, "bisSmpLoopStart", 0),
                         readInt (root, "bisSmpLoopEnd", 0),     readInt (root, "bisSmpStart", 0),
                         readInt (root, "bisSmpEnd", 0),         readInt (root, "bisSmpXfade", -1)};
-        RestoreJob job{this, d.liveness, generation};
-        runOnMessageThread (
-            [job, zone]
-            {
-                if (!job.current (&SketchDocumentState::sampleGeneration))
-                    return;
-                const juce::ScopedLock sl (job.processor->stateLock);
-                auto& smp = job.processor->sampler;
-                const bool usable = isRegularFile (zone.path);
-                if (!usable || !smp.loadSampleFile (zone.path))
-                {
-                    smp.clearSample();
-                    return;
-                }
-                smp.setRootNote (zone.root);
-                smp.setLoopMode (zone.loopMode);
-                if (zone.loopEnd > zone.loopStart)
-                    smp.setLoopPoints (zone.loopStart, zone.loopEnd);
-                if (zone.end > zone.start)
-                    smp.setPlayRange (zone.start, zone.end);
-                if (zone.crossfade >= 0)
-                    smp.setLoopCrossfade (zone.crossfade);
-            },
-            true);
+        runRestoreJob ({this, d.liveness, generation}, &SketchDocumentState::sampleGeneration, true,
+                       [zone] (QuillotoneAudioProcessor& p)
+                       {
+                           auto& smp = p.sampler;
+                           if (!isRegularFile (zone.path) || !smp.loadSampleFile (zone.path))
+                           {
+                               smp.clearSample();
+                               return;
+                           }
+                           smp.setRootNote (zone.root);
+                           smp.setLoopMode (zone.loopMode);
+                           if (zone.loopEnd > zone.loopStart)
+                               smp.setLoopPoints (zone.loopStart, zone.loopEnd);
+                           if (zone.end > zone.start)
+                               smp.setPlayRange (zone.start, zone.end);
+                           if (zone.crossfade >= 0)
+                               smp.setLoopCrossfade (zone.crossfade);
+                       });
     }
 
     if (const auto* designs = firstChildNamed (root, "SavedDesigns"))
