@@ -116,6 +116,20 @@ namespace quillotone
             record.reset();
     }
 
+    void LinkedInstances::forgetNotesLinkLocked()
+    {
+        if (record != nullptr)
+        {
+            record->savedNotes.clear();
+            record->notesSaved = false;
+        }
+        notesSource = 0;
+        syncedVersion = 0;
+        sourceVersionAtSync = 0;
+        copiesEpoch.fetch_add (1);
+        dropRecordIfUnusedLocked();
+    }
+
     //==============================================================================================
     bool LinkedInstances::linkNotesTo (Key other)
     {
@@ -193,16 +207,7 @@ namespace quillotone
             copyFromSource (source, true);
 
         const std::lock_guard<std::mutex> lock (linkMutex);
-        if (record != nullptr)
-        {
-            record->savedNotes.clear();
-            record->notesSaved = false;
-        }
-        notesSource = 0;
-        syncedVersion = 0;
-        sourceVersionAtSync = 0;
-        copiesEpoch.fetch_add (1);
-        dropRecordIfUnusedLocked();
+        forgetNotesLinkLocked();
     }
 
     void LinkedInstances::unlinkNotesRestoringOwn()
@@ -229,13 +234,7 @@ namespace quillotone
             return;
         live.pushUndoState();
         live.setNotesRenumbered (record->savedNotes);
-        record->savedNotes.clear();
-        record->notesSaved = false;
-        notesSource = 0;
-        syncedVersion = 0;
-        sourceVersionAtSync = 0;
-        copiesEpoch.fetch_add (1);
-        dropRecordIfUnusedLocked();
+        forgetNotesLinkLocked();
     }
 
     LinkedInstances::NoteList LinkedInstances::notesForCopies()

@@ -141,6 +141,8 @@ namespace quillotone
         void takeSourceNotes (const NoteList& notes, std::optional<std::uint64_t> sourceVersion, bool pushUndo);
         void unlinkRestoring (bool resyncFirst);
         void dropRecordIfUnusedLocked();
+        // Ends the notes link: the saved own notes go, nothing counts as synced. linkMutex held.
+        void forgetNotesLinkLocked();
         void restoreOwnSynthLocked (LinkRecord& record);
 
         const Key key;
