@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/SketchOpenDialog.h"
+#include "export/FileChooserRequest.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -17,20 +18,13 @@ class QuillotoneAudioProcessor;
 class SketchFileActions
 {
 public:
-    struct ChooserRequest
-    {
-        juce::String title;
-        juce::File startFolder;
-        juce::String filter;
-        bool saveMode = false;
-    };
-    using ChooserCallback = std::function<void (const juce::File&)>;
+    using ChooserRequest = FileChooserRequest;
+    using ChooserCallback = FileChooserCallback;
 
     struct Hooks
     {
-        // Asks the user for a file; the callback gets the choice (an empty File when cancelled).
         // Default: the framework's asynchronous file chooser.
-        std::function<void (const ChooserRequest&, ChooserCallback)> chooseFile;
+        ChooseFileHook chooseFile;
         // Default: the framework's asynchronous warning box.
         std::function<void (const juce::String& title, const juce::String& text)> showWarning;
         // The roll's status line and toast; default: nothing.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/FileChooserRequest.h"
 #include "export/MidiFileExport.h"
 #include "export/MpeSketchFile.h"
 
@@ -22,20 +23,14 @@ std::unique_ptr<juce::FileChooser> makeMergeNotesChooser (const juce::File& star
 class NoteFileActions
 {
 public:
-    struct ChooserRequest
-    {
-        juce::String title;
-        juce::File startFolder;
-        juce::String filter;
-        bool saveMode = false;
-    };
-    using ChooserCallback = std::function<void (const juce::File&)>;
+    using ChooserRequest = FileChooserRequest;
+    using ChooserCallback = FileChooserCallback;
 
     struct Hooks
     {
         // Default: the framework's asynchronous native chooser (save mode never asks about
-        // overwriting: the chosen file is replaced). The callback gets an empty File when cancelled.
-        std::function<void (const ChooserRequest&, ChooserCallback)> chooseFile;
+        // overwriting: the chosen file is replaced).
+        ChooseFileHook chooseFile;
         // Defaults: the framework's asynchronous warning and information boxes.
         std::function<void (const juce::String&title, const juce::String&text)> showWarning, showInfo;
         std::function<void()> repaintRoll;

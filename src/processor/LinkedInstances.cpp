@@ -69,32 +69,7 @@ namespace quillotone
         return links;
     }
 
-    bool LinkedInstances::copyFromSource (Key source, bool pushUndo)
-    {
-        // Version first: the notes read afterwards are at least that new.
-        const auto sourceVersion = registry.getInstanceVersion (source);
-        auto notes = registry.getInstanceNotes (source);
-        if (!notes.has_value())
-            return false;
-
-        if (pushUndo)
-            live.pushUndoState();
-        live.setNotesRenumbered (*notes);
-
-        const std::lock_guard<std::mutex> lock (linkMutex);
-        syncedVersion = live.getVersion();
-        sourceVersionAtSync = sourceVersion.value_or (0);
-        return true;
-    }
-
-    void LinkedInstances::dropRecordIfUnusedLocked()
-    {
-        if (record != nullptr && notesSource == 0 && synthSource == 0 && !record->synthSaved && !record->notesSaved)
-            record.reset();
-    }
-
-    //==============================================================================================
-    bool LinkedInstances::linkNotesTo (Key other)
+    bool LinkedInstances::mayTakeFrom (Key other, Key PeerLinks::*peerSource)
     {
         if (other == key)
         {
@@ -104,11 +79,62 @@ namespace quillotone
         const auto peer = readPeerLinks (other);
         if (!peer.has_value())
             return false;
-        if (peer->notesSource == key)
+        if ((*peer).*peerSource == key)
         {
             linkRefused.store (true);
             return false;
         }
+        return true;
+    }
+
+    bool LinkedInstances::copyFromSource (Key source, bool pushUndo)
+    {
+        // Version first: the notes read afterwards are at least that new.
+        const auto sourceVersion = registry.getInstanceVersion (source);
+        auto notes = registry.getInstanceNotes (source);
+        if (!notes.has_value())
+            return false;
+        takeSourceNotes (*notes, sourceVersion, pushUndo);
+        return true;
+    }
+
+    void LinkedInstances::takeSourceNotes (const NoteList& notes, std::optional<std::uint64_t> sourceVersion,
+                                           bool pushUndo)
+    {
+        if (pushUndo)
+            live.pushUndoState();
+        live.setNotesRenumbered (notes);
+
+        const std::lock_guard<std::mutex> lock (linkMutex);
+        syncedVersion = live.getVersion();
+        sourceVersionAtSync = sourceVersion.value_or (0);
+    }
+
+    void LinkedInstances::dropRecordIfUnusedLocked()
+    {
+        if (record != nullptr && notesSource == 0 && synthSource == 0 && !record->synthSaved && !record->notesSaved)
+            record.reset();
+    }
+
+    void LinkedInstances::forgetNotesLinkLocked()
+    {
+        if (record != nullptr)
+        {
+            record->savedNotes.clear();
+            record->notesSaved = false;
+        }
+        notesSource = 0;
+        syncedVersion = 0;
+        sourceVersionAtSync = 0;
+        copiesEpoch.fetch_add (1);
+        dropRecordIfUnusedLocked();
+    }
+
+    //==============================================================================================
+    bool LinkedInstances::linkNotesTo (Key other)
+    {
+        if (!mayTakeFrom (other, &PeerLinks::notesSource))
+            return false;
 
         const auto sourceVersion = registry.getInstanceVersion (other);
         auto notes = registry.getInstanceNotes (other);
@@ -130,12 +156,7 @@ namespace quillotone
         }
 
         live.clearPlayingState();
-        live.pushUndoState();
-        live.setNotesRenumbered (*notes);
-
-        const std::lock_guard<std::mutex> lock (linkMutex);
-        syncedVersion = live.getVersion();
-        sourceVersionAtSync = sourceVersion.value_or (0);
+        takeSourceNotes (*notes, sourceVersion, true);
         return true;
     }
 
@@ -186,16 +207,7 @@ namespace quillotone
             copyFromSource (source, true);
 
         const std::lock_guard<std::mutex> lock (linkMutex);
-        if (record != nullptr)
-        {
-            record->savedNotes.clear();
-            record->notesSaved = false;
-        }
-        notesSource = 0;
-        syncedVersion = 0;
-        sourceVersionAtSync = 0;
-        copiesEpoch.fetch_add (1);
-        dropRecordIfUnusedLocked();
+        forgetNotesLinkLocked();
     }
 
     void LinkedInstances::unlinkNotesRestoringOwn()
@@ -222,13 +234,7 @@ namespace quillotone
             return;
         live.pushUndoState();
         live.setNotesRenumbered (record->savedNotes);
-        record->savedNotes.clear();
-        record->notesSaved = false;
-        notesSource = 0;
-        syncedVersion = 0;
-        sourceVersionAtSync = 0;
-        copiesEpoch.fetch_add (1);
-        dropRecordIfUnusedLocked();
+        forgetNotesLinkLocked();
     }
 
     LinkedInstances::NoteList LinkedInstances::notesForCopies()
@@ -242,19 +248,8 @@ namespace quillotone
     //==============================================================================================
     bool LinkedInstances::borrowSynthFrom (Key other)
     {
-        if (other == key)
-        {
-            linkRefused.store (true);
+        if (!mayTakeFrom (other, &PeerLinks::synthSource))
             return false;
-        }
-        const auto peer = readPeerLinks (other);
-        if (!peer.has_value())
-            return false;
-        if (peer->synthSource == key)
-        {
-            linkRefused.store (true);
-            return false;
-        }
 
         // What the other instance plays, read while the registry vouches for it.
         std::unique_ptr<juce::XmlElement> otherState;

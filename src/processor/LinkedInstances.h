@@ -132,9 +132,17 @@ namespace quillotone
         };
 
         std::optional<PeerLinks> readPeerLinks (Key other);
+        // Whether this instance may take from other by the given link: false for itself, for an
+        // instance the registry no longer knows, or for one already taking from this instance by
+        // that same link (the loop); itself and the loop also raise the refusal flag.
+        bool mayTakeFrom (Key other, Key PeerLinks::*peerSource);
         bool copyFromSource (Key source, bool pushUndo);
+        // Puts the source's notes in place of this instance's and records how far they are synced.
+        void takeSourceNotes (const NoteList& notes, std::optional<std::uint64_t> sourceVersion, bool pushUndo);
         void unlinkRestoring (bool resyncFirst);
         void dropRecordIfUnusedLocked();
+        // Ends the notes link: the saved own notes go, nothing counts as synced. linkMutex held.
+        void forgetNotesLinkLocked();
         void restoreOwnSynthLocked (LinkRecord& record);
 
         const Key key;

@@ -248,6 +248,13 @@ namespace
             *v = narrowToFloat (*v);
     }
 
+    // A section the writer gives as null has nothing to say and is left out.
+    void addSection (juce::XmlElement& root, std::unique_ptr<juce::XmlElement> section)
+    {
+        if (section != nullptr)
+            root.addChildElement (section.release());
+    }
+
     void writeFloatValue (juce::XmlElement& e, const char* key, double v)
     {
         writeFloat (e, key, (float)v);
@@ -279,6 +286,23 @@ namespace
             juce::MessageManager::callAsync (std::move (job));
     }
 
+    // Runs work (given the processor, under its state lock) on the message thread while the job is
+    // still current for its kind; at once when already there and allowImmediate.
+    template <typename Work>
+    void runRestoreJob (const RestoreJob& job, std::atomic<int> SketchDocumentState::*counter, bool allowImmediate,
+                        Work work)
+    {
+        runOnMessageThread (
+            [job, counter, work]
+            {
+                if (!job.current (counter))
+                    return;
+                const juce::ScopedLock sl (job.processor->getSketchStateLock());
+                work (*job.processor);
+            },
+            allowImmediate);
+    }
+
     // A document names files by path; only an absolute path to a regular file is opened, so a
     // sketch from outside cannot make a job read a device or wait on a pipe.
     bool isRegularFile (const juce::String& path)
@@ -287,6 +311,21 @@ namespace
             return false;
         std::error_code error;
         return std::filesystem::is_regular_file (std::filesystem::path (path.toStdString()), error);
+    }
+
+    // Whether a path the document keeps is absolute and names an existing file; others are not saved
+    // or taken back.
+    bool namesExistingFile (const juce::String& path)
+    {
+        return path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
+    }
+
+    // A list read from a document, cut to what the processor holds.
+    template <typename List> List keepAtMost (List list, int most)
+    {
+        if ((int)list.size() > most)
+            list.resize ((size_t)most);
+        return list;
     }
 
     void setPresetLikeAJob (SoundFontPlayer& player, int preset)
@@ -503,8 +542,7 @@ void QuillotoneAudioProcessor::writeSketchDocument (juce::XmlElement& root)
     root.createNewChildElement ("MidiGenerator");
     root.addChildElement (writeVoiceRoutes (voiceRoutes).release());
     root.addChildElement (notesSectionToXml (getSketchNotes()).release());
-    if (auto states = writeSequenceStates (liveSequence))
-        root.addChildElement (states.release());
+    addSection (root, writeSequenceStates (liveSequence));
 
     root.setAttribute ("editorW", s.editorW);
     root.setAttribute ("editorH", s.editorH);
@@ -562,11 +600,9 @@ void QuillotoneAudioProcessor::writeSketchDocument (juce::XmlElement& root)
         root.setAttribute (prefix + "OutMax", r.outMax);
         root.setAttribute (prefix + "Bind", r.binding);
         root.setAttribute (prefix + "BndCue", r.boundCue);
-        if (auto curve = writeTriggerRouteCurve ((int)i, r.curve))
-            root.addChildElement (curve.release());
+        addSection (root, writeTriggerRouteCurve ((int)i, r.curve));
     }
-    if (auto cues = writeTriggerCues (triggerCues))
-        root.addChildElement (cues.release());
+    addSection (root, writeTriggerCues (triggerCues));
     root.addChildElement (writeTheme (ThemeRegistry::instance()).release());
 
     writeFlag (root, "gridTuningOn", s.gridTuningOn);
@@ -613,8 +649,7 @@ void QuillotoneAudioProcessor::writeSketchDocument (juce::XmlElement& root)
 
     {
         const auto fontPath = soundFontPlayer.isLoaded() ? soundFontPlayer.getFilePath() : juce::String();
-        const bool fontExists =
-            fontPath.isNotEmpty() && juce::File::isAbsolutePath (fontPath) && juce::File (fontPath).existsAsFile();
+        const bool fontExists = namesExistingFile (fontPath);
         const auto remembered = soundFontPlayer.getPendingFile();
         if (fontExists)
             root.setAttribute ("bisSfFile", fontPath);
@@ -632,8 +667,7 @@ void QuillotoneAudioProcessor::writeSketchDocument (juce::XmlElement& root)
 
     writeSynthPatch (builtInSynth, root);
 
-    if (const auto sample = sampler.getFilePath();
-        sample.isNotEmpty() && juce::File::isAbsolutePath (sample) && juce::File (sample).existsAsFile())
+    if (const auto sample = sampler.getFilePath(); namesExistingFile (sample))
         root.setAttribute ("bisSmpFile", sample);
     root.setAttribute ("bisSmpRoot", sampler.getRootNote());
     root.setAttribute ("bisSmpLoopMode", sampler.getLoopMode());
@@ -697,8 +731,7 @@ void QuillotoneAudioProcessor::writeSketchDocument (juce::XmlElement& root)
     root.setAttribute ("exprPitchMax", s.exprPitchMax);
     writeFlag (root, "exprPitchHz", s.exprPitchHz);
 
-    if (auto designs = writeSavedDesigns (savedDesigns))
-        root.addChildElement (designs.release());
+    addSection (root, writeSavedDesigns (savedDesigns));
     if (s.videoPath.isNotEmpty())
     {
         root.setAttribute ("videoPath", s.videoPath);
@@ -709,13 +742,10 @@ void QuillotoneAudioProcessor::writeSketchDocument (juce::XmlElement& root)
         writeFlag (root, "videoOnTop", s.videoOnTop);
         root.addChildElement (writeVideoMarkers (d.videoMarkers).release());
     }
-    if (auto gradients = writeSavedExprGradients (savedExprGradients))
-        root.addChildElement (gradients.release());
-    if (auto lanes = ccLanesSectionToXml (liveSequence.getCCLanes()))
-        root.addChildElement (lanes.release());
+    addSection (root, writeSavedExprGradients (savedExprGradients));
+    addSection (root, ccLanesSectionToXml (liveSequence.getCCLanes()));
     root.addChildElement (writeArrangement (patternBank).release());
-    if (auto rows = writeCustomNoteSettings (customNoteRows))
-        root.addChildElement (rows.release());
+    addSection (root, writeCustomNoteSettings (customNoteRows));
 
     writeFlag (root, "tuneSnapOn", s.tuneSnapOn);
     root.setAttribute ("tuneSnapIdx", s.tuneSnapIdx);
@@ -783,9 +813,7 @@ void QuillotoneAudioProcessor::applySketchDocument (const juce::XmlElement& root
                     d.keptMobileSections.push_back (std::make_unique<juce::XmlElement> (*child));
         }
 
-        auto notes = notesFromSection (*notesSection);
-        if ((int)notes.size() > maxLoadedNotes)
-            notes.resize ((size_t)maxLoadedNotes);
+        auto notes = keepAtMost (notesFromSection (*notesSection), maxLoadedNotes);
         // One batch: the audio thread sees the old notes or all of the new ones, never each note
         // arriving on its own, and the model publishes once.
         liveSequence.beginBatch();
@@ -875,6 +903,17 @@ void QuillotoneAudioProcessor::applySketchDocument (const juce::XmlElement& root
         if (r.curve.empty())
             r.curve = TriggerModRoute::defaultCurve();
     };
+    // The fields the counted form and the four fixed routes before it share, under the same keys.
+    auto readRouteFields = [&root] (const juce::String& p, TriggerModRoute& r, bool enabledByDefault)
+    {
+        r.enabled = readFlag (root, p + "En", enabledByDefault) ? 1 : 0;
+        r.target = readIntClamped (root, p + "Tgt", 0, 0, 64);
+        r.targetController = readIntClamped (root, p + "TgtCC", 1, 0, 127);
+        r.overrideValue = readFlag (root, p + "Ovr", false) ? 1 : 0;
+        r.anchor = readDoubleClamped (root, p + "Anchor", 0.5, -1.0e6, 1.0e6);
+        r.outMin = readDoubleClamped (root, p + "OutMin", -12.0, -1.0e6, 1.0e6);
+        r.outMax = readDoubleClamped (root, p + "OutMax", 12.0, -1.0e6, 1.0e6);
+    };
     if (root.hasAttribute ("triggerModRouteCount"))
     {
         const int count = readIntClamped (root, "triggerModRouteCount", 0, 0, maxTriggerModRoutes);
@@ -884,13 +923,7 @@ void QuillotoneAudioProcessor::applySketchDocument (const juce::XmlElement& root
             TriggerModRoute r;
             r.source = readIntClamped (root, p + "Src", 0, 0, 64);
             r.sourceController = readIntClamped (root, p + "CC", 1, 0, 127);
-            r.enabled = readFlag (root, p + "En", true) ? 1 : 0;
-            r.target = readIntClamped (root, p + "Tgt", 0, 0, 64);
-            r.targetController = readIntClamped (root, p + "TgtCC", 1, 0, 127);
-            r.overrideValue = readFlag (root, p + "Ovr", false) ? 1 : 0;
-            r.anchor = readDoubleClamped (root, p + "Anchor", 0.5, -1.0e6, 1.0e6);
-            r.outMin = readDoubleClamped (root, p + "OutMin", -12.0, -1.0e6, 1.0e6);
-            r.outMax = readDoubleClamped (root, p + "OutMax", 12.0, -1.0e6, 1.0e6);
+            readRouteFields (p, r, true);
             r.binding = readIntClamped (root, p + "Bind", 0, 0, 64);
             r.boundCue = readIntClamped (root, p + "BndCue", -1, -1, maxTriggerCues - 1);
             r.curve = curveFor (p);
@@ -905,13 +938,7 @@ void QuillotoneAudioProcessor::applySketchDocument (const juce::XmlElement& root
             const juce::String p = "triggerModRoute" + juce::String (i);
             TriggerModRoute r;
             r.source = i + 1;
-            r.enabled = readFlag (root, p + "En", false) ? 1 : 0;
-            r.target = readIntClamped (root, p + "Tgt", 0, 0, 64);
-            r.targetController = readIntClamped (root, p + "TgtCC", 1, 0, 127);
-            r.overrideValue = readFlag (root, p + "Ovr", false) ? 1 : 0;
-            r.anchor = readDoubleClamped (root, p + "Anchor", 0.5, -1.0e6, 1.0e6);
-            r.outMin = readDoubleClamped (root, p + "OutMin", -12.0, -1.0e6, 1.0e6);
-            r.outMax = readDoubleClamped (root, p + "OutMax", 12.0, -1.0e6, 1.0e6);
+            readRouteFields (p, r, false);
             r.curve = curveFor (p);
             ensureCurve (r);
             if (r.enabled != 0)
@@ -986,21 +1013,14 @@ void QuillotoneAudioProcessor::applySketchDocument (const juce::XmlElement& root
         std::shared_ptr<const juce::XmlElement> kit;
         if (const auto* element = firstChildNamed (root, "BisKit"))
             kit = std::make_shared<const juce::XmlElement> (*element);
-        RestoreJob job{this, d.liveness, generation};
-        runOnMessageThread (
-            [job, kit]
-            {
-                if (!job.current (&SketchDocumentState::kitGeneration))
-                    return;
-                const juce::ScopedLock sl (job.processor->stateLock);
-                if (kit == nullptr)
-                    job.processor->drumKit.resetToNewKit();
-                else
-                {
-                    job.processor->drumKit.readKit (*kit, {});
-                }
-            },
-            true);
+        runRestoreJob ({this, d.liveness, generation}, &SketchDocumentState::kitGeneration, true,
+                       [kit] (QuillotoneAudioProcessor& p)
+                       {
+                           if (kit == nullptr)
+                               p.drumKit.resetToNewKit();
+                           else
+                               p.drumKit.readKit (*kit, {});
+                       });
     }
 
     // SoundFont: its jobs are always posted, so they run after the load has returned.
@@ -1018,32 +1038,21 @@ void QuillotoneAudioProcessor::applySketchDocument (const juce::XmlElement& root
             sf.setBendMode (readIntClamped (root, "bisSfBends", 0, 0, 2));
             const int preset = readIntClamped (root, "bisSfPreset", 0, 0, 1 << 16);
             const auto path = root.getStringAttribute ("bisSfFile");
-            RestoreJob job{this, d.liveness, generation};
-            runOnMessageThread (
-                [job, path, preset]
-                {
-                    if (!job.current (&SketchDocumentState::soundFontGeneration))
-                        return;
-                    const juce::ScopedLock sl (job.processor->stateLock);
-                    auto& player = job.processor->soundFontPlayer;
-                    const bool usable = isRegularFile (path);
-                    if (path.isEmpty())
-                    {
-                        player.unload();
-                        player.setPendingFile ({});
-                        setPresetLikeAJob (player, preset);
-                    }
-                    else if (!usable)
-                    {
-                        // Kept as pending so that saving again keeps the reference.
-                        player.unload();
-                        player.setPendingFile (path);
-                        setPresetLikeAJob (player, preset);
-                    }
-                    else
-                        player.restoreFont (path, preset);
-                },
-                false);
+            runRestoreJob ({this, d.liveness, generation}, &SketchDocumentState::soundFontGeneration, false,
+                           [path, preset] (QuillotoneAudioProcessor& p)
+                           {
+                               auto& player = p.soundFontPlayer;
+                               if (isRegularFile (path))
+                                   player.restoreFont (path, preset);
+                               else
+                               {
+                                   // A missing file is kept as pending so that saving again keeps
+                                   // the reference (no path: nothing pending).
+                                   player.unload();
+                                   player.setPendingFile (path);
+                                   setPresetLikeAJob (player, preset);
+                               }
+                           });
         }
     }
 
@@ -1079,53 +1088,35 @@ void QuillotoneAudioProcessor::applySketchDocument (const juce::XmlElement& root
                         readInt (root, "bisSmpLoopMode", 0),    readInt (root, "bisSmpLoopStart", 0),
                         readInt (root, "bisSmpLoopEnd", 0),     readInt (root, "bisSmpStart", 0),
                         readInt (root, "bisSmpEnd", 0),         readInt (root, "bisSmpXfade", -1)};
-        RestoreJob job{this, d.liveness, generation};
-        runOnMessageThread (
-            [job, zone]
-            {
-                if (!job.current (&SketchDocumentState::sampleGeneration))
-                    return;
-                const juce::ScopedLock sl (job.processor->stateLock);
-                auto& smp = job.processor->sampler;
-                const bool usable = isRegularFile (zone.path);
-                if (!usable || !smp.loadSampleFile (zone.path))
-                {
-                    smp.clearSample();
-                    return;
-                }
-                smp.setRootNote (zone.root);
-                smp.setLoopMode (zone.loopMode);
-                if (zone.loopEnd > zone.loopStart)
-                    smp.setLoopPoints (zone.loopStart, zone.loopEnd);
-                if (zone.end > zone.start)
-                    smp.setPlayRange (zone.start, zone.end);
-                if (zone.crossfade >= 0)
-                    smp.setLoopCrossfade (zone.crossfade);
-            },
-            true);
+        runRestoreJob ({this, d.liveness, generation}, &SketchDocumentState::sampleGeneration, true,
+                       [zone] (QuillotoneAudioProcessor& p)
+                       {
+                           auto& smp = p.sampler;
+                           if (!isRegularFile (zone.path) || !smp.loadSampleFile (zone.path))
+                           {
+                               smp.clearSample();
+                               return;
+                           }
+                           smp.setRootNote (zone.root);
+                           smp.setLoopMode (zone.loopMode);
+                           if (zone.loopEnd > zone.loopStart)
+                               smp.setLoopPoints (zone.loopStart, zone.loopEnd);
+                           if (zone.end > zone.start)
+                               smp.setPlayRange (zone.start, zone.end);
+                           if (zone.crossfade >= 0)
+                               smp.setLoopCrossfade (zone.crossfade);
+                       });
     }
 
     if (const auto* designs = firstChildNamed (root, "SavedDesigns"))
-    {
-        savedDesigns = readSavedDesigns (*designs);
-        if ((int)savedDesigns.size() > maxSavedDesigns)
-            savedDesigns.resize ((size_t)maxSavedDesigns);
-    }
+        savedDesigns = keepAtMost (readSavedDesigns (*designs), maxSavedDesigns);
 
     s.videoPath = root.getStringAttribute ("videoPath");
     d.videoMarkers.clear();
     if (const auto* markers = firstChildNamed (root, "videoMarkers"))
-    {
-        d.videoMarkers = readVideoMarkers (*markers);
-        if ((int)d.videoMarkers.size() > maxVideoMarkers)
-            d.videoMarkers.resize ((size_t)maxVideoMarkers);
-    }
+        d.videoMarkers = keepAtMost (readVideoMarkers (*markers), maxVideoMarkers);
     if (const auto* gradients = firstChildNamed (root, "SavedExprGrads"))
-    {
-        savedExprGradients = readSavedExprGradients (*gradients);
-        if ((int)savedExprGradients.size() > maxSavedGradients)
-            savedExprGradients.resize ((size_t)maxSavedGradients);
-    }
+        savedExprGradients = keepAtMost (readSavedExprGradients (*gradients), maxSavedGradients);
     customNoteRows.clear();
     if (const auto* rows = firstChildNamed (root, "CustomNoteSettings"))
         customNoteRows = readCustomNoteSettings (*rows);
@@ -1157,7 +1148,7 @@ void QuillotoneAudioProcessor::applySketchDocument (const juce::XmlElement& root
     {
         const auto path = root.getStringAttribute ("sketchPath");
         s.sketchPath.clear();
-        if (path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile())
+        if (namesExistingFile (path))
             s.sketchPath = juce::File (path).getFullPathName();
     }
 
