@@ -17,34 +17,47 @@ namespace pluginoptions
         }
     }
 
+    // One menu line; submenus get their children afterwards.
+    static PluginMenuEntry entry (PluginMenuEntry::Kind kind, const juce::String& text = {}, int id = 0,
+                                  bool enabled = true, bool ticked = false)
+    {
+        PluginMenuEntry e;
+        e.kind = kind;
+        e.text = text;
+        e.id = id;
+        e.enabled = enabled;
+        e.ticked = ticked;
+        return e;
+    }
+
     std::vector<PluginMenuEntry> buildMenu (const juce::Array<juce::File>& defaultFolders,
                                             const juce::StringArray& customPaths, int hostingMode)
     {
         using K = PluginMenuEntry::Kind;
         std::vector<PluginMenuEntry> m;
-        m.push_back ({K::header, "Plugin Scan Paths"});
+        m.push_back (entry (K::header, "Plugin Scan Paths"));
         for (const auto& f : defaultFolders)
-            m.push_back ({K::item, f.getFullPathName() + "  (default)", displayOnlyId, false});
+            m.push_back (entry (K::item, f.getFullPathName() + "  (default)", displayOnlyId, false));
         for (int i = 0; i < customPaths.size() && removePathBaseId + i <= removePathLastId; ++i)
         {
-            PluginMenuEntry sub{K::submenu, customPaths[i]};
-            sub.children.push_back ({K::item, "Remove this path", removePathBaseId + i});
+            auto sub = entry (K::submenu, customPaths[i]);
+            sub.children.push_back (entry (K::item, "Remove this path", removePathBaseId + i));
             m.push_back (std::move (sub));
         }
-        m.push_back ({K::separator});
-        m.push_back ({K::item, "Add scan path...", addScanPathId});
-        m.push_back ({K::separator});
-        m.push_back ({K::header, "Plugin Display Mode"});
+        m.push_back (entry (K::separator));
+        m.push_back (entry (K::item, "Add scan path...", addScanPathId));
+        m.push_back (entry (K::separator));
+        m.push_back (entry (K::header, "Plugin Display Mode"));
 
         const int mode = juce::jlimit (0, 2, hostingMode);
-        PluginMenuEntry modes{K::submenu, "Plugin Display Mode:  " + hostingModeName (mode)};
-        modes.children.push_back ({K::item, "Auto (recommended)", modeBaseId, true, mode == 0});
-        modes.children.push_back ({K::item, "Embedded", modeBaseId + 1, true, mode == 1});
-        modes.children.push_back ({K::item, "Native Window", modeBaseId + 2, true, mode == 2});
-        modes.children.push_back ({K::separator});
+        auto modes = entry (K::submenu, "Plugin Display Mode:  " + hostingModeName (mode));
+        modes.children.push_back (entry (K::item, "Auto (recommended)", modeBaseId, true, mode == 0));
+        modes.children.push_back (entry (K::item, "Embedded", modeBaseId + 1, true, mode == 1));
+        modes.children.push_back (entry (K::item, "Native Window", modeBaseId + 2, true, mode == 2));
+        modes.children.push_back (entry (K::separator));
         for (const char* line : {"Auto: detects per-plugin (default)", "Embedded: fixes black-screen plugins",
                                  "Native Window: fixes crashing plugins"})
-            modes.children.push_back ({K::item, line, displayOnlyId, false});
+            modes.children.push_back (entry (K::item, line, displayOnlyId, false));
         m.push_back (std::move (modes));
         return m;
     }

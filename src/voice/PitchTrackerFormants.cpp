@@ -412,7 +412,10 @@ void PitchTracker::findFormants (Frame& frame, double meanPower)
                 fallbackCount = std::min (fallbackCount + 1, (int)fallbackRing.size());
                 std::array<float, 5> sorted{};
                 std::copy_n (fallbackRing.begin(), fallbackCount, sorted.begin());
-                std::sort (sorted.begin(), sorted.begin() + fallbackCount);
+                // Five values at most: an insertion sort (std::sort here trips a false bounds warning).
+                for (int i = 1; i < fallbackCount; ++i)
+                    for (int j = i; j > 0 && sorted[(size_t)j] < sorted[(size_t)(j - 1)]; --j)
+                        std::swap (sorted[(size_t)j], sorted[(size_t)(j - 1)]);
                 frontnessState = moveToward (frontnessState, sorted[(size_t)(fallbackCount / 2)], 0.027f);
                 frame.frontness = frontnessState;
             }

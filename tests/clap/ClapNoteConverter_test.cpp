@@ -45,7 +45,7 @@ namespace
             {
                 EXPECT_EQ (h.size, sizeof (clap::NoteEvent));
                 clap::NoteEvent e;
-                std::memcpy (&e, &h, sizeof e);
+                std::memcpy (static_cast<void*> (&e), &h, sizeof e);
                 EXPECT_EQ (e.portIndex, 0);
                 r.noteId = e.noteId;
                 r.channel = e.channel;
@@ -56,7 +56,7 @@ namespace
             {
                 EXPECT_EQ (h.size, sizeof (clap::NoteExpressionEvent));
                 clap::NoteExpressionEvent e;
-                std::memcpy (&e, &h, sizeof e);
+                std::memcpy (static_cast<void*> (&e), &h, sizeof e);
                 EXPECT_EQ (e.portIndex, 0);
                 r.noteId = e.noteId;
                 r.channel = e.channel;
@@ -68,7 +68,7 @@ namespace
             {
                 EXPECT_EQ (h.size, sizeof (clap::MidiEvent));
                 clap::MidiEvent e;
-                std::memcpy (&e, &h, sizeof e);
+                std::memcpy (static_cast<void*> (&e), &h, sizeof e);
                 std::memcpy (r.midi, e.data, 3);
             }
             events.push_back (r);

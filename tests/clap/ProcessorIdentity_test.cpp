@@ -71,9 +71,9 @@ namespace
             Pushed p{};
             p.header = h;
             if (h.type == clap::noteExpression)
-                std::memcpy (&p.expr, &h, sizeof p.expr);
+                std::memcpy (static_cast<void*> (&p.expr), &h, sizeof p.expr);
             else
-                std::memcpy (&p.note, &h, sizeof p.note);
+                std::memcpy (static_cast<void*> (&p.note), &h, sizeof p.note);
             events.push_back (p);
             return true;
         }

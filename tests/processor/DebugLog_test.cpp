@@ -222,9 +222,13 @@ namespace
         for (const auto& l : lines)
         {
             if (l.startsWith ("0ms  main "))
+            {
                 EXPECT_EQ (l.getTrailingIntValue(), mainSeen++);
+            }
             else if (l.startsWith ("0ms  other "))
+            {
                 EXPECT_EQ (l.getTrailingIntValue(), otherSeen++);
+            }
         }
         EXPECT_EQ (mainSeen + otherSeen + (int)log.droppedLines(), 400);
         EXPECT_EQ (lines[lines.size() - 1], "=== STOPPED ===");

@@ -91,7 +91,9 @@ namespace
         {
             AuditionRig r;
             if (c.auditionRunning)
+            {
                 ASSERT_TRUE (r.player.startPreview ({note (40, 0.0)}, 0.0, 1.0, false, 1));
+            }
             r.hostPlaying = c.hostPlaying;
             r.playlist.playlistMode = c.playlistMode;
             const auto generation = r.audition.generation.load();
@@ -101,7 +103,9 @@ namespace
             EXPECT_EQ (r.player.startPreview (list, 2.0, 1.0, false, 1), c.expected) << c.what;
             EXPECT_EQ (r.audition.generation.load(), generation + (c.expected ? 1u : 0u)) << c.what;
             if (!c.expected)
+            {
                 EXPECT_EQ (r.audition.active.load(), c.auditionRunning) << c.what << ": nothing changed";
+            }
         }
     }
 
