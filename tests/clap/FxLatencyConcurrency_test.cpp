@@ -38,21 +38,39 @@ namespace
         std::array<float, numSlots> values{};
         std::array<std::atomic<float>, numSlots> mix{};
     };
+    // The mapping over a full set of mappable slots, with the fake host and chain.
+    struct Rig
+    {
+        Host host;
+        Chain chain;
+        std::vector<std::unique_ptr<MappableParameter>> owned = makeSlots();
+        HostParameterMapping mapping{rawSlots (owned), host};
+
+        Rig() { mapping.setFxChain (&chain); }
+
+        static std::vector<std::unique_ptr<MappableParameter>> makeSlots()
+        {
+            std::vector<std::unique_ptr<MappableParameter>> slots;
+            for (int i = 0; i < numMappableParameters; ++i)
+                slots.push_back (std::make_unique<MappableParameter> (i));
+            return slots;
+        }
+        static std::vector<MappableParameter*> rawSlots (const std::vector<std::unique_ptr<MappableParameter>>& slots)
+        {
+            std::vector<MappableParameter*> raw;
+            for (const auto& p : slots)
+                raw.push_back (p.get());
+            return raw;
+        }
+    };
 } // namespace
 
 TEST (FxLatencyConcurrency, UpdateWaitsForTheAudioBlockThenCounts)
 {
-    Host host;
-    Chain chain;
-    std::vector<std::unique_ptr<MappableParameter>> owned;
-    std::vector<MappableParameter*> raw;
-    for (int i = 0; i < numMappableParameters; ++i)
-    {
-        owned.push_back (std::make_unique<MappableParameter> (i));
-        raw.push_back (owned.back().get());
-    }
-    HostParameterMapping mapping (raw, host);
-    mapping.setFxChain (&chain);
+    Rig rig;
+    auto& host = rig.host;
+    auto& chain = rig.chain;
+    auto& mapping = rig.mapping;
 
     std::atomic<bool> held{false}, updating{false};
     std::thread audio (
@@ -78,17 +96,10 @@ TEST (FxLatencyConcurrency, UpdateWaitsForTheAudioBlockThenCounts)
 
 TEST (FxLatencyConcurrency, HostAutomationAndReportsNeverBlockAgainstTheAudioThread)
 {
-    Host host;
-    Chain chain;
-    std::vector<std::unique_ptr<MappableParameter>> owned;
-    std::vector<MappableParameter*> raw;
-    for (int i = 0; i < numMappableParameters; ++i)
-    {
-        owned.push_back (std::make_unique<MappableParameter> (i));
-        raw.push_back (owned.back().get());
-    }
-    HostParameterMapping mapping (raw, host);
-    mapping.setFxChain (&chain);
+    Rig rig;
+    auto& host = rig.host;
+    auto& chain = rig.chain;
+    auto& mapping = rig.mapping;
     mapping.mapParameter (0, 0, "P", 1);
     const int mixSlot = mapping.mapFxMix (0, "");
 
