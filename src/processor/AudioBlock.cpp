@@ -317,9 +317,7 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
     if (stateIndex != blk.lastStateIndex)
     {
         blk.lastStateIndex = stateIndex;
-        lastStateStep = stateIndex;
-        if (stateIndex > 0)
-            requestedStateStep.store (stateIndex);
+        stateSwitch->requestState (stateIndex);
     }
 
     // The piano roll's perform mode plays as if it were played MIDI.

@@ -98,7 +98,6 @@ namespace quillotone
         {
             std::shared_ptr<const juce::String> name;
             std::uint32_t colour = 0;
-            bool registered = true;
             VersionProvider version;
             NotesProvider notes;
             void* peer = nullptr;

@@ -80,7 +80,6 @@ namespace quillotone
         void detach();
 
         Key getKey() const noexcept { return key; }
-        InstanceRegistry& getRegistry() noexcept { return registry; }
 
         // Notes link. False when nothing was linked (unknown instance, or refused as a loop).
         bool linkNotesTo (Key other);
@@ -108,7 +107,6 @@ namespace quillotone
         // Set when a link would have pointed back at an instance that links to this one.
         bool isLinkRefused() const noexcept { return linkRefused.load(); }
         bool takeLinkRefused() noexcept { return linkRefused.exchange (false); }
-        void clearLinkRefused() noexcept { linkRefused.store (false); }
 
         // The version the registry reports for this instance: moves on with every change of the
         // live notes and of what notesForCopies hands out.

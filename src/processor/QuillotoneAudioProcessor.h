@@ -481,7 +481,6 @@ private:
     std::atomic<quillotone::SlotChangeListener*> mappingTarget{nullptr};
     quillotone::SlotListenerLaneTarget ccLaneParameterTarget{mappingTarget};
     std::atomic<int> requestedStateStep{0};
-    int lastStateStep = 0;
 
     // Buffers the audio block uses, sized before it runs.
     juce::AudioBuffer<float> workBuffer;

@@ -6,6 +6,7 @@
 #include "instruments/synth/SynthPatch.h"
 #include "model/TimeSignature.h"
 #include "settings/AppSettings.h"
+#include "settings/SafeFiles.h"
 #include "settings/ThemeColours.h"
 #include "sketch/ArrangementXml.h"
 #include "sketch/CCLaneXml.h"
@@ -15,7 +16,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 
 namespace quillotone
 {
@@ -307,10 +307,7 @@ namespace
     // sketch from outside cannot make a job read a device or wait on a pipe.
     bool isRegularFile (const juce::String& path)
     {
-        if (path.isEmpty() || !juce::File::isAbsolutePath (path))
-            return false;
-        std::error_code error;
-        return std::filesystem::is_regular_file (std::filesystem::path (path.toStdString()), error);
+        return path.isNotEmpty() && juce::File::isAbsolutePath (path) && safefiles::isRegularFile (juce::File (path));
     }
 
     // Whether a path the document keeps is absolute and names an existing file; others are not saved

@@ -146,7 +146,6 @@ namespace quillotone
         source.store (chosen);
         sidechainPresent.store (present ? 1 : 0);
         busLive.store (live ? 1 : 0);
-        voiceInputBlocks.fetch_add (1);
         return chosen;
     }
 } // namespace quillotone

@@ -66,7 +66,6 @@ namespace quillotone
         int getSource() const noexcept { return source.load(); }
         bool isSidechainPresent() const noexcept { return sidechainPresent.load() != 0; }
         bool isBusLive() const noexcept { return busLive.load() != 0; }
-        std::uint32_t getVoiceInputBlockCount() const noexcept { return voiceInputBlocks.load(); }
 
         // The voice accumulator: signed bus samples summed since the audio block last took it (the
         // input half of the feedback detection). Audio thread.
@@ -89,6 +88,5 @@ namespace quillotone
 
         std::atomic<int> source{sourceNone};
         std::atomic<std::uint8_t> sidechainPresent{0}, busLive{0};
-        std::atomic<std::uint32_t> voiceInputBlocks{0};
     };
 } // namespace quillotone

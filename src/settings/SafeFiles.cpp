@@ -1,5 +1,7 @@
 #include "settings/SafeFiles.h"
 
+#include <filesystem>
+
 #include <functional>
 #include <thread>
 
@@ -382,5 +384,10 @@ namespace safefiles
     {
         return file != juce::File() && folder != juce::File() && file.getParentDirectory() == folder &&
                file.getFileName() != ".." && file.getFileName() != ".";
+    }
+    bool isRegularFile (const juce::File& file)
+    {
+        std::error_code error;
+        return std::filesystem::is_regular_file (std::filesystem::path (file.getFullPathName().toStdString()), error);
     }
 } // namespace safefiles

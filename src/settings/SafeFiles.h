@@ -37,6 +37,11 @@ namespace safefiles
     // Message thread only (tests).
     void setWriteFaultHook (std::function<bool (WriteStage)> hook);
 
+    // Whether the path names a regular file (not a folder, pipe or device). Paths that come from
+    // documents made elsewhere are checked with this before they are opened: a pipe would wait for a
+    // writer for ever, a device would never end.
+    bool isRegularFile (const juce::File& file);
+
     // Reads a whole text file, refusing files larger than maxBytes (false, text left empty).
     bool readTextFile (const juce::File& file, juce::int64 maxBytes, juce::String& text);
 

@@ -1,11 +1,11 @@
 #include "instruments/sampler/SampleData.h"
 
+#include "settings/SafeFiles.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 void SampleData::setAudio (std::shared_ptr<const juce::AudioBuffer<float>> buffer)
@@ -187,11 +187,8 @@ std::pair<int, int> findAutomaticLoop (const SampleData& d)
 
 std::shared_ptr<SampleData> loadSampleData (const juce::File& file, int maxChannels)
 {
-    // Only regular files: paths come from sketches and kits made elsewhere, and opening a pipe
-    // would wait for a writer for ever, a device would never end.
-    std::error_code error;
-    if (!file.existsAsFile() ||
-        !std::filesystem::is_regular_file (std::filesystem::path (file.getFullPathName().toStdString()), error))
+    // Only regular files: paths come from sketches and kits made elsewhere.
+    if (!safefiles::isRegularFile (file))
         return nullptr;
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
