@@ -97,17 +97,13 @@ void QuillotoneAudioProcessor::prepareNotePlayback()
     auto* sequence = chooseSequence();
     const auto snapshot = sequence->acquireNotesSnapshot();
     if (snapshot)
-    {
-        prepareExpansionBuffer (snapshot.notesToPlay(), playedNotesCache);
-        expandNotesForPlayback (snapshot.notesToPlay(), playedNotesCache);
-    }
+        prepareExpansionBuffer (snapshot.notesToPlay(), playedNotesCache); // sizes and fills the cache
     else
         playedNotesCache.clear();
     blk.cachedSequence = sequence;
     blk.cachedVersion = snapshot.version();
     blk.preparedSequence.store (sequence);
     blk.preparedVersion.store (snapshot.version());
-    playedNotesCacheValid = true;
     prepareTriggerPlayback();
 }
 
@@ -313,7 +309,7 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
     blk.lastPlayTrigger = play;
 
     // "State" picks one of the eight stored sequence states.
-    const int stateIndex = quillotone::toEighths (stateSelect->get());
+    const int stateIndex = quillotone::stateStepForValue (stateSelect->get());
     if (stateIndex != blk.lastStateIndex)
     {
         blk.lastStateIndex = stateIndex;
@@ -357,13 +353,9 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
             expandNotesForPlayback (snapshot.notesToPlay(), playedNotesCache);
             blk.cachedSequence = sequence;
             blk.cachedVersion = snapshot.version();
-            playedNotesCacheValid = true;
         }
         else
-        {
-            playedNotesCacheValid = false;
             blk.notesNeedPreparing.store (true);
-        }
     }
 
     // Bend ranges and engine settings, every block.
@@ -527,7 +519,6 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
     // Voice trigger samples; the FX chain joins here once it exists.
     voiceTriggerSamples.render (buffer, voiceEngine);
 
-    blk.outputPeak.store (buffer.getMagnitude (0, numSamples));
     blockDisplay.meter (buffer);
     feedbackRings.addBlock (buffer, numSamples, voiceBusReader);
 

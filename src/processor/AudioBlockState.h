@@ -42,7 +42,6 @@ namespace quillotone
         std::atomic<int> learnSource{0}, learnChannel{0};
         std::atomic<uint32_t> learnCounter{0};
         std::atomic<uint64_t> heldInputLow{0}, heldInputHigh{0};
-        std::atomic<float> outputPeak{0.0f};
 
         // Audio-thread state.
         int blockCounter = 0;
@@ -64,7 +63,5 @@ namespace quillotone
         std::atomic<const void*> preparedSequence{nullptr};
         uint64_t cachedVersion = 0;
         const void* cachedSequence = nullptr;
-        std::atomic<const void*> chosenSequence{nullptr};
-        std::atomic<uint64_t> chosenVersion{0};
     };
 } // namespace quillotone

@@ -4,8 +4,10 @@
 
 namespace quillotone
 {
-    int stateStepForValue (float value)
+    int stateStepForValue (float value) noexcept
     {
+        if (!std::isfinite (value))
+            return 0;
         // std::lround rounds halves away from zero.
         return (int)juce::jlimit (0L, 8L, std::lround ((double)value * 8.0));
     }

@@ -21,7 +21,7 @@ namespace quillotone
     juce::String stateValueToText (float value);
     float stateTextToValue (const juce::String& text);
     // The step (0 = off, 1..8) a "State" value stands for.
-    int stateStepForValue (float value);
+    int stateStepForValue (float value) noexcept;
 
     // Receives slot changes. Called from whatever thread the host automates on, including the
     // audio thread, so implementations only touch atomics and lock-free paths.

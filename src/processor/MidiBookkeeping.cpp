@@ -104,11 +104,4 @@ namespace quillotone
                 return false;
         return true;
     }
-
-    int toEighths (float x) noexcept
-    {
-        if (!std::isfinite (x))
-            return 0;
-        return (int)juce::jlimit (0L, 8L, std::lround ((double)x * 8.0));
-    }
 } // namespace quillotone

@@ -97,8 +97,6 @@ namespace quillotone
         std::array<uint64_t, 32> bits{}; // (channel - 1) * 2 + note / 64
     };
 
-    // The "State" parameter's value as one of its nine steps (0 = off, 1..8).
-    int toEighths (float x) noexcept;
 
     // Tags carried in a note id: the low 20 bits of a, three kind bits b and the rest c.
     constexpr int packEventTag (int a, int b, int c) noexcept

@@ -166,7 +166,6 @@ void QuillotoneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerB
     }
 
     reserveMidi (instrumentStream, instrumentStreamBytes);
-    reserveMidi (triggerPassThrough, instrumentStreamBytes);
     reserveMidi (fxMidiInput, instrumentStreamBytes);
     reserveMidi (dedupOutput, instrumentStreamBytes);
     reserveMidi (secondHalfStream, secondHalfBytes);
@@ -176,9 +175,7 @@ void QuillotoneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerB
     // No trigger slot, and no key held for one, outlives a new prepare.
     triggerBlock.playback.resetAll();
     blk.heldInput.clearAll();
-    for (auto* list : {&mergedTriggerNotes, &playedNotesCache, &triggerPlayListA, &triggerPlayListB})
-        list->reserve (512);
-    playedNotesCacheValid = false;
+    playedNotesCache.reserve (512);
 
     blockTransport.reset();
 

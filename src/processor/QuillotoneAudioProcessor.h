@@ -493,12 +493,11 @@ private:
     std::atomic<double> interfaceLatencyMs{0.0};
     std::atomic<bool> scopeActive{false};
     // The block's note lists (merged trigger list, played-notes cache, two trigger play lists).
-    std::vector<NoteData> mergedTriggerNotes, playedNotesCache, triggerPlayListA, triggerPlayListB;
-    bool playedNotesCacheValid = false;
+    std::vector<NoteData> playedNotesCache;
     std::atomic<uint32_t> cueLearnGeneration{0};
     std::atomic<int> cueLearnArmed{-1};
     std::atomic<int> pendingLearnedNote{-1};
-    juce::MidiBuffer instrumentStream, triggerPassThrough, fxMidiInput, dedupOutput;
+    juce::MidiBuffer instrumentStream, fxMidiInput, dedupOutput;
     juce::MidiBuffer secondHalfStream, interfaceOnlyMidi, instrumentSwitchMidi;
 
     juce::CriticalSection processorLock;

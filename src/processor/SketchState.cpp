@@ -11,6 +11,7 @@
 #include "sketch/ArrangementXml.h"
 #include "sketch/CCLaneXml.h"
 #include "sketch/NoteXml.h"
+#include "sketch/SketchSelectiveLoad.h"
 #include "sketch/VoiceRoutesXml.h"
 #include "sketch/XmlValues.h"
 
@@ -26,11 +27,6 @@ namespace quillotone
         if (text.endsWith ("+00:00") || text.endsWith ("-00:00"))
             text = text.dropLastCharacters (6) + "Z";
         return text;
-    }
-
-    juce::String newSketchUuid()
-    {
-        return juce::Uuid().toDashedString().toLowerCase();
     }
 } // namespace quillotone
 
@@ -58,7 +54,6 @@ namespace
 
     // Limits that keep a document from outside within what the processor can hold. A document the
     // program wrote never comes near them.
-    constexpr int maxLoadedNotes = 500000;
     constexpr int maxSavedDesigns = 1024;
     constexpr int maxSavedGradients = 1024;
     constexpr int maxVideoMarkers = 10000;
@@ -810,7 +805,7 @@ void QuillotoneAudioProcessor::applySketchDocument (const juce::XmlElement& root
                     d.keptMobileSections.push_back (std::make_unique<juce::XmlElement> (*child));
         }
 
-        auto notes = keepAtMost (notesFromSection (*notesSection), maxLoadedNotes);
+        auto notes = keepAtMost (notesFromSection (*notesSection), kMaxSequenceNotes);
         // One batch: the audio thread sees the old notes or all of the new ones, never each note
         // arriving on its own, and the model publishes once.
         liveSequence.beginBatch();

@@ -104,12 +104,17 @@ namespace quillotone
         return sha256Hex (bytes, utf8Text.getNumBytesAsUTF8());
     }
 
+    juce::String newSketchUuid()
+    {
+        return juce::Uuid().toDashedString().toLowerCase();
+    }
+
     SketchIdentity makeSketchIdentity (const std::optional<SketchIdentity>& loaded)
     {
         if (loaded.has_value() && loaded->sketchId.isNotEmpty())
             return *loaded;
         SketchIdentity fresh;
-        fresh.sketchId = juce::Uuid().toDashedString();
+        fresh.sketchId = newSketchUuid();
         return fresh;
     }
 

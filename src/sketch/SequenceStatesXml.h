@@ -59,6 +59,9 @@ namespace quillotone
     // dashed UUID and empty revision fields.
     SketchIdentity makeSketchIdentity (const std::optional<SketchIdentity>& loaded);
 
+    // A new sketch id: a random UUID in its dashed, lower-case form.
+    juce::String newSketchUuid();
+
     // "tempoBpm" of the root when it is a number above 0, clamped to 20..999; otherwise none.
     std::optional<double> readSketchTempo (const juce::XmlElement& root);
 } // namespace quillotone

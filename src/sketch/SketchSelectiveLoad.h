@@ -38,7 +38,7 @@ namespace quillotone
     void prepareSelectiveDocument (juce::XmlElement& incoming, const juce::XmlElement* current,
                                    const SelectiveLoadChoice& choice);
 
-    // Most notes a sequence takes from a sketch, in all (the loader keeps the same bound).
+    // Most notes a sequence takes from a sketch, in all (the loader uses the same bound).
     inline constexpr int kMaxSequenceNotes = 500000;
 
     // Inserts the notes of the document's "Notes" section into the sequence (fresh ids, stack group 0,

@@ -1,3 +1,4 @@
+#include "processor/HostParameters.h"
 #include "processor/InterfaceMidi.h"
 #include "processor/MidiBookkeeping.h"
 
@@ -109,7 +110,7 @@ namespace
         const std::pair<float, int> eighths[] = {{0.30f, 2}, {0.0f, 0}, {0.0624f, 0}, {0.0626f, 1},
                                                  {1.0f, 8},  {1.7f, 8}, {-0.4f, 0},   {std::nanf (""), 0}};
         for (auto [x, n] : eighths)
-            EXPECT_EQ (toEighths (x), n) << x;
+            EXPECT_EQ (stateStepForValue (x), n) << x;
 
         for (int kind = 0; kind < 8; ++kind)
             for (int a : {0, 1, 0xFFFFF, 0x123456})
