@@ -390,4 +390,17 @@ namespace safefiles
         std::error_code error;
         return std::filesystem::is_regular_file (std::filesystem::path (file.getFullPathName().toStdString()), error);
     }
+
+    juce::String storedFileName (const juce::String& path)
+    {
+        const int slash = juce::jmax (path.lastIndexOfChar ('/'), path.lastIndexOfChar ('\\'));
+        return path.substring (slash + 1);
+    }
+
+    juce::String storedFileStem (const juce::String& path)
+    {
+        const auto name = storedFileName (path);
+        const int dot = name.lastIndexOfChar ('.');
+        return dot > 0 ? name.substring (0, dot) : name;
+    }
 } // namespace safefiles

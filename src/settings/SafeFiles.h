@@ -37,6 +37,12 @@ namespace safefiles
     // Message thread only (tests).
     void setWriteFaultHook (std::function<bool (WriteStage)> hook);
 
+    // The last part of a path stored in a document, which may have been written on Windows: the text
+    // after the last "/" or "\\" (the whole text when there is neither).
+    juce::String storedFileName (const juce::String& path);
+    // The same without its extension (a leading dot is part of the name, not an extension).
+    juce::String storedFileStem (const juce::String& path);
+
     // Whether the path names a regular file (not a folder, pipe or device). Paths that come from
     // documents made elsewhere are checked with this before they are opened: a pipe would wait for a
     // writer for ever, a device would never end.

@@ -1,5 +1,7 @@
 #include "sketch/SketchFiles.h"
 
+#include "settings/SafeFiles.h"
+
 #include <algorithm>
 
 namespace quillotone
@@ -24,13 +26,7 @@ namespace quillotone
 
     juce::String sketchDisplayName (const juce::String& path)
     {
-        // Paths written on Windows arrive with backslashes; split on both.
-        const int slash = juce::jmax (path.lastIndexOfChar ('/'), path.lastIndexOfChar ('\\'));
-        auto name = path.substring (slash + 1);
-        const int dot = name.lastIndexOfChar ('.');
-        if (dot > 0)
-            name = name.substring (0, dot);
-        return name;
+        return safefiles::storedFileStem (path);
     }
 
     juce::File withSketchExtension (const juce::File& file)

@@ -1,5 +1,7 @@
 #include "instruments/sampler/DrumKit.h"
 
+#include "settings/SafeFiles.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -127,8 +129,7 @@ juce::File resolveKitSampleFile (const juce::String& fileText, const juce::Strin
             return f;
 
     const juce::String source = fileText.isNotEmpty() ? fileText : relText;
-    const int slash = std::max (source.lastIndexOfChar ('\\'), source.lastIndexOfChar ('/'));
-    const juce::String name = source.substring (slash + 1);
+    const juce::String name = safefiles::storedFileName (source);
     if (name.isNotEmpty())
     {
         if (const auto f = findChildIgnoringCase (baseFolder, name); usable (f))
@@ -359,8 +360,7 @@ int DrumKit::relocateMissingSamples (const juce::File& folder)
         auto& p = pads[(size_t)i];
         if (p.wantedPath.isEmpty() || p.hasPlayableSample())
             continue;
-        const int slash = std::max (p.wantedPath.lastIndexOfChar ('\\'), p.wantedPath.lastIndexOfChar ('/'));
-        const juce::String name = p.wantedPath.substring (slash + 1);
+        const juce::String name = safefiles::storedFileName (p.wantedPath);
         if (name.isEmpty())
             continue;
         juce::File match = resolveKitSampleFile ({}, name, folder);

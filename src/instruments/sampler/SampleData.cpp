@@ -221,8 +221,5 @@ std::shared_ptr<SampleData> loadSampleData (const juce::File& file, int maxChann
 
 juce::String sampleNameFromPath (const juce::String& path)
 {
-    const int slash = std::max (path.lastIndexOfChar ('/'), path.lastIndexOfChar ('\\'));
-    const juce::String name = path.substring (slash + 1);
-    const int dot = name.lastIndexOfChar ('.');
-    return dot > 0 ? name.substring (0, dot) : name;
+    return safefiles::storedFileStem (path);
 }
