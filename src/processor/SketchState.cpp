@@ -170,6 +170,30 @@ namespace
         return false;
     }
 
+    // Whether the text declares a document type or entities. The framework's parser expands entity
+    // definitions, nested ones too, so a few hundred bytes could grow into gigabytes; nothing the
+    // program writes has a declaration (a "<" in a value is always escaped).
+    bool hasDeclarations (const char* text, size_t length) noexcept
+    {
+        static constexpr const char* words[] = {"DOCTYPE", "ENTITY"};
+        for (size_t i = 0; i + 2 < length; ++i)
+        {
+            if (text[i] != '<' || text[i + 1] != '!')
+                continue;
+            for (const char* word : words)
+            {
+                size_t k = 0;
+                while (word[k] != 0 && i + 2 + k < length &&
+                       juce::CharacterFunctions::toUpperCase ((juce::juce_wchar)(unsigned char)text[i + 2 + k]) ==
+                           (juce::juce_wchar)word[k])
+                    ++k;
+                if (word[k] == 0)
+                    return true;
+            }
+        }
+        return false;
+    }
+
     // Unpacks the container with the framework's reader after checking what it does not report.
     std::unique_ptr<juce::XmlElement> unpackSketch (const void* data, int size, juce::String& whyNot)
     {
@@ -209,6 +233,11 @@ namespace
         if (hasInnerProcessingInstruction (bytes + containerHeaderSize, declared))
         {
             whyNot = "the sketch holds a processing instruction inside its document";
+            return nullptr;
+        }
+        if (hasDeclarations (bytes + containerHeaderSize, declared))
+        {
+            whyNot = "the sketch declares a document type or entities";
             return nullptr;
         }
         auto xml = juce::AudioProcessor::getXmlFromBinary (data, size);

@@ -38,7 +38,7 @@ namespace safefiles
     void setWriteFaultHook (std::function<bool (WriteStage)> hook);
 
     // The last part of a path stored in a document, which may have been written on Windows: the text
-    // after the last "/" or "\\" (the whole text when there is neither).
+    // after the last "/" or backslash (the whole text when there is neither).
     juce::String storedFileName (const juce::String& path);
     // The same without its extension (a leading dot is part of the name, not an extension).
     juce::String storedFileStem (const juce::String& path);

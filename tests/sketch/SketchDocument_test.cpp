@@ -348,6 +348,20 @@ namespace
             cases.push_back ({"processing instruction inside", block});
         }
 
+        {
+            // Entities the framework's parser would expand, level by level, into an attribute.
+            const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE Quillotone ["
+                                     "<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
+                                     "<Quillotone sketchName=\"&b;\"/>";
+            juce::MemoryBlock block;
+            juce::MemoryOutputStream out (block, false);
+            out.writeInt (0x21324356);
+            out.writeInt ((int)text.size());
+            out.write (text.data(), text.size());
+            out.writeByte (0);
+            cases.push_back ({"entity declarations", block});
+        }
+
         for (const auto& [name, block] : cases)
         {
             juce::String why;
