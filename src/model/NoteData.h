@@ -156,6 +156,8 @@ struct NoteData
     bool operator== (const NoteData&) const = default;
 
     double endBeat() const noexcept { return startBeat + lengthBeats; }
+    // Where playback ends the note: referenceEndBeat when the player set one, else its own end.
+    double playedEndBeat() const noexcept { return referenceEndBeat > 0.0 ? referenceEndBeat : endBeat(); }
 
     // Repairs the anchor indices of the pitch LFOs and of the chop (when on) after the pitch points
     // changed: a valid matching anchor stays, a stale one is searched again within 0.001 of its time,

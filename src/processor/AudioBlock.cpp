@@ -223,7 +223,8 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
     }
 
     const auto host = quillotone::HostTransport::fromPlayHead (getPlayHead());
-    const auto loop = transport.readTransportBlock();
+    blockLoop = transport.readTransportBlock(); // one read a block: the recorder splits at the same loop
+    const auto& loop = blockLoop;
     auto planTransport = [&]
     {
         quillotone::BlockSettings settings;

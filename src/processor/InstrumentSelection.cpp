@@ -11,12 +11,8 @@ void QuillotoneAudioProcessor::renderBuiltInInstrument (uint8_t kind, juce::Audi
         {
             // Tempo-synced LFO rates follow the tempo, but only when it really moved.
             const double tempo = internalPlayHead.tempo;
-            auto& last = blk.instrument.lastSynthTempo;
-            if (tempo > 1.0 && std::abs (tempo - last) > 1e-6)
-            {
-                last = tempo;
+            if (tempo > 1.0 && std::abs (tempo - builtInSynth.getTempo()) > 1e-6)
                 builtInSynth.setTempo (tempo);
-            }
             builtInSynth.renderNextBlock (buffer, midi);
             break;
         }

@@ -20,6 +20,5 @@ namespace quillotone
     {
         uint8_t inUse = instrumentKindSynth;
         uint8_t previous = instrumentKindSynth;
-        double lastSynthTempo = 0.0; // 0 until the synthesizer first got a tempo
     };
 } // namespace quillotone

@@ -102,7 +102,7 @@ namespace quillotone
 
     double PlayEngine::noteEnd (const NoteData& n) noexcept
     {
-        return n.referenceEndBeat > 0.0 ? n.referenceEndBeat : n.startBeat + n.lengthBeats;
+        return n.playedEndBeat();
     }
 
     bool PlayEngine::soundsAt (const NoteData& n, double beat) noexcept

@@ -187,7 +187,6 @@ void QuillotoneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerB
     reserveMidi (hostMidiWork, instrumentStreamBytes);
     reserveMidi (blk.deviceMidi, secondHalfBytes);
     blk.engine.prepare();
-    blk.instrument.lastSynthTempo = 0.0;
     // A CLAP host hears every held note end before the next converted block.
     clapNotes.requestReset();
     prepareNotePlayback();

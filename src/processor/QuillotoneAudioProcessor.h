@@ -226,8 +226,8 @@ public:
     // The interface MIDI the last block collected (audio thread, or a test driving processBlock).
     const juce::MidiBuffer& getBlockInterfaceMidi() const noexcept { return interfaceOnlyMidi; }
     // Set while an oscilloscope shows the processor's audio.
-    void setScopeActive (bool on) noexcept { scopeActive.store (on); }
-    bool isScopeActive() const noexcept { return scopeActive.load(); }
+    void setScopeActive (bool on) noexcept { blockDisplay.setScopeActive (on); }
+    bool isScopeActive() const noexcept { return blockDisplay.isScopeActive(); }
 
     // Learning a cue's note from the next played note: the interface arms a cue, the audio block
     // offers the note, loading a sketch cancels the wait.
@@ -449,6 +449,7 @@ private:
     quillotone::AuditionTransport audition;
     quillotone::TriggerTransport trigger;
     quillotone::BlockPlan lastPlan;
+    quillotone::TransportBlock blockLoop; // audio thread: the loop range read for this block
     QuillotonePlayHead internalPlayHead;
     double playHeadSampleRate = 44100.0;
     int preparedBlockSize = 512;
@@ -491,7 +492,6 @@ private:
     quillotone::InterfaceMidiRing<256> timedUiMidi;
     quillotone::InterfaceMidiRing<32> liveInputMidi;
     std::atomic<double> interfaceLatencyMs{0.0};
-    std::atomic<bool> scopeActive{false};
     // The block's note lists (merged trigger list, played-notes cache, two trigger play lists).
     std::vector<NoteData> playedNotesCache;
     std::atomic<uint32_t> cueLearnGeneration{0};

@@ -181,7 +181,7 @@ void QuillotoneAudioProcessor::runMidiRecording (int numSamples) noexcept
     settings.memberBendRange = getEffectivePitchBendRange();
     settings.inputOffsetMs = recordOffsetMs.load();
 
-    const auto loop = transport.readTransportBlock();
+    const auto& loop = blockLoop; // the loop this block was planned with
     quillotone::RecorderBlock block;
     block.plays = lastPlan.plays;
     block.effectivePlaying = lastPlan.effectivePlaying;

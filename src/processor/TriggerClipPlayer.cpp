@@ -72,7 +72,7 @@ namespace quillotone
                     break;
                 }
             if (match != nullptr && !resync)
-                v.end = noteEndOf (*match);
+                v.end = match->playedEndBeat();
             else
                 noteOff (midi, v, 0);
         }
@@ -86,7 +86,7 @@ namespace quillotone
         for (int i = 0; i < (int)notes.size() && count < numVoices; ++i)
         {
             const auto& n = notes[(size_t)i];
-            const double end = noteEndOf (n);
+            const double end = n.playedEndBeat();
             if (!(n.startBeat < end) || n.noteNumber > 127 || n.noteNumber < 0)
                 continue;
             bool playing = false;
@@ -137,7 +137,7 @@ namespace quillotone
             v.active = true;
             v.noteNumber = n.noteNumber;
             v.start = n.startBeat;
-            v.end = noteEndOf (n);
+            v.end = n.playedEndBeat();
             startedThisCall[free] = true;
 
             const auto velocity = (juce::uint8)std::clamp (n.velocity, 1, 127);

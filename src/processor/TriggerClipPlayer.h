@@ -44,11 +44,6 @@ namespace quillotone
         bool anyVoiceActive() const noexcept;
         const TriggerClipVoice& getVoice (int i) const noexcept { return voices[(size_t)i]; }
 
-        static double noteEndOf (const NoteData& n) noexcept
-        {
-            return n.referenceEndBeat > 0.0 ? n.referenceEndBeat : n.startBeat + n.lengthBeats;
-        }
-
     private:
         int sampleOf (double beat) const noexcept;
         void noteOff (juce::MidiBuffer& midi, TriggerClipVoice& v, int sample) noexcept;

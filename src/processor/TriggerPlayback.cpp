@@ -11,18 +11,13 @@ namespace quillotone
 {
     namespace
     {
-        double noteEnd (const NoteData& n) noexcept
-        {
-            return n.referenceEndBeat > 0.0 ? n.referenceEndBeat : n.startBeat + n.lengthBeats;
-        }
-
         // The end of the last note starting within 64 beats of from, raised to whole bars from from.
         double notesEndInBars (double from, std::span<const NoteData> notes, double beatsPerBar) noexcept
         {
             double end = from;
             for (const auto& n : notes)
                 if (n.startBeat >= from && n.startBeat < from + 64.0)
-                    end = std::max (end, noteEnd (n));
+                    end = std::max (end, n.playedEndBeat());
             const double bar = beatsPerBar > 0.0 ? beatsPerBar : 4.0;
             return from + std::ceil ((end - from) / bar - 1e-9) * bar;
         }
@@ -135,8 +130,8 @@ namespace quillotone
         const double bar = beatsPerBar > 0.0 ? beatsPerBar : 4.0;
         double end = cue.beat;
         for (const auto& n : notes)
-            if (noteEnd (n) > cue.beat && n.startBeat < cue.beat + 64.0)
-                end = std::max (end, noteEnd (n));
+            if (n.playedEndBeat() > cue.beat && n.startBeat < cue.beat + 64.0)
+                end = std::max (end, n.playedEndBeat());
         end = std::clamp (end, cue.beat + bar, cue.beat + 64.0);
         return cue.beat + std::ceil ((end - cue.beat) / bar - 1e-9) * bar;
     }
@@ -442,8 +437,8 @@ namespace quillotone
         {
             double last = 0.0;
             for (const auto& n : playedNotes)
-                if (noteEnd (n) > from && n.startBeat < to)
-                    last = std::max (last, noteEnd (n));
+                if (n.playedEndBeat() > from && n.startBeat < to)
+                    last = std::max (last, n.playedEndBeat());
             return last;
         };
         t.lastPlayedNoteEnd =
@@ -478,7 +473,7 @@ namespace quillotone
         mergedCount = 0;
         for (const auto& n : played)
         {
-            if (!(noteEnd (n) > cueStart && n.startBeat < cueEnd))
+            if (!(n.playedEndBeat() > cueStart && n.startBeat < cueEnd))
                 continue;
             if (mergedCount >= pool.size())
                 break; // the prepared room is the limit
@@ -562,7 +557,7 @@ namespace quillotone
             if (settings.tieAtLoop && settings.loopWhileHeld && s.length > 0.0)
                 for (const auto& n : played)
                 {
-                    const double end = noteEnd (n);
+                    const double end = n.playedEndBeat();
                     if (n.ghosted || !(end > s.sourceStart + 0.001) || !(n.startBeat < s.sourceStart + s.length))
                         continue;
                     const double from = std::max (n.startBeat, s.sourceStart);
@@ -579,7 +574,7 @@ namespace quillotone
             {
                 for (const auto& n : played)
                 {
-                    if (!(noteEnd (n) > s.sourceStart + 0.001))
+                    if (!(n.playedEndBeat() > s.sourceStart + 0.001))
                         continue;
                     const double appear = s.start + (n.startBeat - s.sourceStart);
                     if (!(appear < blockEnd && appear + n.lengthBeats > blockStart))
@@ -605,7 +600,7 @@ namespace quillotone
             const double cueEnd = s.start + s.length;
             for (const auto& n : played)
             {
-                const double end = noteEnd (n);
+                const double end = n.playedEndBeat();
                 if (!(end > s.sourceStart + 0.001) || !(n.startBeat < s.sourceStart + s.length))
                     continue;
                 const double from = std::max (n.startBeat, s.sourceStart);
