@@ -20,7 +20,6 @@ namespace quillotone
                                                      {5, 5},   {6, 6},   {7, 7},   {8, 8},   {9, 9},
                                                      {10, 10}, {11, 11}, {12, 12}, {13, 18}, {14, 19}};
 
-        constexpr int quickLockAttempts = 22;
     } // namespace
 
     juce::String builtInSynthTargetName (int target)
@@ -124,15 +123,6 @@ namespace quillotone
     std::span<const DefaultMappingRow> defaultMappingTable() noexcept
     {
         return defaultRows;
-    }
-
-    void FxSpinLock::lockSpinningThenYielding() noexcept
-    {
-        for (int i = 0; i < quickLockAttempts; ++i)
-            if (tryLock())
-                return;
-        while (!tryLock())
-            std::this_thread::yield();
     }
 
     HostParameterMapping::HostParameterMapping (std::span<MappableParameter* const> s, MappingHost& h) : host (h)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/TrySpinLock.h"
+
 #include "processor/HostParameters.h"
 
 #include <juce_core/juce_core.h>
@@ -36,24 +38,9 @@ namespace quillotone
     };
     std::span<const DefaultMappingRow> defaultMappingTable() noexcept;
 
-    // The FX chain's slot lock: 0 when free, taken by compare-and-swap, released by exchange. The
-    // audio thread holds it for a block; everyone else tries once or, on the message thread, spins.
-    class FxSpinLock
-    {
-    public:
-        bool tryLock() noexcept
-        {
-            int expected = 0;
-            return state.compare_exchange_strong (expected, 1, std::memory_order_acquire);
-        }
-        void unlock() noexcept { state.exchange (0, std::memory_order_release); }
-        bool isLocked() const noexcept { return state.load() != 0; }
-        // Message thread only: 22 quick attempts, then yields between attempts until free.
-        void lockSpinningThenYielding() noexcept;
-
-    private:
-        std::atomic<int> state{0};
-    };
+    // The FX chain's slot lock: the audio thread holds it for a block; everyone else tries once or,
+    // on the message thread, spins.
+    using FxSpinLock = TrySpinLock;
 
     // What the mapping needs of the instrument's FX chain. Slot queries are made with the slot lock
     // held; setSlotMix is a single atomic store and needs no lock.

@@ -11,8 +11,7 @@ namespace quillotone
         if (slot < 0 || slot >= numSlots)
             return;
         // The audio thread holds the lock for one block at most.
-        while (!tryLock())
-            std::this_thread::yield();
+        slotLock.lockSpinningThenYielding();
         for (auto& v : voices)
             if (v.slot == slot)
                 v.slot = -1;

@@ -8,6 +8,8 @@
 // the audio thread tries once and leaves the whole step for the next block when it is busy, so a
 // request or a trigger event is never lost and the audio thread never waits.
 
+#include "processor/TrySpinLock.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
@@ -40,14 +42,10 @@ namespace quillotone
         // For tests and the panel.
         int activeVoices() const noexcept;
         int slotLength (int slot) const noexcept;
-        bool isLocked() const noexcept { return lockState.load() != 0; }
+        bool isLocked() const noexcept { return slotLock.isLocked(); }
         // Message thread or tests: holds the spin lock as the panel does while it copies a sound.
-        bool tryLock() noexcept
-        {
-            int expected = 0;
-            return lockState.compare_exchange_strong (expected, 1, std::memory_order_acquire);
-        }
-        void unlock() noexcept { lockState.exchange (0, std::memory_order_release); }
+        bool tryLock() noexcept { return slotLock.tryLock(); }
+        void unlock() noexcept { slotLock.unlock(); }
 
     private:
         struct Voice
@@ -67,7 +65,7 @@ namespace quillotone
 
         std::array<Slot, numSlots> slots;
         std::array<Voice, numVoices> voices;
-        std::atomic<int> lockState{0};
+        TrySpinLock slotLock;
         std::atomic<int> padRequest{-1};
         uint32_t lastTriggerCounter = 0;
         uint64_t startCounter = 0;
