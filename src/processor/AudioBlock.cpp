@@ -453,16 +453,10 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
         if (!quillotone::isChannelMessage (meta))
             continue;
         const auto m = meta.getMessage();
-        int source = 0;
-        if (m.isController())
-            source = m.getControllerNumber();
-        else if (m.isPitchWheel())
-            source = -1;
-        else if (m.isChannelPressure())
-            source = -2;
-        else
+        const auto lane = quillotone::laneSourceOf (m);
+        if (!lane)
             continue;
-        blk.learnSource.store (source);
+        blk.learnSource.store (lane->source);
         blk.learnChannel.store (m.getChannel());
         blk.learnCounter.fetch_add (1);
     }

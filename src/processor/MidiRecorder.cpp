@@ -545,25 +545,10 @@ namespace quillotone
     {
         if (laneCount == 0)
             return;
-        int source = 0;
-        double value = 0.0;
-        if (m.isController())
-        {
-            source = m.getControllerNumber();
-            value = m.getControllerValue() / 127.0;
-        }
-        else if (m.isPitchWheel())
-        {
-            source = -1;
-            value = m.getPitchWheelValue() / 16383.0;
-        }
-        else if (m.isChannelPressure())
-        {
-            source = -2;
-            value = m.getChannelPressureValue() / 127.0;
-        }
-        else
+        const auto lane = laneSourceOf (m);
+        if (!lane)
             return;
+        const auto [source, value] = *lane;
         for (int i = 0; i < laneCount; ++i)
             if (lanes[(size_t)i].source == source && lanes[(size_t)i].channel == m.getChannel())
             {
