@@ -1,4 +1,4 @@
-#include "processor/PlayEngine.h"
+#include "processor/playengine/PlayEngine.h"
 
 #include <benchmark/benchmark.h>
 

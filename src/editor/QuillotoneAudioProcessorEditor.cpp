@@ -1,6 +1,6 @@
 #include "editor/QuillotoneAudioProcessorEditor.h"
 
-#include "processor/DebugLog.h"
+#include "processor/diagnostics/DebugLog.h"
 #include "processor/PendingSketchFiles.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"

@@ -4,9 +4,9 @@
 
 #include "processor/QuillotoneAudioProcessor.h"
 
-#include "processor/ChannelMessages.h"
+#include "processor/midi/ChannelMessages.h"
 
-#include "processor/DebugLog.h"
+#include "processor/diagnostics/DebugLog.h"
 
 #include "model/ChopNotes.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "processor/InstrumentSelection.h"
-#include "processor/InterfaceMidi.h"
-#include "processor/MidiBookkeeping.h"
-#include "processor/PlayEngine.h"
+#include "processor/midi/InterfaceMidi.h"
+#include "processor/midi/MidiBookkeeping.h"
+#include "processor/playengine/PlayEngine.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -9,7 +9,7 @@
 // indices and counters are stored with release order after the entries they cover.
 
 #include "instruments/synth/SynthParams.h"
-#include "processor/MidiBookkeeping.h"
+#include "processor/midi/MidiBookkeeping.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,6 +1,6 @@
 #include "processor/QuillotoneAudioProcessor.h"
 
-#include "processor/DebugLog.h"
+#include "processor/diagnostics/DebugLog.h"
 
 #include "editor/QuillotoneAudioProcessorEditor.h"
 #include "settings/AppSettings.h"

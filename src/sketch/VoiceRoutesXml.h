@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/VoiceRoutes.h"
+#include "processor/voicebus/VoiceRoutes.h"
 
 #include <juce_core/juce_core.h>
 

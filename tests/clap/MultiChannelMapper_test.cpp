@@ -1,4 +1,4 @@
-#include "processor/MultiChannelMapper.h"
+#include "processor/playengine/MultiChannelMapper.h"
 
 #include "support/AllocationGuard.h"
 

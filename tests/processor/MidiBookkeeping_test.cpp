@@ -1,6 +1,6 @@
 #include "processor/HostParameters.h"
-#include "processor/InterfaceMidi.h"
-#include "processor/MidiBookkeeping.h"
+#include "processor/midi/InterfaceMidi.h"
+#include "processor/midi/MidiBookkeeping.h"
 
 #include "support/AllocationGuard.h"
 

@@ -1,5 +1,5 @@
 #include "processor/HostParameters.h"
-#include "processor/InterfaceMidiRing.h"
+#include "processor/midi/InterfaceMidiRing.h"
 #include "processor/TransportState.h"
 
 #include <gtest/gtest.h>

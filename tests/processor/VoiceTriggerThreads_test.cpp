@@ -1,6 +1,6 @@
 // The voice panel replaces trigger sounds while the audio thread plays them.
 
-#include "processor/VoiceTriggerSamples.h"
+#include "processor/triggers/VoiceTriggerSamples.h"
 #include "voice/VoiceEngine.h"
 
 #include <gtest/gtest.h>

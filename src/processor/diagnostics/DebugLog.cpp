@@ -1,4 +1,4 @@
-#include "processor/DebugLog.h"
+#include "processor/diagnostics/DebugLog.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,4 +1,4 @@
-#include "processor/Metronome.h"
+#include "processor/diagnostics/Metronome.h"
 
 #include "processor/TransportState.h"
 

@@ -1,4 +1,4 @@
-#include "processor/LinkedInstances.h"
+#include "processor/instances/LinkedInstances.h"
 
 #include "processor/PostedTasks.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/NoteSequence.h"
-#include "processor/InstanceRegistry.h"
+#include "processor/instances/InstanceRegistry.h"
 
 #include <juce_core/juce_core.h>
 

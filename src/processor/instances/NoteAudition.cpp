@@ -1,4 +1,4 @@
-#include "processor/NoteAudition.h"
+#include "processor/instances/NoteAudition.h"
 
 #include "settings/AppSettings.h"
 

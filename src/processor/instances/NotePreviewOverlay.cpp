@@ -1,4 +1,4 @@
-#include "processor/NotePreviewOverlay.h"
+#include "processor/instances/NotePreviewOverlay.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,4 +1,4 @@
-#include "processor/InterfaceMidi.h"
+#include "processor/midi/InterfaceMidi.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "processor/MidiBookkeeping.h"
+#include "processor/midi/MidiBookkeeping.h"
 
 #include <cmath>
 #include <limits>

@@ -1,5 +1,5 @@
-#include "processor/MidiBridgeOut.h"
-#include "processor/MidiDeviceLookup.h"
+#include "processor/midi/MidiBridgeOut.h"
+#include "processor/midi/MidiDeviceLookup.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,5 +1,5 @@
-#include "processor/MidiInputPorts.h"
-#include "processor/MidiDeviceLookup.h"
+#include "processor/midi/MidiInputPorts.h"
+#include "processor/midi/MidiDeviceLookup.h"
 
 namespace quillotone
 {

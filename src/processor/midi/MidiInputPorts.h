@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/MidiInputRing.h"
+#include "processor/midi/MidiInputRing.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 

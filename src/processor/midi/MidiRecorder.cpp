@@ -1,7 +1,7 @@
-#include "processor/MidiRecorder.h"
+#include "processor/midi/MidiRecorder.h"
 
-#include "processor/ChannelMessages.h"
-#include "processor/DebugLog.h"
+#include "processor/midi/ChannelMessages.h"
+#include "processor/diagnostics/DebugLog.h"
 
 #include <algorithm>
 #include <cmath>

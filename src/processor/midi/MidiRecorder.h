@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/MidiBookkeeping.h"
+#include "processor/midi/MidiBookkeeping.h"
 
 #include "model/NoteData.h"
 

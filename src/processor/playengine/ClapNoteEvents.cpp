@@ -1,4 +1,4 @@
-#include "processor/ClapNoteEvents.h"
+#include "processor/playengine/ClapNoteEvents.h"
 
 #include "processor/ProcessorIdentity.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/ClapEvents.h"
+#include "processor/playengine/ClapEvents.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

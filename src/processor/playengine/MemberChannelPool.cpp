@@ -1,6 +1,6 @@
-#include "processor/MemberChannelPool.h"
+#include "processor/playengine/MemberChannelPool.h"
 
-#include "processor/EngineMidi.h"
+#include "processor/playengine/EngineMidi.h"
 
 namespace quillotone
 {

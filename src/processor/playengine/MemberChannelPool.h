@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/EngineMidi.h"
+#include "processor/playengine/EngineMidi.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,8 +1,8 @@
 // The single-channel output of the play engine: every note on MIDI channel 1, with one pitch bend,
 // pressure, CC74 and CC10 for the whole channel driven by the bend owner.
 
-#include "processor/EngineMidi.h"
-#include "processor/PlayEngine.h"
+#include "processor/playengine/EngineMidi.h"
+#include "processor/playengine/PlayEngine.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "processor/MultiChannelMapper.h"
+#include "processor/playengine/MultiChannelMapper.h"
 
-#include "processor/PlayEngine.h"
+#include "processor/playengine/PlayEngine.h"
 
 #include <algorithm>
 

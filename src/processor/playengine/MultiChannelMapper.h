@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/NoteData.h"
-#include "processor/MemberChannelPool.h"
+#include "processor/playengine/MemberChannelPool.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,6 +1,6 @@
-#include "processor/PlayEngine.h"
+#include "processor/playengine/PlayEngine.h"
 
-#include "processor/EngineMidi.h"
+#include "processor/playengine/EngineMidi.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "processor/BlockTransport.h"
-#include "processor/MemberChannelPool.h"
+#include "processor/playengine/MemberChannelPool.h"
 
 #include "model/NoteData.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "processor/DebugLog.h"
-#include "processor/PlayEngine.h"
+#include "processor/diagnostics/DebugLog.h"
+#include "processor/playengine/PlayEngine.h"
 
 namespace quillotone
 {

@@ -4,7 +4,7 @@
 
 #include "processor/QuillotoneAudioProcessor.h"
 
-#include "processor/DebugLog.h"
+#include "processor/diagnostics/DebugLog.h"
 
 #include <cmath>
 #include <limits>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "processor/MidiRecorder.h"
-#include "processor/MultiChannelMapper.h"
+#include "processor/midi/MidiRecorder.h"
+#include "processor/playengine/MultiChannelMapper.h"
 #include "processor/SketchSettings.h"
-#include "processor/TriggerClipPlayer.h"
-#include "processor/TriggerPlayback.h"
-#include "processor/TriggerState.h"
+#include "processor/triggers/TriggerClipPlayer.h"
+#include "processor/triggers/TriggerPlayback.h"
+#include "processor/triggers/TriggerState.h"
 
 #include "model/NoteSequence.h"
 

@@ -1,4 +1,4 @@
-#include "processor/TriggerClipPlayer.h"
+#include "processor/triggers/TriggerClipPlayer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "processor/TriggerPlayback.h"
+#include "processor/triggers/TriggerPlayback.h"
 
-#include "processor/ChannelMessages.h"
-#include "processor/DebugLog.h"
+#include "processor/midi/ChannelMessages.h"
+#include "processor/diagnostics/DebugLog.h"
 
 #include <algorithm>
 #include <cmath>

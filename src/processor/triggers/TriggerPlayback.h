@@ -1,10 +1,10 @@
 #pragma once
 
 #include "processor/BlockTransport.h"
-#include "processor/MidiBookkeeping.h"
-#include "processor/PlayEngine.h"
-#include "processor/TriggerClipPlayer.h"
-#include "processor/TriggerState.h"
+#include "processor/midi/MidiBookkeeping.h"
+#include "processor/playengine/PlayEngine.h"
+#include "processor/triggers/TriggerClipPlayer.h"
+#include "processor/triggers/TriggerState.h"
 
 #include "model/NoteData.h"
 

@@ -1,4 +1,4 @@
-#include "processor/VoiceTriggerSamples.h"
+#include "processor/triggers/VoiceTriggerSamples.h"
 
 #include "voice/VoiceEngine.h"
 

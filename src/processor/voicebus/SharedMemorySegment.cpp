@@ -1,4 +1,4 @@
-#include "processor/SharedMemorySegment.h"
+#include "processor/voicebus/SharedMemorySegment.h"
 
 #include <cerrno>
 #include <fcntl.h>

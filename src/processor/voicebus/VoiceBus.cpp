@@ -1,4 +1,4 @@
-#include "processor/VoiceBus.h"
+#include "processor/voicebus/VoiceBus.h"
 
 #include <algorithm>
 #include <cctype>

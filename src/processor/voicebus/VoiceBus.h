@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/SharedMemorySegment.h"
+#include "processor/voicebus/SharedMemorySegment.h"
 
 #include <atomic>
 #include <bit>

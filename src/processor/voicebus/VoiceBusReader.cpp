@@ -1,4 +1,4 @@
-#include "processor/VoiceBusReader.h"
+#include "processor/voicebus/VoiceBusReader.h"
 
 #include <algorithm>
 #include <cmath>

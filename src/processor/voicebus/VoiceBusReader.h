@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/VoiceBus.h"
+#include "processor/voicebus/VoiceBus.h"
 
 #include <juce_core/juce_core.h>
 

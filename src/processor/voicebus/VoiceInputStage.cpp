@@ -1,4 +1,4 @@
-#include "processor/VoiceInputStage.h"
+#include "processor/voicebus/VoiceInputStage.h"
 
 #include "voice/VoiceEngine.h"
 

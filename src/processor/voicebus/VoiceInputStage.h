@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/VoiceBusReader.h"
+#include "processor/voicebus/VoiceBusReader.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,4 +1,4 @@
-#include "processor/BlockStatistics.h"
+#include "processor/diagnostics/BlockStatistics.h"
 
 #include "support/AllocationGuard.h"
 

@@ -1,5 +1,5 @@
-#include "processor/BlockStatistics.h"
-#include "processor/Metronome.h"
+#include "processor/diagnostics/BlockStatistics.h"
+#include "processor/diagnostics/Metronome.h"
 #include "processor/TransportState.h"
 
 #include <gtest/gtest.h>

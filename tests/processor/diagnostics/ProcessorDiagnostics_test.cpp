@@ -1,7 +1,7 @@
 // The diagnostics as the processor's audio block feeds them: the host-MIDI trace of the debug log
 // and the interface events kept for the click captures.
 
-#include "processor/DebugLog.h"
+#include "processor/diagnostics/DebugLog.h"
 #include "processor/QuillotoneAudioProcessor.h"
 
 #include "support/AllocationGuard.h"

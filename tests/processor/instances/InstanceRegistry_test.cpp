@@ -1,4 +1,4 @@
-#include "processor/InstanceRegistry.h"
+#include "processor/instances/InstanceRegistry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "processor/NoteAudition.h"
-#include "processor/NotePreviewOverlay.h"
+#include "processor/instances/NoteAudition.h"
+#include "processor/instances/NotePreviewOverlay.h"
 #include "settings/AppSettings.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "processor/LinkedInstances.h"
+#include "processor/instances/LinkedInstances.h"
 #include "processor/QuillotoneAudioProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

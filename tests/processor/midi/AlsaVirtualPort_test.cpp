@@ -1,4 +1,4 @@
-#include "processor/MidiBridgeOut.h"
+#include "processor/midi/MidiBridgeOut.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 

@@ -1,4 +1,4 @@
-#include "processor/CCLanePlayback.h"
+#include "processor/playengine/CCLanePlayback.h"
 #include "support/AllocationGuard.h"
 
 #include <gtest/gtest.h>

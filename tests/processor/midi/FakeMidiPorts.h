@@ -1,7 +1,7 @@
 #pragma once
 
-#include "processor/MidiBridgeOut.h"
-#include "processor/MidiInputPorts.h"
+#include "processor/midi/MidiBridgeOut.h"
+#include "processor/midi/MidiInputPorts.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -1,6 +1,6 @@
 #include "FakeMidiPorts.h"
 
-#include "processor/MidiBridgeOut.h"
+#include "processor/midi/MidiBridgeOut.h"
 #include "support/AllocationGuard.h"
 
 #include <gtest/gtest.h>

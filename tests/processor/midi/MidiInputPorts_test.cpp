@@ -1,6 +1,6 @@
 #include "FakeMidiPorts.h"
 
-#include "processor/MidiInputPorts.h"
+#include "processor/midi/MidiInputPorts.h"
 #include "support/AllocationGuard.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/PlayEngine.h"
+#include "processor/playengine/PlayEngine.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,4 +1,4 @@
-#include "processor/MidiRecorder.h"
+#include "processor/midi/MidiRecorder.h"
 
 #include "support/AllocationGuard.h"
 

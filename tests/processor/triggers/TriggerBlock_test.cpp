@@ -1,7 +1,7 @@
 // Trigger playback, MIDI recording and the multi-channel output, driven through processBlock with a
 // fake play head. Every block runs under the allocation guard.
 
-#include "processor/DebugLog.h"
+#include "processor/diagnostics/DebugLog.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
 

@@ -1,4 +1,4 @@
-#include "processor/TriggerPlayback.h"
+#include "processor/triggers/TriggerPlayback.h"
 
 #include "support/AllocationGuard.h"
 

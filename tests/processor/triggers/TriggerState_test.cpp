@@ -1,4 +1,4 @@
-#include "processor/TriggerState.h"
+#include "processor/triggers/TriggerState.h"
 
 #include "support/AllocationGuard.h"
 

@@ -1,6 +1,6 @@
 #include "VoiceBusTestSupport.h"
 
-#include "processor/VoiceBusReader.h"
+#include "processor/voicebus/VoiceBusReader.h"
 #include "support/AllocationGuard.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "processor/SharedMemorySegment.h"
-#include "processor/VoiceBus.h"
+#include "processor/voicebus/SharedMemorySegment.h"
+#include "processor/voicebus/VoiceBus.h"
 
 #include <string>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 // A second process for the voice-bus tests: opens a bus as the writer and writes blocks of a ramp.
 //   midiio_voicebus_writer <name prefix> <bus index> <blocks> <block size> <first value>
 // Exit status 0 when every block was written, 2 when the bus did not open, 3 when mismatched.
-#include "processor/VoiceBus.h"
+#include "processor/voicebus/VoiceBus.h"
 
 #include <cstdlib>
 #include <vector>

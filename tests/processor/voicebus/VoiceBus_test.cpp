@@ -1,8 +1,8 @@
 #include "VoiceBusTestSupport.h"
 
-#include "processor/SharedMemorySegment.h"
-#include "processor/VoiceBus.h"
-#include "processor/VoiceBusReader.h"
+#include "processor/voicebus/SharedMemorySegment.h"
+#include "processor/voicebus/VoiceBus.h"
+#include "processor/voicebus/VoiceBusReader.h"
 #include "support/AllocationGuard.h"
 
 #include <juce_core/juce_core.h>

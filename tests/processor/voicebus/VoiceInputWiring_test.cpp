@@ -1,7 +1,7 @@
 // The voice input and the voice trigger samples as the processor's audio block runs them.
 
 #include "processor/QuillotoneAudioProcessor.h"
-#include "processor/VoiceTriggerSamples.h"
+#include "processor/triggers/VoiceTriggerSamples.h"
 #include "support/AllocationGuard.h"
 
 #include "support/ProcessorRig.h"
