@@ -66,7 +66,9 @@ bool InputRecorder::decodeFileInput (const juce::File& file, double targetRate, 
     const double target = targetRate > 0.0 ? targetRate : 44100.0;
     const double ratio = (fileRate > 0.0 ? fileRate : target) / target;
     const std::int64_t sourceFrames = std::min<std::int64_t> ((std::int64_t)(fileRate * maxFileSeconds), reader->lengthInSamples);
-    const std::int64_t outputLength = std::min ((std::int64_t)((double)sourceFrames / ratio), maxFileSamples);
+    // A hair above the exact quotient, so 48000 frames at 48/44.1 give 44100 and not 44099.
+    const std::int64_t outputLength =
+        std::min ((std::int64_t)((double)sourceFrames / ratio + 1.0e-7), maxFileSamples);
 
     const int targetIndex = 1 - activeFileBuffer.load();
     auto& buffer = fileBuffers[(size_t)targetIndex];
