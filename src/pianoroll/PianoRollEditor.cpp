@@ -23,6 +23,12 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     setOpaque (true);
     refreshTopBarLayout();
     resyncFromSequence();
+    startRollTimer();
+}
+
+void PianoRollEditor::startRollTimer()
+{
+    ++timerStarts;
     startTimer (33);
 }
 
@@ -76,7 +82,7 @@ void PianoRollEditor::wakeTimer()
 {
     state.revealClock = hooks.clocks.millisecondCounter();
     if (!isTimerRunning())
-        startTimer (33);
+        startRollTimer();
 }
 
 void PianoRollEditor::timerCallback()
@@ -86,7 +92,7 @@ void PianoRollEditor::timerCallback()
     TickActions actions { *this,
                           [this] (int n, int d, bool fromHost) { setTimeSignature (n, d, fromHost); },
                           [this] (int count) { storeSoloCount (processor, count); },
-                          [this] (int ms) { startTimer (ms); } };
+                          [this] (int) { startRollTimer(); } };
     runRollTick (ctx, in, actions);
 }
 

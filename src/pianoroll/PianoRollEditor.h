@@ -58,6 +58,7 @@ public:
     // Starts the 33 ms loop when it stopped, keeping a running period.
     void wakeTimer();
     bool isTimerRunningForTests() const noexcept { return isTimerRunning(); }
+    int getTimerStartsForTests() const noexcept { return timerStarts; }
     void runTickForTests() { timerCallback(); }
 
     // The editor's loop drives the playhead while its transport plays.
@@ -83,10 +84,12 @@ public:
 private:
     void timerCallback() override;
     void refreshTopBarLayout();
+    void startRollTimer();
 
     NoteSequence& sequence;
     QuillotoneAudioProcessor* processor = nullptr;
     const std::atomic<bool>* hostBypass = nullptr;
+    int timerStarts = 0;
 
     quillotone::RollView view;
     quillotone::RollModel model;
