@@ -12,7 +12,6 @@ TEST (RollWheel, PansAndZoomsByModifier)
     // A plain wheel pans time: down moves later.
     rig.wheel (at, -0.25f);
     EXPECT_GT (v.scrollX, 0.0f);
-    const float afterPan = v.scrollX;
     rig.wheel (at, 0.25f);
     EXPECT_FLOAT_EQ (v.scrollX, 0.0f); // and back
 

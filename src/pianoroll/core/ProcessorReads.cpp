@@ -1,6 +1,9 @@
 #include "pianoroll/core/ProcessorReads.h"
 
+#include "processor/BlockDisplay.h"
 #include "processor/QuillotoneAudioProcessor.h"
+
+#include <cstring>
 
 namespace quillotone
 {
@@ -37,6 +40,13 @@ TransportRead readTransport (QuillotoneAudioProcessor* p)
     t.hostPositionValid = p->isHostPositionValid();
     t.hostPosition = p->getHostPosition();
     return t;
+}
+
+int copyScopeBuffer (const BlockDisplay& source, float* destination)
+{
+    const int index = source.scopeIndex(); // acquire: the entries it covers are complete
+    std::memcpy (destination, source.scopeRing (0), sizeof (float) * (size_t) BlockDisplay::scopeRingSize);
+    return index;
 }
 
 void storeSoloCount (QuillotoneAudioProcessor* p, int count)

@@ -22,4 +22,9 @@ TransportRead readTransport (QuillotoneAudioProcessor* processor);
 bool isPluginInstance (QuillotoneAudioProcessor* processor);
 void storeSoloCount (QuillotoneAudioProcessor* processor, int count);
 
+class BlockDisplay;
+// Copies the processor's scope ring (first channel, 16384 samples) and returns its write index,
+// read before the copy so every sample up to it is the audio thread's finished one.
+int copyScopeBuffer (const BlockDisplay& source, float* destination16384);
+
 } // namespace quillotone

@@ -22,6 +22,20 @@ RollSettings readRollSettings()
     return r;
 }
 
+bool showPitchPointsSetting() { return AppSettings::instance().showPitchPoints; }
+bool showStopLine2Setting() { return AppSettings::instance().showStopLine2; }
+bool showStartLineSetting() { return AppSettings::instance().showStartLine; }
+bool showLfoGenesisSetting() { return AppSettings::instance().showLfoGenesis; }
+bool deleteAnimationSetting() { return AppSettings::instance().deleteAnimation; }
+float playheadImageSizeSetting() { return AppSettings::instance().playheadImageSize; }
+float playheadImageAnchorXSetting() { return AppSettings::instance().playheadImageAnchorX; }
+float playheadImageAnchorYSetting() { return AppSettings::instance().playheadImageAnchorY; }
+float gridDetailSetting() { return AppSettings::instance().gridDetail; }
+float gridBeatPctSetting() { return AppSettings::instance().gridBeatPct; }
+float gridRowPctSetting() { return AppSettings::instance().gridRowPct; }
+float gridSubPctSetting (int index) { return AppSettings::instance().gridSubPct[(size_t) std::clamp (index, 0, 4)]; }
+float gridAppearSetting (int index) { return AppSettings::instance().gridAppear[(size_t) std::clamp (index, 0, 4)]; }
+
 static const juce::Identifier hostedDialogProperty ("quillotoneHostedNoteDialog");
 
 void markAsHostedNoteDialog (juce::Component& dialog)

@@ -18,6 +18,22 @@ struct RollSettings
 };
 RollSettings readRollSettings();
 
+// Named readers of the settings the painters use.
+bool showPitchPointsSetting();
+bool showStopLine2Setting();
+bool showStartLineSetting();
+bool showLfoGenesisSetting();
+bool deleteAnimationSetting();
+float playheadImageSizeSetting();
+float playheadImageAnchorXSetting();
+float playheadImageAnchorYSetting();
+float gridDetailSetting();
+float gridBeatPctSetting();
+float gridRowPctSetting();
+// Five-entry arrays, read with the index clamped to 0..4.
+float gridSubPctSetting (int index);
+float gridAppearSetting (int index);
+
 // Note dialogs the roll hosts mark themselves so the roll keeps them inside its note area.
 void markAsHostedNoteDialog (juce::Component& dialog);
 bool isHostedNoteDialog (const juce::Component& c);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/PitchPoint.h"
+#include "pianoroll/core/RollSelection.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -89,6 +90,22 @@ struct RollState
     std::array<std::uint64_t, 2> heldKeysSeen{};
     bool recordArmedMirror = false, recordArmedShown = false;
     juce::Rectangle<int> recArmedCard;
+
+    RollSelection selection;
+    int velocityLaneMode = 0; // 0 "Strike", 1 "Release"
+    float playbackTextEnd = 0.0f;
+    juce::Point<float> colourPickerOffset;
+    bool loopEndSet = false, unbounded = false;
+    double loopEnd = -1.0;
+    double recordedLength = 0.0;
+    bool recordingRuns = false; // a recording (the processor's or the Perform tool's) is in progress
+    double playbackStartBar = 1.0;
+    double explicitSketchLength = 0.0;
+    bool explicitSketchLengthSet = false;
+    bool tunedRowsMode = false;
+    bool optionalRowHidden = false;
+    juce::Rectangle<int> bottomStripBounds;
+    std::uint64_t gestureFlags = 0; // one bit per press-and-drag gesture; mouse press sets, release clears
 
     int linkPollCounter = 0;
     int mtsPollCounter = 0;
