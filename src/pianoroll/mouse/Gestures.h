@@ -32,6 +32,12 @@ namespace quillotone
         int lastDragTaker = -1; // the drag entry that took the last drag event, -1 none
         int pendingClickNoteId = -1;
         double lastUsedLength = 1.0; // the length the next drawn note gets
+        // The gesture's undo step waits for its first change, so a click that moves nothing leaves the
+        // history alone; the drag records it once, before that change.
+        bool undoPending = false;
+        int pendingAltClickNoteId = -1; // Alt press on a note: the release decides (Join)
+        int segmentPressNoteId = -1, segmentPressIndex = -1;
+        bool keyPreviewSounding = false;
 
         // ---- Pitch point drag ----
         bool pointDragActive = false;
