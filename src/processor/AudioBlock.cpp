@@ -119,6 +119,7 @@ void QuillotoneAudioProcessor::BlockTimer::timerCallback()
     owner.commitRecordedNotes();
     owner.commitRecordedEvents();
     owner.reportLatency();
+    owner.checkVoiceBusMismatch();
 }
 
 //==================================================================================================

@@ -139,16 +139,15 @@ void QuillotoneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerB
     preparedBlockSize = juce::jmax (1, samplesPerBlock);
     engineResyncRequest.store (true);
 
+    // The sung audio of the voice bus arrives here, in the standalone program too (it may read a
+    // bus as well as its microphone).
+    const int voiceSize = juce::jmax (4 * preparedBlockSize, 512);
+    if (voiceBuffer.getNumSamples() != voiceSize || voiceBuffer.getNumChannels() != 1)
+        voiceBuffer.setSize (1, voiceSize);
+    // The plug-ins listen on the sketch's voice bus; prepareToPlay already holds the processor lock.
     if (!runningAsStandalone())
-    {
-        // The sung audio of the voice bus arrives here; in the standalone program it comes from
-        // the audio device instead.
-        const int voiceSize = juce::jmax (4 * preparedBlockSize, 512);
-        if (voiceBuffer.getNumSamples() != voiceSize || voiceBuffer.getNumChannels() != 1)
-            voiceBuffer.setSize (1, voiceSize);
-        // The plug-ins listen on the sketch's voice bus; prepareToPlay already holds the processor lock.
         voiceBusReader.openBusIfClosed (sketch.voiceBus);
-    }
+    prepareVoiceInput();
 
     prepareMetronomeBeeps (playHeadSampleRate);
     recordOffsetMs.store (AppSettings::instance().getRecordOffsetMs());

@@ -26,6 +26,7 @@
 #include "processor/midi/MidiInputPorts.h"
 #include "processor/voicebus/VoiceBusReader.h"
 #include "processor/voicebus/VoiceInputStage.h"
+#include "voice/InputRecorder.h"
 #include "voice/VoiceEngine.h"
 
 #include "instruments/sampler/BuiltInSampler.h"
@@ -327,6 +328,24 @@ public:
     const quillotone::FeedbackRings& getFeedbackRings() const noexcept { return feedbackRings; }
     VoiceProfile& getVoiceProfile() noexcept { return voiceProfile; }
 
+    // The input recorder, made with the processor; prepareToPlay starts it for host feeding
+    // (VoiceCapture.cpp).
+    InputRecorder& getInputRecorder() noexcept { return inputRecorder; }
+    // Whether the live voice analysis is wanted (the voice switch); prepareToPlay passes it on.
+    void setVoiceAnalysisWanted (bool on) noexcept { voiceAnalysisWanted.store (on); }
+    bool isVoiceAnalysisWanted() const noexcept { return voiceAnalysisWanted.load(); }
+    // The standalone program's audio device manager, when it has one (the program installs the
+    // lookup; plug-ins and tests have none unless they set one).
+    using DeviceManagerLookup = juce::AudioDeviceManager* (*)();
+    static void setStandaloneDeviceManagerLookup (DeviceManagerLookup lookup) noexcept;
+    static juce::AudioDeviceManager* getStandaloneDeviceManager() noexcept;
+    // Starts the live voice analysis: from the standalone's device when there is one with input,
+    // else host-fed at the processor's rate. Stop leaves the host feed running without analysis.
+    bool startVoiceCapture();
+    void stopVoiceCapture();
+    // About 30 times a second: lets the voice bus recover from a foreign layout.
+    void checkVoiceBusMismatch();
+
     //==============================================================================================
     // Built-in instrument choice (InstrumentSelection.cpp). The interface writes the requested kind;
     // the next audio block takes it and silences the instrument it leaves.
@@ -401,6 +420,8 @@ public:
     void reportLatency() { parameterMapping->reportLatency(); }
 
 private:
+    // prepareToPlay's voice step: the recorder starts host-fed and is attached (VoiceCapture.cpp).
+    void prepareVoiceInput();
     void mappableSlotChanged (int slotIndex, float newValue) noexcept override;
     // Steps of the audio block (AudioBlock.cpp).
     void runAudioBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool hostBypassed);
@@ -530,6 +551,8 @@ private:
     VoiceProfile voiceProfile;
     quillotone::VoiceBusReader voiceBusReader;
     quillotone::VoiceInputStage voiceInput;
+    InputRecorder inputRecorder;
+    std::atomic<bool> voiceAnalysisWanted{false};
     quillotone::FeedbackRings feedbackRings;
     quillotone::CCLanePlayback ccLanePlayback;
     MidiBridgeOut midiBridgeOut;
