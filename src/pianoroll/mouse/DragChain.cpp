@@ -70,6 +70,14 @@ namespace quillotone::drags
         bool eraseTest (RollPointer& r, const PointerEvent&) { return r.gestures().erase.strokeActive; }
         bool eraseStroke (RollPointer& r, const PointerEvent& e)
         {
+            eraseAlong (r, e.x, e.y);
+            return true;
+        }
+    } // namespace
+
+    void eraseAlong (RollPointer& r, float x, float y)
+    {
+        {
             auto& g = r.gestures();
             erase::Geometry geometry;
             geometry.findUnghostedNoteAt = [&r] (float x, float y) { return r.findNoteIdAt (x, y, false); };
@@ -77,7 +85,7 @@ namespace quillotone::drags
             geometry.pitchToY = [&r] (double p) { return r.pitchToY (p); };
             geometry.pixelsPerBeat = r.pixelsPerBeat();
             geometry.rowHeight = r.rowHeight();
-            erase::eraseStrokeTo (g.erase, r.sequence(), r.notes(), geometry, e.x, e.y, g.erase.strokeUndo,
+            erase::eraseStrokeTo (g.erase, r.sequence(), r.notes(), geometry, x, y, g.erase.strokeUndo,
                                   [&r] (int id)
                                   {
                                       if (r.currentNoteId() == id)
@@ -88,8 +96,11 @@ namespace quillotone::drags
                                       r.resync();
                                   });
             r.repaintRoll();
-            return true;
         }
+    }
+
+    namespace
+    {
 
         // ---- 97: middle-button pan ----
         bool panTest (RollPointer& r, const PointerEvent&) { return r.gestures().panActive; }

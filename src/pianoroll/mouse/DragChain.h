@@ -16,6 +16,9 @@ namespace quillotone::drags
     // it in the gestures for tests and diagnostics.
     chain::Taker run (RollPointer& roll, const PointerEvent& e);
 
+    // One erase sample run of the Hold to Erase stroke, from its last point to (x, y).
+    void eraseAlong (RollPointer& roll, float x, float y);
+
     // Within 60 px of an edge of the note area the view moves by (depth / 60)^2 x 0.35 beats and
     // x 0.3 rows per event, toward that edge. Returns the (beats, rows) moved.
     std::pair<double, double> autoScrollStep (juce::Rectangle<float> area, float x, float y, bool horizontalOnly) noexcept;

@@ -41,6 +41,33 @@ namespace quillotone
         camera = 7,
     };
 
+    // The panels, modals and overlays a press may land on.
+    enum class RollPanel
+    {
+        helpOverlay,
+        scanAudio,
+        timingPanel,
+        setPitch,
+        stretchToBpm,
+        playbackSettings,
+        tuningSnap,
+        mpeDefaults,
+        midiSettings,
+        preferences,
+        camera,
+        synthLinkDialog,
+        linkPanel,
+        sketchExport,
+        designPanel,
+        scanPanel,
+        referenceImage,
+        noteDesign,
+        shortcuts,
+        savePatternForm,
+        recordArm,
+        count
+    };
+
     class RollPointer
     {
     public:
@@ -101,6 +128,23 @@ namespace quillotone
         virtual void setPointerCursor (juce::MouseCursor::StandardCursorType type) = 0;
         // A feature another part of the program brings: shows "<name>: not available yet".
         virtual void notAvailableYet (const juce::String& name) = 0;
+
+        // ---- Panels and regions ----
+        virtual bool isPanelOpen (RollPanel) const { return false; }
+        virtual juce::Rectangle<float> panelBounds (RollPanel) const { return {}; }
+        virtual juce::Rectangle<float> topBarBounds() const { return {}; }
+        virtual juce::Rectangle<float> toolStripBounds() const { return {}; }
+        virtual bool isBeyondKeyboardRows (float /*y*/) const { return false; }
+        virtual bool freeTransformActive() const { return false; }
+        virtual bool unisonPreviewActive() const { return false; }
+
+        // ---- Diagnostics ----
+        virtual juce::String paintProbeText (juce::Point<float> point) = 0;
+        virtual void deliverPaintProbe (const juce::String& text) = 0; // file, clipboard and status
+
+        // Focus and the roll's timer, as a canvas press wants them.
+        virtual void takeFocusAndStartTimer() {}
+        virtual void setHoveredNote (int /*id*/) {}
 
         // Convenience over the selection.
         bool isNoteSelected (int id) { return selectedNoteIds().count (id) != 0; }
