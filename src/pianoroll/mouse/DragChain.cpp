@@ -36,6 +36,31 @@ namespace quillotone::drags
             return false;
         }
 
+        // ---- 20: members of a stack group follow a reshaped note while it happens (continues) ----
+        bool stackFollowTest (RollPointer& r, const PointerEvent&)
+        {
+            const auto mode = r.gestures().dragMode;
+            if (r.currentNoteId() < 0 || !(mode == DragMode::point || mode == DragMode::resize || mode == DragMode::handle))
+                return false;
+            const auto* n = r.findLocal (r.currentNoteId());
+            return n != nullptr && n->stackGroup > 0;
+        }
+        bool stackFollow (RollPointer& r, const PointerEvent&)
+        {
+            r.sequence().syncStackGroup (r.currentNoteId());
+            r.resync();
+            return false;
+        }
+
+        // ---- 32 and 34: an open modal blocks every later drag ----
+        bool modalBlocks (RollPointer& r, const PointerEvent&) { return r.isAnyModalOpen(); }
+        bool exportOrPitchPanels (RollPointer& r, const PointerEvent&)
+        {
+            return r.isPanelOpen (RollPanel::sketchExport) || r.isPanelOpen (RollPanel::tuningSnap)
+                   || r.isPanelOpen (RollPanel::setPitch);
+        }
+        bool swallow (RollPointer&, const PointerEvent&) { return true; }
+
         // ---- 41: shaping the note just drawn ----
         bool newNoteTest (RollPointer& r, const PointerEvent&) { return r.gestures().newNoteActive; }
         bool newNote (RollPointer& r, const PointerEvent& e)
@@ -273,6 +298,9 @@ namespace quillotone::drags
         const Entry table[] = {
             {3, "scrubAudition", scrubTest, scrub},
             {13, "pendingClick", pendingClickTest, pendingClick, true},
+            {20, "stackGroupFollow", stackFollowTest, stackFollow, true},
+            {32, "modalBlocksDrag", modalBlocks, swallow},
+            {34, "exportOrPitchPanelOpen", exportOrPitchPanels, swallow},
             {41, "newNoteLength", newNoteTest, newNote},
             {68, "dragCursor", dragCursorTest, dragCursor, true},
             {96, "eraseStroke", eraseTest, eraseStroke},
