@@ -34,7 +34,7 @@ namespace
             e.distanceFromPress = std::hypot (x - pressX, y - pressY);
             return e;
         }
-        void press (float x, float y, Mods m = {})
+        void begin (float x, float y)
         {
             pressX = x;
             pressY = y;
@@ -42,6 +42,10 @@ namespace
             g.pressX = x;
             g.pressY = y;
             g.maxTravel = 0.0f;
+        }
+        void press (float x, float y, Mods m = {})
+        {
+            begin (x, y);
             const auto e = event (x, y, m);
             if (!press::pitchPoint (roll, e))
                 press::noteTools (roll, e);
@@ -271,4 +275,53 @@ TEST_F (MainRoad, TheDrawnNoteSoundsOnChannelSixteenAndTheReleaseSilencesIt)
         const auto* raw = roll.sent[i].getRawData();
         EXPECT_EQ (std::vector<juce::uint8> (raw, raw + 3), expected[i]) << i;
     }
+}
+
+TEST_F (MainRoad, HighlightBoxSelectsOnReleaseAndThenMovesTheSelection)
+{
+    roll.currentTool = RollTool::highlight;
+    const int a = add (60, 1.0, 1.0);
+    const int b = add (62, 2.0, 1.0);
+    const int outside = add (80, 2.0, 1.0);
+    roll.selected = {outside};
+
+    const auto pressAndRun = [this] (float x, float y)
+    {
+        begin (x, y);
+        if (!press::highlightCutBrush (roll, event (x, y, {})))
+            press::noteTools (roll, event (x, y, {}));
+    };
+    // Press on the unselected note a: a box, not a selection of a alone.
+    pressAndRun (FakePointerRoll::xOf (1.5), FakePointerRoll::rowCentre (60));
+    EXPECT_TRUE (roll.selected.empty());
+    EXPECT_TRUE (roll.gestures().boxActive);
+    EXPECT_EQ (drag (FakePointerRoll::xOf (2.5), FakePointerRoll::rowCentre (63)), 98);
+    releaseAt (FakePointerRoll::xOf (2.5), FakePointerRoll::rowCentre (63));
+    EXPECT_EQ (roll.selected, (std::set<int>{a, b}));
+
+    // A press on a selected note moves the selection.
+    pressAndRun (FakePointerRoll::xOf (2.5), FakePointerRoll::rowCentre (62));
+    EXPECT_EQ (drag (FakePointerRoll::xOf (3.5), FakePointerRoll::rowCentre (62)), 99);
+    releaseAt (FakePointerRoll::xOf (3.5), FakePointerRoll::rowCentre (62));
+    EXPECT_DOUBLE_EQ (noteOf (a).startBeat, 2.0);
+    EXPECT_DOUBLE_EQ (noteOf (b).startBeat, 3.0);
+    EXPECT_DOUBLE_EQ (noteOf (outside).startBeat, 2.0);
+    EXPECT_EQ (roll.seq.getUndoDepth(), 1);
+}
+
+TEST_F (MainRoad, TheRazorStartsOnTheGridUnlessAlt)
+{
+    roll.currentTool = RollTool::cut;
+    const float x = FakePointerRoll::xOf (2.1);
+    press::highlightCutBrush (roll, event (x, 100, {}));
+    EXPECT_FLOAT_EQ (roll.gestures().razorX0, FakePointerRoll::xOf (2.0));
+    press::highlightCutBrush (roll, event (x, 100, {false, false, true}));
+    EXPECT_FLOAT_EQ (roll.gestures().razorX0, x);
+
+    roll.currentTool = RollTool::brush;
+    const int id = add (60, 2.0, 2.0);
+    roll.seq.setPitchPoints (id, {{0.0, 0.0}, {0.5, 0.0}, {1.0, 0.0}});
+    roll.resync();
+    EXPECT_FALSE (press::highlightCutBrush (roll, event (FakePointerRoll::xOf (3.0), FakePointerRoll::rowCentre (60), {})))
+        << "a brush press on a pitch point goes on to the point press";
 }

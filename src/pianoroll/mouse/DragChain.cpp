@@ -139,6 +139,26 @@ namespace quillotone::drags
             return true;
         }
 
+        // ---- 98: box selection; 103: the razor line ----
+        bool boxTest (RollPointer& r, const PointerEvent&) { return r.gestures().boxActive; }
+        bool box (RollPointer& r, const PointerEvent& e)
+        {
+            r.gestures().boxX = e.x;
+            r.gestures().boxY = e.y;
+            autoScrollNearEdges (r, e.x, e.y, false);
+            r.repaintRoll();
+            return true;
+        }
+        bool razorTest (RollPointer& r, const PointerEvent&) { return r.gestures().razorActive; }
+        bool razor (RollPointer& r, const PointerEvent& e)
+        {
+            auto& g = r.gestures();
+            g.razorX1 = e.alt ? e.x : r.beatToX (r.snapBeat (r.xToBeat (e.x)));
+            g.razorY1 = e.y;
+            r.repaintRoll();
+            return true;
+        }
+
         // Shift duplicate: nothing until 5 px, then the copies (covered by the press's undo step).
         bool makeCopiesWhenDue (RollPointer& r, const PointerEvent& e)
         {
@@ -305,7 +325,9 @@ namespace quillotone::drags
             {68, "dragCursor", dragCursorTest, dragCursor, true},
             {96, "eraseStroke", eraseTest, eraseStroke},
             {97, "viewPan", panTest, pan},
+            {98, "boxSelection", boxTest, box},
             {99, "groupMove", groupMoveTest, groupMove},
+            {103, "razorLine", razorTest, razor},
             {108, "noteEdge", edgeTest, edge},
             {109, "noteBody", bodyTest, body},
             {110, "pitchPoint", pointTest, point},

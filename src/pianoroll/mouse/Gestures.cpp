@@ -24,6 +24,7 @@ namespace quillotone
         shortcutsScrollDrag = false;
         segmentHoldArmed = segmentHoldActive = false;
         pendingClickNoteId = -1;
+        boxActive = razorActive = false;
         return true;
     }
 
@@ -46,6 +47,7 @@ namespace quillotone
         newNoteId = -1;
         segmentHoldArmed = segmentHoldActive = false;
         pendingClickNoteId = -1;
+        boxActive = razorActive = false;
         dragMode = DragMode::none;
     }
 } // namespace quillotone

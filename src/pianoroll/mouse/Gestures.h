@@ -78,6 +78,13 @@ namespace quillotone
         bool shortcutsScrollDrag = false;
         bool segmentHoldArmed = false, segmentHoldActive = false;
 
+        // ---- Box selection and the razor ----
+        bool boxActive = false;
+        double boxPressBeat = 0.0, boxPressPitch = 0.0;
+        float boxX = 0.0f, boxY = 0.0f; // the current corner
+        bool razorActive = false;
+        float razorX0 = 0.0f, razorY0 = 0.0f, razorX1 = 0.0f, razorY1 = 0.0f;
+
         // ---- Hold to Erase and scrub ----
         erase::State erase;
         bool scrubActive = false;
@@ -87,6 +94,7 @@ namespace quillotone
         bool anyStaleGesture() const noexcept
         {
             return pointDragActive || moveActive || resizeActive || panActive || handleDragActive || curveBendActive
+                   || boxActive || razorActive
                    || rightEraseArmed || rightEraseActive || loopControlPressed || loopStartFlagDrag
                    || shortcutsScrollDrag;
         }

@@ -78,6 +78,95 @@ namespace quillotone::press
         g.undoPending = false;
     }
 
+    void beginBoxSelection (RollPointer& roll, const PointerEvent& e, bool clearFirst)
+    {
+        auto& g = roll.gestures();
+        if (clearFirst)
+        {
+            roll.selectedNoteIds().clear();
+            roll.selectedPoints().clear();
+            roll.selectedSegments().clear();
+            roll.setCurrentNoteId (-1);
+        }
+        g.boxActive = true;
+        g.boxPressBeat = roll.xToBeat (e.x);
+        g.boxPressPitch = roll.yToPitch (e.y);
+        g.boxX = e.x;
+        g.boxY = e.y;
+        roll.setPointerCursor (juce::MouseCursor::CrosshairCursor);
+        roll.repaintRoll();
+    }
+
+    void applyBoxSelection (RollPointer& roll, float x, float y)
+    {
+        const auto& g = roll.gestures();
+        // The box is kept in beats and pitches, so a scroll during the drag is followed.
+        const double b0 = std::min (g.boxPressBeat, roll.xToBeat (x)), b1 = std::max (g.boxPressBeat, roll.xToBeat (x));
+        const double p0 = std::min (g.boxPressPitch, roll.yToPitch (y)), p1 = std::max (g.boxPressPitch, roll.yToPitch (y));
+        int first = -1;
+        for (const auto& n : roll.notes())
+        {
+            if (n.ghosted || n.endBeat() <= b0 || n.startBeat >= b1)
+                continue;
+            // A row spans half a step either side of its pitch.
+            if (n.exactPitch() + 0.5 < p0 || n.exactPitch() - 0.5 > p1)
+                continue;
+            roll.selectedNoteIds().insert (n.id);
+            if (first < 0)
+                first = n.id;
+        }
+        if (roll.currentNoteId() < 0 && first >= 0)
+            roll.setCurrentNoteId (first);
+    }
+
+    bool highlightCutBrush (RollPointer& roll, const PointerEvent& e)
+    {
+        auto& g = roll.gestures();
+        switch (roll.tool())
+        {
+            case RollTool::highlight:
+            {
+                const int id = roll.findNoteIdAt (e.x, e.y, false);
+                if (id >= 0 && roll.isNoteSelected (id))
+                {
+                    g.moveActive = true;
+                    g.moveCopy = e.shift;
+                    g.moveNoteId = id;
+                    g.movePressBeat = roll.xToBeat (e.x);
+                    g.movePressPitch = roll.yToNoteNumber (e.y);
+                    g.dragMode = DragMode::move;
+                    g.undoPending = true;
+                    g.moveSnapshot.clear();
+                    for (const auto& n : roll.notes())
+                        if (roll.isNoteSelected (n.id))
+                            g.moveSnapshot[n.id] = atPress (n);
+                    roll.setPointerCursor (juce::MouseCursor::DraggingHandCursor);
+                    return true;
+                }
+                beginBoxSelection (roll, e, !e.shift);
+                return true;
+            }
+            case RollTool::cut:
+            {
+                const float x = e.alt ? e.x : roll.beatToX (roll.snapBeat (roll.xToBeat (e.x)));
+                g.razorActive = true;
+                g.razorX0 = g.razorX1 = x;
+                g.razorY0 = g.razorY1 = e.y;
+                roll.repaintRoll();
+                return true;
+            }
+            case RollTool::brush:
+            {
+                // A brush press on a pitch point goes on to the curve presses; the strokes come later.
+                if (roll.hitTestPitchPoint (e.x, e.y).first >= 0)
+                    return false;
+                roll.notAvailableYet ("Brush");
+                return true;
+            }
+            default: return false;
+        }
+    }
+
     bool pitchPoint (RollPointer& roll, const PointerEvent& e)
     {
         if (e.shift || roll.selectedNoteIds().size() > 1)
@@ -152,7 +241,7 @@ namespace quillotone::press
         {
             if (e.ctrl && e.left)
             {
-                roll.notAvailableYet ("Box selection");
+                beginBoxSelection (roll, e, !e.shift);
                 return true;
             }
             roll.setCurrentNoteId (-1);

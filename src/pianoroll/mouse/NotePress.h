@@ -14,6 +14,15 @@ namespace quillotone::press
     // Resize, move, duplicate or draw. Always takes a press that reaches it inside the grid.
     bool noteTools (RollPointer& roll, const PointerEvent& e);
 
+    // Highlight: move the selection from a selected note, else a box selection. Cut: the razor line.
+    bool highlightCutBrush (RollPointer& roll, const PointerEvent& e);
+
+    // A box selection from the press (kept unless Shift when clearFirst).
+    void beginBoxSelection (RollPointer& roll, const PointerEvent& e, bool clearFirst);
+
+    // The notes under the box from the press to (x, y) become selected (added to the selection).
+    void applyBoxSelection (RollPointer& roll, float x, float y);
+
     // Records the gesture's one undo step the first time it changes the model.
     void ensureUndo (RollPointer& roll);
 } // namespace quillotone::press

@@ -117,6 +117,7 @@ namespace quillotone::presses
             const auto t = r.tool();
             return t == RollTool::highlight || t == RollTool::cut || t == RollTool::brush;
         }
+        bool highlightCutBrushPress (RollPointer& r, const PointerEvent& e) { return press::highlightCutBrush (r, e); }
         bool pitchPointPress (RollPointer& r, const PointerEvent& e) { return press::pitchPoint (r, e); }
         bool noteToolsPress (RollPointer& r, const PointerEvent& e) { return press::noteTools (r, e); }
 
@@ -175,7 +176,7 @@ namespace quillotone::presses
             {41, "smartCopyBadge", nullptr, nullptr},
             {42, "stackDuplicate", nullptr, nullptr},
             {43, "rightPress", rightButton, takeAll},
-            {44, "highlightCutBrush", highlightCutBrush, nullptr},
+            {44, "highlightCutBrush", highlightCutBrush, highlightCutBrushPress},
             {45, "performTool", toolIs<RollTool::perform>, nullptr},
             {46, "stampPanel", toolIs<RollTool::stamp>, nullptr},
             {47, "stampLibrary", toolIs<RollTool::stamp>, nullptr},

@@ -2,8 +2,10 @@
 
 #include "model/CurveEvaluation.h"
 #include "pianoroll/mouse/NoteCreation.h"
+#include "pianoroll/mouse/NotePress.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace quillotone::release
 {
@@ -95,7 +97,18 @@ namespace quillotone::release
             if (const auto* n = roll.findLocal (g.resizeNoteId))
                 g.lastUsedLength = std::max (create::kShortestDrawnLength, n->lengthBeats);
 
-        if (g.panActive)
+        if (g.boxActive)
+        {
+            press::applyBoxSelection (roll, e.x, e.y);
+            out.ended = "boxSelection";
+        }
+        else if (g.razorActive)
+        {
+            if (std::hypot (g.razorX1 - g.razorX0, g.razorY1 - g.razorY0) > 5.0f)
+                roll.notAvailableYet ("Cut");
+            out.ended = "razor";
+        }
+        else if (g.panActive)
         {
             g.panActive = false;
             out.ended = "pan";
