@@ -1,3 +1,4 @@
+#include "pianoroll/mouse/DragChain.h"
 #include "pianoroll/mouse/PressChain.h"
 #include "pianoroll/FakePointerRoll.h"
 
@@ -123,4 +124,46 @@ TEST (PressChain, APressAfterALostReleaseStartsClean)
     EXPECT_EQ (g.resizeIndex, -1);
     EXPECT_TRUE (g.moveActive) << "the new press armed its own gesture";
     EXPECT_EQ (g.moveNoteId, id);
+}
+
+TEST (PressChain, HoverErasingThreeAndDraggingOverTwoIsOneUndoStep)
+{
+    FakePointerRoll roll;
+    roll.holdKeyDown = true;
+    roll.hoverErase = true;
+    for (int k = 0; k < 5; ++k)
+        roll.seq.addNote (50 + 2 * k, 1.0, 1.0);
+    roll.resync();
+    const auto before = roll.seq.getNotes();
+    const float x = FakePointerRoll::xOf (1.5);
+
+    for (int k = 0; k < 3; ++k)
+    {
+        PointerEvent hover = toEvent ({x, FakePointerRoll::rowCentre (50 + 2 * k)});
+        hover.left = false;
+        EXPECT_TRUE (presses::hoverErase (roll, hover));
+        roll.gestures().erase.lastValid = false; // separate passes of the pointer
+    }
+    EXPECT_EQ (roll.seq.getNoteCount(), 2);
+
+    EXPECT_EQ (presses::run (roll, toEvent ({x, FakePointerRoll::rowCentre (56)})).number, 4);
+    drags::run (roll, toEvent ({x, FakePointerRoll::rowCentre (58)}));
+    EXPECT_EQ (roll.seq.getNoteCount(), 0);
+
+    roll.seq.undo();
+    EXPECT_EQ (roll.seq.getNotes(), before);
+    EXPECT_FALSE (roll.seq.canUndo());
+}
+
+TEST (PressChain, BothButtonsStartNoEraseStroke)
+{
+    FakePointerRoll roll;
+    roll.holdKeyDown = true;
+    roll.seq.addNote (60, 2.0, 1.0);
+    roll.resync();
+    Press both{gridX, gridY};
+    both.right = true;
+    EXPECT_NE (presses::run (roll, toEvent (both)).number, 4);
+    EXPECT_FALSE (roll.gestures().erase.strokeActive);
+    EXPECT_EQ (roll.seq.getNoteCount(), 1);
 }

@@ -214,6 +214,27 @@ namespace quillotone::presses
         return true;
     }
 
+    bool hoverErase (RollPointer& roll, const PointerEvent& e)
+    {
+        auto& g = roll.gestures();
+        if (!roll.isHoldEraseKeyDown() || roll.isAnyModalOpen() || !roll.noteArea().contains (e.x, e.y))
+        {
+            g.erase.lastValid = false;
+            return false;
+        }
+        g.erase.holdActive = true;
+        if (roll.holdEraseHoverMode())
+        {
+            // The hold's own undo flag: everything erased during one hold is one step.
+            const bool before = g.erase.strokeUndo;
+            g.erase.strokeUndo = g.erase.holdUndo;
+            drags::eraseAlong (roll, e.x, e.y);
+            g.erase.holdUndo = g.erase.strokeUndo;
+            g.erase.strokeUndo = before;
+        }
+        return true;
+    }
+
     chain::Taker run (RollPointer& roll, const PointerEvent& e)
     {
         auto& g = roll.gestures();

@@ -17,6 +17,10 @@ namespace quillotone::presses
     // The whole press: prelude, then the rows. Returns the taker.
     chain::Taker run (RollPointer& roll, const PointerEvent& e);
 
+    // Hold to Erase while hovering: shows the eraser and, in hover mode, erases along the pointer.
+    // True when the hover was taken.
+    bool hoverErase (RollPointer& roll, const PointerEvent& e);
+
     // Hold to Erase: the press that starts a stroke.
     bool startEraseStroke (RollPointer& roll, const PointerEvent& e);
 } // namespace quillotone::presses
