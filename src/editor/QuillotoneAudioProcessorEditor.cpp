@@ -14,7 +14,7 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
 
     title.setText ("Quillotone", juce::dontSendNotification);
     title.setFont (juce::Font (28.0f, juce::Font::bold));
-    for (auto* label : {&title, &sketchLabel, &transportLabel})
+    for (auto* label : {&title, &sketchLabel, &transportLabel, &statusLine})
     {
         label->setJustificationType (juce::Justification::centredLeft);
         addAndMakeVisible (*label);
@@ -32,6 +32,7 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
     noteHooks.repaintRoll = [this] { repaint(); };
     noteFileActions = std::make_unique<NoteFileActions> (processor, AppSettings::instance(), std::move (noteHooks));
 
+    installSynthHostHandlers();
     updateStatus();
     startTimerHz (30);
 }
@@ -39,6 +40,32 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
 QuillotoneAudioProcessorEditor::~QuillotoneAudioProcessorEditor()
 {
     stopTimer();
+    auto& host = processor.getSynthHost();
+    host.onBeforeRelease = nullptr;
+    host.onAudioFault = nullptr;
+}
+
+void QuillotoneAudioProcessorEditor::installSynthHostHandlers()
+{
+    auto& host = processor.getSynthHost();
+    // The hosted plug-in's own windows close before its instance goes (none are shown yet).
+    host.onBeforeRelease = [] {
+        if (!juce::MessageManager::getInstance()->isThisTheMessageThread())
+            return;
+    };
+    // A plug-in that crashed while rendering was unloaded: the built-in synth takes over.
+    host.onAudioFault = [this] (const juce::String& name) {
+        processor.setRequestedInstrumentKind (quillotone::instrumentKindSynth);
+        showStatusMessage (name + " crashed while processing audio and was unloaded. The built-in synth is active; "
+                                  "reload the plugin to try again.",
+                           9000);
+    };
+}
+
+void QuillotoneAudioProcessorEditor::showStatusMessage (const juce::String& text, int durationMs)
+{
+    statusLine.setText (text, juce::dontSendNotification);
+    statusLineUntilMs = juce::Time::getMillisecondCounterHiRes() + durationMs;
 }
 
 void QuillotoneAudioProcessorEditor::paint (juce::Graphics& g)
@@ -52,6 +79,7 @@ void QuillotoneAudioProcessorEditor::resized()
     title.setBounds (area.removeFromTop (40));
     sketchLabel.setBounds (area.removeFromTop (24));
     transportLabel.setBounds (area.removeFromTop (24));
+    statusLine.setBounds (area.removeFromTop (24));
     if (fileActions != nullptr)
         if (auto* dialog = fileActions->getOpenDialog())
             dialog->setBounds (getLocalBounds());
@@ -80,6 +108,11 @@ void QuillotoneAudioProcessorEditor::timerCallback()
             juce::Logger::writeToLog ("Quillotone: opened sketch " + file.getFullPathName());
         else
             juce::Logger::writeToLog ("Quillotone: could not open " + file.getFullPathName());
+    }
+    if (statusLineUntilMs > 0.0 && juce::Time::getMillisecondCounterHiRes() >= statusLineUntilMs)
+    {
+        statusLineUntilMs = 0.0;
+        statusLine.setText ({}, juce::dontSendNotification);
     }
     updateStatus();
 }

@@ -27,12 +27,18 @@ public:
     // Export MIDI File, Export MPE File, Import and Merge (the File menu and the roll call these).
     NoteFileActions& getNoteFileActions() noexcept { return *noteFileActions; }
 
+    // A message in the status line for the given time, then the line empties again.
+    void showStatusMessage (const juce::String& text, int durationMs);
+    juce::String getStatusMessage() const { return statusLine.getText(); }
+
 private:
     void timerCallback() override;
+    void installSynthHostHandlers();
     void updateStatus();
 
     QuillotoneAudioProcessor& processor;
-    juce::Label title, sketchLabel, transportLabel;
+    juce::Label title, sketchLabel, transportLabel, statusLine;
+    double statusLineUntilMs = 0.0;
     juce::String lastStatus;
     std::unique_ptr<SketchFileActions> fileActions;
     std::unique_ptr<NoteFileActions> noteFileActions;
