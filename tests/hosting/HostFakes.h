@@ -20,7 +20,12 @@ namespace hostfakes
         std::atomic<bool> inside{false}, hold{false}, destroyed{false}, fault{false};
     };
 
-    void writeThroughNull();
+    // Writes through a null pointer in a way the compiler cannot turn into a trap instruction.
+    inline void writeThroughNull()
+    {
+        static volatile std::uintptr_t zero = 0;
+        *reinterpret_cast<volatile int*> (zero) = 1;
+    }
 
     // Channel c of every block carries 0.01 x (c + 1); the first events of each block are kept.
     struct FakeSynth : testenv::FakePluginInstance

@@ -7,15 +7,6 @@
 
 using namespace hostfakes;
 
-namespace hostfakes
-{
-    void writeThroughNull()
-    {
-        static volatile std::uintptr_t zero = 0;
-        *reinterpret_cast<volatile int*> (zero) = 1;
-    }
-} // namespace hostfakes
-
 TEST_F (HostTest, AnEmptyBlockIsSilentAndEntersNothing)
 {
     auto record = std::make_shared<FakeRecord>();
