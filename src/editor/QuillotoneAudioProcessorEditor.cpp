@@ -63,6 +63,7 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
     noteHooks.repaintRoll = [this] { pianoRoll.repaint(); };
     noteFileActions = std::make_unique<NoteFileActions> (processor, settings, std::move (noteHooks));
 
+    installSynthHostHandlers();
     startTimerHz (30);
     editorStartMs = juce::Time::getMillisecondCounter();
     resized();
@@ -73,6 +74,9 @@ QuillotoneAudioProcessorEditor::~QuillotoneAudioProcessorEditor()
 {
     stopTimer();
     dragFlush.stopTimer();
+    auto& host = processor.getSynthHost();
+    host.onBeforeRelease = nullptr;
+    host.onAudioFault = nullptr;
     pianoRoll.onStatusMessage = nullptr;
     removeAllChildren();
     setLookAndFeel (nullptr);
@@ -167,6 +171,26 @@ bool QuillotoneAudioProcessorEditor::openSketchFile (const juce::File& file, boo
         return fail();
     fileActions->noteSketchOpened (file);
     return true;
+}
+
+void QuillotoneAudioProcessorEditor::installSynthHostHandlers()
+{
+    auto& host = processor.getSynthHost();
+    // The hosted plug-in's own windows close before its instance goes (none are shown yet).
+    host.onBeforeRelease = [] {};
+    // A plug-in that crashed while rendering was unloaded: the built-in synth takes over.
+    host.onAudioFault = [this] (const juce::String& name)
+    {
+        processor.setRequestedInstrumentKind (quillotone::instrumentKindSynth);
+        showStatusMessage (name + " crashed while processing audio and was unloaded. The built-in synth is active; "
+                                  "reload the plugin to try again.",
+                           9000);
+    };
+}
+
+void QuillotoneAudioProcessorEditor::showStatusMessage (const juce::String& text, int)
+{
+    statusBar.setMessage ({}, text);
 }
 
 void QuillotoneAudioProcessorEditor::timerCallback()

@@ -65,6 +65,10 @@ public:
     bool hasFullscreenButton() const noexcept { return fullscreenButton.getParentComponent() == this && fullscreenButton.isVisible(); }
     void updateSynthTabLabel (const juce::String& name);
 
+    // A message in the status line for the given time (the status bar fades it out).
+    void showStatusMessage (const juce::String& text, int durationMs);
+    juce::String getStatusMessage() const { return statusBar.getShownText(); }
+
     // The status text the header shows now ("IDLE", "PLAYING ROLL", ...) and its colour.
     std::pair<juce::String, juce::Colour> statusIndicator (bool applyShort) const;
 
@@ -87,6 +91,7 @@ public:
     bool isFullscreenWindow() const override { return fullscreenOn; }
 
 private:
+    void installSynthHostHandlers();
     struct WindowDragFlush : juce::Timer
     {
         explicit WindowDragFlush (QuillotoneAudioProcessorEditor& e) : owner (e) {}

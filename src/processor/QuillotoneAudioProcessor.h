@@ -26,12 +26,14 @@
 #include "processor/midi/MidiInputPorts.h"
 #include "processor/voicebus/VoiceBusReader.h"
 #include "processor/voicebus/VoiceInputStage.h"
+#include "voice/InputRecorder.h"
 #include "voice/VoiceEngine.h"
 
 #include "instruments/sampler/BuiltInSampler.h"
 #include "instruments/sampler/DrumKit.h"
 #include "instruments/sf2/SoundFontPlayer.h"
 #include "instruments/synth/BuiltInSynth.h"
+#include "hosting/SynthHost.h"
 
 #include "extraction/ScanRenderPreview.h"
 
@@ -292,6 +294,8 @@ public:
     // Metronome and block statistics (Metronome.h, BlockStatistics.h).
     quillotone::Metronome& getMetronome() noexcept { return metronome; }
     quillotone::BlockStatistics& getBlockStatistics() noexcept { return blockStatistics; }
+    // The hosted VST3 synth (hosting/SynthHost.h).
+    quillotone::SynthHost& getSynthHost() noexcept { return synthHost; }
     // The two built-in sound pairs: the clicks, and the beeps made for the current rate.
     quillotone::MetronomeSoundPair getClickSoundPair() const noexcept { return {&normalClick, &accentClick}; }
     quillotone::MetronomeSoundPair getBeepSoundPair() const noexcept { return {&normalBeep, &accentBeep}; }
@@ -326,6 +330,24 @@ public:
     }
     const quillotone::FeedbackRings& getFeedbackRings() const noexcept { return feedbackRings; }
     VoiceProfile& getVoiceProfile() noexcept { return voiceProfile; }
+
+    // The input recorder, made with the processor; prepareToPlay starts it for host feeding
+    // (VoiceCapture.cpp).
+    InputRecorder& getInputRecorder() noexcept { return inputRecorder; }
+    // Whether the live voice analysis is wanted (the voice switch); prepareToPlay passes it on.
+    void setVoiceAnalysisWanted (bool on) noexcept { voiceAnalysisWanted.store (on); }
+    bool isVoiceAnalysisWanted() const noexcept { return voiceAnalysisWanted.load(); }
+    // The standalone program's audio device manager, when it has one (the program installs the
+    // lookup; plug-ins and tests have none unless they set one).
+    using DeviceManagerLookup = juce::AudioDeviceManager* (*)();
+    static void setStandaloneDeviceManagerLookup (DeviceManagerLookup lookup) noexcept;
+    static juce::AudioDeviceManager* getStandaloneDeviceManager() noexcept;
+    // Starts the live voice analysis: from the standalone's device when there is one with input,
+    // else host-fed at the processor's rate. Stop leaves the host feed running without analysis.
+    bool startVoiceCapture();
+    void stopVoiceCapture();
+    // About 30 times a second: lets the voice bus recover from a foreign layout.
+    void checkVoiceBusMismatch();
 
     //==============================================================================================
     // Built-in instrument choice (InstrumentSelection.cpp). The interface writes the requested kind;
@@ -401,6 +423,8 @@ public:
     void reportLatency() { parameterMapping->reportLatency(); }
 
 private:
+    // prepareToPlay's voice step: the recorder starts host-fed and is attached (VoiceCapture.cpp).
+    void prepareVoiceInput();
     void mappableSlotChanged (int slotIndex, float newValue) noexcept override;
     // Steps of the audio block (AudioBlock.cpp).
     void runAudioBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool hostBypassed);
@@ -516,6 +540,8 @@ private:
     SoundFontPlayer soundFontPlayer;
     BuiltInSampler sampler;
     DrumKit drumKit;
+    // Before the FX chain and the MIDI generator, which take its format manager.
+    quillotone::SynthHost synthHost;
     quillotone::VoiceTriggerSamples voiceTriggerSamples;
     quillotone::VoiceControlKey voiceControlKey;
     ScanRenderPreviewSlot scanPreview;
@@ -530,6 +556,8 @@ private:
     VoiceProfile voiceProfile;
     quillotone::VoiceBusReader voiceBusReader;
     quillotone::VoiceInputStage voiceInput;
+    InputRecorder inputRecorder;
+    std::atomic<bool> voiceAnalysisWanted{false};
     quillotone::FeedbackRings feedbackRings;
     quillotone::CCLanePlayback ccLanePlayback;
     MidiBridgeOut midiBridgeOut;

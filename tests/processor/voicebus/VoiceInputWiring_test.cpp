@@ -23,7 +23,7 @@ namespace
     // The input recorder's side, as the block feeds it.
     struct FakeRecorder : VoiceCaptureTarget
     {
-        bool isCapturing() const noexcept override { return capturing.load(); }
+        bool acceptsVoiceInput() const noexcept override { return capturing.load(); }
         void pushTimelinePosition (double beat) noexcept override
         {
             lastBeat = beat;
