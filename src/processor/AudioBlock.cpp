@@ -412,7 +412,7 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
     }
 
     // Interface MIDI.
-    const bool hostedReady = false; // no hosted synth yet
+    const bool hostedReady = synthHost.isReady();
     const uint8_t kind = blk.instrument.inUse;
     const bool builtInInUse = kind >= quillotone::instrumentKindSynth && kind <= quillotone::instrumentKindDrumKit;
     const bool internalAudio = blk.internalAudioEnabled.load() && !isMidiEffect();
@@ -567,7 +567,22 @@ void QuillotoneAudioProcessor::takeRequestedInstrument (juce::AudioBuffer<float>
 
 bool QuillotoneAudioProcessor::renderAnyInstrument (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& stream)
 {
-    // A hosted synth renders here once it exists; until then the built-in kind in use does.
+    // The hosted synth, when one is loaded, is the instrument; otherwise the built-in kind in use.
+    if (synthHost.isReady())
+    {
+        buffer.clear();
+        {
+            quillotone::StageTimer timer (&blockStatistics.liveStageMeters().hostedSynth,
+                                          blockStatistics.isOnThisBlock());
+            synthHost.setPlayHead (getPlayHead());
+            synthHost.process (buffer, stream);
+        }
+        // The MPE set-up, bend ranges and held notes sent during the silent warm-up never reached
+        // the instance: the engine sends them all again.
+        if (synthHost.warmupDone.exchange (false))
+            requestFullEngineResync();
+        return true;
+    }
     const uint8_t kind = blk.instrument.inUse;
     if (kind < quillotone::instrumentKindSynth || kind > quillotone::instrumentKindDrumKit)
         return false;

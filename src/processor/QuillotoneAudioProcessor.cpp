@@ -38,6 +38,8 @@ QuillotoneAudioProcessor::QuillotoneAudioProcessor (ProcessorVariant v)
     chooseInterfaceScale();
     addHostParameters();
     setUpParameterMapping();
+    synthHost.setOutputModeSources (&outputMode, &triggerBlock.multiChannelOut);
+    parameterMapping->setHostedSynth (&synthHost);
 
     if (runningAsStandalone())
         juce::Process::setPriority (juce::Process::HighPriority);
@@ -183,6 +185,7 @@ void QuillotoneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerB
     sampler.prepareToPlay (playHeadSampleRate, preparedBlockSize);
     soundFontPlayer.prepareToPlay (playHeadSampleRate, preparedBlockSize);
     drumKit.prepareToPlay (playHeadSampleRate, preparedBlockSize);
+    synthHost.prepareToPlay (playHeadSampleRate, preparedBlockSize);
     reserveMidi (hostMidiWork, instrumentStreamBytes);
     reserveMidi (blk.deviceMidi, secondHalfBytes);
     blk.engine.prepare();
@@ -196,6 +199,7 @@ void QuillotoneAudioProcessor::releaseResources()
     const juce::ScopedLock sl (processorLock);
     engineResyncRequest.store (true);
     clapNotes.requestReset();
+    synthHost.releaseResources();
 }
 
 void QuillotoneAudioProcessor::loadMetronomeSounds()

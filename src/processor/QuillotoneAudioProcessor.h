@@ -33,6 +33,7 @@
 #include "instruments/sampler/DrumKit.h"
 #include "instruments/sf2/SoundFontPlayer.h"
 #include "instruments/synth/BuiltInSynth.h"
+#include "hosting/SynthHost.h"
 
 #include "extraction/ScanRenderPreview.h"
 
@@ -293,6 +294,8 @@ public:
     // Metronome and block statistics (Metronome.h, BlockStatistics.h).
     quillotone::Metronome& getMetronome() noexcept { return metronome; }
     quillotone::BlockStatistics& getBlockStatistics() noexcept { return blockStatistics; }
+    // The hosted VST3 synth (hosting/SynthHost.h).
+    quillotone::SynthHost& getSynthHost() noexcept { return synthHost; }
     // The two built-in sound pairs: the clicks, and the beeps made for the current rate.
     quillotone::MetronomeSoundPair getClickSoundPair() const noexcept { return {&normalClick, &accentClick}; }
     quillotone::MetronomeSoundPair getBeepSoundPair() const noexcept { return {&normalBeep, &accentBeep}; }
@@ -537,6 +540,8 @@ private:
     SoundFontPlayer soundFontPlayer;
     BuiltInSampler sampler;
     DrumKit drumKit;
+    // Before the FX chain and the MIDI generator, which take its format manager.
+    quillotone::SynthHost synthHost;
     quillotone::VoiceTriggerSamples voiceTriggerSamples;
     quillotone::VoiceControlKey voiceControlKey;
     ScanRenderPreviewSlot scanPreview;
