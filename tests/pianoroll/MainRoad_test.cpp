@@ -325,3 +325,28 @@ TEST_F (MainRoad, TheRazorStartsOnTheGridUnlessAlt)
     EXPECT_FALSE (press::highlightCutBrush (roll, event (FakePointerRoll::xOf (3.0), FakePointerRoll::rowCentre (60), {})))
         << "a brush press on a pitch point goes on to the point press";
 }
+
+TEST_F (MainRoad, PointToolAddsAPointOnASelectedNoteWithTheModifier)
+{
+    roll.currentTool = RollTool::point;
+    const int id = add (60, 2.0, 2.0);
+    const float x = FakePointerRoll::xOf (3.0), y = FakePointerRoll::rowCentre (60) - 3; // 0.3 above the row's pitch
+    begin (x, y);
+    EXPECT_TRUE (press::pointTool (roll, event (x, y, {})));
+    EXPECT_EQ (roll.current, id) << "without the modifier a press makes the note current";
+    EXPECT_TRUE (noteOf (id).pitchPoints.empty());
+
+    roll.selected = {id};
+    EXPECT_TRUE (press::pointTool (roll, event (x, y, {false, true, true})));
+    const auto n = noteOf (id);
+    ASSERT_EQ (n.pitchPoints.size(), 3u);
+    EXPECT_NEAR (n.pitchPoints[1].time, 0.5, 1e-9);
+    EXPECT_NEAR (n.pitchPoints[1].value, 0.3, 1e-4) << "Ctrl: the pitch as pressed";
+    EXPECT_EQ (roll.seq.getUndoDepth(), 1);
+
+    // A later press on that point arms its drag with its index.
+    begin (x, y);
+    EXPECT_TRUE (press::pointTool (roll, event (x, y, {})));
+    EXPECT_TRUE (roll.gestures().pointDragActive);
+    EXPECT_EQ (roll.gestures().pointIndex, 1);
+}

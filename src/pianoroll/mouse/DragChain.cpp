@@ -134,7 +134,7 @@ namespace quillotone::drags
             const auto& g = r.gestures();
             const double beats = (e.x - g.panPressX) / std::max (1.0f, r.pixelsPerBeat());
             const double rows = (e.y - g.panPressY) / std::max (1.0f, r.rowHeight());
-            r.setScroll (g.panScrollX - beats, g.panScrollY - rows);
+            r.setScroll (g.panScrollX - beats, g.panScrollY + rows); // the grid follows the hand
             r.repaintRoll();
             return true;
         }

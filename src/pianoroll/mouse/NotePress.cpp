@@ -167,6 +167,59 @@ namespace quillotone::press
         }
     }
 
+    bool pointTool (RollPointer& roll, const PointerEvent& e)
+    {
+        if (roll.tool() != RollTool::point || !e.left)
+            return false;
+        auto& g = roll.gestures();
+
+        // A point under the press: drag it (Alt pulls handles, which come with the handle drags).
+        if (!e.alt && !e.middle && pitchPoint (roll, e))
+            return true;
+
+        // The Add Pitch Points modifier on a selected note adds a point under the press.
+        const int id = roll.findNoteIdAt (e.x, e.y, false);
+        if (e.alt && id >= 0 && roll.isNoteSelected (id))
+            if (const auto* found = roll.findLocal (id); found != nullptr && found->lengthBeats > 0.0)
+            {
+                const NoteData n = *found;
+                double beat = roll.xToBeat (e.x);
+                if (!e.alt)
+                    beat = roll.snapBeat (beat);
+                const double t = std::clamp ((beat - n.startBeat) / n.lengthBeats, 0.0, 1.0);
+                double value = roll.yToPitch (e.y) - n.exactPitch();
+                if (!e.ctrl && roll.pitchSnapOn())
+                    value = std::round (n.exactPitch() + value) - n.exactPitch();
+                auto& seq = roll.sequence();
+                seq.pushUndoState();
+                seq.beginBatch();
+                if (n.pitchPoints.empty())
+                {
+                    seq.normalisePitchEndpoints (id);
+                    if (const auto now = seq.findNote (id); now && (now->pitchPoints.empty() || now->pitchPoints.back().time < 0.99))
+                        seq.insertPitchPoint (id, 1.0, 0.0);
+                }
+                const int index = seq.insertPitchPoint (id, t, value);
+                seq.endBatch();
+                roll.setCurrentNoteId (id);
+                roll.selectedPoints() = {{id, index}};
+                roll.resync();
+                roll.repaintRoll();
+                return true;
+            }
+
+        if (id >= 0)
+        {
+            roll.setCurrentNoteId (id);
+            if (const auto* n = roll.findLocal (id))
+                g.lastUsedLength = std::max (create::kShortestDrawnLength, n->lengthBeats);
+            roll.repaintRoll();
+            return true;
+        }
+        beginBoxSelection (roll, e, !e.shift);
+        return true;
+    }
+
     bool pitchPoint (RollPointer& roll, const PointerEvent& e)
     {
         if (e.shift || roll.selectedNoteIds().size() > 1)

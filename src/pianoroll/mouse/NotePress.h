@@ -23,6 +23,10 @@ namespace quillotone::press
     // The notes under the box from the press to (x, y) become selected (added to the selection).
     void applyBoxSelection (RollPointer& roll, float x, float y);
 
+    // The Point tool: drag a point, add one with the Add Pitch Points modifier on a selected note, make
+    // a note current, or start a box selection.
+    bool pointTool (RollPointer& roll, const PointerEvent& e);
+
     // Records the gesture's one undo step the first time it changes the model.
     void ensureUndo (RollPointer& roll);
 } // namespace quillotone::press

@@ -118,6 +118,7 @@ namespace quillotone::presses
             return t == RollTool::highlight || t == RollTool::cut || t == RollTool::brush;
         }
         bool highlightCutBrushPress (RollPointer& r, const PointerEvent& e) { return press::highlightCutBrush (r, e); }
+        bool pointToolPress (RollPointer& r, const PointerEvent& e) { return press::pointTool (r, e); }
         bool pitchPointPress (RollPointer& r, const PointerEvent& e) { return press::pitchPoint (r, e); }
         bool noteToolsPress (RollPointer& r, const PointerEvent& e) { return press::noteTools (r, e); }
 
@@ -182,7 +183,7 @@ namespace quillotone::presses
             {47, "stampLibrary", toolIs<RollTool::stamp>, nullptr},
             {48, "stampGrid", toolIs<RollTool::stamp>, nullptr},
             {49, "lfoRangePoint", nullptr, nullptr},
-            {50, "pointTool", toolIs<RollTool::point>, nullptr},
+            {50, "pointTool", toolIs<RollTool::point>, pointToolPress},
             {51, "lfoAndBezierHandles", nullptr, nullptr},
             {52, "pitchPointPress", nullptr, pitchPointPress},
             {53, "noteTools", nullptr, noteToolsPress},
