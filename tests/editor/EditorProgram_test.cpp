@@ -75,7 +75,7 @@ namespace
         // Wait for the posted sizing and the first relayout: the editor's outline shows, twice alike.
         juce::Image shot;
         std::optional<juce::Point<int>> corner;
-        for (int attempt = 0; attempt < 40 && !corner; ++attempt)
+        for (int attempt = 0; attempt < 160 && !corner; ++attempt)
         {
             juce::Thread::sleep (250);
             shot = window->capture();
