@@ -54,6 +54,8 @@ public:
     // Layout services other parts call.
     void placeStatusBar();
     void setStatusAnchor (juce::Rectangle<int> areaInRoll);
+    // The playlist strip's height for its track count (sized for 1 to 6) within the rows' room.
+    static int playlistStripHeight (int tracks, int remaining, float s);
     static juce::Rectangle<int> mixerPanelBounds (int editorW, int editorH, int panelW, int panelH, int savedX, int savedY, float s);
     const HeaderLayout& getHeaderLayout() const noexcept { return headerLayout; }
     const HeaderPlacement& getHeaderPlacement() const noexcept { return headerPlacement; }
