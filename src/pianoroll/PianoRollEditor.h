@@ -8,6 +8,7 @@
 #include "pianoroll/core/RollState.h"
 #include "pianoroll/core/RollView.h"
 #include "pianoroll/paint/GridCache.h"
+#include "pianoroll/paint/NoteRender.h"
 #include "pianoroll/paint/PaintProbe.h"
 #include "pianoroll/paint/ReferenceImage.h"
 
@@ -101,6 +102,7 @@ private:
     quillotone::PaintProbe probe;
     quillotone::GridCache gridCache;
     quillotone::NotesCache notesCache;
+    quillotone::ChopSliceCache chopCache;
     quillotone::PaintTimings timings;
     quillotone::ReferenceImage referenceImage;
 

@@ -92,6 +92,8 @@ struct RollState
     juce::Rectangle<int> recArmedCard;
 
     RollSelection selection;
+    bool cleanUi = false, pointsHidden = false, revealMode = false;
+    float defaultLineWidthFraction = 0.5f;
     int velocityLaneMode = 0; // 0 "Strike", 1 "Release"
     float playbackTextEnd = 0.0f;
     juce::Point<float> colourPickerOffset;
