@@ -1,6 +1,8 @@
 #include "pianoroll/paint/DrawOrder.h"
 #include "pianoroll/paint/GridCache.h"
 #include "pianoroll/paint/NoteRender.h"
+#include "pianoroll/paint/PointMarkers.h"
+#include "pianoroll/core/RollSettings.h"
 #include "pianoroll/paint/RollColours.h"
 #include "pianoroll/paint/RollPasses.h"
 
@@ -164,6 +166,18 @@ void paintNotesDirect (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     }
     g.restoreState();
 
+    // Pitch-point markers above every body, for every note in model order (the callee culls).
+    if (!f.state.pointsHidden)
+    {
+        g.saveState();
+        clipToNotes (g, f);
+        const auto metrics = getNotePaintMetrics (v);
+        const bool showPoints = showPitchPointsSetting();
+        for (const auto& n : notes)
+            drawNotePitchPoints (g, v, f.state, style, n, metrics, solo, showPoints);
+        g.restoreState();
+    }
+
     g.saveState();
     clipToNotes (g, f);
     drawChopCurves (g, f);
@@ -184,6 +198,8 @@ void paintNotesDirect (juce::Graphics& g, const RollFrame& f, HitZones& zones)
 }
 } // namespace
 
+void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones);
+
 std::uint64_t notesLayerHash (const RollFrame& f) noexcept
 {
     Fnv1a h;
@@ -197,6 +213,14 @@ std::uint64_t notesLayerHash (const RollFrame& f) noexcept
     h.add (f.soloCount > 0 ? 1 : 0);
     h.add (f.playing ? 1 : 0);
     h.add ((int) f.state.cleanUi);
+    h.add ((int) f.state.pointsHidden);
+    h.add ((int) f.state.pointToolActive);
+    h.add (f.state.hoveredPointNote);
+    h.add (f.state.hoveredPointIndex);
+    h.add ((int) f.state.pointDragActive);
+    h.add (f.state.draggedPointIndex);
+    h.add (f.state.pitchPointSize);
+    h.add ((int) showPitchPointsSetting());
     if (f.noteStyle != nullptr)
     {
         h.add (f.noteStyle->noteShading);
@@ -211,7 +235,7 @@ std::uint64_t notesLayerHash (const RollFrame& f) noexcept
 // Notes change far less often than frames are painted (the playhead, hover and panels repaint over
 // them), so the layer is kept as an image once its key has held for two frames, like the grid. In
 // reveal mode while playing the clip moves every frame, so it is drawn directly.
-void drawNotes (juce::Graphics& g, const RollFrame& f, HitZones& zones)
+void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
 {
     const auto area = f.view.getNoteArea();
     if (area[2] <= 0.0f || area[3] <= 0.0f || f.model.localNotes.empty())
@@ -263,6 +287,21 @@ void drawNotes (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     const juce::Rectangle<int> clip ((int) area[0], top, (int) std::ceil (area[2]), f.view.height - top);
     g.drawImage (cache->image, clip.getX(), clip.getY(), clip.getWidth(), clip.getHeight(), (int) (clip.getX() * scale),
                  (int) (clip.getY() * scale), (int) (clip.getWidth() * scale), (int) (clip.getHeight() * scale));
+}
+
+// The layer, then what moves with time over it: the hold ring around a held handle.
+void drawNotes (juce::Graphics& g, const RollFrame& f, HitZones& zones)
+{
+    drawNotesLayer (g, f, zones);
+    if (const auto ring = holdRingFor (f.view, f.state, f.model.localNotes, f.model.localCcLanes, 0, f.nowMs, f.uiScale))
+    {
+        g.saveState();
+        clipToNotes (g, f);
+        drawHoldProgressRing (g, *ring, f.uiScale);
+        g.restoreState();
+        if (!ring->completed && f.wantsAnotherFrame != nullptr)
+            *f.wantsAnotherFrame = true;
+    }
 }
 
 } // namespace quillotone
