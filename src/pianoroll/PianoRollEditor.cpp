@@ -186,3 +186,40 @@ void PianoRollEditor::paint (juce::Graphics& g)
     paintRoll (g, ctx, { probe, gridCache, notesCache, chopCache, timings, referenceImage, isPlaying(), getPlayheadBeat(),
                          isPluginInstance(), processor != nullptr, readSoloCount (processor) });
 }
+
+void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
+{
+    auto ctx = context();
+    handleMouseDown (ctx, mouse, e);
+}
+
+void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
+{
+    auto ctx = context();
+    handleMouseDrag (ctx, mouse, e);
+}
+
+void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
+{
+    const auto cursorBefore = getMouseCursor();
+    juce::Component::SafePointer<PianoRollEditor> self (this);
+    {
+        auto ctx = context();
+        handleMouseUp (ctx, mouse, e);
+    }
+    if (self == nullptr)
+        return; // the release closed the roll
+    // A fresh hover for the release point, unless another source still drags over the roll.
+    bool stillDragging = false;
+    for (auto& source : juce::Desktop::getInstance().getMouseSources())
+        if (source.isDragging() && source.getComponentUnderMouse() == this)
+            stillDragging = true;
+    if (!stillDragging && getMouseCursor() != cursorBefore && getLocalBounds().contains (e.getPosition()))
+        mouseMove (e);
+}
+
+void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
+{
+    auto ctx = context();
+    handleMouseMove (ctx, mouse, e);
+}

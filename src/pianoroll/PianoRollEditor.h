@@ -7,6 +7,7 @@
 #include "pianoroll/core/RollModel.h"
 #include "pianoroll/core/RollState.h"
 #include "pianoroll/core/RollView.h"
+#include "pianoroll/mouse/RollMouse.h"
 #include "pianoroll/paint/GridCache.h"
 #include "pianoroll/paint/NoteRender.h"
 #include "pianoroll/paint/PaintProbe.h"
@@ -34,6 +35,10 @@ public:
     void resized() override;
     void childBoundsChanged (juce::Component* child) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseMove (const juce::MouseEvent&) override;
 
     // Copies the sequence's notes when its version differs from the cached one; true when it did.
     bool resyncFromSequence();
@@ -56,6 +61,7 @@ public:
     quillotone::PaintTimings& getPaintTimings() noexcept { return timings; }
     quillotone::ReferenceImage& getReferenceImage() noexcept { return referenceImage; }
     quillotone::RollContext context();
+    quillotone::RollMouse& getMouse() noexcept { return mouse; }
 
     // Starts the 33 ms loop when it stopped, keeping a running period.
     void wakeTimer();
@@ -105,6 +111,7 @@ private:
     quillotone::ChopSliceCache chopCache;
     quillotone::PaintTimings timings;
     quillotone::ReferenceImage referenceImage;
+    quillotone::RollMouse mouse;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRollEditor)
 };

@@ -73,6 +73,54 @@ void RollRig::wheel (juce::Point<float> p, float deltaY, juce::ModifierKeys mods
     roll->mouseWheelMove (mouseAt (p, mods), w);
 }
 
+juce::MouseEvent RollRig::gestureEvent (juce::Point<float> p, bool dragged, int stepMs) const
+{
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto when = downTime + juce::RelativeTime::milliseconds (stepMs);
+    return juce::MouseEvent (source, p, gestureMods, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                             roll.get(), roll.get(), when, downPos, downTime, gestureClicks, dragged);
+}
+
+void RollRig::press (juce::Point<float> p, juce::ModifierKeys mods, int clicks)
+{
+    downPos = p;
+    downTime = juce::Time::getCurrentTime();
+    gestureMods = mods;
+    gestureClicks = clicks;
+    gestureMs = 0;
+    juce::ModifierKeys::currentModifiers = mods;
+    roll->mouseDown (gestureEvent (p, false, 0));
+}
+
+void RollRig::dragTo (juce::Point<float> p)
+{
+    gestureMs += 16;
+    juce::ModifierKeys::currentModifiers = gestureMods;
+    roll->mouseDrag (gestureEvent (p, p.getDistanceFrom (downPos) > 2.0f, gestureMs));
+}
+
+void RollRig::release (juce::Point<float> p)
+{
+    gestureMs += 16;
+    const auto e = gestureEvent (p, p.getDistanceFrom (downPos) > 2.0f, gestureMs);
+    roll->mouseUp (e);
+    juce::ModifierKeys::currentModifiers = gestureMods.withoutMouseButtons();
+}
+
+void RollRig::dragGesture (juce::Point<float> from, juce::Point<float> to, int steps, juce::ModifierKeys mods)
+{
+    press (from, mods);
+    for (int k = 1; k <= steps; ++k)
+        dragTo (from + (to - from) * ((float) k / (float) steps));
+    release (to);
+}
+
+juce::Point<float> RollRig::at (double beat, double pitch) const
+{
+    const auto& v = roll->getView();
+    return { v.beatToX (beat), v.pitchToY (pitch) + v.getRowHeight() * 0.5f };
+}
+
 std::filesystem::path RollRig::savePng (const juce::Image& image, const char* name)
 {
     if (folder.empty())

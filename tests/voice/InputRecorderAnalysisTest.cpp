@@ -158,11 +158,13 @@ namespace
             const float* block[] = {tone.data() + i};
             r.feedBlock (block, 1, 480);
         }
-        ASSERT_TRUE (testsignals::waitUntil ([&] { return r.frameCounter.load() >= 180; }, 5000));
+        // One frame per hop once the window is full: 187 hops, the first three too early.
+        ASSERT_TRUE (testsignals::waitUntil ([&] { return r.frameCounter.load() == 184; }, 5000));
         EXPECT_NEAR (r.latestMidiNote.load(), 57.0f, 0.2f);
         EXPECT_GT (r.latestConfidence.load(), 0.5f);
-        EXPECT_LE (r.latestFrameInputSample.load(), 48000);
-        EXPECT_GT (r.latestFrameInputSample.load(), 48000 - 2 * r.hopSize.load());
+        // The last frame's last sample in input samples: the end of the 187th hop.
+        EXPECT_EQ (r.latestFrameInputSample.load(), 187 * 256);
+        EXPECT_EQ (r.latestFrameEnd.load(), 187 * 256);
 
         r.stopAnalysis();
         EXPECT_FALSE (r.isAnalysisThreadRunning());

@@ -18,6 +18,27 @@ std::optional<PlatformWindowing::DisplayAreas> PlatformWindowing::displayFor (ju
     return DisplayAreas {d->totalArea, d->userArea};
 }
 
+std::optional<PlatformWindowing::DisplayAreas> PlatformWindowing::mainDisplay() const
+{
+    if (auto* d = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        return DisplayAreas {d->totalArea, d->userArea};
+    return std::nullopt;
+}
+
+std::optional<PlatformWindowing::DisplayAreas> PlatformWindowing::displayUnderMouse() const
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* d = displays.getDisplayForPoint (juce::Desktop::getMousePosition());
+    if (d == nullptr)
+        return mainDisplay();
+    return DisplayAreas {d->totalArea, d->userArea};
+}
+
+juce::Rectangle<int> PlatformWindowing::allDisplaysArea() const
+{
+    return juce::Desktop::getInstance().getDisplays().getTotalBounds (false);
+}
+
 bool PlatformWindowing::isStandalone() const
 {
     return !AppSettings::instance().isPluginInstance;

@@ -19,6 +19,10 @@ public:
 
     // The display holding (or nearest to) a screen rectangle; none when there are no displays.
     virtual std::optional<DisplayAreas> displayFor (juce::Rectangle<int> screenArea) const;
+    // The main display, the one under the mouse pointer (else the main one), all of them together.
+    virtual std::optional<DisplayAreas> mainDisplay() const;
+    virtual std::optional<DisplayAreas> displayUnderMouse() const;
+    virtual juce::Rectangle<int> allDisplaysArea() const;
     virtual bool isOnDesktop (const juce::Component& c) const { return c.getPeer() != nullptr; }
     virtual juce::Rectangle<int> screenBoundsOf (const juce::Component& c) const { return c.getScreenBounds(); }
     virtual bool isStandalone() const;
