@@ -183,8 +183,8 @@ void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
 void PianoRollEditor::paint (juce::Graphics& g)
 {
     auto ctx = context();
-    paintRoll (g, ctx, { probe, gridCache, notesCache, timings, referenceImage, isPlaying(), getPlayheadBeat(), isPluginInstance(),
-                         processor != nullptr });
+    paintRoll (g, ctx, { probe, gridCache, notesCache, chopCache, timings, referenceImage, isPlaying(), getPlayheadBeat(),
+                         isPluginInstance(), processor != nullptr, readSoloCount (processor) });
 }
 
 void PianoRollEditor::mouseDown (const juce::MouseEvent& e)

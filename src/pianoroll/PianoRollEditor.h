@@ -9,6 +9,7 @@
 #include "pianoroll/core/RollView.h"
 #include "pianoroll/mouse/RollMouse.h"
 #include "pianoroll/paint/GridCache.h"
+#include "pianoroll/paint/NoteRender.h"
 #include "pianoroll/paint/PaintProbe.h"
 #include "pianoroll/paint/ReferenceImage.h"
 
@@ -107,6 +108,7 @@ private:
     quillotone::PaintProbe probe;
     quillotone::GridCache gridCache;
     quillotone::NotesCache notesCache;
+    quillotone::ChopSliceCache chopCache;
     quillotone::PaintTimings timings;
     quillotone::ReferenceImage referenceImage;
     quillotone::RollMouse mouse;

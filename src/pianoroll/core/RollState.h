@@ -91,7 +91,26 @@ struct RollState
     bool recordArmedMirror = false, recordArmedShown = false;
     juce::Rectangle<int> recArmedCard;
 
+    // A press held on a curve handle (kinds 1 pitch point, 3 expression lane point, 5 CC lane point).
+    struct HandleHold
+    {
+        int kind = 0;
+        int targetId = -1;
+        int pointIndex = -1;
+        bool inHandle = false;
+        bool completed = false;
+        std::uint32_t startTime = 0;
+    } handleHold;
+    float pitchPointSize = 10.0f;
+    int hoveredPointNote = -1, hoveredPointIndex = -1;
+    bool pointDragActive = false;
+    int draggedPointIndex = -1;
+    bool pointToolActive = false;
+    int expressionLaneShown = 1; // 1 pressure, 2 slide, else pan
+
     RollSelection selection;
+    bool cleanUi = false, pointsHidden = false, revealMode = false;
+    float defaultLineWidthFraction = 0.5f;
     int velocityLaneMode = 0; // 0 "Strike", 1 "Release"
     float playbackTextEnd = 0.0f;
     juce::Point<float> colourPickerOffset;
