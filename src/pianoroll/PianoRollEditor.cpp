@@ -183,7 +183,7 @@ void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
 void PianoRollEditor::paint (juce::Graphics& g)
 {
     auto ctx = context();
-    paintRoll (g, ctx, { probe, gridCache, timings, referenceImage, isPlaying(), getPlayheadBeat(), isPluginInstance(),
+    paintRoll (g, ctx, { probe, gridCache, notesCache, timings, referenceImage, isPlaying(), getPlayheadBeat(), isPluginInstance(),
                          processor != nullptr });
 }
 

@@ -56,6 +56,7 @@ public:
     const quillotone::HitZones& getHitZones() const noexcept { return zones; }
     quillotone::PaintProbe& getPaintProbe() noexcept { return probe; }
     quillotone::GridCache& getGridCache() noexcept { return gridCache; }
+    quillotone::NotesCache& getNotesCache() noexcept { return notesCache; }
     quillotone::PaintTimings& getPaintTimings() noexcept { return timings; }
     quillotone::ReferenceImage& getReferenceImage() noexcept { return referenceImage; }
     quillotone::RollContext context();
@@ -105,6 +106,7 @@ private:
     quillotone::HitZones zones;
     quillotone::PaintProbe probe;
     quillotone::GridCache gridCache;
+    quillotone::NotesCache notesCache;
     quillotone::PaintTimings timings;
     quillotone::ReferenceImage referenceImage;
     quillotone::RollMouse mouse;

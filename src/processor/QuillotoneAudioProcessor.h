@@ -3,6 +3,7 @@
 #include "processor/AudioBlockState.h"
 #include "processor/BlockTransport.h"
 #include "processor/playengine/ClapNoteEvents.h"
+#include "processor/playengine/PlayedNotes.h"
 #include "processor/HostParameterMapping.h"
 #include "processor/HostParameters.h"
 #include "processor/midi/InterfaceMidiRing.h"
@@ -246,7 +247,9 @@ public:
     const juce::AudioBuffer<float>& getVoiceBuffer() const noexcept { return voiceBuffer; }
     const juce::AudioBuffer<float>& getAccentBeep() const noexcept { return accentBeep; }
     const juce::AudioBuffer<float>& getNormalBeep() const noexcept { return normalBeep; }
-    size_t getNoteListCapacity() const noexcept { return playedNotesCache.capacity(); }
+    size_t getNoteListCapacity() const noexcept { return playedNotes.capacity(); }
+    // Audio thread (or with the audio thread stopped): the version of the played list the last block used.
+    std::uint64_t getPlayedListVersion() const noexcept { return playedNotes.current().version; }
     void prepareMetronomeBeeps (double sampleRate);
 
     // Guards prepare, release and the message-thread controls; the audio block only tries it.
@@ -395,6 +398,8 @@ public:
     // allocates for them. The processor's timer calls it whenever the notes change; tests call it
     // after editing notes.
     void prepareNotePlayback();
+    // Audio thread: swaps in the newest prepared played list (offline, brings it up to date itself).
+    void takePlayedNotes (NoteSequence& sequence, const NoteSequence::SnapshotGuard& snapshot);
 
     // Trigger playback, MIDI recording and the multi-channel output (TriggerBlock.cpp). Housekeeping
     // applies a learned cue note and prunes the retired snapshots; committing moves the recorded notes
@@ -516,8 +521,9 @@ private:
     quillotone::InterfaceMidiRing<256> timedUiMidi;
     quillotone::InterfaceMidiRing<32> liveInputMidi;
     std::atomic<double> interfaceLatencyMs{0.0};
-    // The block's note lists (merged trigger list, played-notes cache, two trigger play lists).
-    std::vector<NoteData> playedNotesCache;
+    // The played lists, prepared off the audio thread, and the one this block plays (audio thread).
+    quillotone::PlayedNotesExchange playedNotes;
+    std::span<const NoteData> playedNotesCache;
     std::atomic<uint32_t> cueLearnGeneration{0};
     std::atomic<int> cueLearnArmed{-1};
     std::atomic<int> pendingLearnedNote{-1};

@@ -49,8 +49,9 @@ namespace
         int theme = ThemeRegistry::instance().current;
         void set (int percent, int themeIndex)
         {
-            s.isPluginInstance = false;
+            // The processor decides the context; the same choice in both gives the percent.
             s.uiScale = percent;
+            s.uiScalePlugin = percent;
             ThemeRegistry::instance().setCurrent (themeIndex);
         }
         ~LookGuard()
@@ -72,8 +73,8 @@ namespace
         EditorRig (int w, int h)
         {
             editor = std::make_unique<QuillotoneAudioProcessorEditor> (processor);
+            pump(); // the posted start size first
             editor->setSize (w, h);
-            pump();
             juce::Image scratch (juce::Image::ARGB, w, h, true);
             juce::Graphics g (scratch);
             editor->paintEntireComponent (g, true);
@@ -81,7 +82,8 @@ namespace
         }
     };
 
-    juce::uint32 px (const juce::Image& img, float x, float y) { return img.getPixelAt ((int)x, (int)y).getARGB(); }
+    juce::Colour px (const juce::Image& img, float x, float y) { return img.getPixelAt ((int)x, (int)y); }
+    float lum (juce::Colour c) { return c.getBrightness(); }
 } // namespace
 
 TEST (EditorWindow, StartSizeFromSavedSizeAndDisplay)
@@ -190,3 +192,155 @@ TEST (EditorWindow, HostScaleCallsAreKeptInOrder)
 }
 
 
+
+TEST (EditorWindow, SnapshotsDarkAndLight)
+{
+    struct Case
+    {
+        int w, h, theme;
+        const char* name;
+    };
+    const Case cases[] = {{1400, 850, 0, "dark-1400x850"}, {1400, 850, 1, "light-1400x850"},
+                          {640, 400, 0, "dark-640x400"},   {640, 400, 1, "light-640x400"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        LookGuard look;
+        look.set (100, c.theme);
+        look.s.pillCalloutDismissed = false;
+        look.s.headerScopeShown = true;
+        EditorRig rig (c.w, c.h);
+        auto& e = *rig.editor;
+        const auto img = snapshot (e, c.name);
+        const auto topBar = juce::Colour (themeTopBarColour (PianoColors::currentTheme()));
+        const bool light = isArgbLight (topBar.getARGB());
+        ASSERT_EQ (light, c.theme == 1);
+
+        EXPECT_EQ (px (img, 0, 0).getARGB(), 0xFF01030Au);
+        // The header's gradient runs from the lightened top bar colour to the darkened one.
+        const auto top = px (img, 5, 3), bottom = px (img, 5, 46);
+        const juce::Colour wantTop (lightenArgb (topBar.getARGB(), 0.97276264)), wantBottom (darkenArgb (topBar.getARGB(), 0.95969284));
+        EXPECT_NEAR (top.getRed(), wantTop.getRed(), 2);
+        EXPECT_NEAR (bottom.getGreen(), wantBottom.getGreen(), 2);
+        EXPECT_NE (top, bottom);
+        // Below the header: the roll's background.
+        const auto stops = getThemeGradientStops (PianoColors::currentTheme());
+        EXPECT_EQ (px (img, (float)c.w / 2, 52).getARGB(), stops.front().colour);
+
+        // Shadows under the header buttons only on a dark header.
+        const auto file = e.getHeaderPlacement().file;
+        const auto under = px (img, (float)file.getCentreX(), (float)file.getBottom() + 1);
+        const auto plain = px (img, 5, (float)file.getBottom() + 1);
+        if (light)
+            EXPECT_EQ (under, plain);
+        else
+            EXPECT_LT (lum (under), lum (plain));
+
+        // Five separators in the transport group, at the buttons' edges.
+        const auto t = e.getTransportGroup();
+        const float midY = t.getCentreY();
+        int separators = 0;
+        const auto& hp = e.getHeaderPlacement();
+        for (int x : {(int)(t.getX() + 0.5f) + hp.sound.getWidth(), hp.play.getRight(), hp.mic.getRight(), hp.record.getRight(),
+                      hp.metronome.getRight()})
+            if (lum (px (img, (float)x, midY)) > lum (px (img, (float)x + 3, midY)) + 0.02f)
+                ++separators;
+        EXPECT_EQ (separators, 5);
+
+        // The mode label: amber on dark, near-black on light.
+        int chip = 0;
+        const auto logo = e.getLogoArea();
+        for (int y = 24; y < 44; ++y)
+            for (int x = (int)logo.getRight(); x < (int)logo.getRight() + 80; ++x)
+            {
+                const auto p = img.getPixelAt (x, y);
+                if (light ? (p.getBrightness() < 0.5f && std::abs (p.getRed() - p.getBlue()) < 6)
+                          : (p.getRed() > p.getBlue() + 60 && p.getGreen() > p.getBlue() + 30))
+                    ++chip;
+            }
+        const auto& layout = e.getHeaderLayout();
+        if (layout.brandShown && layout.brandWide)
+        {
+            EXPECT_GT (chip, 1);
+        }
+        else
+        {
+            EXPECT_EQ (c.w, 640);
+            EXPECT_TRUE (e.getLogoArea().isEmpty() || !layout.brandShown);
+        }
+
+        // The callout needs 125 px of room beside the pill.
+        EXPECT_EQ (!e.getCalloutArea().isEmpty(), c.w == 1400);
+    }
+}
+
+TEST (EditorWindow, StatusDotAndHiddenBrand)
+{
+    for (int theme : {0, 1})
+    {
+        LookGuard look;
+        look.set (100, theme);
+        look.s.pillCalloutDismissed = true;
+        look.s.headerScopeShown = false;
+        EditorRig rig (1400, 850);
+        auto& e = *rig.editor;
+        const auto img = snapshot (e, theme == 0 ? "status-dark" : "status-light");
+        const auto topBar = juce::Colour (themeTopBarColour (PianoColors::currentTheme()));
+        const auto [text, colour] = e.statusIndicator (true);
+        EXPECT_EQ (text, "IDLE");
+        const auto dot = ensureReadableTextColour (colour, topBar);
+        const float bw = e.getHeaderLayout().brandWidth;
+        EXPECT_EQ (px (img, bw + 3, 24 + 1).getARGB(), dot.getARGB());
+        EXPECT_TRUE (e.getCalloutArea().isEmpty());
+    }
+    LookGuard look;
+    look.set (100, 0);
+    EditorRig rig (330, 400);
+    EXPECT_FALSE (rig.editor->getHeaderLayout().brandShown);
+    EXPECT_TRUE (rig.editor->getLogoArea().isEmpty());
+    snapshot (*rig.editor, "narrow-330");
+}
+
+TEST (EditorWindow, ScaledHeader)
+{
+    LookGuard look;
+    look.set (150, 0);
+    EditorRig rig (2100, 1275);
+    auto& e = *rig.editor;
+    EXPECT_EQ (e.getPianoRoll().getY(), 72);
+    EXPECT_EQ (e.getHeaderPlacement().settings.getHeight(), 42);
+    snapshot (e, "dark-150");
+}
+
+TEST (EditorWindow, LogoOpensTheConfiguredAddressOnly)
+{
+    LookGuard look;
+    look.set (100, 0);
+    EditorRig rig (1400, 850);
+    auto& e = *rig.editor;
+    std::vector<juce::String> opened;
+    e.openLink = [&] (const juce::URL& url) { opened.push_back (url.toString (false)); };
+    const auto logo = e.getLogoArea();
+    ASSERT_FALSE (logo.isEmpty());
+    auto click = [&] (juce::Point<float> p)
+    {
+        const juce::MouseEvent ev (juce::Desktop::getInstance().getMainMouseSource(), p, juce::ModifierKeys(), 1.0f, 0, 0, 0, 0, &e, &e,
+                                   juce::Time::getCurrentTime(), p, juce::Time::getCurrentTime(), 1, false);
+        e.mouseDown (ev);
+    };
+    auto& settings = AppSettings::instance();
+    const auto before = settings.productPageUrl;
+    settings.productPageUrl = {};
+    click (logo.getCentre());
+    EXPECT_TRUE (opened.empty()); // empty by default: nothing opens
+    settings.productPageUrl = "file:///etc/passwd";
+    click (logo.getCentre());
+    EXPECT_TRUE (opened.empty()); // only web addresses
+    settings.productPageUrl = "https://example.org/quillotone";
+    click ({logo.getRight() + 40, logo.getCentreY()});
+    EXPECT_TRUE (opened.empty());
+    click (logo.getCentre());
+    ASSERT_EQ (opened.size(), 1u);
+    EXPECT_EQ (opened[0], "https://example.org/quillotone");
+    settings.productPageUrl = before;
+}

@@ -1,4 +1,5 @@
 #include "pianoroll/paint/DrawOrder.h"
+#include "pianoroll/paint/GridCache.h"
 #include "pianoroll/paint/RollColours.h"
 #include "pianoroll/paint/RollPasses.h"
 
@@ -52,7 +53,11 @@ void paintNote (juce::Graphics& g, const RollFrame& f, const NoteData& n, int in
     float alpha = std::clamp (n.opacity, 0.0f, 1.0f) * (n.ghosted ? 0.35f : 1.0f);
     a = a.withMultipliedAlpha (alpha);
     b = b.withMultipliedAlpha (alpha);
-    g.setGradientFill (juce::ColourGradient (a, x0, 0.0f, b, x0 + width, 0.0f, false));
+    // Below a couple of dozen pixels the A→B fade is not visible: one solid colour costs far less.
+    if (width < 24.0f || a == b)
+        g.setColour (a.interpolatedWith (b, 0.5f));
+    else
+        g.setGradientFill (juce::ColourGradient (a, x0, 0.0f, b, x0 + width, 0.0f, false));
 
     if (!hasCurve (n))
     {
@@ -99,19 +104,14 @@ void paintNote (juce::Graphics& g, const RollFrame& f, const NoteData& n, int in
         ribbon.lineTo (xs[i], tops[i] + rowH);
     ribbon.closeSubPath();
     g.fillPath (ribbon);
-    g.setColour (rollDarker (b, 0.55f).withAlpha (0.6f * alpha));
-    g.strokePath (ribbon, juce::PathStrokeType (1.0f));
     zones.add (juce::Rectangle<float>::leftTopRightBottom (xs[0], minY, xs[samples], maxY + rowH), HitRegion::noteBody,
                index, n.id);
 }
-} // namespace
 
-void drawNotes (juce::Graphics& g, const RollFrame& f, HitZones& zones)
+void paintNotesDirect (juce::Graphics& g, const RollFrame& f, HitZones& zones)
 {
     const auto& v = f.view;
     const auto area = v.getNoteArea();
-    if (area[2] <= 0.0f || area[3] <= 0.0f)
-        return;
     const VisibleSpan span { v.xToBeat (area[0]), v.xToBeat (area[0] + area[2]), area[1], area[1] + area[3] };
 
     const auto& notes = f.model.localNotes;
@@ -130,6 +130,72 @@ void drawNotes (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     for (const auto* n : order)
         paintNote (g, f, *n, (int) (n - notes.data()), span, zones);
     g.restoreState();
+}
+} // namespace
+
+std::uint64_t notesLayerHash (const RollFrame& f) noexcept
+{
+    Fnv1a h;
+    h.add (gridViewHash (f));
+    h.add (f.model.seenSequenceVersion);
+    h.add ((std::uint64_t) f.model.copies);
+    h.add ((std::uint64_t) f.model.localNotes.size());
+    return h.hash;
+}
+
+// Notes change far less often than frames are painted (the playhead, hover and panels repaint over
+// them), so the layer is kept as an image once its key has held for two frames, like the grid.
+void drawNotes (juce::Graphics& g, const RollFrame& f, HitZones& zones)
+{
+    const auto area = f.view.getNoteArea();
+    if (area[2] <= 0.0f || area[3] <= 0.0f || f.model.localNotes.empty())
+        return;
+    auto* cache = f.notesCache;
+    if (cache == nullptr || f.useSoftwareRenderer)
+    {
+        paintNotesDirect (g, f, zones);
+        return;
+    }
+
+    const float scale = std::clamp (f.physicalScale, 1.0f, 4.0f);
+    const int iw = std::max (1, (int) std::ceil (f.view.width * scale));
+    const int ih = std::max (1, (int) std::ceil (f.view.height * scale));
+    const auto key = notesLayerHash (f);
+    const bool sizeMatches = cache->image.isValid() && cache->image.getWidth() == iw && cache->image.getHeight() == ih;
+
+    if (!(cache->valid && cache->key == key && cache->scale == scale && sizeMatches))
+    {
+        if (key != cache->lastSeenKey)
+        {
+            cache->lastSeenKey = key;
+            cache->valid = false;
+            paintNotesDirect (g, f, zones);
+            return;
+        }
+        if (!sizeMatches)
+            cache->image = juce::Image (juce::Image::ARGB, iw, ih, false);
+        cache->image.clear (cache->image.getBounds());
+        HitZones built;
+        {
+            juce::Graphics ig (cache->image);
+            ig.addTransform (juce::AffineTransform::scale (scale));
+            paintNotesDirect (ig, f, built);
+        }
+        cache->zones = built.all();
+        cache->key = key;
+        cache->scale = scale;
+        cache->valid = true;
+        ++cache->builds;
+    }
+    else
+    {
+        ++cache->cachedDraws;
+    }
+    for (const auto& z : cache->zones)
+        zones.add (z);
+    const auto clip = juce::Rectangle<float> (area[0], area[1], area[2], area[3]).getSmallestIntegerContainer();
+    g.drawImage (cache->image, clip.getX(), clip.getY(), clip.getWidth(), clip.getHeight(), (int) (clip.getX() * scale),
+                 (int) (clip.getY() * scale), (int) (clip.getWidth() * scale), (int) (clip.getHeight() * scale));
 }
 
 } // namespace quillotone

@@ -14,6 +14,7 @@ namespace quillotone
 {
 
 struct GridCache;
+struct NotesCache;
 
 // Colours of the active theme a frame paints with (ARGB).
 struct RollFrameColours
@@ -38,6 +39,7 @@ struct RollFrame
     const RollState& state;
     RollPanels* panels = nullptr;
     GridCache* gridCache = nullptr;
+    NotesCache* notesCache = nullptr;
     PaintTimings* timings = nullptr;
     const ReferenceImage* referenceImage = nullptr;
     bool* wantsAnotherFrame = nullptr; // a fade still running asks for one more paint

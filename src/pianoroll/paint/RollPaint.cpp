@@ -63,9 +63,10 @@ void paintRoll (juce::Graphics& g, RollContext& ctx, const PaintSupport& s)
         ctx.state.helpOpeningRecorded = false;
 
     bool anotherFrame = false;
-    RollFrame frame { ctx.view, ctx.model, ctx.state, &ctx.panels, &s.gridCache, &timings, &s.referenceImage, &anotherFrame, now, colours };
+    RollFrame frame { .view = ctx.view, .model = ctx.model, .state = ctx.state, .colours = colours };
     frame.panels = &ctx.panels;
     frame.gridCache = &s.gridCache;
+    frame.notesCache = &s.notesCache;
     frame.timings = &timings;
     frame.referenceImage = &s.referenceImage;
     frame.wantsAnotherFrame = &anotherFrame;

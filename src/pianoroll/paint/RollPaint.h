@@ -16,6 +16,7 @@ struct PaintSupport
 {
     PaintProbe& probe;
     GridCache& gridCache;
+    NotesCache& notesCache;
     PaintTimings& timings;
     const ReferenceImage& referenceImage;
     bool playing = false;
