@@ -34,6 +34,9 @@ public:
     void movePointer (juce::Point<int> screen);
     void wheel (int notches, bool ctrl = false, bool shift = false); // positive: up
     void click (int button = 1);
+    // One button held down or let go (a drag is buttonDown, movePointer steps, buttonUp).
+    void buttonDown (int button = 1);
+    void buttonUp (int button = 1);
     void flush();
 
 private:
