@@ -201,3 +201,60 @@ TEST (RollWindow, FollowingThePlayingTransportMovesTheView)
             changed += before.getPixelAt (x, y) != after.getPixelAt (x, y) ? 1 : 0;
     EXPECT_GT (changed, 100);
 }
+
+TEST (RollWindow, AClickDrawsANoteAClickSelectsItAndADragMovesIt)
+{
+    RollWindow w ("Quillotone roll pointer test");
+    ASSERT_TRUE (w.x11.isOpen());
+    ASSERT_NE (w.xWindow, 0u);
+    auto& v = w.roll->getView();
+    v.scrollY = (float) (127 - 60) - v.getVisibleRows() * 0.5f; // MIDI 60 in the middle
+    v.scrollX = 0.0f;
+    w.roll->repaint();
+    w.capture(); // one frame, so the zones exist
+
+    const auto cell = [&v] (double beat, int note) { return juce::Point<float> (v.beatToX (beat), v.noteNumberToY (note) + v.getRowHeight() * 0.5f); };
+    w.x11.movePointer (w.screenPointOf (cell (2.1, 60)));
+    pump (50);
+    w.x11.click();
+    const auto drawn = w.capture();
+    savePng (drawn, "window-drawn.png");
+    ASSERT_EQ (w.sequence.getNoteCount(), 1);
+    const auto note = w.sequence.getNotes().front();
+    EXPECT_EQ (note.noteNumber, 60);
+    EXPECT_DOUBLE_EQ (note.startBeat, 2.0);
+    const auto blobs = noteBlobs (drawn);
+    ASSERT_EQ (blobs.size(), 1u);
+    EXPECT_TRUE (blobs[0].box.expanded (2).contains (w.roll->localPointToGlobal (cell (2.3, 60)).roundToInt()
+                                                     - w.x11.screenBounds (w.xWindow).getPosition()));
+
+    // A click on it keeps it the selected, current note and changes nothing (presses come apart by
+    // more than the double-click time, which would otherwise make them one double click).
+    w.roll->getState().selection.clear();
+    pump (700);
+    w.x11.movePointer (w.screenPointOf (cell (2.4, 60)));
+    pump (50);
+    w.x11.click();
+    pump (100);
+    EXPECT_EQ (w.roll->getState().selection.primaryNoteId, note.id);
+    EXPECT_EQ (w.sequence.getUndoDepth(), 1);
+
+    // Dragged one beat right in several motion events.
+    pump (700);
+    w.x11.buttonDown();
+    for (int k = 1; k <= 6; ++k)
+    {
+        w.x11.movePointer (w.screenPointOf (cell (2.4 + k / 6.0, 60)));
+        pump (30);
+    }
+    w.x11.buttonUp();
+    const auto moved = w.capture();
+    savePng (moved, "window-moved.png");
+    ASSERT_EQ (w.sequence.getNoteCount(), 1);
+    EXPECT_DOUBLE_EQ (w.sequence.getNotes().front().startBeat, 3.0);
+    EXPECT_EQ (w.sequence.getNotes().front().noteNumber, 60);
+    EXPECT_EQ (w.sequence.getUndoDepth(), 2) << "drawing and moving: one step each";
+    const auto after = noteBlobs (moved);
+    ASSERT_EQ (after.size(), 1u);
+    EXPECT_GT (after[0].box.getX(), blobs[0].box.getX() + (int) (v.getPixelsPerBeat() * 0.8f));
+}

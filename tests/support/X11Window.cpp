@@ -256,6 +256,18 @@ void X11Session::click (int button)
     flush();
 }
 
+void X11Session::buttonDown (int button)
+{
+    XTestFakeButtonEvent (dpy (display), (unsigned) button, True, CurrentTime);
+    flush();
+}
+
+void X11Session::buttonUp (int button)
+{
+    XTestFakeButtonEvent (dpy (display), (unsigned) button, False, CurrentTime);
+    flush();
+}
+
 void X11Session::flush()
 {
     if (display != nullptr)

@@ -41,6 +41,9 @@ public:
     void click (int button = 1);
     // A key by its keysym name ("a", "Right", "Delete", "space"), with Ctrl or Shift held.
     void typeKey (const char* keySymName, bool ctrl = false, bool shift = false);
+    // One button held down or let go (a drag is buttonDown, movePointer steps, buttonUp).
+    void buttonDown (int button = 1);
+    void buttonUp (int button = 1);
     void flush();
 
     static bool savePng (const juce::Image& image, const juce::File& file);

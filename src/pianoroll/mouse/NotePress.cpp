@@ -220,6 +220,60 @@ namespace quillotone::press
         return true;
     }
 
+    bool segment (RollPointer& roll, const PointerEvent& e)
+    {
+        auto& g = roll.gestures();
+        g.segmentPressNoteId = g.segmentPressIndex = -1;
+        if (roll.tool() != RollTool::pencil || e.alt || !e.left)
+            return false;
+        const auto [noteId, index] = roll.hitTestPitchCurve (e.x, e.y);
+        if (noteId < 0 || roll.hitTestPitchPoint (e.x, e.y).first >= 0)
+            return false; // over a point it is the point's press
+        const auto* n = roll.findLocal (noteId);
+        if (n == nullptr || index < 0 || index + 1 >= (int) n->pitchPoints.size())
+            return false;
+
+        const std::pair<int, int> pair{noteId, index};
+        if (roll.selectedSegments().count (pair) != 0 && !e.shift)
+        {
+            roll.setCurrentNoteId (noteId);
+            g.segmentDragActive = true;
+            g.segmentNoteId = noteId;
+            g.segmentIndex = index;
+            for (int k = 0; k < 2; ++k)
+            {
+                g.segmentValues[k] = n->pitchPoints[(size_t) index + (size_t) k].value;
+                g.segmentTimes[k] = n->pitchPoints[(size_t) index + (size_t) k].time;
+            }
+            g.segmentNoteStart = n->startBeat;
+            g.segmentNoteLength = n->lengthBeats;
+            g.segmentPointsAtPress.clear();
+            for (const auto& p : n->pitchPoints)
+                g.segmentPointsAtPress.emplace_back (n->startBeat + p.time * n->lengthBeats, p.value);
+            g.dragMode = DragMode::point;
+            g.undoPending = true;
+            if (roll.audition().isAttached())
+                roll.audition().startNote (n->noteNumber, n->microPitch + g.segmentValues[0], PointerAudition::editingPoints,
+                                           n->velocity);
+            roll.setPointerCursor (juce::MouseCursor::PointingHandCursor);
+            roll.repaintRoll();
+            return true;
+        }
+
+        g.segmentPressNoteId = noteId;
+        g.segmentPressIndex = index;
+        if (!e.shift)
+        {
+            roll.setCurrentNoteId (noteId);
+            roll.selectedPoints().clear();
+            roll.selectedSegments().clear();
+            roll.selectedSegments().insert (pair);
+            roll.selectedPoints().insert ({noteId, index});
+            roll.selectedPoints().insert ({noteId, index + 1});
+        }
+        return false;
+    }
+
     bool pitchPoint (RollPointer& roll, const PointerEvent& e)
     {
         if (e.shift || roll.selectedNoteIds().size() > 1)

@@ -8,6 +8,10 @@
 // model at once (drawing). Message thread.
 namespace quillotone::press
 {
+    // A Pencil press on a pitch-curve segment: a selected one is grabbed (both points drag together);
+    // an unselected one becomes the selection and the press goes on to the note presses (false).
+    bool segment (RollPointer& roll, const PointerEvent& e);
+
     // A press on a pitch point of the current or only selected note: the point drag is armed.
     bool pitchPoint (RollPointer& roll, const PointerEvent& e);
 

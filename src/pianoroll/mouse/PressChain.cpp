@@ -119,7 +119,10 @@ namespace quillotone::presses
         }
         bool highlightCutBrushPress (RollPointer& r, const PointerEvent& e) { return press::highlightCutBrush (r, e); }
         bool pointToolPress (RollPointer& r, const PointerEvent& e) { return press::pointTool (r, e); }
-        bool pitchPointPress (RollPointer& r, const PointerEvent& e) { return press::pitchPoint (r, e); }
+        bool pitchPointPress (RollPointer& r, const PointerEvent& e)
+        {
+            return press::segment (r, e) || press::pitchPoint (r, e);
+        }
         bool noteToolsPress (RollPointer& r, const PointerEvent& e) { return press::noteTools (r, e); }
 
         const Row table[] = {
