@@ -59,6 +59,21 @@ namespace quillotone
         juce::AudioProcessorGraph& getGraph() noexcept { return graph; }
 
         void unloadPlugin();
+
+        //==========================================================================================
+        // Loading (SynthHostLoad.cpp). Reports once through onDone (success, message), on the
+        // message thread; a load overtaken by a newer one, an unload or the host's end reports
+        // nothing.
+        using LoadCallback = std::function<void (bool success, const juce::String& message)>;
+        void loadPluginFromFile (const juce::String& path, LoadCallback onDone);
+        // The state reader's reload of a saved synth: its completion hands the saved
+        // "PluginState" to the new instance.
+        void postRestoreLoad (std::shared_ptr<juce::PluginDescription> description,
+                              std::shared_ptr<juce::XmlElement> savedElement);
+        // Incremented once per successful load, just before it is reported.
+        std::atomic<juce::uint32> loadSerial{0};
+        // The name shown while a load is pending: the file name without its last extension.
+        static juce::String pluginNameFromPath (const juce::String& path);
         // Queues the MPE Configuration Message (lower zone, at most 15 members; negative: 0) for
         // the next block; nothing without a hosted plug-in.
         void setMpeMemberChannels (int count) noexcept;
@@ -89,7 +104,8 @@ namespace quillotone
         std::atomic<bool> warmupDone{false};
         std::atomic<int> pendingMpeMembers{-1};
         bool restoringState = false;
-        bool loadPending = false;
+        std::atomic<bool> loadPending{false};
+        std::mutex scanLock;
         juce::String pendingPluginName;
         juce::String inFlightKey;
         juce::StringArray recentPaths;
@@ -123,6 +139,16 @@ namespace quillotone
         void rebuildScratch (bool force);
         bool insertPluginInstance (juce::AudioPluginInstance* instance, const juce::PluginDescription& description);
         void handleFault();
+        struct LoadRequest;
+        static void runLoaderThread (LoadRequest request);
+        void describedLoad (std::shared_ptr<juce::PluginDescription> description, const juce::String& path,
+                            juce::uint64 generation, LoadCallback onDone);
+        void beginPluginLoad (const juce::PluginDescription& description, juce::uint64 generation,
+                              LoadCallback completion, bool restoreLoad = false);
+        void finishPluginLoad (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& error,
+                               const juce::PluginDescription& description, juce::uint64 generation,
+                               const juce::String& key, LoadCallback completion);
+        bool applySavedState (const juce::XmlElement& saved, juce::uint64 generation);
         static void silence (juce::AudioBuffer<float>& buffer) noexcept;
 
         juce::AudioProcessorGraph graph;

@@ -78,3 +78,26 @@ namespace
         editor.reset();
     }
 } // namespace
+
+namespace
+{
+    TEST (QuillotoneAudioProcessorEditor, AnAudioFaultFallsBackToTheBuiltInSynthAndSaysSo)
+    {
+        QuillotoneAudioProcessor processor;
+        processor.setRequestedInstrumentKind (0);
+        auto& host = processor.getSynthHost();
+        {
+            QuillotoneAudioProcessorEditor editor (processor);
+            ASSERT_TRUE (host.onAudioFault != nullptr);
+            ASSERT_TRUE (host.onBeforeRelease != nullptr);
+            host.onBeforeRelease(); // closes nothing yet, and must not fail
+            host.onAudioFault ("Crashy Synth");
+            EXPECT_EQ (processor.getRequestedInstrumentKind(), quillotone::instrumentKindSynth);
+            EXPECT_EQ (editor.getStatusMessage(),
+                       juce::String ("Crashy Synth crashed while processing audio and was unloaded. The built-in synth "
+                                     "is active; reload the plugin to try again."));
+        }
+        EXPECT_TRUE (host.onAudioFault == nullptr) << "the closed editor must not be called";
+        EXPECT_TRUE (host.onBeforeRelease == nullptr);
+    }
+} // namespace
