@@ -1,5 +1,6 @@
 #include "editor/QuillotoneAudioProcessorEditor.h"
 
+#include "hosting/LoadBreadcrumbs.h"
 #include "processor/diagnostics/DebugLog.h"
 #include "processor/PendingSketchFiles.h"
 #include "processor/QuillotoneAudioProcessor.h"
@@ -14,7 +15,7 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
 
     title.setText ("Quillotone", juce::dontSendNotification);
     title.setFont (juce::Font (28.0f, juce::Font::bold));
-    for (auto* label : {&title, &sketchLabel, &transportLabel, &statusLine})
+    for (auto* label : {&title, &sketchLabel, &transportLabel, &statusLine, &synthLabel})
     {
         label->setJustificationType (juce::Justification::centredLeft);
         addAndMakeVisible (*label);
@@ -33,6 +34,11 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
     noteFileActions = std::make_unique<NoteFileActions> (processor, AppSettings::instance(), std::move (noteHooks));
 
     installSynthHostHandlers();
+    // Until the synth picker exists, a plain command loads a VST3 file as the hosted synth.
+    loadSynthButton.onClick = [this] { chooseHostedSynthFile(); };
+    addAndMakeVisible (loadSynthButton);
+    seenLoadSerial = processor.getSynthHost().loadSerial.load();
+    updateHostedSynthLabel();
     updateStatus();
     startTimerHz (30);
 }
@@ -62,6 +68,49 @@ void QuillotoneAudioProcessorEditor::installSynthHostHandlers()
     };
 }
 
+void QuillotoneAudioProcessorEditor::chooseHostedSynthFile()
+{
+    auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3");
+    if (!folder.isDirectory())
+        folder = juce::File ("/usr/lib/vst3");
+    synthChooser = std::make_unique<juce::FileChooser> ("Select a VST3 plugin", folder, "*.vst3");
+    // A Linux VST3 is a bundle folder, so folders can be chosen as well as files.
+    const int flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles |
+                      juce::FileBrowserComponent::canSelectDirectories;
+    synthChooser->launchAsync (flags,
+                               [safe = juce::Component::SafePointer<QuillotoneAudioProcessorEditor> (this)] (
+                                   const juce::FileChooser& chooser)
+                               {
+                                   const auto file = chooser.getResult();
+                                   if (safe != nullptr && file != juce::File())
+                                       safe->loadHostedSynthFile (file.getFullPathName());
+                               });
+}
+
+void QuillotoneAudioProcessorEditor::loadHostedSynthFile (const juce::String& path)
+{
+    quillotone::appendHostBreadcrumb ("Load VST3 chosen: " + path);
+    showStatusMessage ("Loading " + quillotone::SynthHost::pluginNameFromPath (path) + "...", 60000);
+    processor.getSynthHost().loadPluginFromFile (
+        path,
+        [safe = juce::Component::SafePointer<QuillotoneAudioProcessorEditor> (this)] (bool ok, const juce::String& message)
+        {
+            quillotone::appendHostBreadcrumb (ok ? juce::String ("Load finished: OK") : "Load failed: " + message);
+            if (safe == nullptr)
+                return;
+            safe->showStatusMessage (ok ? "Loaded " + safe->processor.getSynthHost().getDescription().name : message,
+                                     ok ? 3000 : 9000);
+            safe->updateHostedSynthLabel();
+        });
+}
+
+void QuillotoneAudioProcessorEditor::updateHostedSynthLabel()
+{
+    auto& host = processor.getSynthHost();
+    synthLabel.setText (host.isReady() ? "Synth: " + host.getDescription().name : juce::String ("Synth: built-in"),
+                        juce::dontSendNotification);
+}
+
 void QuillotoneAudioProcessorEditor::showStatusMessage (const juce::String& text, int durationMs)
 {
     statusLine.setText (text, juce::dontSendNotification);
@@ -80,6 +129,9 @@ void QuillotoneAudioProcessorEditor::resized()
     sketchLabel.setBounds (area.removeFromTop (24));
     transportLabel.setBounds (area.removeFromTop (24));
     statusLine.setBounds (area.removeFromTop (24));
+    auto synthRow = area.removeFromTop (28);
+    loadSynthButton.setBounds (synthRow.removeFromLeft (120));
+    synthLabel.setBounds (synthRow.withTrimmedLeft (8));
     if (fileActions != nullptr)
         if (auto* dialog = fileActions->getOpenDialog())
             dialog->setBounds (getLocalBounds());
@@ -108,6 +160,18 @@ void QuillotoneAudioProcessorEditor::timerCallback()
             juce::Logger::writeToLog ("Quillotone: opened sketch " + file.getFullPathName());
         else
             juce::Logger::writeToLog ("Quillotone: could not open " + file.getFullPathName());
+    }
+    // A newly loaded or unloaded hosted synth shows in its line.
+    auto& host = processor.getSynthHost();
+    const auto serial = host.loadSerial.load();
+    if (serial != seenLoadSerial || host.isReady() != seenReady)
+    {
+        if (serial != seenLoadSerial)
+            quillotone::appendHostBreadcrumb ("Hosted synth now '" + host.getDescription().name + "' (load " +
+                                              juce::String (serial) + ")");
+        seenLoadSerial = serial;
+        seenReady = host.isReady();
+        updateHostedSynthLabel();
     }
     if (statusLineUntilMs > 0.0 && juce::Time::getMillisecondCounterHiRes() >= statusLineUntilMs)
     {

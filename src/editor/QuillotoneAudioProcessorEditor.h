@@ -27,6 +27,12 @@ public:
     // Export MIDI File, Export MPE File, Import and Merge (the File menu and the roll call these).
     NoteFileActions& getNoteFileActions() noexcept { return *noteFileActions; }
 
+    // "Load VST3...": the chooser, and what its choice does (loads the file as the hosted synth and
+    // shows the outcome in the status line).
+    void chooseHostedSynthFile();
+    void loadHostedSynthFile (const juce::String& path);
+    juce::String getHostedSynthText() const { return synthLabel.getText(); }
+
     // A message in the status line for the given time, then the line empties again.
     void showStatusMessage (const juce::String& text, int durationMs);
     juce::String getStatusMessage() const { return statusLine.getText(); }
@@ -37,7 +43,12 @@ private:
     void updateStatus();
 
     QuillotoneAudioProcessor& processor;
-    juce::Label title, sketchLabel, transportLabel, statusLine;
+    void updateHostedSynthLabel();
+    juce::Label title, sketchLabel, transportLabel, statusLine, synthLabel;
+    juce::TextButton loadSynthButton{juce::String::fromUTF8 ("Load VST3\xe2\x80\xa6")};
+    std::unique_ptr<juce::FileChooser> synthChooser;
+    juce::uint32 seenLoadSerial = 0;
+    bool seenReady = false;
     double statusLineUntilMs = 0.0;
     juce::String lastStatus;
     std::unique_ptr<SketchFileActions> fileActions;
