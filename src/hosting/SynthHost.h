@@ -70,6 +70,17 @@ namespace quillotone
         // "PluginState" to the new instance.
         void postRestoreLoad (std::shared_ptr<juce::PluginDescription> description,
                               std::shared_ptr<juce::XmlElement> savedElement);
+        //==========================================================================================
+        // The sketch's "HostedPlugin" element (SynthHostState.cpp). writeState holds the graph's
+        // callback lock; restoreState resolves the file, refuses a plug-in that crashed its last
+        // load, and posts the restore load.
+        std::unique_ptr<juce::XmlElement> writeState();
+        void restoreState (const juce::XmlElement& element);
+        void addRecentPath (const juce::String& path);
+        static juce::String resolvePluginFile (const juce::String& fileOrIdentifier);
+        // ~/.vst3 (when it exists), /usr/lib/vst3, /usr/local/lib/vst3.
+        static juce::Array<juce::File> getDefaultVst3Folders();
+
         // Incremented once per successful load, just before it is reported.
         std::atomic<juce::uint32> loadSerial{0};
         // The name shown while a load is pending: the file name without its last extension.

@@ -189,10 +189,7 @@ namespace quillotone
                                  return;
                              loadPending.store (false);
                              if (ok)
-                             {
-                                 recentPaths.removeString (path);
-                                 recentPaths.insert (0, path);
-                             }
+                                 addRecentPath (path);
                              if (onDone)
                                  onDone (ok, message);
                          });
