@@ -307,6 +307,8 @@ namespace quillotone
     {
         if (onBeforeRelease)
             onBeforeRelease();
+        detachLearnListener();
+        learnArmed = false;
         ready.store (false);
         const bool released = waitForAudioThread (500);
 

@@ -81,6 +81,38 @@ namespace quillotone
         // ~/.vst3 (when it exists), /usr/lib/vst3, /usr/local/lib/vst3.
         static juce::Array<juce::File> getDefaultVst3Folders();
 
+        //==========================================================================================
+        // Parameters, editor and known-synth set-up (SynthHostParameters.cpp). Message thread.
+        juce::String getPluginName();
+        // The instance's editor, made active (the caller owns it); null without one, or when making
+        // it crashed, which quarantines the instance like a fault while rendering.
+        juce::AudioProcessorEditor* createPluginEditor();
+
+        // Learn: which parameter the user touches, from its change gesture or else from values that
+        // moved, ignoring parameters that move by themselves during the first eight polls.
+        void startParameterLearn();
+        int pollParameterLearn (juce::String& learnedName);
+        int stopParameterLearn (juce::String& learnedName);
+        bool isLearning() const noexcept { return learnArmed; }
+        static double parameterTextNumber (juce::AudioProcessorParameter& parameter, float normalised);
+
+        struct VitalStatus
+        {
+            bool mpeFound = false;
+            bool bendRangeFound = false;
+            bool mpeEnabled = true;
+            double bendRange = 48.0;
+            double bendRangeMax = 48.0;
+            bool voicesFound = false;
+            int voices = 0;
+            int voicesMax = 32;
+        };
+        void readVitalStatus (VitalStatus& out);
+        bool configureVitalMpe (int bendRange);
+        bool setVitalVoices (int voices);
+        // The value that makes the parameter display target (within 0.5), set with host notification.
+        static bool setNormalisedForNumber (juce::AudioProcessorParameter& parameter, double target);
+
         // Incremented once per successful load, just before it is reported.
         std::atomic<juce::uint32> loadSerial{0};
         // The name shown while a load is pending: the file name without its last extension.
@@ -150,6 +182,29 @@ namespace quillotone
         void rebuildScratch (bool force);
         bool insertPluginInstance (juce::AudioPluginInstance* instance, const juce::PluginDescription& description);
         void handleFault();
+        struct LearnGestureListener : juce::AudioProcessorListener
+        {
+            explicit LearnGestureListener (std::atomic<int>& index) : gestureIndex (index) {}
+            void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+            void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+            void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+            {
+                int none = -1;
+                gestureIndex.compare_exchange_strong (none, index);
+            }
+            std::atomic<int>& gestureIndex;
+        };
+        int finishLearn (int index, juce::String& learnedName);
+        void detachLearnListener();
+        bool isVitalHosted() const;
+        bool learnArmed = false;
+        std::vector<float> learnSnapshot;
+        std::vector<bool> learnNoisy;
+        std::vector<juce::uint8> learnMovedLastPoll;
+        int learnPollCount = 0;
+        std::atomic<int> learnGestureIndex{-1};
+        LearnGestureListener learnListener{learnGestureIndex};
+        juce::AudioProcessor* learnListenerTarget = nullptr;
         struct LoadRequest;
         static void runLoaderThread (LoadRequest request);
         void describedLoad (std::shared_ptr<juce::PluginDescription> description, const juce::String& path,
