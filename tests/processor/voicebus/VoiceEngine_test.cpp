@@ -18,7 +18,7 @@ namespace
         EXPECT_EQ (engine.loudTarget.load(), -1);
         EXPECT_EQ (engine.pitchSmoothWin.load(), 5);
         EXPECT_FLOAT_EQ (engine.pitchRouteHigh.load(), 84.0f);
-        EXPECT_DOUBLE_EQ (engine.tempoBpm.load(), 120.0);
+        EXPECT_DOUBLE_EQ (engine.hostBpm.load(), 120.0);
         EXPECT_EQ (engine.triggerVelocity.load(), 100);
     }
 
