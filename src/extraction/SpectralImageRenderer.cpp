@@ -100,6 +100,22 @@ std::shared_ptr<const SpectralFineSnapshot> SpectralImageRenderer::getFineSnapsh
     return fineSnapshot;
 }
 
+void SpectralImageRenderer::dropFineWork()
+{
+    std::lock_guard lock (mutex);
+    fineSnapshot.reset();
+    fineSlot.pending = false;
+    fineSlot.source.reset();
+    fineSlot.superseded.store (true);
+    fineDetail.reset();
+}
+
+bool SpectralImageRenderer::hasPendingOrRunningFine() const
+{
+    std::lock_guard lock (mutex);
+    return fineSlot.pending || (busy && renderingFine);
+}
+
 bool SpectralImageRenderer::isBusy() const
 {
     std::lock_guard lock (mutex);
