@@ -366,8 +366,9 @@ namespace quillotone::extract
                 frame.frameDb = (float)toDb (rms (padded.data() + frameStart, N));
                 frame.blockDb = (float)toDb (blocks[(size_t)i]);
 
-                const YinWindowResult longRes =
-                    longWindow.analyse (padded, frameStart, N, minLag, maxLag, sampleRate, params);
+                // The short window first: when it is confident about a period it holds three times
+                // over, its answer is taken and the long window (needed only for the low band) is not
+                // computed at all.
                 YinWindowResult shortRes;
                 if (useShort)
                     shortRes = shortWindow->analyse (padded, frameStart, N, minLag, shortMaxLag, sampleRate, params);
@@ -376,8 +377,11 @@ namespace quillotone::extract
                 if (useShort && shortRes.valid && !shortRes.candidates.empty() && shortRes.best < 0.35f &&
                     S >= 3.0f * smallestLagNearBest (shortRes))
                     chooseShort = true;
-                else if (useShort && shortRes.valid && !longRes.candidates.empty() &&
-                         S >= 3.0f * smallestLagNearBest (longRes) && shortRes.best >= 0.5f)
+                YinWindowResult longRes;
+                if (!chooseShort)
+                    longRes = longWindow.analyse (padded, frameStart, N, minLag, maxLag, sampleRate, params);
+                if (!chooseShort && useShort && shortRes.valid && !longRes.candidates.empty() &&
+                    S >= 3.0f * smallestLagNearBest (longRes) && shortRes.best >= 0.5f)
                     suspect = true;
 
                 const YinWindowResult& chosen = chooseShort ? shortRes : longRes;
