@@ -77,6 +77,18 @@ namespace quillotone::extract
             }
 
             bool voiced (int i) const { return i >= 0 && i < n && pitch[(size_t)i] >= 0.0; }
+
+            // The start of the attack that an onset at frame j belongs to: the level is followed back
+            // while it keeps falling (it was rising into the onset), up to 60 ms, so a slow attack's
+            // note starts where the sound begins rather than where it rises fastest.
+            double attackStartTime (int j) const
+            {
+                const int limit = std::max (0, j - std::max (1, roundToInt (0.06 / h)));
+                int k = j;
+                while (k > limit && ev.frames[(size_t)k - 1].blockDb < ev.frames[(size_t)k].blockDb - 1.0f)
+                    --k;
+                return startTime (k);
+            }
             double startTime (int i) const { return frameStartTime (ev, i); }
             double centreTime (int i) const { return frameCentreTime (ev, i); }
 
@@ -187,8 +199,11 @@ namespace quillotone::extract
                             const int stop = std::max (a2 - w, 0);
                             while (j > stop && level (j - 1) >= floorDb)
                                 --j;
+                            // A start taken from the first steady pitch frame (no onset found) lies
+                            // late by up to half a window: the level shows where the sound began.
+                            const bool fromPitchOnly = t0 >= centreTime (a) - 1e-9;
                             if (startTime (j) < t1 - 0.01)
-                                t0 = std::max (t0, startTime (j));
+                                t0 = fromPitchOnly ? std::min (t0, startTime (j)) : std::max (t0, startTime (j));
                         }
                     }
                 }
@@ -357,7 +372,7 @@ namespace quillotone::extract
                             for (int j = std::max (i - lookBack, 0); j <= i; ++j)
                                 if (ev.frames[(size_t)j].onsetStrength > onsetThreshold)
                                 {
-                                    noteStartTime = startTime (j);
+                                    noteStartTime = attackStartTime (j);
                                     break;
                                 }
                         }
@@ -370,7 +385,7 @@ namespace quillotone::extract
                         startTime (i) - noteStartTime <= halfFrame + 0.02 &&
                         noteStartTime >= centreTime (noteStart) - 1e-9)
                     {
-                        noteStartTime = startTime (i);
+                        noteStartTime = attackStartTime (i);
                         anchor = i;
                         earlyOnset = true;
                         if (!isVoiced)

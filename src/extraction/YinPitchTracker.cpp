@@ -503,18 +503,24 @@ namespace quillotone::extract
             size_t end = i;
             while (end < nFrames && rise[end] >= 0.3)
                 ++end;
-            size_t onsetFrame = i;
-            double bestClimb = -1e300, strongest = 0.0;
+            // The onset is where the level has covered a tenth of its rise (from silence: where it
+            // comes within 20 dB of the level it reaches), the start of the attack. (The steepest single block would lie later in a slow attack, and at low
+            // pitches, whose period spans several blocks, it jumps about with the waveform.)
+            double strongest = 0.0, peak = 0.0, base = 1e300;
             for (size_t j = i; j < end; ++j)
             {
-                const double climb = (j + 1 < nBlocks ? blocks[j + 1] : 0.0) - blocks[j];
-                if (climb > bestClimb)
-                {
-                    bestClimb = climb;
-                    onsetFrame = j;
-                }
                 strongest = std::max (strongest, rise[j]);
+                peak = std::max (peak, j + 1 < nBlocks ? blocks[j + 1] : blocks[j]);
+                base = std::min (base, blocks[j]);
             }
+            size_t onsetFrame = i;
+            const double level = base + 0.1 * (peak - base);
+            for (size_t j = i; j < end; ++j)
+                if (j + 1 < nBlocks && blocks[j + 1] >= level && blocks[j + 1] > base)
+                {
+                    onsetFrame = j;
+                    break;
+                }
             ev.frames[onsetFrame].onsetStrength = (float)strongest;
             i = end;
         }
