@@ -78,6 +78,35 @@ namespace quillotone::extract
 
             bool voiced (int i) const { return i >= 0 && i < n && pitch[(size_t)i] >= 0.0; }
 
+            // The level over about 12 ms from frame k (blocks are short enough for a low voice's
+            // period, or voices beating in a choir, to make single blocks jump by several dB).
+            double smoothedDb (int k) const
+            {
+                const int span = std::max (1, roundToInt (0.012 / h));
+                double power = 0.0;
+                int count = 0;
+                for (int j = k; j < std::min (n, k + span); ++j, ++count)
+                    power += std::pow (10.0, ev.frames[(size_t)j].blockDb / 10.0);
+                return count > 0 ? 10.0 * std::log10 (power / count + 1e-30) : -120.0;
+            }
+
+            // How far (dB) the smoothed level fell in the 30 ms before frame i below the level it held
+            // in the 30 ms before that.
+            double levelDipBefore (int i)
+            {
+                const int span = std::max (2, roundToInt (0.03 / h));
+                if (i - 2 * span < 0)
+                    return 0.0;
+                scratch.clear();
+                for (int k = i - 2 * span; k < i - span; ++k)
+                    scratch.push_back (smoothedDb (k));
+                const double held = median (scratch);
+                double trough = 1e9;
+                for (int k = i - span; k <= i; ++k)
+                    trough = std::min (trough, smoothedDb (k));
+                return held - trough;
+            }
+
             // The start of the attack that an onset at frame j belongs to: the level is followed back
             // while it keeps falling (it was rising into the onset), up to 60 ms, so a slow attack's
             // note starts where the sound begins rather than where it rises fastest.
@@ -409,7 +438,10 @@ namespace quillotone::extract
 
                     unvoicedRun = 0;
 
-                    if (!earlyOnset && o > onsetThreshold && (i - anchor) * h >= minNoteSec && !pending)
+                    // A note played again at the same pitch: a smaller rise counts when the level has
+                    // just dipped well below where it held (the breath or bow change between them).
+                    const bool reattack = o > 0.4 * onsetThreshold && levelDipBefore (i) >= 6.0;
+                    if (!earlyOnset && (o > onsetThreshold || reattack) && (i - anchor) * h >= minNoteSec && !pending)
                     {
                         emitExtractedNote (noteStart, i, noteStartTime, startTime (i), startFixedNow(), true);
                         noteStart = anchor = devStart = i;
@@ -447,16 +479,26 @@ namespace quillotone::extract
                     if (!allVoiced (i, std::min (i + newRun + settleTail, n)))
                         continue;
 
+                    // A return to the note's pitch marks vibrato or an ornament, not a new note, unless
+                    // the new pitch lies further off than vibrato goes. Only an unvoiced run long
+                    // enough to end the note is a gap; a short break between legato notes is not.
                     bool returns = false, gap = false;
+                    const bool beyondVibrato = std::abs (m - notePitch) >= 1.5;
                     const int aheadEnd = std::min (i + lookAhead, n);
+                    int silent = 0;
                     for (int j = i; j < aheadEnd; ++j)
                     {
                         if (!voiced (j))
                         {
-                            gap = true;
-                            break;
+                            if (++silent >= gapFrames)
+                            {
+                                gap = true;
+                                break;
+                            }
+                            continue;
                         }
-                        if (std::abs (pitch[(size_t)j] - notePitch) <= 0.25)
+                        silent = 0;
+                        if (!beyondVibrato && std::abs (pitch[(size_t)j] - notePitch) <= 0.25)
                         {
                             returns = true;
                             break;
