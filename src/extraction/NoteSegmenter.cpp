@@ -378,7 +378,10 @@ namespace quillotone::extract
                 int noteStart = 0, anchor = 0, devStart = 0, unvoicedRun = 0;
                 double noteStartTime = 0.0, notePitch = 0.0;
                 const double minNoteSec = opt.minNoteMs / 1000.0;
-                const int lookBack = std::max (20, roundToInt ((2.0 * halfFrame + 0.03) / h));
+                // A slow attack (a choir, a bowed string) reaches a steady pitch well after its onset:
+                // the onset is looked for up to 300 ms back, but never before the last note ended.
+                const int lookBack = std::max (20, roundToInt (std::max (2.0 * halfFrame + 0.03, 0.3) / h));
+                int lastNoteEnd = 0;
                 auto startFixedNow = [&] { return splitFlag || anchor != noteStart; };
 
                 for (int i = 0; i < n; ++i)
@@ -398,7 +401,7 @@ namespace quillotone::extract
                             unvoicedRun = 0;
                             pending = splitFlag = false;
                             noteStartTime = centreTime (i);
-                            for (int j = std::max (i - lookBack, 0); j <= i; ++j)
+                            for (int j = std::max (i - lookBack, lastNoteEnd); j <= i; ++j)
                                 if (ev.frames[(size_t)j].onsetStrength > onsetThreshold)
                                 {
                                     noteStartTime = attackStartTime (j);
@@ -430,6 +433,7 @@ namespace quillotone::extract
                             emitExtractedNote (noteStart, gapStart, noteStartTime, centreTime (gapStart),
                                                startFixedNow(), false);
                             inNote = false;
+                            lastNoteEnd = gapStart;
                             unvoicedRun = 0;
                             pending = false;
                         }
