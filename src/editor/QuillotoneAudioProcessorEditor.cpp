@@ -65,6 +65,7 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
     noteFileActions = std::make_unique<NoteFileActions> (processor, settings, std::move (noteHooks));
 
     installSynthHostHandlers();
+    installRollKeyActions();
     synthTab.onClick = [this] { chooseHostedSynthFile(); };
     seenLoadSerial = processor.getSynthHost().loadSerial.load();
     updateHostedSynthLabel();
@@ -192,6 +193,34 @@ void QuillotoneAudioProcessorEditor::installSynthHostHandlers()
     };
 }
 
+void QuillotoneAudioProcessorEditor::installRollKeyActions()
+{
+    auto& keys = pianoRoll.getKeys();
+    keys.saveAction = [this] { fileActions->saveSketch(); };
+    // The roll asks with a start beat, or with 0.0 while something plays: then playback toggles.
+    keys.transport = [this] (double startBeat)
+    {
+        const bool playing = processor.isInternalTransportPlaying() || processor.isHostPlaying();
+        if (playing && startBeat == 0.0)
+        {
+            processor.stopInternalTransport();
+            return;
+        }
+        processor.setInternalPosition (startBeat);
+        processor.startInternalTransport();
+    };
+}
+
+bool QuillotoneAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    if (key.getKeyCode() == juce::KeyPress::spaceKey && !key.getModifiers().isAnyModifierKeyDown())
+    {
+        pianoRoll.togglePlaybackFromRoll();
+        return true;
+    }
+    return false;
+}
+
 void QuillotoneAudioProcessorEditor::chooseHostedSynthFile()
 {
     auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3");
@@ -244,6 +273,14 @@ void QuillotoneAudioProcessorEditor::timerCallback()
     // Support switches the diagnostic log with marker files on the desktop.
     quillotone::pollDebugLogMarkers();
     fileActions->autosaveIfDue();
+    // The roll takes the keys while the window has them but nothing inside the editor does: when the
+    // window gains the focus the framework hands it to the window itself.
+    if (pianoRoll.isShowing())
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        if (focused == nullptr || (focused != this && focused->isParentOf (this)))
+            pianoRoll.grabKeyboardFocus();
+    }
 
     for (const auto& file : quillotone::PendingSketchFiles::instance().drain())
     {

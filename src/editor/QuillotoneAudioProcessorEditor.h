@@ -41,6 +41,8 @@ public:
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
+    // Keys the roll leaves: Space plays or stops from the roll's marker.
+    bool keyPressed (const juce::KeyPress&) override;
     void setScaleFactor (float newScale) override;
 
     // Reads a sketch file into the processor; false when it is not a readable sketch. Quietly: no
@@ -100,6 +102,7 @@ public:
 
 private:
     void installSynthHostHandlers();
+    void installRollKeyActions();
     void updateHostedSynthLabel();
     std::unique_ptr<juce::FileChooser> synthChooser;
     juce::uint32 seenLoadSerial = 0;
