@@ -1,5 +1,6 @@
 #include "pianoroll/keys/KeyDispatch.h"
 
+#include "pianoroll/keys/LaneClipboard.h"
 #include "pianoroll/keys/RollCommands.h"
 #include "pianoroll/keys/TextKeys.h"
 #include "processor/QuillotoneAudioProcessor.h"
@@ -188,9 +189,11 @@ namespace
         if (matches (join) && state().currentTool == 1 && t.mouse.selectedPoints.size() > 1)
             return command ("Join Points"), true;
         if (isCombo (key, 'c', MK::ctrlModifier))
-            return copyNotes (t), true;
+            return (laneCopy (t) ? void() : copyNotes (t)), true;
         if (isCombo (key, 'x', MK::ctrlModifier))
             return cutNotes (t), true;
+        if (isCombo (key, 'v', MK::ctrlModifier) && lanePaste (t))
+            return true;
         if (isCombo (key, 'v', MK::ctrlModifier | MK::shiftModifier))
             return pasteNotes (t, true), true;
         if (isCombo (key, 'v', MK::ctrlModifier))
@@ -247,7 +250,7 @@ namespace
         if (!space)
         {
             if (isCode (key, juce::KeyPress::deleteKey) || isCode (key, juce::KeyPress::backspaceKey))
-                return deleteSelection (t), true;
+                return (laneDelete (t) ? void() : deleteSelection (t)), true;
             if (!alt() && (isCode (key, juce::KeyPress::leftKey) || isCode (key, juce::KeyPress::rightKey)))
                 return leftRightKey (t, isCode (key, juce::KeyPress::leftKey), key.getModifiers()), true;
             if (isCode (key, juce::KeyPress::upKey) || isCode (key, juce::KeyPress::downKey))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/NoteData.h"
+#include "pianoroll/core/RollLanes.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -48,6 +49,16 @@ struct NameEntry
 struct RollKeys
 {
     std::vector<NoteData> clipboard; // starts relative to the copy origin
+
+    // The lane clips: times 0..1 over the copied range.
+    struct LaneClip
+    {
+        std::vector<PitchPoint> points;
+        int source = -1;   // CC clip: the source lane id (-1 from a note lane); note clip: kind 1..4
+        double span = 0.0; // beats from a CC lane, note fractions from a note lane
+    };
+    LaneClip ccClip, noteClip;
+    RollLanes lanes;
 
     std::set<int> transposedSet;
     std::uint32_t transposedAtMs = 0;
