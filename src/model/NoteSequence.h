@@ -352,6 +352,7 @@ public:
     void pushUndoState();
     void pushUndoStateLocked(); // under the caller's lock
     bool canUndo();
+    int getUndoDepth(); // steps Undo can take back
     bool canRedo();
     void undo();
     void redo();

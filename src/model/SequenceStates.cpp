@@ -112,6 +112,12 @@ bool NoteSequence::canUndo()
     return !undoSteps.empty();
 }
 
+int NoteSequence::getUndoDepth()
+{
+    Lock lock (mutex);
+    return static_cast<int> (undoSteps.size());
+}
+
 bool NoteSequence::canRedo()
 {
     Lock lock (mutex);

@@ -128,6 +128,7 @@ void QuillotoneAudioProcessor::BlockTimer::timerCallback()
     owner.commitRecordedNotes();
     owner.commitRecordedEvents();
     owner.reportLatency();
+    owner.checkVoiceBusMismatch();
 }
 
 //==================================================================================================
@@ -402,7 +403,7 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
     }
 
     // Interface MIDI.
-    const bool hostedReady = false; // no hosted synth yet
+    const bool hostedReady = synthHost.isReady();
     const uint8_t kind = blk.instrument.inUse;
     const bool builtInInUse = kind >= quillotone::instrumentKindSynth && kind <= quillotone::instrumentKindDrumKit;
     const bool internalAudio = blk.internalAudioEnabled.load() && !isMidiEffect();
@@ -434,6 +435,8 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
             }
             blk.interfaceRouter.routeTimed (e.bytes, e.size, routing, instrumentStream);
         });
+    // The voice engine's notes, bends and controllers take the same road.
+    voiceMidi.drain ([&] (const auto& e) { blk.interfaceRouter.routeTimed (e.bytes, e.size, routing, instrumentStream); });
 
     blk.effectivePlaying.store (lastPlan.effectivePlaying);
 
@@ -557,7 +560,22 @@ void QuillotoneAudioProcessor::takeRequestedInstrument (juce::AudioBuffer<float>
 
 bool QuillotoneAudioProcessor::renderAnyInstrument (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& stream)
 {
-    // A hosted synth renders here once it exists; until then the built-in kind in use does.
+    // The hosted synth, when one is loaded, is the instrument; otherwise the built-in kind in use.
+    if (synthHost.isReady())
+    {
+        buffer.clear();
+        {
+            quillotone::StageTimer timer (&blockStatistics.liveStageMeters().hostedSynth,
+                                          blockStatistics.isOnThisBlock());
+            synthHost.setPlayHead (getPlayHead());
+            synthHost.process (buffer, stream);
+        }
+        // The MPE set-up, bend ranges and held notes sent during the silent warm-up never reached
+        // the instance: the engine sends them all again.
+        if (synthHost.warmupDone.exchange (false))
+            requestFullEngineResync();
+        return true;
+    }
     const uint8_t kind = blk.instrument.inUse;
     if (kind < quillotone::instrumentKindSynth || kind > quillotone::instrumentKindDrumKit)
         return false;
@@ -619,6 +637,8 @@ void QuillotoneAudioProcessor::addHeldNoteOffs (juce::MidiBuffer& stream)
 
 void QuillotoneAudioProcessor::runPanicBranch (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& hostMidi)
 {
+    // The all-notes-off below also ends the voice's held note on its next frame.
+    voiceEngine.resetRequested.store (true);
     blk.engine.allNotesOff (instrumentStream);
     addHeldNoteOffs (instrumentStream);
     addAllSoundAndNotesOff (instrumentStream);

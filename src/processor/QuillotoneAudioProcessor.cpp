@@ -38,6 +38,8 @@ QuillotoneAudioProcessor::QuillotoneAudioProcessor (ProcessorVariant v)
     chooseInterfaceScale();
     addHostParameters();
     setUpParameterMapping();
+    synthHost.setOutputModeSources (&outputMode, &triggerBlock.multiChannelOut);
+    parameterMapping->setHostedSynth (&synthHost);
 
     if (runningAsStandalone())
         juce::Process::setPriority (juce::Process::HighPriority);
@@ -141,16 +143,15 @@ void QuillotoneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerB
     preparedBlockSize = juce::jmax (1, samplesPerBlock);
     engineResyncRequest.store (true);
 
+    // The sung audio of the voice bus arrives here, in the standalone program too (it may read a
+    // bus as well as its microphone).
+    const int voiceSize = juce::jmax (4 * preparedBlockSize, 512);
+    if (voiceBuffer.getNumSamples() != voiceSize || voiceBuffer.getNumChannels() != 1)
+        voiceBuffer.setSize (1, voiceSize);
+    // The plug-ins listen on the sketch's voice bus; prepareToPlay already holds the processor lock.
     if (!runningAsStandalone())
-    {
-        // The sung audio of the voice bus arrives here; in the standalone program it comes from
-        // the audio device instead.
-        const int voiceSize = juce::jmax (4 * preparedBlockSize, 512);
-        if (voiceBuffer.getNumSamples() != voiceSize || voiceBuffer.getNumChannels() != 1)
-            voiceBuffer.setSize (1, voiceSize);
-        // The plug-ins listen on the sketch's voice bus; prepareToPlay already holds the processor lock.
         voiceBusReader.openBusIfClosed (sketch.voiceBus);
-    }
+    prepareVoiceInput();
 
     prepareMetronomeBeeps (playHeadSampleRate);
     recordOffsetMs.store (AppSettings::instance().getRecordOffsetMs());
@@ -187,6 +188,7 @@ void QuillotoneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerB
     sampler.prepareToPlay (playHeadSampleRate, preparedBlockSize);
     soundFontPlayer.prepareToPlay (playHeadSampleRate, preparedBlockSize);
     drumKit.prepareToPlay (playHeadSampleRate, preparedBlockSize);
+    synthHost.prepareToPlay (playHeadSampleRate, preparedBlockSize);
     reserveMidi (hostMidiWork, instrumentStreamBytes);
     reserveMidi (blk.deviceMidi, secondHalfBytes);
     blk.engine.prepare();
@@ -200,6 +202,7 @@ void QuillotoneAudioProcessor::releaseResources()
     const juce::ScopedLock sl (processorLock);
     engineResyncRequest.store (true);
     clapNotes.requestReset();
+    synthHost.releaseResources();
 }
 
 void QuillotoneAudioProcessor::loadMetronomeSounds()

@@ -28,12 +28,14 @@
 #include "processor/midi/MidiInputPorts.h"
 #include "processor/voicebus/VoiceBusReader.h"
 #include "processor/voicebus/VoiceInputStage.h"
+#include "voice/InputRecorder.h"
 #include "voice/VoiceEngine.h"
 
 #include "instruments/sampler/BuiltInSampler.h"
 #include "instruments/sampler/DrumKit.h"
 #include "instruments/sf2/SoundFontPlayer.h"
 #include "instruments/synth/BuiltInSynth.h"
+#include "hosting/SynthHost.h"
 
 #include "extraction/ScanRenderPreview.h"
 
@@ -222,6 +224,13 @@ public:
     // (time-stamped) and the piano roll's perform mode. Message thread; false when dropped.
     bool pushUiMidi (const juce::MidiMessage& m) noexcept { return uiMidi.push (m); }
     bool pushTimedUiMidi (const juce::MidiMessage& m) noexcept { return timedUiMidi.push (m); }
+    // The voice engine's MIDI (its analysis thread is this queue's only writer). Notes and bends
+    // keep the last slots to themselves, so a burst of controllers can never push out a note-off;
+    // refused controllers are counted (VoiceCapture.cpp).
+    bool pushVoiceMidi (const juce::MidiMessage& m) noexcept;
+    static constexpr int voiceMidiNoteReserve = 64;
+    std::uint32_t getVoiceMidiRefused() const noexcept { return voiceMidiRefused.load(); }
+    std::uint32_t getVoiceMidiLost() const noexcept { return voiceMidiLost.load(); }
     bool pushLiveInputMidi (const juce::MidiMessage& m) noexcept { return liveInputMidi.push (m); }
     // Age in milliseconds of the newest time-stamped interface message the last block played.
     double getMeasuredInterfaceLatencyMs() const noexcept { return interfaceLatencyMs.load(); }
@@ -298,6 +307,8 @@ public:
     // Metronome and block statistics (Metronome.h, BlockStatistics.h).
     quillotone::Metronome& getMetronome() noexcept { return metronome; }
     quillotone::BlockStatistics& getBlockStatistics() noexcept { return blockStatistics; }
+    // The hosted VST3 synth (hosting/SynthHost.h).
+    quillotone::SynthHost& getSynthHost() noexcept { return synthHost; }
     // The two built-in sound pairs: the clicks, and the beeps made for the current rate.
     quillotone::MetronomeSoundPair getClickSoundPair() const noexcept { return {&normalClick, &accentClick}; }
     quillotone::MetronomeSoundPair getBeepSoundPair() const noexcept { return {&normalBeep, &accentBeep}; }
@@ -332,6 +343,24 @@ public:
     }
     const quillotone::FeedbackRings& getFeedbackRings() const noexcept { return feedbackRings; }
     VoiceProfile& getVoiceProfile() noexcept { return voiceProfile; }
+
+    // The input recorder, made with the processor; prepareToPlay starts it for host feeding
+    // (VoiceCapture.cpp).
+    InputRecorder& getInputRecorder() noexcept { return inputRecorder; }
+    // Whether the live voice analysis is wanted (the voice switch); prepareToPlay passes it on.
+    void setVoiceAnalysisWanted (bool on) noexcept { voiceAnalysisWanted.store (on); }
+    bool isVoiceAnalysisWanted() const noexcept { return voiceAnalysisWanted.load(); }
+    // The standalone program's audio device manager, when it has one (the program installs the
+    // lookup; plug-ins and tests have none unless they set one).
+    using DeviceManagerLookup = juce::AudioDeviceManager* (*)();
+    static void setStandaloneDeviceManagerLookup (DeviceManagerLookup lookup) noexcept;
+    static juce::AudioDeviceManager* getStandaloneDeviceManager() noexcept;
+    // Starts the live voice analysis: from the standalone's device when there is one with input,
+    // else host-fed at the processor's rate. Stop leaves the host feed running without analysis.
+    bool startVoiceCapture();
+    void stopVoiceCapture();
+    // About 30 times a second: lets the voice bus recover from a foreign layout.
+    void checkVoiceBusMismatch();
 
     //==============================================================================================
     // Built-in instrument choice (InstrumentSelection.cpp). The interface writes the requested kind;
@@ -409,6 +438,8 @@ public:
     void reportLatency() { parameterMapping->reportLatency(); }
 
 private:
+    // prepareToPlay's voice step: the recorder starts host-fed and is attached (VoiceCapture.cpp).
+    void prepareVoiceInput();
     void mappableSlotChanged (int slotIndex, float newValue) noexcept override;
     // Steps of the audio block (AudioBlock.cpp).
     void runAudioBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool hostBypassed);
@@ -498,6 +529,8 @@ private:
     bool workBufferCleared = false;
     quillotone::InterfaceMidiRing<32> uiMidi;
     quillotone::InterfaceMidiRing<256> timedUiMidi;
+    quillotone::InterfaceMidiRing<256> voiceMidi;
+    std::atomic<std::uint32_t> voiceMidiRefused{0}, voiceMidiLost{0};
     quillotone::InterfaceMidiRing<32> liveInputMidi;
     std::atomic<double> interfaceLatencyMs{0.0};
     // The played lists, prepared off the audio thread, and the one this block plays (audio thread).
@@ -527,6 +560,8 @@ private:
     SoundFontPlayer soundFontPlayer;
     BuiltInSampler sampler;
     DrumKit drumKit;
+    // Before the FX chain and the MIDI generator, which take its format manager.
+    quillotone::SynthHost synthHost;
     quillotone::VoiceTriggerSamples voiceTriggerSamples;
     quillotone::VoiceControlKey voiceControlKey;
     ScanRenderPreviewSlot scanPreview;
@@ -541,6 +576,8 @@ private:
     VoiceProfile voiceProfile;
     quillotone::VoiceBusReader voiceBusReader;
     quillotone::VoiceInputStage voiceInput;
+    InputRecorder inputRecorder;
+    std::atomic<bool> voiceAnalysisWanted{false};
     quillotone::FeedbackRings feedbackRings;
     quillotone::CCLanePlayback ccLanePlayback;
     MidiBridgeOut midiBridgeOut;
