@@ -298,7 +298,7 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
             renderAnyInstrument (buffer, instrumentStream);
             buffer.clear();
             if (blk.midiOutputEnabled.load() || isMidiEffect())
-                midi.addEvents (instrumentStream, 0, -1, 0);
+                hostMidiWriter.write (midi, instrumentStream);
             midiBridgeOut.enqueue (instrumentStream, blk.deviceMidi);
         }
         return;
@@ -616,7 +616,7 @@ void QuillotoneAudioProcessor::finishOutgoingMidi (juce::MidiBuffer& hostMidi)
     lastOutgoing = outgoing;
     hostMidi.clear();
     if (blk.midiOutputEnabled.load() || isMidiEffect())
-        hostMidi.addEvents (*outgoing, 0, -1, 0);
+        hostMidiWriter.write (hostMidi, *outgoing);
 }
 
 void QuillotoneAudioProcessor::addHeldNoteOffs (juce::MidiBuffer& stream)

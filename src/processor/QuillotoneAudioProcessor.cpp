@@ -169,6 +169,7 @@ void QuillotoneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerB
     }
 
     reserveMidi (instrumentStream, instrumentStreamBytes);
+    hostMidiWriter.prepare (instrumentStreamBytes);
     reserveMidi (fxMidiInput, instrumentStreamBytes);
     reserveMidi (dedupOutput, instrumentStreamBytes);
     reserveMidi (secondHalfStream, secondHalfBytes);

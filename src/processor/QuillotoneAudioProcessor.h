@@ -6,6 +6,7 @@
 #include "processor/playengine/PlayedNotes.h"
 #include "processor/HostParameterMapping.h"
 #include "processor/HostParameters.h"
+#include "processor/midi/HostMidiWriter.h"
 #include "processor/midi/InterfaceMidiRing.h"
 #include "processor/ProcessorIdentity.h"
 #include "processor/ProcessorRecords.h"
@@ -257,6 +258,8 @@ public:
     size_t getNoteListCapacity() const noexcept { return playedNotes.capacity(); }
     // Audio thread (or with the audio thread stopped): the version of the played list the last block used.
     std::uint64_t getPlayedListVersion() const noexcept { return playedNotes.current().version; }
+    // Outgoing events waiting for room in the host's MIDI buffer (audio thread, or stopped).
+    int getWaitingHostMidiEvents() const noexcept { return hostMidiWriter.waitingEvents(); }
     void prepareMetronomeBeeps (double sampleRate);
 
     // Guards prepare, release and the message-thread controls; the audio block only tries it.
@@ -532,6 +535,8 @@ private:
     std::atomic<double> interfaceLatencyMs{0.0};
     // The played lists, prepared off the audio thread, and the one this block plays (audio thread).
     quillotone::PlayedNotesExchange playedNotes;
+    // Outgoing MIDI into the host's buffer, within the room the host gave it.
+    quillotone::HostMidiWriter hostMidiWriter;
     std::span<const NoteData> playedNotesCache;
     std::atomic<uint32_t> cueLearnGeneration{0};
     std::atomic<int> cueLearnArmed{-1};

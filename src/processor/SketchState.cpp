@@ -459,6 +459,9 @@ bool QuillotoneAudioProcessor::loadSketchState (const void* data, int sizeInByte
     const juce::ScopedLock sl (stateLock);
     lastLoadError.clear();
     applySketchDocument (*xml);
+    // The loaded notes play from the next block on: their played list is made here, not left for
+    // the timer (which an offline render or a load during playback would otherwise have to wait for).
+    prepareNotePlayback();
     return true;
 }
 
