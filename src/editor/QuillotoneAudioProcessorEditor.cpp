@@ -192,36 +192,3 @@ void QuillotoneAudioProcessorEditor::showStatusMessage (const juce::String& text
 {
     statusBar.setMessage ({}, text);
 }
-
-void QuillotoneAudioProcessorEditor::timerCallback()
-{
-    // Support switches the diagnostic log with marker files on the desktop.
-    quillotone::pollDebugLogMarkers();
-    fileActions->autosaveIfDue();
-
-    for (const auto& file : quillotone::PendingSketchFiles::instance().drain())
-    {
-        if (openSketchFile (file, true))
-            juce::Logger::writeToLog ("Quillotone: opened sketch " + file.getFullPathName());
-        else
-            juce::Logger::writeToLog ("Quillotone: could not open " + file.getFullPathName());
-    }
-    if (pianoRoll.resyncFromSequence())
-        pianoRoll.repaint();
-    statusBar.animate();
-
-    // The header follows the processor: the status word and the tempo readout.
-    const auto status = statusIndicator (false).first;
-    if (status != lastStatusText)
-    {
-        lastStatusText = status;
-        repaint (0, 0, getWidth(), (int)(48.0f * currentUiScaleFactor()));
-    }
-    const auto tempo = processor.getSketchSettings().tempoBpm;
-    if (tempo != bpmDisplay.tempo)
-    {
-        bpmDisplay.tempo = tempo;
-        bpmDisplay.repaint();
-        resized();
-    }
-}
