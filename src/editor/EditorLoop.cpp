@@ -2,6 +2,7 @@
 // adds go in at their place; each step tests its own preconditions.
 #include "editor/QuillotoneAudioProcessorEditor.h"
 
+#include "editor/styles/PlatformWindowing.h"
 #include "editor/styles/UiScale.h"
 #include "processor/PendingSketchFiles.h"
 #include "processor/QuillotoneAudioProcessor.h"
@@ -14,6 +15,7 @@ void QuillotoneAudioProcessorEditor::timerCallback()
 {
     stepNotePreview();         // 5
     stepAutosave();            // 11
+    stepNativeTitleBar();      // 14
     stepFeedbackCheck();       // 16
     stepHeldNotes();           // 20
     stepDebugLog();            // 24
@@ -36,6 +38,26 @@ void QuillotoneAudioProcessorEditor::stepNotePreview()
 void QuillotoneAudioProcessorEditor::stepAutosave()
 {
     fileActions->autosaveIfDue();
+}
+
+void QuillotoneAudioProcessorEditor::stepNativeTitleBar()
+{
+    // Once per editor in the program: the system's title bar, so that without a window manager the
+    // program's window is exactly the editor.
+    if (nativeTitleBarDone || !PlatformWindowing::get().isStandalone())
+        return;
+    if (auto* window = dynamic_cast<juce::TopLevelWindow*> (getTopLevelComponent()))
+    {
+        nativeTitleBarDone = true;
+        if (!fullscreenOn)
+        {
+            // The window keeps its outer size across the switch; the editor keeps its own.
+            const auto size = getBounds().getUnion (juce::Rectangle<int> (getWidth(), getHeight())).getBottomRight();
+            window->setUsingNativeTitleBar (true);
+            if (auto* resizable = dynamic_cast<juce::ResizableWindow*> (window))
+                resizable->setContentComponentSize (size.x, size.y);
+        }
+    }
 }
 
 void QuillotoneAudioProcessorEditor::stepFeedbackCheck()

@@ -122,6 +122,7 @@ private:
     // The loop's steps (EditorLoop.cpp), in their order.
     void stepNotePreview();
     void stepAutosave();
+    void stepNativeTitleBar();
     void stepFeedbackCheck();
     void stepHeldNotes();
     void stepDebugLog();
@@ -193,6 +194,7 @@ private:
     bool pendingResize = false;
     juce::String lastStatusText;
     FeedbackWatch feedbackWatch;
+    bool nativeTitleBarDone = false;
     std::pair<std::uint64_t, std::uint64_t> heldNoteMasks {};
     juce::uint32 debugLogLastMs = 0;
     std::pair<bool, bool> headerPlaying {};

@@ -107,6 +107,13 @@ namespace
             ++programH;
         EXPECT_GE (programW, 600);
         EXPECT_GE (programH, 400);
+        // With the system's title bar and no window manager the window is exactly the editor.
+        EXPECT_EQ (*corner, juce::Point<int> (0, 0));
+        EXPECT_EQ (shot.getWidth(), programW);
+        EXPECT_EQ (shot.getHeight(), programH);
+        EXPECT_EQ (juce::Point<int> (programW, programH), juce::Point<int> (1400, 850)); // a new sketch's size
+        // A program writes no start-up window report.
+        EXPECT_FALSE (getAppDataFolder().getChildFile ("window-report.txt").exists());
         const auto local = paintInProcess (programW, programH, editor, processor);
         testenv::X11Window::savePng (local, testFolder().getChildFile ("inprocess-" + juce::String (percent) + ".png"));
         EXPECT_EQ (editor->getPianoRoll().getY(), expectedHeader);

@@ -51,13 +51,36 @@ namespace testenv
                     XFree (children);
             }
         }
+        // A window that went away between two requests is an answer, not a reason to exit.
+        int ignoreErrors (Display*, XErrorEvent*)
+        {
+            return 0;
+        }
+
+        Window largestWindowOf (Display* d, pid_t pid)
+        {
+            Window best = 0;
+            long area = 0;
+            collect (d, DefaultRootWindow (d), pid, best, area);
+            return area > 100 * 100 ? best : 0;
+        }
     } // namespace
 
-    X11Window::X11Window (Display* d, unsigned long w) : display (d), window (w) {}
+    X11Window::X11Window (Display* d, unsigned long w, pid_t p) : display (d), window (w), pid (p) {}
 
-    X11Window::X11Window (X11Window&& other) noexcept : display (other.display), window (other.window)
+    X11Window::X11Window (X11Window&& other) noexcept : display (other.display), window (other.window), pid (other.pid)
     {
         other.display = nullptr;
+    }
+
+    bool X11Window::refind() const
+    {
+        XSync (display, False);
+        const auto w = largestWindowOf (display, pid);
+        if (w == 0)
+            return false;
+        window = w;
+        return true;
     }
 
     X11Window::~X11Window()
@@ -68,17 +91,15 @@ namespace testenv
 
     std::optional<X11Window> X11Window::findForProcess (pid_t pid, int limitMs)
     {
+        XSetErrorHandler (ignoreErrors);
         Display* d = XOpenDisplay (nullptr);
         if (d == nullptr)
             return std::nullopt;
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)limitMs;
         do
         {
-            Window best = 0;
-            long area = 0;
-            collect (d, DefaultRootWindow (d), pid, best, area);
-            if (best != 0 && area > 100 * 100)
-                return X11Window (d, best);
+            if (const auto best = largestWindowOf (d, pid); best != 0)
+                return X11Window (d, best, pid);
             juce::Thread::sleep (50);
         } while (juce::Time::getMillisecondCounter() < end);
         XCloseDisplay (d);
@@ -88,8 +109,9 @@ namespace testenv
     juce::Rectangle<int> X11Window::screenBounds() const
     {
         XWindowAttributes a {};
-        if (XGetWindowAttributes (display, window, &a) == 0)
-            return {};
+        if (XGetWindowAttributes (display, window, &a) == 0 || a.map_state != IsViewable)
+            if (!refind() || XGetWindowAttributes (display, window, &a) == 0)
+                return {};
         int x = 0, y = 0;
         Window child = 0;
         XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &x, &y, &child);

@@ -36,9 +36,12 @@ namespace testenv
         void typeKey (const char* keySymName) const;
 
     private:
-        X11Window (Display* display, unsigned long window);
+        X11Window (Display* display, unsigned long window, pid_t pid);
+        // The program may replace its window (a new title bar makes a new one): look it up again.
+        bool refind() const;
         Display* display = nullptr;
-        unsigned long window = 0;
+        mutable unsigned long window = 0;
+        pid_t pid = 0;
     };
 
     // Where a component that paints the given 1-pixel outline colour at its top-left corner sits
