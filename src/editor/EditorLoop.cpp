@@ -7,6 +7,7 @@
 #include "processor/PendingSketchFiles.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "processor/diagnostics/DebugLog.h"
+#include "hosting/LoadBreadcrumbs.h"
 #include "settings/AppSettings.h"
 
 #include <cmath>
@@ -26,6 +27,7 @@ void QuillotoneAudioProcessorEditor::timerCallback()
     stepTempoDisplay();        // 34
     stepFilesHandedOver();     // 41
     stepStatusBar();           // 42
+    stepHostedSynth();         // 43
     stepSoundButton();         // 46
     stepTimerRate();           // 48
 }
@@ -218,6 +220,22 @@ void QuillotoneAudioProcessorEditor::stepStatusBar()
         pianoRoll.repaint();
     statusBar.animate();
     placeStatusBar();
+}
+
+void QuillotoneAudioProcessorEditor::stepHostedSynth()
+{
+    // A newly loaded or unloaded hosted synth shows in its tab.
+    auto& host = processor.getSynthHost();
+    const auto serial = host.loadSerial.load();
+    if (serial != seenLoadSerial || host.isReady() != seenReady)
+    {
+        if (serial != seenLoadSerial)
+            quillotone::appendHostBreadcrumb ("Hosted synth now '" + host.getDescription().name + "' (load "
+                                              + juce::String (serial) + ")");
+        seenLoadSerial = serial;
+        seenReady = host.isReady();
+        updateHostedSynthLabel();
+    }
 }
 
 void QuillotoneAudioProcessorEditor::stepSoundButton()

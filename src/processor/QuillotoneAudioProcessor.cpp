@@ -47,6 +47,8 @@ QuillotoneAudioProcessor::QuillotoneAudioProcessor (ProcessorVariant v)
     loadMetronomeSounds();
     // The process-wide debug log is made here, never first on the audio thread.
     quillotone::DebugLog::instance();
+    // The trigger clip player reads its notes as one contiguous list.
+    triggerClipSequence.keepPlayValues = true;
     blockTimer = std::make_unique<BlockTimer> (*this);
     blockTimer->startTimerHz (30);
     setUpStateSwitchAndLinks();
@@ -176,7 +178,7 @@ void QuillotoneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerB
     // No trigger slot, and no key held for one, outlives a new prepare.
     triggerBlock.playback.resetAll();
     blk.heldInput.clearAll();
-    playedNotesCache.reserve (512);
+    playedNotes.reserveBoth (512); // the audio block is kept out here
 
     blockTransport.reset();
 

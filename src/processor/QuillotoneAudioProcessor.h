@@ -3,6 +3,7 @@
 #include "processor/AudioBlockState.h"
 #include "processor/BlockTransport.h"
 #include "processor/playengine/ClapNoteEvents.h"
+#include "processor/playengine/PlayedNotes.h"
 #include "processor/HostParameterMapping.h"
 #include "processor/HostParameters.h"
 #include "processor/midi/InterfaceMidiRing.h"
@@ -222,6 +223,13 @@ public:
     // (time-stamped) and the piano roll's perform mode. Message thread; false when dropped.
     bool pushUiMidi (const juce::MidiMessage& m) noexcept { return uiMidi.push (m); }
     bool pushTimedUiMidi (const juce::MidiMessage& m) noexcept { return timedUiMidi.push (m); }
+    // The voice engine's MIDI (its analysis thread is this queue's only writer). Notes and bends
+    // keep the last slots to themselves, so a burst of controllers can never push out a note-off;
+    // refused controllers are counted (VoiceCapture.cpp).
+    bool pushVoiceMidi (const juce::MidiMessage& m) noexcept;
+    static constexpr int voiceMidiNoteReserve = 64;
+    std::uint32_t getVoiceMidiRefused() const noexcept { return voiceMidiRefused.load(); }
+    std::uint32_t getVoiceMidiLost() const noexcept { return voiceMidiLost.load(); }
     bool pushLiveInputMidi (const juce::MidiMessage& m) noexcept { return liveInputMidi.push (m); }
     // Age in milliseconds of the newest time-stamped interface message the last block played.
     double getMeasuredInterfaceLatencyMs() const noexcept { return interfaceLatencyMs.load(); }
@@ -246,7 +254,9 @@ public:
     const juce::AudioBuffer<float>& getVoiceBuffer() const noexcept { return voiceBuffer; }
     const juce::AudioBuffer<float>& getAccentBeep() const noexcept { return accentBeep; }
     const juce::AudioBuffer<float>& getNormalBeep() const noexcept { return normalBeep; }
-    size_t getNoteListCapacity() const noexcept { return playedNotesCache.capacity(); }
+    size_t getNoteListCapacity() const noexcept { return playedNotes.capacity(); }
+    // Audio thread (or with the audio thread stopped): the version of the played list the last block used.
+    std::uint64_t getPlayedListVersion() const noexcept { return playedNotes.current().version; }
     void prepareMetronomeBeeps (double sampleRate);
 
     // Guards prepare, release and the message-thread controls; the audio block only tries it.
@@ -395,6 +405,8 @@ public:
     // allocates for them. The processor's timer calls it whenever the notes change; tests call it
     // after editing notes.
     void prepareNotePlayback();
+    // Audio thread: swaps in the newest prepared played list (offline, brings it up to date itself).
+    void takePlayedNotes (NoteSequence& sequence, const NoteSequence::SnapshotGuard& snapshot);
 
     // Trigger playback, MIDI recording and the multi-channel output (TriggerBlock.cpp). Housekeeping
     // applies a learned cue note and prunes the retired snapshots; committing moves the recorded notes
@@ -514,10 +526,13 @@ private:
     bool workBufferCleared = false;
     quillotone::InterfaceMidiRing<32> uiMidi;
     quillotone::InterfaceMidiRing<256> timedUiMidi;
+    quillotone::InterfaceMidiRing<256> voiceMidi;
+    std::atomic<std::uint32_t> voiceMidiRefused{0}, voiceMidiLost{0};
     quillotone::InterfaceMidiRing<32> liveInputMidi;
     std::atomic<double> interfaceLatencyMs{0.0};
-    // The block's note lists (merged trigger list, played-notes cache, two trigger play lists).
-    std::vector<NoteData> playedNotesCache;
+    // The played lists, prepared off the audio thread, and the one this block plays (audio thread).
+    quillotone::PlayedNotesExchange playedNotes;
+    std::span<const NoteData> playedNotesCache;
     std::atomic<uint32_t> cueLearnGeneration{0};
     std::atomic<int> cueLearnArmed{-1};
     std::atomic<int> pendingLearnedNote{-1};

@@ -70,22 +70,31 @@ namespace
         const auto log = testFolder().getChildFile ("program-" + juce::String (percent) + ".log");
         testenv::ChildProgram program (QUILLOTONE_STANDALONE_PATH, {}, log);
         ASSERT_TRUE (program.started());
-        auto window = testenv::X11Window::findForProcess (program.processId(), 20000);
-        ASSERT_TRUE (window.has_value()) << log.loadFileAsString();
+        testenv::X11Session x11;
+        ASSERT_TRUE (x11.isOpen());
+        ASSERT_NE (x11.waitForLargestWindowOf (program.processId(), 20000), 0u) << log.loadFileAsString();
+        // The program replaces its window once when it takes the system's title bar: look it up anew.
+        auto capture = [&]
+        {
+            const auto w = x11.waitForLargestWindowOf (program.processId(), 2000);
+            x11.raise (w);
+            juce::Thread::sleep (100); // let the program repaint what was covered
+            return x11.capture (w);
+        };
         // Wait for the posted sizing and the first relayout: the editor's outline shows, twice alike.
         juce::Image shot;
         std::optional<juce::Point<int>> corner;
         for (int attempt = 0; attempt < 160 && !corner; ++attempt)
         {
             juce::Thread::sleep (250);
-            shot = window->capture();
+            shot = capture();
             if (shot.isValid())
                 corner = testenv::findOutlineCorner (shot, juce::Colour (0xFF01030Au));
         }
         ASSERT_TRUE (corner.has_value());
         juce::Thread::sleep (700);
-        shot = window->capture();
-        testenv::X11Window::savePng (shot, testFolder().getChildFile ("program-" + juce::String (percent) + ".png"));
+        shot = capture();
+        testenv::X11Session::savePng (shot, testFolder().getChildFile ("program-" + juce::String (percent) + ".png"));
         corner = testenv::findOutlineCorner (shot, juce::Colour (0xFF01030Au));
         ASSERT_TRUE (corner.has_value());
 
@@ -115,7 +124,7 @@ namespace
         // A program writes no start-up window report.
         EXPECT_FALSE (getAppDataFolder().getChildFile ("window-report.txt").exists());
         const auto local = paintInProcess (programW, programH, editor, processor);
-        testenv::X11Window::savePng (local, testFolder().getChildFile ("inprocess-" + juce::String (percent) + ".png"));
+        testenv::X11Session::savePng (local, testFolder().getChildFile ("inprocess-" + juce::String (percent) + ".png"));
         EXPECT_EQ (editor->getPianoRoll().getY(), expectedHeader);
 
         const auto& p = editor->getHeaderPlacement();
@@ -141,10 +150,25 @@ namespace
             {"full screen", p.fullscreen},
         };
         for (const auto& probe : probes)
-        {
             ASSERT_FALSE (probe.area.isEmpty()) << probe.what;
-            EXPECT_LT (meanDifference (local, shot, probe.area, *corner), 3.0) << probe.what << " " << probe.area.toString();
+        // Tests running beside this one may open windows of their own on the same display and cover
+        // the program's for a moment, so a few captures are allowed until one matches throughout.
+        juce::StringArray mismatches;
+        for (int attempt = 0; attempt < 8; ++attempt)
+        {
+            if (attempt > 0)
+            {
+                juce::Thread::sleep (400);
+                shot = capture();
+            }
+            mismatches.clear();
+            for (const auto& probe : probes)
+                if (const auto d = meanDifference (local, shot, probe.area, *corner); !(d < 3.0))
+                    mismatches.add (juce::String (probe.what) + " " + probe.area.toString() + ": " + juce::String (d, 2));
+            if (mismatches.isEmpty())
+                break;
         }
+        EXPECT_TRUE (mismatches.isEmpty()) << mismatches.joinIntoString ("; ");
         // And the probes mean something: the frames differ from the plain header beside them.
         EXPECT_GT (meanDifference (local, local, p.file, {p.file.getWidth() + 200, 0}), 3.0);
         program.signal (SIGTERM);

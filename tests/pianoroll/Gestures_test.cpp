@@ -1,5 +1,5 @@
 #include "pianoroll/mouse/Gestures.h"
-#include "pianoroll/mouse/PaintProbe.h"
+#include "pianoroll/mouse/ProbeFile.h"
 
 #include <gtest/gtest.h>
 
@@ -85,18 +85,11 @@ TEST (Gestures, ClickIsUnderFourPixelsOfTravelAndAtMostThreeAway)
     EXPECT_FALSE (isClick (5.0f, 5.0f));
 }
 
-TEST (PaintProbe, ListsTheCoveringPassesAndWritesOneFileWithoutMark)
+TEST (ProbeFile, WritesOneFileWithoutMarkAndCopiesTheText)
 {
-    juce::Array<probe::PassAtPoint> passes;
-    passes.add ({"drawGrid", {0.0f, 0.0f, 100.0f, 100.0f}});
-    passes.add ({"drawKeys", {0.0f, 0.0f, 10.0f, 100.0f}});
-    passes.add ({"drawNotes", {0.0f, 0.0f, 100.0f, 100.0f}});
-    const auto text = probe::buildText ({50.0f, 20.0f}, passes, {"PianoRollEditor"});
+    const auto text = probe::withChildren ("[1] passes\n    drawGrid: ff000000\n", {"PianoRollEditor"});
     EXPECT_TRUE (text.contains ("drawGrid"));
-    EXPECT_TRUE (text.contains ("drawNotes"));
-    EXPECT_FALSE (text.contains ("drawKeys"));
-    EXPECT_LT (text.indexOf ("drawGrid"), text.indexOf ("drawNotes"));
-    EXPECT_TRUE (text.contains ("\r\n"));
+    EXPECT_LT (text.indexOf ("drawGrid"), text.indexOf ("PianoRollEditor"));
 
     const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("probe-docs");
     juce::String clip;
@@ -110,8 +103,8 @@ TEST (PaintProbe, ListsTheCoveringPassesAndWritesOneFileWithoutMark)
     juce::MemoryBlock bytes;
     file.loadFileAsData (bytes);
     ASSERT_GT (bytes.getSize(), 3u);
-    EXPECT_EQ (static_cast<const char*> (bytes.getData())[0], 'P') << "no byte-order mark";
-    EXPECT_EQ (file.loadFileAsString(), text);
+    EXPECT_EQ (static_cast<const char*> (bytes.getData())[0], '[') << "no byte-order mark";
+    EXPECT_EQ (file.loadFileAsString(), text.replace ("\n", "\r\n")) << "lines end in CR LF";
 
     probe::write ("second", hooks);
     EXPECT_EQ (file.loadFileAsString(), "second") << "the file is replaced";

@@ -47,7 +47,7 @@ namespace
         {
             begin (x, y);
             const auto e = event (x, y, m);
-            if (!press::pitchPoint (roll, e))
+            if (!press::segment (roll, e) && !press::pitchPoint (roll, e))
                 press::noteTools (roll, e);
         }
         int drag (float x, float y, Mods m = {}) { return drags::run (roll, event (x, y, m)).number; }
@@ -324,4 +324,123 @@ TEST_F (MainRoad, TheRazorStartsOnTheGridUnlessAlt)
     roll.resync();
     EXPECT_FALSE (press::highlightCutBrush (roll, event (FakePointerRoll::xOf (3.0), FakePointerRoll::rowCentre (60), {})))
         << "a brush press on a pitch point goes on to the point press";
+}
+
+TEST_F (MainRoad, PointToolAddsAPointOnASelectedNoteWithTheModifier)
+{
+    roll.currentTool = RollTool::point;
+    const int id = add (60, 2.0, 2.0);
+    const float x = FakePointerRoll::xOf (3.0), y = FakePointerRoll::rowCentre (60) - 3; // 0.3 above the row's pitch
+    begin (x, y);
+    EXPECT_TRUE (press::pointTool (roll, event (x, y, {})));
+    EXPECT_EQ (roll.current, id) << "without the modifier a press makes the note current";
+    EXPECT_TRUE (noteOf (id).pitchPoints.empty());
+
+    roll.selected = {id};
+    EXPECT_TRUE (press::pointTool (roll, event (x, y, {false, true, true})));
+    const auto n = noteOf (id);
+    ASSERT_EQ (n.pitchPoints.size(), 3u);
+    EXPECT_NEAR (n.pitchPoints[1].time, 0.5, 1e-9);
+    EXPECT_NEAR (n.pitchPoints[1].value, 0.3, 1e-4) << "Ctrl: the pitch as pressed";
+    EXPECT_EQ (roll.seq.getUndoDepth(), 1);
+
+    // A later press on that point arms its drag with its index.
+    begin (x, y);
+    EXPECT_TRUE (press::pointTool (roll, event (x, y, {})));
+    EXPECT_TRUE (roll.gestures().pointDragActive);
+    EXPECT_EQ (roll.gestures().pointIndex, 1);
+}
+
+TEST_F (MainRoad, AReleaseClearsItsGestureEvenWhenTheNoteIsGone)
+{
+    struct Case
+    {
+        const char* name;
+        double beat;
+        float dx;
+        const char* ended;
+    } cases[] = {
+        {"a move", 2.4, 0.0f, "move"},
+        {"an end resize", 2.9, 0.0f, "resize"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        roll.seq.clearNotes();
+        roll.gestures() = {};
+        const int id = add (60, 2.0, 1.0);
+        const float x = FakePointerRoll::xOf (c.beat), y = FakePointerRoll::rowCentre (60);
+        press (x, y);
+        drag (x + 20, y);
+        roll.seq.removeNote (id); // another edit takes the note away mid-gesture
+        roll.resync();
+        drag (x + 40, y);
+        const auto out = releaseAt (x + 40, y);
+        EXPECT_STREQ (out.ended, c.ended);
+        const auto& g = roll.gestures();
+        EXPECT_FALSE (g.moveActive || g.resizeActive || g.pointDragActive || g.newNoteActive);
+        EXPECT_TRUE (g.moveSnapshot.empty() && g.resizeSnapshot.empty());
+        EXPECT_EQ (g.dragMode, DragMode::none);
+    }
+}
+
+TEST_F (MainRoad, TheExitStepRebasesAGroupedNoteOncePerModelVersion)
+{
+    const int a = add (60, 2.0, 1.0);
+    const int b = add (64, 2.0, 1.0);
+    const int group = roll.seq.ensureStackGroup (a);
+    roll.seq.editNote (b, [group] (NoteData& n) { n.stackGroup = group; });
+    roll.seq.setPitchPoints (a, {{0.0, 2.0}, {1.0, 2.0}});
+    roll.resync();
+    roll.current = a;
+
+    std::uint64_t lastExit = 0;
+    release::exitStep (roll, lastExit);
+    EXPECT_EQ (noteOf (a).noteNumber, 62) << "whole semitones of the first point moved into the note";
+    EXPECT_DOUBLE_EQ (noteOf (a).pitchPoints[0].value, 0.0);
+    EXPECT_EQ (lastExit, roll.seq.getVersion());
+
+    const auto version = roll.seq.getVersion();
+    release::exitStep (roll, lastExit);
+    EXPECT_EQ (roll.seq.getVersion(), version) << "nothing again while the model did not move";
+}
+
+TEST_F (MainRoad, ASelectedSegmentDragsBothPointsWithinTheBendRange)
+{
+    const int id = add (60, 2.0, 2.0);
+    roll.seq.setPitchPoints (id, {{0.0, 0.0}, {0.5, 0.0}, {1.0, 0.0}});
+    roll.resync();
+    // On the curve, between the first two points.
+    const float x = FakePointerRoll::xOf (2.5), y = FakePointerRoll::rowCentre (60);
+    press (x, y);
+    releaseAt (x, y);
+    EXPECT_EQ (roll.segments, (std::set<std::pair<int, int>>{{id, 0}}));
+    EXPECT_EQ (roll.points, (std::set<std::pair<int, int>>{{id, 0}, {id, 1}}));
+    EXPECT_EQ (roll.seq.getUndoDepth(), 0);
+
+    press (x, y);
+    EXPECT_TRUE (roll.gestures().segmentDragActive);
+    EXPECT_EQ (drag (x, y - 50 * FakePointerRoll::rowH), 109);
+    auto n = noteOf (id);
+    EXPECT_DOUBLE_EQ (n.pitchPoints[0].value, 48.0);
+    EXPECT_DOUBLE_EQ (n.pitchPoints[1].value, 48.0);
+    EXPECT_DOUBLE_EQ (n.pitchPoints[2].value, 0.0);
+    EXPECT_EQ (roll.hint, "Max pitch bend range reached (+/-48st)");
+
+    // Right by one beat: the segment starts at the first point, so the note's start follows.
+    drag (x + FakePointerRoll::ppb, y - 2 * FakePointerRoll::rowH);
+    n = noteOf (id);
+    EXPECT_TRUE (roll.hint.isEmpty());
+    EXPECT_DOUBLE_EQ (n.startBeat, 3.0);
+    EXPECT_DOUBLE_EQ (n.endBeat(), 4.0);
+    EXPECT_DOUBLE_EQ (n.pitchPoints[0].value, 2.0);
+    releaseAt (x + FakePointerRoll::ppb, y - 2 * FakePointerRoll::rowH);
+    EXPECT_EQ (roll.seq.getUndoDepth(), 1);
+
+    // Far right: the note never becomes shorter than 1/64 beat.
+    press (FakePointerRoll::xOf (3.25), FakePointerRoll::rowCentre (62));
+    ASSERT_TRUE (roll.gestures().segmentDragActive);
+    drag (FakePointerRoll::xOf (3.25) + 10 * FakePointerRoll::ppb, FakePointerRoll::rowCentre (62));
+    EXPECT_GE (noteOf (id).lengthBeats, 1.0 / 64.0);
+    releaseAt (FakePointerRoll::xOf (3.25) + 10 * FakePointerRoll::ppb, FakePointerRoll::rowCentre (62));
 }

@@ -1,5 +1,7 @@
 #include "pianoroll/RollRig.h"
 
+#include "settings/AppSettings.h"
+
 #include <cstdlib>
 
 namespace rollrig
@@ -7,6 +9,9 @@ namespace rollrig
 
 RollRig::RollRig (int width, int height, QuillotoneAudioProcessor* processor)
 {
+    // The interface scale is pinned so layouts do not depend on the test display.
+    AppSettings::instance().uiScalePlugin = 100;
+    AppSettings::instance().uiScale = 100;
     roll = std::make_unique<PianoRollEditor> (sequence, processor);
     auto& clocksHook = roll->getHooks().clocks;
     clocksHook.millisecondCounter = [this] { return clocks.ms; };
@@ -66,6 +71,54 @@ void RollRig::wheel (juce::Point<float> p, float deltaY, juce::ModifierKeys mods
     w.isSmooth = false;
     w.isInertial = false;
     roll->mouseWheelMove (mouseAt (p, mods), w);
+}
+
+juce::MouseEvent RollRig::gestureEvent (juce::Point<float> p, bool dragged, int stepMs) const
+{
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto when = downTime + juce::RelativeTime::milliseconds (stepMs);
+    return juce::MouseEvent (source, p, gestureMods, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                             roll.get(), roll.get(), when, downPos, downTime, gestureClicks, dragged);
+}
+
+void RollRig::press (juce::Point<float> p, juce::ModifierKeys mods, int clicks)
+{
+    downPos = p;
+    downTime = juce::Time::getCurrentTime();
+    gestureMods = mods;
+    gestureClicks = clicks;
+    gestureMs = 0;
+    juce::ModifierKeys::currentModifiers = mods;
+    roll->mouseDown (gestureEvent (p, false, 0));
+}
+
+void RollRig::dragTo (juce::Point<float> p)
+{
+    gestureMs += 16;
+    juce::ModifierKeys::currentModifiers = gestureMods;
+    roll->mouseDrag (gestureEvent (p, p.getDistanceFrom (downPos) > 2.0f, gestureMs));
+}
+
+void RollRig::release (juce::Point<float> p)
+{
+    gestureMs += 16;
+    const auto e = gestureEvent (p, p.getDistanceFrom (downPos) > 2.0f, gestureMs);
+    roll->mouseUp (e);
+    juce::ModifierKeys::currentModifiers = gestureMods.withoutMouseButtons();
+}
+
+void RollRig::dragGesture (juce::Point<float> from, juce::Point<float> to, int steps, juce::ModifierKeys mods)
+{
+    press (from, mods);
+    for (int k = 1; k <= steps; ++k)
+        dragTo (from + (to - from) * ((float) k / (float) steps));
+    release (to);
+}
+
+juce::Point<float> RollRig::at (double beat, double pitch) const
+{
+    const auto& v = roll->getView();
+    return { v.beatToX (beat), v.pitchToY (pitch) + v.getRowHeight() * 0.5f };
 }
 
 std::filesystem::path RollRig::savePng (const juce::Image& image, const char* name)

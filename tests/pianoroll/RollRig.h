@@ -61,13 +61,32 @@ public:
     // Synthesized input on the roll.
     juce::MouseEvent mouseAt (juce::Point<float> p, juce::ModifierKeys mods = {}, int clicks = 1) const;
     void wheel (juce::Point<float> p, float deltaY, juce::ModifierKeys mods = {}, float deltaX = 0.0f);
+
+    // A pointer gesture as the framework delivers it: one press, drags and one release sharing the
+    // press position and time, later events later, mouseWasDragged once the pointer left the press.
+    // The modifiers (buttons included) are also the live modifiers while the gesture runs.
+    void press (juce::Point<float> p, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier, int clicks = 1);
+    void dragTo (juce::Point<float> p);
+    void release (juce::Point<float> p);
+    // press, `steps` drags along the line, release.
+    void dragGesture (juce::Point<float> from, juce::Point<float> to, int steps = 8,
+                      juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier);
+    // Where a beat and a pitch are on the roll (row centre).
+    juce::Point<float> at (double beat, double pitch) const;
     bool key (const juce::KeyPress& k) { return roll->keyPressed (k); }
 
     // Saves an image as PNG in this test's folder and returns its path.
     std::filesystem::path savePng (const juce::Image& image, const char* name);
 
 private:
+    juce::MouseEvent gestureEvent (juce::Point<float> p, bool dragged, int stepMs) const;
+
     std::filesystem::path folder;
+    juce::Point<float> downPos;
+    juce::Time downTime;
+    juce::ModifierKeys gestureMods;
+    int gestureClicks = 1;
+    int gestureMs = 0;
 };
 
 // Pixel helpers.

@@ -74,3 +74,33 @@ TEST (GridCache, BuiltOnlyAfterTwoEqualFrames)
     rig.paint(); // it stopped: the next equal frame builds
     EXPECT_EQ (cache.builds, 2);
 }
+
+TEST (NotesCache, ACachedFrameLooksAndHitsLikeADirectOne)
+{
+    rollrig::RollRig rig;
+    rig.addNote (72, 1.0, 2.0);
+    rig.addNote (65, 3.0, 1.5);
+    rig.tick();
+    auto& cache = rig->getNotesCache();
+    const auto direct = rig.paint();
+    const auto zonesDirect = rig->getHitZones().all().size();
+    rig.paint();
+    const auto cached = rig.paint();
+    EXPECT_EQ (cache.builds, 1);
+    EXPECT_GE (cache.cachedDraws, 1);
+    EXPECT_EQ (rig->getHitZones().all().size(), zonesDirect);
+    const auto& v = rig.view();
+    const juce::Point<float> onNote (v.beatToX (2.0), v.noteNumberToY (72) + 5.0f);
+    ASSERT_NE (rig->getHitZones().topmostAt (onNote, quillotone::HitRegion::noteBody), nullptr);
+    for (auto p : { onNote, juce::Point<float> (v.beatToX (3.5), v.noteNumberToY (65) + 9.0f), juce::Point<float> (600, 300) })
+        EXPECT_TRUE (rollrig::nearColour (direct.getPixelAt ((int) p.x, (int) p.y), cached.getPixelAt ((int) p.x, (int) p.y), 2));
+
+    // An edit changes the key: the next frame draws directly and shows it.
+    const int id = rig.addNote (70, 6.0, 1.0);
+    rig.tick();
+    const auto edited = rig.paint();
+    const juce::Point<float> onNew (v.beatToX (6.5), v.noteNumberToY (70) + 5.0f);
+    EXPECT_FALSE (rollrig::nearColour (edited.getPixelAt ((int) onNew.x, (int) onNew.y), cached.getPixelAt ((int) onNew.x, (int) onNew.y), 10));
+    EXPECT_NE (rig->getHitZones().topmostAt (onNew, quillotone::HitRegion::noteBody), nullptr);
+    (void) id;
+}

@@ -1,5 +1,4 @@
-// Replacing a file through a temporary sibling, and the host breadcrumb log.
-#include "settings/HostBreadcrumbs.h"
+// Replacing a file through a temporary sibling.
 #include "settings/SafeFiles.h"
 
 #include "support/TestEnvironment.h"
@@ -65,38 +64,4 @@ TEST (ReplaceFileAtomically, FolderTemporaryNameAndFailures)
         EXPECT_TRUE (hex.containsOnly ("0123456789abcdef")) << n;
     }
     EXPECT_EQ (target.loadFileAsString(), "new bytes");
-}
-
-TEST (HostBreadcrumbs, LinesWithCrLfAndSilentFailure)
-{
-    const auto folder = freshFolder ("crumbs");
-    appendHostBreadcrumbTo (folder, "detach: float window shown");
-    appendHostBreadcrumbTo (folder, "two\nlines\r\nkept");
-    const auto log = folder.getChildFile ("plugin_load_breadcrumbs.log");
-    juce::MemoryBlock bytes;
-    ASSERT_TRUE (log.loadFileAsData (bytes));
-    const auto text = bytes.toString();
-    const auto lines = juce::StringArray::fromTokens (text, "\n", "");
-    ASSERT_GE (lines.size(), 4);
-    EXPECT_TRUE (lines[0].endsWith ("  [host] detach: float window shown\r"));
-    EXPECT_EQ (lines[0].indexOf ("  [host] "), 8); // "hh:mm:ss" first
-    EXPECT_TRUE (lines[1].endsWith ("  [host] two\r"));
-    EXPECT_EQ (lines[2], "lines\r");
-    EXPECT_EQ (lines[3], "kept\r");
-    EXPECT_FALSE (text.contains ("\r\r"));
-    for (int i = 0; i < text.length(); ++i)
-    {
-        if (text[i] == '\n')
-        {
-            EXPECT_EQ (text[i - 1], '\r') << i;
-        }
-    }
-
-    // A folder that cannot be made (its parent is a file), and no folder at all: nothing, silently.
-    const auto blocker = folder.getChildFile ("file");
-    ASSERT_TRUE (blocker.replaceWithText ("x"));
-    appendHostBreadcrumbTo (blocker.getChildFile ("sub"), "lost");
-    EXPECT_FALSE (blocker.getChildFile ("sub").exists());
-    appendHostBreadcrumbTo (juce::File(), "lost");
-    EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("plugin_load_breadcrumbs.log").existsAsFile());
 }

@@ -1,5 +1,6 @@
 #include "pianoroll/core/RollSettings.h"
 
+#include "editor/styles/UiScale.h"
 #include "settings/AppSettings.h"
 
 #include <algorithm>
@@ -12,7 +13,7 @@ RollSettings readRollSettings()
 {
     const auto& s = AppSettings::instance();
     RollSettings r;
-    r.uiScale = (float) juce::jlimit (50, 300, s.uiScale) / 100.0f;
+    r.uiScale = currentUiScaleFactor();
     r.viewBeforeBarOne = s.viewBeforeBarOne;
     r.autoExpandTimeline = s.autoExpandTimeline;
     r.navBarVisible = s.navBarVisible;

@@ -81,7 +81,7 @@ namespace quillotone::drags
         bool dragCursorTest (RollPointer& r, const PointerEvent&)
         {
             const auto& g = r.gestures();
-            return g.moveActive || g.pointDragActive || g.resizeActive;
+            return g.moveActive || g.pointDragActive || g.resizeActive || g.segmentDragActive;
         }
         bool dragCursor (RollPointer& r, const PointerEvent&)
         {
@@ -134,7 +134,7 @@ namespace quillotone::drags
             const auto& g = r.gestures();
             const double beats = (e.x - g.panPressX) / std::max (1.0f, r.pixelsPerBeat());
             const double rows = (e.y - g.panPressY) / std::max (1.0f, r.rowHeight());
-            r.setScroll (g.panScrollX - beats, g.panScrollY - rows);
+            r.setScroll (g.panScrollX - beats, g.panScrollY + rows); // the grid follows the hand
             r.repaintRoll();
             return true;
         }
@@ -251,6 +251,75 @@ namespace quillotone::drags
             return true;
         }
 
+        // ---- 109, segment form: both points of the grabbed segment move in time and pitch ----
+        bool segmentTest (RollPointer& r, const PointerEvent&) { return r.gestures().segmentDragActive && r.gestures().segmentNoteId >= 0; }
+        bool segmentDrag (RollPointer& r, const PointerEvent& e)
+        {
+            auto& g = r.gestures();
+            const auto* found = r.findLocal (g.segmentNoteId);
+            if (found == nullptr || g.segmentPointsAtPress.size() != found->pitchPoints.size())
+                return true;
+            const NoteData note = *found;
+            double dp = r.yToPitch (e.y) - r.yToPitch (g.pressY);
+            if (!e.ctrl && r.pitchSnapOn())
+                dp = std::round (dp);
+            double d = (e.x - g.pressX) / std::max (1.0f, r.pixelsPerBeat());
+            if (!e.alt)
+                d = r.snapBeatToGrid (d);
+
+            const int range = r.bendRange();
+            const int i0 = g.segmentIndex, i1 = g.segmentIndex + 1, last = (int) g.segmentPointsAtPress.size() - 1;
+            double beats[2], values[2];
+            bool limited = false;
+            for (int k = 0; k < 2; ++k)
+            {
+                beats[k] = std::max (0.0, g.segmentNoteStart + g.segmentNoteLength * g.segmentTimes[k] + d);
+                const auto v = drag::limitPointValue (note.noteNumber, g.segmentValues[k] + dp, range);
+                values[k] = v.value;
+                limited |= v.limited;
+            }
+            r.setHint (limited ? "Max pitch bend range reached (+/-" + juce::String (range) + "st)" : juce::String());
+
+            // The note's span follows an end point of the segment and holds every point.
+            double s = g.segmentNoteStart, end = g.segmentNoteStart + g.segmentNoteLength;
+            if (i0 == 0)
+                s = beats[0];
+            if (i1 == last)
+                end = beats[1];
+            for (int k = 0; k <= last; ++k)
+            {
+                const double b = k == i0 ? beats[0] : k == i1 ? beats[1] : g.segmentPointsAtPress[(size_t) k].first;
+                s = std::min (s, b);
+                end = std::max (end, b);
+            }
+            const double newStart = std::max (0.0, s);
+            const double newLength = std::max (drag::kMinLength, end - newStart);
+
+            const bool changed = std::abs (d) > 1e-12 || std::abs (dp) > 1e-12;
+            if (changed)
+                press::ensureUndo (r);
+            if (!g.undoPending)
+            {
+                std::vector<PitchPoint> points = note.pitchPoints;
+                for (int k = 0; k <= last; ++k)
+                {
+                    const double b = k == i0 ? beats[0] : k == i1 ? beats[1] : g.segmentPointsAtPress[(size_t) k].first;
+                    points[(size_t) k].time = std::clamp ((b - newStart) / newLength, 0.0, 1.0);
+                    points[(size_t) k].value = k == i0 ? values[0] : k == i1 ? values[1] : g.segmentPointsAtPress[(size_t) k].second;
+                }
+                auto& seq = r.sequence();
+                seq.beginBatch();
+                seq.resizeNote (note.id, newStart, newLength);
+                seq.setPitchPoints (note.id, points);
+                seq.endBatch();
+            }
+            r.resync();
+            if (r.audition().auditionNote >= 0)
+                r.audition().bendAuditionToPitch (note.exactPitch() + values[0], note.velocity);
+            r.repaintRoll();
+            return true;
+        }
+
         // ---- 109: note body ----
         bool bodyTest (RollPointer& r, const PointerEvent&) { return r.gestures().moveActive && r.gestures().moveNoteId >= 0; }
         bool body (RollPointer& r, const PointerEvent& e)
@@ -329,6 +398,7 @@ namespace quillotone::drags
             {99, "groupMove", groupMoveTest, groupMove},
             {103, "razorLine", razorTest, razor},
             {108, "noteEdge", edgeTest, edge},
+            {109, "segmentDrag", segmentTest, segmentDrag},
             {109, "noteBody", bodyTest, body},
             {110, "pitchPoint", pointTest, point},
             {0, "end", never, nullptr},

@@ -4,6 +4,8 @@
 #include "pianoroll/mouse/drags/NoteDrags.h"
 
 #include <map>
+#include <utility>
+#include <vector>
 #include <set>
 
 // The records a press leaves for the drag and the release of one pointer gesture: which gesture is
@@ -43,6 +45,13 @@ namespace quillotone
         bool pointDragActive = false;
         int pointIndex = -1;
         double pointPressT = 0.0, pointPressValue = 0.0;
+
+        // ---- Curve segment drag: both points of a grabbed segment move together ----
+        bool segmentDragActive = false;
+        int segmentNoteId = -1, segmentIndex = -1;
+        double segmentValues[2] = {0.0, 0.0}, segmentTimes[2] = {0.0, 0.0};
+        double segmentNoteStart = 0.0, segmentNoteLength = 1.0;
+        std::vector<std::pair<double, double>> segmentPointsAtPress; // (absolute beat, value)
 
         // ---- Note move (also the Shift duplicate) ----
         bool moveActive = false;
@@ -93,7 +102,7 @@ namespace quillotone
         // True when a gesture that only a release ends is still set.
         bool anyStaleGesture() const noexcept
         {
-            return pointDragActive || moveActive || resizeActive || panActive || handleDragActive || curveBendActive
+            return pointDragActive || segmentDragActive || moveActive || resizeActive || panActive || handleDragActive || curveBendActive
                    || boxActive || razorActive
                    || rightEraseArmed || rightEraseActive || loopControlPressed || loopStartFlagDrag
                    || shortcutsScrollDrag;

@@ -167,6 +167,113 @@ namespace quillotone::press
         }
     }
 
+    bool pointTool (RollPointer& roll, const PointerEvent& e)
+    {
+        if (roll.tool() != RollTool::point || !e.left)
+            return false;
+        auto& g = roll.gestures();
+
+        // A point under the press: drag it (Alt pulls handles, which come with the handle drags).
+        if (!e.alt && !e.middle && pitchPoint (roll, e))
+            return true;
+
+        // The Add Pitch Points modifier on a selected note adds a point under the press.
+        const int id = roll.findNoteIdAt (e.x, e.y, false);
+        if (e.alt && id >= 0 && roll.isNoteSelected (id))
+            if (const auto* found = roll.findLocal (id); found != nullptr && found->lengthBeats > 0.0)
+            {
+                const NoteData n = *found;
+                double beat = roll.xToBeat (e.x);
+                if (!e.alt)
+                    beat = roll.snapBeat (beat);
+                const double t = std::clamp ((beat - n.startBeat) / n.lengthBeats, 0.0, 1.0);
+                double value = roll.yToPitch (e.y) - n.exactPitch();
+                if (!e.ctrl && roll.pitchSnapOn())
+                    value = std::round (n.exactPitch() + value) - n.exactPitch();
+                auto& seq = roll.sequence();
+                seq.pushUndoState();
+                seq.beginBatch();
+                if (n.pitchPoints.empty())
+                {
+                    seq.normalisePitchEndpoints (id);
+                    if (const auto now = seq.findNote (id); now && (now->pitchPoints.empty() || now->pitchPoints.back().time < 0.99))
+                        seq.insertPitchPoint (id, 1.0, 0.0);
+                }
+                const int index = seq.insertPitchPoint (id, t, value);
+                seq.endBatch();
+                roll.setCurrentNoteId (id);
+                roll.selectedPoints() = {{id, index}};
+                roll.resync();
+                roll.repaintRoll();
+                return true;
+            }
+
+        if (id >= 0)
+        {
+            roll.setCurrentNoteId (id);
+            if (const auto* n = roll.findLocal (id))
+                g.lastUsedLength = std::max (create::kShortestDrawnLength, n->lengthBeats);
+            roll.repaintRoll();
+            return true;
+        }
+        beginBoxSelection (roll, e, !e.shift);
+        return true;
+    }
+
+    bool segment (RollPointer& roll, const PointerEvent& e)
+    {
+        auto& g = roll.gestures();
+        g.segmentPressNoteId = g.segmentPressIndex = -1;
+        if (roll.tool() != RollTool::pencil || e.alt || !e.left)
+            return false;
+        const auto [noteId, index] = roll.hitTestPitchCurve (e.x, e.y);
+        if (noteId < 0 || roll.hitTestPitchPoint (e.x, e.y).first >= 0)
+            return false; // over a point it is the point's press
+        const auto* n = roll.findLocal (noteId);
+        if (n == nullptr || index < 0 || index + 1 >= (int) n->pitchPoints.size())
+            return false;
+
+        const std::pair<int, int> pair{noteId, index};
+        if (roll.selectedSegments().count (pair) != 0 && !e.shift)
+        {
+            roll.setCurrentNoteId (noteId);
+            g.segmentDragActive = true;
+            g.segmentNoteId = noteId;
+            g.segmentIndex = index;
+            for (int k = 0; k < 2; ++k)
+            {
+                g.segmentValues[k] = n->pitchPoints[(size_t) index + (size_t) k].value;
+                g.segmentTimes[k] = n->pitchPoints[(size_t) index + (size_t) k].time;
+            }
+            g.segmentNoteStart = n->startBeat;
+            g.segmentNoteLength = n->lengthBeats;
+            g.segmentPointsAtPress.clear();
+            for (const auto& p : n->pitchPoints)
+                g.segmentPointsAtPress.emplace_back (n->startBeat + p.time * n->lengthBeats, p.value);
+            g.dragMode = DragMode::point;
+            g.undoPending = true;
+            if (roll.audition().isAttached())
+                roll.audition().startNote (n->noteNumber, n->microPitch + g.segmentValues[0], PointerAudition::editingPoints,
+                                           n->velocity);
+            roll.setPointerCursor (juce::MouseCursor::PointingHandCursor);
+            roll.repaintRoll();
+            return true;
+        }
+
+        g.segmentPressNoteId = noteId;
+        g.segmentPressIndex = index;
+        if (!e.shift)
+        {
+            roll.setCurrentNoteId (noteId);
+            roll.selectedPoints().clear();
+            roll.selectedSegments().clear();
+            roll.selectedSegments().insert (pair);
+            roll.selectedPoints().insert ({noteId, index});
+            roll.selectedPoints().insert ({noteId, index + 1});
+        }
+        return false;
+    }
+
     bool pitchPoint (RollPointer& roll, const PointerEvent& e)
     {
         if (e.shift || roll.selectedNoteIds().size() > 1)

@@ -118,7 +118,11 @@ namespace quillotone::presses
             return t == RollTool::highlight || t == RollTool::cut || t == RollTool::brush;
         }
         bool highlightCutBrushPress (RollPointer& r, const PointerEvent& e) { return press::highlightCutBrush (r, e); }
-        bool pitchPointPress (RollPointer& r, const PointerEvent& e) { return press::pitchPoint (r, e); }
+        bool pointToolPress (RollPointer& r, const PointerEvent& e) { return press::pointTool (r, e); }
+        bool pitchPointPress (RollPointer& r, const PointerEvent& e)
+        {
+            return press::segment (r, e) || press::pitchPoint (r, e);
+        }
         bool noteToolsPress (RollPointer& r, const PointerEvent& e) { return press::noteTools (r, e); }
 
         const Row table[] = {
@@ -182,7 +186,7 @@ namespace quillotone::presses
             {47, "stampLibrary", toolIs<RollTool::stamp>, nullptr},
             {48, "stampGrid", toolIs<RollTool::stamp>, nullptr},
             {49, "lfoRangePoint", nullptr, nullptr},
-            {50, "pointTool", toolIs<RollTool::point>, nullptr},
+            {50, "pointTool", toolIs<RollTool::point>, pointToolPress},
             {51, "lfoAndBezierHandles", nullptr, nullptr},
             {52, "pitchPointPress", nullptr, pitchPointPress},
             {53, "noteTools", nullptr, noteToolsPress},

@@ -125,9 +125,9 @@ namespace quillotone::release
             endMoveOrResize (roll);
             out.ended = g.resizeActive ? "resize" : "move";
         }
-        else if (g.pointDragActive)
+        else if (g.pointDragActive || g.segmentDragActive)
         {
-            out.ended = "pointDrag";
+            out.ended = g.segmentDragActive ? "segmentDrag" : "pointDrag";
         }
         else if (g.pendingAltClickNoteId >= 0 && out.click)
         {

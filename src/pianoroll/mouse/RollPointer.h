@@ -112,6 +112,8 @@ namespace quillotone
         virtual int findNoteIdAt (float x, float y, bool includeGhosted) const = 0;
         virtual std::pair<int, int> hitTestPitchPoint (float x, float y) const = 0; // (note, point) or (-1, -1)
         virtual int hitTestNoteStartEdge (float x, float y) const = 0;
+        // The curve segment under the pointer: (note, index of its first point), or (-1, -1).
+        virtual std::pair<int, int> hitTestPitchCurve (float x, float y) const;
 
         // ---- State and services ----
         virtual MouseGestures& gestures() = 0;

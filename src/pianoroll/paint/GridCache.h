@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pianoroll/core/HitZones.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdint>
@@ -24,6 +26,20 @@ struct GridCache
     int cachedDraws = 0; // frames drawn from the image
 };
 
+// The notes layer's cache, kept the same way, with the hit zones the notes recorded when it was
+// built (a frame drawn from the image hands those on, so presses still find the notes).
+struct NotesCache
+{
+    juce::Image image;
+    std::uint64_t key = 0;
+    std::uint64_t lastSeenKey = 0;
+    float scale = 0.0f;
+    bool valid = false;
+    int builds = 0;
+    int cachedDraws = 0;
+    std::vector<HitZone> zones;
+};
+
 // FNV-1a over 64-bit words: each value xored in, then multiplied by the prime.
 struct Fnv1a
 {
@@ -43,5 +59,6 @@ struct Fnv1a
 };
 
 std::uint64_t gridViewHash (const RollFrame&) noexcept;
+std::uint64_t notesLayerHash (const RollFrame&) noexcept;
 
 } // namespace quillotone

@@ -112,11 +112,12 @@ void drawGrid (juce::Graphics& g, const RollFrame& f, HitZones&)
             paintGridDirect (g, f);
             return;
         }
+        // Opaque: the grid sits on the background, so the image carries it and is copied, not blended.
         if (!sizeMatches)
-            cache->image = juce::Image (juce::Image::ARGB, iw, ih, false);
-        cache->image.clear (cache->image.getBounds());
+            cache->image = juce::Image (juce::Image::RGB, iw, ih, false);
         {
             juce::Graphics ig (cache->image);
+            ig.fillAll (juce::Colour (f.colours.background));
             ig.addTransform (juce::AffineTransform::scale (scale));
             paintGridDirect (ig, f);
         }
@@ -129,7 +130,11 @@ void drawGrid (juce::Graphics& g, const RollFrame& f, HitZones&)
     {
         ++cache->cachedDraws;
     }
-    g.drawImage (cache->image, juce::Rectangle<float> (0.0f, 0.0f, (float) f.view.width, (float) f.view.height));
+    // Only the note area holds grid.
+    const auto a = f.view.getNoteArea();
+    const auto area = juce::Rectangle<float> (a[0], a[1], a[2], a[3]).getSmallestIntegerContainer();
+    g.drawImage (cache->image, area.getX(), area.getY(), area.getWidth(), area.getHeight(), (int) (area.getX() * scale),
+                 (int) (area.getY() * scale), (int) (area.getWidth() * scale), (int) (area.getHeight() * scale));
 }
 
 } // namespace quillotone

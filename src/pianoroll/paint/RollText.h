@@ -1,15 +1,16 @@
 #pragma once
 
+#include "editor/styles/StyleFonts.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 namespace quillotone
 {
 
-// The one place the roll's painters take their fonts from, until the shared editor styles supply
-// the house typefaces.
+// The roll's label font: the house semi-bold face at a given height.
 inline juce::Font rollLabelFont (float height)
 {
-    return juce::Font (height, juce::Font::bold);
+    return juraSemiBoldFont (height);
 }
 
 } // namespace quillotone

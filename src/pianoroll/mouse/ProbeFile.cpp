@@ -1,27 +1,19 @@
-#include "pianoroll/mouse/PaintProbe.h"
+#include "pianoroll/mouse/ProbeFile.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace quillotone::probe
 {
-    juce::String buildText (juce::Point<float> point, const juce::Array<PassAtPoint>& passes,
-                            const juce::StringArray& children)
+    juce::String withChildren (const juce::String& passText, const juce::StringArray& children)
     {
-        juce::String text;
-        const auto line = [&text] (const juce::String& s) { text << s << "\r\n"; };
-        line ("Paint probe at " + juce::String (point.x, 1) + ", " + juce::String (point.y, 1));
-        line ("Passes (paint order):");
-        int n = 0;
-        for (const auto& p : passes)
-            if (p.area.contains (point))
-                line ("  " + juce::String (++n) + ". " + p.label);
-        if (n == 0)
-            line ("  (none)");
-        line ("Components:");
+        juce::String text = passText;
+        if (!text.endsWithChar ('\n'))
+            text << "\n";
+        text << "[2] child components at the point\n";
         for (const auto& c : children)
-            line ("  " + c);
+            text << "    " << c << "\n";
         if (children.isEmpty())
-            line ("  (none)");
+            text << "    (none)\n";
         return text;
     }
 
@@ -43,7 +35,7 @@ namespace quillotone::probe
         if (!folder.isDirectory() && !folder.createDirectory().wasOk())
             return {};
         const auto file = folder.getChildFile ("paint_probe.txt");
-        if (!file.replaceWithText (text, false, false, nullptr))
+        if (!file.replaceWithText (text, false, false, "\r\n"))
             return {};
         return file;
     }
