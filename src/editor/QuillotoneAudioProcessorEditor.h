@@ -4,6 +4,7 @@
 #include "editor/header/HeaderControls.h"
 #include "editor/header/HeaderFit.h"
 #include "editor/header/HeaderPanels.h"
+#include "editor/loop/FeedbackCheck.h"
 #include "editor/styles/ViewSwitchTip.h"
 #include "editor/styles/WindowTools.h"
 #include "export/NoteFileActions.h"
@@ -92,6 +93,18 @@ public:
     };
     static StartSize chooseStartSize (int savedW, int savedH, float s, std::optional<juce::Rectangle<int>> userArea);
 
+    // The loop's rules, for tests: the timer interval wanted, whether a tempo change relays the
+    // header out (a fraction appears or goes), the record pulse's next phase.
+    static int wantedTimerInterval (bool playing, bool mouseDownOnRoll, int tab);
+    static bool tempoNeedsRelayout (double before, double after);
+    static float advancePulse (float phase);
+    void runLoopTickForTests() { timerCallback(); }
+    int getLoopIntervalForTests() const { return getTimerInterval(); }
+    int getRelayoutsForTests() const noexcept { return relayoutsForTests; }
+    const juce::String& getLastToastTitle() const noexcept { return lastToastTitle; }
+    // A two-line message on the roll (title, subtitle).
+    void showToast (const juce::String& title, const juce::String& subtitle);
+
     // EditorWindowHost
     juce::Component& windowComponent() override { return *this; }
     void beginWindowResize() override;
@@ -120,6 +133,24 @@ private:
     };
 
     void timerCallback() override;
+    // The loop's steps (EditorLoop.cpp), in their order.
+    void stepNotePreview();
+    void stepAutosave();
+    void stepNativeTitleBar();
+    void stepFeedbackCheck();
+    void stepHeldNotes();
+    void stepDebugLog();
+    void stepUndoRedoButtons();
+    void stepHeaderPlayingPair();
+    void stepRecordButton();
+    void stepOutputPill();
+    void stepTempoDisplay();
+    void stepFilesHandedOver();
+    void stepStatusBar();
+    void stepHostedSynth();
+    void stepRollFocus();
+    void stepSoundButton();
+    void stepTimerRate();
     void buildHeader();
     void layoutHeader();
     HeaderMeasures measureHeader() const;
@@ -178,6 +209,13 @@ private:
     juce::Point<int> pendingSize;
     bool pendingResize = false;
     juce::String lastStatusText;
+    FeedbackWatch feedbackWatch;
+    bool nativeTitleBarDone = false;
+    std::pair<std::uint64_t, std::uint64_t> heldNoteMasks {};
+    juce::uint32 debugLogLastMs = 0;
+    std::pair<bool, bool> headerPlaying {};
+    int relayoutsForTests = 0;
+    juce::String lastToastTitle;
 
     std::unique_ptr<SketchFileActions> fileActions;
     std::unique_ptr<NoteFileActions> noteFileActions;

@@ -72,21 +72,28 @@ namespace
         ASSERT_TRUE (program.started());
         testenv::X11Session x11;
         ASSERT_TRUE (x11.isOpen());
-        const auto window = x11.waitForLargestWindowOf (program.processId(), 20000);
-        ASSERT_NE (window, 0u) << log.loadFileAsString();
+        ASSERT_NE (x11.waitForLargestWindowOf (program.processId(), 20000), 0u) << log.loadFileAsString();
+        // The program replaces its window once when it takes the system's title bar: look it up anew.
+        auto capture = [&]
+        {
+            const auto w = x11.waitForLargestWindowOf (program.processId(), 2000);
+            x11.raise (w);
+            juce::Thread::sleep (100); // let the program repaint what was covered
+            return x11.capture (w);
+        };
         // Wait for the posted sizing and the first relayout: the editor's outline shows, twice alike.
         juce::Image shot;
         std::optional<juce::Point<int>> corner;
         for (int attempt = 0; attempt < 160 && !corner; ++attempt)
         {
             juce::Thread::sleep (250);
-            shot = x11.capture (window);
+            shot = capture();
             if (shot.isValid())
                 corner = testenv::findOutlineCorner (shot, juce::Colour (0xFF01030Au));
         }
         ASSERT_TRUE (corner.has_value());
         juce::Thread::sleep (700);
-        shot = x11.capture (window);
+        shot = capture();
         testenv::X11Session::savePng (shot, testFolder().getChildFile ("program-" + juce::String (percent) + ".png"));
         corner = testenv::findOutlineCorner (shot, juce::Colour (0xFF01030Au));
         ASSERT_TRUE (corner.has_value());
@@ -109,6 +116,13 @@ namespace
             ++programH;
         EXPECT_GE (programW, 600);
         EXPECT_GE (programH, 400);
+        // With the system's title bar and no window manager the window is exactly the editor.
+        EXPECT_EQ (*corner, juce::Point<int> (0, 0));
+        EXPECT_EQ (shot.getWidth(), programW);
+        EXPECT_EQ (shot.getHeight(), programH);
+        EXPECT_EQ (juce::Point<int> (programW, programH), juce::Point<int> (1400, 850)); // a new sketch's size
+        // A program writes no start-up window report.
+        EXPECT_FALSE (getAppDataFolder().getChildFile ("window-report.txt").exists());
         const auto local = paintInProcess (programW, programH, editor, processor);
         testenv::X11Session::savePng (local, testFolder().getChildFile ("inprocess-" + juce::String (percent) + ".png"));
         EXPECT_EQ (editor->getPianoRoll().getY(), expectedHeader);
@@ -136,10 +150,25 @@ namespace
             {"full screen", p.fullscreen},
         };
         for (const auto& probe : probes)
-        {
             ASSERT_FALSE (probe.area.isEmpty()) << probe.what;
-            EXPECT_LT (meanDifference (local, shot, probe.area, *corner), 3.0) << probe.what << " " << probe.area.toString();
+        // Tests running beside this one may open windows of their own on the same display and cover
+        // the program's for a moment, so a few captures are allowed until one matches throughout.
+        juce::StringArray mismatches;
+        for (int attempt = 0; attempt < 8; ++attempt)
+        {
+            if (attempt > 0)
+            {
+                juce::Thread::sleep (400);
+                shot = capture();
+            }
+            mismatches.clear();
+            for (const auto& probe : probes)
+                if (const auto d = meanDifference (local, shot, probe.area, *corner); !(d < 3.0))
+                    mismatches.add (juce::String (probe.what) + " " + probe.area.toString() + ": " + juce::String (d, 2));
+            if (mismatches.isEmpty())
+                break;
         }
+        EXPECT_TRUE (mismatches.isEmpty()) << mismatches.joinIntoString ("; ");
         // And the probes mean something: the frames differ from the plain header beside them.
         EXPECT_GT (meanDifference (local, local, p.file, {p.file.getWidth() + 200, 0}), 3.0);
         program.signal (SIGTERM);

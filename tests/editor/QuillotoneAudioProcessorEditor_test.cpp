@@ -45,24 +45,24 @@ namespace
         EXPECT_EQ (editor->getWidth(), 1400);
 
         auto& pending = quillotone::PendingSketchFiles::instance();
-        pending.append ({first, notASketch, second});
+        pending.append ({notASketch, first, second});
         ASSERT_TRUE (pumpUntil ([&] { return pending.size() == 0; }));
 
-        // Each file opened in order; the text file changed nothing, so the last sketch wins.
-        EXPECT_EQ (processor.getSketchSettings().sketchPath, second.getFullPathName());
-        EXPECT_EQ (processor.getSketchSettings().editorW, 1002);
+        // One sketch at a time: the first ".qo" opens, the text file and the second are passed over.
+        EXPECT_EQ (processor.getSketchSettings().sketchPath, first.getFullPathName());
+        EXPECT_EQ (processor.getSketchSettings().editorW, 1001);
         // A sketch's tempo only rules in the standalone program; a host keeps its own.
         const bool standalone = processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone
                                 || juce::JUCEApplicationBase::isStandaloneApp();
-        EXPECT_DOUBLE_EQ (processor.getSketchSettings().tempoBpm, standalone ? 133.0 : tempoBefore);
+        EXPECT_DOUBLE_EQ (processor.getSketchSettings().tempoBpm, standalone ? 97.0 : tempoBefore);
 
         auto* typed = dynamic_cast<QuillotoneAudioProcessorEditor*> (editor.get());
         EXPECT_FALSE (typed->openSketchFile (notASketch));
         EXPECT_FALSE (typed->openSketchFile (folder.getChildFile ("missing.qo")));
         EXPECT_FALSE (typed->openSketchFile (folder));
-        EXPECT_EQ (processor.getSketchSettings().sketchPath, second.getFullPathName());
-        EXPECT_TRUE (typed->openSketchFile (first));
-        EXPECT_EQ (processor.getSketchSettings().editorW, 1001);
+        EXPECT_EQ (processor.getSketchSettings().sketchPath, first.getFullPathName());
+        EXPECT_TRUE (typed->openSketchFile (second));
+        EXPECT_EQ (processor.getSketchSettings().editorW, 1002);
 
         // The note-file actions work on this editor's processor.
         std::vector<NoteData> two (2);

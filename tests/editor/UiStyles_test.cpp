@@ -1,4 +1,5 @@
 // Scale, fonts, derived colours, drawing routines and window tools of the shared styles.
+#include "editor/styles/NoteNames.h"
 #include "editor/styles/PlatformWindowing.h"
 #include "editor/styles/StyleDrawing.h"
 #include "editor/styles/StyleFonts.h"
@@ -406,4 +407,87 @@ TEST (UiFonts, OutsideToolReadsTheCommittedFaces)
         EXPECT_TRUE (names.contains (f.fullName)) << f.file << ": " << out;
         EXPECT_TRUE (styles.contains (f.style)) << f.file << ": " << out;
     }
+}
+
+TEST (UiNoteNames, AccidentalsAndPitchClasses)
+{
+    struct Case
+    {
+        int value;
+        const char* text;
+    };
+    for (const auto& c : {Case {-2, "bb"}, Case {-1, "b"}, Case {0, ""}, Case {1, "#"}, Case {2, "x"}, Case {3, ""}})
+        EXPECT_EQ (accidentalText (c.value), c.text) << c.value;
+    EXPECT_EQ (pitchClassName (60, true), "C");
+    EXPECT_EQ (pitchClassName (60, false), "C");
+    EXPECT_EQ (pitchClassName (61, true), "Db");
+    EXPECT_EQ (pitchClassName (61, false), "C#");
+    for (int p = -24; p < 0; ++p)
+        for (bool flat : {true, false})
+            EXPECT_EQ (pitchClassName (p, flat), pitchClassName (p + 24, flat)) << p;
+}
+
+TEST (UiNoteNames, NearestJustRatio)
+{
+    const auto fifth = nearestJustRatio (7.0, 5.0);
+    ASSERT_TRUE (fifth.found);
+    EXPECT_EQ (fifth.numerator, 3);
+    EXPECT_EQ (fifth.denominator, 2);
+    EXPECT_NEAR (fifth.deviationCents, -1.955, 0.001);
+    const auto unison = nearestJustRatio (0.0, 0.0);
+    EXPECT_TRUE (unison.found);
+    EXPECT_EQ (unison.numerator, 1);
+    EXPECT_EQ (unison.denominator, 1);
+    EXPECT_DOUBLE_EQ (unison.deviationCents, 0.0);
+    const auto octave = nearestJustRatio (12.0, 0.0);
+    EXPECT_TRUE (octave.found);
+    EXPECT_EQ (octave.numerator, 2);
+    EXPECT_EQ (octave.denominator, 1);
+    const auto none = nearestJustRatio (7.0, 0.0);
+    EXPECT_FALSE (none.found);
+    EXPECT_EQ (none.numerator, 1);
+    EXPECT_EQ (none.denominator, 1);
+    const auto third = nearestJustRatio (4.0, 15.0); // the equal third is wider than 5/4
+    ASSERT_TRUE (third.found);
+    EXPECT_EQ (third.numerator, 5);
+    EXPECT_EQ (third.denominator, 4);
+    EXPECT_GT (third.deviationCents, 13.0);
+}
+
+TEST (UiNoteNames, DiamondAndRulerText)
+{
+    auto points = [] (const juce::Path& p)
+    {
+        std::vector<juce::Point<float>> v;
+        bool closed = false;
+        for (juce::Path::Iterator it (p); it.next();)
+            if (it.elementType == juce::Path::Iterator::closePath)
+                closed = true;
+            else
+                v.push_back ({it.x1, it.y1});
+        return std::make_pair (v, closed);
+    };
+    const auto [star, closed] = points (diamondPath ({10, 10}, 10));
+    ASSERT_EQ (star.size(), 8u);
+    EXPECT_TRUE (closed);
+    EXPECT_NEAR (star[0].y, 0.0f, 1e-4f); // up first
+    EXPECT_NEAR (star[2].x, 20.0f, 1e-4f); // then right
+    EXPECT_NEAR (star[1].getDistanceFrom ({10, 10}), 6.2f, 1e-4f);
+    const auto [dot, dotClosed] = points (diamondPath ({3, 4}, 0));
+    ASSERT_EQ (dot.size(), 8u);
+    EXPECT_TRUE (dotClosed);
+    for (auto p : dot)
+        EXPECT_EQ (p, juce::Point<float> (3, 4));
+
+    auto& reg = ThemeRegistry::instance();
+    const int before = reg.current;
+    const auto custom = reg.getCustom();
+    reg.setCurrent (ThemeRegistry::getCustomIndex());
+    reg.getCustom().rulerBg = 0;
+    reg.getCustom().headerBg = 0xFFF0F0F0u;
+    EXPECT_EQ (PianoColors::rulerTextColour(), 0xFF334155u);
+    reg.getCustom().rulerBg = 0xFF101010u;
+    EXPECT_EQ (PianoColors::rulerTextColour(), 0xFFD6DDE8u);
+    reg.getCustom() = custom;
+    reg.setCurrent (before);
 }

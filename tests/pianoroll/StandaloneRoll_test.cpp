@@ -61,9 +61,11 @@ TEST (StandaloneRoll, AClickedNoteDraggedOneBeatIsSavedThere)
 
     testenv::X11Session x11;
     ASSERT_TRUE (x11.isOpen());
-    const auto window = x11.waitForWindow ("Quillotone", program.processId(), 20000, [] { pump (50); });
-    ASSERT_NE (window, 0u) << log.loadFileAsString();
+    ASSERT_NE (x11.waitForWindow ("Quillotone", program.processId(), 20000, [] { pump (50); }), 0u) << log.loadFileAsString();
     pump (2500); // the window settles at its first size
+    // The program takes the system's title bar once, which replaces its window: look it up again.
+    const auto window = x11.waitForLargestWindowOf (program.processId(), 5000);
+    ASSERT_NE (window, 0u);
     const auto bounds = x11.screenBounds (window);
 
     // An editor of the program's default size, here: where the roll and its rows are.

@@ -268,6 +268,15 @@ void X11Session::buttonUp (int button)
     flush();
 }
 
+void X11Session::raise (unsigned long window)
+{
+    if (display != nullptr && window != 0)
+    {
+        XRaiseWindow (dpy (display), (Window)window);
+        XSync (dpy (display), False);
+    }
+}
+
 void X11Session::flush()
 {
     if (display != nullptr)

@@ -45,6 +45,8 @@ public:
     void buttonDown (int button = 1);
     void buttonUp (int button = 1);
     void flush();
+    // Puts the window above the others (tests beside this one may open windows on the same display).
+    void raise (unsigned long window);
 
     static bool savePng (const juce::Image& image, const juce::File& file);
 
