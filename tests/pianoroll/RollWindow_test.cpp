@@ -46,9 +46,24 @@ struct RollWindow
 
     juce::Image capture()
     {
+        window->toFront (false); // other tests' windows may share the display
         pump (150);
         return x11.capture (xWindow);
     }
+
+    // Captures until `accept` holds for the picture (the display is shared and may lag), up to 3 s.
+    template <typename Accept>
+    juce::Image captureUntil (Accept accept)
+    {
+        auto image = capture();
+        for (int i = 0; i < 20 && !accept (image); ++i)
+        {
+            w().repaint();
+            image = capture();
+        }
+        return image;
+    }
+    juce::Component& w() { return *roll; }
 
     juce::Point<int> screenPointOf (juce::Point<float> inRoll)
     {
@@ -125,7 +140,7 @@ TEST (RollWindow, ThreeNotesShowAndTheWheelZoomsAndPansThem)
     w.roll->resyncFromSequence();
     w.roll->repaint();
 
-    const auto first = w.capture();
+    const auto first = w.captureUntil ([] (const juce::Image& i) { return noteBlobs (i).size() == 3; });
     savePng (first, "window-three-notes.png");
     const auto before = noteBlobs (first);
     ASSERT_EQ (before.size(), 3u);
@@ -135,14 +150,20 @@ TEST (RollWindow, ThreeNotesShowAndTheWheelZoomsAndPansThem)
     w.x11.movePointer (w.screenPointOf ({ v.beatToX (7.0), v.noteNumberToY (70) + 5.0f }));
     pump (50);
     w.x11.wheel (3, true);
-    const auto zoomed = noteBlobs (w.capture());
+    const auto zoomed = noteBlobs (w.captureUntil ([&] (const juce::Image& i) {
+        const auto b = noteBlobs (i);
+        return b.size() == 3 && b[1].box.getWidth() > before[1].box.getWidth() + 10;
+    }));
     ASSERT_EQ (zoomed.size(), 3u);
     for (size_t i = 0; i < 3; ++i)
         EXPECT_GT (zoomed[i].box.getWidth(), before[i].box.getWidth() + 10) << i;
 
     // A plain wheel down moves them left, keeping their widths.
     w.x11.wheel (-2);
-    const auto panned = w.capture();
+    const auto panned = w.captureUntil ([&] (const juce::Image& i) {
+        const auto b = noteBlobs (i);
+        return !b.empty() && b.back().box.getX() < zoomed.back().box.getX() - 10;
+    });
     savePng (panned, "window-panned.png");
     const auto moved = noteBlobs (panned);
     ASSERT_FALSE (moved.empty());
