@@ -80,6 +80,23 @@ std::vector<Blob> greenBlobs (const juce::Image& image)
     return blobs;
 }
 
+// Raises the window and captures until `accept` holds for the picture, up to about 4 s: other
+// tests' windows share the display and a freshly started program takes a moment to paint.
+template <typename Accept>
+juce::Image captureUntil (testenv::X11Session& x11, unsigned long window, Accept accept)
+{
+    juce::Image image;
+    for (int i = 0; i < 20; ++i)
+    {
+        x11.raise (window);
+        juce::Thread::sleep (200);
+        image = x11.capture (window);
+        if (accept (image))
+            break;
+    }
+    return image;
+}
+
 void save (const juce::Image& image, const juce::File& file)
 {
     juce::FileOutputStream out (file);
@@ -97,28 +114,33 @@ TEST (RollInStandalone, TheSavedSketchShowsItsNotesAndTheWheelZoomsAndPans)
     ASSERT_TRUE (x11.isOpen());
     const auto window = x11.waitForWindow ("Quillotone", program.processId(), 20000);
     ASSERT_NE (window, 0u) << folder.getChildFile ("program.log").loadFileAsString();
-    juce::Thread::sleep (1500); // first paint and the restored sketch
-
+    juce::Thread::sleep (1500); // the window takes its first size, then paints the restored sketch
     const auto bounds = x11.screenBounds (window);
-    const auto first = x11.capture (window);
+    const auto first = captureUntil (x11, window, [] (const juce::Image& i) { return greenBlobs (i).size() == 3; });
     save (first, folder.getChildFile ("standalone-three-notes.png"));
     const auto before = greenBlobs (first);
     ASSERT_EQ (before.size(), 3u) << folder.getFullPathName();
 
     // Ctrl + wheel over the middle note widens the notes; a plain wheel then moves them.
+    x11.raise (window);
     x11.movePointer (bounds.getPosition() + before[1].box.getCentre());
     juce::Thread::sleep (100);
     x11.wheel (3, true);
-    juce::Thread::sleep (500);
-    const auto zoomedImage = x11.capture (window);
+    const auto zoomedImage = captureUntil (x11, window, [&] (const juce::Image& i) {
+        const auto b = greenBlobs (i);
+        return !b.empty() && b.back().box.getWidth() > before.back().box.getWidth() + 10;
+    });
     save (zoomedImage, folder.getChildFile ("standalone-zoomed.png"));
     const auto zoomed = greenBlobs (zoomedImage);
     ASSERT_FALSE (zoomed.empty());
     EXPECT_GT (zoomed.back().box.getWidth(), before.back().box.getWidth() + 10); // the last note stays whole in view
 
+    x11.raise (window);
     x11.wheel (-2);
-    juce::Thread::sleep (500);
-    const auto pannedImage = x11.capture (window);
+    const auto pannedImage = captureUntil (x11, window, [&] (const juce::Image& i) {
+        const auto b = greenBlobs (i);
+        return !b.empty() && b.back().box.getX() < zoomed.back().box.getX() - 10;
+    });
     save (pannedImage, folder.getChildFile ("standalone-panned.png"));
     const auto panned = greenBlobs (pannedImage);
     ASSERT_FALSE (panned.empty());
