@@ -7,6 +7,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <cmath>
 #include <random>
 
 namespace
@@ -100,6 +101,89 @@ void PaintWhileScrolling (benchmark::State& state)
     }
 }
 BENCHMARK (PaintWhileScrolling)->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond);
+
+// The note painter's mix: 80 % with 8 to 32 pitch points, 10 % with an 8-cycle pitch LFO, 10 %
+// chopped, 100 selected, all 10,000 visible in a 1600 × 1000 roll. Arg 1: a new view every frame.
+NoteSequence::NoteList mixedNotes()
+{
+    std::mt19937 rng (11);
+    std::uniform_real_distribution<double> start (0.0, 58.0), len (0.25, 2.0), bend (-2.0, 2.0);
+    std::uniform_int_distribution<int> pitch (50, 86), points (8, 32);
+    NoteSequence::NoteList notes;
+    for (int i = 0; i < 10000; ++i)
+    {
+        NoteData n;
+        n.noteNumber = pitch (rng);
+        n.startBeat = start (rng);
+        n.lengthBeats = len (rng);
+        const int kind = i % 10;
+        if (kind < 8)
+        {
+            const int count = points (rng);
+            for (int p = 0; p < count; ++p)
+            {
+                PitchPoint pt;
+                pt.time = p / (double) (count - 1);
+                pt.value = bend (rng);
+                n.pitchPoints.push_back (pt);
+            }
+        }
+        else if (kind == 8)
+        {
+            PitchPoint a, b;
+            b.time = 1.0;
+            n.pitchPoints = { a, b };
+            PitchLfo lfo;
+            lfo.cycles = 8.0;
+            lfo.depth = 1.0;
+            for (int k = 0; k <= 128; ++k)
+            {
+                PitchPoint g;
+                g.time = k / 128.0;
+                g.value = std::sin (g.time * lfo.cycles * juce::MathConstants<double>::twoPi);
+                lfo.generatedPoints.push_back (g);
+            }
+            n.pitchLfos.push_back (lfo);
+        }
+        else
+        {
+            n.chopOn = true;
+            n.chop.cutPositions = { 0.0, 0.25, 0.5, 0.75, 1.0 };
+        }
+        notes.push_back (std::move (n));
+    }
+    return notes;
+}
+
+void PaintNoteMix (benchmark::State& state)
+{
+    NoteSequence sequence;
+    sequence.setNotesRenumbered (mixedNotes());
+    PianoRollEditor roll (sequence, nullptr);
+    roll.setSize (1600, 1000);
+    auto& v = roll.getView();
+    v.zoomX = 1.0f;
+    v.zoomY = 3.2f; // 40 rows: notes 88 .. 49
+    v.scrollY = 39.0f;
+    roll.resyncFromSequence();
+    for (int i = 0; i < 100; ++i)
+        roll.getState().selection.noteIds.insert (roll.getLocalNotes()[(size_t) i * 97].id);
+    juce::Image image (juce::Image::ARGB, 1600, 1000, true);
+    const auto paintOnce = [&] {
+        juce::Graphics g (image);
+        roll.paintEntireComponent (g, true);
+    };
+    paintOnce();
+    paintOnce();
+    float x = 0.0f;
+    for (auto _ : state)
+    {
+        if (state.range (0) != 0)
+            v.scrollX = (x += 0.01f);
+        paintOnce();
+    }
+}
+BENCHMARK (PaintNoteMix)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 
 void TickIdle (benchmark::State& state)
 {

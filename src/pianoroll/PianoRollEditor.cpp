@@ -195,7 +195,8 @@ void PianoRollEditor::paint (juce::Graphics& g)
 {
     auto ctx = context();
     paintRoll (g, ctx, { probe, gridCache, notesCache, chopCache, timings, referenceImage, isPlaying(), getPlayheadBeat(),
-                         isPluginInstance(), processor != nullptr, readSoloCount (processor) });
+                         isPluginInstance(), processor != nullptr, readSoloCount (processor), &mouse.selectedPoints,
+                         readLiveVoices (processor) });
 }
 
 void PianoRollEditor::mouseDown (const juce::MouseEvent& e)

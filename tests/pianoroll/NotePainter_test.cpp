@@ -228,3 +228,43 @@ TEST (NotePainter, ZeroLengthAndTinyNotesAreSafe)
     const auto image = p.paint();
     EXPECT_TRUE (image.isValid());
 }
+
+TEST (NotePainter, NotesBeingRecordedShowFromTheRecordersPreview)
+{
+    QuillotoneAudioProcessor processor;
+    rollrig::RollRig rig (1000, 600, &processor);
+    auto& recorder = processor.getTriggerBlock().recorder;
+    RecorderSettings settings;
+    settings.armed = true;
+    settings.mpeRecord = true;
+    juce::MidiBuffer midi, stream;
+    ChannelNoteSet held;
+    std::array<float, 17> bends {};
+    for (int block = 0; block < 3; ++block)
+    {
+        RecorderBlock b;
+        b.plays = true;
+        b.startBeat = 1.0 + block;
+        b.lengthBeats = 1.0;
+        b.numSamples = 1000;
+        b.sampleRate = 1000.0;
+        b.tempo = 60.0;
+        b.nowMs = 1000.0 * block;
+        b.blockCounter = (uint32_t) block;
+        b.channelBend = &bends;
+        midi.clear();
+        if (block == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (2, 67, (juce::uint8) 100), 0);
+        recorder.recordBlock (b, settings, midi, stream, &held, nullptr);
+    }
+    recorder.publishPreview (true, 4.0, 0);
+
+    const auto image = rig.paint();
+    rig.savePng (image, "live-voice.png");
+    const auto& v = rig.view();
+    const float y = v.noteNumberToY (67) + v.getRowHeight() * 0.5f;
+    const auto inside = image.getPixelAt ((int) v.beatToX (2.5), (int) y);
+    const auto beyond = image.getPixelAt ((int) v.beatToX (5.5), (int) y);
+    EXPECT_GT (inside.getGreen(), beyond.getGreen() + 30) << inside.toDisplayString (true) << " " << beyond.toDisplayString (true);
+    EXPECT_TRUE (rig->getLocalNotes().empty()); // drawn from the preview, not from the notes
+}

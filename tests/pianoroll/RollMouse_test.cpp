@@ -1,4 +1,5 @@
 #include "pianoroll/RollRig.h"
+#include "pianoroll/paint/RollPaint.h"
 #include "processor/QuillotoneAudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -38,8 +39,11 @@ TEST_F (RollMouse, APencilClickDrawsOneSelectedNoteThatOneUndoRemoves)
 
     const auto image = rig.paint();
     rig.savePng (image, "drawn-note.png");
-    const auto centre = rig.at (4.3, 70);
-    EXPECT_TRUE (rollrig::nearColour (rollrig::pixel (image, centre.x, centre.y), juce::Colour (notes[0].colourA), 60))
+    // Inside the body, above its label: a selected note is filled in the painter's selected colour.
+    auto inBody = rig.at (4.5, 70);
+    inBody.y = rig.view().noteNumberToY (70) + 3.5f;
+    const auto selectedFill = quillotone::currentNotePaintStyle (rig->getState(), 1.0f).selectedFill;
+    EXPECT_TRUE (rollrig::nearColour (rollrig::pixel (image, inBody.x, inBody.y), selectedFill, 24))
         << "the drawn note is painted where it was clicked";
 
     rig.sequence.undo();

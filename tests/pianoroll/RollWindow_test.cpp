@@ -46,9 +46,25 @@ struct RollWindow
 
     juce::Image capture()
     {
+        window->toFront (false); // other tests' windows share the display
+        x11.raise (xWindow);
         pump (150);
         return x11.capture (xWindow);
     }
+
+    // Captures until `accept` holds for the picture (the display is shared and may lag), up to 3 s.
+    template <typename Accept>
+    juce::Image captureUntil (Accept accept)
+    {
+        auto image = capture();
+        for (int i = 0; i < 20 && !accept (image); ++i)
+        {
+            w().repaint();
+            image = capture();
+        }
+        return image;
+    }
+    juce::Component& w() { return *roll; }
 
     juce::Point<int> screenPointOf (juce::Point<float> inRoll)
     {
@@ -125,24 +141,46 @@ TEST (RollWindow, ThreeNotesShowAndTheWheelZoomsAndPansThem)
     w.roll->resyncFromSequence();
     w.roll->repaint();
 
-    const auto first = w.capture();
+    const auto first = w.captureUntil ([] (const juce::Image& i) { return noteBlobs (i).size() == 3; });
     savePng (first, "window-three-notes.png");
     const auto before = noteBlobs (first);
     ASSERT_EQ (before.size(), 3u);
 
-    // Ctrl + wheel up over the middle note widens every note.
+    // Ctrl + wheel up over the middle note widens every note. Input goes to whatever window is under
+    // the pointer on the shared display, so a gesture that did not arrive is sent again.
     const auto& v = w.roll->getView();
-    w.x11.movePointer (w.screenPointOf ({ v.beatToX (7.0), v.noteNumberToY (70) + 5.0f }));
-    pump (50);
-    w.x11.wheel (3, true);
-    const auto zoomed = noteBlobs (w.capture());
+    const auto widened = [&] (const juce::Image& i) {
+        const auto b = noteBlobs (i);
+        return b.size() == 3 && b[1].box.getWidth() > before[1].box.getWidth() + 10;
+    };
+    juce::Image zoomedImage;
+    for (int attempt = 0; attempt < 3 && !widened (zoomedImage); ++attempt)
+    {
+        w.x11.raise (w.xWindow);
+        w.x11.movePointer (w.screenPointOf ({ v.beatToX (7.0), v.noteNumberToY (70) + 5.0f }));
+        pump (50);
+        w.x11.wheel (3, true);
+        zoomedImage = w.captureUntil (widened);
+    }
+    const auto zoomed = noteBlobs (zoomedImage);
     ASSERT_EQ (zoomed.size(), 3u);
     for (size_t i = 0; i < 3; ++i)
         EXPECT_GT (zoomed[i].box.getWidth(), before[i].box.getWidth() + 10) << i;
 
     // A plain wheel down moves them left, keeping their widths.
-    w.x11.wheel (-2);
-    const auto panned = w.capture();
+    const auto movedLeft = [&] (const juce::Image& i) {
+        const auto b = noteBlobs (i);
+        return !b.empty() && b.back().box.getX() < zoomed.back().box.getX() - 10;
+    };
+    juce::Image panned;
+    for (int attempt = 0; attempt < 3 && !movedLeft (panned); ++attempt)
+    {
+        w.x11.raise (w.xWindow);
+        w.x11.movePointer (w.screenPointOf ({ v.beatToX (7.0), v.noteNumberToY (70) + 5.0f }));
+        pump (50);
+        w.x11.wheel (-2);
+        panned = w.captureUntil (movedLeft);
+    }
     savePng (panned, "window-panned.png");
     const auto moved = noteBlobs (panned);
     ASSERT_FALSE (moved.empty());

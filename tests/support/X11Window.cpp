@@ -222,6 +222,14 @@ juce::Image X11Session::capture (unsigned long window)
     return image;
 }
 
+void X11Session::raise (unsigned long window)
+{
+    if (display == nullptr)
+        return;
+    XRaiseWindow (dpy (display), window);
+    flush();
+}
+
 void X11Session::movePointer (juce::Point<int> p)
 {
     XTestFakeMotionEvent (dpy (display), -1, p.x, p.y, CurrentTime);

@@ -35,6 +35,9 @@ public:
     // The window's pixels as they are on screen now (RGB, opaque).
     juce::Image capture (unsigned long window);
 
+    // Puts the window above the others (tests share one display), so input and pixels are its own.
+    void raise (unsigned long window);
+
     // XTest input, in screen coordinates.
     void movePointer (juce::Point<int> screen);
     void wheel (int notches, bool ctrl = false, bool shift = false); // positive: up

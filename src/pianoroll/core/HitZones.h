@@ -27,6 +27,7 @@ enum class HitRegion
     statesPanelButton,
     linkPanelRow,
     panel,         // an in-canvas panel's body; index names the panel
+    noteEndHandle, // the arrowhead at a selected bent note's end; index, id as for the body
 };
 
 struct HitZone

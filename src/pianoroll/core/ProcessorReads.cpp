@@ -18,6 +18,11 @@ int readSoloCount (QuillotoneAudioProcessor* p)
     return p != nullptr ? p->getSoloCount() : 0;
 }
 
+const MidiRecorder::PreviewSet* readLiveVoices (QuillotoneAudioProcessor* p)
+{
+    return p != nullptr ? &p->getTriggerBlock().recorder.readPreview() : nullptr;
+}
+
 TickInputs readTickInputs (QuillotoneAudioProcessor* p, float uiScale)
 {
     TickInputs in;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pianoroll/core/RollTick.h"
+#include "processor/midi/MidiRecorder.h"
 
 class QuillotoneAudioProcessor;
 
@@ -21,6 +22,8 @@ struct TransportRead
 TransportRead readTransport (QuillotoneAudioProcessor* processor);
 bool isPluginInstance (QuillotoneAudioProcessor* processor);
 int readSoloCount (QuillotoneAudioProcessor* processor);
+// The recorder's newest complete preview of the notes being recorded (message thread, the one reader).
+const MidiRecorder::PreviewSet* readLiveVoices (QuillotoneAudioProcessor* processor);
 void storeSoloCount (QuillotoneAudioProcessor* processor, int count);
 
 class BlockDisplay;

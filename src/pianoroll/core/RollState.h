@@ -105,7 +105,7 @@ struct RollState
     int hoveredPointNote = -1, hoveredPointIndex = -1;
     bool pointDragActive = false;
     int draggedPointIndex = -1;
-    bool pointToolActive = false;
+    int endHandleHoverNote = -1, endHandlePressedNote = -1; // the end-point arrowhead under the pointer / dragged
     int expressionLaneShown = 1; // 1 pressure, 2 slide, else pan
 
     RollSelection selection;

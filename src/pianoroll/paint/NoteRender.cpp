@@ -3,6 +3,7 @@
 #include "editor/styles/StyleFonts.h"
 #include "model/ChopNotes.h"
 #include "model/CurveEvaluation.h"
+#include "pianoroll/paint/CurveHandles.h"
 #include "pianoroll/paint/DrawingPrimitives.h"
 #include "pianoroll/paint/RollColours.h"
 
@@ -203,6 +204,7 @@ void NotePainter::renderNote (juce::Graphics& g, const NoteData& n, bool selecte
         {
             for (const auto& part : entry.slices)
                 renderNote (g, part, selected);
+            drawPitchHandles (g, view, state, selectedPoints, n, selected);
             return;
         }
     }
@@ -223,6 +225,7 @@ void NotePainter::renderNote (juce::Graphics& g, const NoteData& n, bool selecte
         renderLabel (g, n, x, w, y, rowH);
     if (!playing && !n.pitchLfos.empty())
         renderLfoBaseCurves (g, n, x, w, y + rowH * 0.5f);
+    drawPitchHandles (g, view, state, selectedPoints, n, selected);
 }
 
 void NotePainter::renderFlat (juce::Graphics& g, const NoteData& n, bool selected, float x, float w, float y, float rowH,

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace quillotone
@@ -53,6 +55,7 @@ struct NotePainter
     ChopSliceCache* chopCache = nullptr;
     std::uint64_t modelVersion = 0;
     bool playing = false;
+    const std::set<std::pair<int, int>>* selectedPoints = nullptr; // (note id, point index)
 
     // One note: chop slices, flat body with shading, or the bent ribbon; then its label and LFO base curves.
     void renderNote (juce::Graphics&, const NoteData&, bool selected) const;

@@ -1,3 +1,4 @@
+#include "pianoroll/paint/CurveHandles.h"
 #include "pianoroll/paint/DrawOrder.h"
 #include "pianoroll/paint/GridCache.h"
 #include "pianoroll/paint/NoteRender.h"
@@ -113,7 +114,7 @@ void paintNotesDirect (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     const auto& v = f.view;
     const auto& notes = f.model.localNotes;
     const auto& style = f.noteStyle != nullptr ? *f.noteStyle : fallbackStyle;
-    const NotePainter painter { v, f.state, style, f.chopCache, f.model.seenSequenceVersion, f.playing };
+    const NotePainter painter { v, f.state, style, f.chopCache, f.model.seenSequenceVersion, f.playing, f.selectedPoints };
     const auto area = v.getNoteArea();
     const float ppb = v.getPixelsPerBeat(), rowH = v.getRowHeight();
 
@@ -166,23 +167,6 @@ void paintNotesDirect (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     }
     g.restoreState();
 
-    // Pitch-point markers above every body, for every note in model order (the callee culls).
-    if (!f.state.pointsHidden)
-    {
-        g.saveState();
-        clipToNotes (g, f);
-        const auto metrics = getNotePaintMetrics (v);
-        const bool showPoints = showPitchPointsSetting();
-        for (const auto& n : notes)
-            drawNotePitchPoints (g, v, f.state, style, n, metrics, solo, showPoints);
-        g.restoreState();
-    }
-
-    g.saveState();
-    clipToNotes (g, f);
-    drawChopCurves (g, f);
-    g.restoreState();
-
     // Hit zones in drawing order (later is on top): the note's row span, its edges.
     for (const auto* list : { &unselected, &selected, &soloed })
         for (const auto* n : *list)
@@ -195,6 +179,44 @@ void paintNotesDirect (juce::Graphics& g, const RollFrame& f, HitZones& zones)
             zones.add (body.withWidth (std::min (6.0f, w * 0.25f)), HitRegion::noteLeftEdge, index, n->id);
             zones.add (body.withLeft (x + w - std::min (6.0f, w * 0.25f)), HitRegion::noteRightEdge, index, n->id);
         }
+
+    // Pitch-point markers above every body, for every note in model order (the callee culls).
+    if (!f.state.pointsHidden)
+    {
+        g.saveState();
+        clipToNotes (g, f);
+        const auto metrics = getNotePaintMetrics (v);
+        const bool showPoints = showPitchPointsSetting();
+        for (const auto& n : notes)
+            drawNotePitchPoints (g, v, f.state, style, n, metrics, solo, showPoints);
+        g.restoreState();
+    }
+
+    // End-point arrowheads of selected bent notes, while a note is the primary selection.
+    if (f.state.selection.primaryNoteId >= 0)
+    {
+        g.saveState();
+        clipToNotes (g, f);
+        for (const auto& n : notes)
+        {
+            EndHandle handle;
+            const bool active = f.state.endHandleHoverNote == n.id || f.state.endHandlePressedNote == n.id;
+            if (!f.state.selection.isSelected (n.id) || !endHandleFor (v, n, active, handle))
+                continue;
+            const auto colour = n.pointColourOn ? juce::Colour (n.pointColour)
+                                                : (n.customColours ? juce::Colour (n.colourA).interpolatedWith (juce::Colour (n.colourB), 0.5f)
+                                                                   : style.highlight.interpolatedWith (style.base, 0.5f));
+            drawEndHandle (g, handle, colour, active);
+            zones.add (handle.hitArea, HitRegion::noteEndHandle, (int) (&n - notes.data()), n.id);
+        }
+        g.restoreState();
+    }
+
+    g.saveState();
+    clipToNotes (g, f);
+    drawChopCurves (g, f);
+    g.restoreState();
+
 }
 } // namespace
 
@@ -214,12 +236,20 @@ std::uint64_t notesLayerHash (const RollFrame& f) noexcept
     h.add (f.playing ? 1 : 0);
     h.add ((int) f.state.cleanUi);
     h.add ((int) f.state.pointsHidden);
-    h.add ((int) f.state.pointToolActive);
     h.add (f.state.hoveredPointNote);
     h.add (f.state.hoveredPointIndex);
     h.add ((int) f.state.pointDragActive);
     h.add (f.state.draggedPointIndex);
     h.add (f.state.pitchPointSize);
+    h.add (f.state.endHandleHoverNote);
+    h.add (f.state.endHandlePressedNote);
+    h.add (f.state.currentTool);
+    if (f.selectedPoints != nullptr)
+        for (const auto& [id, index] : *f.selectedPoints)
+        {
+            h.add (id);
+            h.add (index);
+        }
     h.add ((int) showPitchPointsSetting());
     if (f.noteStyle != nullptr)
     {
@@ -289,10 +319,75 @@ void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
                  (int) (clip.getY() * scale), (int) (clip.getWidth() * scale), (int) (clip.getHeight() * scale));
 }
 
-// The layer, then what moves with time over it: the hold ring around a held handle.
+namespace
+{
+// The notes being recorded: a body growing to the current beat, a pulsing outline and end bar, and
+// the pitch, pressure and slide captured so far.
+void drawLiveVoices (juce::Graphics& g, const RollFrame& f)
+{
+    const auto& v = f.view;
+    const auto area = v.getNoteArea();
+    const float ppb = v.getPixelsPerBeat(), r = v.getRowHeight();
+    const auto noteColour = f.noteStyle != nullptr ? f.noteStyle->noteColour : juce::Colour (f.colours.noteDefault);
+    const float q = 0.5f + 0.5f * std::sin ((float) f.nowMs * 0.006f);
+    for (const auto& voice : *f.liveVoices)
+    {
+        if (!voice.active || voice.current - voice.start < 0.01)
+            continue;
+        const float x = v.beatToX (voice.start), w = (float) (voice.current - voice.start) * ppb, y = v.noteNumberToY (voice.note);
+        if (x + w < area[0] || x > area[0] + area[2] || y + r < area[1] || y > (float) v.height)
+            continue;
+        const juce::Rectangle<float> body (x, y + 1.0f, w, r - 2.0f);
+        g.setColour (noteColour.withAlpha (0.45f));
+        g.fillRoundedRectangle (body, 2.0f);
+        g.setColour (juce::Colour (0xFFEF4444u).withAlpha (0.7f * q));
+        g.drawRoundedRectangle (body, 2.0f, 1.5f);
+        g.setColour (juce::Colour (f.colours.accent).withAlpha (0.7f + 0.3f * q));
+        g.fillRect (juce::Rectangle<float> (x + w - 2.0f, y + 1.0f, 2.0f, r - 2.0f));
+        const auto lane = [&] (const auto& samples, int count, int minimum, auto toY, juce::Colour colour, float thickness, bool toEnd) {
+            if (count < minimum)
+                return;
+            juce::Path p;
+            for (int i = 0; i < count; ++i)
+            {
+                const juce::Point<float> pt (x + w * samples[(size_t) i].first, toY (samples[(size_t) i].second));
+                if (i == 0)
+                    p.startNewSubPath (pt);
+                else
+                    p.lineTo (pt);
+            }
+            if (toEnd)
+                p.lineTo (x + w, toY (samples[(size_t) count - 1].second));
+            g.setColour (colour);
+            g.strokePath (p, juce::PathStrokeType (thickness));
+        };
+        const float mid = y + r / 2.0f;
+        lane (voice.pitch, voice.pitchCount, 1, [&] (float off) { return mid + v.pitchSpanToPixels (voice.note, off); },
+              noteColour.withAlpha (0.65f), 1.5f, true);
+        lane (voice.pressure, voice.pressureCount, 2, [&] (float val) { return mid - 2.0f * r * val; },
+              juce::Colour (0xFFF472B6u).withAlpha (0.4f), 1.0f, false);
+        lane (voice.slide, voice.slideCount, 2, [&] (float val) { return mid + 2.0f * r * (val - 0.5f); },
+              juce::Colour (0xFF60A5FAu).withAlpha ((juce::uint8) 0x66), 1.0f, false);
+    }
+}
+} // namespace
+
+// The layer, then what moves with time over it: the hold ring around a held handle and the notes
+// being recorded.
 void drawNotes (juce::Graphics& g, const RollFrame& f, HitZones& zones)
 {
     drawNotesLayer (g, f, zones);
+    if (f.liveVoices != nullptr)
+    {
+        g.saveState();
+        clipToNotes (g, f);
+        drawLiveVoices (g, f);
+        g.restoreState();
+        // While notes are being recorded they grow every frame.
+        const bool recording = std::any_of (f.liveVoices->begin(), f.liveVoices->end(), [] (const auto& voice) { return voice.active; });
+        if (recording && f.wantsAnotherFrame != nullptr)
+            *f.wantsAnotherFrame = true;
+    }
     if (const auto ring = holdRingFor (f.view, f.state, f.model.localNotes, f.model.localCcLanes, 0, f.nowMs, f.uiScale))
     {
         g.saveState();

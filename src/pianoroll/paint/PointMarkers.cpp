@@ -69,6 +69,7 @@ void drawNotePitchPoints (juce::Graphics& g, const RollView& v, const RollState&
     const double base = n.exactPitch();
     const float centreY = v.pitchToY (base) + m.rowHeight * 0.5f;
     const bool noteSelected = s.selection.isSelected (n.id);
+    const bool pointTool = s.currentTool == 1;
     const auto c = pointColour (n, style);
     const int count = (int) n.pitchPoints.size();
 
@@ -88,8 +89,8 @@ void drawNotePitchPoints (juce::Graphics& g, const RollView& v, const RollState&
         const float d = markerDiameter (m, s.pitchPointSize, showPoints, hovered);
         const float r = d * 0.5f;
 
-        float a = noteSelected || s.pointToolActive ? 1.0f : 0.6f;
-        if (!noteSelected && !emphasised && !s.pointToolActive)
+        float a = noteSelected || pointTool ? 1.0f : 0.6f;
+        if (!noteSelected && !emphasised && !pointTool)
         {
             a *= m.detailFade;
             if (a <= 0.02f)

@@ -8,7 +8,11 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include "processor/midi/MidiRecorder.h"
+
 #include <cstdint>
+#include <set>
+#include <utility>
 
 namespace quillotone
 {
@@ -44,7 +48,10 @@ struct RollFrame
     NotesCache* notesCache = nullptr;
     const NotePaintStyle* noteStyle = nullptr;
     ChopSliceCache* chopCache = nullptr;
+    const std::set<std::pair<int, int>>* selectedPoints = nullptr; // (note id, point index), the mouse's
     int soloCount = 0; // the processor's; above 0 while notes are soloed
+    // The notes being recorded, as the recorder last handed them over (null without a processor).
+    const MidiRecorder::PreviewSet* liveVoices = nullptr;
     PaintTimings* timings = nullptr;
     const ReferenceImage* referenceImage = nullptr;
     bool* wantsAnotherFrame = nullptr; // a fade still running asks for one more paint

@@ -105,6 +105,8 @@ void paintRoll (juce::Graphics& g, RollContext& ctx, const PaintSupport& s)
     frame.noteStyle = &noteStyle;
     frame.chopCache = &s.chopCache;
     frame.soloCount = s.soloCount;
+    frame.selectedPoints = s.selectedPoints;
+    frame.liveVoices = s.liveVoices;
     frame.timings = &timings;
     frame.referenceImage = &s.referenceImage;
     frame.wantsAnotherFrame = &anotherFrame;

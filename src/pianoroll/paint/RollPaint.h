@@ -26,6 +26,8 @@ struct PaintSupport
     bool isPlugin = false;
     bool hasProcessor = false;
     int soloCount = 0;
+    const std::set<std::pair<int, int>>* selectedPoints = nullptr;
+    const MidiRecorder::PreviewSet* liveVoices = nullptr;
 };
 
 // The roll's whole paint: frame preparation, the background, then the passes in order. Records

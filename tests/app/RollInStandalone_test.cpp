@@ -1,0 +1,151 @@
+#include "processor/QuillotoneAudioProcessor.h"
+#include "support/ChildProgram.h"
+#include "support/TestEnvironment.h"
+#include "support/X11Window.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace
+{
+// The standalone's saved state: its properties file with the processor state under "filterState".
+juce::File settingsFile()
+{
+    return juce::File (juce::String (testenv::homeFolder().string())).getChildFile (".config/Quillotone/Quillotone.settings");
+}
+
+void saveSketchWithThreeNotes()
+{
+    QuillotoneAudioProcessor processor;
+    auto& notes = processor.getLiveSequence();
+    notes.addNote (74, 1.0, 1.5);
+    notes.addNote (70, 3.0, 1.5);
+    notes.addNote (66, 5.0, 1.5);
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    settingsFile().getParentDirectory().createDirectory();
+    juce::PropertiesFile props (settingsFile(), options);
+    props.setValue ("filterState", state.toBase64Encoding());
+    ASSERT_TRUE (props.save());
+}
+
+struct Blob
+{
+    juce::Rectangle<int> box;
+    int area = 0;
+};
+
+// Connected areas of clearly green pixels (the default note fill) in the roll, large enough to be a note.
+std::vector<Blob> greenBlobs (const juce::Image& image)
+{
+    const auto green = [] (juce::Colour c) { return c.getGreen() > 140 && c.getGreen() > c.getRed() + 50 && c.getGreen() > c.getBlue() + 30; };
+    const int w = image.getWidth(), h = image.getHeight();
+    std::vector<char> seen ((size_t) (w * h), 0);
+    std::vector<Blob> blobs;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            if (seen[(size_t) (y * w + x)] || !green (image.getPixelAt (x, y)))
+                continue;
+            Blob b;
+            std::vector<juce::Point<int>> stack { { x, y } };
+            seen[(size_t) (y * w + x)] = 1;
+            int x0 = x, x1 = x, y0 = y, y1 = y;
+            while (!stack.empty())
+            {
+                const auto p = stack.back();
+                stack.pop_back();
+                ++b.area;
+                x0 = std::min (x0, p.x);
+                x1 = std::max (x1, p.x);
+                y0 = std::min (y0, p.y);
+                y1 = std::max (y1, p.y);
+                for (auto d : { juce::Point<int> (1, 0), juce::Point<int> (-1, 0), juce::Point<int> (0, 1), juce::Point<int> (0, -1) })
+                {
+                    const auto q = p + d;
+                    if (q.x < 0 || q.y < 0 || q.x >= w || q.y >= h || seen[(size_t) (q.y * w + q.x)] || !green (image.getPixelAt (q.x, q.y)))
+                        continue;
+                    seen[(size_t) (q.y * w + q.x)] = 1;
+                    stack.push_back (q);
+                }
+            }
+            b.box = juce::Rectangle<int>::leftTopRightBottom (x0, y0, x1 + 1, y1 + 1);
+            if (b.area >= 150 && b.box.getY() > 110) // below the header bar, whose badges are green too
+                blobs.push_back (b);
+        }
+    std::sort (blobs.begin(), blobs.end(), [] (const Blob& a, const Blob& b) { return a.box.getX() < b.box.getX(); });
+    return blobs;
+}
+
+// Raises the window and captures until `accept` holds for the picture, up to about 4 s: other
+// tests' windows share the display and a freshly started program takes a moment to paint.
+template <typename Accept>
+juce::Image captureUntil (testenv::X11Session& x11, unsigned long window, Accept accept)
+{
+    juce::Image image;
+    for (int i = 0; i < 20; ++i)
+    {
+        x11.raise (window);
+        juce::Thread::sleep (200);
+        image = x11.capture (window);
+        if (accept (image))
+            break;
+    }
+    return image;
+}
+
+void save (const juce::Image& image, const juce::File& file)
+{
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+} // namespace
+
+TEST (RollInStandalone, TheSavedSketchShowsItsNotesAndTheWheelZoomsAndPans)
+{
+    const juce::File folder (juce::String (testenv::makeTempSubfolder ("standalone-roll").string()));
+    saveSketchWithThreeNotes();
+    testenv::ChildProgram program (QUILLOTONE_STANDALONE_PATH, {}, folder.getChildFile ("program.log"));
+    ASSERT_TRUE (program.started());
+    testenv::X11Session x11;
+    ASSERT_TRUE (x11.isOpen());
+    const auto window = x11.waitForWindow ("Quillotone", program.processId(), 20000);
+    ASSERT_NE (window, 0u) << folder.getChildFile ("program.log").loadFileAsString();
+    juce::Thread::sleep (1500); // the window takes its first size, then paints the restored sketch
+    const auto bounds = x11.screenBounds (window);
+    const auto first = captureUntil (x11, window, [] (const juce::Image& i) { return greenBlobs (i).size() == 3; });
+    save (first, folder.getChildFile ("standalone-three-notes.png"));
+    const auto before = greenBlobs (first);
+    ASSERT_EQ (before.size(), 3u) << folder.getFullPathName();
+
+    // Ctrl + wheel over the middle note widens the notes; a plain wheel then moves them.
+    x11.raise (window);
+    x11.movePointer (bounds.getPosition() + before[1].box.getCentre());
+    juce::Thread::sleep (100);
+    x11.wheel (3, true);
+    const auto zoomedImage = captureUntil (x11, window, [&] (const juce::Image& i) {
+        const auto b = greenBlobs (i);
+        return !b.empty() && b.back().box.getWidth() > before.back().box.getWidth() + 10;
+    });
+    save (zoomedImage, folder.getChildFile ("standalone-zoomed.png"));
+    const auto zoomed = greenBlobs (zoomedImage);
+    ASSERT_FALSE (zoomed.empty());
+    EXPECT_GT (zoomed.back().box.getWidth(), before.back().box.getWidth() + 10); // the last note stays whole in view
+
+    x11.raise (window);
+    x11.wheel (-2);
+    const auto pannedImage = captureUntil (x11, window, [&] (const juce::Image& i) {
+        const auto b = greenBlobs (i);
+        return !b.empty() && b.back().box.getX() < zoomed.back().box.getX() - 10;
+    });
+    save (pannedImage, folder.getChildFile ("standalone-panned.png"));
+    const auto panned = greenBlobs (pannedImage);
+    ASSERT_FALSE (panned.empty());
+    EXPECT_LT (panned.back().box.getX(), zoomed.back().box.getX() - 10);
+
+    program.signal (SIGTERM);
+    EXPECT_EQ (program.waitForExit (15000), 0);
+}
