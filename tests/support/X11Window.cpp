@@ -170,6 +170,19 @@ void X11Session::buttonUp (int button)
     flush();
 }
 
+void X11Session::modifierKeys (bool down, bool ctrl, bool shift, bool alt)
+{
+    auto* d = dpy (display);
+    const auto state = down ? True : False;
+    if (ctrl)
+        XTestFakeKeyEvent (d, XKeysymToKeycode (d, XK_Control_L), state, CurrentTime);
+    if (shift)
+        XTestFakeKeyEvent (d, XKeysymToKeycode (d, XK_Shift_L), state, CurrentTime);
+    if (alt)
+        XTestFakeKeyEvent (d, XKeysymToKeycode (d, XK_Alt_L), state, CurrentTime);
+    flush();
+}
+
 void X11Session::flush()
 {
     if (display != nullptr)

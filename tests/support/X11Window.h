@@ -37,6 +37,8 @@ public:
     // One button held down or let go (a drag is buttonDown, movePointer steps, buttonUp).
     void buttonDown (int button = 1);
     void buttonUp (int button = 1);
+    // Holds (down) or lets go of the modifier keys named.
+    void modifierKeys (bool down, bool ctrl, bool shift, bool alt);
     void flush();
 
 private:
