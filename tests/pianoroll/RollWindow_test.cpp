@@ -257,6 +257,27 @@ TEST (RollWindow, AClickDrawsANoteAClickSelectsItAndADragMovesIt)
     const auto after = noteBlobs (moved);
     ASSERT_EQ (after.size(), 1u);
     EXPECT_GT (after[0].box.getX(), blobs[0].box.getX() + (int) (v.getPixelsPerBeat() * 0.8f));
+
+    // Its end edge dragged one beat further in several motion events makes it longer.
+    pump (700);
+    const double length = w.sequence.getNotes().front().lengthBeats;
+    const auto edge = cell (3.0 + length, 60) + juce::Point<float> (-2.0f, 0.0f);
+    w.x11.movePointer (w.screenPointOf (edge));
+    pump (50);
+    w.x11.buttonDown();
+    for (int k = 1; k <= 5; ++k)
+    {
+        w.x11.movePointer (w.screenPointOf (edge + juce::Point<float> (v.getPixelsPerBeat() * (float) k / 5.0f, 0.0f)));
+        pump (30);
+    }
+    w.x11.buttonUp();
+    const auto longer = w.capture();
+    savePng (longer, "window-longer.png");
+    EXPECT_DOUBLE_EQ (w.sequence.getNotes().front().lengthBeats, length + 1.0);
+    EXPECT_DOUBLE_EQ (w.sequence.getNotes().front().startBeat, 3.0);
+    const auto grown = noteBlobs (longer);
+    ASSERT_EQ (grown.size(), 1u);
+    EXPECT_GT (grown[0].box.getWidth(), after[0].box.getWidth() + (int) (v.getPixelsPerBeat() * 0.8f));
 }
 
 TEST (RollWindow, ACtrlShiftAltClickWritesThePaintProbe)
