@@ -521,3 +521,53 @@ TEST_F (MainRoad, ShiftRightMakesASmartCopyInANewStackGroupAndDragsIt)
     EXPECT_DOUBLE_EQ (noteOf (id).startBeat, 2.0);
     EXPECT_EQ (roll.seq.getUndoDepth(), 1);
 }
+
+TEST_F (MainRoad, TheEndEdgeOfCurvedNotesAddsOneEndPointThatFollowsThePointer)
+{
+    const int plain = add (60, 2.0, 1.0);
+    const int shortCurve = add (64, 2.0, 2.0);
+    roll.seq.setPitchPoints (shortCurve, {{0.0, 0.0}, {0.5, 2.0}});
+    const int fullCurve = add (67, 2.0, 1.0);
+    roll.seq.setPitchPoints (fullCurve, {{0.0, 0.0}, {1.0, 1.0}});
+    roll.resync();
+    roll.selected = {plain, shortCurve, fullCurve};
+    roll.current = plain;
+
+    // The pressed plain note's end edge, dragged half a beat left in several events: every note
+    // shortens by the same beats.
+    const float x = FakePointerRoll::xOf (3.0) - 2, y = FakePointerRoll::rowCentre (60);
+    press (x, y);
+    ASSERT_TRUE (roll.gestures().resizeActive);
+    for (int k = 1; k <= 4; ++k)
+        drag (x - FakePointerRoll::ppb * 0.5f * k / 4.0f, y);
+    releaseAt (x - FakePointerRoll::ppb * 0.5f, y);
+
+    EXPECT_DOUBLE_EQ (noteOf (plain).lengthBeats, 0.5);
+    EXPECT_DOUBLE_EQ (noteOf (shortCurve).lengthBeats, 1.5);
+    EXPECT_DOUBLE_EQ (noteOf (fullCurve).lengthBeats, 0.5);
+    EXPECT_EQ (noteOf (fullCurve).pitchPoints.size(), 2u) << "a curve that still ends at t = 1 gets no end point";
+    EXPECT_EQ (noteOf (shortCurve).pitchPoints.size(), 3u) << "one that stops short gets one at the release";
+    EXPECT_DOUBLE_EQ (noteOf (shortCurve).pitchPoints.back().time, 1.0);
+    EXPECT_EQ (roll.seq.getUndoDepth(), 1);
+}
+
+TEST_F (MainRoad, ACurvedNotesTailDragAddsOneEndPointAndMovesIt)
+{
+    const int id = add (60, 2.0, 2.0);
+    roll.seq.setPitchPoints (id, {{0.0, 0.0}, {0.5, 0.0}});
+    roll.resync();
+    const float x = FakePointerRoll::xOf (3.7), y = FakePointerRoll::rowCentre (60);
+    press (x, y);
+    ASSERT_TRUE (roll.gestures().resizeActive);
+    drag (x + FakePointerRoll::ppb, y - 3 * FakePointerRoll::rowH);
+    auto n = noteOf (id);
+    ASSERT_EQ (n.pitchPoints.size(), 3u);
+    EXPECT_DOUBLE_EQ (n.pitchPoints[2].time, 1.0);
+    EXPECT_DOUBLE_EQ (n.pitchPoints[2].value, 3.0);
+    drag (x + FakePointerRoll::ppb, y - 5 * FakePointerRoll::rowH);
+    n = noteOf (id);
+    ASSERT_EQ (n.pitchPoints.size(), 3u) << "later events move the same point";
+    EXPECT_DOUBLE_EQ (n.pitchPoints[2].value, 5.0);
+    releaseAt (x + FakePointerRoll::ppb, y - 5 * FakePointerRoll::rowH);
+    EXPECT_EQ (noteOf (id).pitchPoints.size(), 3u);
+}

@@ -70,6 +70,8 @@ namespace quillotone
         int resizeIndex = -1;
         int resizeNoteId = -1;
         drag::PressSnapshot resizeSnapshot;
+        std::map<int, double> edgeEndOffsets;   // curve offset at each curved note's old end
+        std::map<int, int> edgeAddedEndPoints;  // the end point this drag added to a curve
 
         // ---- The note a press has just drawn ----
         bool newNoteActive = false;
