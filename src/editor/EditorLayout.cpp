@@ -134,6 +134,14 @@ void QuillotoneAudioProcessorEditor::placeStatusBar()
     statusBar.setVisible (true);
 }
 
+int QuillotoneAudioProcessorEditor::playlistStripHeight (int tracks, int remaining, float s)
+{
+    const int n = juce::jlimit (1, 6, tracks);
+    const int h0 = (int)((float)std::max (64, 24 * n + 24) * s);
+    const int h = juce::jlimit (40, std::max (40, remaining / 2), h0);
+    return std::min (h, remaining);
+}
+
 juce::Rectangle<int> QuillotoneAudioProcessorEditor::mixerPanelBounds (int editorW, int editorH, int w, int h, int savedX,
                                                                        int savedY, float s)
 {

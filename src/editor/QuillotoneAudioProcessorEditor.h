@@ -54,6 +54,8 @@ public:
     // Layout services other parts call.
     void placeStatusBar();
     void setStatusAnchor (juce::Rectangle<int> areaInRoll);
+    // The playlist strip's height for its track count (sized for 1 to 6) within the rows' room.
+    static int playlistStripHeight (int tracks, int remaining, float s);
     static juce::Rectangle<int> mixerPanelBounds (int editorW, int editorH, int panelW, int panelH, int savedX, int savedY, float s);
     const HeaderLayout& getHeaderLayout() const noexcept { return headerLayout; }
     const HeaderPlacement& getHeaderPlacement() const noexcept { return headerPlacement; }
@@ -64,6 +66,12 @@ public:
     juce::uint32 getEditorStartMs() const noexcept { return editorStartMs; }
     bool hasFullscreenButton() const noexcept { return fullscreenButton.getParentComponent() == this && fullscreenButton.isVisible(); }
     void updateSynthTabLabel (const juce::String& name);
+
+    // Loading a VST3 file as the hosted synth (the synth tab opens the chooser until the synth view
+    // exists); the outcome shows in the status line and in the hosted synth's text.
+    void chooseHostedSynthFile();
+    void loadHostedSynthFile (const juce::String& path);
+    juce::String getHostedSynthText() const { return hostedSynthText; }
 
     // A message in the status line for the given time (the status bar fades it out).
     void showStatusMessage (const juce::String& text, int durationMs);
@@ -92,6 +100,11 @@ public:
 
 private:
     void installSynthHostHandlers();
+    void updateHostedSynthLabel();
+    std::unique_ptr<juce::FileChooser> synthChooser;
+    juce::uint32 seenLoadSerial = 0;
+    bool seenReady = false;
+    juce::String hostedSynthText;
     struct WindowDragFlush : juce::Timer
     {
         explicit WindowDragFlush (QuillotoneAudioProcessorEditor& e) : owner (e) {}

@@ -435,6 +435,8 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
             }
             blk.interfaceRouter.routeTimed (e.bytes, e.size, routing, instrumentStream);
         });
+    // The voice engine's notes, bends and controllers take the same road.
+    voiceMidi.drain ([&] (const auto& e) { blk.interfaceRouter.routeTimed (e.bytes, e.size, routing, instrumentStream); });
 
     blk.effectivePlaying.store (lastPlan.effectivePlaying);
 
@@ -635,6 +637,8 @@ void QuillotoneAudioProcessor::addHeldNoteOffs (juce::MidiBuffer& stream)
 
 void QuillotoneAudioProcessor::runPanicBranch (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& hostMidi)
 {
+    // The all-notes-off below also ends the voice's held note on its next frame.
+    voiceEngine.resetRequested.store (true);
     blk.engine.allNotesOff (instrumentStream);
     addHeldNoteOffs (instrumentStream);
     addAllSoundAndNotesOff (instrumentStream);

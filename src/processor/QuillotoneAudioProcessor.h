@@ -223,6 +223,13 @@ public:
     // (time-stamped) and the piano roll's perform mode. Message thread; false when dropped.
     bool pushUiMidi (const juce::MidiMessage& m) noexcept { return uiMidi.push (m); }
     bool pushTimedUiMidi (const juce::MidiMessage& m) noexcept { return timedUiMidi.push (m); }
+    // The voice engine's MIDI (its analysis thread is this queue's only writer). Notes and bends
+    // keep the last slots to themselves, so a burst of controllers can never push out a note-off;
+    // refused controllers are counted (VoiceCapture.cpp).
+    bool pushVoiceMidi (const juce::MidiMessage& m) noexcept;
+    static constexpr int voiceMidiNoteReserve = 64;
+    std::uint32_t getVoiceMidiRefused() const noexcept { return voiceMidiRefused.load(); }
+    std::uint32_t getVoiceMidiLost() const noexcept { return voiceMidiLost.load(); }
     bool pushLiveInputMidi (const juce::MidiMessage& m) noexcept { return liveInputMidi.push (m); }
     // Age in milliseconds of the newest time-stamped interface message the last block played.
     double getMeasuredInterfaceLatencyMs() const noexcept { return interfaceLatencyMs.load(); }
@@ -519,6 +526,8 @@ private:
     bool workBufferCleared = false;
     quillotone::InterfaceMidiRing<32> uiMidi;
     quillotone::InterfaceMidiRing<256> timedUiMidi;
+    quillotone::InterfaceMidiRing<256> voiceMidi;
+    std::atomic<std::uint32_t> voiceMidiRefused{0}, voiceMidiLost{0};
     quillotone::InterfaceMidiRing<32> liveInputMidi;
     std::atomic<double> interfaceLatencyMs{0.0};
     // The played lists, prepared off the audio thread, and the one this block plays (audio thread).

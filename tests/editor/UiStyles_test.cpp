@@ -129,29 +129,48 @@ TEST (UiFonts, HeightsFollowScaleAndFace)
 TEST (UiFonts, MarksTheFacesLackAreDrawnFromTheFallback)
 {
     const juce::Colour bg (0xFF000000u);
-    for (const juce::juce_wchar mark : {0x25BE, 0x2713, 0x2715, 0x266B, 0x26A0})
+    auto draw = [&] (juce::juce_wchar mark, bool throughRoutine)
     {
         const auto text = juce::String::charToString (mark);
-        auto draw = [&] (bool throughRoutine)
+        juce::Image img (juce::Image::ARGB, 40, 40, true);
+        juce::Graphics g (img);
+        g.fillAll (bg);
+        const auto font = juraMediumFont (20);
+        if (throughRoutine)
+            drawTextWithMarks (g, text, font, juce::Colours::white, {0, 0, 40, 40}, juce::Justification::centred);
+        else
         {
-            juce::Image img (juce::Image::ARGB, 40, 40, true);
-            juce::Graphics g (img);
-            g.fillAll (bg);
-            const auto font = juraMediumFont (20);
-            if (throughRoutine)
-                drawTextWithMarks (g, text, font, juce::Colours::white, {0, 0, 40, 40}, juce::Justification::centred);
-            else
-            {
-                g.setColour (juce::Colours::white);
-                g.setFont (font);
-                g.drawText (text, juce::Rectangle<float> (0, 0, 40, 40), juce::Justification::centred, false);
-            }
-            return inkedPixels (img, bg);
-        };
-        EXPECT_GT (draw (true), 10) << std::hex << (int)mark;
+            g.setColour (juce::Colours::white);
+            g.setFont (font);
+            g.drawText (text, juce::Rectangle<float> (0, 0, 40, 40), juce::Justification::centred, false);
+        }
+        return img;
+    };
+    auto same = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+    const juce::juce_wchar marks[] = {0x25BE, 0x2713, 0x2715, 0x266B, 0x26A0};
+    std::vector<juce::Image> drawn, plain;
+    for (auto mark : marks)
+    {
         EXPECT_TRUE (isFallbackMark (mark));
-        EXPECT_GT (textWidthWithMarks (text, juraMediumFont (20)), 4.0f);
-        (void)draw (false); // the plain face may draw nothing: that is why the routine exists
+        drawn.push_back (draw (mark, true));
+        plain.push_back (draw (mark, false));
+        EXPECT_GT (inkedPixels (drawn.back(), bg), 10) << std::hex << (int)mark;
+        EXPECT_GT (textWidthWithMarks (juce::String::charToString (mark), juraMediumFont (20)), 4.0f);
+    }
+    for (size_t i = 0; i < drawn.size(); ++i)
+    {
+        // The face alone gives every mark the same missing-glyph box; the routine draws each one.
+        EXPECT_TRUE (same (plain[i], plain[0])) << i;
+        EXPECT_FALSE (same (drawn[i], plain[i])) << i;
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_FALSE (same (drawn[i], drawn[j])) << i << " like " << j;
     }
     // Mixed text keeps its letters in the face and its mark from the fallback.
     EXPECT_GT (textWidthWithMarks (juce::String::fromUTF8 ("\xe2\x9c\x93 Snap"), juraMediumFont (12)),
@@ -356,4 +375,35 @@ TEST (UiWindowTools, PostedStepsSkipAGoneEditor)
     runPostedMessages();
     EXPECT_EQ (host.getBounds(), juce::Rectangle<int> (-1, -1, 1282, 722));
     EXPECT_FALSE (refitFullscreenNow (host)); // already covering: not set again
+}
+
+TEST (UiFonts, OutsideToolReadsTheCommittedFaces)
+{
+    struct Face
+    {
+        const char* file;
+        const char* fullName;
+        const char* style;
+    };
+    const Face faces[] = {
+        {"Jura-Medium.otf", "Jura Medium", "Medium"},
+        {"Jura-SemiBold.otf", "Jura SemiBold", "SemiBold"},
+        {"Jura-Bold.otf", "Jura Bold", "Bold"},
+        {"SairaSemiCondensed-Regular.ttf", "Saira SemiCondensed Regular", "Regular"},
+        {"SairaSemiCondensed-SemiBold.ttf", "Saira SemiCondensed SemiBold", "Regular"},
+        {"SairaSemiCondensed-Bold.ttf", "Saira SemiCondensed Bold", "Bold"},
+    };
+    const juce::File folder (QUILLOTONE_FONT_DIR);
+    for (const auto& f : faces)
+    {
+        const auto file = folder.getChildFile (f.file);
+        ASSERT_TRUE (file.existsAsFile()) << f.file;
+        juce::ChildProcess scan;
+        ASSERT_TRUE (scan.start (juce::StringArray {"fc-scan", "--format", "%{fullname}|%{style}", file.getFullPathName()}));
+        const auto out = scan.readAllProcessOutput();
+        const auto names = juce::StringArray::fromTokens (out.upToFirstOccurrenceOf ("|", false, false), ",", "");
+        const auto styles = juce::StringArray::fromTokens (out.fromFirstOccurrenceOf ("|", false, false), ",", "");
+        EXPECT_TRUE (names.contains (f.fullName)) << f.file << ": " << out;
+        EXPECT_TRUE (styles.contains (f.style)) << f.file << ": " << out;
+    }
 }

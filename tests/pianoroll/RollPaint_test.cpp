@@ -1,4 +1,5 @@
 #include "pianoroll/RollRig.h"
+#include "pianoroll/paint/RollPaint.h"
 
 #include <gtest/gtest.h>
 
@@ -33,9 +34,15 @@ struct ThreeNotes : ::testing::Test
     }
 };
 
-const juce::Colour noteA (0xFF22C55Eu), noteB (0xFF16A34Au);
-bool isNoteColour (juce::Colour c) { return rollrig::nearColour (c, noteA, 30) || rollrig::nearColour (c, noteB, 30)
-                                            || rollrig::nearColour (c, noteA.interpolatedWith (noteB, 0.5f), 30); }
+// A colour on the note fill's top-to-bottom fade of the current theme.
+bool isNoteColour (juce::Colour c)
+{
+    const auto style = quillotone::currentNotePaintStyle ({}, 1.0f);
+    for (float t = 0.0f; t <= 1.0f; t += 0.125f)
+        if (rollrig::nearColour (c, style.highlight.interpolatedWith (style.base, t), 24))
+            return true;
+    return false;
+}
 } // namespace
 
 TEST_F (ThreeNotes, EachNoteShowsInItsRowAndTheBentOneRises)

@@ -1,5 +1,7 @@
 #include "pianoroll/RollRig.h"
 
+#include "settings/AppSettings.h"
+
 #include <cstdlib>
 
 namespace rollrig
@@ -7,6 +9,9 @@ namespace rollrig
 
 RollRig::RollRig (int width, int height, QuillotoneAudioProcessor* processor)
 {
+    // The interface scale is pinned so layouts do not depend on the test display.
+    AppSettings::instance().uiScalePlugin = 100;
+    AppSettings::instance().uiScale = 100;
     roll = std::make_unique<PianoRollEditor> (sequence, processor);
     auto& clocksHook = roll->getHooks().clocks;
     clocksHook.millisecondCounter = [this] { return clocks.ms; };

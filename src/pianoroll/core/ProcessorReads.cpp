@@ -13,6 +13,11 @@ bool isPluginInstance (QuillotoneAudioProcessor* p)
     return p != nullptr && p->wrapperType != juce::AudioProcessor::wrapperType_Standalone;
 }
 
+int readSoloCount (QuillotoneAudioProcessor* p)
+{
+    return p != nullptr ? p->getSoloCount() : 0;
+}
+
 TickInputs readTickInputs (QuillotoneAudioProcessor* p, float uiScale)
 {
     TickInputs in;

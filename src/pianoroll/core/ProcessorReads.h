@@ -20,6 +20,7 @@ struct TransportRead
 };
 TransportRead readTransport (QuillotoneAudioProcessor* processor);
 bool isPluginInstance (QuillotoneAudioProcessor* processor);
+int readSoloCount (QuillotoneAudioProcessor* processor);
 void storeSoloCount (QuillotoneAudioProcessor* processor, int count);
 
 class BlockDisplay;

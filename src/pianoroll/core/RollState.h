@@ -91,7 +91,26 @@ struct RollState
     bool recordArmedMirror = false, recordArmedShown = false;
     juce::Rectangle<int> recArmedCard;
 
+    // A press held on a curve handle (kinds 1 pitch point, 3 expression lane point, 5 CC lane point).
+    struct HandleHold
+    {
+        int kind = 0;
+        int targetId = -1;
+        int pointIndex = -1;
+        bool inHandle = false;
+        bool completed = false;
+        std::uint32_t startTime = 0;
+    } handleHold;
+    float pitchPointSize = 10.0f;
+    int hoveredPointNote = -1, hoveredPointIndex = -1;
+    bool pointDragActive = false;
+    int draggedPointIndex = -1;
+    bool pointToolActive = false;
+    int expressionLaneShown = 1; // 1 pressure, 2 slide, else pan
+
     RollSelection selection;
+    bool cleanUi = false, pointsHidden = false, revealMode = false;
+    float defaultLineWidthFraction = 0.5f;
     int velocityLaneMode = 0; // 0 "Strike", 1 "Release"
     float playbackTextEnd = 0.0f;
     juce::Point<float> colourPickerOffset;
@@ -118,6 +137,16 @@ struct RollState
 
     bool scanBusy = false;
     int ticks = 0; // timer ticks run (for tests)
+
+    // The ruler's time range and the play marker: playback starts there and pastes land there.
+    struct TimeRange
+    {
+        bool active = false;
+        double start = 0.0, end = 0.0;
+    };
+    TimeRange rulerRange;
+    double playMarkerBeat = 0.0;
+    bool selectionFrame = false; // the selection's bounding box and repeat spans are shown
 };
 
 // Open flags and hit rectangles of the in-canvas panels and modals the paint order tests.

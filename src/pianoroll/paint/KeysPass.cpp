@@ -1,3 +1,4 @@
+#include "pianoroll/paint/NoteRender.h"
 #include "pianoroll/paint/RollColours.h"
 #include "pianoroll/paint/RollPasses.h"
 #include "pianoroll/paint/RollText.h"
@@ -7,12 +8,6 @@
 
 namespace quillotone
 {
-
-juce::String rollNoteName (int note)
-{
-    static const char* const names[12] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
-    return juce::String (names[((note % 12) + 12) % 12]) + juce::String (note / 12 - (note < 0 && note % 12 != 0 ? 1 : 0));
-}
 
 void drawPianoKeys (juce::Graphics& g, const RollFrame& f, HitZones& zones)
 {

@@ -1,7 +1,12 @@
 #include "pianoroll/paint/DrawOrder.h"
 #include "pianoroll/paint/GridCache.h"
+#include "pianoroll/paint/NoteRender.h"
+#include "pianoroll/paint/PointMarkers.h"
+#include "pianoroll/core/RollSettings.h"
 #include "pianoroll/paint/RollColours.h"
 #include "pianoroll/paint/RollPasses.h"
+
+#include "model/CurveEvaluation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,128 +15,190 @@ namespace quillotone
 {
 namespace
 {
-struct VisibleSpan
-{
-    double firstBeat, lastBeat;
-    float top, bottom;
-};
+NotePaintStyle fallbackStyle;
 
-bool hasCurve (const NoteData& n) noexcept
+bool hasCurve (const NoteData& n) noexcept { return !n.pitchPoints.empty() || !n.pitchLfos.empty(); }
+
+// In reveal mode while playing only the part left of the playhead is drawn.
+bool clipToRevealedSpan (juce::Graphics& g, const RollFrame& f)
 {
-    return !n.pitchLfos.empty() || std::any_of (n.pitchPoints.begin(), n.pitchPoints.end(), [] (const PitchPoint& p) {
-               return p.value != 0.0 || p.hasHandles();
-           });
+    if (!f.state.revealMode || !f.playing || f.playheadBeat < 0.0)
+        return false;
+    const auto a = f.view.getNoteArea();
+    const int x = juce::roundToInt (a[0]);
+    const int xr = (int) (f.view.beatToX (f.playheadBeat) - (float) x);
+    if (xr < 1)
+        return false;
+    g.reduceClipRegion (x, juce::roundToInt (a[1]), xr, juce::roundToInt (a[3]));
+    return true;
 }
 
-// Semitone range the curve may reach, wide enough for handles and LFOs to stay inside.
-void curveRange (const NoteData& n, double& lo, double& hi) noexcept
+void clipToNotes (juce::Graphics& g, const RollFrame& f)
 {
-    lo = hi = 0.0;
-    for (const auto& p : n.pitchPoints)
-    {
-        lo = std::min ({ lo, p.value, p.value + p.handleInY, p.value + p.handleOutY });
-        hi = std::max ({ hi, p.value, p.value + p.handleInY, p.value + p.handleOutY });
-    }
-    for (const auto& l : n.pitchLfos)
-    {
-        const double reach = std::abs (l.depth) + std::max (std::abs (l.startValue), std::abs (l.endValue));
-        lo -= reach;
-        hi += reach;
-    }
+    const auto a = f.view.getNoteArea();
+    const int top = (int) std::min (a[1], (float) f.view.height);
+    g.reduceClipRegion ((int) a[0], top, (int) a[2], f.view.height - top);
+    clipToRevealedSpan (g, f);
 }
 
-void paintNote (juce::Graphics& g, const RollFrame& f, const NoteData& n, int index, const VisibleSpan& span,
-                HitZones& zones)
+void drawBaseLines (juce::Graphics& g, const RollFrame& f)
 {
     const auto& v = f.view;
-    const float rowH = v.getRowHeight();
-    const float x0 = v.beatToX (n.startBeat), x1 = v.beatToX (n.endBeat());
-    const float width = std::max (1.0f, x1 - x0);
-    const double base = n.noteNumber + n.microPitch;
-
-    juce::Colour a (n.colourA), b (n.colourB);
-    float alpha = std::clamp (n.opacity, 0.0f, 1.0f) * (n.ghosted ? 0.35f : 1.0f);
-    a = a.withMultipliedAlpha (alpha);
-    b = b.withMultipliedAlpha (alpha);
-    // Below a couple of dozen pixels the A→B fade is not visible: one solid colour costs far less.
-    if (width < 24.0f || a == b)
-        g.setColour (a.interpolatedWith (b, 0.5f));
-    else
-        g.setGradientFill (juce::ColourGradient (a, x0, 0.0f, b, x0 + width, 0.0f, false));
-
-    if (!hasCurve (n))
+    const auto a = v.getNoteArea();
+    const float ppb = v.getPixelsPerBeat(), rowH = v.getRowHeight();
+    g.setColour (juce::Colour (0xFF334155u).withAlpha (0.65f));
+    for (const auto& n : f.model.localNotes)
     {
-        const float y = v.pitchToY (base);
-        if (y > span.bottom || y + rowH < span.top)
-            return;
-        const juce::Rectangle<float> bar (x0, y, width, rowH);
-        const float corner = std::min ({ 4.0f, rowH * 0.35f, width * 0.5f });
-        g.fillRoundedRectangle (bar, corner);
-        g.setColour (rollDarker (b, 0.55f).withAlpha (0.6f * alpha));
-        g.drawRoundedRectangle (bar.reduced (0.5f), corner, 1.0f);
-        zones.add (bar, HitRegion::noteBody, index, n.id);
-        zones.add (bar.withWidth (std::min (6.0f, width * 0.25f)), HitRegion::noteLeftEdge, index, n.id);
-        zones.add (bar.withLeft (x1 - std::min (6.0f, width * 0.25f)), HitRegion::noteRightEdge, index, n.id);
-        return;
+        if (n.ghosted || n.pitchPoints.empty())
+            continue;
+        const float x = v.beatToX (n.startBeat), w = (float) n.lengthBeats * ppb;
+        if (x + w < a[0] || x > a[0] + a[2])
+            continue;
+        const float t0w = w * (float) n.pitchPoints.front().time;
+        const float xs = x + t0w;
+        const int y = (int) (v.pitchToY (n.exactPitch()) + rowH * 0.5f);
+        const float stop = std::min (a[0] + a[2] - xs, w - t0w);
+        for (float o = std::max (0.0f, std::floor ((a[0] - xs) / 8.0f) * 8.0f); o < stop; o += 8.0f)
+            g.fillRect (juce::Rectangle<float> (xs + o, (float) y, std::min (4.0f, stop - o), 1.0f));
     }
+}
 
-    double lo = 0.0, hi = 0.0;
-    curveRange (n, lo, hi);
-    const float yHigh = v.pitchToY (base + hi), yLow = v.pitchToY (base + lo) + rowH;
-    if (yHigh > span.bottom || yLow < span.top)
-        return;
-
-    // A ribbon one row high that follows the pitch curve, sampled every few pixels over the visible part.
-    const double b0 = std::max (n.startBeat, span.firstBeat), b1 = std::min (n.endBeat(), span.lastBeat);
-    const float visibleWidth = std::max (1.0f, v.beatToX (b1) - v.beatToX (b0));
-    const int samples = std::clamp ((int) (visibleWidth / 4.0f), 2, 96);
-    float tops[97];
-    float xs[97];
-    float minY = 1e9f, maxY = -1e9f;
-    for (int i = 0; i <= samples; ++i)
+void drawSoloGlow (juce::Graphics& g, const RollFrame& f, const NoteData& n)
+{
+    const auto& v = f.view;
+    const float x = v.beatToX (n.startBeat), w = (float) n.lengthBeats * v.getPixelsPerBeat();
+    const float y = v.pitchToY (n.exactPitch()), r = v.getRowHeight();
+    for (int i = 4; i >= 1; --i)
     {
-        const double beat = b0 + (b1 - b0) * i / samples;
-        xs[i] = v.beatToX (beat);
-        tops[i] = v.pitchToY (base + n.pitchOffsetAt (beat));
-        minY = std::min (minY, tops[i]);
-        maxY = std::max (maxY, tops[i]);
+        const float k = 3.0f * (float) i;
+        g.setColour (juce::Colour (0xFFFACC15u).withAlpha (0.08f + 0.04f * (float) (4 - i)));
+        g.fillRoundedRectangle ({ x - k, y - k, w + 2.0f * k, r + 2.0f * k }, k + 4.0f);
     }
-    juce::Path ribbon;
-    ribbon.startNewSubPath (xs[0], tops[0]);
-    for (int i = 1; i <= samples; ++i)
-        ribbon.lineTo (xs[i], tops[i]);
-    for (int i = samples; i >= 0; --i)
-        ribbon.lineTo (xs[i], tops[i] + rowH);
-    ribbon.closeSubPath();
-    g.fillPath (ribbon);
-    zones.add (juce::Rectangle<float>::leftTopRightBottom (xs[0], minY, xs[samples], maxY + rowH), HitRegion::noteBody,
-               index, n.id);
+}
+
+void drawChopCurves (juce::Graphics& g, const RollFrame& f)
+{
+    const auto& v = f.view;
+    const float ppb = v.getPixelsPerBeat(), r = v.getRowHeight();
+    for (const auto& n : f.model.localNotes)
+    {
+        if (!n.chopOn || n.pitchPoints.empty())
+            continue;
+        const float x = v.beatToX (n.startBeat), w = (float) n.lengthBeats * ppb, y = v.pitchToY (n.exactPitch());
+        const double a = n.chop.rangeStart, b = n.chop.rangeEnd;
+        const float ww = w * (float) (b - a);
+        const int count = std::max (16, (int) (ww / 4.0f));
+        juce::Path p;
+        for (int i = 0; i <= count; ++i)
+        {
+            const double frac = a + (b - a) * i / count;
+            const double val = evaluatePitchPoints (n.pitchPoints, frac);
+            const float dy = v.foldedRowsActive ? v.pitchToY (n.exactPitch() + val) - y : (float) -val * r;
+            const float px = x + w * (float) a + ww * (float) i / (float) count;
+            if (i == 0)
+                p.startNewSubPath (px, y + r / 2.0f + dy);
+            else
+                p.lineTo (px, y + r / 2.0f + dy);
+        }
+        juce::Path dashed;
+        const float dashes[] = { 4.0f, 3.0f };
+        juce::PathStrokeType (1.0f).createDashedStroke (dashed, p, dashes, 2);
+        g.setColour (juce::Colour (0xFFFBBF24u).withAlpha ((juce::uint8) 0x40));
+        g.fillPath (dashed);
+    }
 }
 
 void paintNotesDirect (juce::Graphics& g, const RollFrame& f, HitZones& zones)
 {
     const auto& v = f.view;
-    const auto area = v.getNoteArea();
-    const VisibleSpan span { v.xToBeat (area[0]), v.xToBeat (area[0] + area[2]), area[1], area[1] + area[3] };
-
     const auto& notes = f.model.localNotes;
-    std::vector<const NoteData*> order;
-    order.reserve (notes.size());
-    for (const auto& n : notes)
-        if (n.endBeat() >= span.firstBeat && n.startBeat <= span.lastBeat) // off-view in time: skipped here
-            order.push_back (&n);
-    sortForNotePainter (order);
-    std::vector<const NoteData*> soloed;
-    moveSoloedNotesLast (order, soloed);
-    order.insert (order.end(), soloed.begin(), soloed.end());
+    const auto& style = f.noteStyle != nullptr ? *f.noteStyle : fallbackStyle;
+    const NotePainter painter { v, f.state, style, f.chopCache, f.model.seenSequenceVersion, f.playing };
+    const auto area = v.getNoteArea();
+    const float ppb = v.getPixelsPerBeat(), rowH = v.getRowHeight();
 
     g.saveState();
-    g.reduceClipRegion (juce::Rectangle<float> (area[0], area[1], area[2], area[3]).toNearestInt());
-    for (const auto* n : order)
-        paintNote (g, f, *n, (int) (n - notes.data()), span, zones);
+    clipToNotes (g, f);
+    if (!f.state.cleanUi)
+        drawBaseLines (g, f);
+
+    // Visible notes: inside the note area and the clip (24 px wider), flat ones also within 8 rows.
+    const auto clip = g.getClipBounds().expanded (24);
+    std::vector<const NoteData*> unselected, selected, soloed;
+    unselected.reserve (notes.size());
+    for (const auto& n : notes)
+    {
+        const float x = v.beatToX (n.startBeat), w = (float) n.lengthBeats * ppb;
+        if (x + w < area[0] || x > area[0] + area[2] || x + w < (float) clip.getX() || x > (float) clip.getRight())
+            continue;
+        if (!hasCurve (n))
+        {
+            const float y = v.pitchToY (n.exactPitch());
+            if (y + 8.0f * rowH < (float) clip.getY() || y - 8.0f * rowH > (float) clip.getBottom())
+                continue;
+        }
+        (f.state.selection.isSelected (n.id) ? selected : unselected).push_back (&n);
+    }
+    sortForNotePainter (unselected);
+    sortForNotePainter (selected);
+
+    const bool solo = f.soloCount > 0;
+    if (solo)
+    {
+        moveSoloedNotesLast (unselected, soloed);
+        moveSoloedNotesLast (selected, soloed);
+        g.beginTransparencyLayer (0.28f);
+    }
+    for (const auto* n : unselected)
+        painter.renderNote (g, *n, false);
+    for (const auto* n : selected)
+        painter.renderNote (g, *n, true);
+    if (solo)
+        g.endTransparencyLayer();
+    for (const auto* n : soloed)
+    {
+        drawSoloGlow (g, f, *n);
+        const bool isSel = f.state.selection.isSelected (n->id);
+        painter.renderNote (g, *n, isSel);
+        const float x = v.beatToX (n->startBeat), w = (float) n->lengthBeats * ppb, y = v.pitchToY (n->exactPitch());
+        g.setColour (juce::Colour (0xFFFACC15u).withAlpha (0.9f));
+        g.drawRoundedRectangle ({ x - 1.0f, y - 1.0f, w + 2.0f, rowH + 2.0f }, 4.0f, 1.5f);
+    }
     g.restoreState();
+
+    // Pitch-point markers above every body, for every note in model order (the callee culls).
+    if (!f.state.pointsHidden)
+    {
+        g.saveState();
+        clipToNotes (g, f);
+        const auto metrics = getNotePaintMetrics (v);
+        const bool showPoints = showPitchPointsSetting();
+        for (const auto& n : notes)
+            drawNotePitchPoints (g, v, f.state, style, n, metrics, solo, showPoints);
+        g.restoreState();
+    }
+
+    g.saveState();
+    clipToNotes (g, f);
+    drawChopCurves (g, f);
+    g.restoreState();
+
+    // Hit zones in drawing order (later is on top): the note's row span, its edges.
+    for (const auto* list : { &unselected, &selected, &soloed })
+        for (const auto* n : *list)
+        {
+            const float x = v.beatToX (n->startBeat), w = std::max (1.0f, (float) n->lengthBeats * ppb);
+            const float y = v.pitchToY (n->exactPitch());
+            const int index = (int) (n - notes.data());
+            const juce::Rectangle<float> body (x, y, w, rowH);
+            zones.add (body, HitRegion::noteBody, index, n->id);
+            zones.add (body.withWidth (std::min (6.0f, w * 0.25f)), HitRegion::noteLeftEdge, index, n->id);
+            zones.add (body.withLeft (x + w - std::min (6.0f, w * 0.25f)), HitRegion::noteRightEdge, index, n->id);
+        }
 }
 } // namespace
+
+void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones);
 
 std::uint64_t notesLayerHash (const RollFrame& f) noexcept
 {
@@ -140,18 +207,41 @@ std::uint64_t notesLayerHash (const RollFrame& f) noexcept
     h.add (f.model.seenSequenceVersion);
     h.add ((std::uint64_t) f.model.copies);
     h.add ((std::uint64_t) f.model.localNotes.size());
+    h.add (f.state.selection.primaryNoteId);
+    for (int id : f.state.selection.noteIds)
+        h.add (id);
+    h.add (f.soloCount > 0 ? 1 : 0);
+    h.add (f.playing ? 1 : 0);
+    h.add ((int) f.state.cleanUi);
+    h.add ((int) f.state.pointsHidden);
+    h.add ((int) f.state.pointToolActive);
+    h.add (f.state.hoveredPointNote);
+    h.add (f.state.hoveredPointIndex);
+    h.add ((int) f.state.pointDragActive);
+    h.add (f.state.draggedPointIndex);
+    h.add (f.state.pitchPointSize);
+    h.add ((int) showPitchPointsSetting());
+    if (f.noteStyle != nullptr)
+    {
+        h.add (f.noteStyle->noteShading);
+        h.add (f.noteStyle->bentNoteShading);
+        h.add (f.noteStyle->shadingDepth);
+        h.add ((std::uint64_t) f.noteStyle->tint.getARGB());
+        h.add ((std::uint64_t) f.noteStyle->highlight.getARGB());
+    }
     return h.hash;
 }
 
 // Notes change far less often than frames are painted (the playhead, hover and panels repaint over
-// them), so the layer is kept as an image once its key has held for two frames, like the grid.
-void drawNotes (juce::Graphics& g, const RollFrame& f, HitZones& zones)
+// them), so the layer is kept as an image once its key has held for two frames, like the grid. In
+// reveal mode while playing the clip moves every frame, so it is drawn directly.
+void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
 {
     const auto area = f.view.getNoteArea();
     if (area[2] <= 0.0f || area[3] <= 0.0f || f.model.localNotes.empty())
         return;
     auto* cache = f.notesCache;
-    if (cache == nullptr || f.useSoftwareRenderer)
+    if (cache == nullptr || f.useSoftwareRenderer || (f.state.revealMode && f.playing))
     {
         paintNotesDirect (g, f, zones);
         return;
@@ -193,9 +283,25 @@ void drawNotes (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     }
     for (const auto& z : cache->zones)
         zones.add (z);
-    const auto clip = juce::Rectangle<float> (area[0], area[1], area[2], area[3]).getSmallestIntegerContainer();
+    const int top = (int) std::min (area[1], (float) f.view.height);
+    const juce::Rectangle<int> clip ((int) area[0], top, (int) std::ceil (area[2]), f.view.height - top);
     g.drawImage (cache->image, clip.getX(), clip.getY(), clip.getWidth(), clip.getHeight(), (int) (clip.getX() * scale),
                  (int) (clip.getY() * scale), (int) (clip.getWidth() * scale), (int) (clip.getHeight() * scale));
+}
+
+// The layer, then what moves with time over it: the hold ring around a held handle.
+void drawNotes (juce::Graphics& g, const RollFrame& f, HitZones& zones)
+{
+    drawNotesLayer (g, f, zones);
+    if (const auto ring = holdRingFor (f.view, f.state, f.model.localNotes, f.model.localCcLanes, 0, f.nowMs, f.uiScale))
+    {
+        g.saveState();
+        clipToNotes (g, f);
+        drawHoldProgressRing (g, *ring, f.uiScale);
+        g.restoreState();
+        if (!ring->completed && f.wantsAnotherFrame != nullptr)
+            *f.wantsAnotherFrame = true;
+    }
 }
 
 } // namespace quillotone

@@ -15,6 +15,8 @@ namespace quillotone
 
 struct GridCache;
 struct NotesCache;
+struct NotePaintStyle;
+struct ChopSliceCache;
 
 // Colours of the active theme a frame paints with (ARGB).
 struct RollFrameColours
@@ -40,6 +42,9 @@ struct RollFrame
     RollPanels* panels = nullptr;
     GridCache* gridCache = nullptr;
     NotesCache* notesCache = nullptr;
+    const NotePaintStyle* noteStyle = nullptr;
+    ChopSliceCache* chopCache = nullptr;
+    int soloCount = 0; // the processor's; above 0 while notes are soloed
     PaintTimings* timings = nullptr;
     const ReferenceImage* referenceImage = nullptr;
     bool* wantsAnotherFrame = nullptr; // a fade still running asks for one more paint

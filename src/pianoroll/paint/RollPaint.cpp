@@ -3,8 +3,11 @@
 #include "pianoroll/core/FramePrep.h"
 #include "pianoroll/core/RollSettings.h"
 #include "pianoroll/paint/PaintOrder.h"
+#include "pianoroll/paint/RollColours.h"
+#include "settings/AppSettings.h"
 #include "settings/ThemeColours.h"
 
+#include <cmath>
 #include <optional>
 
 namespace quillotone
@@ -25,6 +28,37 @@ RollFrameColours currentRollColours()
     c.rulerText = c.lightTheme ? 0xFF1F2937u : 0xFFCBD5E1u;
     c.gridOpacity = c.lightTheme ? t.gridOpacityLight : t.gridOpacityDark;
     return c;
+}
+
+NotePaintStyle currentNotePaintStyle (const RollState& state, float uiScale)
+{
+    const auto& t = ThemeRegistry::instance().getCurrent();
+    const auto& settings = AppSettings::instance();
+    NotePaintStyle st;
+    if (t.noteDefault != 0)
+    {
+        st.noteColour = juce::Colour (t.noteDefault);
+        st.base = st.noteColour;
+        st.highlight = t.noteTop != 0 ? juce::Colour (t.noteTop)
+                                      : (!t.noteStops.empty() ? juce::Colour (t.noteStops.front().colour) : rollBrighter (st.noteColour, 0.3f));
+    }
+    const auto lift = [] (juce::uint8 c) { return (juce::uint8) (255 - (int) ((255 - c) * 2.0f / 3.0f)); };
+    st.selectedFill = juce::Colour (lift (st.noteColour.getRed()), lift (st.noteColour.getGreen()), lift (st.noteColour.getBlue()),
+                                    st.noteColour.getFloatAlpha() * 0.95f);
+    if (t.noteStops.size() >= 3)
+        st.themeStops = t.noteStops;
+    const juce::Colour bg (t.background != 0 ? t.background : 0xFF01030Au);
+    st.lightTheme = std::sqrt (0.241f * bg.getFloatRed() * bg.getFloatRed() + 0.691f * bg.getFloatGreen() * bg.getFloatGreen()
+                               + 0.068f * bg.getFloatBlue() * bg.getFloatBlue()) > 0.5f;
+    st.noteShading = settings.getNoteShading();
+    st.bentNoteShading = settings.getBentNoteShading();
+    st.shadingDepth = settings.getNoteShadingDepth();
+    st.hideGhostsDuringPlayback = settings.hideGhostsDuringPlayback;
+    st.assignWidthSource = settings.getAssignWidthSource();
+    st.uiScale = uiScale;
+    st.cleanUi = state.cleanUi;
+    st.defaultLineWidthFraction = state.defaultLineWidthFraction;
+    return st;
 }
 
 void paintRoll (juce::Graphics& g, RollContext& ctx, const PaintSupport& s)
@@ -67,6 +101,10 @@ void paintRoll (juce::Graphics& g, RollContext& ctx, const PaintSupport& s)
     frame.panels = &ctx.panels;
     frame.gridCache = &s.gridCache;
     frame.notesCache = &s.notesCache;
+    const auto noteStyle = currentNotePaintStyle (ctx.state, settings.uiScale);
+    frame.noteStyle = &noteStyle;
+    frame.chopCache = &s.chopCache;
+    frame.soloCount = s.soloCount;
     frame.timings = &timings;
     frame.referenceImage = &s.referenceImage;
     frame.wantsAnotherFrame = &anotherFrame;
