@@ -1,4 +1,5 @@
 #include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/mouse/RollPointerAdapter.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -173,6 +174,26 @@ static void BM_EndEdgeOf100Event (benchmark::State& state)
     state.counters["resized"] = r.seq.findNote (98)->lengthBeats != 0.5 ? 1 : 0;
 }
 BENCHMARK (BM_EndEdgeOf100Event)->Unit (benchmark::kMillisecond);
+
+// The queries a hover runs: the note, the pitch point and the curve segment under the pointer.
+static void BM_HoverQueries (benchmark::State& state)
+{
+    Roll r;
+    auto ctx = r.roll->context();
+    quillotone::RollPointerAdapter pointer (ctx, r.roll->getMouse());
+    const juce::Point<float> spots[] = {r.at (6.25, 64.4), r.at (8.25, 62), r.at (9.7, 71), r.at (12.5, 60.2)};
+    int found = 0;
+    for (auto _ : state)
+        for (const auto& p : spots)
+        {
+            found += pointer.findNoteIdAt (p.x, p.y, false) >= 0;
+            found += pointer.hitTestPitchPoint (p.x, p.y).first >= 0;
+            found += pointer.hitTestPitchCurve (p.x, p.y).first >= 0;
+        }
+    benchmark::DoNotOptimize (found);
+    state.counters["perPointerEvent"] = benchmark::Counter (4.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK (BM_HoverQueries)->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)
 {

@@ -295,4 +295,55 @@ TEST (RollWindow, AClickDrawsANoteAClickSelectsItAndADragMovesIt)
     const auto after = noteBlobs (moved);
     ASSERT_EQ (after.size(), 1u);
     EXPECT_GT (after[0].box.getX(), blobs[0].box.getX() + (int) (v.getPixelsPerBeat() * 0.8f));
+
+    // Its end edge dragged one beat further in several motion events makes it longer.
+    pump (700);
+    const double length = w.sequence.getNotes().front().lengthBeats;
+    const auto edge = cell (3.0 + length, 60) + juce::Point<float> (-2.0f, 0.0f);
+    w.x11.movePointer (w.screenPointOf (edge));
+    pump (50);
+    w.x11.buttonDown();
+    for (int k = 1; k <= 5; ++k)
+    {
+        w.x11.movePointer (w.screenPointOf (edge + juce::Point<float> (v.getPixelsPerBeat() * (float) k / 5.0f, 0.0f)));
+        pump (30);
+    }
+    w.x11.buttonUp();
+    const auto longer = w.capture();
+    savePng (longer, "window-longer.png");
+    EXPECT_DOUBLE_EQ (w.sequence.getNotes().front().lengthBeats, length + 1.0);
+    EXPECT_DOUBLE_EQ (w.sequence.getNotes().front().startBeat, 3.0);
+    const auto grown = noteBlobs (longer);
+    ASSERT_EQ (grown.size(), 1u);
+    EXPECT_GT (grown[0].box.getWidth(), after[0].box.getWidth() + (int) (v.getPixelsPerBeat() * 0.8f));
+}
+
+TEST (RollWindow, ACtrlShiftAltClickWritesThePaintProbe)
+{
+    RollWindow w ("Quillotone roll probe test");
+    ASSERT_NE (w.xWindow, 0u);
+    w.sequence.addNote (70, 4.0, 2.0);
+    w.roll->resyncFromSequence();
+    w.roll->repaint();
+    w.capture();
+    const auto& v = w.roll->getView();
+    const auto file = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+                          .getChildFile ("Quillotone")
+                          .getChildFile ("paint_probe.txt");
+    file.deleteFile();
+    w.roll->getMouse().probeHooks.copyToClipboard = [] (const juce::String&) {}; // leave the display's clipboard alone
+
+    w.x11.movePointer (w.screenPointOf ({v.beatToX (5.0), v.noteNumberToY (70) + v.getRowHeight() * 0.5f}));
+    pump (50);
+    w.x11.modifierKeys (true, true, true, true);
+    pump (50);
+    w.x11.click();
+    pump (100);
+    w.x11.modifierKeys (false, true, true, true);
+    pump (300);
+    ASSERT_TRUE (file.existsAsFile());
+    const auto text = file.loadFileAsString();
+    EXPECT_TRUE (text.contains ("drawNotes"));
+    EXPECT_TRUE (text.contains ("drawGrid"));
+    EXPECT_EQ (w.sequence.getNoteCount(), 1) << "the probe press edits nothing";
 }

@@ -276,13 +276,17 @@ void X11Session::buttonUp (int button)
     flush();
 }
 
-void X11Session::raise (unsigned long window)
+void X11Session::modifierKeys (bool down, bool ctrl, bool shift, bool alt)
 {
-    if (display != nullptr && window != 0)
-    {
-        XRaiseWindow (dpy (display), (Window)window);
-        XSync (dpy (display), False);
-    }
+    auto* d = dpy (display);
+    const auto state = down ? True : False;
+    if (ctrl)
+        XTestFakeKeyEvent (d, XKeysymToKeycode (d, XK_Control_L), state, CurrentTime);
+    if (shift)
+        XTestFakeKeyEvent (d, XKeysymToKeycode (d, XK_Shift_L), state, CurrentTime);
+    if (alt)
+        XTestFakeKeyEvent (d, XKeysymToKeycode (d, XK_Alt_L), state, CurrentTime);
+    flush();
 }
 
 void X11Session::flush()

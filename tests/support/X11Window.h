@@ -47,9 +47,9 @@ public:
     // One button held down or let go (a drag is buttonDown, movePointer steps, buttonUp).
     void buttonDown (int button = 1);
     void buttonUp (int button = 1);
+    // Holds (down) or lets go of the modifier keys named.
+    void modifierKeys (bool down, bool ctrl, bool shift, bool alt);
     void flush();
-    // Puts the window above the others (tests beside this one may open windows on the same display).
-    void raise (unsigned long window);
 
     static bool savePng (const juce::Image& image, const juce::File& file);
 

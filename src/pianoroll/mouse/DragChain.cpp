@@ -1,5 +1,7 @@
 #include "pianoroll/mouse/DragChain.h"
 
+#include "model/CurveEvaluation.h"
+
 #include "pianoroll/mouse/HoldErase.h"
 #include "pianoroll/mouse/NotePress.h"
 #include "pianoroll/mouse/drags/NoteDrags.h"
@@ -221,6 +223,52 @@ namespace quillotone::drags
             return true;
         }
 
+        // The end of a curved note follows the pointer: one end point per curved note, added at the
+        // first event and moved in place after; every note shifts with the pressed one.
+        void followEndPitch (RollPointer& r, const PointerEvent& e)
+        {
+            auto& g = r.gestures();
+            const auto* pressed = r.findLocal (g.resizeNoteId);
+            if (pressed == nullptr || pressed->pitchPoints.empty())
+                return;
+            const double exact = pressed->exactPitch();
+            double p = r.yToPitch (e.y) - exact;
+            if (!e.ctrl && r.pitchSnapOn())
+                p = std::round (exact + p) - exact;
+            const auto own = g.edgeEndOffsets.find (g.resizeNoteId);
+            const double shift = p - (own != g.edgeEndOffsets.end() ? own->second : 0.0);
+            const int range = r.bendRange();
+
+            auto& seq = r.sequence();
+            seq.beginBatch();
+            for (const auto& [id, offset] : g.edgeEndOffsets)
+            {
+                const auto* n = r.findLocal (id);
+                if (n == nullptr || n->pitchPoints.empty())
+                    continue;
+                double value = id == g.resizeNoteId ? p : offset + shift;
+                value = std::clamp (value, -(double) n->noteNumber, 127.0 - n->noteNumber);
+                value = std::clamp (value, -(double) range, (double) range);
+                const auto added = g.edgeAddedEndPoints.find (id);
+                const int count = (int) n->pitchPoints.size();
+                if (added != g.edgeAddedEndPoints.end())
+                {
+                    const int i = added->second;
+                    if (i >= 0 && i < count && (i == 0 || n->pitchPoints[(size_t) i - 1].time < 0.999))
+                        seq.movePitchPointInPlace (id, i, 1.0, value);
+                    continue;
+                }
+                const auto& last = n->pitchPoints.back();
+                if (std::abs (last.time - 1.0) <= 0.001)
+                    continue; // the curve already ends at the note's end
+                if (last.autoEndPoint)
+                    seq.setPitchPointValue (id, count - 1, evaluatePitchPoints (n->pitchPoints, last.time));
+                g.edgeAddedEndPoints[id] = seq.insertPitchPoint (id, 1.0, value);
+            }
+            seq.endBatch();
+            r.resync();
+        }
+
         // ---- 108: note edge ----
         bool edgeTest (RollPointer& r, const PointerEvent&) { return r.gestures().resizeActive && r.gestures().resizeNoteId >= 0; }
         bool edge (RollPointer& r, const PointerEvent& e)
@@ -237,6 +285,10 @@ namespace quillotone::drags
                 delta = drag::endEdgeDelta (pressed->second, beat, [&r] (double b) { return r.snapBeat (b); }, e.alt);
             if (std::abs (delta) > 1e-12)
                 press::ensureUndo (r);
+            if (!g.resizeFromStart && g.edgeEndOffsets.empty())
+                for (const auto& [id, at] : g.resizeSnapshot)
+                    if (const auto* n = r.findLocal (id); n != nullptr && !n->pitchPoints.empty())
+                        g.edgeEndOffsets[id] = n->pitchOffsetAt (at.start + at.length);
             if (!g.undoPending)
             {
                 if (g.resizeFromStart)
@@ -246,6 +298,8 @@ namespace quillotone::drags
             }
             g.resizeAccumulated = delta;
             r.resync();
+            if (!g.resizeFromStart && !g.undoPending)
+                followEndPitch (r, e);
             autoScrollNearEdges (r, e.x, e.y, true);
             r.repaintRoll();
             return true;

@@ -48,6 +48,8 @@ namespace quillotone
         resizeIndex = -1;
         resizeNoteId = -1;
         resizeSnapshot.clear();
+        edgeEndOffsets.clear();
+        edgeAddedEndPoints.clear();
         newNoteActive = false;
         newNoteId = -1;
         segmentHoldArmed = segmentHoldActive = false;

@@ -3,6 +3,7 @@
 #include "pianoroll/mouse/HoldErase.h"
 #include "pianoroll/mouse/drags/NoteDrags.h"
 
+#include <cstdint>
 #include <map>
 #include <utility>
 #include <vector>
@@ -69,6 +70,8 @@ namespace quillotone
         int resizeIndex = -1;
         int resizeNoteId = -1;
         drag::PressSnapshot resizeSnapshot;
+        std::map<int, double> edgeEndOffsets;   // curve offset at each curved note's old end
+        std::map<int, int> edgeAddedEndPoints;  // the end point this drag added to a curve
 
         // ---- The note a press has just drawn ----
         bool newNoteActive = false;
@@ -80,6 +83,11 @@ namespace quillotone
         float panPressX = 0.0f, panPressY = 0.0f;
         double panScrollX = 0.0, panScrollY = 0.0;
         bool handleDragActive = false;
+        int handleNoteId = -1, handlePointIndex = -1;
+        bool handleNew = false; // pulling new handles out of a point
+        int bendNoteId = -1, bendSegmentIndex = -1;
+        std::int64_t lastMiddleSegmentMs = 0; // the middle button's own double press on a segment
+        float lastMiddleSegmentX = 0.0f, lastMiddleSegmentY = 0.0f;
         bool curveBendActive = false;
         bool exprPointDrag = false, exprValueDrag = false, exprPointAlt = false, exprValueAlt = false;
         bool rightEraseArmed = false, rightEraseActive = false;

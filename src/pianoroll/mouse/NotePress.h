@@ -31,6 +31,13 @@ namespace quillotone::press
     // a note current, or start a box selection.
     bool pointTool (RollPointer& roll, const PointerEvent& e);
 
+    // The middle button on the notes being edited: pull handles out of a point, bend a segment (a
+    // quick second press straightens it), anywhere else pan the view. Takes every middle press.
+    bool middle (RollPointer& roll, const PointerEvent& e);
+
+    // Shift + right on a note: a linked smart copy in the note's stack group, then dragged.
+    bool smartCopy (RollPointer& roll, const PointerEvent& e);
+
     // Records the gesture's one undo step the first time it changes the model.
     void ensureUndo (RollPointer& roll);
 } // namespace quillotone::press

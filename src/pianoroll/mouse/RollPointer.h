@@ -144,6 +144,9 @@ namespace quillotone
         virtual juce::String paintProbeText (juce::Point<float> point) = 0;
         virtual void deliverPaintProbe (const juce::String& text) = 0; // file, clipboard and status
 
+        // The roll's wall clock in milliseconds (tests move it by hand).
+        virtual std::int64_t wallMs() const { return juce::Time::currentTimeMillis(); }
+
         // Focus and the roll's timer, as a canvas press wants them.
         virtual void takeFocusAndStartTimer() {}
         virtual void setHoveredNote (int /*id*/) {}
