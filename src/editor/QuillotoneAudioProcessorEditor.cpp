@@ -26,8 +26,15 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
     setResizeLimits (480, 320, 4096, 4096);
     setSize (juce::jlimit (480, 4096, sketch.editorW), juce::jlimit (320, 4096, sketch.editorH));
 
+    synthStrip = std::make_unique<quillotone::HostedSynthStrip> (processor.getSynthHost());
+    addAndMakeVisible (*synthStrip);
+    resized(); // the size was set before the strip existed
+
     SketchFileActions::Hooks hooks;
     hooks.showStatus = [this] (const juce::String& text, int) { sketchLabel.setText (text, juce::dontSendNotification); };
+    hooks.hostedPluginName = [this] { return processor.getSynthHost().getPluginName(); };
+    hooks.hidePluginEditor = [this] { synthStrip->hidePluginEditor(); };
+    hooks.showPluginEditor = [this] { synthStrip->showPluginEditor(); };
     fileActions = std::make_unique<SketchFileActions> (processor, AppSettings::instance(), std::move (hooks), this);
     NoteFileActions::Hooks noteHooks;
     noteHooks.repaintRoll = [this] { repaint(); };
@@ -47,6 +54,7 @@ QuillotoneAudioProcessorEditor::~QuillotoneAudioProcessorEditor()
 {
     stopTimer();
     auto& host = processor.getSynthHost();
+    synthStrip = nullptr;
     host.onBeforeRelease = nullptr;
     host.onAudioFault = nullptr;
 }
@@ -54,10 +62,10 @@ QuillotoneAudioProcessorEditor::~QuillotoneAudioProcessorEditor()
 void QuillotoneAudioProcessorEditor::installSynthHostHandlers()
 {
     auto& host = processor.getSynthHost();
-    // The hosted plug-in's own windows close before its instance goes (none are shown yet).
-    host.onBeforeRelease = [] {
-        if (!juce::MessageManager::getInstance()->isThisTheMessageThread())
-            return;
+    // The hosted plug-in's own window closes before its instance goes.
+    host.onBeforeRelease = [this] {
+        if (juce::MessageManager::getInstance()->isThisTheMessageThread() && synthStrip != nullptr)
+            synthStrip->closePluginEditor();
     };
     // A plug-in that crashed while rendering was unloaded: the built-in synth takes over.
     host.onAudioFault = [this] (const juce::String& name) {
@@ -132,6 +140,8 @@ void QuillotoneAudioProcessorEditor::resized()
     auto synthRow = area.removeFromTop (28);
     loadSynthButton.setBounds (synthRow.removeFromLeft (120));
     synthLabel.setBounds (synthRow.withTrimmedLeft (8));
+    if (synthStrip != nullptr)
+        synthStrip->setBounds (area.removeFromTop (32).withTrimmedTop (4).withWidth (juce::jmin (area.getWidth(), 640)));
     if (fileActions != nullptr)
         if (auto* dialog = fileActions->getOpenDialog())
             dialog->setBounds (getLocalBounds());

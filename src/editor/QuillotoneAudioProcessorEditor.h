@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/HostedSynthStrip.h"
 #include "editor/SketchFileActions.h"
 #include "export/NoteFileActions.h"
 
@@ -32,6 +33,7 @@ public:
     void chooseHostedSynthFile();
     void loadHostedSynthFile (const juce::String& path);
     juce::String getHostedSynthText() const { return synthLabel.getText(); }
+    quillotone::HostedSynthStrip& getHostedSynthStrip() noexcept { return *synthStrip; }
 
     // A message in the status line for the given time, then the line empties again.
     void showStatusMessage (const juce::String& text, int durationMs);
@@ -47,6 +49,7 @@ private:
     juce::Label title, sketchLabel, transportLabel, statusLine, synthLabel;
     juce::TextButton loadSynthButton{juce::String::fromUTF8 ("Load VST3\xe2\x80\xa6")};
     std::unique_ptr<juce::FileChooser> synthChooser;
+    std::unique_ptr<quillotone::HostedSynthStrip> synthStrip;
     juce::uint32 seenLoadSerial = 0;
     bool seenReady = false;
     double statusLineUntilMs = 0.0;
