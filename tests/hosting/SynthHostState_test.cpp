@@ -259,3 +259,25 @@ TEST (HostedPluginState, APluginThatCrashesTakingItsSavedStateIsQuarantined)
     EXPECT_EQ (child.waitForExit (30000), 0) << log.loadFileAsString();
     EXPECT_TRUE (log.loadFileAsString().contains ("[  PASSED  ] 1 test")) << log.loadFileAsString();
 }
+
+TEST (HostedPluginState, ASynthLinkBorrowsTheHostedSynthAndGivesItBack)
+{
+    QuillotoneAudioProcessor source, borrower;
+    source.prepareToPlay (48000.0, 512);
+    borrower.prepareToPlay (48000.0, 512);
+    juce::PluginDescription d;
+    auto instance = testbundles::create ("Test MPE Sine", d);
+    ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (hostfakes::insert (source.getSynthHost(), instance.release(), d));
+    source.setRequestedInstrumentKind (0); // the hosted synth is what it plays
+
+    auto& host = borrower.getSynthHost();
+    ASSERT_TRUE (borrower.getLinks().borrowSynthFrom (source.getLinks().getKey()));
+    ASSERT_TRUE (testenv::pumpUntil ([&] { return host.isReady() && !host.loadPending.load(); }, 10000));
+    EXPECT_EQ (host.getPluginName(), juce::String ("Test MPE Sine"));
+
+    borrower.getLinks().restoreOwnSynth();
+    testenv::pumpFor (50);
+    EXPECT_FALSE (host.isReady()) << "its own section named no plug-in";
+    EXPECT_TRUE (source.getSynthHost().isReady());
+}
