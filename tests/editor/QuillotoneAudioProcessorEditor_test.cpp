@@ -154,6 +154,8 @@ namespace
         EXPECT_EQ (strip.getNameText(), juce::String ("No hosted synth"));
         editor.loadHostedSynthFile (juce::File (QUILLOTONE_TEST_BUNDLES).getChildFile ("Test MPE Sine.vst3").getFullPathName());
         ASSERT_TRUE (pumpUntil ([&] { return processor.getSynthHost().isReady(); }, 20000));
+        EXPECT_TRUE (pumpUntil ([&] { return strip.isVisible(); })) << "shown while a hosted synth is loaded";
+        EXPECT_GT (strip.getHeight(), 0);
         strip.refresh();
         EXPECT_EQ (strip.getNameText(), juce::String ("Test MPE Sine  (latency 0 samples)"));
 
@@ -164,6 +166,7 @@ namespace
 
         processor.getSynthHost().unloadPlugin();
         EXPECT_FALSE (strip.isPluginEditorOpen());
+        EXPECT_TRUE (pumpUntil ([&] { return !strip.isVisible(); }));
         strip.refresh();
         EXPECT_EQ (strip.getNameText(), juce::String ("No hosted synth"));
         unsetenv ("QUILLOTONE_PLUGIN_SCAN_PROGRAM");
