@@ -99,6 +99,14 @@ void QuillotoneAudioProcessorEditor::resized()
     int top = std::min (height, headerH);
     int remaining = height - top;
     layoutHeader();
+    // The hosted synth's strip takes a row above the roll while a hosted synth is loaded.
+    if (synthStrip != nullptr && synthStrip->isVisible())
+    {
+        const int stripH = std::min (remaining, (int)(32.0f * s));
+        synthStrip->setBounds (8, top + 2, std::max (0, std::min (width - 16, (int)(640.0f * s))), std::max (0, stripH - 4));
+        top += stripH;
+        remaining -= stripH;
+    }
 
     pianoRoll.setBounds (0, top, width, remaining);
     statusBar.setBounds (100, height - (int)(24.0f * s), std::min (700, width - 120), (int)(22.0f * s));

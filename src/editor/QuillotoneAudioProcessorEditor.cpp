@@ -55,10 +55,16 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
     activeTab = sketch.uiTab == 1 ? synthViewTab : pianoRollTab;
     setWantsKeyboardFocus (true);
 
+    synthStrip = std::make_unique<quillotone::HostedSynthStrip> (processor.getSynthHost());
+    addChildComponent (*synthStrip);
+
     SketchFileActions::Hooks hooks;
     hooks.showStatus = [this] (const juce::String& text, int) { statusBar.setMessage ({}, text); };
     hooks.repaintRoll = [this] { pianoRoll.repaint(); };
     hooks.interfaceScale = [] { return currentUiScaleFactor(); };
+    hooks.hostedPluginName = [this] { return processor.getSynthHost().getPluginName(); };
+    hooks.hidePluginEditor = [this] { synthStrip->hidePluginEditor(); };
+    hooks.showPluginEditor = [this] { synthStrip->showPluginEditor(); };
     fileActions = std::make_unique<SketchFileActions> (processor, settings, std::move (hooks), this);
     NoteFileActions::Hooks noteHooks;
     noteHooks.repaintRoll = [this] { pianoRoll.repaint(); };
@@ -80,6 +86,7 @@ QuillotoneAudioProcessorEditor::~QuillotoneAudioProcessorEditor()
     stopTimer();
     dragFlush.stopTimer();
     auto& host = processor.getSynthHost();
+    synthStrip = nullptr;
     host.onBeforeRelease = nullptr;
     host.onAudioFault = nullptr;
     pianoRoll.onStatusMessage = nullptr;
@@ -181,8 +188,12 @@ bool QuillotoneAudioProcessorEditor::openSketchFile (const juce::File& file, boo
 void QuillotoneAudioProcessorEditor::installSynthHostHandlers()
 {
     auto& host = processor.getSynthHost();
-    // The hosted plug-in's own windows close before its instance goes (none are shown yet).
-    host.onBeforeRelease = [] {};
+    // The hosted plug-in's own window closes before its instance goes.
+    host.onBeforeRelease = [this]
+    {
+        if (juce::MessageManager::getInstance()->isThisTheMessageThread() && synthStrip != nullptr)
+            synthStrip->closePluginEditor();
+    };
     // A plug-in that crashed while rendering was unloaded: the built-in synth takes over.
     host.onAudioFault = [this] (const juce::String& name)
     {
@@ -261,6 +272,12 @@ void QuillotoneAudioProcessorEditor::updateHostedSynthLabel()
     auto& host = processor.getSynthHost();
     hostedSynthText = host.isReady() ? "Synth: " + host.getDescription().name : juce::String ("Synth: built-in");
     updateSynthTabLabel (host.isReady() ? host.getDescription().name : juce::String ("SYNTH"));
+    if (synthStrip != nullptr && synthStrip->isVisible() != host.isReady())
+    {
+        synthStrip->setVisible (host.isReady());
+        synthStrip->refresh();
+        resized();
+    }
 }
 
 void QuillotoneAudioProcessorEditor::showStatusMessage (const juce::String& text, int)

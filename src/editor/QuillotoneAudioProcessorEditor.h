@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/HostedSynthStrip.h"
 #include "editor/SketchFileActions.h"
 #include "editor/header/HeaderControls.h"
 #include "editor/header/HeaderFit.h"
@@ -75,6 +76,9 @@ public:
     void chooseHostedSynthFile();
     void loadHostedSynthFile (const juce::String& path);
     juce::String getHostedSynthText() const { return hostedSynthText; }
+    // The hosted synth's strip (name, latency, its editor, Learn), shown below the header while a
+    // hosted synth is loaded.
+    quillotone::HostedSynthStrip& getHostedSynthStrip() noexcept { return *synthStrip; }
 
     // A message in the status line for the given time (the status bar fades it out).
     void showStatusMessage (const juce::String& text, int durationMs);
@@ -118,6 +122,7 @@ private:
     void installRollKeyActions();
     void updateHostedSynthLabel();
     std::unique_ptr<juce::FileChooser> synthChooser;
+    std::unique_ptr<quillotone::HostedSynthStrip> synthStrip;
     juce::uint32 seenLoadSerial = 0;
     bool seenReady = false;
     juce::String hostedSynthText;

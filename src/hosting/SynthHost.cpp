@@ -309,7 +309,8 @@ namespace quillotone
             onBeforeRelease();
         detachLearnListener();
         learnArmed = false;
-        ready.store (false);
+        if (ready.exchange (false) && onPublishedChanged)
+            onPublishedChanged (false);
         const bool released = waitForAudioThread (500);
 
         graph.suspendProcessing (true);

@@ -134,6 +134,9 @@ namespace quillotone
         // unloaded. Installed by the editor.
         std::function<void()> onBeforeRelease;
         std::function<void (const juce::String& pluginName)> onAudioFault;
+        // Told (message thread) when an instance is published to the audio thread and when it is
+        // withdrawn for good; the processor points its parameter mapping at the host meanwhile.
+        std::function<void (bool published)> onPublishedChanged;
 
         //==========================================================================================
         // HostedSynthTarget: the parameter mapping while an instance is published.

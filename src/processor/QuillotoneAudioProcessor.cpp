@@ -39,7 +39,9 @@ QuillotoneAudioProcessor::QuillotoneAudioProcessor (ProcessorVariant v)
     addHostParameters();
     setUpParameterMapping();
     synthHost.setOutputModeSources (&outputMode, &triggerBlock.multiChannelOut);
-    parameterMapping->setHostedSynth (&synthHost);
+    // Mapped host parameters go to the hosted synth while one is published, else to the built-in one.
+    synthHost.onPublishedChanged = [this] (bool published)
+    { parameterMapping->setHostedSynth (published ? &synthHost : nullptr); };
 
     if (runningAsStandalone())
         juce::Process::setPriority (juce::Process::HighPriority);
@@ -85,6 +87,8 @@ void QuillotoneAudioProcessor::chooseInterfaceScale()
 
 QuillotoneAudioProcessor::~QuillotoneAudioProcessor()
 {
+    // The mapping goes before the synth host, which still releases its instance when it goes.
+    synthHost.onPublishedChanged = nullptr;
     tearDownStateSwitchAndLinks();
     blockTimer = nullptr;
     // Let a block in flight finish before anything it uses goes away.

@@ -141,3 +141,34 @@ namespace
         unsetenv ("QUILLOTONE_PLUGIN_SCAN_PROGRAM");
     }
 } // namespace
+
+namespace
+{
+    TEST (QuillotoneAudioProcessorEditor, TheSynthStripShowsTheHostedSynthsNameAndLatency)
+    {
+        setenv ("QUILLOTONE_PLUGIN_SCAN_PROGRAM", QUILLOTONE_SCAN_PROGRAM, 1);
+        QuillotoneAudioProcessor processor;
+        processor.prepareToPlay (48000.0, 512);
+        QuillotoneAudioProcessorEditor editor (processor);
+        auto& strip = editor.getHostedSynthStrip();
+        EXPECT_EQ (strip.getNameText(), juce::String ("No hosted synth"));
+        editor.loadHostedSynthFile (juce::File (QUILLOTONE_TEST_BUNDLES).getChildFile ("Test MPE Sine.vst3").getFullPathName());
+        ASSERT_TRUE (pumpUntil ([&] { return processor.getSynthHost().isReady(); }, 20000));
+        EXPECT_TRUE (pumpUntil ([&] { return strip.isVisible(); })) << "shown while a hosted synth is loaded";
+        EXPECT_GT (strip.getHeight(), 0);
+        strip.refresh();
+        EXPECT_EQ (strip.getNameText(), juce::String ("Test MPE Sine  (latency 0 samples)"));
+
+        const auto shot = editor.createComponentSnapshot (editor.getLocalBounds());
+        const auto png = juce::File (testenv::makeTempSubfolder ("shot").string()).getChildFile ("editor-strip.png");
+        juce::FileOutputStream out (png);
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (shot, out));
+
+        processor.getSynthHost().unloadPlugin();
+        EXPECT_FALSE (strip.isPluginEditorOpen());
+        EXPECT_TRUE (pumpUntil ([&] { return !strip.isVisible(); }));
+        strip.refresh();
+        EXPECT_EQ (strip.getNameText(), juce::String ("No hosted synth"));
+        unsetenv ("QUILLOTONE_PLUGIN_SCAN_PROGRAM");
+    }
+} // namespace

@@ -4,6 +4,7 @@
 #include "TestBundles.h"
 
 #include "support/ForkedChild.h"
+#include "processor/QuillotoneAudioProcessor.h"
 #include "support/MessagePump.h"
 
 #include <cstdlib>
@@ -232,4 +233,21 @@ TEST_F (HostTest, APluginThatCrashesMakingItsEditorIsUnloadedAndKept)
         },
         20000);
     EXPECT_EQ (result, 0);
+}
+
+TEST (HostedSynthMapping, MappedHostParametersReachThePublishedSynthOnly)
+{
+    QuillotoneAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    auto* fake = new FakeSynth (std::make_shared<FakeRecord>());
+    fake->addSwitch ("Alpha");
+    auto* beta = fake->addSwitch ("Beta");
+    ASSERT_TRUE (insert (processor.getSynthHost(), fake, describe ("Mapped Fake")));
+    processor.mapParameter (5, 1, "Beta", quillotone::hostedOrBuiltInOwner);
+    processor.getMappableParameter (5)->setValueNotifyingHost (0.7f);
+    EXPECT_FLOAT_EQ (beta->getValue(), 0.7f);
+
+    processor.getSynthHost().releasePluginInstance();
+    processor.getMappableParameter (5)->setValueNotifyingHost (0.2f); // nothing hosted: nowhere to go
+    SUCCEED();
 }

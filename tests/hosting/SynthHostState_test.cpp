@@ -7,6 +7,11 @@
 #include "hosting/LoadBreadcrumbs.h"
 #include "hosting/LoadDeadman.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "support/ChildProgram.h"
+#include "support/ForkedChild.h"
+#include "support/TestEnvironment.h"
+
+#include <cstdlib>
 #include "support/MessagePump.h"
 
 using quillotone::SynthHost;
@@ -206,4 +211,73 @@ TEST_F (RoundTrip, AnUnreadableSavedStateStillLoadsThePlugin)
     ASSERT_TRUE (testenv::pumpUntil ([&] { return host.isReady() && !host.loadPending.load(); }, 10000));
     EXPECT_EQ (parameter (host, "MPE Enabled").getValue(), 0.0f) << "the plug-in's own default";
     EXPECT_EQ (parameter (host, "Pitch Bend Range").getCurrentValueAsText(), juce::String ("48"));
+}
+
+// Runs in a child run of this program (the crash is caught, but what it leaves behind in the
+// framework's hosting code stays out of the suite's process).
+TEST (HostedPluginStateHelper, RestoreOfACrashingStateIsQuarantined)
+{
+    if (std::getenv ("QUILLOTONE_HELPER_RESTORE") == nullptr)
+        GTEST_SKIP() << "runs only as a helper process";
+    // A real saved state of the plug-in, taken before it is told to crash on one.
+    juce::PluginDescription d;
+    auto healthy = testbundles::create ("Test Fault", d);
+    ASSERT_NE (healthy, nullptr);
+    juce::MemoryBlock state;
+    healthy->getStateInformation (state);
+    healthy = nullptr;
+    setenv ("QUILLOTONE_TEST_FAULT", "state", 1);
+    juce::XmlElement element ("HostedPlugin");
+    element.addChildElement (d.createXml().release());
+    element.setAttribute ("filePath", d.fileOrIdentifier);
+    element.createNewChildElement ("PluginState")->addTextElement (state.toBase64Encoding());
+
+    SynthHost host;
+    host.prepareToPlay (48000.0, 512);
+    juce::String faulted;
+    host.onAudioFault = [&] (const juce::String& name) { faulted = name; };
+    host.restoreState (element);
+    ASSERT_TRUE (testenv::pumpUntil ([&] { return faulted.isNotEmpty(); }, 10000));
+    EXPECT_EQ (faulted, juce::String ("Test Fault"));
+    EXPECT_EQ (host.getPluginInstance(), nullptr);
+    EXPECT_EQ (host.getFaultedCount(), 1u);
+    // The load reported after the state was handed over, so its dead-man file is gone.
+    EXPECT_FALSE (quillotone::getLoadDeadmanFile().exists());
+    EXPECT_EQ (countLines ("[STATE-AV] 'Test Fault' faulted inside setStateInformation at Test Fault.so+0x"), 1);
+}
+
+TEST (HostedPluginState, APluginThatCrashesTakingItsSavedStateIsQuarantined)
+{
+    if (testenv::underSanitizer())
+        GTEST_SKIP() << "the fault guard's signal handling is not tested under a sanitizer";
+    setenv ("QUILLOTONE_HELPER_RESTORE", "1", 1);
+    const auto log = juce::File (testenv::makeTempSubfolder ("restore").string()).getChildFile ("log.txt");
+    testenv::ChildProgram child (juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toRawUTF8(),
+                                 {"--gtest_filter=HostedPluginStateHelper.*"}, log);
+    unsetenv ("QUILLOTONE_HELPER_RESTORE");
+    ASSERT_TRUE (child.started());
+    EXPECT_EQ (child.waitForExit (30000), 0) << log.loadFileAsString();
+    EXPECT_TRUE (log.loadFileAsString().contains ("[  PASSED  ] 1 test")) << log.loadFileAsString();
+}
+
+TEST (HostedPluginState, ASynthLinkBorrowsTheHostedSynthAndGivesItBack)
+{
+    QuillotoneAudioProcessor source, borrower;
+    source.prepareToPlay (48000.0, 512);
+    borrower.prepareToPlay (48000.0, 512);
+    juce::PluginDescription d;
+    auto instance = testbundles::create ("Test MPE Sine", d);
+    ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (hostfakes::insert (source.getSynthHost(), instance.release(), d));
+    source.setRequestedInstrumentKind (0); // the hosted synth is what it plays
+
+    auto& host = borrower.getSynthHost();
+    ASSERT_TRUE (borrower.getLinks().borrowSynthFrom (source.getLinks().getKey()));
+    ASSERT_TRUE (testenv::pumpUntil ([&] { return host.isReady() && !host.loadPending.load(); }, 10000));
+    EXPECT_EQ (host.getPluginName(), juce::String ("Test MPE Sine"));
+
+    borrower.getLinks().restoreOwnSynth();
+    testenv::pumpFor (50);
+    EXPECT_FALSE (host.isReady()) << "its own section named no plug-in";
+    EXPECT_TRUE (source.getSynthHost().isReady());
 }
