@@ -38,6 +38,8 @@ QuillotoneAudioProcessor::QuillotoneAudioProcessor (ProcessorVariant v)
     chooseInterfaceScale();
     addHostParameters();
     setUpParameterMapping();
+    synthHost.setOutputModeSources (&outputMode, &triggerBlock.multiChannelOut);
+    parameterMapping->setHostedSynth (&synthHost);
 
     if (runningAsStandalone())
         juce::Process::setPriority (juce::Process::HighPriority);
@@ -45,6 +47,8 @@ QuillotoneAudioProcessor::QuillotoneAudioProcessor (ProcessorVariant v)
     loadMetronomeSounds();
     // The process-wide debug log is made here, never first on the audio thread.
     quillotone::DebugLog::instance();
+    // The trigger clip player reads its notes as one contiguous list.
+    triggerClipSequence.keepPlayValues = true;
     blockTimer = std::make_unique<BlockTimer> (*this);
     blockTimer->startTimerHz (30);
     setUpStateSwitchAndLinks();
@@ -174,7 +178,7 @@ void QuillotoneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerB
     // No trigger slot, and no key held for one, outlives a new prepare.
     triggerBlock.playback.resetAll();
     blk.heldInput.clearAll();
-    playedNotesCache.reserve (512);
+    playedNotes.reserveBoth (512); // the audio block is kept out here
 
     blockTransport.reset();
 
@@ -183,6 +187,7 @@ void QuillotoneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerB
     sampler.prepareToPlay (playHeadSampleRate, preparedBlockSize);
     soundFontPlayer.prepareToPlay (playHeadSampleRate, preparedBlockSize);
     drumKit.prepareToPlay (playHeadSampleRate, preparedBlockSize);
+    synthHost.prepareToPlay (playHeadSampleRate, preparedBlockSize);
     reserveMidi (hostMidiWork, instrumentStreamBytes);
     reserveMidi (blk.deviceMidi, secondHalfBytes);
     blk.engine.prepare();
@@ -196,6 +201,7 @@ void QuillotoneAudioProcessor::releaseResources()
     const juce::ScopedLock sl (processorLock);
     engineResyncRequest.store (true);
     clapNotes.requestReset();
+    synthHost.releaseResources();
 }
 
 void QuillotoneAudioProcessor::loadMetronomeSounds()

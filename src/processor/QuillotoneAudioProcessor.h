@@ -3,6 +3,7 @@
 #include "processor/AudioBlockState.h"
 #include "processor/BlockTransport.h"
 #include "processor/playengine/ClapNoteEvents.h"
+#include "processor/playengine/PlayedNotes.h"
 #include "processor/HostParameterMapping.h"
 #include "processor/HostParameters.h"
 #include "processor/midi/InterfaceMidiRing.h"
@@ -33,6 +34,7 @@
 #include "instruments/sampler/DrumKit.h"
 #include "instruments/sf2/SoundFontPlayer.h"
 #include "instruments/synth/BuiltInSynth.h"
+#include "hosting/SynthHost.h"
 
 #include "extraction/ScanRenderPreview.h"
 
@@ -252,7 +254,9 @@ public:
     const juce::AudioBuffer<float>& getVoiceBuffer() const noexcept { return voiceBuffer; }
     const juce::AudioBuffer<float>& getAccentBeep() const noexcept { return accentBeep; }
     const juce::AudioBuffer<float>& getNormalBeep() const noexcept { return normalBeep; }
-    size_t getNoteListCapacity() const noexcept { return playedNotesCache.capacity(); }
+    size_t getNoteListCapacity() const noexcept { return playedNotes.capacity(); }
+    // Audio thread (or with the audio thread stopped): the version of the played list the last block used.
+    std::uint64_t getPlayedListVersion() const noexcept { return playedNotes.current().version; }
     void prepareMetronomeBeeps (double sampleRate);
 
     // Guards prepare, release and the message-thread controls; the audio block only tries it.
@@ -300,6 +304,8 @@ public:
     // Metronome and block statistics (Metronome.h, BlockStatistics.h).
     quillotone::Metronome& getMetronome() noexcept { return metronome; }
     quillotone::BlockStatistics& getBlockStatistics() noexcept { return blockStatistics; }
+    // The hosted VST3 synth (hosting/SynthHost.h).
+    quillotone::SynthHost& getSynthHost() noexcept { return synthHost; }
     // The two built-in sound pairs: the clicks, and the beeps made for the current rate.
     quillotone::MetronomeSoundPair getClickSoundPair() const noexcept { return {&normalClick, &accentClick}; }
     quillotone::MetronomeSoundPair getBeepSoundPair() const noexcept { return {&normalBeep, &accentBeep}; }
@@ -399,6 +405,8 @@ public:
     // allocates for them. The processor's timer calls it whenever the notes change; tests call it
     // after editing notes.
     void prepareNotePlayback();
+    // Audio thread: swaps in the newest prepared played list (offline, brings it up to date itself).
+    void takePlayedNotes (NoteSequence& sequence, const NoteSequence::SnapshotGuard& snapshot);
 
     // Trigger playback, MIDI recording and the multi-channel output (TriggerBlock.cpp). Housekeeping
     // applies a learned cue note and prunes the retired snapshots; committing moves the recorded notes
@@ -522,8 +530,9 @@ private:
     std::atomic<std::uint32_t> voiceMidiRefused{0}, voiceMidiLost{0};
     quillotone::InterfaceMidiRing<32> liveInputMidi;
     std::atomic<double> interfaceLatencyMs{0.0};
-    // The block's note lists (merged trigger list, played-notes cache, two trigger play lists).
-    std::vector<NoteData> playedNotesCache;
+    // The played lists, prepared off the audio thread, and the one this block plays (audio thread).
+    quillotone::PlayedNotesExchange playedNotes;
+    std::span<const NoteData> playedNotesCache;
     std::atomic<uint32_t> cueLearnGeneration{0};
     std::atomic<int> cueLearnArmed{-1};
     std::atomic<int> pendingLearnedNote{-1};
@@ -546,6 +555,8 @@ private:
     SoundFontPlayer soundFontPlayer;
     BuiltInSampler sampler;
     DrumKit drumKit;
+    // Before the FX chain and the MIDI generator, which take its format manager.
+    quillotone::SynthHost synthHost;
     quillotone::VoiceTriggerSamples voiceTriggerSamples;
     quillotone::VoiceControlKey voiceControlKey;
     ScanRenderPreviewSlot scanPreview;
