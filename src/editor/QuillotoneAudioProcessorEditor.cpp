@@ -3,6 +3,7 @@
 #include "editor/styles/PlatformWindowing.h"
 #include "editor/styles/StyleLookAndFeels.h"
 #include "editor/styles/UiScale.h"
+#include "hosting/LoadBreadcrumbs.h"
 #include "processor/PendingSketchFiles.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "processor/diagnostics/DebugLog.h"
@@ -64,6 +65,9 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
     noteFileActions = std::make_unique<NoteFileActions> (processor, settings, std::move (noteHooks));
 
     installSynthHostHandlers();
+    synthTab.onClick = [this] { chooseHostedSynthFile(); };
+    seenLoadSerial = processor.getSynthHost().loadSerial.load();
+    updateHostedSynthLabel();
     startTimerHz (30);
     editorStartMs = juce::Time::getMillisecondCounter();
     resized();
@@ -188,6 +192,48 @@ void QuillotoneAudioProcessorEditor::installSynthHostHandlers()
     };
 }
 
+void QuillotoneAudioProcessorEditor::chooseHostedSynthFile()
+{
+    auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3");
+    if (!folder.isDirectory())
+        folder = juce::File ("/usr/lib/vst3");
+    synthChooser = std::make_unique<juce::FileChooser> ("Select a VST3 plugin", folder, "*.vst3");
+    // A Linux VST3 is a bundle folder, so folders can be chosen as well as files.
+    const int flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                      | juce::FileBrowserComponent::canSelectDirectories;
+    synthChooser->launchAsync (flags,
+                               [safe = juce::Component::SafePointer<QuillotoneAudioProcessorEditor> (this)] (const juce::FileChooser& chooser)
+                               {
+                                   const auto file = chooser.getResult();
+                                   if (safe != nullptr && file != juce::File())
+                                       safe->loadHostedSynthFile (file.getFullPathName());
+                               });
+}
+
+void QuillotoneAudioProcessorEditor::loadHostedSynthFile (const juce::String& path)
+{
+    quillotone::appendHostBreadcrumb ("Load VST3 chosen: " + path);
+    showStatusMessage ("Loading " + quillotone::SynthHost::pluginNameFromPath (path) + "...", 60000);
+    processor.getSynthHost().loadPluginFromFile (
+        path,
+        [safe = juce::Component::SafePointer<QuillotoneAudioProcessorEditor> (this)] (bool ok, const juce::String& message)
+        {
+            quillotone::appendHostBreadcrumb (ok ? juce::String ("Load finished: OK") : "Load failed: " + message);
+            if (safe == nullptr)
+                return;
+            safe->showStatusMessage (ok ? "Loaded " + safe->processor.getSynthHost().getDescription().name : message,
+                                     ok ? 3000 : 9000);
+            safe->updateHostedSynthLabel();
+        });
+}
+
+void QuillotoneAudioProcessorEditor::updateHostedSynthLabel()
+{
+    auto& host = processor.getSynthHost();
+    hostedSynthText = host.isReady() ? "Synth: " + host.getDescription().name : juce::String ("Synth: built-in");
+    updateSynthTabLabel (host.isReady() ? host.getDescription().name : juce::String ("SYNTH"));
+}
+
 void QuillotoneAudioProcessorEditor::showStatusMessage (const juce::String& text, int)
 {
     statusBar.setMessage ({}, text);
@@ -205,6 +251,18 @@ void QuillotoneAudioProcessorEditor::timerCallback()
             juce::Logger::writeToLog ("Quillotone: opened sketch " + file.getFullPathName());
         else
             juce::Logger::writeToLog ("Quillotone: could not open " + file.getFullPathName());
+    }
+    // A newly loaded or unloaded hosted synth shows in its tab.
+    auto& host = processor.getSynthHost();
+    const auto serial = host.loadSerial.load();
+    if (serial != seenLoadSerial || host.isReady() != seenReady)
+    {
+        if (serial != seenLoadSerial)
+            quillotone::appendHostBreadcrumb ("Hosted synth now '" + host.getDescription().name + "' (load "
+                                              + juce::String (serial) + ")");
+        seenLoadSerial = serial;
+        seenReady = host.isReady();
+        updateHostedSynthLabel();
     }
     if (pianoRoll.resyncFromSequence())
         pianoRoll.repaint();

@@ -67,6 +67,12 @@ public:
     bool hasFullscreenButton() const noexcept { return fullscreenButton.getParentComponent() == this && fullscreenButton.isVisible(); }
     void updateSynthTabLabel (const juce::String& name);
 
+    // Loading a VST3 file as the hosted synth (the synth tab opens the chooser until the synth view
+    // exists); the outcome shows in the status line and in the hosted synth's text.
+    void chooseHostedSynthFile();
+    void loadHostedSynthFile (const juce::String& path);
+    juce::String getHostedSynthText() const { return hostedSynthText; }
+
     // A message in the status line for the given time (the status bar fades it out).
     void showStatusMessage (const juce::String& text, int durationMs);
     juce::String getStatusMessage() const { return statusBar.getShownText(); }
@@ -94,6 +100,11 @@ public:
 
 private:
     void installSynthHostHandlers();
+    void updateHostedSynthLabel();
+    std::unique_ptr<juce::FileChooser> synthChooser;
+    juce::uint32 seenLoadSerial = 0;
+    bool seenReady = false;
+    juce::String hostedSynthText;
     struct WindowDragFlush : juce::Timer
     {
         explicit WindowDragFlush (QuillotoneAudioProcessorEditor& e) : owner (e) {}

@@ -46,7 +46,7 @@ TEST (FaultGuard, CatchesACrashOnlyInsideItsRegion)
         []
         {
             fg::prepare();
-            int reached = 0;
+            volatile int reached = 0; // volatile: the crash jumps out between the two stores
             const bool returned = fg::call ([&] {
                 reached = 1;
                 writeThroughNull();
