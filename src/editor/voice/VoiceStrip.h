@@ -1,6 +1,6 @@
 #pragma once
 
-#include "voice/VoiceKnob.h"
+#include "editor/voice/VoiceKnob.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
