@@ -63,6 +63,7 @@ TEST (ScanLayerThreads, LayersReplacedWhileTheAudioThreadMixes)
 TEST (ScanLayerThreads, StopDuringALoadJoinsEverything)
 {
     const auto tone = soxSynth ("long.wav", 48000.0, 1, {"synth", "20", "sine", "440"});
+    const auto shortTone = soxSynth ("after.wav", 48000.0, 1, {"synth", "0.5", "sine", "440"});
     for (int detail : {1, 5})
     {
         SpectralAnalyzer a;
@@ -72,7 +73,7 @@ TEST (ScanLayerThreads, StopDuringALoadJoinsEverything)
         a.stop();
         EXPECT_FALSE (a.isLoadingSource());
         // A new load after a stop runs to its end.
-        ASSERT_TRUE (load (a, tone));
+        ASSERT_TRUE (load (a, shortTone));
         EXPECT_NE (a.getAnalysisSnapshot(), nullptr);
     }
 }

@@ -259,7 +259,7 @@ TEST (ScanSourceLoading, Mp3StartOffset)
     const auto upper = tempFile ("UPPER.MP3");
     ASSERT_TRUE (run ({"lame", "--silent", wav.getFullPathName(), mp3.getFullPathName()}));
     ASSERT_TRUE (mp3.copyFileTo (upper));
-    const double expected = (1152.0 / 44100.0) / (60.0 / 120.0);
+    const double expected = (1105.0 / 44100.0) / (60.0 / 120.0);
     for (const auto& file : {mp3, upper})
     {
         SpectralAnalyzer a;
@@ -270,7 +270,7 @@ TEST (ScanSourceLoading, Mp3StartOffset)
     SpectralAnalyzer audioTempo;
     audioTempo.fields.sourceBpm = 90.0;
     ASSERT_TRUE (load (audioTempo, mp3));
-    EXPECT_NEAR (audioTempo.getMp3StartOffset(), (1152.0 / 44100.0) / (60.0 / 90.0), 1e-12);
+    EXPECT_NEAR (audioTempo.getMp3StartOffset(), (1105.0 / 44100.0) / (60.0 / 90.0), 1e-12);
     SpectralAnalyzer section;
     section.sectionStart = 0.2;
     section.sectionEnd = 0.8;
@@ -279,4 +279,37 @@ TEST (ScanSourceLoading, Mp3StartOffset)
     SpectralAnalyzer plain;
     ASSERT_TRUE (load (plain, wav));
     EXPECT_EQ (plain.getMp3StartOffset(), 0.0);
+}
+
+TEST (ScanSourceLoading, Mp3DecoderDelayMatchesTheOffset)
+{
+    // A single click at a known sample, through lame and the framework's MP3 decoder: the click
+    // arrives late by the decoder delay that the start offset makes up for.
+    const int clickAt = 20000;
+    std::vector<float> x (44100, 0.0f);
+    for (int i = 0; i < 8; ++i)
+        x[(size_t)(clickAt + i)] = 0.8f * (1.0f - (float)i / 8.0f);
+    const auto wav = tempFile ("impulse.wav");
+    ASSERT_TRUE (writeWav (wav, x, 44100.0));
+    const auto mp3 = tempFile ("impulse.mp3");
+    ASSERT_TRUE (run ({"lame", "--silent", "-b", "320", wav.getFullPathName(), mp3.getFullPathName()}));
+    const auto juceDecode = decode (mp3);
+    const auto lameWav = tempFile ("impulse-lame.wav");
+    ASSERT_TRUE (run ({"lame", "--silent", "--decode", mp3.getFullPathName(), lameWav.getFullPathName()}));
+    const auto lameDecode = decode (lameWav);
+    auto peakOf = [] (const std::vector<float>& y) {
+        size_t best = 0;
+        for (size_t i = 0; i < y.size(); ++i)
+            if (std::abs (y[i]) > std::abs (y[best]))
+                best = i;
+        return (int)best;
+    };
+    const int juceDelay = peakOf (juceDecode) - peakOf (x);
+    const int lameDelay = peakOf (lameDecode) - peakOf (x);
+    std::cout << "MP3 click delay: framework decoder " << juceDelay << " samples, lame --decode " << lameDelay
+              << " samples\n";
+    // The framework's decoder keeps the encoder's padding that lame's own decoder strips; the start
+    // offset is that delay.
+    EXPECT_EQ (lameDelay, 0);
+    EXPECT_NEAR (juceDelay, spectral::kMp3DecoderDelaySamples, 2);
 }
