@@ -37,6 +37,7 @@ TEST (ScanSourceLoading, FormatsRatesAndChannels)
     const Case cases[] = {
         {"stereo44", 44100.0, 2, ""},   {"stereo48", 48000.0, 2, ""},    {"mono44", 44100.0, 1, ""},
         {"flac48", 48000.0, 2, "flac"}, {"ogg44", 44100.0, 2, "oggenc"}, {"mp3_44", 44100.0, 2, "lame"},
+        {"aiff48", 48000.0, 2, "aiff"},
     };
     for (const auto& c : cases)
     {
@@ -47,7 +48,12 @@ TEST (ScanSourceLoading, FormatsRatesAndChannels)
         ASSERT_TRUE (wav.existsAsFile()) << "sox is needed";
         juce::File file = wav;
         const juce::String encoder (c.encoder);
-        if (encoder == "flac")
+        if (encoder == "aiff")
+        {
+            file = tempFile (juce::String (c.name) + ".aiff");
+            ASSERT_TRUE (run ({"sox", wav.getFullPathName(), file.getFullPathName()}));
+        }
+        else if (encoder == "flac")
         {
             file = tempFile (juce::String (c.name) + ".flac");
             ASSERT_TRUE (run ({"flac", "-s", "-f", "-o", file.getFullPathName(), wav.getFullPathName()}));
@@ -297,7 +303,8 @@ TEST (ScanSourceLoading, Mp3DecoderDelayMatchesTheOffset)
     const auto lameWav = tempFile ("impulse-lame.wav");
     ASSERT_TRUE (run ({"lame", "--silent", "--decode", mp3.getFullPathName(), lameWav.getFullPathName()}));
     const auto lameDecode = decode (lameWav);
-    auto peakOf = [] (const std::vector<float>& y) {
+    auto peakOf = [] (const std::vector<float>& y)
+    {
         size_t best = 0;
         for (size_t i = 0; i < y.size(); ++i)
             if (std::abs (y[i]) > std::abs (y[best]))
