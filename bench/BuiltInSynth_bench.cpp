@@ -1,16 +1,29 @@
-// Built-in synthesizer under full load: 14 voices, unison 16 on both oscillators, at 48 kHz.
-// Reports the real-time factor (seconds of audio rendered per second of CPU) as a counter.
+// Built-in synthesizer cost at 48 kHz in 512-sample blocks (a budget of 10.67 ms per block): the
+// heaviest patch (14 voices, two oscillators at unison 16, saw and square, filter on) with the plain,
+// bend and fold shapers, and an ordinary patch of 8 voices at unison 1 and 4.
+// Counters: realtime_factor (seconds of audio rendered per CPU second) and worst_block_budget (the
+// slowest block as a fraction of the block's real-time budget).
 
 #include "instruments/synth/BuiltInSynth.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+
 namespace
 {
     constexpr double sampleRate = 48000.0;
-    constexpr int blockSize = 256;
+    constexpr int blockSize = 512;
 
-    void fullLoad (benchmark::State& state, int shapeMode)
+    struct Patch
+    {
+        int voices;
+        int unison;
+        int shapeMode;
+    };
+
+    void render (benchmark::State& state, Patch patch)
     {
         BuiltInSynth synth;
         synth.setOscWave (1, 0);
@@ -18,8 +31,8 @@ namespace
         synth.setOscOn (true, 1);
         for (int osc = 0; osc < 2; ++osc)
         {
-            synth.setUnison (16, osc);
-            synth.setOscShape (shapeMode, shapeMode != 0 ? 0.6 : 0.0, osc);
+            synth.setUnison (patch.unison, osc);
+            synth.setOscShape (patch.shapeMode, patch.shapeMode != 0 ? 0.6 : 0.0, osc);
         }
         synth.setFilterOn (true);
         synth.setFilterCutoff (3000.0);
@@ -30,24 +43,31 @@ namespace
 
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer notes;
-        for (int ch = 2; ch <= 15; ++ch)
-            notes.addEvent (juce::MidiMessage::noteOn (ch, 36 + 3 * ch, (juce::uint8)100), 0);
+        for (int v = 0; v < patch.voices; ++v)
+            notes.addEvent (juce::MidiMessage::noteOn (2 + v, 42 + 3 * v, (juce::uint8)100), 0);
         synth.renderNextBlock (buffer, notes);
 
         const juce::MidiBuffer none;
+        double worst = 0.0;
         for (auto _ : state)
         {
+            const auto t0 = std::chrono::steady_clock::now();
             synth.renderNextBlock (buffer, none);
+            const auto t1 = std::chrono::steady_clock::now();
+            worst = std::max (worst, std::chrono::duration<double> (t1 - t0).count());
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
         }
         const double audioSeconds = (double)state.iterations() * blockSize / sampleRate;
         state.counters["realtime_factor"] =
             benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate); // audio seconds per CPU second
+        state.counters["worst_block_budget"] = worst / (blockSize / sampleRate);
     }
 } // namespace
 
-BENCHMARK_CAPTURE (fullLoad, plain, 0);
-BENCHMARK_CAPTURE (fullLoad, fold, 5);
-BENCHMARK_CAPTURE (fullLoad, bend_shaper, 2);
+BENCHMARK_CAPTURE (render, full_14x2x16_plain, Patch{14, 16, 0});
+BENCHMARK_CAPTURE (render, full_14x2x16_bend, Patch{14, 16, 2});
+BENCHMARK_CAPTURE (render, full_14x2x16_fold, Patch{14, 16, 5});
+BENCHMARK_CAPTURE (render, ordinary_8x2x1, Patch{8, 1, 0});
+BENCHMARK_CAPTURE (render, ordinary_8x2x4, Patch{8, 4, 0});
 
 BENCHMARK_MAIN();

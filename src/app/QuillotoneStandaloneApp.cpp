@@ -2,6 +2,7 @@
 
 #include "app/CommandLineFiles.h"
 #include "processor/PendingSketchFiles.h"
+#include "processor/QuillotoneAudioProcessor.h"
 
 #include <csignal>
 
@@ -33,6 +34,11 @@ QuillotoneStandaloneApp::~QuillotoneStandaloneApp() = default;
 void QuillotoneStandaloneApp::initialise (const juce::String& commandLine)
 {
     const auto files = quillotone::parseCommandLineFiles (commandLine);
+    // The processor's live voice path uses the holder's device.
+    QuillotoneAudioProcessor::setStandaloneDeviceManagerLookup ([]() -> juce::AudioDeviceManager* {
+        auto* holder = juce::StandalonePluginHolder::getInstance();
+        return holder != nullptr ? &holder->deviceManager : nullptr;
+    });
 
     lock = std::make_unique<quillotone::InstanceLock> (quillotone::standaloneLockName);
     channel = quillotone::createInstanceChannel (quillotone::standaloneLockName);

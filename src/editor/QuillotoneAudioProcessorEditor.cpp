@@ -1,71 +1,242 @@
 #include "editor/QuillotoneAudioProcessorEditor.h"
 
-#include "processor/diagnostics/DebugLog.h"
+#include "editor/styles/PlatformWindowing.h"
+#include "editor/styles/StyleLookAndFeels.h"
+#include "editor/styles/UiScale.h"
+#include "hosting/LoadBreadcrumbs.h"
 #include "processor/PendingSketchFiles.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "processor/diagnostics/DebugLog.h"
 #include "settings/AppSettings.h"
 
 QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioProcessor& p)
-    : juce::AudioProcessorEditor (p), processor (p)
+    : juce::AudioProcessorEditor (p), processor (p), pianoRoll (p.getLiveSequence(), &p)
 {
-    // The live sketch is a pattern of the bank from the start, as it is after loading a sketch,
-    // so a state saved now reads back the same.
+    auto& settings = AppSettings::instance();
+    auto& sketch = processor.getSketchSettings();
+    openLink = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };
+
+    installSafeFontLookAndFeel();
+
+    // Size limits, then the start size fitted to the display.
+    const float s = uiScaleFactor (settings);
+    const auto& windowing = PlatformWindowing::get();
+    const auto display = windowing.isStandalone() ? windowing.mainDisplay() : windowing.displayUnderMouse();
+    const auto start = chooseStartSize (sketch.editorW, sketch.editorH, s,
+                                        display ? std::optional<juce::Rectangle<int>> (display->user) : std::nullopt);
+    setResizable (true, false);
+    setResizeLimits (start.minWidth, start.minHeight, getMaxEditorWidth(), getMaxEditorHeight());
+
+    grips[0] = makeWindowGrip (*this, 0);
+    addAndMakeVisible (*grips[0]);
+    if (processor.wrapperType == juce::AudioProcessor::wrapperType_AudioUnit)
+        for (int kind : {1, 2})
+        {
+            grips[(size_t)kind] = makeWindowGrip (*this, kind);
+            addAndMakeVisible (*grips[(size_t)kind]);
+        }
+
+    setSize (start.width, start.height);
+    postInitialWindowSize (*this, start.width, start.height, start.minWidth, start.minHeight);
+
+    updateSynthTabLabel ("SYNTH");
+    buildHeader();
+
+    // The roll on the current pattern's notes; it fills the area below the header.
     processor.ensureBoundPattern();
-
-    title.setText ("Quillotone", juce::dontSendNotification);
-    title.setFont (juce::Font (28.0f, juce::Font::bold));
-    for (auto* label : {&title, &sketchLabel, &transportLabel})
+    addAndMakeVisible (pianoRoll);
+    pianoRoll.onStatusMessage = [this] (const juce::String& text, int)
     {
-        label->setJustificationType (juce::Justification::centredLeft);
-        addAndMakeVisible (*label);
-    }
-
-    const auto& sketch = processor.getSketchSettings();
-    setResizable (true, true);
-    setResizeLimits (480, 320, 4096, 4096);
-    setSize (juce::jlimit (480, 4096, sketch.editorW), juce::jlimit (320, 4096, sketch.editorH));
+        if (text.isEmpty())
+            statusBar.clearMessage();
+        else
+            statusBar.setMessage ({}, text);
+    };
+    activeTab = sketch.uiTab == 1 ? synthViewTab : pianoRollTab;
+    setWantsKeyboardFocus (true);
 
     SketchFileActions::Hooks hooks;
-    hooks.showStatus = [this] (const juce::String& text, int) { sketchLabel.setText (text, juce::dontSendNotification); };
-    fileActions = std::make_unique<SketchFileActions> (processor, AppSettings::instance(), std::move (hooks), this);
+    hooks.showStatus = [this] (const juce::String& text, int) { statusBar.setMessage ({}, text); };
+    hooks.repaintRoll = [this] { pianoRoll.repaint(); };
+    hooks.interfaceScale = [] { return currentUiScaleFactor(); };
+    fileActions = std::make_unique<SketchFileActions> (processor, settings, std::move (hooks), this);
     NoteFileActions::Hooks noteHooks;
-    noteHooks.repaintRoll = [this] { repaint(); };
-    noteFileActions = std::make_unique<NoteFileActions> (processor, AppSettings::instance(), std::move (noteHooks));
+    noteHooks.repaintRoll = [this] { pianoRoll.repaint(); };
+    noteFileActions = std::make_unique<NoteFileActions> (processor, settings, std::move (noteHooks));
 
-    updateStatus();
+    installSynthHostHandlers();
+    synthTab.onClick = [this] { chooseHostedSynthFile(); };
+    seenLoadSerial = processor.getSynthHost().loadSerial.load();
+    updateHostedSynthLabel();
     startTimerHz (30);
+    editorStartMs = juce::Time::getMillisecondCounter();
+    resized();
+    pianoRoll.grabKeyboardFocus();
 }
 
 QuillotoneAudioProcessorEditor::~QuillotoneAudioProcessorEditor()
 {
     stopTimer();
+    dragFlush.stopTimer();
+    auto& host = processor.getSynthHost();
+    host.onBeforeRelease = nullptr;
+    host.onAudioFault = nullptr;
+    pianoRoll.onStatusMessage = nullptr;
+    removeAllChildren();
+    setLookAndFeel (nullptr);
 }
 
-void QuillotoneAudioProcessorEditor::paint (juce::Graphics& g)
+// The header's controls, in the order they are added; hidden ones wait for their turn.
+void QuillotoneAudioProcessorEditor::buildHeader()
 {
-    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+    const bool standalone = PlatformWindowing::get().isStandalone();
+    addChildComponent (viewSwitchTip);
+    addAndMakeVisible (synthTab);
+    addAndMakeVisible (fileButton);
+    undoButton.isRedo = false;
+    undoButton.setTooltip ("Undo (Ctrl+Z)");
+    addAndMakeVisible (undoButton);
+    redoButton.isRedo = true;
+    redoButton.setTooltip ("Redo (Ctrl+Shift+Z)");
+    addAndMakeVisible (redoButton);
+    addAndMakeVisible (settingsButton);
+    if (standalone)
+    {
+        fullscreenButton.isFullscreen = [this] { return fullscreenOn; };
+        addAndMakeVisible (fullscreenButton);
+    }
+    addAndMakeVisible (followButton);
+    addAndMakeVisible (revealButton);
+    addChildComponent (headerScope);
+    recordButton.setTooltip (juce::String::fromUTF8 ("Arm MIDI recording \xe2\x80\x94 right-click for record options"));
+    micButton.setTooltip ("Voice input on/off - right-click for voice settings");
+    addAndMakeVisible (statusBar);
+    addAndMakeVisible (recordButton);
+    addAndMakeVisible (playButton);
+    addAndMakeVisible (loopButton);
+    soundButton.lit = !processor.isOutputMuted();
+    addAndMakeVisible (soundButton);
+    addAndMakeVisible (micButton);
+
+    const auto& sketch = processor.getSketchSettings();
+    bpmDisplay.hostDriven = bpmDisplay.canFollowHost = !standalone;
+    if (!standalone)
+        bpmDisplay.setTooltip ("Tempo - follows your DAW");
+    bpmDisplay.tempo = sketch.tempoBpm;
+    addAndMakeVisible (bpmDisplay);
+
+    outputPill.singleChannel = sketch.midiOutputMode == 1;
+    outputPill.bendRange = outputPill.singleChannel ? sketch.monoBendRange : sketch.mpePitchBendRange;
+    outputPill.masterRange = sketch.mpeWheelEnabled ? sketch.mpeManagerBendRange : 0;
+    outputPill.multiChannel = sketch.multiChannelOut;
+    outputPill.firstChannel = sketch.multiChLo;
+    outputPill.lastChannel = sketch.multiChHi;
+    addAndMakeVisible (outputPill);
+
+    pillCalloutHit.setAlwaysOnTop (true);
+    pillCalloutHit.onDismiss = [this]
+    {
+        calloutArea = calloutCloseArea = {};
+        repaint();
+    };
+    addChildComponent (pillCalloutHit);
+    addAndMakeVisible (metronomeButton);
+    addAndMakeVisible (mixerNavButton);
+    addAndMakeVisible (playlistNavButton);
 }
 
-void QuillotoneAudioProcessorEditor::resized()
+void QuillotoneAudioProcessorEditor::updateSynthTabLabel (const juce::String& name)
 {
-    auto area = getLocalBounds().reduced (16);
-    title.setBounds (area.removeFromTop (40));
-    sketchLabel.setBounds (area.removeFromTop (24));
-    transportLabel.setBounds (area.removeFromTop (24));
-    if (fileActions != nullptr)
-        if (auto* dialog = fileActions->getOpenDialog())
-            dialog->setBounds (getLocalBounds());
+    synthTab.label = activeTab == synthViewTab ? juce::String ("Piano Roll") : name;
+    synthTab.repaint();
 }
 
-bool QuillotoneAudioProcessorEditor::openSketchFile (const juce::File& file)
+void QuillotoneAudioProcessorEditor::setScaleFactor (float newScale)
 {
+    hostScaleHistory << juce::String (newScale, 3) << " ";
+    // The framework's own handling: a uniform transform, and its resize corner moved along.
+    juce::AudioProcessorEditor::setScaleFactor (newScale);
+}
+
+bool QuillotoneAudioProcessorEditor::openSketchFile (const juce::File& file, bool quiet)
+{
+    if (file.isDirectory())
+        return false;
+    auto fail = [&]
+    {
+        if (!quiet)
+            statusBar.setMessage ({}, "Failed to read file: " + file.getFullPathName());
+        return false;
+    };
     juce::MemoryBlock data;
     if (!file.existsAsFile() || !file.loadFileAsData (data) || data.getSize() > (size_t)std::numeric_limits<int>::max())
-        return false;
+        return fail();
     if (!processor.loadSketchState (data.getData(), (int)data.getSize()))
-        return false;
+        return fail();
     fileActions->noteSketchOpened (file);
     return true;
+}
+
+void QuillotoneAudioProcessorEditor::installSynthHostHandlers()
+{
+    auto& host = processor.getSynthHost();
+    // The hosted plug-in's own windows close before its instance goes (none are shown yet).
+    host.onBeforeRelease = [] {};
+    // A plug-in that crashed while rendering was unloaded: the built-in synth takes over.
+    host.onAudioFault = [this] (const juce::String& name)
+    {
+        processor.setRequestedInstrumentKind (quillotone::instrumentKindSynth);
+        showStatusMessage (name + " crashed while processing audio and was unloaded. The built-in synth is active; "
+                                  "reload the plugin to try again.",
+                           9000);
+    };
+}
+
+void QuillotoneAudioProcessorEditor::chooseHostedSynthFile()
+{
+    auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3");
+    if (!folder.isDirectory())
+        folder = juce::File ("/usr/lib/vst3");
+    synthChooser = std::make_unique<juce::FileChooser> ("Select a VST3 plugin", folder, "*.vst3");
+    // A Linux VST3 is a bundle folder, so folders can be chosen as well as files.
+    const int flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                      | juce::FileBrowserComponent::canSelectDirectories;
+    synthChooser->launchAsync (flags,
+                               [safe = juce::Component::SafePointer<QuillotoneAudioProcessorEditor> (this)] (const juce::FileChooser& chooser)
+                               {
+                                   const auto file = chooser.getResult();
+                                   if (safe != nullptr && file != juce::File())
+                                       safe->loadHostedSynthFile (file.getFullPathName());
+                               });
+}
+
+void QuillotoneAudioProcessorEditor::loadHostedSynthFile (const juce::String& path)
+{
+    quillotone::appendHostBreadcrumb ("Load VST3 chosen: " + path);
+    showStatusMessage ("Loading " + quillotone::SynthHost::pluginNameFromPath (path) + "...", 60000);
+    processor.getSynthHost().loadPluginFromFile (
+        path,
+        [safe = juce::Component::SafePointer<QuillotoneAudioProcessorEditor> (this)] (bool ok, const juce::String& message)
+        {
+            quillotone::appendHostBreadcrumb (ok ? juce::String ("Load finished: OK") : "Load failed: " + message);
+            if (safe == nullptr)
+                return;
+            safe->showStatusMessage (ok ? "Loaded " + safe->processor.getSynthHost().getDescription().name : message,
+                                     ok ? 3000 : 9000);
+            safe->updateHostedSynthLabel();
+        });
+}
+
+void QuillotoneAudioProcessorEditor::updateHostedSynthLabel()
+{
+    auto& host = processor.getSynthHost();
+    hostedSynthText = host.isReady() ? "Synth: " + host.getDescription().name : juce::String ("Synth: built-in");
+    updateSynthTabLabel (host.isReady() ? host.getDescription().name : juce::String ("SYNTH"));
+}
+
+void QuillotoneAudioProcessorEditor::showStatusMessage (const juce::String& text, int)
+{
+    statusBar.setMessage ({}, text);
 }
 
 void QuillotoneAudioProcessorEditor::timerCallback()
@@ -76,25 +247,39 @@ void QuillotoneAudioProcessorEditor::timerCallback()
 
     for (const auto& file : quillotone::PendingSketchFiles::instance().drain())
     {
-        if (openSketchFile (file))
+        if (openSketchFile (file, true))
             juce::Logger::writeToLog ("Quillotone: opened sketch " + file.getFullPathName());
         else
             juce::Logger::writeToLog ("Quillotone: could not open " + file.getFullPathName());
     }
-    updateStatus();
-}
+    // A newly loaded or unloaded hosted synth shows in its tab.
+    auto& host = processor.getSynthHost();
+    const auto serial = host.loadSerial.load();
+    if (serial != seenLoadSerial || host.isReady() != seenReady)
+    {
+        if (serial != seenLoadSerial)
+            quillotone::appendHostBreadcrumb ("Hosted synth now '" + host.getDescription().name + "' (load "
+                                              + juce::String (serial) + ")");
+        seenLoadSerial = serial;
+        seenReady = host.isReady();
+        updateHostedSynthLabel();
+    }
+    if (pianoRoll.resyncFromSequence())
+        pianoRoll.repaint();
+    statusBar.animate();
 
-void QuillotoneAudioProcessorEditor::updateStatus()
-{
-    const auto& sketch = processor.getSketchSettings();
-    const auto path = sketch.sketchPath.isEmpty() ? juce::String ("New sketch") : sketch.sketchPath;
-    const bool playing = processor.isInternalTransportPlaying() || processor.isHostPlaying();
-    const auto beat = processor.isHostPlaying() ? processor.getHostPosition() : processor.getInternalPosition();
-    const auto status = path + "|" + (playing ? "Playing" : "Stopped") + " at beat " + juce::String (beat, 2);
-    if (status == lastStatus)
-        return;
-    lastStatus = status;
-    sketchLabel.setText (path, juce::dontSendNotification);
-    transportLabel.setText (juce::String (playing ? "Playing" : "Stopped") + " at beat " + juce::String (beat, 2),
-                            juce::dontSendNotification);
+    // The header follows the processor: the status word and the tempo readout.
+    const auto status = statusIndicator (false).first;
+    if (status != lastStatusText)
+    {
+        lastStatusText = status;
+        repaint (0, 0, getWidth(), (int)(48.0f * currentUiScaleFactor()));
+    }
+    const auto tempo = processor.getSketchSettings().tempoBpm;
+    if (tempo != bpmDisplay.tempo)
+    {
+        bpmDisplay.tempo = tempo;
+        bpmDisplay.repaint();
+        resized();
+    }
 }

@@ -1,41 +1,186 @@
 #pragma once
 
 #include "editor/SketchFileActions.h"
+#include "editor/header/HeaderControls.h"
+#include "editor/header/HeaderFit.h"
+#include "editor/header/HeaderPanels.h"
+#include "editor/styles/ViewSwitchTip.h"
+#include "editor/styles/WindowTools.h"
 #include "export/NoteFileActions.h"
+#include "pianoroll/PianoRollEditor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+#include <memory>
+
 class QuillotoneAudioProcessor;
 
-// The instrument's window. For now it shows the sketch and the transport and runs the 30 Hz loop
-// that opens sketch files handed to the program; the piano roll and the panels come later.
-class QuillotoneAudioProcessorEditor : public juce::AudioProcessorEditor, private juce::Timer
+// The instrument's window: the header bar with its controls, the piano roll filling the rest, the
+// status bar, and the 30 Hz loop. Construction (order of members and steps) is in this file's
+// .cpp; layout in EditorLayout.cpp, painting in EditorPainting.cpp, sizing in EditorWindow.cpp.
+class QuillotoneAudioProcessorEditor : public juce::AudioProcessorEditor, private juce::Timer, public EditorWindowHost
 {
 public:
+    using WindowGrip = ::WindowGrip;
+    using OutputModePill = ::OutputModePill;
+    using PillCalloutHit = ::PillCalloutHit;
+    using StatusBar = ::StatusBar;
+    enum Tab
+    {
+        pianoRollTab = 0,
+        synthViewTab = 1
+    };
+
     explicit QuillotoneAudioProcessorEditor (QuillotoneAudioProcessor& processor);
     ~QuillotoneAudioProcessorEditor() override;
 
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
+    void setScaleFactor (float newScale) override;
 
-    // Reads a sketch file into the processor; false when it is not a readable sketch.
-    bool openSketchFile (const juce::File& file);
+    // Reads a sketch file into the processor; false when it is not a readable sketch. Quietly: no
+    // message for a file that cannot be read (the caller reports, or nobody should).
+    bool openSketchFile (const juce::File& file, bool quiet = false);
 
-    // Open, Save, Save As and autosave (the File menu and the roll call these).
     SketchFileActions& getFileActions() noexcept { return *fileActions; }
-    // Export MIDI File, Export MPE File, Import and Merge (the File menu and the roll call these).
     NoteFileActions& getNoteFileActions() noexcept { return *noteFileActions; }
+    PianoRollEditor& getPianoRoll() noexcept { return pianoRoll; }
+
+    // Layout services other parts call.
+    void placeStatusBar();
+    void setStatusAnchor (juce::Rectangle<int> areaInRoll);
+    // The playlist strip's height for its track count (sized for 1 to 6) within the rows' room.
+    static int playlistStripHeight (int tracks, int remaining, float s);
+    static juce::Rectangle<int> mixerPanelBounds (int editorW, int editorH, int panelW, int panelH, int savedX, int savedY, float s);
+    const HeaderLayout& getHeaderLayout() const noexcept { return headerLayout; }
+    const HeaderPlacement& getHeaderPlacement() const noexcept { return headerPlacement; }
+    juce::Rectangle<float> getTransportGroup() const noexcept { return transportGroup; }
+    juce::Rectangle<float> getLogoArea() const noexcept { return logoArea; }
+    juce::Rectangle<float> getCalloutArea() const noexcept { return calloutArea; }
+    const juce::String& getHostScaleHistory() const noexcept { return hostScaleHistory; }
+    juce::uint32 getEditorStartMs() const noexcept { return editorStartMs; }
+    bool hasFullscreenButton() const noexcept { return fullscreenButton.getParentComponent() == this && fullscreenButton.isVisible(); }
+    void updateSynthTabLabel (const juce::String& name);
+
+    // Loading a VST3 file as the hosted synth (the synth tab opens the chooser until the synth view
+    // exists); the outcome shows in the status line and in the hosted synth's text.
+    void chooseHostedSynthFile();
+    void loadHostedSynthFile (const juce::String& path);
+    juce::String getHostedSynthText() const { return hostedSynthText; }
+
+    // A message in the status line for the given time (the status bar fades it out).
+    void showStatusMessage (const juce::String& text, int durationMs);
+    juce::String getStatusMessage() const { return statusBar.getShownText(); }
+
+    // The status text the header shows now ("IDLE", "PLAYING ROLL", ...) and its colour.
+    std::pair<juce::String, juce::Colour> statusIndicator (bool applyShort) const;
+
+    // Opens the logo's address; tests put in their own.
+    std::function<void (const juce::URL&)> openLink;
+
+    // The size the window starts at, and the minima, from a saved size and the display.
+    struct StartSize
+    {
+        int width, height, minWidth, minHeight;
+    };
+    static StartSize chooseStartSize (int savedW, int savedH, float s, std::optional<juce::Rectangle<int>> userArea);
+
+    // EditorWindowHost
+    juce::Component& windowComponent() override { return *this; }
+    void beginWindowResize() override;
+    void dragWindowResize (int dx, int dy) override;
+    void flushPendingResize() override;
+    void applyInitialWindowSize (int width, int height, int minWidth, int minHeight) override;
+    bool isFullscreenWindow() const override { return fullscreenOn; }
 
 private:
-    void timerCallback() override;
-    void updateStatus();
+    void installSynthHostHandlers();
+    void updateHostedSynthLabel();
+    std::unique_ptr<juce::FileChooser> synthChooser;
+    juce::uint32 seenLoadSerial = 0;
+    bool seenReady = false;
+    juce::String hostedSynthText;
+    struct WindowDragFlush : juce::Timer
+    {
+        explicit WindowDragFlush (QuillotoneAudioProcessorEditor& e) : owner (e) {}
+        void timerCallback() override
+        {
+            stopTimer();
+            owner.flushPendingResize();
+        }
+        QuillotoneAudioProcessorEditor& owner;
+    };
 
+    void timerCallback() override;
+    void buildHeader();
+    void layoutHeader();
+    HeaderMeasures measureHeader() const;
+    void paintBrandBlock (juce::Graphics&, bool lightHeader, juce::Colour topBar);
+    void paintStatusIndicator (juce::Graphics&, bool lightHeader, juce::Colour topBar);
+    void paintCallout (juce::Graphics&);
+    void rebuildLogo (const std::array<juce::uint32, 4>& key);
+    void postRelayout();
+    int getMaxEditorWidth() const;
+    int getMaxEditorHeight() const;
+
+    // Children, in construction order.
+    PillCalloutHit pillCalloutHit;
     QuillotoneAudioProcessor& processor;
-    juce::Label title, sketchLabel, transportLabel;
-    juce::String lastStatus;
+    std::array<std::unique_ptr<WindowGrip>, 3> grips;
+    WindowDragFlush dragFlush {*this};
+    SynthTabButton synthTab;
+    ViewSwitchTip viewSwitchTip;
+    FileButton fileButton;
+    UndoRedoButton undoButton, redoButton;
+    SettingsButton settingsButton;
+    FullscreenButton fullscreenButton;
+    MixerNavButton mixerNavButton;
+    PlaylistNavButton playlistNavButton;
+    FollowButton followButton;
+    RevealButton revealButton;
+    HeaderScope headerScope;
+    RecordButton recordButton;
+    MicButton micButton;
+    PlayButton playButton;
+    SoundButton soundButton;
+    BpmDisplay bpmDisplay;
+    MetronomeButton metronomeButton;
+    LoopButton loopButton;
+    OutputModePill outputPill;
+    StatusBar statusBar;
+
+    // Fields.
+    int activeTab = pianoRollTab;
+    int shownPatternId = 1;
+    juce::uint32 editorStartMs = 0;
+    bool fullscreenOn = false;
+    bool playlistShown = false;
+    HeaderLayout headerLayout;
+    HeaderPlacement headerPlacement;
+    juce::Rectangle<float> transportGroup;
+    float brandWideRight = 0.0f, brandNarrowRight = 0.0f;
+    std::unique_ptr<juce::Drawable> logoDrawable;
+    std::array<juce::uint32, 4> logoColourKey {};
+    juce::Rectangle<float> logoArea, calloutArea, calloutCloseArea;
+    bool logoHovered = false;
+    juce::Rectangle<int> statusAnchor;
+    juce::String hostScaleHistory;
+    bool resizing = false;
+    juce::Rectangle<int> resizeStart;
+    juce::Point<int> pendingSize;
+    bool pendingResize = false;
+    juce::String lastStatusText;
+
     std::unique_ptr<SketchFileActions> fileActions;
     std::unique_ptr<NoteFileActions> noteFileActions;
+
+    // Last, so it goes first: nothing of the roll outlives the editor's other parts.
+    PianoRollEditor pianoRoll;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillotoneAudioProcessorEditor)
 };

@@ -156,7 +156,12 @@ namespace
     class ExpansionWriter
     {
     public:
-        ExpansionWriter (std::vector<NoteData>& o, bool prepare) : preparing (prepare), out (o) {}
+        ExpansionWriter (std::vector<NoteData>& o, bool prepare, std::size_t from = 0)
+            : preparing (prepare), out (o), count (from)
+        {
+        }
+
+        std::size_t written() const noexcept { return count; }
 
         void copy (const NoteData& n)
         {
@@ -426,7 +431,7 @@ double effectiveChopGap (const ChopSettings& chop, double pos) noexcept
 
 namespace
 {
-    void expandInto (const std::vector<NoteData>& input, std::vector<NoteData>& output, bool preparing)
+    template <typename Input> void expandInto (const Input& input, std::vector<NoteData>& output, bool preparing)
     {
         output.reserve (input.size() * 2);
         ExpansionWriter writer (output, preparing);
@@ -446,6 +451,29 @@ namespace
 void expandNotesForPlayback (const std::vector<NoteData>& input, std::vector<NoteData>& output)
 {
     expandInto (input, output, false);
+}
+
+void expandNotesForPlayback (const SharedNoteList& input, std::vector<NoteData>& output)
+{
+    expandInto (input, output, false);
+}
+
+bool chopNeedsRunningIds (const NoteData& n) noexcept
+{
+    if (!n.chopOn || chopHasTooFewCuts (n.chop))
+        return false;
+    return !hasStableBlock (n.id) || chopSliceCount (n.chop) > static_cast<std::size_t> (kMaxChopSlicesWithStableIds);
+}
+
+std::size_t expandNoteInto (const NoteData& n, std::vector<NoteData>& output, std::size_t at)
+{
+    ExpansionWriter writer (output, false, at);
+    DerivedIds ids;
+    if (!n.chopOn || chopHasTooFewCuts (n.chop))
+        writer.copy (n);
+    else
+        expandChopped (n, writer, ids);
+    return writer.written() - at;
 }
 
 std::vector<NoteData> expandNotes (const std::vector<NoteData>& input)
@@ -615,7 +643,7 @@ std::set<int> bakeChop (NoteSequence& sequence, int noteId, const std::function<
         if (!(*it == copy))
             continue; // edited meanwhile: bake what is there now
 
-        sequence.notes.erase (it);
+        sequence.notes.erase (static_cast<std::size_t> (it - sequence.notes.begin()));
         std::set<int> ids;
         for (auto& piece : pieces)
         {

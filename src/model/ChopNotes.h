@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/NoteData.h"
+#include "model/SharedNoteList.h"
 
 #include <cstddef>
 #include <functional>
@@ -72,6 +73,14 @@ constexpr std::size_t kMaxExpandedPitchPoints = 257;
 // the number produced. No lock, no shared state. Once `output` has been sized for the notes (by
 // prepareExpansionBuffer, or by one earlier expansion of the same notes) it allocates nothing.
 void expandNotesForPlayback (const std::vector<NoteData>& input, std::vector<NoteData>& output);
+void expandNotesForPlayback (const SharedNoteList& input, std::vector<NoteData>& output);
+
+// One note's playing form written into output from index `at` on (overwriting elements there, then
+// appending; the vector is not cut), with the ids a whole-list expansion gives it unless
+// chopNeedsRunningIds. Returns the number of pieces.
+std::size_t expandNoteInto (const NoteData& note, std::vector<NoteData>& output, std::size_t at);
+// Whether some piece of the note takes a running id, which depends on the notes before it.
+bool chopNeedsRunningIds (const NoteData& note) noexcept;
 
 // The same into a new vector (interface and export threads).
 std::vector<NoteData> expandNotes (const std::vector<NoteData>& input);

@@ -83,18 +83,27 @@ void NoteSequence::clampNoteFields (NoteData& note) noexcept
     note.microPitch = std::isnan (note.microPitch) ? 0.0 : clampTo (note.microPitch, -0.5, 0.5);
 }
 
-NoteData* NoteSequence::findNoteLocked (int id) noexcept
+std::ptrdiff_t NoteSequence::indexOfLocked (int id) const noexcept
 {
-    for (auto& n : notes)
-        if (n.id == id)
-            return &n;
-    return nullptr;
+    return notes.indexOf (id);
+}
+
+NoteData* NoteSequence::findNoteLocked (int id)
+{
+    const auto i = indexOfLocked (id);
+    return i < 0 ? nullptr : &notes.edit (static_cast<std::size_t> (i));
+}
+
+const NoteData* NoteSequence::peekNoteLocked (int id) const noexcept
+{
+    const auto i = indexOfLocked (id);
+    return i < 0 ? nullptr : &notes[static_cast<std::size_t> (i)];
 }
 
 std::optional<NoteData> NoteSequence::findNote (int id)
 {
     Lock lock (mutex);
-    if (const NoteData* n = findNoteLocked (id))
+    if (const NoteData* n = peekNoteLocked (id))
         return *n;
     return std::nullopt;
 }
@@ -119,7 +128,7 @@ int NoteSequence::addNote (int noteNumber, double startBeat, double lengthBeats)
 std::set<int> NoteSequence::replaceNotes (const std::set<int>& idsToRemove, NoteList& notesToAdd)
 {
     Lock lock (mutex);
-    std::erase_if (notes, [&idsToRemove] (const NoteData& n) { return idsToRemove.count (n.id) != 0; });
+    notes.erase_if ([&idsToRemove] (const NoteData& n) { return idsToRemove.count (n.id) != 0; });
 
     std::set<int> added;
     for (auto& n : notesToAdd)
@@ -139,7 +148,7 @@ std::set<int> NoteSequence::replaceNotes (const std::set<int>& idsToRemove, Note
 void NoteSequence::removeNote (int id)
 {
     Lock lock (mutex);
-    std::erase_if (notes, [id] (const NoteData& n) { return n.id == id; });
+    notes.erase_if ([id] (const NoteData& n) { return n.id == id; });
     publishNotes();
 }
 
@@ -344,8 +353,9 @@ void NoteSequence::setGhosted (int id, bool ghosted)
 void NoteSequence::setSoloNotes (const std::set<int>& ids)
 {
     Lock lock (mutex);
-    for (auto& n : notes)
-        n.solo = ids.count (n.id) != 0;
+    for (std::size_t i = 0; i < notes.size(); ++i)
+        if (const bool solo = ids.count (notes[i].id) != 0; notes[i].solo != solo)
+            notes.edit (i).solo = solo;
     publishNotes();
 }
 
@@ -476,15 +486,17 @@ void NoteSequence::clearPointColour (int id)
 void NoteSequence::syncStackGroup (int id)
 {
     Lock lock (mutex);
-    const NoteData* source = findNoteLocked (id);
+    const NoteData* source = peekNoteLocked (id);
     if (source == nullptr || source->stackGroup < 1)
         return;
 
     bool changed = false;
-    for (auto& n : notes)
+    for (std::size_t i = 0; i < notes.size(); ++i)
     {
-        if (&n == source || n.stackGroup != source->stackGroup || n.id == id)
+        if (&notes[i] == source || notes[i].stackGroup != source->stackGroup || notes[i].id == id)
             continue;
+        // The source is never this note, so it stays where it is while this one is copied.
+        NoteData& n = notes.edit (i);
         n.lengthBeats = source->lengthBeats;
         n.pitchPoints = source->pitchPoints;
         n.pressurePoints = source->pressurePoints;
@@ -524,11 +536,11 @@ bool NoteSequence::dissolveSingletonStackGroups()
             ++members[n.stackGroup];
 
     bool changed = false;
-    for (auto& n : notes)
+    for (std::size_t i = 0; i < notes.size(); ++i)
     {
-        if (n.stackGroup > 0 && members[n.stackGroup] == 1)
+        if (notes[i].stackGroup > 0 && members[notes[i].stackGroup] == 1)
         {
-            n.stackGroup = 0;
+            notes.edit (i).stackGroup = 0;
             changed = true;
         }
     }
@@ -597,8 +609,9 @@ void NoteSequence::stretchTime (double anchorBeat, double factor)
     Lock lock (mutex);
     const auto map = [=] (double beat) { return atLeast ((beat - anchorBeat) * factor + anchorBeat, 0.0); };
 
-    for (auto& n : notes)
+    for (std::size_t i = 0; i < notes.size(); ++i)
     {
+        NoteData& n = notes.edit (i);
         n.startBeat = map (n.startBeat);
         n.lengthBeats = atLeast (n.lengthBeats * factor, kMinLength);
         if (n.referenceStartBeat >= 0.0)

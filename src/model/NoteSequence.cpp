@@ -1,10 +1,11 @@
 #include "model/NoteSequence.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace
 {
-    const NoteSequence::NoteList kNoNotes;
+    const SharedNoteList kNoNotes;
     const NoteSequence::CCLaneList kNoLanes;
 
     using Lock = std::lock_guard<std::mutex>;
@@ -44,14 +45,21 @@ NoteSequence::SnapshotGuard& NoteSequence::SnapshotGuard::operator= (SnapshotGua
     return *this;
 }
 
-const NoteSequence::NoteList& NoteSequence::SnapshotGuard::notes() const noexcept
+const SharedNoteList& NoteSequence::SnapshotGuard::notes() const noexcept
 {
     return snapshot ? snapshot->notes : kNoNotes;
 }
 
-const NoteSequence::NoteList& NoteSequence::SnapshotGuard::notesToPlay() const noexcept
+const SharedNoteList& NoteSequence::SnapshotGuard::notesToPlay() const noexcept
 {
     return snapshot ? snapshot->notesToPlay() : kNoNotes;
+}
+
+std::span<const NoteData> NoteSequence::SnapshotGuard::playValues() const noexcept
+{
+    if (snapshot == nullptr || snapshot->playValues == nullptr)
+        return {};
+    return std::span<const NoteData> (*snapshot->playValues);
 }
 
 void NoteSequence::SnapshotGuard::release() noexcept
@@ -100,7 +108,7 @@ void NoteSequence::CCSnapshotGuard::release() noexcept
 NoteSequence::NoteSequence() : states (std::make_shared<const StateList>())
 {
     // Separate allocations (not make_shared) so that a snapshot's memory goes the moment it is released.
-    publishedNotes = std::shared_ptr<const PublishedNotes> (new PublishedNotes{0, {}, {}});
+    publishedNotes = std::shared_ptr<const PublishedNotes> (new PublishedNotes{0, {}, {}, {}});
     liveNotes.exchange (publishedNotes.get(), std::memory_order_seq_cst);
 
     publishedCCLanes = std::shared_ptr<const PublishedCCLanes> (new PublishedCCLanes{ccVersion.load(), {}});
@@ -114,7 +122,13 @@ NoteSequence::~NoteSequence() = default;
 NoteSequence::NoteList NoteSequence::getNotes()
 {
     Lock lock (mutex);
-    return notes;
+    return notes.view().values();
+}
+
+SharedNoteList NoteSequence::getSharedNotes()
+{
+    Lock lock (mutex);
+    return notes.share();
 }
 
 int NoteSequence::getNoteCount()
@@ -161,7 +175,16 @@ void NoteSequence::clearNotes()
 void NoteSequence::setNotes (const NoteList& newNotes)
 {
     Lock lock (mutex);
-    notes = newNotes;
+    notes.assign (newNotes);
+    raiseNextNoteIdAboveNotes();
+    raiseNextStackGroupId();
+    publishNotes();
+}
+
+void NoteSequence::setSharedNotes (const SharedNoteList& newNotes)
+{
+    Lock lock (mutex);
+    notes.assign (newNotes);
     raiseNextNoteIdAboveNotes();
     raiseNextStackGroupId();
     publishNotes();
@@ -170,9 +193,9 @@ void NoteSequence::setNotes (const NoteList& newNotes)
 void NoteSequence::setNotesRenumbered (const NoteList& newNotes)
 {
     Lock lock (mutex);
-    notes = newNotes;
-    for (auto& n : notes)
-        n.id = nextNoteId++;
+    notes.assign (newNotes);
+    for (std::size_t i = 0; i < notes.size(); ++i)
+        notes.edit (i).id = nextNoteId++;
     raiseNextStackGroupId();
     publishNotes();
 }
@@ -235,7 +258,11 @@ void NoteSequence::publishNotes()
     }
 
     const std::uint64_t v = version.load (std::memory_order_relaxed) + 1;
-    std::shared_ptr<const PublishedNotes> next (new PublishedNotes{v, notes, playingStateNotes});
+    std::shared_ptr<NoteList> values;
+    if (keepPlayValues)
+        values = std::make_shared<NoteList> (playingStateNotes ? playingStateNotes->values() : notes.view().values());
+    std::shared_ptr<const PublishedNotes> next (
+        new PublishedNotes{v, notes.share(), playingStateNotes, std::move (values)});
 
     if (publishedNotes)
         retiredNotes.push_back (std::move (publishedNotes));
@@ -316,4 +343,26 @@ void NoteSequence::resetCCSendCache() noexcept
 {
     for (std::uint64_t i = 0; i < ccSendCount && i < kCCSendCacheSize; ++i)
         ccSendCache[i].lastValueSent = -1;
+}
+
+// ---- Memory ----
+
+std::size_t NoteSequence::noteMemoryBytes()
+{
+    Lock lock (mutex);
+    std::unordered_set<const void*> counted;
+    std::size_t bytes = notes.view().countBytes (counted);
+    for (const auto& step : undoSteps)
+        bytes += step.notes.countBytes (counted);
+    for (const auto& step : redoSteps)
+        bytes += step.notes.countBytes (counted);
+    if (states)
+        for (const auto& s : *states)
+            if (s.notes)
+                bytes += s.notes->countBytes (counted);
+    if (publishedNotes)
+        bytes += publishedNotes->notes.countBytes (counted);
+    for (const auto& r : retiredNotes)
+        bytes += r->notes.countBytes (counted);
+    return bytes;
 }

@@ -2,6 +2,7 @@
 
 #include "model/CCAutomationLane.h"
 #include "model/NoteData.h"
+#include "model/SharedNoteList.h"
 
 #include <array>
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,10 @@
 // published snapshots through one hazard slot per snapshot kind, so only one thread may read a given
 // sequence's snapshots at a time, and it must release a guard before acquiring the next one.
 // Snapshots are built and freed on the publishing thread only.
+//
+// Notes are shared, not copied: the edited list, the undo and redo steps, the stored states and the
+// published snapshots hold pointers to immutable notes (SharedNoteList), and an edit copies only the
+// note it changes. getNotes and the other value reads still hand out copies.
 //
 // An id or index that matches nothing makes an operation do nothing. No edit records undo by itself:
 // callers call pushUndoState before an edit the user can undo.
@@ -37,13 +43,16 @@ public:
     using CCLaneList = std::vector<CCAutomationLane>;
 
     // Immutable once published. A reader that finds playingStateNotes set plays those instead of notes.
+    // playValues, kept only when the sequence asks for it (keepPlayValues), holds notesToPlay as values
+    // for readers that need them contiguous.
     struct PublishedNotes
     {
         std::uint64_t version = 0;
-        NoteList notes;
-        std::shared_ptr<const NoteList> playingStateNotes;
+        SharedNoteList notes;
+        StateNotes playingStateNotes;
+        std::shared_ptr<const NoteList> playValues;
 
-        const NoteList& notesToPlay() const noexcept { return playingStateNotes ? *playingStateNotes : notes; }
+        const SharedNoteList& notesToPlay() const noexcept { return playingStateNotes ? *playingStateNotes : notes; }
     };
 
     struct PublishedCCLanes
@@ -57,7 +66,7 @@ public:
     {
         int id = 0;                                // unique within the sequence, never reused
         std::string name;                          // unnamed states are called after their position (see stateLabel)
-        std::shared_ptr<const NoteList> notes;     // null: the state cannot be played or switched to
+        StateNotes notes;                          // null: the state cannot be played or switched to
         std::shared_ptr<const CCLaneList> ccLanes; // null: switching leaves the CC lanes as they are
         bool userCreated = false;                  // false for the state a switch saved automatically
     };
@@ -65,10 +74,11 @@ public:
     using StateList = std::vector<SequenceState>;
     using StateListPtr = std::shared_ptr<const StateList>;
 
-    // One whole-model step of the undo or redo history.
+    // One whole-model step of the undo or redo history: its notes are shared with its neighbours and the
+    // edited list, so a step costs its pointers and the notes that differ.
     struct UndoStep
     {
-        NoteList notes;
+        SharedNoteList notes;
         CCLaneList ccLanes;
         float grooveSwing = 0.0f;
         float grooveCurve = 0.0f;
@@ -98,8 +108,10 @@ public:
         SnapshotGuard& operator= (const SnapshotGuard&) = delete;
         ~SnapshotGuard() { release(); }
 
-        const NoteList& notes() const noexcept;       // the snapshot's edited notes
-        const NoteList& notesToPlay() const noexcept; // the playing state's notes when one plays
+        const SharedNoteList& notes() const noexcept;       // the snapshot's edited notes
+        const SharedNoteList& notesToPlay() const noexcept; // the playing state's notes when one plays
+        // notesToPlay as contiguous values; empty unless the sequence keeps them (keepPlayValues).
+        std::span<const NoteData> playValues() const noexcept;
         std::uint64_t version() const noexcept { return snapshot ? snapshot->version : 0; }
         const PublishedNotes* get() const noexcept { return snapshot; }
         explicit operator bool() const noexcept { return snapshot != nullptr; }
@@ -148,6 +160,8 @@ public:
 
     // ---- Whole-list operations and reads (locked) ----
     NoteList getNotes();
+    // The notes without copying them: a list that shares every note (for painting, hit tests, writers).
+    SharedNoteList getSharedNotes();
     int getNoteCount();
     int countSoloNotes();
     // Notes version, read without the lock; may briefly lag the newest snapshot's version.
@@ -160,6 +174,7 @@ public:
     void clearNotes();
     // Keeps the given ids and raises the id and stack-group counters above them (never lowers them).
     void setNotes (const NoteList& newNotes);
+    void setSharedNotes (const SharedNoteList& newNotes); // shares them
     // Gives every note a fresh id in input order.
     void setNotesRenumbered (const NoteList& newNotes);
     // Unlocked: the caller holds the lock or owns the sequence alone.
@@ -320,6 +335,10 @@ public:
     void reclaimRetiredNotes();
     void reclaimRetiredCCLanes();
 
+    // Memory the notes of this sequence hold together: the edited list, the undo and redo steps, the
+    // stored states and the published snapshots, each shared note counted once (locked).
+    std::size_t noteMemoryBytes();
+
     // ---- Audio thread (lock-free, no allocation) ----
     SnapshotGuard acquireNotesSnapshot() noexcept;
     CCSnapshotGuard acquireCCLanesSnapshot() noexcept;
@@ -333,6 +352,7 @@ public:
     void pushUndoState();
     void pushUndoStateLocked(); // under the caller's lock
     bool canUndo();
+    int getUndoDepth(); // steps Undo can take back
     bool canRedo();
     void undo();
     void redo();
@@ -371,12 +391,13 @@ public:
     StateListPtr states;
     int currentStateId = 0;
     int nextStateId = 1;
-    std::shared_ptr<const NoteList> playingStateNotes;
+    StateNotes playingStateNotes;
     int playingStateId = 0;
 
     std::mutex mutex;
 
-    NoteList notes; // in insertion order
+    LiveNoteList notes; // in insertion order
+    bool keepPlayValues = false; // snapshots also carry the notes to play as values (small sequences)
     std::atomic<std::uint64_t> version{0};
     std::shared_ptr<const PublishedNotes> publishedNotes;
     std::vector<std::shared_ptr<const PublishedNotes>> retiredNotes;
@@ -410,10 +431,13 @@ public:
     std::uint64_t ccSendVersion = 0;
 
 private:
-    NoteData* findNoteLocked (int id) noexcept;
+    // The note to change (a note still shared is copied first); null when no note has the id.
+    NoteData* findNoteLocked (int id);
+    const NoteData* peekNoteLocked (int id) const noexcept;
+    std::ptrdiff_t indexOfLocked (int id) const noexcept;
     CCAutomationLane* findCCLaneLocked (int laneId) noexcept;
-    std::vector<PitchPoint>* pointListLocked (int id, int lane, int index, NoteData** owner) noexcept;
-    PitchLfo* pitchLfoLocked (int id, int lfoIndex, NoteData** owner) noexcept;
+    std::vector<PitchPoint>* pointListLocked (int id, int lane, int index, NoteData** owner);
+    PitchLfo* pitchLfoLocked (int id, int lfoIndex, NoteData** owner);
     void setLanePoints (int id, int lane, std::vector<PitchPoint> points);
     void addLanePoint (int id, int lane, double time, double value);
     void moveLanePoint (int id, int lane, int index, double time, double value);

@@ -25,6 +25,11 @@ namespace
         return lane == kPitchLane ? note.pitchPoints : note.expressionLane (lane);
     }
 
+    const std::vector<PitchPoint>& listOf (const NoteData& note, int lane) noexcept
+    {
+        return lane == kPitchLane ? note.pitchPoints : note.expressionLane (lane);
+    }
+
     bool& editedFlag (NoteData& note, int lane) noexcept
     {
         switch (laneNumber (lane))
@@ -126,24 +131,24 @@ namespace
 
 // ---- Lookups ----
 
-std::vector<PitchPoint>* NoteSequence::pointListLocked (int id, int lane, int index, NoteData** owner) noexcept
+std::vector<PitchPoint>* NoteSequence::pointListLocked (int id, int lane, int index, NoteData** owner)
 {
-    for (auto& n : notes)
+    for (std::size_t i = 0; i < notes.size(); ++i)
     {
-        if (n.id != id)
+        if (notes[i].id != id)
             continue;
-        auto& points = listOf (n, lane);
-        if (validIndex (points, index))
+        if (validIndex (listOf (notes[i], lane), index))
         {
+            NoteData& n = notes.edit (i);
             if (owner != nullptr)
                 *owner = &n;
-            return &points;
+            return &listOf (n, lane);
         }
     }
     return nullptr;
 }
 
-PitchLfo* NoteSequence::pitchLfoLocked (int id, int lfoIndex, NoteData** owner) noexcept
+PitchLfo* NoteSequence::pitchLfoLocked (int id, int lfoIndex, NoteData** owner)
 {
     NoteData* n = findNoteLocked (id);
     if (n == nullptr || lfoIndex < 0 || lfoIndex >= static_cast<int> (n->pitchLfos.size()))

@@ -38,16 +38,16 @@ std::string stateLabel (int index)
 NoteSequence::UndoStep NoteSequence::captureStep (bool moveModelOut)
 {
     UndoStep step;
+    // The step shares the notes; the next edit of any of them copies that one note.
+    step.notes = notes.share();
     if (moveModelOut)
     {
-        step.notes = std::move (notes);
-        step.ccLanes = std::move (ccLanes);
         notes.clear();
+        step.ccLanes = std::move (ccLanes);
         ccLanes.clear();
     }
     else
     {
-        step.notes = notes;
         step.ccLanes = ccLanes;
     }
     step.grooveSwing = grooveSwing.load();
@@ -62,7 +62,7 @@ NoteSequence::UndoStep NoteSequence::captureStep (bool moveModelOut)
 
 void NoteSequence::restoreFrom (UndoStep& step)
 {
-    notes = std::move (step.notes);
+    notes.assign (std::move (step.notes));
     ccLanes = std::move (step.ccLanes);
     grooveSwing.store (step.grooveSwing);
     grooveCurve.store (step.grooveCurve);
@@ -110,6 +110,12 @@ bool NoteSequence::canUndo()
 {
     Lock lock (mutex);
     return !undoSteps.empty();
+}
+
+int NoteSequence::getUndoDepth()
+{
+    Lock lock (mutex);
+    return static_cast<int> (undoSteps.size());
 }
 
 bool NoteSequence::canRedo()
@@ -200,10 +206,15 @@ void NoteSequence::setStates (StateList list, int current, int next)
         if (!s.notes)
             continue;
         // Stored notes must never share ids with the edited notes or with each other.
-        auto renumbered = std::make_shared<NoteList> (*s.notes);
-        for (auto& n : *renumbered)
-            n.id = nextNoteId++;
-        s.notes = std::move (renumbered);
+        std::vector<NotePtr> renumbered;
+        renumbered.reserve (s.notes->size());
+        for (const auto& n : *s.notes)
+        {
+            auto copy = std::make_shared<NoteData> (n);
+            copy->id = nextNoteId++;
+            renumbered.push_back (std::move (copy));
+        }
+        s.notes = std::make_shared<const SharedNoteList> (std::move (renumbered));
     }
 
     states = std::make_shared<const StateList> (std::move (list));
@@ -293,7 +304,7 @@ bool NoteSequence::switchToStateLocked (int target)
         SequenceState saved;
         saved.id = nextStateId++;
         saved.name = stateLabel (static_cast<int> (list.size()));
-        saved.notes = std::make_shared<const NoteList> (notes);
+        saved.notes = std::make_shared<const SharedNoteList> (notes.share());
         saved.ccLanes = std::make_shared<const CCLaneList> (ccLanes);
         saved.userCreated = false;
         list.push_back (std::move (saved));
@@ -311,7 +322,7 @@ bool NoteSequence::switchToStateLocked (int target)
 
     currentStateId = target;
     clearPlayingStateLocked();
-    notes = *targetNotes;
+    notes.assign (*targetNotes);
     raiseNextNoteIdAboveNotes();
     raiseNextStackGroupId();
 
@@ -336,7 +347,7 @@ int NoteSequence::addState (const std::string& name)
     SequenceState added;
     added.id = nextStateId++;
     added.name = name.empty() ? stateLabel (static_cast<int> (list.size())) : name;
-    added.notes = std::make_shared<const NoteList> (notes);
+    added.notes = std::make_shared<const SharedNoteList> (notes.share());
     added.ccLanes = std::make_shared<const CCLaneList> (ccLanes);
     added.userCreated = true;
     list.push_back (std::move (added));
@@ -401,7 +412,7 @@ void NoteSequence::storeIntoState (StateList& list, int id)
     {
         if (s.id == id)
         {
-            s.notes = std::make_shared<const NoteList> (notes);
+            s.notes = std::make_shared<const SharedNoteList> (notes.share());
             s.ccLanes = std::make_shared<const CCLaneList> (ccLanes);
             return;
         }

@@ -1,40 +1,250 @@
 #include "pianoroll/PianoRollEditor.h"
 
-#include "settings/ThemeColours.h"
+#include "pianoroll/keys/KeyDispatch.h"
+#include "settings/AppSettings.h"
+#include "settings/ToolCatalog.h"
+
+#include "pianoroll/core/FramePrep.h"
+#include "pianoroll/core/ProcessorReads.h"
+#include "pianoroll/core/RollSettings.h"
+#include "pianoroll/core/RollTick.h"
+#include "pianoroll/core/RollSettings.h"
+#include "pianoroll/core/ViewZoom.h"
+#include "pianoroll/paint/PaintOrder.h"
+#include "pianoroll/paint/RollPaint.h"
+
+#include <cmath>
+
+using namespace quillotone;
 
 PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) : sequence (s), processor (p)
 {
-    setOpaque (true);
+    hooks.statusMessage = [this] (const juce::String& text, int ms) {
+        if (onStatusMessage)
+            onStatusMessage (text, ms);
+    };
+    keys.saveSettings = [] { AppSettings::instance().save(); };
+    mouse.holdEraseKeyDown = [this]
+    {
+        auto ctx = context();
+        quillotone::KeyTarget target { ctx, mouse, keys };
+        return quillotone::holdEraseKeyHeld (target);
+    };
     setWantsKeyboardFocus (true);
+    setOpaque (true);
+    refreshTopBarLayout();
     resyncFromSequence();
+    startRollTimer();
 }
 
-PianoRollEditor::~PianoRollEditor() = default;
+void PianoRollEditor::startRollTimer()
+{
+    ++timerStarts;
+    startTimer (33);
+}
+
+PianoRollEditor::~PianoRollEditor()
+{
+    stopTimer();
+}
+
+RollContext PianoRollEditor::context()
+{
+    return { *this, sequence, processor, view, model, state, panels, hooks, zones };
+}
 
 bool PianoRollEditor::resyncFromSequence()
 {
-    const auto version = sequence.getVersion();
-    if (version == cachedVersion)
-        return false;
-    localNotes = sequence.getNotes();
-    cachedVersion = version;
-    return true;
+    return model.resyncFromSequence (sequence);
+}
+
+void PianoRollEditor::refreshTopBarLayout()
+{
+    const auto settings = readRollSettings();
+    view.viewBeforeBarOne = settings.viewBeforeBarOne;
+    view.autoExpandTimeline = settings.autoExpandTimeline;
+    panels.navRowEnabled = settings.navBarVisible;
+    view.layoutTopBar (settings.uiScale, settings.navBarVisible);
+}
+
+void PianoRollEditor::resized()
+{
+    // Open dialogs are pulled back inside the new bounds first.
+    for (auto* child : getChildren())
+        childBoundsChanged (child);
+    view.width = getWidth();
+    view.height = getHeight();
+    view.centreOnFirstUsableSize (state.initialScrollDone);
+}
+
+void PianoRollEditor::childBoundsChanged (juce::Component* child)
+{
+    if (child == nullptr || state.childBoundsGuard || !isHostedNoteDialog (*child))
+        return;
+    const auto b = child->getBounds();
+    const auto moved = keepDialogInsideNoteArea (b, getWidth(), getHeight(), view.noteAreaTop, readRollSettings().uiScale);
+    if (moved == b)
+        return;
+    const juce::ScopedValueSetter<bool> guard (state.childBoundsGuard, true);
+    child->setBounds (moved);
+}
+
+void PianoRollEditor::wakeTimer()
+{
+    state.revealClock = hooks.clocks.millisecondCounter();
+    if (!isTimerRunning())
+        startRollTimer();
+}
+
+void PianoRollEditor::timerCallback()
+{
+    auto ctx = context();
+    const auto in = readTickInputs (processor, readRollSettings().uiScale);
+    TickActions actions { *this,
+                          [this] (int n, int d, bool fromHost) { setTimeSignature (n, d, fromHost); },
+                          [this] (int count) { storeSoloCount (processor, count); },
+                          [this] (int) { startRollTimer(); } };
+    runRollTick (ctx, in, actions);
+}
+
+void PianoRollEditor::setTimeSignature (int numerator, int denominator, bool)
+{
+    if (numerator < 1 || denominator < 1)
+        return;
+    view.numerator = numerator;
+    view.denominator = denominator;
+    state.beatsPerBar = view.beatsPerBar();
+    repaint();
+}
+
+bool PianoRollEditor::isPluginInstance() const
+{
+    return quillotone::isPluginInstance (processor);
+}
+
+bool PianoRollEditor::isPlaying() const
+{
+    return state.externalPlayheadActive || readTransport (processor).playing;
+}
+
+double PianoRollEditor::getPlayheadBeat() const
+{
+    if (state.externalPlayheadActive)
+        return state.externalPlayheadBeat;
+    const auto t = readTransport (processor);
+    return t.playing ? t.playheadBeat : state.externalPlayheadBeat;
+}
+
+void PianoRollEditor::setExternalPlayhead (double beat)
+{
+    if (beat == state.externalPlayheadBeat)
+        return;
+    const double old = state.externalPlayheadBeat;
+    state.externalPlayheadBeat = beat;
+    if (state.followPlayhead != 0)
+    {
+        repaint();
+        return;
+    }
+    // Only the two playhead strips change.
+    for (double b : { old, beat })
+    {
+        const int x = (int) view.beatToX (b);
+        repaint (x - 5, view.navBarHeight, 10, getHeight() - view.navBarHeight);
+    }
+}
+
+void PianoRollEditor::setExternalPlayheadActive (bool active)
+{
+    if (state.externalPlayheadActive == active)
+        return;
+    state.externalPlayheadActive = active;
+    if (active)
+        wakeTimer();
+    repaint();
+}
+
+void PianoRollEditor::setFollowMode (int mode)
+{
+    state.followPlayhead = juce::jlimit (0, 3, mode);
+    state.scrollRestored = true; // nothing to put back until following moves the view
+    repaint();
+}
+
+void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    const float dy = wheel.deltaY != 0.0f ? wheel.deltaY : wheel.deltaX;
+    const float steps = dy * 4.0f; // one notch is about 0.25 here
+    if (steps == 0.0f)
+        return;
+    const auto pos = e.position;
+    if (e.mods.isCtrlDown() || e.mods.isCommandDown())
+        zoomTimeAbout (view, pos.x, steps);
+    else if (e.mods.isAltDown())
+        zoomRowsAbout (view, pos.y, steps);
+    else if (e.mods.isShiftDown())
+        panRows (view, steps);
+    else if (wheel.deltaY == 0.0f)
+        panTime (view, -steps); // a horizontal wheel moves the way it points
+    else
+        panTime (view, steps);
+    repaint();
 }
 
 void PianoRollEditor::paint (juce::Graphics& g)
 {
-    // The theme's background gradient, top to bottom.
-    const auto stops = getThemeGradientStops (ThemeRegistry::instance().getCurrent());
-    const auto area = getLocalBounds().toFloat();
-    if (stops.size() < 2)
+    auto ctx = context();
+    paintRoll (g, ctx, { probe, gridCache, notesCache, chopCache, timings, referenceImage, isPlaying(), getPlayheadBeat(),
+                         isPluginInstance(), processor != nullptr, readSoloCount (processor) });
+}
+
+void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
+{
+    auto ctx = context();
+    handleMouseDown (ctx, mouse, e);
+}
+
+void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
+{
+    auto ctx = context();
+    handleMouseDrag (ctx, mouse, e);
+}
+
+void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
+{
+    const auto cursorBefore = getMouseCursor();
+    juce::Component::SafePointer<PianoRollEditor> self (this);
     {
-        g.fillAll (juce::Colour (stops.empty() ? 0xFF01030Au : stops.front().colour));
-        return;
+        auto ctx = context();
+        handleMouseUp (ctx, mouse, e);
     }
-    juce::ColourGradient gradient (juce::Colour (stops.front().colour), 0.0f, area.getY(), juce::Colour (stops.back().colour),
-                                   0.0f, area.getBottom(), false);
-    for (size_t i = 1; i + 1 < stops.size(); ++i)
-        gradient.addColour (juce::jlimit (0.0, 1.0, (double)stops[i].position), juce::Colour (stops[i].colour));
-    g.setGradientFill (gradient);
-    g.fillRect (area);
+    if (self == nullptr)
+        return; // the release closed the roll
+    // A fresh hover for the release point, unless another source still drags over the roll.
+    bool stillDragging = false;
+    for (auto& source : juce::Desktop::getInstance().getMouseSources())
+        if (source.isDragging() && source.getComponentUnderMouse() == this)
+            stillDragging = true;
+    if (!stillDragging && getMouseCursor() != cursorBefore && getLocalBounds().contains (e.getPosition()))
+        mouseMove (e);
+}
+
+void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
+{
+    auto ctx = context();
+    handleMouseMove (ctx, mouse, e);
+}
+
+bool PianoRollEditor::keyPressed (const juce::KeyPress& key)
+{
+    auto ctx = context();
+    quillotone::KeyTarget target { ctx, mouse, keys };
+    return quillotone::dispatchRollKey (target, ToolCatalog::instance(), key);
+}
+
+void PianoRollEditor::togglePlaybackFromRoll()
+{
+    auto ctx = context();
+    quillotone::KeyTarget target { ctx, mouse, keys };
+    quillotone::playFromRoll (target);
 }

@@ -1,9 +1,22 @@
 #pragma once
 
 #include "model/NoteSequence.h"
+#include "pianoroll/core/HitZones.h"
+#include "pianoroll/core/RollContext.h"
+#include "pianoroll/core/RollHooks.h"
+#include "pianoroll/core/RollModel.h"
+#include "pianoroll/core/RollState.h"
+#include "pianoroll/core/RollView.h"
+#include "pianoroll/keys/RollKeys.h"
+#include "pianoroll/mouse/RollMouse.h"
+#include "pianoroll/paint/GridCache.h"
+#include "pianoroll/paint/NoteRender.h"
+#include "pianoroll/paint/PaintProbe.h"
+#include "pianoroll/paint/ReferenceImage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -12,30 +25,100 @@ class QuillotoneAudioProcessor;
 // The piano roll: a component bound to one pattern's NoteSequence, which it copies whenever the
 // sequence's version moves on. Message thread only; the editor owns it and destroys it before the
 // processor. The processor may be null (tests, previews): then nothing is sent to the audio side.
-// The roll's work lives in the concern folders beside this file; this class coordinates them.
-class PianoRollEditor : public juce::Component
+// This class coordinates: the view, copies and state live in core/, the passes in paint/.
+class PianoRollEditor : public juce::Component, public juce::SettableTooltipClient, private juce::Timer
 {
 public:
     PianoRollEditor (NoteSequence& sequence, QuillotoneAudioProcessor* processor);
     ~PianoRollEditor() override;
 
     void paint (juce::Graphics&) override;
+    void resized() override;
+    void childBoundsChanged (juce::Component* child) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseMove (const juce::MouseEvent&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+
+    // Space from the roll or the main editor: plays from the marker, or stops what plays.
+    void togglePlaybackFromRoll();
 
     // Copies the sequence's notes when its version differs from the cached one; true when it did.
     bool resyncFromSequence();
 
     NoteSequence& getSequence() noexcept { return sequence; }
     QuillotoneAudioProcessor* getProcessor() const noexcept { return processor; }
-    const NoteSequence::NoteList& getLocalNotes() const noexcept { return localNotes; }
+    void setProcessor (QuillotoneAudioProcessor* p) noexcept { processor = p; }
+    const NoteSequence::NoteList& getLocalNotes() const noexcept { return model.localNotes; }
+
+    // The roll's concerns and the context they work on.
+    quillotone::RollView& getView() noexcept { return view; }
+    quillotone::RollModel& getModel() noexcept { return model; }
+    quillotone::RollState& getState() noexcept { return state; }
+    quillotone::RollPanels& getPanels() noexcept { return panels; }
+    quillotone::RollHooks& getHooks() noexcept { return hooks; }
+    const quillotone::HitZones& getHitZones() const noexcept { return zones; }
+    quillotone::PaintProbe& getPaintProbe() noexcept { return probe; }
+    quillotone::GridCache& getGridCache() noexcept { return gridCache; }
+    quillotone::NotesCache& getNotesCache() noexcept { return notesCache; }
+    quillotone::PaintTimings& getPaintTimings() noexcept { return timings; }
+    quillotone::ReferenceImage& getReferenceImage() noexcept { return referenceImage; }
+    quillotone::RollContext context();
+    quillotone::RollMouse& getMouse() noexcept { return mouse; }
+    quillotone::RollKeys& getKeys() noexcept { return keys; }
+
+    // Starts the 33 ms loop when it stopped, keeping a running period.
+    void wakeTimer();
+    bool isTimerRunningForTests() const noexcept { return isTimerRunning(); }
+    int getTimerStartsForTests() const noexcept { return timerStarts; }
+    void runTickForTests() { timerCallback(); }
+
+    // The editor's loop drives the playhead while its transport plays.
+    void setExternalPlayhead (double beat);
+    void setExternalPlayheadActive (bool active);
+    double getPlayheadBeat() const;
+    bool isPlaying() const;
+
+    // Follow: 0 off, 1 playhead, 2 playhead and camera path, 3 playhead and one note.
+    void setFollowMode (int mode);
+    int getFollowMode() const noexcept { return state.followPlayhead; }
+
+    void setHostBypassFlag (const std::atomic<bool>* flag) noexcept { hostBypass = flag; }
+    bool isHostBypassed() const noexcept { return hostBypass != nullptr && hostBypass->load (std::memory_order_relaxed); }
+    bool isPluginInstance() const;
+
+    void setTimeSignature (int numerator, int denominator, bool fromHost);
+    void markPaintPass (const char* label) { probe.mark (label); }
 
     // Where the roll's status text goes (the editor's status bar).
     std::function<void (const juce::String& text, int durationMs)> onStatusMessage;
 
 private:
+    void timerCallback() override;
+    void refreshTopBarLayout();
+    void startRollTimer();
+
     NoteSequence& sequence;
     QuillotoneAudioProcessor* processor = nullptr;
-    NoteSequence::NoteList localNotes;
-    std::uint64_t cachedVersion = ~std::uint64_t{0};
+    const std::atomic<bool>* hostBypass = nullptr;
+    int timerStarts = 0;
+
+    quillotone::RollView view;
+    quillotone::RollModel model;
+    quillotone::RollState state;
+    quillotone::RollPanels panels;
+    quillotone::RollHooks hooks;
+    quillotone::HitZones zones;
+    quillotone::PaintProbe probe;
+    quillotone::GridCache gridCache;
+    quillotone::NotesCache notesCache;
+    quillotone::ChopSliceCache chopCache;
+    quillotone::PaintTimings timings;
+    quillotone::ReferenceImage referenceImage;
+    quillotone::RollMouse mouse;
+    quillotone::RollKeys keys;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRollEditor)
 };

@@ -91,27 +91,36 @@ NoteSequence* QuillotoneAudioProcessor::chooseSequence() noexcept
 
 void QuillotoneAudioProcessor::prepareNotePlayback()
 {
-    // Holding the processor lock keeps the audio block out (it only tries the lock), so the cache and
-    // the sequence's in-use slot are ours for the moment.
-    const juce::ScopedLock sl (processorLock);
+    // Any thread but the audio thread: the played list of the newest notes is built beside the one
+    // the audio block plays and handed over whole; the block only swaps it in.
     auto* sequence = chooseSequence();
-    const auto snapshot = sequence->acquireNotesSnapshot();
-    if (snapshot)
-        prepareExpansionBuffer (snapshot.notesToPlay(), playedNotesCache); // sizes and fills the cache
-    else
-        playedNotesCache.clear();
-    blk.cachedSequence = sequence;
-    blk.cachedVersion = snapshot.version();
-    blk.preparedSequence.store (sequence);
-    blk.preparedVersion.store (snapshot.version());
+    playedNotes.prepare (*sequence);
     prepareTriggerPlayback();
+}
+
+void QuillotoneAudioProcessor::takePlayedNotes (NoteSequence& sequence, const NoteSequence::SnapshotGuard& snapshot)
+{
+    const auto* list = &playedNotes.acquire();
+    if (list->sequence != &sequence || list->version != snapshot.version())
+    {
+        // Offline no deadline applies: the block brings the list up to date itself. In real time
+        // the previous list plays on for a block or two while the message thread prepares.
+        if (isNonRealtime() && snapshot)
+        {
+            playedNotes.prepare (sequence, snapshot.get());
+            list = &playedNotes.acquire();
+        }
+        else
+            blk.notesNeedPreparing.store (true);
+    }
+    playedNotesCache = list->played();
 }
 
 void QuillotoneAudioProcessor::BlockTimer::timerCallback()
 {
-    // Work the audio block asked for and may not do itself.
-    if (owner.blk.notesNeedPreparing.exchange (false))
-        owner.prepareNotePlayback();
+    // The played list follows every published edit; the audio block also asks when it finds one.
+    owner.blk.notesNeedPreparing.store (false);
+    owner.prepareNotePlayback();
     // Replaced sample data goes once the audio thread has left it, also when nothing else changes.
     owner.sampler.collectRetired();
     owner.drumKit.collectRetired (false);
@@ -119,6 +128,7 @@ void QuillotoneAudioProcessor::BlockTimer::timerCallback()
     owner.commitRecordedNotes();
     owner.commitRecordedEvents();
     owner.reportLatency();
+    owner.checkVoiceBusMismatch();
 }
 
 //==================================================================================================
@@ -201,6 +211,7 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
     // Pin the notes this block plays; the publisher frees nothing we hold.
     auto* sequence = chooseSequence();
     const auto snapshot = sequence->acquireNotesSnapshot();
+    takePlayedNotes (*sequence, snapshot);
     if (snapshot)
         lastSnapshotVersion.store (snapshot.version());
     if (snapshot && sequence == &liveSequence)
@@ -339,25 +350,6 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
     voiceInput.noteTransport (voiceEngine, lastPlan.tempo, lastPlan.position, lastPlan.plays, lastPlan.effectivePlaying,
                               internal.position.load());
 
-    // The played list: the pinned notes, expanded once per snapshot into the reused cache. A snapshot
-    // the message thread has not yet made room for keeps the previous expansion for a block or two.
-    if (!snapshot)
-    {
-        playedNotesCache.clear();
-        blk.cachedSequence = sequence;
-        blk.cachedVersion = 0;
-    }
-    else if (blk.cachedSequence != sequence || blk.cachedVersion != snapshot.version())
-    {
-        if (blk.preparedSequence.load() == sequence && blk.preparedVersion.load() == snapshot.version())
-        {
-            expandNotesForPlayback (snapshot.notesToPlay(), playedNotesCache);
-            blk.cachedSequence = sequence;
-            blk.cachedVersion = snapshot.version();
-        }
-        else
-            blk.notesNeedPreparing.store (true);
-    }
 
     // Bend ranges and engine settings, every block.
     const int memberRange = mpeBendRange.load();
@@ -411,7 +403,7 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
     }
 
     // Interface MIDI.
-    const bool hostedReady = false; // no hosted synth yet
+    const bool hostedReady = synthHost.isReady();
     const uint8_t kind = blk.instrument.inUse;
     const bool builtInInUse = kind >= quillotone::instrumentKindSynth && kind <= quillotone::instrumentKindDrumKit;
     const bool internalAudio = blk.internalAudioEnabled.load() && !isMidiEffect();
@@ -443,6 +435,8 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
             }
             blk.interfaceRouter.routeTimed (e.bytes, e.size, routing, instrumentStream);
         });
+    // The voice engine's notes, bends and controllers take the same road.
+    voiceMidi.drain ([&] (const auto& e) { blk.interfaceRouter.routeTimed (e.bytes, e.size, routing, instrumentStream); });
 
     blk.effectivePlaying.store (lastPlan.effectivePlaying);
 
@@ -571,7 +565,22 @@ void QuillotoneAudioProcessor::takeRequestedInstrument (juce::AudioBuffer<float>
 
 bool QuillotoneAudioProcessor::renderAnyInstrument (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& stream)
 {
-    // A hosted synth renders here once it exists; until then the built-in kind in use does.
+    // The hosted synth, when one is loaded, is the instrument; otherwise the built-in kind in use.
+    if (synthHost.isReady())
+    {
+        buffer.clear();
+        {
+            quillotone::StageTimer timer (&blockStatistics.liveStageMeters().hostedSynth,
+                                          blockStatistics.isOnThisBlock());
+            synthHost.setPlayHead (getPlayHead());
+            synthHost.process (buffer, stream);
+        }
+        // The MPE set-up, bend ranges and held notes sent during the silent warm-up never reached
+        // the instance: the engine sends them all again.
+        if (synthHost.warmupDone.exchange (false))
+            requestFullEngineResync();
+        return true;
+    }
     const uint8_t kind = blk.instrument.inUse;
     if (kind < quillotone::instrumentKindSynth || kind > quillotone::instrumentKindDrumKit)
         return false;
@@ -633,6 +642,8 @@ void QuillotoneAudioProcessor::addHeldNoteOffs (juce::MidiBuffer& stream)
 
 void QuillotoneAudioProcessor::runPanicBranch (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& hostMidi)
 {
+    // The all-notes-off below also ends the voice's held note on its next frame.
+    voiceEngine.resetRequested.store (true);
     blk.engine.allNotesOff (instrumentStream);
     addHeldNoteOffs (instrumentStream);
     addAllSoundAndNotesOff (instrumentStream);

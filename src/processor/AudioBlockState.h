@@ -57,11 +57,5 @@ namespace quillotone
         juce::MidiBuffer deviceMidi; // what the MIDI input devices played for this block
         PlayEngine engine;
         double testTonePhase = 0.0;
-        // The notes the block expands are prepared for (sequence identity and version) by the message
-        // thread, so the expansion on the audio thread never needs more room than it has.
-        std::atomic<uint64_t> preparedVersion{0};
-        std::atomic<const void*> preparedSequence{nullptr};
-        uint64_t cachedVersion = 0;
-        const void* cachedSequence = nullptr;
     };
 } // namespace quillotone

@@ -39,6 +39,8 @@ QuillotoneAudioProcessor::QuillotoneAudioProcessor (ProcessorVariant v)
     chooseInterfaceScale();
     addHostParameters();
     setUpParameterMapping();
+    synthHost.setOutputModeSources (&outputMode, &triggerBlock.multiChannelOut);
+    parameterMapping->setHostedSynth (&synthHost);
 
     if (runningAsStandalone())
         juce::Process::setPriority (juce::Process::HighPriority);
@@ -46,6 +48,8 @@ QuillotoneAudioProcessor::QuillotoneAudioProcessor (ProcessorVariant v)
     loadMetronomeSounds();
     // The process-wide debug log is made here, never first on the audio thread.
     quillotone::DebugLog::instance();
+    // The trigger clip player reads its notes as one contiguous list.
+    triggerClipSequence.keepPlayValues = true;
     blockTimer = std::make_unique<BlockTimer> (*this);
     blockTimer->startTimerHz (30);
     setUpStateSwitchAndLinks();
@@ -142,16 +146,15 @@ void QuillotoneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerB
     preparedBlockSize = juce::jmax (1, samplesPerBlock);
     engineResyncRequest.store (true);
 
+    // The sung audio of the voice bus arrives here, in the standalone program too (it may read a
+    // bus as well as its microphone).
+    const int voiceSize = juce::jmax (4 * preparedBlockSize, 512);
+    if (voiceBuffer.getNumSamples() != voiceSize || voiceBuffer.getNumChannels() != 1)
+        voiceBuffer.setSize (1, voiceSize);
+    // The plug-ins listen on the sketch's voice bus; prepareToPlay already holds the processor lock.
     if (!runningAsStandalone())
-    {
-        // The sung audio of the voice bus arrives here; in the standalone program it comes from
-        // the audio device instead.
-        const int voiceSize = juce::jmax (4 * preparedBlockSize, 512);
-        if (voiceBuffer.getNumSamples() != voiceSize || voiceBuffer.getNumChannels() != 1)
-            voiceBuffer.setSize (1, voiceSize);
-        // The plug-ins listen on the sketch's voice bus; prepareToPlay already holds the processor lock.
         voiceBusReader.openBusIfClosed (sketch.voiceBus);
-    }
+    prepareVoiceInput();
 
     prepareMetronomeBeeps (playHeadSampleRate);
     recordOffsetMs.store (AppSettings::instance().getRecordOffsetMs());
@@ -178,7 +181,7 @@ void QuillotoneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerB
     // No trigger slot, and no key held for one, outlives a new prepare.
     triggerBlock.playback.resetAll();
     blk.heldInput.clearAll();
-    playedNotesCache.reserve (512);
+    playedNotes.reserveBoth (512); // the audio block is kept out here
 
     blockTransport.reset();
 
@@ -187,6 +190,7 @@ void QuillotoneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerB
     sampler.prepareToPlay (playHeadSampleRate, preparedBlockSize);
     soundFontPlayer.prepareToPlay (playHeadSampleRate, preparedBlockSize);
     drumKit.prepareToPlay (playHeadSampleRate, preparedBlockSize);
+    synthHost.prepareToPlay (playHeadSampleRate, preparedBlockSize);
     reserveMidi (hostMidiWork, instrumentStreamBytes);
     reserveMidi (blk.deviceMidi, secondHalfBytes);
     blk.engine.prepare();
@@ -200,6 +204,7 @@ void QuillotoneAudioProcessor::releaseResources()
     const juce::ScopedLock sl (processorLock);
     engineResyncRequest.store (true);
     clapNotes.requestReset();
+    synthHost.releaseResources();
 }
 
 void QuillotoneAudioProcessor::loadMetronomeSounds()

@@ -3,6 +3,7 @@
 #include "processor/AudioBlockState.h"
 #include "processor/BlockTransport.h"
 #include "processor/playengine/ClapNoteEvents.h"
+#include "processor/playengine/PlayedNotes.h"
 #include "processor/HostParameterMapping.h"
 #include "processor/HostParameters.h"
 #include "processor/midi/InterfaceMidiRing.h"
@@ -26,12 +27,14 @@
 #include "processor/midi/MidiInputPorts.h"
 #include "processor/voicebus/VoiceBusReader.h"
 #include "processor/voicebus/VoiceInputStage.h"
+#include "voice/InputRecorder.h"
 #include "voice/VoiceEngine.h"
 
 #include "instruments/sampler/BuiltInSampler.h"
 #include "instruments/sampler/DrumKit.h"
 #include "instruments/sf2/SoundFontPlayer.h"
 #include "instruments/synth/BuiltInSynth.h"
+#include "hosting/SynthHost.h"
 
 #include "extraction/ScanLayerList.h"
 #include "extraction/ScanRenderPreview.h"
@@ -221,6 +224,13 @@ public:
     // (time-stamped) and the piano roll's perform mode. Message thread; false when dropped.
     bool pushUiMidi (const juce::MidiMessage& m) noexcept { return uiMidi.push (m); }
     bool pushTimedUiMidi (const juce::MidiMessage& m) noexcept { return timedUiMidi.push (m); }
+    // The voice engine's MIDI (its analysis thread is this queue's only writer). Notes and bends
+    // keep the last slots to themselves, so a burst of controllers can never push out a note-off;
+    // refused controllers are counted (VoiceCapture.cpp).
+    bool pushVoiceMidi (const juce::MidiMessage& m) noexcept;
+    static constexpr int voiceMidiNoteReserve = 64;
+    std::uint32_t getVoiceMidiRefused() const noexcept { return voiceMidiRefused.load(); }
+    std::uint32_t getVoiceMidiLost() const noexcept { return voiceMidiLost.load(); }
     bool pushLiveInputMidi (const juce::MidiMessage& m) noexcept { return liveInputMidi.push (m); }
     // Age in milliseconds of the newest time-stamped interface message the last block played.
     double getMeasuredInterfaceLatencyMs() const noexcept { return interfaceLatencyMs.load(); }
@@ -245,7 +255,9 @@ public:
     const juce::AudioBuffer<float>& getVoiceBuffer() const noexcept { return voiceBuffer; }
     const juce::AudioBuffer<float>& getAccentBeep() const noexcept { return accentBeep; }
     const juce::AudioBuffer<float>& getNormalBeep() const noexcept { return normalBeep; }
-    size_t getNoteListCapacity() const noexcept { return playedNotesCache.capacity(); }
+    size_t getNoteListCapacity() const noexcept { return playedNotes.capacity(); }
+    // Audio thread (or with the audio thread stopped): the version of the played list the last block used.
+    std::uint64_t getPlayedListVersion() const noexcept { return playedNotes.current().version; }
     void prepareMetronomeBeeps (double sampleRate);
 
     // Guards prepare, release and the message-thread controls; the audio block only tries it.
@@ -298,6 +310,8 @@ public:
     // Metronome and block statistics (Metronome.h, BlockStatistics.h).
     quillotone::Metronome& getMetronome() noexcept { return metronome; }
     quillotone::BlockStatistics& getBlockStatistics() noexcept { return blockStatistics; }
+    // The hosted VST3 synth (hosting/SynthHost.h).
+    quillotone::SynthHost& getSynthHost() noexcept { return synthHost; }
     // The two built-in sound pairs: the clicks, and the beeps made for the current rate.
     quillotone::MetronomeSoundPair getClickSoundPair() const noexcept { return {&normalClick, &accentClick}; }
     quillotone::MetronomeSoundPair getBeepSoundPair() const noexcept { return {&normalBeep, &accentBeep}; }
@@ -332,6 +346,24 @@ public:
     }
     const quillotone::FeedbackRings& getFeedbackRings() const noexcept { return feedbackRings; }
     VoiceProfile& getVoiceProfile() noexcept { return voiceProfile; }
+
+    // The input recorder, made with the processor; prepareToPlay starts it for host feeding
+    // (VoiceCapture.cpp).
+    InputRecorder& getInputRecorder() noexcept { return inputRecorder; }
+    // Whether the live voice analysis is wanted (the voice switch); prepareToPlay passes it on.
+    void setVoiceAnalysisWanted (bool on) noexcept { voiceAnalysisWanted.store (on); }
+    bool isVoiceAnalysisWanted() const noexcept { return voiceAnalysisWanted.load(); }
+    // The standalone program's audio device manager, when it has one (the program installs the
+    // lookup; plug-ins and tests have none unless they set one).
+    using DeviceManagerLookup = juce::AudioDeviceManager* (*)();
+    static void setStandaloneDeviceManagerLookup (DeviceManagerLookup lookup) noexcept;
+    static juce::AudioDeviceManager* getStandaloneDeviceManager() noexcept;
+    // Starts the live voice analysis: from the standalone's device when there is one with input,
+    // else host-fed at the processor's rate. Stop leaves the host feed running without analysis.
+    bool startVoiceCapture();
+    void stopVoiceCapture();
+    // About 30 times a second: lets the voice bus recover from a foreign layout.
+    void checkVoiceBusMismatch();
 
     //==============================================================================================
     // Built-in instrument choice (InstrumentSelection.cpp). The interface writes the requested kind;
@@ -379,6 +411,8 @@ public:
     // allocates for them. The processor's timer calls it whenever the notes change; tests call it
     // after editing notes.
     void prepareNotePlayback();
+    // Audio thread: swaps in the newest prepared played list (offline, brings it up to date itself).
+    void takePlayedNotes (NoteSequence& sequence, const NoteSequence::SnapshotGuard& snapshot);
 
     // Trigger playback, MIDI recording and the multi-channel output (TriggerBlock.cpp). Housekeeping
     // applies a learned cue note and prunes the retired snapshots; committing moves the recorded notes
@@ -407,6 +441,8 @@ public:
     void reportLatency() { parameterMapping->reportLatency(); }
 
 private:
+    // prepareToPlay's voice step: the recorder starts host-fed and is attached (VoiceCapture.cpp).
+    void prepareVoiceInput();
     void mappableSlotChanged (int slotIndex, float newValue) noexcept override;
     // Steps of the audio block (AudioBlock.cpp).
     void runAudioBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool hostBypassed);
@@ -496,10 +532,13 @@ private:
     bool workBufferCleared = false;
     quillotone::InterfaceMidiRing<32> uiMidi;
     quillotone::InterfaceMidiRing<256> timedUiMidi;
+    quillotone::InterfaceMidiRing<256> voiceMidi;
+    std::atomic<std::uint32_t> voiceMidiRefused{0}, voiceMidiLost{0};
     quillotone::InterfaceMidiRing<32> liveInputMidi;
     std::atomic<double> interfaceLatencyMs{0.0};
-    // The block's note lists (merged trigger list, played-notes cache, two trigger play lists).
-    std::vector<NoteData> playedNotesCache;
+    // The played lists, prepared off the audio thread, and the one this block plays (audio thread).
+    quillotone::PlayedNotesExchange playedNotes;
+    std::span<const NoteData> playedNotesCache;
     std::atomic<uint32_t> cueLearnGeneration{0};
     std::atomic<int> cueLearnArmed{-1};
     std::atomic<int> pendingLearnedNote{-1};
@@ -522,6 +561,8 @@ private:
     SoundFontPlayer soundFontPlayer;
     BuiltInSampler sampler;
     DrumKit drumKit;
+    // Before the FX chain and the MIDI generator, which take its format manager.
+    quillotone::SynthHost synthHost;
     quillotone::VoiceTriggerSamples voiceTriggerSamples;
     quillotone::VoiceControlKey voiceControlKey;
     ScanRenderPreviewSlot scanPreview;
@@ -536,6 +577,8 @@ private:
     VoiceProfile voiceProfile;
     quillotone::VoiceBusReader voiceBusReader;
     quillotone::VoiceInputStage voiceInput;
+    InputRecorder inputRecorder;
+    std::atomic<bool> voiceAnalysisWanted{false};
     quillotone::FeedbackRings feedbackRings;
     quillotone::CCLanePlayback ccLanePlayback;
     MidiBridgeOut midiBridgeOut;

@@ -246,6 +246,7 @@ void AppSettings::applyParsed (const juce::var& root)
         defaultMidiDirectory = text.isNotEmpty() ? toAbsolutePath (text) : juce::String();
     }
     sessionId = r.getText ("sessionId");
+    productPageUrl = r.getText ("productPageUrl");
     showQuickStartOnOpen = r.getBool ("showQuickStartOnOpen", d.showQuickStartOnOpen);
     rightClickMode = r.getInt ("rightClickMode", d.rightClickMode);
     transposeFollow = r.getIntClamped ("transposeFollow", d.transposeFollow, 0, 2);
@@ -498,6 +499,7 @@ juce::var AppSettings::buildJson() const
     set ("showWhatsNewOnStartup", showWhatsNewOnStartup);
     setIfNotEmpty ("defaultMidiDirectory", defaultMidiDirectory);
     setIfNotEmpty ("sessionId", sessionId);
+    setIfNotEmpty ("productPageUrl", productPageUrl);
     set ("showQuickStartOnOpen", showQuickStartOnOpen);
     set ("rightClickMode", rightClickMode);
     set ("transposeFollow", transposeFollow);

@@ -104,6 +104,8 @@ public:
     // The record, in declaration order.
     juce::StringArray customScanPaths;
     juce::String defaultMidiDirectory, sessionId;
+    // The web page the header's logo opens; nothing opens while it is empty.
+    juce::String productPageUrl;
 
     bool showQuickStartOnOpen = true;
     int rightClickMode = 0, transposeFollow = 1;

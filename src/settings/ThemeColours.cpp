@@ -2,6 +2,8 @@
 
 #include "settings/SafeFiles.h"
 
+#include <juce_graphics/juce_graphics.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -465,6 +467,121 @@ void readTheme (const juce::XmlElement& e, ThemeRegistry& registry)
 }
 
 //==================================================================================================
+juce::uint32 darkenArgb (juce::uint32 argb, double k)
+{
+    return scaleRgb (argb, k);
+}
+
+juce::uint32 lightenArgb (juce::uint32 argb, double k)
+{
+    auto channel = [&] (int shift)
+    {
+        const double c = (double)((argb >> shift) & 0xff);
+        return (juce::uint32)juce::jlimit (0, 255, (int)(255.0 - (255.0 - c) * k)) << shift;
+    };
+    return (argb & 0xff000000u) | channel (16) | channel (8) | channel (0);
+}
+
+bool isArgbLight (juce::uint32 argb)
+{
+    return argbBrightness (argb) > 0.5f;
+}
+
+juce::uint32 themeBackground (const ThemeColours& t) { return t.background; }
+juce::uint32 themeAccent (const ThemeColours& t) { return t.accent; }
+juce::uint32 themeNoteColour (const ThemeColours& t) { return t.noteDefault; }
+juce::uint32 themeToolbarColour (const ThemeColours& t) { return t.toolbarBg != 0 ? t.toolbarBg : t.background; }
+juce::uint32 themeTopBarColour (const ThemeColours& t)
+{
+    return t.topBarBg != 0 ? t.topBarBg : darkenArgb (themeToolbarColour (t), 0.952381);
+}
+juce::uint32 themeRulerColour (const ThemeColours& t) { return t.rulerBg != 0 ? t.rulerBg : t.headerBg; }
+bool isThemeLight (const ThemeColours& t) { return isArgbLight (t.background); }
+bool isThemeToolbarLight (const ThemeColours& t) { return isArgbLight (themeToolbarColour (t)); }
+juce::uint32 themeButtonColour (const ThemeColours& t)
+{
+    if (t.buttonBg != 0)
+        return t.buttonBg;
+    return isThemeLight (t) ? 0xFFE2E8F0u : 0xFF0A0E18u;
+}
+
+std::vector<ColourStop> themeNoteGradientStops (const ThemeColours& t)
+{
+    if (!t.noteGradient)
+        return {{0.0f, t.noteDefault}};
+    if (t.noteStops.size() >= 3)
+        return t.noteStops;
+    const auto top = t.noteTop != 0 ? t.noteTop : lightenArgb (t.noteDefault, 0.8333333);
+    return {{0.0f, top}, {1.0f, t.noteDefault}};
+}
+
+juce::uint32 themeNoteTopColour (const ThemeColours& t)
+{
+    return themeNoteGradientStops (t).front().colour;
+}
+
+//==================================================================================================
+const ThemeColours& PianoColors::currentTheme()
+{
+    return ThemeRegistry::instance().getCurrent();
+}
+juce::uint32 PianoColors::accent2()
+{
+    return currentTheme().accent2;
+}
+bool PianoColors::isLight()
+{
+    return isThemeLight (currentTheme());
+}
+juce::uint32 PianoColors::backgroundRaised()
+{
+    const auto bg = background();
+    return isLight() ? darkenArgb (bg, 0.9259259) : lightenArgb (bg, 0.9259259);
+}
+juce::uint32 PianoColors::backgroundRaisedStrong()
+{
+    const auto bg = background();
+    return isLight() ? darkenArgb (bg, 0.89285713) : lightenArgb (bg, 0.9090909);
+}
+juce::uint32 PianoColors::textPrimary() { return isLight() ? 0xFF111111u : 0xFFF1F5F9u; }
+juce::uint32 PianoColors::textSecondary() { return isLight() ? 0xFF555555u : 0xFFB0BEC5u; }
+juce::uint32 PianoColors::textMuted() { return isLight() ? 0xFF777777u : 0xFF8896A4u; }
+juce::uint32 PianoColors::panelShade() { return themePanelShade (currentTheme()); }
+juce::uint32 PianoColors::panelDeep()
+{
+    const auto shade = panelShade();
+    return isArgbLight (shade) ? 0xFF0A0D13u : darkenArgb (shade, 0.7407407);
+}
+juce::uint32 PianoColors::buttonColour (juce::uint32 fallback, bool hovered)
+{
+    const auto b = currentTheme().buttonBg;
+    if (b == 0)
+        return fallback;
+    return hovered ? lightenArgb (b, 0.89285713) : b;
+}
+juce::uint32 PianoColors::buttonPressedColour (juce::uint32 fallback)
+{
+    const auto b = currentTheme().buttonBg;
+    if (b == 0)
+        return fallback;
+    return isArgbLight (b) ? darkenArgb (b, 0.9090909) : darkenArgb (b, 0.7407407);
+}
+juce::uint32 PianoColors::buttonOutlineColour (juce::uint32 fallback)
+{
+    const auto b = currentTheme().buttonBg;
+    if (b == 0)
+        return fallback;
+    if (isArgbLight (b))
+        return darkenArgb (b, 0.7407407);
+    return juce::Colour (b).interpolatedWith (juce::Colours::white, 0.26f).getARGB();
+}
+juce::uint32 PianoColors::buttonHoverOverlay (juce::uint32 fallback)
+{
+    const auto b = currentTheme().buttonBg;
+    if (b == 0)
+        return fallback;
+    return isArgbLight (b) ? 0x10000000u : 0x15FFFFFFu;
+}
 juce::uint32 PianoColors::accent()
 {
     return ThemeRegistry::instance().getCurrent().accent;

@@ -95,13 +95,51 @@ private:
 std::unique_ptr<juce::XmlElement> writeTheme (const ThemeRegistry& registry = ThemeRegistry::instance());
 void readTheme (const juce::XmlElement& element, ThemeRegistry& registry = ThemeRegistry::instance());
 
-// The colours the painting code reads from the active theme.
+// Channel arithmetic of the derived colours; alpha kept, every channel truncated.
+juce::uint32 darkenArgb (juce::uint32 argb, double k);  // c x k
+juce::uint32 lightenArgb (juce::uint32 argb, double k); // 255 - (255 - c) x k
+bool isArgbLight (juce::uint32 argb);                   // some channel 128 or more
+
+// Colours derived from one theme entry (previews and code that holds an entry).
+juce::uint32 themeBackground (const ThemeColours& theme);
+juce::uint32 themeAccent (const ThemeColours& theme);
+juce::uint32 themeNoteColour (const ThemeColours& theme);
+juce::uint32 themeToolbarColour (const ThemeColours& theme);
+juce::uint32 themeTopBarColour (const ThemeColours& theme);
+juce::uint32 themeRulerColour (const ThemeColours& theme);
+bool isThemeLight (const ThemeColours& theme);
+bool isThemeToolbarLight (const ThemeColours& theme);
+juce::uint32 themeButtonColour (const ThemeColours& theme);
+// The stops notes are painted with. Unlike getThemeNoteStops (the stored form a saved theme hands
+// to the Custom theme), a gradient that is off is flat even with stops, and a gradient without its
+// top colour fades from the note colour lightened.
+std::vector<ColourStop> themeNoteGradientStops (const ThemeColours& theme);
+juce::uint32 themeNoteTopColour (const ThemeColours& theme);
+
+// The colours the painting code reads from the active theme, read afresh at every call.
 struct PianoColors
 {
+    static const ThemeColours& currentTheme();
     static juce::uint32 accent();
+    static juce::uint32 accent2();
     static juce::uint32 playColour();
     static juce::uint32 background();
     static juce::uint32 noteDefault();
     static juce::uint32 playhead();
     static juce::uint32 gridLine();
+
+    static bool isLight();
+    static juce::uint32 backgroundRaised();
+    static juce::uint32 backgroundRaisedStrong();
+    static juce::uint32 textPrimary();
+    static juce::uint32 textSecondary();
+    static juce::uint32 textMuted();
+    static juce::uint32 panelShade();
+    static juce::uint32 panelDeep();
+
+    // Button colours from the theme's buttonBg; the caller's fallback while it is unset.
+    static juce::uint32 buttonColour (juce::uint32 fallback, bool hovered = false);
+    static juce::uint32 buttonPressedColour (juce::uint32 fallback);
+    static juce::uint32 buttonOutlineColour (juce::uint32 fallback);
+    static juce::uint32 buttonHoverOverlay (juce::uint32 fallback);
 };

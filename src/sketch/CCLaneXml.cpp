@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <set>
 
 namespace quillotone
@@ -137,12 +138,22 @@ namespace quillotone
         return e;
     }
 
-    CCAutomationLane ccLaneFromXml (const juce::XmlElement& e)
+    bool ccLaneControllerHasMeaning (int controller) noexcept
+    {
+        // 0..127 a MIDI controller, -1 pitch bend, -2 channel pressure, -1000 - i host parameter slot i.
+        return (controller >= 0 && controller <= 127) || controller == -1 || controller == -2 ||
+               (controller <= -1000 && controller > -1000 - kLaneParameterSlots);
+    }
+
+    std::optional<CCAutomationLane> ccLaneFromXml (const juce::XmlElement& e)
     {
         CCAutomationLane lane;
         lane.id = readInt (e, "id", 1);
-        lane.ccNumber = readIntClamped (e, "cc", 11, 0, 127);
-        lane.channel = readIntClamped (e, "ch", 1, 1, 16);
+        lane.ccNumber = readInt (e, "cc", 11);
+        if (!ccLaneControllerHasMeaning (lane.ccNumber))
+            return std::nullopt;
+        // Channel 0 plays on every channel; below 0 means the same, above 16 has no channel to play on.
+        lane.channel = readIntClamped (e, "ch", 1, 0, 16);
         lane.name = e.getStringAttribute ("name").toStdString();
         lane.colour = readColour (e, "color", 0xFF22C55E);
         lane.defaultValue = readDoubleClamped (e, "defVal", 0.5, 0.0, 1.0);
@@ -199,7 +210,10 @@ namespace quillotone
         std::vector<bool> hadId;
         for (const auto* child : section.getChildWithTagNameIterator ("CCLane"))
         {
-            lanes.push_back (ccLaneFromXml (*child));
+            auto lane = ccLaneFromXml (*child);
+            if (!lane)
+                continue;
+            lanes.push_back (std::move (*lane));
             hadId.push_back (child->hasAttribute ("id"));
         }
 

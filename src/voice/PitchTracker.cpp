@@ -83,6 +83,7 @@ void PitchTracker::prepare (double newSampleRate, int hop)
     ringCount = 0;
     hopCounter = 0;
     lastLag = 0;
+    lagRate = 0.0;
     totalSamples = 0;
     unvoicedRun = 999;
 
@@ -320,6 +321,15 @@ bool PitchTracker::analysePitch (Frame& frame)
         w.x = window.data();
         w.rate = sampleRate;
     }
+    // The continuity lags are in samples of the window they came from: when the window changes
+    // rate (the decimated ring fills up), they are carried over to the new rate, or a tone would
+    // look like a jump and the octave guard would halve it.
+    if (lagRate > 0.0 && lagRate != w.rate)
+    {
+        lastLag = (int)std::lround (lastLag * w.rate / lagRate);
+        referenceLag = (int)std::lround (referenceLag * w.rate / lagRate);
+    }
+    lagRate = w.rate;
     w.minLag = std::max (2, (int)(w.rate / 1000.0));
     w.maxLag = std::min ({(int)(w.rate / 70.0), 512, (int)nsdf.size() - 1});
     if (w.minLag > w.maxLag)

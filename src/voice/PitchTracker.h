@@ -218,6 +218,7 @@ private:
 
     // Pitch continuity and octave guard.
     int lastLag = 0;
+    double lagRate = 0.0; // the window rate lastLag and referenceLag are measured at
     int unvoicedRun = 999;
     int referenceLag = 0;
     int guardCount = 0;

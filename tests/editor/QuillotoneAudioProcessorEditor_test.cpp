@@ -1,4 +1,5 @@
 #include "editor/QuillotoneAudioProcessorEditor.h"
+#include "hosting/LoadBreadcrumbs.h"
 #include "processor/PendingSketchFiles.h"
 #include "processor/QuillotoneAudioProcessor.h"
 
@@ -76,5 +77,67 @@ namespace
 
         processor.editorBeingDeleted (editor.get());
         editor.reset();
+    }
+} // namespace
+
+namespace
+{
+    TEST (QuillotoneAudioProcessorEditor, AnAudioFaultFallsBackToTheBuiltInSynthAndSaysSo)
+    {
+        QuillotoneAudioProcessor processor;
+        processor.setRequestedInstrumentKind (0);
+        auto& host = processor.getSynthHost();
+        {
+            QuillotoneAudioProcessorEditor editor (processor);
+            ASSERT_TRUE (host.onAudioFault != nullptr);
+            ASSERT_TRUE (host.onBeforeRelease != nullptr);
+            host.onBeforeRelease(); // closes nothing yet, and must not fail
+            host.onAudioFault ("Crashy Synth");
+            EXPECT_EQ (processor.getRequestedInstrumentKind(), quillotone::instrumentKindSynth);
+            EXPECT_EQ (editor.getStatusMessage(),
+                       juce::String ("Crashy Synth crashed while processing audio and was unloaded. The built-in synth "
+                                     "is active; reload the plugin to try again."));
+        }
+        EXPECT_TRUE (host.onAudioFault == nullptr) << "the closed editor must not be called";
+        EXPECT_TRUE (host.onBeforeRelease == nullptr);
+    }
+} // namespace
+
+namespace
+{
+    TEST (QuillotoneAudioProcessorEditor, TheLoadCommandHostsTheChosenSynthAndLogsIt)
+    {
+        setenv ("QUILLOTONE_PLUGIN_SCAN_PROGRAM", QUILLOTONE_SCAN_PROGRAM, 1);
+        QuillotoneAudioProcessor processor;
+        processor.prepareToPlay (48000.0, 512);
+        {
+            QuillotoneAudioProcessorEditor editor (processor);
+            EXPECT_EQ (editor.getHostedSynthText(), juce::String ("Synth: built-in"));
+            const auto bundle = juce::File (QUILLOTONE_TEST_BUNDLES).getChildFile ("Test MPE Sine.vst3");
+            editor.loadHostedSynthFile (bundle.getFullPathName());
+            EXPECT_EQ (editor.getStatusMessage(), juce::String ("Loading Test MPE Sine..."));
+            ASSERT_TRUE (pumpUntil ([&] { return editor.getStatusMessage() == "Loaded Test MPE Sine"; }, 20000))
+                << editor.getStatusMessage();
+            EXPECT_TRUE (pumpUntil ([&] { return editor.getHostedSynthText() == "Synth: Test MPE Sine"; }));
+            const auto shot = editor.createComponentSnapshot (editor.getLocalBounds());
+            const auto png = juce::File (testenv::makeTempSubfolder ("shot").string()).getChildFile ("editor-hosted.png");
+            juce::FileOutputStream out (png);
+            ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (shot, out));
+            editor.loadHostedSynthFile ("/no/such/Thing.vst3");
+            ASSERT_TRUE (pumpUntil ([&] { return editor.getStatusMessage().startsWith ("No plugins found"); }, 20000))
+                << editor.getStatusMessage();
+        }
+        juce::StringArray lines;
+        lines.addLines (quillotone::getLoadBreadcrumbsFile().loadFileAsString());
+        lines.removeEmptyStrings();
+        juce::StringArray hostLines;
+        for (const auto& line : lines)
+            if (line.substring (8).startsWith ("  [host] "))
+                hostLines.add (line.substring (17));
+        ASSERT_GE (hostLines.size(), 3) << lines.joinIntoString ("\n");
+        EXPECT_TRUE (hostLines[0].startsWith ("Load VST3 chosen: ")) << hostLines[0];
+        EXPECT_TRUE (hostLines.contains ("Load finished: OK"));
+        EXPECT_TRUE (hostLines.contains ("Hosted synth now 'Test MPE Sine' (load 1)"));
+        unsetenv ("QUILLOTONE_PLUGIN_SCAN_PROGRAM");
     }
 } // namespace

@@ -658,11 +658,7 @@ TEST_F (ChopBake, NoteRemovedWhileBuildingIsNotBaked)
     const int id = add (choppedNote());
     const int other = add (plainNote (0, 30.0));
     const auto ids = bakeChop (seq, id,
-                               [this, id]
-                               {
-                                   std::lock_guard<std::mutex> lock (seq.mutex);
-                                   std::erase_if (seq.notes, [id] (const NoteData& n) { return n.id == id; });
-                               });
+                               [this, id] { seq.removeNote (id); });
     EXPECT_TRUE (ids.empty());
     const auto notes = notesOf (seq);
     ASSERT_EQ (notes.size(), 1u);
@@ -678,10 +674,7 @@ TEST_F (ChopBake, NoteEditedWhileBuildingIsBakedAsEdited)
                                {
                                    if (calls++ > 0)
                                        return;
-                                   std::lock_guard<std::mutex> lock (seq.mutex);
-                                   for (auto& n : seq.notes)
-                                       if (n.id == id)
-                                           n.chop.cutPositions = {0.0, 0.5, 1.0};
+                                   seq.editNote (id, [] (NoteData& n) { n.chop.cutPositions = {0.0, 0.5, 1.0}; });
                                });
     EXPECT_EQ (calls, 2);
     EXPECT_EQ (ids.size(), 2u) << "the pieces come from the edited cuts";

@@ -18,7 +18,9 @@ namespace
     {
         auto e = parse (xmlText);
         EXPECT_NE (e, nullptr) << xmlText;
-        return e != nullptr ? ccLaneFromXml (*e) : CCAutomationLane{};
+        auto lane = e != nullptr ? ccLaneFromXml (*e) : std::nullopt;
+        EXPECT_TRUE (lane.has_value()) << xmlText;
+        return lane.value_or (CCAutomationLane{});
     }
 
     std::vector<int> idsOf (const std::vector<CCAutomationLane>& lanes)
@@ -38,7 +40,7 @@ TEST (CCLaneXml, RandomLanesSurviveWriteAndReadThroughText)
         const CCAutomationLane original = sketchtest::randomLane (r, r.integer (1, 500));
         auto parsed = sketchtest::throughText (*ccLaneToXml (original));
         ASSERT_NE (parsed, nullptr);
-        const CCAutomationLane back = ccLaneFromXml (*parsed);
+        const CCAutomationLane back = ccLaneFromXml (*parsed).value_or (CCAutomationLane{});
         ASSERT_TRUE (back == original) << "seed " << seed << "\nwritten: " << ccLaneToXml (original)->toString()
                                        << "\nread:    " << ccLaneToXml (back)->toString();
     }
@@ -70,7 +72,7 @@ TEST (CCLaneXml, WrittenFormOfALane)
     EXPECT_FALSE (l->hasAttribute ("perp"));
     EXPECT_EQ (l->getStringAttribute ("tied"), "1");
 
-    const auto back = ccLaneFromXml (*e);
+    const auto back = ccLaneFromXml (*e).value_or (CCAutomationLane{});
     EXPECT_EQ (back.auxText, "");
     EXPECT_EQ (back.auxIndex, -1);
     EXPECT_EQ (back.colour, 0xFF22C55Eu);
@@ -103,9 +105,7 @@ TEST (CCLaneXml, HostileValuesAreBroughtIntoRange)
         const char* what;
     };
     const Case cases[] = {
-        {R"(<CCLane cc="300"/>)", [] (const CCAutomationLane& l) { return l.ccNumber == 127; }, "cc 300"},
-        {R"(<CCLane cc="-1"/>)", [] (const CCAutomationLane& l) { return l.ccNumber == 0; }, "cc -1"},
-        {R"(<CCLane ch="0"/>)", [] (const CCAutomationLane& l) { return l.channel == 1; }, "channel 0"},
+        {R"(<CCLane ch="-4"/>)", [] (const CCAutomationLane& l) { return l.channel == 0; }, "channel -4"},
         {R"(<CCLane ch="17"/>)", [] (const CCAutomationLane& l) { return l.channel == 16; }, "channel 17"},
         {R"(<CCLane defVal="nan"/>)", [] (const CCAutomationLane& l) { return l.defaultValue == 0.5; }, "NaN default"},
         {R"(<CCLane defVal="-2"/>)", [] (const CCAutomationLane& l) { return l.defaultValue == 0.0; }, "default -2"},
@@ -134,6 +134,48 @@ TEST (CCLaneXml, HostileValuesAreBroughtIntoRange)
         const auto lane = readLane (c.xml);
         EXPECT_TRUE (c.holds (lane)) << c.what << ": " << c.xml << "\nread as " << ccLaneToXml (lane)->toString();
     }
+}
+
+TEST (CCLaneXml, SpecialControllersAndEveryChannelSurviveAndMeaninglessOnesAreRefused)
+{
+    struct Case
+    {
+        const char* cc;
+        const char* ch;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"-1", "1", true},     {"-2", "3", true},   {"-1000", "1", true}, {"-1127", "16", true}, {"0", "0", true},
+        {"127", "16", true},   {"7", "0", true},    {"128", "1", false},  {"-3", "1", false},    {"-999", "1", false},
+        {"-1128", "1", false}, {"-500", "1", false},
+    };
+    juce::XmlElement section ("CCLanes");
+    int expectedLanes = 0;
+    for (const auto& c : cases)
+    {
+        juce::XmlElement e ("CCLane");
+        e.setAttribute ("id", 1);
+        e.setAttribute ("cc", c.cc);
+        e.setAttribute ("ch", c.ch);
+        e.setAttribute ("name", "");
+        e.setAttribute ("color", "-14498466");
+        e.setAttribute ("defVal", 0.5);
+        const auto lane = ccLaneFromXml (e);
+        ASSERT_EQ (lane.has_value(), c.kept) << "cc " << c.cc;
+        if (lane)
+        {
+            EXPECT_EQ (lane->ccNumber, juce::String (c.cc).getIntValue()) << c.cc;
+            EXPECT_EQ (lane->channel, juce::String (c.ch).getIntValue()) << c.cc;
+            EXPECT_EQ (ccLaneToXml (*lane)->toString(), e.toString()) << "written back unchanged, cc " << c.cc;
+            ++expectedLanes;
+        }
+        section.addChildElement (new juce::XmlElement (e));
+    }
+    // The section keeps every lane with a meaning and leaves out the rest.
+    const auto lanes = ccLanesFromSection (section);
+    ASSERT_EQ ((int)lanes.size(), expectedLanes);
+    for (const auto& l : lanes)
+        EXPECT_TRUE (ccLaneControllerHasMeaning (l.ccNumber)) << l.ccNumber;
 }
 
 TEST (CCLaneXml, OutOfOrderPointsAreSortedAndLfoAnchorsFollow)

@@ -261,8 +261,15 @@ namespace sketchtest
     {
         CCAutomationLane lane;
         lane.id = id;
-        lane.ccNumber = r.integer (0, 127);
-        lane.channel = r.integer (1, 16);
+        // Mostly plain controllers, now and then pitch bend, pressure or a host parameter slot.
+        switch (r.integer (0, 9))
+        {
+            case 0: lane.ccNumber = -1; break;
+            case 1: lane.ccNumber = -2; break;
+            case 2: lane.ccNumber = -1000 - r.integer (0, 127); break;
+            default: lane.ccNumber = r.integer (0, 127); break;
+        }
+        lane.channel = r.integer (0, 16);
         lane.name = r.text();
         lane.colour = r.colour();
         lane.defaultValue = r.unit();

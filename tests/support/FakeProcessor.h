@@ -8,6 +8,7 @@ namespace testenv
     // one or two of them (they override those).
     template <typename Base> struct FakeProcessorOf : Base
     {
+        using Base::Base;
         const juce::String getName() const override { return "Fake"; }
         void prepareToPlay (double, int) override {}
         void releaseResources() override {}
@@ -31,6 +32,8 @@ namespace testenv
     // The same as a hosted plug-in instance.
     struct FakePluginInstance : FakeProcessorOf<juce::AudioPluginInstance>
     {
+        using FakeProcessorOf::FakeProcessorOf;
+        FakePluginInstance() = default;
         void fillInPluginDescription (juce::PluginDescription&) const override {}
     };
 } // namespace testenv

@@ -359,6 +359,23 @@ TEST (PitchTracker, DecimationReachesLowPitchesOnceItsRingIsFull)
     EXPECT_GT (checked, 20);
 }
 
+// A voice the full-rate window already follows keeps its pitch when the decimated window takes
+// over: the continuity lags move to the new rate instead of looking like a leap to correct.
+TEST (PitchTracker, DecimatedWindowTakingOverKeepsTheSungPitch)
+{
+    constexpr double rate = 48000.0;
+    for (const double hz : {220.0, 330.0, 150.0})
+    {
+        const auto signal = voicetest::vowel (hz, {{700.0, 80.0}, {1200.0, 90.0}}, rate, 24000, 0.4f);
+        auto tracker = makeTracker (rate);
+        tracker->decimation = 4;
+        const auto frames = track (*tracker, signal);
+        ASSERT_GT (frames.size(), 40u);
+        for (size_t i = 8; i < frames.size(); ++i)
+            ASSERT_NEAR (frames[i].midiNote, midiOf (hz), 0.1) << hz << " Hz, frame " << i;
+    }
+}
+
 TEST (PitchTracker, LargeDecimationFactorsActAsEight)
 {
     const auto signal = voicetest::harmonics (80.0, {1.0f, 0.5f}, 48000.0, 48000);

@@ -1,5 +1,6 @@
 #include "instruments/sampler/SampleData.h"
 
+#include "extraction/YinPitchTracker.h"
 #include "settings/SafeFiles.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -60,69 +61,67 @@ int detectRootNote (const SampleData& d)
         return -1;
     const int n = d.length;
     const double r = d.sampleRate;
-    const int w = std::min (n, 4096);
-    const int offset = std::max (0, std::min (n - w, n / 4));
-    const int shortest = std::max (2, (int)(r / 4000.0));
-    const int bound = std::min ((int)(r / 30.0), w / 2);
-    if (bound <= shortest)
+    if (!(r > 0.0))
         return -1;
 
-    const float* x = d.left + offset;
+    // Up to a second from a quarter of the way in: past the attack, where most samples hold their
+    // pitch, and short enough that loading a long sample stays quick.
+    const int span = std::min (n, (int)std::ceil (r));
+    const int start = std::max (0, std::min (n / 4, n - span));
+    const float* x = d.left + start;
+
     double energy = 0.0;
-    for (int j = 0; j < w; ++j)
+    for (int j = 0; j < span; ++j)
         energy += (double)x[j] * x[j];
-    if (energy < 1e-10)
+    if (energy / std::max (1, span) < 1e-12)
         return -1;
 
-    // Normalised autocorrelation for every lag. A pure tone correlates almost perfectly at every
-    // multiple of its period, and a multiple that lands closer to a whole number of samples can edge
-    // out the period itself; taking the strict maximum would then report an octave (or more) too
-    // low. So the first peak that comes within a small margin of the best one is the period.
-    std::vector<double> values ((size_t)bound, -2.0);
-    double best = -2.0;
-    for (int lag = shortest; lag < bound; ++lag)
+    // The YIN tracker's normalised difference takes the first dip below its threshold, so a tone
+    // does not fall an octave (or several) to a multiple of its period, and a short lag near the
+    // sampler's top note is not mistaken for the period of a low one.
+    quillotone::extract::YinParams params;
+    params.minHz = 30.0;
+    params.maxHz = 4200.0;
+    params.frameSize = quillotone::extract::automaticYinFrameSize (r, params.minHz);
+    params.hop = std::max (quillotone::extract::automaticYinHop (r), params.frameSize / 8);
+    const auto evidence = quillotone::extract::trackPitchYin (x, span, r, params, nullptr);
+    if (evidence.frames.empty())
+        return -1;
+
+    // Frames whose whole window lies in the analysed stretch; a stretch shorter than one window
+    // keeps every frame centred inside it.
+    const int64_t half = evidence.frameSize / 2;
+    const bool fullWindows = span >= evidence.frameSize;
+    std::vector<double> pitches;
+    size_t considered = 0;
+    for (size_t i = 0; i < evidence.frames.size(); ++i)
     {
-        double c = 0.0, e1 = 0.0, e2 = 0.0;
-        for (int j = 0; j < w - lag; ++j)
-        {
-            c += (double)x[j] * x[j + lag];
-            e1 += (double)x[j] * x[j];
-            e2 += (double)x[j + lag] * x[j + lag];
-        }
-        const double norm = std::sqrt (e1 * e2);
-        if (norm < 1e-10)
+        const int64_t centre = (int64_t)i * evidence.hop;
+        if (fullWindows ? (centre - half < 0 || centre + half > span) : centre >= span)
             continue;
-        values[(size_t)lag] = c / norm;
-        best = std::max (best, values[(size_t)lag]);
-    }
-    if (best < 0.5)
-        return -1;
-
-    int chosen = -1;
-    for (int lag = shortest; lag < bound; ++lag)
-    {
-        const double v = values[(size_t)lag];
-        const double before = lag > shortest ? values[(size_t)lag - 1] : -2.0;
-        const double after = lag + 1 < bound ? values[(size_t)lag + 1] : -2.0;
-        if (v >= best - 0.03 && v >= before && v >= after)
+        ++considered;
+        const auto& f = evidence.frames[i];
+        if (f.candidateCount < 1 || f.periodicity < 0.7f || f.flatness > 0.5f || f.frameDb < -80.0f)
+            continue;
+        // Octave check: a tone whose period is not a whole number of samples (a bright tone high up)
+        // matches itself at twice the period about as well as at the period; when the half-period lag
+        // also passed, the tone is that octave.
+        double hz = f.candidates[0].frequency;
+        for (int c = 1; c < f.candidateCount; ++c)
         {
-            chosen = lag;
-            break;
+            const double ratio = f.candidates[c].frequency / hz;
+            if (ratio > 1.94 && ratio < 2.06)
+                hz = f.candidates[c].frequency;
         }
+        pitches.push_back (std::log2 (hz / 440.0));
     }
-    if (chosen < 0)
+    // Noise and silence give few periodic frames; they keep the default root.
+    if (pitches.empty() || (double)pitches.size() < 0.3 * (double)considered)
         return -1;
 
-    // Parabolic refinement of the peak gives the period to a fraction of a sample.
-    double period = chosen;
-    if (chosen > shortest && chosen + 1 < bound)
-    {
-        const double a = values[(size_t)chosen - 1], b = values[(size_t)chosen], c = values[(size_t)chosen + 1];
-        const double denominator = a - 2.0 * b + c;
-        if (denominator < 0.0)
-            period += std::clamp (0.5 * (a - c) / denominator, -0.5, 0.5);
-    }
-    const double note = std::round (12.0 * std::log2 (r / period / 440.0) + 69.0);
+    std::nth_element (pitches.begin(), pitches.begin() + (std::ptrdiff_t)(pitches.size() / 2), pitches.end());
+    const double centreOctaves = pitches[pitches.size() / 2];
+    const double note = std::round (12.0 * centreOctaves + 69.0);
     return (int)std::clamp (note, 0.0, 127.0);
 }
 

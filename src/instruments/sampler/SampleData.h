@@ -40,7 +40,8 @@ struct SampleData
 // empties it when the record has no forward loop with room for one).
 void rebuildLoopCrossfade (SampleData& data);
 
-// Root note found by normalised autocorrelation on channel 0, or -1 when nothing is detected.
+// Root note of channel 0 by YIN pitch tracking over up to a second of the sample (the median of its
+// periodic frames), or -1 when nothing periodic is found (silence, noise, too short).
 int detectRootNote (const SampleData& data);
 
 // The strict zero crossing nearest target within 256 samples (the lower one on a tie), else target.

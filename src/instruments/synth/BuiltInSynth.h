@@ -240,6 +240,14 @@ public:
     // render can be reproduced exactly. Not concurrently with renderNextBlock.
     void setVoiceSeeds (uint32_t base);
 
+    // Renders the oscillators one sample at a time, as they must when cross modulation is on: the
+    // reference the chunked oscillators are compared with. Not concurrently with renderNextBlock.
+    void setPerSampleOscillators (bool on) noexcept
+    {
+        for (auto& v : voices)
+            v.perSampleOscillators = on;
+    }
+
     // --- Audio-thread state, for the processor and for tests --------------------------------------
     // The record the voices render with (picked up at the last block start). Audio thread only; the
     // processor's block reads octave, semitone, tuning and the oscillators' switches from here.

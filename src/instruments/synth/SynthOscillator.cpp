@@ -273,12 +273,13 @@ float SynthOscillator::readShaped (uint32_t shapeMode, double phi, int mip, doub
             double y = t.read (frac (phi * r), mip, pos);
             const double e = std::min (phi, 1.0 - phi);
             if (e < fadeWidth)
-                y *= 1.0 + std::min (8.0 * a, 1.0) * (0.5 - 0.5 * std::cos (std::numbers::pi * e / fadeWidth) - 1.0);
+                y *= 1.0 + std::min (8.0 * a, 1.0) *
+                               (0.5 - 0.5 * fastSin (std::numbers::pi * (e / fadeWidth + 0.5)) - 1.0);
             return (float)y;
         }
         case 2:
         {
-            const double ph = phi - std::sin (twoPi * phi) * 0.9 * a / twoPi;
+            const double ph = phi - fastSin (twoPi * phi) * 0.9 * a / twoPi;
             return t.read (frac (ph), mip, pos);
         }
         case 3:

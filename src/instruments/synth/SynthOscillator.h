@@ -102,6 +102,12 @@ public:
 
     void prepareSpan (const SynthOscParams& p, const OscSpanInput& in, int numSamples) noexcept;
 
+    // Up to chunkSize output samples, overwriting outL/outR: the same sound as that many renderSample
+    // calls without a modulator (cross modulation off), with every unison voice run over the chunk
+    // as packed lanes.
+    static constexpr int chunkSize = 64;
+    void renderChunk (const SynthOscParams& p, float* outL, float* outR, int numSamples) noexcept;
+
     // One output sample, already scaled by the level and pan gains. md is the modulator sample.
     void renderSample (const SynthOscParams& p, float md, float& outL, float& outR) noexcept;
 

@@ -543,8 +543,26 @@ void SynthVoice::render (float* left, float* right, int n) noexcept
     const uint32_t crossA = P.osc[0].crossMode;
     const uint32_t crossB = P.osc[1].crossMode;
 
+    // Without cross modulation the oscillators do not read each other sample by sample, so each
+    // renders a chunk at a time with its unison voices as packed lanes.
+    const bool chunked = !perSampleOscillators && (!runA || crossA == 0) && (!runB || crossB == 0);
+    constexpr int chunk = SynthOscillator::chunkSize;
+    alignas (64) float chunkL[2][chunk];
+    alignas (64) float chunkR[2][chunk];
+    int chunkStart = 0;
+
     for (int i = 0; i < n; ++i)
     {
+        if (chunked && (i == 0 || i - chunkStart == chunk))
+        {
+            chunkStart = i;
+            const int count = std::min (chunk, n - i);
+            if (runA)
+                osc[0].renderChunk (P.osc[0], chunkL[0], chunkR[0], count);
+            if (runB)
+                osc[1].renderChunk (P.osc[1], chunkL[1], chunkR[1], count);
+        }
+
         switch (ampState)
         {
             case envAttack:
@@ -649,7 +667,14 @@ void SynthVoice::render (float* left, float* right, int n) noexcept
                 dryL += l, dryR += r;
         };
 
-        if (runA)
+        if (chunked)
+        {
+            if (runA)
+                toBus (1u, chunkL[0][i - chunkStart], chunkR[0][i - chunkStart]);
+            if (runB)
+                toBus (2u, chunkL[1][i - chunkStart], chunkR[1][i - chunkStart]);
+        }
+        else if (runA)
         {
             float md = 0.0f;
             if (crossA != 0 && P.osc[0].crossAmount + m[modTgtCrossA] > 0.0)
@@ -658,7 +683,7 @@ void SynthVoice::render (float* left, float* right, int n) noexcept
             osc[0].renderSample (P.osc[0], md, l, r);
             toBus (1u, l, r);
         }
-        if (runB)
+        if (runB && !chunked)
         {
             float md = 0.0f;
             if (crossB != 0 && P.osc[1].crossAmount + m[modTgtCrossB] > 0.0)

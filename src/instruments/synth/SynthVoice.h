@@ -117,6 +117,9 @@ public:
 
     static constexpr int numSlotMods = 96;
 
+    // Oscillators rendered sample by sample even without cross modulation (for comparisons).
+    bool perSampleOscillators = false;
+
 private:
     void startUnisonPhases (SynthOscillator& o, const SynthOscParams& op) noexcept;
     double lfoShapeValue (int k, double xPhase) const noexcept;

@@ -557,13 +557,31 @@ namespace quillotone
             }
     }
 
+    void MidiRecorder::handOverPreview() noexcept
+    {
+        const auto previous = previewMiddle.exchange ((uint8_t) (previewBack | previewFresh), std::memory_order_acq_rel);
+        previewBack = (uint8_t) (previous & 3u);
+        previewCounter.fetch_add (1, std::memory_order_release);
+    }
+
+    const MidiRecorder::PreviewSet& MidiRecorder::readPreview() noexcept
+    {
+        if ((previewMiddle.load (std::memory_order_acquire) & previewFresh) != 0)
+        {
+            const auto previous = previewMiddle.exchange (previewFront, std::memory_order_acq_rel);
+            previewFront = (uint8_t) (previous & 3u);
+        }
+        return previewSets[previewFront];
+    }
+
     void MidiRecorder::publishPreview (bool armed, double currentBeat, uint32_t blockCounter) noexcept
     {
+        auto& preview = previewSets[previewBack];
         if (!armed)
         {
             for (auto& p : preview)
                 p.active = false;
-            previewCounter.fetch_add (1, std::memory_order_release);
+            handOverPreview();
             return;
         }
         if ((blockCounter & 7u) != 0)
@@ -609,7 +627,7 @@ namespace quillotone
         }
         for (; filled < preview.size(); ++filled)
             preview[filled].active = false;
-        previewCounter.fetch_add (1, std::memory_order_release);
+        handOverPreview();
     }
 
     //==============================================================================================

@@ -130,7 +130,11 @@ namespace quillotone
             std::array<std::pair<float, float>, previewPoints> pitch{}, pressure{}, slide{};
             int pitchCount = 0, pressureCount = 0, slideCount = 0;
         };
-        const std::array<PreviewNote, previewCount>& getPreview() const noexcept { return preview; }
+        using PreviewSet = std::array<PreviewNote, previewCount>;
+        // Message thread, one reader: the newest complete preview. The audio thread writes into a
+        // buffer no reader holds and hands it over with one exchange, so a paint never sees half a
+        // voice and the audio thread never waits.
+        const PreviewSet& readPreview() noexcept;
         uint32_t getPreviewCounter() const noexcept { return previewCounter.load (std::memory_order_acquire); }
 
         int getNoteOnsRecorded() const noexcept { return noteOnsRecorded.load(); }
@@ -213,8 +217,14 @@ namespace quillotone
         std::array<CcRecordLane, maxCcLanes> lanes{};
         int laneCount = 0;
 
-        std::array<PreviewNote, previewCount> preview{};
+        // Three preview sets: the audio thread's back set, the reader's front set and the one between,
+        // whose index travels with a "fresh" bit.
+        static constexpr uint8_t previewFresh = 4;
+        std::array<PreviewSet, 3> previewSets{};
+        uint8_t previewBack = 0, previewFront = 1;
+        std::atomic<uint8_t> previewMiddle{2};
         std::atomic<uint32_t> previewCounter{0};
+        void handOverPreview() noexcept;
 
         std::atomic<int> noteOnsRecorded{0}, plainNotesClosed{0};
     };

@@ -1,9 +1,14 @@
 #include "processor/playengine/CCLanePlayback.h"
 
+#include "sketch/CCLaneXml.h"
+
 #include <algorithm>
 
 namespace quillotone
 {
+    // The sketch reader keeps exactly the slot lanes this player can move.
+    static_assert (kLaneParameterSlots == numMappableParameters);
+
     int CCLanePlayback::quantise (int controller, double value) noexcept
     {
         if (controller == pitchBendController)

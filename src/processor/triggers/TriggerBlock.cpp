@@ -33,10 +33,21 @@ quillotone::TriggerPlaybackSettings QuillotoneAudioProcessor::loadTriggerSetting
 
 void QuillotoneAudioProcessor::prepareTriggerPlayback()
 {
-    // Message thread, with the audio block kept out: room for copies of every played note.
-    const size_t pool =
-        juce::jlimit (minimumMergedNotes, maximumMergedNotes, playedNotesCache.size() * mergedNotesPerPlayedNote);
-    triggerBlock.playback.prepare (playedNotesCache, pool, passThroughBytes);
+    // Message thread: room for copies of every played note. The audio block is kept out only when
+    // the room must grow.
+    quillotone::TriggerPlayback::Room wanted;
+    playedNotes.withNewest (
+        [&wanted] (const quillotone::PlayedList& list)
+        {
+            const auto played = list.played();
+            const size_t pool =
+                juce::jlimit (minimumMergedNotes, maximumMergedNotes, played.size() * mergedNotesPerPlayedNote);
+            wanted = quillotone::TriggerPlayback::roomFor (played, pool, passThroughBytes);
+        });
+    if (!triggerBlock.playback.needsPrepare (wanted))
+        return;
+    const juce::ScopedLock sl (processorLock);
+    triggerBlock.playback.prepare (wanted);
 }
 
 //==================================================================================================
@@ -91,7 +102,7 @@ quillotone::TriggerBlockHold QuillotoneAudioProcessor::runTriggerInput (const qu
         clipBlock.numSamples = numSamples;
         std::span<const NoteData> clipNotes;
         if (hold.clipNotes)
-            clipNotes = hold.clipNotes.notesToPlay();
+            clipNotes = hold.clipNotes.playValues();
         tb.clips.renderBlock (clipBlock, clipNotes, hostMidiWork, tb.playback.getStartOffsets());
     }
 

@@ -29,30 +29,60 @@ namespace quillotone
         }
     } // namespace
 
-    void TriggerPlayback::prepare (std::span<const NoteData> played, size_t poolSize, int midiBytes)
+    TriggerPlayback::Room TriggerPlayback::roomFor (std::span<const NoteData> played, size_t poolSize,
+                                                    int midiBytes) noexcept
     {
-        size_t pitch = 0, pressure = 0, slide = 0, pan = 0, gradient = 0, colours = 0;
+        Room r;
+        r.pool = poolSize;
+        r.midiBytes = midiBytes;
         for (const auto& n : played)
         {
-            pitch = std::max (pitch, n.pitchPoints.size());
-            pressure = std::max (pressure, n.pressurePoints.size());
-            slide = std::max (slide, n.slidePoints.size());
-            pan = std::max (pan, n.panPoints.size());
-            gradient = std::max (gradient, n.exprGradientStops.size());
-            colours = std::max (colours, n.colourStops.size());
+            r.pitch = std::max (r.pitch, n.pitchPoints.size());
+            r.pressure = std::max (r.pressure, n.pressurePoints.size());
+            r.slide = std::max (r.slide, n.slidePoints.size());
+            r.pan = std::max (r.pan, n.panPoints.size());
+            r.gradient = std::max (r.gradient, n.exprGradientStops.size());
+            r.colours = std::max (r.colours, n.colourStops.size());
         }
+        return r;
+    }
+
+    bool TriggerPlayback::needsPrepare (const Room& r) const noexcept
+    {
+        return r.pool > room.pool || r.pitch > room.pitch || r.pressure > room.pressure || r.slide > room.slide ||
+               r.pan > room.pan || r.gradient > room.gradient || r.colours > room.colours ||
+               r.midiBytes > room.midiBytes;
+    }
+
+    void TriggerPlayback::prepare (std::span<const NoteData> played, size_t poolSize, int midiBytes)
+    {
+        prepare (roomFor (played, poolSize, midiBytes));
+    }
+
+    void TriggerPlayback::prepare (const Room& r)
+    {
+        const size_t poolSize = r.pool;
+        const int midiBytes = r.midiBytes;
         if (pool.size() < poolSize)
             pool.resize (poolSize);
         for (auto& n : pool)
         {
-            n.pitchPoints.reserve (pitch);
-            n.pressurePoints.reserve (pressure);
-            n.slidePoints.reserve (slide);
-            n.panPoints.reserve (pan);
-            n.exprGradientStops.reserve (gradient);
-            n.colourStops.reserve (colours);
+            n.pitchPoints.reserve (r.pitch);
+            n.pressurePoints.reserve (r.pressure);
+            n.slidePoints.reserve (r.slide);
+            n.panPoints.reserve (r.pan);
+            n.exprGradientStops.reserve (r.gradient);
+            n.colourStops.reserve (r.colours);
         }
         passThrough.ensureSize ((size_t)midiBytes);
+        room.pool = std::max (room.pool, pool.size());
+        room.pitch = std::max (room.pitch, r.pitch);
+        room.pressure = std::max (room.pressure, r.pressure);
+        room.slide = std::max (room.slide, r.slide);
+        room.pan = std::max (room.pan, r.pan);
+        room.gradient = std::max (room.gradient, r.gradient);
+        room.colours = std::max (room.colours, r.colours);
+        room.midiBytes = std::max (room.midiBytes, midiBytes);
     }
 
     double TriggerPlayback::syncGrid (int sync, double beatsPerBar) noexcept

@@ -70,6 +70,16 @@ namespace quillotone
         // (notes carrying LFO or chop records are the exception until a copy of the same shape was
         // made once), and room in the pass-through buffer.
         void prepare (std::span<const NoteData> played, size_t poolSize, int midiBytes);
+        // The room prepare gives, measured apart from giving it, and whether it would add any (so the
+        // caller keeps the audio block out only then).
+        struct Room
+        {
+            size_t pool = 0, pitch = 0, pressure = 0, slide = 0, pan = 0, gradient = 0, colours = 0;
+            int midiBytes = 0;
+        };
+        static Room roomFor (std::span<const NoteData> played, size_t poolSize, int midiBytes) noexcept;
+        bool needsPrepare (const Room& wanted) const noexcept;
+        void prepare (const Room& wanted);
         size_t mergedCapacity() const noexcept { return pool.size(); }
 
         // Offers the first note-on of midi to the cue being learned, if any.
@@ -167,6 +177,7 @@ namespace quillotone
         std::array<double, 128> startOffsets{};
         std::vector<NoteData> pool;
         size_t mergedCount = 0;
+        Room room; // what the pool and the pass-through buffer have been given (message thread)
         juce::MidiBuffer passThrough;
         // Tie-at-loop tables, per note number, rebuilt for every slot.
         std::array<bool, 128> soundsAtEnd{};

@@ -22,7 +22,7 @@ namespace quillotone
         if (!tryLock.isLocked())
             return VoiceBusReader::sourceNone;
         auto* target = capture.load();
-        if (target == nullptr || !target->isCapturing())
+        if (target == nullptr || !target->acceptsVoiceInput())
             return VoiceBusReader::sourceNone;
 
         // The processor's input buses as they sit in the block's channels.
@@ -52,11 +52,11 @@ namespace quillotone
     void VoiceInputStage::noteTransport (VoiceEngine& engine, double tempo, double blockBeat, bool plays,
                                          bool effectivePlaying, double internalPosition) noexcept
     {
-        if (auto* target = capture.load(); target != nullptr && target->isCapturing())
+        if (auto* target = capture.load(); target != nullptr && target->acceptsVoiceInput())
             target->pushTimelinePosition (plays ? blockBeat : internalPosition);
-        engine.tempoBpm.store (tempo);
-        engine.blockPositionBeats.store (blockBeat);
-        engine.transportPlaying.store (effectivePlaying ? 1 : 0);
+        engine.hostBpm.store (tempo);
+        engine.hostPpq.store (blockBeat);
+        engine.hostPlaying.store (effectivePlaying);
     }
 
     void FeedbackRings::addBlock (const juce::AudioBuffer<float>& block, int numSamples,

@@ -12,13 +12,13 @@ class VoiceEngine;
 
 namespace quillotone
 {
-    // The input recorder as the audio block sees it: whether voice capture runs, where the block's
+    // The input recorder as the audio block sees it: whether it takes voice input now, where the block's
     // voice audio goes, and the beat positions that place takes on the timeline.
     class VoiceCaptureTarget : public VoiceInputSink
     {
     public:
         // Audio thread.
-        virtual bool isCapturing() const noexcept = 0;
+        virtual bool acceptsVoiceInput() const noexcept = 0;
         virtual void pushTimelinePosition (double beat) noexcept = 0;
     };
 

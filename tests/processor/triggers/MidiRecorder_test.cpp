@@ -356,3 +356,4 @@ TEST (MidiRecorder, RecordingDoesNotAllocate)
     std::vector<RecordedEvent> cc;
     EXPECT_GT (rig.recorder.drainRecordedEvents (cc), 0);
 }
+

@@ -1,0 +1,142 @@
+// Paint cost of the piano roll (well within one 60 Hz frame, aiming at 8 ms for 10,000 curved notes)
+// and the cost of an idle or playing tick of its 33 ms loop (near zero).
+
+#include "pianoroll/PianoRollEditor.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <random>
+
+namespace
+{
+NoteSequence::NoteList curvedNotes (int count, double spanBeats)
+{
+    std::mt19937 rng (7);
+    std::uniform_real_distribution<double> start (0.0, spanBeats - 2.0), len (0.25, 2.0), bend (-2.0, 2.0);
+    std::uniform_int_distribution<int> pitch (48, 84);
+    NoteSequence::NoteList notes;
+    notes.reserve ((size_t) count);
+    for (int i = 0; i < count; ++i)
+    {
+        NoteData n;
+        n.noteNumber = pitch (rng);
+        n.startBeat = start (rng);
+        n.lengthBeats = len (rng);
+        for (int p = 0; p < 8; ++p)
+        {
+            PitchPoint pt;
+            pt.time = p / 7.0;
+            pt.value = bend (rng);
+            pt.handleInX = -0.04;
+            pt.handleOutX = 0.04;
+            pt.handleInY = 0.3;
+            pt.handleOutY = -0.3;
+            n.pitchPoints.push_back (pt);
+        }
+        notes.push_back (std::move (n));
+    }
+    return notes;
+}
+
+struct PaintFixture
+{
+    NoteSequence sequence;
+    std::unique_ptr<PianoRollEditor> roll;
+    juce::Image image { juce::Image::ARGB, 1600, 900, true };
+
+    explicit PaintFixture (bool allInView)
+    {
+        sequence.setNotes (curvedNotes (10000, allInView ? 60.0 : 240.0));
+        roll = std::make_unique<PianoRollEditor> (sequence, nullptr);
+        roll->setSize (1600, 900);
+        if (allInView)
+        {
+            auto& v = roll->getView();
+            v.zoomX = 1.0f;  // the whole 64-beat canvas
+            v.zoomY = 3.2f;  // 40 rows
+            v.scrollY = 40.0f; // notes 87 .. 48
+        }
+        paintOnce(); // copies the notes and settles the canvas
+        paintOnce();
+    }
+
+    void paintOnce()
+    {
+        juce::Graphics g (image);
+        roll->paintEntireComponent (g, true);
+    }
+};
+
+juce::ScopedJuceInitialiser_GUI* gui = nullptr;
+
+void PaintAllInView (benchmark::State& state)
+{
+    PaintFixture f (true);
+    for (auto _ : state)
+        f.paintOnce();
+}
+BENCHMARK (PaintAllInView)->Unit (benchmark::kMillisecond);
+
+void PaintDefaultView (benchmark::State& state)
+{
+    PaintFixture f (false);
+    for (auto _ : state)
+        f.paintOnce();
+}
+BENCHMARK (PaintDefaultView)->Unit (benchmark::kMillisecond);
+
+// Every frame a new view: nothing can come from the layer caches (following while playing, a drag
+// of the view). Reported beside the steady frames above.
+void PaintWhileScrolling (benchmark::State& state)
+{
+    PaintFixture f (state.range (0) != 0);
+    float x = 0.0f;
+    for (auto _ : state)
+    {
+        f.roll->getView().scrollX = (x += 0.01f);
+        f.paintOnce();
+    }
+}
+BENCHMARK (PaintWhileScrolling)->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond);
+
+void TickIdle (benchmark::State& state)
+{
+    NoteSequence sequence;
+    sequence.setNotes (curvedNotes (1000, 64.0));
+    PianoRollEditor roll (sequence, nullptr);
+    roll.setSize (1600, 900);
+    roll.runTickForTests();
+    for (auto _ : state)
+        roll.runTickForTests();
+}
+BENCHMARK (TickIdle)->Unit (benchmark::kMicrosecond);
+
+void TickPlaying (benchmark::State& state)
+{
+    NoteSequence sequence;
+    sequence.setNotes (curvedNotes (1000, 64.0));
+    PianoRollEditor roll (sequence, nullptr);
+    roll.setSize (1600, 900);
+    roll.setExternalPlayheadActive (true);
+    roll.runTickForTests();
+    double beat = 0.0;
+    for (auto _ : state)
+    {
+        roll.setExternalPlayhead (beat += 0.01);
+        roll.runTickForTests();
+    }
+}
+BENCHMARK (TickPlaying)->Unit (benchmark::kMicrosecond);
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI init;
+    gui = &init;
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,175 @@
+// Placing the editor's children: the header by its fit, the roll below it, the status bar.
+#include "editor/QuillotoneAudioProcessorEditor.h"
+
+#include "editor/styles/StyleFonts.h"
+#include "editor/styles/UiScale.h"
+#include "processor/QuillotoneAudioProcessor.h"
+#include "settings/AppSettings.h"
+
+#include <cmath>
+
+HeaderMeasures QuillotoneAudioProcessorEditor::measureHeader() const
+{
+    HeaderMeasures m;
+    m.width = getWidth();
+    m.scale = currentUiScaleFactor();
+    m.fullscreenShown = hasFullscreenButton();
+    m.tempo = bpmDisplay.shownTempo();
+    m.scopeSetting = AppSettings::instance().headerScopeShown;
+    const auto pillFont = sairaSemiBoldFont (15.0f);
+    m.pillLabelWidth = pillFont.getStringWidthFloat (outputPill.getLabel());
+    m.pillCompactLabelWidth = pillFont.getStringWidthFloat (outputPill.getCompactLabel());
+    const auto statusFont = juraSemiBoldFont (9.0f);
+    m.timelineWording = playlistShown; // a playlist that is not trivial comes with the playlist work
+    m.statusLongWidth = statusFont.getStringWidthFloat (m.timelineWording ? "PLAYING TIMELINE" : "PLAYING");
+    m.statusShortWidth = statusFont.getStringWidthFloat ("PLAYING");
+    m.followOn = followButton.active != 0;
+    m.revealActive = revealButton.active;
+    m.brandWideRight = brandWideRight;
+    m.brandNarrowRight = brandNarrowRight;
+    return m;
+}
+
+void QuillotoneAudioProcessorEditor::layoutHeader()
+{
+    const auto m = measureHeader();
+    const auto fit = fitHeader (m);
+    headerLayout = fit.layout;
+    headerPlacement = placeHeader (m, fit);
+    const auto& p = headerPlacement;
+
+    if (hasFullscreenButton())
+        fullscreenButton.setBounds (p.fullscreen);
+    settingsButton.setBounds (p.settings);
+    synthTab.setBounds (p.synthTab);
+    mixerNavButton.setBounds (p.mixerNav);
+    playlistNavButton.setBounds (p.playlistNav);
+    fileButton.setBounds (p.file);
+    undoButton.setBounds (p.undo);
+    redoButton.setBounds (p.redo);
+    undoButton.setVisible (headerLayout.undoRedoShown);
+    redoButton.setVisible (headerLayout.undoRedoShown);
+
+    outputPill.compact = headerLayout.compactPill;
+    outputPill.setBounds (p.pill);
+    soundButton.setBounds (p.sound);
+    playButton.setBounds (p.play);
+    micButton.setBounds (p.mic);
+    recordButton.setBounds (p.record);
+    metronomeButton.setBounds (p.metronome);
+    loopButton.setBounds (p.loop);
+    transportGroup = p.transportGroup;
+    bpmDisplay.setBounds (p.bpm);
+    followButton.setVisible (p.followShown);
+    revealButton.setVisible (p.revealShown);
+    followButton.setBounds (p.follow);
+    revealButton.setBounds (p.reveal);
+
+    if (headerLayout.scopeShown)
+    {
+        if (std::abs (headerLayout.statusTextWidth - headerScope.storedTextWidth) > 0.5f)
+        {
+            headerScope.storedTextWidth = headerLayout.statusTextWidth;
+            headerScope.repaint();
+        }
+        headerScope.setBounds (p.scope);
+    }
+    headerScope.setVisible (headerLayout.scopeShown);
+    headerScope.lastShown = headerLayout.scopeShown;
+}
+
+void QuillotoneAudioProcessorEditor::resized()
+{
+    const float s = currentUiScaleFactor();
+    const int width = getWidth(), height = getHeight();
+
+    if (fileActions != nullptr)
+        if (auto* dialog = fileActions->getOpenDialog())
+            dialog->setBounds (getLocalBounds());
+
+    // The size to reopen with: only a plain roll view of a reasonable size counts.
+    if (activeTab == pianoRollTab && width >= 600 && height >= 400 && !fullscreenOn)
+    {
+        auto& sketch = processor.getSketchSettings();
+        sketch.editorW = width;
+        sketch.editorH = height;
+    }
+
+    const int headerH = (int)(48.0f * s);
+    int top = std::min (height, headerH);
+    int remaining = height - top;
+    layoutHeader();
+
+    pianoRoll.setBounds (0, top, width, remaining);
+    statusBar.setBounds (100, height - (int)(24.0f * s), std::min (700, width - 120), (int)(22.0f * s));
+    statusBar.toFront (false);
+    placeStatusBar();
+
+    if (grips[0] != nullptr)
+        grips[0]->setBounds (width - 18, height - 18, 18, 18);
+    if (grips[1] != nullptr && grips[2] != nullptr)
+    {
+        const int t = juce::jlimit (5, 9, (int)std::lround (6.0f * s));
+        grips[1]->setBounds (width - t, 0, t, std::max (0, height - 18));
+        grips[2]->setBounds (0, height - t, std::max (0, width - 18), t);
+    }
+}
+
+void QuillotoneAudioProcessorEditor::setStatusAnchor (juce::Rectangle<int> areaInRoll)
+{
+    statusAnchor = areaInRoll;
+    placeStatusBar();
+}
+
+void QuillotoneAudioProcessorEditor::placeStatusBar()
+{
+    if (statusAnchor.getWidth() < 1 || statusAnchor.getHeight() < 1)
+        return; // the fallback place from resized stays until the roll reports its area
+    const float s = currentUiScaleFactor();
+    const int a = (int)(22.0f * s), b = (int)(20.0f * s);
+    const auto roll = pianoRoll.getBounds();
+    statusBar.setBounds (roll.getX() + statusAnchor.getX(), roll.getY() + statusAnchor.getY() + (statusAnchor.getHeight() - a) / 2 - b,
+                         std::max ((int)(100.0f * s), statusAnchor.getWidth()), a + b);
+    statusBar.centreX = (float)getWidth() * 0.5f - (float)statusBar.getX();
+    statusBar.setVisible (true);
+}
+
+int QuillotoneAudioProcessorEditor::playlistStripHeight (int tracks, int remaining, float s)
+{
+    const int n = juce::jlimit (1, 6, tracks);
+    const int h0 = (int)((float)std::max (64, 24 * n + 24) * s);
+    const int h = juce::jlimit (40, std::max (40, remaining / 2), h0);
+    return std::min (h, remaining);
+}
+
+juce::Rectangle<int> QuillotoneAudioProcessorEditor::mixerPanelBounds (int editorW, int editorH, int w, int h, int savedX,
+                                                                       int savedY, float s)
+{
+    int x, y;
+    if (savedX >= 0 && savedY >= 0)
+    {
+        x = std::min (std::max (0, editorW - w), savedX);
+        y = savedY;
+    }
+    else
+    {
+        x = std::max (0, editorW - w - 56);
+        y = 60 + (int)(40.0f * s);
+    }
+    const int ymax = editorH < h ? editorH - 40 : editorH - h;
+    y = std::min (std::max (0, ymax), y);
+    return {x, y, w, h};
+}
+
+void QuillotoneAudioProcessorEditor::postRelayout()
+{
+    juce::Component::SafePointer<QuillotoneAudioProcessorEditor> safe (this);
+    juce::MessageManager::callAsync ([safe]
+    {
+        if (safe != nullptr)
+        {
+            safe->resized();
+            safe->repaint();
+        }
+    });
+}

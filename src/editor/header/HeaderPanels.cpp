@@ -1,0 +1,224 @@
+#include "editor/header/HeaderPanels.h"
+
+#include "editor/styles/StyleDrawing.h"
+#include "editor/styles/StyleFonts.h"
+#include "editor/styles/UiScale.h"
+#include "settings/AppSettings.h"
+#include "settings/ThemeColours.h"
+
+#include <cmath>
+
+OutputModePill::OutputModePill()
+{
+    setMouseCursor (juce::MouseCursor::PointingHandCursor);
+}
+
+juce::String OutputModePill::getLabel() const
+{
+    const auto range = juce::String (bendRange) + "st";
+    if (singleChannel)
+        return "PW: " + range;
+    if (multiChannel)
+        return "MULTI " + juce::String (firstChannel) + "-" + juce::String (lastChannel) + ": " + range;
+    if (masterRange > 0)
+        return "PW: " + juce::String (masterRange) + "st   MPE: " + range;
+    return "MPE: " + range;
+}
+
+juce::Colour OutputModePill::modeColour() const
+{
+    return juce::Colour (singleChannel ? 0xFF22C55Eu : PianoColors::accent());
+}
+
+void OutputModePill::paint (juce::Graphics& g)
+{
+    const bool hovered = isMouseOver (false);
+    const float W = (float)getWidth(), H = (float)getHeight();
+    const auto path = chamferedPanelPath ({0.5f, 0.5f, W - 1.0f, H - 1.0f}, 4.0f, 7.0f);
+    g.setGradientFill (juce::ColourGradient::vertical (
+        juce::Colour (PianoColors::buttonColour (hovered ? 0xE8101820u : 0xE0080C14u, hovered)), 0.5f,
+        juce::Colour (PianoColors::buttonPressedColour (0xF0040810u)), H - 0.5f));
+    g.fillPath (path);
+    const auto bb = PianoColors::currentTheme().buttonBg;
+    g.setColour (juce::Colour (bb != 0 && isArgbLight (bb) ? 0x10000000u : 0x15FFFFFFu));
+    g.fillRect (4.5f, 0.5f, W - 12.0f, 1.0f);
+    const auto colour = modeColour();
+    g.setColour (colour.withAlpha ((juce::uint8)(hovered ? 178 : 128)));
+    g.strokePath (path, juce::PathStrokeType (1.0f));
+
+    const float a = hovered ? 1.0f : 0.85f;
+    const auto range = juce::String (bendRange) + "st";
+    std::vector<std::pair<juce::String, float>> parts;
+    if (compact)
+        parts = {{range, a}};
+    else if (singleChannel)
+        parts = {{"PW: ", a}, {range, a}};
+    else if (multiChannel)
+        parts = {{"MULTI " + juce::String (firstChannel) + "-" + juce::String (lastChannel) + ": ", a}, {range, a}};
+    else if (masterRange > 0)
+        parts = {{"PW: ", 0.62f * a}, {juce::String (masterRange) + "st", 0.62f * a}, {"   MPE: ", a}, {range, a}};
+    else
+        parts = {{"MPE: ", a}, {range, a}};
+    const auto font = sairaSemiBoldFont (15.0f);
+    float total = 0.0f;
+    for (auto& p : parts)
+        total += font.getStringWidthFloat (p.first);
+    float x = (W - 1.0f) / 2.0f + 0.5f - total / 2.0f;
+    g.setFont (font);
+    for (auto& p : parts)
+    {
+        const float w = font.getStringWidthFloat (p.first);
+        g.setColour (colour.withMultipliedAlpha (p.second));
+        g.drawText (p.first, juce::Rectangle<float> (x, 0.0f, w + 1.0f, H), juce::Justification::centredLeft, false);
+        x += w;
+    }
+}
+
+void OutputModePill::mouseDown (const juce::MouseEvent&)
+{
+    if (onClick)
+        onClick();
+}
+
+//==================================================================================================
+void PillCalloutHit::mouseMove (const juce::MouseEvent& e)
+{
+    setMouseCursor (hitsDismiss (e.position) ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+}
+
+void PillCalloutHit::mouseDown (const juce::MouseEvent& e)
+{
+    if (!hitsDismiss (e.position))
+        return;
+    auto& settings = AppSettings::instance();
+    settings.pillCalloutDismissed = true;
+    settings.save();
+    setVisible (false);
+    if (onDismiss)
+        onDismiss();
+}
+
+//==================================================================================================
+StatusBar::StatusBar()
+{
+    setInterceptsMouseClicks (false, false);
+}
+
+void StatusBar::setMessage (const juce::String& prefix, const juce::String& text, const juce::Image& image)
+{
+    wantedPrefix = prefix;
+    wantedText = text;
+    wantedImage = image;
+    if (text == shownText && prefix == shownPrefix && image == shownImage)
+        return;
+    shownPrefix = prefix;
+    shownText = text;
+    shownImage = image;
+    fade = 1.0f;
+    repaint();
+}
+
+void StatusBar::clearMessage()
+{
+    wantedText = {};
+    wantedPrefix = {};
+    wantedImage = {};
+}
+
+bool StatusBar::isChordCard() const
+{
+    return shownPrefix == juce::String::charToString (0x266B);
+}
+
+void StatusBar::animate()
+{
+    const float target = chordHover ? 1.0f : 0.0f;
+    if (glow != target)
+    {
+        glow += (target - glow) * 0.25f;
+        if (std::abs (glow - target) < 0.001f)
+            glow = target;
+        repaint();
+    }
+    const float before = fade;
+    if (wantedText.isNotEmpty())
+        fade = std::min (1.0f, fade + 0.1f);
+    else
+    {
+        fade = std::max (0.0f, fade - 0.06f);
+        if (fade <= 0.0f)
+        {
+            shownPrefix = {};
+            shownText = {};
+        }
+    }
+    if (fade != before)
+        repaint();
+}
+
+void StatusBar::paint (juce::Graphics& g)
+{
+    if (shownText.isEmpty() || fade <= 0.0f)
+    {
+        cardBounds = {};
+        widestChord = 0.0f;
+        return;
+    }
+    const float s = currentUiScaleFactor();
+    const float W = (float)getWidth(), H = (float)getHeight();
+    const float b = std::min (H, 22.0f * s), y0 = H - b;
+    float left = 8.0f * s + (shownImage.isValid() ? 16.0f * s + 10.0f : shownPrefix.isNotEmpty() ? 20.0f * s + 6.0f : 0.0f);
+    const auto textFont = juraMediumFont (11.0f);
+    const float content = textWidthWithMarks (shownText, textFont) + left;
+    cardBounds = {0.0f, y0 + 1.0f, std::min (W, content + 12.0f * s), b - 2.0f};
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8)std::lround (217.0f * fade)));
+    g.fillRoundedRectangle (cardBounds, 4.0f * s);
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8)std::lround (48.0f * fade)));
+    g.drawRoundedRectangle (cardBounds.reduced (0.5f), 4.0f * s, 1.0f);
+    float x = 4.0f * s;
+    const float room = cardBounds.getRight() - x;
+    if (shownImage.isValid())
+    {
+        g.setOpacity (fade);
+        g.drawImage (shownImage, juce::Rectangle<float> (x + 6.0f, y0 + (b - 16.0f * s) / 2.0f, 16.0f * s, 16.0f * s));
+        x += std::min (16.0f * s + 10.0f, room);
+    }
+    else if (shownPrefix.isNotEmpty())
+    {
+        const float w = std::min (20.0f * s + 6.0f, room);
+        drawTextWithMarks (g, shownPrefix, juraMediumFont (13.0f), juce::Colour (0xFF94A3B8u).withMultipliedAlpha (fade),
+                           {x + 6.0f, y0, w, b}, juce::Justification::centred);
+        x += w;
+    }
+    else
+        x += 8.0f;
+    drawTextWithMarks (g, shownText, textFont, juce::Colour (0xFFE2E8F0u).withMultipliedAlpha (fade),
+                       {x, y0, cardBounds.getRight() - x, b}, juce::Justification::centredLeft);
+}
+
+//==================================================================================================
+void HeaderScope::setStatus (const juce::String& text, juce::Colour colour)
+{
+    if (text == statusText && colour == statusColour)
+        return;
+    statusText = text;
+    statusColour = colour;
+    repaint();
+}
+
+void HeaderScope::paint (juce::Graphics& g)
+{
+    const float s = currentUiScaleFactor();
+    const float cy = (float)getHeight() * 0.5f;
+    const auto c = ensureReadableTextColour (statusColour, juce::Colour (themeTopBarColour (PianoColors::currentTheme())));
+    g.setColour (c);
+    g.fillEllipse (0.0f, cy - 3.0f * s, 6.0f * s, 6.0f * s);
+    g.setColour (c.withAlpha ((juce::uint8)217));
+    g.setFont (juraSemiBoldFont (9.0f));
+    g.drawText (statusText, juce::Rectangle<float> (10.0f * s, 0.0f, storedTextWidth, (float)getHeight()),
+                juce::Justification::centredLeft, false);
+    // The waveform comes with the scope's own work; a quiet centre line until then.
+    const float x0 = 10.0f * s + storedTextWidth + 12.0f * s;
+    g.setColour (juce::Colour (PianoColors::accent()).withAlpha (0.35f));
+    g.fillRect (x0, cy, std::max (0.0f, (float)getWidth() - x0 - 12.0f * s), 1.0f);
+}

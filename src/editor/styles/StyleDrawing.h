@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+// The colour itself when it stands out from the background by perceived brightness, else a slate
+// that does.
+juce::Colour ensureReadableTextColour (juce::Colour colour, juce::Colour background);
+float perceivedBrightness (juce::Colour colour);
+
+// The outline buttons and panels share: rounded top-left and bottom-right corners (radius r),
+// 45-degree cuts of size c at the top-right and bottom-left.
+juce::Path chamferedPanelPath (juce::Rectangle<float> r, float cornerRadius, float cut);
+
+// Line icons as SVG path data on a 24-unit grid, scaled into the centred square of the area.
+void drawSvgIcon (juce::Graphics& g, const char* pathData, juce::Rectangle<float> area, juce::Colour colour,
+                  float strokeUnits);
+void drawCloseIcon (juce::Graphics& g, juce::Rectangle<float> area, bool hovered);
+void drawLinkIcon (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour);
+
+// Boxes and captions the voice, trigger and setup panels share.
+namespace VoiceStyle
+{
+    juce::Colour borderColour();
+    juce::Colour borderHoverColour();
+    juce::Colour textColour();
+    juce::Colour dimTextColour();
+    juce::Colour mutedTextColour();
+
+    void drawButtonBox (juce::Graphics& g, juce::Rectangle<float> r, bool active, bool hovered, juce::Colour activeColour);
+    void drawFieldBox (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour tint);
+    void drawSectionLabel (juce::Graphics& g, juce::Rectangle<int> r, const juce::String& text, float scale);
+    void drawCentredSectionLabel (juce::Graphics& g, juce::Rectangle<int> r, const juce::String& text, float scale);
+} // namespace VoiceStyle

@@ -1,0 +1,10 @@
+#pragma once
+
+class AppSettings;
+
+// The interface scale every hand-sized measure is multiplied by. The standalone program uses the
+// user's "uiScale"; a plug-in uses its own choice, else what fits the display, clamped to 75..200.
+int uiScalePercent (const AppSettings& settings);
+float uiScaleFactor (const AppSettings& settings);
+// The scale of the process-wide settings: what painting and layout code calls.
+float currentUiScaleFactor();

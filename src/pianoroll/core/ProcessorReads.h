@@ -1,0 +1,31 @@
+#pragma once
+
+#include "pianoroll/core/RollTick.h"
+
+class QuillotoneAudioProcessor;
+
+namespace quillotone
+{
+
+// The processor fields the roll reads each tick and frame, loaded from its atomics. A null
+// processor gives the defaults.
+TickInputs readTickInputs (QuillotoneAudioProcessor* processor, float uiScale);
+
+struct TransportRead
+{
+    bool playing = false;
+    double playheadBeat = 0.0;
+    bool hostPositionValid = false;
+    double hostPosition = 0.0;
+};
+TransportRead readTransport (QuillotoneAudioProcessor* processor);
+bool isPluginInstance (QuillotoneAudioProcessor* processor);
+int readSoloCount (QuillotoneAudioProcessor* processor);
+void storeSoloCount (QuillotoneAudioProcessor* processor, int count);
+
+class BlockDisplay;
+// Copies the processor's scope ring (first channel, 16384 samples) and returns its write index,
+// read before the copy so every sample up to it is the audio thread's finished one.
+int copyScopeBuffer (const BlockDisplay& source, float* destination16384);
+
+} // namespace quillotone

@@ -1,0 +1,42 @@
+#include "pianoroll/core/RollModel.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillotone
+{
+
+bool RollModel::resyncFromSequence (NoteSequence& sequence)
+{
+    const auto version = sequence.getVersion();
+    if (version == seenSequenceVersion)
+        return false;
+
+    // An edit landing after the version read is copied now and again next time; none is missed.
+    auto notes = sequence.getNotes();
+    localNotes = std::move (notes);
+    auto lanes = sequence.getCCLanes();
+    localCcLanes = std::move (lanes);
+    seenSequenceVersion = version;
+    ++copies;
+    updatePitchesInUse();
+    return true;
+}
+
+void RollModel::updatePitchesInUse() noexcept
+{
+    pitchesInUse = {};
+    const auto add = [this] (double pitch) {
+        const int n = std::clamp ((int) std::round (pitch), 0, 127); // halves away from zero
+        pitchesInUse[(size_t) (n >> 6)] |= std::uint64_t{1} << (n & 63);
+    };
+    for (const auto& note : localNotes)
+    {
+        add ((double) note.noteNumber);
+        add (note.noteNumber + note.microPitch);
+        for (const auto& p : note.pitchPoints)
+            add (note.noteNumber + note.microPitch + p.value);
+    }
+}
+
+} // namespace quillotone

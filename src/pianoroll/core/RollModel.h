@@ -1,0 +1,30 @@
+#pragma once
+
+#include "model/NoteSequence.h"
+
+#include <array>
+#include <cstdint>
+
+namespace quillotone
+{
+
+// The roll's own copies of one sequence's notes and CC lanes, so painting and hit tests need no
+// lock, refreshed whenever the sequence's version moves. Message thread only; owned by the roll.
+struct RollModel
+{
+    NoteSequence::NoteList localNotes;
+    NoteSequence::CCLaneList localCcLanes;
+    std::uint64_t seenSequenceVersion = ~std::uint64_t{0};
+    std::array<std::uint64_t, 2> pitchesInUse{}; // bit n: MIDI n sounds in some local note
+    int copies = 0; // how many times the copies were taken (for tests and the performance report)
+
+    // Copies notes and lanes (two separate lock-and-copy steps) when the version moved.
+    bool resyncFromSequence (NoteSequence& sequence);
+    void updatePitchesInUse() noexcept;
+    bool isPitchInUse (int note) const noexcept
+    {
+        return note >= 0 && note < 128 && ((pitchesInUse[(size_t) (note >> 6)] >> (note & 63)) & 1u) != 0;
+    }
+};
+
+} // namespace quillotone

@@ -1,0 +1,176 @@
+#pragma once
+
+#include "model/PitchPoint.h"
+#include "pianoroll/core/RollSelection.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace quillotone
+{
+
+// A single click whose action waits for the double-click interval (kinds 1..6, 0 none).
+struct PendingClick
+{
+    int kind = 0;
+    int id = -1;
+    int index = -1;
+    bool alt = false;
+    bool consumed = false;
+    std::uint32_t time = 0; // millisecond counter at the press
+};
+
+// The roll's plain state that several concerns read: follow, drags, animations and deferred
+// gestures. Members of one feature only live with that feature. Message thread only.
+struct RollState
+{
+    // Follow: 0 off, 1 playhead, 2 playhead and camera path, 3 playhead and one note.
+    int followPlayhead = 0;
+    int followedNoteId = -1;
+    std::vector<PitchPoint> cameraPath; // time in beats, value a vertical-scroll offset
+    float cameraShake = 0.0f;
+    float savedScrollX = 0.0f, savedScrollY = 55.0f;
+    bool scrollRestored = true;
+    float cameraFollowSmoothing = 0.5f;
+
+    int dragMode = 0; // 3 and 4 are note drags
+    bool initialScrollDone = false;
+    bool childBoundsGuard = false;
+
+    double lastPlayheadBeat = -1e9;
+    double startBar = 1.0;
+    double beatsPerBar = 4.0;
+
+    // The editor's playhead while it drives the roll (its own loop feeds these).
+    double externalPlayheadBeat = 0.0;
+    bool externalPlayheadActive = false;
+
+    bool expressionPanelOpen = false;
+    std::uint32_t revealClock = 0;
+
+    bool timeSnapOn = true, pitchSnapOn = true;
+    int currentTool = 0;
+    int previewNote = -1;
+    PendingClick pendingClick;
+    int selectedPointNote = -1, selectedPointIndex = -1; // the selected pitch point (note id, index)
+
+    float keyFlashLevel = 0.0f;
+    juce::String noticeText;
+    float noticeFade = 0.0f;
+    std::uint32_t cursorRestoreAt = 0;
+    bool repaintAfterA = false, repaintAfterB = false;
+    std::uint32_t repaintAfterAStart = 0, repaintAfterBStart = 0;
+    int pendingRebaseNote = -1;
+    std::uint64_t stackSyncVersion = 0;
+
+    bool holdMenuArmed = false;
+    int holdMenuNote = -1;
+    juce::Point<int> holdMenuPos;
+    std::int64_t holdMenuStart = 0;
+    bool holdMenuOpenedFromHold = false;
+
+    bool curveGrabArmed = false;
+    int curveGrabNote = -1;
+    juce::Point<int> curveGrabPos;
+    std::uint32_t curveGrabStart = 0;
+    bool wholeCurveDrag = false;
+
+    bool countInActive = false;
+    int countInLeft = 0;
+    std::int64_t countInNextAt = 0;
+    double countInInterval = 500.0;
+    bool countInPostsSpace = false;
+    double countInStartBeat = 0.0;
+    std::function<void (double)> onCountInDone;
+
+    std::array<std::uint64_t, 2> heldKeysSeen{};
+    bool recordArmedMirror = false, recordArmedShown = false;
+    juce::Rectangle<int> recArmedCard;
+
+    // A press held on a curve handle (kinds 1 pitch point, 3 expression lane point, 5 CC lane point).
+    struct HandleHold
+    {
+        int kind = 0;
+        int targetId = -1;
+        int pointIndex = -1;
+        bool inHandle = false;
+        bool completed = false;
+        std::uint32_t startTime = 0;
+    } handleHold;
+    float pitchPointSize = 10.0f;
+    int hoveredPointNote = -1, hoveredPointIndex = -1;
+    bool pointDragActive = false;
+    int draggedPointIndex = -1;
+    bool pointToolActive = false;
+    int expressionLaneShown = 1; // 1 pressure, 2 slide, else pan
+
+    RollSelection selection;
+    bool cleanUi = false, pointsHidden = false, revealMode = false;
+    float defaultLineWidthFraction = 0.5f;
+    int velocityLaneMode = 0; // 0 "Strike", 1 "Release"
+    float playbackTextEnd = 0.0f;
+    juce::Point<float> colourPickerOffset;
+    bool loopEndSet = false, unbounded = false;
+    double loopEnd = -1.0;
+    double recordedLength = 0.0;
+    bool recordingRuns = false; // a recording (the processor's or the Perform tool's) is in progress
+    double playbackStartBar = 1.0;
+    double explicitSketchLength = 0.0;
+    bool explicitSketchLengthSet = false;
+    bool tunedRowsMode = false;
+    bool optionalRowHidden = false;
+    juce::Rectangle<int> bottomStripBounds;
+    std::uint64_t gestureFlags = 0; // one bit per press-and-drag gesture; mouse press sets, release clears
+
+    int linkPollCounter = 0;
+    int mtsPollCounter = 0;
+    bool hoverHintPending = false;
+    double hoverHintShowAt = 0.0;
+
+    // Help overlay fade-in: the opening time, once recorded.
+    bool helpOpeningRecorded = false;
+    std::uint32_t helpOpenedAt = 0;
+
+    bool scanBusy = false;
+    int ticks = 0; // timer ticks run (for tests)
+
+    // The ruler's time range and the play marker: playback starts there and pastes land there.
+    struct TimeRange
+    {
+        bool active = false;
+        double start = 0.0, end = 0.0;
+    };
+    TimeRange rulerRange;
+    double playMarkerBeat = 0.0;
+    bool selectionFrame = false; // the selection's bounding box and repeat spans are shown
+};
+
+// Open flags and hit rectangles of the in-canvas panels and modals the paint order tests.
+struct RollPanels
+{
+    bool navRowEnabled = true, navRowCollapsed = false;
+    bool helpOverlayOpen = false, colourPickerOpen = false, designModalOpen = false, exportModalOpen = false;
+    bool preferencesOpen = false, aiConnectOpen = false, cameraSettingsOpen = false, scanConfirmOpen = false;
+    bool statesPanelOpen = false, linkPanelOpen = false, linkDragActive = false;
+    bool mpeDefaultsOpen = false, midiSettingsOpen = false, tuningPanelOpen = false, setPitchOpen = false;
+    bool stretchOpen = false, playbackSettingsOpen = false, adjustTimingOpen = false;
+    bool saveStampDialogOpen = false, voiceTraceShown = false, crosshairShown = false;
+    bool synthSwapOpen = false;
+
+    std::array<juce::Rectangle<float>, 3> statesButtons;
+    std::vector<juce::Rectangle<float>> statesRows;
+    std::vector<juce::Rectangle<float>> linkRows;
+    juce::Rectangle<float> linkClose;
+    juce::String headerTipText;
+    juce::Rectangle<float> headerTipRect;
+
+    bool tuningFirstFrameDone = false;
+    int tuningOffCount = 0;
+    int sharedListOffset = 0;
+};
+
+} // namespace quillotone

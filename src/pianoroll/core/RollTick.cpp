@@ -1,0 +1,365 @@
+#include "pianoroll/core/RollTick.h"
+
+#include "model/NoteSequence.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillotone
+{
+namespace
+{
+using C = RollContext;
+using I = TickInputs;
+using A = TickActions;
+
+bool revealAnimation (C& c, const I&, A&)
+{
+    const float target = c.state.expressionPanelOpen ? 1.0f : 0.0f;
+    auto& reveal = c.view.expressionPanelReveal;
+    if (reveal == target)
+        return true;
+    const auto now = c.hooks.clocks.millisecondCounter();
+    const float dt = std::clamp ((float) RollClocks::elapsedMs (now, c.state.revealClock) / 1000.0f, 0.0f, 0.1f);
+    c.state.revealClock = now;
+    const float step = dt / 0.17f; // a full open or close takes 0.17 s
+    reveal = target > reveal ? std::min (target, reveal + step) : std::max (target, reveal - step);
+    c.repaint();
+    return true;
+}
+
+bool cursorRestore (C& c, const I&, A&)
+{
+    if (c.state.cursorRestoreAt != 0
+        && RollClocks::untilReached (c.hooks.clocks.millisecondCounter(), c.state.cursorRestoreAt) >= 0)
+    {
+        c.state.cursorRestoreAt = 0;
+        c.component.setMouseCursor (juce::MouseCursor::NormalCursor);
+    }
+    return true;
+}
+
+bool delayedRepaints (C& c, const I&, A&)
+{
+    const auto now = c.hooks.clocks.millisecondCounter();
+    if (c.state.repaintAfterA && RollClocks::elapsedMs (now, c.state.repaintAfterAStart) >= 160)
+        c.repaint();
+    if (c.state.repaintAfterB && RollClocks::elapsedMs (now, c.state.repaintAfterBStart) >= 200)
+        c.repaint();
+    return true;
+}
+
+bool recordArmMirror (C& c, const I& in, A&)
+{
+    if (in.hasProcessor && in.recordArmed != c.state.recordArmedMirror)
+    {
+        c.state.recordArmedMirror = c.state.recordArmedShown = in.recordArmed;
+        c.repaint();
+    }
+    return true;
+}
+
+void repaintPlayheadColumn (C& c, double beat)
+{
+    const int x = (int) c.view.beatToX (beat);
+    c.repaint ({ x - 5, c.view.navBarHeight, 10, c.view.height - c.view.navBarHeight });
+}
+
+bool hostPlayheadFollow (C& c, const I& in, A&)
+{
+    if (!in.hasProcessor || !in.isPlugin || in.internalPlaying || !in.hostPositionValid)
+        return true;
+    const double beat = in.hostPosition - (c.state.startBar - 1.0) * c.state.beatsPerBar;
+    if (std::abs (beat - c.state.lastPlayheadBeat) <= 1e-6)
+        return true;
+    repaintPlayheadColumn (c, c.state.lastPlayheadBeat);
+    repaintPlayheadColumn (c, beat);
+    c.state.lastPlayheadBeat = beat;
+    if (c.state.followPlayhead != 0 && beat >= 0.0)
+    {
+        const float visible = c.view.getVisibleBeats();
+        const float sx = c.view.scrollX;
+        if (beat < sx + 0.1 * visible || beat > sx + 0.9 * visible)
+        {
+            c.view.scrollX = c.view.clampHorizontalScroll ((float) beat - 0.5f * visible,
+                                                           std::max (0.0f, (float) c.view.canvasLengthBeats - visible));
+            c.repaint();
+        }
+    }
+    return true;
+}
+
+bool barLength (C& c, const I&, A&)
+{
+    c.state.beatsPerBar = c.view.beatsPerBar();
+    return true;
+}
+
+bool hostTimeSignature (C& c, const I& in, A& a)
+{
+    if (!in.hasProcessor || in.hostSignature == 0 || in.hostPlaying || in.internalPlaying)
+        return true;
+    const int num = (int) (in.hostSignature >> 16), den = (int) (in.hostSignature & 0xFFFFu);
+    if ((num != c.view.numerator || den != c.view.denominator) && a.setTimeSignature)
+        a.setTimeSignature (num, den, true);
+    return true;
+}
+
+bool recArmedCard (C& c, const I&, A&)
+{
+    if (c.state.recordArmedMirror && !c.state.recArmedCard.isEmpty())
+        c.repaint (c.state.recArmedCard.expanded (2));
+    return true;
+}
+
+bool keyFlash (C& c, const I&, A&)
+{
+    auto& level = c.state.keyFlashLevel;
+    if (std::abs (level) > 0.004f)
+    {
+        level += (0.0f - level) * 0.35f;
+        if (std::abs (level) <= 0.004f)
+            level = 0.0f;
+        c.repaint();
+    }
+    return true;
+}
+
+bool bottomBar (C& c, const I& in, A&)
+{
+    c.view.bottomBarHeight = (int) (40.0f * std::max (1.0f, (in.uiScale - 1.0f) * 0.4f + 1.0f));
+    return true;
+}
+
+bool soloCount (C& c, const I& in, A& a)
+{
+    if (!in.hasProcessor)
+        return true;
+    int count = 0;
+    for (const auto& n : c.model.localNotes)
+        count += n.solo ? 1 : 0;
+    if (count != in.processorSoloCount && a.setProcessorSoloCount)
+        a.setProcessorSoloCount (count);
+    return true;
+}
+
+bool resyncModel (C& c, const I&, A&)
+{
+    if (c.resync())
+        c.repaint();
+    return true;
+}
+
+bool noticeFade (C& c, const I&, A&)
+{
+    if (c.state.noticeFade > 0.0f)
+    {
+        c.state.noticeFade -= 0.025f;
+        if (c.state.noticeFade <= 0.0f)
+        {
+            c.state.noticeFade = 0.0f;
+            c.state.noticeText.clear();
+        }
+        c.repaint();
+    }
+    return true;
+}
+
+void showStatus (C& c, const char* text)
+{
+    if (c.hooks.statusMessage)
+        c.hooks.statusMessage (text, 1500);
+}
+
+// Kind 1: a single click on a pitch point's handles links or breaks them.
+void togglePointHandles (C& c, const PendingClick& click)
+{
+    if (c.state.selectedPointNote != click.id || c.state.selectedPointIndex != click.index)
+        return;
+    bool nowLinked = false;
+    const bool found = c.sequence.editNote (click.id, [&] (NoteData& n) {
+        if (click.index < 0 || click.index >= (int) n.pitchPoints.size())
+            return;
+        auto& p = n.pitchPoints[(size_t) click.index];
+        if (!p.handlesBroken)
+        {
+            p.handlesBroken = true;
+            return;
+        }
+        p.handlesBroken = false;
+        nowLinked = true;
+        if (click.alt)
+        {
+            p.handleOutX = -p.handleInX;
+            p.handleOutY = -p.handleInY;
+        }
+        else
+        {
+            p.handleInX = -p.handleOutX;
+            p.handleInY = -p.handleOutY;
+        }
+    });
+    if (!found)
+        return;
+    showStatus (c, nowLinked ? "Handles linked" : "Handles independent");
+    c.resync();
+}
+
+bool pendingClick (C& c, const I&, A&)
+{
+    auto& click = c.state.pendingClick;
+    if (click.kind == 0 || click.consumed)
+        return true;
+    if (RollClocks::elapsedMs (c.hooks.clocks.millisecondCounter(), click.time) < 400)
+        return true;
+    const PendingClick taken = click;
+    click.kind = 0;
+    click.consumed = false;
+    if (taken.kind == 1)
+        togglePointHandles (c, taken);
+    // Kinds 2 to 6 (point presses and lane handles) belong to the mouse and panel code.
+    c.repaint();
+    return true;
+}
+
+bool holdMenu (C& c, const I&, A&)
+{
+    if (c.state.holdMenuArmed && c.state.holdMenuNote >= 0
+        && c.hooks.clocks.wallMs() - c.state.holdMenuStart >= 250)
+    {
+        c.state.holdMenuArmed = false;
+        c.state.holdMenuOpenedFromHold = true;
+        // The selection menu itself opens with the menus.
+    }
+    return true;
+}
+
+bool curveGrab (C& c, const I&, A&)
+{
+    if (c.state.curveGrabArmed && c.state.curveGrabNote >= 0
+        && RollClocks::elapsedMs (c.hooks.clocks.millisecondCounter(), c.state.curveGrabStart) >= 250)
+    {
+        c.state.curveGrabArmed = false;
+        c.state.wholeCurveDrag = true;
+        c.component.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+        c.repaint();
+    }
+    return true;
+}
+
+bool countIn (C& c, const I& in, A&)
+{
+    if (!c.state.countInActive || !in.hasProcessor)
+        return true;
+    const auto now = c.hooks.clocks.wallMs();
+    if (now < c.state.countInNextAt)
+        return true;
+    if (c.state.countInLeft >= 1)
+    {
+        --c.state.countInLeft;
+        c.state.countInNextAt = now + (std::int64_t) c.state.countInInterval;
+    }
+    else
+    {
+        c.state.countInActive = false;
+        if (c.state.onCountInDone)
+            c.state.onCountInDone (c.state.countInStartBeat);
+        else if (c.state.countInPostsSpace)
+        {
+            c.state.countInPostsSpace = false;
+            if (c.hooks.postSpaceToHostWindow)
+                c.hooks.postSpaceToHostWindow();
+        }
+    }
+    c.repaint();
+    return true;
+}
+
+bool heldMidiNotes (C& c, const I& in, A&)
+{
+    if (!in.hasProcessor || !in.heldKeysActive || in.heldKeys == c.state.heldKeysSeen)
+        return true;
+    c.state.heldKeysSeen = in.heldKeys;
+    c.repaint ({ 0, c.view.noteAreaTop, c.view.keyColumnWidth + 4, c.view.height - c.view.noteAreaTop });
+    return true;
+}
+
+bool goIdle (C& c, const I& in, A& a)
+{
+    if (!rollTickHasWork (c, in))
+    {
+        a.timer.stopTimer();
+        c.repaint();
+    }
+    return true;
+}
+
+bool nothingYet (C&, const I&, A&) { return true; }
+
+const std::vector<TickStep> steps = {
+    { "timed paint layers, ghost clear, states panel", nothingYet },
+    { "stamp tool", nothingYet },
+    { "microtuning poll", nothingYet },
+    { "delayed hover hint", nothingYet },
+    { "scan tempo debounce", nothingYet },
+    { "timed note operations", nothingYet },
+    { "solo count", soloCount },
+    { "icon tint", nothingYet },
+    { "expression panel reveal", revealAnimation },
+    { "cursor restore", cursorRestore },
+    { "delayed repaints", delayedRepaints },
+    { "note-drag flag", nothingYet },
+    { "record-arm mirror", recordArmMirror },
+    { "host playhead follow", hostPlayheadFollow },
+    { "model housekeeping", nothingYet },
+    { "bar length", barLength },
+    { "host time signature", hostTimeSignature },
+    { "REC ARMED card", recArmedCard },
+    { "key flash", keyFlash },
+    { "curve rebase", nothingYet },
+    { "stack groups", nothingYet },
+    { "CC lanes", nothingYet },
+    { "bottom bar height", bottomBar },
+    { "tool dialog targets", nothingYet },
+    { "resync", resyncModel },
+    { "linked copies", nothingYet },
+    { "linked-instance refresh", nothingYet },
+    { "notice fade", noticeFade },
+    { "pending click", pendingClick },
+    { "hold menu", holdMenu },
+    { "curve grab", curveGrab },
+    { "chord audition", nothingYet },
+    { "count-in", countIn },
+    { "perform capture", nothingYet },
+    { "held MIDI notes", heldMidiNotes },
+    { "scan progress", nothingYet },
+    { "busy scan layers", nothingYet },
+    { "going idle", goIdle },
+};
+} // namespace
+
+const std::vector<TickStep>& getRollTickSteps()
+{
+    return steps;
+}
+
+void runRollTick (RollContext& c, const TickInputs& in, TickActions& a)
+{
+    ++c.state.ticks;
+    for (const auto& step : steps)
+        if (!step.run (c, in, a))
+            return;
+}
+
+bool rollTickHasWork (const RollContext& c, const TickInputs& in)
+{
+    const auto& s = c.state;
+    const bool playing = in.internalPlaying || in.hostPlaying || s.externalPlayheadActive;
+    const bool heldNote = in.heldKeysActive && (in.heldKeys[0] != 0 || in.heldKeys[1] != 0);
+    const float revealTarget = s.expressionPanelOpen ? 1.0f : 0.0f;
+    return playing || heldNote || s.countInActive || s.curveGrabArmed || s.pendingClick.kind != 0
+           || s.noticeFade > 0.0f || s.cursorRestoreAt != 0 || s.repaintAfterA || s.repaintAfterB
+           || c.view.expressionPanelReveal != revealTarget || s.hoverHintPending || s.scanBusy;
+}
+
+} // namespace quillotone

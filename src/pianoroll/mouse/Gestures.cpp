@@ -1,0 +1,58 @@
+#include "pianoroll/mouse/Gestures.h"
+
+namespace quillotone
+{
+    bool MouseGestures::resetStaleGestures() noexcept
+    {
+        if (!anyStaleGesture())
+            return false;
+        pointDragActive = false;
+        pointIndex = -1;
+        segmentDragActive = false;
+        segmentNoteId = segmentIndex = -1;
+        moveActive = false;
+        moveIndex = -1;
+        moveCopy = false;
+        resizeActive = false;
+        resizeAccumulated = 0.0;
+        resizeFromStart = false;
+        resizeIndex = -1;
+        panActive = false;
+        handleDragActive = false;
+        curveBendActive = false;
+        exprPointDrag = exprValueDrag = exprPointAlt = exprValueAlt = false;
+        rightEraseArmed = rightEraseActive = false;
+        loopControlPressed = loopStartFlagDrag = cueDrag = false;
+        shortcutsScrollDrag = false;
+        segmentHoldArmed = segmentHoldActive = false;
+        pendingClickNoteId = -1;
+        boxActive = razorActive = false;
+        return true;
+    }
+
+    void MouseGestures::clearNoteGestures() noexcept
+    {
+        pointDragActive = false;
+        pointIndex = -1;
+        segmentDragActive = false;
+        segmentNoteId = segmentIndex = -1;
+        segmentPointsAtPress.clear();
+        moveActive = false;
+        moveIndex = -1;
+        moveCopy = false;
+        copiesMade = false;
+        moveNoteId = -1;
+        moveSnapshot.clear();
+        resizeActive = false;
+        resizeAccumulated = 0.0;
+        resizeIndex = -1;
+        resizeNoteId = -1;
+        resizeSnapshot.clear();
+        newNoteActive = false;
+        newNoteId = -1;
+        segmentHoldArmed = segmentHoldActive = false;
+        pendingClickNoteId = -1;
+        boxActive = razorActive = false;
+        dragMode = DragMode::none;
+    }
+} // namespace quillotone

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "pianoroll/mouse/HoldErase.h"
+#include "pianoroll/mouse/drags/NoteDrags.h"
+
+#include <map>
+#include <utility>
+#include <vector>
+#include <set>
+
+// The records a press leaves for the drag and the release of one pointer gesture: which gesture is
+// armed, the ids it works on and what it remembered at the press. A press arms at most one; the
+// release clears it, and a press that finds one still set after a lost release clears them all first.
+// Owned by the roll; message thread.
+namespace quillotone
+{
+    // Drag modes the roll reports while a gesture runs.
+    enum class DragMode
+    {
+        none = 0,
+        point = 2,
+        resize = 3,
+        move = 4,
+        handle = 5,
+    };
+
+    struct MouseGestures
+    {
+        // ---- The press ----
+        float pressX = 0.0f, pressY = 0.0f;
+        float maxTravel = 0.0f; // largest distance from the press so far, whole pixels
+        DragMode dragMode = DragMode::none;
+        int lastTaker = -1;     // the press row that took the last press: 0 prelude, -1 none
+        int lastDragTaker = -1; // the drag entry that took the last drag event, -1 none
+        int pendingClickNoteId = -1;
+        double lastUsedLength = 1.0; // the length the next drawn note gets
+        // The gesture's undo step waits for its first change, so a click that moves nothing leaves the
+        // history alone; the drag records it once, before that change.
+        bool undoPending = false;
+        int pendingAltClickNoteId = -1; // Alt press on a note: the release decides (Join)
+        int segmentPressNoteId = -1, segmentPressIndex = -1;
+        bool keyPreviewSounding = false;
+
+        // ---- Pitch point drag ----
+        bool pointDragActive = false;
+        int pointIndex = -1;
+        double pointPressT = 0.0, pointPressValue = 0.0;
+
+        // ---- Curve segment drag: both points of a grabbed segment move together ----
+        bool segmentDragActive = false;
+        int segmentNoteId = -1, segmentIndex = -1;
+        double segmentValues[2] = {0.0, 0.0}, segmentTimes[2] = {0.0, 0.0};
+        double segmentNoteStart = 0.0, segmentNoteLength = 1.0;
+        std::vector<std::pair<double, double>> segmentPointsAtPress; // (absolute beat, value)
+
+        // ---- Note move (also the Shift duplicate) ----
+        bool moveActive = false;
+        int moveIndex = -1;
+        bool moveCopy = false;    // Shift: copies move, the sources stay
+        bool copiesMade = false;
+        int moveNoteId = -1;
+        double movePressBeat = 0.0, movePressPitch = 0.0;
+        drag::PressSnapshot moveSnapshot;
+
+        // ---- Note resize ----
+        bool resizeActive = false;
+        double resizeAccumulated = 0.0;
+        bool resizeFromStart = false;
+        int resizeIndex = -1;
+        int resizeNoteId = -1;
+        drag::PressSnapshot resizeSnapshot;
+
+        // ---- The note a press has just drawn ----
+        bool newNoteActive = false;
+        int newNoteId = -1;
+        double newNoteStart = 0.0;
+
+        // ---- View and handle gestures ----
+        bool panActive = false;
+        float panPressX = 0.0f, panPressY = 0.0f;
+        double panScrollX = 0.0, panScrollY = 0.0;
+        bool handleDragActive = false;
+        bool curveBendActive = false;
+        bool exprPointDrag = false, exprValueDrag = false, exprPointAlt = false, exprValueAlt = false;
+        bool rightEraseArmed = false, rightEraseActive = false;
+        bool loopControlPressed = false, loopStartFlagDrag = false, cueDrag = false;
+        bool shortcutsScrollDrag = false;
+        bool segmentHoldArmed = false, segmentHoldActive = false;
+
+        // ---- Box selection and the razor ----
+        bool boxActive = false;
+        double boxPressBeat = 0.0, boxPressPitch = 0.0;
+        float boxX = 0.0f, boxY = 0.0f; // the current corner
+        bool razorActive = false;
+        float razorX0 = 0.0f, razorY0 = 0.0f, razorX1 = 0.0f, razorY1 = 0.0f;
+
+        // ---- Hold to Erase and scrub ----
+        erase::State erase;
+        bool scrubActive = false;
+        float scrubX = -1.0f;
+
+        // True when a gesture that only a release ends is still set.
+        bool anyStaleGesture() const noexcept
+        {
+            return pointDragActive || segmentDragActive || moveActive || resizeActive || panActive || handleDragActive || curveBendActive
+                   || boxActive || razorActive
+                   || rightEraseArmed || rightEraseActive || loopControlPressed || loopStartFlagDrag
+                   || shortcutsScrollDrag;
+        }
+
+        // After a lost release: every gesture record back to idle. True when something was set.
+        bool resetStaleGestures() noexcept;
+
+        // The note gestures back to idle (the release's common ending).
+        void clearNoteGestures() noexcept;
+    };
+
+    // A release is a click when the pointer never went 4 px from the press and ends at most 3 px away.
+    inline bool isClick (float maxTravel, float distanceFromPress) noexcept
+    {
+        return maxTravel < 4.0f && distanceFromPress <= 3.0f;
+    }
+} // namespace quillotone

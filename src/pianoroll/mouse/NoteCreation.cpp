@@ -1,0 +1,47 @@
+#include "pianoroll/mouse/NoteCreation.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillotone::create
+{
+    bool isCoveredByNote (const NoteSequence::NoteList& notes, double pitch, double beat, int divisions)
+    {
+        const double halfStep = (divisions <= 0 || divisions == 12 ? 0.5 : 6.0 / divisions) - 1e-6;
+        for (const auto& note : notes)
+        {
+            if (note.ghosted || std::abs (note.exactPitch() - pitch) > halfStep)
+                continue;
+            if (!(note.startBeat <= beat && beat < note.endBeat()))
+                continue;
+            // A bent note has left its row; drawing under the bend is allowed.
+            if (!note.pitchPoints.empty() && std::abs (note.pitchOffsetAt (beat)) > 1.0)
+                continue;
+            return true;
+        }
+        return false;
+    }
+
+    double drawnLength (bool altHeld, double lastUsedLength) noexcept
+    {
+        return altHeld ? kShortestDrawnLength : std::max (kShortestDrawnLength, lastUsedLength);
+    }
+
+    int createNote (NoteSequence& sequence, const NewNote& spec, const Finishers& finishers)
+    {
+        const int noteNumber = std::clamp (static_cast<int> (std::lround (spec.pitch)), 0, 127);
+        sequence.pushUndoState();
+        const int id = sequence.addNote (noteNumber, std::max (0.0, spec.beat), drawnLength (spec.altHeld, spec.lastUsedLength));
+        if (spec.edo)
+            sequence.setMicroPitch (id, spec.pitch - noteNumber);
+        if (finishers.mpeDefaults)
+            finishers.mpeDefaults (id);
+        if (finishers.noteDefaults)
+            finishers.noteDefaults (id);
+        if (finishers.rowColour)
+            finishers.rowColour (id, noteNumber);
+        if (finishers.scaleLock)
+            finishers.scaleLock (id);
+        return id;
+    }
+} // namespace quillotone::create

@@ -1,0 +1,480 @@
+#include "pianoroll/mouse/NotePress.h"
+
+#include "model/CurveEvaluation.h"
+#include "pianoroll/mouse/EdgeHits.h"
+#include "pianoroll/mouse/NoteCreation.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillotone::press
+{
+    namespace
+    {
+        edges::Geometry edgeGeometry (RollPointer& roll)
+        {
+            edges::Geometry g;
+            g.beatToX = [&roll] (double b) { return roll.beatToX (b); };
+            g.pitchToY = [&roll] (double p) { return roll.pitchToY (p); };
+            g.pixelsPerBeat = roll.pixelsPerBeat();
+            g.rowHeight = roll.rowHeight();
+            return g;
+        }
+
+        drag::NoteAtPress atPress (const NoteData& n) { return {n.noteNumber, n.startBeat, n.lengthBeats, n.microPitch}; }
+
+        // The snapshot of the gesture: every selected note when the pressed one is among several
+        // selected, else the pressed note alone (which becomes the selection).
+        drag::PressSnapshot snapshotFor (RollPointer& roll, int pressedId)
+        {
+            auto& selected = roll.selectedNoteIds();
+            if (!(selected.size() > 1 && selected.count (pressedId) != 0))
+                selected = {pressedId};
+            drag::PressSnapshot s;
+            for (const auto& n : roll.notes())
+                if (selected.count (n.id) != 0)
+                    s[n.id] = atPress (n);
+            return s;
+        }
+
+        void armResize (RollPointer& roll, int id, bool fromStart)
+        {
+            auto& g = roll.gestures();
+            g.resizeActive = true;
+            g.resizeAccumulated = 0.0;
+            g.resizeFromStart = fromStart;
+            g.resizeNoteId = id;
+            g.resizeIndex = id;
+            g.resizeSnapshot = snapshotFor (roll, id);
+            g.dragMode = DragMode::resize;
+            g.undoPending = true;
+            roll.setCurrentNoteId (id);
+            roll.setPointerCursor (juce::MouseCursor::LeftRightResizeCursor);
+            roll.repaintRoll();
+        }
+
+        double curveAt (const NoteData& n, double t)
+        {
+            return n.pitchPoints.empty() ? 0.0 : evaluatePitchPoints (n.pitchPoints, std::clamp (t, 0.0, 1.0));
+        }
+
+        void auditionPressedNote (RollPointer& roll, const NoteData& n, float x)
+        {
+            auto& audition = roll.audition();
+            if (!audition.isAttached() || roll.selectedNoteIds().size() > 1)
+                return;
+            const double width = n.lengthBeats * roll.pixelsPerBeat();
+            const double t = width > 0.0 ? (x - roll.beatToX (n.startBeat)) / width : 0.0;
+            audition.startNote (n.noteNumber, n.microPitch + curveAt (n, t), PointerAudition::moving, n.velocity);
+        }
+    } // namespace
+
+    void ensureUndo (RollPointer& roll)
+    {
+        auto& g = roll.gestures();
+        if (!g.undoPending)
+            return;
+        roll.sequence().pushUndoState();
+        g.undoPending = false;
+    }
+
+    void beginBoxSelection (RollPointer& roll, const PointerEvent& e, bool clearFirst)
+    {
+        auto& g = roll.gestures();
+        if (clearFirst)
+        {
+            roll.selectedNoteIds().clear();
+            roll.selectedPoints().clear();
+            roll.selectedSegments().clear();
+            roll.setCurrentNoteId (-1);
+        }
+        g.boxActive = true;
+        g.boxPressBeat = roll.xToBeat (e.x);
+        g.boxPressPitch = roll.yToPitch (e.y);
+        g.boxX = e.x;
+        g.boxY = e.y;
+        roll.setPointerCursor (juce::MouseCursor::CrosshairCursor);
+        roll.repaintRoll();
+    }
+
+    void applyBoxSelection (RollPointer& roll, float x, float y)
+    {
+        const auto& g = roll.gestures();
+        // The box is kept in beats and pitches, so a scroll during the drag is followed.
+        const double b0 = std::min (g.boxPressBeat, roll.xToBeat (x)), b1 = std::max (g.boxPressBeat, roll.xToBeat (x));
+        const double p0 = std::min (g.boxPressPitch, roll.yToPitch (y)), p1 = std::max (g.boxPressPitch, roll.yToPitch (y));
+        int first = -1;
+        for (const auto& n : roll.notes())
+        {
+            if (n.ghosted || n.endBeat() <= b0 || n.startBeat >= b1)
+                continue;
+            // A row spans half a step either side of its pitch.
+            if (n.exactPitch() + 0.5 < p0 || n.exactPitch() - 0.5 > p1)
+                continue;
+            roll.selectedNoteIds().insert (n.id);
+            if (first < 0)
+                first = n.id;
+        }
+        if (roll.currentNoteId() < 0 && first >= 0)
+            roll.setCurrentNoteId (first);
+    }
+
+    bool highlightCutBrush (RollPointer& roll, const PointerEvent& e)
+    {
+        auto& g = roll.gestures();
+        switch (roll.tool())
+        {
+            case RollTool::highlight:
+            {
+                const int id = roll.findNoteIdAt (e.x, e.y, false);
+                if (id >= 0 && roll.isNoteSelected (id))
+                {
+                    g.moveActive = true;
+                    g.moveCopy = e.shift;
+                    g.moveNoteId = id;
+                    g.movePressBeat = roll.xToBeat (e.x);
+                    g.movePressPitch = roll.yToNoteNumber (e.y);
+                    g.dragMode = DragMode::move;
+                    g.undoPending = true;
+                    g.moveSnapshot.clear();
+                    for (const auto& n : roll.notes())
+                        if (roll.isNoteSelected (n.id))
+                            g.moveSnapshot[n.id] = atPress (n);
+                    roll.setPointerCursor (juce::MouseCursor::DraggingHandCursor);
+                    return true;
+                }
+                beginBoxSelection (roll, e, !e.shift);
+                return true;
+            }
+            case RollTool::cut:
+            {
+                const float x = e.alt ? e.x : roll.beatToX (roll.snapBeat (roll.xToBeat (e.x)));
+                g.razorActive = true;
+                g.razorX0 = g.razorX1 = x;
+                g.razorY0 = g.razorY1 = e.y;
+                roll.repaintRoll();
+                return true;
+            }
+            case RollTool::brush:
+            {
+                // A brush press on a pitch point goes on to the curve presses; the strokes come later.
+                if (roll.hitTestPitchPoint (e.x, e.y).first >= 0)
+                    return false;
+                roll.notAvailableYet ("Brush");
+                return true;
+            }
+            default: return false;
+        }
+    }
+
+    bool pointTool (RollPointer& roll, const PointerEvent& e)
+    {
+        if (roll.tool() != RollTool::point || !e.left)
+            return false;
+        auto& g = roll.gestures();
+
+        // A point under the press: drag it (Alt pulls handles, which come with the handle drags).
+        if (!e.alt && !e.middle && pitchPoint (roll, e))
+            return true;
+
+        // The Add Pitch Points modifier on a selected note adds a point under the press.
+        const int id = roll.findNoteIdAt (e.x, e.y, false);
+        if (e.alt && id >= 0 && roll.isNoteSelected (id))
+            if (const auto* found = roll.findLocal (id); found != nullptr && found->lengthBeats > 0.0)
+            {
+                const NoteData n = *found;
+                double beat = roll.xToBeat (e.x);
+                if (!e.alt)
+                    beat = roll.snapBeat (beat);
+                const double t = std::clamp ((beat - n.startBeat) / n.lengthBeats, 0.0, 1.0);
+                double value = roll.yToPitch (e.y) - n.exactPitch();
+                if (!e.ctrl && roll.pitchSnapOn())
+                    value = std::round (n.exactPitch() + value) - n.exactPitch();
+                auto& seq = roll.sequence();
+                seq.pushUndoState();
+                seq.beginBatch();
+                if (n.pitchPoints.empty())
+                {
+                    seq.normalisePitchEndpoints (id);
+                    if (const auto now = seq.findNote (id); now && (now->pitchPoints.empty() || now->pitchPoints.back().time < 0.99))
+                        seq.insertPitchPoint (id, 1.0, 0.0);
+                }
+                const int index = seq.insertPitchPoint (id, t, value);
+                seq.endBatch();
+                roll.setCurrentNoteId (id);
+                roll.selectedPoints() = {{id, index}};
+                roll.resync();
+                roll.repaintRoll();
+                return true;
+            }
+
+        if (id >= 0)
+        {
+            roll.setCurrentNoteId (id);
+            if (const auto* n = roll.findLocal (id))
+                g.lastUsedLength = std::max (create::kShortestDrawnLength, n->lengthBeats);
+            roll.repaintRoll();
+            return true;
+        }
+        beginBoxSelection (roll, e, !e.shift);
+        return true;
+    }
+
+    bool segment (RollPointer& roll, const PointerEvent& e)
+    {
+        auto& g = roll.gestures();
+        g.segmentPressNoteId = g.segmentPressIndex = -1;
+        if (roll.tool() != RollTool::pencil || e.alt || !e.left)
+            return false;
+        const auto [noteId, index] = roll.hitTestPitchCurve (e.x, e.y);
+        if (noteId < 0 || roll.hitTestPitchPoint (e.x, e.y).first >= 0)
+            return false; // over a point it is the point's press
+        const auto* n = roll.findLocal (noteId);
+        if (n == nullptr || index < 0 || index + 1 >= (int) n->pitchPoints.size())
+            return false;
+
+        const std::pair<int, int> pair{noteId, index};
+        if (roll.selectedSegments().count (pair) != 0 && !e.shift)
+        {
+            roll.setCurrentNoteId (noteId);
+            g.segmentDragActive = true;
+            g.segmentNoteId = noteId;
+            g.segmentIndex = index;
+            for (int k = 0; k < 2; ++k)
+            {
+                g.segmentValues[k] = n->pitchPoints[(size_t) index + (size_t) k].value;
+                g.segmentTimes[k] = n->pitchPoints[(size_t) index + (size_t) k].time;
+            }
+            g.segmentNoteStart = n->startBeat;
+            g.segmentNoteLength = n->lengthBeats;
+            g.segmentPointsAtPress.clear();
+            for (const auto& p : n->pitchPoints)
+                g.segmentPointsAtPress.emplace_back (n->startBeat + p.time * n->lengthBeats, p.value);
+            g.dragMode = DragMode::point;
+            g.undoPending = true;
+            if (roll.audition().isAttached())
+                roll.audition().startNote (n->noteNumber, n->microPitch + g.segmentValues[0], PointerAudition::editingPoints,
+                                           n->velocity);
+            roll.setPointerCursor (juce::MouseCursor::PointingHandCursor);
+            roll.repaintRoll();
+            return true;
+        }
+
+        g.segmentPressNoteId = noteId;
+        g.segmentPressIndex = index;
+        if (!e.shift)
+        {
+            roll.setCurrentNoteId (noteId);
+            roll.selectedPoints().clear();
+            roll.selectedSegments().clear();
+            roll.selectedSegments().insert (pair);
+            roll.selectedPoints().insert ({noteId, index});
+            roll.selectedPoints().insert ({noteId, index + 1});
+        }
+        return false;
+    }
+
+    bool pitchPoint (RollPointer& roll, const PointerEvent& e)
+    {
+        if (e.shift || roll.selectedNoteIds().size() > 1)
+            return false;
+        const auto [noteId, index] = roll.hitTestPitchPoint (e.x, e.y);
+        if (noteId < 0 || index < 0)
+            return false;
+        const auto* n = roll.findLocal (noteId);
+        if (n == nullptr || index >= (int) n->pitchPoints.size())
+            return false; // an index past the note's points records nothing
+
+        auto& g = roll.gestures();
+        roll.setCurrentNoteId (noteId);
+        const std::pair<int, int> pair{noteId, index};
+        if (roll.tool() != RollTool::point && roll.selectedPoints().count (pair) == 0)
+        {
+            roll.selectedPoints().clear();
+            roll.selectedSegments().clear();
+        }
+        roll.selectedPoints().insert (pair);
+
+        const auto& p = n->pitchPoints[(size_t) index];
+        double value = p.value;
+        g.undoPending = true;
+        if (p.autoEndPoint)
+        {
+            // An automatic end point is pinned where the curve draws it before it can be dragged.
+            value = evaluatePitchPoints (n->pitchPoints, p.time);
+            ensureUndo (roll);
+            roll.sequence().setPitchPointValue (noteId, index, value);
+        }
+        g.pointDragActive = true;
+        g.pointIndex = index;
+        g.pointPressT = p.time;
+        g.pointPressValue = value;
+        g.dragMode = DragMode::point;
+        g.pendingClickNoteId = -1;
+
+        if (roll.audition().isAttached())
+            roll.audition().startNote (n->noteNumber, value, PointerAudition::editingPoints, n->velocity);
+        roll.resync();
+        roll.setPointerCursor (juce::MouseCursor::PointingHandCursor);
+        roll.repaintRoll();
+        return true;
+    }
+
+    bool noteTools (RollPointer& roll, const PointerEvent& e)
+    {
+        auto& g = roll.gestures();
+        const auto& notes = roll.notes();
+        const auto geometry = edgeGeometry (roll);
+
+        edges::Candidates c{roll.hitTestNoteStartEdge (e.x, e.y), edges::endEdgeCandidate (notes, geometry, e.x, e.y)};
+        c = edges::resolve (notes, geometry, c, e.x);
+        const bool somethingSelected = roll.currentNoteId() >= 0 || !roll.selectedNoteIds().empty();
+
+        // 1. Start edge (a selected note's, or any note's while nothing is selected).
+        if (c.startNote >= 0 && !(somethingSelected && !roll.isNoteSelected (c.startNote)))
+        {
+            armResize (roll, c.startNote, true);
+            return true;
+        }
+        // 3. End edge of a plain note.
+        if (c.endNote >= 0)
+        {
+            armResize (roll, c.endNote, false);
+            return true;
+        }
+
+        const int id = roll.findNoteIdAt (e.x, e.y, false);
+        if (id < 0)
+        {
+            if (e.ctrl && e.left)
+            {
+                beginBoxSelection (roll, e, !e.shift);
+                return true;
+            }
+            roll.setCurrentNoteId (-1);
+            roll.selectedPoints().clear();
+            roll.selectedSegments().clear();
+
+            double beat = roll.xToBeat (e.x);
+            const double pitch = roll.isEdoMode() ? roll.snapPitchToDivision (roll.yToPitch (e.y))
+                                                  : static_cast<double> (roll.snapNoteToScale (roll.yToNoteNumber (e.y)));
+            if (!e.alt)
+                beat = roll.snapBeat (beat);
+            beat = std::max (0.0, beat);
+            if (create::isCoveredByNote (notes, pitch, beat, roll.pitchDivisions()))
+                return true;
+
+            create::NewNote spec;
+            spec.beat = beat;
+            spec.pitch = pitch;
+            spec.edo = roll.isEdoMode();
+            spec.altHeld = e.alt;
+            spec.lastUsedLength = g.lastUsedLength;
+            const int newId = create::createNote (roll.sequence(), spec);
+            const int noteNumber = std::clamp (static_cast<int> (std::lround (pitch)), 0, 127);
+
+            roll.setCurrentNoteId (newId);
+            roll.selectedNoteIds() = {newId};
+            g.newNoteActive = true;
+            g.newNoteId = newId;
+            g.newNoteStart = beat;
+            g.undoPending = false; // the drawing recorded the gesture's step
+            roll.resync();
+
+            auto& audition = roll.audition();
+            if (audition.isAttached() && audition.isPreviewContextEnabled (PointerAudition::drawing))
+                audition.startNote (noteNumber, pitch - noteNumber, PointerAudition::drawing, -1);
+            roll.setPointerCursor (juce::MouseCursor::CrosshairCursor);
+            roll.repaintRoll();
+            return true;
+        }
+
+        const auto* n = roll.findLocal (id);
+        if (n == nullptr)
+            return true;
+        const NoteData note = *n;
+
+        // 6. The Add Pitch Points modifier on a note: the release decides what the click does.
+        if (e.alt && !e.ctrl)
+        {
+            g.pendingAltClickNoteId = id;
+            if (!e.shift)
+            {
+                roll.repaintRoll();
+                return true;
+            }
+        }
+
+        const auto armMove = [&] (bool copy)
+        {
+            g.moveActive = true;
+            g.moveCopy = copy;
+            g.copiesMade = false;
+            g.moveNoteId = id;
+            g.moveIndex = id;
+            g.movePressBeat = roll.xToBeat (e.x);
+            g.movePressPitch = roll.yToNoteNumber (e.y);
+            g.dragMode = DragMode::move;
+            g.undoPending = true;
+            drag::PressSnapshot s;
+            for (const auto& other : roll.notes())
+                if (roll.isNoteSelected (other.id))
+                    s[other.id] = atPress (other);
+            g.moveSnapshot = std::move (s);
+            roll.setPointerCursor (juce::MouseCursor::DraggingHandCursor);
+        };
+
+        // 7. Shift: the drag moves copies of the selection.
+        if (e.shift)
+        {
+            if (!roll.isNoteSelected (id))
+            {
+                if (roll.currentNoteId() >= 0)
+                    roll.selectedNoteIds().insert (roll.currentNoteId());
+                roll.selectedNoteIds().insert (id);
+            }
+            roll.setCurrentNoteId (id);
+            armMove (true);
+            auditionPressedNote (roll, note, e.x);
+            roll.repaintRoll();
+            return true;
+        }
+
+        // 8. A plain press on the body.
+        if (!(g.segmentPressNoteId == id && g.segmentPressIndex >= 0))
+        {
+            roll.selectedPoints().clear();
+            roll.selectedSegments().clear();
+        }
+        if (!roll.isNoteSelected (id))
+            roll.selectedNoteIds() = {id};
+        roll.setCurrentNoteId (id);
+        g.lastUsedLength = std::max (create::kShortestDrawnLength, note.lengthBeats);
+
+        const float width = static_cast<float> (note.lengthBeats) * roll.pixelsPerBeat();
+        const float left = roll.beatToX (note.startBeat);
+        if (!note.pitchPoints.empty())
+        {
+            double last = 0.0;
+            for (const auto& p : note.pitchPoints)
+                last = std::max (last, p.time);
+            const double t = width > 0.0f ? (e.x - left) / width : 0.0;
+            if (t > last + 0.02 && last < 0.95)
+            {
+                armResize (roll, id, false); // the tail past the curve lengthens the note
+                return true;
+            }
+        }
+        else if (e.x >= left + width - edges::endTolerance (width))
+        {
+            armResize (roll, id, false);
+            return true;
+        }
+
+        armMove (false);
+        g.pendingClickNoteId = id;
+        auditionPressedNote (roll, note, e.x);
+        roll.repaintRoll();
+        return true;
+    }
+} // namespace quillotone::press

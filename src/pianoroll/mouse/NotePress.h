@@ -1,0 +1,36 @@
+#pragma once
+
+#include "pianoroll/mouse/RollPointer.h"
+
+// The presses in the note grid that start the main note gestures: a press on a pitch point (bend it),
+// on a note's start or end edge (resize), on a note's body (select, move, Shift-duplicate) and on
+// empty grid (draw a note). Each arms one gesture record for the drag and the release, or edits the
+// model at once (drawing). Message thread.
+namespace quillotone::press
+{
+    // A Pencil press on a pitch-curve segment: a selected one is grabbed (both points drag together);
+    // an unselected one becomes the selection and the press goes on to the note presses (false).
+    bool segment (RollPointer& roll, const PointerEvent& e);
+
+    // A press on a pitch point of the current or only selected note: the point drag is armed.
+    bool pitchPoint (RollPointer& roll, const PointerEvent& e);
+
+    // Resize, move, duplicate or draw. Always takes a press that reaches it inside the grid.
+    bool noteTools (RollPointer& roll, const PointerEvent& e);
+
+    // Highlight: move the selection from a selected note, else a box selection. Cut: the razor line.
+    bool highlightCutBrush (RollPointer& roll, const PointerEvent& e);
+
+    // A box selection from the press (kept unless Shift when clearFirst).
+    void beginBoxSelection (RollPointer& roll, const PointerEvent& e, bool clearFirst);
+
+    // The notes under the box from the press to (x, y) become selected (added to the selection).
+    void applyBoxSelection (RollPointer& roll, float x, float y);
+
+    // The Point tool: drag a point, add one with the Add Pitch Points modifier on a selected note, make
+    // a note current, or start a box selection.
+    bool pointTool (RollPointer& roll, const PointerEvent& e);
+
+    // Records the gesture's one undo step the first time it changes the model.
+    void ensureUndo (RollPointer& roll);
+} // namespace quillotone::press

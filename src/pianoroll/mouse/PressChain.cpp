@@ -1,0 +1,274 @@
+#include "pianoroll/mouse/PressChain.h"
+
+#include "pianoroll/mouse/DragChain.h"
+#include "pianoroll/mouse/HoldErase.h"
+#include "pianoroll/mouse/NotePress.h"
+
+#include <algorithm>
+
+namespace quillotone::presses
+{
+    namespace
+    {
+        using P = RollPanel;
+
+        bool open (const RollPointer& r, P p) { return r.isPanelOpen (p); }
+        bool inside (const RollPointer& r, P p, const PointerEvent& e) { return r.panelBounds (p).contains (e.x, e.y); }
+        bool anyModal (const RollPointer& r) { return r.isAnyModalOpen(); }
+        bool canvas (RollPointer& r, const PointerEvent&) { return !anyModal (r); }
+        bool canvasScanClosed (RollPointer& r, const PointerEvent&) { return !anyModal (r) && !open (r, P::scanAudio); }
+        bool inGrid (const RollPointer& r, const PointerEvent& e) { return r.noteArea().contains (e.x, e.y); }
+        bool takeAll (RollPointer&, const PointerEvent&) { return true; }
+
+        // ---- Canvas regions ----
+        bool helpInside (RollPointer& r, const PointerEvent& e) { return canvas (r, e) && open (r, P::helpOverlay) && inside (r, P::helpOverlay, e); }
+        bool helpFocus (RollPointer& r, const PointerEvent&)
+        {
+            r.takeFocusAndStartTimer();
+            r.setHoveredNote (-1);
+            return false; // the overlay's buttons are row 14
+        }
+        bool freeTransform (RollPointer& r, const PointerEvent& e) { return canvas (r, e) && r.freeTransformActive(); }
+        bool unison (RollPointer& r, const PointerEvent& e) { return canvas (r, e) && r.unisonPreviewActive(); }
+        bool holdErase (RollPointer& r, const PointerEvent& e)
+        {
+            return canvas (r, e) && r.isHoldEraseKeyDown() && e.left && !e.right && inGrid (r, e);
+        }
+        bool eraseRow (RollPointer& r, const PointerEvent& e) { return startEraseStroke (r, e); }
+
+        // Step 7: hover and focus (before the regions that need the Scan Audio modal closed).
+        bool hoverAndFocus (RollPointer& r, const PointerEvent& e)
+        {
+            r.setHoveredNote (e.y >= r.noteArea().getY() ? r.findNoteIdAt (e.x, e.y, false) : -1);
+            r.takeFocusAndStartTimer();
+            return false;
+        }
+        // Step 8: a gesture left by a lost release goes before anything new is armed.
+        bool staleReset (RollPointer& r, const PointerEvent&)
+        {
+            r.gestures().resetStaleGestures();
+            return false;
+        }
+        // Step 9: modal entry.
+        bool modalEntryTest (RollPointer& r, const PointerEvent&) { return anyModal (r); }
+        bool modalEntry (RollPointer& r, const PointerEvent&)
+        {
+            r.takeFocusAndStartTimer();
+            r.setHoveredNote (-1);
+            return false;
+        }
+
+        bool scanAudio (RollPointer& r, const PointerEvent& e) { return canvas (r, e) && open (r, P::scanAudio); }
+        bool savePattern (RollPointer& r, const PointerEvent& e) { return canvasScanClosed (r, e) && open (r, P::savePatternForm); }
+        bool helpButtons (RollPointer& r, const PointerEvent& e) { return open (r, P::helpOverlay) && inside (r, P::helpOverlay, e); }
+
+        // ---- Modal panels: each takes every press while open ----
+        template <P panel> bool modal (RollPointer& r, const PointerEvent&) { return open (r, panel); }
+        bool timingPanel (RollPointer& r, const PointerEvent& e) { return open (r, P::timingPanel) && inside (r, P::timingPanel, e); }
+        bool linkPanel (RollPointer& r, const PointerEvent& e)
+        {
+            return open (r, P::synthLinkDialog) || (open (r, P::linkPanel) && inside (r, P::linkPanel, e));
+        }
+        template <P panel> bool panelInside (RollPointer& r, const PointerEvent& e) { return open (r, panel) && inside (r, panel, e); }
+
+        // ---- Roll regions ----
+        bool topBar (RollPointer& r, const PointerEvent& e)
+        {
+            return e.y < r.topBarBounds().getBottom() && !r.toolStripBounds().contains (e.x, e.y);
+        }
+        bool middle (RollPointer&, const PointerEvent& e) { return e.middle; }
+        // The middle button pans the view (its handle and segment pulls come with the curve tools).
+        bool middlePan (RollPointer& r, const PointerEvent& e)
+        {
+            auto& g = r.gestures();
+            g.panActive = true;
+            g.panPressX = e.x;
+            g.panPressY = e.y;
+            g.panScrollX = r.scrollBeats();
+            g.panScrollY = r.scrollRows();
+            r.setPointerCursor (juce::MouseCursor::DraggingHandCursor);
+            return true;
+        }
+        bool rightDouble (RollPointer&, const PointerEvent& e) { return e.right && e.clicks >= 2; }
+        bool toolButtons (RollPointer& r, const PointerEvent& e) { return r.toolStripBounds().contains (e.x, e.y); }
+        bool outsideGrid (RollPointer& r, const PointerEvent& e)
+        {
+            const auto area = r.noteArea();
+            return e.x < area.getX() || e.y < area.getY();
+        }
+        bool multiClick (RollPointer&, const PointerEvent& e) { return e.clicks > 1; }
+
+        bool gridEdges (RollPointer& r, const PointerEvent& e)
+        {
+            return e.left && !e.right && (r.xToBeat (e.x) < 0.0 || r.isBeyondKeyboardRows (e.y));
+        }
+        bool gridEdgeHint (RollPointer& r, const PointerEvent& e)
+        {
+            if (r.xToBeat (e.x) < 0.0)
+                r.showStatus ("Before bar 1 - the song starts at the bright line", 4000);
+            else
+                r.showStatus ("Past the end of the keyboard - no notes out here", 4000);
+            return true;
+        }
+        bool rightButton (RollPointer&, const PointerEvent& e) { return e.right; }
+        template <RollTool t> bool toolIs (RollPointer& r, const PointerEvent&) { return r.tool() == t; }
+        bool highlightCutBrush (RollPointer& r, const PointerEvent&)
+        {
+            const auto t = r.tool();
+            return t == RollTool::highlight || t == RollTool::cut || t == RollTool::brush;
+        }
+        bool highlightCutBrushPress (RollPointer& r, const PointerEvent& e) { return press::highlightCutBrush (r, e); }
+        bool pointToolPress (RollPointer& r, const PointerEvent& e) { return press::pointTool (r, e); }
+        bool pitchPointPress (RollPointer& r, const PointerEvent& e)
+        {
+            return press::segment (r, e) || press::pitchPoint (r, e);
+        }
+        bool noteToolsPress (RollPointer& r, const PointerEvent& e) { return press::noteTools (r, e); }
+
+        const Row table[] = {
+            // Canvas regions: only while no modal panel is open.
+            {1, "helpOverlayFocus", helpInside, helpFocus},
+            {2, "freeTransformPress", freeTransform, nullptr},
+            {3, "unisonPress", unison, nullptr},
+            {4, "holdEraseStroke", holdErase, eraseRow},
+            {5, "warpHintChip", canvas, nullptr},
+            {6, "repeatSpan", canvas, nullptr},
+            {0, "hoverAndFocus", canvasScanClosed, hoverAndFocus, true},
+            {7, "recordArm", canvasScanClosed, nullptr},
+            {8, "gridPressesBeforeTools", canvasScanClosed, nullptr},
+            {9, "lfoHandles", canvasScanClosed, nullptr},
+            {0, "staleGestureReset", nullptr, staleReset, true},
+            {10, "quickActionBar", canvasScanClosed, nullptr},
+            {11, "modePills", canvasScanClosed, nullptr},
+            {12, "savePatternForm", savePattern, takeAll},
+            {13, "scanAudioModal", scanAudio, takeAll},
+            {14, "helpOverlayButtons", helpButtons, nullptr},
+            // Modal panels.
+            {0, "modalEntry", modalEntryTest, modalEntry, true},
+            {15, "toolModals", timingPanel, nullptr},
+            {15, "setPitch", modal<P::setPitch>, takeAll},
+            {15, "stretchToBpm", modal<P::stretchToBpm>, takeAll},
+            {15, "playbackSettings", modal<P::playbackSettings>, takeAll},
+            {15, "tuningSnap", modal<P::tuningSnap>, takeAll},
+            {16, "mpeDefaults", modal<P::mpeDefaults>, takeAll},
+            {16, "midiSettings", modal<P::midiSettings>, takeAll},
+            {17, "preferences", modal<P::preferences>, takeAll},
+            {18, "cameraSettings", modal<P::camera>, takeAll},
+            // Panels over the roll.
+            {19, "linkPanel", linkPanel, takeAll},
+            {20, "linkNoteClassify", nullptr, nullptr, true},
+            {21, "sketchExport", modal<P::sketchExport>, takeAll},
+            {22, "designPanel", modal<P::designPanel>, takeAll},
+            {23, "scanPanel", panelInside<P::scanPanel>, nullptr},
+            {24, "referenceImage", panelInside<P::referenceImage>, nullptr},
+            {25, "noteDesign", panelInside<P::noteDesign>, nullptr},
+            {26, "shortcutsPanel", modal<P::shortcuts>, takeAll},
+            {27, "sideButtons", nullptr, nullptr},
+            {28, "topBar", topBar, nullptr},
+            {29, "playbackPanelHit", nullptr, nullptr},
+            {30, "expressionHeader", nullptr, nullptr},
+            {31, "expressionLanes", nullptr, nullptr},
+            {32, "middleButton", middle, middlePan},
+            {33, "rightDoubleClickErase", rightDouble, nullptr},
+            {34, "toolButtons", toolButtons, nullptr},
+            {35, "outsideGrid", outsideGrid, nullptr, false, 54},
+            {36, "playbackPanelHitAgain", nullptr, nullptr},
+            {37, "multiClick", multiClick, takeAll},
+            {38, "expressionPointsOnNotes", nullptr, nullptr},
+            {39, "gridEdgeHints", gridEdges, gridEdgeHint},
+            {40, "pitchPointDrawing", nullptr, nullptr},
+            {41, "smartCopyBadge", nullptr, nullptr},
+            {42, "stackDuplicate", nullptr, nullptr},
+            {43, "rightPress", rightButton, takeAll},
+            {44, "highlightCutBrush", highlightCutBrush, highlightCutBrushPress},
+            {45, "performTool", toolIs<RollTool::perform>, nullptr},
+            {46, "stampPanel", toolIs<RollTool::stamp>, nullptr},
+            {47, "stampLibrary", toolIs<RollTool::stamp>, nullptr},
+            {48, "stampGrid", toolIs<RollTool::stamp>, nullptr},
+            {49, "lfoRangePoint", nullptr, nullptr},
+            {50, "pointTool", toolIs<RollTool::point>, pointToolPress},
+            {51, "lfoAndBezierHandles", nullptr, nullptr},
+            {52, "pitchPointPress", nullptr, pitchPointPress},
+            {53, "noteTools", nullptr, noteToolsPress},
+            // Reached through row 35 only.
+            {54, "ruler", nullptr, nullptr},
+            {55, "keyColumnEdge", nullptr, nullptr},
+            {56, "keyColumnRight", nullptr, nullptr},
+            {57, "keyColumnLeft", nullptr, nullptr},
+        };
+    } // namespace
+
+    std::span<const Row> rows() { return table; }
+
+    bool startEraseStroke (RollPointer& roll, const PointerEvent& e)
+    {
+        auto& g = roll.gestures();
+        g.erase.strokeActive = false;
+        if (!roll.isHoldEraseKeyDown() || !e.left || e.right || !roll.noteArea().contains (e.x, e.y))
+            return false;
+        roll.takeFocusAndStartTimer();
+        roll.setHoveredNote (-1);
+        g.erase.holdActive = true;
+        g.erase.strokeUndo = erase::strokeStartsWithUndo (g.erase, roll.holdEraseHoverMode());
+        g.erase.strokeActive = true;
+        g.rightEraseArmed = false;
+        // The stroke's first sample is the press point; the drag chain carries it on.
+        drags::eraseAlong (roll, e.x, e.y);
+        roll.repaintRoll();
+        return true;
+    }
+
+    bool hoverErase (RollPointer& roll, const PointerEvent& e)
+    {
+        auto& g = roll.gestures();
+        if (!roll.isHoldEraseKeyDown() || roll.isAnyModalOpen() || !roll.noteArea().contains (e.x, e.y))
+        {
+            g.erase.lastValid = false;
+            return false;
+        }
+        g.erase.holdActive = true;
+        if (roll.holdEraseHoverMode())
+        {
+            // The hold's own undo flag: everything erased during one hold is one step.
+            const bool before = g.erase.strokeUndo;
+            g.erase.strokeUndo = g.erase.holdUndo;
+            drags::eraseAlong (roll, e.x, e.y);
+            g.erase.holdUndo = g.erase.strokeUndo;
+            g.erase.strokeUndo = before;
+        }
+        return true;
+    }
+
+    chain::Taker run (RollPointer& roll, const PointerEvent& e)
+    {
+        auto& g = roll.gestures();
+        // Prelude.
+        g.erase.lastX = e.x;
+        g.erase.lastY = e.y;
+        g.erase.lastValid = true;
+        roll.setHint ({});
+        g.pressX = e.x;
+        g.pressY = e.y;
+        g.maxTravel = 0.0f;
+
+        if (e.left && e.ctrl && e.shift && e.alt)
+        {
+            roll.deliverPaintProbe (roll.paintProbeText ({e.x, e.y}));
+            g.lastTaker = 0;
+            return {0, "paintProbe"};
+        }
+        if (e.alt && e.right && !roll.isAnyModalOpen() && roll.noteArea().contains (e.x, e.y))
+        {
+            g.scrubActive = true;
+            g.scrubX = e.x;
+            roll.audition().scrubAuditionAt (std::max (0.0, roll.xToBeat (e.x)), roll.notes());
+            roll.repaintRoll();
+            g.lastTaker = 0;
+            return {0, "scrubAudition"};
+        }
+
+        const auto taker = chain::run<RollPointer, PointerEvent> (rows(), roll, e);
+        g.lastTaker = taker.number;
+        return taker;
+    }
+} // namespace quillotone::presses

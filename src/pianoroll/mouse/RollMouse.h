@@ -1,0 +1,46 @@
+#pragma once
+
+#include "pianoroll/mouse/Audition.h"
+#include "pianoroll/mouse/Gestures.h"
+#include "pianoroll/mouse/ProbeFile.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <utility>
+
+namespace quillotone
+{
+    struct RollContext;
+
+    // The roll's pointer state: the gesture records, the audition, the point and segment selections,
+    // the snapping grid of the note tools, and the hooks the pointer code reads (the Hold to Erase
+    // key, the paint probe's file and clipboard). Owned by the roll; message thread.
+    struct RollMouse
+    {
+        MouseGestures gestures;
+        PointerAudition audition;
+        std::set<std::pair<int, int>> selectedPoints;   // (note id, point index)
+        std::set<std::pair<int, int>> selectedSegments; // (note id, first point index)
+        int gridDivisionsPerBeat = 4;
+        int hoveredNoteId = -1;
+        std::uint64_t versionAtLastExit = 0;
+        juce::String hint;
+        bool holdEraseHover = false;
+
+        // The Hold to Erase key: held while this says so (the keys set the hold; tests drive it).
+        std::function<bool()> holdEraseKeyDown = [] { return false; };
+        probe::Hooks probeHooks = probe::systemHooks();
+
+        // "<name>: not available yet", shown for a feature another part of the program brings.
+        static constexpr int notAvailableMs = 4000;
+    };
+
+    // The roll's mouse overrides hand their events here.
+    void handleMouseDown (RollContext& ctx, RollMouse& mouse, const juce::MouseEvent& e);
+    void handleMouseDrag (RollContext& ctx, RollMouse& mouse, const juce::MouseEvent& e);
+    void handleMouseUp (RollContext& ctx, RollMouse& mouse, const juce::MouseEvent& e);
+    void handleMouseMove (RollContext& ctx, RollMouse& mouse, const juce::MouseEvent& e);
+} // namespace quillotone

@@ -1,0 +1,155 @@
+#pragma once
+
+#include "model/NoteSequence.h"
+#include "pianoroll/mouse/Audition.h"
+#include "pianoroll/mouse/Gestures.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <set>
+#include <utility>
+
+// What the roll's pointer gestures need of the roll: its mapping between pixels and beats or pitches,
+// snapping, the model and its local copy, the selection, the shared hit tests and a few services.
+// The roll implements it over its own state (see RollPointerAdapter); the gestures in this folder
+// use nothing else, so each can be followed here without the roll's other concerns. Message thread.
+namespace quillotone
+{
+    // One pointer event as the gestures read it.
+    struct PointerEvent
+    {
+        float x = 0.0f, y = 0.0f;
+        bool shift = false, ctrl = false, alt = false;
+        bool left = false, right = false, middle = false;
+        int clicks = 1;
+        float distanceFromPress = 0.0f;
+        juce::uint32 timeMs = 0;
+
+        static PointerEvent from (const juce::MouseEvent& e);
+    };
+
+    // The tools a press can be made with.
+    enum class RollTool
+    {
+        pencil = 0,
+        point = 1,
+        highlight = 2,
+        cut = 3,
+        brush = 4,
+        stamp = 5,
+        perform = 6,
+        camera = 7,
+    };
+
+    // The panels, modals and overlays a press may land on.
+    enum class RollPanel
+    {
+        helpOverlay,
+        scanAudio,
+        timingPanel,
+        setPitch,
+        stretchToBpm,
+        playbackSettings,
+        tuningSnap,
+        mpeDefaults,
+        midiSettings,
+        preferences,
+        camera,
+        synthLinkDialog,
+        linkPanel,
+        sketchExport,
+        designPanel,
+        scanPanel,
+        referenceImage,
+        noteDesign,
+        shortcuts,
+        savePatternForm,
+        recordArm,
+        count
+    };
+
+    class RollPointer
+    {
+    public:
+        virtual ~RollPointer() = default;
+
+        // ---- Mapping (roll pixels) ----
+        virtual float beatToX (double beat) const = 0;
+        virtual double xToBeat (float x) const = 0;
+        virtual float pitchToY (double pitch) const = 0; // top of the row a fractional pitch sits in
+        virtual double yToPitch (float y) const = 0;     // fractional pitch under y
+        virtual int yToNoteNumber (float y) const = 0;
+        virtual float pixelsPerBeat() const = 0;
+        virtual float rowHeight() const = 0;
+        virtual juce::Rectangle<float> noteArea() const = 0; // the note grid
+        virtual double scrollBeats() const = 0;
+        virtual double scrollRows() const = 0;
+        virtual void setScroll (double beats, double rows) = 0; // the roll clamps it
+
+        // ---- Snapping ----
+        virtual double snapBeat (double beat) const = 0;       // with the time-snap switch and groove
+        virtual double snapBeatToGrid (double delta) const = 0; // always to the grid; used on deltas
+        virtual double gridStepBeats() const = 0;
+        virtual int snapNoteToScale (int noteNumber) const { return noteNumber; }
+        virtual bool isEdoMode() const { return false; }
+        virtual double snapPitchToDivision (double pitch) const { return pitch; }
+        virtual int pitchDivisions() const { return 12; }
+        virtual bool pitchSnapOn() const { return true; }
+
+        // ---- Model ----
+        virtual NoteSequence& sequence() = 0;
+        virtual const NoteSequence::NoteList& notes() const = 0;
+        virtual bool resync() = 0;
+
+        // ---- Selection ----
+        virtual int currentNoteId() const = 0;
+        virtual void setCurrentNoteId (int id) = 0;
+        virtual std::set<int>& selectedNoteIds() = 0;
+        virtual std::set<std::pair<int, int>>& selectedPoints() = 0;
+        virtual std::set<std::pair<int, int>>& selectedSegments() = 0;
+
+        // ---- Shared hit tests ----
+        virtual int findNoteIdAt (float x, float y, bool includeGhosted) const = 0;
+        virtual std::pair<int, int> hitTestPitchPoint (float x, float y) const = 0; // (note, point) or (-1, -1)
+        virtual int hitTestNoteStartEdge (float x, float y) const = 0;
+        // The curve segment under the pointer: (note, index of its first point), or (-1, -1).
+        virtual std::pair<int, int> hitTestPitchCurve (float x, float y) const;
+
+        // ---- State and services ----
+        virtual MouseGestures& gestures() = 0;
+        virtual PointerAudition& audition() = 0;
+        virtual RollTool tool() const = 0;
+        virtual bool isAnyModalOpen() const = 0;
+        virtual bool isHoldEraseKeyDown() const = 0;
+        virtual bool holdEraseHoverMode() const = 0;
+        virtual void showStatus (const juce::String& text, int durationMs) = 0;
+        virtual void setHint (const juce::String& text) = 0;
+        virtual int bendRange() const = 0;
+        virtual juce::String noteName (int noteNumber) const = 0;
+        virtual void repaintRoll() = 0;
+        virtual void setPointerCursor (juce::MouseCursor::StandardCursorType type) = 0;
+        // A feature another part of the program brings: shows "<name>: not available yet".
+        virtual void notAvailableYet (const juce::String& name) = 0;
+
+        // ---- Panels and regions ----
+        virtual bool isPanelOpen (RollPanel) const { return false; }
+        virtual juce::Rectangle<float> panelBounds (RollPanel) const { return {}; }
+        virtual juce::Rectangle<float> topBarBounds() const { return {}; }
+        virtual juce::Rectangle<float> toolStripBounds() const { return {}; }
+        virtual bool isBeyondKeyboardRows (float /*y*/) const { return false; }
+        virtual bool freeTransformActive() const { return false; }
+        virtual bool unisonPreviewActive() const { return false; }
+
+        // ---- Diagnostics ----
+        virtual juce::String paintProbeText (juce::Point<float> point) = 0;
+        virtual void deliverPaintProbe (const juce::String& text) = 0; // file, clipboard and status
+
+        // Focus and the roll's timer, as a canvas press wants them.
+        virtual void takeFocusAndStartTimer() {}
+        virtual void setHoveredNote (int /*id*/) {}
+
+        // Convenience over the selection.
+        bool isNoteSelected (int id) { return selectedNoteIds().count (id) != 0; }
+        const NoteData* findLocal (int id) const;
+    };
+} // namespace quillotone

@@ -1,0 +1,239 @@
+#include "pianoroll/mouse/RollPointerAdapter.h"
+
+#include "pianoroll/PianoRollEditor.h"
+#include "processor/QuillotoneAudioProcessor.h"
+
+#include <cmath>
+
+namespace quillotone
+{
+    namespace
+    {
+        constexpr float kPointRadius = 5.0f;
+    }
+
+    RollPointerAdapter::RollPointerAdapter (RollContext& context, RollMouse& m) : ctx (context), mouse (m) {}
+
+    float RollPointerAdapter::beatToX (double beat) const { return ctx.view.beatToX (beat); }
+    double RollPointerAdapter::xToBeat (float x) const { return ctx.view.xToBeat (x); }
+    float RollPointerAdapter::pitchToY (double pitch) const { return ctx.view.pitchToY (pitch); }
+    double RollPointerAdapter::yToPitch (float y) const { return ctx.view.yToCentredPitch (y); }
+    int RollPointerAdapter::yToNoteNumber (float y) const { return ctx.view.yToNoteNumber (y); }
+    float RollPointerAdapter::pixelsPerBeat() const { return ctx.view.getPixelsPerBeat(); }
+    float RollPointerAdapter::rowHeight() const { return ctx.view.getRowHeight(); }
+
+    juce::Rectangle<float> RollPointerAdapter::noteArea() const
+    {
+        const auto a = ctx.view.getNoteArea();
+        return {a[0], a[1], a[2], a[3]};
+    }
+
+    double RollPointerAdapter::scrollBeats() const { return ctx.view.scrollX; }
+    // The view counts rows down from the top; the gestures count the view moving up the keyboard.
+    double RollPointerAdapter::scrollRows() const { return -ctx.view.scrollY; }
+
+    void RollPointerAdapter::setScroll (double beats, double rows)
+    {
+        auto& v = ctx.view;
+        const float maxX = std::max (0.0f, (float) v.canvasLengthBeats - v.getVisibleBeats());
+        v.scrollX = v.clampHorizontalScroll ((float) beats, maxX);
+        v.scrollY = v.clampVerticalScroll ((float) -rows);
+    }
+
+    double RollPointerAdapter::snapBeat (double beat) const
+    {
+        return ctx.state.timeSnapOn ? snapBeatToGrid (beat) : beat;
+    }
+
+    double RollPointerAdapter::snapBeatToGrid (double delta) const
+    {
+        const double d = std::max (1, mouse.gridDivisionsPerBeat);
+        return std::round (delta * d) / d;
+    }
+
+    double RollPointerAdapter::gridStepBeats() const { return 1.0 / std::max (1, mouse.gridDivisionsPerBeat); }
+    bool RollPointerAdapter::isEdoMode() const { return ctx.view.isEdoMode(); }
+
+    double RollPointerAdapter::snapPitchToDivision (double pitch) const
+    {
+        const double step = ctx.view.getPitchStepSemitones();
+        const double ref = RollView::getEdoReferencePitch();
+        return ref + std::round ((pitch - ref) / step) * step;
+    }
+
+    int RollPointerAdapter::pitchDivisions() const { return ctx.view.isEdoMode() ? ctx.view.edoDivisions : 12; }
+    bool RollPointerAdapter::pitchSnapOn() const { return ctx.state.pitchSnapOn; }
+
+    NoteSequence& RollPointerAdapter::sequence() { return ctx.sequence; }
+    const NoteSequence::NoteList& RollPointerAdapter::notes() const { return ctx.model.localNotes; }
+    bool RollPointerAdapter::resync() { return ctx.resync(); }
+
+    int RollPointerAdapter::currentNoteId() const { return ctx.state.selection.primaryNoteId; }
+    void RollPointerAdapter::setCurrentNoteId (int id) { ctx.state.selection.primaryNoteId = id; }
+    std::set<int>& RollPointerAdapter::selectedNoteIds() { return ctx.state.selection.noteIds; }
+    std::set<std::pair<int, int>>& RollPointerAdapter::selectedPoints() { return mouse.selectedPoints; }
+    std::set<std::pair<int, int>>& RollPointerAdapter::selectedSegments() { return mouse.selectedSegments; }
+
+    int RollPointerAdapter::findNoteIdAt (float x, float y, bool includeGhosted) const
+    {
+        // The last frame's note zones, topmost first; a zone of a note since gone is passed over.
+        const auto& zones = ctx.zones.all();
+        for (auto it = zones.rbegin(); it != zones.rend(); ++it)
+        {
+            if (it->region != HitRegion::noteBody || !it->rect.contains (x, y))
+                continue;
+            const auto* n = findLocal (it->id);
+            if (n == nullptr || (n->ghosted && !includeGhosted))
+                continue;
+            // A drawn ribbon's zone is its bounding box: the note's row at x must hold y.
+            const float top = ctx.view.pitchToY (n->exactPitch() + n->pitchOffsetAt (ctx.view.xToBeat (x)));
+            if (y < top || y >= top + ctx.view.getRowHeight())
+                continue;
+            return n->id;
+        }
+        return -1;
+    }
+
+    std::pair<int, int> RollPointerAdapter::hitTestPitchPoint (float x, float y) const
+    {
+        // Current and selected notes first, then the others.
+        const auto& sel = ctx.state.selection;
+        for (int pass = 0; pass < 2; ++pass)
+            for (const auto& n : ctx.model.localNotes)
+            {
+                if (n.ghosted || sel.isSelected (n.id) != (pass == 0))
+                    continue;
+                for (size_t i = 0; i < n.pitchPoints.size(); ++i)
+                {
+                    const auto& p = n.pitchPoints[i];
+                    const float px = ctx.view.beatToX (n.startBeat + p.time * n.lengthBeats);
+                    const float py = ctx.view.pitchToY (n.exactPitch() + p.value) + ctx.view.getRowHeight() * 0.5f;
+                    if (std::hypot (px - x, py - y) <= kPointRadius)
+                        return {n.id, (int) i};
+                }
+            }
+        return {-1, -1};
+    }
+
+    int RollPointerAdapter::hitTestNoteStartEdge (float x, float y) const
+    {
+        const auto& sel = ctx.state.selection;
+        int other = -1;
+        const auto& zones = ctx.zones.all();
+        for (auto it = zones.rbegin(); it != zones.rend(); ++it)
+        {
+            if (it->region != HitRegion::noteLeftEdge || !it->rect.contains (x, y) || findLocal (it->id) == nullptr)
+                continue;
+            if (sel.isSelected (it->id))
+                return it->id;
+            if (other < 0)
+                other = it->id;
+        }
+        return other;
+    }
+
+    MouseGestures& RollPointerAdapter::gestures() { return mouse.gestures; }
+    PointerAudition& RollPointerAdapter::audition() { return mouse.audition; }
+    RollTool RollPointerAdapter::tool() const { return static_cast<RollTool> (ctx.state.currentTool); }
+
+    bool RollPointerAdapter::isAnyModalOpen() const
+    {
+        const auto& p = ctx.panels;
+        return p.designModalOpen || p.exportModalOpen || p.preferencesOpen || p.aiConnectOpen || p.cameraSettingsOpen
+               || p.scanConfirmOpen || p.mpeDefaultsOpen || p.midiSettingsOpen || p.tuningPanelOpen || p.setPitchOpen
+               || p.stretchOpen || p.playbackSettingsOpen || p.adjustTimingOpen;
+    }
+
+    bool RollPointerAdapter::isPanelOpen (RollPanel panel) const
+    {
+        const auto& p = ctx.panels;
+        switch (panel)
+        {
+            case RollPanel::helpOverlay: return p.helpOverlayOpen;
+            case RollPanel::timingPanel: return p.adjustTimingOpen;
+            case RollPanel::setPitch: return p.setPitchOpen;
+            case RollPanel::stretchToBpm: return p.stretchOpen;
+            case RollPanel::playbackSettings: return p.playbackSettingsOpen;
+            case RollPanel::tuningSnap: return p.tuningPanelOpen;
+            case RollPanel::mpeDefaults: return p.mpeDefaultsOpen;
+            case RollPanel::midiSettings: return p.midiSettingsOpen;
+            case RollPanel::preferences: return p.preferencesOpen;
+            case RollPanel::camera: return p.cameraSettingsOpen;
+            case RollPanel::linkPanel: return p.linkPanelOpen;
+            case RollPanel::sketchExport: return p.exportModalOpen;
+            case RollPanel::designPanel: return p.designModalOpen;
+            default: return false;
+        }
+    }
+
+    juce::Rectangle<float> RollPointerAdapter::topBarBounds() const
+    {
+        return {0.0f, 0.0f, (float) ctx.view.width, (float) ctx.view.noteAreaTop};
+    }
+
+    bool RollPointerAdapter::isBeyondKeyboardRows (float y) const { return ctx.view.isYOutsideRows (y); }
+
+    bool RollPointerAdapter::isHoldEraseKeyDown() const { return mouse.holdEraseKeyDown && mouse.holdEraseKeyDown(); }
+    bool RollPointerAdapter::holdEraseHoverMode() const { return mouse.holdEraseHover; }
+
+    void RollPointerAdapter::showStatus (const juce::String& text, int durationMs)
+    {
+        if (ctx.hooks.statusMessage)
+            ctx.hooks.statusMessage (text, durationMs);
+    }
+
+    void RollPointerAdapter::setHint (const juce::String& text) { mouse.hint = text; }
+
+    int RollPointerAdapter::bendRange() const
+    {
+        return ctx.processor != nullptr ? juce::jlimit (1, 96, ctx.processor->getEffectivePitchBendRange()) : 48;
+    }
+
+    juce::String RollPointerAdapter::noteName (int noteNumber) const
+    {
+        return juce::MidiMessage::getMidiNoteName (noteNumber, true, true, 4);
+    }
+
+    void RollPointerAdapter::repaintRoll() { ctx.repaint(); }
+    void RollPointerAdapter::setPointerCursor (juce::MouseCursor::StandardCursorType type) { ctx.component.setMouseCursor (type); }
+    void RollPointerAdapter::notAvailableYet (const juce::String& name) { showStatus (name + ": not available yet", RollMouse::notAvailableMs); }
+
+    juce::String RollPointerAdapter::paintProbeText (juce::Point<float> point)
+    {
+        auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);
+        juce::String passes;
+        if (roll != nullptr && roll->getWidth() > 0 && roll->getHeight() > 0)
+        {
+            juce::Image image (juce::Image::ARGB, roll->getWidth(), roll->getHeight(), true);
+            auto& probe = roll->getPaintProbe();
+            probe.arm (image, point.roundToInt());
+            {
+                juce::Graphics g (image);
+                roll->paintEntireComponent (g, true);
+            }
+            probe.disarm();
+            passes = probe.text;
+        }
+        juce::StringArray children;
+        for (auto* child : ctx.component.getChildren())
+            if (child->isVisible() && child->getBounds().toFloat().contains (point))
+                children.add (child->getName().isNotEmpty() ? child->getName() : juce::String (typeid (*child).name()));
+        return probe::withChildren (passes, children);
+    }
+
+    void RollPointerAdapter::deliverPaintProbe (const juce::String& text)
+    {
+        const auto file = probe::write (text, mouse.probeHooks);
+        showStatus (probe::statusText (file), 4000);
+    }
+
+    void RollPointerAdapter::takeFocusAndStartTimer()
+    {
+        if (!ctx.component.hasKeyboardFocus (false) && ctx.component.isShowing())
+            ctx.component.grabKeyboardFocus();
+        if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+            roll->wakeTimer();
+    }
+
+    void RollPointerAdapter::setHoveredNote (int id) { mouse.hoveredNoteId = id; }
+} // namespace quillotone

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "pianoroll/core/RollContext.h"
+#include "pianoroll/mouse/RollMouse.h"
+#include "pianoroll/mouse/RollPointer.h"
+
+// The pointer gestures' view of the roll, over its context and pointer state: the roll's view for
+// the mapping, the last frame's hit zones for what is under the pointer, its selection and copies.
+// Built for each event; message thread.
+namespace quillotone
+{
+    class RollPointerAdapter final : public RollPointer
+    {
+    public:
+        RollPointerAdapter (RollContext& context, RollMouse& mouse);
+
+        float beatToX (double beat) const override;
+        double xToBeat (float x) const override;
+        float pitchToY (double pitch) const override;
+        double yToPitch (float y) const override;
+        int yToNoteNumber (float y) const override;
+        float pixelsPerBeat() const override;
+        float rowHeight() const override;
+        juce::Rectangle<float> noteArea() const override;
+        double scrollBeats() const override;
+        double scrollRows() const override;
+        void setScroll (double beats, double rows) override;
+
+        double snapBeat (double beat) const override;
+        double snapBeatToGrid (double delta) const override;
+        double gridStepBeats() const override;
+        bool isEdoMode() const override;
+        double snapPitchToDivision (double pitch) const override;
+        int pitchDivisions() const override;
+        bool pitchSnapOn() const override;
+
+        NoteSequence& sequence() override;
+        const NoteSequence::NoteList& notes() const override;
+        bool resync() override;
+
+        int currentNoteId() const override;
+        void setCurrentNoteId (int id) override;
+        std::set<int>& selectedNoteIds() override;
+        std::set<std::pair<int, int>>& selectedPoints() override;
+        std::set<std::pair<int, int>>& selectedSegments() override;
+
+        int findNoteIdAt (float x, float y, bool includeGhosted) const override;
+        std::pair<int, int> hitTestPitchPoint (float x, float y) const override;
+        int hitTestNoteStartEdge (float x, float y) const override;
+
+        MouseGestures& gestures() override;
+        PointerAudition& audition() override;
+        RollTool tool() const override;
+        bool isAnyModalOpen() const override;
+        bool isHoldEraseKeyDown() const override;
+        bool holdEraseHoverMode() const override;
+        void showStatus (const juce::String& text, int durationMs) override;
+        void setHint (const juce::String& text) override;
+        int bendRange() const override;
+        juce::String noteName (int noteNumber) const override;
+        void repaintRoll() override;
+        void setPointerCursor (juce::MouseCursor::StandardCursorType type) override;
+        void notAvailableYet (const juce::String& name) override;
+
+        bool isPanelOpen (RollPanel) const override;
+        juce::Rectangle<float> topBarBounds() const override;
+        bool isBeyondKeyboardRows (float y) const override;
+        juce::String paintProbeText (juce::Point<float> point) override;
+        void deliverPaintProbe (const juce::String& text) override;
+        void takeFocusAndStartTimer() override;
+        void setHoveredNote (int id) override;
+
+    private:
+        RollContext& ctx;
+        RollMouse& mouse;
+    };
+} // namespace quillotone

@@ -1,0 +1,303 @@
+// The ribbon a note with pitch points is drawn as: an outline of round brush discs along the
+// curve's per-column extremes, so dense curves and fast LFOs stay solid, tapered at the ends.
+
+#include "pianoroll/paint/DrawingPrimitives.h"
+#include "pianoroll/paint/NoteRender.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillotone
+{
+namespace
+{
+struct Scratch
+{
+    std::vector<float> ys, top, topX, bottom, bottomX, radius, edgeTop, edgeBottom, edgeX;
+};
+Scratch& scratch()
+{
+    static thread_local Scratch s;
+    return s;
+}
+
+bool hasWidthSource (const NoteData& n, int source)
+{
+    if (source < 1 || source > 3)
+        return false;
+    const int lane = source - 1;
+    const bool edited = lane == 0 ? n.pressureEdited : lane == 1 ? n.slideEdited : n.panEdited;
+    if (edited && n.expressionLane (lane).size() >= 2)
+        return true;
+    return std::any_of (n.exprLfos.begin(), n.exprLfos.end(),
+                        [lane] (const ExprLfo& l) { return l.lane == lane && !l.generatedPoints.empty(); });
+}
+
+double laneValueAt (const NoteData& n, int source, double beat)
+{
+    switch (source)
+    {
+        case 1: return n.pressureAt (beat);
+        case 2: return n.slideAt (beat);
+        default: return n.panAt (beat);
+    }
+}
+} // namespace
+
+void NotePainter::renderRibbon (juce::Graphics& g, const NoteData& n, bool selected, float x, float w, float y, float rowH,
+                                float a) const
+{
+    const float centreY = y + rowH * 0.5f;
+    const double exact = n.exactPitch();
+    const float h = view.isEdoMode() ? std::min (rowH, (float) view.getPitchStepSemitones() * rowH) : rowH;
+    const float f = n.lineWidth >= 0.0f ? n.lineWidth : style.defaultLineWidthFraction;
+    const float lw = scaledLineWidth (h, f);
+    const bool widthSource = hasWidthSource (n, style.assignWidthSource);
+    const float maxT = f * h * 1.4f, minT = maxT * 0.02f;
+
+    // 1. Curve span.
+    double t0 = n.pitchPoints.front().time;
+    float x0 = x + w * (float) t0;
+    float cw = x + w - x0;
+    double span = 1.0 - t0;
+    int steps = ribbonStepCount (cw);
+
+    // 2. Point statistics.
+    size_t pointCount = n.pitchPoints.size();
+    for (const auto& l : n.pitchLfos)
+        pointCount += l.generatedPoints.size();
+    float cyclePx = 1e9f;
+    bool anyCycles = false;
+    for (const auto& l : n.pitchLfos)
+        if (l.endTime - l.startTime > 1e-9 && l.cycles > 0.0 && span > 1e-9)
+        {
+            anyCycles = true;
+            cyclePx = std::min (cyclePx, (float) ((l.endTime - l.startTime) / span * cw / l.cycles));
+        }
+    if (!anyCycles)
+        cyclePx = pointCount >= 2 && cw > 0.0f ? 4.0f * (cw / (float) pointCount) : 1e9f;
+
+    // 3. Only the visible part (with 32 px either side) is sampled.
+    if (span > 1e-9 && cw > 4.0f)
+    {
+        const auto area = view.getNoteArea();
+        const float left = std::max (x0, area[0] - 32.0f), right = std::min (x0 + cw, area[0] + area[2] + 32.0f);
+        if (right > left && right - left < 0.98f * cw)
+        {
+            t0 += span * (left - x0) / cw;
+            span *= (right - left) / cw;
+            x0 = left;
+            cw = right - left;
+            steps = ribbonStepCount (cw);
+        }
+    }
+    juce::ignoreUnused (steps);
+    if (cw <= 0.0f)
+        return;
+
+    const auto yAt = [&] (double t) {
+        return centreY + view.pitchSpanToPixels (exact, n.pitchOffsetAt (n.startBeat + n.lengthBeats * t));
+    };
+    const auto radiusAt = [&] (double t) {
+        if (!widthSource)
+            return lw * 0.5f;
+        const double v = std::clamp (laneValueAt (n, style.assignWidthSource, n.startBeat + n.lengthBeats * t), 0.0, 1.0);
+        return minT + (maxT - minT) * (float) v;
+    };
+
+    // 6. Envelope: per-column extremes of the sampled curve.
+    const bool dense = cw >= 4.0f && span > 1e-9;
+    float colPx = 2.0f;
+    int spcRaw = 1;
+    if (dense)
+    {
+        colPx = std::clamp (cyclePx / 6.0f, 1.0f, 2.0f);
+        spcRaw = (int) std::ceil (16.0f * colPx / std::max (0.05f, cyclePx));
+    }
+    const int cols = std::clamp ((int) std::ceil (cw / colPx), 2, 6000);
+    const int spc = std::clamp (spcRaw, 1, std::min (8, std::max (1, 12000 / cols)));
+    const float colW = cw / (float) cols;
+    const int samples = spc * cols;
+
+    auto& s = scratch();
+    s.ys.resize ((size_t) samples + 1);
+    for (int k = 0; k <= samples; ++k)
+        s.ys[(size_t) k] = yAt (t0 + span * k / samples);
+    s.top.resize ((size_t) cols);
+    s.topX.resize ((size_t) cols);
+    s.bottom.resize ((size_t) cols);
+    s.bottomX.resize ((size_t) cols);
+    s.radius.resize ((size_t) cols);
+    for (int c = 0; c < cols; ++c)
+    {
+        float lo = 1e30f, hi = -1e30f, loX = 0.0f, hiX = 0.0f;
+        for (int k = c * spc; k <= c * spc + spc; ++k)
+        {
+            const float v = s.ys[(size_t) k];
+            const float sx = x0 + (float) k * cw / (float) samples;
+            if (v < lo)
+            {
+                lo = v;
+                loX = sx;
+            }
+            if (v > hi)
+            {
+                hi = v;
+                hiX = sx;
+            }
+        }
+        s.top[(size_t) c] = lo;
+        s.topX[(size_t) c] = loX;
+        s.bottom[(size_t) c] = hi;
+        s.bottomX[(size_t) c] = hiX;
+        s.radius[(size_t) c] = radiusAt (t0 + span * (c + 0.5) / cols);
+    }
+
+    // Points between samples still reach their column, so curve peaks are never lost.
+    if (pointCount > (size_t) samples && span > 1e-9)
+    {
+        const size_t stride = pointCount > (size_t) (3 * cols) ? pointCount / (size_t) (3 * cols) + 1 : 1;
+        size_t index = 0;
+        const auto inject = [&] (double t) {
+            if (index++ % stride != 0 || t < t0 || t > t0 + span)
+                return;
+            const double tc = std::clamp (t, t0, 1.0);
+            const float py = yAt (tc);
+            const int c = std::min (cols - 1, (int) (cols * (tc - t0) / span));
+            const float px = x0 + cw * (float) ((tc - t0) / span);
+            if (py < s.top[(size_t) c])
+            {
+                s.top[(size_t) c] = py;
+                s.topX[(size_t) c] = px;
+            }
+            if (py > s.bottom[(size_t) c])
+            {
+                s.bottom[(size_t) c] = py;
+                s.bottomX[(size_t) c] = px;
+            }
+        };
+        for (const auto& p : n.pitchPoints)
+            inject (p.time);
+        for (const auto& l : n.pitchLfos)
+            for (const auto& p : l.generatedPoints)
+                inject (p.time);
+    }
+
+    // Round-brush edges: the outline of discs on every column's extremes.
+    const float maxR = *std::max_element (s.radius.begin(), s.radius.end());
+    const int reach = colW <= 1e-6f ? 1 : std::clamp ((int) std::ceil (maxR / colW) + 1, 1, 64);
+    const auto topEdge = [&] (int c, float px) {
+        float e = s.top[(size_t) c] - s.radius[(size_t) c];
+        for (int j = std::max (0, c - reach); j <= std::min (cols - 1, c + reach); ++j)
+        {
+            const float dx = px - s.topX[(size_t) j], rj = s.radius[(size_t) j];
+            if (std::abs (dx) < rj)
+                e = std::min (e, s.top[(size_t) j] - std::sqrt (rj * rj - dx * dx));
+        }
+        return e;
+    };
+    const auto bottomEdge = [&] (int c, float px) {
+        float e = s.bottom[(size_t) c] + s.radius[(size_t) c];
+        for (int j = std::max (0, c - reach); j <= std::min (cols - 1, c + reach); ++j)
+        {
+            const float dx = px - s.bottomX[(size_t) j], rj = s.radius[(size_t) j];
+            if (std::abs (dx) < rj)
+                e = std::max (e, s.bottom[(size_t) j] + std::sqrt (rj * rj - dx * dx));
+        }
+        return e;
+    };
+    const size_t entries = (size_t) cols + 2;
+    s.edgeTop.resize (entries);
+    s.edgeBottom.resize (entries);
+    s.edgeX.resize (entries);
+    for (size_t i = 0; i < entries; ++i)
+    {
+        const int c = i == 0 ? 0 : (i == entries - 1 ? cols - 1 : (int) i - 1);
+        const float px = i == 0 ? x0 : (i == entries - 1 ? x0 + cw : x0 + ((float) i - 0.5f) * colW);
+        s.edgeX[i] = px;
+        s.edgeTop[i] = topEdge (c, px);
+        s.edgeBottom[i] = bottomEdge (c, px);
+    }
+
+    // Ends round off to 45 % of the thickness.
+    const float taperLen = std::max (1.0f, std::min (lw * 0.5f, cw * 0.22f));
+    for (size_t i = 0; i < entries; ++i)
+    {
+        const float d = std::min (s.edgeX[i] - x0, x0 + cw - s.edgeX[i]);
+        if (d >= taperLen)
+            continue;
+        const float u = std::clamp (d / taperLen, 0.0f, 1.0f);
+        const float k = 0.45f + 0.55f * std::sqrt (1.0f - (1.0f - u) * (1.0f - u));
+        const float mid = (s.edgeTop[i] + s.edgeBottom[i]) * 0.5f;
+        s.edgeTop[i] = mid + (s.edgeTop[i] - mid) * k;
+        s.edgeBottom[i] = mid + (s.edgeBottom[i] - mid) * k;
+    }
+
+    juce::Path outline;
+    outline.preallocateSpace ((int) entries * 6 + 8);
+    outline.startNewSubPath (s.edgeX[0], s.edgeTop[0]);
+    for (size_t i = 1; i < entries; ++i)
+        outline.lineTo (s.edgeX[i], s.edgeTop[i]);
+    for (size_t i = entries; i-- > 0;)
+        outline.lineTo (s.edgeX[i], s.edgeBottom[i]);
+    outline.closeSubPath();
+
+    // 8. Fill: a soft shadow, then the body fill over the note's base row.
+    g.setColour (juce::Colours::black.withAlpha (a * 0.22f));
+    g.fillPath (outline, juce::AffineTransform::translation (2.5f, 2.5f));
+    if (selected)
+    {
+        const auto sel = n.customColours ? juce::Colour (n.colourA).interpolatedWith (juce::Colours::white, 0.35f) : style.selectedFill;
+        g.setColour (sel.withMultipliedAlpha (a * 0.2f));
+        g.fillPath (outline);
+    }
+    setBodyFill (g, n, { x, y, w, rowH }, a, selected);
+    g.fillPath (outline);
+
+    // 10. Shading bands along the edges.
+    const float d = style.shadingDepth;
+    if (d < 0.01f || entries < 2)
+        return;
+    const auto bandAlong = [&] (bool topSide, float limit, float factor, juce::Colour c) {
+        juce::Path band;
+        const auto& edge = topSide ? s.edgeTop : s.edgeBottom;
+        band.startNewSubPath (s.edgeX[0], edge[0]);
+        for (size_t i = 1; i < entries; ++i)
+            band.lineTo (s.edgeX[i], edge[i]);
+        for (size_t i = entries; i-- > 0;)
+        {
+            const float inset = std::min (factor * (s.edgeBottom[i] - s.edgeTop[i]), limit);
+            band.lineTo (s.edgeX[i], edge[i] + (topSide ? inset : -inset));
+        }
+        band.closeSubPath();
+        g.setColour (c);
+        g.fillPath (band);
+    };
+    float hi = std::min (lw * 0.42f, 6.0f), lo = std::min (lw * 0.3f, 4.5f);
+    const int mode = style.bentNoteShading;
+    if (mode == 1)
+    {
+        bandAlong (true, d, 0.5f, juce::Colours::white.withAlpha (a * 0.3f));
+        bandAlong (false, 1.5f * d, 0.5f, juce::Colours::black.withAlpha (a * 0.28f));
+    }
+    else if (mode == 2)
+    {
+        hi *= d;
+        lo *= d;
+        bandAlong (true, hi, 0.45f, juce::Colours::white.withAlpha (a * 0.1f));
+        bandAlong (true, hi * 0.45f, 0.45f, juce::Colours::white.withAlpha (a * 0.1f));
+        bandAlong (false, lo, 0.35f, juce::Colours::black.withAlpha (a * 0.11f));
+        bandAlong (false, lo * 0.45f, 0.35f, juce::Colours::black.withAlpha (a * 0.11f));
+    }
+    else
+    {
+        hi *= d;
+        lo *= d;
+        bandAlong (true, hi, 0.45f, juce::Colours::white.withAlpha (a * 0.2f));
+        bandAlong (false, lo, 0.35f, juce::Colours::black.withAlpha (a * 0.22f));
+        bandAlong (true, 1.0f, 0.5f, juce::Colours::white.withAlpha (a * 0.1f));
+        bandAlong (false, 1.0f, 0.5f, juce::Colours::white.withAlpha (a * 0.1f));
+    }
+}
+
+} // namespace quillotone

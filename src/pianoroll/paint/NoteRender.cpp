@@ -1,0 +1,378 @@
+#include "pianoroll/paint/NoteRender.h"
+
+#include "editor/styles/StyleFonts.h"
+#include "model/ChopNotes.h"
+#include "model/CurveEvaluation.h"
+#include "pianoroll/paint/DrawingPrimitives.h"
+#include "pianoroll/paint/RollColours.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillotone
+{
+
+float perceivedBrightnessOf (juce::Colour c) noexcept
+{
+    const float r = c.getFloatRed(), g = c.getFloatGreen(), b = c.getFloatBlue();
+    return std::sqrt (0.241f * r * r + 0.691f * g * g + 0.068f * b * b);
+}
+
+juce::String rollNoteName (int note)
+{
+    static const char* const names[12] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+    const int octave = (int) std::floor (note / 12.0);
+    return juce::String (names[((note % 12) + 12) % 12]) + juce::String (octave);
+}
+
+juce::String pitchLabelText (const NoteData& note, double offset, const RollView&)
+{
+    const double p = note.noteNumber + offset;
+    const int n = (int) std::lround (p);
+    const double cents = (p - n) * 100.0;
+    const auto name = rollNoteName (n);
+    if (std::abs (cents) < 0.5)
+        return name;
+    return name + (cents > 0.0 ? " +" : " ") + juce::String (juce::roundToInt (cents)) + juce::String (juce::CharPointer_UTF8 ("\xc2\xa2"));
+}
+
+int ribbonStepCount (float cw) noexcept
+{
+    if (cw < 20.0f)
+        return std::max (4, (int) (cw / 3.0f));
+    if (cw < 100.0f)
+        return (int) (cw / 6.0f);
+    return (int) (cw * 0.25f);
+}
+
+namespace
+{
+NoteData partOf (const NoteData& n, double fromFraction, double toFraction, double lengthFraction, bool sampleCurve, double lfoRate)
+{
+    NoteData p;
+    p.noteNumber = n.noteNumber;
+    p.microPitch = n.microPitch;
+    p.velocity = n.velocity;
+    p.id = n.id;
+    p.ghosted = n.ghosted;
+    p.opacity = n.opacity;
+    p.customColours = n.customColours;
+    p.colourA = n.colourA;
+    p.colourB = n.colourB;
+    p.colourStops = n.colourStops;
+    p.pointColourOn = n.pointColourOn;
+    p.pointColour = n.pointColour;
+    p.lineWidth = n.lineWidth;
+    p.exprColourMode = n.exprColourMode;
+    p.exprGradientMode = n.exprGradientMode;
+    p.exprGradientStops = n.exprGradientStops;
+    p.exprCCLane = n.exprCCLane;
+    p.chopOn = false;
+    p.startBeat = n.startBeat + n.lengthBeats * fromFraction;
+    p.lengthBeats = n.lengthBeats * lengthFraction;
+    if (!n.pitchPoints.empty() || !n.pitchLfos.empty())
+    {
+        const double span = toFraction - fromFraction;
+        if (sampleCurve)
+        {
+            int count = std::max (16, (int) (span * 128.0));
+            if (lfoRate > 0.0)
+                count = std::min (std::max (count, (int) std::ceil (lfoRate * span * 16.0)), 1024);
+            for (int i = 0; i <= count; ++i)
+            {
+                PitchPoint pt;
+                pt.time = (double) i / count;
+                pt.value = n.pitchOffsetAtFraction (fromFraction + pt.time * span);
+                p.pitchPoints.push_back (pt);
+            }
+        }
+        else
+        {
+            PitchPoint a, b;
+            a.time = 0.0;
+            a.value = n.pitchOffsetAtFraction (fromFraction);
+            b.time = 1.0;
+            b.value = n.pitchOffsetAtFraction (toFraction);
+            p.pitchPoints = { a, b };
+        }
+    }
+    return p;
+}
+} // namespace
+
+std::vector<NoteData> computeChopSlices (const NoteData& n)
+{
+    const auto& c = n.chop;
+    const double rs = c.rangeStart, re = c.rangeEnd, rw = re - rs;
+    double rate = 0.0;
+    for (const auto& l : n.pitchLfos)
+        if (!l.generatedPoints.empty())
+            rate = std::max (rate, l.cycles / std::max (1e-6, l.endTime - l.startTime));
+
+    std::vector<std::pair<double, double>> pairs;
+    if (c.mode < 1 || c.sliceRanges.empty())
+    {
+        for (size_t i = 0; i + 1 < c.cutPositions.size(); ++i)
+            pairs.emplace_back (c.cutPositions[i], c.cutPositions[i + 1]);
+    }
+    else
+        for (const auto& s : c.sliceRanges)
+            pairs.emplace_back (s.start, s.end);
+
+    std::vector<NoteData> parts;
+    if (pairs.empty())
+        return parts;
+    if (rs > 0.001)
+        parts.push_back (partOf (n, 0.0, rs, rs, true, rate));
+    for (const auto& [p, q] : pairs)
+    {
+        const double a = rs + rw * p, b = rs + rw * q;
+        const double mid = rw > 0.001 ? (p + q) / 2.0 : 0.5;
+        const double gap = effectiveChopGap (c, mid);
+        const double fraction = (b - a) * (1.0 - gap);
+        if (fraction < 0.001)
+            continue;
+        auto part = partOf (n, a, a + fraction, fraction, c.followCurve, rate);
+        if (!c.velocityPoints.empty())
+            part.velocity = std::clamp ((int) std::lround (std::clamp (evaluateUnitCurve (c.velocityPoints, mid), 0.0, 1.0) * n.velocity), 1, 127);
+        parts.push_back (std::move (part));
+    }
+    if (re < 0.999)
+        parts.push_back (partOf (n, re, 1.0, 1.0 - re, true, rate));
+    return parts;
+}
+
+float NotePainter::noteAlpha (const NoteData& n) const
+{
+    if (n.ghosted && style.hideGhostsDuringPlayback && playing)
+        return -1.0f;
+    return (n.ghosted ? 0.3f : 1.0f) * std::clamp (n.opacity, 0.0f, 1.0f);
+}
+
+void NotePainter::setBodyFill (juce::Graphics& g, const NoteData& n, juce::Rectangle<float> r, float a, bool selected) const
+{
+    if (selected)
+    {
+        const auto s = n.customColours ? juce::Colour (n.colourA).interpolatedWith (juce::Colours::white, 0.35f) : style.selectedFill;
+        g.setColour (s.withMultipliedAlpha (a));
+        return;
+    }
+    juce::Colour top = style.highlight, bottom = style.base;
+    const std::vector<ColourStop>* stops = &style.themeStops;
+    if (n.customColours)
+    {
+        top = juce::Colour (n.colourA);
+        bottom = juce::Colour (n.colourB);
+        stops = &n.colourStops;
+        if (top == bottom && stops->empty())
+        {
+            g.setColour (top.withMultipliedAlpha (a));
+            return;
+        }
+    }
+    juce::ColourGradient gradient (top.withMultipliedAlpha (a), r.getX(), r.getY(), bottom.withMultipliedAlpha (a), r.getX(),
+                                   r.getBottom(), false);
+    addInteriorGradientStops (gradient, *stops, a);
+    g.setGradientFill (gradient);
+}
+
+void NotePainter::renderNote (juce::Graphics& g, const NoteData& n, bool selected) const
+{
+    // 1. Horizontal culling.
+    const float x = view.beatToX (n.startBeat), w = view.getPixelsPerBeat() * (float) n.lengthBeats;
+    const auto area = view.getNoteArea();
+    if (x + w < area[0] || x > area[0] + area[2])
+        return;
+
+    // 2. Chopped notes draw as their slices.
+    if (n.chopOn && chopCache != nullptr)
+    {
+        if (chopCache->version != modelVersion || chopCache->pixelsPerBeat != view.getPixelsPerBeat())
+        {
+            chopCache->entries.clear();
+            chopCache->version = modelVersion;
+            chopCache->pixelsPerBeat = view.getPixelsPerBeat();
+        }
+        auto& entry = chopCache->entries[n.id];
+        if (!entry.valid)
+        {
+            entry.slices = computeChopSlices (n);
+            entry.valid = !entry.slices.empty();
+        }
+        if (entry.valid)
+        {
+            for (const auto& part : entry.slices)
+                renderNote (g, part, selected);
+            return;
+        }
+    }
+
+    // 3, 4. Geometry and opacity.
+    const float rowH = view.getRowHeight();
+    const float y = view.pitchToY (n.exactPitch());
+    const float a = noteAlpha (n);
+    if (a < 0.0f)
+        return;
+
+    if (n.pitchPoints.empty())
+        renderFlat (g, n, selected, x, w, y, rowH, a);
+    else
+        renderRibbon (g, n, selected, x, w, y, rowH, a);
+
+    if (!style.cleanUi)
+        renderLabel (g, n, x, w, y, rowH);
+    if (!playing && !n.pitchLfos.empty())
+        renderLfoBaseCurves (g, n, x, w, y + rowH * 0.5f);
+}
+
+void NotePainter::renderFlat (juce::Graphics& g, const NoteData& n, bool selected, float x, float w, float y, float rowH,
+                              float a) const
+{
+    auto body = juce::Rectangle<float> (x, y + 2.0f, w, rowH - 4.0f);
+    if (view.isEdoMode())
+    {
+        const float h = std::max (2.0f, (float) view.getPitchStepSemitones() * rowH - 2.0f);
+        if (body.getHeight() > h)
+            body = { x, y + rowH * 0.5f - h * 0.5f, w, h };
+    }
+    constexpr float corner = 3.0f;
+    if (!selected)
+    {
+        g.setColour (juce::Colours::black.withAlpha (a * 0.18f));
+        g.fillRoundedRectangle (body.translated (2.5f, 2.5f), corner);
+        g.setColour (juce::Colours::black.withAlpha (a * 0.08f));
+        g.fillRoundedRectangle (body.translated (4.0f, 4.0f), corner);
+        setBodyFill (g, n, body, a, false);
+        g.fillRoundedRectangle (body, corner);
+    }
+    else
+    {
+        const auto s = n.customColours ? juce::Colour (n.colourA).interpolatedWith (juce::Colours::white, 0.35f) : style.selectedFill;
+        g.setColour (juce::Colours::black.withAlpha (a * 0.14f));
+        g.fillRoundedRectangle (body.translated (1.0f, 1.2f), corner);
+        g.setColour (s.withMultipliedAlpha (a));
+        g.fillRoundedRectangle (body, corner);
+        g.setColour (rollDarker (s, style.lightTheme ? 0.55f : 0.45f).withMultipliedAlpha (a));
+        g.drawRoundedRectangle (body.reduced (0.75f), 2.4f, 1.5f);
+    }
+    if (!style.tint.isTransparent())
+    {
+        g.setColour (style.tint.withMultipliedAlpha (a * 0.28f));
+        g.fillRoundedRectangle (body, corner);
+    }
+
+    // 9. Shading.
+    const float r = std::min ({ 3.0f, body.getWidth() / 2.0f, body.getHeight() / 2.0f });
+    if (r < 0.75f || body.getWidth() <= 2.0f)
+        return;
+    const bool light = style.lightTheme;
+    const int m = style.noteShading;
+    if (m == 2)
+    {
+        juce::Path ring;
+        ring.addRoundedRectangle (body, r);
+        ring.addRoundedRectangle (body.reduced (1.0f), std::max (0.5f, r - 1.0f));
+        ring.setUsingNonZeroWinding (false);
+        g.setColour (juce::Colours::black.withAlpha (a * (light ? 0.12f : 0.28f)));
+        g.fillPath (ring);
+    }
+    else if (body.getWidth() > 4.0f)
+    {
+        float y1 = body.getY() + r, y2 = body.getBottom() - r;
+        if (y2 - y1 < 2.0f)
+        {
+            const float e = std::sqrt (std::max (0.0f, r * r - (r - 0.5f) * (r - 0.5f)));
+            y1 = body.getY() + r - e;
+            y2 = body.getBottom() - r + e;
+        }
+        if (y2 > y1)
+        {
+            g.setColour (juce::Colours::black.withAlpha (a * (light ? 0.14f : 0.34f)));
+            g.fillRect (juce::Rectangle<float> (body.getX(), y1, 1.0f, y2 - y1));
+            g.fillRect (juce::Rectangle<float> (body.getRight() - 1.0f, y1, 1.0f, y2 - y1));
+        }
+    }
+    const float d = style.shadingDepth;
+    if (d < 0.01f)
+        return;
+    const float s = scaledLineWidth (rowH, style.defaultLineWidthFraction);
+    // A band hugging the top or bottom of the rounded body.
+    const auto band = [&] (bool top, float thickness, juce::Colour c) {
+        const float t = std::min (body.getHeight() - 2.0f * r < 0.5f ? body.getHeight() * 0.34f : body.getHeight() - 2.0f * r, thickness);
+        if (t < 0.3f)
+            return;
+        g.saveState();
+        juce::Path shape;
+        shape.addRoundedRectangle (body, r);
+        g.reduceClipRegion (shape);
+        g.setColour (c);
+        g.fillRect (top ? body.withHeight (t) : body.withTop (body.getBottom() - t));
+        g.restoreState();
+    };
+    if (m == 1 || m == 2)
+    {
+        band (true, s * 0.42f * d, juce::Colours::white.withAlpha (a * 0.2f));
+        band (false, s * 0.3f * d, juce::Colours::black.withAlpha (a * (light ? 0.14f : 0.22f)));
+        band (true, 1.0f, juce::Colours::white.withAlpha (a * 0.1f));
+        band (false, 1.0f, juce::Colours::white.withAlpha (a * 0.1f));
+    }
+    else if (m == 3)
+    {
+        band (true, s * 0.6f * d, juce::Colours::white.withAlpha (a * 0.24f));
+        band (false, s * 0.45f * d, juce::Colours::black.withAlpha (a * (light ? 0.16f : 0.26f)));
+    }
+    else
+    {
+        band (true, std::max (1.0f, d), juce::Colours::white.withAlpha (a * 0.3f * std::min (1.0f, d)));
+        band (false, std::max (1.0f, d) * 1.5f, juce::Colours::black.withAlpha (a * (light ? 0.16f : 0.28f) * std::min (1.0f, d)));
+    }
+}
+
+void NotePainter::renderLabel (juce::Graphics& g, const NoteData& n, float x, float w, float y, float rowH) const
+{
+    const float scale = style.uiScale;
+    const float fontH = std::min (13.0f, (rowH - 2.0f) / scale);
+    if (scale * fontH < 7.0f)
+        return;
+    juce::Colour c = n.customColours ? juce::Colour (n.colourA) : style.highlight;
+    c = perceivedBrightnessOf (c) < 0.5f ? c.withSaturation (std::min (c.getSaturation(), 0.18f)).withBrightness (0.97f)
+                                         : c.withBrightness (std::min (c.getBrightness(), 0.22f));
+    c = c.withMultipliedAlpha (n.ghosted ? 0.5f : 0.85f);
+    const float textX = std::max (x + 8.0f, (float) view.keyColumnWidth + 2.0f);
+    const double t0 = n.pitchPoints.empty() ? 1.0 : n.pitchPoints.front().time;
+    const float right = std::min (x + w * (float) t0 - 4.0f, x + w - 2.0f);
+    const float room = right - textX;
+    if (room <= scale * 18.0f)
+        return;
+    g.setFont (sairaBoldFont (fontH));
+    g.setColour (c);
+    g.drawText (pitchLabelText (n, n.microPitch, view), juce::Rectangle<int> ((int) textX, (int) (y + 1.0f), (int) room, (int) (rowH - 2.0f)),
+                juce::Justification::centredLeft, false);
+}
+
+void NotePainter::renderLfoBaseCurves (juce::Graphics& g, const NoteData& n, float x, float w, float centreY) const
+{
+    const juce::Colour base = (n.customColours ? juce::Colour (n.colourA) : style.noteColour).withAlpha ((juce::uint8) 0x4C);
+    for (const auto& l : n.pitchLfos)
+    {
+        const float x0 = x + w * (float) l.startTime, x1 = x + w * (float) l.endTime;
+        if (x1 < -50.0f || x0 > (float) view.width + 50.0f)
+            continue;
+        const int count = std::max (2, (int) ((x1 - x0) * 0.5f));
+        juce::Path p;
+        for (int i = 0; i <= count; ++i)
+        {
+            const double t = l.startTime + (l.endTime - l.startTime) * i / count;
+            const float px = x0 + (x1 - x0) * (float) i / (float) count;
+            const float py = centreY + view.pitchSpanToPixels (n.exactPitch(), evaluatePitchPoints (n.pitchPoints, t));
+            if (i == 0)
+                p.startNewSubPath (px, py);
+            else
+                p.lineTo (px, py);
+        }
+        g.setColour (base);
+        g.strokePath (p, juce::PathStrokeType (1.5f));
+    }
+}
+
+} // namespace quillotone

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "model/NoteData.h"
+#include "pianoroll/core/RollState.h"
+#include "pianoroll/core/RollView.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace quillotone
+{
+
+// Display slices of chopped notes, per note id, valid while the model version and zoom hold.
+struct ChopSliceCache
+{
+    struct Entry
+    {
+        bool valid = false;
+        std::vector<NoteData> slices;
+    };
+    std::map<int, Entry> entries;
+    std::uint64_t version = ~std::uint64_t{0};
+    float pixelsPerBeat = -1.0f;
+};
+
+// Colours and switches one note paint reads, gathered once per frame.
+struct NotePaintStyle
+{
+    juce::Colour highlight { 0xFF4ADE80u }; // top of the default note fill
+    juce::Colour base { 0xFF16A34Au };      // bottom of the default note fill
+    juce::Colour selectedFill { 0xFF8BE2ABu };
+    juce::Colour noteColour { 0xFF22C55Eu };
+    std::vector<ColourStop> themeStops; // three or more, else empty
+    bool lightTheme = false;
+    juce::Colour tint { juce::Colours::transparentBlack };
+    int noteShading = 0, bentNoteShading = 0;
+    float shadingDepth = 1.0f;
+    bool hideGhostsDuringPlayback = false;
+    int assignWidthSource = 0; // 0 none, 1 pressure, 2 slide, 3 pan
+    float uiScale = 1.0f;
+    bool cleanUi = false;
+    float defaultLineWidthFraction = 0.5f;
+};
+
+struct NotePainter
+{
+    const RollView& view;
+    const RollState& state;
+    const NotePaintStyle& style;
+    ChopSliceCache* chopCache = nullptr;
+    std::uint64_t modelVersion = 0;
+    bool playing = false;
+
+    // One note: chop slices, flat body with shading, or the bent ribbon; then its label and LFO base curves.
+    void renderNote (juce::Graphics&, const NoteData&, bool selected) const;
+    // The body fill over a rectangle (shared by the flat body and the ribbon).
+    void setBodyFill (juce::Graphics&, const NoteData&, juce::Rectangle<float> r, float alpha, bool selected) const;
+    float noteAlpha (const NoteData&) const;
+
+private:
+    void renderFlat (juce::Graphics&, const NoteData&, bool selected, float x, float w, float y, float rowH, float a) const;
+    void renderRibbon (juce::Graphics&, const NoteData&, bool selected, float x, float w, float y, float rowH, float a) const;
+    void renderLabel (juce::Graphics&, const NoteData&, float x, float w, float y, float rowH) const;
+    void renderLfoBaseCurves (juce::Graphics&, const NoteData&, float x, float w, float centreY) const;
+};
+
+// The pieces a chopped note shows: lead part, slices (gaps removed) and trail part; empty when the
+// chop has no usable slice pair (then the note is drawn whole).
+std::vector<NoteData> computeChopSlices (const NoteData& note);
+
+// Samples of the ribbon over cw curve pixels: 4 or cw/3 below 20 px, cw/6 below 100, cw/4 from 100.
+int ribbonStepCount (float curvePixels) noexcept;
+
+// The note's name, with cents when it is off the row: "C5 +12¢", "C5 -12¢".
+juce::String pitchLabelText (const NoteData& note, double offset, const RollView& view);
+juce::String rollNoteName (int note);
+
+// Perceived brightness sqrt(0.241 r² + 0.691 g² + 0.068 b²), 0..1.
+float perceivedBrightnessOf (juce::Colour c) noexcept;
+
+} // namespace quillotone

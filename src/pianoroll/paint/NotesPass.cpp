@@ -1,0 +1,307 @@
+#include "pianoroll/paint/DrawOrder.h"
+#include "pianoroll/paint/GridCache.h"
+#include "pianoroll/paint/NoteRender.h"
+#include "pianoroll/paint/PointMarkers.h"
+#include "pianoroll/core/RollSettings.h"
+#include "pianoroll/paint/RollColours.h"
+#include "pianoroll/paint/RollPasses.h"
+
+#include "model/CurveEvaluation.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillotone
+{
+namespace
+{
+NotePaintStyle fallbackStyle;
+
+bool hasCurve (const NoteData& n) noexcept { return !n.pitchPoints.empty() || !n.pitchLfos.empty(); }
+
+// In reveal mode while playing only the part left of the playhead is drawn.
+bool clipToRevealedSpan (juce::Graphics& g, const RollFrame& f)
+{
+    if (!f.state.revealMode || !f.playing || f.playheadBeat < 0.0)
+        return false;
+    const auto a = f.view.getNoteArea();
+    const int x = juce::roundToInt (a[0]);
+    const int xr = (int) (f.view.beatToX (f.playheadBeat) - (float) x);
+    if (xr < 1)
+        return false;
+    g.reduceClipRegion (x, juce::roundToInt (a[1]), xr, juce::roundToInt (a[3]));
+    return true;
+}
+
+void clipToNotes (juce::Graphics& g, const RollFrame& f)
+{
+    const auto a = f.view.getNoteArea();
+    const int top = (int) std::min (a[1], (float) f.view.height);
+    g.reduceClipRegion ((int) a[0], top, (int) a[2], f.view.height - top);
+    clipToRevealedSpan (g, f);
+}
+
+void drawBaseLines (juce::Graphics& g, const RollFrame& f)
+{
+    const auto& v = f.view;
+    const auto a = v.getNoteArea();
+    const float ppb = v.getPixelsPerBeat(), rowH = v.getRowHeight();
+    g.setColour (juce::Colour (0xFF334155u).withAlpha (0.65f));
+    for (const auto& n : f.model.localNotes)
+    {
+        if (n.ghosted || n.pitchPoints.empty())
+            continue;
+        const float x = v.beatToX (n.startBeat), w = (float) n.lengthBeats * ppb;
+        if (x + w < a[0] || x > a[0] + a[2])
+            continue;
+        const float t0w = w * (float) n.pitchPoints.front().time;
+        const float xs = x + t0w;
+        const int y = (int) (v.pitchToY (n.exactPitch()) + rowH * 0.5f);
+        const float stop = std::min (a[0] + a[2] - xs, w - t0w);
+        for (float o = std::max (0.0f, std::floor ((a[0] - xs) / 8.0f) * 8.0f); o < stop; o += 8.0f)
+            g.fillRect (juce::Rectangle<float> (xs + o, (float) y, std::min (4.0f, stop - o), 1.0f));
+    }
+}
+
+void drawSoloGlow (juce::Graphics& g, const RollFrame& f, const NoteData& n)
+{
+    const auto& v = f.view;
+    const float x = v.beatToX (n.startBeat), w = (float) n.lengthBeats * v.getPixelsPerBeat();
+    const float y = v.pitchToY (n.exactPitch()), r = v.getRowHeight();
+    for (int i = 4; i >= 1; --i)
+    {
+        const float k = 3.0f * (float) i;
+        g.setColour (juce::Colour (0xFFFACC15u).withAlpha (0.08f + 0.04f * (float) (4 - i)));
+        g.fillRoundedRectangle ({ x - k, y - k, w + 2.0f * k, r + 2.0f * k }, k + 4.0f);
+    }
+}
+
+void drawChopCurves (juce::Graphics& g, const RollFrame& f)
+{
+    const auto& v = f.view;
+    const float ppb = v.getPixelsPerBeat(), r = v.getRowHeight();
+    for (const auto& n : f.model.localNotes)
+    {
+        if (!n.chopOn || n.pitchPoints.empty())
+            continue;
+        const float x = v.beatToX (n.startBeat), w = (float) n.lengthBeats * ppb, y = v.pitchToY (n.exactPitch());
+        const double a = n.chop.rangeStart, b = n.chop.rangeEnd;
+        const float ww = w * (float) (b - a);
+        const int count = std::max (16, (int) (ww / 4.0f));
+        juce::Path p;
+        for (int i = 0; i <= count; ++i)
+        {
+            const double frac = a + (b - a) * i / count;
+            const double val = evaluatePitchPoints (n.pitchPoints, frac);
+            const float dy = v.foldedRowsActive ? v.pitchToY (n.exactPitch() + val) - y : (float) -val * r;
+            const float px = x + w * (float) a + ww * (float) i / (float) count;
+            if (i == 0)
+                p.startNewSubPath (px, y + r / 2.0f + dy);
+            else
+                p.lineTo (px, y + r / 2.0f + dy);
+        }
+        juce::Path dashed;
+        const float dashes[] = { 4.0f, 3.0f };
+        juce::PathStrokeType (1.0f).createDashedStroke (dashed, p, dashes, 2);
+        g.setColour (juce::Colour (0xFFFBBF24u).withAlpha ((juce::uint8) 0x40));
+        g.fillPath (dashed);
+    }
+}
+
+void paintNotesDirect (juce::Graphics& g, const RollFrame& f, HitZones& zones)
+{
+    const auto& v = f.view;
+    const auto& notes = f.model.localNotes;
+    const auto& style = f.noteStyle != nullptr ? *f.noteStyle : fallbackStyle;
+    const NotePainter painter { v, f.state, style, f.chopCache, f.model.seenSequenceVersion, f.playing };
+    const auto area = v.getNoteArea();
+    const float ppb = v.getPixelsPerBeat(), rowH = v.getRowHeight();
+
+    g.saveState();
+    clipToNotes (g, f);
+    if (!f.state.cleanUi)
+        drawBaseLines (g, f);
+
+    // Visible notes: inside the note area and the clip (24 px wider), flat ones also within 8 rows.
+    const auto clip = g.getClipBounds().expanded (24);
+    std::vector<const NoteData*> unselected, selected, soloed;
+    unselected.reserve (notes.size());
+    for (const auto& n : notes)
+    {
+        const float x = v.beatToX (n.startBeat), w = (float) n.lengthBeats * ppb;
+        if (x + w < area[0] || x > area[0] + area[2] || x + w < (float) clip.getX() || x > (float) clip.getRight())
+            continue;
+        if (!hasCurve (n))
+        {
+            const float y = v.pitchToY (n.exactPitch());
+            if (y + 8.0f * rowH < (float) clip.getY() || y - 8.0f * rowH > (float) clip.getBottom())
+                continue;
+        }
+        (f.state.selection.isSelected (n.id) ? selected : unselected).push_back (&n);
+    }
+    sortForNotePainter (unselected);
+    sortForNotePainter (selected);
+
+    const bool solo = f.soloCount > 0;
+    if (solo)
+    {
+        moveSoloedNotesLast (unselected, soloed);
+        moveSoloedNotesLast (selected, soloed);
+        g.beginTransparencyLayer (0.28f);
+    }
+    for (const auto* n : unselected)
+        painter.renderNote (g, *n, false);
+    for (const auto* n : selected)
+        painter.renderNote (g, *n, true);
+    if (solo)
+        g.endTransparencyLayer();
+    for (const auto* n : soloed)
+    {
+        drawSoloGlow (g, f, *n);
+        const bool isSel = f.state.selection.isSelected (n->id);
+        painter.renderNote (g, *n, isSel);
+        const float x = v.beatToX (n->startBeat), w = (float) n->lengthBeats * ppb, y = v.pitchToY (n->exactPitch());
+        g.setColour (juce::Colour (0xFFFACC15u).withAlpha (0.9f));
+        g.drawRoundedRectangle ({ x - 1.0f, y - 1.0f, w + 2.0f, rowH + 2.0f }, 4.0f, 1.5f);
+    }
+    g.restoreState();
+
+    // Pitch-point markers above every body, for every note in model order (the callee culls).
+    if (!f.state.pointsHidden)
+    {
+        g.saveState();
+        clipToNotes (g, f);
+        const auto metrics = getNotePaintMetrics (v);
+        const bool showPoints = showPitchPointsSetting();
+        for (const auto& n : notes)
+            drawNotePitchPoints (g, v, f.state, style, n, metrics, solo, showPoints);
+        g.restoreState();
+    }
+
+    g.saveState();
+    clipToNotes (g, f);
+    drawChopCurves (g, f);
+    g.restoreState();
+
+    // Hit zones in drawing order (later is on top): the note's row span, its edges.
+    for (const auto* list : { &unselected, &selected, &soloed })
+        for (const auto* n : *list)
+        {
+            const float x = v.beatToX (n->startBeat), w = std::max (1.0f, (float) n->lengthBeats * ppb);
+            const float y = v.pitchToY (n->exactPitch());
+            const int index = (int) (n - notes.data());
+            const juce::Rectangle<float> body (x, y, w, rowH);
+            zones.add (body, HitRegion::noteBody, index, n->id);
+            zones.add (body.withWidth (std::min (6.0f, w * 0.25f)), HitRegion::noteLeftEdge, index, n->id);
+            zones.add (body.withLeft (x + w - std::min (6.0f, w * 0.25f)), HitRegion::noteRightEdge, index, n->id);
+        }
+}
+} // namespace
+
+void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones);
+
+std::uint64_t notesLayerHash (const RollFrame& f) noexcept
+{
+    Fnv1a h;
+    h.add (gridViewHash (f));
+    h.add (f.model.seenSequenceVersion);
+    h.add ((std::uint64_t) f.model.copies);
+    h.add ((std::uint64_t) f.model.localNotes.size());
+    h.add (f.state.selection.primaryNoteId);
+    for (int id : f.state.selection.noteIds)
+        h.add (id);
+    h.add (f.soloCount > 0 ? 1 : 0);
+    h.add (f.playing ? 1 : 0);
+    h.add ((int) f.state.cleanUi);
+    h.add ((int) f.state.pointsHidden);
+    h.add ((int) f.state.pointToolActive);
+    h.add (f.state.hoveredPointNote);
+    h.add (f.state.hoveredPointIndex);
+    h.add ((int) f.state.pointDragActive);
+    h.add (f.state.draggedPointIndex);
+    h.add (f.state.pitchPointSize);
+    h.add ((int) showPitchPointsSetting());
+    if (f.noteStyle != nullptr)
+    {
+        h.add (f.noteStyle->noteShading);
+        h.add (f.noteStyle->bentNoteShading);
+        h.add (f.noteStyle->shadingDepth);
+        h.add ((std::uint64_t) f.noteStyle->tint.getARGB());
+        h.add ((std::uint64_t) f.noteStyle->highlight.getARGB());
+    }
+    return h.hash;
+}
+
+// Notes change far less often than frames are painted (the playhead, hover and panels repaint over
+// them), so the layer is kept as an image once its key has held for two frames, like the grid. In
+// reveal mode while playing the clip moves every frame, so it is drawn directly.
+void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
+{
+    const auto area = f.view.getNoteArea();
+    if (area[2] <= 0.0f || area[3] <= 0.0f || f.model.localNotes.empty())
+        return;
+    auto* cache = f.notesCache;
+    if (cache == nullptr || f.useSoftwareRenderer || (f.state.revealMode && f.playing))
+    {
+        paintNotesDirect (g, f, zones);
+        return;
+    }
+
+    const float scale = std::clamp (f.physicalScale, 1.0f, 4.0f);
+    const int iw = std::max (1, (int) std::ceil (f.view.width * scale));
+    const int ih = std::max (1, (int) std::ceil (f.view.height * scale));
+    const auto key = notesLayerHash (f);
+    const bool sizeMatches = cache->image.isValid() && cache->image.getWidth() == iw && cache->image.getHeight() == ih;
+
+    if (!(cache->valid && cache->key == key && cache->scale == scale && sizeMatches))
+    {
+        if (key != cache->lastSeenKey)
+        {
+            cache->lastSeenKey = key;
+            cache->valid = false;
+            paintNotesDirect (g, f, zones);
+            return;
+        }
+        if (!sizeMatches)
+            cache->image = juce::Image (juce::Image::ARGB, iw, ih, false);
+        cache->image.clear (cache->image.getBounds());
+        HitZones built;
+        {
+            juce::Graphics ig (cache->image);
+            ig.addTransform (juce::AffineTransform::scale (scale));
+            paintNotesDirect (ig, f, built);
+        }
+        cache->zones = built.all();
+        cache->key = key;
+        cache->scale = scale;
+        cache->valid = true;
+        ++cache->builds;
+    }
+    else
+    {
+        ++cache->cachedDraws;
+    }
+    for (const auto& z : cache->zones)
+        zones.add (z);
+    const int top = (int) std::min (area[1], (float) f.view.height);
+    const juce::Rectangle<int> clip ((int) area[0], top, (int) std::ceil (area[2]), f.view.height - top);
+    g.drawImage (cache->image, clip.getX(), clip.getY(), clip.getWidth(), clip.getHeight(), (int) (clip.getX() * scale),
+                 (int) (clip.getY() * scale), (int) (clip.getWidth() * scale), (int) (clip.getHeight() * scale));
+}
+
+// The layer, then what moves with time over it: the hold ring around a held handle.
+void drawNotes (juce::Graphics& g, const RollFrame& f, HitZones& zones)
+{
+    drawNotesLayer (g, f, zones);
+    if (const auto ring = holdRingFor (f.view, f.state, f.model.localNotes, f.model.localCcLanes, 0, f.nowMs, f.uiScale))
+    {
+        g.saveState();
+        clipToNotes (g, f);
+        drawHoldProgressRing (g, *ring, f.uiScale);
+        g.restoreState();
+        if (!ring->completed && f.wantsAnotherFrame != nullptr)
+            *f.wantsAnotherFrame = true;
+    }
+}
+
+} // namespace quillotone

@@ -1,0 +1,172 @@
+#include "pianoroll/paint/PaintOrder.h"
+
+#include "pianoroll/paint/RollPasses.h"
+
+#include <optional>
+
+namespace quillotone
+{
+namespace
+{
+using S = PaintTimings::Section;
+constexpr int untimed = -1;
+
+bool spectroUnder (const RollFrame& f) { return !f.scanOverlayOnTop; }
+bool spectroOver (const RollFrame& f) { return f.scanOverlayOnTop; }
+bool referenceImageShown (const RollFrame& f) { return f.referenceImage != nullptr && f.referenceImage->isShown(); }
+bool navRowShown (const RollFrame& f) { return f.panels->navRowEnabled && !f.panels->navRowCollapsed; }
+bool navPopupShown (const RollFrame& f) { return f.panels->navRowEnabled && f.panels->navRowCollapsed; }
+bool saveStampOpen (const RollFrame& f) { return f.panels->saveStampDialogOpen; }
+bool voiceTraceShown (const RollFrame& f) { return f.panels->voiceTraceShown; }
+bool colourPickerOpen (const RollFrame& f) { return f.panels->colourPickerOpen; }
+bool helpOpen (const RollFrame& f) { return f.panels->helpOverlayOpen; }
+bool designOpen (const RollFrame& f) { return f.panels->designModalOpen; }
+bool exportOpen (const RollFrame& f) { return f.panels->exportModalOpen; }
+bool preferencesOpen (const RollFrame& f) { return f.panels->preferencesOpen; }
+bool aiConnectOpen (const RollFrame& f) { return f.panels->aiConnectOpen; }
+bool cameraOpen (const RollFrame& f) { return f.panels->cameraSettingsOpen; }
+bool scanConfirmOpen (const RollFrame& f) { return f.panels->scanConfirmOpen; }
+bool statesShown (const RollFrame& f) { return f.panels->statesPanelOpen && !f.panels->helpOverlayOpen; }
+bool linkShown (const RollFrame& f) { return f.panels->linkPanelOpen && f.isPlugin; }
+bool linkDragging (const RollFrame& f) { return f.panels->linkDragActive; }
+bool mpeDefaultsOpen (const RollFrame& f) { return f.panels->mpeDefaultsOpen; }
+bool midiSettingsOpen (const RollFrame& f) { return f.panels->midiSettingsOpen; }
+bool tuningOpen (const RollFrame& f) { return f.panels->tuningPanelOpen; }
+bool setPitchOpen (const RollFrame& f) { return f.panels->setPitchOpen; }
+bool stretchOpen (const RollFrame& f) { return f.panels->stretchOpen; }
+bool playbackSettingsOpen (const RollFrame& f) { return f.panels->playbackSettingsOpen; }
+bool adjustTimingOpen (const RollFrame& f) { return f.panels->adjustTimingOpen; }
+bool crosshairShown (const RollFrame& f) { return f.panels->crosshairShown; }
+
+void clearStatesPanel (const RollFrame& f)
+{
+    for (auto& r : f.panels->statesButtons)
+        r = {};
+    f.panels->statesRows.clear();
+}
+
+void clearLinkPanel (const RollFrame& f)
+{
+    f.panels->linkRows.clear();
+    f.panels->linkClose = {};
+}
+
+void resetTuningFirstFrame (const RollFrame& f)
+{
+    f.panels->tuningFirstFrameDone = false;
+    if (!f.panels->playbackSettingsOpen)
+        f.panels->sharedListOffset = 0;
+}
+
+const std::vector<PaintPassRow> order = {
+    { "drawGrid", nullptr, PassMark::whenRun, drawGrid, S::grid },
+    { "drawScrollApron", nullptr, PassMark::whenRun, nullptr, untimed },
+    { "drawLinkedGhostNotes", nullptr, PassMark::whenRun, nullptr, S::ghosts },
+    { "drawSpectrogramLayer (under notes)", spectroUnder, PassMark::whenRun, nullptr, S::spectro },
+    { "reference image", referenceImageShown, PassMark::none, drawReferenceImage, S::image },
+    { "drawBeatNumbers", nullptr, PassMark::whenRun, drawBeatNumbers, S::headnav },
+    { "drawPlaybackBar", nullptr, PassMark::whenRun, nullptr, S::headnav },
+    { "drawTimelineBar", nullptr, PassMark::whenRun, nullptr, S::headnav },
+    { "drawNavBar", navRowShown, PassMark::always, nullptr, S::headnav },
+    { "drawLoopMarker", nullptr, PassMark::whenRun, nullptr, S::headnav },
+    { "drawToolIcons", nullptr, PassMark::whenRun, nullptr, S::headnav },
+    { "drawCameraPath", nullptr, PassMark::whenRun, nullptr, S::headnav },
+    { "key shadow", nullptr, PassMark::none, drawKeyShadow, untimed },
+    { "drawNotes", nullptr, PassMark::whenRun, drawNotes, S::notes },
+    { "drawSpectrogramLayer (over notes)", spectroOver, PassMark::whenRun, nullptr, S::spectro },
+    { "drawExtractPreview", nullptr, PassMark::whenRun, nullptr, untimed },
+    { "top-bar shadow", nullptr, PassMark::none, drawTopBarShadow, untimed },
+    { "selected note overlay", nullptr, PassMark::none, nullptr, untimed },
+    { "drawLFODepthHandles", nullptr, PassMark::whenRun, nullptr, S::lfo },
+    { "drawSegmentButtonBar", nullptr, PassMark::whenRun, nullptr, S::control },
+    { "drawQuickActionBar", nullptr, PassMark::whenRun, nullptr, S::control },
+    { "drawHighlightRect", nullptr, PassMark::whenRun, nullptr, S::control },
+    { "drawSelectionBoundingBox", nullptr, PassMark::whenRun, nullptr, S::control },
+    { "drawRepeatSpan", nullptr, PassMark::whenRun, nullptr, S::control },
+    { "drawPointSelectionBoundingBox", nullptr, PassMark::whenRun, nullptr, S::control },
+    { "drawFreeTransform", nullptr, PassMark::whenRun, nullptr, S::control },
+    { "drawQuickDetune", nullptr, PassMark::whenRun, nullptr, S::control },
+    { "drawRazorLine", nullptr, PassMark::whenRun, nullptr, S::control },
+    { "drawBrushPreview", nullptr, PassMark::whenRun, nullptr, S::control },
+    { "drawTracePreview", nullptr, PassMark::whenRun, nullptr, S::control },
+    { "drawStampPreview", nullptr, PassMark::whenRun, nullptr, S::control },
+    { "drawCustomStampGhost", nullptr, PassMark::whenRun, nullptr, S::control },
+    { "drawStampPanel", nullptr, PassMark::whenRun, nullptr, S::control },
+    { "drawBrushPanel", nullptr, PassMark::whenRun, nullptr, S::control },
+    { "drawPlaybackCursor", nullptr, PassMark::whenRun, drawPlaybackCursor, S::control },
+    { "drawNoteStrikes", nullptr, PassMark::whenRun, nullptr, S::control },
+    { "drawPitchPointLabels", nullptr, PassMark::whenRun, nullptr, S::control },
+    { "drawSaveStampDialog", saveStampOpen, PassMark::always, nullptr, S::control },
+    { "drawPerformOverlay", nullptr, PassMark::whenRun, nullptr, S::control },
+    { "drawRunner", nullptr, PassMark::whenRun, nullptr, S::control },
+    { "controller cursor and scan banners", nullptr, PassMark::none, nullptr, S::control },
+    { "drawScanPanel", nullptr, PassMark::whenRun, nullptr, S::control },
+    { "crosshair", crosshairShown, PassMark::none, nullptr, S::control },
+    { "drawPianoKeys", nullptr, PassMark::whenRun, drawPianoKeys, S::control },
+    { "keys: live input, playing keys, voice markers", nullptr, PassMark::none, nullptr, S::control },
+    { "exprShadowRetired", nullptr, PassMark::whenRun, nullptr, S::control },
+    { "drawVelocityPanel", nullptr, PassMark::whenRun, nullptr, S::expr },
+    { "drawVoiceTrace", voiceTraceShown, PassMark::always, nullptr, S::dialogs },
+    { "drawModePills", nullptr, PassMark::whenRun, nullptr, S::dialogs },
+    { "drawImageOverlayPanel", nullptr, PassMark::whenRun, nullptr, S::dialogs },
+    { "quick-bar buttons", nullptr, PassMark::none, nullptr, S::dialogs },
+    { "drawHeaderTip", nullptr, PassMark::whenRun, nullptr, S::dialogs },
+    { "drawColorPicker", colourPickerOpen, PassMark::whenRun, nullptr, S::dialogs },
+    { "help overlay", helpOpen, PassMark::none, drawHelpOverlayFaded, S::dialogs },
+    { "drawDesignModal", designOpen, PassMark::whenRun, nullptr, S::dialogs },
+    { "drawExportModal", exportOpen, PassMark::whenRun, nullptr, S::dialogs },
+    { "bypass, toast, hold ring, keyboard warning, shortcuts, file drag", nullptr, PassMark::none, nullptr, S::dialogs },
+    { "drawPreferencesModal", preferencesOpen, PassMark::whenRun, nullptr, S::dialogs },
+    { "drawAiConnectModal", aiConnectOpen, PassMark::whenRun, nullptr, S::dialogs },
+    { "drawCameraModal", cameraOpen, PassMark::whenRun, nullptr, S::dialogs },
+    { "drawScanConfirmModal", scanConfirmOpen, PassMark::whenRun, nullptr, S::dialogs },
+    { "drawNavPopup", navPopupShown, PassMark::whenRun, nullptr, S::dialogs },
+    { "drawStatesPanel", statesShown, PassMark::whenRun, nullptr, S::dialogs, clearStatesPanel },
+    { "drawLinkPanel", linkShown, PassMark::whenRun, nullptr, S::dialogs, clearLinkPanel },
+    { "drawLinkDragPreview", linkDragging, PassMark::whenRun, nullptr, S::dialogs },
+    { "drawRecArmPanel", nullptr, PassMark::always, nullptr, S::dialogs },
+    { "playback offset pill", nullptr, PassMark::none, nullptr, S::dialogs },
+    { "drawMpeDefaultsModal", mpeDefaultsOpen, PassMark::whenRun, nullptr, S::dialogs },
+    { "drawMpeRecordModal", midiSettingsOpen, PassMark::whenRun, nullptr, S::dialogs },
+    { "drawTuningSnapModal", tuningOpen, PassMark::whenRun, nullptr, S::dialogs, resetTuningFirstFrame },
+    { "drawSetPitchModal", setPitchOpen, PassMark::whenRun, nullptr, S::dialogs },
+    { "drawStretchBpmModal", stretchOpen, PassMark::always, nullptr, S::dialogs },
+    { "drawPlaybackSettingsModal", playbackSettingsOpen, PassMark::whenRun, nullptr, S::dialogs },
+    { "adjust timing panel", adjustTimingOpen, PassMark::none, nullptr, S::dialogs },
+};
+} // namespace
+
+const std::vector<PaintPassRow>& getPaintOrder()
+{
+    return order;
+}
+
+void runPaintOrder (juce::Graphics& g, const RollFrame& frame, HitZones& zones, PaintProbe& probe)
+{
+    auto* timings = frame.timings;
+    const bool timed = timings != nullptr && timings->enabled;
+    std::optional<PassTimer> sectionTimer;
+    int runningSection = untimed;
+
+    for (const auto& row : order)
+    {
+        if (row.section != runningSection)
+        {
+            sectionTimer.reset();
+            runningSection = row.section;
+            if (timed && row.section != untimed)
+                sectionTimer.emplace (timings->sections[row.section], true);
+        }
+
+        const bool runs = row.runsWhen == nullptr || row.runsWhen (frame);
+        if (runs && row.draw != nullptr)
+            row.draw (g, frame, zones);
+        if (!runs && row.whenSkipped != nullptr)
+            row.whenSkipped (frame);
+
+        if (row.mark == PassMark::always || (row.mark == PassMark::whenRun && runs))
+            probe.mark (row.label);
+    }
+}
+
+} // namespace quillotone

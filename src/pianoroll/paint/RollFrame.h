@@ -1,0 +1,65 @@
+#pragma once
+
+#include "pianoroll/core/RollModel.h"
+#include "pianoroll/core/RollState.h"
+#include "pianoroll/core/RollView.h"
+#include "pianoroll/paint/PaintProbe.h"
+#include "pianoroll/paint/ReferenceImage.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <cstdint>
+
+namespace quillotone
+{
+
+struct GridCache;
+struct NotesCache;
+struct NotePaintStyle;
+struct ChopSliceCache;
+
+// Colours of the active theme a frame paints with (ARGB).
+struct RollFrameColours
+{
+    std::uint32_t background = 0xFF01030A;
+    std::uint32_t gridLine = 0xFF2A3342;
+    std::uint32_t accent = 0xFF22C55E;
+    std::uint32_t playhead = 0xFFF8FAFC;
+    std::uint32_t noteDefault = 0xFF22C55E;
+    std::uint32_t rulerBg = 0xFF0B1220;
+    std::uint32_t rulerText = 0xFFCBD5E1;
+    bool lightTheme = false;
+    float gridOpacity = 0.25f;
+};
+
+// Everything one paint reads, gathered once by the roll before the passes run. Passes take it
+// const; the caches and panel rectangles they keep are reached through the pointers.
+struct RollFrame
+{
+    const RollView& view;
+    const RollModel& model;
+    const RollState& state;
+    RollPanels* panels = nullptr;
+    GridCache* gridCache = nullptr;
+    NotesCache* notesCache = nullptr;
+    const NotePaintStyle* noteStyle = nullptr;
+    ChopSliceCache* chopCache = nullptr;
+    int soloCount = 0; // the processor's; above 0 while notes are soloed
+    PaintTimings* timings = nullptr;
+    const ReferenceImage* referenceImage = nullptr;
+    bool* wantsAnotherFrame = nullptr; // a fade still running asks for one more paint
+    std::uint32_t nowMs = 0;         // millisecond counter at this frame
+    RollFrameColours colours;
+
+    double playheadBeat = 0.0;
+    bool playing = false;
+    bool isPlugin = false;
+    bool hasProcessor = false;
+    bool scanOverlayOnTop = false;
+    bool useSoftwareRenderer = false;
+    bool optionalRowVisible = true;
+    float uiScale = 1.0f;
+    float physicalScale = 1.0f;
+};
+
+} // namespace quillotone

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "pianoroll/core/RollContext.h"
+#include "pianoroll/paint/GridCache.h"
+#include "pianoroll/paint/NoteRender.h"
+#include "pianoroll/paint/PaintProbe.h"
+#include "pianoroll/paint/ReferenceImage.h"
+#include "pianoroll/paint/RollFrame.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace quillotone
+{
+
+// What the roll's paint needs beyond the context: its probe, caches and the transport as read now.
+struct PaintSupport
+{
+    PaintProbe& probe;
+    GridCache& gridCache;
+    NotesCache& notesCache;
+    ChopSliceCache& chopCache;
+    PaintTimings& timings;
+    const ReferenceImage& referenceImage;
+    bool playing = false;
+    double playheadBeat = 0.0;
+    bool isPlugin = false;
+    bool hasProcessor = false;
+    int soloCount = 0;
+};
+
+// The roll's whole paint: frame preparation, the background, then the passes in order. Records
+// the frame's hit zones afresh.
+void paintRoll (juce::Graphics&, RollContext&, const PaintSupport&);
+
+// The active theme's colours for the painters.
+RollFrameColours currentRollColours();
+// The note painter's colours and switches from the theme, the settings and the roll's state.
+NotePaintStyle currentNotePaintStyle (const RollState&, float uiScale);
+
+} // namespace quillotone

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "pianoroll/core/HitZones.h"
+#include "pianoroll/paint/RollFrame.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace quillotone
+{
+
+// The roll's paint passes that exist so far, each in its own file of this folder.
+void drawGrid (juce::Graphics&, const RollFrame&, HitZones&);
+void drawPianoKeys (juce::Graphics&, const RollFrame&, HitZones&);
+void drawBeatNumbers (juce::Graphics&, const RollFrame&, HitZones&);
+void drawNotes (juce::Graphics&, const RollFrame&, HitZones&);
+void drawPlaybackCursor (juce::Graphics&, const RollFrame&, HitZones&);
+void drawKeyShadow (juce::Graphics&, const RollFrame&, HitZones&);
+void drawTopBarShadow (juce::Graphics&, const RollFrame&, HitZones&);
+void drawReferenceImage (juce::Graphics&, const RollFrame&, HitZones&);
+void drawHelpOverlayFaded (juce::Graphics&, const RollFrame&, HitZones&);
+
+} // namespace quillotone

@@ -1,0 +1,131 @@
+#include "pianoroll/paint/RollColours.h"
+#include "pianoroll/paint/RollPasses.h"
+#include "pianoroll/paint/RollText.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillotone
+{
+
+// Bar numbers in the timeline row, counted from the sketch's start bar; beat ticks between them
+// while bars are wide enough.
+void drawBeatNumbers (juce::Graphics& g, const RollFrame& f, HitZones& zones)
+{
+    const auto& v = f.view;
+    const float left = (float) v.keyColumnWidth, right = (float) v.width;
+    const float top = (float) v.navBarHeight, h = (float) v.timelineHeight;
+    if (right <= left || h <= 0.0f)
+        return;
+
+    const juce::Rectangle<float> strip (left, top, right - left, h);
+    g.setColour (juce::Colour (f.colours.rulerBg));
+    g.fillRect (strip);
+    zones.add (strip, HitRegion::ruler);
+
+    const double bar = v.beatsPerBar();
+    const float barPx = (float) bar * v.getPixelsPerBeat();
+    if (barPx <= 0.0f)
+        return;
+    // Label every bar, or every 2nd, 4th ... when bars get narrow.
+    int every = 1;
+    while (barPx * (float) every < 28.0f && every < 1024)
+        every *= 2;
+
+    const double firstBar = std::floor (v.xToBeat (left) / bar);
+    const double lastBar = std::ceil (v.xToBeat (right) / bar);
+    g.setFont (rollLabelFont (std::min (12.0f, h * 0.5f)));
+    for (double b = firstBar; b <= lastBar; b += 1.0)
+    {
+        const float x = v.beatToX (b * bar);
+        if (x < left - 1.0f || x > right)
+            continue;
+        const int number = (int) (b + f.state.startBar);
+        g.setColour (juce::Colour (f.colours.rulerText).withAlpha (0.55f));
+        g.fillRect (juce::Rectangle<float> (std::floor (x), top + h * 0.45f, 1.0f, h * 0.55f));
+        if (((long long) b) % every == 0)
+        {
+            g.setColour (juce::Colour (f.colours.rulerText));
+            g.drawText (juce::String (number), juce::Rectangle<float> (x + 3.0f, top, 40.0f, h * 0.6f),
+                        juce::Justification::centredLeft, false);
+        }
+        if (barPx >= 40.0f)
+            for (int beat = 1; beat < (int) std::ceil (bar); ++beat)
+            {
+                const float bx = v.beatToX (b * bar + beat);
+                if (bx >= left && bx <= right)
+                {
+                    g.setColour (juce::Colour (f.colours.rulerText).withAlpha (0.3f));
+                    g.fillRect (juce::Rectangle<float> (std::floor (bx), top + h * 0.72f, 1.0f, h * 0.28f));
+                }
+            }
+    }
+}
+
+void drawPlaybackCursor (juce::Graphics& g, const RollFrame& f, HitZones&)
+{
+    const auto& v = f.view;
+    const auto area = v.getNoteArea();
+    const float x = v.beatToX (f.playheadBeat);
+    if (x < area[0] || x > area[0] + area[2])
+        return;
+    const juce::Colour c (f.colours.playhead);
+    g.setColour (c.withAlpha (0.25f));
+    g.fillRect (juce::Rectangle<float> (x - 2.0f, (float) v.navBarHeight, 5.0f, area[1] + area[3] - (float) v.navBarHeight));
+    g.setColour (c);
+    g.fillRect (juce::Rectangle<float> (x - 1.0f, (float) v.navBarHeight, 2.0f, area[1] + area[3] - (float) v.navBarHeight));
+}
+
+void drawKeyShadow (juce::Graphics& g, const RollFrame& f, HitZones&)
+{
+    const auto area = f.view.getNoteArea();
+    const float x = (float) f.view.keyColumnWidth;
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0x38000000u), x, 0.0f, juce::Colours::transparentBlack, x + 7.0f,
+                                             0.0f, false));
+    g.fillRect (juce::Rectangle<float> (x, area[1], 7.0f, area[3]));
+}
+
+void drawTopBarShadow (juce::Graphics& g, const RollFrame& f, HitZones&)
+{
+    const auto area = f.view.getNoteArea();
+    const float h = 7.0f * f.uiScale;
+    g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha (0.2f), 0.0f, area[1],
+                                             juce::Colours::transparentBlack, 0.0f, area[1] + h, false));
+    g.fillRect (juce::Rectangle<float> (area[0], area[1], area[2], h));
+}
+
+void drawReferenceImage (juce::Graphics& g, const RollFrame& f, HitZones&)
+{
+    const auto* ref = f.referenceImage;
+    if (ref == nullptr || !ref->isShown())
+        return;
+    const auto& v = f.view;
+    g.saveState();
+    g.reduceClipRegion (juce::Rectangle<int> (v.keyColumnWidth, v.noteAreaTop, v.width - v.keyColumnWidth,
+                                              v.height - v.noteAreaTop));
+    const float ppbThen = (float) (v.width - v.keyColumnWidth) / ((float) v.canvasLengthBeats / ref->zoomXAtPlacement);
+    const float rowThen = (float) (v.height - v.noteAreaTop) / (128.0f / ref->zoomYAtPlacement);
+    const float w = (float) ref->image.getWidth() * ref->scaleX * (v.getPixelsPerBeat() / ppbThen);
+    const float h = (float) ref->image.getHeight() * ref->scaleY * (v.getRowHeight() / rowThen);
+    g.setOpacity (ref->opacity);
+    g.drawImage (ref->image, juce::Rectangle<float> (v.beatToX (ref->anchorBeat), v.noteNumberToY ((int) ref->anchorPitch), w, h));
+    g.setOpacity (1.0f);
+    g.restoreState();
+}
+
+// The help overlay fades in over 150 ms (alpha 1 − (1 − p)²); until it is opaque another frame is asked for.
+void drawHelpOverlayFaded (juce::Graphics& g, const RollFrame& f, HitZones&)
+{
+    const float p = std::clamp ((float) (f.nowMs - f.state.helpOpenedAt) / 150.0f, 0.0f, 1.0f);
+    const float alpha = 1.0f - (1.0f - p) * (1.0f - p);
+    if (alpha < 0.999f)
+    {
+        g.beginTransparencyLayer (alpha);
+        // The overlay's body comes with the panels.
+        g.endTransparencyLayer();
+        if (f.wantsAnotherFrame != nullptr)
+            *f.wantsAnotherFrame = true;
+    }
+}
+
+} // namespace quillotone

@@ -1,0 +1,410 @@
+// The editor window in-process: construction, sizing, header fit results, painting snapshots.
+#include "editor/QuillotoneAudioProcessorEditor.h"
+#include "editor/styles/PlatformWindowing.h"
+#include "processor/ProcessorRecords.h"
+#include "processor/QuillotoneAudioProcessor.h"
+#include "settings/AppSettings.h"
+#include "settings/ThemeColours.h"
+
+#include "editor/FakeWindowing.h"
+#include "editor/styles/StyleDrawing.h"
+#include "editor/styles/UiScale.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    juce::File snapshotFolder()
+    {
+        static const juce::File folder (juce::String (testenv::makeTempSubfolder ("editor-snapshots").string()));
+        return folder;
+    }
+
+    juce::Image snapshot (juce::Component& c, const juce::String& name)
+    {
+        auto image = c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
+        juce::PNGImageFormat png;
+        const auto file = snapshotFolder().getChildFile (name + ".png");
+        juce::FileOutputStream out (file);
+        if (out.openedOk())
+        {
+            out.setPosition (0);
+            out.truncate();
+            png.writeImageToStream (image, out);
+        }
+        return image;
+    }
+
+    void pump (int ms = 30)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    }
+
+    // Scale and theme set for a test, put back after it.
+    struct LookGuard
+    {
+        AppSettings& s = AppSettings::instance();
+        int uiScale = s.uiScale, plugin = s.uiScalePlugin;
+        bool inPlugin = s.isPluginInstance, dismissed = s.pillCalloutDismissed, scope = s.headerScopeShown;
+        int theme = ThemeRegistry::instance().current;
+        void set (int percent, int themeIndex)
+        {
+            // The processor decides the context; the same choice in both gives the percent.
+            s.uiScale = percent;
+            s.uiScalePlugin = percent;
+            ThemeRegistry::instance().setCurrent (themeIndex);
+        }
+        ~LookGuard()
+        {
+            s.uiScale = uiScale;
+            s.uiScalePlugin = plugin;
+            s.isPluginInstance = inPlugin;
+            s.pillCalloutDismissed = dismissed;
+            s.headerScopeShown = scope;
+            ThemeRegistry::instance().setCurrent (theme);
+        }
+    };
+
+    // An editor of a fixed size, painted after its header has measured itself once.
+    struct EditorRig
+    {
+        QuillotoneAudioProcessor processor;
+        std::unique_ptr<QuillotoneAudioProcessorEditor> editor;
+        EditorRig (int w, int h)
+        {
+            editor = std::make_unique<QuillotoneAudioProcessorEditor> (processor);
+            pump(); // the posted start size first
+            editor->setSize (w, h);
+            juce::Image scratch (juce::Image::ARGB, w, h, true);
+            juce::Graphics g (scratch);
+            editor->paintEntireComponent (g, true);
+            pump();
+        }
+    };
+
+    juce::Colour px (const juce::Image& img, float x, float y) { return img.getPixelAt ((int)x, (int)y); }
+    float lum (juce::Colour c) { return c.getBrightness(); }
+} // namespace
+
+TEST (EditorWindow, StartSizeFromSavedSizeAndDisplay)
+{
+    using E = QuillotoneAudioProcessorEditor;
+    struct Case
+    {
+        int savedW, savedH;
+        float s;
+        std::optional<juce::Rectangle<int>> user;
+        int w, h, minW, minH;
+    };
+    const Case cases[] = {
+        {500, 300, 1.0f, std::nullopt, 600, 400, 600, 400},
+        {500, 300, 1.5f, std::nullopt, 900, 600, 900, 600},
+        {1600, 1000, 1.0f, juce::Rectangle<int> (0, 0, 1280, 720), 1280, 680, 600, 400},
+        {1600, 1000, 1.0f, juce::Rectangle<int> (0, 0, 200, 200), 1600, 1000, 600, 400}, // too small to count
+        {1600, 1000, 2.0f, juce::Rectangle<int> (0, 0, 1000, 500), 1000, 460, 1000, 460},
+    };
+    for (const auto& c : cases)
+    {
+        const auto r = E::chooseStartSize (c.savedW, c.savedH, c.s, c.user);
+        EXPECT_EQ (r.width, c.w) << c.savedW << " at " << c.s;
+        EXPECT_EQ (r.height, c.h) << c.savedW << " at " << c.s;
+        EXPECT_EQ (r.minWidth, c.minW);
+        EXPECT_EQ (r.minHeight, c.minH);
+    }
+}
+
+TEST (EditorWindow, ConstructionAgainstAnInjectedDisplay)
+{
+    LookGuard look;
+    look.set (100, 0);
+    FakeWindowing windowing;
+    windowing.setUserArea (1280, 720);
+    {
+        QuillotoneAudioProcessor processor;
+        processor.getSketchSettings().editorW = 1600;
+        processor.getSketchSettings().editorH = 1000;
+        QuillotoneAudioProcessorEditor editor (processor);
+        EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (0, 0, 1280, 680));
+        EXPECT_FALSE (editor.hasFullscreenButton()); // a plug-in has none
+        EXPECT_GT (editor.getEditorStartMs(), 0u);
+        EXPECT_TRUE (editor.getPianoRoll().isVisible());
+        EXPECT_EQ (&editor.getPianoRoll().getSequence(), &processor.getLiveSequence());
+        EXPECT_NE (processor.getPatternBank().firstBoundPattern(), nullptr);
+    }
+    {
+        windowing.standalone = true;
+        QuillotoneAudioProcessor processor;
+        QuillotoneAudioProcessorEditor editor (processor);
+        EXPECT_TRUE (editor.hasFullscreenButton());
+        editor.setSize (1400, 850);
+        EXPECT_FALSE (editor.getHeaderPlacement().fullscreen.isEmpty());
+    }
+}
+
+TEST (EditorWindow, EditorsInTurnReopenAtTheStoredSizeAndAClosedOneRunsNoPostedStep)
+{
+    LookGuard look;
+    look.set (100, 0);
+    FakeWindowing windowing;
+    windowing.setUserArea (1920, 1040);
+    QuillotoneAudioProcessor processor;
+    for (int i = 0; i < 3; ++i)
+    {
+        QuillotoneAudioProcessorEditor editor (processor);
+        pump(); // the posted start size first
+        if (i > 0)
+        {
+            EXPECT_EQ (editor.getWidth(), 1000 + i - 1);
+            EXPECT_EQ (editor.getHeight(), 700);
+        }
+        editor.setSize (1000 + i, 700);
+        pump();
+    }
+    // A size below the floor, or the synth view, is not remembered.
+    {
+        QuillotoneAudioProcessorEditor editor (processor);
+        pump();
+        editor.setSize (500, 300);
+    }
+    EXPECT_EQ (processor.getSketchSettings().editorW, 1002);
+
+    windowing.desktopQueries = 0;
+    {
+        QuillotoneAudioProcessorEditor editor (processor);
+    }
+    pump (100);
+    EXPECT_EQ (windowing.desktopQueries, 0); // the posted sizing found its editor gone
+    {
+        QuillotoneAudioProcessorEditor editor (processor);
+        pump (100);
+        EXPECT_GT (windowing.desktopQueries, 0); // while it lives, the same step runs
+    }
+}
+
+TEST (EditorWindow, HostScaleCallsAreKeptInOrder)
+{
+    QuillotoneAudioProcessor processor;
+    QuillotoneAudioProcessorEditor editor (processor);
+    editor.setScaleFactor (1.25f);
+    editor.setScaleFactor (2.0f);
+    editor.setScaleFactor (1.0f);
+    EXPECT_EQ (editor.getHostScaleHistory(), "1.250 2.000 1.000 ");
+}
+
+
+
+TEST (EditorWindow, SnapshotsDarkAndLight)
+{
+    struct Case
+    {
+        int w, h, theme;
+        const char* name;
+    };
+    const Case cases[] = {{1400, 850, 0, "dark-1400x850"}, {1400, 850, 1, "light-1400x850"},
+                          {640, 400, 0, "dark-640x400"},   {640, 400, 1, "light-640x400"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        LookGuard look;
+        look.set (100, c.theme);
+        look.s.pillCalloutDismissed = false;
+        look.s.headerScopeShown = true;
+        EditorRig rig (c.w, c.h);
+        auto& e = *rig.editor;
+        const auto img = snapshot (e, c.name);
+        const auto topBar = juce::Colour (themeTopBarColour (PianoColors::currentTheme()));
+        const bool light = isArgbLight (topBar.getARGB());
+        ASSERT_EQ (light, c.theme == 1);
+
+        EXPECT_EQ (px (img, 0, 0).getARGB(), 0xFF01030Au);
+        // The header's gradient runs from the lightened top bar colour to the darkened one.
+        const auto top = px (img, 5, 3), bottom = px (img, 5, 46);
+        const juce::Colour wantTop (lightenArgb (topBar.getARGB(), 0.97276264)), wantBottom (darkenArgb (topBar.getARGB(), 0.95969284));
+        EXPECT_NEAR (top.getRed(), wantTop.getRed(), 2);
+        EXPECT_NEAR (bottom.getGreen(), wantBottom.getGreen(), 2);
+        EXPECT_NE (top, bottom);
+        // Below the header: the roll's background.
+        const auto stops = getThemeGradientStops (PianoColors::currentTheme());
+        EXPECT_EQ (px (img, (float)c.w / 2, 52).getARGB(), stops.front().colour);
+
+        // Shadows under the header buttons only on a dark header.
+        const auto file = e.getHeaderPlacement().file;
+        const auto under = px (img, (float)file.getCentreX(), (float)file.getBottom() + 1);
+        const auto plain = px (img, 5, (float)file.getBottom() + 1);
+        if (light)
+            EXPECT_EQ (under, plain);
+        else
+            EXPECT_LT (lum (under), lum (plain));
+
+        // Five separators in the transport group, at the buttons' edges.
+        const auto t = e.getTransportGroup();
+        const float midY = t.getCentreY();
+        int separators = 0;
+        const auto& hp = e.getHeaderPlacement();
+        for (int x : {(int)(t.getX() + 0.5f) + hp.sound.getWidth(), hp.play.getRight(), hp.mic.getRight(), hp.record.getRight(),
+                      hp.metronome.getRight()})
+            if (lum (px (img, (float)x, midY)) > lum (px (img, (float)x + 3, midY)) + 0.02f)
+                ++separators;
+        EXPECT_EQ (separators, 5);
+
+        // The mode label: amber on dark, near-black on light.
+        int chip = 0;
+        const auto logo = e.getLogoArea();
+        for (int y = 24; y < 44; ++y)
+            for (int x = (int)logo.getRight(); x < (int)logo.getRight() + 80; ++x)
+            {
+                const auto p = img.getPixelAt (x, y);
+                if (light ? (p.getBrightness() < 0.5f && std::abs (p.getRed() - p.getBlue()) < 6)
+                          : (p.getRed() > p.getBlue() + 60 && p.getGreen() > p.getBlue() + 30))
+                    ++chip;
+            }
+        const auto& layout = e.getHeaderLayout();
+        if (layout.brandShown && layout.brandWide)
+        {
+            EXPECT_GT (chip, 1);
+        }
+        else
+        {
+            EXPECT_EQ (c.w, 640);
+            EXPECT_TRUE (e.getLogoArea().isEmpty() || !layout.brandShown);
+        }
+
+        // The callout needs 125 px of room beside the pill.
+        EXPECT_EQ (!e.getCalloutArea().isEmpty(), c.w == 1400);
+    }
+}
+
+TEST (EditorWindow, StatusDotAndHiddenBrand)
+{
+    for (int theme : {0, 1})
+    {
+        LookGuard look;
+        look.set (100, theme);
+        look.s.pillCalloutDismissed = true;
+        look.s.headerScopeShown = false;
+        EditorRig rig (1400, 850);
+        auto& e = *rig.editor;
+        const auto img = snapshot (e, theme == 0 ? "status-dark" : "status-light");
+        const auto topBar = juce::Colour (themeTopBarColour (PianoColors::currentTheme()));
+        const auto [text, colour] = e.statusIndicator (true);
+        EXPECT_EQ (text, "IDLE");
+        const auto dot = ensureReadableTextColour (colour, topBar);
+        const float bw = e.getHeaderLayout().brandWidth;
+        EXPECT_EQ (px (img, bw + 3, 24 + 1).getARGB(), dot.getARGB());
+        EXPECT_TRUE (e.getCalloutArea().isEmpty());
+    }
+    LookGuard look;
+    look.set (100, 0);
+    EditorRig rig (330, 400);
+    EXPECT_FALSE (rig.editor->getHeaderLayout().brandShown);
+    EXPECT_TRUE (rig.editor->getLogoArea().isEmpty());
+    snapshot (*rig.editor, "narrow-330");
+}
+
+TEST (EditorWindow, ScaledHeader)
+{
+    LookGuard look;
+    look.set (150, 0);
+    EditorRig rig (2100, 1275);
+    auto& e = *rig.editor;
+    EXPECT_EQ (e.getPianoRoll().getY(), 72);
+    EXPECT_EQ (e.getHeaderPlacement().settings.getHeight(), 42);
+    snapshot (e, "dark-150");
+}
+
+TEST (EditorWindow, LogoOpensTheConfiguredAddressOnly)
+{
+    LookGuard look;
+    look.set (100, 0);
+    EditorRig rig (1400, 850);
+    auto& e = *rig.editor;
+    std::vector<juce::String> opened;
+    e.openLink = [&] (const juce::URL& url) { opened.push_back (url.toString (false)); };
+    const auto logo = e.getLogoArea();
+    ASSERT_FALSE (logo.isEmpty());
+    auto click = [&] (juce::Point<float> p)
+    {
+        const juce::MouseEvent ev (juce::Desktop::getInstance().getMainMouseSource(), p, juce::ModifierKeys(), 1.0f, 0, 0, 0, 0, &e, &e,
+                                   juce::Time::getCurrentTime(), p, juce::Time::getCurrentTime(), 1, false);
+        e.mouseDown (ev);
+    };
+    auto& settings = AppSettings::instance();
+    const auto before = settings.productPageUrl;
+    settings.productPageUrl = {};
+    click (logo.getCentre());
+    EXPECT_TRUE (opened.empty()); // empty by default: nothing opens
+    settings.productPageUrl = "file:///etc/passwd";
+    click (logo.getCentre());
+    EXPECT_TRUE (opened.empty()); // only web addresses
+    settings.productPageUrl = "https://example.org/quillotone";
+    click ({logo.getRight() + 40, logo.getCentreY()});
+    EXPECT_TRUE (opened.empty());
+    click (logo.getCentre());
+    ASSERT_EQ (opened.size(), 1u);
+    EXPECT_EQ (opened[0], "https://example.org/quillotone");
+    settings.productPageUrl = before;
+}
+
+TEST (EditorWindow, RowsBelowTheHeader)
+{
+    using E = QuillotoneAudioProcessorEditor;
+    struct Case
+    {
+        int tracks, remaining;
+        float s;
+        int expected;
+    };
+    for (const auto& c : {Case {8, 800, 1.0f, 168}, Case {0, 800, 1.0f, 64}, Case {3, 800, 1.0f, 96}, Case {8, 800, 1.5f, 252},
+                          Case {8, 200, 1.0f, 100}, Case {8, 60, 1.0f, 40}, Case {8, 30, 1.0f, 30}})
+        EXPECT_EQ (E::playlistStripHeight (c.tracks, c.remaining, c.s), c.expected) << c.tracks << " in " << c.remaining;
+
+    // The floating mixer: its saved place kept inside the editor, else beside the right edge.
+    EXPECT_EQ (E::mixerPanelBounds (1400, 850, 330, 400, -1, -1, 1.0f), juce::Rectangle<int> (1014, 100, 330, 400));
+    EXPECT_EQ (E::mixerPanelBounds (1400, 850, 330, 400, 5000, 700, 1.0f), juce::Rectangle<int> (1070, 450, 330, 400));
+    EXPECT_EQ (E::mixerPanelBounds (600, 300, 330, 400, 10, 500, 1.0f), juce::Rectangle<int> (10, 260, 330, 400));
+
+    // A window lower than the header: the header takes it all, the roll nothing.
+    LookGuard look;
+    look.set (100, 0);
+    EditorRig rig (800, 30);
+    EXPECT_EQ (rig.editor->getPianoRoll().getHeight(), 0);
+    EXPECT_EQ (rig.editor->getPianoRoll().getY(), 30);
+}
+
+TEST (EditorWindow, PluginScaleFitsTheDisplay)
+{
+    struct Case
+    {
+        int w, h, fit, automatic;
+    };
+    for (const auto& c : {Case {1600, 900, 100, 100}, Case {1280, 800, 75, 75}, Case {3840, 2160, 200, 125}, Case {150, 900, 100, 100}})
+    {
+        const int fit = quillotone::largestFittingPluginScale (c.w, c.h);
+        EXPECT_EQ (fit, c.fit) << c.w << "x" << c.h;
+        EXPECT_EQ (quillotone::defaultPluginScale (fit, 125), c.automatic) << c.w << "x" << c.h;
+    }
+}
+
+TEST (EditorWindow, OpeningAnUnreadableSketchReportsUnlessQuiet)
+{
+    QuillotoneAudioProcessor processor;
+    QuillotoneAudioProcessorEditor editor (processor);
+    const juce::File folder (juce::String (testenv::makeTempSubfolder ("open").string()));
+    const auto junk = folder.getChildFile ("junk.qo");
+    junk.replaceWithText ("not a sketch");
+    auto* bar = [&]() -> StatusBar*
+    {
+        for (auto* c : editor.getChildren())
+            if (auto* b = dynamic_cast<StatusBar*> (c))
+                return b;
+        return nullptr;
+    }();
+    ASSERT_NE (bar, nullptr);
+    EXPECT_FALSE (editor.openSketchFile (junk, true));
+    EXPECT_TRUE (bar->getShownText().isEmpty());
+    EXPECT_FALSE (editor.openSketchFile (folder, false)); // folders are ignored without a word
+    EXPECT_TRUE (bar->getShownText().isEmpty());
+    EXPECT_FALSE (editor.openSketchFile (junk, false));
+    EXPECT_EQ (bar->getShownText(), "Failed to read file: " + junk.getFullPathName());
+}

@@ -1,0 +1,160 @@
+#pragma once
+
+// A roll for the pointer gestures without a window: a fixed linear mapping (grid from x 40, y 20;
+// 40 px per beat, 10 px rows, note 127 at the top), quarter-beat snapping, a model and its local copy,
+// and a recording audition sink.
+
+#include "pianoroll/mouse/RollPointer.h"
+
+#include <cmath>
+#include <map>
+
+namespace testenv
+{
+    class FakePointerRoll : public quillotone::RollPointer
+    {
+    public:
+        static constexpr float left = 40.0f, top = 20.0f, ppb = 40.0f, rowH = 10.0f;
+
+        FakePointerRoll()
+        {
+            auditionState.setSink ([this] (const juce::MidiMessage& m)
+                                   {
+                                       sent.push_back (m);
+                                       return true;
+                                   });
+        }
+
+        // Pixel helpers for tests: the centre of a note's row, the x of a beat.
+        static float rowCentre (double pitch) { return top + (127.0f - (float) pitch) * rowH + rowH / 2; }
+        static float xOf (double beat) { return left + (float) beat * ppb; }
+
+        float beatToX (double beat) const override { return left + (float) ((beat - scrollX) * ppb); }
+        double xToBeat (float x) const override { return (x - left) / ppb + scrollX; }
+        float pitchToY (double pitch) const override { return top + (float) ((127.0 - pitch - scrollY) * rowH); }
+        double yToPitch (float y) const override { return 127.5 - (y - top) / rowH - scrollY; }
+        int yToNoteNumber (float y) const override { return (int) std::floor (yToPitch (y) + 0.5); }
+        float pixelsPerBeat() const override { return ppb; }
+        float rowHeight() const override { return rowH; }
+        juce::Rectangle<float> noteArea() const override { return {left, top, 1200.0f, 1280.0f}; }
+        double scrollBeats() const override { return scrollX; }
+        double scrollRows() const override { return scrollY; }
+        void setScroll (double beats, double rows) override
+        {
+            scrollX = beats;
+            scrollY = rows;
+        }
+
+        double snapBeat (double beat) const override { return timeSnap ? std::round (beat * 4.0) / 4.0 : beat; }
+        double snapBeatToGrid (double d) const override { return std::round (d * 4.0) / 4.0; }
+        double gridStepBeats() const override { return 0.25; }
+        bool isEdoMode() const override { return divisions != 12; }
+        double snapPitchToDivision (double p) const override
+        {
+            const double step = 12.0 / divisions;
+            return 60.0 + std::round ((p - 60.0) / step) * step;
+        }
+        int pitchDivisions() const override { return divisions; }
+
+        NoteSequence& sequence() override { return seq; }
+        const NoteSequence::NoteList& notes() const override { return local; }
+        bool resync() override
+        {
+            local = seq.getNotes();
+            return true;
+        }
+
+        int currentNoteId() const override { return current; }
+        void setCurrentNoteId (int id) override { current = id; }
+        std::set<int>& selectedNoteIds() override { return selected; }
+        std::set<std::pair<int, int>>& selectedPoints() override { return points; }
+        std::set<std::pair<int, int>>& selectedSegments() override { return segments; }
+
+        int findNoteIdAt (float x, float y, bool includeGhosted) const override
+        {
+            for (auto it = local.rbegin(); it != local.rend(); ++it)
+            {
+                const auto& n = *it;
+                if (n.ghosted && !includeGhosted)
+                    continue;
+                const float x0 = beatToX (n.startBeat), y0 = pitchToY (n.exactPitch());
+                if (x >= x0 && x < x0 + (float) n.lengthBeats * ppb && y >= y0 && y < y0 + rowH)
+                    return n.id;
+            }
+            return -1;
+        }
+        std::pair<int, int> hitTestPitchPoint (float x, float y) const override
+        {
+            for (const auto& n : local)
+                for (size_t i = 0; i < n.pitchPoints.size(); ++i)
+                {
+                    const auto& p = n.pitchPoints[i];
+                    const float px = beatToX (n.startBeat + p.time * n.lengthBeats);
+                    const float py = pitchToY (n.exactPitch() + p.value) + rowH / 2;
+                    if (std::hypot (px - x, py - y) <= 5.0f)
+                        return {n.id, (int) i};
+                }
+            return {-1, -1};
+        }
+        int hitTestNoteStartEdge (float x, float y) const override
+        {
+            for (const auto& n : local)
+            {
+                const float x0 = beatToX (n.startBeat), y0 = pitchToY (n.exactPitch());
+                if (std::abs (x - x0) <= 3.0f && y >= y0 && y < y0 + rowH)
+                    return n.id;
+            }
+            return -1;
+        }
+
+        quillotone::MouseGestures& gestures() override { return gestureState; }
+        quillotone::PointerAudition& audition() override { return auditionState; }
+        quillotone::RollTool tool() const override { return currentTool; }
+        bool isAnyModalOpen() const override
+        {
+            using P = quillotone::RollPanel;
+            for (auto p : {P::timingPanel, P::setPitch, P::stretchToBpm, P::playbackSettings, P::tuningSnap, P::mpeDefaults,
+                           P::midiSettings, P::preferences, P::camera, P::synthLinkDialog, P::sketchExport, P::designPanel,
+                           P::shortcuts})
+                if (openPanels.count (p) != 0)
+                    return true;
+            return modalOpen;
+        }
+        bool isHoldEraseKeyDown() const override { return holdKeyDown; }
+        bool holdEraseHoverMode() const override { return hoverErase; }
+        void showStatus (const juce::String& text, int) override { status = text; }
+        void setHint (const juce::String& text) override { hint = text; }
+        int bendRange() const override { return range; }
+        juce::String noteName (int n) const override { return juce::MidiMessage::getMidiNoteName (n, true, true, 5); }
+        void repaintRoll() override { ++repaints; }
+        void setPointerCursor (juce::MouseCursor::StandardCursorType) override {}
+        void notAvailableYet (const juce::String& name) override { status = name + ": not available yet"; }
+        juce::String paintProbeText (juce::Point<float>) override { return "drawGrid\r\ndrawNotes\r\n"; }
+        void deliverPaintProbe (const juce::String& text) override { probe = text; }
+        bool isPanelOpen (quillotone::RollPanel p) const override { return openPanels.count (p) != 0; }
+        juce::Rectangle<float> panelBounds (quillotone::RollPanel p) const override
+        {
+            const auto it = panelAreas.find (p);
+            return it == panelAreas.end() ? juce::Rectangle<float>{} : it->second;
+        }
+        juce::Rectangle<float> topBarBounds() const override { return {0.0f, 0.0f, 1240.0f, top}; }
+        juce::Rectangle<float> toolStripBounds() const override { return {0.0f, 0.0f, 30.0f, top}; }
+        bool isBeyondKeyboardRows (float y) const override { return yToPitch (y) < -0.5; }
+
+        NoteSequence seq;
+        NoteSequence::NoteList local;
+        int current = -1;
+        std::set<int> selected;
+        std::set<std::pair<int, int>> points, segments;
+        quillotone::MouseGestures gestureState;
+        quillotone::PointerAudition auditionState;
+        quillotone::RollTool currentTool = quillotone::RollTool::pencil;
+        bool modalOpen = false, holdKeyDown = false, hoverErase = false, timeSnap = true;
+        int divisions = 12, range = 48, repaints = 0;
+        double scrollX = 0.0, scrollY = 0.0;
+        juce::String status, hint, probe;
+        std::set<quillotone::RollPanel> openPanels;
+        std::map<quillotone::RollPanel, juce::Rectangle<float>> panelAreas;
+        std::vector<juce::MidiMessage> sent;
+    };
+} // namespace testenv

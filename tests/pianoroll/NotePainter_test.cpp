@@ -1,0 +1,230 @@
+#include "pianoroll/RollRig.h"
+#include "pianoroll/paint/NoteRender.h"
+#include "pianoroll/paint/RollColours.h"
+#include "processor/QuillotoneAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillotone;
+
+namespace
+{
+NoteData coloured (int note, double start, double length, juce::uint32 a, juce::uint32 b)
+{
+    NoteData n;
+    n.noteNumber = note;
+    n.startBeat = start;
+    n.lengthBeats = length;
+    n.customColours = true;
+    n.colourA = a;
+    n.colourB = b;
+    return n;
+}
+
+struct Painted
+{
+    rollrig::RollRig rig;
+
+    explicit Painted (const NoteSequence::NoteList& notes)
+    {
+        rig.sequence.setNotesRenumbered (notes);
+        rig.tick();
+    }
+    juce::Image paint (const char* png = nullptr)
+    {
+        auto image = rig.paint();
+        if (png != nullptr)
+            rig.savePng (image, png);
+        return image;
+    }
+    // Top of a note's row, and an x at a beat.
+    float rowTop (double pitch) { return rig.view().pitchToY (pitch); }
+    float xAt (double beat) { return rig.view().beatToX (beat); }
+    float row() { return rig.view().getRowHeight(); }
+};
+
+juce::Colour at (const juce::Image& image, float x, float y) { return image.getPixelAt ((int) x, (int) y); }
+} // namespace
+
+TEST (NotePainter, FlatBodyFillShadowAndSolidColours)
+{
+    const juce::Colour a (0xFFEF4444u), b (0xFF3B82F6u);
+    Painted p ({ coloured (72, 1.0, 2.0, a.getARGB(), b.getARGB()), coloured (67, 1.0, 2.0, 0xFFF59E0Bu, 0xFFF59E0Bu) });
+    const auto image = p.paint ("flat-bodies.png");
+    const float top = p.rowTop (72) + 2.0f, h = p.row() - 4.0f, x = p.xAt (2.0);
+    // The gradient runs from A at the body's top to B at its bottom.
+    for (float f : { 0.25f, 0.5f, 0.75f })
+        EXPECT_TRUE (rollrig::nearColour (at (image, x, top + h * f), a.interpolatedWith (b, f), 14)) << f;
+    // The shadow (2.5 px right and down) is darker than the grid beside it.
+    const float shadowX = p.xAt (3.0) + 2.0f, shadowY = top + h + 1.5f;
+    EXPECT_LT (at (image, shadowX, shadowY).getBrightness(), at (image, shadowX + 12.0f, shadowY).getBrightness());
+    // A = B without stops: one colour from top to bottom.
+    const float top2 = p.rowTop (67) + 2.0f;
+    EXPECT_EQ (at (image, x, top2 + 3.0f), at (image, x, top2 + h - 4.0f));
+    EXPECT_TRUE (rollrig::nearColour (at (image, x, top2 + h * 0.5f), juce::Colour (0xFFF59E0Bu), 6));
+
+    // Selected: A mixed 35 % towards white, with a darker outline.
+    p.rig->getState().selection.primaryNoteId = p.rig->getLocalNotes()[1].id;
+    const auto sel = p.paint ("flat-selected.png");
+    const auto expected = juce::Colour (0xFFF59E0Bu).interpolatedWith (juce::Colours::white, 0.35f);
+    EXPECT_TRUE (rollrig::nearColour (at (sel, x, top2 + h * 0.5f), expected, 6)) << at (sel, x, top2 + h * 0.5f).toDisplayString (true);
+    EXPECT_LT (at (sel, x, top2 + 0.8f).getBrightness(), at (sel, x, top2 + h * 0.5f).getBrightness());
+}
+
+TEST (NotePainter, BentRibbonFollowsItsCurveFromItsFirstPoint)
+{
+    auto bent = coloured (60, 1.0, 4.0, 0xFFEF4444u, 0xFFEF4444u);
+    PitchPoint mid, end;
+    mid.time = 0.5;
+    end.time = 1.0;
+    end.value = 4.0;
+    bent.pitchPoints = { mid, end };
+    Painted p ({ bent });
+    p.rig.view().scrollY = 55.0f; // rows 72 .. 48
+    const auto image = p.paint ("bent-ribbon.png");
+    const float rowH = p.row();
+    // On the curve: at 3/4 of the note it has risen 2 semitones (straight between the points).
+    const float xq = p.xAt (1.0 + 3.0), yq = p.rowTop (62.0) + rowH * 0.5f;
+    EXPECT_TRUE (rollrig::nearColour (at (image, xq, yq), juce::Colour (0xFFEF4444u), 40)) << at (image, xq, yq).toDisplayString (true);
+    EXPECT_FALSE (rollrig::nearColour (at (image, xq, yq + 3.0f * rowH), juce::Colour (0xFFEF4444u), 60));
+    // The only first point lies at the middle: nothing of the body before it.
+    const float xe = p.xAt (1.0 + 1.0), ye = p.rowTop (60.0) + rowH * 0.5f;
+    EXPECT_FALSE (rollrig::nearColour (at (image, xe, ye), juce::Colour (0xFFEF4444u), 60));
+    const float xm = p.xAt (1.0 + 2.1); // just after the first point: 0.2 semitones up, inside the line
+    EXPECT_TRUE (rollrig::nearColour (at (image, xm, ye), juce::Colour (0xFFEF4444u), 60));
+}
+
+TEST (NotePainter, StackingOrder)
+{
+    // Equal start and pitch: the shorter lies on top. A selected note lies above unselected ones.
+    Painted p ({ coloured (64, 1.0, 4.0, 0xFFEF4444u, 0xFFEF4444u), coloured (64, 1.0, 2.0, 0xFF22C55Eu, 0xFF22C55Eu),
+                 coloured (66, 1.0, 2.0, 0xFF3B82F6u, 0xFF3B82F6u), coloured (66, 1.0, 2.0, 0xFFF59E0Bu, 0xFFF59E0Bu) });
+    auto image = p.paint ("stacking.png");
+    const float x = p.xAt (2.7); // right of the labels
+    EXPECT_TRUE (rollrig::nearColour (at (image, x, p.rowTop (64) + p.row() * 0.5f), juce::Colour (0xFF22C55Eu), 8));
+    EXPECT_TRUE (rollrig::nearColour (at (image, x, p.rowTop (66) + p.row() * 0.5f), juce::Colour (0xFFF59E0Bu), 8));
+    p.rig->getState().selection.noteIds = { p.rig->getLocalNotes()[2].id };
+    image = p.paint();
+    const auto blueSelected = juce::Colour (0xFF3B82F6u).interpolatedWith (juce::Colours::white, 0.35f);
+    EXPECT_TRUE (rollrig::nearColour (at (image, x, p.rowTop (66) + p.row() * 0.5f), blueSelected, 8));
+}
+
+TEST (NotePainter, SoloDimsTheRestAndGlowsTheSoloed)
+{
+    QuillotoneAudioProcessor processor;
+    rollrig::RollRig rig (1000, 600, &processor);
+    auto loud = coloured (64, 1.0, 2.0, 0xFFEF4444u, 0xFFEF4444u);
+    loud.solo = true;
+    rig.sequence.setNotesRenumbered ({ loud, coloured (70, 1.0, 2.0, 0xFFEF4444u, 0xFFEF4444u) });
+    rig.tick(); // tells the processor one note is soloed
+    processor.setSoloCount (1, false);
+    const auto image = rig.paint();
+    rig.savePng (image, "solo.png");
+    const auto& v = rig.view();
+    const float x = v.beatToX (2.0);
+    const auto soloed = image.getPixelAt ((int) x, (int) (v.pitchToY (64) + v.getRowHeight() * 0.5f));
+    const auto dimmed = image.getPixelAt ((int) x, (int) (v.pitchToY (70) + v.getRowHeight() * 0.5f));
+    EXPECT_TRUE (rollrig::nearColour (soloed, juce::Colour (0xFFEF4444u), 10));
+    const auto grid = image.getPixelAt ((int) x, (int) (v.pitchToY (75) + v.getRowHeight() * 0.5f));
+    // 28 % of the note over the grid.
+    EXPECT_NEAR (dimmed.getRed(), grid.getRed() + (0xEF - grid.getRed()) * 0.28, 12);
+    // The glow: yellowish just outside the soloed note, not beside the dimmed one.
+    const auto glow = image.getPixelAt ((int) x, (int) (v.pitchToY (64) - 4.0f));
+    EXPECT_GT (glow.getRed(), grid.getRed() + 20);
+}
+
+TEST (NotePainter, RevealModeClipsRightOfThePlayhead)
+{
+    Painted p ({ coloured (64, 1.0, 8.0, 0xFFEF4444u, 0xFFEF4444u) });
+    p.rig->getState().revealMode = true;
+    p.rig->setExternalPlayheadActive (true);
+    p.rig->setExternalPlayhead (4.0);
+    const auto image = p.paint ("reveal.png");
+    const float y = p.rowTop (64) + p.row() * 0.5f;
+    EXPECT_TRUE (rollrig::nearColour (at (image, p.xAt (3.0), y), juce::Colour (0xFFEF4444u), 10));
+    EXPECT_FALSE (rollrig::nearColour (at (image, p.xAt (6.0), y), juce::Colour (0xFFEF4444u), 60));
+    p.rig->setExternalPlayheadActive (false); // stopped: drawn in full
+    const auto full = p.paint();
+    EXPECT_TRUE (rollrig::nearColour (at (full, p.xAt (6.0), y), juce::Colour (0xFFEF4444u), 10));
+}
+
+TEST (NotePainter, ChopSlices)
+{
+    NoteData n;
+    n.startBeat = 2.0;
+    n.lengthBeats = 4.0;
+    n.velocity = 100;
+    n.chopOn = true;
+    n.chop.gap = 0.0;
+    n.chop.cutPositions = { 0.5 };
+    EXPECT_TRUE (computeChopSlices (n).empty()); // one cut: no pair, the note is drawn whole
+
+    n.chop.cutPositions = { 0.0, 0.5, 1.0 };
+    n.chop.rangeStart = 0.2;
+    n.chop.rangeEnd = 0.8;
+    auto parts = computeChopSlices (n);
+    ASSERT_EQ (parts.size(), 4u); // lead, two slices, trail
+    struct Span { double start, length; };
+    const Span expected[] = { { 2.0, 0.8 }, { 2.8, 1.2 }, { 4.0, 1.2 }, { 5.2, 0.8 } };
+    for (size_t i = 0; i < parts.size(); ++i)
+    {
+        EXPECT_NEAR (parts[i].startBeat, expected[i].start, 1e-9) << i;
+        EXPECT_NEAR (parts[i].lengthBeats, expected[i].length, 1e-9) << i;
+        EXPECT_FALSE (parts[i].chopOn);
+    }
+
+    n.chop.gap = 1.0; // every slice silent: only lead and trail remain
+    EXPECT_EQ (computeChopSlices (n).size(), 2u);
+
+    n.chop.gap = 0.25;
+    PitchPoint loud, quiet;
+    loud.time = 0.0;
+    loud.value = 5.0; // beyond 1: clamped
+    quiet.time = 1.0;
+    quiet.value = 0.0;
+    n.chop.velocityPoints = { loud, quiet };
+    for (const auto& part : computeChopSlices (n))
+    {
+        EXPECT_GE (part.velocity, 1);
+        EXPECT_LE (part.velocity, 127);
+    }
+    parts = computeChopSlices (n);
+    EXPECT_NEAR (parts[1].lengthBeats, 1.2 * 0.75, 1e-9); // the gap comes off each slice's end
+}
+
+TEST (NotePainter, RibbonStepsAndLabels)
+{
+    struct Steps { float px; int steps; };
+    for (auto c : { Steps { 10.0f, 4 }, Steps { 99.0f, 16 }, Steps { 100.0f, 25 }, Steps { 19.0f, 6 }, Steps { 2.0f, 4 } })
+        EXPECT_EQ (ribbonStepCount (c.px), c.steps) << c.px;
+
+    RollView v;
+    NoteData n;
+    n.noteNumber = 60;
+    const juce::String cent (juce::CharPointer_UTF8 ("\xc2\xa2"));
+    EXPECT_EQ (pitchLabelText (n, 0.125, v), "C5 +12" + cent); // 12.5 rounds to even
+    EXPECT_EQ (pitchLabelText (n, -0.125, v), "C5 -12" + cent);
+    EXPECT_EQ (pitchLabelText (n, 0.004, v), "C5");
+    EXPECT_EQ (pitchLabelText (n, 0.3, v), "C5 +30" + cent);
+    n.noteNumber = 61;
+    EXPECT_EQ (pitchLabelText (n, 0.0, v), "C#5");
+    EXPECT_EQ (rollNoteName (0), "C0");
+    EXPECT_EQ (rollNoteName (127), "G10");
+}
+
+TEST (NotePainter, ZeroLengthAndTinyNotesAreSafe)
+{
+    auto curved = coloured (60, 1.0, 0.0, 0xFFEF4444u, 0xFFEF4444u);
+    PitchPoint a, b;
+    b.time = 1.0;
+    b.value = 3.0;
+    curved.pitchPoints = { a, b };
+    auto tiny = curved;
+    tiny.lengthBeats = 0.05; // about 1.5 px
+    auto chopped = coloured (62, 2.0, 0.01, 0xFFEF4444u, 0xFFEF4444u);
+    chopped.chopOn = true;
+    chopped.chop.cutPositions = { 0.0, 0.5, 1.0 };
+    Painted p ({ curved, tiny, chopped });
+    const auto image = p.paint();
+    EXPECT_TRUE (image.isValid());
+}

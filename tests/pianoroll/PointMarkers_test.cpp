@@ -1,0 +1,108 @@
+#include "pianoroll/RollRig.h"
+#include "pianoroll/paint/PointMarkers.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillotone;
+
+TEST (PointMarkers, DecimationAboveEightHundredPoints)
+{
+    std::vector<int> drawn;
+    for (int i = 0; i < 801; ++i)
+        if (isMarkerDrawn (i, 801, i == 7))
+            drawn.push_back (i);
+    EXPECT_EQ (drawn.size(), 401u + 1u); // 0, 2, 4 ... 800 and the highlighted 7
+    EXPECT_TRUE (isMarkerDrawn (7, 801, true));
+    EXPECT_FALSE (isMarkerDrawn (7, 801, false));
+    for (int i = 0; i < 800; ++i)
+        EXPECT_TRUE (isMarkerDrawn (i, 800, false));
+}
+
+TEST (PointMarkers, SizeFollowsRowsSettingAndHover)
+{
+    RollView v;
+    v.width = 1000;
+    v.height = 600;
+    auto m = getNotePaintMetrics (v); // rows of 20.48 px
+    EXPECT_NEAR (m.labelScale, 20.48f / 22.0f, 1e-6);
+    EXPECT_FLOAT_EQ (m.detailFade, 1.0f);
+    const float d = markerDiameter (m, 10.0f, true, false);
+    EXPECT_NEAR (d, 10.0f * 20.48f / 22.0f, 1e-5);
+    EXPECT_FLOAT_EQ (markerDiameter (m, 10.0f, true, true), d + 1.5f);
+    EXPECT_FLOAT_EQ (markerDiameter (m, 10.0f, false, false), 0.0f);
+    v.zoomY = 1.5f; // rows under 7 px fade unselected markers out
+    EXPECT_FLOAT_EQ (getNotePaintMetrics (v).detailFade, 0.0f);
+}
+
+TEST (PointMarkers, MarkersSitOnTheCurveAndGhostsShowNone)
+{
+    rollrig::RollRig rig;
+    NoteData n;
+    n.noteNumber = 72;
+    n.startBeat = 2.0;
+    n.lengthBeats = 4.0;
+    n.customColours = true;
+    n.colourA = n.colourB = 0xFF3B82F6u;
+    n.pointColourOn = true;
+    n.pointColour = 0xFFEF4444u;
+    PitchPoint a, b, end;
+    b.time = 0.5;
+    b.value = -2.0;
+    end.time = 1.0;
+    end.value = 9.0; // an automatic end point is drawn at the curve's value, not its own
+    end.autoEndPoint = true;
+    n.pitchPoints = { a, b, end };
+    auto ghost = n;
+    ghost.noteNumber = 64;
+    ghost.ghosted = true;
+    rig.sequence.setNotesRenumbered ({ n, ghost });
+    rig.tick();
+    rig->getState().selection.primaryNoteId = rig->getLocalNotes()[0].id;
+    const auto image = rig.paint();
+    rig.savePng (image, "markers.png");
+    const auto& v = rig.view();
+    const auto red = [] (juce::Colour c) { return c.getRed() > 180 && c.getGreen() < 110; };
+    const float mx = v.beatToX (4.0), my = v.pitchToY (70.0) + v.getRowHeight() * 0.5f;
+    EXPECT_TRUE (red (image.getPixelAt ((int) mx + 2, (int) my + 2))) << image.getPixelAt ((int) mx, (int) my).toDisplayString (true);
+    const float ex = v.beatToX (6.0) - 2.0f, ey = v.pitchToY (70.0) + v.getRowHeight() * 0.5f; // held at −2 to the end
+    EXPECT_FALSE (red (image.getPixelAt ((int) ex, (int) (v.pitchToY (81.0) + v.getRowHeight() * 0.5f))));
+    juce::ignoreUnused (ey);
+    const float gx = v.beatToX (4.0), gy = v.pitchToY (62.0) + v.getRowHeight() * 0.5f;
+    EXPECT_FALSE (red (image.getPixelAt ((int) gx + 2, (int) gy + 2)));
+}
+
+TEST (HoldRing, GrowsBetween120And400MillisecondsAroundTheHandle)
+{
+    RollView v;
+    v.width = 1000;
+    v.height = 600;
+    v.scrollY = 43.0f;
+    RollState s;
+    NoteData n;
+    n.id = 7;
+    n.noteNumber = 72;
+    n.startBeat = 2.0;
+    n.lengthBeats = 4.0;
+    PitchPoint p;
+    p.time = 0.5;
+    p.value = 1.0;
+    p.handleOutX = 0.1;
+    p.handleOutY = 0.5;
+    n.pitchPoints = { p };
+    const NoteSequence::NoteList notes { n };
+    s.handleHold = { 1, 7, 0, false, false, 1000 };
+
+    EXPECT_FALSE (holdRingFor (v, s, notes, {}, 0, 1100, 1.0f).has_value()); // released by 100 ms: never shown
+    const auto half = holdRingFor (v, s, notes, {}, 0, 1260, 1.0f);
+    ASSERT_TRUE (half.has_value());
+    EXPECT_NEAR (half->progress, 0.5f, 1e-6);
+    EXPECT_NEAR (half->centre.x, v.beatToX (2.0) + 4.0f * v.getPixelsPerBeat() * 0.6f, 1e-3);
+    EXPECT_NEAR (half->centre.y, v.pitchToY (72.0) + v.getRowHeight() * 0.5f - v.getRowHeight() - 0.5f * v.getRowHeight(), 1e-3);
+    EXPECT_FLOAT_EQ (holdRingFor (v, s, notes, {}, 0, 1260, 1.5f)->radius, 14.2f);
+    EXPECT_FLOAT_EQ (holdRingFor (v, s, notes, {}, 0, 5000, 1.0f)->progress, 1.0f);
+    EXPECT_FALSE (holdRingFor (v, s, notes, {}, 1, 1260, 1.0f).has_value()); // another mode's hold
+    s.handleHold.targetId = 8; // the note is gone
+    EXPECT_FALSE (holdRingFor (v, s, notes, {}, 0, 1260, 1.0f).has_value());
+    s.handleHold = { 1, 7, 0, false, true, 1000 };
+    EXPECT_FLOAT_EQ (holdRingFor (v, s, notes, {}, 0, 1010, 1.0f)->progress, 1.0f); // completed: full at once
+}

@@ -1,0 +1,222 @@
+#include "pianoroll/RollRig.h"
+#include "pianoroll/core/RollTick.h"
+#include "processor/QuillotoneAudioProcessor.h"
+#include "support/AllocationGuard.h"
+
+#include <gtest/gtest.h>
+
+using quillotone::TickInputs;
+
+namespace
+{
+// Runs one tick of the rig's roll with the given processor reads.
+struct TickRig
+{
+    rollrig::RollRig rig;
+    int signatureCalls = 0;
+    int soloStores = 0;
+
+    void tick (const TickInputs& in)
+    {
+        auto ctx = rig->context();
+        juce::Timer& timer = timerOf();
+        quillotone::TickActions actions { timer, [this] (int n, int d, bool) { ++signatureCalls; rig->setTimeSignature (n, d, true); },
+                                          [this] (int) { ++soloStores; }, [] (int) {} };
+        quillotone::runRollTick (ctx, in, actions);
+    }
+
+    juce::Timer& timerOf() { return dummy; }
+
+    struct DummyTimer : juce::Timer
+    {
+        void timerCallback() override {}
+    } dummy;
+};
+
+TickInputs plugin (double hostPosition)
+{
+    TickInputs in;
+    in.hasProcessor = true;
+    in.isPlugin = true;
+    in.hostPositionValid = true;
+    in.hostPosition = hostPosition;
+    return in;
+}
+} // namespace
+
+TEST (RollTick, RevealStepsAreCappedAtATenthOfASecond)
+{
+    rollrig::RollRig rig;
+    rig->getState().expressionPanelOpen = true;
+    rig->wakeTimer(); // stores the counter, so the first step measures from here
+    rig.advance (500);
+    rig.tick();
+    EXPECT_NEAR (rig.view().expressionPanelReveal, 0.1f / 0.17f, 1e-5);
+    rig.advance (500);
+    rig.tick();
+    EXPECT_NEAR (rig.view().expressionPanelReveal, 1.0f, 1e-6); // 0.2 / 0.17 overshoots: held at the target
+    rig->getState().expressionPanelOpen = false;
+    rig.advance (33);
+    rig.tick();
+    EXPECT_NEAR (rig.view().expressionPanelReveal, 1.0f - 0.033f / 0.17f, 1e-5);
+}
+
+TEST (RollTick, APendingHandleClickWaitsForTheDoubleClickInterval)
+{
+    rollrig::RollRig rig;
+    const int id = rig.addNote (60, 0.0, 2.0);
+    rig.sequence.editNote (id, [] (NoteData& n) {
+        PitchPoint p;
+        p.time = 0.5;
+        p.handleInX = -0.1;
+        p.handleInY = 1.0;
+        p.handleOutX = 0.2;
+        p.handleOutY = 0.5;
+        p.handlesBroken = true;
+        n.pitchPoints = { p };
+    });
+    auto& state = rig->getState();
+    state.selectedPointNote = id;
+    state.selectedPointIndex = 0;
+    const auto arm = [&] (bool alt) { state.pendingClick = { 1, id, 0, alt, false, rig.clocks.ms }; };
+
+    arm (false);
+    rig.advance (399);
+    rig.tick();
+    EXPECT_TRUE (rig.statusMessages.isEmpty());
+    rig.advance (1);
+    rig.tick();
+    ASSERT_EQ (rig.statusMessages, juce::StringArray ("Handles linked"));
+    auto p = rig.sequence.findNote (id)->pitchPoints[0];
+    EXPECT_FALSE (p.handlesBroken);
+    EXPECT_DOUBLE_EQ (p.handleInX, -0.2); // without alt the out-handle is kept and mirrored
+    EXPECT_DOUBLE_EQ (p.handleInY, -0.5);
+    EXPECT_EQ (state.pendingClick.kind, 0);
+
+    // A double click inside the interval clears the pending click: only the double's action runs.
+    arm (false);
+    rig.advance (200);
+    state.pendingClick = {};
+    rig.advance (300);
+    rig.tick();
+    EXPECT_EQ (rig.statusMessages.size(), 1);
+
+    arm (false);
+    rig.advance (400);
+    rig.tick();
+    EXPECT_EQ (rig.statusMessages[1], "Handles independent");
+    EXPECT_TRUE (rig.sequence.findNote (id)->pitchPoints[0].handlesBroken);
+
+    // With alt the in-handle is kept and the out-handle mirrors it.
+    arm (true);
+    rig.advance (400);
+    rig.tick();
+    p = rig.sequence.findNote (id)->pitchPoints[0];
+    EXPECT_DOUBLE_EQ (p.handleOutX, 0.2);
+    EXPECT_DOUBLE_EQ (p.handleOutY, 0.5);
+
+    // A point that is no longer selected is left alone.
+    state.selectedPointIndex = 3;
+    arm (false);
+    rig.advance (400);
+    rig.tick();
+    EXPECT_EQ (rig.statusMessages.size(), 3);
+}
+
+TEST (RollTick, HostSignatureAppliesOnlyWhenItDiffersAndNothingPlays)
+{
+    TickRig t;
+    auto in = plugin (0.0);
+    in.hostSignature = (4u << 16) | 4u;
+    t.tick (in);
+    EXPECT_EQ (t.signatureCalls, 0); // equal to the roll's own
+    in.hostSignature = (3u << 16) | 4u;
+    in.hostPlaying = true;
+    t.tick (in);
+    EXPECT_EQ (t.signatureCalls, 0); // not while playing
+    in.hostPlaying = false;
+    t.tick (in);
+    EXPECT_EQ (t.signatureCalls, 1);
+    t.tick (in);
+    EXPECT_EQ (t.signatureCalls, 1); // now equal
+    EXPECT_DOUBLE_EQ (t.rig->getState().beatsPerBar, 3.0);
+}
+
+TEST (RollTick, PlugInFollowJumpsOnlyOutsideTheMiddleOfTheView)
+{
+    TickRig t;
+    t.rig->setFollowMode (1);
+    auto& v = t.rig.view();
+    v.scrollX = 0.0f; // 32 visible beats: the middle 80 % is 3.2 .. 28.8
+    struct Step { double host; float scrollAfter; };
+    for (auto s : { Step { 10.0, 0.0f }, Step { 28.0, 0.0f }, Step { 29.5, 13.5f }, Step { 40.0, 13.5f }, Step { 46.0, 30.0f } })
+    {
+        t.tick (plugin (s.host));
+        EXPECT_FLOAT_EQ (v.scrollX, s.scrollAfter) << s.host;
+        EXPECT_DOUBLE_EQ (t.rig->getState().lastPlayheadBeat, s.host);
+    }
+    // Standalone, or with the roll's own playback running, the host position is not followed.
+    auto standalone = plugin (80.0);
+    standalone.isPlugin = false;
+    t.tick (standalone);
+    EXPECT_FLOAT_EQ (v.scrollX, 30.0f);
+}
+
+TEST (RollTick, IdleStopsAfterOneTickAndWakeRestarts)
+{
+    rollrig::RollRig rig;
+    ASSERT_TRUE (rig->isTimerRunningForTests());
+    rig.tick();
+    EXPECT_FALSE (rig->isTimerRunningForTests());
+    rig->wakeTimer();
+    EXPECT_TRUE (rig->isTimerRunningForTests());
+    EXPECT_EQ (rig->getState().revealClock, rig.clocks.ms);
+
+    // Something pending keeps it running.
+    rig->getState().noticeFade = 0.05f;
+    rig.tick();
+    EXPECT_TRUE (rig->isTimerRunningForTests());
+    rig.tick(); // 0.05 → 0.025 → 0: the fade ends and the loop goes idle
+    rig.tick();
+    EXPECT_FALSE (rig->isTimerRunningForTests());
+}
+
+TEST (RollTick, WakeKeepsARunningPeriod)
+{
+    rollrig::RollRig rig;
+    ASSERT_TRUE (rig->isTimerRunningForTests());
+    const int starts = rig->getTimerStartsForTests();
+    rig->wakeTimer(); // a running timer is not restarted, so its period runs on
+    EXPECT_EQ (rig->getTimerStartsForTests(), starts);
+    rig.tick();
+    rig->wakeTimer();
+    EXPECT_EQ (rig->getTimerStartsForTests(), starts + 1);
+}
+
+TEST (RollTick, AnIdleTickAllocatesNothing)
+{
+    rollrig::RollRig rig;
+    rig.addNote (60, 0.0, 1.0);
+    rig.tick(); // the copy happens here, once
+    rig->wakeTimer();
+    EXPECT_NO_ALLOCATION (rig.tick());
+    EXPECT_FALSE (rig->isTimerRunningForTests());
+}
+
+TEST (RollTick, AnIdleTickWithAProcessorAllocatesNothing)
+{
+    QuillotoneAudioProcessor processor;
+    rollrig::RollRig rig (1000, 600, &processor);
+    rig.addNote (60, 0.0, 1.0);
+    rig.tick();
+    rig->wakeTimer();
+    EXPECT_NO_ALLOCATION (rig.tick());
+    EXPECT_FALSE (rig->isTimerRunningForTests());
+
+    // The processor's transport running keeps the loop alive.
+    processor.startInternalTransport();
+    rig->wakeTimer();
+    EXPECT_NO_ALLOCATION (rig.tick());
+    EXPECT_TRUE (rig->isTimerRunningForTests());
+    processor.stopInternalTransport();
+}

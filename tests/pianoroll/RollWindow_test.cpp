@@ -1,0 +1,260 @@
+#include "pianoroll/PianoRollEditor.h"
+#include "processor/QuillotoneAudioProcessor.h"
+#include "support/TestEnvironment.h"
+#include "support/X11Window.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace
+{
+void pump (int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+// The roll in a real top-level window on the test display.
+struct RollWindow
+{
+    NoteSequence sequence;
+    QuillotoneAudioProcessor* processor;
+    std::unique_ptr<PianoRollEditor> roll;
+    std::unique_ptr<juce::DocumentWindow> window;
+    testenv::X11Session x11;
+    unsigned long xWindow = 0;
+
+    explicit RollWindow (const char* title, QuillotoneAudioProcessor* p = nullptr) : processor (p)
+    {
+        roll = std::make_unique<PianoRollEditor> (sequence, processor);
+        roll->setSize (1000, 600);
+        window = std::make_unique<juce::DocumentWindow> (title, juce::Colours::black, 0, true);
+        window->setUsingNativeTitleBar (true);
+        window->setContentNonOwned (roll.get(), true);
+        window->setTopLeftPosition (40, 40);
+        window->setVisible (true);
+        xWindow = x11.waitForWindow (title, ::getpid(), 5000, [] { pump (20); });
+        pump (200);
+    }
+
+    ~RollWindow()
+    {
+        window->clearContentComponent();
+        window.reset();
+        roll.reset();
+    }
+
+    juce::Image capture()
+    {
+        pump (150);
+        return x11.capture (xWindow);
+    }
+
+    juce::Point<int> screenPointOf (juce::Point<float> inRoll)
+    {
+        return roll->localPointToGlobal (inRoll).roundToInt();
+    }
+};
+
+struct Blob
+{
+    juce::Rectangle<int> box;
+    int area = 0;
+};
+
+// Connected areas of the default note colours (A to B), large enough to be a note.
+std::vector<Blob> noteBlobs (const juce::Image& image)
+{
+    const auto isNote = [] (juce::Colour c) {
+        return c.getGreen() > 140 && c.getGreen() > c.getRed() + 60 && c.getGreen() > c.getBlue() + 40;
+    };
+    const int w = image.getWidth(), h = image.getHeight();
+    std::vector<char> seen ((size_t) (w * h), 0);
+    std::vector<Blob> blobs;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            if (seen[(size_t) (y * w + x)] || !isNote (image.getPixelAt (x, y)))
+                continue;
+            Blob b;
+            std::vector<juce::Point<int>> stack { { x, y } };
+            seen[(size_t) (y * w + x)] = 1;
+            int x0 = x, x1 = x, y0 = y, y1 = y;
+            while (!stack.empty())
+            {
+                const auto p = stack.back();
+                stack.pop_back();
+                ++b.area;
+                x0 = std::min (x0, p.x);
+                x1 = std::max (x1, p.x);
+                y0 = std::min (y0, p.y);
+                y1 = std::max (y1, p.y);
+                for (auto d : { juce::Point<int> (1, 0), juce::Point<int> (-1, 0), juce::Point<int> (0, 1), juce::Point<int> (0, -1) })
+                {
+                    const auto q = p + d;
+                    if (q.x < 0 || q.y < 0 || q.x >= w || q.y >= h || seen[(size_t) (q.y * w + q.x)] || !isNote (image.getPixelAt (q.x, q.y)))
+                        continue;
+                    seen[(size_t) (q.y * w + q.x)] = 1;
+                    stack.push_back (q);
+                }
+            }
+            b.box = juce::Rectangle<int>::leftTopRightBottom (x0, y0, x1 + 1, y1 + 1);
+            if (b.area >= 40)
+                blobs.push_back (b);
+        }
+    std::sort (blobs.begin(), blobs.end(), [] (const Blob& a, const Blob& b) { return a.box.getX() < b.box.getX(); });
+    return blobs;
+}
+
+void savePng (const juce::Image& image, const char* name)
+{
+    const juce::File file ((testenv::makeTempSubfolder ("rollwin") / name).string());
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+} // namespace
+
+TEST (RollWindow, ThreeNotesShowAndTheWheelZoomsAndPansThem)
+{
+    RollWindow w ("Quillotone roll window test");
+    ASSERT_TRUE (w.x11.isOpen());
+    ASSERT_NE (w.xWindow, 0u);
+    w.sequence.addNote (74, 2.0, 2.0);
+    w.sequence.addNote (70, 6.0, 2.0);
+    w.sequence.addNote (66, 10.0, 2.0);
+    w.roll->resyncFromSequence();
+    w.roll->repaint();
+
+    const auto first = w.capture();
+    savePng (first, "window-three-notes.png");
+    const auto before = noteBlobs (first);
+    ASSERT_EQ (before.size(), 3u);
+
+    // Ctrl + wheel up over the middle note widens every note.
+    const auto& v = w.roll->getView();
+    w.x11.movePointer (w.screenPointOf ({ v.beatToX (7.0), v.noteNumberToY (70) + 5.0f }));
+    pump (50);
+    w.x11.wheel (3, true);
+    const auto zoomed = noteBlobs (w.capture());
+    ASSERT_EQ (zoomed.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_GT (zoomed[i].box.getWidth(), before[i].box.getWidth() + 10) << i;
+
+    // A plain wheel down moves them left, keeping their widths.
+    w.x11.wheel (-2);
+    const auto panned = w.capture();
+    savePng (panned, "window-panned.png");
+    const auto moved = noteBlobs (panned);
+    ASSERT_FALSE (moved.empty());
+    EXPECT_LT (moved.back().box.getX(), zoomed.back().box.getX() - 10);
+    EXPECT_NEAR (moved.back().box.getWidth(), zoomed.back().box.getWidth(), 3);
+}
+
+TEST (RollWindow, FollowingThePlayingTransportMovesTheView)
+{
+    QuillotoneAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    RollWindow w ("Quillotone roll follow test", &processor);
+    ASSERT_NE (w.xWindow, 0u);
+    w.roll->setFollowMode (1);
+
+    // What the editor's loop does: the transport position handed to the roll every 33 ms. A timer
+    // plays the audio blocks the device would.
+    struct Loop : juce::Timer
+    {
+        QuillotoneAudioProcessor& p;
+        PianoRollEditor& roll;
+        juce::AudioBuffer<float> buffer { 2, 512 };
+        juce::MidiBuffer midi;
+        Loop (QuillotoneAudioProcessor& proc, PianoRollEditor& r) : p (proc), roll (r) {}
+        void timerCallback() override
+        {
+            for (int i = 0; i < 3; ++i)
+            {
+                midi.clear();
+                p.processBlock (buffer, midi);
+            }
+            roll.setExternalPlayheadActive (p.isInternalTransportPlaying());
+            roll.setExternalPlayhead (p.getInternalPosition());
+        }
+    } loop (processor, *w.roll);
+
+    const float start = w.roll->getView().scrollX;
+    const auto before = w.capture();
+    processor.setLoopWrapRange (0.0, 1000.0); // no wrap at the empty sketch's end
+    processor.setInternalPosition (40.0);
+    processor.startInternalTransport();
+    loop.startTimer (33);
+    const auto end = juce::Time::getMillisecondCounter() + 1000;
+    while (juce::Time::getMillisecondCounter() < end && w.roll->getView().scrollX == start)
+        pump (20);
+    loop.stopTimer();
+    processor.stopInternalTransport();
+    EXPECT_NE (w.roll->getView().scrollX, start);
+    EXPECT_GT (w.roll->getPlayheadBeat(), 39.0);
+    const auto after = w.capture();
+    savePng (after, "window-following.png");
+    // The window shows it: the ruler's numbers and the grid moved under the centred playhead.
+    int changed = 0;
+    for (int y = 30; y < 120; y += 2)
+        for (int x = 60; x < std::min (before.getWidth(), after.getWidth()); x += 3)
+            changed += before.getPixelAt (x, y) != after.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_GT (changed, 100);
+}
+
+TEST (RollWindow, AClickDrawsANoteAClickSelectsItAndADragMovesIt)
+{
+    RollWindow w ("Quillotone roll pointer test");
+    ASSERT_TRUE (w.x11.isOpen());
+    ASSERT_NE (w.xWindow, 0u);
+    auto& v = w.roll->getView();
+    v.scrollY = (float) (127 - 60) - v.getVisibleRows() * 0.5f; // MIDI 60 in the middle
+    v.scrollX = 0.0f;
+    w.roll->repaint();
+    w.capture(); // one frame, so the zones exist
+
+    const auto cell = [&v] (double beat, int note) { return juce::Point<float> (v.beatToX (beat), v.noteNumberToY (note) + v.getRowHeight() * 0.5f); };
+    w.x11.movePointer (w.screenPointOf (cell (2.1, 60)));
+    pump (50);
+    w.x11.click();
+    const auto drawn = w.capture();
+    savePng (drawn, "window-drawn.png");
+    ASSERT_EQ (w.sequence.getNoteCount(), 1);
+    const auto note = w.sequence.getNotes().front();
+    EXPECT_EQ (note.noteNumber, 60);
+    EXPECT_DOUBLE_EQ (note.startBeat, 2.0);
+    const auto blobs = noteBlobs (drawn);
+    ASSERT_EQ (blobs.size(), 1u);
+    EXPECT_TRUE (blobs[0].box.expanded (2).contains (w.roll->localPointToGlobal (cell (2.3, 60)).roundToInt()
+                                                     - w.x11.screenBounds (w.xWindow).getPosition()));
+
+    // A click on it keeps it the selected, current note and changes nothing (presses come apart by
+    // more than the double-click time, which would otherwise make them one double click).
+    w.roll->getState().selection.clear();
+    pump (700);
+    w.x11.movePointer (w.screenPointOf (cell (2.4, 60)));
+    pump (50);
+    w.x11.click();
+    pump (100);
+    EXPECT_EQ (w.roll->getState().selection.primaryNoteId, note.id);
+    EXPECT_EQ (w.sequence.getUndoDepth(), 1);
+
+    // Dragged one beat right in several motion events.
+    pump (700);
+    w.x11.buttonDown();
+    for (int k = 1; k <= 6; ++k)
+    {
+        w.x11.movePointer (w.screenPointOf (cell (2.4 + k / 6.0, 60)));
+        pump (30);
+    }
+    w.x11.buttonUp();
+    const auto moved = w.capture();
+    savePng (moved, "window-moved.png");
+    ASSERT_EQ (w.sequence.getNoteCount(), 1);
+    EXPECT_DOUBLE_EQ (w.sequence.getNotes().front().startBeat, 3.0);
+    EXPECT_EQ (w.sequence.getNotes().front().noteNumber, 60);
+    EXPECT_EQ (w.sequence.getUndoDepth(), 2) << "drawing and moving: one step each";
+    const auto after = noteBlobs (moved);
+    ASSERT_EQ (after.size(), 1u);
+    EXPECT_GT (after[0].box.getX(), blobs[0].box.getX() + (int) (v.getPixelsPerBeat() * 0.8f));
+}

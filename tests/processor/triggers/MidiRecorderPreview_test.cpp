@@ -1,0 +1,107 @@
+#include "processor/midi/MidiRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace quillotone;
+
+namespace
+{
+    // One beat per block of 1000 samples at 1000 Hz, recording armed with MPE.
+    struct Rig
+    {
+        MidiRecorder recorder;
+        RecorderSettings settings;
+        juce::MidiBuffer midi, stream;
+        ChannelNoteSet held;
+        std::array<float, 17> bends{};
+        uint32_t counter = 0;
+
+        Rig()
+        {
+            settings.armed = true;
+            settings.mpeRecord = true;
+            midi.ensureSize (65536);
+            stream.ensureSize (8192);
+        }
+
+        void run (double beat, const std::vector<std::pair<juce::MidiMessage, int>>& events)
+        {
+            RecorderBlock b;
+            b.plays = true;
+            b.startBeat = beat;
+            b.lengthBeats = 1.0;
+            b.numSamples = 1000;
+            b.sampleRate = 1000.0;
+            b.tempo = 60.0;
+            b.nowMs = 1000.0 * counter;
+            b.loopEnd = -1.0;
+            b.blockCounter = counter;
+            b.channelBend = &bends;
+            midi.clear();
+            stream.clear();
+            for (const auto& [m, s] : events)
+                midi.addEvent (m, s);
+            recorder.recordBlock (b, settings, midi, stream, &held, nullptr);
+            ++counter;
+        }
+    };
+
+    juce::MidiMessage on (int ch, int note)
+    {
+        return juce::MidiMessage::noteOn (ch, note, (juce::uint8) 100);
+    }
+} // namespace
+
+// The live preview is written by the audio thread while the interface paints it: every set the
+// reader gets is one whole publication (all voices of one block), never a mix of two.
+TEST (MidiRecorder, PreviewReadersSeeWholePublications)
+{
+    Rig rig;
+    std::vector<std::pair<juce::MidiMessage, int>> starts;
+    for (int ch = 2; ch <= 7; ++ch)
+        starts.push_back ({on (ch, 50 + ch), ch});
+    rig.run (0.0, starts);
+
+    std::atomic<bool> done{false};
+    std::thread audio ([&] {
+        for (int i = 1; i <= 4000; ++i)
+        {
+            std::vector<std::pair<juce::MidiMessage, int>> bends;
+            for (int ch = 2; ch <= 7; ++ch)
+                bends.push_back ({juce::MidiMessage::pitchWheel (ch, 8192 + (i % 64) * 20), 100});
+            rig.run ((double) i, bends);
+            rig.recorder.publishPreview (true, (double) i + 0.5, 0);
+        }
+        done.store (true);
+    });
+
+    int checked = 0;
+    while (!done.load())
+    {
+        const auto& set = rig.recorder.readPreview();
+        double current = -1.0;
+        int active = 0;
+        for (const auto& p : set)
+        {
+            if (!p.active)
+                continue;
+            ++active;
+            if (current < 0.0)
+                current = p.current;
+            EXPECT_EQ (p.current, current);
+            EXPECT_LE (p.pitchCount, MidiRecorder::previewPoints);
+        }
+        if (active > 0)
+        {
+            EXPECT_EQ (active, 6);
+            ++checked;
+        }
+    }
+    audio.join();
+    EXPECT_GT (checked, 0);
+    // After the writer stopped the reader gets its last publication.
+    EXPECT_DOUBLE_EQ (rig.recorder.readPreview()[0].current, 4000.5);
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <functional>
+
+namespace testenv
+{
+    // Runs the message loop (timers, posted calls) until the condition holds or the limit passes;
+    // returns the condition's last value.
+    bool pumpUntil (const std::function<bool()>& condition, int limitMs);
+
+    // Runs the message loop for the given time.
+    void pumpFor (int ms);
+} // namespace testenv

@@ -1,0 +1,276 @@
+#include "support/X11Window.h"
+
+#include <juce_events/juce_events.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <string>
+
+namespace testenv
+{
+namespace
+{
+Display* dpy (void* d) { return static_cast<Display*> (d); }
+
+// Windows of other programs may go away while the tree is read; such errors only mean that window
+// is not the one looked for.
+int ignoreXError (Display*, XErrorEvent*) { return 0; }
+
+bool belongsTo (Display* d, Window w, pid_t pid)
+{
+    const Atom pidAtom = XInternAtom (d, "_NET_WM_PID", True);
+    if (pidAtom == None)
+        return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    bool match = false;
+    if (XGetWindowProperty (d, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &remaining, &data) == Success
+        && data != nullptr)
+    {
+        match = items == 1 && format == 32 && (pid_t) *reinterpret_cast<unsigned long*> (data) == pid;
+        XFree (data);
+    }
+    return match;
+}
+
+Window find (Display* d, Window w, const char* title, pid_t pid)
+{
+    XTextProperty property {};
+    if (XGetWMName (d, w, &property) != 0 && property.value != nullptr)
+    {
+        const bool titled = std::string (reinterpret_cast<const char*> (property.value), property.nitems) == title;
+        XFree (property.value);
+        if (titled && belongsTo (d, w, pid))
+            return w;
+    }
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (d, w, &root, &parent, &children, &count) == 0)
+        return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < count && found == 0; ++i)
+        found = find (d, children[i], title, pid);
+    if (children != nullptr)
+        XFree (children);
+    return found;
+}
+} // namespace
+
+X11Session::X11Session()
+{
+    XSetErrorHandler (ignoreXError);
+    display = XOpenDisplay (nullptr);
+}
+
+X11Session::~X11Session()
+{
+    if (display != nullptr)
+        XCloseDisplay (dpy (display));
+}
+
+namespace
+{
+void collectLargest (Display* d, Window w, pid_t pid, Window& best, long& bestArea)
+{
+    XWindowAttributes a {};
+    if (XGetWindowAttributes (d, w, &a) != 0 && a.map_state == IsViewable && belongsTo (d, w, pid))
+    {
+        const long area = (long) a.width * a.height;
+        if (area > bestArea)
+        {
+            best = w;
+            bestArea = area;
+        }
+    }
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int n = 0;
+    if (XQueryTree (d, w, &root, &parent, &children, &n) != 0)
+    {
+        for (unsigned int i = 0; i < n; ++i)
+            collectLargest (d, children[i], pid, best, bestArea);
+        if (children != nullptr)
+            XFree (children);
+    }
+}
+} // namespace
+
+unsigned long X11Session::waitForLargestWindowOf (pid_t pid, int limitMs)
+{
+    if (display == nullptr)
+        return 0;
+    auto* d = dpy (display);
+    auto* previous = XSetErrorHandler (ignoreXError);
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
+    Window best = 0;
+    do
+    {
+        long area = 0;
+        best = 0;
+        collectLargest (d, DefaultRootWindow (d), pid, best, area);
+        if (best != 0 && area > 100 * 100)
+            break;
+        best = 0;
+        juce::Thread::sleep (50);
+    } while (juce::Time::getMillisecondCounter() < end);
+    XSetErrorHandler (previous);
+    return best;
+}
+
+bool X11Session::waitForSize (unsigned long window, int width, int height, int limitMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
+    do
+    {
+        const auto b = screenBounds (window);
+        if (b.getWidth() == width && b.getHeight() == height)
+            return true;
+        juce::Thread::sleep (50);
+    } while (juce::Time::getMillisecondCounter() < end);
+    return false;
+}
+
+void X11Session::typeKey (const char* keySymName, bool ctrl, bool shift)
+{
+    if (display == nullptr)
+        return;
+    auto* d = dpy (display);
+    const auto press = [d] (KeySym sym, Bool down) { XTestFakeKeyEvent (d, XKeysymToKeycode (d, sym), down, CurrentTime); };
+    if (ctrl)
+        press (XK_Control_L, True);
+    if (shift)
+        press (XK_Shift_L, True);
+    const auto sym = XStringToKeysym (keySymName);
+    press (sym, True);
+    press (sym, False);
+    if (shift)
+        press (XK_Shift_L, False);
+    if (ctrl)
+        press (XK_Control_L, False);
+    XFlush (d);
+}
+
+bool X11Session::savePng (const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat png;
+    return out.openedOk() && png.writeImageToStream (image, out);
+}
+
+std::optional<juce::Point<int>> findOutlineCorner (const juce::Image& image, juce::Colour outline)
+{
+    for (int y = 0; y + 1 < image.getHeight(); ++y)
+        for (int x = 0; x + 1 < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y) == outline && image.getPixelAt (x + 1, y) == outline && image.getPixelAt (x, y + 1) == outline)
+                return juce::Point<int> (x, y);
+    return std::nullopt;
+}
+
+unsigned long X11Session::waitForWindow (const char* title, pid_t pid, int limitMs, const std::function<void()>& pump)
+{
+    if (display == nullptr)
+        return 0;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        if (const auto w = find (dpy (display), DefaultRootWindow (dpy (display)), title, pid); w != 0)
+            return w;
+        if (pump)
+            pump();
+        else
+            juce::Thread::sleep (50);
+    }
+    return 0;
+}
+
+juce::Rectangle<int> X11Session::screenBounds (unsigned long window)
+{
+    XWindowAttributes a {};
+    if (display == nullptr || XGetWindowAttributes (dpy (display), window, &a) == 0)
+        return {};
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates (dpy (display), window, DefaultRootWindow (dpy (display)), 0, 0, &x, &y, &child);
+    return { x, y, a.width, a.height };
+}
+
+juce::Image X11Session::capture (unsigned long window)
+{
+    const auto b = screenBounds (window);
+    if (b.isEmpty())
+        return {};
+    // Read from the root so what is shown on screen (the window's contents as composed) is what we get.
+    XImage* xi = XGetImage (dpy (display), DefaultRootWindow (dpy (display)), b.getX(), b.getY(), (unsigned) b.getWidth(),
+                            (unsigned) b.getHeight(), AllPlanes, ZPixmap);
+    if (xi == nullptr)
+        return {};
+    juce::Image image (juce::Image::RGB, b.getWidth(), b.getHeight(), false);
+    for (int y = 0; y < b.getHeight(); ++y)
+        for (int x = 0; x < b.getWidth(); ++x)
+        {
+            const unsigned long p = XGetPixel (xi, x, y);
+            image.setPixelAt (x, y, juce::Colour ((juce::uint8) ((p & xi->red_mask) >> 16), (juce::uint8) ((p & xi->green_mask) >> 8),
+                                                  (juce::uint8) (p & xi->blue_mask)));
+        }
+    XDestroyImage (xi);
+    return image;
+}
+
+void X11Session::movePointer (juce::Point<int> p)
+{
+    XTestFakeMotionEvent (dpy (display), -1, p.x, p.y, CurrentTime);
+    flush();
+}
+
+void X11Session::wheel (int notches, bool ctrl, bool shift)
+{
+    auto* d = dpy (display);
+    const auto ctrlKey = XKeysymToKeycode (d, XK_Control_L), shiftKey = XKeysymToKeycode (d, XK_Shift_L);
+    if (ctrl)
+        XTestFakeKeyEvent (d, ctrlKey, True, CurrentTime);
+    if (shift)
+        XTestFakeKeyEvent (d, shiftKey, True, CurrentTime);
+    const unsigned int button = notches > 0 ? 4u : 5u;
+    for (int i = 0; i < std::abs (notches); ++i)
+    {
+        XTestFakeButtonEvent (d, button, True, CurrentTime);
+        XTestFakeButtonEvent (d, button, False, CurrentTime);
+    }
+    if (shift)
+        XTestFakeKeyEvent (d, shiftKey, False, CurrentTime);
+    if (ctrl)
+        XTestFakeKeyEvent (d, ctrlKey, False, CurrentTime);
+    flush();
+}
+
+void X11Session::click (int button)
+{
+    XTestFakeButtonEvent (dpy (display), (unsigned) button, True, CurrentTime);
+    XTestFakeButtonEvent (dpy (display), (unsigned) button, False, CurrentTime);
+    flush();
+}
+
+void X11Session::buttonDown (int button)
+{
+    XTestFakeButtonEvent (dpy (display), (unsigned) button, True, CurrentTime);
+    flush();
+}
+
+void X11Session::buttonUp (int button)
+{
+    XTestFakeButtonEvent (dpy (display), (unsigned) button, False, CurrentTime);
+    flush();
+}
+
+void X11Session::flush()
+{
+    if (display != nullptr)
+        XSync (dpy (display), False);
+}
+} // namespace testenv

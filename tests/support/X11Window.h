@@ -1,0 +1,57 @@
+#pragma once
+
+// The one rig for tests that look at real windows under Xvfb: find a window by title and owner,
+// read its pixels with XGetImage, and drive it with XTest (pointer, wheel, keys). Used for the
+// standalone program started as a child and for windows this process opens itself.
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <sys/types.h>
+
+#include <functional>
+#include <optional>
+
+namespace testenv
+{
+class X11Session
+{
+public:
+    X11Session();  // opens the default display ($DISPLAY)
+    ~X11Session();
+    X11Session (const X11Session&) = delete;
+    X11Session& operator= (const X11Session&) = delete;
+
+    bool isOpen() const noexcept { return display != nullptr; }
+
+    // The first window below the root with this title whose _NET_WM_PID is pid (0 for none found),
+    // waiting up to limitMs.
+    unsigned long waitForWindow (const char* title, pid_t pid, int limitMs, const std::function<void()>& pump = {});
+    // The largest mapped window the process owns (0 for none), waiting up to limitMs.
+    unsigned long waitForLargestWindowOf (pid_t pid, int limitMs);
+    // Waits until the window has this size; false at the limit.
+    bool waitForSize (unsigned long window, int width, int height, int limitMs);
+    // Screen rectangle of a window.
+    juce::Rectangle<int> screenBounds (unsigned long window);
+    // The window's pixels as they are on screen now (RGB, opaque).
+    juce::Image capture (unsigned long window);
+
+    // XTest input, in screen coordinates.
+    void movePointer (juce::Point<int> screen);
+    void wheel (int notches, bool ctrl = false, bool shift = false); // positive: up
+    void click (int button = 1);
+    // A key by its keysym name ("a", "Right", "Delete", "space"), with Ctrl or Shift held.
+    void typeKey (const char* keySymName, bool ctrl = false, bool shift = false);
+    // One button held down or let go (a drag is buttonDown, movePointer steps, buttonUp).
+    void buttonDown (int button = 1);
+    void buttonUp (int button = 1);
+    void flush();
+
+    static bool savePng (const juce::Image& image, const juce::File& file);
+
+private:
+    void* display = nullptr; // Display*, kept opaque so includers need no X11 headers
+};
+// Where a component that paints the given 1-pixel outline colour at its top-left corner sits in a
+// captured image: the first pixel with that colour to its right and below as well.
+std::optional<juce::Point<int>> findOutlineCorner (const juce::Image& image, juce::Colour outline);
+} // namespace testenv

@@ -1,0 +1,74 @@
+// Replacing the analysis thread's frame callback while a call of it runs.
+
+#include "voice/InputRecorder.h"
+
+#include "voice/RecorderTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace
+{
+    // What a callback captures; its destructor tells whether it went while still in use.
+    struct Capture
+    {
+        std::atomic<bool>* inCall;
+        std::atomic<bool>* destroyedInCall;
+        ~Capture()
+        {
+            if (inCall->load())
+                destroyedInCall->store (true);
+        }
+    };
+
+    TEST (FrameCallbackHandOver, ReplacingNeverOverlapsARunningCall)
+    {
+        InputRecorder recorder;
+        ASSERT_TRUE (recorder.startFromHost (48000.0, true));
+        std::atomic<bool> inCall{false}, destroyedInCall{false};
+        std::atomic<int> slowCalls{0}, fastCalls{0};
+        std::atomic<bool> slowRunning{false};
+
+        auto capture = std::make_shared<Capture> (Capture{&inCall, &destroyedInCall});
+        recorder.setFrameCallback ([capture, &inCall, &slowCalls, &slowRunning] (const PitchTracker::Frame&) {
+            inCall.store (true);
+            slowRunning.store (true);
+            ++slowCalls;
+            std::this_thread::sleep_for (std::chrono::milliseconds (300));
+            inCall.store (false);
+            slowRunning.store (false);
+        });
+        capture.reset(); // only the callback holds it now
+
+        std::thread feeder ([&] {
+            auto tone = testsignals::sine (220.0, 0.3f, 48000, 48000.0);
+            for (int i = 0; i + 480 <= 48000; i += 480)
+            {
+                const float* block[] = {tone.data() + i};
+                recorder.feedBlock (block, 1, 480);
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+        });
+        ASSERT_TRUE (testsignals::waitUntil ([&] { return slowRunning.load(); }));
+
+        // The call runs for 300 ms: the setter waits it out, however long it takes.
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        recorder.setFrameCallback ([&] (const PitchTracker::Frame&) { ++fastCalls; });
+        const auto waited = juce::Time::getMillisecondCounterHiRes() - started;
+        EXPECT_FALSE (slowRunning.load()) << "the setter returned while the old call ran";
+        EXPECT_FALSE (destroyedInCall.load()) << "the old function went while it was called";
+        EXPECT_GT (waited, 50.0);
+        const int slowAtSwap = slowCalls.load();
+
+        feeder.join();
+        ASSERT_TRUE (testsignals::waitUntil ([&] { return fastCalls.load() > 5; }));
+        EXPECT_EQ (slowCalls.load(), slowAtSwap) << "the old function is never called again";
+        recorder.setFrameCallback ({});
+        const int fastAtRemoval = fastCalls.load();
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        EXPECT_EQ (fastCalls.load(), fastAtRemoval);
+    }
+} // namespace
