@@ -181,6 +181,19 @@ bool ScanLayerList::toggleCompare()
     return true;
 }
 
+void mixScanMonitorBlock (ScanLayerList& list, juce::AudioBuffer<float>& block, double startBeat, double beatsPerSample,
+                          bool monitorOnly) noexcept
+{
+    if (auto* analyser = list.acquireAudioRead())
+        if (analyser->monitorAudible.load() && analyser->getSampleCount() > 0)
+        {
+            if (monitorOnly)
+                block.clear();
+            analyser->mixMonitorAudio (block, startBeat, beatsPerSample);
+        }
+    list.releaseAudioRead();
+}
+
 // ---------------------------------------------------------------------------------------------
 
 juce::File getScanRenderFolder()

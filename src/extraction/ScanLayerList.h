@@ -72,6 +72,12 @@ private:
     std::atomic<SpectralAnalyzer*> inUse{nullptr};
 };
 
+// The processor's monitor step for one block (audio thread, while the transport plays): the active
+// layer's audio is added when it is audible and has samples; monitorOnly silences the block first,
+// but only then, so an empty layer leaves the instruments audible. No lock, no allocation.
+void mixScanMonitorBlock (ScanLayerList& list, juce::AudioBuffer<float>& block, double startBeat, double beatsPerSample,
+                          bool monitorOnly) noexcept;
+
 // The child "Quillotone" of the temporary folder, where rendered scan audio is kept.
 juce::File getScanRenderFolder();
 // Makes the folder (owner-only) when missing; false when it is not a private folder of this user.

@@ -23,7 +23,8 @@ namespace spectral
 {
     constexpr int kMaxLoadSamples = 28'800'000; // 10 minutes at 48 kHz
     constexpr double kShortestSectionSeconds = 0.05;
-    constexpr int kMp3DecoderDelaySamples = 1152;
+    // What the framework's MP3 decoder delays a lame-encoded file by (measured: 576 + 529 samples).
+    constexpr int kMp3DecoderDelaySamples = 1105;
     constexpr int kBlendAnalysisLength = 8192;
 } // namespace spectral
 

@@ -471,7 +471,9 @@ bool accumulateRidgePeaks (FineRenderContext& ctx, const SpectralAnalysisSnapsho
             values[count++] = peaks[p0 + k].pitch;
         for (int k = next[i], steps = 0; k >= 0 && steps < r; k = next[(size_t)k], ++steps)
             values[count++] = peaks[p0 + k].pitch;
-        std::sort (values, values + count);
+        for (int a = 1; a < count; ++a) // at most seven values: an insertion sort
+            for (int b = a; b > 0 && values[b - 1] > values[b]; --b)
+                std::swap (values[b - 1], values[b]);
         smoothed[i] = count % 2 == 1 ? values[count / 2] : 0.5f * (values[count / 2 - 1] + values[count / 2]);
     }
 

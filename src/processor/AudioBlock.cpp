@@ -524,6 +524,11 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
             scanPreview.release();
         }
 
+    // The active scan layer's audio monitor, in time with the sketch.
+    if (lastPlan.plays)
+        mixScanMonitorBlock (scanLayers, buffer, lastPlan.position, lastPlan.tempo / 60.0 / playHeadSampleRate,
+                             scanMonitorOnly.load (std::memory_order_relaxed));
+
     metronome.mix (buffer, numSamples, getClickSoundPair(), getBeepSoundPair());
 
     if (blk.muted.load())

@@ -34,6 +34,7 @@ QuillotoneAudioProcessor::QuillotoneAudioProcessor (ProcessorVariant v)
     transport.setLoopWrapRange (sketch.loopWrapStart, sketch.loopEndEffective);
     // What derives from the bank (the playlist) is built on first use.
     patternBank.changed = true;
+    deleteStaleScanRenders();
 
     chooseInterfaceScale();
     addHostParameters();
@@ -97,6 +98,8 @@ QuillotoneAudioProcessor::~QuillotoneAudioProcessor()
         suspendProcessing (true);
     }
     std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    // Stops every layer's threads and deletes the render files the layers own.
+    scanLayers.clear();
 
     // A late host change must no longer reach this processor.
     for (auto* slot : slots)

@@ -37,6 +37,7 @@
 #include "instruments/synth/BuiltInSynth.h"
 #include "hosting/SynthHost.h"
 
+#include "extraction/ScanLayerList.h"
 #include "extraction/ScanRenderPreview.h"
 
 #include "model/NoteSequence.h"
@@ -299,6 +300,11 @@ public:
     // The audio scan's render preview (published by the render worker) and its solo switch.
     ScanRenderPreviewSlot& getScanRenderPreview() noexcept { return scanPreview; }
     void setScanPreviewSolo (bool on) noexcept { scanPreviewSolo.store (on); }
+    // The sketch's audio-scan layers (they outlive the editor) and the monitor's "audio only" switch.
+    ScanLayerList scanLayers;
+    std::atomic<bool> scanMonitorOnly{false};
+    // F10's timing overlay of the spectrogram painting.
+    std::atomic<bool> perfOverlayOn{false};
     // Meters, feedback and scope rings, held-note and tuner values the block publishes.
     quillotone::BlockDisplay& getBlockDisplay() noexcept { return blockDisplay; }
     quillotone::VoiceRouteSettings& getVoiceRoutes() noexcept { return voiceRoutes; }
