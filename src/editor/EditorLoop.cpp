@@ -2,6 +2,7 @@
 // adds go in at their place; each step tests its own preconditions.
 #include "editor/QuillotoneAudioProcessorEditor.h"
 
+#include "editor/loop/FirstRunMidi.h"
 #include "editor/styles/PlatformWindowing.h"
 #include "editor/styles/UiScale.h"
 #include "processor/PendingSketchFiles.h"
@@ -18,6 +19,7 @@ void QuillotoneAudioProcessorEditor::timerCallback()
     stepAutosave();            // 11
     stepNativeTitleBar();      // 14
     stepFeedbackCheck();       // 16
+    stepFirstRunMidi();        // 19
     stepHeldNotes();           // 20
     stepDebugLog();            // 24
     stepUndoRedoButtons();     // 26
@@ -73,6 +75,58 @@ void QuillotoneAudioProcessorEditor::stepFeedbackCheck()
     if (feedbackWatch.tick (readout))
         showToast ("Audio feedback loop detected",
                    "The audio reaching Quillotone is its OWN output. Quillotone FX is probably on the master bus - move it to the mic track only.");
+}
+
+namespace
+{
+    // The program's device manager; inputs are switched by their identifiers, named by their names.
+    struct DeviceManagerMidiInputs : StandaloneMidiInputs
+    {
+        explicit DeviceManagerMidiInputs (juce::AudioDeviceManager& m) : manager (m) {}
+        juce::String idOf (const juce::String& name)
+        {
+            for (const auto& d : devices)
+                if (d.name == name)
+                    return d.identifier;
+            return {};
+        }
+        juce::StringArray availableNames() override
+        {
+            devices = juce::MidiInput::getAvailableDevices();
+            juce::StringArray names;
+            for (const auto& d : devices)
+                names.add (d.name);
+            return names;
+        }
+        void enable (const juce::String& name) override { manager.setMidiInputDeviceEnabled (idOf (name), true); }
+        bool isEnabled (const juce::String& name) override { return manager.isMidiInputDeviceEnabled (idOf (name)); }
+        juce::AudioDeviceManager& manager;
+        juce::Array<juce::MidiDeviceInfo> devices;
+    };
+} // namespace
+
+void QuillotoneAudioProcessorEditor::stepFirstRunMidi()
+{
+    if (midiFirstRunDone)
+        return;
+    if (midiInputsForTests == nullptr && QuillotoneAudioProcessor::getStandaloneDeviceManager() == nullptr)
+        return;
+    midiFirstRunDone = true;
+    std::unique_ptr<StandaloneMidiInputs> real;
+    if (midiInputsForTests == nullptr)
+        real = std::make_unique<DeviceManagerMidiInputs> (*QuillotoneAudioProcessor::getStandaloneDeviceManager());
+    auto& inputs = midiInputsForTests != nullptr ? *midiInputsForTests : *real;
+    auto& settings = AppSettings::instance();
+    const auto outcome = openMidiInputsOnce (inputs, processor.getMidiInputPorts().getMidiInputDevices(), settings.midiInputsChosen);
+    if (outcome.markChosen)
+    {
+        settings.midiInputsChosen = true;
+        settings.save();
+    }
+    if (!outcome.enabled.isEmpty())
+        processor.getMidiInputPorts().setMidiInputDevices (outcome.enabled);
+    if (outcome.title.isNotEmpty())
+        showToast (outcome.title, outcome.subtitle);
 }
 
 void QuillotoneAudioProcessorEditor::stepHeldNotes()

@@ -6,6 +6,7 @@
 #include "editor/header/HeaderFit.h"
 #include "editor/header/HeaderPanels.h"
 #include "editor/loop/FeedbackCheck.h"
+#include "editor/loop/FirstRunMidi.h"
 #include "editor/styles/ViewSwitchTip.h"
 #include "editor/styles/WindowTools.h"
 #include "export/NoteFileActions.h"
@@ -106,6 +107,8 @@ public:
     int getLoopIntervalForTests() const { return getTimerInterval(); }
     int getRelayoutsForTests() const noexcept { return relayoutsForTests; }
     const juce::String& getLastToastTitle() const noexcept { return lastToastTitle; }
+    // The MIDI inputs the first tick switches on, in place of the program's device manager.
+    StandaloneMidiInputs* midiInputsForTests = nullptr;
     // A two-line message on the roll (title, subtitle).
     void showToast (const juce::String& title, const juce::String& subtitle);
 
@@ -143,6 +146,7 @@ private:
     void stepAutosave();
     void stepNativeTitleBar();
     void stepFeedbackCheck();
+    void stepFirstRunMidi();
     void stepHeldNotes();
     void stepDebugLog();
     void stepUndoRedoButtons();
@@ -216,6 +220,7 @@ private:
     juce::String lastStatusText;
     FeedbackWatch feedbackWatch;
     bool nativeTitleBarDone = false;
+    bool midiFirstRunDone = false;
     std::pair<std::uint64_t, std::uint64_t> heldNoteMasks {};
     juce::uint32 debugLogLastMs = 0;
     std::pair<bool, bool> headerPlaying {};

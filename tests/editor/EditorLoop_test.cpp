@@ -2,6 +2,7 @@
 #include "editor/QuillotoneAudioProcessorEditor.h"
 #include "editor/loop/FeedbackCheck.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "settings/AppSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -113,4 +114,79 @@ TEST (EditorLoop, TickFollowsTheProcessor)
     processor.stopInternalTransport();
     editor.runLoopTickForTests();
     EXPECT_EQ (editor.getLoopIntervalForTests(), 33);
+}
+
+namespace
+{
+    struct FakeInputs : StandaloneMidiInputs
+    {
+        juce::StringArray names, refused, enabled;
+        juce::StringArray availableNames() override { return names; }
+        void enable (const juce::String& n) override
+        {
+            if (!refused.contains (n))
+                enabled.addIfNotAlreadyThere (n);
+        }
+        bool isEnabled (const juce::String& n) override { return enabled.contains (n); }
+    };
+} // namespace
+
+TEST (EditorLoop, FirstRunMidiInputs)
+{
+    struct Case
+    {
+        const char* what;
+        juce::StringArray names, refused, chosen;
+        bool alreadyChosen;
+        juce::StringArray enabledAfter;
+        const char* title;
+        bool marks;
+    };
+    const Case cases[] = {
+        {"one port", {"Keys"}, {}, {}, false, {"Keys"}, "MIDI input enabled: Keys", true},
+        {"two ports", {"Keys", "Pads"}, {}, {}, false, {"Keys", "Pads"}, "2 MIDI inputs enabled", true},
+        {"all refused", {"Keys", "Pads"}, {"Keys", "Pads"}, {}, false, {}, "MIDI ports are in use by another program", true},
+        {"no ports", {}, {}, {}, false, {}, "", true},
+        {"chosen before, none saved", {"Keys"}, {}, {}, true, {}, "", false},
+        {"saved names only", {"Keys", "Pads", "keys"}, {}, {"Keys", "Gone"}, true, {"Keys"}, "", false},
+    };
+    for (const auto& c : cases)
+    {
+        FakeInputs inputs;
+        inputs.names = c.names;
+        inputs.refused = c.refused;
+        const auto outcome = openMidiInputsOnce (inputs, c.chosen, c.alreadyChosen);
+        EXPECT_EQ (inputs.enabled, c.enabledAfter) << c.what;
+        EXPECT_EQ (outcome.title, c.title) << c.what;
+        EXPECT_EQ (outcome.markChosen, c.marks) << c.what;
+        if (c.chosen.isEmpty() && !c.alreadyChosen)
+        {
+            EXPECT_EQ (outcome.enabled, c.enabledAfter) << c.what;
+        }
+    }
+    FakeInputs refusedAll;
+    refusedAll.names = {"A", "B"};
+    refusedAll.refused = {"A", "B"};
+    EXPECT_TRUE (openMidiInputsOnce (refusedAll, {}, false).subtitle.startsWith ("2 port(s) found but none could be opened"));
+}
+
+TEST (EditorLoop, FirstRunMidiThroughTheEditor)
+{
+    auto& settings = AppSettings::instance();
+    const bool chosenBefore = settings.midiInputsChosen;
+    settings.midiInputsChosen = false;
+    QuillotoneAudioProcessor processor;
+    processor.getMidiInputPorts().setMidiInputDevices ({});
+    QuillotoneAudioProcessorEditor editor (processor);
+    FakeInputs inputs;
+    inputs.names = {"Keys"};
+    editor.midiInputsForTests = &inputs;
+    editor.runLoopTickForTests();
+    EXPECT_EQ (editor.getLastToastTitle(), "MIDI input enabled: Keys");
+    EXPECT_TRUE (settings.midiInputsChosen);
+    EXPECT_EQ (processor.getMidiInputPorts().getMidiInputDevices(), juce::StringArray ("Keys"));
+    inputs.enabled.clear();
+    editor.runLoopTickForTests(); // once per editor
+    EXPECT_TRUE (inputs.enabled.isEmpty());
+    settings.midiInputsChosen = chosenBefore;
 }

@@ -229,3 +229,22 @@ TEST (RollRoll, HostedDialogsStayInsideTheNoteArea)
     rig->setSize (800, 500);
     EXPECT_EQ (dialog.getBounds(), juce::Rectangle<int> (548, 400, 200, 100));
 }
+
+TEST (RollView, KeyColumnEdgeAndWidth)
+{
+    auto v = defaultView();
+    const juce::Rectangle<float> none;
+    struct Case { float x, y; bool over; };
+    for (auto c : { Case { 40.0f, 200.0f, true }, Case { 45.9f, 200.0f, true }, Case { 46.0f, 200.0f, false },
+                    Case { 39.9f, 200.0f, false }, Case { 42.0f, 87.0f, false }, Case { 42.0f, 559.0f, true },
+                    Case { 42.0f, 560.0f, false } })
+        EXPECT_EQ (v.isOverKeyboardResizeEdge (c.x, c.y, none), c.over) << c.x << "," << c.y;
+    EXPECT_FALSE (v.isOverKeyboardResizeEdge (42.0f, 300.0f, { 30.0f, 290.0f, 20.0f, 20.0f })); // the strip's buttons win
+
+    v.updateKeyColumnWidth ({ 20.0f, 61.5f }, 0);
+    EXPECT_EQ (v.keyColumnWidth, 71);
+    v.updateKeyColumnWidth ({}, 0);
+    EXPECT_EQ (v.keyColumnWidth, 46);
+    v.updateKeyColumnWidth ({ 100.0f }, 30); // a user width replaces it
+    EXPECT_EQ (v.keyColumnWidth, 30);
+}

@@ -252,6 +252,22 @@ void RollView::layoutTopBar (float uiScale, bool optionalRowShown)
     noteAreaTop = navBarHeight + timelineHeight + optionalRowHeight;
 }
 
+bool RollView::isOverKeyboardResizeEdge (float x, float y, juce::Rectangle<float> buttons) const noexcept
+{
+    const auto area = getNoteArea();
+    if (!(y >= (float) noteAreaTop && y < area[1] + area[3] && x >= (float) keyColumnWidth - 6.0f && x < (float) keyColumnWidth))
+        return false;
+    return !(buttons.getWidth() > 0.0f && buttons.getHeight() > 0.0f && buttons.contains (x, y));
+}
+
+void RollView::updateKeyColumnWidth (const std::vector<float>& customRowNameWidths, int userWidth) noexcept
+{
+    float w = 46.0f;
+    for (float nameWidth : customRowNameWidths)
+        w = std::max (w, nameWidth + 10.0f);
+    keyColumnWidth = userWidth > 0 ? userWidth : (int) w;
+}
+
 int RollView::visibleTopNote() const noexcept
 {
     if (foldedRowsActive && !foldedRows.empty())

@@ -2,6 +2,8 @@
 
 #include "model/NoteData.h"
 
+#include <juce_graphics/juce_graphics.h>
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -97,6 +99,13 @@ struct RollView
 
     // The three top-bar rows for the interface scale; the optional row only when shown.
     void layoutTopBar (float uiScale, bool optionalRowShown);
+
+    // The 6 px grab band at the key column's right edge, inside the note rows, not over the bottom
+    // strip's buttons (tested only when they have a size).
+    bool isOverKeyboardResizeEdge (float x, float y, juce::Rectangle<float> bottomBarButtons) const noexcept;
+    // The key column's width: 46, widened for custom row names (their widths given), replaced by a
+    // user width above 0.
+    void updateKeyColumnWidth (const std::vector<float>& customRowNameWidths, int userWidth) noexcept;
 
     // Top and bottom notes visible (unfolded rows or folded row notes).
     int visibleTopNote() const noexcept;
