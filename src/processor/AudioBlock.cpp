@@ -334,14 +334,7 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
     // The voice panel's control key is learned from, and then held and toggled by, played notes.
     voiceControlKey.process (hostMidiWork);
 
-    // A cue waiting for its note takes the first played note-on.
-    if (cueLearnArmed.load() >= 0 && pendingLearnedNote.load() < 0)
-        for (const auto meta : hostMidiWork)
-            if (quillotone::isChannelMessage (meta) && meta.getMessage().isNoteOn())
-            {
-                offerLearnedNote (meta.getMessage().getNoteNumber());
-                break;
-            }
+    // A cue waiting for its note takes the first played note-on: the trigger input does that below.
 
     // Trigger playback: played keys launch cues; the cue and route snapshots stay pinned to the end.
     const auto triggerHold = runTriggerInput (host, numSamples);

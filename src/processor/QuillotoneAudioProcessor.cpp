@@ -324,24 +324,43 @@ void QuillotoneAudioProcessor::stopInternalTransport() noexcept
 
 void QuillotoneAudioProcessor::armCueLearn (int cueIndex) noexcept
 {
-    cueLearnGeneration.fetch_add (1);
-    pendingLearnedNote.store (-1);
-    cueLearnArmed.store (cueIndex);
-    cueLearnGeneration.fetch_add (1);
+    // One learning at a time, held by the trigger publisher: a new token makes any note offered for an
+    // earlier learning stale.
+    auto& publisher = triggerBlock.publisher;
+    publisher.dropCueNoteRequest();
+    publisher.setCueLearnTarget (cueIndex, publisher.getCueLearnToken() + 1);
 }
 
 void QuillotoneAudioProcessor::offerLearnedNote (int note) noexcept
 {
-    if (cueLearnArmed.load() >= 0)
-        pendingLearnedNote.store (note);
+    auto& publisher = triggerBlock.publisher;
+    const int target = publisher.getCueLearnTarget();
+    if (target >= 0)
+        publisher.requestCueNote (target, note, 100, publisher.getCueLearnToken());
+}
+
+int QuillotoneAudioProcessor::getArmedCueLearn() const noexcept
+{
+    return triggerBlock.publisher.getCueLearnTarget();
+}
+
+int QuillotoneAudioProcessor::getPendingLearnedNote() const noexcept
+{
+    return triggerBlock.publisher.pendingCueNote();
+}
+
+uint32_t QuillotoneAudioProcessor::getCueLearnGeneration() const noexcept
+{
+    // Every arm and cancel starts a new token; counted in steps of two (even while settled).
+    return (uint32_t)(triggerBlock.publisher.getCueLearnToken() * 2);
 }
 
 int QuillotoneAudioProcessor::cancelCueLearn() noexcept
 {
-    cueLearnGeneration.fetch_add (1);
-    const int armed = cueLearnArmed.exchange (-1);
-    cueLearnGeneration.fetch_add (1);
-    pendingLearnedNote.store (-1);
+    auto& publisher = triggerBlock.publisher;
+    const int armed = publisher.getCueLearnTarget();
+    publisher.dropCueNoteRequest();
+    publisher.setCueLearnTarget (-1, publisher.getCueLearnToken() + 1);
     return armed;
 }
 

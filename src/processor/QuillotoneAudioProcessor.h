@@ -244,9 +244,9 @@ public:
     // Learning a cue's note from the next played note: the interface arms a cue, the audio block
     // offers the note, loading a sketch cancels the wait.
     void armCueLearn (int cueIndex) noexcept;
-    int getArmedCueLearn() const noexcept { return cueLearnArmed.load(); }
-    uint32_t getCueLearnGeneration() const noexcept { return cueLearnGeneration.load(); }
-    int getPendingLearnedNote() const noexcept { return pendingLearnedNote.load(); }
+    int getArmedCueLearn() const noexcept;
+    uint32_t getCueLearnGeneration() const noexcept;
+    int getPendingLearnedNote() const noexcept;
     void offerLearnedNote (int note) noexcept; // audio thread
     // Returns the cue that was waiting for a note, or -1.
     int cancelCueLearn() noexcept;
@@ -544,9 +544,6 @@ private:
     // Outgoing MIDI into the host's buffer, within the room the host gave it.
     quillotone::HostMidiWriter hostMidiWriter;
     std::span<const NoteData> playedNotesCache;
-    std::atomic<uint32_t> cueLearnGeneration{0};
-    std::atomic<int> cueLearnArmed{-1};
-    std::atomic<int> pendingLearnedNote{-1};
     juce::MidiBuffer instrumentStream, fxMidiInput, dedupOutput;
     juce::MidiBuffer secondHalfStream, interfaceOnlyMidi, instrumentSwitchMidi;
 

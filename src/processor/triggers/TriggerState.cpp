@@ -42,6 +42,14 @@ namespace quillotone
         return true;
     }
 
+    int TriggerStatePublisher::pendingCueNote() const noexcept
+    {
+        if (!request.pending.load (std::memory_order_acquire))
+            return -1;
+        const int target = learnTarget.load();
+        return target >= 0 && request.cueIndex == target && request.token == learnToken.load() ? request.note : -1;
+    }
+
     bool TriggerStatePublisher::housekeeping (std::vector<TriggerCue>& cues, const std::vector<TriggerModRoute>& routes)
     {
         bool changed = false;

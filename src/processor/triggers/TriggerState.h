@@ -110,6 +110,10 @@ namespace quillotone
         // Audio thread: stores a learned note; false (and nothing changed) while one is pending.
         bool requestCueNote (int cueIndex, int note, int value, uint64_t token) noexcept;
         bool isCueNoteRequestPending() const noexcept { return request.pending.load (std::memory_order_acquire); }
+        // Message thread: the note waiting for the learning in progress (-1 when none fits it).
+        int pendingCueNote() const noexcept;
+        // Message thread: forgets a waiting note (a new learning starts, or the wait is cancelled).
+        void dropCueNoteRequest() noexcept { request.pending.store (false, std::memory_order_release); }
 
         // Message thread, from the editor's timer: applies a pending learned note when it still fits
         // the learning in progress (republishing the cues), then prunes both retire lists. True when a
