@@ -7,6 +7,12 @@
 
 #include <benchmark/benchmark.h>
 
+#if QUILLOTONE_HAVE_FLUIDSYNTH
+#include <fluidsynth.h>
+#endif
+
+#include <algorithm>
+
 #include <cmath>
 #include <random>
 
@@ -79,7 +85,7 @@ namespace
         }
         reportRealTime (state);
     }
-    BENCHMARK (BM_PitchEvidence)->Arg (30)->Arg (80)->Unit (benchmark::kMillisecond);
+    BENCHMARK (BM_PitchEvidence)->Arg (30)->Arg (80)->Unit (benchmark::kMillisecond)->UseRealTime();
 
     void BM_Segmentation (benchmark::State& state)
     {
@@ -115,7 +121,88 @@ namespace
         }
         reportRealTime (state);
     }
-    BENCHMARK (BM_GridEvidenceAndSegmentation)->Unit (benchmark::kMillisecond);
+    BENCHMARK (BM_GridEvidenceAndSegmentation)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+#if QUILLOTONE_HAVE_FLUIDSYNTH
+    // A three-minute song: a melody of quarter, eighth and half notes (repeats, leaps and rests
+    // among them) that changes instrument every half minute, rendered by FluidSynth with TimGM6mb.
+    const std::vector<float>& song()
+    {
+        static const std::vector<float> samples = []
+        {
+            std::vector<float> out;
+            const char* font = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+            fluid_settings_t* settings = new_fluid_settings();
+            fluid_settings_setnum (settings, "synth.sample-rate", kSampleRate);
+            fluid_settings_setint (settings, "synth.reverb.active", 0);
+            fluid_settings_setint (settings, "synth.chorus.active", 0);
+            fluid_synth_t* synth = new_fluid_synth (settings);
+            if (fluid_synth_sfload (synth, font, 1) >= 0)
+            {
+                const int programs[] = {0, 73, 71, 40, 56, 65};
+                std::mt19937 rng (17);
+                const int steps[] = {-5, -3, -2, -1, 0, 1, 2, 3, 4, 7};
+                const double lengths[] = {0.125, 0.25, 0.25, 0.5, 0.75};
+                const int total = (int)(180.0 * kSampleRate);
+                out.assign ((size_t)total, 0.0f);
+                std::vector<float> right (out.size());
+                int pitch = 64, at = 0, program = -1;
+                while (at < total - (int)kSampleRate)
+                {
+                    const int section = (int)(at / (30.0 * kSampleRate));
+                    if (section != program)
+                    {
+                        program = section;
+                        fluid_synth_program_change (synth, 0, programs[section % 6]);
+                    }
+                    pitch = std::clamp (pitch + steps[rng() % 10], 52, 81);
+                    const int length = (int)(lengths[rng() % 5] * kSampleRate);
+                    const int rest = (int)((rng() % 3) * 0.03 * kSampleRate);
+                    fluid_synth_noteon (synth, 0, pitch, 70 + (int)(rng() % 40));
+                    fluid_synth_write_float (synth, length, out.data() + at, 0, 1, right.data() + at, 0, 1);
+                    fluid_synth_noteoff (synth, 0, pitch);
+                    at += length;
+                    fluid_synth_write_float (synth, rest, out.data() + at, 0, 1, right.data() + at, 0, 1);
+                    at += rest;
+                }
+            }
+            delete_fluid_synth (synth);
+            delete_fluid_settings (settings);
+            return out;
+        }();
+        return samples;
+    }
+
+    // The whole extraction job on the song at the default 30 Hz floor; range(0) is the thread count
+    // (0: the job's automatic choice of up to four cores).
+    void BM_ExtractThreeMinuteSong (benchmark::State& state)
+    {
+        if (song().empty())
+        {
+            state.SkipWithError ("TimGM6mb.sf2 could not be rendered");
+            return;
+        }
+        auto ctx = std::make_shared<SpectralSourceContext>();
+        ctx->samples = std::make_shared<std::vector<float>> (song());
+        ctx->sampleRate = kSampleRate;
+        ExtractRequest req;
+        req.source = ctx;
+        req.sampleCount = (int64_t)ctx->samples->size();
+        req.threads = (int)state.range (0);
+        std::atomic<bool> cancel{false};
+        size_t notes = 0;
+        for (auto _ : state)
+        {
+            auto result = runExtraction (req, cancel);
+            notes = result->notes.size();
+            benchmark::DoNotOptimize (result->notes.data());
+        }
+        state.counters["audio_s_per_s"] =
+            benchmark::Counter (180.0 * (double)state.iterations(), benchmark::Counter::kIsRate);
+        state.counters["notes"] = (double)notes;
+    }
+    BENCHMARK (BM_ExtractThreeMinuteSong)->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond)->UseRealTime();
+#endif
 } // namespace
 
 BENCHMARK_MAIN();

@@ -78,7 +78,7 @@ static void BM_MemoryAfterUndoableEdits (benchmark::State& state)
             NoteSequence alone;
             alone.setNotes (seq.getNotes());
             std::lock_guard<std::mutex> lock (alone.mutex);
-            std::unordered_set<const NoteData*> counted;
+            std::unordered_set<const void*> counted;
             live = (double)alone.notes.view().countBytes (counted);
         }
         total = (double)seq.noteMemoryBytes();
@@ -121,7 +121,7 @@ static void BM_AcquirePlayedListAtScale (benchmark::State& state)
         benchmark::DoNotOptimize (exchange.acquire().notes.size());
     }
 }
-BENCHMARK (BM_AcquirePlayedListAtScale)->Arg (1000)->Arg (20000)->Arg (100000);
+BENCHMARK (BM_AcquirePlayedListAtScale)->Arg (1000)->Arg (20000)->Arg (100000)->Iterations (2000);
 
 // Preparing the played list off the audio thread after one edit (what the message thread pays).
 static void BM_PreparePlayedListAfterEdit (benchmark::State& state)
@@ -130,8 +130,13 @@ static void BM_PreparePlayedListAfterEdit (benchmark::State& state)
     NoteSequence seq;
     seq.setNotes (recordedTake (count));
     quillotone::PlayedNotesExchange exchange;
-    exchange.prepare (seq);
-    exchange.acquire();
+    // Both lists built once before timing, as a running processor has them.
+    for (int warm = 0; warm < 2; ++warm)
+    {
+        seq.setVelocity (1, 50 + warm);
+        exchange.prepare (seq);
+        exchange.acquire();
+    }
     int k = 0;
     for (auto _ : state)
     {
@@ -145,7 +150,7 @@ static void BM_PreparePlayedListAfterEdit (benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK (BM_PreparePlayedListAfterEdit)->Arg (1000)->Arg (20000)->Arg (100000)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_PreparePlayedListAfterEdit)->Arg (1000)->Arg (20000)->Arg (100000)->Iterations (500)->Unit (benchmark::kMicrosecond);
 
 // The processor's audio block with a sketch of recorded notes, 512 samples at 48 kHz: an unchanged
 // block, and the first block after an undoable edit whose played list the message thread prepared.
@@ -159,13 +164,20 @@ namespace
         const int count = (int)state.range (0);
         QuillotoneAudioProcessor processor;
         processor.prepareToPlay (rate, samples);
-        auto& seq = processor.getLiveSequence();
-        seq.setNotes (recordedTake (count));
-        processor.prepareNotePlayback();
-        processor.startInternalTransport();
         juce::AudioBuffer<float> buffer (2, samples);
         juce::MidiBuffer midi;
         midi.ensureSize (65536);
+        auto& seq = processor.getLiveSequence();
+        seq.setNotes (recordedTake (count));
+        processor.startInternalTransport();
+        // Both played lists built once before timing, as in a processor that has been running.
+        for (int warm = 0; warm < 2; ++warm)
+        {
+            seq.setVelocity (1, 50 + warm);
+            processor.prepareNotePlayback();
+            midi.clear();
+            processor.processBlock (buffer, midi);
+        }
         int k = 0;
         for (auto _ : state)
         {
@@ -201,7 +213,7 @@ static void BM_AudioBlockFirstAfterEdit (benchmark::State& state)
 {
     audioBlockWithNotes (state, true);
 }
-BENCHMARK (BM_AudioBlockUnchanged)->Arg (1000)->Arg (20000)->Unit (benchmark::kMicrosecond);
-BENCHMARK (BM_AudioBlockFirstAfterEdit)->Arg (1000)->Arg (20000)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_AudioBlockUnchanged)->Arg (1000)->Arg (20000)->Iterations (3000)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_AudioBlockFirstAfterEdit)->Arg (1000)->Arg (20000)->Iterations (3000)->Unit (benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

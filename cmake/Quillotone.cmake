@@ -62,6 +62,17 @@ function(quillotone_add_test name)
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_script})
 endfunction()
 
+# XTest drives the one pointer and keyboard of the test display and the screen is read back: test
+# programs that do so run alone, so neither another window nor a loaded machine gets in the way.
+function(quillotone_lock_x11_input target)
+    set(lock_script ${CMAKE_CURRENT_BINARY_DIR}/${target}_x11_lock.cmake)
+    file(WRITE ${lock_script}
+        "foreach(t IN LISTS ${target}_TESTS)\n"
+        "    set_tests_properties(\"\${t}\" PROPERTIES RUN_SERIAL TRUE)\n"
+        "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${lock_script})
+endfunction()
+
 # quillotone_add_benchmark(<name> SOURCES ... [DEPS <group> ...] [LIBS ...])
 function(quillotone_add_benchmark name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LIBS" ${ARGN})

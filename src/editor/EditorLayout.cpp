@@ -99,6 +99,14 @@ void QuillotoneAudioProcessorEditor::resized()
     int top = std::min (height, headerH);
     int remaining = height - top;
     layoutHeader();
+    // The hosted synth's strip takes a row above the roll while a hosted synth is loaded.
+    if (synthStrip != nullptr && synthStrip->isVisible())
+    {
+        const int stripH = std::min (remaining, (int)(32.0f * s));
+        synthStrip->setBounds (8, top + 2, std::max (0, std::min (width - 16, (int)(640.0f * s))), std::max (0, stripH - 4));
+        top += stripH;
+        remaining -= stripH;
+    }
 
     pianoRoll.setBounds (0, top, width, remaining);
     statusBar.setBounds (100, height - (int)(24.0f * s), std::min (700, width - 120), (int)(22.0f * s));
@@ -132,6 +140,14 @@ void QuillotoneAudioProcessorEditor::placeStatusBar()
                          std::max ((int)(100.0f * s), statusAnchor.getWidth()), a + b);
     statusBar.centreX = (float)getWidth() * 0.5f - (float)statusBar.getX();
     statusBar.setVisible (true);
+}
+
+int QuillotoneAudioProcessorEditor::playlistStripHeight (int tracks, int remaining, float s)
+{
+    const int n = juce::jlimit (1, 6, tracks);
+    const int h0 = (int)((float)std::max (64, 24 * n + 24) * s);
+    const int h = juce::jlimit (40, std::max (40, remaining / 2), h0);
+    return std::min (h, remaining);
 }
 
 juce::Rectangle<int> QuillotoneAudioProcessorEditor::mixerPanelBounds (int editorW, int editorH, int w, int h, int savedX,

@@ -3,6 +3,7 @@
 #include "editor/styles/PlatformWindowing.h"
 #include "editor/styles/StyleLookAndFeels.h"
 #include "editor/styles/UiScale.h"
+#include "hosting/LoadBreadcrumbs.h"
 #include "processor/PendingSketchFiles.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "processor/diagnostics/DebugLog.h"
@@ -54,16 +55,26 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
     activeTab = sketch.uiTab == 1 ? synthViewTab : pianoRollTab;
     setWantsKeyboardFocus (true);
 
+    synthStrip = std::make_unique<quillotone::HostedSynthStrip> (processor.getSynthHost());
+    addChildComponent (*synthStrip);
+
     SketchFileActions::Hooks hooks;
     hooks.showStatus = [this] (const juce::String& text, int) { statusBar.setMessage ({}, text); };
     hooks.repaintRoll = [this] { pianoRoll.repaint(); };
     hooks.interfaceScale = [] { return currentUiScaleFactor(); };
+    hooks.hostedPluginName = [this] { return processor.getSynthHost().getPluginName(); };
+    hooks.hidePluginEditor = [this] { synthStrip->hidePluginEditor(); };
+    hooks.showPluginEditor = [this] { synthStrip->showPluginEditor(); };
     fileActions = std::make_unique<SketchFileActions> (processor, settings, std::move (hooks), this);
     NoteFileActions::Hooks noteHooks;
     noteHooks.repaintRoll = [this] { pianoRoll.repaint(); };
     noteFileActions = std::make_unique<NoteFileActions> (processor, settings, std::move (noteHooks));
 
     installSynthHostHandlers();
+    installRollKeyActions();
+    synthTab.onClick = [this] { chooseHostedSynthFile(); };
+    seenLoadSerial = processor.getSynthHost().loadSerial.load();
+    updateHostedSynthLabel();
     startTimerHz (30);
     editorStartMs = juce::Time::getMillisecondCounter();
     resized();
@@ -75,6 +86,7 @@ QuillotoneAudioProcessorEditor::~QuillotoneAudioProcessorEditor()
     stopTimer();
     dragFlush.stopTimer();
     auto& host = processor.getSynthHost();
+    synthStrip = nullptr;
     host.onBeforeRelease = nullptr;
     host.onAudioFault = nullptr;
     pianoRoll.onStatusMessage = nullptr;
@@ -176,8 +188,12 @@ bool QuillotoneAudioProcessorEditor::openSketchFile (const juce::File& file, boo
 void QuillotoneAudioProcessorEditor::installSynthHostHandlers()
 {
     auto& host = processor.getSynthHost();
-    // The hosted plug-in's own windows close before its instance goes (none are shown yet).
-    host.onBeforeRelease = [] {};
+    // The hosted plug-in's own window closes before its instance goes.
+    host.onBeforeRelease = [this]
+    {
+        if (juce::MessageManager::getInstance()->isThisTheMessageThread() && synthStrip != nullptr)
+            synthStrip->closePluginEditor();
+    };
     // A plug-in that crashed while rendering was unloaded: the built-in synth takes over.
     host.onAudioFault = [this] (const juce::String& name)
     {
@@ -188,40 +204,84 @@ void QuillotoneAudioProcessorEditor::installSynthHostHandlers()
     };
 }
 
+void QuillotoneAudioProcessorEditor::installRollKeyActions()
+{
+    auto& keys = pianoRoll.getKeys();
+    keys.saveAction = [this] { fileActions->saveSketch(); };
+    // The roll asks with a start beat, or with 0.0 while something plays: then playback toggles.
+    keys.transport = [this] (double startBeat)
+    {
+        const bool playing = processor.isInternalTransportPlaying() || processor.isHostPlaying();
+        if (playing && startBeat == 0.0)
+        {
+            processor.stopInternalTransport();
+            return;
+        }
+        processor.setInternalPosition (startBeat);
+        processor.startInternalTransport();
+    };
+}
+
+bool QuillotoneAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    if (key.getKeyCode() == juce::KeyPress::spaceKey && !key.getModifiers().isAnyModifierKeyDown())
+    {
+        pianoRoll.togglePlaybackFromRoll();
+        return true;
+    }
+    return false;
+}
+
+void QuillotoneAudioProcessorEditor::chooseHostedSynthFile()
+{
+    auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3");
+    if (!folder.isDirectory())
+        folder = juce::File ("/usr/lib/vst3");
+    synthChooser = std::make_unique<juce::FileChooser> ("Select a VST3 plugin", folder, "*.vst3");
+    // A Linux VST3 is a bundle folder, so folders can be chosen as well as files.
+    const int flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                      | juce::FileBrowserComponent::canSelectDirectories;
+    synthChooser->launchAsync (flags,
+                               [safe = juce::Component::SafePointer<QuillotoneAudioProcessorEditor> (this)] (const juce::FileChooser& chooser)
+                               {
+                                   const auto file = chooser.getResult();
+                                   if (safe != nullptr && file != juce::File())
+                                       safe->loadHostedSynthFile (file.getFullPathName());
+                               });
+}
+
+void QuillotoneAudioProcessorEditor::loadHostedSynthFile (const juce::String& path)
+{
+    quillotone::appendHostBreadcrumb ("Load VST3 chosen: " + path);
+    showStatusMessage ("Loading " + quillotone::SynthHost::pluginNameFromPath (path) + "...", 60000);
+    processor.getSynthHost().loadPluginFromFile (
+        path,
+        [safe = juce::Component::SafePointer<QuillotoneAudioProcessorEditor> (this)] (bool ok, const juce::String& message)
+        {
+            quillotone::appendHostBreadcrumb (ok ? juce::String ("Load finished: OK") : "Load failed: " + message);
+            if (safe == nullptr)
+                return;
+            safe->showStatusMessage (ok ? "Loaded " + safe->processor.getSynthHost().getDescription().name : message,
+                                     ok ? 3000 : 9000);
+            safe->updateHostedSynthLabel();
+        });
+}
+
+void QuillotoneAudioProcessorEditor::updateHostedSynthLabel()
+{
+    auto& host = processor.getSynthHost();
+    hostedSynthText = host.isReady() ? "Synth: " + host.getDescription().name : juce::String ("Synth: built-in");
+    updateSynthTabLabel (host.isReady() ? host.getDescription().name : juce::String ("SYNTH"));
+    if (synthStrip != nullptr && synthStrip->isVisible() != host.isReady())
+    {
+        synthStrip->setVisible (host.isReady());
+        synthStrip->refresh();
+        resized();
+    }
+}
+
 void QuillotoneAudioProcessorEditor::showStatusMessage (const juce::String& text, int)
 {
     statusBar.setMessage ({}, text);
 }
 
-void QuillotoneAudioProcessorEditor::timerCallback()
-{
-    // Support switches the diagnostic log with marker files on the desktop.
-    quillotone::pollDebugLogMarkers();
-    fileActions->autosaveIfDue();
-
-    for (const auto& file : quillotone::PendingSketchFiles::instance().drain())
-    {
-        if (openSketchFile (file, true))
-            juce::Logger::writeToLog ("Quillotone: opened sketch " + file.getFullPathName());
-        else
-            juce::Logger::writeToLog ("Quillotone: could not open " + file.getFullPathName());
-    }
-    if (pianoRoll.resyncFromSequence())
-        pianoRoll.repaint();
-    statusBar.animate();
-
-    // The header follows the processor: the status word and the tempo readout.
-    const auto status = statusIndicator (false).first;
-    if (status != lastStatusText)
-    {
-        lastStatusText = status;
-        repaint (0, 0, getWidth(), (int)(48.0f * currentUiScaleFactor()));
-    }
-    const auto tempo = processor.getSketchSettings().tempoBpm;
-    if (tempo != bpmDisplay.tempo)
-    {
-        bpmDisplay.tempo = tempo;
-        bpmDisplay.repaint();
-        resized();
-    }
-}

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "editor/HostedSynthStrip.h"
 #include "editor/SketchFileActions.h"
 #include "editor/header/HeaderControls.h"
 #include "editor/header/HeaderFit.h"
 #include "editor/header/HeaderPanels.h"
+#include "editor/loop/FeedbackCheck.h"
+#include "editor/loop/FirstRunMidi.h"
 #include "editor/styles/ViewSwitchTip.h"
 #include "editor/styles/WindowTools.h"
 #include "export/NoteFileActions.h"
@@ -41,6 +44,8 @@ public:
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
+    // Keys the roll leaves: Space plays or stops from the roll's marker.
+    bool keyPressed (const juce::KeyPress&) override;
     void setScaleFactor (float newScale) override;
 
     // Reads a sketch file into the processor; false when it is not a readable sketch. Quietly: no
@@ -54,6 +59,8 @@ public:
     // Layout services other parts call.
     void placeStatusBar();
     void setStatusAnchor (juce::Rectangle<int> areaInRoll);
+    // The playlist strip's height for its track count (sized for 1 to 6) within the rows' room.
+    static int playlistStripHeight (int tracks, int remaining, float s);
     static juce::Rectangle<int> mixerPanelBounds (int editorW, int editorH, int panelW, int panelH, int savedX, int savedY, float s);
     const HeaderLayout& getHeaderLayout() const noexcept { return headerLayout; }
     const HeaderPlacement& getHeaderPlacement() const noexcept { return headerPlacement; }
@@ -64,6 +71,15 @@ public:
     juce::uint32 getEditorStartMs() const noexcept { return editorStartMs; }
     bool hasFullscreenButton() const noexcept { return fullscreenButton.getParentComponent() == this && fullscreenButton.isVisible(); }
     void updateSynthTabLabel (const juce::String& name);
+
+    // Loading a VST3 file as the hosted synth (the synth tab opens the chooser until the synth view
+    // exists); the outcome shows in the status line and in the hosted synth's text.
+    void chooseHostedSynthFile();
+    void loadHostedSynthFile (const juce::String& path);
+    juce::String getHostedSynthText() const { return hostedSynthText; }
+    // The hosted synth's strip (name, latency, its editor, Learn), shown below the header while a
+    // hosted synth is loaded.
+    quillotone::HostedSynthStrip& getHostedSynthStrip() noexcept { return *synthStrip; }
 
     // A message in the status line for the given time (the status bar fades it out).
     void showStatusMessage (const juce::String& text, int durationMs);
@@ -82,6 +98,20 @@ public:
     };
     static StartSize chooseStartSize (int savedW, int savedH, float s, std::optional<juce::Rectangle<int>> userArea);
 
+    // The loop's rules, for tests: the timer interval wanted, whether a tempo change relays the
+    // header out (a fraction appears or goes), the record pulse's next phase.
+    static int wantedTimerInterval (bool playing, bool mouseDownOnRoll, int tab);
+    static bool tempoNeedsRelayout (double before, double after);
+    static float advancePulse (float phase);
+    void runLoopTickForTests() { timerCallback(); }
+    int getLoopIntervalForTests() const { return getTimerInterval(); }
+    int getRelayoutsForTests() const noexcept { return relayoutsForTests; }
+    const juce::String& getLastToastTitle() const noexcept { return lastToastTitle; }
+    // The MIDI inputs the first tick switches on, in place of the program's device manager.
+    StandaloneMidiInputs* midiInputsForTests = nullptr;
+    // A two-line message on the roll (title, subtitle).
+    void showToast (const juce::String& title, const juce::String& subtitle);
+
     // EditorWindowHost
     juce::Component& windowComponent() override { return *this; }
     void beginWindowResize() override;
@@ -92,6 +122,13 @@ public:
 
 private:
     void installSynthHostHandlers();
+    void installRollKeyActions();
+    void updateHostedSynthLabel();
+    std::unique_ptr<juce::FileChooser> synthChooser;
+    std::unique_ptr<quillotone::HostedSynthStrip> synthStrip;
+    juce::uint32 seenLoadSerial = 0;
+    bool seenReady = false;
+    juce::String hostedSynthText;
     struct WindowDragFlush : juce::Timer
     {
         explicit WindowDragFlush (QuillotoneAudioProcessorEditor& e) : owner (e) {}
@@ -104,6 +141,25 @@ private:
     };
 
     void timerCallback() override;
+    // The loop's steps (EditorLoop.cpp), in their order.
+    void stepNotePreview();
+    void stepAutosave();
+    void stepNativeTitleBar();
+    void stepFeedbackCheck();
+    void stepFirstRunMidi();
+    void stepHeldNotes();
+    void stepDebugLog();
+    void stepUndoRedoButtons();
+    void stepHeaderPlayingPair();
+    void stepRecordButton();
+    void stepOutputPill();
+    void stepTempoDisplay();
+    void stepFilesHandedOver();
+    void stepStatusBar();
+    void stepHostedSynth();
+    void stepRollFocus();
+    void stepSoundButton();
+    void stepTimerRate();
     void buildHeader();
     void layoutHeader();
     HeaderMeasures measureHeader() const;
@@ -162,6 +218,14 @@ private:
     juce::Point<int> pendingSize;
     bool pendingResize = false;
     juce::String lastStatusText;
+    FeedbackWatch feedbackWatch;
+    bool nativeTitleBarDone = false;
+    bool midiFirstRunDone = false;
+    std::pair<std::uint64_t, std::uint64_t> heldNoteMasks {};
+    juce::uint32 debugLogLastMs = 0;
+    std::pair<bool, bool> headerPlaying {};
+    int relayoutsForTests = 0;
+    juce::String lastToastTitle;
 
     std::unique_ptr<SketchFileActions> fileActions;
     std::unique_ptr<NoteFileActions> noteFileActions;

@@ -10,6 +10,44 @@ namespace quillotone::extract
         constexpr juce::int64 kMaxDecodedSamples = 48000ll * 60 * 60;
     } // namespace
 
+    bool readMonoSamples (juce::AudioFormatReader& reader, juce::int64 start, int count, int channelChoice, float* dest,
+                          const std::atomic<bool>* cancel)
+    {
+        const int channels = (int)reader.numChannels;
+        if (channels <= 0 || count < 0)
+            return false;
+        constexpr int kChunk = 65536;
+        juce::AudioBuffer<float> buffer (channels, std::min (kChunk, std::max (count, 1)));
+        for (int pos = 0; pos < count; pos += kChunk)
+        {
+            if (cancel != nullptr && cancel->load())
+                return false;
+            const int n = std::min (kChunk, count - pos);
+            buffer.clear();
+            if (!reader.read (&buffer, 0, n, start + pos, true, true))
+                return false;
+            float* out = dest + pos;
+            if (channelChoice == 1 || (channelChoice == 2 && channels < 2))
+                std::copy (buffer.getReadPointer (0), buffer.getReadPointer (0) + n, out);
+            else if (channelChoice == 2)
+                std::copy (buffer.getReadPointer (1), buffer.getReadPointer (1) + n, out);
+            else
+            {
+                std::fill (out, out + n, 0.0f);
+                for (int ch = 0; ch < channels; ++ch)
+                {
+                    const float* src = buffer.getReadPointer (ch);
+                    for (int i = 0; i < n; ++i)
+                        out[i] += src[i];
+                }
+                const float scale = 1.0f / (float)channels;
+                for (int i = 0; i < n; ++i)
+                    out[i] *= scale;
+            }
+        }
+        return true;
+    }
+
     AudioSourceLoad loadAudioSource (const juce::File& file, double projectBpm, double beatOffset, int channelChoice)
     {
         AudioSourceLoad out;
@@ -41,32 +79,10 @@ namespace quillotone::extract
         }
 
         auto samples = std::make_shared<std::vector<float>> ((size_t)length, 0.0f);
-        constexpr int kChunk = 65536;
-        juce::AudioBuffer<float> buffer (channels, kChunk);
-        for (juce::int64 pos = 0; pos < length; pos += kChunk)
+        if (!readMonoSamples (*reader, 0, (int)length, channelChoice, samples->data()))
         {
-            const int n = (int)std::min<juce::int64> (kChunk, length - pos);
-            buffer.clear();
-            if (!reader->read (&buffer, 0, n, pos, true, true))
-            {
-                out.error = "the audio file could not be decoded";
-                return out;
-            }
-            float* dest = samples->data() + pos;
-            if (channelChoice == 1 || (channelChoice == 2 && channels < 2))
-                std::copy (buffer.getReadPointer (0), buffer.getReadPointer (0) + n, dest);
-            else if (channelChoice == 2)
-                std::copy (buffer.getReadPointer (1), buffer.getReadPointer (1) + n, dest);
-            else
-            {
-                const float gain = 1.0f / (float)channels;
-                for (int ch = 0; ch < channels; ++ch)
-                {
-                    const float* src = buffer.getReadPointer (ch);
-                    for (int i = 0; i < n; ++i)
-                        dest[i] += src[i] * gain;
-                }
-            }
+            out.error = "the audio file could not be decoded";
+            return out;
         }
 
         SpectralAnalysisFields defaults;

@@ -123,6 +123,7 @@ namespace quillotone::extract
         params.maxHz = request.maxHz;
         params.threshold = 0.6f;
         params.maxSamples = kMaxSelectionSamples;
+        params.threads = request.threads;
         const auto evidence = trackPitchYin (source->samples->data() + request.startSample, request.sampleCount,
                                              source->sampleRate, params, &cancel, progress);
         if (cancel.load())

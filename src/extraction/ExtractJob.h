@@ -44,6 +44,7 @@ namespace quillotone::extract
         double minNoteMs = 40.0;
         double gapMs = 30.0;
         double glideCents = 120.0;
+        int threads = 0; // analysis threads; below 1: up to four of the machine's cores (same result)
     };
 
     enum class ExtractionStatus : int32_t

@@ -77,6 +77,47 @@ namespace quillotone::extract
             }
 
             bool voiced (int i) const { return i >= 0 && i < n && pitch[(size_t)i] >= 0.0; }
+
+            // The level over about 12 ms from frame k (blocks are short enough for a low voice's
+            // period, or voices beating in a choir, to make single blocks jump by several dB).
+            double smoothedDb (int k) const
+            {
+                const int span = std::max (1, roundToInt (0.012 / h));
+                double power = 0.0;
+                int count = 0;
+                for (int j = k; j < std::min (n, k + span); ++j, ++count)
+                    power += std::pow (10.0, ev.frames[(size_t)j].blockDb / 10.0);
+                return count > 0 ? 10.0 * std::log10 (power / count + 1e-30) : -120.0;
+            }
+
+            // How far (dB) the smoothed level fell in the 30 ms before frame i below the level it held
+            // in the 30 ms before that.
+            double levelDipBefore (int i)
+            {
+                const int span = std::max (2, roundToInt (0.03 / h));
+                if (i - 2 * span < 0)
+                    return 0.0;
+                scratch.clear();
+                for (int k = i - 2 * span; k < i - span; ++k)
+                    scratch.push_back (smoothedDb (k));
+                const double held = median (scratch);
+                double trough = 1e9;
+                for (int k = i - span; k <= i; ++k)
+                    trough = std::min (trough, smoothedDb (k));
+                return held - trough;
+            }
+
+            // The start of the attack that an onset at frame j belongs to: the level is followed back
+            // while it keeps falling (it was rising into the onset), up to 60 ms, so a slow attack's
+            // note starts where the sound begins rather than where it rises fastest.
+            double attackStartTime (int j) const
+            {
+                const int limit = std::max (0, j - std::max (1, roundToInt (0.06 / h)));
+                int k = j;
+                while (k > limit && ev.frames[(size_t)k - 1].blockDb < ev.frames[(size_t)k].blockDb - 1.0f)
+                    --k;
+                return startTime (k);
+            }
             double startTime (int i) const { return frameStartTime (ev, i); }
             double centreTime (int i) const { return frameCentreTime (ev, i); }
 
@@ -187,8 +228,11 @@ namespace quillotone::extract
                             const int stop = std::max (a2 - w, 0);
                             while (j > stop && level (j - 1) >= floorDb)
                                 --j;
+                            // A start taken from the first steady pitch frame (no onset found) lies
+                            // late by up to half a window: the level shows where the sound began.
+                            const bool fromPitchOnly = t0 >= centreTime (a) - 1e-9;
                             if (startTime (j) < t1 - 0.01)
-                                t0 = std::max (t0, startTime (j));
+                                t0 = fromPitchOnly ? std::min (t0, startTime (j)) : std::max (t0, startTime (j));
                         }
                     }
                 }
@@ -334,7 +378,10 @@ namespace quillotone::extract
                 int noteStart = 0, anchor = 0, devStart = 0, unvoicedRun = 0;
                 double noteStartTime = 0.0, notePitch = 0.0;
                 const double minNoteSec = opt.minNoteMs / 1000.0;
-                const int lookBack = std::max (20, roundToInt ((2.0 * halfFrame + 0.03) / h));
+                // A slow attack (a choir, a bowed string) reaches a steady pitch well after its onset:
+                // the onset is looked for up to 300 ms back, but never before the last note ended.
+                const int lookBack = std::max (20, roundToInt (std::max (2.0 * halfFrame + 0.03, 0.3) / h));
+                int lastNoteEnd = 0;
                 auto startFixedNow = [&] { return splitFlag || anchor != noteStart; };
 
                 for (int i = 0; i < n; ++i)
@@ -354,10 +401,10 @@ namespace quillotone::extract
                             unvoicedRun = 0;
                             pending = splitFlag = false;
                             noteStartTime = centreTime (i);
-                            for (int j = std::max (i - lookBack, 0); j <= i; ++j)
+                            for (int j = std::max (i - lookBack, lastNoteEnd); j <= i; ++j)
                                 if (ev.frames[(size_t)j].onsetStrength > onsetThreshold)
                                 {
-                                    noteStartTime = startTime (j);
+                                    noteStartTime = attackStartTime (j);
                                     break;
                                 }
                         }
@@ -370,7 +417,7 @@ namespace quillotone::extract
                         startTime (i) - noteStartTime <= halfFrame + 0.02 &&
                         noteStartTime >= centreTime (noteStart) - 1e-9)
                     {
-                        noteStartTime = startTime (i);
+                        noteStartTime = attackStartTime (i);
                         anchor = i;
                         earlyOnset = true;
                         if (!isVoiced)
@@ -386,6 +433,7 @@ namespace quillotone::extract
                             emitExtractedNote (noteStart, gapStart, noteStartTime, centreTime (gapStart),
                                                startFixedNow(), false);
                             inNote = false;
+                            lastNoteEnd = gapStart;
                             unvoicedRun = 0;
                             pending = false;
                         }
@@ -394,7 +442,10 @@ namespace quillotone::extract
 
                     unvoicedRun = 0;
 
-                    if (!earlyOnset && o > onsetThreshold && (i - anchor) * h >= minNoteSec && !pending)
+                    // A note played again at the same pitch: a smaller rise counts when the level has
+                    // just dipped well below where it held (the breath or bow change between them).
+                    const bool reattack = o > 0.4 * onsetThreshold && levelDipBefore (i) >= 6.0;
+                    if (!earlyOnset && (o > onsetThreshold || reattack) && (i - anchor) * h >= minNoteSec && !pending)
                     {
                         emitExtractedNote (noteStart, i, noteStartTime, startTime (i), startFixedNow(), true);
                         noteStart = anchor = devStart = i;
@@ -432,16 +483,26 @@ namespace quillotone::extract
                     if (!allVoiced (i, std::min (i + newRun + settleTail, n)))
                         continue;
 
+                    // A return to the note's pitch marks vibrato or an ornament, not a new note, unless
+                    // the new pitch lies further off than vibrato goes. Only an unvoiced run long
+                    // enough to end the note is a gap; a short break between legato notes is not.
                     bool returns = false, gap = false;
+                    const bool beyondVibrato = std::abs (m - notePitch) >= 1.5;
                     const int aheadEnd = std::min (i + lookAhead, n);
+                    int silent = 0;
                     for (int j = i; j < aheadEnd; ++j)
                     {
                         if (!voiced (j))
                         {
-                            gap = true;
-                            break;
+                            if (++silent >= gapFrames)
+                            {
+                                gap = true;
+                                break;
+                            }
+                            continue;
                         }
-                        if (std::abs (pitch[(size_t)j] - notePitch) <= 0.25)
+                        silent = 0;
+                        if (!beyondVibrato && std::abs (pitch[(size_t)j] - notePitch) <= 0.25)
                         {
                             returns = true;
                             break;

@@ -53,8 +53,9 @@ std::shared_ptr<SpectralSourceContext> makeSourceContext (const SpectralAnalysis
     ctx->fftSize = res.fftSize;
     ctx->blend = res.blend;
     ctx->hop = hopForOverlap (res.fftSize, analyser.overlap);
-    ctx->audioBpm = analyser.stretchToBpm && analyser.sourceBpm > 0.0 ? analyser.sourceBpm : -1.0;
-    ctx->audioOffsetBeats = analyser.audioOffsetBeats;
+    const double sourceBpm = analyser.sourceBpm.load();
+    ctx->audioBpm = analyser.stretchToBpm.load() && sourceBpm > 0.0 ? sourceBpm : -1.0;
+    ctx->audioOffsetBeats = analyser.audioOffsetBeats.load();
     ctx->blendMode = analyser.blendMode;
     ctx->channelChoice = analyser.channelChoice;
     ctx->tuningReference = analyser.tuningReference;
@@ -115,8 +116,8 @@ bool analyseSpectrumAtResolution (SpectralAnalysisFields& analyser, const float*
 
     // 1. Tempo placement.
     const double audioBpm =
-        context != nullptr ? context->audioBpm : (analyser.stretchToBpm ? analyser.sourceBpm : -1.0);
-    const double audioOffsetBeats = context != nullptr ? context->audioOffsetBeats : analyser.audioOffsetBeats;
+        context != nullptr ? context->audioBpm : (analyser.stretchToBpm.load() ? analyser.sourceBpm.load() : -1.0);
+    const double audioOffsetBeats = context != nullptr ? context->audioOffsetBeats : analyser.audioOffsetBeats.load();
     const double decoderDelayBeats = context != nullptr ? context->decoderDelayBeats : analyser.decoderDelayBeats;
     const double tuningReference = context != nullptr ? context->tuningReference : analyser.tuningReference;
 

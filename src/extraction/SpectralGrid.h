@@ -111,9 +111,10 @@ struct SpectralAnalysisFields
 {
     int detail = 1;  // "Detail (FFT)": 0..4, 5 = BLEND
     int overlap = 2; // 1..4
-    bool stretchToBpm = false;
-    double sourceBpm = -1.0;
-    double audioOffsetBeats = 0.0;
+    // Read by the audio thread's monitor as well, hence atomic.
+    std::atomic<bool> stretchToBpm{false};
+    std::atomic<double> sourceBpm{-1.0};
+    std::atomic<double> audioOffsetBeats{0.0};
     double decoderDelayBeats = 0.0;
     int blendMode = 0;
     int channelChoice = 0;

@@ -2,13 +2,9 @@
 
 #include <system_error>
 
-SpectralImageRenderer::SpectralImageRenderer() : SpectralImageRenderer (Renderers{})
-{
-}
+SpectralImageRenderer::SpectralImageRenderer() : SpectralImageRenderer (Renderers{}) {}
 
-SpectralImageRenderer::SpectralImageRenderer (Renderers r) : renderers (std::move (r))
-{
-}
+SpectralImageRenderer::SpectralImageRenderer (Renderers r) : renderers (std::move (r)) {}
 
 SpectralImageRenderer::~SpectralImageRenderer()
 {
@@ -27,8 +23,8 @@ void SpectralImageRenderer::setPublishedCallback (std::function<void()> callback
 
 bool SpectralImageRenderer::acceptRequest (SpectralRenderRequest& slot, uint32_t generation, uint32_t sequence)
 {
-    if (slot.hasTarget
-        && (generation < slot.targetGeneration || (generation == slot.targetGeneration && sequence < slot.targetSequence)))
+    if (slot.hasTarget &&
+        (generation < slot.targetGeneration || (generation == slot.targetGeneration && sequence < slot.targetSequence)))
         return false;
     if (!threadRunning)
     {
@@ -102,6 +98,22 @@ std::shared_ptr<const SpectralFineSnapshot> SpectralImageRenderer::getFineSnapsh
 {
     std::lock_guard lock (mutex);
     return fineSnapshot;
+}
+
+void SpectralImageRenderer::dropFineWork()
+{
+    std::lock_guard lock (mutex);
+    fineSnapshot.reset();
+    fineSlot.pending = false;
+    fineSlot.source.reset();
+    fineSlot.superseded.store (true);
+    fineDetail.reset();
+}
+
+bool SpectralImageRenderer::hasPendingOrRunningFine() const
+{
+    std::lock_guard lock (mutex);
+    return fineSlot.pending || (busy && renderingFine);
 }
 
 bool SpectralImageRenderer::isBusy() const
@@ -182,8 +194,8 @@ bool SpectralImageRenderer::renderOne (std::vector<float>& scratch)
         scratchCapacity.store (scratch.capacity());
 
         lock.lock();
-        const bool current = slot.hasTarget && source != nullptr && source->generation == slot.targetGeneration
-                             && settings.sequence == slot.targetSequence;
+        const bool current = slot.hasTarget && source != nullptr && source->generation == slot.targetGeneration &&
+                             settings.sequence == slot.targetSequence;
         if (image.has_value() && !stopRequested && current)
         {
             if (fine)

@@ -91,6 +91,10 @@ public:
     // the published callback). A later request starts a new thread.
     void stop();
 
+    // Drops the newest fine picture and a pending fine request (the view they answer is gone).
+    void dropFineWork();
+    bool hasPendingOrRunningFine() const;
+
     uint32_t getFailureCount() const noexcept { return failureCount.load(); }
     bool isBusy() const;
     bool hasWorkerThread() const;

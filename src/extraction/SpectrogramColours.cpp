@@ -13,24 +13,37 @@ namespace
     }
 
     // Schemes with stops: 1, 2 and 4 have four, 3 has three (its middle one is the accent).
-    juce::Colour stopsColour (int scheme, float level, juce::Colour middle) noexcept
+    std::vector<juce::Colour> schemeStops (int scheme, juce::Colour middle)
     {
-        static constexpr uint32_t ice[] = {0xFF020617, 0xFF123C8C, 0xFF22D3EE, 0xFFFFFFFF};
-        static constexpr uint32_t viridis[] = {0xFF440154, 0xFF31688E, 0xFF35B779, 0xFFFDE725};
-        static constexpr uint32_t green[] = {0xFF020A07, 0xFF047857, 0xFF22C55E, 0xFFF7FEE7};
-
-        level = std::clamp (level, 0.0f, 1.0f);
-        if (scheme == 3)
+        switch (scheme)
         {
-            const juce::Colour stops[] = {juce::Colour (0xFF020617u), middle, juce::Colour (0xFFFFFFFFu)};
-            const float x = 2.0f * level;
-            const int s = std::clamp ((int)std::floor (x), 0, 1);
-            return stops[s].interpolatedWith (stops[s + 1], x - (float)s);
+            case 1:
+                return {juce::Colour (0xFF020617u), juce::Colour (0xFF123C8Cu), juce::Colour (0xFF22D3EEu),
+                        juce::Colour (0xFFFFFFFFu)};
+            case 2:
+                return {juce::Colour (0xFF440154u), juce::Colour (0xFF31688Eu), juce::Colour (0xFF35B779u),
+                        juce::Colour (0xFFFDE725u)};
+            case 3:
+                return {juce::Colour (0xFF020617u), middle, juce::Colour (0xFFFFFFFFu)};
+            default:
+                return {juce::Colour (0xFF020A07u), juce::Colour (0xFF047857u), juce::Colour (0xFF22C55Eu),
+                        juce::Colour (0xFFF7FEE7u)};
         }
-        const uint32_t* stops = scheme == 1 ? ice : scheme == 2 ? viridis : green;
-        const float x = 3.0f * level;
-        const int s = std::clamp ((int)std::floor (x), 0, 2);
-        return juce::Colour (stops[s]).interpolatedWith (juce::Colour (stops[s + 1]), x - (float)s);
+    }
+
+    juce::Colour stopsColour (int scheme, float level, juce::Colour middle)
+    {
+        const auto stops = schemeStops (scheme, middle);
+        const int segments = (int)stops.size() - 1;
+        const float x = (float)segments * std::clamp (level, 0.0f, 1.0f);
+        const int s = std::clamp ((int)std::floor (x), 0, segments - 1);
+        return stops[(size_t)s].interpolatedWith (stops[(size_t)s + 1], x - (float)s);
+    }
+
+    juce::Colour imageMiddleStop (uint32_t accentColour) noexcept
+    {
+        const juce::Colour accent (accentColour);
+        return accent.getAlpha() != 0 ? accent : juce::Colour (0xFFFFFFFFu);
     }
 } // namespace
 
@@ -95,34 +108,8 @@ float evaluateLevelCurve (const std::vector<LevelCurvePoint>& points, float x) n
 
 juce::Colour infernoRampColour (float l) noexcept
 {
-    l = std::clamp (l, 0.0f, 1.0f);
-    float r, g, b;
-    if (l < 0.2f)
-    {
-        const float t = l / 0.2f;
-        r = 0.22f * t, g = 0.0f, b = 0.3f * t;
-    }
-    else if (l < 0.4f)
-    {
-        const float t = (l - 0.2f) / 0.2f;
-        r = 0.22f + 0.55f * t, g = 0.0f, b = 0.3f + 0.3f * t;
-    }
-    else if (l < 0.6f)
-    {
-        const float t = (l - 0.4f) / 0.2f;
-        r = 0.77f + 0.15f * t, g = 0.22f * t, b = 0.6f - 0.6f * t;
-    }
-    else if (l < 0.8f)
-    {
-        const float t = (l - 0.6f) / 0.2f;
-        r = 0.92f + 0.05f * t, g = 0.22f + 0.5f * t, b = 0.0f;
-    }
-    else
-    {
-        const float t = (l - 0.8f) / 0.2f;
-        r = 0.97f, g = 0.72f + 0.26f * t, b = 0.4f * t;
-    }
-    return juce::Colour::fromFloatRGBA (r, g, b, 1.0f);
+    const auto c = spectral::detail::infernoChannels (l);
+    return juce::Colour::fromFloatRGBA (c.r, c.g, c.b, 1.0f);
 }
 
 juce::Colour spectrogramColour (int scheme, float level, float alpha, juce::Colour customColour)
@@ -147,11 +134,35 @@ juce::Colour spectrogramImageColour (int scheme, float v, const SpectralColourTa
     }
     if (scheme >= 1)
     {
-        const juce::Colour accent (accentColour);
-        const juce::Colour middle = accent.getAlpha() != 0 ? accent : juce::Colour (0xFFFFFFFFu);
-        return stopsColour (std::min (scheme, 4), v, middle).withAlpha ((juce::uint8)255);
+        return stopsColour (std::min (scheme, 4), v, imageMiddleStop (accentColour)).withAlpha ((juce::uint8)255);
     }
     return infernoRampColour (v);
+}
+
+SpectrogramImageColourer::SpectrogramImageColourer (int scheme, const SpectralColourTable& table, uint32_t accentColour)
+{
+    if (scheme == spectral::kCustomColourScheme)
+    {
+        kind = Kind::table;
+        lookup.reserve (table.size());
+        for (auto argb : table)
+            lookup.push_back (juce::Colour (argb).getPixelARGB());
+        return;
+    }
+    if (scheme < 1)
+        return;
+    kind = Kind::stops;
+    const auto stops = schemeStops (std::min (scheme, 4), imageMiddleStop (accentColour));
+    segments = (int)stops.size() - 1;
+    lookup.reserve ((size_t)segments * 256 + 1);
+    for (int seg = 0; seg < segments; ++seg)
+        for (int amount = 0; amount < 256; ++amount) // 255 is a blend just short of the next stop
+            lookup.push_back (
+                stops[(size_t)seg]
+                    .interpolatedWith (stops[(size_t)seg + 1], amount < 255 ? (float)amount / 255.0f : 0.999f)
+                    .withAlpha ((juce::uint8)255)
+                    .getPixelARGB());
+    lookup.push_back (stops.back().withAlpha ((juce::uint8)255).getPixelARGB());
 }
 
 float scanLevelCurveValue (float level, float thresholdDb, float gain, float gamma) noexcept

@@ -6,7 +6,9 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -65,6 +67,95 @@ juce::Colour infernoRampColour (float level) noexcept;
 // accent is transparent. Safe on any thread; never reads the theme.
 juce::Colour spectrogramImageColour (int scheme, float v, const SpectralColourTable& table,
                                      uint32_t accentColour) noexcept;
+
+// spectrogramImageColour for one render, premultiplied and ready to store: the stop schemes'
+// colours depend only on the segment and the 8-bit blend amount, so they come from a table.
+class SpectrogramImageColourer
+{
+public:
+    SpectrogramImageColourer (int scheme, const SpectralColourTable& table, uint32_t accentColour);
+    juce::PixelARGB operator() (float v) const noexcept;
+
+private:
+    enum class Kind
+    {
+        ramp,
+        stops,
+        table
+    };
+    Kind kind = Kind::ramp;
+    int segments = 3;
+    std::vector<juce::PixelARGB> lookup; // stops: segment x 256 blends, then the last stop; table: 1024
+};
+
+namespace spectral::detail
+{
+    struct RampChannels
+    {
+        float r, g, b;
+    };
+
+    inline RampChannels infernoChannels (float l) noexcept
+    {
+        l = std::clamp (l, 0.0f, 1.0f);
+        if (l < 0.2f)
+        {
+            const float t = l / 0.2f;
+            return {0.22f * t, 0.0f, 0.3f * t};
+        }
+        if (l < 0.4f)
+        {
+            const float t = (l - 0.2f) / 0.2f;
+            return {0.22f + 0.55f * t, 0.0f, 0.3f + 0.3f * t};
+        }
+        if (l < 0.6f)
+        {
+            const float t = (l - 0.4f) / 0.2f;
+            return {0.77f + 0.15f * t, 0.22f * t, 0.6f - 0.6f * t};
+        }
+        if (l < 0.8f)
+        {
+            const float t = (l - 0.6f) / 0.2f;
+            return {0.92f + 0.05f * t, 0.22f + 0.5f * t, 0.0f};
+        }
+        const float t = (l - 0.8f) / 0.2f;
+        return {0.97f, 0.72f + 0.26f * t, 0.4f * t};
+    }
+
+    // The framework's float-to-byte rule of Colour::fromFloatRGBA.
+    inline juce::uint8 channelByte (float n) noexcept
+    {
+        return n <= 0.0f ? 0 : (n >= 1.0f ? 255 : (juce::uint8)juce::roundToInt (n * 255.0f));
+    }
+} // namespace spectral::detail
+
+inline juce::PixelARGB SpectrogramImageColourer::operator() (float v) const noexcept
+{
+    switch (kind)
+    {
+        case Kind::table:
+            return lookup[(size_t)std::clamp ((int)std::lround (v * 1023.0f), 0, spectral::kColourTableSize - 1)];
+        case Kind::stops:
+        {
+            const float x = (float)segments * std::clamp (v, 0.0f, 1.0f);
+            const int seg = std::clamp ((int)std::floor (x), 0, segments - 1);
+            const float p = x - (float)seg;
+            if (p >= 1.0f)
+                return lookup.back();
+            if (p <= 0.0f)
+                return lookup[(size_t)seg * 256];
+            return lookup[(size_t)seg * 256 + (size_t)juce::roundToInt (p * 255.0f)];
+        }
+        case Kind::ramp:
+        default:
+        {
+            // Opaque, so the premultiplied pixel is the colour itself.
+            const auto c = spectral::detail::infernoChannels (v);
+            return juce::PixelARGB (255, spectral::detail::channelByte (c.r), spectral::detail::channelByte (c.g),
+                                    spectral::detail::channelByte (c.b));
+        }
+    }
+}
 
 // The same mapping and schemes under the names the roll's painting uses.
 float scanLevelCurveValue (float level, float thresholdDb, float gain, float gamma) noexcept;

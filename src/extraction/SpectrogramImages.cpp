@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -16,9 +17,19 @@ namespace
         return juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
     }
 
-    void writePixel (juce::Image::BitmapData& bits, int x, int y, juce::Colour colour) noexcept
+    void writePixel (juce::Image::BitmapData& bits, int x, int y, juce::PixelARGB pixel) noexcept
     {
-        reinterpret_cast<juce::PixelARGB*> (bits.getPixelPointer (x, y))->set (colour.getPixelARGB());
+        reinterpret_cast<juce::PixelARGB*> (bits.getPixelPointer (x, y))->set (pixel);
+    }
+
+    // base^exponent; the default brightness (exponent 0.25) as two square roots, much cheaper.
+    float applyExponent (float base, float exponent) noexcept
+    {
+        if (exponent == 1.0f)
+            return base;
+        if (exponent == 0.25f)
+            return std::sqrt (std::sqrt (base));
+        return std::pow (base, exponent);
     }
 
     // The default mapping with its constants worked out once per render.
@@ -35,6 +46,26 @@ namespace
             exponent = 1.0f / std::max (0.1f, s.brightness);
         }
 
+        // The mapping of n levels; written without branches so that it vectorises.
+        void mapRun (const float* in, float* out, int n) const noexcept
+        {
+            const bool quarter = exponent == 0.25f;
+            for (int i = 0; i < n; ++i)
+            {
+                const float x = in[i];
+                const float d = x - f;
+                const float lin = std::min (std::max (d / rampWidth, 0.0f), 1.0f);
+                const float k = std::min (std::max (d / kneeWidth, 0.0f), 1.0f);
+                const float base = (3.0f - 2.0f * k) * k * k * lin;
+                out[i] = (x >= f && base > 0.003f) ? base : 0.0f;
+            }
+            if (exponent == 1.0f)
+                return;
+            for (int i = 0; i < n; ++i)
+                if (out[i] > 0.0f)
+                    out[i] = quarter ? std::sqrt (std::sqrt (out[i])) : std::pow (out[i], exponent);
+        }
+
         float operator() (float x) const noexcept
         {
             if (x < f)
@@ -45,7 +76,7 @@ namespace
             const float base = (3.0f - 2.0f * k) * k * k * lin;
             if (base <= 0.003f)
                 return 0.0f;
-            return exponent == 1.0f ? base : std::pow (base, exponent);
+            return applyExponent (base, exponent);
         }
     };
 
@@ -82,8 +113,7 @@ namespace
         return true;
     }
 
-    bool blurTimeAxis (float* g, int C, int R, float w, std::vector<float>& before,
-                       const std::atomic<bool>& abortFlag)
+    bool blurTimeAxis (float* g, int C, int R, float w, std::vector<float>& before, const std::atomic<bool>& abortFlag)
     {
         if (C < 3)
             return true;
@@ -126,8 +156,8 @@ namespace
 } // namespace
 
 std::optional<juce::Image> renderSpectrogramImage (const SpectralAnalysisSnapshot& source,
-                                                   const SpectralRenderSettings& settings,
-                                                   std::vector<float>& scratch, const std::atomic<bool>& abortFlag)
+                                                   const SpectralRenderSettings& settings, std::vector<float>& scratch,
+                                                   const std::atomic<bool>& abortFlag)
 {
     if (!source.isDrawable())
         return std::nullopt;
@@ -165,8 +195,8 @@ std::optional<juce::Image> renderSpectrogramImage (const SpectralAnalysisSnapsho
             std::vector<float> before;
             for (int p = 0; p < passes; ++p)
             {
-                if (aborted (abortFlag) || !blurPitchAxis (work, C, R, a, abortFlag)
-                    || !blurTimeAxis (work, C, R, b, before, abortFlag))
+                if (aborted (abortFlag) || !blurPitchAxis (work, C, R, a, abortFlag) ||
+                    !blurTimeAxis (work, C, R, b, before, abortFlag))
                     return std::nullopt;
             }
         }
@@ -184,30 +214,61 @@ std::optional<juce::Image> renderSpectrogramImage (const SpectralAnalysisSnapsho
     juce::Image::BitmapData bits (image, juce::Image::BitmapData::readWrite);
     const int shift = (R / 87) * settings.octaveShift * -12;
     const DefaultMapping mapping (settings);
+    const SpectrogramImageColourer colourer (settings.colourScheme, settings.colourTable, settings.accentColour);
 
-    for (int c = 0; c < C; ++c)
+    // Columns are coloured a tile of 64 at a time into a row-major tile that is then copied into
+    // the image line by line: writing straight down an image column would touch a new cache line
+    // and page for every pixel.
+    constexpr int kTile = spectral::kAbortPollInterval;
+    std::vector<float> mapped ((size_t)R);
+    std::vector<juce::PixelARGB> tile ((size_t)R * kTile);
+    const int yFrom = std::max (0, -shift), yTo = std::min (R, R - shift);
+    const float shiftedInLevel = settings.customCurve ? evaluateLevelCurve (settings.curvePoints, 0.0f) : 0.0f;
+    for (int c0 = 0; c0 < C; c0 += kTile)
     {
-        if (c % spectral::kAbortPollInterval == 0 && aborted (abortFlag))
+        if (aborted (abortFlag))
             return std::nullopt;
-        if (wholeLayer && weight[(size_t)c] <= 0.0f)
-            continue;
-        const float* col = g + (size_t)c * (size_t)R;
-        const float columnRef = wholeLayer ? ref[(size_t)c] : 0.0f;
-        for (int y = 0; y < R; ++y)
+        const int tileWidth = std::min (kTile, C - c0);
+        std::fill (tile.begin(), tile.end(), juce::PixelARGB (0, 0, 0, 0));
+        for (int c = c0; c < c0 + tileWidth; ++c)
         {
-            const int gridRow = y + shift;
-            const float v = gridRow >= 0 && gridRow < R ? col[gridRow] : 0.0f;
-            if (wholeLayer && (v * columnRef - maxRef) * 90.0f < floorDb)
+            if (wholeLayer && weight[(size_t)c] <= 0.0f)
                 continue;
-            float m = settings.customCurve ? evaluateLevelCurve (settings.curvePoints, v) : mapping (v);
-            if (m <= 0.003f)
-                continue;
-            if (wholeLayer)
-                m *= weight[(size_t)c];
-            writePixel (bits, c, R - 1 - y,
-                        spectrogramImageColour (settings.colourScheme, m, settings.colourTable,
-                                                settings.accentColour));
+            const float* col = g + (size_t)c * (size_t)R;
+            // Output row y shows grid row y + shift; rows outside the grid are level 0.
+            std::fill (mapped.begin(), mapped.begin() + yFrom, shiftedInLevel);
+            std::fill (mapped.begin() + yTo, mapped.end(), shiftedInLevel);
+            if (settings.customCurve)
+            {
+                for (int y = yFrom; y < yTo; ++y)
+                    mapped[(size_t)y] = evaluateLevelCurve (settings.curvePoints, col[y + shift]);
+            }
+            else if (yTo > yFrom)
+            {
+                mapping.mapRun (col + yFrom + shift, mapped.data() + yFrom, yTo - yFrom);
+            }
+            const float columnRef = wholeLayer ? ref[(size_t)c] : 0.0f;
+            const float columnWeight = wholeLayer ? weight[(size_t)c] : 1.0f;
+            juce::PixelARGB* out = tile.data() + (c - c0);
+            for (int y = 0; y < R; ++y)
+            {
+                float m = mapped[(size_t)y];
+                if (m <= 0.003f)
+                    continue;
+                if (wholeLayer)
+                {
+                    const int gridRow = y + shift;
+                    const float v = gridRow >= 0 && gridRow < R ? col[gridRow] : 0.0f;
+                    if ((v * columnRef - maxRef) * 90.0f < floorDb)
+                        continue;
+                    m *= columnWeight;
+                }
+                out[(size_t)y * kTile] = colourer (m);
+            }
         }
+        for (int y = 0; y < R; ++y)
+            std::memcpy (bits.getPixelPointer (c0, R - 1 - y), tile.data() + (size_t)y * kTile,
+                         sizeof (juce::PixelARGB) * (size_t)tileWidth);
     }
     return image;
 }
@@ -355,7 +416,7 @@ bool accumulateRidgePeaks (FineRenderContext& ctx, const SpectralAnalysisSnapsho
                 const float base = (3.0f - 2.0f * k) * k * k * lin;
                 if (!(base > 0.003f))
                     continue;
-                m = std::pow (base, ctx.exponent);
+                m = applyExponent (base, ctx.exponent);
             }
             m *= w;
             const float t = std::clamp ((pk.clarity - 0.15f) * 2.0f, 0.0f, 1.0f);
@@ -410,15 +471,16 @@ bool accumulateRidgePeaks (FineRenderContext& ctx, const SpectralAnalysisSnapsho
             values[count++] = peaks[p0 + k].pitch;
         for (int k = next[i], steps = 0; k >= 0 && steps < r; k = next[(size_t)k], ++steps)
             values[count++] = peaks[p0 + k].pitch;
-        std::sort (values, values + count);
+        for (int a = 1; a < count; ++a) // at most seven values: an insertion sort
+            for (int b = a; b > 0 && values[b - 1] > values[b]; --b)
+                std::swap (values[b - 1], values[b]);
         smoothed[i] = count % 2 == 1 ? values[count / 2] : 0.5f * (values[count / 2 - 1] + values[count / 2]);
     }
 
     // Drawing: caps where a ridge starts or ends, spans along each link.
     const double columnPx = bpc * ctx.pxPerBeat;
-    auto rowOf = [&] (size_t i) {
-        return (float)((view.topPitch - (smoothed[i] + ctx.octaveSemitones)) * ctx.pxPerPitch - 0.5);
-    };
+    auto rowOf = [&] (size_t i)
+    { return (float)((view.topPitch - (smoothed[i] + ctx.octaveSemitones)) * ctx.pxPerPitch - 0.5); };
     for (int c = c0; c <= c1; ++c)
     {
         if ((c - c0) % spectral::kAbortPollInterval == 0 && aborted (abortFlag))
@@ -480,10 +542,10 @@ std::optional<juce::Image> renderFineSpectrogram (const SpectralAnalysisSnapshot
     bool ok;
     if (detail != nullptr && detail->columns >= 1 && detail->hasRidgeData() && detail->endBeat > detail->startBeat)
     {
-        ok = accumulateRidgePeaks (ctx, source, view.startBeat, std::min (detail->startBeat, view.endBeat))
-             && accumulateRidgePeaks (ctx, *detail, std::max (detail->startBeat, view.startBeat),
-                                      std::min (detail->endBeat, view.endBeat))
-             && accumulateRidgePeaks (ctx, source, std::max (detail->endBeat, view.startBeat), view.endBeat);
+        ok = accumulateRidgePeaks (ctx, source, view.startBeat, std::min (detail->startBeat, view.endBeat)) &&
+             accumulateRidgePeaks (ctx, *detail, std::max (detail->startBeat, view.startBeat),
+                                   std::min (detail->endBeat, view.endBeat)) &&
+             accumulateRidgePeaks (ctx, source, std::max (detail->endBeat, view.startBeat), view.endBeat);
     }
     else
     {
@@ -494,6 +556,7 @@ std::optional<juce::Image> renderFineSpectrogram (const SpectralAnalysisSnapshot
 
     auto image = makeSoftwareImage (view.width, view.height);
     juce::Image::BitmapData bits (image, juce::Image::BitmapData::readWrite);
+    const SpectrogramImageColourer colourer (settings.colourScheme, settings.colourTable, settings.accentColour);
     for (int y = 0; y < view.height; ++y)
     {
         if (y % spectral::kAbortPollInterval == 0 && aborted (abortFlag))
@@ -501,9 +564,7 @@ std::optional<juce::Image> renderFineSpectrogram (const SpectralAnalysisSnapshot
         const float* row = scratch.data() + (size_t)y * (size_t)view.width;
         for (int x = 0; x < view.width; ++x)
             if (row[x] > 0.003f)
-                writePixel (bits, x, y,
-                            spectrogramImageColour (settings.colourScheme, row[x], settings.colourTable,
-                                                    settings.accentColour));
+                writePixel (bits, x, y, colourer (row[x]));
     }
     return image;
 }

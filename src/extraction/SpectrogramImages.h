@@ -58,22 +58,19 @@ struct SpectralFineView
     int height = 0;
     float blobScale = 1.0f;
 
-    bool isValid() const noexcept
-    {
-        return width >= 1 && height >= 1 && endBeat > startBeat && topPitch > bottomPitch;
-    }
+    bool isValid() const noexcept { return width >= 1 && height >= 1 && endBeat > startBeat && topPitch > bottomPitch; }
     bool operator== (const SpectralFineView& o) const noexcept
     {
-        return startBeat == o.startBeat && endBeat == o.endBeat && topPitch == o.topPitch
-               && bottomPitch == o.bottomPitch && width == o.width && height == o.height && blobScale == o.blobScale;
+        return startBeat == o.startBeat && endBeat == o.endBeat && topPitch == o.topPitch &&
+               bottomPitch == o.bottomPitch && width == o.width && height == o.height && blobScale == o.blobScale;
     }
 };
 
 // The coarse image: columns wide, rows high, grid row 0 at the bottom. None when the snapshot is not
 // drawable or the abort flag was seen set. scratch is kept by the caller between renders.
 std::optional<juce::Image> renderSpectrogramImage (const SpectralAnalysisSnapshot& source,
-                                                   const SpectralRenderSettings& settings,
-                                                   std::vector<float>& scratch, const std::atomic<bool>& abortFlag);
+                                                   const SpectralRenderSettings& settings, std::vector<float>& scratch,
+                                                   const std::atomic<bool>& abortFlag);
 
 // Everything one fine render shares between its accumulation calls.
 struct FineRenderContext

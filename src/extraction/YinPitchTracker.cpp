@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 namespace quillotone::extract
 {
@@ -326,99 +328,141 @@ namespace quillotone::extract
             blocks[(size_t)j] = rms (padded.data() + from, to - from);
         }
 
-        YinWindowAnalyser longWindow (N);
-        std::unique_ptr<YinWindowAnalyser> shortWindow;
-        if (useShort)
-            shortWindow = std::make_unique<YinWindowAnalyser> (S);
+        // Frames are independent of each other: contiguous runs of them go to a few threads, each
+        // with its own transforms and scratch, and land in their places, so the evidence is the same
+        // whatever the thread count.
+        ev.frames.assign ((size_t)frameCount, PitchEvidenceFrame{});
+        const int threads = (int)std::clamp<int64_t> (
+            params.threads >= 1 ? params.threads
+                                : std::min (4, std::max (1, (int)std::thread::hardware_concurrency())),
+            1, std::max<int64_t> (1, frameCount / 64));
+        std::atomic<int64_t> framesDone{0};
 
-        ev.frames.reserve ((size_t)frameCount);
-        std::vector<YinLagCandidate> sorted;
-        std::vector<double> scores;
-        std::vector<int> order;
-        std::vector<double> refineBuffer;
-
-        for (int64_t i = 0; i < frameCount; ++i)
+        auto analyseRange = [&] (int64_t firstFrame, int64_t endFrame, bool reportsProgress)
         {
-            if (i % 32 == 0)
-            {
-                if (isCancelled (cancel))
-                    return {};
-                if (progress != nullptr)
-                    progress->store ((float)i / (float)frameCount, std::memory_order_relaxed);
-            }
-
-            PitchEvidenceFrame frame;
-            const int64_t frameStart = i * hop;
-            frame.frameDb = (float)toDb (rms (padded.data() + frameStart, N));
-            frame.blockDb = (float)toDb (blocks[(size_t)i]);
-
-            const YinWindowResult longRes =
-                longWindow.analyse (padded, frameStart, N, minLag, maxLag, sampleRate, params);
-            YinWindowResult shortRes;
+            YinWindowAnalyser longWindow (N);
+            std::unique_ptr<YinWindowAnalyser> shortWindow;
             if (useShort)
-                shortRes = shortWindow->analyse (padded, frameStart, N, minLag, shortMaxLag, sampleRate, params);
+                shortWindow = std::make_unique<YinWindowAnalyser> (S);
+            std::vector<YinLagCandidate> sorted;
+            std::vector<double> scores;
+            std::vector<int> order;
+            std::vector<double> refineBuffer;
 
-            bool chooseShort = false, suspect = false;
-            if (useShort && shortRes.valid && !shortRes.candidates.empty() && shortRes.best < 0.35f &&
-                S >= 3.0f * smallestLagNearBest (shortRes))
-                chooseShort = true;
-            else if (useShort && shortRes.valid && !longRes.candidates.empty() &&
-                     S >= 3.0f * smallestLagNearBest (longRes) && shortRes.best >= 0.5f)
-                suspect = true;
-
-            const YinWindowResult& chosen = chooseShort ? shortRes : longRes;
-            frame.flatness = chosen.flatness;
-            frame.shortWindowUsed = chooseShort ? 1 : 0;
-
-            // Threshold sweep: each threshold's weight goes to the smallest lag that passes it.
-            sorted = chosen.candidates;
-            std::stable_sort (sorted.begin(), sorted.end(),
-                              [] (const auto& a, const auto& b) { return a.lag < b.lag; });
-            scores.assign (sorted.size(), 0.0);
-            double total = 0.0;
-            for (int k = 0; k < 24; ++k)
+            for (int64_t i = firstFrame; i < endFrame; ++i)
             {
-                const double threshold = 0.02 + k * 0.58 / 23.0;
-                const double weight = 1.0 - k * 0.8 / 23.0;
-                for (size_t c = 0; c < sorted.size(); ++c)
-                    if (sorted[c].difference < threshold)
-                    {
-                        scores[c] += weight;
-                        total += weight;
+                if ((i - firstFrame) % 32 == 0)
+                {
+                    if (isCancelled (cancel))
+                        return;
+                    if (reportsProgress && progress != nullptr)
+                        progress->store ((float)framesDone.load (std::memory_order_relaxed) / (float)frameCount,
+                                         std::memory_order_relaxed);
+                }
+                framesDone.fetch_add (1, std::memory_order_relaxed);
+
+                PitchEvidenceFrame& frame = ev.frames[(size_t)i];
+                const int64_t frameStart = i * hop;
+                frame.frameDb = (float)toDb (rms (padded.data() + frameStart, N));
+                frame.blockDb = (float)toDb (blocks[(size_t)i]);
+
+                // The short window first: when it is confident about a period it holds three times
+                // over, its answer is taken and the long window (needed only for the low band) is not
+                // computed at all.
+                YinWindowResult shortRes;
+                if (useShort)
+                    shortRes = shortWindow->analyse (padded, frameStart, N, minLag, shortMaxLag, sampleRate, params);
+
+                bool chooseShort = false, suspect = false;
+                if (useShort && shortRes.valid && !shortRes.candidates.empty() && shortRes.best < 0.35f &&
+                    S >= 3.0f * smallestLagNearBest (shortRes))
+                    chooseShort = true;
+                YinWindowResult longRes;
+                if (!chooseShort)
+                    longRes = longWindow.analyse (padded, frameStart, N, minLag, maxLag, sampleRate, params);
+                if (!chooseShort && useShort && shortRes.valid && !longRes.candidates.empty() &&
+                    S >= 3.0f * smallestLagNearBest (longRes) && shortRes.best >= 0.5f)
+                    suspect = true;
+
+                const YinWindowResult& chosen = chooseShort ? shortRes : longRes;
+                frame.flatness = chosen.flatness;
+                frame.shortWindowUsed = chooseShort ? 1 : 0;
+
+                // Threshold sweep: each threshold's weight goes to the smallest lag that passes it.
+                sorted = chosen.candidates;
+                std::stable_sort (sorted.begin(), sorted.end(),
+                                  [] (const auto& a, const auto& b) { return a.lag < b.lag; });
+                scores.assign (sorted.size(), 0.0);
+                double total = 0.0;
+                for (int k = 0; k < 24; ++k)
+                {
+                    const double threshold = 0.02 + k * 0.58 / 23.0;
+                    const double weight = 1.0 - k * 0.8 / 23.0;
+                    for (size_t c = 0; c < sorted.size(); ++c)
+                        if (sorted[c].difference < threshold)
+                        {
+                            scores[c] += weight;
+                            total += weight;
+                            break;
+                        }
+                }
+                order.resize (sorted.size());
+                for (size_t c = 0; c < order.size(); ++c)
+                    order[c] = (int)c;
+                std::stable_sort (order.begin(), order.end(),
+                                  [&] (int a, int b) { return scores[(size_t)a] > scores[(size_t)b]; });
+                for (int idx : order)
+                {
+                    if (frame.candidateCount >= 4 || scores[(size_t)idx] <= 0.0)
                         break;
-                    }
-            }
-            order.resize (sorted.size());
-            for (size_t c = 0; c < order.size(); ++c)
-                order[c] = (int)c;
-            std::stable_sort (order.begin(), order.end(),
-                              [&] (int a, int b) { return scores[(size_t)a] > scores[(size_t)b]; });
-            for (int idx : order)
-            {
-                if (frame.candidateCount >= 4 || scores[(size_t)idx] <= 0.0)
-                    break;
-                auto& cand = frame.candidates[frame.candidateCount++];
-                cand.frequency = (float)(sampleRate / sorted[(size_t)idx].lag);
-                cand.probability = total > 0.0 ? (float)(scores[(size_t)idx] / total) : 0.0f;
-            }
+                    auto& cand = frame.candidates[frame.candidateCount++];
+                    cand.frequency = (float)(sampleRate / sorted[(size_t)idx].lag);
+                    cand.probability = total > 0.0 ? (float)(scores[(size_t)idx] / total) : 0.0f;
+                }
 
-            if (frame.candidateCount > 0)
-            {
-                const double period = sampleRate / frame.candidates[0].frequency;
-                const double refined =
-                    refinePeriod (padded, frameStart + N / 2, period, chooseShort ? S : N, refineBuffer);
-                if (refined != period)
-                    frame.candidates[0].frequency = (float)(sampleRate / refined);
-            }
+                if (frame.candidateCount > 0)
+                {
+                    const double period = sampleRate / frame.candidates[0].frequency;
+                    const double refined =
+                        refinePeriod (padded, frameStart + N / 2, period, chooseShort ? S : N, refineBuffer);
+                    if (refined != period)
+                        frame.candidates[0].frequency = (float)(sampleRate / refined);
+                }
 
-            frame.periodicity = std::clamp (1.0f - chosen.best, 0.0f, 1.0f);
-            const float levelFactor = std::clamp ((frame.frameDb + 60.0f) / 20.0f, 0.0f, 1.0f);
-            const float noiseFactor = 1.0f - std::clamp (2.0f * (frame.flatness - 0.2f), 0.0f, 1.0f);
-            frame.clarity = frame.candidateCount > 0 ? levelFactor * frame.periodicity * noiseFactor : 0.0f;
-            if (suspect)
-                frame.clarity *= 0.15f;
-            ev.frames.push_back (frame);
+                frame.periodicity = std::clamp (1.0f - chosen.best, 0.0f, 1.0f);
+                const float levelFactor = std::clamp ((frame.frameDb + 60.0f) / 20.0f, 0.0f, 1.0f);
+                const float noiseFactor = 1.0f - std::clamp (2.0f * (frame.flatness - 0.2f), 0.0f, 1.0f);
+                frame.clarity = frame.candidateCount > 0 ? levelFactor * frame.periodicity * noiseFactor : 0.0f;
+                if (suspect)
+                    frame.clarity *= 0.15f;
+            }
+        };
+
+        if (threads <= 1)
+            analyseRange (0, frameCount, true);
+        else
+        {
+            std::vector<std::thread> workers;
+            workers.reserve ((size_t)threads - 1);
+            const int64_t per = (frameCount + threads - 1) / threads;
+            for (int t = 1; t < threads; ++t)
+            {
+                const int64_t from = std::min (frameCount, t * per), to = std::min (frameCount, (t + 1) * per);
+                try
+                {
+                    workers.emplace_back (analyseRange, from, to, false);
+                }
+                catch (const std::system_error&)
+                {
+                    analyseRange (from, to, false); // no thread to be had: this one does the run
+                }
+            }
+            analyseRange (0, std::min (frameCount, per), true);
+            for (auto& w : workers)
+                w.join();
         }
+        if (isCancelled (cancel))
+            return {};
 
         // Onsets from the rise of the four-block energy over its recent minimum.
         const size_t nBlocks = blocks.size();
@@ -459,18 +503,24 @@ namespace quillotone::extract
             size_t end = i;
             while (end < nFrames && rise[end] >= 0.3)
                 ++end;
-            size_t onsetFrame = i;
-            double bestClimb = -1e300, strongest = 0.0;
+            // The onset is where the level has covered a tenth of its rise (from silence: where it
+            // comes within 20 dB of the level it reaches), the start of the attack. (The steepest single block would lie later in a slow attack, and at low
+            // pitches, whose period spans several blocks, it jumps about with the waveform.)
+            double strongest = 0.0, peak = 0.0, base = 1e300;
             for (size_t j = i; j < end; ++j)
             {
-                const double climb = (j + 1 < nBlocks ? blocks[j + 1] : 0.0) - blocks[j];
-                if (climb > bestClimb)
-                {
-                    bestClimb = climb;
-                    onsetFrame = j;
-                }
                 strongest = std::max (strongest, rise[j]);
+                peak = std::max (peak, j + 1 < nBlocks ? blocks[j + 1] : blocks[j]);
+                base = std::min (base, blocks[j]);
             }
+            size_t onsetFrame = i;
+            const double level = base + 0.1 * (peak - base);
+            for (size_t j = i; j < end; ++j)
+                if (j + 1 < nBlocks && blocks[j + 1] >= level && blocks[j + 1] > base)
+                {
+                    onsetFrame = j;
+                    break;
+                }
             ev.frames[onsetFrame].onsetStrength = (float)strongest;
             i = end;
         }

@@ -18,6 +18,7 @@ namespace quillotone::extract
         double maxHz = 4200.0;
         float threshold = 0.6f;
         int64_t maxSamples = 57600000;
+        int threads = 0; // frames analysed on this many threads; below 1: up to four of the machine's cores
     };
 
     struct PitchCandidate

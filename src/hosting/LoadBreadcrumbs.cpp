@@ -62,6 +62,18 @@ namespace quillotone
         out.write (line.toRawUTF8(), line.getNumBytesAsUTF8());
     }
 
+    void appendHostBreadcrumb (const juce::String& text)
+    {
+        const std::lock_guard<std::mutex> lock (logLock());
+        const auto file = getLoadBreadcrumbsFile();
+        file.getParentDirectory().createDirectory();
+        auto line = juce::Time (clock.load()()).formatted ("%H:%M:%S") + "  [host] " + text + "\n";
+        line = line.replace ("\r\n", "\n").replace ("\n", "\r\n");
+        juce::FileOutputStream out (file);
+        if (out.openedOk())
+            out.write (line.toRawUTF8(), line.getNumBytesAsUTF8());
+    }
+
     namespace breadcrumbs
     {
         void setClock (Clock c) noexcept

@@ -13,6 +13,9 @@ namespace quillotone
 
     juce::File getLoadBreadcrumbsFile();
 
+    // The main editor's own lines in the same log: "HH:MM:SS  [host] " + text + CR LF. Never rotates.
+    void appendHostBreadcrumb (const juce::String& text);
+
     namespace breadcrumbs
     {
         inline constexpr juce::int64 rotationLimitBytes = 2097152;

@@ -2,6 +2,7 @@
 
 #include "hosting/FaultGuard.h"
 #include "hosting/LoadBreadcrumbs.h"
+#include "hosting/LoadDeadman.h"
 
 namespace quillotone
 {
@@ -47,6 +48,8 @@ namespace quillotone
     {
         stopTimer();
         aliveFlag->store (false);
+        if (inFlightKey.isNotEmpty())
+            clearLoadDeadman (inFlightKey);
         waitForAudioThread (2000);
 
         std::vector<std::thread> threads;
@@ -304,7 +307,10 @@ namespace quillotone
     {
         if (onBeforeRelease)
             onBeforeRelease();
-        ready.store (false);
+        detachLearnListener();
+        learnArmed = false;
+        if (ready.exchange (false) && onPublishedChanged)
+            onPublishedChanged (false);
         const bool released = waitForAudioThread (500);
 
         graph.suspendProcessing (true);
@@ -333,7 +339,7 @@ namespace quillotone
     void SynthHost::unloadPlugin()
     {
         ++loadGeneration;
-        loadPending = false;
+        loadPending.store (false);
         pendingPluginName = {};
         restoringState = false;
         releasePluginInstance();

@@ -59,6 +59,64 @@ namespace quillotone
         juce::AudioProcessorGraph& getGraph() noexcept { return graph; }
 
         void unloadPlugin();
+
+        //==========================================================================================
+        // Loading (SynthHostLoad.cpp). Reports once through onDone (success, message), on the
+        // message thread; a load overtaken by a newer one, an unload or the host's end reports
+        // nothing.
+        using LoadCallback = std::function<void (bool success, const juce::String& message)>;
+        void loadPluginFromFile (const juce::String& path, LoadCallback onDone);
+        // The state reader's reload of a saved synth: its completion hands the saved
+        // "PluginState" to the new instance.
+        void postRestoreLoad (std::shared_ptr<juce::PluginDescription> description,
+                              std::shared_ptr<juce::XmlElement> savedElement);
+        //==========================================================================================
+        // The sketch's "HostedPlugin" element (SynthHostState.cpp). writeState holds the graph's
+        // callback lock; restoreState resolves the file, refuses a plug-in that crashed its last
+        // load, and posts the restore load.
+        std::unique_ptr<juce::XmlElement> writeState();
+        void restoreState (const juce::XmlElement& element);
+        void addRecentPath (const juce::String& path);
+        static juce::String resolvePluginFile (const juce::String& fileOrIdentifier);
+        // ~/.vst3 (when it exists), /usr/lib/vst3, /usr/local/lib/vst3.
+        static juce::Array<juce::File> getDefaultVst3Folders();
+
+        //==========================================================================================
+        // Parameters, editor and known-synth set-up (SynthHostParameters.cpp). Message thread.
+        juce::String getPluginName();
+        // The instance's editor, made active (the caller owns it); null without one, or when making
+        // it crashed, which quarantines the instance like a fault while rendering.
+        juce::AudioProcessorEditor* createPluginEditor();
+
+        // Learn: which parameter the user touches, from its change gesture or else from values that
+        // moved, ignoring parameters that move by themselves during the first eight polls.
+        void startParameterLearn();
+        int pollParameterLearn (juce::String& learnedName);
+        int stopParameterLearn (juce::String& learnedName);
+        bool isLearning() const noexcept { return learnArmed; }
+        static double parameterTextNumber (juce::AudioProcessorParameter& parameter, float normalised);
+
+        struct VitalStatus
+        {
+            bool mpeFound = false;
+            bool bendRangeFound = false;
+            bool mpeEnabled = true;
+            double bendRange = 48.0;
+            double bendRangeMax = 48.0;
+            bool voicesFound = false;
+            int voices = 0;
+            int voicesMax = 32;
+        };
+        void readVitalStatus (VitalStatus& out);
+        bool configureVitalMpe (int bendRange);
+        bool setVitalVoices (int voices);
+        // The value that makes the parameter display target (within 0.5), set with host notification.
+        static bool setNormalisedForNumber (juce::AudioProcessorParameter& parameter, double target);
+
+        // Incremented once per successful load, just before it is reported.
+        std::atomic<juce::uint32> loadSerial{0};
+        // The name shown while a load is pending: the file name without its last extension.
+        static juce::String pluginNameFromPath (const juce::String& path);
         // Queues the MPE Configuration Message (lower zone, at most 15 members; negative: 0) for
         // the next block; nothing without a hosted plug-in.
         void setMpeMemberChannels (int count) noexcept;
@@ -76,6 +134,9 @@ namespace quillotone
         // unloaded. Installed by the editor.
         std::function<void()> onBeforeRelease;
         std::function<void (const juce::String& pluginName)> onAudioFault;
+        // Told (message thread) when an instance is published to the audio thread and when it is
+        // withdrawn for good; the processor points its parameter mapping at the host meanwhile.
+        std::function<void (bool published)> onPublishedChanged;
 
         //==========================================================================================
         // HostedSynthTarget: the parameter mapping while an instance is published.
@@ -89,7 +150,8 @@ namespace quillotone
         std::atomic<bool> warmupDone{false};
         std::atomic<int> pendingMpeMembers{-1};
         bool restoringState = false;
-        bool loadPending = false;
+        std::atomic<bool> loadPending{false};
+        std::mutex scanLock;
         juce::String pendingPluginName;
         juce::String inFlightKey;
         juce::StringArray recentPaths;
@@ -123,6 +185,39 @@ namespace quillotone
         void rebuildScratch (bool force);
         bool insertPluginInstance (juce::AudioPluginInstance* instance, const juce::PluginDescription& description);
         void handleFault();
+        struct LearnGestureListener : juce::AudioProcessorListener
+        {
+            explicit LearnGestureListener (std::atomic<int>& index) : gestureIndex (index) {}
+            void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+            void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+            void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+            {
+                int none = -1;
+                gestureIndex.compare_exchange_strong (none, index);
+            }
+            std::atomic<int>& gestureIndex;
+        };
+        int finishLearn (int index, juce::String& learnedName);
+        void detachLearnListener();
+        bool isVitalHosted() const;
+        bool learnArmed = false;
+        std::vector<float> learnSnapshot;
+        std::vector<bool> learnNoisy;
+        std::vector<juce::uint8> learnMovedLastPoll;
+        int learnPollCount = 0;
+        std::atomic<int> learnGestureIndex{-1};
+        LearnGestureListener learnListener{learnGestureIndex};
+        juce::AudioProcessor* learnListenerTarget = nullptr;
+        struct LoadRequest;
+        static void runLoaderThread (LoadRequest request);
+        void describedLoad (std::shared_ptr<juce::PluginDescription> description, const juce::String& path,
+                            juce::uint64 generation, LoadCallback onDone);
+        void beginPluginLoad (const juce::PluginDescription& description, juce::uint64 generation,
+                              LoadCallback completion, bool restoreLoad = false);
+        void finishPluginLoad (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& error,
+                               const juce::PluginDescription& description, juce::uint64 generation,
+                               const juce::String& key, LoadCallback completion);
+        bool applySavedState (const juce::XmlElement& saved, juce::uint64 generation);
         static void silence (juce::AudioBuffer<float>& buffer) noexcept;
 
         juce::AudioProcessorGraph graph;

@@ -130,6 +130,8 @@ namespace quillotone
         liveInstance.exchange (dynamic_cast<juce::AudioPluginInstance*> (pluginNode->getProcessor()));
         startTimer (200);
         ready.store (true);
+        if (onPublishedChanged)
+            onPublishedChanged (true);
 
         writeLoadBreadcrumb (juce::String::fromUTF8 ("  [8] Load complete \xe2\x80\x94 success"));
         return true;

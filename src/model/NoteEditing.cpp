@@ -85,10 +85,7 @@ void NoteSequence::clampNoteFields (NoteData& note) noexcept
 
 std::ptrdiff_t NoteSequence::indexOfLocked (int id) const noexcept
 {
-    for (std::size_t i = 0; i < notes.size(); ++i)
-        if (notes[i].id == id)
-            return static_cast<std::ptrdiff_t> (i);
-    return -1;
+    return notes.indexOf (id);
 }
 
 NoteData* NoteSequence::findNoteLocked (int id)

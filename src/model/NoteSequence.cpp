@@ -350,7 +350,7 @@ void NoteSequence::resetCCSendCache() noexcept
 std::size_t NoteSequence::noteMemoryBytes()
 {
     Lock lock (mutex);
-    std::unordered_set<const NoteData*> counted;
+    std::unordered_set<const void*> counted;
     std::size_t bytes = notes.view().countBytes (counted);
     for (const auto& step : undoSteps)
         bytes += step.notes.countBytes (counted);

@@ -1,5 +1,8 @@
 #include "model/SharedNoteList.h"
 
+#include <algorithm>
+#include <functional>
+
 namespace
 {
     template <typename T> std::size_t vectorBytes (const std::vector<T>& v) noexcept
@@ -29,49 +32,125 @@ std::size_t noteHeapBytes (const NoteData& n) noexcept
 
 // ---- SharedNoteList ----
 
+void SharedNoteList::const_iterator::seek (std::size_t i) noexcept
+{
+    index = i;
+    const auto& ends = list->ends;
+    const auto at = std::upper_bound (ends.begin(), ends.end(), i);
+    run = (std::size_t)(at - ends.begin());
+    offset = run == 0 ? i : i - ends[run - 1];
+    if (run >= ends.size())
+        offset = 0;
+}
+
+void SharedNoteList::appendRun (std::shared_ptr<Run> run)
+{
+    count += run->notes.size();
+    runs.push_back (std::move (run));
+    ends.push_back (count);
+}
+
+void SharedNoteList::recount() noexcept
+{
+    ends.resize (runs.size());
+    count = 0;
+    for (std::size_t r = 0; r < runs.size(); ++r)
+        ends[r] = count += runs[r]->notes.size();
+}
+
+namespace
+{
+    template <typename MakePtr>
+    void buildRuns (std::size_t n, MakePtr&& make, const std::function<void (std::shared_ptr<SharedNoteList::Run>)>& add)
+    {
+        for (std::size_t first = 0; first < n; first += SharedNoteList::kRun)
+        {
+            auto run = std::make_shared<SharedNoteList::Run>();
+            const std::size_t last = std::min (n, first + SharedNoteList::kRun);
+            run->notes.reserve (last - first);
+            run->ids.reserve (last - first);
+            for (std::size_t i = first; i < last; ++i)
+            {
+                run->notes.push_back (make (i));
+                run->ids.push_back (run->notes.back()->id);
+            }
+            add (std::move (run));
+        }
+    }
+} // namespace
+
+SharedNoteList::SharedNoteList (const std::vector<NotePtr>& shared)
+{
+    buildRuns (shared.size(), [&] (std::size_t i) { return shared[i]; },
+               [this] (std::shared_ptr<Run> r) { appendRun (std::move (r)); });
+}
+
 SharedNoteList::SharedNoteList (const std::vector<NoteData>& values)
 {
-    items.reserve (values.size());
-    for (const auto& n : values)
-        items.push_back (std::make_shared<const NoteData> (n));
+    buildRuns (values.size(), [&] (std::size_t i) { return NotePtr (std::make_shared<NoteData> (values[i])); },
+               [this] (std::shared_ptr<Run> r) { appendRun (std::move (r)); });
 }
 
 SharedNoteList::SharedNoteList (const std::shared_ptr<const std::vector<NoteData>>& values)
 {
     if (!values)
         return;
-    items.reserve (values->size());
-    for (const auto& n : *values)
-        items.emplace_back (values, &n);
+    buildRuns (values->size(), [&] (std::size_t i) { return NotePtr (values, &(*values)[i]); },
+               [this] (std::shared_ptr<Run> r) { appendRun (std::move (r)); });
+}
+
+const NotePtr& SharedNoteList::pointerAt (std::size_t i) const noexcept
+{
+    const auto at = std::upper_bound (ends.begin(), ends.end(), i);
+    const std::size_t r = (std::size_t)(at - ends.begin());
+    return runs[r]->notes[r == 0 ? i : i - ends[r - 1]];
 }
 
 std::vector<NoteData> SharedNoteList::values() const
 {
     std::vector<NoteData> out;
-    out.reserve (items.size());
-    for (const auto& p : items)
-        out.push_back (*p);
+    out.reserve (count);
+    for (const auto& run : runs)
+        for (const auto& p : run->notes)
+            out.push_back (*p);
     return out;
 }
 
 bool operator== (const SharedNoteList& a, const SharedNoteList& b) noexcept
 {
-    if (a.items.size() != b.items.size())
+    if (a.count != b.count)
         return false;
-    for (std::size_t i = 0; i < a.items.size(); ++i)
-        if (a.items[i] != b.items[i] && !(*a.items[i] == *b.items[i]))
+    auto i = a.begin();
+    for (auto j = b.begin(); j != b.end(); ++i, ++j)
+        if (i.shared() != j.shared() && !(*i == *j))
             return false;
     return true;
 }
 
 bool operator== (const SharedNoteList& a, const std::vector<NoteData>& b) noexcept
 {
-    if (a.items.size() != b.size())
+    if (a.count != b.size())
         return false;
-    for (std::size_t i = 0; i < b.size(); ++i)
-        if (!(*a.items[i] == b[i]))
+    std::size_t k = 0;
+    for (const auto& n : a)
+        if (!(n == b[k++]))
             return false;
     return true;
+}
+
+std::size_t SharedNoteList::countBytes (std::unordered_set<const void*>& counted) const
+{
+    std::size_t bytes = runs.capacity() * sizeof (RunPtr) + ends.capacity() * sizeof (std::size_t);
+    for (const auto& run : runs)
+    {
+        if (!counted.insert (run.get()).second)
+            continue;
+        bytes += sizeof (Run) + 16 + run->notes.capacity() * sizeof (NotePtr) + run->ids.capacity() * sizeof (int);
+        for (const auto& p : run->notes)
+            if (counted.insert (p.get()).second)
+                bytes += sizeof (NoteData) + 16 /* control block */ + noteHeapBytes (*p);
+    }
+    return bytes;
 }
 
 // ---- StateNotes ----
@@ -86,66 +165,133 @@ StateNotes::StateNotes (const std::shared_ptr<const std::vector<NoteData>>& valu
 
 // ---- LiveNoteList ----
 
+void LiveNoteList::locate (std::size_t i, std::size_t& r, std::size_t& offset) const noexcept
+{
+    const auto at = std::upper_bound (list.ends.begin(), list.ends.end(), i);
+    r = (std::size_t)(at - list.ends.begin());
+    offset = r == 0 ? i : i - list.ends[r - 1];
+}
+
+std::ptrdiff_t LiveNoteList::indexOf (int id) const noexcept
+{
+    std::size_t first = 0;
+    for (std::size_t r = 0; r < list.runs.size(); ++r)
+    {
+        const auto& run = *list.runs[r];
+        // A run of this list's own may hold notes whose id an edit changed; shared runs never change.
+        if (owned[r].run)
+        {
+            for (std::size_t k = 0; k < run.notes.size(); ++k)
+                if (run.notes[k]->id == id)
+                    return (std::ptrdiff_t)(first + k);
+        }
+        else
+        {
+            for (std::size_t k = 0; k < run.ids.size(); ++k)
+                if (run.ids[k] == id)
+                    return (std::ptrdiff_t)(first + k);
+        }
+        first += run.notes.size();
+    }
+    return -1;
+}
+
+SharedNoteList::Run& LiveNoteList::ownRun (std::size_t r)
+{
+    auto& o = owned[r];
+    if (!o.run)
+    {
+        list.runs[r] = std::make_shared<SharedNoteList::Run> (*list.runs[r]);
+        o.run = true;
+        o.notes.assign (list.runs[r]->notes.size(), false);
+    }
+    // Made by make_shared<Run> (here or when appended) and reachable from nowhere else.
+    return const_cast<SharedNoteList::Run&> (*list.runs[r]);
+}
+
 SharedNoteList LiveNoteList::share()
 {
-    owned.assign (owned.size(), false);
+    for (std::size_t r = 0; r < owned.size(); ++r)
+    {
+        if (!owned[r].run)
+            continue;
+        // The run becomes immutable: its ids must match its notes from now on.
+        auto& run = const_cast<SharedNoteList::Run&> (*list.runs[r]);
+        for (std::size_t k = 0; k < run.notes.size(); ++k)
+            run.ids[k] = run.notes[k]->id;
+        owned[r].run = false;
+        owned[r].notes.clear();
+    }
     return list;
 }
 
 NoteData& LiveNoteList::edit (std::size_t i)
 {
-    auto& raw = list.raw();
-    if (!owned[i])
+    std::size_t r, k;
+    locate (i, r, k);
+    auto& run = ownRun (r);
+    if (!owned[r].notes[k])
     {
-        raw[i] = std::make_shared<NoteData> (*raw[i]);
-        owned[i] = true;
+        run.notes[k] = std::make_shared<NoteData> (*run.notes[k]);
+        owned[r].notes[k] = true;
     }
-    // Made by make_shared<NoteData> above (or in push_back) and reachable from nowhere else.
-    return const_cast<NoteData&> (*raw[i]);
+    return const_cast<NoteData&> (*run.notes[k]);
 }
 
 void LiveNoteList::push_back (NoteData note)
 {
-    list.raw().push_back (std::make_shared<NoteData> (std::move (note)));
-    owned.push_back (true);
+    push_back (NotePtr (std::make_shared<NoteData> (std::move (note))));
+    owned.back().notes.back() = true;
 }
 
 void LiveNoteList::push_back (NotePtr shared)
 {
-    list.raw().push_back (std::move (shared));
-    owned.push_back (false);
+    if (list.runs.empty() || list.runs.back()->notes.size() >= SharedNoteList::kRun)
+    {
+        list.runs.push_back (std::make_shared<SharedNoteList::Run>());
+        list.ends.push_back (list.count);
+        owned.push_back ({true, {}});
+    }
+    auto& run = ownRun (list.runs.size() - 1);
+    run.ids.push_back (shared->id);
+    run.notes.push_back (std::move (shared));
+    owned.back().notes.push_back (false);
+    ++list.count;
+    ++list.ends.back();
 }
 
 void LiveNoteList::erase (std::size_t i)
 {
-    list.raw().erase (list.raw().begin() + static_cast<std::ptrdiff_t> (i));
-    owned.erase (owned.begin() + static_cast<std::ptrdiff_t> (i));
+    std::size_t r, k;
+    locate (i, r, k);
+    auto& run = ownRun (r);
+    run.notes.erase (run.notes.begin() + (std::ptrdiff_t)k);
+    run.ids.erase (run.ids.begin() + (std::ptrdiff_t)k);
+    owned[r].notes.erase (owned[r].notes.begin() + (std::ptrdiff_t)k);
+    if (run.notes.empty())
+    {
+        list.runs.erase (list.runs.begin() + (std::ptrdiff_t)r);
+        owned.erase (owned.begin() + (std::ptrdiff_t)r);
+    }
+    list.recount();
 }
 
 void LiveNoteList::clear() noexcept
 {
-    list.raw().clear();
+    list = SharedNoteList();
     owned.clear();
 }
 
 void LiveNoteList::assign (SharedNoteList shared)
 {
-    static_cast<SharedNoteList&> (list) = std::move (shared);
-    owned.assign (list.size(), false);
+    list = std::move (shared);
+    owned.assign (list.runs.size(), Owned{});
 }
 
 void LiveNoteList::assign (const std::vector<NoteData>& values)
 {
-    auto& raw = list.raw();
-    raw.clear();
-    raw.reserve (values.size());
-    for (const auto& n : values)
-        raw.push_back (std::make_shared<NoteData> (n));
-    owned.assign (raw.size(), true);
-}
-
-void LiveNoteList::reserve (std::size_t n)
-{
-    list.raw().reserve (n);
-    owned.reserve (n);
+    list = SharedNoteList (values);
+    owned.assign (list.runs.size(), Owned{});
+    // The notes are new, but their runs are marked shared so that ids stay as read; the first edit
+    // of a run copies its pointers once.
 }

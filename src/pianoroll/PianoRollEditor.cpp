@@ -1,5 +1,9 @@
 #include "pianoroll/PianoRollEditor.h"
 
+#include "pianoroll/keys/KeyDispatch.h"
+#include "settings/AppSettings.h"
+#include "settings/ToolCatalog.h"
+
 #include "pianoroll/core/FramePrep.h"
 #include "pianoroll/core/ProcessorReads.h"
 #include "pianoroll/core/RollSettings.h"
@@ -18,6 +22,13 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     hooks.statusMessage = [this] (const juce::String& text, int ms) {
         if (onStatusMessage)
             onStatusMessage (text, ms);
+    };
+    keys.saveSettings = [] { AppSettings::instance().save(); };
+    mouse.holdEraseKeyDown = [this]
+    {
+        auto ctx = context();
+        quillotone::KeyTarget target { ctx, mouse, keys };
+        return quillotone::holdEraseKeyHeld (target);
     };
     setWantsKeyboardFocus (true);
     setOpaque (true);
@@ -223,4 +234,18 @@ void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
 {
     auto ctx = context();
     handleMouseMove (ctx, mouse, e);
+}
+
+bool PianoRollEditor::keyPressed (const juce::KeyPress& key)
+{
+    auto ctx = context();
+    quillotone::KeyTarget target { ctx, mouse, keys };
+    return quillotone::dispatchRollKey (target, ToolCatalog::instance(), key);
+}
+
+void PianoRollEditor::togglePlaybackFromRoll()
+{
+    auto ctx = context();
+    quillotone::KeyTarget target { ctx, mouse, keys };
+    quillotone::playFromRoll (target);
 }

@@ -7,6 +7,7 @@
 #include "pianoroll/core/RollModel.h"
 #include "pianoroll/core/RollState.h"
 #include "pianoroll/core/RollView.h"
+#include "pianoroll/keys/RollKeys.h"
 #include "pianoroll/mouse/RollMouse.h"
 #include "pianoroll/paint/GridCache.h"
 #include "pianoroll/paint/NoteRender.h"
@@ -39,6 +40,10 @@ public:
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void mouseMove (const juce::MouseEvent&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+
+    // Space from the roll or the main editor: plays from the marker, or stops what plays.
+    void togglePlaybackFromRoll();
 
     // Copies the sequence's notes when its version differs from the cached one; true when it did.
     bool resyncFromSequence();
@@ -62,6 +67,7 @@ public:
     quillotone::ReferenceImage& getReferenceImage() noexcept { return referenceImage; }
     quillotone::RollContext context();
     quillotone::RollMouse& getMouse() noexcept { return mouse; }
+    quillotone::RollKeys& getKeys() noexcept { return keys; }
 
     // Starts the 33 ms loop when it stopped, keeping a running period.
     void wakeTimer();
@@ -112,6 +118,7 @@ private:
     quillotone::PaintTimings timings;
     quillotone::ReferenceImage referenceImage;
     quillotone::RollMouse mouse;
+    quillotone::RollKeys keys;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRollEditor)
 };

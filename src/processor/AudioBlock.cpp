@@ -298,7 +298,7 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
             renderAnyInstrument (buffer, instrumentStream);
             buffer.clear();
             if (blk.midiOutputEnabled.load() || isMidiEffect())
-                midi.addEvents (instrumentStream, 0, -1, 0);
+                hostMidiWriter.write (midi, instrumentStream);
             midiBridgeOut.enqueue (instrumentStream, blk.deviceMidi);
         }
         return;
@@ -435,6 +435,8 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
             }
             blk.interfaceRouter.routeTimed (e.bytes, e.size, routing, instrumentStream);
         });
+    // The voice engine's notes, bends and controllers take the same road.
+    voiceMidi.drain ([&] (const auto& e) { blk.interfaceRouter.routeTimed (e.bytes, e.size, routing, instrumentStream); });
 
     blk.effectivePlaying.store (lastPlan.effectivePlaying);
 
@@ -521,6 +523,11 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
             }
             scanPreview.release();
         }
+
+    // The active scan layer's audio monitor, in time with the sketch.
+    if (lastPlan.plays)
+        mixScanMonitorBlock (scanLayers, buffer, lastPlan.position, lastPlan.tempo / 60.0 / playHeadSampleRate,
+                             scanMonitorOnly.load (std::memory_order_relaxed));
 
     metronome.mix (buffer, numSamples, getClickSoundPair(), getBeepSoundPair());
 
@@ -614,7 +621,7 @@ void QuillotoneAudioProcessor::finishOutgoingMidi (juce::MidiBuffer& hostMidi)
     lastOutgoing = outgoing;
     hostMidi.clear();
     if (blk.midiOutputEnabled.load() || isMidiEffect())
-        hostMidi.addEvents (*outgoing, 0, -1, 0);
+        hostMidiWriter.write (hostMidi, *outgoing);
 }
 
 void QuillotoneAudioProcessor::addHeldNoteOffs (juce::MidiBuffer& stream)
@@ -635,6 +642,8 @@ void QuillotoneAudioProcessor::addHeldNoteOffs (juce::MidiBuffer& stream)
 
 void QuillotoneAudioProcessor::runPanicBranch (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& hostMidi)
 {
+    // The all-notes-off below also ends the voice's held note on its next frame.
+    voiceEngine.resetRequested.store (true);
     blk.engine.allNotesOff (instrumentStream);
     addHeldNoteOffs (instrumentStream);
     addAllSoundAndNotesOff (instrumentStream);

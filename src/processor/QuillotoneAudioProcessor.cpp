@@ -34,12 +34,15 @@ QuillotoneAudioProcessor::QuillotoneAudioProcessor (ProcessorVariant v)
     transport.setLoopWrapRange (sketch.loopWrapStart, sketch.loopEndEffective);
     // What derives from the bank (the playlist) is built on first use.
     patternBank.changed = true;
+    deleteStaleScanRenders();
 
     chooseInterfaceScale();
     addHostParameters();
     setUpParameterMapping();
     synthHost.setOutputModeSources (&outputMode, &triggerBlock.multiChannelOut);
-    parameterMapping->setHostedSynth (&synthHost);
+    // Mapped host parameters go to the hosted synth while one is published, else to the built-in one.
+    synthHost.onPublishedChanged = [this] (bool published)
+    { parameterMapping->setHostedSynth (published ? &synthHost : nullptr); };
 
     if (runningAsStandalone())
         juce::Process::setPriority (juce::Process::HighPriority);
@@ -85,6 +88,8 @@ void QuillotoneAudioProcessor::chooseInterfaceScale()
 
 QuillotoneAudioProcessor::~QuillotoneAudioProcessor()
 {
+    // The mapping goes before the synth host, which still releases its instance when it goes.
+    synthHost.onPublishedChanged = nullptr;
     tearDownStateSwitchAndLinks();
     blockTimer = nullptr;
     // Let a block in flight finish before anything it uses goes away.
@@ -93,6 +98,8 @@ QuillotoneAudioProcessor::~QuillotoneAudioProcessor()
         suspendProcessing (true);
     }
     std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    // Stops every layer's threads and deletes the render files the layers own.
+    scanLayers.clear();
 
     // A late host change must no longer reach this processor.
     for (auto* slot : slots)
@@ -169,6 +176,7 @@ void QuillotoneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerB
     }
 
     reserveMidi (instrumentStream, instrumentStreamBytes);
+    hostMidiWriter.prepare (instrumentStreamBytes);
     reserveMidi (fxMidiInput, instrumentStreamBytes);
     reserveMidi (dedupOutput, instrumentStreamBytes);
     reserveMidi (secondHalfStream, secondHalfBytes);

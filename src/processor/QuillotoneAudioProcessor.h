@@ -6,6 +6,7 @@
 #include "processor/playengine/PlayedNotes.h"
 #include "processor/HostParameterMapping.h"
 #include "processor/HostParameters.h"
+#include "processor/midi/HostMidiWriter.h"
 #include "processor/midi/InterfaceMidiRing.h"
 #include "processor/ProcessorIdentity.h"
 #include "processor/ProcessorRecords.h"
@@ -36,6 +37,7 @@
 #include "instruments/synth/BuiltInSynth.h"
 #include "hosting/SynthHost.h"
 
+#include "extraction/ScanLayerList.h"
 #include "extraction/ScanRenderPreview.h"
 
 #include "model/NoteSequence.h"
@@ -223,6 +225,13 @@ public:
     // (time-stamped) and the piano roll's perform mode. Message thread; false when dropped.
     bool pushUiMidi (const juce::MidiMessage& m) noexcept { return uiMidi.push (m); }
     bool pushTimedUiMidi (const juce::MidiMessage& m) noexcept { return timedUiMidi.push (m); }
+    // The voice engine's MIDI (its analysis thread is this queue's only writer). Notes and bends
+    // keep the last slots to themselves, so a burst of controllers can never push out a note-off;
+    // refused controllers are counted (VoiceCapture.cpp).
+    bool pushVoiceMidi (const juce::MidiMessage& m) noexcept;
+    static constexpr int voiceMidiNoteReserve = 64;
+    std::uint32_t getVoiceMidiRefused() const noexcept { return voiceMidiRefused.load(); }
+    std::uint32_t getVoiceMidiLost() const noexcept { return voiceMidiLost.load(); }
     bool pushLiveInputMidi (const juce::MidiMessage& m) noexcept { return liveInputMidi.push (m); }
     // Age in milliseconds of the newest time-stamped interface message the last block played.
     double getMeasuredInterfaceLatencyMs() const noexcept { return interfaceLatencyMs.load(); }
@@ -250,6 +259,8 @@ public:
     size_t getNoteListCapacity() const noexcept { return playedNotes.capacity(); }
     // Audio thread (or with the audio thread stopped): the version of the played list the last block used.
     std::uint64_t getPlayedListVersion() const noexcept { return playedNotes.current().version; }
+    // Outgoing events waiting for room in the host's MIDI buffer (audio thread, or stopped).
+    int getWaitingHostMidiEvents() const noexcept { return hostMidiWriter.waitingEvents(); }
     void prepareMetronomeBeeps (double sampleRate);
 
     // Guards prepare, release and the message-thread controls; the audio block only tries it.
@@ -289,6 +300,11 @@ public:
     // The audio scan's render preview (published by the render worker) and its solo switch.
     ScanRenderPreviewSlot& getScanRenderPreview() noexcept { return scanPreview; }
     void setScanPreviewSolo (bool on) noexcept { scanPreviewSolo.store (on); }
+    // The sketch's audio-scan layers (they outlive the editor) and the monitor's "audio only" switch.
+    ScanLayerList scanLayers;
+    std::atomic<bool> scanMonitorOnly{false};
+    // F10's timing overlay of the spectrogram painting.
+    std::atomic<bool> perfOverlayOn{false};
     // Meters, feedback and scope rings, held-note and tuner values the block publishes.
     quillotone::BlockDisplay& getBlockDisplay() noexcept { return blockDisplay; }
     quillotone::VoiceRouteSettings& getVoiceRoutes() noexcept { return voiceRoutes; }
@@ -519,10 +535,14 @@ private:
     bool workBufferCleared = false;
     quillotone::InterfaceMidiRing<32> uiMidi;
     quillotone::InterfaceMidiRing<256> timedUiMidi;
+    quillotone::InterfaceMidiRing<256> voiceMidi;
+    std::atomic<std::uint32_t> voiceMidiRefused{0}, voiceMidiLost{0};
     quillotone::InterfaceMidiRing<32> liveInputMidi;
     std::atomic<double> interfaceLatencyMs{0.0};
     // The played lists, prepared off the audio thread, and the one this block plays (audio thread).
     quillotone::PlayedNotesExchange playedNotes;
+    // Outgoing MIDI into the host's buffer, within the room the host gave it.
+    quillotone::HostMidiWriter hostMidiWriter;
     std::span<const NoteData> playedNotesCache;
     std::atomic<uint32_t> cueLearnGeneration{0};
     std::atomic<int> cueLearnArmed{-1};

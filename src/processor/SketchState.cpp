@@ -459,6 +459,9 @@ bool QuillotoneAudioProcessor::loadSketchState (const void* data, int sizeInByte
     const juce::ScopedLock sl (stateLock);
     lastLoadError.clear();
     applySketchDocument (*xml);
+    // The loaded notes play from the next block on: their played list is made here, not left for
+    // the timer (which an offline render or a load during playback would otherwise have to wait for).
+    prepareNotePlayback();
     return true;
 }
 
@@ -541,8 +544,8 @@ void QuillotoneAudioProcessor::writeSketchDocument (juce::XmlElement& root)
         root.setAttribute ("instanceName", d.instanceName);
     root.setAttribute ("voiceBus", s.voiceBus);
 
-    // Hosting writes its own sections once it exists; until then they are present and empty.
-    root.createNewChildElement ("HostedPlugin");
+    // The hosted synth writes its own section (the FX chain and MIDI generator join it later).
+    root.addChildElement (synthHost.writeState().release());
     {
         std::vector<ParamMapping> mappings;
         for (auto* slot : slots)
@@ -800,7 +803,9 @@ void QuillotoneAudioProcessor::applySketchDocument (const juce::XmlElement& root
         d.identity = makeSketchIdentity (loaded);
     }
 
-    // Hosting restores its own sections ("HostedPlugin", "MidiGenerator", "FxChain") once it exists.
+    // The hosted synth restores its own section; loading the plug-in is posted to the message thread.
+    if (const auto* hosted = firstChildNamed (root, "HostedPlugin"))
+        synthHost.restoreState (*hosted);
     if (const auto* routes = firstChildNamed (root, "VoiceRoutes"))
         readVoiceRoutes (voiceRoutes, *routes);
     if (root.hasAttribute ("voiceBus"))

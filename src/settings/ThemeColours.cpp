@@ -552,6 +552,12 @@ juce::uint32 PianoColors::panelDeep()
     const auto shade = panelShade();
     return isArgbLight (shade) ? 0xFF0A0D13u : darkenArgb (shade, 0.7407407);
 }
+juce::uint32 PianoColors::rulerTextColour()
+{
+    const auto& t = currentTheme();
+    const auto bg = t.rulerBg != 0 ? t.rulerBg : t.headerBg;
+    return argbBrightness (bg) > 0.5f ? 0xFF334155u : 0xFFD6DDE8u;
+}
 juce::uint32 PianoColors::buttonColour (juce::uint32 fallback, bool hovered)
 {
     const auto b = currentTheme().buttonBg;

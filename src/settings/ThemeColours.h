@@ -136,6 +136,8 @@ struct PianoColors
     static juce::uint32 textMuted();
     static juce::uint32 panelShade();
     static juce::uint32 panelDeep();
+    // Text that reads on the ruler: dark slate on a light ruler (or header) colour, light grey else.
+    static juce::uint32 rulerTextColour();
 
     // Button colours from the theme's buttonBg; the caller's fallback while it is unset.
     static juce::uint32 buttonColour (juce::uint32 fallback, bool hovered = false);

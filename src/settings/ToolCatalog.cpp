@@ -249,6 +249,8 @@ bool ToolCatalog::hasModifierConflicts() const
 
 bool ToolCatalog::matchesKey (int id, KeyInput keyPress) const
 {
+    if (!enabled)
+        return false;
     const auto it = tools.find (id);
     if (it == tools.end())
         return false;

@@ -96,7 +96,10 @@ public:
     bool modifierConflicts (int id) const;
     bool hasModifierConflicts() const;
 
+    // True when the catalogue is enabled, the tool exists and the typed character is its key or its
+    // alternate key (a plain-only tool never matches while Ctrl is held; Shift is ignored).
     bool matchesKey (int id, KeyInput keyPress) const;
+    bool hasTool (int id) const { return tools.count (id) != 0; }
     KeyConflict checkKeyAssignable (int id, juce::juce_wchar character) const;
 
     void assignToolKey (int id, juce::juce_wchar character);
@@ -113,6 +116,9 @@ public:
     // void var when nothing differs.
     juce::var makeShortcutsValue() const;
     juce::var makeModifiersValue() const;
+
+    // While false no binding matches (a text field or a capture owns the keys).
+    bool enabled = true;
 
     std::map<int, ToolEntry> tools;
     std::map<int, ToolEntry> defaultTools;

@@ -1,10 +1,15 @@
 #pragma once
 
+#include "voice/PitchTracker.h"
+#include "voice/VoiceEngineState.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 // The settings part of the voice-to-MIDI engine. The voice panel changes one setting at a time while
 // the analysis runs, so every field is its own atomic and written by exchange; readers on the
@@ -48,8 +53,8 @@
     X (std::int32_t,  jawTarget,           "jawTarget",           76) \
     X (std::uint8_t,  pitchRouteOn,        "pitchRouteOn",        0) \
     X (float,         pitchSmooth,         "pitchSmooth",         0.15f) \
-    X (float,         pitchRouteLow,       nullptr,               36.0f) \
-    X (float,         pitchRouteHigh,      nullptr,               84.0f) \
+    X (float,         rangeLowNote,        nullptr,               36.0f) \
+    X (float,         rangeHighNote,       nullptr,               84.0f) \
     X (float,         pitchRouteShape,     nullptr,               2.0f) \
     X (std::int32_t,  pitchTarget,         "pitchTarget",         11) \
     X (std::uint8_t,  growlRouteOn,        "growlRouteOn",        0) \
@@ -72,7 +77,7 @@
     X (std::int32_t,  resoTarget,          "resoTarget",          3) \
     X (float,         resoRouteParamA,     nullptr,               0.5f) \
     X (float,         resoRouteParamB,     nullptr,               0.5f) \
-    X (float,         renoteStepBeats,     "renoteStepBeats",     0.0f) \
+    X (double,        renoteStepBeats,     "renoteStepBeats",     0.0) \
     X (float,         formantScale,        "formantScale",        1.0f) \
     X (std::uint8_t,  mapShowOut,          "mapShowOut",          1) \
     X (std::uint8_t,  mapShowMeas,         "mapShowMeas",         1) \
@@ -135,10 +140,59 @@ public:
     void writeEngineSettings (juce::XmlElement& engine);
     void readEngineSettings (const juce::XmlElement& engine);
 
-    // Transport, written by the audio block every block.
-    std::atomic<double> tempoBpm{120.0};
-    std::atomic<double> blockPositionBeats{0.0};
-    std::atomic<std::uint8_t> transportPlaying{0};
+    // Host transport, written by the audio block every block; resetRequested by its all-notes-off.
+    std::atomic<double> hostBpm{120.0};
+    std::atomic<double> hostPpq{0.0};
+    std::atomic<bool> hostPlaying{false};
+    std::atomic<bool> resetRequested{false};
+
+    // Settings without a preset key (the trusted range is rangeLowNote / rangeHighNote above).
+    std::atomic<std::int32_t> scaleRoot{0};
+    std::atomic<float> quietLevelDb{-34.0f}, loudLevelDb{-8.0f};
+    // Output gates from the panel's live toggles.
+    std::atomic<bool> notesMuted{false}, routesMuted{false}, triggersMuted{false};
+
+    //==============================================================================================
+    // Singing to MIDI (VoiceEngineNotes.cpp, VoiceEngineFollow.cpp). processFrame runs on the
+    // recorder's analysis thread; endHeldNote also runs on the message thread, but only while no
+    // frame is processed (the caller takes the frame callback away first).
+    using MidiSink = std::function<void (const juce::MidiMessage&)>;
+    static constexpr int voiceChannel = 16;
+
+    // Starts an analysis run: the sink every message goes to, the hop and the synth's bend range
+    // (48 when not positive). Sends nothing.
+    void beginVoiceFrameAnalysis (double sampleRate, int hopSamples, double bendRange, MidiSink sink);
+    void processFrame (const PitchTracker::Frame& frame);
+    void endHeldNote (std::int64_t timeOffsetSamples);
+    std::int32_t getHeldNote() const noexcept { return heldNote.load(); }
+
+    void sendNoteMessage (const juce::MidiMessage& message);
+    void sendPitchBend (double semitones);
+    void sendSlewedPitchBend (double targetSemitones);
+
+    float levelToUnit (float level) const noexcept;
+    float levelToUnitFixed (float level) const noexcept;
+    float loudnessUnit (const PitchTracker::Frame& frame) const noexcept;
+    static float unvoicedWeight (float noisiness, float confidence) noexcept;
+    int onsetWindowFrames() const noexcept;
+    int snapToScale (double x) const noexcept;
+    int nearestTuneTarget (double x) noexcept;
+    double tuneWeight (double e) const noexcept;
+
+    // Analysis-run fields.
+    double bendRangeSemitones = 48.0;
+    std::int32_t hopSamples = 256;
+    double hopMs = 5.8;
+    float hopMsForRelease = 2.67f;
+    std::atomic<std::int64_t> clockSample{0};
+
+    std::atomic<std::int32_t> heldNote{-1};
+    std::atomic<bool> feedbackSuspected{false};
+    VoiceDisplayState display;
+    // The note state, for the panel's diagnostics and tests (analysis thread only).
+    const VoiceNoteState& getNoteState() const noexcept { return note; }
+    // Route values started with a note, until the expression routes use them.
+    float loudRouteValue = 0.0f, mouthRouteValue = 0.0f, noiseRouteValue = 0.0f;
 
     // A taught percussion trigger that fired: the analysis raises the counter after filling the rest.
     std::atomic<std::uint32_t> triggerEventCounter{0};
@@ -166,6 +220,20 @@ public:
     float applyResponseCurve (float x) const noexcept;
 
 private:
+    int transposition() const noexcept { return 12 * octaveShift.load() + semitoneShift.load(); }
+    void logEvent (std::int64_t sample, int kind) noexcept;
+    void writeTrace (float tracked, float output, int noteNumber) noexcept;
+    void processIdleFrame (const PitchTracker::Frame& f);
+    void startUnpitchedNote (const PitchTracker::Frame& f);
+    void startVoicedNote (const PitchTracker::Frame& f, int windowFrames);
+    void processReleaseFrame (const PitchTracker::Frame& f);
+    void followHeldNote (const PitchTracker::Frame& f);
+    void endWithFreshOnset (const PitchTracker::Frame& f);
+    int velocityFromOnset() const noexcept;
+
+    MidiSink midiSink;
+    VoiceNoteState note;
+
     std::array<std::array<float, responseCurveSize>, 2> responseCurve{};
     std::atomic<std::int32_t> activeResponseCurve{0};
 };

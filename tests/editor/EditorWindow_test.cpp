@@ -1,6 +1,7 @@
 // The editor window in-process: construction, sizing, header fit results, painting snapshots.
 #include "editor/QuillotoneAudioProcessorEditor.h"
 #include "editor/styles/PlatformWindowing.h"
+#include "processor/ProcessorRecords.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "settings/ThemeColours.h"
@@ -343,4 +344,67 @@ TEST (EditorWindow, LogoOpensTheConfiguredAddressOnly)
     ASSERT_EQ (opened.size(), 1u);
     EXPECT_EQ (opened[0], "https://example.org/quillotone");
     settings.productPageUrl = before;
+}
+
+TEST (EditorWindow, RowsBelowTheHeader)
+{
+    using E = QuillotoneAudioProcessorEditor;
+    struct Case
+    {
+        int tracks, remaining;
+        float s;
+        int expected;
+    };
+    for (const auto& c : {Case {8, 800, 1.0f, 168}, Case {0, 800, 1.0f, 64}, Case {3, 800, 1.0f, 96}, Case {8, 800, 1.5f, 252},
+                          Case {8, 200, 1.0f, 100}, Case {8, 60, 1.0f, 40}, Case {8, 30, 1.0f, 30}})
+        EXPECT_EQ (E::playlistStripHeight (c.tracks, c.remaining, c.s), c.expected) << c.tracks << " in " << c.remaining;
+
+    // The floating mixer: its saved place kept inside the editor, else beside the right edge.
+    EXPECT_EQ (E::mixerPanelBounds (1400, 850, 330, 400, -1, -1, 1.0f), juce::Rectangle<int> (1014, 100, 330, 400));
+    EXPECT_EQ (E::mixerPanelBounds (1400, 850, 330, 400, 5000, 700, 1.0f), juce::Rectangle<int> (1070, 450, 330, 400));
+    EXPECT_EQ (E::mixerPanelBounds (600, 300, 330, 400, 10, 500, 1.0f), juce::Rectangle<int> (10, 260, 330, 400));
+
+    // A window lower than the header: the header takes it all, the roll nothing.
+    LookGuard look;
+    look.set (100, 0);
+    EditorRig rig (800, 30);
+    EXPECT_EQ (rig.editor->getPianoRoll().getHeight(), 0);
+    EXPECT_EQ (rig.editor->getPianoRoll().getY(), 30);
+}
+
+TEST (EditorWindow, PluginScaleFitsTheDisplay)
+{
+    struct Case
+    {
+        int w, h, fit, automatic;
+    };
+    for (const auto& c : {Case {1600, 900, 100, 100}, Case {1280, 800, 75, 75}, Case {3840, 2160, 200, 125}, Case {150, 900, 100, 100}})
+    {
+        const int fit = quillotone::largestFittingPluginScale (c.w, c.h);
+        EXPECT_EQ (fit, c.fit) << c.w << "x" << c.h;
+        EXPECT_EQ (quillotone::defaultPluginScale (fit, 125), c.automatic) << c.w << "x" << c.h;
+    }
+}
+
+TEST (EditorWindow, OpeningAnUnreadableSketchReportsUnlessQuiet)
+{
+    QuillotoneAudioProcessor processor;
+    QuillotoneAudioProcessorEditor editor (processor);
+    const juce::File folder (juce::String (testenv::makeTempSubfolder ("open").string()));
+    const auto junk = folder.getChildFile ("junk.qo");
+    junk.replaceWithText ("not a sketch");
+    auto* bar = [&]() -> StatusBar*
+    {
+        for (auto* c : editor.getChildren())
+            if (auto* b = dynamic_cast<StatusBar*> (c))
+                return b;
+        return nullptr;
+    }();
+    ASSERT_NE (bar, nullptr);
+    EXPECT_FALSE (editor.openSketchFile (junk, true));
+    EXPECT_TRUE (bar->getShownText().isEmpty());
+    EXPECT_FALSE (editor.openSketchFile (folder, false)); // folders are ignored without a word
+    EXPECT_TRUE (bar->getShownText().isEmpty());
+    EXPECT_FALSE (editor.openSketchFile (junk, false));
+    EXPECT_EQ (bar->getShownText(), "Failed to read file: " + junk.getFullPathName());
 }

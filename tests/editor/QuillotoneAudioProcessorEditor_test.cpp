@@ -1,4 +1,5 @@
 #include "editor/QuillotoneAudioProcessorEditor.h"
+#include "hosting/LoadBreadcrumbs.h"
 #include "processor/PendingSketchFiles.h"
 #include "processor/QuillotoneAudioProcessor.h"
 
@@ -44,24 +45,24 @@ namespace
         EXPECT_EQ (editor->getWidth(), 1400);
 
         auto& pending = quillotone::PendingSketchFiles::instance();
-        pending.append ({first, notASketch, second});
+        pending.append ({notASketch, first, second});
         ASSERT_TRUE (pumpUntil ([&] { return pending.size() == 0; }));
 
-        // Each file opened in order; the text file changed nothing, so the last sketch wins.
-        EXPECT_EQ (processor.getSketchSettings().sketchPath, second.getFullPathName());
-        EXPECT_EQ (processor.getSketchSettings().editorW, 1002);
+        // One sketch at a time: the first ".qo" opens, the text file and the second are passed over.
+        EXPECT_EQ (processor.getSketchSettings().sketchPath, first.getFullPathName());
+        EXPECT_EQ (processor.getSketchSettings().editorW, 1001);
         // A sketch's tempo only rules in the standalone program; a host keeps its own.
         const bool standalone = processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone
                                 || juce::JUCEApplicationBase::isStandaloneApp();
-        EXPECT_DOUBLE_EQ (processor.getSketchSettings().tempoBpm, standalone ? 133.0 : tempoBefore);
+        EXPECT_DOUBLE_EQ (processor.getSketchSettings().tempoBpm, standalone ? 97.0 : tempoBefore);
 
         auto* typed = dynamic_cast<QuillotoneAudioProcessorEditor*> (editor.get());
         EXPECT_FALSE (typed->openSketchFile (notASketch));
         EXPECT_FALSE (typed->openSketchFile (folder.getChildFile ("missing.qo")));
         EXPECT_FALSE (typed->openSketchFile (folder));
-        EXPECT_EQ (processor.getSketchSettings().sketchPath, second.getFullPathName());
-        EXPECT_TRUE (typed->openSketchFile (first));
-        EXPECT_EQ (processor.getSketchSettings().editorW, 1001);
+        EXPECT_EQ (processor.getSketchSettings().sketchPath, first.getFullPathName());
+        EXPECT_TRUE (typed->openSketchFile (second));
+        EXPECT_EQ (processor.getSketchSettings().editorW, 1002);
 
         // The note-file actions work on this editor's processor.
         std::vector<NoteData> two (2);
@@ -76,5 +77,98 @@ namespace
 
         processor.editorBeingDeleted (editor.get());
         editor.reset();
+    }
+} // namespace
+
+namespace
+{
+    TEST (QuillotoneAudioProcessorEditor, AnAudioFaultFallsBackToTheBuiltInSynthAndSaysSo)
+    {
+        QuillotoneAudioProcessor processor;
+        processor.setRequestedInstrumentKind (0);
+        auto& host = processor.getSynthHost();
+        {
+            QuillotoneAudioProcessorEditor editor (processor);
+            ASSERT_TRUE (host.onAudioFault != nullptr);
+            ASSERT_TRUE (host.onBeforeRelease != nullptr);
+            host.onBeforeRelease(); // closes nothing yet, and must not fail
+            host.onAudioFault ("Crashy Synth");
+            EXPECT_EQ (processor.getRequestedInstrumentKind(), quillotone::instrumentKindSynth);
+            EXPECT_EQ (editor.getStatusMessage(),
+                       juce::String ("Crashy Synth crashed while processing audio and was unloaded. The built-in synth "
+                                     "is active; reload the plugin to try again."));
+        }
+        EXPECT_TRUE (host.onAudioFault == nullptr) << "the closed editor must not be called";
+        EXPECT_TRUE (host.onBeforeRelease == nullptr);
+    }
+} // namespace
+
+namespace
+{
+    TEST (QuillotoneAudioProcessorEditor, TheLoadCommandHostsTheChosenSynthAndLogsIt)
+    {
+        setenv ("QUILLOTONE_PLUGIN_SCAN_PROGRAM", QUILLOTONE_SCAN_PROGRAM, 1);
+        QuillotoneAudioProcessor processor;
+        processor.prepareToPlay (48000.0, 512);
+        {
+            QuillotoneAudioProcessorEditor editor (processor);
+            EXPECT_EQ (editor.getHostedSynthText(), juce::String ("Synth: built-in"));
+            const auto bundle = juce::File (QUILLOTONE_TEST_BUNDLES).getChildFile ("Test MPE Sine.vst3");
+            editor.loadHostedSynthFile (bundle.getFullPathName());
+            EXPECT_EQ (editor.getStatusMessage(), juce::String ("Loading Test MPE Sine..."));
+            ASSERT_TRUE (pumpUntil ([&] { return editor.getStatusMessage() == "Loaded Test MPE Sine"; }, 20000))
+                << editor.getStatusMessage();
+            EXPECT_TRUE (pumpUntil ([&] { return editor.getHostedSynthText() == "Synth: Test MPE Sine"; }));
+            const auto shot = editor.createComponentSnapshot (editor.getLocalBounds());
+            const auto png = juce::File (testenv::makeTempSubfolder ("shot").string()).getChildFile ("editor-hosted.png");
+            juce::FileOutputStream out (png);
+            ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (shot, out));
+            editor.loadHostedSynthFile ("/no/such/Thing.vst3");
+            ASSERT_TRUE (pumpUntil ([&] { return editor.getStatusMessage().startsWith ("No plugins found"); }, 20000))
+                << editor.getStatusMessage();
+        }
+        juce::StringArray lines;
+        lines.addLines (quillotone::getLoadBreadcrumbsFile().loadFileAsString());
+        lines.removeEmptyStrings();
+        juce::StringArray hostLines;
+        for (const auto& line : lines)
+            if (line.substring (8).startsWith ("  [host] "))
+                hostLines.add (line.substring (17));
+        ASSERT_GE (hostLines.size(), 3) << lines.joinIntoString ("\n");
+        EXPECT_TRUE (hostLines[0].startsWith ("Load VST3 chosen: ")) << hostLines[0];
+        EXPECT_TRUE (hostLines.contains ("Load finished: OK"));
+        EXPECT_TRUE (hostLines.contains ("Hosted synth now 'Test MPE Sine' (load 1)"));
+        unsetenv ("QUILLOTONE_PLUGIN_SCAN_PROGRAM");
+    }
+} // namespace
+
+namespace
+{
+    TEST (QuillotoneAudioProcessorEditor, TheSynthStripShowsTheHostedSynthsNameAndLatency)
+    {
+        setenv ("QUILLOTONE_PLUGIN_SCAN_PROGRAM", QUILLOTONE_SCAN_PROGRAM, 1);
+        QuillotoneAudioProcessor processor;
+        processor.prepareToPlay (48000.0, 512);
+        QuillotoneAudioProcessorEditor editor (processor);
+        auto& strip = editor.getHostedSynthStrip();
+        EXPECT_EQ (strip.getNameText(), juce::String ("No hosted synth"));
+        editor.loadHostedSynthFile (juce::File (QUILLOTONE_TEST_BUNDLES).getChildFile ("Test MPE Sine.vst3").getFullPathName());
+        ASSERT_TRUE (pumpUntil ([&] { return processor.getSynthHost().isReady(); }, 20000));
+        EXPECT_TRUE (pumpUntil ([&] { return strip.isVisible(); })) << "shown while a hosted synth is loaded";
+        EXPECT_GT (strip.getHeight(), 0);
+        strip.refresh();
+        EXPECT_EQ (strip.getNameText(), juce::String ("Test MPE Sine  (latency 0 samples)"));
+
+        const auto shot = editor.createComponentSnapshot (editor.getLocalBounds());
+        const auto png = juce::File (testenv::makeTempSubfolder ("shot").string()).getChildFile ("editor-strip.png");
+        juce::FileOutputStream out (png);
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (shot, out));
+
+        processor.getSynthHost().unloadPlugin();
+        EXPECT_FALSE (strip.isPluginEditorOpen());
+        EXPECT_TRUE (pumpUntil ([&] { return !strip.isVisible(); }));
+        strip.refresh();
+        EXPECT_EQ (strip.getNameText(), juce::String ("No hosted synth"));
+        unsetenv ("QUILLOTONE_PLUGIN_SCAN_PROGRAM");
     }
 } // namespace

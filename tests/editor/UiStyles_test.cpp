@@ -1,4 +1,5 @@
 // Scale, fonts, derived colours, drawing routines and window tools of the shared styles.
+#include "editor/styles/NoteNames.h"
 #include "editor/styles/PlatformWindowing.h"
 #include "editor/styles/StyleDrawing.h"
 #include "editor/styles/StyleFonts.h"
@@ -129,29 +130,48 @@ TEST (UiFonts, HeightsFollowScaleAndFace)
 TEST (UiFonts, MarksTheFacesLackAreDrawnFromTheFallback)
 {
     const juce::Colour bg (0xFF000000u);
-    for (const juce::juce_wchar mark : {0x25BE, 0x2713, 0x2715, 0x266B, 0x26A0})
+    auto draw = [&] (juce::juce_wchar mark, bool throughRoutine)
     {
         const auto text = juce::String::charToString (mark);
-        auto draw = [&] (bool throughRoutine)
+        juce::Image img (juce::Image::ARGB, 40, 40, true);
+        juce::Graphics g (img);
+        g.fillAll (bg);
+        const auto font = juraMediumFont (20);
+        if (throughRoutine)
+            drawTextWithMarks (g, text, font, juce::Colours::white, {0, 0, 40, 40}, juce::Justification::centred);
+        else
         {
-            juce::Image img (juce::Image::ARGB, 40, 40, true);
-            juce::Graphics g (img);
-            g.fillAll (bg);
-            const auto font = juraMediumFont (20);
-            if (throughRoutine)
-                drawTextWithMarks (g, text, font, juce::Colours::white, {0, 0, 40, 40}, juce::Justification::centred);
-            else
-            {
-                g.setColour (juce::Colours::white);
-                g.setFont (font);
-                g.drawText (text, juce::Rectangle<float> (0, 0, 40, 40), juce::Justification::centred, false);
-            }
-            return inkedPixels (img, bg);
-        };
-        EXPECT_GT (draw (true), 10) << std::hex << (int)mark;
+            g.setColour (juce::Colours::white);
+            g.setFont (font);
+            g.drawText (text, juce::Rectangle<float> (0, 0, 40, 40), juce::Justification::centred, false);
+        }
+        return img;
+    };
+    auto same = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+    const juce::juce_wchar marks[] = {0x25BE, 0x2713, 0x2715, 0x266B, 0x26A0};
+    std::vector<juce::Image> drawn, plain;
+    for (auto mark : marks)
+    {
         EXPECT_TRUE (isFallbackMark (mark));
-        EXPECT_GT (textWidthWithMarks (text, juraMediumFont (20)), 4.0f);
-        (void)draw (false); // the plain face may draw nothing: that is why the routine exists
+        drawn.push_back (draw (mark, true));
+        plain.push_back (draw (mark, false));
+        EXPECT_GT (inkedPixels (drawn.back(), bg), 10) << std::hex << (int)mark;
+        EXPECT_GT (textWidthWithMarks (juce::String::charToString (mark), juraMediumFont (20)), 4.0f);
+    }
+    for (size_t i = 0; i < drawn.size(); ++i)
+    {
+        // The face alone gives every mark the same missing-glyph box; the routine draws each one.
+        EXPECT_TRUE (same (plain[i], plain[0])) << i;
+        EXPECT_FALSE (same (drawn[i], plain[i])) << i;
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_FALSE (same (drawn[i], drawn[j])) << i << " like " << j;
     }
     // Mixed text keeps its letters in the face and its mark from the fallback.
     EXPECT_GT (textWidthWithMarks (juce::String::fromUTF8 ("\xe2\x9c\x93 Snap"), juraMediumFont (12)),
@@ -356,4 +376,118 @@ TEST (UiWindowTools, PostedStepsSkipAGoneEditor)
     runPostedMessages();
     EXPECT_EQ (host.getBounds(), juce::Rectangle<int> (-1, -1, 1282, 722));
     EXPECT_FALSE (refitFullscreenNow (host)); // already covering: not set again
+}
+
+TEST (UiFonts, OutsideToolReadsTheCommittedFaces)
+{
+    struct Face
+    {
+        const char* file;
+        const char* fullName;
+        const char* style;
+    };
+    const Face faces[] = {
+        {"Jura-Medium.otf", "Jura Medium", "Medium"},
+        {"Jura-SemiBold.otf", "Jura SemiBold", "SemiBold"},
+        {"Jura-Bold.otf", "Jura Bold", "Bold"},
+        {"SairaSemiCondensed-Regular.ttf", "Saira SemiCondensed Regular", "Regular"},
+        {"SairaSemiCondensed-SemiBold.ttf", "Saira SemiCondensed SemiBold", "Regular"},
+        {"SairaSemiCondensed-Bold.ttf", "Saira SemiCondensed Bold", "Bold"},
+    };
+    const juce::File folder (QUILLOTONE_FONT_DIR);
+    for (const auto& f : faces)
+    {
+        const auto file = folder.getChildFile (f.file);
+        ASSERT_TRUE (file.existsAsFile()) << f.file;
+        juce::ChildProcess scan;
+        ASSERT_TRUE (scan.start (juce::StringArray {"fc-scan", "--format", "%{fullname}|%{style}", file.getFullPathName()}));
+        const auto out = scan.readAllProcessOutput();
+        const auto names = juce::StringArray::fromTokens (out.upToFirstOccurrenceOf ("|", false, false), ",", "");
+        const auto styles = juce::StringArray::fromTokens (out.fromFirstOccurrenceOf ("|", false, false), ",", "");
+        EXPECT_TRUE (names.contains (f.fullName)) << f.file << ": " << out;
+        EXPECT_TRUE (styles.contains (f.style)) << f.file << ": " << out;
+    }
+}
+
+TEST (UiNoteNames, AccidentalsAndPitchClasses)
+{
+    struct Case
+    {
+        int value;
+        const char* text;
+    };
+    for (const auto& c : {Case {-2, "bb"}, Case {-1, "b"}, Case {0, ""}, Case {1, "#"}, Case {2, "x"}, Case {3, ""}})
+        EXPECT_EQ (accidentalText (c.value), c.text) << c.value;
+    EXPECT_EQ (pitchClassName (60, true), "C");
+    EXPECT_EQ (pitchClassName (60, false), "C");
+    EXPECT_EQ (pitchClassName (61, true), "Db");
+    EXPECT_EQ (pitchClassName (61, false), "C#");
+    for (int p = -24; p < 0; ++p)
+        for (bool flat : {true, false})
+            EXPECT_EQ (pitchClassName (p, flat), pitchClassName (p + 24, flat)) << p;
+}
+
+TEST (UiNoteNames, NearestJustRatio)
+{
+    const auto fifth = nearestJustRatio (7.0, 5.0);
+    ASSERT_TRUE (fifth.found);
+    EXPECT_EQ (fifth.numerator, 3);
+    EXPECT_EQ (fifth.denominator, 2);
+    EXPECT_NEAR (fifth.deviationCents, -1.955, 0.001);
+    const auto unison = nearestJustRatio (0.0, 0.0);
+    EXPECT_TRUE (unison.found);
+    EXPECT_EQ (unison.numerator, 1);
+    EXPECT_EQ (unison.denominator, 1);
+    EXPECT_DOUBLE_EQ (unison.deviationCents, 0.0);
+    const auto octave = nearestJustRatio (12.0, 0.0);
+    EXPECT_TRUE (octave.found);
+    EXPECT_EQ (octave.numerator, 2);
+    EXPECT_EQ (octave.denominator, 1);
+    const auto none = nearestJustRatio (7.0, 0.0);
+    EXPECT_FALSE (none.found);
+    EXPECT_EQ (none.numerator, 1);
+    EXPECT_EQ (none.denominator, 1);
+    const auto third = nearestJustRatio (4.0, 15.0); // the equal third is wider than 5/4
+    ASSERT_TRUE (third.found);
+    EXPECT_EQ (third.numerator, 5);
+    EXPECT_EQ (third.denominator, 4);
+    EXPECT_GT (third.deviationCents, 13.0);
+}
+
+TEST (UiNoteNames, DiamondAndRulerText)
+{
+    auto points = [] (const juce::Path& p)
+    {
+        std::vector<juce::Point<float>> v;
+        bool closed = false;
+        for (juce::Path::Iterator it (p); it.next();)
+            if (it.elementType == juce::Path::Iterator::closePath)
+                closed = true;
+            else
+                v.push_back ({it.x1, it.y1});
+        return std::make_pair (v, closed);
+    };
+    const auto [star, closed] = points (diamondPath ({10, 10}, 10));
+    ASSERT_EQ (star.size(), 8u);
+    EXPECT_TRUE (closed);
+    EXPECT_NEAR (star[0].y, 0.0f, 1e-4f); // up first
+    EXPECT_NEAR (star[2].x, 20.0f, 1e-4f); // then right
+    EXPECT_NEAR (star[1].getDistanceFrom ({10, 10}), 6.2f, 1e-4f);
+    const auto [dot, dotClosed] = points (diamondPath ({3, 4}, 0));
+    ASSERT_EQ (dot.size(), 8u);
+    EXPECT_TRUE (dotClosed);
+    for (auto p : dot)
+        EXPECT_EQ (p, juce::Point<float> (3, 4));
+
+    auto& reg = ThemeRegistry::instance();
+    const int before = reg.current;
+    const auto custom = reg.getCustom();
+    reg.setCurrent (ThemeRegistry::getCustomIndex());
+    reg.getCustom().rulerBg = 0;
+    reg.getCustom().headerBg = 0xFFF0F0F0u;
+    EXPECT_EQ (PianoColors::rulerTextColour(), 0xFF334155u);
+    reg.getCustom().rulerBg = 0xFF101010u;
+    EXPECT_EQ (PianoColors::rulerTextColour(), 0xFFD6DDE8u);
+    reg.getCustom() = custom;
+    reg.setCurrent (before);
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <cmath>
 #include <fstream>
 
 using namespace quillotone::extract;
@@ -40,7 +41,7 @@ namespace
     }
 } // namespace
 
-TEST (MelodyScoring, CleanMonophonicMelodiesScoreAtLeast90PercentAndBeatAubio)
+TEST (MelodyScoring, MonophonicMelodiesWithRepeatsVibratoAndFastRunsAreFoundAndBeatAubio)
 {
     if (!toolsPresent())
         GTEST_SKIP() << "needs python3-mido, python3-mir-eval, fluidsynth, timgm6mb-soundfont and aubio-tools "
@@ -59,7 +60,7 @@ TEST (MelodyScoring, CleanMonophonicMelodiesScoreAtLeast90PercentAndBeatAubio)
         ExtractRequest req;
         req.source = load.source;
         req.sampleCount = (int64_t)load.source->samples->size();
-        // The melodies lie between G3 and A5: the pitch band starts at 60 Hz instead of the
+        // The melodies lie between E2 and A5: the pitch band starts at 60 Hz instead of the
         // default 30 Hz, which also keeps the tracker's long window at 4096 samples.
         req.minHz = 60.0;
         std::atomic<bool> cancel{false};
@@ -82,9 +83,22 @@ TEST (MelodyScoring, CleanMonophonicMelodiesScoreAtLeast90PercentAndBeatAubio)
     const auto* perMelody = json["ours"].getArray();
     ASSERT_NE (perMelody, nullptr);
     for (int i = 0; i < perMelody->size(); ++i)
-        std::cout << "melody " << i << ": F " << (double)(*perMelody)[i] << " (aubio " << (double)json["aubio"][i]
+    {
+        const double f = (*perMelody)[i];
+        const auto style = json["styles"][i].toString();
+        std::cout << "melody " << i << " (" << style << "): F " << f << " (aubio " << (double)json["aubio"][i]
                   << ")\n";
-    std::cout << "mean note F-measure: ours " << ours << ", aubio " << aubio << '\n';
+        // The sung line with wide vibrato is still short of the mark: its slow attacks start notes
+        // late and its repeated notes, joined by the choir's long release, merge. It must beat aubio.
+        if (style == "vibrato")
+            EXPECT_GT (f, (double)json["aubio"][i]) << "melody " << i << " (" << style << ")";
+        else
+            EXPECT_GE (f, 0.9) << "melody " << i << " (" << style << ")";
+    }
+    const double lag = json["medianOnsetLag"];
+    std::cout << "mean note F-measure: ours " << ours << ", aubio " << aubio << "; median onset lag "
+              << lag * 1000.0 << " ms\n";
     EXPECT_GE (ours, 0.9);
     EXPECT_GT (ours, aubio);
+    EXPECT_LT (std::abs (lag), 0.015);
 }

@@ -416,3 +416,71 @@ TEST (NoteSegmenter, DecodedTrackIgnoresAWeakOctaveCandidate)
         else
             EXPECT_LT (track[i], 0.0) << i;
 }
+
+TEST (NoteSegmenter, ANotePlayedAgainAfterALevelDipSplitsOnASmallerRise)
+{
+    struct Case
+    {
+        double dipDb;
+        float strength;
+        size_t notes;
+    };
+    // At sensitivity 0.5 the onset threshold is 1.5; after a dip of 6 dB or more, 0.6 suffices.
+    const Case cases[] = {{10.0, 0.8f, 3}, {0.0, 0.8f, 1}, {3.0, 0.8f, 1}, {10.0, 0.3f, 1}, {0.0, 2.0f, 3}};
+    const EvidenceBuilder b;
+    const std::vector<double> reattacks{0.4, 0.65};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "dip " << c.dipDb << " dB, strength " << c.strength);
+        std::vector<std::pair<double, float>> onsets{{0.1, 8.0f}};
+        for (double t : reattacks)
+            onsets.push_back ({t, c.strength});
+        auto ev = b.build (1.0, [] (double t) { return (t > 0.1 && t < 0.9) ? 64.0 : -1.0; }, onsets);
+        // The level sinks over the 25 ms before each new attack.
+        for (size_t i = 0; i < ev.frames.size(); ++i)
+        {
+            const double start = frameStartTime (ev, (int64_t)i);
+            for (double t : reattacks)
+                if (start >= t - 0.025 && start < t)
+                    ev.frames[i].blockDb = (float)(b.levelDb - c.dipDb);
+        }
+        const auto notes = segment (ev);
+        ASSERT_EQ (notes.size(), c.notes) << describe (notes);
+        for (size_t k = 1; k < notes.size(); ++k)
+        {
+            EXPECT_EQ (notes[k].midiNote, 64);
+            EXPECT_NEAR (noteStartSec (notes[k]), reattacks[k - 1], 0.006);
+        }
+    }
+}
+
+TEST (NoteSegmenter, FastLegatoNotesSplitAcrossShortBreaks)
+{
+    // Eight notes a second, each sliding in from the last over 30 ms (as a window straddling the
+    // change sees it) and followed by a 10 ms break, shorter than the 30 ms gap; the leaps come back
+    // to earlier pitches within the look-ahead.
+    const std::vector<double> pitches{69, 72, 76, 72, 69, 74, 69, 77};
+    const EvidenceBuilder b;
+    const auto ev = b.build (1.3,
+                             [&] (double t)
+                             {
+                                 const double local = t - 0.1;
+                                 if (local < 0.0 || local >= 0.125 * (double)pitches.size())
+                                     return -1.0;
+                                 const auto k = (size_t)(local / 0.125);
+                                 const double within = local - 0.125 * (double)k;
+                                 if (within > 0.115)
+                                     return -1.0;
+                                 if (k > 0 && within < 0.03)
+                                     return pitches[k - 1] + (pitches[k] - pitches[k - 1]) * within / 0.03;
+                                 return pitches[k];
+                             },
+                             {{0.1, 8.0f}});
+    const auto notes = segment (ev);
+    ASSERT_EQ (notes.size(), pitches.size()) << describe (notes);
+    for (size_t k = 0; k < notes.size(); ++k)
+    {
+        EXPECT_EQ (notes[k].midiNote, (int)pitches[k]) << "note " << k;
+        EXPECT_NEAR (noteStartSec (notes[k]), 0.1 + 0.125 * (double)k, 0.03) << "note " << k;
+    }
+}

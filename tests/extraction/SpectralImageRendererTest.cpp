@@ -1,8 +1,8 @@
 // The render worker's threads: priorities, supersede, stale requests, stop and failures.
 // `make test-tsan` runs these under ThreadSanitizer.
 
-#include "SpectrogramFixtures.h"
 #include "extraction/SpectralImageRenderer.h"
+#include "SpectrogramFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,7 @@ using namespace std::chrono_literals;
 
 namespace
 {
-    template <typename Pred>
-    bool waitUntil (Pred pred, std::chrono::milliseconds limit = 5000ms)
+    template <typename Pred> bool waitUntil (Pred pred, std::chrono::milliseconds limit = 5000ms)
     {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (!pred())
@@ -64,9 +63,9 @@ namespace
         std::mutex mutex;
         std::vector<std::string> order;
         std::vector<size_t> scratchAtStart;
-        std::atomic<int> holdNext{0};   // this many renders wait for their abort flag first
-        std::atomic<int> throwNext{0};  // this many renders throw
-        std::atomic<int> holding{0};    // a render is waiting now
+        std::atomic<int> holdNext{0};  // this many renders wait for their abort flag first
+        std::atomic<int> throwNext{0}; // this many renders throw
+        std::atomic<int> holding{0};   // a render is waiting now
         std::atomic<int> published{0};
 
         void enter (const char* kind, std::vector<float>& scratch, const std::atomic<bool>& abortFlag)
@@ -94,13 +93,15 @@ namespace
         {
             SpectralImageRenderer::Renderers r;
             r.colour = [this] (const SpectralAnalysisSnapshot& s, const SpectralRenderSettings& settings,
-                               std::vector<float>& scratch, const std::atomic<bool>& abortFlag) {
+                               std::vector<float>& scratch, const std::atomic<bool>& abortFlag)
+            {
                 enter ("colour", scratch, abortFlag);
                 return renderSpectrogramImage (s, settings, scratch, abortFlag);
             };
             r.fine = [this] (const SpectralAnalysisSnapshot& s, const SpectralRenderSettings& settings,
-                             const SpectralFineView& v, std::vector<float>& scratch,
-                             const std::atomic<bool>& abortFlag, const SpectralAnalysisSnapshot* detail) {
+                             const SpectralFineView& v, std::vector<float>& scratch, const std::atomic<bool>& abortFlag,
+                             const SpectralAnalysisSnapshot* detail)
+            {
                 enter ("fine", scratch, abortFlag);
                 return renderFineSpectrogram (s, settings, v, scratch, abortFlag, detail);
             };
@@ -123,12 +124,14 @@ namespace
 
         Rig()
         {
-            renderer.setPublishedCallback ([this] {
-                // Taking the renderer's lock here would deadlock if the callback ran under it.
-                seenInCallback = renderer.getColourSnapshot();
-                callbackThread = std::this_thread::get_id();
-                probe.published.fetch_add (1);
-            });
+            renderer.setPublishedCallback (
+                [this]
+                {
+                    // Taking the renderer's lock here would deadlock if the callback ran under it.
+                    seenInCallback = renderer.getColourSnapshot();
+                    callbackThread = std::this_thread::get_id();
+                    probe.published.fetch_add (1);
+                });
         }
     };
 } // namespace
@@ -161,7 +164,11 @@ TEST (SpectralImageRenderer, ColourIsRenderedBeforeFineAndPublishedOutsideTheLoc
     EXPECT_NE (rig.callbackThread, std::this_thread::get_id());
     EXPECT_NE (rig.seenInCallback, nullptr);
     // The scratch buffer of the abandoned render was reused by the next one, then freed when idle.
-    const auto scratch = [&] { std::lock_guard l (rig.probe.mutex); return rig.probe.scratchAtStart; }();
+    const auto scratch = [&]
+    {
+        std::lock_guard l (rig.probe.mutex);
+        return rig.probe.scratchAtStart;
+    }();
     EXPECT_EQ (scratch[0], 0u);
     EXPECT_GT (scratch[1], 0u);
     EXPECT_TRUE (waitUntil ([&] { return rig.renderer.getScratchCapacity() == 0; }));
@@ -187,10 +194,12 @@ TEST (SpectralImageRenderer, QuickSuccessionPublishesOnlyTheNewest)
         const auto big = snapshot (1, spectral::kMaxColumns);
         ASSERT_TRUE (rig.renderer.requestColourImage (big, settingsWith (1, 2.0f)));
         ASSERT_TRUE (rig.renderer.requestColourImage (big, settingsWith (2, 2.0f)));
-        ASSERT_TRUE (waitUntil ([&] {
-            auto s = rig.renderer.getColourSnapshot();
-            return s != nullptr && s->settingsSequence == 2 && !rig.renderer.isBusy();
-        }));
+        ASSERT_TRUE (waitUntil (
+            [&]
+            {
+                auto s = rig.renderer.getColourSnapshot();
+                return s != nullptr && s->settingsSequence == 2 && !rig.renderer.isBusy();
+            }));
         EXPECT_LE (rig.probe.published.load(), 2);
         EXPECT_EQ (rig.renderer.getColourSnapshot()->image.getWidth(), spectral::kMaxColumns);
     }
@@ -206,9 +215,8 @@ TEST (SpectralImageRenderer, StaleAndInvalidRequestsAreRefused)
         bool accepted;
     };
     const Step steps[] = {
-        {false, 3, 5, true},  {false, 3, 4, false}, {false, 3, 5, true}, {false, 3, 6, true},
-        {false, 2, 9, false}, {false, 4, 0, true},  {true, 1, 0, true},  {true, 1, 1, true},
-        {true, 0, 7, false},  {false, 4, 0, true},
+        {false, 3, 5, true}, {false, 3, 4, false}, {false, 3, 5, true}, {false, 3, 6, true}, {false, 2, 9, false},
+        {false, 4, 0, true}, {true, 1, 0, true},   {true, 1, 1, true},  {true, 0, 7, false}, {false, 4, 0, true},
     };
     for (const auto& s : steps)
     {
@@ -233,10 +241,12 @@ TEST (SpectralImageRenderer, StaleAndInvalidRequestsAreRefused)
     EXPECT_FALSE (rig.renderer.requestFineImage (noRidges, settingsWith (9), view(), 1, nullptr));
     EXPECT_FALSE (rig.renderer.requestFineImage (snapshot (9), settingsWith (9), empty, 1, nullptr));
     EXPECT_FALSE (rig.renderer.requestFineImage (snapshot (9), settingsWith (9), flat, 1, nullptr));
-    EXPECT_TRUE (waitUntil ([&] {
-        auto s = rig.renderer.getColourSnapshot();
-        return s != nullptr && s->sourceGeneration == 9 && !rig.renderer.isBusy();
-    }));
+    EXPECT_TRUE (waitUntil (
+        [&]
+        {
+            auto s = rig.renderer.getColourSnapshot();
+            return s != nullptr && s->sourceGeneration == 9 && !rig.renderer.isBusy();
+        }));
 }
 
 TEST (SpectralImageRenderer, StopAbandonsTheRenderJoinsAndRestarts)

@@ -167,3 +167,22 @@ TEST (SpectrogramColourSchemes, ImageColouringIsOpaqueOrTakesTheCustomTable)
         EXPECT_EQ (c.getARGB(), spectrogramColour (scheme, 0.3f, 1.0f, {}).getARGB()) << scheme;
     }
 }
+
+TEST (SpectrogramColourSchemes, RenderColourerMatchesTheImageColouring)
+{
+    SpectralColourTable table{};
+    for (size_t i = 0; i < table.size(); ++i)
+        table[i] = (uint32_t)(((i * 7) & 0xFF) << 24 | (uint32_t)i * 4099u);
+    for (int scheme : {-1, 0, 1, 2, 3, 4, 9, -5})
+        for (uint32_t accent : {0u, 0xFF3366CCu})
+        {
+            const SpectrogramImageColourer colourer (scheme, table, accent);
+            for (int i = 0; i <= 4000; ++i)
+            {
+                const float v = (float)i / 4000.0f;
+                const auto expected = spectrogramImageColour (scheme, v, table, accent).getPixelARGB();
+                ASSERT_EQ (colourer (v).getNativeARGB(), expected.getNativeARGB())
+                    << "scheme " << scheme << " level " << v << " accent " << accent;
+            }
+        }
+}

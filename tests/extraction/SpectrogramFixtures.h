@@ -91,7 +91,10 @@ namespace specfix
             {
                 const auto c = image.getPixelAt (x / scale, y / scale);
                 const auto level = levelAt (image, x / scale, y / scale);
-                shown.setPixelAt (x, y, c.getAlpha() == 0 ? juce::Colour (0xFF202020u) : readback ? infernoRampColour (level) : c);
+                shown.setPixelAt (x, y,
+                                  c.getAlpha() == 0 ? juce::Colour (0xFF202020u)
+                                  : readback        ? infernoRampColour (level)
+                                                    : c);
             }
         file.deleteFile();
         juce::FileOutputStream out (file);

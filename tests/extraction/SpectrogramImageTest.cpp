@@ -20,7 +20,10 @@ namespace
     }
 
     // Image y of grid row r without octave shift.
-    int yOf (int row) { return R - 1 - row; }
+    int yOf (int row)
+    {
+        return R - 1 - row;
+    }
 } // namespace
 
 TEST (CoarseSpectrogram, DefaultSettingsErodeOnceWithoutBlur)
@@ -67,7 +70,8 @@ TEST (CoarseSpectrogram, LineWidthBlursAlongPitchThenTime)
     // One bright cell; each pass convolves with (a, 1 - 2a, a) in pitch and (b, 1 - 2b, b) in time.
     auto s = emptySnapshot (11);
     cell (s, 5, 100) = 1.0f;
-    auto kernel = [] (float w, int passes) {
+    auto kernel = [] (float w, int passes)
+    {
         std::vector<double> k{1.0};
         for (int p = 0; p < passes; ++p)
         {
@@ -136,7 +140,8 @@ TEST (CoarseSpectrogram, OctaveShiftMovesThePictureByFortyEightRows)
         for (int y = 0; y < R; ++y)
         {
             const bool shown = y >= c.firstShown && y <= c.lastShown;
-            EXPECT_EQ (image.getPixelAt (1, yOf (y)).getAlpha(), shown ? 255 : 0) << "octave " << c.octave << " y " << y;
+            EXPECT_EQ (image.getPixelAt (1, yOf (y)).getAlpha(), shown ? 255 : 0)
+                << "octave " << c.octave << " y " << y;
         }
         const int markerY = 10 + 48 * c.octave;
         if (markerY >= 0)
@@ -273,10 +278,10 @@ TEST (FineSpectrogram, LonePeaksAndClarityFloors)
         float expected; // strength at the column centre, -1: nothing drawn
     };
     const Case cases[] = {
-        {1.0f, 0.0f, true, 1.0f},      {1.0f, 0.2f, true, 0.5f},     {1.0f, 0.36f, true, 0.1f},
-        {1.0f, 0.8f, true, 0.1f},      {0.15f, 0.0f, false, 0.15f},  {0.05f, 0.0f, false, 0.15f},
-        {0.65f, 0.0f, false, 1.0f},    {0.9f, 0.5f, false, 1.0f},    {0.4f, 0.0f, false, 0.575f},
-        {0.15f, 0.5f, false, 0.075f},  {0.15f, 1.0f, false, -1.0f},
+        {1.0f, 0.0f, true, 1.0f},     {1.0f, 0.2f, true, 0.5f},    {1.0f, 0.36f, true, 0.1f},
+        {1.0f, 0.8f, true, 0.1f},     {0.15f, 0.0f, false, 0.15f}, {0.05f, 0.0f, false, 0.15f},
+        {0.65f, 0.0f, false, 1.0f},   {0.9f, 0.5f, false, 1.0f},   {0.4f, 0.0f, false, 0.575f},
+        {0.15f, 0.5f, false, 0.075f}, {0.15f, 1.0f, false, -1.0f},
     };
     for (const auto& c : cases)
     {
@@ -477,7 +482,8 @@ TEST (FineSpectrogram, LineProfileAndRefusedViews)
     for (int dy = -3; dy <= 3; ++dy)
     {
         const float expected = std::abs (dy) <= 2 ? std::exp (-(float)(dy * dy) / (2 * sigma * sigma)) : 0.0f;
-        EXPECT_NEAR (std::max (0.0f, levelAt (image, 5, 49 + dy)), expected > 0.003f ? expected : 0.0f, 2 * kStep) << dy;
+        EXPECT_NEAR (std::max (0.0f, levelAt (image, 5, 49 + dy)), expected > 0.003f ? expected : 0.0f, 2 * kStep)
+            << dy;
     }
 
     std::vector<float> scratch;

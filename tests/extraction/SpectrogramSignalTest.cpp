@@ -4,8 +4,8 @@
 #include "SpectrogramFixtures.h"
 #include "support/TestEnvironment.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
 #include <iostream>
@@ -29,7 +29,8 @@ namespace
         if (!sox.start (args) || !sox.waitForProcessToFinish (30000) || sox.getExitCode() != 0)
             return {};
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            wav.createReaderFor (file.createInputStream().release(), true));
         if (reader == nullptr)
             return {};
         juce::AudioBuffer<float> buffer (1, (int)reader->lengthInSamples);
@@ -43,8 +44,8 @@ namespace
         const auto res = resolutionForDetail (fields.detail);
         SpectralResolutionResult r;
         if (!analyseSpectrumAtResolution (fields, x.data(), (int)x.size(), kRate, 120.0, 0.0, res.fftSize, res.fftOrder,
-                                          hopForOverlap (res.fftSize, fields.overlap), 0.0f, 1.0f, r, 0, nullptr,
-                                          false, nullptr))
+                                          hopForOverlap (res.fftSize, fields.overlap), 0.0f, 1.0f, r, 0, nullptr, false,
+                                          nullptr))
             return nullptr;
         auto s = std::make_shared<SpectralAnalysisSnapshot>();
         s->grid = std::move (r.grid);
@@ -118,7 +119,8 @@ TEST (SpectrogramSignals, SineAndChirpDrawOneRidgeOnTheirPitch)
     const Case cases[] = {
         {"sine", &sine, 2.0, [] (double) { return 69.0; }},
         {"chirp", &chirp, 4.0,
-         [] (double beat) {
+         [] (double beat)
+         {
              const double t = beat / 2.0;
              return 69.0 + 12.0 * std::log2 (110.0 / 440.0) + 36.0 * t / 4.0; // sox sweeps "a-b" exponentially
          }},

@@ -272,3 +272,41 @@ TEST (YinPitchTracker, ReattackAfterADipIsAnOnsetWithItsRise)
     const double blockStart = ((double)strongest * ev.hop + ev.firstFrameSample) / sr;
     EXPECT_NEAR (blockStart, 0.5, 2.0 * ev.hop / sr);
 }
+
+TEST (YinPitchTracker, EvidenceIsTheSameOnOneThreadAndOnSeveral)
+{
+    std::vector<synth::Tone> tones;
+    for (int k = 0; k < 12; ++k)
+    {
+        synth::Tone t;
+        t.midi = 48.0 + 3 * k;
+        t.onset = 0.05 + 0.25 * k;
+        t.duration = 0.2;
+        tones.push_back (t);
+    }
+    const auto x = synth::render (tones, 3.2, 44100.0);
+    YinParams one = defaults();
+    one.threads = 1;
+    YinParams several = defaults();
+    several.threads = 5;
+    const auto a = trackPitchYin (x.data(), (int64_t)x.size(), 44100.0, one, nullptr);
+    const auto b = trackPitchYin (x.data(), (int64_t)x.size(), 44100.0, several, nullptr);
+    ASSERT_GT (a.frames.size(), 500u);
+    ASSERT_EQ (a.frames.size(), b.frames.size());
+    int voiced = 0;
+    for (size_t i = 0; i < a.frames.size(); ++i)
+    {
+        const auto &p = a.frames[i], &q = b.frames[i];
+        ASSERT_EQ (p.candidateCount, q.candidateCount) << "frame " << i;
+        for (int c = 0; c < p.candidateCount; ++c)
+        {
+            EXPECT_EQ (p.candidates[c].frequency, q.candidates[c].frequency) << "frame " << i;
+            EXPECT_EQ (p.candidates[c].probability, q.candidates[c].probability) << "frame " << i;
+        }
+        EXPECT_EQ (p.clarity, q.clarity) << "frame " << i;
+        EXPECT_EQ (p.onsetStrength, q.onsetStrength) << "frame " << i;
+        EXPECT_EQ (p.frameDb, q.frameDb) << "frame " << i;
+        voiced += p.clarity > 0.5f ? 1 : 0;
+    }
+    EXPECT_GT (voiced, 300) << "the tones are tracked";
+}

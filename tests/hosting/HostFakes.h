@@ -131,6 +131,9 @@ namespace hostfakes
 
         void SetUp() override { host.prepareToPlay (rate, blockSize); }
 
+        // A test bundle inserted the way a load does.
+        bool insertBundleNamed (const juce::String& name);
+
         // A fake inserted and past its warm-up.
         FakeSynth* load (std::shared_ptr<FakeRecord> record, int stereoPairs = 1, const juce::String& name = "Fake Synth")
         {

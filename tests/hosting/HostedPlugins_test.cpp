@@ -268,11 +268,13 @@ TEST_F (HostedProcessorTest, AFaultingPluginFallsSilentAndTheNextOneSounds)
                 block();
             if (!isSilent (buffer) || !host.isAudioFaulted())
                 return 3;
-            const auto faultedAt = juce::Time::getMillisecondCounterHiRes();
-            if (!testenv::pumpUntil ([&] { return !host.isReady() && host.getPluginInstance() == nullptr; }, 1000))
-                return 4;
-            if (juce::Time::getMillisecondCounterHiRes() - faultedAt > 250.0)
+            // The host's 200 ms timer handles the fault at its next tick (a forked child has no
+            // timer thread, so the tick is run here).
+            if (!host.isTimerRunning() || host.getTimerPeriod() != 200)
                 return 5;
+            host.runTimerTick();
+            if (host.isReady() || host.getPluginInstance() != nullptr)
+                return 4;
             if (faults != 1)
                 return 6;
             if (marker.exists())

@@ -30,23 +30,25 @@ namespace
         return lines.isEmpty() ? juce::String() : lines[lines.size() - 1];
     }
 
-    void skipUnderSanitizers()
-    {
-        if (testenv::underSanitizer())
-            GTEST_SKIP() << "the fault guard's signal handling is not tested under a sanitizer";
-        if (!fg::isCompiledIn())
-            GTEST_SKIP() << "built without the plug-in fault guard";
-    }
+    // A skip only ends the test when the test body itself returns.
+#define SKIP_UNDER_SANITIZERS()                                                                                  \
+    do                                                                                                           \
+    {                                                                                                            \
+        if (testenv::underSanitizer())                                                                           \
+            GTEST_SKIP() << "the fault guard's signal handling is not tested under a sanitizer";                 \
+        if (!fg::isCompiledIn())                                                                                 \
+            GTEST_SKIP() << "built without the plug-in fault guard";                                             \
+    } while (false)
 } // namespace
 
 TEST (FaultGuard, CatchesACrashOnlyInsideItsRegion)
 {
-    skipUnderSanitizers();
+    SKIP_UNDER_SANITIZERS();
     const int guarded = testenv::runInForkedChild (
         []
         {
             fg::prepare();
-            int reached = 0;
+            volatile int reached = 0; // volatile: the crash jumps out between the two stores
             const bool returned = fg::call ([&] {
                 reached = 1;
                 writeThroughNull();
@@ -89,7 +91,7 @@ TEST (FaultGuard, DescribesWhereAnAddressLies)
 
 TEST_F (HostTest, AFaultInProcessBlockUnloadsAndKeepsTheInstance)
 {
-    skipUnderSanitizers();
+    SKIP_UNDER_SANITIZERS();
     const int result = testenv::runInForkedChild (
         [this]
         {

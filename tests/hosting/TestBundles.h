@@ -50,3 +50,4 @@ namespace testbundles
         return nullptr;
     }
 } // namespace testbundles
+

@@ -29,8 +29,8 @@ namespace
     std::set<const NoteData*> addresses (const SharedNoteList& list)
     {
         std::set<const NoteData*> out;
-        for (const auto& p : list.pointers())
-            out.insert (p.get());
+        for (auto i = list.begin(); i != list.end(); ++i)
+            out.insert (i.shared().get());
         return out;
     }
 
@@ -108,8 +108,8 @@ TEST_F (NoteSharing, EditsCopyOnlyTheNotesTheyChangeAndLeaveEveryHolderIntact)
         const auto live = seq.getSharedNotes();
         std::size_t copied = 0;
         const auto old = addresses (step);
-        for (const auto& p : live.pointers())
-            copied += old.count (p.get()) == 0 ? 1 : 0;
+        for (auto i = live.begin(); i != live.end(); ++i)
+            copied += old.count (i.shared().get()) == 0 ? 1 : 0;
         EXPECT_LE (copied, e.changedAtMost);
         EXPECT_TRUE (published()->notes == seq.getNotes()) << "the new snapshot carries the edit";
 
@@ -135,10 +135,10 @@ TEST_F (NoteSharing, AnUndoHistoryHoldsOnlyTheNotesThatDiffer)
         std::lock_guard<std::mutex> lock (seq.mutex);
         ASSERT_EQ (seq.undoSteps.size(), (std::size_t)NoteSequence::kMaxUndoSteps);
         for (const auto& s : seq.undoSteps)
-            for (const auto& p : s.notes.pointers())
-                distinct.insert (p.get());
-        for (const auto& p : seq.notes.view().pointers())
-            distinct.insert (p.get());
+            for (const auto p : addresses (s.notes))
+                distinct.insert (p);
+        for (const auto p : addresses (seq.notes.view()))
+            distinct.insert (p);
     }
     // The oldest step holds the notes as they were then; every later step and the live list add the
     // one note its edit changed.
@@ -150,7 +150,7 @@ TEST_F (NoteSharing, AnUndoHistoryHoldsOnlyTheNotesThatDiffer)
     std::size_t liveBytes;
     {
         std::lock_guard<std::mutex> lock (alone.mutex);
-        std::unordered_set<const NoteData*> counted;
+        std::unordered_set<const void*> counted;
         liveBytes = alone.notes.view().countBytes (counted);
     }
     EXPECT_LT (seq.noteMemoryBytes(), liveBytes * 20);

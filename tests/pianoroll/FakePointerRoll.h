@@ -28,6 +28,12 @@ namespace testenv
         // Pixel helpers for tests: the centre of a note's row, the x of a beat.
         static float rowCentre (double pitch) { return top + (127.0f - (float) pitch) * rowH + rowH / 2; }
         static float xOf (double beat) { return left + (float) beat * ppb; }
+        // The centre of a note's drawn curve at a beat.
+        static float pitchToYCentre (FakePointerRoll& roll, int id, double beat)
+        {
+            const auto* n = roll.findLocal (id);
+            return n == nullptr ? 0.0f : roll.pitchToY (n->exactPitch() + n->pitchOffsetAt (beat)) + rowH / 2;
+        }
 
         float beatToX (double beat) const override { return left + (float) ((beat - scrollX) * ppb); }
         double xToBeat (float x) const override { return (x - left) / ppb + scrollX; }
@@ -128,6 +134,7 @@ namespace testenv
         juce::String noteName (int n) const override { return juce::MidiMessage::getMidiNoteName (n, true, true, 5); }
         void repaintRoll() override { ++repaints; }
         void setPointerCursor (juce::MouseCursor::StandardCursorType) override {}
+        std::int64_t wallMs() const override { return clockMs; }
         void notAvailableYet (const juce::String& name) override { status = name + ": not available yet"; }
         juce::String paintProbeText (juce::Point<float>) override { return "drawGrid\r\ndrawNotes\r\n"; }
         void deliverPaintProbe (const juce::String& text) override { probe = text; }
@@ -152,6 +159,7 @@ namespace testenv
         bool modalOpen = false, holdKeyDown = false, hoverErase = false, timeSnap = true;
         int divisions = 12, range = 48, repaints = 0;
         double scrollX = 0.0, scrollY = 0.0;
+        std::int64_t clockMs = 100000;
         juce::String status, hint, probe;
         std::set<quillotone::RollPanel> openPanels;
         std::map<quillotone::RollPanel, juce::Rectangle<float>> panelAreas;

@@ -47,7 +47,7 @@ namespace
         {
             begin (x, y);
             const auto e = event (x, y, m);
-            if (!press::pitchPoint (roll, e))
+            if (!press::segment (roll, e) && !press::pitchPoint (roll, e))
                 press::noteTools (roll, e);
         }
         int drag (float x, float y, Mods m = {}) { return drags::run (roll, event (x, y, m)).number; }
@@ -349,4 +349,225 @@ TEST_F (MainRoad, PointToolAddsAPointOnASelectedNoteWithTheModifier)
     EXPECT_TRUE (press::pointTool (roll, event (x, y, {})));
     EXPECT_TRUE (roll.gestures().pointDragActive);
     EXPECT_EQ (roll.gestures().pointIndex, 1);
+}
+
+TEST_F (MainRoad, AReleaseClearsItsGestureEvenWhenTheNoteIsGone)
+{
+    struct Case
+    {
+        const char* name;
+        double beat;
+        float dx;
+        const char* ended;
+    } cases[] = {
+        {"a move", 2.4, 0.0f, "move"},
+        {"an end resize", 2.9, 0.0f, "resize"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        roll.seq.clearNotes();
+        roll.gestures() = {};
+        const int id = add (60, 2.0, 1.0);
+        const float x = FakePointerRoll::xOf (c.beat), y = FakePointerRoll::rowCentre (60);
+        press (x, y);
+        drag (x + 20, y);
+        roll.seq.removeNote (id); // another edit takes the note away mid-gesture
+        roll.resync();
+        drag (x + 40, y);
+        const auto out = releaseAt (x + 40, y);
+        EXPECT_STREQ (out.ended, c.ended);
+        const auto& g = roll.gestures();
+        EXPECT_FALSE (g.moveActive || g.resizeActive || g.pointDragActive || g.newNoteActive);
+        EXPECT_TRUE (g.moveSnapshot.empty() && g.resizeSnapshot.empty());
+        EXPECT_EQ (g.dragMode, DragMode::none);
+    }
+}
+
+TEST_F (MainRoad, TheExitStepRebasesAGroupedNoteOncePerModelVersion)
+{
+    const int a = add (60, 2.0, 1.0);
+    const int b = add (64, 2.0, 1.0);
+    const int group = roll.seq.ensureStackGroup (a);
+    roll.seq.editNote (b, [group] (NoteData& n) { n.stackGroup = group; });
+    roll.seq.setPitchPoints (a, {{0.0, 2.0}, {1.0, 2.0}});
+    roll.resync();
+    roll.current = a;
+
+    std::uint64_t lastExit = 0;
+    release::exitStep (roll, lastExit);
+    EXPECT_EQ (noteOf (a).noteNumber, 62) << "whole semitones of the first point moved into the note";
+    EXPECT_DOUBLE_EQ (noteOf (a).pitchPoints[0].value, 0.0);
+    EXPECT_EQ (lastExit, roll.seq.getVersion());
+
+    const auto version = roll.seq.getVersion();
+    release::exitStep (roll, lastExit);
+    EXPECT_EQ (roll.seq.getVersion(), version) << "nothing again while the model did not move";
+}
+
+TEST_F (MainRoad, ASelectedSegmentDragsBothPointsWithinTheBendRange)
+{
+    const int id = add (60, 2.0, 2.0);
+    roll.seq.setPitchPoints (id, {{0.0, 0.0}, {0.5, 0.0}, {1.0, 0.0}});
+    roll.resync();
+    // On the curve, between the first two points.
+    const float x = FakePointerRoll::xOf (2.5), y = FakePointerRoll::rowCentre (60);
+    press (x, y);
+    releaseAt (x, y);
+    EXPECT_EQ (roll.segments, (std::set<std::pair<int, int>>{{id, 0}}));
+    EXPECT_EQ (roll.points, (std::set<std::pair<int, int>>{{id, 0}, {id, 1}}));
+    EXPECT_EQ (roll.seq.getUndoDepth(), 0);
+
+    press (x, y);
+    EXPECT_TRUE (roll.gestures().segmentDragActive);
+    EXPECT_EQ (drag (x, y - 50 * FakePointerRoll::rowH), 109);
+    auto n = noteOf (id);
+    EXPECT_DOUBLE_EQ (n.pitchPoints[0].value, 48.0);
+    EXPECT_DOUBLE_EQ (n.pitchPoints[1].value, 48.0);
+    EXPECT_DOUBLE_EQ (n.pitchPoints[2].value, 0.0);
+    EXPECT_EQ (roll.hint, "Max pitch bend range reached (+/-48st)");
+
+    // Right by one beat: the segment starts at the first point, so the note's start follows.
+    drag (x + FakePointerRoll::ppb, y - 2 * FakePointerRoll::rowH);
+    n = noteOf (id);
+    EXPECT_TRUE (roll.hint.isEmpty());
+    EXPECT_DOUBLE_EQ (n.startBeat, 3.0);
+    EXPECT_DOUBLE_EQ (n.endBeat(), 4.0);
+    EXPECT_DOUBLE_EQ (n.pitchPoints[0].value, 2.0);
+    releaseAt (x + FakePointerRoll::ppb, y - 2 * FakePointerRoll::rowH);
+    EXPECT_EQ (roll.seq.getUndoDepth(), 1);
+
+    // Far right: the note never becomes shorter than 1/64 beat.
+    press (FakePointerRoll::xOf (3.25), FakePointerRoll::rowCentre (62));
+    ASSERT_TRUE (roll.gestures().segmentDragActive);
+    drag (FakePointerRoll::xOf (3.25) + 10 * FakePointerRoll::ppb, FakePointerRoll::rowCentre (62));
+    EXPECT_GE (noteOf (id).lengthBeats, 1.0 / 64.0);
+    releaseAt (FakePointerRoll::xOf (3.25) + 10 * FakePointerRoll::ppb, FakePointerRoll::rowCentre (62));
+}
+
+TEST_F (MainRoad, MiddlePressesBendStraightenPullHandlesOrPan)
+{
+    const int id = add (60, 2.0, 2.0);
+    std::vector<PitchPoint> curve{{0.0, 0.0}, {0.5, 0.0}, {1.0, 0.0}};
+    curve[0].handleOutX = 0.1;
+    curve[0].handleOutY = 0.5;
+    curve[1].handleInX = -0.1;
+    curve[1].handleInY = -0.5;
+    roll.seq.setPitchPoints (id, curve);
+    roll.resync();
+    const auto middleAt = [this] (float x, float y, bool shift = false)
+    {
+        auto e = event (x, y, {shift, false, false});
+        e.left = false;
+        e.middle = true;
+        return press::middle (roll, e);
+    };
+    const float sx = FakePointerRoll::xOf (2.6), sy = FakePointerRoll::pitchToYCentre (roll, id, 2.6);
+
+    // Not the current note: the view pans and nothing is recorded.
+    EXPECT_TRUE (middleAt (sx, sy));
+    EXPECT_TRUE (roll.gestures().panActive);
+    EXPECT_EQ (roll.seq.getUndoDepth(), 0);
+    releaseAt (sx, sy);
+
+    roll.current = id;
+    EXPECT_TRUE (middleAt (sx, sy));
+    EXPECT_TRUE (roll.gestures().curveBendActive);
+    EXPECT_EQ (roll.segments, (std::set<std::pair<int, int>>{{id, 0}}));
+    releaseAt (sx, sy);
+    roll.clockMs += 300;
+    EXPECT_TRUE (middleAt (sx + 5, sy));
+    auto n = noteOf (id);
+    EXPECT_FALSE (n.pitchPoints[0].hasHandles()) << "a quick second press straightens the segment";
+    EXPECT_FALSE (n.pitchPoints[1].hasHandles());
+    releaseAt (sx + 5, sy);
+
+    // A slower second press only bends (selects) again.
+    roll.seq.setPitchPoints (id, curve);
+    roll.resync();
+    middleAt (sx, sy);
+    releaseAt (sx, sy);
+    roll.clockMs += 500;
+    middleAt (sx, sy);
+    EXPECT_TRUE (noteOf (id).pitchPoints[0].hasHandles());
+    EXPECT_TRUE (roll.gestures().curveBendActive);
+    releaseAt (sx, sy);
+
+    // On a point: handles are pulled from it, and only that point is selected, even with Shift.
+    const float px = FakePointerRoll::xOf (3.0), py = FakePointerRoll::rowCentre (60);
+    EXPECT_TRUE (middleAt (px, py, true));
+    EXPECT_TRUE (roll.gestures().handleDragActive);
+    EXPECT_EQ (roll.points, (std::set<std::pair<int, int>>{{id, 1}}));
+    EXPECT_TRUE (roll.segments.empty());
+}
+
+TEST_F (MainRoad, ShiftRightMakesASmartCopyInANewStackGroupAndDragsIt)
+{
+    const int id = add (60, 2.0, 1.0);
+    const float x = FakePointerRoll::xOf (2.5), y = FakePointerRoll::rowCentre (60);
+    begin (x, y);
+    auto e = event (x, y, {true, false, false});
+    e.left = false;
+    e.right = true;
+    ASSERT_TRUE (press::smartCopy (roll, e));
+    ASSERT_EQ (roll.seq.getNoteCount(), 2);
+    const int copy = roll.current;
+    EXPECT_NE (copy, id);
+    EXPECT_GT (noteOf (id).stackGroup, 0);
+    EXPECT_EQ (noteOf (copy).stackGroup, noteOf (id).stackGroup);
+    drag (x + FakePointerRoll::ppb, y);
+    releaseAt (x + FakePointerRoll::ppb, y);
+    EXPECT_DOUBLE_EQ (noteOf (copy).startBeat, 3.0);
+    EXPECT_DOUBLE_EQ (noteOf (id).startBeat, 2.0);
+    EXPECT_EQ (roll.seq.getUndoDepth(), 1);
+}
+
+TEST_F (MainRoad, TheEndEdgeOfCurvedNotesAddsOneEndPointThatFollowsThePointer)
+{
+    const int plain = add (60, 2.0, 1.0);
+    const int shortCurve = add (64, 2.0, 2.0);
+    roll.seq.setPitchPoints (shortCurve, {{0.0, 0.0}, {0.5, 2.0}});
+    const int fullCurve = add (67, 2.0, 1.0);
+    roll.seq.setPitchPoints (fullCurve, {{0.0, 0.0}, {1.0, 1.0}});
+    roll.resync();
+    roll.selected = {plain, shortCurve, fullCurve};
+    roll.current = plain;
+
+    // The pressed plain note's end edge, dragged half a beat left in several events: every note
+    // shortens by the same beats.
+    const float x = FakePointerRoll::xOf (3.0) - 2, y = FakePointerRoll::rowCentre (60);
+    press (x, y);
+    ASSERT_TRUE (roll.gestures().resizeActive);
+    for (int k = 1; k <= 4; ++k)
+        drag (x - FakePointerRoll::ppb * 0.5f * k / 4.0f, y);
+    releaseAt (x - FakePointerRoll::ppb * 0.5f, y);
+
+    EXPECT_DOUBLE_EQ (noteOf (plain).lengthBeats, 0.5);
+    EXPECT_DOUBLE_EQ (noteOf (shortCurve).lengthBeats, 1.5);
+    EXPECT_DOUBLE_EQ (noteOf (fullCurve).lengthBeats, 0.5);
+    EXPECT_EQ (noteOf (fullCurve).pitchPoints.size(), 2u) << "a curve that still ends at t = 1 gets no end point";
+    EXPECT_EQ (noteOf (shortCurve).pitchPoints.size(), 3u) << "one that stops short gets one at the release";
+    EXPECT_DOUBLE_EQ (noteOf (shortCurve).pitchPoints.back().time, 1.0);
+    EXPECT_EQ (roll.seq.getUndoDepth(), 1);
+}
+
+TEST_F (MainRoad, ACurvedNotesTailDragAddsOneEndPointAndMovesIt)
+{
+    const int id = add (60, 2.0, 2.0);
+    roll.seq.setPitchPoints (id, {{0.0, 0.0}, {0.5, 0.0}});
+    roll.resync();
+    const float x = FakePointerRoll::xOf (3.7), y = FakePointerRoll::rowCentre (60);
+    press (x, y);
+    ASSERT_TRUE (roll.gestures().resizeActive);
+    drag (x + FakePointerRoll::ppb, y - 3 * FakePointerRoll::rowH);
+    auto n = noteOf (id);
+    ASSERT_EQ (n.pitchPoints.size(), 3u);
+    EXPECT_DOUBLE_EQ (n.pitchPoints[2].time, 1.0);
+    EXPECT_DOUBLE_EQ (n.pitchPoints[2].value, 3.0);
+    drag (x + FakePointerRoll::ppb, y - 5 * FakePointerRoll::rowH);
+    n = noteOf (id);
+    ASSERT_EQ (n.pitchPoints.size(), 3u) << "later events move the same point";
+    EXPECT_DOUBLE_EQ (n.pitchPoints[2].value, 5.0);
+    releaseAt (x + FakePointerRoll::ppb, y - 5 * FakePointerRoll::rowH);
+    EXPECT_EQ (noteOf (id).pitchPoints.size(), 3u);
 }

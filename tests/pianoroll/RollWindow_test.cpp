@@ -239,3 +239,111 @@ TEST (RollWindow, FollowingThePlayingTransportMovesTheView)
             changed += before.getPixelAt (x, y) != after.getPixelAt (x, y) ? 1 : 0;
     EXPECT_GT (changed, 100);
 }
+
+TEST (RollWindow, AClickDrawsANoteAClickSelectsItAndADragMovesIt)
+{
+    RollWindow w ("Quillotone roll pointer test");
+    ASSERT_TRUE (w.x11.isOpen());
+    ASSERT_NE (w.xWindow, 0u);
+    auto& v = w.roll->getView();
+    v.scrollY = (float) (127 - 60) - v.getVisibleRows() * 0.5f; // MIDI 60 in the middle
+    v.scrollX = 0.0f;
+    w.roll->repaint();
+    w.capture(); // one frame, so the zones exist
+
+    const auto cell = [&v] (double beat, int note) { return juce::Point<float> (v.beatToX (beat), v.noteNumberToY (note) + v.getRowHeight() * 0.5f); };
+    w.x11.movePointer (w.screenPointOf (cell (2.1, 60)));
+    pump (50);
+    w.x11.click();
+    const auto drawn = w.capture();
+    savePng (drawn, "window-drawn.png");
+    ASSERT_EQ (w.sequence.getNoteCount(), 1);
+    const auto note = w.sequence.getNotes().front();
+    EXPECT_EQ (note.noteNumber, 60);
+    EXPECT_DOUBLE_EQ (note.startBeat, 2.0);
+    const auto blobs = noteBlobs (drawn);
+    ASSERT_EQ (blobs.size(), 1u);
+    EXPECT_TRUE (blobs[0].box.expanded (2).contains (w.roll->localPointToGlobal (cell (2.3, 60)).roundToInt()
+                                                     - w.x11.screenBounds (w.xWindow).getPosition()));
+
+    // A click on it keeps it the selected, current note and changes nothing (presses come apart by
+    // more than the double-click time, which would otherwise make them one double click).
+    w.roll->getState().selection.clear();
+    pump (700);
+    w.x11.movePointer (w.screenPointOf (cell (2.4, 60)));
+    pump (50);
+    w.x11.click();
+    pump (100);
+    EXPECT_EQ (w.roll->getState().selection.primaryNoteId, note.id);
+    EXPECT_EQ (w.sequence.getUndoDepth(), 1);
+
+    // Dragged one beat right in several motion events.
+    pump (700);
+    w.x11.buttonDown();
+    for (int k = 1; k <= 6; ++k)
+    {
+        w.x11.movePointer (w.screenPointOf (cell (2.4 + k / 6.0, 60)));
+        pump (30);
+    }
+    w.x11.buttonUp();
+    const auto moved = w.capture();
+    savePng (moved, "window-moved.png");
+    ASSERT_EQ (w.sequence.getNoteCount(), 1);
+    EXPECT_DOUBLE_EQ (w.sequence.getNotes().front().startBeat, 3.0);
+    EXPECT_EQ (w.sequence.getNotes().front().noteNumber, 60);
+    EXPECT_EQ (w.sequence.getUndoDepth(), 2) << "drawing and moving: one step each";
+    const auto after = noteBlobs (moved);
+    ASSERT_EQ (after.size(), 1u);
+    EXPECT_GT (after[0].box.getX(), blobs[0].box.getX() + (int) (v.getPixelsPerBeat() * 0.8f));
+
+    // Its end edge dragged one beat further in several motion events makes it longer.
+    pump (700);
+    const double length = w.sequence.getNotes().front().lengthBeats;
+    const auto edge = cell (3.0 + length, 60) + juce::Point<float> (-2.0f, 0.0f);
+    w.x11.movePointer (w.screenPointOf (edge));
+    pump (50);
+    w.x11.buttonDown();
+    for (int k = 1; k <= 5; ++k)
+    {
+        w.x11.movePointer (w.screenPointOf (edge + juce::Point<float> (v.getPixelsPerBeat() * (float) k / 5.0f, 0.0f)));
+        pump (30);
+    }
+    w.x11.buttonUp();
+    const auto longer = w.capture();
+    savePng (longer, "window-longer.png");
+    EXPECT_DOUBLE_EQ (w.sequence.getNotes().front().lengthBeats, length + 1.0);
+    EXPECT_DOUBLE_EQ (w.sequence.getNotes().front().startBeat, 3.0);
+    const auto grown = noteBlobs (longer);
+    ASSERT_EQ (grown.size(), 1u);
+    EXPECT_GT (grown[0].box.getWidth(), after[0].box.getWidth() + (int) (v.getPixelsPerBeat() * 0.8f));
+}
+
+TEST (RollWindow, ACtrlShiftAltClickWritesThePaintProbe)
+{
+    RollWindow w ("Quillotone roll probe test");
+    ASSERT_NE (w.xWindow, 0u);
+    w.sequence.addNote (70, 4.0, 2.0);
+    w.roll->resyncFromSequence();
+    w.roll->repaint();
+    w.capture();
+    const auto& v = w.roll->getView();
+    const auto file = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+                          .getChildFile ("Quillotone")
+                          .getChildFile ("paint_probe.txt");
+    file.deleteFile();
+    w.roll->getMouse().probeHooks.copyToClipboard = [] (const juce::String&) {}; // leave the display's clipboard alone
+
+    w.x11.movePointer (w.screenPointOf ({v.beatToX (5.0), v.noteNumberToY (70) + v.getRowHeight() * 0.5f}));
+    pump (50);
+    w.x11.modifierKeys (true, true, true, true);
+    pump (50);
+    w.x11.click();
+    pump (100);
+    w.x11.modifierKeys (false, true, true, true);
+    pump (300);
+    ASSERT_TRUE (file.existsAsFile());
+    const auto text = file.loadFileAsString();
+    EXPECT_TRUE (text.contains ("drawNotes"));
+    EXPECT_TRUE (text.contains ("drawGrid"));
+    EXPECT_EQ (w.sequence.getNoteCount(), 1) << "the probe press edits nothing";
+}

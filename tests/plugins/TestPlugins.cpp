@@ -130,6 +130,10 @@ namespace testplugins
                     v = {};
             }
 
+            // The framework's generic editor: enough for a host to open and close a window.
+            bool hasEditor() const override { return true; }
+            juce::AudioProcessorEditor* createEditor() override { return new juce::GenericAudioProcessorEditor (*this); }
+
             void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
             {
                 beforeBlock();
@@ -204,10 +208,17 @@ namespace testplugins
                         v = {};
                 else if (number == 20)
                 {
-                    // A received controller moves "Level" as a real gesture, as a user's hand would.
-                    level->beginChangeGesture();
-                    level->setValueNotifyingHost ((float)value / 127.0f);
-                    level->endChangeGesture();
+                    // A received controller moves "Level" as a real gesture, as a user's hand would; the
+                    // framework passes gestures on from the plug-in's message thread only.
+                    juce::MessageManager::callAsync (
+                        [alive = alive, p = level, v = (float)value / 127.0f]
+                        {
+                            if (!alive->load())
+                                return;
+                            p->beginChangeGesture();
+                            p->setValueNotifyingHost (v);
+                            p->endChangeGesture();
+                        });
                 }
             }
 
@@ -284,6 +295,12 @@ namespace testplugins
             std::array<int, 16> rpnHigh{}, rpnLow{};
             std::uint64_t ages = 0;
             std::uint32_t noiseState = 12345;
+
+        public:
+            ~SineSynth() override { alive->store (false); }
+
+        private:
+            std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
         };
 
 

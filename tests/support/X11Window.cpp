@@ -74,6 +74,104 @@ X11Session::~X11Session()
         XCloseDisplay (dpy (display));
 }
 
+namespace
+{
+void collectLargest (Display* d, Window w, pid_t pid, Window& best, long& bestArea)
+{
+    XWindowAttributes a {};
+    if (XGetWindowAttributes (d, w, &a) != 0 && a.map_state == IsViewable && belongsTo (d, w, pid))
+    {
+        const long area = (long) a.width * a.height;
+        if (area > bestArea)
+        {
+            best = w;
+            bestArea = area;
+        }
+    }
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int n = 0;
+    if (XQueryTree (d, w, &root, &parent, &children, &n) != 0)
+    {
+        for (unsigned int i = 0; i < n; ++i)
+            collectLargest (d, children[i], pid, best, bestArea);
+        if (children != nullptr)
+            XFree (children);
+    }
+}
+} // namespace
+
+unsigned long X11Session::waitForLargestWindowOf (pid_t pid, int limitMs)
+{
+    if (display == nullptr)
+        return 0;
+    auto* d = dpy (display);
+    auto* previous = XSetErrorHandler (ignoreXError);
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
+    Window best = 0;
+    do
+    {
+        long area = 0;
+        best = 0;
+        collectLargest (d, DefaultRootWindow (d), pid, best, area);
+        if (best != 0 && area > 100 * 100)
+            break;
+        best = 0;
+        juce::Thread::sleep (50);
+    } while (juce::Time::getMillisecondCounter() < end);
+    XSetErrorHandler (previous);
+    return best;
+}
+
+bool X11Session::waitForSize (unsigned long window, int width, int height, int limitMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
+    do
+    {
+        const auto b = screenBounds (window);
+        if (b.getWidth() == width && b.getHeight() == height)
+            return true;
+        juce::Thread::sleep (50);
+    } while (juce::Time::getMillisecondCounter() < end);
+    return false;
+}
+
+void X11Session::typeKey (const char* keySymName, bool ctrl, bool shift)
+{
+    if (display == nullptr)
+        return;
+    auto* d = dpy (display);
+    const auto press = [d] (KeySym sym, Bool down) { XTestFakeKeyEvent (d, XKeysymToKeycode (d, sym), down, CurrentTime); };
+    if (ctrl)
+        press (XK_Control_L, True);
+    if (shift)
+        press (XK_Shift_L, True);
+    const auto sym = XStringToKeysym (keySymName);
+    press (sym, True);
+    press (sym, False);
+    if (shift)
+        press (XK_Shift_L, False);
+    if (ctrl)
+        press (XK_Control_L, False);
+    XFlush (d);
+}
+
+bool X11Session::savePng (const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat png;
+    return out.openedOk() && png.writeImageToStream (image, out);
+}
+
+std::optional<juce::Point<int>> findOutlineCorner (const juce::Image& image, juce::Colour outline)
+{
+    for (int y = 0; y + 1 < image.getHeight(); ++y)
+        for (int x = 0; x + 1 < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y) == outline && image.getPixelAt (x + 1, y) == outline && image.getPixelAt (x, y + 1) == outline)
+                return juce::Point<int> (x, y);
+    return std::nullopt;
+}
+
 unsigned long X11Session::waitForWindow (const char* title, pid_t pid, int limitMs, const std::function<void()>& pump)
 {
     if (display == nullptr)
@@ -163,6 +261,31 @@ void X11Session::click (int button)
 {
     XTestFakeButtonEvent (dpy (display), (unsigned) button, True, CurrentTime);
     XTestFakeButtonEvent (dpy (display), (unsigned) button, False, CurrentTime);
+    flush();
+}
+
+void X11Session::buttonDown (int button)
+{
+    XTestFakeButtonEvent (dpy (display), (unsigned) button, True, CurrentTime);
+    flush();
+}
+
+void X11Session::buttonUp (int button)
+{
+    XTestFakeButtonEvent (dpy (display), (unsigned) button, False, CurrentTime);
+    flush();
+}
+
+void X11Session::modifierKeys (bool down, bool ctrl, bool shift, bool alt)
+{
+    auto* d = dpy (display);
+    const auto state = down ? True : False;
+    if (ctrl)
+        XTestFakeKeyEvent (d, XKeysymToKeycode (d, XK_Control_L), state, CurrentTime);
+    if (shift)
+        XTestFakeKeyEvent (d, XKeysymToKeycode (d, XK_Shift_L), state, CurrentTime);
+    if (alt)
+        XTestFakeKeyEvent (d, XKeysymToKeycode (d, XK_Alt_L), state, CurrentTime);
     flush();
 }
 

@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <optional>
 
 namespace testenv
 {
@@ -25,6 +26,10 @@ public:
     // The first window below the root with this title whose _NET_WM_PID is pid (0 for none found),
     // waiting up to limitMs.
     unsigned long waitForWindow (const char* title, pid_t pid, int limitMs, const std::function<void()>& pump = {});
+    // The largest mapped window the process owns (0 for none), waiting up to limitMs.
+    unsigned long waitForLargestWindowOf (pid_t pid, int limitMs);
+    // Waits until the window has this size; false at the limit.
+    bool waitForSize (unsigned long window, int width, int height, int limitMs);
     // Screen rectangle of a window.
     juce::Rectangle<int> screenBounds (unsigned long window);
     // The window's pixels as they are on screen now (RGB, opaque).
@@ -37,9 +42,21 @@ public:
     void movePointer (juce::Point<int> screen);
     void wheel (int notches, bool ctrl = false, bool shift = false); // positive: up
     void click (int button = 1);
+    // A key by its keysym name ("a", "Right", "Delete", "space"), with Ctrl or Shift held.
+    void typeKey (const char* keySymName, bool ctrl = false, bool shift = false);
+    // One button held down or let go (a drag is buttonDown, movePointer steps, buttonUp).
+    void buttonDown (int button = 1);
+    void buttonUp (int button = 1);
+    // Holds (down) or lets go of the modifier keys named.
+    void modifierKeys (bool down, bool ctrl, bool shift, bool alt);
     void flush();
+
+    static bool savePng (const juce::Image& image, const juce::File& file);
 
 private:
     void* display = nullptr; // Display*, kept opaque so includers need no X11 headers
 };
+// Where a component that paints the given 1-pixel outline colour at its top-left corner sits in a
+// captured image: the first pixel with that colour to its right and below as well.
+std::optional<juce::Point<int>> findOutlineCorner (const juce::Image& image, juce::Colour outline);
 } // namespace testenv

@@ -81,8 +81,9 @@ namespace
             const float* block[] = {tone.data() + i};
             r.feedBlock (block, 1, 480);
         }
-        ASSERT_TRUE (testsignals::waitUntil ([&] { return r.frameCounter.load() > 100; }, 5000));
-        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        // Every frame of the second of tone (187 hops, the first three too early), so nothing
+        // is left in the FIFO when the take pauses.
+        ASSERT_TRUE (testsignals::waitUntil ([&] { return r.frameCounter.load() == 184; }, 10000));
         const auto frames = r.frameCounter.load();
         const auto count = r.callbackSampleCount.load();
         std::vector<float> recentBefore (4096), recentAfter (4096);

@@ -1,6 +1,6 @@
 // The voice knob painted into images and driven by synthesized mouse events.
 
-#include "voice/VoiceKnob.h"
+#include "editor/voice/VoiceKnob.h"
 
 #include "support/TestEnvironment.h"
 

@@ -74,6 +74,8 @@ VoiceStrip::~VoiceStrip()
 {
     *alive = false;
     stopTimer();
+    if (voiceOn || processor.getInputRecorder().isRecording())
+        endVoiceAnalysis();
 }
 
 double VoiceStrip::inputRate() const
@@ -90,19 +92,46 @@ void VoiceStrip::setStatus (const juce::String& text)
     repaint();
 }
 
+void VoiceStrip::beginVoiceAnalysis()
+{
+    auto& recorder = processor.getInputRecorder();
+    auto& engine = processor.getVoiceEngine();
+    // Takes the old callback away first, so a frame still being processed ends before the run
+    // restarts.
+    recorder.setFrameCallback ({});
+    engine.beginVoiceFrameAnalysis (inputRate(), voiceHop, (double)processor.getEffectivePitchBendRange(),
+                                    [&p = processor] (const juce::MidiMessage& m) { p.pushVoiceMidi (m); });
+    recorder.setFrameCallback ([&recorder, &engine] (const PitchTracker::Frame& frame) {
+        engine.clockSample.exchange (recorder.latestFrameInputSample.load());
+        engine.processFrame (frame);
+    });
+}
+
+void VoiceStrip::endVoiceAnalysis()
+{
+    // The callback goes first: endHeldNote must never overlap a frame.
+    processor.getInputRecorder().setFrameCallback ({});
+    processor.getVoiceEngine().endHeldNote (1024);
+}
+
 void VoiceStrip::setVoiceInputEnabled (bool on)
 {
     voiceOn = on;
     voiceButton.setToggleState (on, juce::dontSendNotification);
     if (on)
     {
+        processor.getInputRecorder().hopSize.store (voiceHop);
         if (!processor.startVoiceCapture())
             setStatus ("Voice input could not start");
         else
+        {
+            beginVoiceAnalysis();
             setStatus ("Voice input on");
+        }
     }
     else
     {
+        endVoiceAnalysis();
         processor.stopVoiceCapture();
         setStatus ("Voice input off");
     }
@@ -147,10 +176,13 @@ void VoiceStrip::startTake()
     const auto file = newTakeFile();
     file.getParentDirectory().createDirectory();
     bool ok = false;
+    recorder.hopSize.store (voiceHop);
     if (manager != nullptr)
         ok = recorder.startRecording (*manager, file, nullptr, true);
     else
         recorder.lastError = "No audio device open";
+    if (ok)
+        beginVoiceAnalysis();
     setStatus (ok ? "Recording " + file.getFileName() : recorder.lastError);
     refreshButtons();
 }
@@ -158,12 +190,13 @@ void VoiceStrip::startTake()
 void VoiceStrip::stopTake()
 {
     auto& recorder = processor.getInputRecorder();
+    endVoiceAnalysis();
     const auto result = recorder.stopRecording();
     setStatus (result.file != juce::File() ? "Take saved: " + result.file.getFullPathName()
                                            : juce::String ("Take too short - nothing saved"));
     // The live voice comes back the way it ran before the take.
-    if (voiceOn)
-        processor.startVoiceCapture();
+    if (voiceOn && processor.startVoiceCapture())
+        beginVoiceAnalysis();
     refreshButtons();
 }
 
@@ -176,8 +209,27 @@ void VoiceStrip::refreshButtons()
     loopButton.setEnabled (recorder.getFileLength() > 0);
 }
 
+juce::String VoiceStrip::getHeldNoteText() const
+{
+    const int held = processor.getVoiceEngine().getHeldNote();
+    return held >= 0 ? juce::MidiMessage::getMidiNoteName (held, true, true, 4) : juce::String ("-");
+}
+
+bool VoiceStrip::showsFeedbackWarning() const
+{
+    return processor.getVoiceEngine().feedbackSuspected.load();
+}
+
 void VoiceStrip::timerCallback()
 {
+    const int held = processor.getVoiceEngine().getHeldNote();
+    const bool feedback = showsFeedbackWarning();
+    if (held != shownHeldNote || feedback != shownFeedback)
+    {
+        shownHeldNote = held;
+        shownFeedback = feedback;
+        repaint();
+    }
     const float peak = processor.getInputRecorder().inputPeak.load();
     if (std::abs (peak - shownPeak) > 0.002f)
     {
@@ -201,8 +253,18 @@ void VoiceStrip::paint (juce::Graphics& g)
     g.fillRect (bar);
     g.setColour (juce::Colour (0xFFCBD5E1));
     g.setFont (juce::Font (12.0f));
-    const auto statusArea = getLocalBounds().withLeft (recordButton.getRight() + 8).reduced (4, 0);
-    g.drawFittedText (status, statusArea, juce::Justification::centredLeft, 2, 0.8f);
+    auto statusArea = getLocalBounds().withLeft (recordButton.getRight() + 8).reduced (4, 0);
+    // The sung note, and the feedback warning above everything else.
+    g.setFont (juce::Font (16.0f, juce::Font::bold));
+    g.drawText (getHeldNoteText(), statusArea.removeFromLeft (44), juce::Justification::centred);
+    g.setFont (juce::Font (12.0f));
+    if (shownFeedback)
+    {
+        g.setColour (juce::Colour (0xFFEF4444));
+        g.drawFittedText (feedbackWarning, statusArea, juce::Justification::centredLeft, 2, 0.8f);
+    }
+    else
+        g.drawFittedText (status, statusArea, juce::Justification::centredLeft, 2, 0.8f);
 }
 
 void VoiceStrip::resized()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "voice/VoiceKnob.h"
+#include "editor/voice/VoiceKnob.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -36,6 +36,12 @@ public:
     static juce::File newTakeFile();
 
     const juce::String& getStatusText() const noexcept { return status; }
+    // The held voice note as the strip shows it ("-" when none) and whether it warns of feedback.
+    juce::String getHeldNoteText() const;
+    bool showsFeedbackWarning() const;
+    static constexpr const char* feedbackWarning = "FEEDBACK SUSPECTED - use headphones or raise the gates.";
+    // The live voice runs the tracker with this hop.
+    static constexpr int voiceHop = 128;
     VoiceKnob& getGainKnob() noexcept { return gainKnob; }
     juce::Rectangle<int> getPeakArea() const noexcept { return peakArea; }
     // Called with every new status text (tests, and the editor's toasts later on).
@@ -51,6 +57,10 @@ private:
     void timerCallback() override;
     void setStatus (const juce::String& text);
     void refreshButtons();
+    // Starts the engine's run and installs the frame callback; the end takes the callback away
+    // before it ends the held note.
+    void beginVoiceAnalysis();
+    void endVoiceAnalysis();
     double inputRate() const;
 
     QuillotoneAudioProcessor& processor;
@@ -62,6 +72,8 @@ private:
     juce::TextButton recordButton{"Record take"};
     juce::Rectangle<int> peakArea;
     float shownPeak = 0.0f;
+    int shownHeldNote = -1;
+    bool shownFeedback = false;
     juce::String status;
     std::unique_ptr<juce::FileChooser> chooser;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);

@@ -368,7 +368,8 @@ struct Sf2FontBuilder
             m[g] = clampi (m[g], -1200, 1200);
 
         z.pan = std::clamp (m[pan] * 0.001f, -0.5f, 0.5f);
-        z.attenuation = std::clamp (m[initialAttenuation] * 0.01f, 0.0f, 14.4f);
+        // Centibels, as the SoundFont standard defines the generator: 0 to 1440 cB, 0 to 144 dB.
+        z.attenuation = std::clamp (m[initialAttenuation] * 0.1f, 0.0f, 144.0f);
         z.transpose = m[coarseTune];
         z.tune = m[fineTune] + sh.correction;
         z.keyTracking = m[scaleTuning];

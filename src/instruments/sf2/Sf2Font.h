@@ -41,7 +41,7 @@ struct Sf2Zone
     int32_t tune = 0;         // cents
     int32_t keyCentre = 60;   // MIDI key the sample sounds at unshifted
     int32_t keyTracking = 0;  // cents per key
-    float attenuation = 0.0f; // engine dB
+    float attenuation = 0.0f; // dB (the generator's centibels / 10)
     float pan = 0.0f;         // -0.5..0.5
     Sf2EnvelopeParams ampEnv, modEnv;
     int32_t filterQ = 0;  // centibels
@@ -117,7 +117,7 @@ struct Sf2Voice
     Sf2Envelope ampEnv, modEnv;
     double filterInvQ = 1.0;
     double a0 = 1.0, a1 = 0.0, b1 = 0.0, b2 = 0.0;
-    double z1 = 0.0, z2 = 0.0;
+    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0; // filter input and output history
     uint8_t filterActive = 0;
     Sf2Lfo modLfo, vibLfo;
     // Bend zone switching

@@ -2,6 +2,8 @@
 
 #include "instruments/sf2/Sf2Font.h"
 
+#include "instruments/common/VectorTarget.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -11,6 +13,7 @@ namespace
 {
     constexpr int kMaxChannels = 256;
     constexpr int kRenderBlock = 64;
+    constexpr float kInaudibleGain = 3.16e-5f; // -90 dB
     constexpr double kPi = 3.14159265358979323846;
 
     int32_t toSamples (double seconds, double rate)
@@ -466,7 +469,7 @@ void Sf2Font::setupFilter (Sf2Voice& v, int cutoffCents, int resonance) const
 {
     const double c = cutoffCents < 13501 ? std::pow (2.0, cutoffCents / 1200.0) * 8.176 / outputRate : 1.0;
     v.filterInvQ = 1.0 / std::pow (10.0, resonance / 200.0);
-    v.z1 = v.z2 = 0.0;
+    v.x1 = v.x2 = v.y1 = v.y2 = 0.0;
     v.filterActive = c < 0.499 ? 1 : 0;
     if (v.filterActive)
     {
@@ -709,6 +712,120 @@ int Sf2Font::activeVoiceCount() const
 
 // ---------------------------------------------------------------- rendering
 
+namespace
+{
+    // Four-point reads at pos + f step for f below n, every neighbour inside the data: one loop the
+    // compiler packs eight frames at a time (gathered reads on AVX2).
+    [[gnu::always_inline]] inline void interpolateBody (const float* __restrict x, double pos, double step, int n,
+                                                        float* __restrict y) noexcept
+    {
+        for (int f = 0; f < n; ++f)
+        {
+            const double p = pos + f * step;
+            const int i = (int)p;
+            const float t = (float)(p - i);
+            const float xm1 = x[i - 1], x0 = x[i], x1 = x[i + 1], x2 = x[i + 2];
+            y[f] = x0 + t * (x1 - xm1) * 0.5f + t * t * (xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2) +
+                   t * t * t * (1.5f * (x0 - x1) + 0.5f * (x2 - xm1));
+        }
+    }
+
+    // The voice's low-pass over n frames in place, in direct form I: each output waits on the one
+    // before it through a single multiply-add (the rest of the sum is ready earlier), which halves
+    // the latency that bounds this loop.
+    [[gnu::always_inline]] inline void filterBody (float* y, int n, double a0, double a1, double b1, double b2,
+                                                   double* state) noexcept
+    {
+        double x1 = state[0], x2 = state[1], y1 = state[2], y2 = state[3];
+        for (int f = 0; f < n; ++f)
+        {
+            const double in = y[f];
+            const double early = a0 * (in + x2) + a1 * x1 - b2 * y2;
+            const double o = early - b1 * y1;
+            x2 = x1;
+            x1 = in;
+            y2 = y1;
+            y1 = o;
+            y[f] = (float)o;
+        }
+        state[0] = x1;
+        state[1] = x2;
+        state[2] = y1;
+        state[3] = y2;
+    }
+
+    // Adds n frames of y, scaled by the block gain, the crossfade ramp and the pan, to the output.
+    [[gnu::always_inline]] inline void mixBody (const float* __restrict y, int n, float gain, float xg, float xinc,
+                                                float panLeft, float panRight, int mode, float* __restrict out,
+                                                int frames, int done) noexcept
+    {
+        const float gl = gain * panLeft, gr = gain * panRight;
+        switch (mode)
+        {
+            case Sf2Font::stereoSpans:
+            {
+                float* __restrict const left = out + done;
+                float* __restrict const right = out + frames + done;
+                for (int f = 0; f < n; ++f)
+                {
+                    const float xf = xg + (float)f * xinc;
+                    left[f] += y[f] * xf * gl;
+                    right[f] += y[f] * xf * gr;
+                }
+                break;
+            }
+            case Sf2Font::mono:
+                for (int f = 0; f < n; ++f)
+                    out[done + f] += y[f] * gain * (xg + (float)f * xinc);
+                break;
+            default:
+            {
+                float* const frame = out + 2 * done;
+                for (int f = 0; f < n; ++f)
+                {
+                    const float xf = xg + (float)f * xinc;
+                    frame[2 * f] += y[f] * xf * gl;
+                    frame[2 * f + 1] += y[f] * xf * gr;
+                }
+                break;
+            }
+        }
+    }
+
+    // Everything per block after the frame-by-frame reads: the fast reads, the filter and the mix.
+    struct SpanWork
+    {
+        const float* x;
+        double pos, step;
+        int fast, produced;
+        bool filter;
+        double a0, a1, b1, b2;
+        double* filterState;
+        float gain, xg, xinc, panLeft, panRight;
+        int mode;
+        float* out;
+        int frames, done;
+    };
+
+    [[gnu::always_inline]] inline void readsBody (const SpanWork& w, float* y) noexcept
+    {
+        interpolateBody (w.x, w.pos, w.step, w.fast, y);
+    }
+
+    [[gnu::always_inline]] inline void finishBody (const SpanWork& w, float* y) noexcept
+    {
+        if (w.filter)
+            filterBody (y, w.produced, w.a0, w.a1, w.b1, w.b2, w.filterState);
+        mixBody (y, w.produced, w.gain, w.xg, w.xinc, w.panLeft, w.panRight, w.mode, w.out, w.frames, w.done);
+    }
+
+    [[QUILLOTONE_WIDE_TARGET]] void readsWide (const SpanWork& w, float* y) noexcept { readsBody (w, y); }
+    void readsBase (const SpanWork& w, float* y) noexcept { readsBody (w, y); }
+    [[QUILLOTONE_WIDE_TARGET]] void finishWide (const SpanWork& w, float* y) noexcept { finishBody (w, y); }
+    void finishBase (const SpanWork& w, float* y) noexcept { finishBody (w, y); }
+} // namespace
+
+
 void Sf2Font::render (float* output, int frames)
 {
     if (output == nullptr || frames <= 0)
@@ -749,9 +866,10 @@ void Sf2Font::renderVoice (Sf2Voice& v, float* out, int frames)
     const bool vibLfoUsed = z.vibLfoToPitch != 0;
 
     auto clampStep = [] (double s) { return (s >= 0.0 && s < 1.0e4) ? s : (s >= 1.0e4 ? 1.0e4 : 0.0); };
-    double step = clampStep (std::pow (2.0, v.pitch / 1200.0) * v.pitchFactor);
+    double step = clampStep (std::exp2 (v.pitch / 1200.0) * v.pitchFactor);
     const float steadyGain = dbToGain (v.noteGain);
-    double pos = v.position, z1 = v.z1, z2 = v.z2;
+    double pos = v.position;
+    double filterState[4] = {v.x1, v.x2, v.y1, v.y2};
 
     auto advanceLfo = [] (Sf2Lfo& lfo, int n)
     {
@@ -794,7 +912,7 @@ void Sf2Font::renderVoice (Sf2Voice& v, float* out, int frames)
         }
         if (pitchMod)
             step = clampStep (
-                std::pow (2.0, (v.pitch + z.modLfoToPitch * (double)v.modLfo.level +
+                std::exp2 ((v.pitch + z.modLfoToPitch * (double)v.modLfo.level +
                                 z.modEnvToPitch * (double)v.modEnv.level + z.vibLfoToPitch * (double)v.vibLfo.level) /
                                    1200.0) *
                 v.pitchFactor);
@@ -819,7 +937,31 @@ void Sf2Font::renderVoice (Sf2Voice& v, float* out, int frames)
 
         const bool looping = v.loopStart < v.loopEnd;
         const uint32_t ls = v.loopStart, le = v.loopEnd;
-        for (int f = 0; f < blk && pos < (double)end; ++f)
+        alignas (64) float y[kRenderBlock];
+
+        // Leading frames whose four neighbours lie inside the sample (or the loop) without wrapping:
+        // read in one branch-free loop. The rest of the block (a loop end, the sample's start or end)
+        // takes the careful frame-by-frame path.
+        int fast = 0;
+        {
+            const double highest = looping ? (double)le - 2.0 : (double)last - 2.0; // highest index i allowed
+            if (pos >= (double)start + 1.0 && pos < highest + 1.0)
+            {
+                fast = step > 0.0 ? (int)std::min ((double)blk, std::ceil ((highest + 1.0 - pos) / step)) : blk;
+                while (fast > 0 && pos + (fast - 1) * step >= highest + 1.0)
+                    --fast;
+            }
+        }
+        const bool wide = quillotone::vector::wideVectors();
+        SpanWork work{x, pos, step, fast, 0, false, 0, 0, 0, 0, filterState, 0, 0, 0, 0, 0, outputMode, out, frames, done};
+        if (wide)
+            readsWide (work, y);
+        else
+            readsBase (work, y);
+        pos += fast * step;
+
+        int produced = fast;
+        for (; produced < blk && pos < (double)end; ++produced)
         {
             uint32_t i = (uint32_t)pos;
             if (i < start)
@@ -831,40 +973,35 @@ void Sf2Font::renderVoice (Sf2Voice& v, float* out, int frames)
             const float x0 = x[std::min (i, last)];
             const float x1 = x[std::min (next, last)];
             const float x2 = x[std::min (after, last)];
-            float y = x0 + t * (x1 - xm1) * 0.5f + t * t * (xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2) +
-                      t * t * t * (1.5f * (x0 - x1) + 0.5f * (x2 - xm1));
-            if (v.filterActive)
-            {
-                const double in = y;
-                const double o = in * v.a0 + z1;
-                z1 = in * v.a1 + z2 - v.b1 * o;
-                z2 = in * v.a0 - v.b2 * o;
-                y = (float)o;
-            }
+            y[produced] = x0 + t * (x1 - xm1) * 0.5f + t * t * (xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2) +
+                          t * t * t * (1.5f * (x0 - x1) + 0.5f * (x2 - xm1));
             pos += step;
-            const float g = y * blockGain * xg;
-            const int frame = done + f;
-            switch (outputMode)
-            {
-                case stereoSpans:
-                    out[frame] += g * v.panLeft;
-                    out[frames + frame] += g * v.panRight;
-                    break;
-                case mono:
-                    out[frame] += g;
-                    break;
-                default:
-                    out[2 * frame] += g * v.panLeft;
-                    out[2 * frame + 1] += g * v.panRight;
-                    break;
-            }
-            xg += xinc;
             if (looping && pos >= (double)le + 1.0)
                 pos = (double)ls + std::fmod (pos - (double)ls, (double)(le - ls + 1));
         }
+
+        work.produced = produced;
+        work.filter = v.filterActive != 0;
+        work.a0 = v.a0;
+        work.a1 = v.a1;
+        work.b1 = v.b1;
+        work.b2 = v.b2;
+        work.gain = blockGain;
+        work.xg = xg;
+        work.xinc = xinc;
+        work.panLeft = v.panLeft;
+        work.panRight = v.panRight;
+        if (wide)
+            finishWide (work, y);
+        else
+            finishBase (work, y);
         done += blk;
 
-        if (pos >= (double)end || v.ampEnv.segment == Sf2Envelope::done)
+        // A releasing voice whose level has fallen below -90 dB full scale is inaudible: it ends
+        // rather than being rendered on to the end of its envelope.
+        const bool inaudible = v.ampEnv.segment == Sf2Envelope::release && v.xfadeDirection == 0 &&
+                               gain * v.ampEnv.level * std::max (v.panLeft, v.panRight) < kInaudibleGain;
+        if (pos >= (double)end || v.ampEnv.segment == Sf2Envelope::done || inaudible)
         {
             v.presetIndex = -1;
             break;
@@ -880,6 +1017,8 @@ void Sf2Font::renderVoice (Sf2Voice& v, float* out, int frames)
         }
     }
     v.position = pos;
-    v.z1 = z1;
-    v.z2 = z2;
+    v.x1 = filterState[0];
+    v.x2 = filterState[1];
+    v.y1 = filterState[2];
+    v.y2 = filterState[3];
 }

@@ -137,6 +137,16 @@ struct RollState
 
     bool scanBusy = false;
     int ticks = 0; // timer ticks run (for tests)
+
+    // The ruler's time range and the play marker: playback starts there and pastes land there.
+    struct TimeRange
+    {
+        bool active = false;
+        double start = 0.0, end = 0.0;
+    };
+    TimeRange rulerRange;
+    double playMarkerBeat = 0.0;
+    bool selectionFrame = false; // the selection's bounding box and repeat spans are shown
 };
 
 // Open flags and hit rectangles of the in-canvas panels and modals the paint order tests.

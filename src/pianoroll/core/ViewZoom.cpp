@@ -5,13 +5,10 @@
 
 namespace quillotone
 {
-namespace
-{
 float maxScrollX (const RollView& v)
 {
     return std::max (0.0f, (float) v.canvasLengthBeats - v.getVisibleBeats());
 }
-} // namespace
 
 void panTime (RollView& v, float steps)
 {

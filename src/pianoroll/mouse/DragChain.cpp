@@ -1,5 +1,7 @@
 #include "pianoroll/mouse/DragChain.h"
 
+#include "model/CurveEvaluation.h"
+
 #include "pianoroll/mouse/HoldErase.h"
 #include "pianoroll/mouse/NotePress.h"
 #include "pianoroll/mouse/drags/NoteDrags.h"
@@ -81,7 +83,7 @@ namespace quillotone::drags
         bool dragCursorTest (RollPointer& r, const PointerEvent&)
         {
             const auto& g = r.gestures();
-            return g.moveActive || g.pointDragActive || g.resizeActive;
+            return g.moveActive || g.pointDragActive || g.resizeActive || g.segmentDragActive;
         }
         bool dragCursor (RollPointer& r, const PointerEvent&)
         {
@@ -221,6 +223,52 @@ namespace quillotone::drags
             return true;
         }
 
+        // The end of a curved note follows the pointer: one end point per curved note, added at the
+        // first event and moved in place after; every note shifts with the pressed one.
+        void followEndPitch (RollPointer& r, const PointerEvent& e)
+        {
+            auto& g = r.gestures();
+            const auto* pressed = r.findLocal (g.resizeNoteId);
+            if (pressed == nullptr || pressed->pitchPoints.empty())
+                return;
+            const double exact = pressed->exactPitch();
+            double p = r.yToPitch (e.y) - exact;
+            if (!e.ctrl && r.pitchSnapOn())
+                p = std::round (exact + p) - exact;
+            const auto own = g.edgeEndOffsets.find (g.resizeNoteId);
+            const double shift = p - (own != g.edgeEndOffsets.end() ? own->second : 0.0);
+            const int range = r.bendRange();
+
+            auto& seq = r.sequence();
+            seq.beginBatch();
+            for (const auto& [id, offset] : g.edgeEndOffsets)
+            {
+                const auto* n = r.findLocal (id);
+                if (n == nullptr || n->pitchPoints.empty())
+                    continue;
+                double value = id == g.resizeNoteId ? p : offset + shift;
+                value = std::clamp (value, -(double) n->noteNumber, 127.0 - n->noteNumber);
+                value = std::clamp (value, -(double) range, (double) range);
+                const auto added = g.edgeAddedEndPoints.find (id);
+                const int count = (int) n->pitchPoints.size();
+                if (added != g.edgeAddedEndPoints.end())
+                {
+                    const int i = added->second;
+                    if (i >= 0 && i < count && (i == 0 || n->pitchPoints[(size_t) i - 1].time < 0.999))
+                        seq.movePitchPointInPlace (id, i, 1.0, value);
+                    continue;
+                }
+                const auto& last = n->pitchPoints.back();
+                if (std::abs (last.time - 1.0) <= 0.001)
+                    continue; // the curve already ends at the note's end
+                if (last.autoEndPoint)
+                    seq.setPitchPointValue (id, count - 1, evaluatePitchPoints (n->pitchPoints, last.time));
+                g.edgeAddedEndPoints[id] = seq.insertPitchPoint (id, 1.0, value);
+            }
+            seq.endBatch();
+            r.resync();
+        }
+
         // ---- 108: note edge ----
         bool edgeTest (RollPointer& r, const PointerEvent&) { return r.gestures().resizeActive && r.gestures().resizeNoteId >= 0; }
         bool edge (RollPointer& r, const PointerEvent& e)
@@ -237,6 +285,10 @@ namespace quillotone::drags
                 delta = drag::endEdgeDelta (pressed->second, beat, [&r] (double b) { return r.snapBeat (b); }, e.alt);
             if (std::abs (delta) > 1e-12)
                 press::ensureUndo (r);
+            if (!g.resizeFromStart && g.edgeEndOffsets.empty())
+                for (const auto& [id, at] : g.resizeSnapshot)
+                    if (const auto* n = r.findLocal (id); n != nullptr && !n->pitchPoints.empty())
+                        g.edgeEndOffsets[id] = n->pitchOffsetAt (at.start + at.length);
             if (!g.undoPending)
             {
                 if (g.resizeFromStart)
@@ -246,7 +298,78 @@ namespace quillotone::drags
             }
             g.resizeAccumulated = delta;
             r.resync();
+            if (!g.resizeFromStart && !g.undoPending)
+                followEndPitch (r, e);
             autoScrollNearEdges (r, e.x, e.y, true);
+            r.repaintRoll();
+            return true;
+        }
+
+        // ---- 109, segment form: both points of the grabbed segment move in time and pitch ----
+        bool segmentTest (RollPointer& r, const PointerEvent&) { return r.gestures().segmentDragActive && r.gestures().segmentNoteId >= 0; }
+        bool segmentDrag (RollPointer& r, const PointerEvent& e)
+        {
+            auto& g = r.gestures();
+            const auto* found = r.findLocal (g.segmentNoteId);
+            if (found == nullptr || g.segmentPointsAtPress.size() != found->pitchPoints.size())
+                return true;
+            const NoteData note = *found;
+            double dp = r.yToPitch (e.y) - r.yToPitch (g.pressY);
+            if (!e.ctrl && r.pitchSnapOn())
+                dp = std::round (dp);
+            double d = (e.x - g.pressX) / std::max (1.0f, r.pixelsPerBeat());
+            if (!e.alt)
+                d = r.snapBeatToGrid (d);
+
+            const int range = r.bendRange();
+            const int i0 = g.segmentIndex, i1 = g.segmentIndex + 1, last = (int) g.segmentPointsAtPress.size() - 1;
+            double beats[2], values[2];
+            bool limited = false;
+            for (int k = 0; k < 2; ++k)
+            {
+                beats[k] = std::max (0.0, g.segmentNoteStart + g.segmentNoteLength * g.segmentTimes[k] + d);
+                const auto v = drag::limitPointValue (note.noteNumber, g.segmentValues[k] + dp, range);
+                values[k] = v.value;
+                limited |= v.limited;
+            }
+            r.setHint (limited ? "Max pitch bend range reached (+/-" + juce::String (range) + "st)" : juce::String());
+
+            // The note's span follows an end point of the segment and holds every point.
+            double s = g.segmentNoteStart, end = g.segmentNoteStart + g.segmentNoteLength;
+            if (i0 == 0)
+                s = beats[0];
+            if (i1 == last)
+                end = beats[1];
+            for (int k = 0; k <= last; ++k)
+            {
+                const double b = k == i0 ? beats[0] : k == i1 ? beats[1] : g.segmentPointsAtPress[(size_t) k].first;
+                s = std::min (s, b);
+                end = std::max (end, b);
+            }
+            const double newStart = std::max (0.0, s);
+            const double newLength = std::max (drag::kMinLength, end - newStart);
+
+            const bool changed = std::abs (d) > 1e-12 || std::abs (dp) > 1e-12;
+            if (changed)
+                press::ensureUndo (r);
+            if (!g.undoPending)
+            {
+                std::vector<PitchPoint> points = note.pitchPoints;
+                for (int k = 0; k <= last; ++k)
+                {
+                    const double b = k == i0 ? beats[0] : k == i1 ? beats[1] : g.segmentPointsAtPress[(size_t) k].first;
+                    points[(size_t) k].time = std::clamp ((b - newStart) / newLength, 0.0, 1.0);
+                    points[(size_t) k].value = k == i0 ? values[0] : k == i1 ? values[1] : g.segmentPointsAtPress[(size_t) k].second;
+                }
+                auto& seq = r.sequence();
+                seq.beginBatch();
+                seq.resizeNote (note.id, newStart, newLength);
+                seq.setPitchPoints (note.id, points);
+                seq.endBatch();
+            }
+            r.resync();
+            if (r.audition().auditionNote >= 0)
+                r.audition().bendAuditionToPitch (note.exactPitch() + values[0], note.velocity);
             r.repaintRoll();
             return true;
         }
@@ -329,6 +452,7 @@ namespace quillotone::drags
             {99, "groupMove", groupMoveTest, groupMove},
             {103, "razorLine", razorTest, razor},
             {108, "noteEdge", edgeTest, edge},
+            {109, "segmentDrag", segmentTest, segmentDrag},
             {109, "noteBody", bodyTest, body},
             {110, "pitchPoint", pointTest, point},
             {0, "end", never, nullptr},

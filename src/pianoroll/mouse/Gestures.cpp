@@ -8,6 +8,8 @@ namespace quillotone
             return false;
         pointDragActive = false;
         pointIndex = -1;
+        segmentDragActive = false;
+        segmentNoteId = segmentIndex = -1;
         moveActive = false;
         moveIndex = -1;
         moveCopy = false;
@@ -32,6 +34,9 @@ namespace quillotone
     {
         pointDragActive = false;
         pointIndex = -1;
+        segmentDragActive = false;
+        segmentNoteId = segmentIndex = -1;
+        segmentPointsAtPress.clear();
         moveActive = false;
         moveIndex = -1;
         moveCopy = false;
@@ -43,6 +48,8 @@ namespace quillotone
         resizeIndex = -1;
         resizeNoteId = -1;
         resizeSnapshot.clear();
+        edgeEndOffsets.clear();
+        edgeAddedEndPoints.clear();
         newNoteActive = false;
         newNoteId = -1;
         segmentHoldArmed = segmentHoldActive = false;

@@ -3,7 +3,10 @@
 #include "pianoroll/mouse/HoldErase.h"
 #include "pianoroll/mouse/drags/NoteDrags.h"
 
+#include <cstdint>
 #include <map>
+#include <utility>
+#include <vector>
 #include <set>
 
 // The records a press leaves for the drag and the release of one pointer gesture: which gesture is
@@ -44,6 +47,13 @@ namespace quillotone
         int pointIndex = -1;
         double pointPressT = 0.0, pointPressValue = 0.0;
 
+        // ---- Curve segment drag: both points of a grabbed segment move together ----
+        bool segmentDragActive = false;
+        int segmentNoteId = -1, segmentIndex = -1;
+        double segmentValues[2] = {0.0, 0.0}, segmentTimes[2] = {0.0, 0.0};
+        double segmentNoteStart = 0.0, segmentNoteLength = 1.0;
+        std::vector<std::pair<double, double>> segmentPointsAtPress; // (absolute beat, value)
+
         // ---- Note move (also the Shift duplicate) ----
         bool moveActive = false;
         int moveIndex = -1;
@@ -60,6 +70,8 @@ namespace quillotone
         int resizeIndex = -1;
         int resizeNoteId = -1;
         drag::PressSnapshot resizeSnapshot;
+        std::map<int, double> edgeEndOffsets;   // curve offset at each curved note's old end
+        std::map<int, int> edgeAddedEndPoints;  // the end point this drag added to a curve
 
         // ---- The note a press has just drawn ----
         bool newNoteActive = false;
@@ -71,6 +83,11 @@ namespace quillotone
         float panPressX = 0.0f, panPressY = 0.0f;
         double panScrollX = 0.0, panScrollY = 0.0;
         bool handleDragActive = false;
+        int handleNoteId = -1, handlePointIndex = -1;
+        bool handleNew = false; // pulling new handles out of a point
+        int bendNoteId = -1, bendSegmentIndex = -1;
+        std::int64_t lastMiddleSegmentMs = 0; // the middle button's own double press on a segment
+        float lastMiddleSegmentX = 0.0f, lastMiddleSegmentY = 0.0f;
         bool curveBendActive = false;
         bool exprPointDrag = false, exprValueDrag = false, exprPointAlt = false, exprValueAlt = false;
         bool rightEraseArmed = false, rightEraseActive = false;
@@ -93,7 +110,7 @@ namespace quillotone
         // True when a gesture that only a release ends is still set.
         bool anyStaleGesture() const noexcept
         {
-            return pointDragActive || moveActive || resizeActive || panActive || handleDragActive || curveBendActive
+            return pointDragActive || segmentDragActive || moveActive || resizeActive || panActive || handleDragActive || curveBendActive
                    || boxActive || razorActive
                    || rightEraseArmed || rightEraseActive || loopControlPressed || loopStartFlagDrag
                    || shortcutsScrollDrag;

@@ -220,6 +220,165 @@ namespace quillotone::press
         return true;
     }
 
+    bool smartCopy (RollPointer& roll, const PointerEvent& e)
+    {
+        if (!(e.right && e.shift) || e.ctrl)
+            return false;
+        const int id = roll.findNoteIdAt (e.x, e.y, false);
+        const auto* n = roll.findLocal (id);
+        if (n == nullptr)
+            return false;
+        auto& seq = roll.sequence();
+        seq.pushUndoState();
+        const int group = seq.ensureStackGroup (id);
+        NoteData copy = *roll.findLocal (id); // the list may have been refreshed by the group change
+        if (const auto stored = seq.findNote (id))
+            copy = *stored;
+        copy.stackGroup = group;
+        const int copyId = seq.insertNote (copy);
+        roll.resync();
+        roll.setCurrentNoteId (copyId);
+        roll.selectedNoteIds() = {copyId};
+
+        auto& g = roll.gestures();
+        g.moveActive = true;
+        g.moveCopy = false;
+        g.copiesMade = true;
+        g.moveNoteId = copyId;
+        g.movePressBeat = roll.xToBeat (e.x);
+        g.movePressPitch = roll.yToNoteNumber (e.y);
+        g.moveSnapshot = {{copyId, atPress (copy)}};
+        g.dragMode = DragMode::move;
+        g.undoPending = false; // the copy recorded the gesture's step
+        roll.setPointerCursor (juce::MouseCursor::PointingHandCursor);
+        roll.repaintRoll();
+        return true;
+    }
+
+    bool middle (RollPointer& roll, const PointerEvent& e)
+    {
+        auto& g = roll.gestures();
+        const auto editable = [&roll] (int id) { return id >= 0 && (id == roll.currentNoteId() || roll.isNoteSelected (id)); };
+
+        if (const auto [noteId, index] = roll.hitTestPitchPoint (e.x, e.y); editable (noteId) && index >= 0)
+        {
+            roll.setCurrentNoteId (noteId);
+            roll.selectedPoints() = {{noteId, index}};
+            roll.selectedSegments().clear();
+            roll.sequence().pushUndoState();
+            g.handleDragActive = true;
+            g.handleNoteId = noteId;
+            g.handlePointIndex = index;
+            g.handleNew = true;
+            g.dragMode = DragMode::handle;
+            roll.repaintRoll();
+            return true;
+        }
+
+        if (const auto [noteId, index] = roll.hitTestPitchCurve (e.x, e.y); editable (noteId) && index >= 0)
+        {
+            const auto now = roll.wallMs();
+            const bool twice = g.lastMiddleSegmentMs != 0 && now - g.lastMiddleSegmentMs < 400
+                               && std::hypot (e.x - g.lastMiddleSegmentX, e.y - g.lastMiddleSegmentY) < 20.0f;
+            g.lastMiddleSegmentMs = now;
+            g.lastMiddleSegmentX = e.x;
+            g.lastMiddleSegmentY = e.y;
+            auto& seq = roll.sequence();
+            seq.pushUndoState();
+            if (twice)
+            {
+                // The segment becomes straight again; a third press starts afresh.
+                seq.beginBatch();
+                seq.setPitchPointHandle (noteId, index, false, 0.0, 0.0);
+                seq.setPitchPointHandle (noteId, index + 1, true, 0.0, 0.0);
+                seq.endBatch();
+                g.lastMiddleSegmentMs = 0;
+                roll.resync();
+                roll.repaintRoll();
+                return true;
+            }
+            g.curveBendActive = true;
+            g.bendNoteId = noteId;
+            g.bendSegmentIndex = index;
+            g.dragMode = DragMode::handle;
+            if (!e.shift)
+            {
+                roll.selectedPoints().clear();
+                roll.selectedSegments().clear();
+            }
+            roll.selectedSegments().insert ({noteId, index});
+            roll.selectedPoints().insert ({noteId, index});
+            roll.selectedPoints().insert ({noteId, index + 1});
+            seq.setPitchPointBroken (noteId, index, true);
+            seq.setPitchPointBroken (noteId, index + 1, true);
+            roll.resync();
+            roll.repaintRoll();
+            return true;
+        }
+
+        g.panActive = true;
+        g.panPressX = e.x;
+        g.panPressY = e.y;
+        g.panScrollX = roll.scrollBeats();
+        g.panScrollY = roll.scrollRows();
+        roll.setPointerCursor (juce::MouseCursor::DraggingHandCursor);
+        return true;
+    }
+
+    bool segment (RollPointer& roll, const PointerEvent& e)
+    {
+        auto& g = roll.gestures();
+        g.segmentPressNoteId = g.segmentPressIndex = -1;
+        if (roll.tool() != RollTool::pencil || e.alt || !e.left)
+            return false;
+        const auto [noteId, index] = roll.hitTestPitchCurve (e.x, e.y);
+        if (noteId < 0 || roll.hitTestPitchPoint (e.x, e.y).first >= 0)
+            return false; // over a point it is the point's press
+        const auto* n = roll.findLocal (noteId);
+        if (n == nullptr || index < 0 || index + 1 >= (int) n->pitchPoints.size())
+            return false;
+
+        const std::pair<int, int> pair{noteId, index};
+        if (roll.selectedSegments().count (pair) != 0 && !e.shift)
+        {
+            roll.setCurrentNoteId (noteId);
+            g.segmentDragActive = true;
+            g.segmentNoteId = noteId;
+            g.segmentIndex = index;
+            for (int k = 0; k < 2; ++k)
+            {
+                g.segmentValues[k] = n->pitchPoints[(size_t) index + (size_t) k].value;
+                g.segmentTimes[k] = n->pitchPoints[(size_t) index + (size_t) k].time;
+            }
+            g.segmentNoteStart = n->startBeat;
+            g.segmentNoteLength = n->lengthBeats;
+            g.segmentPointsAtPress.clear();
+            for (const auto& p : n->pitchPoints)
+                g.segmentPointsAtPress.emplace_back (n->startBeat + p.time * n->lengthBeats, p.value);
+            g.dragMode = DragMode::point;
+            g.undoPending = true;
+            if (roll.audition().isAttached())
+                roll.audition().startNote (n->noteNumber, n->microPitch + g.segmentValues[0], PointerAudition::editingPoints,
+                                           n->velocity);
+            roll.setPointerCursor (juce::MouseCursor::PointingHandCursor);
+            roll.repaintRoll();
+            return true;
+        }
+
+        g.segmentPressNoteId = noteId;
+        g.segmentPressIndex = index;
+        if (!e.shift)
+        {
+            roll.setCurrentNoteId (noteId);
+            roll.selectedPoints().clear();
+            roll.selectedSegments().clear();
+            roll.selectedSegments().insert (pair);
+            roll.selectedPoints().insert ({noteId, index});
+            roll.selectedPoints().insert ({noteId, index + 1});
+        }
+        return false;
+    }
+
     bool pitchPoint (RollPointer& roll, const PointerEvent& e)
     {
         if (e.shift || roll.selectedNoteIds().size() > 1)

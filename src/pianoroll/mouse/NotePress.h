@@ -8,6 +8,10 @@
 // model at once (drawing). Message thread.
 namespace quillotone::press
 {
+    // A Pencil press on a pitch-curve segment: a selected one is grabbed (both points drag together);
+    // an unselected one becomes the selection and the press goes on to the note presses (false).
+    bool segment (RollPointer& roll, const PointerEvent& e);
+
     // A press on a pitch point of the current or only selected note: the point drag is armed.
     bool pitchPoint (RollPointer& roll, const PointerEvent& e);
 
@@ -26,6 +30,13 @@ namespace quillotone::press
     // The Point tool: drag a point, add one with the Add Pitch Points modifier on a selected note, make
     // a note current, or start a box selection.
     bool pointTool (RollPointer& roll, const PointerEvent& e);
+
+    // The middle button on the notes being edited: pull handles out of a point, bend a segment (a
+    // quick second press straightens it), anywhere else pan the view. Takes every middle press.
+    bool middle (RollPointer& roll, const PointerEvent& e);
+
+    // Shift + right on a note: a linked smart copy in the note's stack group, then dragged.
+    bool smartCopy (RollPointer& roll, const PointerEvent& e);
 
     // Records the gesture's one undo step the first time it changes the model.
     void ensureUndo (RollPointer& roll);

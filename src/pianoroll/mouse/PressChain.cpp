@@ -77,18 +77,6 @@ namespace quillotone::presses
             return e.y < r.topBarBounds().getBottom() && !r.toolStripBounds().contains (e.x, e.y);
         }
         bool middle (RollPointer&, const PointerEvent& e) { return e.middle; }
-        // The middle button pans the view (its handle and segment pulls come with the curve tools).
-        bool middlePan (RollPointer& r, const PointerEvent& e)
-        {
-            auto& g = r.gestures();
-            g.panActive = true;
-            g.panPressX = e.x;
-            g.panPressY = e.y;
-            g.panScrollX = r.scrollBeats();
-            g.panScrollY = r.scrollRows();
-            r.setPointerCursor (juce::MouseCursor::DraggingHandCursor);
-            return true;
-        }
         bool rightDouble (RollPointer&, const PointerEvent& e) { return e.right && e.clicks >= 2; }
         bool toolButtons (RollPointer& r, const PointerEvent& e) { return r.toolStripBounds().contains (e.x, e.y); }
         bool outsideGrid (RollPointer& r, const PointerEvent& e)
@@ -117,9 +105,14 @@ namespace quillotone::presses
             const auto t = r.tool();
             return t == RollTool::highlight || t == RollTool::cut || t == RollTool::brush;
         }
+        bool smartCopyPress (RollPointer& r, const PointerEvent& e) { return press::smartCopy (r, e); }
+        bool middlePress (RollPointer& r, const PointerEvent& e) { return press::middle (r, e); }
         bool highlightCutBrushPress (RollPointer& r, const PointerEvent& e) { return press::highlightCutBrush (r, e); }
         bool pointToolPress (RollPointer& r, const PointerEvent& e) { return press::pointTool (r, e); }
-        bool pitchPointPress (RollPointer& r, const PointerEvent& e) { return press::pitchPoint (r, e); }
+        bool pitchPointPress (RollPointer& r, const PointerEvent& e)
+        {
+            return press::segment (r, e) || press::pitchPoint (r, e);
+        }
         bool noteToolsPress (RollPointer& r, const PointerEvent& e) { return press::noteTools (r, e); }
 
         const Row table[] = {
@@ -165,7 +158,7 @@ namespace quillotone::presses
             {29, "playbackPanelHit", nullptr, nullptr},
             {30, "expressionHeader", nullptr, nullptr},
             {31, "expressionLanes", nullptr, nullptr},
-            {32, "middleButton", middle, middlePan},
+            {32, "middleButton", middle, middlePress},
             {33, "rightDoubleClickErase", rightDouble, nullptr},
             {34, "toolButtons", toolButtons, nullptr},
             {35, "outsideGrid", outsideGrid, nullptr, false, 54},
@@ -175,7 +168,7 @@ namespace quillotone::presses
             {39, "gridEdgeHints", gridEdges, gridEdgeHint},
             {40, "pitchPointDrawing", nullptr, nullptr},
             {41, "smartCopyBadge", nullptr, nullptr},
-            {42, "stackDuplicate", nullptr, nullptr},
+            {42, "stackDuplicate", rightButton, smartCopyPress},
             {43, "rightPress", rightButton, takeAll},
             {44, "highlightCutBrush", highlightCutBrush, highlightCutBrushPress},
             {45, "performTool", toolIs<RollTool::perform>, nullptr},

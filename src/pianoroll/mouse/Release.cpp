@@ -97,7 +97,13 @@ namespace quillotone::release
             if (const auto* n = roll.findLocal (g.resizeNoteId))
                 g.lastUsedLength = std::max (create::kShortestDrawnLength, n->lengthBeats);
 
-        if (g.boxActive)
+        if (g.handleDragActive || g.curveBendActive)
+        {
+            g.handleDragActive = g.curveBendActive = false;
+            g.handleNoteId = g.handlePointIndex = g.bendNoteId = g.bendSegmentIndex = -1;
+            out.ended = "curveHandle";
+        }
+        else if (g.boxActive)
         {
             press::applyBoxSelection (roll, e.x, e.y);
             out.ended = "boxSelection";
@@ -125,9 +131,9 @@ namespace quillotone::release
             endMoveOrResize (roll);
             out.ended = g.resizeActive ? "resize" : "move";
         }
-        else if (g.pointDragActive)
+        else if (g.pointDragActive || g.segmentDragActive)
         {
-            out.ended = "pointDrag";
+            out.ended = g.segmentDragActive ? "segmentDrag" : "pointDrag";
         }
         else if (g.pendingAltClickNoteId >= 0 && out.click)
         {

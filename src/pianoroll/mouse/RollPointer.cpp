@@ -1,5 +1,7 @@
 #include "pianoroll/mouse/RollPointer.h"
 
+#include <cmath>
+
 namespace quillotone
 {
     PointerEvent PointerEvent::from (const juce::MouseEvent& e)
@@ -17,6 +19,37 @@ namespace quillotone
         p.distanceFromPress = static_cast<float> (e.getDistanceFromDragStart());
         p.timeMs = static_cast<juce::uint32> (e.eventTime.toMilliseconds());
         return p;
+    }
+
+    std::pair<int, int> RollPointer::hitTestPitchCurve (float x, float y) const
+    {
+        constexpr float tolerance = 5.0f;
+        std::pair<int, int> other{-1, -1};
+        for (const auto& n : notes())
+        {
+            if (n.ghosted || n.pitchPoints.size() < 2 || n.lengthBeats <= 0.0)
+                continue;
+            const double beat = xToBeat (x);
+            if (beat < n.startBeat || beat > n.endBeat())
+                continue;
+            const float curveY = pitchToY (n.exactPitch() + n.pitchOffsetAt (beat)) + rowHeight() * 0.5f;
+            if (std::abs (curveY - y) > tolerance)
+                continue;
+            const double t = (beat - n.startBeat) / n.lengthBeats;
+            int segment = (int) n.pitchPoints.size() - 2;
+            for (size_t i = 0; i + 1 < n.pitchPoints.size(); ++i)
+                if (n.pitchPoints[i].time - 1e-9 <= t && t <= n.pitchPoints[i + 1].time + 1e-9)
+                {
+                    segment = (int) i;
+                    break;
+                }
+            // The current note's curve wins over others at the same place.
+            if (n.id == currentNoteId())
+                return {n.id, segment};
+            if (other.first < 0)
+                other = {n.id, segment};
+        }
+        return other;
     }
 
     const NoteData* RollPointer::findLocal (int id) const

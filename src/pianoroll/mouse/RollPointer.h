@@ -112,6 +112,8 @@ namespace quillotone
         virtual int findNoteIdAt (float x, float y, bool includeGhosted) const = 0;
         virtual std::pair<int, int> hitTestPitchPoint (float x, float y) const = 0; // (note, point) or (-1, -1)
         virtual int hitTestNoteStartEdge (float x, float y) const = 0;
+        // The curve segment under the pointer: (note, index of its first point), or (-1, -1).
+        virtual std::pair<int, int> hitTestPitchCurve (float x, float y) const;
 
         // ---- State and services ----
         virtual MouseGestures& gestures() = 0;
@@ -141,6 +143,9 @@ namespace quillotone
         // ---- Diagnostics ----
         virtual juce::String paintProbeText (juce::Point<float> point) = 0;
         virtual void deliverPaintProbe (const juce::String& text) = 0; // file, clipboard and status
+
+        // The roll's wall clock in milliseconds (tests move it by hand).
+        virtual std::int64_t wallMs() const { return juce::Time::currentTimeMillis(); }
 
         // Focus and the roll's timer, as a canvas press wants them.
         virtual void takeFocusAndStartTimer() {}

@@ -236,4 +236,9 @@ namespace quillotone
     }
 
     void RollPointerAdapter::setHoveredNote (int id) { mouse.hoveredNoteId = id; }
+
+    std::int64_t RollPointerAdapter::wallMs() const
+    {
+        return ctx.hooks.clocks.wallMs ? ctx.hooks.clocks.wallMs() : juce::Time::currentTimeMillis();
+    }
 } // namespace quillotone

@@ -69,6 +69,7 @@ namespace quillotone
         void deliverPaintProbe (const juce::String& text) override;
         void takeFocusAndStartTimer() override;
         void setHoveredNote (int id) override;
+        std::int64_t wallMs() const override;
 
     private:
         RollContext& ctx;

@@ -4,23 +4,25 @@
 
 namespace
 {
-    // What a synth link reads and changes of this processor. No hosted synth exists in this build, so
-    // the hosted side hands over an empty state (which keeps the instrument kind as what is borrowed)
-    // and restoring it only clears the hosted slot.
+    // What a synth link reads and changes of this processor: the hosted synth travels as its sketch
+    // section, so the borrowing processor loads the same plug-in with the same state.
     struct ProcessorLinkSide final : quillotone::LinkInstrumentSide
     {
         explicit ProcessorLinkSide (QuillotoneAudioProcessor& p) : processor (p) {}
 
         std::unique_ptr<juce::XmlElement> writeHostedSynthState() override
         {
-            return std::make_unique<juce::XmlElement> ("HostedSynth");
+            return processor.getSynthHost().writeState();
         }
         bool restoreHostedSynthState (const juce::XmlElement& state) override
         {
-            return state.hasTagName ("HostedSynth");
+            if (!state.hasTagName ("HostedPlugin"))
+                return false;
+            processor.getSynthHost().restoreState (state);
+            return true;
         }
-        void unloadHostedSynth() override {}
-        void markHostedStateRestore() override {}
+        void unloadHostedSynth() override { processor.getSynthHost().unloadPlugin(); }
+        void markHostedStateRestore() override { processor.getSynthHost().restoringState = true; }
 
         std::uint8_t getInstrumentKind() override { return processor.getRequestedInstrumentKind(); }
         void setInstrumentKind (std::uint8_t kind) override { processor.setRequestedInstrumentKind (kind); }

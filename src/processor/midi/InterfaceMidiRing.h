@@ -72,6 +72,14 @@ namespace quillotone
                     return;
         }
 
+        // Events pushed and not yet drained (either side; a snapshot).
+        int waiting() const noexcept
+        {
+            const int w = writeIndex.load (std::memory_order_acquire);
+            const int r = readIndex.load (std::memory_order_acquire);
+            return (w - r + Capacity) % Capacity;
+        }
+
         bool isEmpty() const noexcept
         {
             return readIndex.load (std::memory_order_acquire) == writeIndex.load (std::memory_order_acquire);

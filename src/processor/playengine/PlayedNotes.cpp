@@ -76,16 +76,53 @@ namespace quillotone
                                      const NoteSequence::PublishedNotes& snapshot)
     {
         const SharedNoteList& next = snapshot.notesToPlay();
-        // Running ids depend on the notes before a piece, so such lists are expanded whole.
-        if (anyNeedsRunningIds (next))
-            rebuildWhole (into, next);
-        else if (!updateInPlace (into, next))
-            rebuildReusing (into, next);
+        // Running ids depend on the notes before a piece, so such lists are expanded whole. A list
+        // without them stays so through an in-place update that brings none in.
+        if (into.runningIds || !updateInPlace (into, next))
+        {
+            into.runningIds = anyNeedsRunningIds (next);
+            if (into.runningIds)
+                rebuildWhole (into, next);
+            else
+                rebuildReusing (into, next);
+        }
         into.source = next;
         into.sequence = &sequence;
         into.version = snapshot.version;
         into.playingState = snapshot.playingStateNotes.get();
     }
+
+    namespace
+    {
+        // Calls changed (index, note) for every place where the two lists of equal length hold
+        // different notes; runs the lists share are skipped whole.
+        template <typename Fn> bool forEachChanged (const SharedNoteList& was, const SharedNoteList& now, Fn&& changed)
+        {
+            bool sameRuns = was.runCount() == now.runCount();
+            for (std::size_t r = 0; sameRuns && r < now.runCount(); ++r)
+                sameRuns = was.runEnd (r) == now.runEnd (r);
+            if (sameRuns)
+            {
+                std::size_t first = 0;
+                for (std::size_t r = 0; r < now.runCount(); ++r)
+                {
+                    const auto& a = was.runAt (r).notes;
+                    const auto& b = now.runAt (r).notes;
+                    if (was.runIdentity (r) != now.runIdentity (r))
+                        for (std::size_t k = 0; k < b.size(); ++k)
+                            if (a[k] != b[k] && !changed (first + k, *b[k]))
+                                return false;
+                    first += b.size();
+                }
+                return true;
+            }
+            auto i = was.begin();
+            for (auto j = now.begin(); j != now.end(); ++i, ++j)
+                if (i.shared() != j.shared() && !changed (j.position(), *j))
+                    return false;
+            return true;
+        }
+    } // namespace
 
     bool PlayedNotesExchange::updateInPlace (PlayedList& into, const SharedNoteList& next)
     {
@@ -93,26 +130,26 @@ namespace quillotone
         // changed notes are expanded first, and written over their old pieces only when all fit.
         if (into.source.size() != next.size() || into.firstPiece.size() != next.size() + 1)
             return false;
-        const auto& was = into.source.pointers();
-        const auto& now = next.pointers();
         std::size_t used = 0;
-        for (std::size_t i = 0; i < now.size(); ++i)
-        {
-            if (was[i] == now[i])
-                continue;
-            const std::size_t pieces = expandNoteInto (*now[i], scratch, used);
-            if (pieces != into.firstPiece[i + 1] - into.firstPiece[i])
-                return false;
-            used += pieces;
-        }
+        const bool fits = forEachChanged (into.source, next,
+                                          [&] (std::size_t i, const NoteData& n)
+                                          {
+                                              if (chopNeedsRunningIds (n))
+                                                  return false;
+                                              const std::size_t pieces = expandNoteInto (n, scratch, used);
+                                              used += pieces;
+                                              return pieces == into.firstPiece[i + 1] - into.firstPiece[i];
+                                          });
+        if (!fits)
+            return false;
         used = 0;
-        for (std::size_t i = 0; i < now.size(); ++i)
-        {
-            if (was[i] == now[i])
-                continue;
-            for (std::uint32_t k = into.firstPiece[i]; k < into.firstPiece[i + 1]; ++k)
-                into.notes[k] = scratch[used++];
-        }
+        forEachChanged (into.source, next,
+                        [&] (std::size_t i, const NoteData&)
+                        {
+                            for (std::uint32_t k = into.firstPiece[i]; k < into.firstPiece[i + 1]; ++k)
+                                into.notes[k] = scratch[used++];
+                            return true;
+                        });
         lastBuildKind = Build::inPlace;
         return true;
     }
@@ -121,19 +158,21 @@ namespace quillotone
     {
         // Unchanged notes move their pieces across; changed and new ones are expanded.
         oldIndex.clear();
-        const auto& was = into.source.pointers();
-        oldIndex.reserve (was.size());
-        for (std::size_t i = 0; i < was.size() && i + 1 < into.firstPiece.size(); ++i)
-            oldIndex.emplace (was[i].get(), (std::uint32_t)i);
+        if (into.firstPiece.size() == into.source.size() + 1)
+        {
+            oldIndex.reserve (into.source.size());
+            for (auto i = into.source.begin(); i != into.source.end(); ++i)
+                oldIndex.emplace (i.shared().get(), (std::uint32_t)i.position());
+        }
 
         spare.clear();
         spare.reserve (std::max (into.notes.capacity(), next.size()));
         std::vector<std::uint32_t> first;
         first.reserve (next.size() + 1);
-        for (const auto& p : next.pointers())
+        for (auto j = next.begin(); j != next.end(); ++j)
         {
             first.push_back ((std::uint32_t)spare.size());
-            const auto found = oldIndex.find (p.get());
+            const auto found = oldIndex.find (j.shared().get());
             if (found != oldIndex.end())
             {
                 const std::uint32_t i = found->second;
@@ -144,7 +183,7 @@ namespace quillotone
             else
             {
                 const std::size_t at = spare.size();
-                spare.resize (at + expandNoteInto (*p, scratch, 0));
+                spare.resize (at + expandNoteInto (*j, scratch, 0));
                 for (std::size_t k = at; k < spare.size(); ++k)
                     spare[k] = std::move (scratch[k - at]);
             }
@@ -161,7 +200,6 @@ namespace quillotone
         expandNotesForPlayback (next, into.notes);
         // No per-note record: the next update expands everything again.
         into.firstPiece.assign (1, 0);
-        into.source = SharedNoteList();
         lastBuildKind = Build::whole;
     }
 } // namespace quillotone

@@ -23,6 +23,7 @@ namespace quillotone
         SharedNoteList source;              // keeps the notes compared by address alive
         std::vector<std::uint32_t> firstPiece; // per source note, and one past the end
         std::vector<NoteData> notes;           // the played notes
+        bool runningIds = false;               // some source note's pieces take running ids
 
         std::span<const NoteData> played() const noexcept { return notes; }
     };

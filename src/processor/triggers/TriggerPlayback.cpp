@@ -22,12 +22,59 @@ namespace quillotone
             return from + std::ceil ((end - from) / bar - 1e-9) * bar;
         }
 
-        // Copy assignment keeps the target's list storage, so a prepared pool never allocates.
-        void copyInto (NoteData& target, const NoteData& source) noexcept
+        template <typename Lfo> void reserveCurves (Lfo& lfo, size_t n)
         {
-            target = source;
+            lfo.shapePoints.reserve (n);
+            lfo.depthPoints.reserve (n);
+            lfo.speedPoints.reserve (n);
+            lfo.generatedPoints.reserve (n);
+        }
+
+        template <typename Lfo> size_t longestCurve (const std::vector<Lfo>& lfos) noexcept
+        {
+            size_t n = 0;
+            for (const auto& l : lfos)
+                n = std::max ({n, l.shapePoints.size(), l.depthPoints.size(), l.speedPoints.size(),
+                               l.generatedPoints.size()});
+            return n;
+        }
+
+        // The target's records become the source's, taking spare ones (with their storage) before
+        // making any, and putting extra ones aside; copy assignment keeps every list's storage.
+        template <typename Lfo> void assignLfos (std::vector<Lfo>& target, std::vector<Lfo>& spare,
+                                                 const std::vector<Lfo>& source)
+        {
+            while (target.size() > source.size())
+            {
+                spare.push_back (std::move (target.back()));
+                target.pop_back();
+            }
+            while (target.size() < source.size())
+            {
+                if (spare.empty())
+                    target.emplace_back(); // beyond the prepared room
+                else
+                {
+                    target.push_back (std::move (spare.back()));
+                    spare.pop_back();
+                }
+            }
+            for (size_t i = 0; i < source.size(); ++i)
+                target[i] = source[i];
         }
     } // namespace
+
+    // Copy assignment keeps the target's list storage and the LFO records go through the spares, so a
+    // prepared pool never allocates.
+    void TriggerPlayback::copyInto (size_t poolIndex, const NoteData& source) noexcept
+    {
+        auto& target = pool[poolIndex];
+        auto& spare = spareLfos[poolIndex];
+        assignLfos (target.pitchLfos, spare.pitch, source.pitchLfos);
+        assignLfos (target.exprLfos, spare.expr, source.exprLfos);
+        // Every list now has the source's length or the storage for it: assignment copies in place.
+        target = source;
+    }
 
     TriggerPlayback::Room TriggerPlayback::roomFor (std::span<const NoteData> played, size_t poolSize,
                                                     int midiBytes) noexcept
@@ -35,23 +82,36 @@ namespace quillotone
         Room r;
         r.pool = poolSize;
         r.midiBytes = midiBytes;
+        auto& l = r.longest;
+        auto atLeast = [] (size_t& v, size_t n) { v = std::max (v, n); };
         for (const auto& n : played)
         {
-            r.pitch = std::max (r.pitch, n.pitchPoints.size());
-            r.pressure = std::max (r.pressure, n.pressurePoints.size());
-            r.slide = std::max (r.slide, n.slidePoints.size());
-            r.pan = std::max (r.pan, n.panPoints.size());
-            r.gradient = std::max (r.gradient, n.exprGradientStops.size());
-            r.colours = std::max (r.colours, n.colourStops.size());
+            atLeast (l[Room::pitch], n.pitchPoints.size());
+            atLeast (l[Room::pressure], n.pressurePoints.size());
+            atLeast (l[Room::slide], n.slidePoints.size());
+            atLeast (l[Room::pan], n.panPoints.size());
+            atLeast (l[Room::gradient], n.exprGradientStops.size());
+            atLeast (l[Room::colours], n.colourStops.size());
+            atLeast (l[Room::pitchLfos], n.pitchLfos.size());
+            atLeast (l[Room::pitchLfoCurve], longestCurve (n.pitchLfos));
+            atLeast (l[Room::exprLfos], n.exprLfos.size());
+            atLeast (l[Room::exprLfoCurve], longestCurve (n.exprLfos));
+            const auto& c = n.chop;
+            atLeast (l[Room::chopCurve], std::max ({c.speedPoints.size(), c.velocityPoints.size(), c.gapPoints.size()}));
+            atLeast (l[Room::chopCuts], c.cutPositions.size());
+            atLeast (l[Room::chopSlices], c.sliceRanges.size());
         }
         return r;
     }
 
     bool TriggerPlayback::needsPrepare (const Room& r) const noexcept
     {
-        return r.pool > room.pool || r.pitch > room.pitch || r.pressure > room.pressure || r.slide > room.slide ||
-               r.pan > room.pan || r.gradient > room.gradient || r.colours > room.colours ||
-               r.midiBytes > room.midiBytes;
+        if (r.pool > room.pool || r.midiBytes > room.midiBytes)
+            return true;
+        for (size_t i = 0; i < r.longest.size(); ++i)
+            if (r.longest[i] > room.longest[i])
+                return true;
+        return false;
     }
 
     void TriggerPlayback::prepare (std::span<const NoteData> played, size_t poolSize, int midiBytes)
@@ -59,30 +119,57 @@ namespace quillotone
         prepare (roomFor (played, poolSize, midiBytes));
     }
 
-    void TriggerPlayback::prepare (const Room& r)
+    void TriggerPlayback::prepare (const Room& wanted)
     {
-        const size_t poolSize = r.pool;
-        const int midiBytes = r.midiBytes;
-        if (pool.size() < poolSize)
-            pool.resize (poolSize);
-        for (auto& n : pool)
+        // The audio block is kept out: grow to the larger of what is there and what is wanted.
+        Room r = wanted;
+        r.pool = std::max (r.pool, room.pool);
+        r.midiBytes = std::max (r.midiBytes, room.midiBytes);
+        for (size_t i = 0; i < r.longest.size(); ++i)
+            r.longest[i] = std::max (r.longest[i], room.longest[i]);
+        const auto& l = r.longest;
+
+        if (pool.size() < r.pool)
+            pool.resize (r.pool);
+        spareLfos.resize (pool.size());
+        for (size_t k = 0; k < pool.size(); ++k)
         {
-            n.pitchPoints.reserve (r.pitch);
-            n.pressurePoints.reserve (r.pressure);
-            n.slidePoints.reserve (r.slide);
-            n.panPoints.reserve (r.pan);
-            n.exprGradientStops.reserve (r.gradient);
-            n.colourStops.reserve (r.colours);
+            auto& n = pool[k];
+            n.pitchPoints.reserve (l[Room::pitch]);
+            n.pressurePoints.reserve (l[Room::pressure]);
+            n.slidePoints.reserve (l[Room::slide]);
+            n.panPoints.reserve (l[Room::pan]);
+            n.exprGradientStops.reserve (l[Room::gradient]);
+            n.colourStops.reserve (l[Room::colours]);
+            n.chop.speedPoints.reserve (l[Room::chopCurve]);
+            n.chop.velocityPoints.reserve (l[Room::chopCurve]);
+            n.chop.gapPoints.reserve (l[Room::chopCurve]);
+            n.chop.cutPositions.reserve (l[Room::chopCuts]);
+            n.chop.sliceRanges.reserve (l[Room::chopSlices]);
+
+            // Every pool note owns as many records as the most any played note carries, held either
+            // by the note or aside, each with room for the longest curves.
+            auto& spare = spareLfos[k];
+            n.pitchLfos.reserve (l[Room::pitchLfos]);
+            spare.pitch.reserve (l[Room::pitchLfos]);
+            while (n.pitchLfos.size() + spare.pitch.size() < l[Room::pitchLfos])
+                spare.pitch.emplace_back();
+            for (auto& lfo : n.pitchLfos)
+                reserveCurves (lfo, l[Room::pitchLfoCurve]);
+            for (auto& lfo : spare.pitch)
+                reserveCurves (lfo, l[Room::pitchLfoCurve]);
+            n.exprLfos.reserve (l[Room::exprLfos]);
+            spare.expr.reserve (l[Room::exprLfos]);
+            while (n.exprLfos.size() + spare.expr.size() < l[Room::exprLfos])
+                spare.expr.emplace_back();
+            for (auto& lfo : n.exprLfos)
+                reserveCurves (lfo, l[Room::exprLfoCurve]);
+            for (auto& lfo : spare.expr)
+                reserveCurves (lfo, l[Room::exprLfoCurve]);
         }
-        passThrough.ensureSize ((size_t)midiBytes);
-        room.pool = std::max (room.pool, pool.size());
-        room.pitch = std::max (room.pitch, r.pitch);
-        room.pressure = std::max (room.pressure, r.pressure);
-        room.slide = std::max (room.slide, r.slide);
-        room.pan = std::max (room.pan, r.pan);
-        room.gradient = std::max (room.gradient, r.gradient);
-        room.colours = std::max (room.colours, r.colours);
-        room.midiBytes = std::max (room.midiBytes, midiBytes);
+        passThrough.ensureSize ((size_t)r.midiBytes);
+        room = r;
+        room.pool = pool.size();
     }
 
     double TriggerPlayback::syncGrid (int sync, double beatsPerBar) noexcept
@@ -507,7 +594,7 @@ namespace quillotone
                 continue;
             if (mergedCount >= pool.size())
                 break; // the prepared room is the limit
-            copyInto (pool[mergedCount++], n);
+            copyInto (mergedCount++, n);
         }
         return {pool.data(), mergedCount};
     }
@@ -557,8 +644,8 @@ namespace quillotone
             return;
         if (mergedCount >= pool.size())
             return; // the prepared room is the limit: never grow on the audio thread
+        copyInto (mergedCount, n);
         auto& copy = pool[mergedCount++];
-        copyInto (copy, n);
         copy.startBeat = start;
         copy.referenceEndBeat = gateEnd;
         copy.referenceStartBeat = reference;
@@ -611,8 +698,8 @@ namespace quillotone
                         continue;
                     if (mergedCount >= pool.size())
                         break;
+                    copyInto (mergedCount, n);
                     auto& copy = pool[mergedCount++];
-                    copyInto (copy, n);
                     copy.startBeat = appear;
                     copy.referenceEndBeat = -1.0;
                     copy.id = packEventTag (n.id, si, 0);

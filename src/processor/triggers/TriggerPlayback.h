@@ -74,7 +74,17 @@ namespace quillotone
         // caller keeps the audio block out only then).
         struct Room
         {
-            size_t pool = 0, pitch = 0, pressure = 0, slide = 0, pan = 0, gradient = 0, colours = 0;
+            // The longest list of each kind among the played notes (LFO records: the most per note,
+            // and the longest of each of their curves).
+            enum List
+            {
+                pitch, pressure, slide, pan, gradient, colours,
+                pitchLfos, pitchLfoCurve, exprLfos, exprLfoCurve,
+                chopCurve, chopCuts, chopSlices,
+                numLists
+            };
+            size_t pool = 0;
+            std::array<size_t, numLists> longest{};
             int midiBytes = 0;
         };
         static Room roomFor (std::span<const NoteData> played, size_t poolSize, int midiBytes) noexcept;
@@ -176,7 +186,16 @@ namespace quillotone
 
         std::array<double, 128> startOffsets{};
         std::vector<NoteData> pool;
+        // Per pool note: LFO records kept aside while the copy in it carries fewer, so a later copy
+        // with more takes them back instead of making new ones.
+        struct SpareLfos
+        {
+            std::vector<PitchLfo> pitch;
+            std::vector<ExprLfo> expr;
+        };
+        std::vector<SpareLfos> spareLfos;
         size_t mergedCount = 0;
+        void copyInto (size_t poolIndex, const NoteData& source) noexcept;
         Room room; // what the pool and the pass-through buffer have been given (message thread)
         juce::MidiBuffer passThrough;
         // Tie-at-loop tables, per note number, rebuilt for every slot.

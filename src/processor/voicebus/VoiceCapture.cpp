@@ -57,3 +57,19 @@ void QuillotoneAudioProcessor::checkVoiceBusMismatch()
         bus.checkMismatch (juce::Time::getMillisecondCounterHiRes());
     }
 }
+
+bool QuillotoneAudioProcessor::pushVoiceMidi (const juce::MidiMessage& m) noexcept
+{
+    const auto* bytes = m.getRawData();
+    const int kind = m.getRawDataSize() > 0 ? (bytes[0] & 0xF0) : 0;
+    const bool noteOrBend = kind == 0x80 || kind == 0x90 || kind == 0xE0;
+    if (!noteOrBend && voiceMidi.waiting() >= decltype (voiceMidi)::maxWaiting - voiceMidiNoteReserve)
+    {
+        voiceMidiRefused.fetch_add (1);
+        return false;
+    }
+    if (voiceMidi.push (m))
+        return true;
+    voiceMidiLost.fetch_add (1);
+    return false;
+}

@@ -54,9 +54,9 @@ namespace quillotone
     {
         if (auto* target = capture.load(); target != nullptr && target->acceptsVoiceInput())
             target->pushTimelinePosition (plays ? blockBeat : internalPosition);
-        engine.tempoBpm.store (tempo);
-        engine.blockPositionBeats.store (blockBeat);
-        engine.transportPlaying.store (effectivePlaying ? 1 : 0);
+        engine.hostBpm.store (tempo);
+        engine.hostPpq.store (blockBeat);
+        engine.hostPlaying.store (effectivePlaying);
     }
 
     void FeedbackRings::addBlock (const juce::AudioBuffer<float>& block, int numSamples,

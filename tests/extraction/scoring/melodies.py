@@ -18,8 +18,14 @@ SAMPLE_RATE = 44100
 TEMPO_BPM = 120
 ONSET_TOLERANCE = 0.05
 
-# (General MIDI program, seed): clean monophonic lines on a few different timbres.
-MELODIES = [(0, 11), (73, 12), (71, 13), (40, 14), (56, 15)]
+# (General MIDI program, seed, style): monophonic lines on a few different timbres. Styles:
+#   plain     steps and leaps, rests between notes
+#   repeated  runs of the same pitch played again without a rest
+#   vibrato   long sung notes with a wide vibrato (the modulation wheel), a few repeated
+#   fast      eight notes per second, legato
+#   low       a line around C3
+MELODIES = [(0, 11, "plain"), (73, 12, "plain"), (71, 13, "plain"), (40, 14, "plain"), (56, 15, "plain"),
+            (71, 21, "repeated"), (52, 22, "vibrato"), (65, 23, "fast"), (70, 24, "low"), (0, 25, "repeated")]
 
 
 def soundfont():
@@ -29,7 +35,7 @@ def soundfont():
     raise SystemExit("no General MIDI SoundFont found")
 
 
-def make_melody(program, seed, path):
+def make_melody(program, seed, style, path):
     import mido
 
     rng = random.Random(seed)
@@ -39,15 +45,31 @@ def make_melody(program, seed, path):
     mid.tracks.append(track)
     track.append(mido.MetaMessage("set_tempo", tempo=mido.bpm2tempo(TEMPO_BPM)))
     track.append(mido.Message("program_change", program=program, channel=0, time=0))
+    if style == "vibrato":
+        track.append(mido.Message("control_change", control=1, value=90, channel=0, time=0))
     notes = []
     seconds_per_tick = 60.0 / TEMPO_BPM / ticks_per_beat
     now = ticks_per_beat // 2  # a short lead-in of silence
     pending = now
-    pitch = rng.randint(60, 72)
-    for _ in range(14):
-        pitch = max(55, min(81, pitch + rng.choice([-5, -3, -2, -1, 1, 2, 3, 4, 7])))
-        length = rng.choice([240, 360, 480, 720])
-        rest = rng.choice([60, 120, 240])
+    pitch = {"low": 48}.get(style, rng.randint(60, 72))
+    low, high = (40, 55) if style == "low" else (55, 81)
+    count = {"fast": 48, "vibrato": 12}.get(style, 14)
+    repeat = 0
+    for _ in range(count):
+        if repeat > 0:
+            repeat -= 1
+        else:
+            pitch = max(low, min(high, pitch + rng.choice([-5, -3, -2, -1, 1, 2, 3, 4, 7])))
+            if style in ("repeated", "vibrato") and rng.random() < 0.5:
+                repeat = rng.choice([1, 2])
+        if style == "fast":
+            length, rest = 108, 12  # 120 ticks: eight notes per second at 120 bpm
+        elif style == "vibrato":
+            length, rest = rng.choice([720, 960, 1440]), rng.choice([30, 120])
+        elif style == "repeated":
+            length, rest = rng.choice([240, 360, 480]), (30 if repeat > 0 else rng.choice([60, 120]))
+        else:
+            length, rest = rng.choice([240, 360, 480, 720]), rng.choice([60, 120, 240])
         velocity = rng.randint(70, 110)
         track.append(mido.Message("note_on", note=pitch, velocity=velocity, channel=0, time=pending))
         track.append(mido.Message("note_off", note=pitch, velocity=0, channel=0, time=length))
@@ -61,9 +83,9 @@ def make_melody(program, seed, path):
 
 def render(outdir):
     sf2 = soundfont()
-    for index, (program, seed) in enumerate(MELODIES):
+    for index, (program, seed, style) in enumerate(MELODIES):
         base = os.path.join(outdir, "melody_%d" % index)
-        notes = make_melody(program, seed, base + ".mid")
+        notes = make_melody(program, seed, style, base + ".mid")
         with open(base + ".ref", "w") as f:
             for onset, offset, pitch in notes:
                 f.write("%.6f %.6f %d\n" % (onset, offset, pitch))
@@ -106,29 +128,41 @@ def aubio_notes(wav):
 
 
 def f_measure(ref, est):
+    """Note F-measure (onset within 50 ms, pitch within 50 cents) and the onset lags (estimate minus
+    reference, seconds) of the matched notes."""
     import numpy as np
     import mir_eval
 
     ref_i, ref_p = ref
     est_i, est_p = est
     if not est_i:
-        return 0.0
+        return 0.0, []
     hz = lambda midi: mir_eval.util.midi_to_hz(np.array(midi, dtype=float))
     _, _, f, _ = mir_eval.transcription.precision_recall_f1_overlap(
         np.array(ref_i), hz(ref_p), np.array(est_i), hz(est_p),
         onset_tolerance=ONSET_TOLERANCE, offset_ratio=None)
-    return float(f)
+    pairs = mir_eval.transcription.match_notes(
+        np.array(ref_i), hz(ref_p), np.array(est_i), hz(est_p),
+        onset_tolerance=ONSET_TOLERANCE, offset_ratio=None)
+    lags = [est_i[e][0] - ref_i[r][0] for r, e in pairs]
+    return float(f), lags
 
 
 def score(outdir):
-    ours, theirs = [], []
-    for ref_path in sorted(glob.glob(os.path.join(outdir, "melody_*.ref"))):
+    ours, theirs, lags = [], [], []
+    paths = glob.glob(os.path.join(outdir, "melody_*.ref"))
+    for ref_path in sorted(paths, key=lambda p: int(p.rsplit("_", 1)[1][:-4])):
         base = ref_path[:-4]
         ref = read_notes(ref_path)
-        ours.append(f_measure(ref, read_notes(base + ".est")))
-        theirs.append(f_measure(ref, aubio_notes(base + ".wav")))
-    print(json.dumps({"ours": ours, "aubio": theirs,
-                      "oursMean": sum(ours) / len(ours), "aubioMean": sum(theirs) / len(theirs)}))
+        f, matched = f_measure(ref, read_notes(base + ".est"))
+        ours.append(f)
+        lags += matched
+        theirs.append(f_measure(ref, aubio_notes(base + ".wav"))[0])
+    lags.sort()
+    median_lag = lags[len(lags) // 2] if lags else 1.0
+    print(json.dumps({"ours": ours, "aubio": theirs, "styles": [m[2] for m in MELODIES],
+                      "oursMean": sum(ours) / len(ours), "aubioMean": sum(theirs) / len(theirs),
+                      "medianOnsetLag": median_lag}))
 
 
 if __name__ == "__main__":

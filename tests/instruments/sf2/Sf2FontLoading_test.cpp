@@ -81,14 +81,14 @@ struct MergeCase
 TEST (Sf2FontLoading, GeneratorsAreSetMergedScaledAndClamped)
 {
     const std::vector<MergeCase> cases = {
-        {"attenuation 100 cB is 1 engine dB",
+        {"attenuation 100 cB is 10 dB",
          {gen (gAttenuation, 100)},
          {},
-         [] (const Sf2Zone& z) { EXPECT_FLOAT_EQ (z.attenuation, 1.0f); }},
+         [] (const Sf2Zone& z) { EXPECT_FLOAT_EQ (z.attenuation, 10.0f); }},
         {"attenuation merges and clamps",
          {gen (gAttenuation, 1000)},
          {gen (gAttenuation, 600)},
-         [] (const Sf2Zone& z) { EXPECT_FLOAT_EQ (z.attenuation, 14.4f); }},
+         [] (const Sf2Zone& z) { EXPECT_FLOAT_EQ (z.attenuation, 144.0f); }},
         {"pan merges and clamps",
          {gen (gPan, -500)},
          {gen (gPan, -400)},
@@ -238,8 +238,8 @@ TEST (Sf2FontLoading, GlobalZonesPassTheirGeneratorsOnOnlyWhenTheyHoldNoSampleOr
     ASSERT_NE (f, nullptr);
     const auto& zones = f->presetAt (0)->zones;
     ASSERT_EQ (zones.size(), 2u);
-    EXPECT_FLOAT_EQ (zones[0].attenuation, 3.0f);
-    EXPECT_FLOAT_EQ (zones[1].attenuation, 1.0f); // its own value replaces the global one
+    EXPECT_FLOAT_EQ (zones[0].attenuation, 30.0f);
+    EXPECT_FLOAT_EQ (zones[1].attenuation, 10.0f); // its own value replaces the global one
 
     // A first bag with a sample is a zone, never a global zone, even when the preset range drops it.
     in.bags.clear();
@@ -637,7 +637,7 @@ TEST (Sf2FontLoading, LoadsThroughReadAndSkipCallbacks)
         ASSERT_EQ (f != nullptr, c.loads);
         if (f != nullptr)
         {
-            EXPECT_FLOAT_EQ (onlyZone (*f).attenuation, 2.5f);
+            EXPECT_FLOAT_EQ (onlyZone (*f).attenuation, 25.0f);
         }
     }
 }

@@ -294,8 +294,8 @@ TEST (Sf2RealFont, NotesOfSeveralPresetsSoundLikeFluidSynth)
         }
         EXPECT_NEAR (onset (ours, 0.1), onset (theirs, 0.1), 0.02);
         EXPECT_NEAR (releaseEnd (ours, 0.01), releaseEnd (theirs, 0.01), 0.15);
-        // The engine reads initialAttenuation at 0.01 dB per unit by design; FluidSynth follows the
-        // EMU convention of 0.04 dB per centibel. Take that known difference out before comparing.
+        // The engine reads initialAttenuation in the standard's centibels (0.1 dB); FluidSynth follows
+        // the EMU convention of 0.04 dB per centibel. Take that known difference out before comparing.
         double attenuation = 0.0;
         int zones = 0;
         for (const auto& z : player.currentFont()->presetAt (presetIndexOf (player, n.bank, n.program))->zones)
@@ -304,7 +304,7 @@ TEST (Sf2RealFont, NotesOfSeveralPresetsSoundLikeFluidSynth)
                 attenuation += z.attenuation;
                 ++zones;
             }
-        const double scaleDifference = 3.0 * attenuation / std::max (1, zones);
+        const double scaleDifference = -0.6 * attenuation / std::max (1, zones);
         EXPECT_NEAR (20.0 * std::log10 (ourLevel / theirLevel) - scaleDifference, 0.0, 2.0);
     }
 }

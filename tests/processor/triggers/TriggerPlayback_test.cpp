@@ -464,3 +464,69 @@ TEST (TriggerPlayback, BlockWorkDoesNotAllocate)
     rig.state.releaseCues();
     rig.state.releaseRoutes();
 }
+
+// Merged copies of notes that carry LFO records (some more, some fewer, some none, so the records
+// of a pool note change hands between copies) allocate nothing once prepared, and copy exactly.
+TEST (TriggerPlayback, CopiesOfLfoCarryingNotesDoNotAllocate)
+{
+    auto withLfos = [] (NoteData n, int pitchLfos, int exprLfos)
+    {
+        for (int k = 0; k < pitchLfos; ++k)
+        {
+            PitchLfo lfo;
+            lfo.startTime = 0.1 * k;
+            lfo.endTime = 0.1 * k + 0.05;
+            lfo.shapePoints.resize (5);
+            lfo.generatedPoints.resize (40 + 10 * k);
+            n.pitchLfos.push_back (lfo);
+        }
+        for (int k = 0; k < exprLfos; ++k)
+        {
+            ExprLfo lfo;
+            lfo.lane = k % 3;
+            lfo.generatedPoints.resize (30);
+            lfo.depthPoints.resize (3);
+            n.exprLfos.push_back (lfo);
+        }
+        n.chopOn = pitchLfos == 2;
+        n.chop.cutPositions = {0.0, 0.5, 1.0};
+        return n;
+    };
+    Rig rig;
+    rig.settings.polyMode = true;
+    for (int i = 0; i < 16; ++i)
+        rig.played.push_back (withLfos (note (40 + i, i * 0.25, 0.5, i + 1), i % 3, (i + 1) % 3));
+    rig.publish ({cue (60, 0.0, 4.0, 2), cue (62, 1.0, 4.0)});
+    const auto* cues = rig.state.pinCues();
+    const auto* routes = rig.state.pinRoutes();
+    TriggerTransportView view{false, 0.0, &rig.internal, &rig.trigger};
+    size_t mergedLfoNotes = 0;
+    bool copiesExact = true;
+    EXPECT_NO_ALLOCATION ({
+        for (int b = 0; b < 24; ++b)
+        {
+            rig.midi.clear();
+            if (b == 1)
+                rig.midi.addEvent (juce::MidiMessage::noteOn (2, 60, (juce::uint8)100), 10);
+            if (b == 5)
+                rig.midi.addEvent (juce::MidiMessage::noteOn (3, 62, (juce::uint8)100), 10);
+            rig.playback.handleIncomingMidi (rig.midi, rig.engineOut, cues, routes, rig.settings, view, rig.engine,
+                                             rig.played);
+            const auto merged = rig.playback.mergePolyNotes (rig.played, b * 0.25, b * 0.25 + 0.25, rig.settings);
+            for (const auto& m : merged)
+            {
+                const auto source = std::find_if (rig.played.begin(), rig.played.end(),
+                                                  [&] (const NoteData& p) { return p.noteNumber == m.noteNumber; });
+                if (source == rig.played.end())
+                    continue;
+                mergedLfoNotes += m.pitchLfos.empty() ? 0 : 1;
+                copiesExact = copiesExact && m.pitchLfos == source->pitchLfos && m.exprLfos == source->exprLfos &&
+                              m.chop == source->chop && m.pitchPoints == source->pitchPoints;
+            }
+        }
+    });
+    rig.state.releaseCues();
+    rig.state.releaseRoutes();
+    EXPECT_GT (mergedLfoNotes, 0u) << "the blocks merged notes with LFO records";
+    EXPECT_TRUE (copiesExact);
+}

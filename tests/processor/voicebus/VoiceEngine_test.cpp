@@ -17,8 +17,11 @@ namespace
         EXPECT_EQ (engine.mouthTarget.load(), 74);
         EXPECT_EQ (engine.loudTarget.load(), -1);
         EXPECT_EQ (engine.pitchSmoothWin.load(), 5);
-        EXPECT_FLOAT_EQ (engine.pitchRouteHigh.load(), 84.0f);
-        EXPECT_DOUBLE_EQ (engine.tempoBpm.load(), 120.0);
+        EXPECT_FLOAT_EQ (engine.rangeHighNote.load(), 84.0f);
+        EXPECT_FLOAT_EQ (engine.rangeLowNote.load(), 36.0f);
+        EXPECT_EQ (engine.getHeldNote(), -1);
+        EXPECT_FLOAT_EQ (engine.quietLevelDb.load(), -34.0f);
+        EXPECT_DOUBLE_EQ (engine.hostBpm.load(), 120.0);
         EXPECT_EQ (engine.triggerVelocity.load(), 100);
     }
 
@@ -51,7 +54,7 @@ namespace
                 }
             });
         EXPECT_EQ (section.getNumAttributes(), keyed);
-        EXPECT_FALSE (section.hasAttribute ("pitchRouteLow"));
+        EXPECT_FALSE (section.hasAttribute ("rangeLowNote"));
     }
 
     TEST (VoiceEngine, ReadingAPresetChangesOnlyWhatItHolds)

@@ -107,8 +107,8 @@ namespace
         // The recorder's time line and the voice engine follow the block's transport.
         EXPECT_EQ (recorder.positions, 2);
         EXPECT_DOUBLE_EQ (recorder.lastBeat, processor.getInternalPosition());
-        EXPECT_DOUBLE_EQ (processor.getVoiceEngine().tempoBpm.load(), 120.0);
-        EXPECT_EQ (processor.getVoiceEngine().transportPlaying.load(), 0);
+        EXPECT_DOUBLE_EQ (processor.getVoiceEngine().hostBpm.load(), 120.0);
+        EXPECT_EQ (processor.getVoiceEngine().hostPlaying.load(), false);
 
         // A recorder that does not capture gets nothing, and the bus is left to fill.
         recorder.capturing = false;
@@ -124,9 +124,9 @@ namespace
         processor.startInternalTransport();
         block();
         block();
-        EXPECT_EQ (processor.getVoiceEngine().transportPlaying.load(), 1);
-        EXPECT_GT (processor.getVoiceEngine().blockPositionBeats.load(), 0.0);
-        EXPECT_DOUBLE_EQ (recorder.lastBeat, processor.getVoiceEngine().blockPositionBeats.load());
+        EXPECT_EQ (processor.getVoiceEngine().hostPlaying.load(), true);
+        EXPECT_GT (processor.getVoiceEngine().hostPpq.load(), 0.0);
+        EXPECT_DOUBLE_EQ (recorder.lastBeat, processor.getVoiceEngine().hostPpq.load());
     }
 
     TEST_F (VoiceWiringTest, SidechainSignalWinsOverTheBus)

@@ -1,31 +1,13 @@
-#include "voice/VoiceKnob.h"
+#include "editor/voice/VoiceKnob.h"
 
-#include "settings/AppSettings.h"
+#include "editor/styles/StyleFonts.h"
+#include "editor/styles/UiScale.h"
 #include "settings/ThemeColours.h"
 
 #include <cmath>
 
 namespace
 {
-    // The interface scale of the settings (75..200 percent as a factor). The shared font and
-    // scale routines of the editor window take this over once they exist.
-    float interfaceScale()
-    {
-        const auto& s = AppSettings::instance();
-        int percent = s.uiScale;
-        if (s.isPluginInstance)
-            percent = s.uiScalePlugin >= 0 ? s.uiScalePlugin
-                                           : (s.uiScaleChosen ? std::min (s.pluginFitScale, s.uiScale) : s.pluginAutoScale);
-        return (float)juce::jlimit (75, 200, percent) / 100.0f;
-    }
-
-    juce::Font captionFont (float height)
-    {
-        juce::Font f (height * interfaceScale(), juce::Font::bold);
-        f.setExtraKerningFactor (0.01f);
-        return f;
-    }
-
     juce::Point<float> onCircle (float cx, float cy, float angle, float radius)
     {
         return {cx + std::sin (angle) * radius, cy - std::cos (angle) * radius};
@@ -141,8 +123,8 @@ void VoiceKnob::paint (juce::Graphics& g)
     const juce::String caption = hovered ? getHoverText() : labelText;
     if (c > 0)
     {
-        const float scale = std::max (interfaceScale(), 0.01f);
-        g.setFont (captionFont (std::max (9.0f * ((float)h / 50.0f) / scale, 7.0f)));
+        const float scale = std::max (currentUiScaleFactor(), 0.01f);
+        g.setFont (juraSemiBoldFont (std::max (9.0f * ((float)h / 50.0f) / scale, 7.0f)));
         g.setColour (hovered ? accent : juce::Colour (0xFF555568u).withMultipliedAlpha (alpha));
         g.drawFittedText (caption, 0, h - c, w, c, juce::Justification::centred, 1, 0.65f);
     }

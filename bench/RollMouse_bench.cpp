@@ -1,0 +1,205 @@
+#include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/mouse/RollPointerAdapter.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+// The roll's pointer gestures on a sketch of 10,000 notes: a press and its release with the next
+// full paint must fit in one 60 Hz frame (16 ms); one drag event (handler, model writes, publish and
+// resync, no paint) should stay under 4 ms.
+
+namespace
+{
+    constexpr int kNotes = 10000;
+
+    // Notes on even rows from 60 to 82, four per bar in each row, half of them curved.
+    void fill (NoteSequence& seq)
+    {
+        NoteSequence::NoteList notes;
+        notes.reserve (kNotes);
+        for (int i = 0; i < kNotes; ++i)
+        {
+            NoteData n;
+            n.id = i + 1;
+            n.noteNumber = 60 + 2 * (i % 12);
+            n.startBeat = (i / 12) * 1.0;
+            n.lengthBeats = 0.5;
+            if (i % 2 == 0)
+                n.pitchPoints = {{0.0, 0.0}, {0.5, 0.4}, {1.0, 0.0}};
+            notes.push_back (std::move (n));
+        }
+        seq.setNotes (notes);
+    }
+
+    struct Roll
+    {
+        NoteSequence seq;
+        std::unique_ptr<PianoRollEditor> roll;
+        juce::Image image{juce::Image::ARGB, 1000, 600, true};
+        juce::Point<float> downPos;
+        juce::Time downTime;
+        juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier;
+
+        Roll()
+        {
+            fill (seq);
+            roll = std::make_unique<PianoRollEditor> (seq, nullptr);
+            roll->setSize (1000, 600);
+            paint();
+        }
+        void paint()
+        {
+            juce::Graphics g (image);
+            roll->paintEntireComponent (g, true);
+        }
+        juce::Point<float> at (double beat, double pitch) const
+        {
+            const auto& v = roll->getView();
+            return {v.beatToX (beat), v.pitchToY (pitch) + v.getRowHeight() * 0.5f};
+        }
+        juce::MouseEvent event (juce::Point<float> p, bool dragged) const
+        {
+            return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, mods, 1.0f, 0.0f, 0.0f, 0.0f,
+                                     0.0f, roll.get(), roll.get(), downTime, downPos, downTime, 1, dragged);
+        }
+        void press (juce::Point<float> p, juce::ModifierKeys m = juce::ModifierKeys::leftButtonModifier)
+        {
+            mods = m;
+            downPos = p;
+            downTime = juce::Time::getCurrentTime();
+            roll->mouseDown (event (p, false));
+        }
+        void drag (juce::Point<float> p) { roll->mouseDrag (event (p, true)); }
+        void release (juce::Point<float> p) { roll->mouseUp (event (p, p != downPos)); }
+    };
+} // namespace
+
+static void BM_PencilPressReleaseAndPaint (benchmark::State& state)
+{
+    Roll r;
+    const auto p = r.at (4.25, 71); // an odd row: always empty
+    for (auto _ : state)
+    {
+        r.press (p);
+        r.release (p);
+        r.paint();
+        state.PauseTiming();
+        r.seq.undo();
+        r.roll->resyncFromSequence();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK (BM_PencilPressReleaseAndPaint)->Unit (benchmark::kMillisecond);
+
+static void BM_PressReleaseOnANoteAndPaint (benchmark::State& state)
+{
+    Roll r;
+    const auto p = r.at (4.1, 62);
+    for (auto _ : state)
+    {
+        r.press (p);
+        r.release (p);
+        r.paint();
+    }
+}
+BENCHMARK (BM_PressReleaseOnANoteAndPaint)->Unit (benchmark::kMillisecond);
+
+static void BM_OneNoteBodyDragEvent (benchmark::State& state)
+{
+    Roll r;
+    r.press (r.at (5.1, 62));
+    bool right = true;
+    for (auto _ : state)
+    {
+        r.drag (r.at (right ? 7.1 : 5.6, 62));
+        right = !right;
+    }
+    r.release (r.at (5.1, 62));
+}
+BENCHMARK (BM_OneNoteBodyDragEvent)->Unit (benchmark::kMillisecond);
+
+static void BM_GroupMoveOf500Event (benchmark::State& state)
+{
+    Roll r;
+    auto& sel = r.roll->getState().selection;
+    for (int id = 1; id <= 500; ++id)
+        sel.noteIds.insert (id);
+    sel.primaryNoteId = 98; // row 62 from beat 8
+    r.press (r.at (8.25, 62));
+    bool right = true;
+    for (auto _ : state)
+    {
+        r.drag (r.at (right ? 10.25 : 9.25, 62));
+        right = !right;
+    }
+    r.release (r.at (8.25, 62));
+    state.counters["moved"] = r.seq.findNote (98)->startBeat != 8.0 ? 1 : 0;
+}
+BENCHMARK (BM_GroupMoveOf500Event)->Unit (benchmark::kMillisecond);
+
+static void BM_PitchPointDragEvent (benchmark::State& state)
+{
+    Roll r;
+    const auto point = r.at (6.25, 64.4); // the middle point of the curved note at beat 6 on row 64
+    r.press (point);
+    bool up = true;
+    for (auto _ : state)
+    {
+        r.drag (r.at (6.25, up ? 67.0 : 65.0));
+        up = !up;
+    }
+    r.release (point);
+    state.counters["bent"] = r.seq.findNote (75)->pitchPoints[1].value != 0.4 ? 1 : 0;
+}
+BENCHMARK (BM_PitchPointDragEvent)->Unit (benchmark::kMillisecond);
+
+static void BM_EndEdgeOf100Event (benchmark::State& state)
+{
+    Roll r;
+    auto& sel = r.roll->getState().selection;
+    for (int k = 0; k < 100; ++k) // the plain notes of row 62, one per beat
+        sel.noteIds.insert (12 * k + 2);
+    sel.primaryNoteId = 98;
+    // Note 98: row 62 from beat 8, half a beat long.
+    r.press (r.at (8.5, 62) + juce::Point<float> (-2.0f, 0.0f));
+    bool longer = true;
+    for (auto _ : state)
+    {
+        r.drag (r.at (longer ? 9.5 : 8.75, 62));
+        longer = !longer;
+    }
+    r.release (r.at (8.5, 62));
+    state.counters["resized"] = r.seq.findNote (98)->lengthBeats != 0.5 ? 1 : 0;
+}
+BENCHMARK (BM_EndEdgeOf100Event)->Unit (benchmark::kMillisecond);
+
+// The queries a hover runs: the note, the pitch point and the curve segment under the pointer.
+static void BM_HoverQueries (benchmark::State& state)
+{
+    Roll r;
+    auto ctx = r.roll->context();
+    quillotone::RollPointerAdapter pointer (ctx, r.roll->getMouse());
+    const juce::Point<float> spots[] = {r.at (6.25, 64.4), r.at (8.25, 62), r.at (9.7, 71), r.at (12.5, 60.2)};
+    int found = 0;
+    for (auto _ : state)
+        for (const auto& p : spots)
+        {
+            found += pointer.findNoteIdAt (p.x, p.y, false) >= 0;
+            found += pointer.hitTestPitchPoint (p.x, p.y).first >= 0;
+            found += pointer.hitTestPitchCurve (p.x, p.y).first >= 0;
+        }
+    benchmark::DoNotOptimize (found);
+    state.counters["perPointerEvent"] = benchmark::Counter (4.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK (BM_HoverQueries)->Unit (benchmark::kMicrosecond);
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,375 @@
+#include "pianoroll/keys/KeyDispatch.h"
+
+#include "pianoroll/keys/LaneClipboard.h"
+#include "pianoroll/keys/RollCommands.h"
+#include "pianoroll/keys/TextKeys.h"
+#include "processor/QuillotoneAudioProcessor.h"
+#include "settings/AppSettings.h"
+#include "settings/ToolCatalog.h"
+
+namespace quillotone
+{
+namespace
+{
+    using MK = juce::ModifierKeys;
+
+    enum Binding
+    {
+        pencil = 0,
+        point = 1,
+        perform = 2,
+        select = 3,
+        cut = 4,
+        brush = 5,
+        stamp = 6,
+        join = 7,
+        lfo = 8,
+        quickRamp = 9,
+        strum = 10,
+        chop = 11,
+        unison = 12,
+        tune = 13,
+        zoomToFitKey = 14,
+        cycleFollow = 15,
+        visualizer = 16,
+        revealMode = 17,
+        scanLayerAB = 18,
+        help = 19,
+        holdErase = 21,
+        equation = 22,
+        repeatTimingAdjust = 23
+    };
+
+    int keyMods (const juce::KeyPress& k)
+    {
+        return k.getModifiers().getRawFlags() & (MK::shiftModifier | MK::ctrlModifier | MK::altModifier | MK::commandModifier);
+    }
+
+    // Exactly this character with exactly these modifiers (letters compare case-insensitively).
+    bool isCombo (const juce::KeyPress& k, juce::juce_wchar c, int mods)
+    {
+        if (keyMods (k) != mods)
+            return false;
+        const auto lower = juce::CharacterFunctions::toLowerCase (c);
+        const int code = k.getKeyCode();
+        return (code > 0 && code < 256 && juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) code) == lower)
+               || juce::CharacterFunctions::toLowerCase (bindingCharacter (k)) == lower;
+    }
+
+    bool isCode (const juce::KeyPress& k, int code) { return k.getKeyCode() == code; }
+
+    struct Dispatch
+    {
+        KeyTarget& t;
+        ToolCatalog& catalog;
+        const juce::KeyPress& key;
+
+        bool ctrl() const { return key.getModifiers().isCtrlDown(); }
+        bool shift() const { return key.getModifiers().isShiftDown(); }
+        bool alt() const { return key.getModifiers().isAltDown(); }
+        RollState& state() const { return t.roll.state; }
+        RollPanels& panels() const { return t.roll.panels; }
+        bool selection() const { return t.hasNoteSelection(); }
+
+        bool matches (int id) const
+        {
+            return catalog.matchesKey (id, { bindingCharacter (key), ctrl() });
+        }
+
+        // Ctrl plus the binding's primary key, compared exactly.
+        bool matchesCtrlVariant (int id) const
+        {
+            if (!catalog.hasTool (id) || !catalog.enabled)
+                return false;
+            const int c = catalog.getTool (id).key;
+            return c != 0 && isCombo (key, (juce::juce_wchar) c, MK::ctrlModifier);
+        }
+
+        void command (const juce::String& name) { runRollCommand (t, name); }
+
+        void switchTool (int mode)
+        {
+            if (mode == 0 && state().currentTool != 0)
+                t.keys.previousTool = state().currentTool;
+            state().currentTool = mode;
+            t.mouse.hint = {};
+            t.roll.repaint();
+        }
+
+        bool escapeCascade();
+        bool tables();
+    };
+
+    bool Dispatch::escapeCascade()
+    {
+        const bool esc = isCode (key, juce::KeyPress::escapeKey);
+        const bool enter = isCode (key, juce::KeyPress::returnKey);
+        auto& p = panels();
+        if (esc && p.exportModalOpen)
+            return (p.exportModalOpen = false, t.roll.repaint(), true);
+        // The theme name entry takes every key while it is active.
+        if (t.keys.nameEntry.kind == NameEntry::theme)
+            return handleNameEntryKey (t, key);
+        if (!esc && !enter)
+            return false;
+        if (esc && p.designModalOpen)
+            return (p.designModalOpen = false, t.roll.repaint(), true);
+        if (esc && p.cameraSettingsOpen)
+            return (p.cameraSettingsOpen = false, t.roll.repaint(), true);
+        if (esc && p.midiSettingsOpen)
+            return (p.midiSettingsOpen = false, t.roll.repaint(), true);
+        if (esc && p.setPitchOpen)
+            return (p.setPitchOpen = false, t.roll.repaint(), true);
+        if (esc && t.roll.processor != nullptr)
+        {
+            // Panic: the audio side ends its preview notes; keyboard notes are not preview notes,
+            // so they are released here with their note-offs before their map is emptied.
+            t.roll.processor->requestPanic();
+            if (t.keys.releaseKeyboardNotes)
+                t.keys.releaseKeyboardNotes();
+            state().previewNote = -1;
+            t.roll.repaint();
+            return true;
+        }
+        return false;
+    }
+
+    bool Dispatch::tables()
+    {
+        // Ctrl+S
+        if (isCombo (key, 's', MK::ctrlModifier))
+        {
+            if (t.keys.saveAction)
+                t.keys.saveAction();
+            else
+                panels().exportModalOpen = true;
+            return true;
+        }
+        // Undo and redo.
+        if (isCombo (key, 'z', MK::ctrlModifier))
+            return undoOrRedo (t, false), true;
+        if (isCombo (key, 'z', MK::ctrlModifier | MK::shiftModifier) || isCombo (key, 'y', MK::ctrlModifier))
+            return undoOrRedo (t, true), true;
+        if (isCombo (key, 'a', MK::ctrlModifier))
+            return selectAllNotes (t), true;
+        if (matches (quickRamp))
+            return (selection() ? command ("Repeat Ramp") : void()), true;
+        if (matchesCtrlVariant (quickRamp))
+            return (selection() ? command ("Ramp") : void()), true;
+        if (isCombo (key, 'g', MK::shiftModifier))
+            return command ("Groove"), true;
+        if (isCombo (key, 'q', MK::shiftModifier))
+            return (selection() ? command ("Quantize") : void()), true;
+        if (isCombo (key, 'q', 0))
+            return (selection() ? command ("Repeat Quantize") : void()), true;
+        if (isCombo (key, 'q', MK::ctrlModifier))
+            return command ("Simplify"), true;
+        if (key.getTextCharacter() == 'n' && !ctrl())
+            return moveCurveStartsIntoNoteNumbers (t), true;
+        if (matches (strum))
+            return (selection() ? command ("Repeat Strum") : void()), true;
+        if (matchesCtrlVariant (strum))
+            return (selection() ? command ("Strum") : void()), true;
+        if (matches (chop))
+            return (selection() ? command ("Repeat Chop") : void()), true;
+        if (matchesCtrlVariant (chop))
+            return (selection() ? command ("Chop") : void()), true;
+        if (matches (repeatTimingAdjust))
+            return command ("Repeat Timing Adjust"), true;
+        if (matches (equation))
+            return command ("Equation"), true;
+        if (matches (unison))
+            return (selection() ? command ("Unison") : void()), true;
+        if (matches (tune) || matchesCtrlVariant (tune))
+        {
+            if (selection() || t.hasPointSelection())
+                command (matches (tune) && selection() ? "Repeat Tune" : "Tune");
+            return true;
+        }
+        if (matches (join) && state().currentTool == 1 && t.mouse.selectedPoints.size() > 1)
+            return command ("Join Points"), true;
+        if (isCombo (key, 'c', MK::ctrlModifier))
+            return (laneCopy (t) ? void() : copyNotes (t)), true;
+        if (isCombo (key, 'x', MK::ctrlModifier))
+            return cutNotes (t), true;
+        if (isCombo (key, 'v', MK::ctrlModifier) && lanePaste (t))
+            return true;
+        if (isCombo (key, 'v', MK::ctrlModifier | MK::shiftModifier))
+            return pasteNotes (t, true), true;
+        if (isCombo (key, 'v', MK::ctrlModifier))
+            return pasteNotes (t, false), true;
+        if (isCombo (key, 'd', MK::ctrlModifier) || isCombo (key, 'a', MK::ctrlModifier | MK::shiftModifier))
+            return deselectAllNotes (t), true;
+        if (isCombo (key, 'b', MK::ctrlModifier | MK::shiftModifier))
+            return duplicateSelection (t, true), true;
+        if (isCombo (key, 'b', MK::ctrlModifier))
+            return duplicateSelection (t, false), true;
+        if (isCombo (key, 'p', MK::shiftModifier))
+        {
+            t.keys.pitchPointsHidden = !t.keys.pitchPointsHidden;
+            t.mouse.hint = t.keys.pitchPointsHidden ? "Pitch points hidden  |  Shift+P to show"
+                                                    : "Pitch points shown  |  Shift+P to hide";
+            t.roll.repaint();
+            return true;
+        }
+        for (int id : { pencil, point, perform, select, cut, brush, stamp })
+            if (matches (id))
+                return switchTool (toolModeForBinding (id)), true;
+        if (state().currentTool == 6 && !ctrl() && (key.getTextCharacter() == 'w' || key.getTextCharacter() == 'W'))
+        {
+            t.keys.performWheelTarget = (t.keys.performWheelTarget + 1) % 4;
+            t.keys.performWheelValue = 0.0;
+            return true;
+        }
+        // Scan Layer A/B swaps two compared scan layers; with fewer there is nothing to take.
+        if (matches (help))
+        {
+            auto& o = t.keys.overlay;
+            o.open = !o.open;
+            o.search = {};
+            o.scroll = 0.0f;
+            t.roll.repaint();
+            return true;
+        }
+        if (matches (cycleFollow))
+        {
+            if (state().followPlayhead == 0)
+                state().followPlayhead = 1;
+            else
+            {
+                state().followPlayhead = 0;
+                state().followedNoteId = -1;
+            }
+            t.roll.repaint();
+            return true;
+        }
+        if (matches (zoomToFitKey))
+            return zoomToFit (t), true;
+
+        const bool space = isCode (key, juce::KeyPress::spaceKey);
+        if (!space)
+        {
+            if (isCode (key, juce::KeyPress::deleteKey) || isCode (key, juce::KeyPress::backspaceKey))
+                return (laneDelete (t) ? void() : deleteSelection (t)), true;
+            if (!alt() && (isCode (key, juce::KeyPress::leftKey) || isCode (key, juce::KeyPress::rightKey)))
+                return leftRightKey (t, isCode (key, juce::KeyPress::leftKey), key.getModifiers()), true;
+            if (isCode (key, juce::KeyPress::upKey) || isCode (key, juce::KeyPress::downKey))
+                return upDownKey (t, isCode (key, juce::KeyPress::upKey), key.getModifiers()), true;
+            if (matchesCtrlVariant (join))
+                return command ("Join Settings"), true;
+            if (matches (join))
+                return (state().selection.noteIds.size() > 1 ? command ("Join") : void()), true;
+            if (matchesCtrlVariant (lfo))
+                return command ("LFO"), true;
+            if (matches (lfo))
+                return command ("Repeat LFO"), true;
+            if (matches (visualizer))
+                return command (shift() ? "Close Visualizers" : "Visualizer"), true;
+            if (matches (revealMode))
+                return (t.keys.revealMode = !t.keys.revealMode, t.roll.repaint(), true);
+            if (isCombo (key, 'r', MK::ctrlModifier | MK::shiftModifier))
+            {
+                t.keys.runner = !t.keys.runner;
+                t.keys.runnerValue = 0;
+                return true;
+            }
+            return false;
+        }
+
+        return playFromRoll (t);
+    }
+} // namespace
+
+juce::juce_wchar bindingCharacter (const juce::KeyPress& key)
+{
+    const auto c = key.getTextCharacter();
+    const int code = key.getKeyCode();
+    if (c < 0x20 && code > 0 && code < 128 && juce::CharacterFunctions::isLetterOrDigit ((juce::juce_wchar) code))
+        return juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) code);
+    return c;
+}
+
+bool playFromRoll (KeyTarget& t)
+{
+    if (!t.keys.transport)
+        return false;
+    const bool playing = t.roll.processor != nullptr
+                         && (t.roll.processor->isInternalTransportPlaying() || t.roll.processor->isHostPlaying());
+    const auto& range = t.roll.state.rulerRange;
+    const double start = range.active && range.end > range.start ? range.start : t.roll.state.playMarkerBeat;
+    t.keys.transport (playing ? 0.0 : start);
+    return true;
+}
+
+bool holdEraseKeyHeld (KeyTarget& t)
+{
+    auto& k = t.keys;
+    if (!k.holdEraseActive)
+        return false;
+    if (k.isKeyDown (k.holdEraseKeyCode) && !k.overlay.open && !t.roll.panels.preferencesOpen)
+        return true;
+    k.holdEraseActive = false;
+    t.roll.repaint();
+    return false;
+}
+
+int toolModeForBinding (int bindingId)
+{
+    static constexpr int modes[] = { 0, 1, 6, 2, 3, 4, 5 };
+    return bindingId >= 0 && bindingId < 7 ? modes[bindingId] : -1;
+}
+
+bool dispatchRollKey (KeyTarget& t, ToolCatalog& catalog, const juce::KeyPress& key)
+{
+    Dispatch d{ t, catalog, key };
+    auto& panels = t.roll.panels;
+
+    // 1. The Adjust Timing panel owns every key while open.
+    if (panels.adjustTimingOpen)
+    {
+        if (isCode (key, juce::KeyPress::returnKey))
+            d.command ("Adjust Timing Commit");
+        else if (isCode (key, juce::KeyPress::escapeKey))
+            panels.adjustTimingOpen = false;
+        else if (isCode (key, juce::KeyPress::upKey) || isCode (key, juce::KeyPress::downKey))
+            d.command (isCode (key, juce::KeyPress::upKey) ? "Adjust Timing Up" : "Adjust Timing Down");
+        return true;
+    }
+    // 2. Ctrl+Shift+T opens it.
+    if (isCombo (key, 't', MK::ctrlModifier | MK::shiftModifier))
+        return d.command ("Adjust Timing"), true;
+    // 4. The shortcuts overlay.
+    if (t.keys.overlay.open)
+        return handleOverlayKey (t, catalog, key);
+    // 6. Ctrl+T starts Free Transform when that shortcut is on.
+    if (isCombo (key, 't', MK::ctrlModifier) && AppSettings::instance().getFreeTransformShortcut())
+        return d.command ("Free Transform"), true;
+    // 7. The note design picker's name entry.
+    if (t.keys.nameEntry.kind == NameEntry::design || t.keys.nameEntry.kind == NameEntry::gradient)
+        return handleNameEntryKey (t, key);
+    // 8. Esc and Enter.
+    if (d.escapeCascade())
+        return true;
+    // 10. The computer keyboard plays notes: plain letters and digits never reach the shortcuts.
+    if (t.keys.keyboardMidiOn && t.roll.processor != nullptr && !d.ctrl())
+    {
+        const bool handled = t.keys.keyboardNote && t.keys.keyboardNote (key);
+        const auto c = key.getTextCharacter();
+        if (handled || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+            return true;
+    }
+    // 11. Hold to Erase.
+    if (!d.alt() && d.matches (holdErase))
+    {
+        if (!t.keys.holdEraseActive && !panels.preferencesOpen)
+        {
+            t.keys.holdEraseActive = true;
+            t.keys.holdEraseKeyCode = key.getKeyCode();
+        }
+        return true;
+    }
+    // 12. The fixed keys and the bindings.
+    return d.tables();
+}
+
+} // namespace quillotone

@@ -1,0 +1,91 @@
+#pragma once
+
+// Audio files made by outside tools (sox, flac, oggenc, lame) in the test's temp folder, and a
+// scan layer's load driven to its end.
+
+#include "extraction/SpectralAnalyzer.h"
+#include "support/TestEnvironment.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <chrono>
+#include <thread>
+
+namespace scanfix
+{
+    inline juce::File tempFile (const juce::String& name)
+    {
+        return juce::File (testenv::tempFolder().string()).getChildFile (name);
+    }
+
+    // Runs a tool; true when it exited with 0.
+    inline bool run (const juce::StringArray& args, int timeoutMs = 120000)
+    {
+        juce::ChildProcess p;
+        if (!p.start (args, 0))
+            return false;
+        if (!p.waitForProcessToFinish (timeoutMs))
+        {
+            p.kill();
+            return false;
+        }
+        return p.getExitCode() == 0;
+    }
+
+    // sox -n -r rate -c channels -b 16 file synth <args...>; the file, or an invalid one on failure.
+    inline juce::File soxSynth (const juce::String& name, double rate, int channels, const juce::StringArray& synth)
+    {
+        const auto file = tempFile (name);
+        juce::StringArray args{
+            "sox", "-n", "-r", juce::String (rate), "-c", juce::String (channels), "-b", "16", file.getFullPathName()};
+        args.addArray (synth);
+        return run (args) ? file : juce::File();
+    }
+
+    // Waits for the analyser's load to end (it may still be publishing to the renderer).
+    inline bool waitForLoad (SpectralAnalyzer& a, int limitMs = 120000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (limitMs);
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        while (a.isLoadingSource())
+        {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+        return true;
+    }
+
+    inline bool load (SpectralAnalyzer& a, const juce::File& file, double bpm = 120.0, double offset = 0.0)
+    {
+        a.startSourceLoad (file.getFullPathName(), bpm, offset);
+        return waitForLoad (a);
+    }
+
+    // The first channel of a file as JUCE decodes it.
+    inline std::vector<float> decode (const juce::File& file, int channel = 0)
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        if (reader == nullptr)
+            return {};
+        juce::AudioBuffer<float> buffer ((int)reader->numChannels, (int)reader->lengthInSamples);
+        reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
+        return {buffer.getReadPointer (channel), buffer.getReadPointer (channel) + buffer.getNumSamples()};
+    }
+
+    inline bool writeWav (const juce::File& file, const std::vector<float>& x, double rate)
+    {
+        file.deleteFile();
+        auto stream = file.createOutputStream();
+        if (stream == nullptr)
+            return false;
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.release(), rate, 1, 16, {}, 0));
+        if (writer == nullptr)
+            return false;
+        const float* channels[] = {x.data()};
+        return writer->writeFromFloatArrays (channels, 1, (int)x.size());
+    }
+} // namespace scanfix

@@ -1,0 +1,161 @@
+#include "editor/QuillotoneAudioProcessorEditor.h"
+#include "export/MidiFileExport.h"
+#include "processor/QuillotoneAudioProcessor.h"
+#include "support/ChildProgram.h"
+#include "support/TestEnvironment.h"
+#include "support/X11Window.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+// The main road in the built program: a click draws a note, a click selects it, a drag moves it, and
+// the quit saves it. Positions come from an editor of the same size made in this process.
+
+namespace
+{
+    void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+    juce::File settingsFile()
+    {
+        return juce::File (juce::String (testenv::homeFolder().string())).getChildFile (".config/Quillotone/Quillotone.settings");
+    }
+
+    // The saved processor state of the quit program, read back into a processor here.
+    std::vector<NoteData> savedNotes()
+    {
+        const auto xml = juce::parseXML (settingsFile());
+        if (xml == nullptr)
+            return {};
+        juce::String state;
+        for (auto* e : xml->getChildIterator())
+            if (e->getStringAttribute ("name") == "filterState")
+                state = e->getStringAttribute ("val");
+        juce::MemoryBlock data;
+        if (state.isEmpty() || !data.fromBase64Encoding (state))
+            return {};
+        QuillotoneAudioProcessor processor;
+        processor.setStateInformation (data.getData(), (int) data.getSize());
+        pump (200);
+        return processor.getLiveSequence().getNotes();
+    }
+
+    juce::var readWithMido (const juce::File& file)
+    {
+        juce::ChildProcess proc;
+        if (!proc.start (juce::StringArray{"/usr/bin/python3", QUILLOTONE_MIDO_DUMP, file.getFullPathName()}))
+            return {};
+        const auto text = proc.readAllProcessOutput();
+        proc.waitForProcessToFinish (30000);
+        return juce::JSON::parse (text);
+    }
+} // namespace
+
+TEST (StandaloneRoll, AClickedNoteDraggedOneBeatIsSavedThere)
+{
+    const juce::File folder (juce::String (testenv::makeTempSubfolder ("standalone-roll").string()));
+    settingsFile().deleteFile();
+    const auto log = folder.getChildFile ("program.log");
+    testenv::ChildProgram program (QUILLOTONE_STANDALONE_PATH, {}, log);
+    ASSERT_TRUE (program.started());
+
+    testenv::X11Session x11;
+    ASSERT_TRUE (x11.isOpen());
+    ASSERT_NE (x11.waitForWindow ("Quillotone", program.processId(), 20000, [] { pump (50); }), 0u) << log.loadFileAsString();
+    pump (2500); // the window settles at its first size
+    // The program takes the system's title bar once, which replaces its window: look it up again.
+    const auto window = x11.waitForLargestWindowOf (program.processId(), 5000);
+    ASSERT_NE (window, 0u);
+    const auto bounds = x11.screenBounds (window);
+
+    // An editor of the program's default size, here: where the roll and its rows are.
+    QuillotoneAudioProcessor processor;
+    QuillotoneAudioProcessorEditor editor (processor);
+    auto& roll = editor.getPianoRoll();
+    const auto& view = roll.getView();
+    // The window's content sits inside an even border with the title bar above it.
+    const int border = (bounds.getWidth() - editor.getWidth()) / 2;
+    const juce::Point<int> contentOrigin (bounds.getX() + border, bounds.getBottom() - border - editor.getHeight());
+    const auto screenAt = [&] (double beat, int note)
+    {
+        const juce::Point<float> inRoll (view.beatToX (beat), view.noteNumberToY (note) + view.getRowHeight() * 0.5f);
+        return contentOrigin + editor.getLocalPoint (&roll, inRoll).roundToInt();
+    };
+    // MIDI 60 sits at the bottom of the first view: Shift + wheel down brings it up, in the program
+    // and in the editor here alike (one X11 notch is 50/256 of a wheel step).
+    x11.movePointer (screenAt (8.0, 72));
+    pump (100);
+    x11.wheel (-3, false, true);
+    pump (300);
+    for (int notch = 0; notch < 3; ++notch)
+    {
+        juce::MouseWheelDetails w{};
+        w.deltaY = -50.0f / 256.0f;
+        const juce::Point<float> p (view.beatToX (8.0), view.noteNumberToY (72));
+        roll.mouseWheelMove (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p,
+                                               juce::ModifierKeys::shiftModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &roll,
+                                               &roll, juce::Time::getCurrentTime(), p, juce::Time::getCurrentTime(), 1,
+                                               false),
+                             w);
+    }
+    ASSERT_TRUE (view.noteNumberToY (60) > (float) view.noteAreaTop && view.noteNumberToY (60) < (float) view.height - 60.0f)
+        << "MIDI 60 lies outside the roll's first view: window " << bounds.toString() << ", editor "
+        << editor.getBounds().toString() << ", roll " << roll.getBounds().toString() << ", rows from "
+        << view.scrollY << " at " << view.getRowHeight() << " px";
+
+    x11.movePointer (screenAt (2.1, 60));
+    pump (100);
+    x11.click();
+    pump (400);
+    const auto drawn = x11.capture (window);
+    {
+        juce::FileOutputStream out (folder.getChildFile ("standalone-drawn.png"));
+        juce::PNGImageFormat().writeImageToStream (drawn, out);
+    }
+    const auto notePixel = drawn.getPixelAt (screenAt (2.4, 60).x - bounds.getX(), screenAt (2.4, 60).y - bounds.getY());
+    EXPECT_GT (notePixel.getGreen(), notePixel.getRed() + 60) << "the drawn note shows in the next screenshot";
+
+    pump (700); // apart from the first click by more than the double-click time
+    x11.movePointer (screenAt (2.4, 60));
+    pump (100);
+    x11.click();
+    pump (700);
+    x11.buttonDown();
+    for (int k = 1; k <= 6; ++k)
+    {
+        x11.movePointer (screenAt (2.4 + k / 6.0, 60));
+        pump (40);
+    }
+    x11.buttonUp();
+    pump (400);
+    {
+        juce::FileOutputStream out (folder.getChildFile ("standalone-moved.png"));
+        juce::PNGImageFormat().writeImageToStream (x11.capture (window), out);
+    }
+
+    program.signal (SIGTERM);
+    ASSERT_EQ (program.waitForExit (15000), 0) << log.loadFileAsString();
+    const auto notes = savedNotes();
+    ASSERT_EQ (notes.size(), 1u);
+    EXPECT_EQ (notes[0].noteNumber, 60);
+    EXPECT_DOUBLE_EQ (notes[0].startBeat, 3.0);
+
+    // Outside check: the saved notes exported and read by mido give one note-on 60 at beat 3.
+    MidiExportOptions options;
+    options.layout = (int) MidiExportLayout::notesOnly;
+    const auto file = folder.getChildFile ("saved.mid");
+    const auto bytes = midiFileToBytes (buildExportMidiFile (notes, options));
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    const auto dump = readWithMido (file);
+    ASSERT_TRUE (dump.isObject());
+    int ons = 0;
+    for (const auto& track : *dump["tracks"].getArray())
+        for (const auto& e : *track.getArray())
+            if (e["type"].toString() == "note_on" && (int) e["velocity"] > 0)
+            {
+                ++ons;
+                EXPECT_EQ ((int) e["note"], 60);
+                EXPECT_EQ ((int) e["tick"], 3 * MidiExportOptions::ticksPerQuarterNote);
+            }
+    EXPECT_EQ (ons, 1);
+}
