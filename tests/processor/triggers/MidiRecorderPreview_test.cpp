@@ -66,9 +66,13 @@ TEST (MidiRecorder, PreviewReadersSeeWholePublications)
     rig.run (0.0, starts);
 
     std::atomic<bool> done{false};
+    std::atomic<int> readsSeen{0};
+    int lastBeat = 0;
     std::thread audio ([&] {
-        for (int i = 1; i <= 4000; ++i)
+        // Publishes until the reader has seen a good number of sets, however the threads are scheduled.
+        for (int i = 1; i <= 200000 && (i <= 4000 || readsSeen.load() < 200); ++i)
         {
+            lastBeat = i;
             std::vector<std::pair<juce::MidiMessage, int>> bends;
             for (int ch = 2; ch <= 7; ++ch)
                 bends.push_back ({juce::MidiMessage::pitchWheel (ch, 8192 + (i % 64) * 20), 100});
@@ -98,10 +102,11 @@ TEST (MidiRecorder, PreviewReadersSeeWholePublications)
         {
             EXPECT_EQ (active, 6);
             ++checked;
+            readsSeen.store (checked);
         }
     }
     audio.join();
     EXPECT_GT (checked, 0);
     // After the writer stopped the reader gets its last publication.
-    EXPECT_DOUBLE_EQ (rig.recorder.readPreview()[0].current, 4000.5);
+    EXPECT_DOUBLE_EQ (rig.recorder.readPreview()[0].current, lastBeat + 0.5);
 }
