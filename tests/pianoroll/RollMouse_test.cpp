@@ -39,8 +39,12 @@ TEST_F (RollMouse, APencilClickDrawsOneSelectedNoteThatOneUndoRemoves)
     const auto image = rig.paint();
     rig.savePng (image, "drawn-note.png");
     const auto centre = rig.at (4.3, 70);
-    EXPECT_TRUE (rollrig::nearColour (rollrig::pixel (image, centre.x, centre.y), juce::Colour (notes[0].colourA), 60))
-        << "the drawn note is painted where it was clicked";
+    // The note's green (lighter in its selected look) where it was clicked; the grid's grey beside it.
+    const auto at = rollrig::pixel (image, centre.x, centre.y);
+    EXPECT_GT (at.getGreen(), at.getRed() + 40) << "the drawn note is painted where it was clicked";
+    EXPECT_GT (at.getGreen(), at.getBlue() + 30);
+    const auto beside = rollrig::pixel (image, rig.at (6.5, 70).x, centre.y);
+    EXPECT_LT (std::abs (beside.getGreen() - beside.getRed()), 25);
 
     rig.sequence.undo();
     EXPECT_EQ (rig.sequence.getNoteCount(), 0);
