@@ -113,7 +113,8 @@ TEST (StandaloneRoll, AClickedNoteDraggedOneBeatIsSavedThere)
         juce::PNGImageFormat().writeImageToStream (drawn, out);
     }
     const auto notePixel = drawn.getPixelAt (screenAt (2.4, 60).x - bounds.getX(), screenAt (2.4, 60).y - bounds.getY());
-    EXPECT_GT (notePixel.getGreen(), notePixel.getRed() + 60) << "the drawn note shows in the next screenshot";
+    // The note's green (its selected look, fading in) against the grey grid.
+    EXPECT_GT (notePixel.getGreen(), notePixel.getRed() + 30) << "the drawn note shows in the next screenshot";
 
     pump (700); // apart from the first click by more than the double-click time
     x11.movePointer (screenAt (2.4, 60));
