@@ -99,8 +99,7 @@ juce::Image captureUntil (testenv::X11Session& x11, unsigned long window, Accept
 
 void save (const juce::Image& image, const juce::File& file)
 {
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
+    testenv::X11Session::savePng (image, file);
 }
 } // namespace
 
@@ -112,9 +111,12 @@ TEST (RollInStandalone, TheSavedSketchShowsItsNotesAndTheWheelZoomsAndPans)
     ASSERT_TRUE (program.started());
     testenv::X11Session x11;
     ASSERT_TRUE (x11.isOpen());
-    const auto window = x11.waitForWindow ("Quillotone", program.processId(), 20000);
-    ASSERT_NE (window, 0u) << folder.getChildFile ("program.log").loadFileAsString();
+    ASSERT_NE (x11.waitForWindow ("Quillotone", program.processId(), 20000), 0u)
+        << folder.getChildFile ("program.log").loadFileAsString();
     juce::Thread::sleep (1500); // the window takes its first size, then paints the restored sketch
+    // The program takes the system's title bar once, which replaces its window: look it up again.
+    const auto window = x11.waitForLargestWindowOf (program.processId(), 5000);
+    ASSERT_NE (window, 0u);
     const auto bounds = x11.screenBounds (window);
     const auto first = captureUntil (x11, window, [] (const juce::Image& i) { return greenBlobs (i).size() == 3; });
     save (first, folder.getChildFile ("standalone-three-notes.png"));

@@ -255,6 +255,9 @@ TEST (RollWindow, AClickDrawsANoteAClickSelectsItAndADragMovesIt)
     w.x11.movePointer (w.screenPointOf (cell (2.1, 60)));
     pump (50);
     w.x11.click();
+    // The press reaches the roll through the message loop: wait for it before looking.
+    for (int i = 0; i < 100 && w.sequence.getNoteCount() == 0; ++i)
+        pump (20);
     const auto drawn = w.capture();
     savePng (drawn, "window-drawn.png");
     ASSERT_EQ (w.sequence.getNoteCount(), 1);

@@ -52,9 +52,11 @@ TEST (StandaloneKeys, SelectAllNudgeDeleteUndoAndSaveReachTheSavedSketch)
     ASSERT_TRUE (program.started());
     testenv::X11Session x11;
     ASSERT_TRUE (x11.isOpen());
-    const auto window = x11.waitForWindow ("Quillotone", program.processId(), 20000, [] { pump (50); });
-    ASSERT_NE (window, 0u) << log.loadFileAsString();
+    ASSERT_NE (x11.waitForWindow ("Quillotone", program.processId(), 20000, [] { pump (50); }), 0u) << log.loadFileAsString();
     pump (2500); // the window settles and opens the sketch
+    // The program takes the system's title bar once, which replaces its window: look it up again.
+    const auto window = x11.waitForLargestWindowOf (program.processId(), 5000);
+    ASSERT_NE (window, 0u);
     const auto bounds = x11.screenBounds (window);
     x11.movePointer (bounds.getCentre());
     pump (200);
@@ -70,10 +72,7 @@ TEST (StandaloneKeys, SelectAllNudgeDeleteUndoAndSaveReachTheSavedSketch)
         pump (300);
     }
     pump (700);
-    {
-        juce::FileOutputStream out (folder.getChildFile ("after-keys.png"));
-        juce::PNGImageFormat().writeImageToStream (x11.capture (window), out);
-    }
+    testenv::X11Session::savePng (x11.capture (window), folder.getChildFile ("after-keys.png"));
     program.signal (SIGTERM);
     program.waitForExit (15000);
 

@@ -157,6 +157,9 @@ void X11Session::typeKey (const char* keySymName, bool ctrl, bool shift)
 
 bool X11Session::savePng (const juce::Image& image, const juce::File& file)
 {
+    // The PNG writer aborts on an empty image (a window that went away captures as one).
+    if (!image.isValid() || image.getWidth() == 0 || image.getHeight() == 0)
+        return false;
     file.deleteFile();
     juce::FileOutputStream out (file);
     juce::PNGImageFormat png;
