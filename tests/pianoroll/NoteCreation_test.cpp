@@ -52,16 +52,16 @@ TEST (NoteCreation, OneUndoStepRemovesTheDrawnNote)
     };
     finishers.scaleLock = [&] (int) { order.push_back ("scale"); };
 
-    create::NewNote spec;
-    spec.beat = 2.0;
-    spec.pitch = 60.0 + 12.0 / 19.0 * 2.0; // two 19-EDO steps up: 61.26
-    spec.edo = true;
-    spec.lastUsedLength = 0.5;
-    const int id = create::createNote (seq, spec, finishers);
+    create::NewNote request;
+    request.beat = 2.0;
+    request.pitch = 60.0 + 12.0 / 19.0 * 2.0; // two 19-EDO steps up: 61.26
+    request.edo = true;
+    request.lastUsedLength = 0.5;
+    const int id = create::createNote (seq, request, finishers);
     const auto n = seq.findNote (id);
     ASSERT_TRUE (n);
     EXPECT_EQ (n->noteNumber, 61);
-    EXPECT_NEAR (n->microPitch, spec.pitch - 61.0, 1e-9);
+    EXPECT_NEAR (n->microPitch, request.pitch - 61.0, 1e-9);
     EXPECT_DOUBLE_EQ (n->lengthBeats, 0.5);
     EXPECT_EQ (order, (std::vector<std::string>{"mpe", "defaults", "row", "scale"}));
 

@@ -27,13 +27,13 @@ namespace quillotone::create
         return altHeld ? kShortestDrawnLength : std::max (kShortestDrawnLength, lastUsedLength);
     }
 
-    int createNote (NoteSequence& sequence, const NewNote& spec, const Finishers& finishers)
+    int createNote (NoteSequence& sequence, const NewNote& request, const Finishers& finishers)
     {
-        const int noteNumber = std::clamp (static_cast<int> (std::lround (spec.pitch)), 0, 127);
+        const int noteNumber = std::clamp (static_cast<int> (std::lround (request.pitch)), 0, 127);
         sequence.pushUndoState();
-        const int id = sequence.addNote (noteNumber, std::max (0.0, spec.beat), drawnLength (spec.altHeld, spec.lastUsedLength));
-        if (spec.edo)
-            sequence.setMicroPitch (id, spec.pitch - noteNumber);
+        const int id = sequence.addNote (noteNumber, std::max (0.0, request.beat), drawnLength (request.altHeld, request.lastUsedLength));
+        if (request.edo)
+            sequence.setMicroPitch (id, request.pitch - noteNumber);
         if (finishers.mpeDefaults)
             finishers.mpeDefaults (id);
         if (finishers.noteDefaults)

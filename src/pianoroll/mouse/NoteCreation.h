@@ -38,5 +38,5 @@ namespace quillotone::create
 
     // Pushes one undo step, adds the note (note number = pitch rounded, 0..127), sets the micro-pitch on
     // an equal-division grid and runs the finishers. Returns the new id.
-    int createNote (NoteSequence& sequence, const NewNote& spec, const Finishers& finishers = {});
+    int createNote (NoteSequence& sequence, const NewNote& request, const Finishers& finishers = {});
 } // namespace quillotone::create

@@ -469,13 +469,13 @@ namespace quillotone::press
             if (create::isCoveredByNote (notes, pitch, beat, roll.pitchDivisions()))
                 return true;
 
-            create::NewNote spec;
-            spec.beat = beat;
-            spec.pitch = pitch;
-            spec.edo = roll.isEdoMode();
-            spec.altHeld = e.alt;
-            spec.lastUsedLength = g.lastUsedLength;
-            const int newId = create::createNote (roll.sequence(), spec);
+            create::NewNote request;
+            request.beat = beat;
+            request.pitch = pitch;
+            request.edo = roll.isEdoMode();
+            request.altHeld = e.alt;
+            request.lastUsedLength = g.lastUsedLength;
+            const int newId = create::createNote (roll.sequence(), request);
             const int noteNumber = std::clamp (static_cast<int> (std::lround (pitch)), 0, 127);
 
             roll.setCurrentNoteId (newId);
