@@ -178,6 +178,26 @@ TEST (RollKeys, RefusedCommandsKeepTheUndoHistory)
     EXPECT_EQ (rig.depth(), 1);
 }
 
+TEST (RollKeys, ShiftUpUnderScaleLockStepsToTheNextScaleNote)
+{
+    struct Row
+    {
+        int from, to;
+        bool locked;
+    };
+    const Row rows[] = { { 64, 65, true }, { 71, 72, true }, { 60, 62, true }, { 60, 61, false } };
+    for (const auto& row : rows)
+    {
+        Rig rig;
+        const int id = rig.addNote (row.from, 0.0, 1.0);
+        rig.roll->resyncFromSequence();
+        rig.sel().noteIds = { id };
+        rig.state().scaleLockOn = rig.state().scaleLockSnap = row.locked; // C major
+        EXPECT_TRUE (rig.key (codeKey (juce::KeyPress::upKey, MK::shiftModifier)));
+        EXPECT_EQ (rig.note (id)->noteNumber, row.to) << row.from;
+    }
+}
+
 TEST (RollKeys, NudgingTheFirstPointMovesTheStartAndKeepsTheEnd)
 {
     Rig rig;

@@ -147,6 +147,18 @@ struct RollState
     TimeRange rulerRange;
     double playMarkerBeat = 0.0;
     bool selectionFrame = false; // the selection's bounding box and repeat spans are shown
+
+    // Scale lock: both flags on keep edited pitches in the scale (root 0 = C; bit n of the mask is
+    // the scale degree n semitones above the root).
+    bool scaleLockOn = false, scaleLockSnap = false;
+    int scaleRoot = 0;
+    std::uint16_t scaleMask = 0x0AB5; // major
+    bool scaleLockActive() const noexcept { return scaleLockOn && scaleLockSnap; }
+    bool isPitchInScale (int pitch) const noexcept
+    {
+        const int degree = ((pitch - scaleRoot) % 12 + 12) % 12;
+        return ((scaleMask >> degree) & 1u) != 0;
+    }
 };
 
 // Open flags and hit rectangles of the in-canvas panels and modals the paint order tests.

@@ -436,7 +436,13 @@ bool transposeNotes (KeyTarget& t, int direction, bool ctrl, bool shift)
         else if (edo)
             pitch += edoStep * direction;
         else
+        {
             pitch += direction;
+            // Under scale lock the step goes on in the same direction until it lands in the scale.
+            if (t.roll.state.scaleLockActive())
+                while (pitch >= 0.0 && pitch <= 127.0 && !t.roll.state.isPitchInScale ((int) std::lround (pitch)))
+                    pitch += direction;
+        }
         const int number = (int) std::lround (pitch);
         if (number < 0 || number > 127)
             return false; // one note out of range refuses the whole change
