@@ -7,7 +7,7 @@
 #include "settings/ThemeColours.h"
 
 #include "support/TestEnvironment.h"
-#include "voice/BareXServer.h"
+#include "support/BareXServer.h"
 #include "voice/FakeAudioDevice.h"
 #include "voice/RecorderTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "voice/BareXServer.h"
+#include "support/BareXServer.h"
 
 #include <X11/Xlib.h>
 
