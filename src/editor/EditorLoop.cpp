@@ -31,6 +31,7 @@ void QuillotoneAudioProcessorEditor::timerCallback()
     stepStatusBar();           // 42
     stepHostedSynth();         // 43
     stepRollFocus();
+    stepRollPlayhead();
     stepSoundButton();         // 46
     stepTimerRate();           // 48
 }
@@ -343,4 +344,15 @@ void QuillotoneAudioProcessorEditor::stepRollFocus()
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
     if (focused == nullptr || (focused != this && focused->isParentOf (this)))
         pianoRoll.grabKeyboardFocus();
+}
+
+void QuillotoneAudioProcessorEditor::stepRollPlayhead()
+{
+    // The roll draws the playhead where the sounding transport is: the host's while it plays, else
+    // the program's own.
+    const bool hostPlays = processor.isHostPlaying();
+    const bool playing = hostPlays || processor.isInternalTransportPlaying();
+    if (playing)
+        pianoRoll.setExternalPlayhead (hostPlays ? processor.getHostPosition() : processor.getInternalPosition());
+    pianoRoll.setExternalPlayheadActive (playing);
 }

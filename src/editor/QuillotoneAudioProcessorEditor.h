@@ -158,6 +158,7 @@ private:
     void stepStatusBar();
     void stepHostedSynth();
     void stepRollFocus();
+    void stepRollPlayhead();
     void stepSoundButton();
     void stepTimerRate();
     void buildHeader();

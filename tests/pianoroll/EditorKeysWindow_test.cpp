@@ -63,6 +63,11 @@ TEST (EditorKeysWindow, TypedKeysMoveDeleteRestoreAndPlay)
     EXPECT_EQ (starts (sequence), (std::vector<double> { 1.25, 2.25, 3.25 })) << "Ctrl+Z restores them";
     typed ("space", false);
     EXPECT_TRUE (processor.isInternalTransportPlaying());
+    // While it plays, the editor's loop moves the roll's playhead with the transport.
+    processor.setInternalPosition (6.0);
+    pump (200);
+    EXPECT_TRUE (editor->getPianoRoll().isPlaying());
+    EXPECT_DOUBLE_EQ (editor->getPianoRoll().getPlayheadBeat(), 6.0);
     processor.stopInternalTransport();
 
     window->clearContentComponent();
