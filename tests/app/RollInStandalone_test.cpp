@@ -32,51 +32,15 @@ void saveSketchWithThreeNotes()
     ASSERT_TRUE (props.save());
 }
 
-struct Blob
-{
-    juce::Rectangle<int> box;
-    int area = 0;
-};
+using Blob = testenv::ColourBlob;
 
-// Connected areas of clearly green pixels (the default note fill) in the roll, large enough to be a note.
+// Connected areas of clearly green pixels (the default note fill) in the roll, large enough to be a
+// note, below the header bar (whose badges are green too).
 std::vector<Blob> greenBlobs (const juce::Image& image)
 {
     const auto green = [] (juce::Colour c) { return c.getGreen() > 140 && c.getGreen() > c.getRed() + 50 && c.getGreen() > c.getBlue() + 30; };
-    const int w = image.getWidth(), h = image.getHeight();
-    std::vector<char> seen ((size_t) (w * h), 0);
-    std::vector<Blob> blobs;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-        {
-            if (seen[(size_t) (y * w + x)] || !green (image.getPixelAt (x, y)))
-                continue;
-            Blob b;
-            std::vector<juce::Point<int>> stack { { x, y } };
-            seen[(size_t) (y * w + x)] = 1;
-            int x0 = x, x1 = x, y0 = y, y1 = y;
-            while (!stack.empty())
-            {
-                const auto p = stack.back();
-                stack.pop_back();
-                ++b.area;
-                x0 = std::min (x0, p.x);
-                x1 = std::max (x1, p.x);
-                y0 = std::min (y0, p.y);
-                y1 = std::max (y1, p.y);
-                for (auto d : { juce::Point<int> (1, 0), juce::Point<int> (-1, 0), juce::Point<int> (0, 1), juce::Point<int> (0, -1) })
-                {
-                    const auto q = p + d;
-                    if (q.x < 0 || q.y < 0 || q.x >= w || q.y >= h || seen[(size_t) (q.y * w + q.x)] || !green (image.getPixelAt (q.x, q.y)))
-                        continue;
-                    seen[(size_t) (q.y * w + q.x)] = 1;
-                    stack.push_back (q);
-                }
-            }
-            b.box = juce::Rectangle<int>::leftTopRightBottom (x0, y0, x1 + 1, y1 + 1);
-            if (b.area >= 150 && b.box.getY() > 110) // below the header bar, whose badges are green too
-                blobs.push_back (b);
-        }
-    std::sort (blobs.begin(), blobs.end(), [] (const Blob& a, const Blob& b) { return a.box.getX() < b.box.getX(); });
+    auto blobs = testenv::findColourBlobs (image, green, 150);
+    blobs.erase (std::remove_if (blobs.begin(), blobs.end(), [] (const Blob& b) { return b.box.getY() <= 110; }), blobs.end());
     return blobs;
 }
 

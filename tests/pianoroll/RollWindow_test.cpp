@@ -72,54 +72,13 @@ struct RollWindow
     }
 };
 
-struct Blob
-{
-    juce::Rectangle<int> box;
-    int area = 0;
-};
+using Blob = testenv::ColourBlob;
 
 // Connected areas of the default note colours (A to B), large enough to be a note.
 std::vector<Blob> noteBlobs (const juce::Image& image)
 {
-    const auto isNote = [] (juce::Colour c) {
-        return c.getGreen() > 140 && c.getGreen() > c.getRed() + 60 && c.getGreen() > c.getBlue() + 40;
-    };
-    const int w = image.getWidth(), h = image.getHeight();
-    std::vector<char> seen ((size_t) (w * h), 0);
-    std::vector<Blob> blobs;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-        {
-            if (seen[(size_t) (y * w + x)] || !isNote (image.getPixelAt (x, y)))
-                continue;
-            Blob b;
-            std::vector<juce::Point<int>> stack { { x, y } };
-            seen[(size_t) (y * w + x)] = 1;
-            int x0 = x, x1 = x, y0 = y, y1 = y;
-            while (!stack.empty())
-            {
-                const auto p = stack.back();
-                stack.pop_back();
-                ++b.area;
-                x0 = std::min (x0, p.x);
-                x1 = std::max (x1, p.x);
-                y0 = std::min (y0, p.y);
-                y1 = std::max (y1, p.y);
-                for (auto d : { juce::Point<int> (1, 0), juce::Point<int> (-1, 0), juce::Point<int> (0, 1), juce::Point<int> (0, -1) })
-                {
-                    const auto q = p + d;
-                    if (q.x < 0 || q.y < 0 || q.x >= w || q.y >= h || seen[(size_t) (q.y * w + q.x)] || !isNote (image.getPixelAt (q.x, q.y)))
-                        continue;
-                    seen[(size_t) (q.y * w + q.x)] = 1;
-                    stack.push_back (q);
-                }
-            }
-            b.box = juce::Rectangle<int>::leftTopRightBottom (x0, y0, x1 + 1, y1 + 1);
-            if (b.area >= 40)
-                blobs.push_back (b);
-        }
-    std::sort (blobs.begin(), blobs.end(), [] (const Blob& a, const Blob& b) { return a.box.getX() < b.box.getX(); });
-    return blobs;
+    return testenv::findColourBlobs (
+        image, [] (juce::Colour c) { return c.getGreen() > 140 && c.getGreen() > c.getRed() + 60 && c.getGreen() > c.getBlue() + 40; }, 40);
 }
 
 void savePng (const juce::Image& image, const char* name)

@@ -8,6 +8,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <string>
 
 namespace testenv
@@ -164,6 +165,46 @@ bool X11Session::savePng (const juce::Image& image, const juce::File& file)
     juce::FileOutputStream out (file);
     juce::PNGImageFormat png;
     return out.openedOk() && png.writeImageToStream (image, out);
+}
+
+std::vector<ColourBlob> findColourBlobs (const juce::Image& image, const std::function<bool (juce::Colour)>& take, int minArea)
+{
+    const int w = image.getWidth(), h = image.getHeight();
+    std::vector<char> seen ((size_t) (w * h), 0);
+    std::vector<ColourBlob> blobs;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            if (seen[(size_t) (y * w + x)] || !take (image.getPixelAt (x, y)))
+                continue;
+            ColourBlob b;
+            std::vector<juce::Point<int>> stack { { x, y } };
+            seen[(size_t) (y * w + x)] = 1;
+            int x0 = x, x1 = x, y0 = y, y1 = y;
+            while (!stack.empty())
+            {
+                const auto p = stack.back();
+                stack.pop_back();
+                ++b.area;
+                x0 = std::min (x0, p.x);
+                x1 = std::max (x1, p.x);
+                y0 = std::min (y0, p.y);
+                y1 = std::max (y1, p.y);
+                for (auto d : { juce::Point<int> (1, 0), juce::Point<int> (-1, 0), juce::Point<int> (0, 1), juce::Point<int> (0, -1) })
+                {
+                    const auto q = p + d;
+                    if (q.x < 0 || q.y < 0 || q.x >= w || q.y >= h || seen[(size_t) (q.y * w + q.x)] || !take (image.getPixelAt (q.x, q.y)))
+                        continue;
+                    seen[(size_t) (q.y * w + q.x)] = 1;
+                    stack.push_back (q);
+                }
+            }
+            b.box = juce::Rectangle<int>::leftTopRightBottom (x0, y0, x1 + 1, y1 + 1);
+            if (b.area >= minArea)
+                blobs.push_back (b);
+        }
+    std::sort (blobs.begin(), blobs.end(), [] (const ColourBlob& a, const ColourBlob& b) { return a.box.getX() < b.box.getX(); });
+    return blobs;
 }
 
 std::optional<juce::Point<int>> findOutlineCorner (const juce::Image& image, juce::Colour outline)

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace testenv
 {
@@ -56,6 +57,16 @@ public:
 private:
     void* display = nullptr; // Display*, kept opaque so includers need no X11 headers
 };
+// A connected area of pixels that pass a test, with its bounding box and pixel count.
+struct ColourBlob
+{
+    juce::Rectangle<int> box;
+    int area = 0;
+};
+// Every connected area (4-neighbour) of pixels for which `take` holds, with at least minArea
+// pixels, left to right. Tests find notes on screen by their colour this way.
+std::vector<ColourBlob> findColourBlobs (const juce::Image& image, const std::function<bool (juce::Colour)>& take, int minArea);
+
 // Where a component that paints the given 1-pixel outline colour at its top-left corner sits in a
 // captured image: the first pixel with that colour to its right and below as well.
 std::optional<juce::Point<int>> findOutlineCorner (const juce::Image& image, juce::Colour outline);
