@@ -1,12 +1,9 @@
 #include "support/ChildProgram.h"
 #include "support/TestEnvironment.h"
+#include "support/X11Window.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
-
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include <csignal>
 #include <unistd.h>
@@ -22,75 +19,12 @@ namespace
         }
     };
 
-    // Whether the window belongs to this process (the framework tags its windows with the pid).
-    bool windowBelongsTo (Display* display, Window w, pid_t pid)
-    {
-        const Atom pidAtom = XInternAtom (display, "_NET_WM_PID", True);
-        if (pidAtom == None)
-            return false;
-        Atom type = None;
-        int format = 0;
-        unsigned long items = 0, remaining = 0;
-        unsigned char* data = nullptr;
-        bool match = false;
-        if (XGetWindowProperty (display, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &remaining,
-                                &data) == Success &&
-            data != nullptr)
-        {
-            match = items == 1 && format == 32 && (pid_t) * reinterpret_cast<unsigned long*> (data) == pid;
-            XFree (data);
-        }
-        return match;
-    }
-
-    // Whether a window with this title and owner exists below w. Other tests may run their own
-    // copies of the program on the same display, so the owner must match too.
-    bool findWindow (Display* display, Window w, const char* title, pid_t pid)
-    {
-        // The title may be stored in any text encoding; its bytes are plain ASCII here either way.
-        XTextProperty property{};
-        if (XGetWMName (display, w, &property) != 0 && property.value != nullptr)
-        {
-            const bool titled = std::string (reinterpret_cast<const char*> (property.value), property.nitems) == title;
-            XFree (property.value);
-            if (titled && windowBelongsTo (display, w, pid))
-                return true;
-        }
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned int numChildren = 0;
-        if (XQueryTree (display, w, &root, &parent, &children, &numChildren) == 0)
-            return false;
-        bool found = false;
-        for (unsigned int i = 0; i < numChildren && !found; ++i)
-            found = findWindow (display, children[i], title, pid);
-        if (children != nullptr)
-            XFree (children);
-        return found;
-    }
-
-    // Windows of other programs on the display may go away while the tree is read; such errors
-    // only mean that window is not the one looked for.
-    int ignoreXError (Display*, XErrorEvent*)
-    {
-        return 0;
-    }
-
+    // A window with this title owned by the process (other tests may run their own copies of the
+    // program on the same display).
     bool waitForWindow (const char* title, pid_t pid, int limitMs)
     {
-        XSetErrorHandler (ignoreXError);
-        Display* display = XOpenDisplay (nullptr);
-        if (display == nullptr)
-            return false;
-        bool found = false;
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)limitMs;
-        while (!found && juce::Time::getMillisecondCounter() < end)
-        {
-            found = findWindow (display, DefaultRootWindow (display), title, pid);
-            if (!found)
-                juce::Thread::sleep (100);
-        }
-        XCloseDisplay (display);
-        return found;
+        testenv::X11Session x11;
+        return x11.isOpen() && x11.waitForWindow (title, pid, limitMs) != 0;
     }
 
     juce::File settingsFile()
