@@ -392,3 +392,42 @@ TEST (RollKeys, NameEntriesStopAtTheirLimit)
     rig.key (codeKey (juce::KeyPress::returnKey));
     EXPECT_EQ (savedName, juce::String ("My Theme"));
 }
+
+TEST (RollKeys, ViewTogglesAndThePerformWheelTarget)
+{
+    Rig rig;
+    auto& keys = rig.roll->getKeys();
+    EXPECT_TRUE (rig.key (keyOf ('P', MK::shiftModifier)));
+    EXPECT_TRUE (keys.pitchPointsHidden);
+    EXPECT_EQ (rig.roll->getMouse().hint, juce::String ("Pitch points hidden  |  Shift+P to show"));
+    EXPECT_TRUE (rig.key (keyOf ('P', MK::shiftModifier)));
+    EXPECT_EQ (rig.roll->getMouse().hint, juce::String ("Pitch points shown  |  Shift+P to hide"));
+
+    EXPECT_TRUE (rig.key (keyOf ('w')));
+    EXPECT_TRUE (keys.revealMode) << "outside Perform, w toggles reveal mode";
+    rig.state().currentTool = 6; // Perform: w cycles the wheel target instead
+    for (int expected : { 1, 2, 3, 0 })
+    {
+        EXPECT_TRUE (rig.key (keyOf ('w')));
+        EXPECT_EQ (keys.performWheelTarget, expected);
+    }
+    EXPECT_TRUE (keys.revealMode);
+
+    EXPECT_TRUE (rig.key (keyOf ('r', MK::ctrlModifier | MK::shiftModifier)));
+    EXPECT_TRUE (keys.runner);
+}
+
+TEST (RollKeys, NMovesWholeSemitonesOfTheCurveIntoTheNoteNumber)
+{
+    Rig rig;
+    const int id = rig.addNote (60, 0.0, 1.0);
+    rig.sequence.setPitchPoints (id, { PitchPoint { 0.0, 2.0 }, PitchPoint { 1.0, 3.0 } });
+    rig.roll->resyncFromSequence();
+    rig.sel().primaryNoteId = id; // nothing selected: the current note
+    EXPECT_TRUE (rig.key (keyOf ('n')));
+    const auto* n = rig.note (id);
+    EXPECT_EQ (n->noteNumber, 62);
+    EXPECT_DOUBLE_EQ (n->pitchPoints[0].value, 0.0);
+    EXPECT_DOUBLE_EQ (n->pitchPoints[1].value, 1.0);
+    EXPECT_EQ (rig.depth(), 1);
+}
