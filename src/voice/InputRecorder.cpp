@@ -81,12 +81,10 @@ void InputRecorder::detachFromDevice()
     }
 }
 
-bool InputRecorder::startFromHost (double rate, bool withAnalysis)
+// What both starts share: the rate, the scratch block, cleared meters and counters, and the analysis
+// made ready when it is wanted.
+void InputRecorder::resetForStart (double rate, bool withAnalysis)
 {
-    if (recording.load() || analysisRunning.load())
-        return true;
-    if (rate <= 0.0)
-        return false;
     sampleRate.store (rate);
     scratch.setSize (1, maxBlock, false, true, true);
     scratch.clear();
@@ -102,6 +100,15 @@ bool InputRecorder::startFromHost (double rate, bool withAnalysis)
         lastHostSample.store (-1);
         prepareAnalysis (rate);
     }
+}
+
+bool InputRecorder::startFromHost (double rate, bool withAnalysis)
+{
+    if (recording.load() || analysisRunning.load())
+        return true;
+    if (rate <= 0.0)
+        return false;
+    resetForStart (rate, withAnalysis);
     deviceManager = nullptr;
     active.store (true);
     analysisRunning.store (true);
@@ -119,21 +126,7 @@ bool InputRecorder::startVoiceCapture (juce::AudioDeviceManager& manager, bool w
     if (rate <= 0.0)
         return false;
 
-    sampleRate.store (rate);
-    scratch.setSize (1, maxBlock, false, true, true);
-    scratch.clear();
-    inputPeak.store (0.0f);
-    callbackSampleCount.store (0);
-    latestFrameEnd.store (0);
-    analysisOn.store (withAnalysis);
-    if (withAnalysis)
-    {
-        stopAnalysisThread (2000);
-        hostSampleCount.store (0);
-        hostBeatMapCount.store (0);
-        lastHostSample.store (-1);
-        prepareAnalysis (rate);
-    }
+    resetForStart (rate, withAnalysis);
     deviceManager = &manager;
     deviceFed.store (true);
     analysisRunning.store (true);

@@ -206,6 +206,7 @@ public:
     static std::unique_ptr<AnalysisThread> createAnalysisThread (InputRecorder& recorder);
 
 private:
+    void resetForStart (double rate, bool withAnalysis);
     std::atomic<bool> deviceFed{false};
 
     void processPiece (const float* const* inputs, int numInputs, float* const* outputs, int numOutputs,
