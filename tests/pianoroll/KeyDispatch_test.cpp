@@ -398,20 +398,20 @@ TEST (RollKeys, ViewTogglesAndThePerformWheelTarget)
     Rig rig;
     auto& keys = rig.roll->getKeys();
     EXPECT_TRUE (rig.key (keyOf ('P', MK::shiftModifier)));
-    EXPECT_TRUE (keys.pitchPointsHidden);
+    EXPECT_TRUE (rig.state().pointsHidden);
     EXPECT_EQ (rig.roll->getMouse().hint, juce::String ("Pitch points hidden  |  Shift+P to show"));
     EXPECT_TRUE (rig.key (keyOf ('P', MK::shiftModifier)));
     EXPECT_EQ (rig.roll->getMouse().hint, juce::String ("Pitch points shown  |  Shift+P to hide"));
 
     EXPECT_TRUE (rig.key (keyOf ('w')));
-    EXPECT_TRUE (keys.revealMode) << "outside Perform, w toggles reveal mode";
+    EXPECT_TRUE (rig.state().revealMode) << "outside Perform, w toggles reveal mode";
     rig.state().currentTool = 6; // Perform: w cycles the wheel target instead
     for (int expected : { 1, 2, 3, 0 })
     {
         EXPECT_TRUE (rig.key (keyOf ('w')));
         EXPECT_EQ (keys.performWheelTarget, expected);
     }
-    EXPECT_TRUE (keys.revealMode);
+    EXPECT_TRUE (rig.state().revealMode);
 
     EXPECT_TRUE (rig.key (keyOf ('r', MK::ctrlModifier | MK::shiftModifier)));
     EXPECT_TRUE (keys.runner);

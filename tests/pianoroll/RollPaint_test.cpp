@@ -85,3 +85,23 @@ TEST_F (ThreeNotes, KeysAndPlayhead)
     EXPECT_GT (line.getBrightness(), 0.8f) << line.toDisplayString (true);
     EXPECT_LT (rollrig::pixel (image, x + 8, 500).getBrightness(), 0.5f);
 }
+
+TEST (RollPaintClip, ANoteBelowTheLastRowStaysOutOfTheBottomBar)
+{
+    rollrig::RollRig rig (1000, 600);
+    auto& v = rig.view();
+    const auto area = v.getNoteArea();
+    // The lowest visible row sits at the bottom of the note area; the next one lies under the bar.
+    const int lowest = v.yToNoteNumber (area[1] + area[3] - 1.0f);
+    const int id = rig.addNote (lowest - 1, 1.0, 2.0);
+    rig->resyncFromSequence();
+    const auto image = rig.paint();
+    rig.savePng (image, "note-below-the-rows.png");
+    const float x = v.beatToX (2.0);
+    const float barY = area[1] + area[3] + 4.0f;
+    ASSERT_LT (barY, (float) v.height);
+    const auto* note = &rig->getLocalNotes().front();
+    ASSERT_EQ (note->id, id);
+    EXPECT_FALSE (rollrig::nearColour (rollrig::pixel (image, x, barY), juce::Colour (note->colourA), 40))
+        << "the bottom bar shows no note colour";
+}

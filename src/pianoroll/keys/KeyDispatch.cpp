@@ -206,8 +206,8 @@ namespace
             return duplicateSelection (t, false), true;
         if (isCombo (key, 'p', MK::shiftModifier))
         {
-            t.keys.pitchPointsHidden = !t.keys.pitchPointsHidden;
-            t.mouse.hint = t.keys.pitchPointsHidden ? "Pitch points hidden  |  Shift+P to show"
+            state().pointsHidden = !state().pointsHidden;
+            t.mouse.hint = state().pointsHidden ? "Pitch points hidden  |  Shift+P to show"
                                                     : "Pitch points shown  |  Shift+P to hide";
             t.roll.repaint();
             return true;
@@ -266,7 +266,7 @@ namespace
             if (matches (visualizer))
                 return command (shift() ? "Close Visualizers" : "Visualizer"), true;
             if (matches (revealMode))
-                return (t.keys.revealMode = !t.keys.revealMode, t.roll.repaint(), true);
+                return (state().revealMode = !state().revealMode, t.roll.repaint(), true);
             if (isCombo (key, 'r', MK::ctrlModifier | MK::shiftModifier))
             {
                 t.keys.runner = !t.keys.runner;

@@ -67,8 +67,6 @@ struct RollKeys
     NameEntry nameEntry;
 
     int previousTool = 0;
-    bool pitchPointsHidden = false;
-    bool revealMode = false;
     bool runner = false;
     std::int64_t runnerValue = 0;
     int performWheelTarget = 0; // 0 none, 1 Pressure, 2 Slide, 3 Pan

@@ -36,9 +36,11 @@ bool clipToRevealedSpan (juce::Graphics& g, const RollFrame& f)
 
 void clipToNotes (juce::Graphics& g, const RollFrame& f)
 {
+    // The note area only: notes below its last row stay out of the bottom bar and the expression panel.
     const auto a = f.view.getNoteArea();
     const int top = (int) std::min (a[1], (float) f.view.height);
-    g.reduceClipRegion ((int) a[0], top, (int) a[2], f.view.height - top);
+    const int bottom = (int) std::ceil (std::min (a[1] + a[3], (float) f.view.height));
+    g.reduceClipRegion ((int) a[0], top, (int) a[2], std::max (0, bottom - top));
     clipToRevealedSpan (g, f);
 }
 
