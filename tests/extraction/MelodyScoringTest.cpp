@@ -4,6 +4,7 @@
 
 #include "extraction/AudioSourceFile.h"
 #include "extraction/ExtractJob.h"
+#include "support/ScoringTools.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -16,28 +17,11 @@ using namespace quillotone::extract;
 
 namespace
 {
-    const char* const kPython = "/usr/bin/python3";
+    bool toolsPresent() { return testenv::scoringToolsPresent(); }
 
-    bool toolsPresent()
-    {
-        for (const char* tool : {"/usr/bin/python3", "/usr/bin/fluidsynth", "/usr/bin/aubionotes"})
-            if (!juce::File (tool).existsAsFile())
-                return false;
-        juce::ChildProcess probe;
-        if (!probe.start (juce::StringArray{kPython, "-c", "import mido, mir_eval"}))
-            return false;
-        probe.waitForProcessToFinish (60000);
-        return probe.getExitCode() == 0;
-    }
-
-    // Runs the scoring script; returns its standard output, or an empty string on failure.
     juce::String runScript (const juce::String& mode, const juce::File& folder)
     {
-        juce::ChildProcess p;
-        if (!p.start (juce::StringArray{kPython, QUILLOTONE_SCORING_SCRIPT, mode, folder.getFullPathName()}))
-            return {};
-        const auto out = p.readAllProcessOutput();
-        return p.getExitCode() == 0 ? out : juce::String();
+        return testenv::runScoringScript (QUILLOTONE_SCORING_SCRIPT, mode, folder);
     }
 } // namespace
 

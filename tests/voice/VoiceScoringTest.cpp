@@ -6,6 +6,7 @@
 #include "voice/InputRecorder.h"
 #include "voice/VoiceEngine.h"
 
+#include "support/ScoringTools.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -14,27 +15,11 @@
 
 namespace
 {
-    const char* const python = "/usr/bin/python3";
-
-    bool toolsPresent()
-    {
-        for (const char* tool : {"/usr/bin/python3", "/usr/bin/fluidsynth", "/usr/bin/aubionotes"})
-            if (!juce::File (tool).existsAsFile())
-                return false;
-        juce::ChildProcess probe;
-        if (!probe.start (juce::StringArray{python, "-c", "import mido, mir_eval"}))
-            return false;
-        probe.waitForProcessToFinish (60000);
-        return probe.getExitCode() == 0;
-    }
+    bool toolsPresent() { return testenv::scoringToolsPresent(); }
 
     juce::String runScript (const juce::String& mode, const juce::File& folder)
     {
-        juce::ChildProcess p;
-        if (!p.start (juce::StringArray{python, QUILLOTONE_VOICE_SCORING_SCRIPT, mode, folder.getFullPathName()}))
-            return {};
-        const auto out = p.readAllProcessOutput();
-        return p.getExitCode() == 0 ? out : juce::String();
+        return testenv::runScoringScript (QUILLOTONE_VOICE_SCORING_SCRIPT, mode, folder);
     }
 
     struct SungNote

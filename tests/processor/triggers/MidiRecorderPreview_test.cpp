@@ -1,4 +1,5 @@
 #include "processor/midi/MidiRecorder.h"
+#include "processor/triggers/RecorderRig.h"
 
 #include <gtest/gtest.h>
 
@@ -7,53 +8,7 @@
 
 using namespace quillotone;
 
-namespace
-{
-    // One beat per block of 1000 samples at 1000 Hz, recording armed with MPE.
-    struct Rig
-    {
-        MidiRecorder recorder;
-        RecorderSettings settings;
-        juce::MidiBuffer midi, stream;
-        ChannelNoteSet held;
-        std::array<float, 17> bends{};
-        uint32_t counter = 0;
-
-        Rig()
-        {
-            settings.armed = true;
-            settings.mpeRecord = true;
-            midi.ensureSize (65536);
-            stream.ensureSize (8192);
-        }
-
-        void run (double beat, const std::vector<std::pair<juce::MidiMessage, int>>& events)
-        {
-            RecorderBlock b;
-            b.plays = true;
-            b.startBeat = beat;
-            b.lengthBeats = 1.0;
-            b.numSamples = 1000;
-            b.sampleRate = 1000.0;
-            b.tempo = 60.0;
-            b.nowMs = 1000.0 * counter;
-            b.loopEnd = -1.0;
-            b.blockCounter = counter;
-            b.channelBend = &bends;
-            midi.clear();
-            stream.clear();
-            for (const auto& [m, s] : events)
-                midi.addEvent (m, s);
-            recorder.recordBlock (b, settings, midi, stream, &held, nullptr);
-            ++counter;
-        }
-    };
-
-    juce::MidiMessage on (int ch, int note)
-    {
-        return juce::MidiMessage::noteOn (ch, note, (juce::uint8) 100);
-    }
-} // namespace
+using namespace recorderrig;
 
 // The live preview is written by the audio thread while the interface paints it: every set the
 // reader gets is one whole publication (all voices of one block), never a mix of two.
