@@ -7,7 +7,7 @@ CMAKE_ARGS ?=
 
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_SLOPPINESS := include_file_mtime,include_file_ctime,time_macros,pch_defines
-export CCACHE_MAXSIZE ?= 5G
+export CCACHE_MAXSIZE ?= 10G
 
 STANDALONE = $(BUILD_DIR)/src/app/Quillotone_artefacts/$(BUILD_TYPE)/Standalone/Quillotone
 
