@@ -92,6 +92,11 @@ public:
     void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& destData) override;
+    // getStateInformation in two steps (SketchState.cpp): a snapshot of the document taken under the
+    // state lock (a small tree and shared note lists, quick), and its encoding into the same bytes,
+    // which touches nothing of the processor but its text caches and may run on any thread.
+    quillotone::SketchSnapshot takeSketchSnapshot();
+    void encodeSketchSnapshot (quillotone::SketchSnapshot& snapshot, juce::MemoryBlock& destData);
     void setStateInformation (const void* data, int sizeInBytes) override;
     // As setStateInformation; false (and nothing changed) when the data is not a sketch, with the
     // reason in whyNot (and in getLastSketchLoadError).
@@ -557,7 +562,7 @@ private:
     std::unique_ptr<quillotone::SelfTestRunner> selfTest;
 
     // Sketch document and instruments.
-    void writeSketchDocument (juce::XmlElement& root);
+    void writeSketchDocument (juce::XmlElement& root, quillotone::SketchSnapshot& snapshot);
     void applySketchDocument (const juce::XmlElement& root);
     BuiltInSynth builtInSynth;
     SoundFontPlayer soundFontPlayer;

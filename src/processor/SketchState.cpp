@@ -12,6 +12,7 @@
 #include "sketch/CCLaneXml.h"
 #include "sketch/NoteXml.h"
 #include "sketch/SketchSelectiveLoad.h"
+#include "sketch/SketchText.h"
 #include "sketch/VoiceRoutesXml.h"
 #include "sketch/XmlValues.h"
 
@@ -427,10 +428,38 @@ void QuillotoneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     // Hosts may ask from any thread: the lock keeps the write apart from a load and from the
     // message-thread edits of the records it reads.
     const juce::ScopedLock sl (stateLock);
-    juce::XmlElement root (sketchRootTag);
-    writeSketchDocument (root);
-    destData.reset();
-    copyXmlToBinary (root, destData);
+    auto snapshot = takeSketchSnapshot();
+    encodeSketchSnapshot (snapshot, destData);
+}
+
+SketchSnapshot QuillotoneAudioProcessor::takeSketchSnapshot()
+{
+    const juce::ScopedLock sl (stateLock);
+    SketchSnapshot snapshot;
+    snapshot.root = std::make_unique<juce::XmlElement> (sketchRootTag);
+    writeSketchDocument (*snapshot.root, snapshot);
+    return snapshot;
+}
+
+void QuillotoneAudioProcessor::encodeSketchSnapshot (SketchSnapshot& snapshot, juce::MemoryBlock& destData)
+{
+    auto& d = document;
+    if (snapshot.digestPending)
+    {
+        std::string clip;
+        {
+            NotesTextCache::Pass pass (d.clipText);
+            writeNotesClipText (snapshot.digestNotes, snapshot.digestInfo, pass, clip);
+        }
+        auto key = snapshot.digestKey;
+        key.digest = sha256Hex (clip.data(), clip.size());
+        snapshot.root->setAttribute ("nativeSha256", key.digest);
+        snapshot.digestPending = false;
+        const std::lock_guard<std::mutex> l (d.digestLock);
+        d.digestCache = std::move (key);
+    }
+    NotesTextCache::Pass pass (d.documentText);
+    writeSketchContainer (*snapshot.root, snapshot.notes, pass, destData);
 }
 
 void QuillotoneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -472,7 +501,7 @@ juce::String QuillotoneAudioProcessor::getLastSketchLoadError() const
 }
 
 //==================================================================================================
-void QuillotoneAudioProcessor::writeSketchDocument (juce::XmlElement& root)
+void QuillotoneAudioProcessor::writeSketchDocument (juce::XmlElement& root, SketchSnapshot& snapshot)
 {
     auto& d = document;
     auto& s = sketch;
@@ -512,7 +541,8 @@ void QuillotoneAudioProcessor::writeSketchDocument (juce::XmlElement& root)
     root.setAttribute ("liveState", reported->getCurrentStateId());
     root.setAttribute ("patternCount", (int)patternBank.patterns().size());
 
-    const auto reportedNotes = reported == &liveSequence ? getSketchNotes() : reported->getNotes();
+    // Shared, not copied: the live sequence's notes are the sketch's notes.
+    auto reportedNotes = reported->getSharedNotes();
     const int noteCount = (int)reportedNotes.size();
     root.setAttribute ("noteCount", noteCount);
     if (noteCount <= kMaxHashedNotes)
@@ -524,20 +554,25 @@ void QuillotoneAudioProcessor::writeSketchDocument (juce::XmlElement& root)
         key.tempo = s.tempoBpm;
         key.meter = packTimeSignature (num, (std::uint16_t)den);
         key.patternName = bound != nullptr ? juce::String (bound->name) : juce::String();
-        auto& cache = d.digestCache;
+        const std::lock_guard<std::mutex> l (d.digestLock);
+        const auto& cache = d.digestCache;
         if (cache.digest.isEmpty() || cache.noteVersion != key.noteVersion || cache.boundPattern != key.boundPattern ||
             cache.tempo != key.tempo || cache.meter != key.meter || cache.patternName != key.patternName)
         {
-            NotesClipInfo info;
+            // Rendered and hashed with the encoding; the attribute keeps its place meanwhile.
+            auto& info = snapshot.digestInfo;
             info.appVersion = kProgramVersion;
             info.patternName = key.patternName;
             info.tempo = key.tempo;
             info.meterNumerator = num;
             info.meterDenominator = den;
-            key.digest = sha256Hex (writeNotesClip (reportedNotes, info));
-            cache = key;
+            snapshot.digestPending = true;
+            snapshot.digestNotes = std::move (reportedNotes);
+            snapshot.digestKey = std::move (key);
+            root.setAttribute ("nativeSha256", juce::String());
         }
-        root.setAttribute ("nativeSha256", cache.digest);
+        else
+            root.setAttribute ("nativeSha256", cache.digest);
     }
 
     if (d.instanceName.isNotEmpty())
@@ -565,8 +600,8 @@ void QuillotoneAudioProcessor::writeSketchDocument (juce::XmlElement& root)
     root.createNewChildElement ("FxChain");
     root.createNewChildElement ("MidiGenerator");
     root.addChildElement (writeVoiceRoutes (voiceRoutes).release());
-    root.addChildElement (notesSectionToXml (getSketchNotes()).release());
-    addSection (root, writeSequenceStates (liveSequence));
+    root.addChildElement (snapshot.notes.placeholder (liveSequence.getSharedNotes()).release());
+    addSection (root, writeSequenceStates (liveSequence, &snapshot.notes));
 
     root.setAttribute ("editorW", s.editorW);
     root.setAttribute ("editorH", s.editorH);
@@ -768,7 +803,7 @@ void QuillotoneAudioProcessor::writeSketchDocument (juce::XmlElement& root)
     }
     addSection (root, writeSavedExprGradients (savedExprGradients));
     addSection (root, ccLanesSectionToXml (liveSequence.getCCLanes()));
-    root.addChildElement (writeArrangement (patternBank).release());
+    root.addChildElement (writeArrangement (patternBank, &snapshot.notes).release());
     addSection (root, writeCustomNoteSettings (customNoteRows));
 
     writeFlag (root, "tuneSnapOn", s.tuneSnapOn);
