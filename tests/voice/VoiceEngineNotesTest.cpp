@@ -27,7 +27,8 @@ namespace
             if (c.starts)
             {
                 EXPECT_EQ (rig.engine.getHeldNote(), 60);
-                EXPECT_EQ (rig.sent.back().status, 0x9F) << "every voice message is on channel 16";
+                for (const auto& s : rig.sent)
+                    EXPECT_EQ (s.status & 0x0F, 0x0F) << "every voice message by default is on channel 16";
             }
         }
     }
