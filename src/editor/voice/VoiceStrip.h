@@ -46,6 +46,8 @@ public:
     juce::Rectangle<int> getPeakArea() const noexcept { return peakArea; }
     // Called with every new status text (tests, and the editor's toasts later on).
     std::function<void (const juce::String&)> onStatus;
+    // Called after every switch of voice input (the header's mic button shows the state).
+    std::function<void (bool)> onVoiceSwitched;
 
     void paint (juce::Graphics& g) override;
     void resized() override;
