@@ -213,6 +213,14 @@ public:
     void pullTowardVowel (float& openness, float& frontness) const noexcept;
     static const char* vowelHintText (int vowel) noexcept;
     const VoiceRouteState& getRouteState() const noexcept { return routes; }
+    // A route's switch, lag and target (a controller, or -1 for channel pressure).
+    struct RouteSettings
+    {
+        bool on = false;
+        float lag = 0.0f;
+        int target = 0;
+    };
+    RouteSettings routeSettings (int route) const noexcept;
 
     // A taught percussion trigger that fired: the analysis raises the counter after filling the rest.
     std::atomic<std::uint32_t> triggerEventCounter{0};
@@ -262,13 +270,6 @@ private:
     void endWithFreshOnset (const PitchTracker::Frame& f);
     int velocityFromOnset() const noexcept;
 
-    struct RouteSettings
-    {
-        bool on = false;
-        float lag = 0.0f;
-        int target = 0;
-    };
-    RouteSettings routeSettings (int route) const noexcept;
     void showRoute (int route, float smoothedValue) noexcept;
     void startRoutes (float loudValue, float mouthValue, float noiseValue) noexcept;
     void updateMeasureMemories (const PitchTracker::Frame& f, float& pulledOpenness, float& pulledFrontness) noexcept;

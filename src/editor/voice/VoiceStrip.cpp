@@ -1,6 +1,7 @@
 #include "editor/voice/VoiceStrip.h"
 
 #include "editor/styles/StyleFonts.h"
+#include "editor/voice/VoiceTakeTiming.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
 
@@ -168,8 +169,7 @@ void VoiceStrip::loadVoiceFile (const juce::File& file)
 
 juce::File VoiceStrip::newTakeFile()
 {
-    const auto stamp = juce::Time::getCurrentTime().formatted ("%Y-%m-%d %H%M%S");
-    return AppSettings::getDocumentsFolder().getNonexistentChildFile ("Voice Take " + stamp, ".wav", false);
+    return quillotone::takeFileFor (AppSettings::getDocumentsFolder(), juce::Time::getCurrentTime());
 }
 
 void VoiceStrip::startTake()

@@ -32,7 +32,8 @@ public:
     // "Record take" and "Stop".
     void startTake();
     void stopTake();
-    // Where a new take goes: the documents folder, named by the time it starts.
+    // Where a new take goes: "Quillotone Recordings" in the documents folder, named by the time it
+    // starts.
     static juce::File newTakeFile();
 
     const juce::String& getStatusText() const noexcept { return status; }
