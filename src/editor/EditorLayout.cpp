@@ -107,6 +107,13 @@ void QuillotoneAudioProcessorEditor::resized()
         top += stripH;
         remaining -= stripH;
     }
+    if (voiceStrip != nullptr && voiceStrip->isVisible())
+    {
+        const int stripH = std::min (remaining, (int)((float)VoiceStrip::preferredHeight * s));
+        voiceStrip->setBounds (0, top, width, stripH);
+        top += stripH;
+        remaining -= stripH;
+    }
 
     pianoRoll.setBounds (0, top, width, remaining);
     statusBar.setBounds (100, height - (int)(24.0f * s), std::min (700, width - 120), (int)(22.0f * s));

@@ -57,6 +57,7 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
 
     synthStrip = std::make_unique<quillotone::HostedSynthStrip> (processor.getSynthHost());
     addChildComponent (*synthStrip);
+    installVoiceStrip();
 
     SketchFileActions::Hooks hooks;
     hooks.showStatus = [this] (const juce::String& text, int) { statusBar.setMessage ({}, text); };
@@ -87,6 +88,7 @@ QuillotoneAudioProcessorEditor::~QuillotoneAudioProcessorEditor()
     dragFlush.stopTimer();
     auto& host = processor.getSynthHost();
     synthStrip = nullptr;
+    voiceStrip = nullptr; // ends the live voice analysis and a running take
     host.onBeforeRelease = nullptr;
     host.onAudioFault = nullptr;
     pianoRoll.onStatusMessage = nullptr;
@@ -285,3 +287,31 @@ void QuillotoneAudioProcessorEditor::showStatusMessage (const juce::String& text
     statusBar.setMessage ({}, text);
 }
 
+
+void QuillotoneAudioProcessorEditor::installVoiceStrip()
+{
+    voiceStrip = std::make_unique<VoiceStrip> (processor);
+    addChildComponent (*voiceStrip);
+    micButton.voiceOn = voiceStrip->isVoiceInputEnabled();
+    voiceStrip->onVoiceSwitched = [this] (bool on)
+    {
+        micButton.voiceOn = on;
+        micButton.repaint();
+    };
+    // The mic switches voice input and opens the strip with it; a right click only shows or hides it.
+    micButton.onClick = [this]
+    {
+        voiceStrip->setVoiceInputEnabled (!micButton.voiceOn);
+        showVoiceStrip (true);
+    };
+    micButton.onRightClick = [this] { showVoiceStrip (!voiceStrip->isVisible()); };
+}
+
+void QuillotoneAudioProcessorEditor::showVoiceStrip (bool show)
+{
+    if (voiceStrip == nullptr || voiceStrip->isVisible() == show)
+        return;
+    voiceStrip->setVisible (show);
+    resized();
+    repaint();
+}
