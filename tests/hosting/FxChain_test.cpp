@@ -78,6 +78,55 @@ namespace
         }
     };
 
+    // A plug-in format whose creations the test completes itself, in any order.
+    struct NamedFake : testenv::FakePluginInstance
+    {
+        explicit NamedFake (juce::String n) : label (std::move (n)) {}
+        void fillInPluginDescription (juce::PluginDescription& d) const override { d.name = label; }
+        juce::String label;
+    };
+    struct HeldFormat : juce::AudioPluginFormat
+    {
+        juce::String getName() const override { return "Held"; }
+        void findAllTypesForFile (juce::OwnedArray<juce::PluginDescription>& out, const juce::String& file) override
+        {
+            auto* d = out.add (new juce::PluginDescription());
+            d->pluginFormatName = "Held";
+            d->name = d->fileOrIdentifier = file;
+        }
+        bool fileMightContainThisPluginType (const juce::String&) override { return true; }
+        juce::String getNameOfPluginFromIdentifier (const juce::String& id) override { return id; }
+        bool pluginNeedsRescanning (const juce::PluginDescription&) override { return false; }
+        bool doesPluginStillExist (const juce::PluginDescription&) override { return true; }
+        bool canScanForPlugins() const override { return false; }
+        bool isTrivialToScan() const override { return true; }
+        juce::StringArray searchPathsForPlugins (const juce::FileSearchPath&, bool, bool) override { return {}; }
+        juce::FileSearchPath getDefaultLocationsToSearch() override { return {}; }
+        bool requiresUnblockedMessageThreadDuringCreation (const juce::PluginDescription&) const override { return false; }
+        void createPluginInstance (const juce::PluginDescription& d, double, int, PluginCreationCallback callback) override
+        {
+            if (make)
+                callback (make (d.name), {});
+            else
+                held.push_back ({d.name, std::move (callback)});
+        }
+        // When set, creations complete at once with what it makes; otherwise they wait in `held`.
+        std::function<std::unique_ptr<juce::AudioPluginInstance> (const juce::String&)> make;
+        std::vector<std::pair<juce::String, PluginCreationCallback>> held;
+    };
+
+    // Halves the block and counts the MIDI it gets, touching nothing else.
+    struct HalvingFake : NamedFake
+    {
+        HalvingFake() : NamedFake ("Halving Fake") {}
+        void processBlock (juce::AudioBuffer<float>& b, juce::MidiBuffer& m) override
+        {
+            b.applyGain (0.5f);
+            events += m.getNumEvents();
+        }
+        int events = 0;
+    };
+
     // The plug-in's own state as it wrote it (the framework's VST3 host wraps it under "IComponent").
     std::unique_ptr<juce::XmlElement> pluginOwnState (juce::AudioPluginInstance& plugin)
     {
@@ -202,11 +251,32 @@ TEST_F (ChainTest, BlockSizesAndTheBusyLock)
     chain.chainLock.unlock();
     expectEverySample (0.5f, "lock busy: no effect, gains applied");
 
-    chain.getSlot (0).mix.store (0.4f);
-    chain.getSlot (0).recvMidi.store (true);
+}
+
+// The chain's own work allocates nothing: a plug-in that allocates nothing itself, with a dry/wet
+// mix, a gain, MIDI and both chain gains.
+TEST_F (ChainTest, ProcessAllocatesNothing)
+{
+    juce::AudioPluginFormatManager fakeFormats;
+    auto* format = new HeldFormat();
+    format->make = [] (const juce::String&) { return std::make_unique<HalvingFake>(); };
+    fakeFormats.addFormat (format);
+    bool done = false;
+    chain.loadSlot (1, "halving", fakeFormats, [&] (bool ok, juce::String) { done = ok; });
+    ASSERT_TRUE (testenv::pumpUntil ([&] { return done; }, 5000));
+    auto& slot = chain.getSlot (1);
+    slot.mix.store (0.4f);
+    slot.gain.store (0.5f);
+    slot.recvMidi.store (true);
+    chain.generatorGain.store (0.5f);
+    chain.masterGain.store (2.0f);
     midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 3);
+    chain.process (buffer, nullptr, &midi); // the thread's first guarded call sets its stack up
     fill (1.0f);
     EXPECT_NO_ALLOCATION (chain.process (buffer, nullptr, &midi));
+    // 1 x 0.5 in, halved by the plug-in at 0.4 wet, 0.5 slot gain, 2 out.
+    expectEverySample ((0.25f * 0.4f + 0.5f * 0.6f) * 0.5f * 2.0f, "the fake's chain");
+    EXPECT_EQ (static_cast<HalvingFake*> (slot.plugin.get())->events, 2);
 }
 
 TEST_F (ChainTest, TheSavedSectionKeepsWhatIsNotHere)
@@ -437,36 +507,6 @@ TEST_F (ProcessorChain, TheGeneratorKeepsWhatIsMissingAndTheNewestLoadWins)
 
     // Two loads at once, the newer one's plug-in made first: the newer request stays in the slot and
     // the older completion destroys its instance without a report (a format that holds creations).
-    struct NamedFake : testenv::FakePluginInstance
-    {
-        explicit NamedFake (juce::String n) : label (std::move (n)) {}
-        void fillInPluginDescription (juce::PluginDescription& d) const override { d.name = label; }
-        juce::String label;
-    };
-    struct HeldFormat : juce::AudioPluginFormat
-    {
-        juce::String getName() const override { return "Held"; }
-        void findAllTypesForFile (juce::OwnedArray<juce::PluginDescription>& out, const juce::String& file) override
-        {
-            auto* d = out.add (new juce::PluginDescription());
-            d->pluginFormatName = "Held";
-            d->name = d->fileOrIdentifier = file;
-        }
-        bool fileMightContainThisPluginType (const juce::String&) override { return true; }
-        juce::String getNameOfPluginFromIdentifier (const juce::String& id) override { return id; }
-        bool pluginNeedsRescanning (const juce::PluginDescription&) override { return false; }
-        bool doesPluginStillExist (const juce::PluginDescription&) override { return true; }
-        bool canScanForPlugins() const override { return false; }
-        bool isTrivialToScan() const override { return true; }
-        juce::StringArray searchPathsForPlugins (const juce::FileSearchPath&, bool, bool) override { return {}; }
-        juce::FileSearchPath getDefaultLocationsToSearch() override { return {}; }
-        bool requiresUnblockedMessageThreadDuringCreation (const juce::PluginDescription&) const override { return false; }
-        void createPluginInstance (const juce::PluginDescription& d, double, int, PluginCreationCallback callback) override
-        {
-            held.push_back ({d.name, std::move (callback)});
-        }
-        std::vector<std::pair<juce::String, PluginCreationCallback>> held;
-    };
     juce::AudioPluginFormatManager heldFormats;
     auto* format = new HeldFormat();
     heldFormats.addFormat (format);

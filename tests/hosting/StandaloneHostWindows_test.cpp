@@ -102,8 +102,15 @@ TEST (StandaloneHostWindows, ABundleTypedIntoTheFileDialogLoadsAsTheHostedSynth)
     EXPECT_GE (text.indexOf ("[host] Load VST3 chosen: " + bundlePath ("Test MPE Sine").getFullPathName()), 0) << text;
     EXPECT_GT (text.indexOf ("[0] "), text.indexOf ("[host] Load VST3 chosen")) << text;
     EXPECT_GT (text.indexOf ("[8c]"), text.indexOf ("[host] Load finished: OK")) << "the completion runs inside [8]";
-    EXPECT_TRUE (text.trimEnd().fromLastOccurrenceOf ("\n", false, false).contains ("  [8c] Success callback returned OK"))
-        << "the log ends with the [8c] line:\n" << text;
+    // The pipeline's own lines end with [8c]; the editor's timer may add its "[host]" lines after it.
+    juce::StringArray pipelineLines;
+    pipelineLines.addLines (text);
+    pipelineLines.removeEmptyStrings();
+    for (int i = pipelineLines.size(); --i >= 0;)
+        if (pipelineLines[i].contains ("  [host] "))
+            pipelineLines.remove (i);
+    EXPECT_TRUE (pipelineLines[pipelineLines.size() - 1].endsWith ("  [8c] Success callback returned OK"))
+        << "the load's lines end with the [8c] line:\n" << text;
     pump (800);
     run.snapshot (run.window, "loaded.png");
 
