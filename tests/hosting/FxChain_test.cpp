@@ -521,3 +521,40 @@ TEST_F (ProcessorChain, TheGeneratorKeepsWhatIsMissingAndTheNewestLoadWins)
     EXPECT_EQ (generator.name, juce::String ("Second"));
     EXPECT_EQ (generator.file, juce::String ("second"));
 }
+
+TEST_F (ProcessorChain, AGeneratorThatCrashesIsTakenOutAndKeptInTheSketch)
+{
+    if (testenv::underSanitizer())
+        GTEST_SKIP() << "the fault guard's signal handling is not tested under a sanitizer";
+    const int result = testenv::runInForkedChild (
+        [this]
+        {
+            setenv ("QUILLOTONE_TEST_FAULT", "process", 1);
+            setenv ("QUILLOTONE_TEST_FAULT_BLOCKS", "1", 1);
+            if (!loadGenerator (processor, "Test Fault"))
+                return 2;
+            auto& generator = processor.getMidiGenerator();
+            int changing = 0;
+            generator.onPluginChanging = [&] { ++changing; };
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+            midi.ensureSize (4096);
+            for (int b = 0; b < 4; ++b)
+            {
+                midi.clear();
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 0);
+                processor.processBlock (buffer, midi);
+            }
+            if (!generator.faulted.load())
+                return 3;
+            generator.collectFault();
+            if (generator.generator != nullptr || generator.faultedInstances.size() != 1 || changing != 1)
+                return 4;
+            const auto saved = generator.writeState();
+            if (saved->getStringAttribute ("name") != "Test Fault" || saved->getStringAttribute ("file").isEmpty())
+                return 5;
+            return 0;
+        },
+        30000);
+    EXPECT_EQ (result, 0);
+}

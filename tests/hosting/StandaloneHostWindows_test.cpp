@@ -178,3 +178,76 @@ TEST (StandaloneHostWindows, OpenEditorOpensTheRestoredSynthsEditorAsASecondWind
     run.program.signal (SIGTERM);
     EXPECT_EQ (run.program.waitForExit (15000), 0) << run.output();
 }
+
+// A sketch naming "Test Gain" in effect slot 1 and a plug-in that is not on this machine in slot 3,
+// opened from the command line: the state the program saves when it quits keeps both entries, the
+// missing one's saved state text byte for byte.
+TEST (StandaloneHostWindows, TheEffectSlotsOfAnOpenedSketchAreSavedAgainWhole)
+{
+    const juce::File folder (juce::String (testenv::makeTempSubfolder ("fx-sketch").string()));
+    const auto sketch = folder.getChildFile ("with effects.qo");
+    const juce::String missingState = "11.AbCdEfGhIjKlM";
+    {
+        QuillotoneAudioProcessor source;
+        source.prepareToPlay (48000.0, 512);
+        bool done = false;
+        source.getFxChain().loadSlot (1, bundlePath ("Test Gain").getFullPathName(), source.getSynthHost().getFormatManager(),
+                                      [&] (bool ok, juce::String) { done = ok; });
+        const auto until = juce::Time::getMillisecondCounter() + 10000;
+        while (!done && juce::Time::getMillisecondCounter() < until)
+            pump (20);
+        ASSERT_TRUE (done);
+        source.getFxChain().getSlot (1).mix.store (0.5f);
+        juce::MemoryBlock data;
+        source.getStateInformation (data);
+        auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int)data.getSize());
+        ASSERT_NE (xml, nullptr);
+        auto* chain = xml->getChildByName ("FxChain");
+        ASSERT_NE (chain, nullptr);
+        auto* missing = chain->createNewChildElement ("Slot");
+        missing->setAttribute ("index", 3);
+        missing->setAttribute ("file", "/gone/Missing Reverb.vst3");
+        missing->setAttribute ("name", "Missing Reverb");
+        missing->setAttribute ("bypass", 1);
+        missing->setAttribute ("recvMidi", 0);
+        missing->setAttribute ("mix", 0.7);
+        missing->setAttribute ("gain", 1.0);
+        missing->setAttribute ("state", missingState);
+        juce::MemoryBlock edited;
+        juce::AudioProcessor::copyXmlToBinary (*xml, edited);
+        ASSERT_TRUE (sketch.replaceWithData (edited.getData(), edited.getSize()));
+    }
+    const auto settings = juce::File (juce::String (testenv::homeFolder().string())).getChildFile (".config/Quillotone/Quillotone.settings");
+    settings.deleteFile();
+
+    RunningProgram run ({sketch.getFullPathName()}, "fx-program");
+    ASSERT_TRUE (run.findWindow()) << run.output();
+    pump (3000); // the effect loads asynchronously after the sketch is read
+    run.snapshot (run.window, "opened.png");
+    run.program.signal (SIGTERM);
+    ASSERT_EQ (run.program.waitForExit (15000), 0) << run.output();
+
+    const auto saved = juce::parseXML (settings);
+    ASSERT_NE (saved, nullptr) << settings.getFullPathName();
+    juce::String state;
+    for (auto* e : saved->getChildIterator())
+        if (e->getStringAttribute ("name") == "filterState")
+            state = e->getStringAttribute ("val");
+    juce::MemoryBlock data;
+    ASSERT_TRUE (state.isNotEmpty() && data.fromBase64Encoding (state));
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int)data.getSize());
+    ASSERT_NE (xml, nullptr);
+    const auto* chain = xml->getChildByName ("FxChain");
+    ASSERT_NE (chain, nullptr);
+    ASSERT_EQ (chain->getNumChildElements(), 2) << chain->toString();
+    const auto* gain = chain->getChildElement (0);
+    EXPECT_EQ (gain->getIntAttribute ("index"), 1);
+    EXPECT_EQ (gain->getStringAttribute ("name"), juce::String ("Test Gain"));
+    EXPECT_DOUBLE_EQ (gain->getDoubleAttribute ("mix"), 0.5);
+    EXPECT_TRUE (gain->getStringAttribute ("state").isNotEmpty());
+    const auto* missing = chain->getChildElement (1);
+    EXPECT_EQ (missing->getIntAttribute ("index"), 3);
+    EXPECT_EQ (missing->getStringAttribute ("file"), juce::String ("/gone/Missing Reverb.vst3"));
+    EXPECT_EQ (missing->getIntAttribute ("bypass"), 1);
+    EXPECT_EQ (missing->getStringAttribute ("state"), missingState) << "byte for byte";
+}
