@@ -17,7 +17,9 @@ namespace
 
     void startFramework()
     {
-        static juce::ScopedJuceInitialiser_GUI framework;
+        // Never shut down: the plug-in modules' own framework copies outlive the benchmarks.
+        static auto* framework = new juce::ScopedJuceInitialiser_GUI();
+        juce::ignoreUnused (framework);
         juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
     }
 

@@ -558,3 +558,31 @@ TEST_F (ProcessorChain, AGeneratorThatCrashesIsTakenOutAndKeptInTheSketch)
         30000);
     EXPECT_EQ (result, 0);
 }
+
+// The chain is the mapping's FX target: host parameters reach a slot's plug-in and its mix, and an
+// FX learn hears the first gesture over all slots.
+TEST_F (ProcessorChain, HostParametersReachTheEffectsAndLearnHearsTheirGestures)
+{
+    ASSERT_TRUE (loadFx (processor, 2, "Test Gain"));
+    auto& chain = processor.getFxChain();
+    auto* gain = testbundles::parameterNamed (*chain.getSlot (2).plugin, "Gain");
+    ASSERT_NE (gain, nullptr);
+    processor.mapParameter (7, gain->getParameterIndex(), "Gain", 2);
+    processor.getMappableParameter (7)->setValueNotifyingHost (0.2f);
+    EXPECT_NEAR (gain->getValue(), 0.2f, 1.0e-6f);
+
+    const int mixSlot = processor.mapFxMix (2, "Test Gain");
+    ASSERT_GE (mixSlot, 0);
+    processor.getMappableParameter (mixSlot)->setValueNotifyingHost (0.3f);
+    EXPECT_FLOAT_EQ (chain.getSlot (2).mix.load(), 0.3f);
+
+    chain.startLearn();
+    gain->beginChangeGesture();
+    gain->endChangeGesture();
+    EXPECT_EQ (chain.takeLearnGesture(), 2 * 100000 + gain->getParameterIndex());
+    EXPECT_EQ (chain.takeLearnGesture(), -1);
+    chain.stopLearn();
+    gain->beginChangeGesture();
+    gain->endChangeGesture();
+    EXPECT_EQ (chain.takeLearnGesture(), -1) << "no learn, no listener";
+}
