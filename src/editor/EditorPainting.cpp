@@ -74,7 +74,9 @@ std::pair<juce::String, juce::Colour> QuillotoneAudioProcessorEditor::statusIndi
         word = "DAW", colour = juce::Colour (0xFFEF4444u);
     else
         word = "IDLE", colour = juce::Colour (lightHeader ? 0xFF555555u : 0xFF94A3B8u);
-    const juce::String suffix = playlistShown ? " TIMELINE" : "";
+    // The word says which timeline the transport plays: the arrangement's while its strip shows, the
+    // roll's when an arrangement exists but is hidden.
+    const juce::String suffix = playlistShown ? " TIMELINE" : (processor.isPlaylistTrivial() ? "" : " ROLL");
     return {word + (applyShort && headerLayout.shortStatus ? juce::String() : suffix), colour};
 }
 
@@ -253,7 +255,7 @@ void QuillotoneAudioProcessorEditor::paintStatusIndicator (juce::Graphics& g, bo
     juce::ignoreUnused (lightHeader);
     const float s = currentUiScaleFactor();
     const float centreY = trunc (48.0f * s) * 0.5f;
-    const bool timelineWording = playlistShown;
+    const bool timelineWording = playlistShown || !processor.isPlaylistTrivial();
     if (timelineWording != headerLayout.timelineStatus)
         postRelayout();
     const auto [text, colour] = statusIndicator (true);

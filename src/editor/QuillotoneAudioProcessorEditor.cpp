@@ -39,6 +39,7 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
     setSize (start.width, start.height);
     postInitialWindowSize (*this, start.width, start.height, start.minWidth, start.minHeight);
 
+    addChildComponent (updateBanner);
     updateSynthTabLabel ("SYNTH");
     buildHeader();
 
@@ -75,23 +76,19 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
     synthTab.onClick = [this] { chooseHostedSynthFile(); };
     seenLoadSerial = processor.getSynthHost().loadSerial.load();
     updateHostedSynthLabel();
+    addChildComponent (toast);
     startTimerHz (30);
     editorStartMs = juce::Time::getMillisecondCounter();
     resized();
     pianoRoll.grabKeyboardFocus();
-}
 
-QuillotoneAudioProcessorEditor::~QuillotoneAudioProcessorEditor()
-{
-    stopTimer();
-    dragFlush.stopTimer();
-    auto& host = processor.getSynthHost();
-    synthStrip = nullptr;
-    host.onBeforeRelease = nullptr;
-    host.onAudioFault = nullptr;
-    pianoRoll.onStatusMessage = nullptr;
-    removeAllChildren();
-    setLookAndFeel (nullptr);
+    // A plug-in tells support, a few seconds in, what window and displays its host gave it.
+    if (!PlatformWindowing::get().isStandalone())
+        juce::Timer::callAfterDelay (4000, [safe = juce::Component::SafePointer<QuillotoneAudioProcessorEditor> (this)]
+        {
+            if (safe != nullptr)
+                safe->writeStartupWindowReport();
+        });
 }
 
 // The header's controls, in the order they are added; hidden ones wait for their turn.
