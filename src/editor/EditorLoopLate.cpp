@@ -181,15 +181,9 @@ bool QuillotoneAudioProcessorEditor::stepHostedSynth()
     // and ends the tick, so a synth loaded before the editor opened is set up before anything else.
     auto& host = processor.getSynthHost();
     const auto serial = host.loadSerial.load();
-    if (!loop.synthSyncStarted)
-    {
-        loop.synthSyncStarted = true;
-        seenLoadSerial = serial;
-        seenReady = host.isReady();
-        updateHostedSynthLabel();
-        return false;
-    }
-    if (serial != seenLoadSerial || host.isReady() != seenReady)
+    const bool firstRun = !loop.synthSyncStarted;
+    loop.synthSyncStarted = true;
+    if (firstRun || serial != seenLoadSerial || host.isReady() != seenReady)
     {
         if (serial != seenLoadSerial)
             quillotone::appendHostBreadcrumb ("Hosted synth now '" + host.getDescription().name + "' (load "
@@ -198,7 +192,7 @@ bool QuillotoneAudioProcessorEditor::stepHostedSynth()
         seenReady = host.isReady();
         updateHostedSynthLabel();
     }
-    return true;
+    return !firstRun;
 }
 
 void QuillotoneAudioProcessorEditor::stepTransportAndPlayhead()

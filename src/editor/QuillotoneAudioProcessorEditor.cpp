@@ -148,6 +148,13 @@ void QuillotoneAudioProcessorEditor::buildHeader()
     addAndMakeVisible (metronomeButton);
     addAndMakeVisible (mixerNavButton);
     addAndMakeVisible (playlistNavButton);
+
+    // The controls keep their drawing in an image until they repaint; the scope draws every frame.
+    for (juce::Component* c : std::initializer_list<juce::Component*> {
+             &synthTab, &fileButton, &undoButton, &redoButton, &settingsButton, &fullscreenButton, &mixerNavButton,
+             &playlistNavButton, &followButton, &revealButton, &recordButton, &micButton, &playButton, &soundButton,
+             &bpmDisplay, &metronomeButton, &loopButton, &outputPill})
+        c->setBufferedToImage (true);
 }
 
 void QuillotoneAudioProcessorEditor::updateSynthTabLabel (const juce::String& name)

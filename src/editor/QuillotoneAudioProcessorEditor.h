@@ -20,6 +20,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 class QuillotoneAudioProcessor;
 
@@ -134,6 +135,7 @@ public:
     // Opens the release notes (unseen news or a new version).
     void showWhatsNew (bool unseenNews);
     int whatsNewShownForTests = 0, toastsShownForTests = 0;
+    int getHeaderBackdropRebuilds() const noexcept { return headerBackdrop.rebuilds; }
     bool mouseDownOnRollForTests = false;
     // Rings of the test's making in place of the processor's (read when the check runs).
     std::function<FeedbackReadout()> feedbackRingsForTests;
@@ -226,6 +228,8 @@ private:
     void buildHeader();
     void layoutHeader();
     HeaderMeasures measureHeader() const;
+    void paintHeaderBackdrop (juce::Graphics&, bool lightHeader, juce::Colour topBar, int headerH);
+    std::vector<juce::int64> headerBackdropKey (float pixelScale, int headerH) const;
     void paintBrandBlock (juce::Graphics&, bool lightHeader, juce::Colour topBar);
     void paintStatusIndicator (juce::Graphics&, bool lightHeader, juce::Colour topBar);
     void paintCallout (juce::Graphics&);
@@ -272,6 +276,13 @@ private:
     HeaderPlacement headerPlacement;
     juce::Rectangle<float> transportGroup;
     float brandWideRight = 0.0f, brandNarrowRight = 0.0f;
+    // The header's static drawing, and what it was drawn for.
+    struct HeaderBackdrop
+    {
+        juce::Image image;
+        std::vector<juce::int64> key;
+        int rebuilds = 0;
+    } headerBackdrop;
     std::unique_ptr<juce::Drawable> logoDrawable;
     std::array<juce::uint32, 4> logoColourKey {};
     juce::Rectangle<float> logoArea, calloutArea, calloutCloseArea;
