@@ -462,6 +462,19 @@ public:
     int mapFxMix (int fxSlot, const juce::String& name) { return parameterMapping->mapFxMix (fxSlot, name); }
     void reportLatency() { parameterMapping->reportLatency(); }
 
+    //==============================================================================================
+    // What the editor's loop reads and writes beside the figures above.
+    // The loop's own speed in milliseconds: the longest tick since the trace last read it, and a
+    // peak that decays slowly.
+    std::atomic<float> tickDurationMax{0.0f}, tickDurationPeak{0.0f};
+    // Raised when everything the roll draws must be drawn again; the loop repaints the roll on a change.
+    std::atomic<int> rollInvalidation{0};
+    bool isPanicPending() const noexcept { return blk.panicRequest.load(); }
+    // The sketch's chosen MIDI input names ("midiInDev").
+    juce::StringArray getChosenMidiInputs() const { return midiInputPorts.getMidiInputDevices(); }
+    // Whether the arrangement adds nothing to playing the sketch (PlaylistTriviality.cpp).
+    bool isPlaylistTrivial() const noexcept;
+
 private:
     // prepareToPlay's voice step: the recorder starts host-fed and is attached (VoiceCapture.cpp).
     void prepareVoiceInput();
