@@ -95,7 +95,7 @@ TEST (NoteHitTests, PointsCurvesHandlesAndEdges)
     a.pitchPoints[1].handleOutY = 1.0;
     auto b = a;
     b.id = 2;
-    auto autoEnd = point (1.0, 7.0); // drawn at the curve's value (0), not at 7
+    auto autoEnd = point (1.0, 7.0); // drawn at the curve's value (the last point's 2 held), not at 7
     autoEnd.autoEndPoint = true;
     b.pitchPoints.back() = autoEnd;
     RollSelection sel;
@@ -107,12 +107,15 @@ TEST (NoteHitTests, PointsCurvesHandlesAndEdges)
     EXPECT_EQ (hitTestNote (scene, mid.x + 3.0f, mid.y, 5.0f), std::make_pair (2, 1)); // the selected note first
     EXPECT_EQ (hitTestNote (scene, mid.x + 6.0f, mid.y, 5.0f), std::make_pair (-1, -1));
     const auto end = pitchPointPosition (v, b, 2);
-    EXPECT_NEAR (end.y, v.pitchToY (64) + v.getRowHeight() * 0.5f, 1e-3);
+    EXPECT_NEAR (end.y, v.pitchToY (66) + v.getRowHeight() * 0.5f, 1e-3);
 
-    // The curve at a quarter of the note is one semitone up: the segment of points 0 and 1.
-    const float qx = v.beatToX (2.0), qy = v.pitchToY (65) + v.getRowHeight() * 0.5f;
+    // On the curve at a quarter of the note: the segment of points 0 and 1; at three quarters, 1 and 2.
+    const auto curveY = [&] (double beat) { return v.pitchToY (64.0 + a.pitchOffsetAt (beat)) + v.getRowHeight() * 0.5f; };
+    const float qx = v.beatToX (2.0), qy = curveY (2.0);
     EXPECT_EQ (hitTestPitchCurve (scene, qx, qy + 2.0f).second, 0);
-    EXPECT_EQ (hitTestPitchCurve (scene, v.beatToX (4.0), v.pitchToY (65) + v.getRowHeight() * 0.5f).second, 1);
+    sel.noteIds.clear();
+    EXPECT_EQ (hitTestPitchCurve (scene, v.beatToX (4.0), curveY (4.0)), std::make_pair (1, 1));
+    sel.noteIds = { 2 };
     EXPECT_EQ (hitTestPitchCurve (scene, qx, qy + 12.0f).first, -1);
     sel.primaryNoteId = 1;
     EXPECT_EQ (hitTestPitchCurve (scene, qx, qy + 2.0f).first, 1); // the current note wins
@@ -126,6 +129,7 @@ TEST (NoteHitTests, PointsCurvesHandlesAndEdges)
     EXPECT_EQ (hitTestBezierHandle (scene, 9, handleEnd.x, handleEnd.y, in), -1);
 
     // Start edge: the first min (6, width / 4) px of the row, selected first.
+    sel.primaryNoteId = -1;
     const float sx = v.beatToX (1.0) + 2.0f, sy = v.pitchToY (64) + 2.0f;
     EXPECT_EQ (hitTestNoteStartEdge (scene, sx, sy), 2);
     EXPECT_EQ (hitTestNoteStartEdge (scene, v.beatToX (1.0) + 7.0f, sy), -1);
@@ -148,8 +152,8 @@ TEST (NoteHitTests, SmartCopyBadgeCoverAndPointBox)
     EXPECT_EQ (hitTestSmartCopyBadge (scene, badge.getCentreX(), badge.getCentreY()), 3);
     EXPECT_EQ (hitTestSmartCopyBadge (scene, badge.getRight() + 1.0f, badge.getCentreY()), -1);
     v.zoomX = 0.01f; // below 8 px per beat no badge is hit
-    if (v.getPixelsPerBeat() < 8.0f)
-        EXPECT_EQ (hitTestSmartCopyBadge ({ v, sel, notes }, smartCopyBadge (v, copy).getCentreX(), smartCopyBadge (v, copy).getCentreY()), -1);
+    ASSERT_LT (v.getPixelsPerBeat(), 8.0f);
+    EXPECT_EQ (hitTestSmartCopyBadge ({ v, sel, notes }, smartCopyBadge (v, copy).getCentreX(), smartCopyBadge (v, copy).getCentreY()), -1);
 
     struct Cover
     {

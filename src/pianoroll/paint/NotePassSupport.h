@@ -50,6 +50,17 @@ struct NoteOverlays
     bool lfoDialogOpen = false;
     int lfoDialogNoteId = -1, lfoDialogLfoIndex = -1;
     std::map<int, std::vector<PitchLfo>> lfoPreviewByNote;
+    // While the dialog is open on a range of one note's pitch points: that range, the points as
+    // they were when it opened, the LFO's span (note times) and the saved point being dragged.
+    struct PointRange
+    {
+        bool present = false;
+        int noteId = -1, first = -1, last = -1;
+        std::vector<PitchPoint> savedPoints;
+        double spanStart = 0.0, spanEnd = 0.0;
+        bool dragging = false;
+        int draggedIndex = -1;
+    } lfoPointRange;
 
     // Bumped by whoever changes the above, so the kept notes image is redrawn.
     std::uint64_t revision = 0;

@@ -207,7 +207,7 @@ void paintNotesDirect (juce::Graphics& g, const RollFrame& f, HitZones& zones)
         const auto metrics = getNotePaintMetrics (v);
         const bool showPoints = showPitchPointsSetting();
         for (const auto& n : notes)
-            drawNotePitchPoints (g, v, f.state, style, n, metrics, solo, showPoints);
+            drawNotePitchPoints (g, v, f.state, style, n, metrics, solo, showPoints, overlays);
         g.restoreState();
     }
 
