@@ -2,6 +2,7 @@
 
 #include "pianoroll/keys/KeyDispatch.h"
 #include "settings/AppSettings.h"
+#include "processor/QuillotoneAudioProcessor.h"
 #include "settings/ToolCatalog.h"
 
 #include "pianoroll/core/FramePrep.h"
@@ -194,9 +195,11 @@ void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
 void PianoRollEditor::paint (juce::Graphics& g)
 {
     auto ctx = context();
+    notePass.performanceStats = processor != nullptr && processor->perfOverlayOn.load (std::memory_order_relaxed);
+    notePass.midiOutputMode = processor != nullptr ? processor->getMidiOutputMode() : 0;
     paintRoll (g, ctx, { probe, gridCache, notesCache, chopCache, timings, referenceImage, isPlaying(), getPlayheadBeat(),
                          isPluginInstance(), processor != nullptr, readSoloCount (processor), &mouse.selectedPoints,
-                         readLiveVoices (processor) });
+                         readLiveVoices (processor), &notePass });
 }
 
 void PianoRollEditor::mouseDown (const juce::MouseEvent& e)

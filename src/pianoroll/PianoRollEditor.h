@@ -63,6 +63,7 @@ public:
     quillotone::PaintProbe& getPaintProbe() noexcept { return probe; }
     quillotone::GridCache& getGridCache() noexcept { return gridCache; }
     quillotone::NotesCache& getNotesCache() noexcept { return notesCache; }
+    quillotone::NotePassSupport& getNotePass() noexcept { return notePass; }
     quillotone::PaintTimings& getPaintTimings() noexcept { return timings; }
     quillotone::ReferenceImage& getReferenceImage() noexcept { return referenceImage; }
     quillotone::RollContext context();
@@ -115,6 +116,7 @@ private:
     quillotone::GridCache gridCache;
     quillotone::NotesCache notesCache;
     quillotone::ChopSliceCache chopCache;
+    quillotone::NotePassSupport notePass;
     quillotone::PaintTimings timings;
     quillotone::ReferenceImage referenceImage;
     quillotone::RollMouse mouse;

@@ -290,6 +290,9 @@ public:
     bool wasStateRestored() const noexcept { return document.stateRestored.load (std::memory_order_acquire); }
     bool takeSketchLoaded() noexcept { return document.sketchLoaded.exchange (false); }
     int getInstrumentMode() const noexcept { return document.instrumentMode.load(); }
+    // The MIDI output mode (1: one channel with a shared pitch bend), as the sketch set it.
+    int getMidiOutputMode() const noexcept { return outputMode.load(); }
+    void setMidiOutputMode (int mode) noexcept { outputMode.store (mode); }
     void setInstrumentMode (int mode) noexcept;
     void publishTriggerState();
     uint64_t getTriggerStateVersion() const noexcept { return triggerStateVersion.load(); }

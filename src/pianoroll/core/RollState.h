@@ -100,6 +100,7 @@ struct RollState
         bool inHandle = false;
         bool completed = false;
         std::uint32_t startTime = 0;
+        juce::Point<float> position; // where the press was
     } handleHold;
     float pitchPointSize = 10.0f;
     int hoveredPointNote = -1, hoveredPointIndex = -1;

@@ -47,6 +47,7 @@ namespace quillotone
         int findNoteIdAt (float x, float y, bool includeGhosted) const override;
         std::pair<int, int> hitTestPitchPoint (float x, float y) const override;
         int hitTestNoteStartEdge (float x, float y) const override;
+        std::pair<int, int> hitTestPitchCurve (float x, float y) const override;
 
         MouseGestures& gestures() override;
         PointerAudition& audition() override;
