@@ -68,6 +68,15 @@ namespace quillotone
         count
     };
 
+    // Overlays that take their own drags: Free Transform, the repeat span, Detuned Unison, the navigation strip.
+    enum class DragDelegate
+    {
+        freeTransform,
+        repeatSpan,
+        unison,
+        navigator,
+    };
+
     class RollPointer
     {
     public:
@@ -139,6 +148,24 @@ namespace quillotone
         virtual bool isBeyondKeyboardRows (float /*y*/) const { return false; }
         virtual bool freeTransformActive() const { return false; }
         virtual bool unisonPreviewActive() const { return false; }
+
+        // ---- Export button (its rectangle as last painted; empty while hidden) ----
+        virtual juce::Rectangle<float> exportButtonBounds() const { return {}; }
+        virtual bool isExportButtonArmed() const { return false; }
+        virtual void setExportButtonArmed (bool) {}
+
+        // ---- Warp hint chip (rectangles as last painted) ----
+        virtual juce::Rectangle<float> warpHintChipBounds() const { return {}; }
+        virtual juce::Rectangle<float> warpHintDismissBounds() const { return {}; }
+        // Stores "warpHintDismissed" = true (saved) and empties both rectangles.
+        virtual void dismissWarpHint() {}
+
+        // ---- Entry points into features other parts of the program bring ----
+        // Runs the named entry point (e.g. "Sketch Export" with its tab); one nobody installed shows
+        // "<name>: not available yet".
+        virtual void runEntryPoint (const juce::String& name) { notAvailableYet (name); }
+        // An overlay's drag handler; true when it took the event.
+        virtual bool delegateDrag (DragDelegate, const PointerEvent&) { return false; }
 
         // ---- Diagnostics ----
         virtual juce::String paintProbeText (juce::Point<float> point) = 0;
