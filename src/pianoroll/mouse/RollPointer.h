@@ -123,6 +123,16 @@ namespace quillotone
         virtual int hitTestNoteStartEdge (float x, float y) const = 0;
         // The curve segment under the pointer: (note, index of its first point), or (-1, -1).
         virtual std::pair<int, int> hitTestPitchCurve (float x, float y) const;
+        // The targets the hover and press consult besides those above; (-1, -1) or -1 for none until
+        // the painters that draw them publish them.
+        virtual std::pair<int, int> hitTestBezierHandle (float, float) const { return {-1, -1}; } // (note, point)
+        virtual std::pair<int, int> hitTestLfoSegment (float, float) const { return {-1, -1}; }   // (note, lfo)
+        virtual int hitTestCurveBadge (float, float) const { return -1; }                          // note
+        virtual int hitTestSmartCopyBadge (float, float) const { return -1; }                      // note
+        virtual bool hitTestSelectedLfo (float, float) const { return false; }
+        virtual bool isOverNoteDesignWidget (float, float) const { return false; }
+        virtual bool hitTestSelectionBoxHandle (float, float) const { return false; }
+        virtual bool hitTestPointBoxHandle (float, float) const { return false; }
 
         // ---- State and services ----
         virtual MouseGestures& gestures() = 0;
