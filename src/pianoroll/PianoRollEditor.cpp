@@ -20,10 +20,7 @@ using namespace quillotone;
 
 PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) : sequence (s), processor (p)
 {
-    hooks.statusMessage = [this] (const juce::String& text, int ms) {
-        if (onStatusMessage)
-            onStatusMessage (text, ms);
-    };
+    hooks.statusMessage = [this] (const juce::String& text, int ms) { showStatusMessage (text, ms); };
     keys.saveSettings = [] { AppSettings::instance().save(); };
     mouse.holdEraseKeyDown = [this]
     {
@@ -200,6 +197,19 @@ void PianoRollEditor::paint (juce::Graphics& g)
     paintRoll (g, ctx, { probe, gridCache, notesCache, chopCache, timings, referenceImage, isPlaying(), getPlayheadBeat(),
                          isPluginInstance(), processor != nullptr, readSoloCount (processor), &mouse.selectedPoints,
                          readLiveVoices (processor), &notePass });
+}
+
+void PianoRollEditor::showStatusMessage (const juce::String& text, int durationMs)
+{
+    statusMessage.show (text, (std::uint32_t) juce::jmax (0, durationMs), hooks.clocks.millisecondCounter());
+    if (onStatusMessage)
+        onStatusMessage (text, durationMs);
+    repaint();
+}
+
+juce::String PianoRollEditor::getStatusBarText (const juce::String& ordinaryText)
+{
+    return statusMessage.fetch (hooks.clocks.millisecondCounter(), ordinaryText);
 }
 
 void PianoRollEditor::mouseDown (const juce::MouseEvent& e)

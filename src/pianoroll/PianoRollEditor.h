@@ -8,6 +8,7 @@
 #include "pianoroll/core/RollState.h"
 #include "pianoroll/core/RollView.h"
 #include "pianoroll/keys/RollKeys.h"
+#include "pianoroll/keys/StatusMessage.h"
 #include "pianoroll/mouse/RollMouse.h"
 #include "pianoroll/paint/GridCache.h"
 #include "pianoroll/paint/NoteRender.h"
@@ -96,6 +97,10 @@ public:
     // Where the roll's status text goes (the editor's status bar).
     std::function<void (const juce::String& text, int durationMs)> onStatusMessage;
 
+    // The roll's outcome line: shown for its duration, then the ordinary text comes back.
+    void showStatusMessage (const juce::String& text, int durationMs);
+    juce::String getStatusBarText (const juce::String& ordinaryText);
+
 private:
     void timerCallback() override;
     void refreshTopBarLayout();
@@ -121,6 +126,7 @@ private:
     quillotone::ReferenceImage referenceImage;
     quillotone::RollMouse mouse;
     quillotone::RollKeys keys;
+    quillotone::RollStatusMessage statusMessage;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRollEditor)
 };

@@ -117,6 +117,8 @@ struct RollState
     juce::Point<float> colourPickerOffset;
     bool loopEndSet = false, unbounded = false;
     double loopEnd = -1.0;
+    double loopStart = 0.0;
+    bool loopRangeSet = false, loopOn = false;
     double recordedLength = 0.0;
     bool recordingRuns = false; // a recording (the processor's or the Perform tool's) is in progress
     double playbackStartBar = 1.0;
@@ -173,6 +175,14 @@ struct RollPanels
     bool stretchOpen = false, playbackSettingsOpen = false, adjustTimingOpen = false;
     bool saveStampDialogOpen = false, voiceTraceShown = false, crosshairShown = false;
     bool synthSwapOpen = false;
+    bool shortcutEditorOpen = false;
+    void* midiTriggerDialog = nullptr; // the open MIDI trigger dialog; null while closed (none yet)
+
+    // The export button: its rectangle as last painted (all zero while hidden) and its looks.
+    juce::Rectangle<float> exportButton;
+    bool exportButtonArmed = false, exportButtonHovered = false;
+    // The warp hint chip and its dismiss part as last painted (empty while not shown).
+    juce::Rectangle<float> warpHintChip, warpHintDismiss;
 
     std::array<juce::Rectangle<float>, 3> statesButtons;
     std::vector<juce::Rectangle<float>> statesRows;

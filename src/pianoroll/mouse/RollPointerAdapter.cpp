@@ -3,6 +3,7 @@
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/paint/NoteHitTests.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "settings/AppSettings.h"
 
 #include <cmath>
 
@@ -189,6 +190,35 @@ namespace quillotone
     {
         const auto file = probe::write (text, mouse.probeHooks);
         showStatus (probe::statusText (file), 4000);
+    }
+
+    juce::Rectangle<float> RollPointerAdapter::exportButtonBounds() const { return ctx.panels.exportButton; }
+    bool RollPointerAdapter::isExportButtonArmed() const { return ctx.panels.exportButtonArmed; }
+    void RollPointerAdapter::setExportButtonArmed (bool armed) { ctx.panels.exportButtonArmed = armed; }
+
+    void RollPointerAdapter::dismissWarpHint()
+    {
+        auto& settings = AppSettings::instance();
+        settings.warpHintDismissed = true;
+        settings.save();
+        ctx.panels.warpHintChip = {};
+        ctx.panels.warpHintDismiss = {};
+    }
+
+    void RollPointerAdapter::runEntryPoint (const juce::String& name)
+    {
+        // The roll's named commands are its entry points; one nobody installed says so.
+        if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+        {
+            auto& keys = roll->getKeys();
+            keys.commandLog.push_back (name);
+            if (const auto it = keys.commands.find (name); it != keys.commands.end() && it->second)
+            {
+                it->second();
+                return;
+            }
+        }
+        notAvailableYet (name);
     }
 
     void RollPointerAdapter::takeFocusAndStartTimer()
