@@ -7,6 +7,7 @@
 #include "pianoroll/mouse/RollPointer.h"
 
 #include <cmath>
+#include <functional>
 #include <map>
 
 namespace testenv
@@ -147,6 +148,11 @@ namespace testenv
         juce::Rectangle<float> topBarBounds() const override { return {0.0f, 0.0f, 1240.0f, top}; }
         juce::Rectangle<float> toolStripBounds() const override { return {0.0f, 0.0f, 30.0f, top}; }
         bool isBeyondKeyboardRows (float y) const override { return yToPitch (y) < -0.5; }
+        quillotone::scale::Lock scaleLock() const override { return lock; }
+        bool ccPointsFollowNotes() const override { return ccFollow; }
+        int activeCCLaneId() const override { return ccLane; }
+        bool joinAvailable() const override { return static_cast<bool> (join); }
+        int joinNotes (const std::vector<int>& ids) override { return join ? join (ids) : -1; }
 
         NoteSequence seq;
         NoteSequence::NoteList local;
@@ -164,5 +170,9 @@ namespace testenv
         std::set<quillotone::RollPanel> openPanels;
         std::map<quillotone::RollPanel, juce::Rectangle<float>> panelAreas;
         std::vector<juce::MidiMessage> sent;
+        quillotone::scale::Lock lock;
+        bool ccFollow = false;
+        int ccLane = -1;
+        std::function<int (const std::vector<int>&)> join;
     };
 } // namespace testenv

@@ -3,7 +3,11 @@
 #include "model/CurveEvaluation.h"
 
 #include "pianoroll/mouse/HoldErase.h"
+#include "pianoroll/mouse/Brush.h"
+#include "pianoroll/mouse/GridPresses.h"
 #include "pianoroll/mouse/NotePress.h"
+#include "pianoroll/mouse/PointDrawing.h"
+#include "pianoroll/mouse/drags/GroupMove.h"
 #include "pianoroll/mouse/drags/NoteDrags.h"
 #include "pianoroll/mouse/drags/PointDrag.h"
 
@@ -192,7 +196,7 @@ namespace quillotone::drags
             if (dt != 0.0 || rows != 0)
                 press::ensureUndo (r);
             if (!g.undoPending)
-                drag::applyMove (r.sequence(), g.moveSnapshot, dt, rows);
+                placeMovedNotes (r, e, dt, rows);
             r.resync();
 
             auto& audition = r.audition();
@@ -442,13 +446,16 @@ namespace quillotone::drags
             {3, "scrubAudition", scrubTest, scrub},
             {13, "pendingClick", pendingClickTest, pendingClick, true},
             {20, "stackGroupFollow", stackFollowTest, stackFollow, true},
+            {29, "pendingHandlePress", pendingPointDragTest, pendingPointDrag},
             {32, "modalBlocksDrag", modalBlocks, swallow},
             {34, "exportOrPitchPanelOpen", exportOrPitchPanels, swallow},
             {41, "newNoteLength", newNoteTest, newNote},
+            {44, "brushStroke", brushStrokeTest, brushStroke},
             {68, "dragCursor", dragCursorTest, dragCursor, true},
             {96, "eraseStroke", eraseTest, eraseStroke},
             {97, "viewPan", panTest, pan},
             {98, "boxSelection", boxTest, box},
+            {98, "pointBoxSelection", pointBoxTest, pointBox},
             {99, "groupMove", groupMoveTest, groupMove},
             {103, "razorLine", razorTest, razor},
             {108, "noteEdge", edgeTest, edge},

@@ -1,0 +1,172 @@
+#include "pianoroll/mouse/DragChain.h"
+#include "pianoroll/mouse/PressChain.h"
+#include "pianoroll/mouse/Release.h"
+#include "pianoroll/mouse/ScaleLock.h"
+#include "pianoroll/mouse/drags/GroupMove.h"
+#include "pianoroll/FakePointerRoll.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillotone;
+using testenv::FakePointerRoll;
+
+namespace
+{
+    struct GroupMove : ::testing::Test
+    {
+        FakePointerRoll roll;
+        float pressX = 0, pressY = 0;
+
+        PointerEvent event (float x, float y, bool alt = false) const
+        {
+            PointerEvent e;
+            e.x = x;
+            e.y = y;
+            e.alt = alt;
+            e.left = true;
+            e.distanceFromPress = std::hypot (x - pressX, y - pressY);
+            return e;
+        }
+        void press (float x, float y)
+        {
+            pressX = x;
+            pressY = y;
+            presses::run (roll, event (x, y));
+        }
+        void drag (float x, float y) { drags::run (roll, event (x, y)); }
+        void releaseAt (float x, float y) { release::run (roll, event (x, y)); }
+        int add (int note, double start, double length, double micro = 0.0)
+        {
+            const int id = roll.seq.addNote (note, start, length);
+            if (micro != 0.0)
+                roll.seq.setMicroPitch (id, micro);
+            roll.resync();
+            return id;
+        }
+        NoteData noteOf (int id) { return *roll.seq.findNote (id); }
+        static float x (double beat) { return FakePointerRoll::xOf (beat); }
+        static float y (double pitch) { return FakePointerRoll::rowCentre (pitch); }
+    };
+} // namespace
+
+TEST (GroupMoveSteps, EqualDivisionGroupsStopWholeAndTransposeKeepsTheRest)
+{
+    const double step = 12.0 / 19.0;
+    drag::PressSnapshot chord{{1, {120, 0.0, 1.0, 0.0}}, {2, {124, 0.0, 1.0, 0.3}}};
+    // 127 - 124.3 = 2.7 semitones: 4 steps of 0.63 fit, 5 do not.
+    EXPECT_EQ (drags::clampGroupSteps (chord, 9, step), 4);
+    EXPECT_EQ (drags::clampGroupSteps (chord, -3, step), -3);
+    drag::PressSnapshot low{{1, {1, 0.0, 1.0, 0.0}}};
+    EXPECT_EQ (drags::clampGroupSteps (low, -5, step), -1);
+
+    const auto [n, micro] = drags::transposeBySteps (60, 0.0, 2, step);
+    EXPECT_EQ (n, 61);
+    EXPECT_NEAR (61 + micro, 60 + 2 * step, 1e-12);
+}
+
+TEST_F (GroupMove, TwelveToneChordsAreSqueezedAtTheTopAndEqualDivisionChordsStopWhole)
+{
+    const int lo = add (120, 1.0, 1.0), hi = add (125, 1.0, 1.0);
+    roll.selected = {lo, hi};
+    roll.current = lo;
+    press (x (1.5), y (120));
+    drag (x (1.5), y (126));
+    releaseAt (x (1.5), y (126));
+    EXPECT_EQ (noteOf (lo).noteNumber, 126);
+    EXPECT_EQ (noteOf (hi).noteNumber, 127) << "each note is clamped on its own";
+    EXPECT_EQ (roll.seq.getUndoDepth(), 1);
+
+    roll.seq.undo();
+    roll.resync();
+    roll.divisions = 19;
+    const double step = 12.0 / 19.0;
+    roll.seq.setMicroPitch (hi, 0.0);
+    roll.resync();
+    press (x (1.5), y (120));
+    drag (x (1.5), y (126));
+    releaseAt (x (1.5), y (126));
+    const auto a = noteOf (lo), b = noteOf (hi);
+    EXPECT_NEAR (b.exactPitch() - a.exactPitch(), 5.0, 1e-9) << "the interval is kept";
+    EXPECT_LE (b.exactPitch(), 127.0 + 1e-9);
+    EXPECT_NEAR (a.exactPitch() - 120.0, 3 * step, 1e-9) << "three steps fit below 127";
+}
+
+TEST_F (GroupMove, ScaleLockKeepsMovedNotesInTheScale)
+{
+    const int a = add (60, 1.0, 1.0), b = add (64, 1.0, 1.0);
+    roll.selected = {a, b};
+    roll.current = a;
+    roll.lock = {true, 0, 0x0AB5}; // C major
+    press (x (1.5), y (60));
+    drag (x (1.5), y (61));
+    releaseAt (x (1.5), y (61));
+    EXPECT_EQ (noteOf (a).noteNumber, 60) << "C# is not in C major: down to C";
+    EXPECT_EQ (noteOf (b).noteNumber, 65) << "F is";
+    for (const int n : {59, 60, 61, 66, 70})
+        EXPECT_TRUE (roll.lock.contains (scale::snapNoteToScale (roll.lock, n))) << n;
+    EXPECT_EQ (scale::snapNoteToScale ({}, 61), 61) << "off: unchanged";
+}
+
+TEST_F (GroupMove, CCPointsFollowTheNotesAndStopAtBeatZero)
+{
+    const int lane = roll.seq.addCCLane (1, "Mod", -1);
+    roll.seq.setCCLanePoints (lane, {{1.5, 0.5}, {2.5, 0.7}, {6.0, 0.1}});
+    const int a = add (60, 1.0, 1.0), b = add (64, 2.0, 1.0);
+    roll.selected = {a, b};
+    roll.current = a;
+    roll.ccFollow = true;
+    roll.ccLane = lane;
+
+    press (x (1.5), y (60));
+    drag (x (2.5), y (60));
+    auto points = roll.seq.findCCLane (lane)->points;
+    ASSERT_EQ (points.size(), 3u);
+    std::vector<double> times;
+    for (const auto& p : points)
+        times.push_back (p.time);
+    std::sort (times.begin(), times.end());
+    EXPECT_EQ (times, (std::vector<double>{2.5, 3.5, 6.0})) << "only the points under the notes move";
+
+    drag (x (-0.5), y (60)); // two beats left: the first CC point would pass beat 0
+    releaseAt (x (-0.5), y (60));
+    times.clear();
+    for (const auto& p : roll.seq.findCCLane (lane)->points)
+        times.push_back (p.time);
+    std::sort (times.begin(), times.end());
+    EXPECT_NEAR (times[0], 0.0, 1e-9) << "the earliest stops at beat 0";
+    EXPECT_NEAR (times[1], 1.0, 1e-9);
+    EXPECT_DOUBLE_EQ (noteOf (a).startBeat, 0.0);
+    EXPECT_DOUBLE_EQ (noteOf (b).startBeat, 0.0) << "the notes go on until each reaches 0";
+    EXPECT_EQ (roll.seq.getUndoDepth(), 1);
+}
+
+TEST_F (GroupMove, AGroupsVoicesBendOnTheirChannelsWithoutNewNoteOns)
+{
+    const int a = add (60, 1.0, 2.0), b = add (64, 1.0, 2.0);
+    roll.selected = {a, b};
+    roll.current = a;
+    press (x (1.5), y (60));
+    int ons = 0;
+    std::set<int> channels;
+    for (const auto& m : roll.sent)
+        if (m.isNoteOn())
+        {
+            ++ons;
+            channels.insert (m.getChannel());
+        }
+    EXPECT_EQ (ons, 2);
+    EXPECT_EQ (channels, (std::set<int>{2, 3}));
+
+    roll.sent.clear();
+    drag (x (1.5), y (62));
+    std::map<int, int> wheels;
+    for (const auto& m : roll.sent)
+    {
+        EXPECT_FALSE (m.isNoteOn());
+        if (m.isPitchWheel())
+            wheels[m.getChannel()] = m.getPitchWheelValue();
+    }
+    const int twoSemitones = 8192 + (int) std::lround (2 * 8192.0 / 48);
+    EXPECT_EQ (wheels, (std::map<int, int>{{2, twoSemitones}, {3, twoSemitones}}));
+    releaseAt (x (1.5), y (62));
+}
