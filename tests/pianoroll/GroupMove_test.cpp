@@ -170,3 +170,77 @@ TEST_F (GroupMove, AGroupsVoicesBendOnTheirChannelsWithoutNewNoteOns)
     EXPECT_EQ (wheels, (std::map<int, int>{{2, twoSemitones}, {3, twoSemitones}}));
     releaseAt (x (1.5), y (62));
 }
+
+// ---- One note dragged by its body ----
+
+namespace
+{
+    PointerEvent withCtrl (PointerEvent e)
+    {
+        e.ctrl = true;
+        return e;
+    }
+} // namespace
+
+TEST_F (GroupMove, ABodyDragWobblesInPlaceAndCtrlLeavesAFractionTheNextSnappedDragTakesOut)
+{
+    const int id = add (60, 2.0, 1.0);
+    press (x (2.5), y (60));
+    drag (x (2.5) + 4.0f, y (60)); // a tenth of a beat: under half a grid step
+    EXPECT_DOUBLE_EQ (noteOf (id).startBeat, 2.0);
+    // Ctrl: 1.3 rows up, free.
+    drags::run (roll, withCtrl (event (x (2.5), y (60) - 13.0f)));
+    auto n = noteOf (id);
+    EXPECT_EQ (n.noteNumber, 61);
+    EXPECT_NEAR (n.microPitch, 0.3, 1e-4);
+    releaseAt (x (2.5), y (60) - 13.0f);
+    EXPECT_EQ (roll.seq.getUndoDepth(), 1);
+
+    // The next drag, snapped, one row up: the fraction goes, the row is whole.
+    press (x (2.5), y (61.3));
+    drag (x (2.5), y (62.3));
+    releaseAt (x (2.5), y (62.3));
+    n = noteOf (id);
+    EXPECT_EQ (n.noteNumber, 62);
+    EXPECT_NEAR (n.microPitch, 0.0, 1e-9);
+    EXPECT_EQ (roll.seq.getUndoDepth(), 2);
+}
+
+TEST_F (GroupMove, AnEqualDivisionBodyDragLandsOnTheDivisionsGrid)
+{
+    roll.divisions = 19;
+    const double step = 12.0 / 19.0;
+    const int id = add (60, 2.0, 1.0);
+    press (x (2.5), y (60));
+    // 2.4 semitones up: the nearest 19-step pitch is 4 steps (2.526) above 60.
+    drag (x (2.5), y (60) - 24.0f);
+    releaseAt (x (2.5), y (60) - 24.0f);
+    const auto n = noteOf (id);
+    EXPECT_NEAR (n.exactPitch(), 60.0 + 4 * step, 1e-9);
+    EXPECT_EQ (n.noteNumber, 63);
+    EXPECT_EQ (roll.seq.getUndoDepth(), 1);
+}
+
+TEST (BodyPitch, SnappedFreeAndDivisionRules)
+{
+    const drag::NoteAtPress at{60, 0.0, 1.0, 0.2};
+    struct Case
+    {
+        double p;
+        bool snapped;
+        double carried;
+        int note;
+        double micro;
+    } cases[] = {
+        {1.4, true, 0.0, 61, 0.2},   // whole rows; the note's own micro-pitch stays
+        {1.4, true, 0.2, 61, 0.0},   // a carried fraction is taken back out
+        {1.4, false, 0.0, 62, -0.4}, // 0.2 + 0.4 passes half a semitone: the note steps
+        {-0.3, false, 0.0, 60, -0.1},
+    };
+    for (const auto& c : cases)
+    {
+        const auto r = drags::bodyPitch (at, c.p, c.snapped, c.carried, false, {});
+        EXPECT_EQ (r.noteNumber, c.note) << c.p << " snapped " << c.snapped;
+        EXPECT_NEAR (r.micro, c.micro, 1e-9) << c.p << " snapped " << c.snapped;
+    }
+}

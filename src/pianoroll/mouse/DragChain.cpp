@@ -193,7 +193,7 @@ namespace quillotone::drags
         {
             auto& g = r.gestures();
             const int rows = r.yToNoteNumber (e.y) - static_cast<int> (std::lround (g.movePressPitch));
-            if (dt != 0.0 || rows != 0)
+            if (dt != 0.0 || rows != 0 || movesPitchFreely (r, e))
                 press::ensureUndo (r);
             if (!g.undoPending)
                 placeMovedNotes (r, e, dt, rows);

@@ -74,6 +74,8 @@ namespace quillotone
         brushActive = false;
         brushPoints.clear();
         ccPointsUnderNotes.clear();
+        bodyStarted = false;
+        carriedAtPress = pointsShiftApplied = 0.0;
         ccShiftApplied = 0.0;
     }
 } // namespace quillotone

@@ -68,6 +68,12 @@ namespace quillotone
         double movePressBeat = 0.0, movePressPitch = 0.0;
         double movePressExactPitch = 0.0; // the fractional pitch under the press (equal divisions)
         drag::PressSnapshot moveSnapshot;
+        // The free rest of a row a Ctrl drag left on a note; the next snapped drag of it takes it out.
+        int carriedNoteId = -1;
+        double carriedFraction = 0.0;
+        bool bodyStarted = false;        // this gesture's first body placement has run
+        double carriedAtPress = 0.0;     // the carried rest when this gesture began
+        double pointsShiftApplied = 0.0; // the rest this gesture has added to a curved note's points
 
         // ---- Note resize ----
         bool resizeActive = false;

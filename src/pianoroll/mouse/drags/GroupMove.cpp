@@ -27,8 +27,95 @@ namespace quillotone::drags
         return {n, exact - n};
     }
 
+    BodyPitch bodyPitch (const drag::NoteAtPress& at, double p, bool snapped, double carried, bool edo,
+                         const std::function<double (double)>& snapToDivision)
+    {
+        BodyPitch out;
+        if (snapped && edo && snapToDivision)
+        {
+            const double pitch = snapToDivision (at.noteNumber + at.micro + p);
+            out.noteNumber = std::clamp (static_cast<int> (std::lround (pitch)), 0, 127);
+            out.micro = std::clamp (pitch - out.noteNumber, -0.5, 0.5);
+            return out;
+        }
+        if (snapped)
+        {
+            out.noteNumber = std::clamp (at.noteNumber + static_cast<int> (std::lround (p)), 0, 127);
+            out.micro = at.micro - carried;
+            if (std::abs (out.micro) < 1e-9)
+                out.micro = 0.0;
+            return out;
+        }
+        const double rows = std::floor (p + 0.5);
+        out.fraction = p - rows;
+        out.noteNumber = at.noteNumber + static_cast<int> (rows);
+        out.micro = at.micro + out.fraction;
+        if (out.micro > 0.5)
+        {
+            ++out.noteNumber;
+            out.micro -= 1.0;
+        }
+        else if (out.micro < -0.5)
+        {
+            --out.noteNumber;
+            out.micro += 1.0;
+        }
+        out.noteNumber = std::clamp (out.noteNumber, 0, 127);
+        return out;
+    }
+
     namespace
     {
+        bool isBodyDrag (const MouseGestures& g) { return g.moveSnapshot.size() == 1 && g.moveSnapshot.count (g.moveNoteId) != 0; }
+        bool snappedPitch (const RollPointer& roll, const PointerEvent& e) { return !e.ctrl && roll.pitchSnapOn(); }
+
+        void placeBody (RollPointer& roll, const PointerEvent& e, double dt)
+        {
+            auto& g = roll.gestures();
+            auto& seq = roll.sequence();
+            const int id = g.moveNoteId;
+            const auto& at = g.moveSnapshot.at (id);
+            if (!g.bodyStarted)
+            {
+                g.bodyStarted = true;
+                g.carriedAtPress = g.carriedNoteId == id ? g.carriedFraction : 0.0;
+                g.pointsShiftApplied = 0.0;
+            }
+            const auto* n = roll.findLocal (id);
+            const bool curved = n != nullptr && !n->pitchPoints.empty();
+            const bool snapped = snappedPitch (roll, e);
+            const double p = roll.yToPitch (e.y) - g.movePressExactPitch;
+            const auto pitch = bodyPitch (at, p, snapped, curved ? 0.0 : g.carriedAtPress, roll.isEdoMode(),
+                                          [&roll] (double q) { return roll.snapPitchToDivision (q); });
+            const double start = std::max (0.0, at.start + dt);
+
+            seq.beginBatch();
+            if (curved)
+            {
+                // A curved note carries the free rest in its points instead of its micro-pitch.
+                int noteNumber = std::clamp (at.noteNumber + static_cast<int> (snapped ? std::lround (p) : std::floor (p + 0.5)), 0, 127);
+                if (snapped && !roll.isEdoMode())
+                    noteNumber = roll.snapNoteToScale (noteNumber);
+                seq.moveNote (id, noteNumber, start);
+                const double wanted = snapped ? -g.carriedAtPress : pitch.fraction;
+                if (std::abs (wanted - g.pointsShiftApplied) > 1e-12)
+                    seq.offsetPitchPoints (id, wanted - g.pointsShiftApplied);
+                g.pointsShiftApplied = wanted;
+            }
+            else
+            {
+                const int noteNumber = snapped && !roll.isEdoMode() ? roll.snapNoteToScale (pitch.noteNumber) : pitch.noteNumber;
+                seq.moveNote (id, noteNumber, start);
+                if (std::abs (pitch.micro - at.micro) > 1e-12)
+                    seq.setMicroPitch (id, pitch.micro);
+                else if (n != nullptr && std::abs (n->microPitch - at.micro) > 1e-12)
+                    seq.setMicroPitch (id, at.micro);
+            }
+            seq.endBatch();
+            g.carriedNoteId = id;
+            g.carriedFraction = snapped ? 0.0 : (std::abs (pitch.fraction) < 1e-4 ? 0.0 : pitch.fraction);
+        }
+
         void followCCPoints (RollPointer& roll, double dt)
         {
             const int lane = roll.activeCCLaneId();
@@ -54,12 +141,31 @@ namespace quillotone::drags
         }
     } // namespace
 
+    bool movesPitchFreely (RollPointer& roll, const PointerEvent& e)
+    {
+        const auto& g = roll.gestures();
+        if (!isBodyDrag (g))
+            return false;
+        const double p = roll.yToPitch (e.y) - g.movePressExactPitch;
+        if (!snappedPitch (roll, e))
+            return std::abs (p - std::floor (p + 0.5)) > 1e-9;
+        const auto& at = g.moveSnapshot.at (g.moveNoteId);
+        if (roll.isEdoMode())
+            return std::abs (roll.snapPitchToDivision (at.noteNumber + at.micro + p) - (at.noteNumber + at.micro)) > 1e-9;
+        const double carried = g.bodyStarted ? g.carriedAtPress : (g.carriedNoteId == g.moveNoteId ? g.carriedFraction : 0.0);
+        return carried != 0.0;
+    }
+
     void placeMovedNotes (RollPointer& roll, const PointerEvent& e, double dt, int rows)
     {
         auto& g = roll.gestures();
         auto& seq = roll.sequence();
         double semitones = rows;
-        if (roll.isEdoMode())
+        if (isBodyDrag (g))
+        {
+            placeBody (roll, e, dt);
+        }
+        else if (roll.isEdoMode())
         {
             const double step = 12.0 / std::max (1, roll.pitchDivisions());
             const int steps = clampGroupSteps (
