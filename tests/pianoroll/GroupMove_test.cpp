@@ -244,3 +244,72 @@ TEST (BodyPitch, SnappedFreeAndDivisionRules)
         EXPECT_NEAR (r.micro, c.micro, 1e-9) << c.p << " snapped " << c.snapped;
     }
 }
+
+// ---- The same point of every selected note ----
+
+namespace
+{
+    std::vector<PitchPoint> flat (int count)
+    {
+        std::vector<PitchPoint> points;
+        for (int i = 0; i < count; ++i)
+            points.push_back ({(double) i / (count - 1), 0.0});
+        return points;
+    }
+} // namespace
+
+TEST_F (GroupMove, TheLastPointOfEverySelectedNoteMovesTogetherAndBareNotesFollow)
+{
+    const int a = add (60, 1.0, 2.0), b = add (64, 1.0, 3.0), c = add (67, 1.0, 1.0), bare = add (50, 1.0, 2.0);
+    roll.seq.setPitchPoints (a, flat (2));
+    roll.seq.setPitchPoints (b, flat (3));
+    roll.seq.setPitchPoints (c, flat (5));
+    roll.resync();
+    roll.selected = {a, b, c, bare};
+    roll.current = a;
+
+    press (x (3.0), y (60)); // a's last point
+    EXPECT_EQ (roll.status, "Moving the last point of every selected note  -  Shift: stretch the notes");
+    EXPECT_EQ (roll.points, (std::set<std::pair<int, int>>{{a, 1}, {b, 2}, {c, 4}}));
+    for (int k = 1; k <= 10; ++k)
+        drag (x (3.0 + 0.05 * k), y (60) - 2.0f * (float) k); // half a beat right, two rows up
+    releaseAt (x (3.5), y (60) - 20.0f);
+    EXPECT_NEAR (noteOf (a).pitchPoints.back().value, 2.0, 1e-9);
+    EXPECT_NEAR (noteOf (b).pitchPoints.back().value, 2.0, 1e-9);
+    EXPECT_NEAR (noteOf (c).pitchPoints.back().value, 2.0, 1e-9);
+    EXPECT_DOUBLE_EQ (noteOf (a).lengthBeats, 2.5) << "the end follows its last point";
+    EXPECT_DOUBLE_EQ (noteOf (b).lengthBeats, 3.5);
+    EXPECT_DOUBLE_EQ (noteOf (bare).lengthBeats, 2.5) << "a note without a curve changes its end, without Shift";
+    EXPECT_DOUBLE_EQ (noteOf (b).pitchPoints[1].value, 0.0) << "middle points stay";
+    EXPECT_EQ (roll.seq.getUndoDepth(), 1);
+}
+
+TEST_F (GroupMove, AMiddlePointOnlyInNotesWithAsManyPointsAndShiftStretchesWithinTheRange)
+{
+    const int a = add (60, 1.0, 2.0), b = add (64, 4.0, 2.0), c = add (67, 7.0, 2.0);
+    roll.seq.setPitchPoints (a, flat (3));
+    roll.seq.setPitchPoints (b, flat (3));
+    roll.seq.setPitchPoints (c, flat (5));
+    roll.resync();
+    roll.selected = {a, b, c};
+    roll.current = a;
+    press (x (2.0), y (60));
+    EXPECT_EQ (roll.points, (std::set<std::pair<int, int>>{{a, 1}, {b, 1}}));
+    EXPECT_TRUE (roll.status.isEmpty()) << "no message for a middle point";
+    releaseAt (x (2.0), y (60));
+
+    // Shift on the last point: the curved notes stretch, their end point held within +/-R.
+    roll.range = 2;
+    roll.status = {};
+    pressX = x (3.0);
+    pressY = y (60);
+    PointerEvent e = event (pressX, pressY);
+    presses::run (roll, e);
+    e = event (x (4.0), y (60) - 50.0f);
+    e.shift = true;
+    drags::run (roll, e);
+    release::run (roll, e);
+    EXPECT_DOUBLE_EQ (noteOf (a).lengthBeats, 3.0);
+    EXPECT_DOUBLE_EQ (noteOf (c).lengthBeats, 3.0);
+    EXPECT_NEAR (noteOf (a).pitchPoints.back().value, 2.0, 1e-9) << "+5 rows held at the bend range of 2";
+}

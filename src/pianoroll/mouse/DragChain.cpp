@@ -7,6 +7,7 @@
 #include "pianoroll/mouse/GridPresses.h"
 #include "pianoroll/mouse/NotePress.h"
 #include "pianoroll/mouse/PointDrawing.h"
+#include "pianoroll/mouse/drags/EndPointMove.h"
 #include "pianoroll/mouse/drags/GroupMove.h"
 #include "pianoroll/mouse/drags/NoteDrags.h"
 #include "pianoroll/mouse/drags/PointDrag.h"
@@ -400,6 +401,8 @@ namespace quillotone::drags
         bool point (RollPointer& r, const PointerEvent& e)
         {
             auto& g = r.gestures();
+            if (g.endPointMove.active)
+                return endPointMoveDrag (r, e);
             const auto* found = r.findLocal (r.currentNoteId());
             if (found == nullptr)
                 return true;

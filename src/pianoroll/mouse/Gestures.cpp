@@ -67,6 +67,7 @@ namespace quillotone
     void MouseGestures::clearCurveRecords() noexcept
     {
         curvePrepared = false;
+        endPointMove.clear();
         pendingPointDragActive = false;
         pendingPointNoteId = pendingPointIndex = -1;
         pendingSegmentNoteId = pendingSegmentIndex = -1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pianoroll/mouse/HoldErase.h"
+#include "pianoroll/mouse/drags/EndPointMove.h"
 #include "pianoroll/mouse/drags/NoteDrags.h"
 #include "model/NoteSequence.h"
 
@@ -51,6 +52,7 @@ namespace quillotone
         bool pointDragActive = false;
         int pointIndex = -1;
         double pointPressT = 0.0, pointPressValue = 0.0;
+        drag::EndPointMove endPointMove; // the same point of every selected note
 
         // ---- Curve segment drag: both points of a grabbed segment move together ----
         bool segmentDragActive = false;

@@ -4,6 +4,7 @@
 #include "pianoroll/mouse/Brush.h"
 #include "pianoroll/mouse/EdgeHits.h"
 #include "pianoroll/mouse/NoteCreation.h"
+#include "pianoroll/mouse/drags/EndPointMove.h"
 
 #include <algorithm>
 #include <cmath>
@@ -324,6 +325,10 @@ namespace quillotone::press
 
     bool pitchPoint (RollPointer& roll, const PointerEvent& e)
     {
+        // Several notes selected: the same point of every one of them.
+        if (!e.shift && roll.selectedNoteIds().size() > 1 && roll.curveLayer() == 0 && e.left && !e.right
+            && (roll.tool() == RollTool::pencil || roll.tool() == RollTool::point))
+            return beginEndPointMove (roll, e);
         if (e.shift || roll.selectedNoteIds().size() > 1)
             return false;
         const auto [noteId, index] = roll.hitTestPitchPoint (e.x, e.y);
