@@ -235,4 +235,11 @@ namespace quillotone
     {
         return ctx.hooks.clocks.wallMs ? ctx.hooks.clocks.wallMs() : juce::Time::currentTimeMillis();
     }
+
+    double RollPointerAdapter::pixelsToPitchSpan (double pitch, float dy) const { return ctx.view.pixelsToPitchSpan (pitch, dy); }
+
+    scale::Lock RollPointerAdapter::scaleLock() const
+    {
+        return {ctx.state.scaleLockActive(), ctx.state.scaleRoot, ctx.state.scaleMask};
+    }
 } // namespace quillotone

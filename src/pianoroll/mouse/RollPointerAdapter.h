@@ -78,6 +78,8 @@ namespace quillotone
         void takeFocusAndStartTimer() override;
         void setHoveredNote (int id) override;
         std::int64_t wallMs() const override;
+        double pixelsToPitchSpan (double pitch, float dy) const override;
+        scale::Lock scaleLock() const override;
 
     private:
         RollContext& ctx;
