@@ -103,10 +103,7 @@ namespace quillotone
 
     bool RollPointerAdapter::isAnyModalOpen() const
     {
-        const auto& p = ctx.panels;
-        return p.designModalOpen || p.exportModalOpen || p.preferencesOpen || p.aiConnectOpen || p.cameraSettingsOpen
-               || p.scanConfirmOpen || p.mpeDefaultsOpen || p.midiSettingsOpen || p.tuningPanelOpen || p.setPitchOpen
-               || p.stretchOpen || p.playbackSettingsOpen || p.adjustTimingOpen;
+        return ctx.panels.anyModalOpen();
     }
 
     bool RollPointerAdapter::isPanelOpen (RollPanel panel) const
