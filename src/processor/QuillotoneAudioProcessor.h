@@ -563,7 +563,8 @@ private:
 
     // Sketch document and instruments.
     void writeSketchDocument (juce::XmlElement& root, quillotone::SketchSnapshot& snapshot);
-    void applySketchDocument (const juce::XmlElement& root);
+    // readNotes: the root notes section, already read from the text (its element is then empty).
+    void applySketchDocument (const juce::XmlElement& root, std::vector<NoteData>* readNotes = nullptr);
     BuiltInSynth builtInSynth;
     SoundFontPlayer soundFontPlayer;
     BuiltInSampler sampler;

@@ -717,16 +717,19 @@ namespace
         processor.getLiveSequence().insertNote (makeNote (60, 0.0));
         advanceMinutes (2.0);
 
-        // A message posted as the autosave starts is handled while the sketch is being written.
+        // A message posted as the autosave starts is handled while the sketch is being written
+        // (what earlier work left in the queue is handled first).
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
         const auto start = juce::Time::getMillisecondCounterHiRes();
         std::atomic<double> handledAt{0.0};
         juce::MessageManager::callAsync ([&handledAt] { handledAt = juce::Time::getMillisecondCounterHiRes(); });
         actions.autosaveIfDue();
+        const auto returnedAt = juce::Time::getMillisecondCounterHiRes();
         EXPECT_TRUE (actions.getBackgroundSave().isBusy());
         EXPECT_FALSE (actions.getBackgroundSave().start ([] { return true; }, {})) << "a running save is not started twice";
         while (handledAt.load() == 0.0)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-        EXPECT_LT (handledAt.load() - start, 50.0);
+        EXPECT_LT (handledAt.load() - start, 50.0) << "the autosave itself returned after " << returnedAt - start << " ms";
 
         actions.getBackgroundSave().waitUntilDone();
         const auto file = actions.getLastAutosaveFile();
