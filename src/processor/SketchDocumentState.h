@@ -87,7 +87,6 @@ namespace quillotone
         std::atomic<int> instrumentMode{instrumentSynth};
         PitchSpelling noteSpelling;
         std::uint16_t scaleMask = 0;
-        juce::StringArray midiInputDevices;
         juce::String midiOutputDevice;
     };
 

@@ -641,7 +641,7 @@ void QuillotoneAudioProcessor::writeSketchDocument (juce::XmlElement& root, Sket
         root.setAttribute ("instanceName", d.instanceName);
     root.setAttribute ("voiceBus", s.voiceBus);
 
-    // The hosted synth writes its own section (the FX chain and MIDI generator join it later).
+    // The hosted synth, the FX chain and the MIDI generator write their own sections.
     root.addChildElement (synthHost.writeState().release());
     {
         std::vector<ParamMapping> mappings;
@@ -659,8 +659,8 @@ void QuillotoneAudioProcessor::writeSketchDocument (juce::XmlElement& root, Sket
         }
         root.addChildElement (writeParamMappings (mappings).release());
     }
-    root.createNewChildElement ("FxChain");
-    root.createNewChildElement ("MidiGenerator");
+    root.addChildElement (fxChain.writeState().release());
+    root.addChildElement (midiGenerator.writeState().release());
     root.addChildElement (writeVoiceRoutes (voiceRoutes).release());
     root.addChildElement (snapshot.notes.placeholder (liveSequence.getSharedNotes()).release());
     addSection (root, writeSequenceStates (liveSequence, &snapshot.notes));
@@ -825,7 +825,8 @@ void QuillotoneAudioProcessor::writeSketchDocument (juce::XmlElement& root, Sket
     root.setAttribute ("playOffsetMs", s.playOffsetMs);
     root.setAttribute ("midiClickCh", s.midiClickCh);
     root.setAttribute ("midiClickNote", s.midiClickNote);
-    root.setAttribute ("midiInDev", d.midiInputDevices.joinIntoString ("|"));
+    // The ports' chosen list is the sketch's: a port enabled while running is saved with it.
+    root.setAttribute ("midiInDev", midiInputPorts.getMidiInputDevices().joinIntoString ("|"));
     root.setAttribute ("midiOutDev", d.midiOutputDevice);
     root.setAttribute ("midiOutRate", s.midiOutRate);
     writeFlag (root, "midiInIgnoreHost", s.midiInIgnoreHost);
@@ -901,8 +902,20 @@ void QuillotoneAudioProcessor::applySketchDocument (const juce::XmlElement& root
     }
 
     // The hosted synth restores its own section; loading the plug-in is posted to the message thread.
+    // The synth playing now goes first, so it never plays the new sketch while the load runs, and
+    // the load is marked as a restore (the saved state, not the known-synth set-up, applies).
     if (const auto* hosted = firstChildNamed (root, "HostedPlugin"))
+    {
+        synthHost.unloadPlugin();
+        synthHost.restoringState = true;
         synthHost.restoreState (*hosted);
+    }
+    // The effects and the generator load asynchronously with the hosted synth's formats; the chain's
+    // latency is reported again once each slot has its plug-in and settings.
+    if (const auto* chain = firstChildNamed (root, "FxChain"))
+        fxChain.readState (*chain, synthHost.getFormatManager(), [this] { updateFxChainLatency(); });
+    if (const auto* generator = firstChildNamed (root, "MidiGenerator"))
+        midiGenerator.readState (*generator, synthHost.getFormatManager(), nullptr);
     if (const auto* routes = firstChildNamed (root, "VoiceRoutes"))
         readVoiceRoutes (voiceRoutes, *routes);
     if (root.hasAttribute ("voiceBus"))
@@ -1257,9 +1270,11 @@ void QuillotoneAudioProcessor::applySketchDocument (const juce::XmlElement& root
         names.addTokens (root.getStringAttribute ("midiInDev"), "|", {});
         names.trim();
         names.removeEmptyStrings (true);
+        juce::StringArray kept;
         for (const auto& name : names)
-            if (d.midiInputDevices.size() < maxMidiInputNames)
-                d.midiInputDevices.addIfNotAlreadyThere (name.substring (0, 256));
+            if (kept.size() < maxMidiInputNames)
+                kept.addIfNotAlreadyThere (name.substring (0, 256));
+        restoreMidiInputs (kept);
     }
     s.uiEDO = readIntClamped (root, "uiEDO", 12, 1, 128);
     s.uiTab = readIntClamped (root, "uiTab", 0, 0, 1);
