@@ -286,6 +286,8 @@ public:
     // Around a sketch-file write: the document written in between carries the pending revision.
     void beginSketchRevision (const juce::String& kind);
     void finishSketchRevision (bool saved);
+    // For a save written from an earlier snapshot: the notes version it holds counts as saved.
+    void finishSketchRevision (bool saved, std::uint64_t savedVersion);
     // A new, empty sketch's identity; forgets the kept sections.
     void startNewSketch();
     // The notes the sketch saves (those of the live sequence).

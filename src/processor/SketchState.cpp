@@ -431,6 +431,11 @@ void QuillotoneAudioProcessor::beginSketchRevision (const juce::String& kind)
 
 void QuillotoneAudioProcessor::finishSketchRevision (bool saved)
 {
+    finishSketchRevision (saved, liveSequence.getVersion());
+}
+
+void QuillotoneAudioProcessor::finishSketchRevision (bool saved, std::uint64_t savedVersion)
+{
     const juce::ScopedLock sl (stateLock);
     auto& d = document;
     if (saved && d.pendingRevisionKind.isNotEmpty())
@@ -439,7 +444,7 @@ void QuillotoneAudioProcessor::finishSketchRevision (bool saved)
         d.identity.revisionId = d.pendingRevisionId;
         d.identity.revisionKind = d.pendingRevisionKind;
         d.identity.createdAt = d.pendingCreatedAt;
-        d.savedNoteVersion = liveSequence.getVersion();
+        d.savedNoteVersion = savedVersion;
     }
     d.pendingRevisionKind.clear();
     d.pendingRevisionId.clear();

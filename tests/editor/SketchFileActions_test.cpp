@@ -744,5 +744,19 @@ namespace
         QuillotoneAudioProcessor reader;
         ASSERT_TRUE (reader.loadSketchState (written.getData(), (int)written.getSize()));
         EXPECT_EQ (reader.getLiveSequence().getNoteCount(), 20001);
+
+        // An edit made while an autosave is being written is not in it, so the sketch stays unsaved.
+        processor.getLiveSequence().insertNote (makeNote (61, 1.0));
+        advanceMinutes (2.0);
+        actions.autosaveIfDue();
+        ASSERT_TRUE (actions.getBackgroundSave().isBusy());
+        processor.getLiveSequence().insertNote (makeNote (62, 2.0));
+        actions.getBackgroundSave().waitUntilDone();
+        juce::MemoryBlock later;
+        processor.getStateInformation (later);
+        const auto after = juce::AudioProcessor::getXmlFromBinary (later.getData(), (int)later.getSize());
+        ASSERT_NE (after, nullptr);
+        EXPECT_TRUE (after->getBoolAttribute ("dirty"));
+        EXPECT_NE (actions.getLastStoredVersion(), processor.getLiveSequence().getVersion());
     }
 } // namespace
