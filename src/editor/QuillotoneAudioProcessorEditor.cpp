@@ -39,6 +39,7 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
     setSize (start.width, start.height);
     postInitialWindowSize (*this, start.width, start.height, start.minWidth, start.minHeight);
 
+    addChildComponent (updateBanner);
     updateSynthTabLabel ("SYNTH");
     buildHeader();
 
@@ -76,24 +77,19 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
     synthTab.onClick = [this] { chooseHostedSynthFile(); };
     seenLoadSerial = processor.getSynthHost().loadSerial.load();
     updateHostedSynthLabel();
+    addChildComponent (toast);
     startTimerHz (30);
     editorStartMs = juce::Time::getMillisecondCounter();
     resized();
     pianoRoll.grabKeyboardFocus();
-}
 
-QuillotoneAudioProcessorEditor::~QuillotoneAudioProcessorEditor()
-{
-    stopTimer();
-    dragFlush.stopTimer();
-    auto& host = processor.getSynthHost();
-    synthStrip = nullptr;
-    voiceStrip = nullptr; // ends the live voice analysis and a running take
-    host.onBeforeRelease = nullptr;
-    host.onAudioFault = nullptr;
-    pianoRoll.onStatusMessage = nullptr;
-    removeAllChildren();
-    setLookAndFeel (nullptr);
+    // A plug-in tells support, a few seconds in, what window and displays its host gave it.
+    if (!PlatformWindowing::get().isStandalone())
+        juce::Timer::callAfterDelay (4000, [safe = juce::Component::SafePointer<QuillotoneAudioProcessorEditor> (this)]
+        {
+            if (safe != nullptr)
+                safe->writeStartupWindowReport();
+        });
 }
 
 // The header's controls, in the order they are added; hidden ones wait for their turn.
@@ -153,6 +149,13 @@ void QuillotoneAudioProcessorEditor::buildHeader()
     addAndMakeVisible (metronomeButton);
     addAndMakeVisible (mixerNavButton);
     addAndMakeVisible (playlistNavButton);
+
+    // The controls keep their drawing in an image until they repaint; the scope draws every frame.
+    for (juce::Component* c : std::initializer_list<juce::Component*> {
+             &synthTab, &fileButton, &undoButton, &redoButton, &settingsButton, &fullscreenButton, &mixerNavButton,
+             &playlistNavButton, &followButton, &revealButton, &recordButton, &micButton, &playButton, &soundButton,
+             &bpmDisplay, &metronomeButton, &loopButton, &outputPill})
+        c->setBufferedToImage (true);
 }
 
 void QuillotoneAudioProcessorEditor::updateSynthTabLabel (const juce::String& name)
