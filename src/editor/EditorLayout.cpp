@@ -116,6 +116,13 @@ void QuillotoneAudioProcessorEditor::resized()
         top += stripH;
         remaining -= stripH;
     }
+    if (voiceStrip != nullptr && voiceStrip->isVisible())
+    {
+        const int stripH = std::min (remaining, (int)((float)VoiceStrip::preferredHeight * s));
+        voiceStrip->setBounds (0, top, width, stripH);
+        top += stripH;
+        remaining -= stripH;
+    }
 
     pianoRoll.setBounds (0, top, width, remaining);
     toast.placeIn (pianoRoll.getBounds(), s);

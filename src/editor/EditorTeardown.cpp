@@ -18,7 +18,9 @@ QuillotoneAudioProcessorEditor::~QuillotoneAudioProcessorEditor()
     // 6. No timer of the editor fires from here on.
     stopTimer();
     dragFlush.stopTimer();
-    // 7.-9. Audio export renders, the game controller and voice capture come with their work.
+    // 7.-9. Audio export renders and the game controller come with their work; the voice strip ends
+    // the live voice analysis and a running take.
+    voiceStrip = nullptr;
     // 10. The editor's state, for the next editor of this processor.
     storeEditorState();
     // 11. Neither the processor, the hosted synth nor the roll can call into the editor.

@@ -58,6 +58,7 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
 
     synthStrip = std::make_unique<quillotone::HostedSynthStrip> (processor.getSynthHost());
     addChildComponent (*synthStrip);
+    installVoiceStrip();
 
     SketchFileActions::Hooks hooks;
     hooks.showStatus = [this] (const juce::String& text, int) { statusBar.setMessage ({}, text); };
@@ -289,3 +290,31 @@ void QuillotoneAudioProcessorEditor::showStatusMessage (const juce::String& text
     statusBar.setMessage ({}, text);
 }
 
+
+void QuillotoneAudioProcessorEditor::installVoiceStrip()
+{
+    voiceStrip = std::make_unique<VoiceStrip> (processor);
+    addChildComponent (*voiceStrip);
+    micButton.voiceOn = voiceStrip->isVoiceInputEnabled();
+    voiceStrip->onVoiceSwitched = [this] (bool on)
+    {
+        micButton.voiceOn = on;
+        micButton.repaint();
+    };
+    // The mic switches voice input and opens the strip with it; a right click only shows or hides it.
+    micButton.onClick = [this]
+    {
+        voiceStrip->setVoiceInputEnabled (!micButton.voiceOn);
+        showVoiceStrip (true);
+    };
+    micButton.onRightClick = [this] { showVoiceStrip (!voiceStrip->isVisible()); };
+}
+
+void QuillotoneAudioProcessorEditor::showVoiceStrip (bool show)
+{
+    if (voiceStrip == nullptr || voiceStrip->isVisible() == show)
+        return;
+    voiceStrip->setVisible (show);
+    resized();
+    repaint();
+}

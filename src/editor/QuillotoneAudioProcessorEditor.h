@@ -11,6 +11,7 @@
 #include "editor/loop/ToastCard.h"
 #include "editor/styles/ViewSwitchTip.h"
 #include "editor/styles/WindowTools.h"
+#include "editor/voice/VoiceStrip.h"
 #include "export/NoteFileActions.h"
 #include "pianoroll/PianoRollEditor.h"
 #include "services/UpdateBanner.h"
@@ -84,6 +85,10 @@ public:
     // The hosted synth's strip (name, latency, its editor, Learn), shown below the header while a
     // hosted synth is loaded.
     quillotone::HostedSynthStrip& getHostedSynthStrip() noexcept { return *synthStrip; }
+    // The voice strip (voice switch, gain, voice file, takes): a row below the header, opened by
+    // the mic button (a click also switches voice input, a right click only shows or hides it).
+    VoiceStrip& getVoiceStrip() noexcept { return *voiceStrip; }
+    void showVoiceStrip (bool show);
 
     // A message in the status line for the given time (the status bar fades it out).
     void showStatusMessage (const juce::String& text, int durationMs);
@@ -150,10 +155,12 @@ public:
 
 private:
     void installSynthHostHandlers();
+    void installVoiceStrip();
     void installRollKeyActions();
     void updateHostedSynthLabel();
     std::unique_ptr<juce::FileChooser> synthChooser;
     std::unique_ptr<quillotone::HostedSynthStrip> synthStrip;
+    std::unique_ptr<VoiceStrip> voiceStrip;
     juce::uint32 seenLoadSerial = 0;
     bool seenReady = false;
     juce::String hostedSynthText;
