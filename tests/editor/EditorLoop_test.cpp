@@ -8,6 +8,7 @@
 #include "settings/ThemeColours.h"
 
 #include "editor/FakeWindowing.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -269,10 +270,21 @@ TEST (EditorLoop, FeedbackWarningsThroughTheLoop)
 TEST (EditorLoop, ToastFadesAndDriftsUpwards)
 {
     LoopRig rig;
-    rig.editor->showToast ("Title", "Subtitle");
+    rig.editor->showToast ("Stuck notes detected", "Press ESC to kill all notes");
     const auto& toast = rig.editor->getToast();
     const int y0 = toast.getY();
     EXPECT_FLOAT_EQ (toast.getOpacity(), 1.0f);
+    // The card sits over the roll, below the header, and draws something of its own.
+    EXPECT_TRUE (rig.editor->getPianoRoll().getBounds().contains (toast.getBounds()));
+    rig.editor->createComponentSnapshot (rig.editor->getLocalBounds()); // the brand measures itself
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);       // and the header follows
+    const auto shot = rig.editor->createComponentSnapshot (rig.editor->getLocalBounds());
+    const juce::File folder (juce::String (testenv::makeTempSubfolder ("loop-snapshots").string()));
+    juce::FileOutputStream out (folder.getChildFile ("toast.png"));
+    ASSERT_TRUE (out.openedOk());
+    juce::PNGImageFormat().writeImageToStream (shot, out);
+    const auto centre = toast.getBounds().getCentre();
+    EXPECT_NE (shot.getPixelAt (toast.getX() + 3, centre.y), shot.getPixelAt (toast.getX() - 6, centre.y));
     rig.tick (10);
     EXPECT_NEAR (toast.getOpacity(), 1.0f - 10 * 0.0055f, 1e-4f);
     EXPECT_NEAR (toast.getDrift(), 4.0f, 1e-4f);
