@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_set>
 
 namespace quillotone
@@ -204,6 +205,20 @@ void paintTiles (NotesCache& cache, const RollFrame& f, float scale)
     }
 }
 
+// Copies the pixels of `area` moved by (dx, dy) whole pixels; what moves in from outside is clear.
+// Plain row copies: a blended image draw of the whole layer would cost several milliseconds.
+void shiftPixels (const juce::Image& from, juce::Image& to, juce::Rectangle<int> area, int dx, int dy)
+{
+    to.clear (to.getBounds());
+    const juce::Image::BitmapData src (from, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData dst (to, juce::Image::BitmapData::writeOnly);
+    const int x0 = std::max (area.getX(), area.getX() + dx), x1 = std::min (area.getRight(), area.getRight() + dx);
+    if (x1 <= x0)
+        return;
+    for (int y = std::max (area.getY(), area.getY() + dy); y < std::min (area.getBottom(), area.getBottom() + dy); ++y)
+        std::memcpy (dst.getPixelPointer (x0, y), src.getPixelPointer (x0 - dx, y - dy), (size_t) (x1 - x0) * (size_t) src.pixelStride);
+}
+
 // The old image moved and scaled to the new view, as the preview the tiles then replace.
 void moveImage (NotesCache& cache, const RollFrame& f, float scale, const NotesCache::Placement& to)
 {
@@ -215,12 +230,16 @@ void moveImage (NotesCache& cache, const RollFrame& f, float scale, const NotesC
 
     if (!cache.spare.isValid() || cache.spare.getBounds() != cache.image.getBounds())
         cache.spare = juce::Image (juce::Image::ARGB, cache.image.getWidth(), cache.image.getHeight(), false);
-    cache.spare.clear (cache.spare.getBounds());
+    const auto areaPx = (noteAreaRect (v).toFloat() * scale).getSmallestIntegerContainer().getIntersection (cache.image.getBounds());
+    if (!zoomed)
+        shiftPixels (cache.image, cache.spare, areaPx, juce::roundToInt (t.mat02 * scale), juce::roundToInt (t.mat12 * scale));
+    else
     {
+        cache.spare.clear (cache.spare.getBounds());
         juce::Graphics sg (cache.spare);
         sg.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
         const auto inImage = juce::AffineTransform::scale (1.0f / scale).followedBy (t).scaled (scale);
-        sg.reduceClipRegion ((noteAreaRect (v).toFloat() * scale).getSmallestIntegerContainer());
+        sg.reduceClipRegion (areaPx);
         sg.drawImageTransformed (cache.image, inImage);
     }
     std::swap (cache.image, cache.spare);
