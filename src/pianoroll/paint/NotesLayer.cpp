@@ -219,6 +219,32 @@ void shiftPixels (const juce::Image& from, juce::Image& to, juce::Rectangle<int>
         std::memcpy (dst.getPixelPointer (x0, y), src.getPixelPointer (x0 - dx, y - dy), (size_t) (x1 - x0) * (size_t) src.pixelStride);
 }
 
+// The pixels of `area` through an axis-aligned scale and move, nearest pixel: a preview for the
+// few frames until the tiles repaint it, at a fraction of a filtered image draw's cost.
+void scalePixels (const juce::Image& from, juce::Image& to, juce::Rectangle<int> area, const juce::AffineTransform& t)
+{
+    to.clear (to.getBounds());
+    const juce::Image::BitmapData src (from, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData dst (to, juce::Image::BitmapData::writeOnly);
+    std::vector<int> columns ((size_t) area.getWidth());
+    for (int x = area.getX(); x < area.getRight(); ++x)
+        columns[(size_t) (x - area.getX())] = (int) std::floor (((float) x + 0.5f - t.mat02) / t.mat00);
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+    {
+        const int sy = (int) std::floor (((float) y + 0.5f - t.mat12) / t.mat11);
+        if (sy < area.getY() || sy >= area.getBottom())
+            continue;
+        auto* out = reinterpret_cast<juce::uint32*> (dst.getLinePointer (y)) + area.getX();
+        const auto* in = reinterpret_cast<const juce::uint32*> (src.getLinePointer (sy));
+        for (int i = 0; i < area.getWidth(); ++i)
+        {
+            const int sx = columns[(size_t) i];
+            if (sx >= area.getX() && sx < area.getRight())
+                out[i] = in[sx];
+        }
+    }
+}
+
 // The old image moved and scaled to the new view, as the preview the tiles then replace.
 void moveImage (NotesCache& cache, const RollFrame& f, float scale, const NotesCache::Placement& to)
 {
@@ -234,14 +260,7 @@ void moveImage (NotesCache& cache, const RollFrame& f, float scale, const NotesC
     if (!zoomed)
         shiftPixels (cache.image, cache.spare, areaPx, juce::roundToInt (t.mat02 * scale), juce::roundToInt (t.mat12 * scale));
     else
-    {
-        cache.spare.clear (cache.spare.getBounds());
-        juce::Graphics sg (cache.spare);
-        sg.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-        const auto inImage = juce::AffineTransform::scale (1.0f / scale).followedBy (t).scaled (scale);
-        sg.reduceClipRegion (areaPx);
-        sg.drawImageTransformed (cache.image, inImage);
-    }
+        scalePixels (cache.image, cache.spare, areaPx, juce::AffineTransform::scale (1.0f / scale).followedBy (t).scaled (scale));
     std::swap (cache.image, cache.spare);
 
     // Zones move along until the tiles record exact ones.
