@@ -2,6 +2,7 @@
 // and the cost of an idle or playing tick of its 33 ms loop (near zero).
 
 #include "pianoroll/PianoRollEditor.h"
+#include "settings/AppSettings.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -256,6 +257,62 @@ void TickPlaying (benchmark::State& state)
     }
 }
 BENCHMARK (TickPlaying)->Unit (benchmark::kMicrosecond);
+// The mix above with what the note painter draws beside the bodies: the chopped notes carry a
+// pressure lane and the width source is pressure (expression shapes and width-following ribbons),
+// 100 equation preview notes and 100 drag ghosts of an open Quantize dialog. Arg 1: a new view
+// every frame.
+void PaintNoteMixWithOverlays (benchmark::State& state)
+{
+    AppSettings::instance().setAssignWidthSource (1);
+    auto notes = mixedNotes();
+    for (auto& n : notes)
+        if (n.chopOn)
+        {
+            PitchPoint a, b;
+            b.time = 1.0;
+            b.value = 1.0;
+            n.pressurePoints = { a, b };
+            n.pressureEdited = true;
+        }
+    NoteSequence sequence;
+    sequence.setNotesRenumbered (notes);
+    PianoRollEditor roll (sequence, nullptr);
+    roll.setSize (1600, 1000);
+    auto& v = roll.getView();
+    v.zoomX = 1.0f;
+    v.zoomY = 3.2f;
+    v.scrollY = 39.0f;
+    roll.resyncFromSequence();
+    auto& overlays = roll.getNotePass().overlays;
+    for (int i = 0; i < 100; ++i)
+    {
+        const auto& n = roll.getLocalNotes()[(size_t) i * 97];
+        roll.getState().selection.noteIds.insert (n.id);
+        auto preview = n;
+        preview.noteNumber += 2;
+        overlays.equationPreviewNotes.push_back (preview);
+        auto kept = n;
+        kept.startBeat += 0.5;
+        overlays.quantizeKept.push_back (kept);
+    }
+    overlays.equationPreviewOn = overlays.quantizeOpen = true;
+    juce::Image image (juce::Image::ARGB, 1600, 1000, true);
+    const auto paintOnce = [&] {
+        juce::Graphics g (image);
+        roll.paintEntireComponent (g, true);
+    };
+    paintOnce();
+    paintOnce();
+    float x = 0.0f;
+    for (auto _ : state)
+    {
+        if (state.range (0) != 0)
+            v.scrollX = (x += 0.01f);
+        paintOnce();
+    }
+    AppSettings::instance().setAssignWidthSource (0);
+}
+BENCHMARK (PaintNoteMixWithOverlays)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 } // namespace
 
 int main (int argc, char** argv)

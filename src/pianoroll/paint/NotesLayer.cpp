@@ -41,6 +41,11 @@ std::uint64_t notesLayerHash (const RollFrame& f) noexcept
             h.add (index);
         }
     h.add ((int) showPitchPointsSetting());
+    if (f.notePass != nullptr)
+    {
+        h.add (f.notePass->overlays.revision);
+        h.add (f.notePass->midiOutputMode);
+    }
     if (f.noteStyle != nullptr)
     {
         h.add (f.noteStyle->noteShading);

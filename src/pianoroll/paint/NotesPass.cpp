@@ -2,6 +2,7 @@
 #include "pianoroll/paint/DrawOrder.h"
 #include "pianoroll/paint/GridCache.h"
 #include "pianoroll/paint/NoteBounds.h"
+#include "pianoroll/paint/NoteOverlays.h"
 #include "pianoroll/paint/NoteRender.h"
 #include "pianoroll/paint/PointMarkers.h"
 #include "pianoroll/core/RollSettings.h"
@@ -120,7 +121,11 @@ void paintNotesDirect (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     const auto& v = f.view;
     const auto& notes = f.model.localNotes;
     const auto& style = f.noteStyle != nullptr ? *f.noteStyle : fallbackStyle;
-    const NotePainter painter { v, f.state, style, f.chopCache, f.model.seenSequenceVersion, f.playing, f.selectedPoints };
+    NotePainter painter { v, f.state, style, f.chopCache, f.model.seenSequenceVersion, f.playing, f.selectedPoints };
+    const NoteOverlays* overlays = f.notePass != nullptr ? &f.notePass->overlays : nullptr;
+    painter.lfoTopEdges = f.notePass != nullptr ? &f.notePass->lfoTopEdges : nullptr;
+    painter.overlays = overlays;
+    const juce::Colour accent (f.colours.accent);
     const auto area = v.getNoteArea();
     const float ppb = v.getPixelsPerBeat(), rowH = v.getRowHeight();
 
@@ -128,6 +133,9 @@ void paintNotesDirect (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     clipToNotes (g, f);
     if (!f.state.cleanUi)
         drawBaseLines (g, f);
+    // One channel carries one bend: show where it leaves each note's own curve.
+    if (f.notePass != nullptr && f.notePass->midiOutputMode == 1)
+        drawSharedBendDeviations (g, v, notes, accent);
 
     // Visible notes: inside the note area and the clip (24 px wider), flat ones also within 8 rows.
     const auto clip = g.getClipBounds().expanded (24);
@@ -156,17 +164,26 @@ void paintNotesDirect (juce::Graphics& g, const RollFrame& f, HitZones& zones)
         moveSoloedNotesLast (selected, soloed);
         g.beginTransparencyLayer (0.28f);
     }
+    // A note the LFO dialog previews on is drawn as its preview copy.
+    const auto render = [&] (const NoteData& n, bool isSelected) {
+        if (const auto* lfos = overlays != nullptr ? lfoPreviewFor (*overlays, n.id) : nullptr)
+            painter.renderNote (g, withLfoPreview (n, *lfos), isSelected);
+        else
+            painter.renderNote (g, n, isSelected);
+    };
     for (const auto* n : unselected)
-        paintInsideNoteBounds (g, v, *n, f.selectedPoints, [&] { painter.renderNote (g, *n, false); });
+        paintInsideNoteBounds (g, v, *n, f.selectedPoints, [&] { render (*n, false); });
     for (const auto* n : selected)
-        painter.renderNote (g, *n, true);
+        render (*n, true);
     if (solo)
         g.endTransparencyLayer();
+    if (overlays != nullptr)
+        drawEquationPreviewNotes (g, v, *overlays, style.defaultLineWidthFraction);
     for (const auto* n : soloed)
     {
         drawSoloGlow (g, f, *n);
         const bool isSel = f.state.selection.isSelected (n->id);
-        painter.renderNote (g, *n, isSel);
+        render (*n, isSel);
         const float x = v.beatToX (n->startBeat), w = (float) n->lengthBeats * ppb, y = v.pitchToY (n->exactPitch());
         g.setColour (juce::Colour (0xFFFACC15u).withAlpha (0.9f));
         g.drawRoundedRectangle ({ x - 1.0f, y - 1.0f, w + 2.0f, rowH + 2.0f }, 4.0f, 1.5f);
@@ -196,9 +213,9 @@ void paintNotesDirect (juce::Graphics& g, const RollFrame& f, HitZones& zones)
         for (const auto& n : notes)
         {
             if (f.state.selection.isSelected (n.id))
-                drawNotePitchPoints (g, v, f.state, style, n, metrics, solo, showPoints);
+                drawNotePitchPoints (g, v, f.state, style, n, metrics, solo, showPoints, overlays);
             else
-                paintInsideNoteBounds (g, v, n, f.selectedPoints, [&] { drawNotePitchPoints (g, v, f.state, style, n, metrics, solo, showPoints); });
+                paintInsideNoteBounds (g, v, n, f.selectedPoints, [&] { drawNotePitchPoints (g, v, f.state, style, n, metrics, solo, showPoints, overlays); });
         }
         g.restoreState();
     }
@@ -220,6 +237,15 @@ void paintNotesDirect (juce::Graphics& g, const RollFrame& f, HitZones& zones)
             drawEndHandle (g, handle, colour, active);
             zones.add (handle.hitArea, HitRegion::noteEndHandle, (int) (&n - notes.data()), n.id);
         }
+        g.restoreState();
+    }
+
+    // Where the notes an open timing dialog moves came from.
+    if (overlays != nullptr && dragGhostSource (*overlays) != nullptr)
+    {
+        g.saveState();
+        clipToNotes (g, f);
+        drawDragGhosts (g, v, *overlays, notes, accent);
         g.restoreState();
     }
 
@@ -286,6 +312,24 @@ void drawLiveVoices (juce::Graphics& g, const RollFrame& f)
 // being recorded.
 void drawNotes (juce::Graphics& g, const RollFrame& f, HitZones& zones)
 {
+    // The pass's decaying peak time, kept while the processor's statistics are on.
+    const bool timed = f.notePass != nullptr && f.notePass->performanceStats;
+    const double started = timed ? juce::Time::getMillisecondCounterHiRes() : 0.0;
+    const struct TimingEnd
+    {
+        const RollFrame& frame;
+        bool timed;
+        double started;
+        ~TimingEnd()
+        {
+            if (timed)
+            {
+                auto& t = frame.notePass->notePassTimeMs;
+                t = std::max ((float) (juce::Time::getMillisecondCounterHiRes() - started), t * 0.995f);
+            }
+        }
+    } timingEnd { f, timed, started };
+
     drawNotesLayer (g, f, zones);
     if (f.liveVoices != nullptr)
     {
