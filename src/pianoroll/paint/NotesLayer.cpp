@@ -1,6 +1,7 @@
 #include "pianoroll/core/RollSettings.h"
 #include "pianoroll/paint/DrawOrder.h"
 #include "pianoroll/paint/GridCache.h"
+#include "pianoroll/paint/NotePassSupport.h"
 #include "pianoroll/paint/NoteRender.h"
 #include "pianoroll/paint/RollPasses.h"
 
