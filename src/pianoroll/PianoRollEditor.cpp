@@ -3,6 +3,8 @@
 #include "pianoroll/keys/HostKeyForwarder.h"
 #include "pianoroll/keys/KeyDispatch.h"
 #include "pianoroll/keys/RollFocus.h"
+#include "processor/QuillotoneAudioProcessor.h"
+#include "pianoroll/keys/RollFocus.h"
 #include "pianoroll/keys/SpaceTransport.h"
 #include "settings/AppSettings.h"
 #include "processor/QuillotoneAudioProcessor.h"
@@ -12,7 +14,6 @@
 #include "pianoroll/core/ProcessorReads.h"
 #include "pianoroll/core/RollSettings.h"
 #include "pianoroll/core/RollTick.h"
-#include "pianoroll/core/RollSettings.h"
 #include "pianoroll/core/ViewZoom.h"
 #include "pianoroll/paint/PaintOrder.h"
 #include "pianoroll/paint/RollPaint.h"
@@ -38,11 +39,22 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     };
     state.onCountInTick = [this] { withKeys ([] (KeyTarget& t) { return advanceCountIn (t); }); };
     state.keysHaveWork = [this] { return !keys.midi.isEmpty(); };
+    const auto& settings = AppSettings::instance();
     setWantsKeyboardFocus (true);
+    addMouseListener (&foldReleaseWatcher, true);
+    state.scanAnchorSnap = settings.scanAnchorSnap;
     setOpaque (true);
+    state.showQuickStart = settings.showQuickStartOnOpen && !quickStartShownInProcess();
+    state.quickBarCollapsed = settings.quickBarCollapsed;
     refreshTopBarLayout();
     resyncFromSequence();
     startRollTimer();
+}
+
+void PianoRollEditor::FoldReleaseWatcher::mouseUp (const juce::MouseEvent&)
+{
+    if (roll.hooks.rebuildFoldedRows)
+        roll.hooks.rebuildFoldedRows();
 }
 
 void PianoRollEditor::startRollTimer()
@@ -53,6 +65,24 @@ void PianoRollEditor::startRollTimer()
 
 PianoRollEditor::~PianoRollEditor()
 {
+    // Nothing the roll started may keep sounding: its auditions, then the perform or preview note
+    // on channel 16 with its bend centred.
+    {
+        auto ctx = context();
+        quillotone::KeyTarget target { ctx, mouse, keys };
+        quillotone::stopAllAuditions (target);
+    }
+    if (processor != nullptr)
+    {
+        if (state.previewNote >= 0 && state.previewNote <= 127)
+        {
+            processor->pushUiMidi (juce::MidiMessage::noteOff (16, state.previewNote));
+            processor->pushUiMidi (juce::MidiMessage::pitchWheel (16, 8192));
+        }
+        processor->clearNotePreview();
+    }
+    state.previewNote = -1;
+    removeMouseListener (&foldReleaseWatcher);
     stopTimer();
 }
 

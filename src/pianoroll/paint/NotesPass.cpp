@@ -171,8 +171,15 @@ void paintNotesDirect (juce::Graphics& g, const RollFrame& f, HitZones& zones)
         else
             painter.renderNote (g, n, isSelected);
     };
+    // A previewed note reaches as far as its preview: it paints unclipped.
+    const auto previewed = [&] (const NoteData& n) { return overlays != nullptr && lfoPreviewFor (*overlays, n.id) != nullptr; };
     for (const auto* n : unselected)
-        paintInsideNoteBounds (g, v, *n, f.selectedPoints, [&] { render (*n, false); });
+    {
+        if (previewed (*n))
+            render (*n, false);
+        else
+            paintInsideNoteBounds (g, v, *n, f.selectedPoints, [&] { render (*n, false); });
+    }
     for (const auto* n : selected)
         render (*n, true);
     if (solo)
@@ -212,7 +219,7 @@ void paintNotesDirect (juce::Graphics& g, const RollFrame& f, HitZones& zones)
         const bool showPoints = showPitchPointsSetting();
         for (const auto& n : notes)
         {
-            if (f.state.selection.isSelected (n.id))
+            if (f.state.selection.isSelected (n.id) || previewed (n))
                 drawNotePitchPoints (g, v, f.state, style, n, metrics, solo, showPoints, overlays);
             else
                 paintInsideNoteBounds (g, v, n, f.selectedPoints, [&] { drawNotePitchPoints (g, v, f.state, style, n, metrics, solo, showPoints, overlays); });
