@@ -103,6 +103,49 @@ void PaintWhileScrolling (benchmark::State& state)
 }
 BENCHMARK (PaintWhileScrolling)->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond);
 
+// One frame right after the view moved, then back to a settled view (untimed): what a wheel notch
+// costs on a big sketch. Arg 1: all 10,000 notes in view; arg 0: the default view. The counter
+// "frames to exact" is how many frames the layer took to be repainted exactly after the move.
+template <typename Move>
+void frameAfterMove (benchmark::State& state, Move&& move)
+{
+    PaintFixture f (state.range (0) != 0);
+    auto& cache = f.roll->getNotesCache();
+    double framesToExact = 0.0;
+    int moves = 0;
+    for (auto _ : state)
+    {
+        move (f.roll->getView(), moves++);
+        f.paintOnce();
+        state.PauseTiming();
+        int frames = 1;
+        while (!cache.isExact() && frames < 10000)
+        {
+            f.paintOnce();
+            ++frames;
+        }
+        framesToExact += frames;
+        state.ResumeTiming();
+    }
+    state.counters["frames to exact"] = framesToExact / std::max (1, moves);
+}
+
+void PaintFrameAfterScroll (benchmark::State& state)
+{
+    frameAfterMove (state, [] (quillotone::RollView& v, int i) { v.scrollX = (i % 2 == 0) ? 0.75f : 0.0f; });
+}
+BENCHMARK (PaintFrameAfterScroll)->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond)->Iterations (6);
+
+void PaintFrameAfterZoom (benchmark::State& state)
+{
+    frameAfterMove (state, [z = 0.0f] (quillotone::RollView& v, int i) mutable {
+        if (z == 0.0f)
+            z = v.zoomX;
+        v.zoomX = (i % 2 == 0) ? z * 1.1f : z;
+    });
+}
+BENCHMARK (PaintFrameAfterZoom)->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond)->Iterations (6);
+
 // The note painter's mix: 80 % with 8 to 32 pitch points, 10 % with an 8-cycle pitch LFO, 10 %
 // chopped, 100 selected, all 10,000 visible in a 1600 × 1000 roll. Arg 1: a new view every frame.
 NoteSequence::NoteList mixedNotes()

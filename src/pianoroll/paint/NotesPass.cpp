@@ -1,6 +1,7 @@
 #include "pianoroll/paint/CurveHandles.h"
 #include "pianoroll/paint/DrawOrder.h"
 #include "pianoroll/paint/GridCache.h"
+#include "pianoroll/paint/NoteBounds.h"
 #include "pianoroll/paint/NoteOverlays.h"
 #include "pianoroll/paint/NoteRender.h"
 #include "pianoroll/paint/PointMarkers.h"
@@ -112,6 +113,9 @@ void drawChopCurves (juce::Graphics& g, const RollFrame& f)
     }
 }
 
+} // namespace
+
+// The whole notes layer drawn through the current clip (the layer cache draws it tile by tile).
 void paintNotesDirect (juce::Graphics& g, const RollFrame& f, HitZones& zones)
 {
     const auto& v = f.view;
@@ -168,7 +172,7 @@ void paintNotesDirect (juce::Graphics& g, const RollFrame& f, HitZones& zones)
             painter.renderNote (g, n, isSelected);
     };
     for (const auto* n : unselected)
-        render (*n, false);
+        paintInsideNoteBounds (g, v, *n, f.selectedPoints, [&] { render (*n, false); });
     for (const auto* n : selected)
         render (*n, true);
     if (solo)
@@ -207,7 +211,13 @@ void paintNotesDirect (juce::Graphics& g, const RollFrame& f, HitZones& zones)
         const auto metrics = getNotePaintMetrics (v);
         const bool showPoints = showPitchPointsSetting();
         for (const auto& n : notes)
-            drawNotePitchPoints (g, v, f.state, style, n, metrics, solo, showPoints, overlays);
+        {
+            if (f.state.selection.isSelected (n.id))
+                drawNotePitchPoints (g, v, f.state, style, n, metrics, solo, showPoints, overlays);
+            else
+                paintInsideNoteBounds (g, v, n, f.selectedPoints,
+                                       [&] { drawNotePitchPoints (g, v, f.state, style, n, metrics, solo, showPoints, overlays); });
+        }
         g.restoreState();
     }
 
@@ -244,112 +254,6 @@ void paintNotesDirect (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     clipToNotes (g, f);
     drawChopCurves (g, f);
     g.restoreState();
-
-}
-} // namespace
-
-void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones);
-
-std::uint64_t notesLayerHash (const RollFrame& f) noexcept
-{
-    Fnv1a h;
-    h.add (gridViewHash (f));
-    h.add (f.model.seenSequenceVersion);
-    h.add ((std::uint64_t) f.model.copies);
-    h.add ((std::uint64_t) f.model.localNotes.size());
-    h.add (f.state.selection.primaryNoteId);
-    for (int id : f.state.selection.noteIds)
-        h.add (id);
-    h.add (f.soloCount > 0 ? 1 : 0);
-    h.add (f.playing ? 1 : 0);
-    h.add ((int) f.state.cleanUi);
-    h.add ((int) f.state.pointsHidden);
-    h.add (f.state.hoveredPointNote);
-    h.add (f.state.hoveredPointIndex);
-    h.add ((int) f.state.pointDragActive);
-    h.add (f.state.draggedPointIndex);
-    h.add (f.state.pitchPointSize);
-    h.add (f.state.endHandleHoverNote);
-    h.add (f.state.endHandlePressedNote);
-    h.add (f.state.currentTool);
-    if (f.selectedPoints != nullptr)
-        for (const auto& [id, index] : *f.selectedPoints)
-        {
-            h.add (id);
-            h.add (index);
-        }
-    h.add ((int) showPitchPointsSetting());
-    if (f.notePass != nullptr)
-    {
-        h.add (f.notePass->overlays.revision);
-        h.add (f.notePass->midiOutputMode);
-    }
-    if (f.noteStyle != nullptr)
-    {
-        h.add (f.noteStyle->noteShading);
-        h.add (f.noteStyle->bentNoteShading);
-        h.add (f.noteStyle->shadingDepth);
-        h.add ((std::uint64_t) f.noteStyle->tint.getARGB());
-        h.add ((std::uint64_t) f.noteStyle->highlight.getARGB());
-    }
-    return h.hash;
-}
-
-// Notes change far less often than frames are painted (the playhead, hover and panels repaint over
-// them), so the layer is kept as an image once its key has held for two frames, like the grid. In
-// reveal mode while playing the clip moves every frame, so it is drawn directly.
-void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
-{
-    const auto area = f.view.getNoteArea();
-    if (area[2] <= 0.0f || area[3] <= 0.0f || f.model.localNotes.empty())
-        return;
-    auto* cache = f.notesCache;
-    if (cache == nullptr || f.useSoftwareRenderer || (f.state.revealMode && f.playing))
-    {
-        paintNotesDirect (g, f, zones);
-        return;
-    }
-
-    const float scale = std::clamp (f.physicalScale, 1.0f, 4.0f);
-    const int iw = std::max (1, (int) std::ceil (f.view.width * scale));
-    const int ih = std::max (1, (int) std::ceil (f.view.height * scale));
-    const auto key = notesLayerHash (f);
-    const bool sizeMatches = cache->image.isValid() && cache->image.getWidth() == iw && cache->image.getHeight() == ih;
-
-    if (!(cache->valid && cache->key == key && cache->scale == scale && sizeMatches))
-    {
-        if (key != cache->lastSeenKey)
-        {
-            cache->lastSeenKey = key;
-            cache->valid = false;
-            paintNotesDirect (g, f, zones);
-            return;
-        }
-        if (!sizeMatches)
-            cache->image = juce::Image (juce::Image::ARGB, iw, ih, false);
-        cache->image.clear (cache->image.getBounds());
-        HitZones built;
-        {
-            juce::Graphics ig (cache->image);
-            ig.addTransform (juce::AffineTransform::scale (scale));
-            paintNotesDirect (ig, f, built);
-        }
-        cache->zones = built.all();
-        cache->key = key;
-        cache->scale = scale;
-        cache->valid = true;
-        ++cache->builds;
-    }
-    else
-    {
-        ++cache->cachedDraws;
-    }
-    for (const auto& z : cache->zones)
-        zones.add (z);
-    const int top = (int) std::min (area[1], (float) f.view.height);
-    const juce::Rectangle<int> clip ((int) area[0], top, (int) std::ceil (area[2]), f.view.height - top);
-    g.drawImage (cache->image, clip.getX(), clip.getY(), clip.getWidth(), clip.getHeight(), (int) (clip.getX() * scale),
-                 (int) (clip.getY() * scale), (int) (clip.getWidth() * scale), (int) (clip.getHeight() * scale));
 }
 
 namespace
