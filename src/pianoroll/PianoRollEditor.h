@@ -7,7 +7,9 @@
 #include "pianoroll/core/RollModel.h"
 #include "pianoroll/core/RollState.h"
 #include "pianoroll/core/RollView.h"
+#include "pianoroll/keys/NoteKeys.h"
 #include "pianoroll/keys/RollKeys.h"
+#include "pianoroll/keys/StatusMessage.h"
 #include "pianoroll/mouse/RollMouse.h"
 #include "pianoroll/paint/GridCache.h"
 #include "pianoroll/paint/NoteRender.h"
@@ -41,6 +43,10 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void mouseMove (const juce::MouseEvent&) override;
     bool keyPressed (const juce::KeyPress&) override;
+    bool keyStateChanged (bool isKeyDown) override;
+    void modifierKeysChanged (const juce::ModifierKeys&) override;
+    void focusLost (FocusChangeType) override;
+    void visibilityChanged() override;
 
     // Space from the roll or the main editor: plays from the marker, or stops what plays.
     void togglePlaybackFromRoll();
@@ -96,8 +102,20 @@ public:
     // Where the roll's status text goes (the editor's status bar).
     std::function<void (const juce::String& text, int durationMs)> onStatusMessage;
 
+    // The roll's outcome line: shown for its duration, then the ordinary text comes back.
+    void showStatusMessage (const juce::String& text, int durationMs);
+    juce::String getStatusBarText (const juce::String& ordinaryText);
+
 private:
     void timerCallback() override;
+    // Runs a key-side operation on the roll's context.
+    template <typename F>
+    bool withKeys (F&& f)
+    {
+        auto ctx = context();
+        quillotone::KeyTarget target { ctx, mouse, keys };
+        return f (target);
+    }
     void refreshTopBarLayout();
     void startRollTimer();
 
@@ -121,6 +139,7 @@ private:
     quillotone::ReferenceImage referenceImage;
     quillotone::RollMouse mouse;
     quillotone::RollKeys keys;
+    quillotone::RollStatusMessage statusMessage;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRollEditor)
 };

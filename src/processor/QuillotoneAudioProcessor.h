@@ -164,6 +164,10 @@ public:
 
     // What the host's transport looked like in the last block (for the interface).
     bool isHostPlaying() const noexcept { return hostPlaying.load(); }
+    double getTempoBpm() const noexcept { return tempoBpm.load (std::memory_order_relaxed); }
+    // The sketch's "outputEnabled" and "playbackMode" as the audio block reads them (1 = TRIGGER).
+    bool isOutputEnabled() const noexcept { return blk.outputEnabled.load (std::memory_order_relaxed); }
+    int getPlaybackMode() const noexcept { return blk.playbackMode.load (std::memory_order_relaxed); }
     double getHostPosition() const noexcept { return hostPosition.load(); }
     bool isHostPositionValid() const noexcept { return hostPositionValid.load(); }
     double getPlayOffsetBeats() const noexcept { return playOffsetBeats.load(); }
@@ -446,6 +450,11 @@ public:
     quillotone::TriggerBlockState& getTriggerBlock() noexcept { return triggerBlock; }
     void runTriggerHousekeeping();
     int commitRecordedNotes();
+    // Notes played on the computer keyboard while recording (the message thread is the only
+    // producer); at most keyboardRecordedCapacity wait for the next commit, the rest are dropped.
+    bool queueKeyboardRecordedNote (NoteData note);
+    static constexpr int keyboardRecordedCapacity = 256;
+    int getQueuedKeyboardNoteCount() const noexcept { return (int) keyboardRecorded.size(); }
     int commitRecordedEvents();
 
     // CLAP outbound events and capability answers (ClapOutput.cpp), for a CLAP wrapper to forward to.
@@ -526,6 +535,7 @@ private:
     quillotone::TransportState transport;
     quillotone::BlockTransport blockTransport;
     quillotone::InternalTransport internal;
+    std::vector<NoteData> keyboardRecorded;
     quillotone::AuditionTransport audition;
     quillotone::TriggerTransport trigger;
     quillotone::BlockPlan lastPlan;

@@ -1,8 +1,11 @@
 #include "pianoroll/mouse/Release.h"
 
 #include "model/CurveEvaluation.h"
+#include "pianoroll/mouse/Brush.h"
+#include "pianoroll/mouse/GridPresses.h"
 #include "pianoroll/mouse/NoteCreation.h"
 #include "pianoroll/mouse/NotePress.h"
+#include "pianoroll/mouse/PointDrawing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +21,7 @@ namespace quillotone::release
             auto& g = roll.gestures();
             auto& audition = roll.audition();
             const bool pitchDrag = g.pointDragActive;
-            const bool keySounding = g.keyPreviewSounding;
+            const bool keySounding = audition.releaseKeyPreview() || g.keyPreviewSounding;
             g.keyPreviewSounding = false;
             const bool dragSounding = audition.releaseNote();
             audition.stopAuditionNotes();
@@ -61,6 +64,20 @@ namespace quillotone::release
         auto& g = roll.gestures();
         Outcome out;
         out.click = isClick (g.maxTravel, e.distanceFromPress);
+
+        // Export button: a press that stayed on it opens the export on its MIDI tab.
+        if (g.later.exportButtonDraggedOff || roll.isExportButtonArmed())
+        {
+            const bool open = !g.later.exportButtonDraggedOff && roll.exportButtonBounds().contains (e.x, e.y);
+            g.later.exportButtonDraggedOff = false;
+            roll.setExportButtonArmed (false);
+            if (open)
+                roll.runEntryPoint (exportEntryPoint);
+            roll.repaintRoll();
+            out.ended = "exportButton";
+            return out;
+        }
+
         g.erase.lastValid = false;
         roll.setHint ({});
 
@@ -103,6 +120,16 @@ namespace quillotone::release
             g.handleNoteId = g.handlePointIndex = g.bendNoteId = g.bendSegmentIndex = -1;
             out.ended = "curveHandle";
         }
+        else if (g.brushActive)
+        {
+            press::commitBrushStroke (roll);
+            out.ended = "brushStroke";
+        }
+        else if (g.pointBoxActive)
+        {
+            press::applyPointBox (roll, e.x, e.y);
+            out.ended = "pointBox";
+        }
         else if (g.boxActive)
         {
             press::applyBoxSelection (roll, e.x, e.y);
@@ -137,16 +164,38 @@ namespace quillotone::release
         }
         else if (g.pendingAltClickNoteId >= 0 && out.click)
         {
-            roll.notAvailableYet ("Join");
+            press::addPointAtAltClick (roll, e);
             out.ended = "altClick";
         }
         g.pendingAltClickNoteId = -1;
+        if (out.click && *out.ended == 0)
+            press::finishPendingSegmentClick (roll, e);
 
         g.clearNoteGestures();
         g.undoPending = false;
         roll.setPointerCursor (juce::MouseCursor::NormalCursor);
         roll.repaintRoll();
         return out;
+    }
+
+    int dropCarriedNotes (RollPointer& roll, NoteSequence::NoteList& carried, const PointerEvent& e)
+    {
+        int inserted = 0;
+        if (roll.noteArea().contains (e.x, e.y) && !carried.empty())
+        {
+            auto& seq = roll.sequence();
+            seq.pushUndoState();
+            for (auto note : carried)
+            {
+                note.stackGroup = 0;
+                seq.insertNote (note);
+                ++inserted;
+            }
+            roll.resync();
+        }
+        carried.clear();
+        roll.repaintRoll();
+        return inserted;
     }
 
     void exitStep (RollPointer& roll, std::uint64_t& versionAtLastExit)

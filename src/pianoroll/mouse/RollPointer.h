@@ -3,10 +3,13 @@
 #include "model/NoteSequence.h"
 #include "pianoroll/mouse/Audition.h"
 #include "pianoroll/mouse/Gestures.h"
+#include "pianoroll/mouse/ScaleLock.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cmath>
 #include <set>
+#include <vector>
 #include <utility>
 
 // What the roll's pointer gestures need of the roll: its mapping between pixels and beats or pitches,
@@ -68,6 +71,15 @@ namespace quillotone
         count
     };
 
+    // Overlays that take their own drags: Free Transform, the repeat span, Detuned Unison, the navigation strip.
+    enum class DragDelegate
+    {
+        freeTransform,
+        repeatSpan,
+        unison,
+        navigator,
+    };
+
     class RollPointer
     {
     public:
@@ -90,7 +102,7 @@ namespace quillotone
         virtual double snapBeat (double beat) const = 0;       // with the time-snap switch and groove
         virtual double snapBeatToGrid (double delta) const = 0; // always to the grid; used on deltas
         virtual double gridStepBeats() const = 0;
-        virtual int snapNoteToScale (int noteNumber) const { return noteNumber; }
+        virtual int snapNoteToScale (int noteNumber) const { return scale::snapNoteToScale (scaleLock(), noteNumber); }
         virtual bool isEdoMode() const { return false; }
         virtual double snapPitchToDivision (double pitch) const { return pitch; }
         virtual int pitchDivisions() const { return 12; }
@@ -114,6 +126,53 @@ namespace quillotone
         virtual int hitTestNoteStartEdge (float x, float y) const = 0;
         // The curve segment under the pointer: (note, index of its first point), or (-1, -1).
         virtual std::pair<int, int> hitTestPitchCurve (float x, float y) const;
+        // The targets the hover and press consult besides those above; (-1, -1) or -1 for none until
+        // the painters that draw them publish them.
+        virtual std::pair<int, int> hitTestBezierHandle (float, float) const { return {-1, -1}; } // (note, point)
+        virtual std::pair<int, int> hitTestLfoSegment (float, float) const { return {-1, -1}; }   // (note, lfo)
+        virtual int hitTestCurveBadge (float, float) const { return -1; }                          // note
+        virtual int hitTestSmartCopyBadge (float, float) const { return -1; }                      // note
+        virtual bool hitTestSelectedLfo (float, float) const { return false; }
+        virtual bool isOverNoteDesignWidget (float, float) const { return false; }
+        virtual bool hitTestSelectionBoxHandle (float, float) const { return false; }
+        virtual bool hitTestPointBoxHandle (float, float) const { return false; }
+
+        // The Bezier handle end of one of the note's pitch points within reach, -1 when none.
+        struct HandleHit
+        {
+            int index = -1;
+            bool incoming = false; // the handle before the point
+        };
+        virtual HandleHit hitTestBezierHandle (int /*noteId*/, float /*x*/, float /*y*/) const { return {}; }
+        // The LFO-carrying part of a pitch curve under the pointer, (-1, -1) when none.
+        virtual std::pair<int, int> hitTestLfoCurve (float /*x*/, float /*y*/) const { return {-1, -1}; }
+
+        // ---- Curve editing ----
+        virtual int curveLayer() const { return 0; }          // 0 pitch curves; 1..3 expression lanes
+        virtual int selectedLfoNoteId() const { return -1; }  // the note whose LFO is selected
+        // A mouse binding of the tool catalogue (0 "Highlight Select", 1 "Add Pitch Points") held now.
+        virtual bool isBindingHeld (int binding, const PointerEvent& e) const;
+        // Semitones from pitch that dy pixels reach (up is positive).
+        virtual double pixelsToPitchSpan (double /*pitch*/, float dy) const { return -dy / rowHeight(); }
+        // The delta that puts pitch + delta on the pitch grid.
+        double snapPitchDelta (double pitch, double delta) const
+        {
+            return isEdoMode() ? snapPitchToDivision (pitch + delta) - pitch : std::round (pitch + delta) - pitch;
+        }
+        virtual scale::Lock scaleLock() const { return {}; }
+        // A point at time t with value; an empty curve also gets (0, value) and (1, value) around it.
+        void addPitchPointAt (int noteId, double t, double value);
+        // With the tuning option on, the note's point at t onto the tuning (none in this build).
+        virtual void snapNewPointToTuning (int /*noteId*/, double /*t*/) {}
+        // A drawn note's MPE defaults, drawing defaults and row colour, in this order.
+        virtual void finishNewNote (int /*id*/, int /*noteNumber*/) {}
+        // Joins the notes (in time order) with the roll's join mode: the joined note's id, -1 when they
+        // cannot be joined (or the joining is not in this build).
+        virtual int joinNotes (const std::vector<int>& /*idsInTimeOrder*/) { return -1; }
+        virtual bool joinAvailable() const { return false; }
+        // CC points of the active lane move with dragged notes while this is on.
+        virtual bool ccPointsFollowNotes() const { return false; }
+        virtual int activeCCLaneId() const { return -1; }
 
         // ---- State and services ----
         virtual MouseGestures& gestures() = 0;
@@ -139,6 +198,24 @@ namespace quillotone
         virtual bool isBeyondKeyboardRows (float /*y*/) const { return false; }
         virtual bool freeTransformActive() const { return false; }
         virtual bool unisonPreviewActive() const { return false; }
+
+        // ---- Export button (its rectangle as last painted; empty while hidden) ----
+        virtual juce::Rectangle<float> exportButtonBounds() const { return {}; }
+        virtual bool isExportButtonArmed() const { return false; }
+        virtual void setExportButtonArmed (bool) {}
+
+        // ---- Warp hint chip (rectangles as last painted) ----
+        virtual juce::Rectangle<float> warpHintChipBounds() const { return {}; }
+        virtual juce::Rectangle<float> warpHintDismissBounds() const { return {}; }
+        // Stores "warpHintDismissed" = true (saved) and empties both rectangles.
+        virtual void dismissWarpHint() {}
+
+        // ---- Entry points into features other parts of the program bring ----
+        // Runs the named entry point (e.g. "Sketch Export" with its tab); one nobody installed shows
+        // "<name>: not available yet".
+        virtual void runEntryPoint (const juce::String& name) { notAvailableYet (name); }
+        // An overlay's drag handler; true when it took the event.
+        virtual bool delegateDrag (DragDelegate, const PointerEvent&) { return false; }
 
         // ---- Diagnostics ----
         virtual juce::String paintProbeText (juce::Point<float> point) = 0;

@@ -3,6 +3,7 @@
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/paint/NoteHitTests.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "settings/AppSettings.h"
 
 #include <cmath>
 
@@ -102,10 +103,7 @@ namespace quillotone
 
     bool RollPointerAdapter::isAnyModalOpen() const
     {
-        const auto& p = ctx.panels;
-        return p.designModalOpen || p.exportModalOpen || p.preferencesOpen || p.aiConnectOpen || p.cameraSettingsOpen
-               || p.scanConfirmOpen || p.mpeDefaultsOpen || p.midiSettingsOpen || p.tuningPanelOpen || p.setPitchOpen
-               || p.stretchOpen || p.playbackSettingsOpen || p.adjustTimingOpen;
+        return ctx.panels.anyModalOpen();
     }
 
     bool RollPointerAdapter::isPanelOpen (RollPanel panel) const
@@ -191,6 +189,35 @@ namespace quillotone
         showStatus (probe::statusText (file), 4000);
     }
 
+    juce::Rectangle<float> RollPointerAdapter::exportButtonBounds() const { return ctx.panels.exportButton; }
+    bool RollPointerAdapter::isExportButtonArmed() const { return ctx.panels.exportButtonArmed; }
+    void RollPointerAdapter::setExportButtonArmed (bool armed) { ctx.panels.exportButtonArmed = armed; }
+
+    void RollPointerAdapter::dismissWarpHint()
+    {
+        auto& settings = AppSettings::instance();
+        settings.warpHintDismissed = true;
+        settings.save();
+        ctx.panels.warpHintChip = {};
+        ctx.panels.warpHintDismiss = {};
+    }
+
+    void RollPointerAdapter::runEntryPoint (const juce::String& name)
+    {
+        // The roll's named commands are its entry points; one nobody installed says so.
+        if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+        {
+            auto& keys = roll->getKeys();
+            keys.commandLog.push_back (name);
+            if (const auto it = keys.commands.find (name); it != keys.commands.end() && it->second)
+            {
+                it->second();
+                return;
+            }
+        }
+        notAvailableYet (name);
+    }
+
     void RollPointerAdapter::takeFocusAndStartTimer()
     {
         if (!ctx.component.hasKeyboardFocus (false) && ctx.component.isShowing())
@@ -204,5 +231,12 @@ namespace quillotone
     std::int64_t RollPointerAdapter::wallMs() const
     {
         return ctx.hooks.clocks.wallMs ? ctx.hooks.clocks.wallMs() : juce::Time::currentTimeMillis();
+    }
+
+    double RollPointerAdapter::pixelsToPitchSpan (double pitch, float dy) const { return ctx.view.pixelsToPitchSpan (pitch, dy); }
+
+    scale::Lock RollPointerAdapter::scaleLock() const
+    {
+        return {ctx.state.scaleLockActive(), ctx.state.scaleRoot, ctx.state.scaleMask};
     }
 } // namespace quillotone

@@ -68,9 +68,18 @@ namespace quillotone
         bool isBeyondKeyboardRows (float y) const override;
         juce::String paintProbeText (juce::Point<float> point) override;
         void deliverPaintProbe (const juce::String& text) override;
+        juce::Rectangle<float> exportButtonBounds() const override;
+        bool isExportButtonArmed() const override;
+        void setExportButtonArmed (bool armed) override;
+        void runEntryPoint (const juce::String& name) override;
+        juce::Rectangle<float> warpHintChipBounds() const override { return ctx.panels.warpHintChip; }
+        juce::Rectangle<float> warpHintDismissBounds() const override { return ctx.panels.warpHintDismiss; }
+        void dismissWarpHint() override;
         void takeFocusAndStartTimer() override;
         void setHoveredNote (int id) override;
         std::int64_t wallMs() const override;
+        double pixelsToPitchSpan (double pitch, float dy) const override;
+        scale::Lock scaleLock() const override;
 
     private:
         RollContext& ctx;

@@ -215,8 +215,7 @@ void paintNotesDirect (juce::Graphics& g, const RollFrame& f, HitZones& zones)
             if (f.state.selection.isSelected (n.id))
                 drawNotePitchPoints (g, v, f.state, style, n, metrics, solo, showPoints, overlays);
             else
-                paintInsideNoteBounds (g, v, n, f.selectedPoints,
-                                       [&] { drawNotePitchPoints (g, v, f.state, style, n, metrics, solo, showPoints, overlays); });
+                paintInsideNoteBounds (g, v, n, f.selectedPoints, [&] { drawNotePitchPoints (g, v, f.state, style, n, metrics, solo, showPoints, overlays); });
         }
         g.restoreState();
     }
