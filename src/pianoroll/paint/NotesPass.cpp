@@ -172,7 +172,16 @@ void paintNotesDirect (juce::Graphics& g, const RollFrame& f, HitZones& zones)
             painter.renderNote (g, n, isSelected);
     };
     for (const auto* n : unselected)
-        paintInsideNoteBounds (g, v, *n, f.selectedPoints, [&] { render (*n, false); });
+    {
+        // The preview's LFOs may reach further than the note's own curve: bound the copy.
+        if (const auto* lfos = overlays != nullptr ? lfoPreviewFor (*overlays, n->id) : nullptr)
+        {
+            const auto copy = withLfoPreview (*n, *lfos);
+            paintInsideNoteBounds (g, v, copy, f.selectedPoints, [&] { painter.renderNote (g, copy, false); });
+        }
+        else
+            paintInsideNoteBounds (g, v, *n, f.selectedPoints, [&] { painter.renderNote (g, *n, false); });
+    }
     for (const auto* n : selected)
         render (*n, true);
     if (solo)
