@@ -171,14 +171,16 @@ void paintNotesDirect (juce::Graphics& g, const RollFrame& f, HitZones& zones)
         else
             painter.renderNote (g, n, isSelected);
     };
-    // A previewed note reaches as far as its preview: it paints unclipped.
-    const auto previewed = [&] (const NoteData& n) { return overlays != nullptr && lfoPreviewFor (*overlays, n.id) != nullptr; };
     for (const auto* n : unselected)
     {
-        if (previewed (*n))
-            render (*n, false);
+        // The preview's LFOs may reach further than the note's own curve: bound the copy.
+        if (const auto* lfos = overlays != nullptr ? lfoPreviewFor (*overlays, n->id) : nullptr)
+        {
+            const auto copy = withLfoPreview (*n, *lfos);
+            paintInsideNoteBounds (g, v, copy, f.selectedPoints, [&] { painter.renderNote (g, copy, false); });
+        }
         else
-            paintInsideNoteBounds (g, v, *n, f.selectedPoints, [&] { render (*n, false); });
+            paintInsideNoteBounds (g, v, *n, f.selectedPoints, [&] { painter.renderNote (g, *n, false); });
     }
     for (const auto* n : selected)
         render (*n, true);
