@@ -1,5 +1,7 @@
 #include "pianoroll/PianoRollEditor.h"
 
+#include "pianoroll/mouse/Release.h"
+
 #include "pianoroll/keys/KeyDispatch.h"
 #include "settings/AppSettings.h"
 #include "settings/ToolCatalog.h"
@@ -224,6 +226,7 @@ void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
 void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
 {
     const auto cursorBefore = getMouseCursor();
+    const bool refresh = quillotone::release::cursorNeedsRefresh (mouse.gestures, e.mods.isRightButtonDown(), cursorBefore);
     juce::Component::SafePointer<PianoRollEditor> self (this);
     {
         auto ctx = context();
@@ -236,7 +239,7 @@ void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
     for (auto& source : juce::Desktop::getInstance().getMouseSources())
         if (source.isDragging() && source.getComponentUnderMouse() == this)
             stillDragging = true;
-    if (!stillDragging && getMouseCursor() != cursorBefore && getLocalBounds().contains (e.getPosition()))
+    if (!stillDragging && (refresh || getMouseCursor() != cursorBefore) && getLocalBounds().contains (e.getPosition()))
         mouseMove (e);
 }
 
@@ -244,6 +247,7 @@ void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
 {
     auto ctx = context();
     handleMouseMove (ctx, mouse, e);
+    juce::MouseInputSource (e.source).forceMouseCursorUpdate(); // the hover's cursor shows at once, not at the next move
 }
 
 bool PianoRollEditor::keyPressed (const juce::KeyPress& key)
