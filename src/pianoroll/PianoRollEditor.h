@@ -7,6 +7,7 @@
 #include "pianoroll/core/RollModel.h"
 #include "pianoroll/core/RollState.h"
 #include "pianoroll/core/RollView.h"
+#include "pianoroll/keys/NoteKeys.h"
 #include "pianoroll/keys/RollKeys.h"
 #include "pianoroll/keys/StatusMessage.h"
 #include "pianoroll/mouse/RollMouse.h"
@@ -42,6 +43,10 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void mouseMove (const juce::MouseEvent&) override;
     bool keyPressed (const juce::KeyPress&) override;
+    bool keyStateChanged (bool isKeyDown) override;
+    void modifierKeysChanged (const juce::ModifierKeys&) override;
+    void focusLost (FocusChangeType) override;
+    void visibilityChanged() override;
 
     // Space from the roll or the main editor: plays from the marker, or stops what plays.
     void togglePlaybackFromRoll();
@@ -64,6 +69,7 @@ public:
     quillotone::PaintProbe& getPaintProbe() noexcept { return probe; }
     quillotone::GridCache& getGridCache() noexcept { return gridCache; }
     quillotone::NotesCache& getNotesCache() noexcept { return notesCache; }
+    quillotone::NotePassSupport& getNotePass() noexcept { return notePass; }
     quillotone::PaintTimings& getPaintTimings() noexcept { return timings; }
     quillotone::ReferenceImage& getReferenceImage() noexcept { return referenceImage; }
     quillotone::RollContext context();
@@ -102,6 +108,14 @@ public:
 
 private:
     void timerCallback() override;
+    // Runs a key-side operation on the roll's context.
+    template <typename F>
+    bool withKeys (F&& f)
+    {
+        auto ctx = context();
+        quillotone::KeyTarget target { ctx, mouse, keys };
+        return f (target);
+    }
     void refreshTopBarLayout();
     void startRollTimer();
 
@@ -120,6 +134,7 @@ private:
     quillotone::GridCache gridCache;
     quillotone::NotesCache notesCache;
     quillotone::ChopSliceCache chopCache;
+    quillotone::NotePassSupport notePass;
     quillotone::PaintTimings timings;
     quillotone::ReferenceImage referenceImage;
     quillotone::RollMouse mouse;

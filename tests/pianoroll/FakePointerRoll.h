@@ -7,6 +7,7 @@
 #include "pianoroll/mouse/RollPointer.h"
 
 #include <cmath>
+#include <functional>
 #include <map>
 
 namespace testenv
@@ -166,6 +167,11 @@ namespace testenv
         {
             return takingDelegates.count (d) != 0;
         }
+        quillotone::scale::Lock scaleLock() const override { return lock; }
+        bool ccPointsFollowNotes() const override { return ccFollow; }
+        int activeCCLaneId() const override { return ccLane; }
+        bool joinAvailable() const override { return static_cast<bool> (join); }
+        int joinNotes (const std::vector<int>& ids) override { return join ? join (ids) : -1; }
 
         NoteSequence seq;
         NoteSequence::NoteList local;
@@ -189,5 +195,9 @@ namespace testenv
         bool warpDismissed = false;
         juce::StringArray entryPoints;
         std::set<quillotone::DragDelegate> takingDelegates;
+        quillotone::scale::Lock lock;
+        bool ccFollow = false;
+        int ccLane = -1;
+        std::function<int (const std::vector<int>&)> join;
     };
 } // namespace testenv

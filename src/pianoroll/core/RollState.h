@@ -81,11 +81,14 @@ struct RollState
 
     bool countInActive = false;
     int countInLeft = 0;
-    std::int64_t countInNextAt = 0;
+    std::int64_t countInNextAt = 0; // on the 32-bit millisecond counter
     double countInInterval = 500.0;
     bool countInPostsSpace = false;
     double countInStartBeat = 0.0;
-    std::function<void (double)> onCountInDone;
+    // The key side runs the count-in (its clicks, then playback or Space to the host).
+    std::function<void()> onCountInTick;
+    // Work the key side keeps waiting (MIDI a full ring refused): the loop keeps running for it.
+    std::function<bool()> keysHaveWork;
 
     std::array<std::uint64_t, 2> heldKeysSeen{};
     bool recordArmedMirror = false, recordArmedShown = false;
@@ -100,6 +103,7 @@ struct RollState
         bool inHandle = false;
         bool completed = false;
         std::uint32_t startTime = 0;
+        juce::Point<float> position; // where the press was
     } handleHold;
     float pitchPointSize = 10.0f;
     int hoveredPointNote = -1, hoveredPointIndex = -1;
@@ -182,6 +186,14 @@ struct RollPanels
     bool exportButtonArmed = false, exportButtonHovered = false;
     // The warp hint chip and its dismiss part as last painted (empty while not shown).
     juce::Rectangle<float> warpHintChip, warpHintDismiss;
+
+    // A modal in-canvas panel is open: the pointer and the hold keys leave the notes alone.
+    bool anyModalOpen() const noexcept
+    {
+        return designModalOpen || exportModalOpen || preferencesOpen || aiConnectOpen || cameraSettingsOpen
+               || scanConfirmOpen || mpeDefaultsOpen || midiSettingsOpen || tuningPanelOpen || setPitchOpen
+               || stretchOpen || playbackSettingsOpen || adjustTimingOpen;
+    }
 
     std::array<juce::Rectangle<float>, 3> statesButtons;
     std::vector<juce::Rectangle<float>> statesRows;

@@ -3,7 +3,12 @@
 #include "model/CurveEvaluation.h"
 
 #include "pianoroll/mouse/HoldErase.h"
+#include "pianoroll/mouse/Brush.h"
+#include "pianoroll/mouse/GridPresses.h"
 #include "pianoroll/mouse/NotePress.h"
+#include "pianoroll/mouse/PointDrawing.h"
+#include "pianoroll/mouse/drags/EndPointMove.h"
+#include "pianoroll/mouse/drags/GroupMove.h"
 #include "pianoroll/mouse/drags/NoteDrags.h"
 #include "pianoroll/mouse/drags/PointDrag.h"
 
@@ -189,10 +194,10 @@ namespace quillotone::drags
         {
             auto& g = r.gestures();
             const int rows = r.yToNoteNumber (e.y) - static_cast<int> (std::lround (g.movePressPitch));
-            if (dt != 0.0 || rows != 0)
+            if (dt != 0.0 || rows != 0 || movesPitchFreely (r, e))
                 press::ensureUndo (r);
             if (!g.undoPending)
-                drag::applyMove (r.sequence(), g.moveSnapshot, dt, rows);
+                placeMovedNotes (r, e, dt, rows);
             r.resync();
 
             auto& audition = r.audition();
@@ -396,6 +401,8 @@ namespace quillotone::drags
         bool point (RollPointer& r, const PointerEvent& e)
         {
             auto& g = r.gestures();
+            if (g.endPointMove.active)
+                return endPointMoveDrag (r, e);
             const auto* found = r.findLocal (r.currentNoteId());
             if (found == nullptr)
                 return true;
@@ -464,12 +471,6 @@ namespace quillotone::drags
             const auto& l = r.gestures().later;
             return l.lfoDepthPointIndex >= 0 && l.lfoDepthHandleSide != 0;
         }
-        // 29: under 8 px the event ends; from 8 px the handles come out and the chain goes on.
-        bool pendingHandle (RollPointer& r, const PointerEvent& e)
-        {
-            const auto& g = r.gestures();
-            return std::hypot (e.x - g.pressX, e.y - g.pressY) < 8.0f;
-        }
         bool exportMidiTab (RollPointer& r, const PointerEvent&)
         {
             return r.isPanelOpen (RollPanel::sketchExport) && r.gestures().later.exportModalMidiTab;
@@ -537,7 +538,7 @@ namespace quillotone::drags
             {26, "lfoBody", index<&D::hoveredLfoNoteId>, later},
             {27, "navigationStrip", nullptr, navigationStrip},
             {28, "traceOverScan", flag<&D::traceActive>, later},
-            {29, "pendingHandlePress", flag<&D::pendingHandlePress>, pendingHandle},
+            {29, "pendingHandlePress", pendingPointDragTest, pendingPointDrag},
             {30, "linkDragPreview", flag<&D::linkDragActive>, later},
             {31, "exportModalDragOut", exportMidiTab, later},
             {32, "modalBlocksDrag", blockingModal, swallow},
@@ -552,7 +553,7 @@ namespace quillotone::drags
             {41, "newNoteLength", newNoteTest, newNote},
             {42, "brushPanelMoving", flag<&D::brushPanelMoving>, later},
             {43, "brushSlider", flag<&D::brushSliderDragging>, later},
-            {44, "brushStroke", flag<&D::brushStrokeActive>, later},
+            {44, "brushStroke", brushStrokeTest, brushStroke},
             {45, "slidePointsErase", notePoints<0>, later},
             {46, "slidePointsDrag", notePoints<1>, later},
             {47, "panPointsErase", notePoints<2>, later},
@@ -607,6 +608,7 @@ namespace quillotone::drags
             {96, "eraseStroke", eraseTest, eraseStroke},
             {97, "viewPan", panTest, pan},
             {98, "boxSelection", boxTest, box},
+            {98, "pointBoxSelection", pointBoxTest, pointBox},
             {99, "groupMove", groupMoveTest, groupMove},
             {100, "noteBoxScale", flag<&D::noteBoxDragActive>, later},
             {101, "pointBoxDrag", flag<&D::pointBoxDragActive>, later},

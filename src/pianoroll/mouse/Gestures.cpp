@@ -27,6 +27,11 @@ namespace quillotone
         segmentHoldArmed = segmentHoldActive = false;
         pendingClickNoteId = -1;
         boxActive = razorActive = false;
+        // This press's own pending segment click is taken before the reset runs; it stays.
+        const int segmentNote = pendingSegmentNoteId, segmentIndex = pendingSegmentIndex;
+        clearCurveRecords();
+        pendingSegmentNoteId = segmentNote;
+        pendingSegmentIndex = segmentIndex;
         return true;
     }
 
@@ -55,6 +60,23 @@ namespace quillotone
         segmentHoldArmed = segmentHoldActive = false;
         pendingClickNoteId = -1;
         boxActive = razorActive = false;
+        clearCurveRecords();
         dragMode = DragMode::none;
+    }
+
+    void MouseGestures::clearCurveRecords() noexcept
+    {
+        curvePrepared = false;
+        endPointMove.clear();
+        pendingPointDragActive = false;
+        pendingPointNoteId = pendingPointIndex = -1;
+        pendingSegmentNoteId = pendingSegmentIndex = -1;
+        pointBoxActive = pointBoxFromRight = false;
+        brushActive = false;
+        brushPoints.clear();
+        ccPointsUnderNotes.clear();
+        bodyStarted = false;
+        carriedAtPress = pointsShiftApplied = 0.0;
+        ccShiftApplied = 0.0;
     }
 } // namespace quillotone

@@ -2,7 +2,9 @@
 
 #include "pianoroll/mouse/DragStates.h"
 #include "pianoroll/mouse/HoldErase.h"
+#include "pianoroll/mouse/drags/EndPointMove.h"
 #include "pianoroll/mouse/drags/NoteDrags.h"
+#include "model/NoteSequence.h"
 
 #include <cstdint>
 #include <map>
@@ -24,6 +26,9 @@ namespace quillotone
         resize = 3,
         move = 4,
         handle = 5,
+        pointBox = 12,
+        brush = 14,
+        scanOffset = 16,
     };
 
     struct MouseGestures
@@ -39,7 +44,8 @@ namespace quillotone
         // The gesture's undo step waits for its first change, so a click that moves nothing leaves the
         // history alone; the drag records it once, before that change.
         bool undoPending = false;
-        int pendingAltClickNoteId = -1; // Alt press on a note: the release decides (Join)
+        int pendingAltClickNoteId = -1; // Alt press on a note: the release places a pitch point there
+        bool curvePrepared = false;     // this press gave a note its flat curve and recorded the undo step
         int segmentPressNoteId = -1, segmentPressIndex = -1;
         bool keyPreviewSounding = false;
 
@@ -47,6 +53,7 @@ namespace quillotone
         bool pointDragActive = false;
         int pointIndex = -1;
         double pointPressT = 0.0, pointPressValue = 0.0;
+        drag::EndPointMove endPointMove; // the same point of every selected note
 
         // ---- Curve segment drag: both points of a grabbed segment move together ----
         bool segmentDragActive = false;
@@ -62,7 +69,14 @@ namespace quillotone
         bool copiesMade = false;
         int moveNoteId = -1;
         double movePressBeat = 0.0, movePressPitch = 0.0;
+        double movePressExactPitch = 0.0; // the fractional pitch under the press (equal divisions)
         drag::PressSnapshot moveSnapshot;
+        // The free rest of a row a Ctrl drag left on a note; the next snapped drag of it takes it out.
+        int carriedNoteId = -1;
+        double carriedFraction = 0.0;
+        bool bodyStarted = false;        // this gesture's first body placement has run
+        double carriedAtPress = 0.0;     // the carried rest when this gesture began
+        double pointsShiftApplied = 0.0; // the rest this gesture has added to a curved note's points
 
         // ---- Note resize ----
         bool resizeActive = false;
@@ -86,6 +100,28 @@ namespace quillotone
         bool handleDragActive = false;
         int handleNoteId = -1, handlePointIndex = -1;
         bool handleNew = false; // pulling new handles out of a point
+        bool handleIncoming = false; // the handle before the point
+        float handlePressX = 0.0f, handlePressY = 0.0f;
+
+        // ---- A point just drawn: a drag past 8 px pulls handles out of it ----
+        bool pendingPointDragActive = false;
+        int pendingPointNoteId = -1, pendingPointIndex = -1;
+        double pendingPointT = 0.0;
+
+        // ---- A press on a curve segment the release may turn into a segment selection ----
+        int pendingSegmentNoteId = -1, pendingSegmentIndex = -1;
+
+        // ---- Right-drag or Point tool box around pitch points ----
+        bool pointBoxActive = false, pointBoxFromRight = false;
+        double pointBoxPressBeat = 0.0, pointBoxPressPitch = 0.0;
+
+        // ---- Brush stroke: (beat, pitch) samples the release turns into a note ----
+        bool brushActive = false;
+        std::vector<std::pair<double, double>> brushPoints;
+
+        // ---- CC points following moved notes ----
+        std::vector<NoteSequence::CCPointRef> ccPointsUnderNotes;
+        double ccShiftApplied = 0.0;
         int bendNoteId = -1, bendSegmentIndex = -1;
         std::int64_t lastMiddleSegmentMs = 0; // the middle button's own double press on a segment
         float lastMiddleSegmentX = 0.0f, lastMiddleSegmentY = 0.0f;
@@ -114,7 +150,7 @@ namespace quillotone
         // True when a gesture that only a release ends is still set.
         bool anyStaleGesture() const noexcept
         {
-            return pointDragActive || segmentDragActive || moveActive || resizeActive || panActive || handleDragActive || curveBendActive
+            return pointDragActive || segmentDragActive || pendingPointDragActive || pointBoxActive || brushActive || moveActive || resizeActive || panActive || handleDragActive || curveBendActive
                    || boxActive || razorActive
                    || rightEraseArmed || rightEraseActive || loopControlPressed || loopStartFlagDrag
                    || shortcutsScrollDrag;
@@ -125,6 +161,9 @@ namespace quillotone
 
         // The note gestures back to idle (the release's common ending).
         void clearNoteGestures() noexcept;
+
+        // The pending point drag, pending segment click, point box, brush stroke and CC follow back to idle.
+        void clearCurveRecords() noexcept;
     };
 
     // A release is a click when the pointer never went 4 px from the press and ends at most 3 px away.

@@ -1,8 +1,10 @@
 #include "pianoroll/mouse/NotePress.h"
 
 #include "model/CurveEvaluation.h"
+#include "pianoroll/mouse/Brush.h"
 #include "pianoroll/mouse/EdgeHits.h"
 #include "pianoroll/mouse/NoteCreation.h"
+#include "pianoroll/mouse/drags/EndPointMove.h"
 
 #include <algorithm>
 #include <cmath>
@@ -134,6 +136,7 @@ namespace quillotone::press
                     g.moveNoteId = id;
                     g.movePressBeat = roll.xToBeat (e.x);
                     g.movePressPitch = roll.yToNoteNumber (e.y);
+                    g.movePressExactPitch = roll.yToPitch (e.y);
                     g.dragMode = DragMode::move;
                     g.undoPending = true;
                     g.moveSnapshot.clear();
@@ -155,69 +158,9 @@ namespace quillotone::press
                 roll.repaintRoll();
                 return true;
             }
-            case RollTool::brush:
-            {
-                // A brush press on a pitch point goes on to the curve presses; the strokes come later.
-                if (roll.hitTestPitchPoint (e.x, e.y).first >= 0)
-                    return false;
-                roll.notAvailableYet ("Brush");
-                return true;
-            }
+            case RollTool::brush: return brush (roll, e);
             default: return false;
         }
-    }
-
-    bool pointTool (RollPointer& roll, const PointerEvent& e)
-    {
-        if (roll.tool() != RollTool::point || !e.left)
-            return false;
-        auto& g = roll.gestures();
-
-        // A point under the press: drag it (Alt pulls handles, which come with the handle drags).
-        if (!e.alt && !e.middle && pitchPoint (roll, e))
-            return true;
-
-        // The Add Pitch Points modifier on a selected note adds a point under the press.
-        const int id = roll.findNoteIdAt (e.x, e.y, false);
-        if (e.alt && id >= 0 && roll.isNoteSelected (id))
-            if (const auto* found = roll.findLocal (id); found != nullptr && found->lengthBeats > 0.0)
-            {
-                const NoteData n = *found;
-                double beat = roll.xToBeat (e.x);
-                if (!e.alt)
-                    beat = roll.snapBeat (beat);
-                const double t = std::clamp ((beat - n.startBeat) / n.lengthBeats, 0.0, 1.0);
-                double value = roll.yToPitch (e.y) - n.exactPitch();
-                if (!e.ctrl && roll.pitchSnapOn())
-                    value = std::round (n.exactPitch() + value) - n.exactPitch();
-                auto& seq = roll.sequence();
-                seq.pushUndoState();
-                seq.beginBatch();
-                if (n.pitchPoints.empty())
-                {
-                    seq.normalisePitchEndpoints (id);
-                    if (const auto now = seq.findNote (id); now && (now->pitchPoints.empty() || now->pitchPoints.back().time < 0.99))
-                        seq.insertPitchPoint (id, 1.0, 0.0);
-                }
-                const int index = seq.insertPitchPoint (id, t, value);
-                seq.endBatch();
-                roll.setCurrentNoteId (id);
-                roll.selectedPoints() = {{id, index}};
-                roll.resync();
-                roll.repaintRoll();
-                return true;
-            }
-
-        if (id >= 0)
-        {
-            roll.setCurrentNoteId (id);
-            if (const auto* n = roll.findLocal (id))
-                g.lastUsedLength = std::max (create::kShortestDrawnLength, n->lengthBeats);
-            roll.repaintRoll();
-            return true;
-        }
-        beginBoxSelection (roll, e, !e.shift);
-        return true;
     }
 
     bool smartCopy (RollPointer& roll, const PointerEvent& e)
@@ -247,6 +190,7 @@ namespace quillotone::press
         g.moveNoteId = copyId;
         g.movePressBeat = roll.xToBeat (e.x);
         g.movePressPitch = roll.yToNoteNumber (e.y);
+        g.movePressExactPitch = roll.yToPitch (e.y);
         g.moveSnapshot = {{copyId, atPress (copy)}};
         g.dragMode = DragMode::move;
         g.undoPending = false; // the copy recorded the gesture's step
@@ -381,6 +325,10 @@ namespace quillotone::press
 
     bool pitchPoint (RollPointer& roll, const PointerEvent& e)
     {
+        // Several notes selected: the same point of every one of them.
+        if (!e.shift && roll.selectedNoteIds().size() > 1 && roll.curveLayer() == 0 && e.left && !e.right
+            && (roll.tool() == RollTool::pencil || roll.tool() == RollTool::point))
+            return beginEndPointMove (roll, e);
         if (e.shift || roll.selectedNoteIds().size() > 1)
             return false;
         const auto [noteId, index] = roll.hitTestPitchPoint (e.x, e.y);
@@ -519,6 +467,7 @@ namespace quillotone::press
             g.moveIndex = id;
             g.movePressBeat = roll.xToBeat (e.x);
             g.movePressPitch = roll.yToNoteNumber (e.y);
+            g.movePressExactPitch = roll.yToPitch (e.y);
             g.dragMode = DragMode::move;
             g.undoPending = true;
             drag::PressSnapshot s;
@@ -579,6 +528,8 @@ namespace quillotone::press
         armMove (false);
         g.pendingClickNoteId = id;
         auditionPressedNote (roll, note, e.x);
+        if (roll.selectedNoteIds().size() > 1)
+            roll.audition().auditionSelectionAt (roll.xToBeat (e.x), roll.notes(), roll.selectedNoteIds());
         roll.repaintRoll();
         return true;
     }

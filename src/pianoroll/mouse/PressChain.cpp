@@ -2,7 +2,9 @@
 
 #include "pianoroll/mouse/DragChain.h"
 #include "pianoroll/mouse/HoldErase.h"
+#include "pianoroll/mouse/GridPresses.h"
 #include "pianoroll/mouse/NotePress.h"
+#include "pianoroll/mouse/PointDrawing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -166,7 +168,7 @@ namespace quillotone::presses
             {6, "repeatSpan", canvas, nullptr},
             {0, "hoverAndFocus", canvasScanClosed, hoverAndFocus, true},
             {7, "recordArm", canvasScanClosed, nullptr},
-            {8, "gridPressesBeforeTools", canvasScanClosed, nullptr},
+            {8, "gridPressesBeforeTools", canvasScanClosed, press::gridBeforeTools},
             {9, "lfoHandles", canvasScanClosed, nullptr},
             {0, "staleGestureReset", nullptr, staleReset, true},
             {10, "quickActionBar", canvasScanClosed, nullptr},
@@ -208,7 +210,7 @@ namespace quillotone::presses
             {37, "multiClick", multiClick, takeAll},
             {38, "expressionPointsOnNotes", nullptr, nullptr},
             {39, "gridEdgeHints", gridEdges, gridEdgeHint},
-            {40, "pitchPointDrawing", nullptr, nullptr},
+            {40, "pitchPointDrawing", nullptr, press::pointDrawing},
             {41, "smartCopyBadge", nullptr, nullptr},
             {42, "stackDuplicate", rightButton, smartCopyPress},
             {43, "rightPress", rightButton, takeAll},

@@ -1,8 +1,11 @@
 #include "pianoroll/mouse/Release.h"
 
 #include "model/CurveEvaluation.h"
+#include "pianoroll/mouse/Brush.h"
+#include "pianoroll/mouse/GridPresses.h"
 #include "pianoroll/mouse/NoteCreation.h"
 #include "pianoroll/mouse/NotePress.h"
+#include "pianoroll/mouse/PointDrawing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -118,6 +121,16 @@ namespace quillotone::release
             g.handleNoteId = g.handlePointIndex = g.bendNoteId = g.bendSegmentIndex = -1;
             out.ended = "curveHandle";
         }
+        else if (g.brushActive)
+        {
+            press::commitBrushStroke (roll);
+            out.ended = "brushStroke";
+        }
+        else if (g.pointBoxActive)
+        {
+            press::applyPointBox (roll, e.x, e.y);
+            out.ended = "pointBox";
+        }
         else if (g.boxActive)
         {
             press::applyBoxSelection (roll, e.x, e.y);
@@ -152,10 +165,12 @@ namespace quillotone::release
         }
         else if (g.pendingAltClickNoteId >= 0 && out.click)
         {
-            roll.notAvailableYet ("Join");
+            press::addPointAtAltClick (roll, e);
             out.ended = "altClick";
         }
         g.pendingAltClickNoteId = -1;
+        if (out.click && *out.ended == 0)
+            press::finishPendingSegmentClick (roll, e);
 
         g.clearNoteGestures();
         g.undoPending = false;

@@ -1,5 +1,7 @@
 #include "pianoroll/mouse/RollPointer.h"
 
+#include "settings/ToolCatalog.h"
+
 #include <cmath>
 
 namespace quillotone
@@ -50,6 +52,29 @@ namespace quillotone
                 other = {n.id, segment};
         }
         return other;
+    }
+
+    bool RollPointer::isBindingHeld (int binding, const PointerEvent& e) const
+    {
+        const int flags = (e.shift ? ToolCatalog::shiftFlag : 0) | (e.ctrl ? ToolCatalog::ctrlFlag : 0)
+                          | (e.alt ? ToolCatalog::altFlag : 0);
+        return ToolCatalog::instance().isModifierHeld (binding, flags);
+    }
+
+    void RollPointer::addPitchPointAt (int noteId, double t, double value)
+    {
+        auto& seq = sequence();
+        const auto n = seq.findNote (noteId);
+        if (!n)
+            return;
+        const bool wasEmpty = n->pitchPoints.empty();
+        seq.beginBatch();
+        seq.insertPitchPoint (noteId, t, value);
+        if (wasEmpty && t > 0.01)
+            seq.insertPitchPoint (noteId, 0.0, value);
+        if (wasEmpty && t < 0.99)
+            seq.insertPitchPoint (noteId, 1.0, value);
+        seq.endBatch();
     }
 
     const NoteData* RollPointer::findLocal (int id) const

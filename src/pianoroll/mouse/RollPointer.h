@@ -3,10 +3,13 @@
 #include "model/NoteSequence.h"
 #include "pianoroll/mouse/Audition.h"
 #include "pianoroll/mouse/Gestures.h"
+#include "pianoroll/mouse/ScaleLock.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cmath>
 #include <set>
+#include <vector>
 #include <utility>
 
 // What the roll's pointer gestures need of the roll: its mapping between pixels and beats or pitches,
@@ -99,7 +102,7 @@ namespace quillotone
         virtual double snapBeat (double beat) const = 0;       // with the time-snap switch and groove
         virtual double snapBeatToGrid (double delta) const = 0; // always to the grid; used on deltas
         virtual double gridStepBeats() const = 0;
-        virtual int snapNoteToScale (int noteNumber) const { return noteNumber; }
+        virtual int snapNoteToScale (int noteNumber) const { return scale::snapNoteToScale (scaleLock(), noteNumber); }
         virtual bool isEdoMode() const { return false; }
         virtual double snapPitchToDivision (double pitch) const { return pitch; }
         virtual int pitchDivisions() const { return 12; }
@@ -133,6 +136,43 @@ namespace quillotone
         virtual bool isOverNoteDesignWidget (float, float) const { return false; }
         virtual bool hitTestSelectionBoxHandle (float, float) const { return false; }
         virtual bool hitTestPointBoxHandle (float, float) const { return false; }
+
+        // The Bezier handle end of one of the note's pitch points within reach, -1 when none.
+        struct HandleHit
+        {
+            int index = -1;
+            bool incoming = false; // the handle before the point
+        };
+        virtual HandleHit hitTestBezierHandle (int /*noteId*/, float /*x*/, float /*y*/) const { return {}; }
+        // The LFO-carrying part of a pitch curve under the pointer, (-1, -1) when none.
+        virtual std::pair<int, int> hitTestLfoCurve (float /*x*/, float /*y*/) const { return {-1, -1}; }
+
+        // ---- Curve editing ----
+        virtual int curveLayer() const { return 0; }          // 0 pitch curves; 1..3 expression lanes
+        virtual int selectedLfoNoteId() const { return -1; }  // the note whose LFO is selected
+        // A mouse binding of the tool catalogue (0 "Highlight Select", 1 "Add Pitch Points") held now.
+        virtual bool isBindingHeld (int binding, const PointerEvent& e) const;
+        // Semitones from pitch that dy pixels reach (up is positive).
+        virtual double pixelsToPitchSpan (double /*pitch*/, float dy) const { return -dy / rowHeight(); }
+        // The delta that puts pitch + delta on the pitch grid.
+        double snapPitchDelta (double pitch, double delta) const
+        {
+            return isEdoMode() ? snapPitchToDivision (pitch + delta) - pitch : std::round (pitch + delta) - pitch;
+        }
+        virtual scale::Lock scaleLock() const { return {}; }
+        // A point at time t with value; an empty curve also gets (0, value) and (1, value) around it.
+        void addPitchPointAt (int noteId, double t, double value);
+        // With the tuning option on, the note's point at t onto the tuning (none in this build).
+        virtual void snapNewPointToTuning (int /*noteId*/, double /*t*/) {}
+        // A drawn note's MPE defaults, drawing defaults and row colour, in this order.
+        virtual void finishNewNote (int /*id*/, int /*noteNumber*/) {}
+        // Joins the notes (in time order) with the roll's join mode: the joined note's id, -1 when they
+        // cannot be joined (or the joining is not in this build).
+        virtual int joinNotes (const std::vector<int>& /*idsInTimeOrder*/) { return -1; }
+        virtual bool joinAvailable() const { return false; }
+        // CC points of the active lane move with dragged notes while this is on.
+        virtual bool ccPointsFollowNotes() const { return false; }
+        virtual int activeCCLaneId() const { return -1; }
 
         // ---- State and services ----
         virtual MouseGestures& gestures() = 0;

@@ -47,6 +47,7 @@ namespace quillotone
         int findNoteIdAt (float x, float y, bool includeGhosted) const override;
         std::pair<int, int> hitTestPitchPoint (float x, float y) const override;
         int hitTestNoteStartEdge (float x, float y) const override;
+        std::pair<int, int> hitTestPitchCurve (float x, float y) const override;
 
         MouseGestures& gestures() override;
         PointerAudition& audition() override;
@@ -77,6 +78,8 @@ namespace quillotone
         void takeFocusAndStartTimer() override;
         void setHoveredNote (int id) override;
         std::int64_t wallMs() const override;
+        double pixelsToPitchSpan (double pitch, float dy) const override;
+        scale::Lock scaleLock() const override;
 
     private:
         RollContext& ctx;

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "pianoroll/mouse/RollPointer.h"
+
+// The Brush tool: a stroke across the grid becomes one note whose pitch curve follows the hand, with
+// the stroke's start sounding on the audition channel. With the "Highlight Select" binding the brush
+// selects instead (a box in the empty grid, a toggle on a note). A press on a curve's point or
+// handle is left to the curve presses. Message thread.
+namespace quillotone::press
+{
+    // Brush press (after the brush panel): false when it belongs to the curve presses.
+    bool brush (RollPointer& roll, const PointerEvent& e);
+
+    // The release: the stroke's samples become one note under the press's undo step. Returns its id,
+    // -1 when the stroke was too short to give a note.
+    int commitBrushStroke (RollPointer& roll);
+} // namespace quillotone::press
+
+namespace quillotone::drags
+{
+    bool brushStrokeTest (RollPointer& roll, const PointerEvent& e);
+    bool brushStroke (RollPointer& roll, const PointerEvent& e);
+} // namespace quillotone::drags

@@ -1,0 +1,369 @@
+#include "pianoroll/mouse/DragChain.h"
+#include "pianoroll/mouse/PressChain.h"
+#include "pianoroll/mouse/Release.h"
+#include "pianoroll/FakePointerRoll.h"
+#include "settings/ToolCatalog.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillotone;
+using testenv::FakePointerRoll;
+
+namespace
+{
+    struct Mods
+    {
+        bool shift = false, ctrl = false, alt = false;
+        bool right = false;
+    };
+
+    // Presses, drags and releases through the whole press and drag chains of the fake roll.
+    struct CurveGestures : ::testing::Test
+    {
+        FakePointerRoll roll;
+        float pressX = 0, pressY = 0;
+
+        void TearDown() override { ToolCatalog::instance().resetToDefaults(); }
+
+        PointerEvent event (float x, float y, Mods m) const
+        {
+            PointerEvent e;
+            e.x = x;
+            e.y = y;
+            e.shift = m.shift;
+            e.ctrl = m.ctrl;
+            e.alt = m.alt;
+            e.left = !m.right;
+            e.right = m.right;
+            e.distanceFromPress = std::hypot (x - pressX, y - pressY);
+            return e;
+        }
+        chain::Taker press (float x, float y, Mods m = {})
+        {
+            pressX = x;
+            pressY = y;
+            return presses::run (roll, event (x, y, m));
+        }
+        chain::Taker drag (float x, float y, Mods m = {}) { return drags::run (roll, event (x, y, m)); }
+        release::Outcome releaseAt (float x, float y, Mods m = {}) { return release::run (roll, event (x, y, m)); }
+        void click (float x, float y, Mods m = {})
+        {
+            press (x, y, m);
+            releaseAt (x, y, m);
+        }
+
+        int add (int note, double start, double length)
+        {
+            const int id = roll.seq.addNote (note, start, length);
+            roll.resync();
+            return id;
+        }
+        NoteData noteOf (int id) { return *roll.seq.findNote (id); }
+        static float x (double beat) { return FakePointerRoll::xOf (beat); }
+        static float y (double pitch) { return FakePointerRoll::rowCentre (pitch); }
+    };
+
+    constexpr Mods alt{false, false, true};
+} // namespace
+
+TEST_F (CurveGestures, ThreePointPressesDrawOneNoteWithThreePointsLengthenedToTheLast)
+{
+    EXPECT_EQ (press (x (2.1), y (60), alt).number, 40);
+    releaseAt (x (2.1), y (60), alt);
+    ASSERT_EQ (roll.seq.getNoteCount(), 1);
+    const int id = roll.current;
+    auto n = noteOf (id);
+    EXPECT_EQ (n.noteNumber, 60);
+    EXPECT_DOUBLE_EQ (n.startBeat, 2.0) << "snapped unless Shift";
+    EXPECT_DOUBLE_EQ (n.lengthBeats, 1.0 / 32.0);
+    ASSERT_EQ (n.pitchPoints.size(), 1u);
+    EXPECT_EQ (roll.seq.getUndoDepth(), 1);
+
+    click (x (3.0), y (62), alt);
+    click (x (4.0), y (59), alt);
+    n = noteOf (id);
+    EXPECT_EQ (roll.seq.getNoteCount(), 1);
+    EXPECT_DOUBLE_EQ (n.startBeat, 2.0);
+    EXPECT_DOUBLE_EQ (n.lengthBeats, 2.0) << "lengthened to end at the last press";
+    ASSERT_EQ (n.pitchPoints.size(), 3u);
+    EXPECT_NEAR (n.pitchPoints.back().time, 1.0, 1e-9);
+    EXPECT_NEAR (n.pitchPoints.back().value, -1.0, 1e-9) << "a row below the note";
+    EXPECT_NEAR (n.pitchPoints[1].value, 2.0, 1e-9) << "two rows above";
+    ASSERT_EQ (roll.points.size(), 1u) << "the point nearest the press is the selection";
+    EXPECT_EQ (roll.points.begin()->first, id);
+    EXPECT_EQ (roll.seq.getUndoDepth(), 3) << "one step per press";
+
+    // Before the note's start: a point at t = 0, the note stays.
+    click (x (1.0), y (61), alt);
+    n = noteOf (id);
+    EXPECT_DOUBLE_EQ (n.startBeat, 2.0);
+    ASSERT_EQ (n.pitchPoints.size(), 4u);
+    EXPECT_DOUBLE_EQ (n.pitchPoints.front().time, 0.0);
+}
+
+TEST_F (CurveGestures, PointDrawingClampsSnapsAndLeavesCurvesAlone)
+{
+    // Before bar 1 the grid's edge hint answers first: no note.
+    roll.scrollX = -2.0;
+    click (x (1.0), y (50), alt); // beat -1
+    EXPECT_EQ (roll.seq.getNoteCount(), 0);
+    EXPECT_EQ (roll.status, "Before bar 1 - the song starts at the bright line");
+    roll.scrollX = 0.0;
+
+    click (x (1.1), y (50), {true, false, true});
+    const int id = roll.current;
+    EXPECT_NEAR (noteOf (id).startBeat, 1.1, 1e-5) << "Shift leaves the beat unsnapped";
+    // Ctrl is the select binding by default, which keeps point drawing away; moved to Shift, Ctrl is free.
+    ToolCatalog::instance().setModifier (0, ToolCatalog::modShift);
+    click (x (2.0), y (52) + 3.0f, {false, true, true});
+    auto n = noteOf (id);
+    ASSERT_EQ (n.pitchPoints.size(), 2u);
+    EXPECT_NEAR (n.pitchPoints.back().value, 1.7, 1e-6) << "Ctrl: the pitch delta is not snapped";
+
+    // A press on the note's own curve changes nothing.
+    const auto version = roll.seq.getVersion();
+    const float onCurve = FakePointerRoll::pitchToYCentre (roll, id, 1.6);
+    click (x (1.6), onCurve, alt);
+    EXPECT_EQ (roll.seq.getVersion(), version);
+    EXPECT_EQ (noteOf (id).pitchPoints.size(), 2u);
+}
+
+TEST_F (CurveGestures, OnlyTheBoundModifierDrawsButAltStillPreparesCurves)
+{
+    ToolCatalog::instance().setModifier (1, ToolCatalog::modShift);
+    click (x (2.0), y (60), alt);
+    ASSERT_EQ (roll.seq.getNoteCount(), 1);
+    EXPECT_TRUE (noteOf (roll.current).pitchPoints.empty()) << "Alt alone draws a plain note, no points";
+
+    roll.current = -1;
+    click (x (4.0), y (62), {true, false, false});
+    ASSERT_EQ (roll.seq.getNoteCount(), 2);
+    EXPECT_EQ (noteOf (roll.current).pitchPoints.size(), 1u) << "the bound modifier draws points";
+
+    // Alt on a plain note gives it a flat two-point curve before the note presses see it, and the
+    // click places a point where it ended: one undo step gives the bare note back.
+    const int plain = add (64, 6.0, 2.0);
+    roll.current = -1;
+    const int depth = roll.seq.getUndoDepth();
+    press (x (7.0), y (64) - 3.0f, alt);
+    auto n = noteOf (plain);
+    ASSERT_EQ (n.pitchPoints.size(), 2u);
+    EXPECT_DOUBLE_EQ (n.pitchPoints[0].time, 0.0);
+    EXPECT_DOUBLE_EQ (n.pitchPoints[1].time, 1.0);
+    releaseAt (x (7.0), y (64) - 3.0f, alt);
+    n = noteOf (plain);
+    ASSERT_EQ (n.pitchPoints.size(), 3u);
+    EXPECT_NEAR (n.pitchPoints[1].time, 0.5, 1e-9);
+    EXPECT_NEAR (n.pitchPoints[1].value, 0.0, 1e-9) << "0.3 above the row snaps to the row";
+    EXPECT_EQ (roll.seq.getUndoDepth(), depth + 1);
+    roll.seq.undo();
+    EXPECT_TRUE (noteOf (plain).pitchPoints.empty());
+}
+
+TEST_F (CurveGestures, ADragOfEightPixelsFromANewPointPullsHandles)
+{
+    click (x (2.0), y (60), alt);
+    const int id = roll.current;
+    press (x (3.0), y (60), alt);
+    ASSERT_TRUE (roll.gestures().pendingPointDragActive);
+    const int index = roll.gestures().pendingPointIndex;
+    EXPECT_EQ (index, 1);
+
+    EXPECT_EQ (drag (x (3.0) + 7.0f, y (60), alt).number, 29) << "under 8 px the event ends at the wait";
+    EXPECT_FALSE (roll.gestures().handleDragActive);
+    drag (x (3.0) + 8.0f, y (60), alt);
+    EXPECT_TRUE (roll.gestures().handleDragActive);
+    EXPECT_TRUE (roll.gestures().handleNew);
+    EXPECT_EQ (roll.gestures().handleNoteId, id);
+    EXPECT_EQ (roll.gestures().handlePointIndex, index);
+    EXPECT_FALSE (roll.gestures().pendingPointDragActive);
+    releaseAt (x (3.0) + 8.0f, y (60), alt);
+
+    // A press and release without travel leaves only the point.
+    press (x (4.0), y (60), alt);
+    releaseAt (x (4.0), y (60), alt);
+    EXPECT_FALSE (roll.gestures().handleDragActive);
+    EXPECT_FALSE (roll.gestures().pendingPointDragActive);
+    EXPECT_EQ (noteOf (id).pitchPoints.size(), 3u);
+}
+
+// ---- The grid presses before the tools ----
+
+TEST_F (CurveGestures, AltClickJoinRefusesOverlapsAndJoinsWithTheRollsJoin)
+{
+    const int a = add (60, 0.0, 2.0);
+    const int b = add (62, 1.5, 2.0);
+    roll.seq.setPitchPoints (a, {{0.0, 0.0}, {1.0, 0.0}});
+    roll.resync();
+    roll.points = {{a, 1}};
+    const auto version = roll.seq.getVersion();
+    EXPECT_EQ (press (x (1.6), y (62), alt).number, 8);
+    releaseAt (x (1.6), y (62), alt);
+    EXPECT_EQ (roll.status, "Join: the other note must start after this one ends");
+    EXPECT_EQ (roll.seq.getVersion(), version);
+
+    // Far into the second note it is a press on that note, not a join.
+    roll.seq.moveNote (b, 62, 2.0);
+    roll.resync();
+    roll.status = {};
+    EXPECT_NE (press (x (3.5), y (62), alt).number, 8);
+    releaseAt (x (3.5), y (62), alt);
+
+    // Only a middle point selected: no join either.
+    roll.points = {{a, 0}};
+    EXPECT_NE (press (x (2.1), y (62), alt).number, 8);
+    releaseAt (x (2.1), y (62), alt);
+
+    std::vector<int> asked;
+    roll.join = [&] (const std::vector<int>& ids)
+    {
+        asked = ids;
+        return ids.front();
+    };
+    roll.points = {{a, 1}};
+    roll.selected = {a, b};
+    const int depth = roll.seq.getUndoDepth();
+    EXPECT_EQ (press (x (2.1), y (62), alt).number, 8);
+    releaseAt (x (2.1), y (62), alt);
+    EXPECT_EQ (asked, (std::vector<int>{a, b})) << "in time order";
+    EXPECT_EQ (roll.status, "Joined");
+    EXPECT_EQ (roll.selected, std::set<int>{a});
+    EXPECT_TRUE (roll.points.empty());
+    EXPECT_EQ (roll.seq.getUndoDepth(), depth + 1);
+}
+
+TEST_F (CurveGestures, RightDragWithTheSelectModifierBoxesPointsAndCountsThem)
+{
+    const int a = add (60, 1.0, 2.0);
+    roll.seq.setPitchPoints (a, {{0.0, 0.0}, {0.5, 2.0}, {1.0, 0.0}});
+    roll.resync();
+    const Mods rightCtrl{false, true, false, true};
+    EXPECT_EQ (press (x (1.5), y (63), rightCtrl).number, 8);
+    drag (x (2.2), y (61), rightCtrl);
+    EXPECT_EQ (drag (x (2.5), y (59), rightCtrl).number, 98);
+    releaseAt (x (2.5), y (59), rightCtrl);
+    EXPECT_EQ (roll.points, (std::set<std::pair<int, int>>{{a, 1}}));
+    EXPECT_EQ (roll.status, "1 point selected");
+
+    press (x (0.5), y (63), rightCtrl);
+    releaseAt (x (3.5), y (58), rightCtrl);
+    EXPECT_EQ (roll.points.size(), 3u);
+    EXPECT_EQ (roll.status, "3 points selected");
+
+    // A box that catches nothing says nothing; without the modifier a right drag is no point box.
+    roll.status = {};
+    press (x (8.0), y (63), rightCtrl);
+    releaseAt (x (9.0), y (58), rightCtrl);
+    EXPECT_TRUE (roll.status.isEmpty());
+    EXPECT_NE (press (x (8.0), y (63), {false, false, false, true}).number, 8);
+    releaseAt (x (8.0), y (63));
+}
+
+TEST_F (CurveGestures, APointToolClickOnASegmentSelectsItOnRelease)
+{
+    const int a = add (60, 1.0, 2.0);
+    roll.seq.setPitchPoints (a, {{0.0, 0.0}, {0.5, 3.0}, {1.0, 3.0}});
+    roll.resync();
+    roll.currentTool = RollTool::point;
+    const float curveY = FakePointerRoll::pitchToYCentre (roll, a, 2.5);
+    press (x (2.5), curveY, {});
+    EXPECT_EQ (roll.gestures().pendingSegmentNoteId, a);
+    EXPECT_EQ (roll.gestures().pendingSegmentIndex, 1);
+    releaseAt (x (2.5), curveY);
+    EXPECT_EQ (roll.segments, (std::set<std::pair<int, int>>{{a, 1}}));
+    EXPECT_EQ (roll.points, (std::set<std::pair<int, int>>{{a, 1}, {a, 2}}));
+    EXPECT_EQ (roll.current, a);
+}
+
+// ---- Brush ----
+
+TEST_F (CurveGestures, ABrushStrokeIsOneNoteFollowingTheHandAndOneUndoStep)
+{
+    roll.currentTool = RollTool::brush;
+    EXPECT_EQ (press (x (1.1), y (60)).number, 44);
+    ASSERT_FALSE (roll.sent.empty());
+    const auto& on = roll.sent.back();
+    EXPECT_TRUE (on.isNoteOn());
+    EXPECT_EQ (on.getChannel(), 16);
+    EXPECT_EQ (on.getNoteNumber(), 60);
+    EXPECT_EQ (on.getVelocity(), 80);
+
+    for (int i = 1; i <= 20; ++i)
+        EXPECT_EQ (drag (x (1.1 + 0.1 * i), y (60) - (float) i).number, 44);
+    releaseAt (x (3.1), y (60) - 20.0f);
+    ASSERT_EQ (roll.seq.getNoteCount(), 1);
+    const auto n = roll.seq.getNotes().front();
+    EXPECT_EQ (n.noteNumber, 60);
+    EXPECT_DOUBLE_EQ (n.startBeat, 1.0) << "the stroke's start lands on the grid";
+    EXPECT_NEAR (n.endBeat(), 3.1, 1e-5);
+    ASSERT_GE (n.pitchPoints.size(), 2u);
+    EXPECT_NEAR (n.pitchPoints.back().value, 2.0, 1e-6) << "the curve ends two rows up, where the hand did";
+    EXPECT_EQ (roll.seq.getUndoDepth(), 1);
+    roll.seq.undo();
+    EXPECT_EQ (roll.seq.getNoteCount(), 0);
+}
+
+TEST_F (CurveGestures, ABrushPressOnAPointOrWithTheSelectModifierNeverStrokes)
+{
+    const int a = add (60, 1.0, 2.0);
+    roll.seq.setPitchPoints (a, {{0.0, 0.0}, {1.0, 0.0}});
+    roll.resync();
+    roll.currentTool = RollTool::brush;
+    press (x (1.0), y (60));
+    EXPECT_FALSE (roll.gestures().brushActive);
+    releaseAt (x (1.0), y (60));
+    EXPECT_EQ (roll.seq.getNoteCount(), 1);
+
+    const Mods ctrl{false, true, false};
+    press (x (2.0), y (60), ctrl);
+    releaseAt (x (2.0), y (60), ctrl);
+    EXPECT_FALSE (roll.gestures().brushActive);
+    EXPECT_EQ (roll.selected, std::set<int>{a}) << "a toggle on the note";
+    EXPECT_EQ (roll.current, a);
+    press (x (2.0), y (60), ctrl);
+    releaseAt (x (2.0), y (60), ctrl);
+    EXPECT_TRUE (roll.selected.empty());
+    EXPECT_EQ (roll.current, -1);
+    EXPECT_EQ (roll.seq.getUndoDepth(), 0);
+}
+
+// ---- The Point tool ----
+
+TEST_F (CurveGestures, PointToolAltOnAPointPullsHandlesAndQuickSecondPressesStraighten)
+{
+    roll.currentTool = RollTool::point;
+    const int a = add (60, 1.0, 2.0);
+    std::vector<PitchPoint> curve{{0.0, 0.0}, {0.5, 2.0}, {1.0, 0.0}};
+    curve[1].handleOutX = 0.1;
+    curve[1].handleOutY = 1.0;
+    curve[2].handleInX = -0.1;
+    curve[2].handleInY = 1.0;
+    roll.seq.setPitchPoints (a, curve);
+    roll.resync();
+
+    const float px = x (2.0), py = FakePointerRoll::pitchToYCentre (roll, a, 2.0);
+    EXPECT_EQ (press (px, py, alt).number, 50);
+    EXPECT_TRUE (roll.gestures().handleDragActive);
+    EXPECT_TRUE (roll.gestures().handleNew);
+    EXPECT_FALSE (roll.gestures().pointDragActive) << "Alt pulls handles instead of moving the point";
+    EXPECT_EQ (roll.points, (std::set<std::pair<int, int>>{{a, 1}}));
+    releaseAt (px, py, alt);
+
+    // A segment press, then a slower second one: only the selection.
+    const float sx = x (2.5), sy = FakePointerRoll::pitchToYCentre (roll, a, 2.5);
+    press (sx, sy);
+    releaseAt (sx, sy);
+    EXPECT_EQ (roll.segments, (std::set<std::pair<int, int>>{{a, 1}}));
+    roll.clockMs += 500;
+    press (sx, sy);
+    releaseAt (sx, sy);
+    EXPECT_TRUE (noteOf (a).pitchPoints[1].hasHandles()) << "500 ms later is a new first press";
+
+    roll.clockMs += 300;
+    press (sx + 5.0f, sy);
+    releaseAt (sx + 5.0f, sy);
+    const auto n = noteOf (a);
+    EXPECT_DOUBLE_EQ (n.pitchPoints[1].handleOutX, 0.0) << "within 400 ms and 20 px: straight";
+    EXPECT_DOUBLE_EQ (n.pitchPoints[2].handleInX, 0.0);
+    EXPECT_EQ (roll.seq.getUndoDepth(), 2) << "the pull and the straightening";
+}

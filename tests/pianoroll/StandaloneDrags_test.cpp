@@ -1,0 +1,140 @@
+#include "editor/QuillotoneAudioProcessorEditor.h"
+#include "processor/QuillotoneAudioProcessor.h"
+#include "support/ChildProgram.h"
+#include "support/TestEnvironment.h"
+#include "support/X11Window.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+// The note drags in the built program: a drawn note dragged by its body two rows up and a beat to the
+// right, then by its end edge one beat longer, each in several motion events; the quit saves it.
+// Positions come from an editor of the same size made in this process.
+
+namespace
+{
+    void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+    juce::File settingsFile()
+    {
+        return juce::File (juce::String (testenv::homeFolder().string())).getChildFile (".config/Quillotone/Quillotone.settings");
+    }
+
+    std::vector<NoteData> savedNotes()
+    {
+        const auto xml = juce::parseXML (settingsFile());
+        if (xml == nullptr)
+            return {};
+        juce::String state;
+        for (auto* e : xml->getChildIterator())
+            if (e->getStringAttribute ("name") == "filterState")
+                state = e->getStringAttribute ("val");
+        juce::MemoryBlock data;
+        if (state.isEmpty() || !data.fromBase64Encoding (state))
+            return {};
+        QuillotoneAudioProcessor processor;
+        processor.setStateInformation (data.getData(), (int) data.getSize());
+        pump (200);
+        return processor.getLiveSequence().getNotes();
+    }
+
+    void savePng (const juce::Image& image, const juce::File& file)
+    {
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+} // namespace
+
+TEST (StandaloneDrags, ABodyDragAndAnEndEdgeDragAreSavedWhereTheyEnded)
+{
+    const juce::File folder (juce::String (testenv::makeTempSubfolder ("standalone-drags").string()));
+    settingsFile().deleteFile();
+    const auto log = folder.getChildFile ("program.log");
+    testenv::ChildProgram program (QUILLOTONE_STANDALONE_PATH, {}, log);
+    ASSERT_TRUE (program.started());
+
+    testenv::X11Session x11;
+    ASSERT_TRUE (x11.isOpen());
+    ASSERT_NE (x11.waitForWindow ("Quillotone", program.processId(), 20000, [] { pump (50); }), 0u) << log.loadFileAsString();
+    pump (2500);
+    const auto window = x11.waitForLargestWindowOf (program.processId(), 5000);
+    ASSERT_NE (window, 0u);
+    const auto bounds = x11.screenBounds (window);
+
+    QuillotoneAudioProcessor processor;
+    QuillotoneAudioProcessorEditor editor (processor);
+    auto& roll = editor.getPianoRoll();
+    const auto& view = roll.getView();
+    const int border = (bounds.getWidth() - editor.getWidth()) / 2;
+    const juce::Point<int> contentOrigin (bounds.getX() + border, bounds.getBottom() - border - editor.getHeight());
+    const auto screenAtX = [&] (float rollX, int note)
+    {
+        const juce::Point<float> inRoll (rollX, view.noteNumberToY (note) + view.getRowHeight() * 0.5f);
+        return contentOrigin + editor.getLocalPoint (&roll, inRoll).roundToInt();
+    };
+    const auto screenAt = [&] (double beat, int note) { return screenAtX (view.beatToX (beat), note); };
+
+    // MIDI 60 into the first view, in the program and here alike (as the main-road run does).
+    x11.movePointer (screenAt (8.0, 72));
+    pump (100);
+    x11.wheel (-3, false, true);
+    pump (300);
+    for (int notch = 0; notch < 3; ++notch)
+    {
+        juce::MouseWheelDetails w{};
+        w.deltaY = -50.0f / 256.0f;
+        const juce::Point<float> p (view.beatToX (8.0), view.noteNumberToY (72));
+        roll.mouseWheelMove (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p,
+                                               juce::ModifierKeys::shiftModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &roll,
+                                               &roll, juce::Time::getCurrentTime(), p, juce::Time::getCurrentTime(), 1,
+                                               false),
+                             w);
+    }
+    ASSERT_TRUE (view.noteNumberToY (62) > (float) view.noteAreaTop && view.noteNumberToY (60) < (float) view.height - 60.0f);
+
+    // The one-note sketch: a click draws the note at beat 2 (one beat long).
+    x11.movePointer (screenAt (2.1, 60));
+    pump (100);
+    x11.click();
+    pump (800);
+
+    // Its body, two rows up and one beat right, in six motion events.
+    x11.movePointer (screenAt (2.4, 60));
+    pump (100);
+    x11.buttonDown();
+    for (int k = 1; k <= 6; ++k)
+    {
+        x11.movePointer (screenAt (2.4 + k / 6.0, k <= 3 ? 61 : 62));
+        pump (40);
+    }
+    x11.buttonUp();
+    pump (800);
+    const auto moved = x11.capture (window);
+    savePng (moved, folder.getChildFile ("standalone-body-dragged.png"));
+    const auto at = screenAt (3.5, 62);
+    const auto pixel = moved.getPixelAt (at.x - bounds.getX(), at.y - bounds.getY());
+    EXPECT_GT (pixel.getGreen(), pixel.getRed() + 30) << "the note shows where the body drag left it";
+
+    // Its end edge (2 px inside the note's end), one beat further in five motion events.
+    const float endX = view.beatToX (4.0) - 2.0f;
+    x11.movePointer (screenAtX (endX, 62));
+    pump (100);
+    x11.buttonDown();
+    for (int k = 1; k <= 5; ++k)
+    {
+        x11.movePointer (screenAtX (endX + view.getPixelsPerBeat() * (float) k / 5.0f, 62));
+        pump (40);
+    }
+    x11.buttonUp();
+    pump (600);
+    savePng (x11.capture (window), folder.getChildFile ("standalone-end-dragged.png"));
+
+    program.signal (SIGTERM);
+    ASSERT_EQ (program.waitForExit (15000), 0) << log.loadFileAsString();
+    const auto notes = savedNotes();
+    ASSERT_EQ (notes.size(), 1u);
+    EXPECT_EQ (notes[0].noteNumber, 62);
+    EXPECT_DOUBLE_EQ (notes[0].startBeat, 3.0);
+    EXPECT_DOUBLE_EQ (notes[0].lengthBeats, 2.0) << "the end edge drag lengthened it by a beat";
+}
