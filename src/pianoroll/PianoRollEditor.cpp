@@ -6,6 +6,7 @@
 #include "processor/QuillotoneAudioProcessor.h"
 #include "pianoroll/keys/RollFocus.h"
 #include "pianoroll/keys/SpaceTransport.h"
+#include "pianoroll/mouse/Release.h"
 #include "settings/AppSettings.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/ToolCatalog.h"
@@ -290,6 +291,7 @@ void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
 void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
 {
     const auto cursorBefore = getMouseCursor();
+    const bool refresh = quillotone::release::cursorNeedsRefresh (mouse.gestures, e.mods.isRightButtonDown(), cursorBefore);
     juce::Component::SafePointer<PianoRollEditor> self (this);
     {
         auto ctx = context();
@@ -302,7 +304,7 @@ void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
     for (auto& source : juce::Desktop::getInstance().getMouseSources())
         if (source.isDragging() && source.getComponentUnderMouse() == this)
             stillDragging = true;
-    if (!stillDragging && getMouseCursor() != cursorBefore && getLocalBounds().contains (e.getPosition()))
+    if (!stillDragging && (refresh || getMouseCursor() != cursorBefore) && getLocalBounds().contains (e.getPosition()))
         mouseMove (e);
 }
 
@@ -310,6 +312,7 @@ void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
 {
     auto ctx = context();
     handleMouseMove (ctx, mouse, e);
+    juce::MouseInputSource (e.source).forceMouseCursorUpdate(); // the hover's cursor shows at once, not at the next move
 }
 
 bool PianoRollEditor::keyPressed (const juce::KeyPress& key)
