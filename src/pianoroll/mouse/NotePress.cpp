@@ -133,6 +133,7 @@ namespace quillotone::press
                 {
                     g.moveActive = true;
                     g.moveCopy = e.shift;
+                    g.duplicateArmed = e.shift;
                     g.moveNoteId = id;
                     g.movePressBeat = roll.xToBeat (e.x);
                     g.movePressPitch = roll.yToNoteNumber (e.y);
@@ -462,6 +463,7 @@ namespace quillotone::press
         {
             g.moveActive = true;
             g.moveCopy = copy;
+            g.duplicateArmed = copy;
             g.copiesMade = false;
             g.moveNoteId = id;
             g.moveIndex = id;
