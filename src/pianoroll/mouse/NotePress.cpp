@@ -424,7 +424,11 @@ namespace quillotone::press
             request.edo = roll.isEdoMode();
             request.altHeld = e.alt;
             request.lastUsedLength = g.lastUsedLength;
-            const int newId = create::createNote (roll.sequence(), request);
+            create::Finishers finish;
+            // The roll's MPE defaults, drawing defaults and row colour, then scale lock.
+            finish.rowColour = [&roll] (int newNote, int noteNumber) { roll.finishNewNote (newNote, noteNumber); };
+            finish.scaleLock = [&roll] (int newNote) { scale::applyToNote (roll.sequence(), roll.scaleLock(), newNote); };
+            const int newId = create::createNote (roll.sequence(), request, finish);
             const int noteNumber = std::clamp (static_cast<int> (std::lround (pitch)), 0, 127);
 
             roll.setCurrentNoteId (newId);
