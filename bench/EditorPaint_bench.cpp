@@ -61,6 +61,21 @@ namespace
     }
     BENCHMARK (BM_EditorOwnPaint)->Unit (benchmark::kMillisecond);
 
+    // The editor's share of a whole paint: the header and the frame, everything but the roll.
+    void BM_EditorPaintWithoutRoll (benchmark::State& state)
+    {
+        auto& f = fixture();
+        const int headerBottom = f.editor->getPianoRoll().getY();
+        for (auto _ : state)
+        {
+            juce::Graphics g (f.image);
+            g.reduceClipRegion (0, 0, f.image.getWidth(), headerBottom);
+            f.editor->paintEntireComponent (g, true);
+            benchmark::DoNotOptimize (f.image.getPixelAt (1, 1));
+        }
+    }
+    BENCHMARK (BM_EditorPaintWithoutRoll)->Unit (benchmark::kMillisecond);
+
     void BM_EditorResized (benchmark::State& state)
     {
         auto& f = fixture();

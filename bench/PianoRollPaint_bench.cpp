@@ -2,6 +2,7 @@
 // and the cost of an idle or playing tick of its 33 ms loop (near zero).
 
 #include "pianoroll/PianoRollEditor.h"
+#include "settings/AppSettings.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -101,6 +102,49 @@ void PaintWhileScrolling (benchmark::State& state)
     }
 }
 BENCHMARK (PaintWhileScrolling)->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond);
+
+// One frame right after the view moved, then back to a settled view (untimed): what a wheel notch
+// costs on a big sketch. Arg 1: all 10,000 notes in view; arg 0: the default view. The counter
+// "frames to exact" is how many frames the layer took to be repainted exactly after the move.
+template <typename Move>
+void frameAfterMove (benchmark::State& state, Move&& move)
+{
+    PaintFixture f (state.range (0) != 0);
+    auto& cache = f.roll->getNotesCache();
+    double framesToExact = 0.0;
+    int moves = 0;
+    for (auto _ : state)
+    {
+        move (f.roll->getView(), moves++);
+        f.paintOnce();
+        state.PauseTiming();
+        int frames = 1;
+        while (!cache.isExact() && frames < 10000)
+        {
+            f.paintOnce();
+            ++frames;
+        }
+        framesToExact += frames;
+        state.ResumeTiming();
+    }
+    state.counters["frames to exact"] = framesToExact / std::max (1, moves);
+}
+
+void PaintFrameAfterScroll (benchmark::State& state)
+{
+    frameAfterMove (state, [] (quillotone::RollView& v, int i) { v.scrollX = (i % 2 == 0) ? 0.75f : 0.0f; });
+}
+BENCHMARK (PaintFrameAfterScroll)->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond)->Iterations (6);
+
+void PaintFrameAfterZoom (benchmark::State& state)
+{
+    frameAfterMove (state, [z = 0.0f] (quillotone::RollView& v, int i) mutable {
+        if (z == 0.0f)
+            z = v.zoomX;
+        v.zoomX = (i % 2 == 0) ? z * 1.1f : z;
+    });
+}
+BENCHMARK (PaintFrameAfterZoom)->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond)->Iterations (6);
 
 // The note painter's mix: 80 % with 8 to 32 pitch points, 10 % with an 8-cycle pitch LFO, 10 %
 // chopped, 100 selected, all 10,000 visible in a 1600 × 1000 roll. Arg 1: a new view every frame.
@@ -213,6 +257,62 @@ void TickPlaying (benchmark::State& state)
     }
 }
 BENCHMARK (TickPlaying)->Unit (benchmark::kMicrosecond);
+// The mix above with what the note painter draws beside the bodies: the chopped notes carry a
+// pressure lane and the width source is pressure (expression shapes and width-following ribbons),
+// 100 equation preview notes and 100 drag ghosts of an open Quantize dialog. Arg 1: a new view
+// every frame.
+void PaintNoteMixWithOverlays (benchmark::State& state)
+{
+    AppSettings::instance().setAssignWidthSource (1);
+    auto notes = mixedNotes();
+    for (auto& n : notes)
+        if (n.chopOn)
+        {
+            PitchPoint a, b;
+            b.time = 1.0;
+            b.value = 1.0;
+            n.pressurePoints = { a, b };
+            n.pressureEdited = true;
+        }
+    NoteSequence sequence;
+    sequence.setNotesRenumbered (notes);
+    PianoRollEditor roll (sequence, nullptr);
+    roll.setSize (1600, 1000);
+    auto& v = roll.getView();
+    v.zoomX = 1.0f;
+    v.zoomY = 3.2f;
+    v.scrollY = 39.0f;
+    roll.resyncFromSequence();
+    auto& overlays = roll.getNotePass().overlays;
+    for (int i = 0; i < 100; ++i)
+    {
+        const auto& n = roll.getLocalNotes()[(size_t) i * 97];
+        roll.getState().selection.noteIds.insert (n.id);
+        auto preview = n;
+        preview.noteNumber += 2;
+        overlays.equationPreviewNotes.push_back (preview);
+        auto kept = n;
+        kept.startBeat += 0.5;
+        overlays.quantizeKept.push_back (kept);
+    }
+    overlays.equationPreviewOn = overlays.quantizeOpen = true;
+    juce::Image image (juce::Image::ARGB, 1600, 1000, true);
+    const auto paintOnce = [&] {
+        juce::Graphics g (image);
+        roll.paintEntireComponent (g, true);
+    };
+    paintOnce();
+    paintOnce();
+    float x = 0.0f;
+    for (auto _ : state)
+    {
+        if (state.range (0) != 0)
+            v.scrollX = (x += 0.01f);
+        paintOnce();
+    }
+    AppSettings::instance().setAssignWidthSource (0);
+}
+BENCHMARK (PaintNoteMixWithOverlays)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 } // namespace
 
 int main (int argc, char** argv)

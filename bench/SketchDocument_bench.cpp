@@ -2,9 +2,14 @@
 
 #include <benchmark/benchmark.h>
 
-// Saving and loading a whole sketch of 20,000 notes with pitch and expression curves: what a host's
-// project save and project load cost with a large sketch. The first save renders and hashes the
-// notes clip; later saves of unchanged notes reuse the digest, so both cases are measured.
+#include <map>
+#include <memory>
+
+// Saving and loading a whole sketch of 1,000, 20,000 and 100,000 notes with pitch and expression
+// curves: what a host's project save, an autosave and a project load cost. Targets at 20,000 notes
+// on one core: first save 60 ms at most, a save with nothing changed 10 ms, a load 150 ms; every case
+// linear in the note count. The first save encodes every note and renders and hashes the notes clip
+// (sketches up to 20,000 notes carry its digest); later saves reuse the text of unchanged notes.
 
 namespace
 {
@@ -27,43 +32,72 @@ namespace
 
     struct Sketch
     {
-        Sketch()
+        explicit Sketch (int count)
         {
-            fill (processor, 20000);
+            fill (processor, count);
             processor.getStateInformation (state);
         }
-        juce::ScopedJuceInitialiser_GUI messages;
         QuillotoneAudioProcessor processor;
         juce::MemoryBlock state;
     };
 
-    Sketch& sketch()
+    Sketch& sketch (int count)
     {
-        static Sketch s;
-        return s;
+        static juce::ScopedJuceInitialiser_GUI messages;
+        static std::map<int, std::unique_ptr<Sketch>> sketches;
+        auto& s = sketches[count];
+        if (s == nullptr)
+            s = std::make_unique<Sketch> (count);
+        return *s;
     }
 
-    void BM_SaveChangedSketch (benchmark::State& st)
+    void forgetEncodings (QuillotoneAudioProcessor& p)
     {
-        auto& s = sketch();
+        auto& d = p.getSketchDocument();
+        d.documentText.clear();
+        d.clipText.clear();
+        const std::lock_guard<std::mutex> l (d.digestLock);
+        d.digestCache = {};
+    }
+
+    void BM_FirstSaveSketch (benchmark::State& st)
+    {
+        auto& s = sketch ((int)st.range (0));
         for (auto _ : st)
         {
-            // A one-note edit makes the digest stale, as after any edit.
             st.PauseTiming();
-            auto notes = s.processor.getLiveSequence().getNotes();
-            s.processor.getLiveSequence().moveNote (notes.front().id, 40 + (int)(st.iterations() % 20), 0.0);
+            forgetEncodings (s.processor);
             st.ResumeTiming();
             juce::MemoryBlock block;
             s.processor.getStateInformation (block);
             benchmark::DoNotOptimize (block.getData());
         }
         st.counters["bytes"] = (double)s.state.getSize();
+        st.SetItemsProcessed (st.iterations() * st.range (0));
     }
-    BENCHMARK (BM_SaveChangedSketch)->Unit (benchmark::kMillisecond);
+    BENCHMARK (BM_FirstSaveSketch)->Arg (1000)->Arg (20000)->Arg (100000)->Unit (benchmark::kMillisecond);
+
+    void BM_SaveChangedSketch (benchmark::State& st)
+    {
+        auto& s = sketch ((int)st.range (0));
+        for (auto _ : st)
+        {
+            // A one-note edit makes the digest stale and replaces one run of notes, as after any edit.
+            st.PauseTiming();
+            const auto id = s.processor.getLiveSequence().getSharedNotes().front().id;
+            s.processor.getLiveSequence().moveNote (id, 40 + (int)(st.iterations() % 20), 0.0);
+            st.ResumeTiming();
+            juce::MemoryBlock block;
+            s.processor.getStateInformation (block);
+            benchmark::DoNotOptimize (block.getData());
+        }
+        st.SetItemsProcessed (st.iterations() * st.range (0));
+    }
+    BENCHMARK (BM_SaveChangedSketch)->Arg (1000)->Arg (20000)->Arg (100000)->Unit (benchmark::kMillisecond);
 
     void BM_SaveUnchangedSketch (benchmark::State& st)
     {
-        auto& s = sketch();
+        auto& s = sketch ((int)st.range (0));
         juce::MemoryBlock block;
         s.processor.getStateInformation (block);
         for (auto _ : st)
@@ -71,12 +105,23 @@ namespace
             s.processor.getStateInformation (block);
             benchmark::DoNotOptimize (block.getData());
         }
+        st.SetItemsProcessed (st.iterations() * st.range (0));
     }
-    BENCHMARK (BM_SaveUnchangedSketch)->Unit (benchmark::kMillisecond);
+    BENCHMARK (BM_SaveUnchangedSketch)->Arg (1000)->Arg (20000)->Arg (100000)->Unit (benchmark::kMillisecond);
+
+    // The message thread's share of an autosave: the snapshot the background encoding starts from.
+    void BM_SnapshotSketch (benchmark::State& st)
+    {
+        auto& s = sketch ((int)st.range (0));
+        for (auto _ : st)
+            benchmark::DoNotOptimize (s.processor.takeSketchSnapshot());
+        st.SetItemsProcessed (st.iterations() * st.range (0));
+    }
+    BENCHMARK (BM_SnapshotSketch)->Arg (1000)->Arg (20000)->Arg (100000)->Unit (benchmark::kMillisecond);
 
     void BM_LoadSketch (benchmark::State& st)
     {
-        auto& s = sketch();
+        auto& s = sketch ((int)st.range (0));
         QuillotoneAudioProcessor target;
         for (auto _ : st)
         {
@@ -84,8 +129,9 @@ namespace
             juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
         }
         st.counters["notes"] = (double)target.getLiveSequence().getNoteCount();
+        st.SetItemsProcessed (st.iterations() * st.range (0));
     }
-    BENCHMARK (BM_LoadSketch)->Unit (benchmark::kMillisecond);
+    BENCHMARK (BM_LoadSketch)->Arg (1000)->Arg (20000)->Arg (100000)->Unit (benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -1,12 +1,16 @@
+#include "model/NoteSequence.h"
 #include "sketch/CCLaneXml.h"
+#include "sketch/NoteText.h"
+#include "sketch/NotesTextCache.h"
 #include "sketch/SequenceStatesXml.h"
+#include "sketch/SketchText.h"
 
 #include <benchmark/benchmark.h>
 #include <vector>
 
-// Every save, autosave and host state request writes the whole note list and hashes its notes
-// clip on the message thread; loading reads it back. These follow how that cost grows with the
-// number of notes (the digest is taken for up to 20000 notes).
+// The notes section on its own at 1,000, 20,000 and 100,000 curved notes: the element tree and its
+// reader (what clips, patterns read from older paths and the fallback reader still use), the text
+// encoding every save uses, the run cache's reuse, and the notes clip digest.
 
 namespace
 {
@@ -26,16 +30,62 @@ namespace
         }
         return notes;
     }
+
+    void counts (benchmark::internal::Benchmark* b)
+    {
+        b->Arg (1000)->Arg (20000)->Arg (100000)->Unit (benchmark::kMillisecond);
+    }
 } // namespace
 
-static void BM_WriteNotesSection (benchmark::State& state)
+static void BM_WriteNotesSectionTree (benchmark::State& state)
 {
     const auto notes = makeNotes (static_cast<int> (state.range (0)));
     for (auto _ : state)
         benchmark::DoNotOptimize (quillotone::notesSectionToXml (notes));
     state.SetItemsProcessed (state.iterations() * state.range (0));
 }
-BENCHMARK (BM_WriteNotesSection)->Arg (1000)->Arg (20000)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_WriteNotesSectionTree)->Apply (counts);
+
+static void BM_WriteNotesSectionText (benchmark::State& state)
+{
+    const auto notes = makeNotes (static_cast<int> (state.range (0)));
+    std::string text;
+    for (auto _ : state)
+    {
+        text.clear();
+        quillotone::xmltext::ElementWriter writer (text);
+        quillotone::writeNotesSectionText (notes, writer);
+        benchmark::DoNotOptimize (text.data());
+    }
+    state.counters["bytes"] = (double)text.size();
+    state.SetItemsProcessed (state.iterations() * state.range (0));
+}
+BENCHMARK (BM_WriteNotesSectionText)->Apply (counts);
+
+// A save after a one-note edit: every run but one is copied from the cache.
+static void BM_WriteEditedNotesSectionCached (benchmark::State& state)
+{
+    NoteSequence sequence;
+    sequence.setNotesRenumbered (makeNotes (static_cast<int> (state.range (0))));
+    quillotone::NotesTextCache cache;
+    std::string text;
+    int step = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        const auto notes = sequence.getSharedNotes();
+        sequence.moveNote (notes[notes.size() / 2].id, 40 + (++step % 20), notes[notes.size() / 2].startBeat);
+        const auto edited = sequence.getSharedNotes();
+        state.ResumeTiming();
+        text.clear();
+        quillotone::xmltext::ElementWriter writer (text);
+        quillotone::NotesTextCache::Pass pass (cache);
+        pass.writeSection (edited, writer);
+        benchmark::DoNotOptimize (text.data());
+    }
+    state.SetItemsProcessed (state.iterations() * state.range (0));
+}
+BENCHMARK (BM_WriteEditedNotesSectionCached)->Apply (counts);
 
 static void BM_ReadNotesSection (benchmark::State& state)
 {
@@ -44,9 +94,9 @@ static void BM_ReadNotesSection (benchmark::State& state)
         benchmark::DoNotOptimize (quillotone::notesFromSection (*section));
     state.SetItemsProcessed (state.iterations() * state.range (0));
 }
-BENCHMARK (BM_ReadNotesSection)->Arg (1000)->Arg (20000)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ReadNotesSection)->Apply (counts);
 
-static void BM_NotesClipDigest (benchmark::State& state)
+static void BM_NotesClipDigestTree (benchmark::State& state)
 {
     const auto notes = makeNotes (static_cast<int> (state.range (0)));
     const quillotone::NotesClipInfo info;
@@ -54,6 +104,24 @@ static void BM_NotesClipDigest (benchmark::State& state)
         benchmark::DoNotOptimize (quillotone::sha256Hex (quillotone::writeNotesClip (notes, info)));
     state.SetItemsProcessed (state.iterations() * state.range (0));
 }
-BENCHMARK (BM_NotesClipDigest)->Arg (1000)->Arg (20000)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_NotesClipDigestTree)->Arg (1000)->Arg (20000)->Unit (benchmark::kMillisecond);
+
+static void BM_NotesClipDigestText (benchmark::State& state)
+{
+    const SharedNoteList notes (makeNotes (static_cast<int> (state.range (0))));
+    const quillotone::NotesClipInfo info;
+    for (auto _ : state)
+    {
+        quillotone::NotesTextCache cache;
+        std::string clip;
+        {
+            quillotone::NotesTextCache::Pass pass (cache);
+            quillotone::writeNotesClipText (notes, info, pass, clip);
+        }
+        benchmark::DoNotOptimize (quillotone::sha256Hex (clip.data(), clip.size()));
+    }
+    state.SetItemsProcessed (state.iterations() * state.range (0));
+}
+BENCHMARK (BM_NotesClipDigestText)->Arg (1000)->Arg (20000)->Unit (benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -20,7 +20,7 @@ HeaderMeasures QuillotoneAudioProcessorEditor::measureHeader() const
     m.pillLabelWidth = pillFont.getStringWidthFloat (outputPill.getLabel());
     m.pillCompactLabelWidth = pillFont.getStringWidthFloat (outputPill.getCompactLabel());
     const auto statusFont = juraSemiBoldFont (9.0f);
-    m.timelineWording = playlistShown; // a playlist that is not trivial comes with the playlist work
+    m.timelineWording = playlistShown || !processor.isPlaylistTrivial();
     m.statusLongWidth = statusFont.getStringWidthFloat (m.timelineWording ? "PLAYING TIMELINE" : "PLAYING");
     m.statusShortWidth = statusFont.getStringWidthFloat ("PLAYING");
     m.followOn = followButton.active != 0;
@@ -95,10 +95,19 @@ void QuillotoneAudioProcessorEditor::resized()
         sketch.editorH = height;
     }
 
+    loop.lastResizeMs = nowMs();
     const int headerH = (int)(48.0f * s);
     int top = std::min (height, headerH);
     int remaining = height - top;
     layoutHeader();
+    // The update notice takes a full-width row under the header while it shows.
+    if (updateBanner.isVisible())
+    {
+        const int bannerH = std::min (remaining, quillotone::UpdateBanner::heightFor (s));
+        updateBanner.setBounds (0, top, width, bannerH);
+        top += bannerH;
+        remaining -= bannerH;
+    }
     // The hosted synth's strip takes a row above the roll while a hosted synth is loaded.
     if (synthStrip != nullptr && synthStrip->isVisible())
     {
@@ -107,8 +116,16 @@ void QuillotoneAudioProcessorEditor::resized()
         top += stripH;
         remaining -= stripH;
     }
+    if (voiceStrip != nullptr && voiceStrip->isVisible())
+    {
+        const int stripH = std::min (remaining, (int)((float)VoiceStrip::preferredHeight * s));
+        voiceStrip->setBounds (0, top, width, stripH);
+        top += stripH;
+        remaining -= stripH;
+    }
 
     pianoRoll.setBounds (0, top, width, remaining);
+    toast.placeIn (pianoRoll.getBounds(), s);
     statusBar.setBounds (100, height - (int)(24.0f * s), std::min (700, width - 120), (int)(22.0f * s));
     statusBar.toFront (false);
     placeStatusBar();

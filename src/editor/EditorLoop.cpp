@@ -1,44 +1,181 @@
 // The interface's main loop: every tick runs the steps below in this order. Steps that later work
-// adds go in at their place; each step tests its own preconditions.
+// fills are here already, empty, at their place; each step tests its own preconditions. The later
+// half of the loop is in EditorLoopLate.cpp.
 #include "editor/QuillotoneAudioProcessorEditor.h"
 
 #include "editor/loop/FirstRunMidi.h"
 #include "editor/styles/PlatformWindowing.h"
 #include "editor/styles/UiScale.h"
-#include "processor/PendingSketchFiles.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "processor/diagnostics/DebugLog.h"
-#include "hosting/LoadBreadcrumbs.h"
 #include "settings/AppSettings.h"
+#include "settings/ThemeColours.h"
 
 #include <cmath>
 
+namespace
+{
+    // Runs when the tick ends, however it ends: the tick's time since the guard was made.
+    template <typename Fn> struct TickGuard
+    {
+        explicit TickGuard (Fn f) : done (std::move (f)), start (juce::Time::getMillisecondCounterHiRes()) {}
+        ~TickGuard() { done (juce::Time::getMillisecondCounterHiRes() - start); }
+        TickGuard (const TickGuard&) = delete;
+        Fn done;
+        double start;
+    };
+
+    void raiseToMax (std::atomic<float>& figure, float value)
+    {
+        auto seen = figure.load();
+        while (value > seen && !figure.compare_exchange_weak (seen, value))
+        {
+        }
+    }
+} // namespace
+
 void QuillotoneAudioProcessorEditor::timerCallback()
 {
-    stepNotePreview();         // 5
-    stepAutosave();            // 11
-    stepNativeTitleBar();      // 14
-    stepFeedbackCheck();       // 16
-    stepFirstRunMidi();        // 19
-    stepHeldNotes();           // 20
-    stepDebugLog();            // 24
-    stepUndoRedoButtons();     // 26
-    stepHeaderPlayingPair();   // 27
-    stepRecordButton();        // 29
-    stepOutputPill();          // 30
-    stepTempoDisplay();        // 34
-    stepFilesHandedOver();     // 41
-    stepStatusBar();           // 42
-    stepHostedSynth();         // 43
+    stepViewSwitchTip();                                        // 1
+    loop.tickStartSeconds = juce::Time::getMillisecondCounterHiRes() / 1000.0; // 2
+    const bool tracing = loop.perfOverlayOn;
+    TickGuard longest ([this, tracing] (double ms)
+    {
+        if (tracing)
+            raiseToMax (processor.tickDurationMax, (float)ms);
+    });
+    stepPerfTrace();                                            // 3
+    stepHostMenu();                                             // 4
+    stepNotePreview();                                          // 5
+    shrinkToFitDisplay();                                       // 6
+    stepHostedSynthSetup();                                     // 7
+    stepHostedPanelStrip();                                     // 8
+    stepLoopButton();                                           // 9
+    stepReportedLatency();                                      // 10
+    stepAutosave();                                             // 11
+    stepVoiceRoutes();                                          // 12
+    TickGuard peak ([this] (double ms)                          // 13
+    {
+        processor.tickDurationPeak.store (std::max (processor.tickDurationPeak.load() * 0.995f, (float)ms));
+    });
+    stepNativeTitleBar();                                       // 14
+    stepInputWanted();                                          // 15
+    stepFeedbackCheck();                                        // 16
+    stepVoiceTake();                                            // 17
+    stepLiveTakeSegments();                                     // 18
+    stepFirstRunMidi();                                         // 19
+    stepHeldNotes();                                            // 20
+    stepVoiceCaptureState();                                    // 21
+    stepVoiceInputRestart();                                    // 22
+    stepVoicePreview();                                         // 23
+    stepDebugLog();                                             // 24
+    stepThemeMenus();                                           // 25
+    stepUndoRedoButtons();                                      // 26
+    stepHeaderPlayingPair();                                    // 27
+    stepQuickStartPanel();                                      // 28
+    stepRecordButton();                                         // 29
+    stepOutputPill();                                           // 30
+    stepUpdateAndWhatsNew();                                    // 31
+    stepQuickStartCard();                                       // 32
+    stepHeaderPlayingFlag();                                    // 33
+    stepTempoDisplay();                                         // 34
+    stepPerfOverlay();                                          // 35
+    stepToastsAndHints();                                       // 36
+    stepActiveNotes();                                          // 37
+    stepRollLayoutCheck();                                      // 38
+    stepKeyboardNotes();                                        // 39
+    stepMetronomeFlash();                                       // 40
+    stepFilesHandedOver();                                      // 41
+    stepStatusBar();                                            // 42
+    if (!stepHostedSynth())                                     // 43
+        return;
+    stepTransportAndPlayhead();                                 // 44
+    stepSpaceLock();                                            // 45
+    stepSoundButton();                                          // 46
+    stepPlayheadRepaint();                                      // 47
+    stepTimerRate();                                            // 48
+    stepRollInvalidation();                                     // 49
+    stepMidiSettingsRefresh();                                  // 50
+    stepRecordedNotes();                                        // 51
+    stepCcLearn();                                              // 52
     stepRollFocus();
-    stepRollPlayhead();
-    stepSoundButton();         // 46
-    stepTimerRate();           // 48
-}
+}                                                               // 53: the two guards run
+
+// The view-switch tip follows the overlays once the synth view and its overlays exist.
+void QuillotoneAudioProcessorEditor::stepViewSwitchTip() {}
+
+// The once-a-second performance trace comes with the timing overlay (F10).
+void QuillotoneAudioProcessorEditor::stepPerfTrace() {}
+
+// Closing a host's menu bar over the editor is needed only in AAX hosts, which have no Linux build.
+void QuillotoneAudioProcessorEditor::stepHostMenu() {}
 
 void QuillotoneAudioProcessorEditor::stepNotePreview()
 {
     processor.refreshNotePreview();
+}
+
+void QuillotoneAudioProcessorEditor::shrinkToFitDisplay()
+{
+    // A host may open the plug-in window larger than its display; once the window has settled
+    // (no resize for 2.5 s, two checks in a row too large) the editor shrinks itself to fit, once.
+    if (PlatformWindowing::get().isStandalone() || !loop.fitToDisplay)
+        return;
+    const auto now = nowMs();
+    if (loop.lastShrinkCheckMs != 0 && now - loop.lastShrinkCheckMs < 500)
+        return;
+    loop.lastShrinkCheckMs = now;
+    if (now - loop.lastResizeMs < 2500 || juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+    {
+        loop.shrinkMisses = 0;
+        return;
+    }
+    auto* top = getTopLevelComponent();
+    if (top == nullptr || top->getWidth() < 100 || top->getHeight() < 100)
+        return;
+    const auto& windowing = PlatformWindowing::get();
+    auto usable = windowing.screenBoundsOf (*top);
+    int usableW = usable.getWidth(), usableH = usable.getHeight();
+    if (const auto display = windowing.displayFor (usable))
+    {
+        usableW = std::min (usableW, display->user.getWidth());
+        usableH = std::min (usableH, display->user.getHeight());
+    }
+    if (getWidth() <= usableW + 2 && getHeight() <= usableH + 2)
+    {
+        loop.shrinkMisses = 0;
+        return;
+    }
+    if (++loop.shrinkMisses < 2)
+        return;
+    if (usableW == loop.actedW && usableH == loop.actedH)
+        return;
+    loop.actedW = usableW;
+    loop.actedH = usableH;
+    const int targetW = std::max (480, usableW), targetH = std::max (320, usableH);
+    if (std::abs (getWidth() - targetW) <= 2 && std::abs (getHeight() - targetH) <= 2)
+        return;
+    loop.fitLog << "fit " << getWidth() << "x" << getHeight() << " -> view " << targetW << "x" << targetH << "; ";
+    if (auto* limits = getConstrainer())
+        if (limits->getMinimumWidth() > targetW || limits->getMinimumHeight() > targetH)
+            setResizeLimits (std::min (limits->getMinimumWidth(), targetW), std::min (limits->getMinimumHeight(), targetH),
+                             limits->getMaximumWidth(), limits->getMaximumHeight());
+    loop.fitToDisplay = false;
+    setBounds (getX(), getY(), std::min (targetW, getWidth()), std::min (targetH, getHeight()));
+}
+
+// The hosted synth's setup check comes with the synth picker.
+void QuillotoneAudioProcessorEditor::stepHostedSynthSetup() {}
+
+// The hosted panel's mapping-strip flag comes with the synth view's hosted panel.
+void QuillotoneAudioProcessorEditor::stepHostedPanelStrip() {}
+
+// The loop button's three flags come with the header buttons' loop work.
+void QuillotoneAudioProcessorEditor::stepLoopButton() {}
+
+void QuillotoneAudioProcessorEditor::stepReportedLatency()
+{
+    processor.reportLatency();
 }
 
 void QuillotoneAudioProcessorEditor::stepAutosave()
@@ -46,37 +183,54 @@ void QuillotoneAudioProcessorEditor::stepAutosave()
     fileActions->autosaveIfDue();
 }
 
+// The voice routes' controller numbers come with the voice takes.
+void QuillotoneAudioProcessorEditor::stepVoiceRoutes() {}
+
 void QuillotoneAudioProcessorEditor::stepNativeTitleBar()
 {
     // Once per editor in the program: the system's title bar, so that without a window manager the
     // program's window is exactly the editor.
-    if (nativeTitleBarDone || !PlatformWindowing::get().isStandalone())
+    if (loop.nativeTitleBarDone || !PlatformWindowing::get().isStandalone())
         return;
     if (auto* window = dynamic_cast<juce::TopLevelWindow*> (getTopLevelComponent()))
     {
-        nativeTitleBarDone = true;
+        loop.nativeTitleBarDone = true;
         if (!fullscreenOn)
         {
             // The window keeps its outer size across the switch; the editor keeps its own.
-            const auto size = getBounds().getUnion (juce::Rectangle<int> (getWidth(), getHeight())).getBottomRight();
+            const int w = getWidth(), h = getHeight();
             window->setUsingNativeTitleBar (true);
             if (auto* resizable = dynamic_cast<juce::ResizableWindow*> (window))
-                resizable->setContentComponentSize (size.x, size.y);
+                resizable->setContentComponentSize (w, h);
         }
     }
 }
+
+// The recorder's input-wanted flag follows the voice engine's live inputs once voice takes exist.
+void QuillotoneAudioProcessorEditor::stepInputWanted() {}
 
 void QuillotoneAudioProcessorEditor::stepFeedbackCheck()
 {
     const auto& rings = processor.getFeedbackRings();
     FeedbackReadout readout;
-    readout.count = rings.getWriteCount();
-    readout.output = [&rings] (std::uint32_t e) { return rings.getOutput (e); };
-    readout.input = [&rings] (std::uint32_t e) { return rings.getInput (e); };
-    if (feedbackWatch.tick (readout))
+    if (feedbackRingsForTests != nullptr)
+        readout = feedbackRingsForTests();
+    else
+    {
+        readout.count = rings.getWriteCount();
+        readout.output = [&rings] (std::uint32_t e) { return rings.getOutput (e); };
+        readout.input = [&rings] (std::uint32_t e) { return rings.getInput (e); };
+    }
+    if (loop.feedbackWatch.tick (readout))
         showToast ("Audio feedback loop detected",
                    "The audio reaching Quillotone is its OWN output. Quillotone FX is probably on the master bus - move it to the mic track only.");
 }
+
+// The plug-in's voice take (auto start and close) comes with the voice takes.
+void QuillotoneAudioProcessorEditor::stepVoiceTake() {}
+
+// Segmenting the live take comes with the voice takes.
+void QuillotoneAudioProcessorEditor::stepLiveTakeSegments() {}
 
 namespace
 {
@@ -101,24 +255,40 @@ namespace
         }
         void enable (const juce::String& name) override { manager.setMidiInputDeviceEnabled (idOf (name), true); }
         bool isEnabled (const juce::String& name) override { return manager.isMidiInputDeviceEnabled (idOf (name)); }
+        juce::StringArray availableIdentifiers() override
+        {
+            juce::StringArray ids;
+            for (const auto& d : juce::MidiInput::getAvailableDevices())
+                ids.add (d.identifier);
+            return ids;
+        }
+        void removeCallback (const juce::String& identifier, juce::MidiInputCallback* callback) override
+        {
+            manager.removeMidiInputDeviceCallback (identifier, callback);
+        }
         juce::AudioDeviceManager& manager;
         juce::Array<juce::MidiDeviceInfo> devices;
     };
 } // namespace
 
+std::unique_ptr<StandaloneMidiInputs> makeDeviceManagerMidiInputs (juce::AudioDeviceManager& manager)
+{
+    return std::make_unique<DeviceManagerMidiInputs> (manager);
+}
+
 void QuillotoneAudioProcessorEditor::stepFirstRunMidi()
 {
-    if (midiFirstRunDone)
+    if (loop.midiFirstRunDone)
         return;
     if (midiInputsForTests == nullptr && QuillotoneAudioProcessor::getStandaloneDeviceManager() == nullptr)
         return;
-    midiFirstRunDone = true;
+    loop.midiFirstRunDone = true;
     std::unique_ptr<StandaloneMidiInputs> real;
     if (midiInputsForTests == nullptr)
-        real = std::make_unique<DeviceManagerMidiInputs> (*QuillotoneAudioProcessor::getStandaloneDeviceManager());
+        real = makeDeviceManagerMidiInputs (*QuillotoneAudioProcessor::getStandaloneDeviceManager());
     auto& inputs = midiInputsForTests != nullptr ? *midiInputsForTests : *real;
     auto& settings = AppSettings::instance();
-    const auto outcome = openMidiInputsOnce (inputs, processor.getMidiInputPorts().getMidiInputDevices(), settings.midiInputsChosen);
+    const auto outcome = openMidiInputsOnce (inputs, processor.getChosenMidiInputs(), settings.midiInputsChosen);
     if (outcome.markChosen)
     {
         settings.midiInputsChosen = true;
@@ -132,22 +302,67 @@ void QuillotoneAudioProcessorEditor::stepFirstRunMidi()
 
 void QuillotoneAudioProcessorEditor::stepHeldNotes()
 {
+    // Shared by every editor of the process: one change repaints each roll's strip once.
+    auto& shared = SharedLoopState::get();
     const auto masks = processor.getHeldInputMasks();
-    if (masks != heldNoteMasks)
+    if (masks != shared.heldNotes)
     {
-        heldNoteMasks = masks;
-        pianoRoll.repaint (0, 0, pianoRoll.getWidth(), 48);
+        shared.heldNotes = masks;
+        pianoRoll.repaint (0, 0, pianoRoll.getWidth(), pianoRoll.getView().noteAreaTop + 24);
     }
 }
 
+// The voice capture state comes with the voice takes.
+void QuillotoneAudioProcessorEditor::stepVoiceCaptureState() {}
+
+// Re-arming the plug-in's voice input comes with the voice takes.
+void QuillotoneAudioProcessorEditor::stepVoiceInputRestart() {}
+
+// Releasing a finished voice preview note comes with the voice takes.
+void QuillotoneAudioProcessorEditor::stepVoicePreview() {}
+
 void QuillotoneAudioProcessorEditor::stepDebugLog()
 {
-    const auto now = juce::Time::getMillisecondCounter();
-    if (debugLogLastMs != 0 && now - debugLogLastMs < 1000)
+    const auto now = nowMs();
+    if (loop.debugLogLastMs != 0 && now - loop.debugLogLastMs < 1000)
         return;
-    debugLogLastMs = now;
+    loop.debugLogLastMs = now;
     // Support switches the diagnostic log with marker files on the desktop.
-    quillotone::pollDebugLogMarkers();
+    quillotone::pollDebugLogMarkers (now);
+    auto& log = quillotone::DebugLog::instance();
+    const bool on = log.isOpen();
+    if (on && !loop.debugLogWasOn)
+        if (auto* manager = QuillotoneAudioProcessor::getStandaloneDeviceManager())
+        {
+            for (const auto& d : juce::MidiInput::getAvailableDevices())
+                log.writeLine ("MIDI-IN " + juce::String (manager->isMidiInputDeviceEnabled (d.identifier) ? "[ON ] " : "[off] ")
+                               + d.name);
+            const auto out = manager->getDefaultMidiOutputName();
+            log.writeLine (out.isEmpty() ? juce::String ("MIDI-OUT (none)") : "MIDI-OUT " + out);
+        }
+    loop.debugLogWasOn = on;
+    if (on)
+        log.flush();
+}
+
+void QuillotoneAudioProcessorEditor::stepThemeMenus()
+{
+    // Pop-up menus take the theme's colours whenever the theme changes (shared look-and-feel).
+    auto& shared = SharedLoopState::get();
+    const auto bg = PianoColors::background();
+    std::uint64_t key = (std::uint64_t)(juce::uint32)ThemeRegistry::instance().current;
+    for (auto c : {bg, PianoColors::backgroundRaised(), PianoColors::accent(), PianoColors::textPrimary(), PianoColors::textSecondary()})
+        key = key * 1000003u ^ c;
+    if (key == shared.themeVersion)
+        return;
+    shared.themeVersion = key;
+    auto& lnf = getLookAndFeel();
+    const bool dark = juce::Colour (bg).getBrightness() <= 0.5f;
+    lnf.setColour (juce::PopupMenu::backgroundColourId, juce::Colour (dark ? PianoColors::backgroundRaised() : 0xFFF0F0F0u));
+    lnf.setColour (juce::PopupMenu::textColourId, juce::Colour (dark ? PianoColors::textPrimary() : 0xFF111111u));
+    lnf.setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (dark ? PianoColors::accent() : 0xFF333333u));
+    lnf.setColour (juce::PopupMenu::highlightedTextColourId, juce::Colours::white);
+    lnf.setColour (juce::PopupMenu::headerTextColourId, juce::Colour (dark ? PianoColors::textSecondary() : 0xFF444444u));
 }
 
 void QuillotoneAudioProcessorEditor::stepUndoRedoButtons()
@@ -169,12 +384,15 @@ void QuillotoneAudioProcessorEditor::stepUndoRedoButtons()
 void QuillotoneAudioProcessorEditor::stepHeaderPlayingPair()
 {
     const std::pair<bool, bool> now {processor.isInternalTransportPlaying(), processor.isHostPlaying()};
-    if (now != headerPlaying)
+    if (now != loop.headerPlaying)
     {
-        headerPlaying = now;
+        loop.headerPlaying = now;
         repaint (0, 0, getWidth(), (int)(48.0f * currentUiScaleFactor()));
     }
 }
+
+// The synth quick-start panel's opening comes with the editor menus.
+void QuillotoneAudioProcessorEditor::stepQuickStartPanel() {}
 
 void QuillotoneAudioProcessorEditor::stepRecordButton()
 {
@@ -223,136 +441,4 @@ void QuillotoneAudioProcessorEditor::stepOutputPill()
     p.lastChannel = sketch.multiChHi;
     p.repaint();
     resized();
-}
-
-bool QuillotoneAudioProcessorEditor::tempoNeedsRelayout (double before, double after)
-{
-    auto fractional = [] (double t) { return std::abs (t - std::round (t)) > 0.0005; };
-    return fractional (before) != fractional (after);
-}
-
-void QuillotoneAudioProcessorEditor::stepTempoDisplay()
-{
-    auto& d = bpmDisplay;
-    double* target = d.followHost ? &d.hostTempo : (!d.hostDriven ? &d.tempo : nullptr);
-    const double tempo = processor.getSketchSettings().tempoBpm;
-    if (target == nullptr || tempo <= 0.0 || tempo == *target)
-        return;
-    const bool relayout = tempoNeedsRelayout (*target, tempo);
-    *target = tempo;
-    d.repaint();
-    if (relayout)
-    {
-        ++relayoutsForTests;
-        resized();
-    }
-}
-
-void QuillotoneAudioProcessorEditor::stepFilesHandedOver()
-{
-    auto& pending = quillotone::PendingSketchFiles::instance();
-    if (fileActions->getOpenDialog() != nullptr || pending.size() == 0)
-        return;
-    // One sketch at a time: the first one opens, the others are only noted.
-    bool opened = false;
-    for (const auto& file : pending.drain())
-    {
-        if (!opened && file.hasFileExtension ("qo"))
-        {
-            opened = true;
-            if (openSketchFile (file, true))
-                juce::Logger::writeToLog ("Quillotone: opened sketch " + file.getFullPathName());
-            else
-                juce::Logger::writeToLog ("Quillotone: could not open " + file.getFullPathName());
-        }
-        else
-            juce::Logger::writeToLog ("Quillotone: not opened (one sketch at a time) " + file.getFullPathName());
-    }
-}
-
-void QuillotoneAudioProcessorEditor::stepStatusBar()
-{
-    if (pianoRoll.resyncFromSequence())
-        pianoRoll.repaint();
-    statusBar.animate();
-    placeStatusBar();
-}
-
-void QuillotoneAudioProcessorEditor::stepHostedSynth()
-{
-    // A newly loaded or unloaded hosted synth shows in its tab.
-    auto& host = processor.getSynthHost();
-    const auto serial = host.loadSerial.load();
-    if (serial != seenLoadSerial || host.isReady() != seenReady)
-    {
-        if (serial != seenLoadSerial)
-            quillotone::appendHostBreadcrumb ("Hosted synth now '" + host.getDescription().name + "' (load "
-                                              + juce::String (serial) + ")");
-        seenLoadSerial = serial;
-        seenReady = host.isReady();
-        updateHostedSynthLabel();
-    }
-}
-
-void QuillotoneAudioProcessorEditor::stepSoundButton()
-{
-    const bool on = !processor.isOutputMuted();
-    if (soundButton.outputOn != on)
-    {
-        soundButton.outputOn = on;
-        soundButton.repaint();
-    }
-    const float level = processor.getBlockDisplay().peakOverall();
-    const bool lit = soundButton.lit ? level >= 0.0008f : level >= 0.004f;
-    if (lit != soundButton.lit)
-    {
-        soundButton.lit = lit;
-        soundButton.repaint();
-    }
-}
-
-int QuillotoneAudioProcessorEditor::wantedTimerInterval (bool playing, bool mouseDownOnRoll, int tab)
-{
-    return (playing || mouseDownOnRoll) && tab == pianoRollTab ? 16 : 33;
-}
-
-void QuillotoneAudioProcessorEditor::stepTimerRate()
-{
-    const bool playing = processor.isHostPlaying() || processor.isInternalTransportPlaying();
-    bool mouseOnRoll = false;
-    for (auto& source : juce::Desktop::getInstance().getMouseSources())
-        if (source.isDragging() && source.getComponentUnderMouse() != nullptr
-            && (source.getComponentUnderMouse() == &pianoRoll || pianoRoll.isParentOf (source.getComponentUnderMouse())))
-            mouseOnRoll = true;
-    const int target = wantedTimerInterval (playing, mouseOnRoll, activeTab);
-    if (std::abs (getTimerInterval() - target) > 5)
-        startTimer (target);
-}
-
-void QuillotoneAudioProcessorEditor::showToast (const juce::String& title, const juce::String& subtitle)
-{
-    lastToastTitle = title;
-    statusBar.setMessage ({}, title + " | " + subtitle);
-}
-
-void QuillotoneAudioProcessorEditor::stepRollFocus()
-{
-    // The roll takes the keys while the window has them but nothing inside the editor does: when the
-    // window gains the focus the framework hands it to the window itself.
-    if (!pianoRoll.isShowing())
-        return;
-    auto* focused = juce::Component::getCurrentlyFocusedComponent();
-    if (focused == nullptr || (focused != this && focused->isParentOf (this)))
-        pianoRoll.grabKeyboardFocus();
-}
-
-void QuillotoneAudioProcessorEditor::stepRollPlayhead()
-{
-    // The roll draws the playhead where the sounding transport is: the host's while it plays, else
-    // the program's own.
-    const bool hostPlays = processor.isHostPlaying();
-    const bool playing = hostPlays || processor.isInternalTransportPlaying();
-    if (playing)
-        pianoRoll.setExternalPlayhead (hostPlays ? processor.getHostPosition() : processor.getInternalPosition());
-    pianoRoll.setExternalPlayheadActive (playing);
 }

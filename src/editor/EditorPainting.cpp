@@ -74,7 +74,9 @@ std::pair<juce::String, juce::Colour> QuillotoneAudioProcessorEditor::statusIndi
         word = "DAW", colour = juce::Colour (0xFFEF4444u);
     else
         word = "IDLE", colour = juce::Colour (lightHeader ? 0xFF555555u : 0xFF94A3B8u);
-    const juce::String suffix = playlistShown ? " TIMELINE" : "";
+    // The word says which timeline the transport plays: the arrangement's while its strip shows, the
+    // roll's when an arrangement exists but is hidden.
+    const juce::String suffix = playlistShown ? " TIMELINE" : (processor.isPlaylistTrivial() ? "" : " ROLL");
     return {word + (applyShort && headerLayout.shortStatus ? juce::String() : suffix), colour};
 }
 
@@ -86,9 +88,80 @@ void QuillotoneAudioProcessorEditor::paint (juce::Graphics& g)
     const bool lightHeader = isArgbLight (topBar);
     const int headerH = std::min (getHeight(), (int)(48.0f * s));
 
+    // The roll is opaque, so this only reaches what it leaves: the header and the window's edges.
     g.fillAll (juce::Colour (darkenArgb (themeToolbarColour (theme), 0.952381)));
+    if (headerH <= 0 || getWidth() <= 0)
+        return;
+
+    // Everything of the header that only changes with the layout, the theme or the scale is kept
+    // in an image at the screen's pixel scale; the status indicator is drawn over it each time.
+    const float px = std::max (0.25f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    const auto key = headerBackdropKey (px, headerH);
+    if (key != headerBackdrop.key || !headerBackdrop.image.isValid())
+    {
+        headerBackdrop.key = key;
+        headerBackdrop.image = juce::Image (juce::Image::ARGB, std::max (1, (int)std::ceil ((float)getWidth() * px)),
+                                            std::max (1, (int)std::ceil ((float)headerH * px)), true);
+        juce::Graphics ig (headerBackdrop.image);
+        ig.addTransform (juce::AffineTransform::scale (px));
+        paintHeaderBackdrop (ig, lightHeader, juce::Colour (topBar), headerH);
+        ++headerBackdrop.rebuilds;
+    }
+    if (px == 1.0f)
+        g.drawImageAt (headerBackdrop.image, 0, 0);
+    else
+        g.drawImageTransformed (headerBackdrop.image, juce::AffineTransform::scale (1.0f / px));
+    paintStatusIndicator (g, lightHeader, juce::Colour (topBar));
+}
+
+std::vector<juce::int64> QuillotoneAudioProcessorEditor::headerBackdropKey (float px, int headerH) const
+{
+    const auto& theme = PianoColors::currentTheme();
+    std::vector<juce::int64> key;
+    key.reserve (96);
+    auto add = [&key] (juce::int64 v) { key.push_back (v); };
+    auto rect = [&add] (juce::Rectangle<int> r)
+    {
+        add (r.getX());
+        add (r.getY());
+        add (r.getWidth());
+        add (r.getHeight());
+    };
+    add (getWidth());
+    add (headerH);
+    add ((juce::int64)std::lround (px * 1000.0f));
+    add ((juce::int64)std::lround (currentUiScaleFactor() * 1000.0f));
+    add (themeTopBarColour (theme));
+    add (themeNoteColour (theme));
+    add (themeNoteTopColour (theme));
+    add (PianoColors::buttonColour (0xE0080C14u));
+    add (PianoColors::buttonPressedColour (0xF0040810u));
+    add (PianoColors::buttonHoverOverlay (0x15FFFFFFu));
+    add (PianoColors::buttonOutlineColour (0xFF475569u));
+    add (PlatformWindowing::get().isStandalone() ? 1 : 0);
+    const auto& l = headerLayout;
+    add ((l.brandWide ? 1 : 0) | (l.brandShown ? 2 : 0) | (l.scopeShown ? 4 : 0) | (l.shortStatus ? 8 : 0));
+    add ((juce::int64)std::lround (l.brandWidth * 16.0f));
+    const auto t = transportGroup;
+    rect (t.toNearestInt());
+    add ((juce::int64)std::lround (t.getX() * 16.0f));
+    add ((juce::int64)std::lround (t.getWidth() * 16.0f));
+    for (const juce::Component* c : std::initializer_list<const juce::Component*> {
+             &outputPill, &bpmDisplay, &followButton, &revealButton, &fileButton, &undoButton, &redoButton,
+             &playlistNavButton, &mixerNavButton, &synthTab, &settingsButton, &fullscreenButton, &soundButton,
+             &playButton, &micButton, &recordButton, &metronomeButton})
+    {
+        add (c->isVisible() && c->getParentComponent() == this ? 1 : 0);
+        rect (c->getBounds());
+    }
+    return key;
+}
+
+// The static part of the header: gradient, control shadows, transport panel and brand block.
+void QuillotoneAudioProcessorEditor::paintHeaderBackdrop (juce::Graphics& g, bool lightHeader, juce::Colour topBar, int headerH)
+{
     const juce::Rectangle<float> headerArea (0.0f, 0.0f, (float)getWidth(), (float)headerH);
-    fillHeaderGradient (g, headerArea, headerArea, topBar);
+    fillHeaderGradient (g, headerArea, headerArea, topBar.getARGB());
 
     if (!lightHeader)
     {
@@ -138,8 +211,7 @@ void QuillotoneAudioProcessorEditor::paint (juce::Graphics& g)
         }
     }
 
-    paintBrandBlock (g, lightHeader, juce::Colour (topBar));
-    paintStatusIndicator (g, lightHeader, juce::Colour (topBar));
+    paintBrandBlock (g, lightHeader, topBar);
 }
 
 void QuillotoneAudioProcessorEditor::rebuildLogo (const std::array<juce::uint32, 4>& key)
@@ -253,7 +325,7 @@ void QuillotoneAudioProcessorEditor::paintStatusIndicator (juce::Graphics& g, bo
     juce::ignoreUnused (lightHeader);
     const float s = currentUiScaleFactor();
     const float centreY = trunc (48.0f * s) * 0.5f;
-    const bool timelineWording = playlistShown;
+    const bool timelineWording = playlistShown || !processor.isPlaylistTrivial();
     if (timelineWording != headerLayout.timelineStatus)
         postRelayout();
     const auto [text, colour] = statusIndicator (true);

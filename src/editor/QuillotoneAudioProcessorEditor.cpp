@@ -39,6 +39,7 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
     setSize (start.width, start.height);
     postInitialWindowSize (*this, start.width, start.height, start.minWidth, start.minHeight);
 
+    addChildComponent (updateBanner);
     updateSynthTabLabel ("SYNTH");
     buildHeader();
 
@@ -57,6 +58,7 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
 
     synthStrip = std::make_unique<quillotone::HostedSynthStrip> (processor.getSynthHost());
     addChildComponent (*synthStrip);
+    installVoiceStrip();
 
     SketchFileActions::Hooks hooks;
     hooks.showStatus = [this] (const juce::String& text, int) { statusBar.setMessage ({}, text); };
@@ -75,23 +77,19 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
     synthTab.onClick = [this] { chooseHostedSynthFile(); };
     seenLoadSerial = processor.getSynthHost().loadSerial.load();
     updateHostedSynthLabel();
+    addChildComponent (toast);
     startTimerHz (30);
     editorStartMs = juce::Time::getMillisecondCounter();
     resized();
     pianoRoll.grabKeyboardFocus();
-}
 
-QuillotoneAudioProcessorEditor::~QuillotoneAudioProcessorEditor()
-{
-    stopTimer();
-    dragFlush.stopTimer();
-    auto& host = processor.getSynthHost();
-    synthStrip = nullptr;
-    host.onBeforeRelease = nullptr;
-    host.onAudioFault = nullptr;
-    pianoRoll.onStatusMessage = nullptr;
-    removeAllChildren();
-    setLookAndFeel (nullptr);
+    // A plug-in tells support, a few seconds in, what window and displays its host gave it.
+    if (!PlatformWindowing::get().isStandalone())
+        juce::Timer::callAfterDelay (4000, [safe = juce::Component::SafePointer<QuillotoneAudioProcessorEditor> (this)]
+        {
+            if (safe != nullptr)
+                safe->writeStartupWindowReport();
+        });
 }
 
 // The header's controls, in the order they are added; hidden ones wait for their turn.
@@ -151,6 +149,13 @@ void QuillotoneAudioProcessorEditor::buildHeader()
     addAndMakeVisible (metronomeButton);
     addAndMakeVisible (mixerNavButton);
     addAndMakeVisible (playlistNavButton);
+
+    // The controls keep their drawing in an image until they repaint; the scope draws every frame.
+    for (juce::Component* c : std::initializer_list<juce::Component*> {
+             &synthTab, &fileButton, &undoButton, &redoButton, &settingsButton, &fullscreenButton, &mixerNavButton,
+             &playlistNavButton, &followButton, &revealButton, &recordButton, &micButton, &playButton, &soundButton,
+             &bpmDisplay, &metronomeButton, &loopButton, &outputPill})
+        c->setBufferedToImage (true);
 }
 
 void QuillotoneAudioProcessorEditor::updateSynthTabLabel (const juce::String& name)
@@ -285,3 +290,31 @@ void QuillotoneAudioProcessorEditor::showStatusMessage (const juce::String& text
     statusBar.setMessage ({}, text);
 }
 
+
+void QuillotoneAudioProcessorEditor::installVoiceStrip()
+{
+    voiceStrip = std::make_unique<VoiceStrip> (processor);
+    addChildComponent (*voiceStrip);
+    micButton.voiceOn = voiceStrip->isVoiceInputEnabled();
+    voiceStrip->onVoiceSwitched = [this] (bool on)
+    {
+        micButton.voiceOn = on;
+        micButton.repaint();
+    };
+    // The mic switches voice input and opens the strip with it; a right click only shows or hides it.
+    micButton.onClick = [this]
+    {
+        voiceStrip->setVoiceInputEnabled (!micButton.voiceOn);
+        showVoiceStrip (true);
+    };
+    micButton.onRightClick = [this] { showVoiceStrip (!voiceStrip->isVisible()); };
+}
+
+void QuillotoneAudioProcessorEditor::showVoiceStrip (bool show)
+{
+    if (voiceStrip == nullptr || voiceStrip->isVisible() == show)
+        return;
+    voiceStrip->setVisible (show);
+    resized();
+    repaint();
+}

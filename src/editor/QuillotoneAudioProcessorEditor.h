@@ -7,16 +7,21 @@
 #include "editor/header/HeaderPanels.h"
 #include "editor/loop/FeedbackCheck.h"
 #include "editor/loop/FirstRunMidi.h"
+#include "editor/loop/LoopState.h"
+#include "editor/loop/ToastCard.h"
 #include "editor/styles/ViewSwitchTip.h"
 #include "editor/styles/WindowTools.h"
+#include "editor/voice/VoiceStrip.h"
 #include "export/NoteFileActions.h"
 #include "pianoroll/PianoRollEditor.h"
+#include "services/UpdateBanner.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
 #include <memory>
+#include <vector>
 
 class QuillotoneAudioProcessor;
 
@@ -80,6 +85,10 @@ public:
     // The hosted synth's strip (name, latency, its editor, Learn), shown below the header while a
     // hosted synth is loaded.
     quillotone::HostedSynthStrip& getHostedSynthStrip() noexcept { return *synthStrip; }
+    // The voice strip (voice switch, gain, voice file, takes): a row below the header, opened by
+    // the mic button (a click also switches voice input, a right click only shows or hides it).
+    VoiceStrip& getVoiceStrip() noexcept { return *voiceStrip; }
+    void showVoiceStrip (bool show);
 
     // A message in the status line for the given time (the status bar fades it out).
     void showStatusMessage (const juce::String& text, int durationMs);
@@ -105,12 +114,36 @@ public:
     static float advancePulse (float phase);
     void runLoopTickForTests() { timerCallback(); }
     int getLoopIntervalForTests() const { return getTimerInterval(); }
-    int getRelayoutsForTests() const noexcept { return relayoutsForTests; }
+    int getRelayoutsForTests() const noexcept { return loop.relayoutsForTests; }
     const juce::String& getLastToastTitle() const noexcept { return lastToastTitle; }
-    // The MIDI inputs the first tick switches on, in place of the program's device manager.
+    const EditorLoopState& getLoopState() const noexcept { return loop; }
+    int getActiveTab() const noexcept { return activeTab; }
+    // The tick's own count of sounding voices, in place of the play engine's.
+    std::function<int()> soundingVoicesForTests;
+    // The MIDI inputs the first tick switches on (and the teardown detaches from), in place of the
+    // program's device manager.
     StandaloneMidiInputs* midiInputsForTests = nullptr;
-    // A two-line message on the roll (title, subtitle).
+    // The loop's millisecond clock; tests put in their own.
+    std::function<juce::uint32()> loopClock;
+    juce::uint32 nowMs() const { return loopClock != nullptr ? loopClock() : juce::Time::getMillisecondCounter(); }
+    // A two-line message on the roll (title, subtitle), faded by the loop.
     void showToast (const juce::String& title, const juce::String& subtitle);
+    const ToastCard& getToast() const noexcept { return toast; }
+    const quillotone::UpdateBanner& getUpdateBanner() const noexcept { return updateBanner; }
+    // Waits for the next controller the processor learns, for a CC lane of the live notes.
+    void beginCcLearn (int laneId);
+    // The start-up report a plug-in writes ("window-report.txt" in the application-data folder).
+    void writeStartupWindowReport();
+    static juce::File getWindowReportFile();
+    // Whether a panel that holds the user's attention is open (the loop's start-up notices wait).
+    bool isModalPanelOpen() const;
+    // Opens the release notes (unseen news or a new version).
+    void showWhatsNew (bool unseenNews);
+    int whatsNewShownForTests = 0, toastsShownForTests = 0;
+    int getHeaderBackdropRebuilds() const noexcept { return headerBackdrop.rebuilds; }
+    bool mouseDownOnRollForTests = false;
+    // Rings of the test's making in place of the processor's (read when the check runs).
+    std::function<FeedbackReadout()> feedbackRingsForTests;
 
     // EditorWindowHost
     juce::Component& windowComponent() override { return *this; }
@@ -122,10 +155,12 @@ public:
 
 private:
     void installSynthHostHandlers();
+    void installVoiceStrip();
     void installRollKeyActions();
     void updateHostedSynthLabel();
     std::unique_ptr<juce::FileChooser> synthChooser;
     std::unique_ptr<quillotone::HostedSynthStrip> synthStrip;
+    std::unique_ptr<VoiceStrip> voiceStrip;
     juce::uint32 seenLoadSerial = 0;
     bool seenReady = false;
     juce::String hostedSynthText;
@@ -141,29 +176,67 @@ private:
     };
 
     void timerCallback() override;
-    // The loop's steps (EditorLoop.cpp), in their order.
-    void stepNotePreview();
-    void stepAutosave();
-    void stepNativeTitleBar();
-    void stepFeedbackCheck();
-    void stepFirstRunMidi();
-    void stepHeldNotes();
-    void stepDebugLog();
-    void stepUndoRedoButtons();
-    void stepHeaderPlayingPair();
-    void stepRecordButton();
-    void stepOutputPill();
-    void stepTempoDisplay();
-    void stepFilesHandedOver();
-    void stepStatusBar();
-    void stepHostedSynth();
+    // The loop's steps (EditorLoop.cpp and EditorLoopLate.cpp), in their order; later work fills
+    // the empty ones at their place.
+    void stepViewSwitchTip();        // 1
+    void stepPerfTrace();            // 3
+    void stepHostMenu();             // 4
+    void stepNotePreview();          // 5
+    void shrinkToFitDisplay();       // 6
+    void stepHostedSynthSetup();     // 7
+    void stepHostedPanelStrip();     // 8
+    void stepLoopButton();           // 9
+    void stepReportedLatency();      // 10
+    void stepAutosave();             // 11
+    void stepVoiceRoutes();          // 12
+    void stepNativeTitleBar();       // 14
+    void stepInputWanted();          // 15
+    void stepFeedbackCheck();        // 16
+    void stepVoiceTake();            // 17
+    void stepLiveTakeSegments();     // 18
+    void stepFirstRunMidi();         // 19
+    void stepHeldNotes();            // 20
+    void stepVoiceCaptureState();    // 21
+    void stepVoiceInputRestart();    // 22
+    void stepVoicePreview();         // 23
+    void stepDebugLog();             // 24
+    void stepThemeMenus();           // 25
+    void stepUndoRedoButtons();      // 26
+    void stepHeaderPlayingPair();    // 27
+    void stepQuickStartPanel();      // 28
+    void stepRecordButton();         // 29
+    void stepOutputPill();           // 30
+    void stepUpdateAndWhatsNew();    // 31
+    void stepQuickStartCard();       // 32
+    void stepHeaderPlayingFlag();    // 33
+    void stepTempoDisplay();         // 34
+    void stepPerfOverlay();          // 35
+    void stepToastsAndHints();       // 36
+    void stepActiveNotes();          // 37
+    void stepRollLayoutCheck();      // 38
+    void stepKeyboardNotes();        // 39
+    void stepMetronomeFlash();       // 40
+    void stepFilesHandedOver();      // 41
+    void stepStatusBar();            // 42
+    bool stepHostedSynth();          // 43: false ends the tick
+    void stepTransportAndPlayhead(); // 44
+    void stepSpaceLock();            // 45
+    void stepSoundButton();          // 46
+    void stepPlayheadRepaint();      // 47
+    void stepTimerRate();            // 48
+    void stepRollInvalidation();     // 49
+    void stepMidiSettingsRefresh();  // 50
+    void stepRecordedNotes();        // 51
+    void stepCcLearn();              // 52
     void stepRollFocus();
-    void stepRollPlayhead();
-    void stepSoundButton();
-    void stepTimerRate();
+    // Teardown (EditorTeardown.cpp): the editor's state back into the processor for the next one.
+    void storeEditorState();
+    void detachMidiInputCallbacks();
     void buildHeader();
     void layoutHeader();
     HeaderMeasures measureHeader() const;
+    void paintHeaderBackdrop (juce::Graphics&, bool lightHeader, juce::Colour topBar, int headerH);
+    std::vector<juce::int64> headerBackdropKey (float pixelScale, int headerH) const;
     void paintBrandBlock (juce::Graphics&, bool lightHeader, juce::Colour topBar);
     void paintStatusIndicator (juce::Graphics&, bool lightHeader, juce::Colour topBar);
     void paintCallout (juce::Graphics&);
@@ -197,6 +270,8 @@ private:
     LoopButton loopButton;
     OutputModePill outputPill;
     StatusBar statusBar;
+    quillotone::UpdateBanner updateBanner;
+    ToastCard toast;
 
     // Fields.
     int activeTab = pianoRollTab;
@@ -208,6 +283,13 @@ private:
     HeaderPlacement headerPlacement;
     juce::Rectangle<float> transportGroup;
     float brandWideRight = 0.0f, brandNarrowRight = 0.0f;
+    // The header's static drawing, and what it was drawn for.
+    struct HeaderBackdrop
+    {
+        juce::Image image;
+        std::vector<juce::int64> key;
+        int rebuilds = 0;
+    } headerBackdrop;
     std::unique_ptr<juce::Drawable> logoDrawable;
     std::array<juce::uint32, 4> logoColourKey {};
     juce::Rectangle<float> logoArea, calloutArea, calloutCloseArea;
@@ -219,13 +301,7 @@ private:
     juce::Point<int> pendingSize;
     bool pendingResize = false;
     juce::String lastStatusText;
-    FeedbackWatch feedbackWatch;
-    bool nativeTitleBarDone = false;
-    bool midiFirstRunDone = false;
-    std::pair<std::uint64_t, std::uint64_t> heldNoteMasks {};
-    juce::uint32 debugLogLastMs = 0;
-    std::pair<bool, bool> headerPlaying {};
-    int relayoutsForTests = 0;
+    EditorLoopState loop;
     juce::String lastToastTitle;
 
     std::unique_ptr<SketchFileActions> fileActions;

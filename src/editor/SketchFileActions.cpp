@@ -28,6 +28,8 @@ SketchFileActions::SketchFileActions (QuillotoneAudioProcessor& p, AppSettings& 
 
 SketchFileActions::~SketchFileActions()
 {
+    // Quitting waits for a running autosave, and its ending still runs.
+    backgroundSave.waitUntilDone();
     if (sketchOpenDialog != nullptr && sketchOpenDialog->getParentComponent() != nullptr)
         sketchOpenDialog->getParentComponent()->removeChildComponent (sketchOpenDialog.get());
 }
@@ -227,6 +229,8 @@ void SketchFileActions::noteSketchOpened (const juce::File& file)
 //==================================================================================================
 bool SketchFileActions::writeSketchFile (const juce::File& file, bool quiet, const juce::String& revisionKind)
 {
+    // One save at a time: a running autosave finishes (revision and all) before this one begins.
+    backgroundSave.waitUntilDone();
     processor.beginSketchRevision (revisionKind);
     juce::MemoryBlock bytes;
     processor.getStateInformation (bytes);
@@ -320,6 +324,10 @@ void SketchFileActions::autosaveIfDue()
 
     lastAutosaveCheckTime = now;
 
+    // The previous autosave is still writing: this one waits for the next interval.
+    if (backgroundSave.isBusy())
+        return;
+
     const auto version = noteVersion();
     if (version == lastStoredVersion)
         return;
@@ -342,13 +350,32 @@ void SketchFileActions::autosaveIfDue()
     const juce::Time stamp (now);
     const auto file = target.folder.getChildFile (target.base + quillotone::kAutosaveMarker +
                                                   quillotone::autosaveStamp (stamp) + quillotone::kSketchExtension);
-    if (!writeSketchFile (file, true, "autosave"))
-        return;
 
-    lastStoredVersion = version;
-    lastAutosaveFile = file;
-    const auto current = currentSketchFile();
-    quillotone::pruneAutosaves (target.folder, target.base, juce::jlimit (1, 100, settings.autosaveKeep),
-                                juce::File::isAbsolutePath (current) ? juce::File (current) : juce::File());
-    status ("Autosaved " + stamp.formatted ("%H:%M"), 2000);
+    // The message thread takes the snapshot (a small tree and shared note lists); encoding and
+    // writing run on the saver's thread, through the same atomic replacement as every save.
+    processor.beginSketchRevision ("autosave");
+    auto snapshot = std::make_shared<quillotone::SketchSnapshot> (processor.takeSketchSnapshot());
+    auto* owner = &processor;
+    juce::WeakReference<SketchFileActions> safe (this);
+    backgroundSave.start (
+        [owner, snapshot, file]
+        {
+            juce::MemoryBlock bytes;
+            owner->encodeSketchSnapshot (*snapshot, bytes);
+            return safefiles::writeDataAtomically (file, bytes, kWriteAttempts, kWritePauseMs);
+        },
+        [safe, owner, version, file, target, stamp] (bool written)
+        {
+            owner->finishSketchRevision (written);
+            if (safe == nullptr || !written)
+                return;
+            auto& self = *safe;
+            self.lastStoredVersion = version;
+            self.lastAutosaveFile = file;
+            const auto current = self.currentSketchFile();
+            quillotone::pruneAutosaves (target.folder, target.base,
+                                        juce::jlimit (1, 100, self.settings.autosaveKeep),
+                                        juce::File::isAbsolutePath (current) ? juce::File (current) : juce::File());
+            self.status ("Autosaved " + stamp.formatted ("%H:%M"), 2000);
+        });
 }

@@ -2,6 +2,7 @@
 
 #include "editor/SketchOpenDialog.h"
 #include "export/FileChooserRequest.h"
+#include "sketch/BackgroundSave.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -72,6 +73,8 @@ public:
     const juce::String& getAutosaveTag() const noexcept { return autosaveTag; }
     // The file the last autosave wrote (empty before the first).
     const juce::File& getLastAutosaveFile() const noexcept { return lastAutosaveFile; }
+    // Autosaves encode and write on this saver's thread; every other save waits for it first.
+    quillotone::BackgroundSave& getBackgroundSave() noexcept { return backgroundSave; }
 
 private:
     juce::String currentSketchFile() const;
@@ -93,6 +96,7 @@ private:
     std::uint64_t lastStoredVersion = 0;
     juce::String autosaveTag;
     juce::File lastAutosaveFile;
+    quillotone::BackgroundSave backgroundSave;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (SketchFileActions)
     JUCE_DECLARE_NON_COPYABLE (SketchFileActions)

@@ -1,6 +1,7 @@
 #include "hosting/LoadBreadcrumbs.h"
 
 #include "settings/AppSettings.h"
+#include "settings/ShellFolders.h"
 
 #include <atomic>
 #include <mutex>
@@ -64,6 +65,10 @@ namespace quillotone
 
     void appendHostBreadcrumb (const juce::String& text)
     {
+        // With no application-data folder the line is lost rather than written into whatever
+        // folder the program happens to run in.
+        if (getShellFolders().getApplicationDataFolder() == juce::File())
+            return;
         const std::lock_guard<std::mutex> lock (logLock());
         const auto file = getLoadBreadcrumbsFile();
         file.getParentDirectory().createDirectory();

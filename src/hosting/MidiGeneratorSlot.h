@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 // The FX chain's MIDI generator slot: a hosted plug-in that may rewrite the block's MIDI before the
 // play engine runs. The audio thread only ever tries the slot's lock once per block; message-thread
@@ -17,9 +18,11 @@ struct MidiGeneratorSlot
     MidiGeneratorSlot (const MidiGeneratorSlot&) = delete;
     MidiGeneratorSlot& operator= (const MidiGeneratorSlot&) = delete;
 
-    std::function<void()> onChange; // called before the generator is unloaded or replaced
+    std::function<void()> onPluginChanging; // called before the generator is unloaded or replaced
     std::atomic<bool> bypassed{false};
-    std::atomic<juce::uint32> lastRenderMs{0};
+    std::atomic<juce::uint32> lastActivityTime{0}; // millisecond counter of the last block it ran
+    // Incremented when the generator is cleared and when a restore has finished.
+    std::atomic<int> changeCount{0};
     juce::SpinLock lock;
     std::unique_ptr<juce::AudioPluginInstance> generator;
     juce::String name, file;
@@ -29,14 +32,39 @@ struct MidiGeneratorSlot
     bool prepared = false;
     // Shared with asynchronous plug-in creations, which discard their instance once it is false.
     std::shared_ptr<std::atomic<bool>> alive;
+    // Every load takes a new number; a completion that finds a newer one destroys its instance.
+    std::atomic<std::uint64_t> loadGeneration{0};
+    // A generator the sketch names but that is not here (or faulted): kept as it was read, so a
+    // save writes it back unchanged.
+    bool missing = false;
+    juce::String missingState;
+    // The audio thread caught a fault inside the generator; it is skipped until taken out.
+    std::atomic<bool> faulted{false};
+    std::vector<juce::AudioPluginInstance*> faultedInstances; // never freed
+    juce::String lastKnownState;
 
     // Message thread. Sizes the render buffer (block size raised to at least 16) and prepares the
     // generator under the lock.
     void prepare (double rate, int blockSize);
     void release();
-    // Message thread: installs (or, with null, unloads) the generator, calling onChange first.
+    // Message thread: installs (or, with null, unloads) the generator, calling onPluginChanging first.
     void setGenerator (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& pluginName,
                        const juce::String& pluginFile);
+
+    // Message thread: creates the file's first plug-in asynchronously and installs it; done is
+    // called once, unless a newer load or the slot's end overtook this one.
+    void loadPluginFile (const juce::String& pluginFile, juce::AudioPluginFormatManager& formats,
+                         std::function<void (bool ok, juce::String message)> done);
+    // Unloads the generator (or forgets a missing entry); nothing happens on an empty slot.
+    void clear();
+    // Takes a faulted generator out into the never-freed list and keeps it as a missing entry.
+    void collectFault();
+
+    // The sketch's "MidiGenerator" element. writeState holds the lock (spinning, never on the audio
+    // thread) while the plug-in gives its state, so it is not swapped or destroyed meanwhile.
+    std::unique_ptr<juce::XmlElement> writeState();
+    void readState (const juce::XmlElement& element, juce::AudioPluginFormatManager& formats,
+                    std::function<void()> restored);
 };
 
 namespace fxchain

@@ -1,7 +1,11 @@
 #include "pianoroll/PianoRollEditor.h"
 
+#include "pianoroll/keys/HostKeyForwarder.h"
 #include "pianoroll/keys/KeyDispatch.h"
+#include "pianoroll/keys/RollFocus.h"
+#include "pianoroll/keys/SpaceTransport.h"
 #include "settings/AppSettings.h"
+#include "processor/QuillotoneAudioProcessor.h"
 #include "settings/ToolCatalog.h"
 
 #include "pianoroll/core/FramePrep.h"
@@ -19,17 +23,21 @@ using namespace quillotone;
 
 PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) : sequence (s), processor (p)
 {
-    hooks.statusMessage = [this] (const juce::String& text, int ms) {
-        if (onStatusMessage)
-            onStatusMessage (text, ms);
-    };
+    hooks.statusMessage = [this] (const juce::String& text, int ms) { showStatusMessage (text, ms); };
     keys.saveSettings = [] { AppSettings::instance().save(); };
-    mouse.holdEraseKeyDown = [this]
+    mouse.holdEraseKeyDown = [this] { return withKeys ([] (KeyTarget& t) { return holdEraseKeyHeld (t); }); };
+    hooks.postSpaceToHostWindow = [this] { postSpaceToTopLevelWindow (*this); };
+    keys.wakeTimer = [this] { wakeTimer(); };
+    keys.eraseUnderPointer = [this]
     {
-        auto ctx = context();
-        quillotone::KeyTarget target { ctx, mouse, keys };
-        return quillotone::holdEraseKeyHeld (target);
+        auto source = juce::Desktop::getInstance().getMainMouseSource();
+        const auto pos = getMouseXYRelative().toFloat();
+        const auto now = juce::Time::getCurrentTime();
+        mouseMove (juce::MouseEvent (source, pos, juce::ModifierKeys::currentModifiers, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                     this, this, now, pos, now, 0, false));
     };
+    state.onCountInTick = [this] { withKeys ([] (KeyTarget& t) { return advanceCountIn (t); }); };
+    state.keysHaveWork = [this] { return !keys.midi.isEmpty(); };
     setWantsKeyboardFocus (true);
     setOpaque (true);
     refreshTopBarLayout();
@@ -104,7 +112,30 @@ void PianoRollEditor::timerCallback()
                           [this] (int n, int d, bool fromHost) { setTimeSignature (n, d, fromHost); },
                           [this] (int count) { storeSoloCount (processor, count); },
                           [this] (int) { startRollTimer(); } };
+    keys.midi.flush (processor); // MIDI a full ring refused goes first, in order
     runRollTick (ctx, in, actions);
+}
+
+bool PianoRollEditor::keyStateChanged (bool isKeyDown)
+{
+    return withKeys ([isKeyDown] (KeyTarget& t) { return rollKeyStateChanged (t, isKeyDown); });
+}
+
+void PianoRollEditor::modifierKeysChanged (const juce::ModifierKeys& mods)
+{
+    withKeys ([&mods] (KeyTarget& t) { rollModifierKeysChanged (t, mods); return true; });
+}
+
+void PianoRollEditor::focusLost (FocusChangeType)
+{
+    withKeys ([] (KeyTarget& t) { rollFocusLost (t); return true; });
+    wakeTimer();
+}
+
+void PianoRollEditor::visibilityChanged()
+{
+    const bool visible = isVisible();
+    withKeys ([visible] (KeyTarget& t) { rollVisibilityChanged (t, visible); return true; });
 }
 
 void PianoRollEditor::setTimeSignature (int numerator, int denominator, bool)
@@ -194,9 +225,24 @@ void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
 void PianoRollEditor::paint (juce::Graphics& g)
 {
     auto ctx = context();
+    notePass.performanceStats = processor != nullptr && processor->perfOverlayOn.load (std::memory_order_relaxed);
+    notePass.midiOutputMode = processor != nullptr ? processor->getMidiOutputMode() : 0;
     paintRoll (g, ctx, { probe, gridCache, notesCache, chopCache, timings, referenceImage, isPlaying(), getPlayheadBeat(),
                          isPluginInstance(), processor != nullptr, readSoloCount (processor), &mouse.selectedPoints,
-                         readLiveVoices (processor) });
+                         readLiveVoices (processor), &notePass });
+}
+
+void PianoRollEditor::showStatusMessage (const juce::String& text, int durationMs)
+{
+    statusMessage.show (text, (std::uint32_t) juce::jmax (0, durationMs), hooks.clocks.millisecondCounter());
+    if (onStatusMessage)
+        onStatusMessage (text, durationMs);
+    repaint();
+}
+
+juce::String PianoRollEditor::getStatusBarText (const juce::String& ordinaryText)
+{
+    return statusMessage.fetch (hooks.clocks.millisecondCounter(), ordinaryText);
 }
 
 void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
@@ -247,5 +293,5 @@ void PianoRollEditor::togglePlaybackFromRoll()
 {
     auto ctx = context();
     quillotone::KeyTarget target { ctx, mouse, keys };
-    quillotone::playFromRoll (target);
+    quillotone::togglePlaybackFromRoll (target);
 }

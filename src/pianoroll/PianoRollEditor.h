@@ -7,7 +7,9 @@
 #include "pianoroll/core/RollModel.h"
 #include "pianoroll/core/RollState.h"
 #include "pianoroll/core/RollView.h"
+#include "pianoroll/keys/NoteKeys.h"
 #include "pianoroll/keys/RollKeys.h"
+#include "pianoroll/keys/StatusMessage.h"
 #include "pianoroll/mouse/RollMouse.h"
 #include "pianoroll/paint/GridCache.h"
 #include "pianoroll/paint/NoteRender.h"
@@ -41,6 +43,10 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void mouseMove (const juce::MouseEvent&) override;
     bool keyPressed (const juce::KeyPress&) override;
+    bool keyStateChanged (bool isKeyDown) override;
+    void modifierKeysChanged (const juce::ModifierKeys&) override;
+    void focusLost (FocusChangeType) override;
+    void visibilityChanged() override;
 
     // Space from the roll or the main editor: plays from the marker, or stops what plays.
     void togglePlaybackFromRoll();
@@ -63,6 +69,7 @@ public:
     quillotone::PaintProbe& getPaintProbe() noexcept { return probe; }
     quillotone::GridCache& getGridCache() noexcept { return gridCache; }
     quillotone::NotesCache& getNotesCache() noexcept { return notesCache; }
+    quillotone::NotePassSupport& getNotePass() noexcept { return notePass; }
     quillotone::PaintTimings& getPaintTimings() noexcept { return timings; }
     quillotone::ReferenceImage& getReferenceImage() noexcept { return referenceImage; }
     quillotone::RollContext context();
@@ -95,8 +102,20 @@ public:
     // Where the roll's status text goes (the editor's status bar).
     std::function<void (const juce::String& text, int durationMs)> onStatusMessage;
 
+    // The roll's outcome line: shown for its duration, then the ordinary text comes back.
+    void showStatusMessage (const juce::String& text, int durationMs);
+    juce::String getStatusBarText (const juce::String& ordinaryText);
+
 private:
     void timerCallback() override;
+    // Runs a key-side operation on the roll's context.
+    template <typename F>
+    bool withKeys (F&& f)
+    {
+        auto ctx = context();
+        quillotone::KeyTarget target { ctx, mouse, keys };
+        return f (target);
+    }
     void refreshTopBarLayout();
     void startRollTimer();
 
@@ -115,10 +134,12 @@ private:
     quillotone::GridCache gridCache;
     quillotone::NotesCache notesCache;
     quillotone::ChopSliceCache chopCache;
+    quillotone::NotePassSupport notePass;
     quillotone::PaintTimings timings;
     quillotone::ReferenceImage referenceImage;
     quillotone::RollMouse mouse;
     quillotone::RollKeys keys;
+    quillotone::RollStatusMessage statusMessage;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRollEditor)
 };

@@ -129,6 +129,10 @@ void QuillotoneAudioProcessor::BlockTimer::timerCallback()
     owner.commitRecordedEvents();
     owner.reportLatency();
     owner.checkVoiceBusMismatch();
+    // A slot that changed changes the latency; a generator that faulted is taken out here.
+    if (owner.fxChain.version.load() != owner.fxChainVersionSeen)
+        owner.updateFxChainLatency();
+    owner.midiGenerator.collectFault();
 }
 
 //==================================================================================================
@@ -226,6 +230,8 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
     if (!(deviceInput && midiInputPorts.getIgnoreHostMidi()))
         hostMidiWork.addEvents (midi, 0, -1, 0);
     hostMidiWork.addEvents (blk.deviceMidi, 0, -1, 0);
+    // The MIDI generator rewrites the block's incoming MIDI before anything plays or records it.
+    fxchain::processMidiGenerator (midiGenerator, hostMidiWork, getPlayHead(), numSamples);
 
     if (blk.panicRequest.exchange (false))
     {
@@ -470,7 +476,14 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
     }
     blk.lastInternalAudio = internalAudio;
 
-    // The FX chain's MIDI input joins here once the chain exists.
+    // The FX chain's MIDI: the block's played MIDI, for slots that take it.
+    const bool fxTakesMidi = fxChain.anySlotReceivesMidi();
+    fxMidiInput.clear();
+    if (fxTakesMidi)
+    {
+        fxMidiInput.addEvents (hostMidiWork, 0, -1, 0);
+        fxMidiInput.addEvents (instrumentStream, 0, -1, 0);
+    }
 
     // Played MIDI goes to the instrument with the engine's events.
     if (hostedReady || builtInInUse || isMidiEffect())
@@ -498,8 +511,12 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
     blk.heldInputHigh.store (high);
     blockDisplay.publishHeldInput (blk.heldInput, blk.channelBend, getEffectivePitchBendRange());
 
-    // Voice trigger samples; the FX chain joins here once it exists.
+    // Voice trigger samples, then the FX chain over the whole instrument signal.
     voiceTriggerSamples.render (buffer, voiceEngine);
+    {
+        quillotone::StageTimer timer (&blockStatistics.liveStageMeters().fxChain, blockStatistics.isOnThisBlock());
+        fxChain.process (buffer, getPlayHead(), fxTakesMidi ? &fxMidiInput : nullptr);
+    }
 
     blockDisplay.meter (buffer);
     feedbackRings.addBlock (buffer, numSamples, voiceBusReader);

@@ -28,5 +28,6 @@ void QuillotoneAudioProcessor::setUpParameterMapping()
     parameterMapping = std::make_unique<quillotone::HostParameterMapping> (
         std::span<quillotone::MappableParameter* const> (slots.data(), slots.size()), *parameterMappingHost);
     parameterMapping->setBuiltInSynth (&builtInSynth);
+    parameterMapping->setFxChain (&fxChain);
     setParameterMappingTarget (parameterMapping.get());
 }

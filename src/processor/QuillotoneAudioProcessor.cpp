@@ -90,6 +90,7 @@ QuillotoneAudioProcessor::~QuillotoneAudioProcessor()
 {
     // The mapping goes before the synth host, which still releases its instance when it goes.
     synthHost.onPublishedChanged = nullptr;
+    parameterMapping->setFxChain (nullptr);
     tearDownStateSwitchAndLinks();
     blockTimer = nullptr;
     // Let a block in flight finish before anything it uses goes away.
@@ -111,6 +112,25 @@ QuillotoneAudioProcessor::~QuillotoneAudioProcessor()
 bool QuillotoneAudioProcessor::runningAsStandalone()
 {
     return juce::JUCEApplicationBase::isStandaloneApp();
+}
+
+void QuillotoneAudioProcessor::restoreMidiInputs (const juce::StringArray& names)
+{
+    unavailableMidiInputs.clear();
+    if (wrapperType == wrapperType_Standalone || juce::JUCEApplicationBase::isStandaloneApp())
+    {
+        midiInputPorts.setMidiInputDevices (names);
+        return;
+    }
+    // Loading never closes a port: the saved ones are added to those already open.
+    auto wanted = midiInputPorts.getMidiInputDevices();
+    wanted.mergeArray (names);
+    midiInputPorts.setMidiInputDevices (wanted);
+    for (const auto& name : midiInputPorts.reopenChosenDevices())
+        if (names.contains (name))
+            unavailableMidiInputs.add (name);
+    for (const auto& name : unavailableMidiInputs)
+        quillotone::DebugLog::instance().logIfEnabled ("MIDI input not available: " + name);
 }
 
 void QuillotoneAudioProcessor::addHostParameters()
@@ -196,6 +216,8 @@ void QuillotoneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerB
     soundFontPlayer.prepareToPlay (playHeadSampleRate, preparedBlockSize);
     drumKit.prepareToPlay (playHeadSampleRate, preparedBlockSize);
     synthHost.prepareToPlay (playHeadSampleRate, preparedBlockSize);
+    fxChain.prepareToPlay (playHeadSampleRate, preparedBlockSize);
+    midiGenerator.prepare (playHeadSampleRate, preparedBlockSize);
     reserveMidi (hostMidiWork, instrumentStreamBytes);
     reserveMidi (blk.deviceMidi, secondHalfBytes);
     blk.engine.prepare();
@@ -210,6 +232,14 @@ void QuillotoneAudioProcessor::releaseResources()
     engineResyncRequest.store (true);
     clapNotes.requestReset();
     synthHost.releaseResources();
+    fxChain.releaseResources();
+    midiGenerator.release();
+}
+
+void QuillotoneAudioProcessor::updateFxChainLatency()
+{
+    fxChainVersionSeen = fxChain.version.load();
+    parameterMapping->updateFxChainLatency();
 }
 
 void QuillotoneAudioProcessor::loadMetronomeSounds()

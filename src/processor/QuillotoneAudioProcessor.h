@@ -36,6 +36,8 @@
 #include "instruments/sf2/SoundFontPlayer.h"
 #include "instruments/synth/BuiltInSynth.h"
 #include "hosting/SynthHost.h"
+#include "hosting/FxChain.h"
+#include "hosting/MidiGeneratorSlot.h"
 
 #include "extraction/ScanLayerList.h"
 #include "extraction/ScanRenderPreview.h"
@@ -92,6 +94,11 @@ public:
     void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& destData) override;
+    // getStateInformation in two steps (SketchState.cpp): a snapshot of the document taken under the
+    // state lock (a small tree and shared note lists, quick), and its encoding into the same bytes,
+    // which touches nothing of the processor but its text caches and may run on any thread.
+    quillotone::SketchSnapshot takeSketchSnapshot();
+    void encodeSketchSnapshot (quillotone::SketchSnapshot& snapshot, juce::MemoryBlock& destData);
     void setStateInformation (const void* data, int sizeInBytes) override;
     // As setStateInformation; false (and nothing changed) when the data is not a sketch, with the
     // reason in whyNot (and in getLastSketchLoadError).
@@ -157,6 +164,10 @@ public:
 
     // What the host's transport looked like in the last block (for the interface).
     bool isHostPlaying() const noexcept { return hostPlaying.load(); }
+    double getTempoBpm() const noexcept { return tempoBpm.load (std::memory_order_relaxed); }
+    // The sketch's "outputEnabled" and "playbackMode" as the audio block reads them (1 = TRIGGER).
+    bool isOutputEnabled() const noexcept { return blk.outputEnabled.load (std::memory_order_relaxed); }
+    int getPlaybackMode() const noexcept { return blk.playbackMode.load (std::memory_order_relaxed); }
     double getHostPosition() const noexcept { return hostPosition.load(); }
     bool isHostPositionValid() const noexcept { return hostPositionValid.load(); }
     double getPlayOffsetBeats() const noexcept { return playOffsetBeats.load(); }
@@ -283,6 +294,9 @@ public:
     bool wasStateRestored() const noexcept { return document.stateRestored.load (std::memory_order_acquire); }
     bool takeSketchLoaded() noexcept { return document.sketchLoaded.exchange (false); }
     int getInstrumentMode() const noexcept { return document.instrumentMode.load(); }
+    // The MIDI output mode (1: one channel with a shared pitch bend), as the sketch set it.
+    int getMidiOutputMode() const noexcept { return outputMode.load(); }
+    void setMidiOutputMode (int mode) noexcept { outputMode.store (mode); }
     void setInstrumentMode (int mode) noexcept;
     void publishTriggerState();
     uint64_t getTriggerStateVersion() const noexcept { return triggerStateVersion.load(); }
@@ -315,6 +329,12 @@ public:
     quillotone::BlockStatistics& getBlockStatistics() noexcept { return blockStatistics; }
     // The hosted VST3 synth (hosting/SynthHost.h).
     quillotone::SynthHost& getSynthHost() noexcept { return synthHost; }
+    // The four effect slots after the instrument, and the MIDI generator before it.
+    quillotone::FxChain& getFxChain() noexcept { return fxChain; }
+    MidiGeneratorSlot& getMidiGenerator() noexcept { return midiGenerator; }
+    // Sums the latency of the loaded, unbypassed effect slots (one try of the chain's lock) and
+    // reports it to the host; after every slot change and when the chain's restore completes.
+    void updateFxChainLatency();
     // The two built-in sound pairs: the clicks, and the beeps made for the current rate.
     quillotone::MetronomeSoundPair getClickSoundPair() const noexcept { return {&normalClick, &accentClick}; }
     quillotone::MetronomeSoundPair getBeepSoundPair() const noexcept { return {&normalBeep, &accentBeep}; }
@@ -332,6 +352,12 @@ public:
     bool setMidiOutputDevice (const juce::String& name) { return midiBridgeOut.openOutput (name); }
     quillotone::MidiInputPorts& getMidiInputPorts() noexcept { return midiInputPorts; }
     bool setMidiInputEnabled (const juce::String& name, bool on) { return midiInputPorts.setMidiInputEnabled (name, on); }
+    // The sketch reader's step for its saved ports ("midiInDev"): the standalone program's device
+    // manager opens them, so there the list is only taken; a plug-in opens each itself. A port that
+    // is gone stays chosen (a later save keeps it) and is reported here; the rest of the load goes on.
+    void restoreMidiInputs (const juce::StringArray& names);
+    // The saved ports the last load could not open (message thread).
+    juce::StringArray getUnavailableMidiInputs() const { return unavailableMidiInputs; }
     // The audio block's CC lane player (an offline render makes its own).
     quillotone::CCLanePlayback& getCCLanePlayback() noexcept { return ccLanePlayback; }
     quillotone::VoiceBusReader& getVoiceBusReader() noexcept { return voiceBusReader; }
@@ -424,6 +450,11 @@ public:
     quillotone::TriggerBlockState& getTriggerBlock() noexcept { return triggerBlock; }
     void runTriggerHousekeeping();
     int commitRecordedNotes();
+    // Notes played on the computer keyboard while recording (the message thread is the only
+    // producer); at most keyboardRecordedCapacity wait for the next commit, the rest are dropped.
+    bool queueKeyboardRecordedNote (NoteData note);
+    static constexpr int keyboardRecordedCapacity = 256;
+    int getQueuedKeyboardNoteCount() const noexcept { return (int) keyboardRecorded.size(); }
     int commitRecordedEvents();
 
     // CLAP outbound events and capability answers (ClapOutput.cpp), for a CLAP wrapper to forward to.
@@ -442,6 +473,19 @@ public:
     void clearParamMappings() { parameterMapping->clearParamMappings(); }
     int mapFxMix (int fxSlot, const juce::String& name) { return parameterMapping->mapFxMix (fxSlot, name); }
     void reportLatency() { parameterMapping->reportLatency(); }
+
+    //==============================================================================================
+    // What the editor's loop reads and writes beside the figures above.
+    // The loop's own speed in milliseconds: the longest tick since the trace last read it, and a
+    // peak that decays slowly.
+    std::atomic<float> tickDurationMax{0.0f}, tickDurationPeak{0.0f};
+    // Raised when everything the roll draws must be drawn again; the loop repaints the roll on a change.
+    std::atomic<int> rollInvalidation{0};
+    bool isPanicPending() const noexcept { return blk.panicRequest.load(); }
+    // The sketch's chosen MIDI input names ("midiInDev").
+    juce::StringArray getChosenMidiInputs() const { return midiInputPorts.getMidiInputDevices(); }
+    // Whether the arrangement adds nothing to playing the sketch (PlaylistTriviality.cpp).
+    bool isPlaylistTrivial() const noexcept;
 
 private:
     // prepareToPlay's voice step: the recorder starts host-fed and is attached (VoiceCapture.cpp).
@@ -491,6 +535,7 @@ private:
     quillotone::TransportState transport;
     quillotone::BlockTransport blockTransport;
     quillotone::InternalTransport internal;
+    std::vector<NoteData> keyboardRecorded;
     quillotone::AuditionTransport audition;
     quillotone::TriggerTransport trigger;
     quillotone::BlockPlan lastPlan;
@@ -557,7 +602,7 @@ private:
     std::unique_ptr<quillotone::SelfTestRunner> selfTest;
 
     // Sketch document and instruments.
-    void writeSketchDocument (juce::XmlElement& root);
+    void writeSketchDocument (juce::XmlElement& root, quillotone::SketchSnapshot& snapshot);
     void applySketchDocument (const juce::XmlElement& root);
     BuiltInSynth builtInSynth;
     SoundFontPlayer soundFontPlayer;
@@ -565,6 +610,9 @@ private:
     DrumKit drumKit;
     // Before the FX chain and the MIDI generator, which take its format manager.
     quillotone::SynthHost synthHost;
+    quillotone::FxChain fxChain;
+    MidiGeneratorSlot midiGenerator;
+    int fxChainVersionSeen = -1;
     quillotone::VoiceTriggerSamples voiceTriggerSamples;
     quillotone::VoiceControlKey voiceControlKey;
     ScanRenderPreviewSlot scanPreview;
@@ -573,6 +621,7 @@ private:
     quillotone::VoiceRouteSettings voiceRoutes;
     std::atomic<uint64_t> triggerStateVersion{0};
     juce::String lastLoadError;
+    juce::StringArray unavailableMidiInputs;
     // MIDI ports, CC lanes, voice bus and voice engine. The input ports come last of these, so they
     // stop and delete their devices before the rest goes.
     VoiceEngine voiceEngine;

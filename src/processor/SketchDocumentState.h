@@ -3,6 +3,7 @@
 #include "model/MusicHelpers.h"
 #include "sketch/SequenceStatesXml.h"
 #include "sketch/SketchSectionsXml.h"
+#include "sketch/NotesTextCache.h"
 
 #include <juce_core/juce_core.h>
 
@@ -45,12 +46,27 @@ namespace quillotone
         juce::String patternName;
     };
 
+    // A document taken for writing: the tree with its notes sections deferred, and the notes clip's
+    // digest when the cached one no longer fits (left empty in the tree until it is encoded).
+    struct SketchSnapshot
+    {
+        std::unique_ptr<juce::XmlElement> root;
+        DeferredNotes notes;
+        bool digestPending = false;
+        SharedNoteList digestNotes;
+        NotesClipInfo digestInfo;
+        SketchDigestCache digestKey;
+    };
+
     struct SketchDocumentState
     {
         SketchIdentity identity;
         std::uint64_t savedNoteVersion = 0;
         juce::String pendingRevisionKind, pendingRevisionId, pendingCreatedAt;
-        SketchDigestCache digestCache;
+        SketchDigestCache digestCache; // under digestLock
+        std::mutex digestLock;
+        // Encoded note runs of the last document and of the last notes clip hashed.
+        NotesTextCache documentText, clipText;
 
         // Root sections whose tag begins with "Mobile", kept from the last document that carried notes
         // and written back unchanged.
@@ -71,7 +87,6 @@ namespace quillotone
         std::atomic<int> instrumentMode{instrumentSynth};
         PitchSpelling noteSpelling;
         std::uint16_t scaleMask = 0;
-        juce::StringArray midiInputDevices;
         juce::String midiOutputDevice;
     };
 

@@ -12,6 +12,7 @@
 #include "sketch/CCLaneXml.h"
 #include "sketch/NoteXml.h"
 #include "sketch/SketchSelectiveLoad.h"
+#include "sketch/SketchText.h"
 #include "sketch/VoiceRoutesXml.h"
 #include "sketch/XmlValues.h"
 
@@ -427,10 +428,38 @@ void QuillotoneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     // Hosts may ask from any thread: the lock keeps the write apart from a load and from the
     // message-thread edits of the records it reads.
     const juce::ScopedLock sl (stateLock);
-    juce::XmlElement root (sketchRootTag);
-    writeSketchDocument (root);
-    destData.reset();
-    copyXmlToBinary (root, destData);
+    auto snapshot = takeSketchSnapshot();
+    encodeSketchSnapshot (snapshot, destData);
+}
+
+SketchSnapshot QuillotoneAudioProcessor::takeSketchSnapshot()
+{
+    const juce::ScopedLock sl (stateLock);
+    SketchSnapshot snapshot;
+    snapshot.root = std::make_unique<juce::XmlElement> (sketchRootTag);
+    writeSketchDocument (*snapshot.root, snapshot);
+    return snapshot;
+}
+
+void QuillotoneAudioProcessor::encodeSketchSnapshot (SketchSnapshot& snapshot, juce::MemoryBlock& destData)
+{
+    auto& d = document;
+    if (snapshot.digestPending)
+    {
+        std::string clip;
+        {
+            NotesTextCache::Pass pass (d.clipText);
+            writeNotesClipText (snapshot.digestNotes, snapshot.digestInfo, pass, clip);
+        }
+        auto key = snapshot.digestKey;
+        key.digest = sha256Hex (clip.data(), clip.size());
+        snapshot.root->setAttribute ("nativeSha256", key.digest);
+        snapshot.digestPending = false;
+        const std::lock_guard<std::mutex> l (d.digestLock);
+        d.digestCache = std::move (key);
+    }
+    NotesTextCache::Pass pass (d.documentText);
+    writeSketchContainer (*snapshot.root, snapshot.notes, pass, destData);
 }
 
 void QuillotoneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -472,7 +501,7 @@ juce::String QuillotoneAudioProcessor::getLastSketchLoadError() const
 }
 
 //==================================================================================================
-void QuillotoneAudioProcessor::writeSketchDocument (juce::XmlElement& root)
+void QuillotoneAudioProcessor::writeSketchDocument (juce::XmlElement& root, SketchSnapshot& snapshot)
 {
     auto& d = document;
     auto& s = sketch;
@@ -512,7 +541,8 @@ void QuillotoneAudioProcessor::writeSketchDocument (juce::XmlElement& root)
     root.setAttribute ("liveState", reported->getCurrentStateId());
     root.setAttribute ("patternCount", (int)patternBank.patterns().size());
 
-    const auto reportedNotes = reported == &liveSequence ? getSketchNotes() : reported->getNotes();
+    // Shared, not copied: the live sequence's notes are the sketch's notes.
+    auto reportedNotes = reported->getSharedNotes();
     const int noteCount = (int)reportedNotes.size();
     root.setAttribute ("noteCount", noteCount);
     if (noteCount <= kMaxHashedNotes)
@@ -524,27 +554,32 @@ void QuillotoneAudioProcessor::writeSketchDocument (juce::XmlElement& root)
         key.tempo = s.tempoBpm;
         key.meter = packTimeSignature (num, (std::uint16_t)den);
         key.patternName = bound != nullptr ? juce::String (bound->name) : juce::String();
-        auto& cache = d.digestCache;
+        const std::lock_guard<std::mutex> l (d.digestLock);
+        const auto& cache = d.digestCache;
         if (cache.digest.isEmpty() || cache.noteVersion != key.noteVersion || cache.boundPattern != key.boundPattern ||
             cache.tempo != key.tempo || cache.meter != key.meter || cache.patternName != key.patternName)
         {
-            NotesClipInfo info;
+            // Rendered and hashed with the encoding; the attribute keeps its place meanwhile.
+            auto& info = snapshot.digestInfo;
             info.appVersion = kProgramVersion;
             info.patternName = key.patternName;
             info.tempo = key.tempo;
             info.meterNumerator = num;
             info.meterDenominator = den;
-            key.digest = sha256Hex (writeNotesClip (reportedNotes, info));
-            cache = key;
+            snapshot.digestPending = true;
+            snapshot.digestNotes = std::move (reportedNotes);
+            snapshot.digestKey = std::move (key);
+            root.setAttribute ("nativeSha256", juce::String());
         }
-        root.setAttribute ("nativeSha256", cache.digest);
+        else
+            root.setAttribute ("nativeSha256", cache.digest);
     }
 
     if (d.instanceName.isNotEmpty())
         root.setAttribute ("instanceName", d.instanceName);
     root.setAttribute ("voiceBus", s.voiceBus);
 
-    // The hosted synth writes its own section (the FX chain and MIDI generator join it later).
+    // The hosted synth, the FX chain and the MIDI generator write their own sections.
     root.addChildElement (synthHost.writeState().release());
     {
         std::vector<ParamMapping> mappings;
@@ -562,11 +597,11 @@ void QuillotoneAudioProcessor::writeSketchDocument (juce::XmlElement& root)
         }
         root.addChildElement (writeParamMappings (mappings).release());
     }
-    root.createNewChildElement ("FxChain");
-    root.createNewChildElement ("MidiGenerator");
+    root.addChildElement (fxChain.writeState().release());
+    root.addChildElement (midiGenerator.writeState().release());
     root.addChildElement (writeVoiceRoutes (voiceRoutes).release());
-    root.addChildElement (notesSectionToXml (getSketchNotes()).release());
-    addSection (root, writeSequenceStates (liveSequence));
+    root.addChildElement (snapshot.notes.placeholder (liveSequence.getSharedNotes()).release());
+    addSection (root, writeSequenceStates (liveSequence, &snapshot.notes));
 
     root.setAttribute ("editorW", s.editorW);
     root.setAttribute ("editorH", s.editorH);
@@ -728,7 +763,8 @@ void QuillotoneAudioProcessor::writeSketchDocument (juce::XmlElement& root)
     root.setAttribute ("playOffsetMs", s.playOffsetMs);
     root.setAttribute ("midiClickCh", s.midiClickCh);
     root.setAttribute ("midiClickNote", s.midiClickNote);
-    root.setAttribute ("midiInDev", d.midiInputDevices.joinIntoString ("|"));
+    // The ports' chosen list is the sketch's: a port enabled while running is saved with it.
+    root.setAttribute ("midiInDev", midiInputPorts.getMidiInputDevices().joinIntoString ("|"));
     root.setAttribute ("midiOutDev", d.midiOutputDevice);
     root.setAttribute ("midiOutRate", s.midiOutRate);
     writeFlag (root, "midiInIgnoreHost", s.midiInIgnoreHost);
@@ -768,7 +804,7 @@ void QuillotoneAudioProcessor::writeSketchDocument (juce::XmlElement& root)
     }
     addSection (root, writeSavedExprGradients (savedExprGradients));
     addSection (root, ccLanesSectionToXml (liveSequence.getCCLanes()));
-    root.addChildElement (writeArrangement (patternBank).release());
+    root.addChildElement (writeArrangement (patternBank, &snapshot.notes).release());
     addSection (root, writeCustomNoteSettings (customNoteRows));
 
     writeFlag (root, "tuneSnapOn", s.tuneSnapOn);
@@ -804,8 +840,20 @@ void QuillotoneAudioProcessor::applySketchDocument (const juce::XmlElement& root
     }
 
     // The hosted synth restores its own section; loading the plug-in is posted to the message thread.
+    // The synth playing now goes first, so it never plays the new sketch while the load runs, and
+    // the load is marked as a restore (the saved state, not the known-synth set-up, applies).
     if (const auto* hosted = firstChildNamed (root, "HostedPlugin"))
+    {
+        synthHost.unloadPlugin();
+        synthHost.restoringState = true;
         synthHost.restoreState (*hosted);
+    }
+    // The effects and the generator load asynchronously with the hosted synth's formats; the chain's
+    // latency is reported again once each slot has its plug-in and settings.
+    if (const auto* chain = firstChildNamed (root, "FxChain"))
+        fxChain.readState (*chain, synthHost.getFormatManager(), [this] { updateFxChainLatency(); });
+    if (const auto* generator = firstChildNamed (root, "MidiGenerator"))
+        midiGenerator.readState (*generator, synthHost.getFormatManager(), nullptr);
     if (const auto* routes = firstChildNamed (root, "VoiceRoutes"))
         readVoiceRoutes (voiceRoutes, *routes);
     if (root.hasAttribute ("voiceBus"))
@@ -1159,9 +1207,11 @@ void QuillotoneAudioProcessor::applySketchDocument (const juce::XmlElement& root
         names.addTokens (root.getStringAttribute ("midiInDev"), "|", {});
         names.trim();
         names.removeEmptyStrings (true);
+        juce::StringArray kept;
         for (const auto& name : names)
-            if (d.midiInputDevices.size() < maxMidiInputNames)
-                d.midiInputDevices.addIfNotAlreadyThere (name.substring (0, 256));
+            if (kept.size() < maxMidiInputNames)
+                kept.addIfNotAlreadyThere (name.substring (0, 256));
+        restoreMidiInputs (kept);
     }
     s.uiEDO = readIntClamped (root, "uiEDO", 12, 1, 128);
     s.uiTab = readIntClamped (root, "uiTab", 0, 0, 1);

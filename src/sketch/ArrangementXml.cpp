@@ -2,6 +2,7 @@
 
 #include "model/TimeSignature.h"
 #include "sketch/CCLaneXml.h"
+#include "sketch/NotesTextCache.h"
 #include "sketch/SequenceStatesXml.h"
 #include "sketch/XmlValues.h"
 
@@ -32,7 +33,7 @@ namespace quillotone
             return id >= 1 && id <= kMaxStoredId;
         }
 
-        void writePattern (juce::XmlElement& section, const Pattern& pattern)
+        void writePattern (juce::XmlElement& section, const Pattern& pattern, DeferredNotes* deferred)
         {
             auto* e = section.createNewChildElement ("Pattern");
             e->setAttribute ("id", pattern.id);
@@ -48,8 +49,11 @@ namespace quillotone
                 return;
             }
             auto& sequence = *pattern.ownedSequence;
-            e->addChildElement (notesSectionToXml (sequence.getNotes()).release());
-            if (auto states = writeSequenceStates (sequence))
+            if (deferred != nullptr)
+                e->addChildElement (deferred->placeholder (sequence.getSharedNotes()).release());
+            else
+                e->addChildElement (notesSectionToXml (sequence.getNotes()).release());
+            if (auto states = writeSequenceStates (sequence, deferred))
                 e->addChildElement (states.release());
             if (auto lanes = ccLanesSectionToXml (sequence.getCCLanes()))
                 e->addChildElement (lanes.release());
@@ -170,7 +174,7 @@ namespace quillotone
         }
     } // namespace
 
-    std::unique_ptr<juce::XmlElement> writeArrangement (const PatternBank& bank)
+    std::unique_ptr<juce::XmlElement> writeArrangement (const PatternBank& bank, DeferredNotes* deferred)
     {
         auto section = std::make_unique<juce::XmlElement> ("Arrangement");
         section->setAttribute ("fmt", 1);
@@ -180,7 +184,7 @@ namespace quillotone
         section->setAttribute ("armed", bank.armed);
 
         for (const auto& pattern : bank.patterns())
-            writePattern (*section, *pattern);
+            writePattern (*section, *pattern, deferred);
 
         for (const auto& track : bank.tracks())
         {

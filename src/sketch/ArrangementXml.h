@@ -10,8 +10,11 @@
 // of the sequence it owns, the playlist tracks with their clips and takes, and the markers.
 namespace quillotone
 {
+    class DeferredNotes;
+
     // Reads each pattern's sequence through its own locked accessors; takes no lock on the bank.
-    std::unique_ptr<juce::XmlElement> writeArrangement (const PatternBank& bank);
+    // With deferred, the owned sequences' notes sections are placeholders for it to encode later.
+    std::unique_ptr<juce::XmlElement> writeArrangement (const PatternBank& bank, DeferredNotes* deferred = nullptr);
 
     // Clears the bank and rebuilds it from the element. A pattern marked "adopt" is bound to `live`.
     // Everything read is made usable: lengths at least a quarter beat, positions finite, marker time

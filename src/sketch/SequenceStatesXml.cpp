@@ -1,6 +1,8 @@
 #include "sketch/SequenceStatesXml.h"
 
 #include "sketch/CCLaneXml.h"
+#include "sketch/NotesTextCache.h"
+#include "sketch/Sha256.h"
 #include "sketch/XmlValues.h"
 
 #include <juce_cryptography/juce_cryptography.h>
@@ -10,7 +12,7 @@
 
 namespace quillotone
 {
-    std::unique_ptr<juce::XmlElement> writeSequenceStates (NoteSequence& sequence)
+    std::unique_ptr<juce::XmlElement> writeSequenceStates (NoteSequence& sequence, DeferredNotes* deferred)
     {
         NoteSequence::StateListPtr states;
         int current = 0, next = 1;
@@ -32,7 +34,11 @@ namespace quillotone
             auto* e = section->createNewChildElement ("State");
             e->setAttribute ("id", state.id);
             e->setAttribute ("name", juce::String::fromUTF8 (state.name.c_str(), (int)state.name.size()));
-            e->addChildElement (notesSectionToXml (state.notes ? *state.notes : NoteSequence::NoteList{}).release());
+            if (deferred != nullptr)
+                e->addChildElement (deferred->placeholder (state.notes ? *state.notes : SharedNoteList{}).release());
+            else
+                e->addChildElement (
+                    notesSectionToXml (state.notes ? *state.notes : NoteSequence::NoteList{}).release());
             if (state.ccLanes != nullptr)
                 if (auto lanes = ccLanesSectionToXml (*state.ccLanes))
                     e->addChildElement (lanes.release());
@@ -76,9 +82,8 @@ namespace quillotone
         sequence.setStates (std::move (list), current, next);
     }
 
-    juce::String writeNotesClip (const std::vector<NoteData>& notes, const NotesClipInfo& info)
+    void writeNotesClipAttributes (juce::XmlElement& root, int noteCount, const NotesClipInfo& info)
     {
-        juce::XmlElement root ("QuillotoneNotes");
         root.setAttribute ("format", kNotesClipFormat);
         root.setAttribute ("app_version", info.appVersion);
         root.setAttribute ("bpm", std::isnan (info.tempo) ? 0.0 : info.tempo);
@@ -88,14 +93,20 @@ namespace quillotone
         if (info.patternName.isNotEmpty())
             root.setAttribute ("pattern", info.patternName);
         root.setAttribute ("scope", "live");
-        root.setAttribute ("note_count", (int)notes.size());
+        root.setAttribute ("note_count", noteCount);
+    }
+
+    juce::String writeNotesClip (const std::vector<NoteData>& notes, const NotesClipInfo& info)
+    {
+        juce::XmlElement root ("QuillotoneNotes");
+        writeNotesClipAttributes (root, (int)notes.size(), info);
         root.addChildElement (notesSectionToXml (notes).release());
         return root.toString();
     }
 
     juce::String sha256Hex (const void* data, std::size_t size)
     {
-        return juce::SHA256 (data, size).toHexString();
+        return sha256HexOf (data, size);
     }
 
     juce::String sha256Hex (const juce::String& utf8Text)

@@ -13,9 +13,12 @@
 // its digest, the sketch identity record and the tempo reader.
 namespace quillotone
 {
+    class DeferredNotes;
+
     // The "States" element of the sequence's stored states, or null when it has none. The list is
     // taken under the sequence's lock and built from that snapshot without it.
-    std::unique_ptr<juce::XmlElement> writeSequenceStates (NoteSequence& sequence);
+    // With deferred, the states' notes sections are placeholders for it to encode later.
+    std::unique_ptr<juce::XmlElement> writeSequenceStates (NoteSequence& sequence, DeferredNotes* deferred = nullptr);
 
     // Replaces the sequence's stored states with those of the element; null leaves it without states
     // (current 0, next 1). States without an id above 0, with an id an earlier state already has, or
@@ -38,6 +41,8 @@ namespace quillotone
     // The clip document as text in the framework's default XML form (declaration, CR LF line ends,
     // attributes wrapped after 60 characters): what is hashed and what clip files hold.
     juce::String writeNotesClip (const std::vector<NoteData>& notes, const NotesClipInfo& info);
+    // The clip root's attributes ("QuillotoneNotes" without its notes section).
+    void writeNotesClipAttributes (juce::XmlElement& root, int noteCount, const NotesClipInfo& info);
 
     // SHA-256 of the bytes as 64 lower-case hex digits.
     juce::String sha256Hex (const void* data, std::size_t size);

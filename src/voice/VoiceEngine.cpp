@@ -33,6 +33,12 @@ namespace
 VoiceEngine::VoiceEngine()
 {
     resetResponseCurve();
+    const float openness[] = {0.14f, 0.06f, 0.59f, 0.84f, 0.64f}, frontness[] = {0.17f, 0.93f, 0.76f, 0.35f, 0.14f};
+    for (size_t i = 0; i < 5; ++i)
+    {
+        vowelOpenness[i].store (openness[i]);
+        vowelFrontness[i].store (frontness[i]);
+    }
 }
 
 void VoiceEngine::resetSettingsToDefaults() noexcept

@@ -2,6 +2,8 @@
 
 #include "voice/PitchTracker.h"
 #include "voice/VoiceEngineState.h"
+#include "voice/VoiceRoutes.h"
+#include "voice/VoiceTriggers.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
@@ -191,14 +193,51 @@ public:
     VoiceDisplayState display;
     // The note state, for the panel's diagnostics and tests (analysis thread only).
     const VoiceNoteState& getNoteState() const noexcept { return note; }
-    // Route values started with a note, until the expression routes use them.
-    float loudRouteValue = 0.0f, mouthRouteValue = 0.0f, noiseRouteValue = 0.0f;
+    // Expression routes (VoiceEngineRoutes.cpp), in the index order of voiceroutes::Route.
+    std::array<std::atomic<std::int32_t>, voiceroutes::count> routeReleaseMs{};
+    std::array<std::atomic<bool>, voiceroutes::count> routeInvert{};
+    std::array<std::atomic<std::int32_t>, voiceroutes::count> routeCcScope{};
+    std::array<std::atomic<float>, 5> vowelOpenness{}, vowelFrontness{}; // OO, EE, EH, AH, OH
+    std::atomic<float> bendRouteRangeSemitones{2.0f};
+    VoiceRouteDisplay routeDisplay;
+    // A curve pad's points (equally spaced over 0..1) for one route; fewer than two change nothing.
+    void setRouteCurve (int route, const float* points, int count) noexcept
+    {
+        if (route >= 0 && route < voiceroutes::count)
+            voiceroutes::setRouteCurveTable (routes.curves[(size_t)route], points, count);
+    }
+    static float adaptiveSmooth (float previous, float target, float lag, double frameMs, std::int32_t& run) noexcept;
+    void sendRouteValue (int target, float value, std::int32_t& lastSent, int route);
+    // The display value of the first route switched on with this controller as target; -1 when none.
+    float routeValueForCc (int controller) const noexcept;
+    void pullTowardVowel (float& openness, float& frontness) const noexcept;
+    static const char* vowelHintText (int vowel) noexcept;
+    const VoiceRouteState& getRouteState() const noexcept { return routes; }
+    // A route's switch, lag and target (a controller, or -1 for channel pressure).
+    struct RouteSettings
+    {
+        bool on = false;
+        float lag = 0.0f;
+        int target = 0;
+    };
+    RouteSettings routeSettings (int route) const noexcept;
 
     // A taught percussion trigger that fired: the analysis raises the counter after filling the rest.
     std::atomic<std::uint32_t> triggerEventCounter{0};
     std::atomic<std::int32_t> triggerPadIndex{0};
     std::atomic<std::int32_t> triggerVelocity{100};
     std::atomic<std::uint8_t> triggerChoke{0};
+
+    // Percussion triggers (VoiceEngineTriggers.cpp): the panel publishes the table; processFrame
+    // runs the detector while triggersActive or the capture is armed.
+    VoiceTriggerTable triggerTable;
+    VoiceTriggerRecords triggerRecords;
+    std::atomic<bool> triggerShortWindow{true}, triggerCaptureArmed{false};
+    void detectTriggers (const PitchTracker::Frame& frame);
+    void fireTrigger (int index);
+    // The logged hits at or after a host position, oldest first (up to 256); their number.
+    int collectTriggerHits (double* positions, std::int32_t* notes, std::int32_t* velocities, double fromPosition) const;
+    const VoiceTriggerHitState& getTriggerState() const noexcept { return trig; }
 
     // The response curve: 33 points over 0..1, double-buffered so that a reader never sees a half
     // written table.
@@ -231,8 +270,23 @@ private:
     void endWithFreshOnset (const PitchTracker::Frame& f);
     int velocityFromOnset() const noexcept;
 
+    void showRoute (int route, float smoothedValue) noexcept;
+    void startRoutes (float loudValue, float mouthValue, float noiseValue) noexcept;
+    void updateMeasureMemories (const PitchTracker::Frame& f, float& pulledOpenness, float& pulledFrontness) noexcept;
+    void runRoutes (const PitchTracker::Frame& f);
+    void releaseRoutes (const PitchTracker::Frame& f);
+    void armRouteReleases() noexcept;
+    void runRouteReleaseCountdowns();
+    VoiceRouteState routes;
+
+    float triggerOpenThreshold() const noexcept;
+    void judgeTriggerHit (const PitchTracker::Frame& f, const std::array<float, 16>& bands, bool quietEnd, int window, int wait);
+    void runTriggerCountdowns();
+    void resetTriggers();
+
     MidiSink midiSink;
     VoiceNoteState note;
+    VoiceTriggerHitState trig;
 
     std::array<std::array<float, responseCurveSize>, 2> responseCurve{};
     std::atomic<std::int32_t> activeResponseCurve{0};

@@ -256,6 +256,7 @@ void VoiceEngine::followHeldNote (const PitchTracker::Frame& f)
         }
     }
 
-    // 13. The expression routes follow once they exist.
     sendSlewedPitchBend (bendOut);
+    // 13. The expression routes.
+    runRoutes (f);
 }

@@ -34,7 +34,7 @@ void VoiceEngine::beginVoiceFrameAnalysis (double sampleRate, int hop, double be
     heldNote.exchange (-1);
     note.framesSinceStart = -1;
     note.releaseFrames = 0;
-    loudRouteValue = 0.0f;
+    routes.smoothed[voiceroutes::loud] = 0.0f;
     display.eventCounter.store (0);
     feedbackSuspected.exchange (false);
     note.resetFeedbackDetector();
@@ -191,9 +191,10 @@ void VoiceEngine::processFrame (const PitchTracker::Frame& f)
     if (f.templateFrontness >= 0.0f)
         display.templateFrontness.store (f.templateFrontness);
 
-    // 2-3. The percussion triggers have no detector yet; their countdowns only run down.
-    if (note.triggerHoldoffFrames < 0)
-        note.triggerHoldoffFrames = 0;
+    // 2-3. Percussion triggers, then their countdowns.
+    if (triggersActive.load() != 0 || triggerCaptureArmed.load())
+        detectTriggers (f);
+    runTriggerCountdowns();
 
     // 4. Range watch.
     if (f.midiNote > 12.0f && f.midiNote < 127.0f && f.confidence > 0.55f)
@@ -221,6 +222,7 @@ void VoiceEngine::processFrame (const PitchTracker::Frame& f)
     {
         if (heldNote.load() >= 0)
             endHeldNote (1024);
+        resetTriggers();
         note.renotePending = false;
         note.renoteFrames = 0;
         note.jumpCandidate = 0.0;
@@ -237,6 +239,8 @@ void VoiceEngine::processFrame (const PitchTracker::Frame& f)
 
     if (!midiSink)
         return;
+    // 8. Controllers whose release time ran out go to 0.
+    runRouteReleaseCountdowns();
 
     const float sens = sensitivity.load();
     const bool voicedSustain = f.confidence > 0.55f * sens && f.peak > gateOff.load() && f.midiNote > 20.0f;
@@ -348,9 +352,8 @@ void VoiceEngine::startUnpitchedNote (const PitchTracker::Frame& f)
     logEvent (clockSample.load() - (1024 - f.peakIndex), 1);
     heldNote.exchange (number);
     n.releaseFrames = 0;
-    loudRouteValue = std::max (0.25f, levelToUnit (f.rms));
-    mouthRouteValue = std::clamp (f.brightness, 0.0f, 1.0f);
-    noiseRouteValue = std::clamp (levelToUnit (f.rms) * unvoicedWeight (f.noisiness, f.confidence), 0.0f, 1.0f);
+    startRoutes (std::max (0.25f, levelToUnit (f.rms)), std::clamp (f.brightness, 0.0f, 1.0f),
+                 std::clamp (levelToUnit (f.rms) * unvoicedWeight (f.noisiness, f.confidence), 0.0f, 1.0f));
     n.referencePitch = n.trackedPitch = base;
     n.jumpCandidate = 0.0;
     n.decayingPeakRms = f.rms;
@@ -421,9 +424,7 @@ void VoiceEngine::startVoicedNote (const PitchTracker::Frame& f, int w)
     heldNote.exchange (number);
     n.releaseFrames = 0;
 
-    loudRouteValue = std::max (0.3f, levelToUnit (f.rms));
-    mouthRouteValue = std::clamp (f.brightness, 0.0f, 1.0f);
-    noiseRouteValue = 0.0f;
+    startRoutes (std::max (0.3f, levelToUnit (f.rms)), std::clamp (f.brightness, 0.0f, 1.0f), 0.0f);
     n.decayingPeakRms = f.rms;
     n.dipSeen = false;
 
@@ -458,6 +459,7 @@ void VoiceEngine::processReleaseFrame (const PitchTracker::Frame& f)
     }
     else
         n.dipMinRms = std::min (f.rms, n.dipMinRms);
+    releaseRoutes (f);
     ++n.releaseFrames;
     if (n.releaseFrames * hopMs > std::max ((double)releaseMs.load(), 10.0))
     {
@@ -492,5 +494,6 @@ void VoiceEngine::endHeldNote (std::int64_t offset)
     n.bendOffset = 0.0;
     logEvent (clockSample.load() - offset, 0);
     n.renotePending = false;
+    armRouteReleases();
     n.releaseFrames = 0;
 }

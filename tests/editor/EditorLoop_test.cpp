@@ -2,7 +2,11 @@
 #include "editor/QuillotoneAudioProcessorEditor.h"
 #include "editor/loop/FeedbackCheck.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "model/MusicHelpers.h"
+#include "services/WhatsNewStore.h"
 #include "settings/AppSettings.h"
+
+#include "editor/FakeWindowing.h"
 
 #include <gtest/gtest.h>
 
@@ -189,4 +193,318 @@ TEST (EditorLoop, FirstRunMidiThroughTheEditor)
     editor.runLoopTickForTests(); // once per editor
     EXPECT_TRUE (inputs.enabled.isEmpty());
     settings.midiInputsChosen = chosenBefore;
+}
+
+namespace
+{
+    // The loop rig: a real processor and editor, the editor's clock in the test's hands and its tick
+    // called directly. The first tick (which ends early) has run when the rig is made.
+    struct LoopRig
+    {
+        AppSettings& settings = AppSettings::instance();
+        bool whatsNewBefore = settings.showWhatsNewOnStartup;
+        juce::String seenBefore = settings.lastSeenWhatsNewVersion;
+        QuillotoneAudioProcessor processor;
+        std::unique_ptr<QuillotoneAudioProcessorEditor> editor;
+        juce::uint32 clock = 0;
+
+        explicit LoopRig (bool whatsNew = false)
+        {
+            settings.showWhatsNewOnStartup = whatsNew;
+            editor = std::make_unique<QuillotoneAudioProcessorEditor> (processor);
+            editor->setSize (1400, 850);
+            clock = editor->getEditorStartMs();
+            editor->loopClock = [this] { return clock; };
+            editor->runLoopTickForTests();
+        }
+        ~LoopRig()
+        {
+            editor = nullptr;
+            settings.showWhatsNewOnStartup = whatsNewBefore;
+            settings.lastSeenWhatsNewVersion = seenBefore;
+        }
+        void tick (int n = 1, juce::uint32 stepMs = 33)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                clock += stepMs;
+                editor->runLoopTickForTests();
+            }
+        }
+    };
+} // namespace
+
+TEST (EditorLoop, FeedbackWarningsThroughTheLoop)
+{
+    LoopRig rig;
+    auto rings = makeRings (4096, 30, 0.8f);
+    rig.editor->feedbackRingsForTests = [&rings] { return rings.readout(); };
+    const int before = rig.editor->toastsShownForTests;
+    std::vector<int> warnedAt;
+    for (int tick = 1; tick <= 30 * 25; ++tick)
+    {
+        const int shown = rig.editor->toastsShownForTests;
+        rig.tick();
+        if (rig.editor->toastsShownForTests != shown)
+            warnedAt.push_back (tick);
+    }
+    // The rig's first tick counted too: the 30th tick of the editor is the rig's 29th.
+    ASSERT_EQ (warnedAt.size(), 2u);
+    EXPECT_EQ (warnedAt[1] - warnedAt[0], 30 * 20);
+    EXPECT_EQ (rig.editor->getLastToastTitle(), "Audio feedback loop detected");
+    EXPECT_TRUE (rig.editor->getToast().isShowingToast());
+    EXPECT_EQ (rig.editor->toastsShownForTests - before, 2);
+
+    // Too few entries, or silence on either side: no score, no toast.
+    for (auto quiet : {makeRings (1932, 30, 0.8f), makeRings (4096, 30, 0.8f, 0.0003f)})
+    {
+        LoopRig other;
+        other.editor->feedbackRingsForTests = [&quiet] { return quiet.readout(); };
+        other.tick (30 * 3);
+        EXPECT_EQ (other.editor->toastsShownForTests, 0);
+    }
+}
+
+TEST (EditorLoop, ToastFadesAndDriftsUpwards)
+{
+    LoopRig rig;
+    rig.editor->showToast ("Title", "Subtitle");
+    const auto& toast = rig.editor->getToast();
+    const int y0 = toast.getY();
+    EXPECT_FLOAT_EQ (toast.getOpacity(), 1.0f);
+    rig.tick (10);
+    EXPECT_NEAR (toast.getOpacity(), 1.0f - 10 * 0.0055f, 1e-4f);
+    EXPECT_NEAR (toast.getDrift(), 4.0f, 1e-4f);
+    EXPECT_LT (toast.getY(), y0);
+    rig.tick (200);
+    EXPECT_FALSE (toast.isShowingToast());
+    EXPECT_FALSE (toast.isVisible());
+}
+
+TEST (EditorLoop, PlaybackHintCounters)
+{
+    // Stuck notes: voices sounding with nothing playing for more than 90 ticks, then quiet for 300.
+    SharedLoopState shared;
+    std::vector<int> stuck;
+    for (int tick = 1; tick <= 500; ++tick)
+        if (tickPlaybackHints (shared, 2, false, false).stuckNotes)
+            stuck.push_back (tick);
+    ASSERT_EQ (stuck.size(), 2u);
+    EXPECT_EQ (stuck[0], 91);
+    EXPECT_EQ (stuck[1], 91 + 300);
+    // Playing, or an all-notes-off on its way, restarts the idle count.
+    SharedLoopState playing;
+    for (int tick = 1; tick <= 200; ++tick)
+        EXPECT_FALSE (tickPlaybackHints (playing, 2, tick % 50 == 0, false).stuckNotes);
+    SharedLoopState pendingOff;
+    for (int tick = 1; tick <= 200; ++tick)
+        EXPECT_FALSE (tickPlaybackHints (pendingOff, 2, false, true).stuckNotes);
+
+    // Polyphony: above 14 voices, at most once every 180 ticks; 14 never.
+    SharedLoopState poly;
+    std::vector<int> warned;
+    for (int tick = 1; tick <= 400; ++tick)
+        if (tickPlaybackHints (poly, tick < 300 ? 15 : 14, true, false).polyphony)
+            warned.push_back (tick);
+    ASSERT_EQ (warned.size(), 2u);
+    EXPECT_EQ (warned[0], 1);
+    EXPECT_EQ (warned[1], 181);
+}
+
+TEST (EditorLoop, PlaybackHintsThroughTheLoop)
+{
+    LoopRig rig;
+    int voices = 0;
+    rig.editor->soundingVoicesForTests = [&voices] { return voices; };
+    voices = 3; // sounding, though nothing plays
+    rig.tick (90);
+    EXPECT_EQ (rig.editor->toastsShownForTests, 0);
+    rig.tick (2);
+    EXPECT_EQ (rig.editor->getLastToastTitle(), "Stuck notes detected");
+    EXPECT_EQ (rig.editor->getToast().getSubtitle(), "Press ESC to kill all notes");
+    voices = 15;
+    rig.processor.startInternalTransport();
+    rig.tick();
+    EXPECT_EQ (rig.editor->getLastToastTitle(), "Max polyphony reached (15 voices)");
+    rig.processor.stopInternalTransport();
+}
+
+TEST (EditorLoop, TimerRateFollowsPlayingAndAHeldMouse)
+{
+    LoopRig rig;
+    rig.tick();
+    EXPECT_EQ (rig.editor->getLoopIntervalForTests(), 33);
+    rig.editor->mouseDownOnRollForTests = true; // a button held on the roll, nothing playing
+    rig.tick (3);
+    EXPECT_EQ (rig.editor->getLoopIntervalForTests(), 16);
+    rig.editor->mouseDownOnRollForTests = false;
+    rig.tick();
+    EXPECT_EQ (rig.editor->getLoopIntervalForTests(), 33);
+}
+
+TEST (EditorLoop, WhatsNewWaitsForAModalPanelAndItsTime)
+{
+    {
+        LoopRig rig (true);
+        rig.settings.lastSeenWhatsNewVersion = "0.9.10.3";
+        quillotone::WhatsNewStore::instance().suppressed = false;
+        rig.clock = rig.editor->getEditorStartMs() + 1300;
+        rig.tick (2, 10); // 1320 ms: too early
+        EXPECT_EQ (rig.editor->whatsNewShownForTests, 0);
+
+        juce::Component modal;
+        modal.enterModalState (false);
+        ASSERT_TRUE (rig.editor->isModalPanelOpen());
+        rig.tick (10, 33);
+        EXPECT_EQ (rig.editor->whatsNewShownForTests, 0); // waits while the panel is open
+        modal.exitModalState (0);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        ASSERT_FALSE (rig.editor->isModalPanelOpen());
+        rig.tick();
+        EXPECT_EQ (rig.editor->whatsNewShownForTests, 1);
+        EXPECT_EQ (rig.settings.lastSeenWhatsNewVersion, "0.9.10.4");
+        rig.tick (30);
+        EXPECT_EQ (rig.editor->whatsNewShownForTests, 1); // once per editor
+    }
+    {
+        // Seen already and no news: nothing opens. Unseen news opens it again.
+        LoopRig rig (true);
+        rig.settings.lastSeenWhatsNewVersion = "0.9.10.4";
+        rig.tick (60);
+        EXPECT_EQ (rig.editor->whatsNewShownForTests, 0);
+    }
+    {
+        LoopRig rig (true);
+        rig.settings.lastSeenWhatsNewVersion = "0.9.10.4";
+        quillotone::WhatsNewStore::instance().setUnseenCount (2);
+        rig.tick (60);
+        EXPECT_EQ (rig.editor->whatsNewShownForTests, 1);
+        quillotone::WhatsNewStore::instance().setUnseenCount (0);
+    }
+    {
+        // Suppressed: recorded as seen, nothing opens.
+        LoopRig rig (true);
+        rig.settings.lastSeenWhatsNewVersion = "0.9.10.1";
+        quillotone::WhatsNewStore::instance().suppressed = true;
+        rig.tick (60);
+        EXPECT_EQ (rig.editor->whatsNewShownForTests, 0);
+        EXPECT_EQ (rig.settings.lastSeenWhatsNewVersion, "0.9.10.4");
+        quillotone::WhatsNewStore::instance().suppressed = false;
+    }
+}
+
+TEST (EditorLoop, UpdateBannerShowsWhenANoticeIsPending)
+{
+    LoopRig rig;
+    const int rollTop = rig.editor->getPianoRoll().getY();
+    rig.tick();
+    EXPECT_FALSE (rig.editor->getUpdateBanner().isVisible());
+    quillotone::UpdateBanner::setNoticePending (true, "1.2.0");
+    rig.tick();
+    EXPECT_TRUE (rig.editor->getUpdateBanner().isVisible());
+    const int bannerH = quillotone::UpdateBanner::heightFor ((float)rollTop / 48.0f); // 26 at 100 %
+    EXPECT_GE (bannerH, 26);
+    EXPECT_EQ (rig.editor->getUpdateBanner().getBounds(), juce::Rectangle<int> (0, rollTop, 1400, bannerH));
+    EXPECT_EQ (rig.editor->getPianoRoll().getY(), rollTop + bannerH);
+    quillotone::UpdateBanner::setNoticePending (false);
+    rig.tick();
+    EXPECT_TRUE (rig.editor->getUpdateBanner().isVisible()); // the loop never hides it
+}
+
+TEST (EditorLoop, SavedMidiInputNamesAreEnabledExactly)
+{
+    auto& settings = AppSettings::instance();
+    const bool chosenBefore = settings.midiInputsChosen;
+    {
+        // A saved list: exactly those names, case-sensitive, no toast.
+        settings.midiInputsChosen = true;
+        QuillotoneAudioProcessor processor;
+        processor.getMidiInputPorts().setMidiInputDevices ({"Keys", "Gone"});
+        QuillotoneAudioProcessorEditor editor (processor);
+        FakeInputs inputs;
+        inputs.names = {"Keys", "keys", "Pads"};
+        editor.midiInputsForTests = &inputs;
+        editor.runLoopTickForTests();
+        EXPECT_EQ (inputs.enabled, juce::StringArray ("Keys"));
+        EXPECT_TRUE (editor.getLastToastTitle().isEmpty());
+    }
+    {
+        // First run with every port held elsewhere: the warning, and the choice is still saved.
+        settings.midiInputsChosen = false;
+        QuillotoneAudioProcessor processor;
+        processor.getMidiInputPorts().setMidiInputDevices ({});
+        QuillotoneAudioProcessorEditor editor (processor);
+        FakeInputs inputs;
+        inputs.names = {"Keys", "Pads"};
+        inputs.refused = inputs.names;
+        editor.midiInputsForTests = &inputs;
+        editor.runLoopTickForTests();
+        EXPECT_EQ (editor.getLastToastTitle(), "MIDI ports are in use by another program");
+        EXPECT_TRUE (settings.midiInputsChosen);
+        AppSettings reread;
+        reread.load();
+        EXPECT_TRUE (reread.midiInputsChosen);
+    }
+    settings.midiInputsChosen = chosenBefore;
+}
+
+TEST (EditorLoop, CcLearnTakesTheNextController)
+{
+    LoopRig rig;
+    auto& notes = rig.processor.getLiveSequence();
+    const int lane = notes.addCCLane (1, "Mod Wheel", 0);
+    rig.processor.prepareToPlay (48000.0, 256);
+    rig.editor->beginCcLearn (lane);
+    rig.tick (3);
+    EXPECT_EQ (rig.editor->getLoopState().learnLaneId, lane); // nothing learned yet
+
+    juce::AudioBuffer<float> audio (2, 256);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (5, 74, 90), 10);
+    rig.processor.processBlock (audio, midi);
+    rig.tick();
+    EXPECT_EQ (rig.editor->getLoopState().learnLaneId, -1);
+    const auto learned = notes.findCCLane (lane);
+    ASSERT_TRUE (learned.has_value());
+    EXPECT_EQ (learned->ccNumber, 74);
+    EXPECT_EQ (learned->channel, 5);
+    EXPECT_EQ (juce::String (learned->name), quillotone::getCCName (74));
+    rig.processor.releaseResources();
+}
+
+TEST (EditorLoop, ScopeGuardsMeasureTheTick)
+{
+    LoopRig rig;
+    rig.processor.tickDurationPeak.store (0.0f);
+    rig.processor.tickDurationMax.store (0.0f);
+    rig.tick();
+    EXPECT_GT (rig.processor.tickDurationPeak.load(), 0.0f);
+    EXPECT_EQ (rig.processor.tickDurationMax.load(), 0.0f); // only while the timing overlay is on
+    // The peak decays by 0.995 a tick toward the tick's own time.
+    rig.processor.tickDurationPeak.store (1000.0f);
+    rig.tick();
+    EXPECT_NEAR (rig.processor.tickDurationPeak.load(), 995.0f, 0.01f);
+}
+
+TEST (EditorLoop, ShrinksAPluginWindowLargerThanItsDisplayOnce)
+{
+    FakeWindowing windowing;
+    windowing.setUserArea (1280, 720);
+    windowing.screen = {0, 0, 800, 600};
+    LoopRig rig;
+    rig.editor->setSize (1400, 850);
+    rig.tick (60, 33); // under 2.5 s since the last resize: nothing
+    EXPECT_EQ (rig.editor->getWidth(), 1400);
+    rig.clock += 2500;
+    rig.tick (1, 10); // the first check too large counts as a miss
+    EXPECT_EQ (rig.editor->getWidth(), 1400);
+    rig.tick (1, 510); // two in a row: shrink to the usable size
+    EXPECT_EQ (rig.editor->getBounds().getWidth(), 800);
+    EXPECT_EQ (rig.editor->getHeight(), 600);
+    EXPECT_EQ (rig.editor->getLoopState().fitLog, "fit 1400x850 -> view 800x600; ");
+    // Once per editor.
+    rig.editor->setSize (1400, 850);
+    rig.clock += 5000;
+    rig.tick (4, 510);
+    EXPECT_EQ (rig.editor->getWidth(), 1400);
 }

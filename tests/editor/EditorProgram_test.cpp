@@ -33,6 +33,9 @@ namespace
         s.uiScaleChosen = true;
         s.pillCalloutDismissed = true;
         s.headerScopeShown = false;
+        // Nothing of the start-up notices over the roll while it is compared.
+        s.showWhatsNewOnStartup = false;
+        s.midiInputsChosen = true;
         ASSERT_TRUE (s.save());
     }
 
@@ -68,6 +71,7 @@ namespace
     {
         writeSettings (percent);
         const auto log = testFolder().getChildFile ("program-" + juce::String (percent) + ".log");
+        const auto startedMs = juce::Time::getMillisecondCounter();
         testenv::ChildProgram program (QUILLOTONE_STANDALONE_PATH, {}, log);
         ASSERT_TRUE (program.started());
         testenv::X11Session x11;
@@ -121,7 +125,9 @@ namespace
         EXPECT_EQ (shot.getWidth(), programW);
         EXPECT_EQ (shot.getHeight(), programH);
         EXPECT_EQ (juce::Point<int> (programW, programH), juce::Point<int> (1400, 850)); // a new sketch's size
-        // A program writes no start-up window report.
+        // A program writes no start-up window report, also after a plug-in would have written it.
+        while (juce::Time::getMillisecondCounter() - startedMs < 4600)
+            juce::Thread::sleep (100);
         EXPECT_FALSE (getAppDataFolder().getChildFile ("window-report.txt").exists());
         const auto local = paintInProcess (programW, programH, editor, processor);
         testenv::X11Session::savePng (local, testFolder().getChildFile ("inprocess-" + juce::String (percent) + ".png"));

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace
 {
     juce::File snapshotFolder()
@@ -407,4 +410,139 @@ TEST (EditorWindow, OpeningAnUnreadableSketchReportsUnlessQuiet)
     EXPECT_TRUE (bar->getShownText().isEmpty());
     EXPECT_FALSE (editor.openSketchFile (junk, false));
     EXPECT_EQ (bar->getShownText(), "Failed to read file: " + junk.getFullPathName());
+}
+
+namespace
+{
+    // Every device's identifier, and the receivers taken off them.
+    struct RecordingInputs : StandaloneMidiInputs
+    {
+        juce::StringArray ids {"hw:1,0", "hw:2,0", "virtual-7"};
+        std::vector<std::pair<juce::String, juce::MidiInputCallback*>> removed;
+        juce::StringArray availableNames() override { return {}; }
+        void enable (const juce::String&) override {}
+        bool isEnabled (const juce::String&) override { return false; }
+        juce::StringArray availableIdentifiers() override { return ids; }
+        void removeCallback (const juce::String& id, juce::MidiInputCallback* c) override { removed.emplace_back (id, c); }
+    };
+} // namespace
+
+TEST (EditorWindow, TeardownWhileTheAudioThreadRunsDetachesEverythingAndKeepsTheState)
+{
+    LookGuard look;
+    look.set (100, 0);
+    FakeWindowing windowing;
+    windowing.setUserArea (1920, 1040);
+    QuillotoneAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    std::atomic<bool> stop {false};
+    std::atomic<int> blocks {0};
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        while (!stop.load())
+        {
+            buffer.clear();
+            midi.clear();
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60 + blocks.load() % 12, 0.5f), 3);
+            processor.processBlock (buffer, midi);
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::microseconds (300));
+        }
+    });
+
+    for (int i = 0; i < 4; ++i)
+    {
+        RecordingInputs inputs;
+        {
+            QuillotoneAudioProcessorEditor editor (processor);
+            editor.midiInputsForTests = &inputs;
+            pump();
+            if (i > 0)
+                EXPECT_EQ (editor.getWidth(), 1000 + i - 1);
+            editor.setSize (1000 + i, 700);
+            processor.setScopeActive (true);
+            for (int t = 0; t < 5; ++t)
+                editor.runLoopTickForTests();
+            pump (20);
+        }
+        EXPECT_FALSE (processor.isScopeActive());
+        // The processor's MIDI receiver is off every device the system lists.
+        ASSERT_EQ (inputs.removed.size(), (size_t)inputs.ids.size());
+        for (size_t k = 0; k < inputs.removed.size(); ++k)
+        {
+            EXPECT_EQ (inputs.removed[k].first, inputs.ids[(int)k]);
+            EXPECT_EQ (inputs.removed[k].second, &processor.getMidiInputPorts());
+        }
+    }
+
+    // The tab and the roll's view come back in the next editor's hands.
+    {
+        QuillotoneAudioProcessorEditor editor (processor);
+        editor.getPianoRoll().getView().zoomX = 3.5f;
+        editor.getPianoRoll().getView().scrollX = 12.0f;
+    }
+    EXPECT_FLOAT_EQ ((float)processor.getSketchSettings().viewZoomX, 3.5f);
+    EXPECT_FLOAT_EQ ((float)processor.getSketchSettings().viewScrollX, 12.0f);
+    processor.getSketchSettings().uiTab = 1;
+    {
+        QuillotoneAudioProcessorEditor editor (processor);
+        EXPECT_EQ (editor.getActiveTab(), 1);
+    }
+    EXPECT_EQ (processor.getSketchSettings().uiTab, 1);
+    EXPECT_EQ (processor.getSketchSettings().editorW, 1003);
+
+    stop.store (true);
+    audio.join();
+    EXPECT_GT (blocks.load(), 10);
+    processor.releaseResources();
+}
+
+TEST (EditorWindow, APluginWritesItsWindowReportAfterFourSecondsAndTheProgramNone)
+{
+    LookGuard look;
+    look.set (100, 0);
+    auto settingsFolder = getAppDataFolder();
+    const auto report = QuillotoneAudioProcessorEditor::getWindowReportFile();
+    ASSERT_EQ (report.getParentDirectory(), settingsFolder);
+    report.deleteFile();
+    FakeWindowing windowing;
+    windowing.setUserArea (1920, 1040);
+    windowing.screen = {0, 0, 1920, 1040};
+    QuillotoneAudioProcessor processor;
+    {
+        // Closed early: the delayed step finds its editor gone.
+        QuillotoneAudioProcessorEditor editor (processor);
+        pump (50);
+    }
+    {
+        QuillotoneAudioProcessorEditor editor (processor);
+        pump(); // the posted start size first
+        editor.setSize (1100, 720);
+        editor.setScaleFactor (1.25f);
+        pump (3000);
+        EXPECT_FALSE (report.exists());
+        const auto end = juce::Time::getMillisecondCounter() + 3000;
+        while (!report.existsAsFile() && juce::Time::getMillisecondCounter() < end)
+            pump (50);
+        ASSERT_TRUE (report.existsAsFile());
+        pump (2000); // the early editor's step would have come by now
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (report.loadFileAsData (bytes));
+        const juce::String text (static_cast<const char*> (bytes.getData()), bytes.getSize());
+        EXPECT_TRUE (text.contains ("editor 1100x720")) << text;
+        EXPECT_TRUE (text.contains ("\r\nhost_fit none\r\nhost_scale_calls 1.250 ")) << text;
+        // Every line break is CR LF.
+        EXPECT_EQ (text.replace ("\r\n", "").indexOfChar ('\n'), -1);
+        EXPECT_EQ (text.replace ("\r\n", "").indexOfChar ('\r'), -1);
+        EXPECT_TRUE (report.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.tmp*").isEmpty());
+    }
+    report.deleteFile();
+    {
+        windowing.standalone = true;
+        QuillotoneAudioProcessorEditor editor (processor);
+        pump (4500);
+        EXPECT_FALSE (report.exists());
+    }
 }

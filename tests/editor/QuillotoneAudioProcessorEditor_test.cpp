@@ -3,6 +3,8 @@
 #include "processor/PendingSketchFiles.h"
 #include "processor/QuillotoneAudioProcessor.h"
 
+#include "editor/FakeWindowing.h"
+
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +40,9 @@ namespace
         const auto notASketch = folder.getChildFile ("notes.txt");
         notASketch.replaceWithText ("just text");
 
+        // Files are handed to the standalone program.
+        FakeWindowing windowing;
+        windowing.standalone = true;
         QuillotoneAudioProcessor processor;
         const auto tempoBefore = processor.getSketchSettings().tempoBpm;
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());

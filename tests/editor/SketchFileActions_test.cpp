@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
 
 namespace
@@ -543,6 +544,7 @@ namespace
         auto& notes = processor.getLiveSequence();
 
         actions.autosaveIfDue(); // arms the interval
+        actions.getBackgroundSave().waitUntilDone();
         EXPECT_EQ (actions.getLastAutosaveCheckTime(), rec.now);
 
         struct Step
@@ -578,6 +580,7 @@ namespace
             const auto statusesBefore = rec.statuses.size();
             const auto previousFile = actions.getLastAutosaveFile();
             actions.autosaveIfDue();
+            actions.getBackgroundSave().waitUntilDone();
             const bool wrote = actions.getLastAutosaveFile() != previousFile;
             EXPECT_EQ (wrote, step.expectWrite);
             if (!wrote)
@@ -617,12 +620,17 @@ namespace
         ASSERT_NE (a.getAutosaveTag(), b.getAutosaveTag());
 
         for (auto* actions : {&a, &b})
+        {
             actions->autosaveIfDue();
+            actions->getBackgroundSave().waitUntilDone();
+        }
         first.getLiveSequence().insertNote (makeNote (62, 1.0));
         second.getLiveSequence().insertNote (makeNote (63, 1.0));
         advanceMinutes (2.0);
         a.autosaveIfDue();
+        a.getBackgroundSave().waitUntilDone();
         b.autosaveIfDue();
+        b.getBackgroundSave().waitUntilDone();
         EXPECT_NE (a.getLastAutosaveFile(), b.getLastAutosaveFile());
         EXPECT_TRUE (a.getLastAutosaveFile().existsAsFile());
         EXPECT_TRUE (b.getLastAutosaveFile().existsAsFile());
@@ -635,6 +643,7 @@ namespace
         first.getLiveSequence().insertNote (makeNote (64, 2.0));
         advanceMinutes (2.0);
         a.autosaveIfDue();
+        a.getBackgroundSave().waitUntilDone();
         EXPECT_EQ (a.getLastAutosaveFile().getParentDirectory(), folder);
         EXPECT_TRUE (a.getLastAutosaveFile().getFileName().startsWith ("song-autosave-"));
         EXPECT_TRUE (isAutosaveOf (a.getLastAutosaveFile().getFileName(), "song"));
@@ -646,6 +655,7 @@ namespace
             first.getLiveSequence().insertNote (makeNote (65 + round, 3.0));
             advanceMinutes (2.0);
             a.autosaveIfDue();
+            a.getBackgroundSave().waitUntilDone();
         }
         EXPECT_TRUE (rec.nextChoice.existsAsFile());
         EXPECT_EQ (listAutosaves (folder, "song").size(), 2u); // the sketch and the newest copy
@@ -657,12 +667,14 @@ namespace
         processor.getLiveSequence().insertNote (makeNote (60, 0.0));
         SketchFileActions actions (processor, AppSettings::instance(), rec.hooks());
         actions.autosaveIfDue();
+        actions.getBackgroundSave().waitUntilDone();
         processor.getLiveSequence().insertNote (makeNote (61, 1.0));
         const auto stored = actions.getLastStoredVersion();
 
         advanceMinutes (2.0);
         safefiles::setWriteFaultHook ([] (safefiles::WriteStage s) { return s == safefiles::WriteStage::rename; });
         actions.autosaveIfDue();
+        actions.getBackgroundSave().waitUntilDone();
         safefiles::setWriteFaultHook (nullptr);
         EXPECT_EQ (actions.getLastStoredVersion(), stored);
         EXPECT_TRUE (autosaves().isEmpty());
@@ -671,9 +683,11 @@ namespace
 
         advanceMinutes (1.0);
         actions.autosaveIfDue(); // the failed attempt still counted: not yet
+        actions.getBackgroundSave().waitUntilDone();
         EXPECT_TRUE (autosaves().isEmpty());
         advanceMinutes (1.0);
         actions.autosaveIfDue();
+        actions.getBackgroundSave().waitUntilDone();
         EXPECT_EQ (autosaves().size(), 1);
 
         // Switched off: nothing, however long.
@@ -681,6 +695,51 @@ namespace
         processor.getLiveSequence().insertNote (makeNote (62, 2.0));
         advanceMinutes (30.0);
         actions.autosaveIfDue();
+        actions.getBackgroundSave().waitUntilDone();
         EXPECT_EQ (autosaves().size(), 1);
+    }
+
+    TEST_F (AutosaveTest, ALargeSketchIsWrittenOffTheMessageThread)
+    {
+        QuillotoneAudioProcessor processor;
+        NoteSequence::NoteList notes (20000);
+        for (int i = 0; i < 20000; ++i)
+        {
+            auto& n = notes[(std::size_t)i];
+            n.noteNumber = 36 + i % 60;
+            n.startBeat = i * 0.25;
+            n.pitchPoints = {PitchPoint{0.0, 0.0}, PitchPoint{0.3, 0.75}, PitchPoint{0.6, -0.5}, PitchPoint{1.0, 1.0}};
+            n.pressurePoints = {PitchPoint{0.0, 1.0}, PitchPoint{0.5, 0.5}, PitchPoint{1.0, 0.75}};
+        }
+        processor.getLiveSequence().setNotesRenumbered (notes);
+        SketchFileActions actions (processor, AppSettings::instance(), rec.hooks());
+        actions.autosaveIfDue(); // arms the interval
+        processor.getLiveSequence().insertNote (makeNote (60, 0.0));
+        advanceMinutes (2.0);
+
+        // A message posted as the autosave starts is handled while the sketch is being written.
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        std::atomic<double> handledAt{0.0};
+        juce::MessageManager::callAsync ([&handledAt] { handledAt = juce::Time::getMillisecondCounterHiRes(); });
+        actions.autosaveIfDue();
+        EXPECT_TRUE (actions.getBackgroundSave().isBusy());
+        EXPECT_FALSE (actions.getBackgroundSave().start ([] { return true; }, {})) << "a running save is not started twice";
+        while (handledAt.load() == 0.0)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        EXPECT_LT (handledAt.load() - start, 50.0);
+
+        actions.getBackgroundSave().waitUntilDone();
+        const auto file = actions.getLastAutosaveFile();
+        ASSERT_TRUE (file.existsAsFile());
+        EXPECT_EQ (rec.statuses.size(), 1u);
+
+        // The autosave's revision is now the sketch's own, so a plain save writes the same document.
+        juce::MemoryBlock written, plain;
+        ASSERT_TRUE (file.loadFileAsData (written));
+        processor.getStateInformation (plain);
+        EXPECT_EQ (written, plain);
+        QuillotoneAudioProcessor reader;
+        ASSERT_TRUE (reader.loadSketchState (written.getData(), (int)written.getSize()));
+        EXPECT_EQ (reader.getLiveSequence().getNoteCount(), 20001);
     }
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
@@ -258,6 +259,74 @@ TEST (ScanSourceLoading, StretchedClickTrackKeepsItsNewTempo)
     EXPECT_NEAR (60.0 * (double)(onsets.size() - 1) / (onsets.back() - onsets.front()), 100.0, 1.0);
 }
 
+namespace
+{
+    juce::String runForOutput (const juce::StringArray& args)
+    {
+        juce::ChildProcess p;
+        if (!p.start (args))
+            return {};
+        const auto out = p.readAllProcessOutput();
+        return p.getExitCode() == 0 ? out : juce::String();
+    }
+
+    // aubio's own tempo summary (the mean over its beat intervals), or -1 when it gives none.
+    double aubioTempoSummary (const juce::File& file)
+    {
+        const auto out = runForOutput ({"aubio", "tempo", "-B", "512", "-H", "128", file.getFullPathName()}).trim();
+        return out.contains ("bpm") ? out.upToFirstOccurrenceOf (" ", false, false).getDoubleValue() : -1.0;
+    }
+
+    // The tempo of aubio's beats read as the median beat interval (a skipped beat does not pull
+    // it down, unlike the mean), and how many beats it found.
+    std::pair<double, int> aubioBeatTempo (const juce::File& file)
+    {
+        juce::StringArray lines;
+        lines.addLines (runForOutput ({"aubio", "beat", "-B", "512", "-H", "128", file.getFullPathName()}));
+        lines.removeEmptyStrings();
+        std::vector<double> tempi;
+        for (int i = 1; i < lines.size(); ++i)
+            tempi.push_back (60.0 / (lines[i].getDoubleValue() - lines[i - 1].getDoubleValue()));
+        if (tempi.empty())
+            return {-1.0, lines.size()};
+        std::sort (tempi.begin(), tempi.end());
+        const size_t h = tempi.size() / 2;
+        return {tempi.size() % 2 == 1 ? tempi[h] : 0.5 * (tempi[h - 1] + tempi[h]), lines.size()};
+    }
+} // namespace
+
+TEST (ScanSourceLoading, StretchAgainstRubberbandAndAubio)
+{
+    if (!juce::File ("/usr/bin/rubberband").existsAsFile() || !juce::File ("/usr/bin/aubio").existsAsFile())
+        GTEST_SKIP() << "needs rubberband-cli and aubio-tools (scripts/install-deps)";
+    // A kick on every beat at 120 BPM for 20 s, made by sox; our stretch and rubberband's both
+    // take it to 100 BPM.
+    const auto beat = soxSynth ("kick.wav", 44100.0, 1, {"synth", "0.15", "sine", "150-50", "fade", "0", "0.15", "0.14",
+                                                         "pad", "0", "0.35", "repeat", "39"});
+    ASSERT_TRUE (beat.existsAsFile());
+    const auto x = decode (beat);
+    ASSERT_EQ (x.size(), (size_t)(20 * 44100));
+    std::atomic<bool> cancel{false};
+    const auto ours = timeStretchWsola (x, 120.0 / 100.0, cancel);
+    const auto oursFile = tempFile ("kick100-ours.wav");
+    ASSERT_TRUE (writeWav (oursFile, ours, 44100.0));
+    const auto theirsFile = tempFile ("kick100-rubberband.wav");
+    ASSERT_TRUE (run ({"rubberband", "-q", "-t", "1.2", beat.getFullPathName(), theirsFile.getFullPathName()}));
+    const auto theirs = decode (theirsFile);
+    ASSERT_FALSE (theirs.empty());
+    EXPECT_NEAR ((double)ours.size(), (double)theirs.size(), 0.001 * (double)theirs.size());
+
+    const auto source = aubioBeatTempo (beat), tempoOurs = aubioBeatTempo (oursFile), tempoTheirs = aubioBeatTempo (theirsFile);
+    std::cout << "aubio beats (median interval): source " << source.first << " (" << source.second << " beats), our stretch "
+              << tempoOurs.first << " (" << tempoOurs.second << "), rubberband " << tempoTheirs.first << " ("
+              << tempoTheirs.second << "); aubio tempo's mean: source " << aubioTempoSummary (beat) << ", ours "
+              << aubioTempoSummary (oursFile) << ", rubberband " << aubioTempoSummary (theirsFile) << "\n";
+    EXPECT_NEAR (source.first, 120.0, 1.0) << "aubio reads the unstretched track";
+    EXPECT_NEAR (tempoOurs.first, 100.0, 1.0);
+    EXPECT_NEAR (tempoTheirs.first, 100.0, 1.0);
+    EXPECT_GE (tempoOurs.second, 10);
+}
+
 TEST (ScanSourceLoading, Mp3StartOffset)
 {
     const auto wav = soxSynth ("m.wav", 44100.0, 1, {"synth", "1", "sine", "440"});
@@ -303,6 +372,10 @@ TEST (ScanSourceLoading, Mp3DecoderDelayMatchesTheOffset)
     const auto lameWav = tempFile ("impulse-lame.wav");
     ASSERT_TRUE (run ({"lame", "--silent", "--decode", mp3.getFullPathName(), lameWav.getFullPathName()}));
     const auto lameDecode = decode (lameWav);
+    const auto mpg123Wav = tempFile ("impulse-mpg123.wav");
+    const bool haveMpg123 = juce::File ("/usr/bin/mpg123").exists();
+    if (haveMpg123)
+        ASSERT_TRUE (run ({"mpg123", "-q", "-w", mpg123Wav.getFullPathName(), mp3.getFullPathName()}));
     auto peakOf = [] (const std::vector<float>& y)
     {
         size_t best = 0;
@@ -313,10 +386,13 @@ TEST (ScanSourceLoading, Mp3DecoderDelayMatchesTheOffset)
     };
     const int juceDelay = peakOf (juceDecode) - peakOf (x);
     const int lameDelay = peakOf (lameDecode) - peakOf (x);
+    const int mpg123Delay = haveMpg123 ? peakOf (decode (mpg123Wav)) - peakOf (x) : 0;
     std::cout << "MP3 click delay: framework decoder " << juceDelay << " samples, lame --decode " << lameDelay
-              << " samples\n";
+              << " samples, mpg123 " << (haveMpg123 ? juce::String (mpg123Delay) : juce::String ("not installed"))
+              << "\n";
     // The framework's decoder keeps the encoder's padding that lame's own decoder strips; the start
     // offset is that delay.
     EXPECT_EQ (lameDelay, 0);
+    EXPECT_EQ (mpg123Delay, 0);
     EXPECT_NEAR (juceDelay, spectral::kMp3DecoderDelaySamples, 2);
 }

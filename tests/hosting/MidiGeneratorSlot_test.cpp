@@ -79,7 +79,7 @@ TEST (MidiGeneratorSlot, RunsOnlyWhenItSafelyCan)
             holder.join();
         EXPECT_EQ (calls, c.runs ? 1 : 0);
         EXPECT_EQ (midi.getNumEvents(), c.runs ? 2 : 1);
-        EXPECT_EQ (slot.lastRenderMs.load() != 0, c.runs);
+        EXPECT_EQ (slot.lastActivityTime.load() != 0, c.runs);
     }
 }
 
@@ -90,7 +90,7 @@ TEST (MidiGeneratorSlot, ChangeCallbackRunsBeforeReplacementAndAliveFlagDies)
     {
         MidiGeneratorSlot slot;
         int changes = 0, calls = 0;
-        slot.onChange = [&] { ++changes; };
+        slot.onPluginChanging = [&] { ++changes; };
         slot.setGenerator (std::make_unique<FakeGenerator> (&calls), "A", "a");
         slot.setGenerator (nullptr, {}, {});
         EXPECT_EQ (changes, 2);

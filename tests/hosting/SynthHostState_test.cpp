@@ -195,6 +195,37 @@ TEST_F (RoundTrip, TheSavedPluginComesBackWithItsOwnState)
     EXPECT_FALSE (quillotone::getLoadDeadmanFile().exists());
 }
 
+// A sketch set on a processor that hosts a synth already: the old one stops at the call, the new
+// one comes from the posted load as a restore; a sketch naming none leaves no synth behind.
+TEST_F (RoundTrip, TheStateSwitchReplacesTheHostedSynth)
+{
+    const auto state = savedSourceWithRevitalise();
+    auto& host = target.getSynthHost();
+    juce::PluginDescription d;
+    auto instance = testbundles::create ("Test MPE Sine", d);
+    ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (hostfakes::insert (host, instance.release(), d));
+
+    target.setStateInformation (state.getData(), (int)state.getSize());
+    EXPECT_FALSE (host.isReady()) << "the synth playing before is unloaded at once";
+    EXPECT_TRUE (host.loadPending.load());
+    EXPECT_TRUE (host.restoringState);
+    ASSERT_TRUE (testenv::pumpUntil ([&] { return host.isReady() && !host.loadPending.load(); }, 10000));
+    EXPECT_EQ (host.getPluginName(), juce::String ("Test Revitalise Sine"));
+    EXPECT_EQ (parameter (host, "MPE Enabled").getValue(), 0.0f) << "restored, not set up as a fresh load";
+    EXPECT_EQ (parameter (host, "Pitch Bend Range").getCurrentValueAsText(), juce::String ("24"));
+
+    QuillotoneAudioProcessor empty;
+    juce::MemoryBlock none;
+    empty.getStateInformation (none);
+    target.setStateInformation (none.getData(), (int)none.getSize());
+    EXPECT_FALSE (host.isReady());
+    EXPECT_FALSE (host.loadPending.load());
+    EXPECT_FALSE (host.restoringState);
+    testenv::pumpFor (100);
+    EXPECT_FALSE (host.isReady()) << "nothing was posted";
+}
+
 TEST_F (RoundTrip, AnUnreadableSavedStateStillLoadsThePlugin)
 {
     auto state = savedSourceWithRevitalise();

@@ -166,3 +166,44 @@ TEST (Audition, WithoutASinkNothingIsSent)
     audition.scrubAuditionAt (0.5, notes);
     EXPECT_FALSE (audition.stopAuditionNotes());
 }
+
+TEST_F (AuditionRig, PreviewExpressionSendsPanSlideThenPressure)
+{
+    const auto bytes = [this]
+    {
+        std::vector<std::vector<int>> out;
+        for (const auto& m : sent)
+            out.push_back (std::vector<int> (m.getRawData(), m.getRawData() + m.getRawDataSize()));
+        sent.clear();
+        return out;
+    };
+    using Bytes = std::vector<std::vector<int>>;
+
+    audition.mpeDefaultsMode = 1;
+    audition.mpeManualDefaults[0] = 1.0;
+    audition.mpeManualDefaults[1] = 0.5;
+    audition.mpeManualDefaults[2] = 0.5;
+    audition.sendPreviewExpression (3);
+    EXPECT_EQ (bytes(), (Bytes{{0xB2, 10, 64}, {0xB2, 74, 64}, {0xD2, 127}})) << "63.5 rounds to 64";
+
+    audition.sendPreviewExpression (0);
+    EXPECT_EQ (bytes().front()[0], 0xB0) << "channel 0 goes out on 1";
+    audition.sendPreviewExpression (20);
+    EXPECT_EQ (bytes().back()[0], 0xDF) << "channel 20 goes out on 16";
+
+    audition.mpeDefaultsMode = 0; // Auto: the values last edited
+    audition.mpeLastEdited[0] = 0.25;
+    audition.mpeLastEdited[1] = 0.0;
+    audition.mpeLastEdited[2] = 1.0;
+    audition.sendAuditionExpression();
+    EXPECT_EQ (bytes(), (Bytes{{0xBF, 10, 127}, {0xBF, 74, 0}, {0xDF, 32}}));
+
+    // A note without curves: pressure 127, slide and pan 64, at any t.
+    const auto plain = note (1, 60, 2.0, 1.0);
+    audition.sendPreviewExpressionAt (plain, -3.0);
+    EXPECT_EQ (bytes(), (Bytes{{0xBF, 10, 64}, {0xBF, 74, 64}, {0xDF, 127}}));
+
+    PointerAudition detached;
+    detached.sendPreviewExpression (3); // no processor: nothing, and no crash
+    EXPECT_TRUE (sent.empty());
+}

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
+
 using namespace quillotone;
 using testenv::FakePointerRoll;
 
@@ -38,11 +41,19 @@ TEST (DragChain, TheEarlierArmedEntryWins)
         {"a blocking modal before a note drag",
          [] (auto& r)
          {
-             r.openPanels.insert (RollPanel::preferences);
+             r.modalOpen = true;
              r.gestureState.moveActive = true;
              r.gestureState.moveNoteId = 1;
          },
          32},
+        {"the preferences' own controls before a note drag",
+         [] (auto& r)
+         {
+             r.openPanels.insert (RollPanel::preferences);
+             r.gestureState.moveActive = true;
+             r.gestureState.moveNoteId = 1;
+         },
+         36},
         {"an edge drag before a body drag",
          [] (auto& r)
          {
@@ -60,7 +71,7 @@ TEST (DragChain, TheEarlierArmedEntryWins)
              r.gestureState.pointDragActive = true;
              r.gestureState.pointIndex = 0;
          },
-         32},
+         34},
         {"nothing armed", [] (auto&) {}, -1},
     };
     for (const auto& c : cases)
@@ -137,4 +148,119 @@ TEST (DragChain, AutoscrollGrowsWithTheDepthIntoTheEdgeZone)
         EXPECT_NEAR (rows, c.rows, 1e-9) << c.x << "," << c.y;
     }
     EXPECT_EQ (drags::autoScrollStep (area, 500, 50, true).second, 0.0) << "horizontal only";
+}
+
+TEST (DragChain, TheEntriesRunInTheirOrderFromOneToOneHundredAndTen)
+{
+    std::set<int> numbers;
+    int previous = 0;
+    for (const auto& entry : drags::entries())
+    {
+        EXPECT_GE (entry.number, previous) << entry.name;
+        previous = entry.number;
+        numbers.insert (entry.number);
+    }
+    EXPECT_EQ (numbers.size(), 110u);
+    EXPECT_EQ (*numbers.begin(), 1);
+    EXPECT_EQ (*numbers.rbegin(), 110);
+}
+
+TEST (DragChain, EachArmedStateEndsTheEventAtItsEntryWithoutTouchingTheModel)
+{
+    using D = DragStates;
+    struct Case
+    {
+        int entry;
+        std::function<void (FakePointerRoll&, D&)> arm;
+    } cases[] = {
+        {1, [] (auto&, D& d) { d.exportDragStarted = true; }},
+        {2, [] (auto&, D& d) { d.exportDragPending = true; }},
+        {4, [] (auto&, D& d) { d.helpOverlayMoving = true; }},
+        {7, [] (auto&, D& d) { d.holdWaiting = true; }},
+        {8, [] (auto& r, D&) { r.openPanels.insert (RollPanel::scanAudio); }},
+        {9, [] (auto& r, D&) { r.takingDelegates.insert (DragDelegate::repeatSpan); }},
+        {12, [] (auto& r, D&) { r.takingDelegates.insert (DragDelegate::unison); }},
+        {18, [] (auto&, D& d) { d.recordModalSlider = 0; }},
+        {21, [] (auto&, D& d) { d.newLfoNoteId = 1; }},
+        {23, [] (auto&, D& d) { d.lfoDepthPointIndex = 0, d.lfoDepthHandleSide = 1; }},
+        {25, [] (auto&, D& d) { d.lfoDepthPointIndex = 0; }},
+        {27, [] (auto& r, D&) { r.takingDelegates.insert (DragDelegate::navigator); }},
+        {29, [] (auto& r, D& d) { d.pendingHandlePress = true, r.gestureState.pressX = r.gestureState.pressY = 300; }},
+        {32, [] (auto& r, D&) { r.modalOpen = true; }},
+        {34, [] (auto& r, D&) { r.openPanels.insert (RollPanel::tuningSnap); }},
+        {36, [] (auto& r, D&) { r.openPanels.insert (RollPanel::preferences); }},
+        {40, [] (auto&, D& d) { d.pianoKeyAuditionNote = 60; }},
+        {47, [] (auto&, D& d) { d.notePointStates[2] = true; }},
+        {60, [] (auto&, D& d) { d.panelControlStates[9] = true; }},
+        {75, [] (auto&, D& d) { d.laneStates[6] = true; }},
+        {86, [] (auto&, D& d) { d.rightHoldDeleting = true; }},
+        {93, [] (auto&, D& d) { d.loopMarkerDragging = true; }},
+        {100, [] (auto&, D& d) { d.noteBoxDragActive = true; }},
+        {102, [] (auto& r, D& d) { r.currentTool = RollTool::camera, d.cameraPathDragIndex = 1, d.cameraPathPointCount = 3; }},
+        {105, [] (auto&, D& d) { d.pendingSegmentNoteId = 1; }},
+        {107, [] (auto& r, D&) { r.gestureState.handleDragActive = true; }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.entry);
+        FakePointerRoll roll;
+        roll.seq.addNote (60, 1.0, 1.0);
+        roll.resync();
+        c.arm (roll, roll.gestureState.later);
+        // A later gesture is armed too: a box selection (98), or for the entries after it a note edge (108).
+        if (c.entry < 98)
+            roll.gestureState.boxActive = true;
+        else
+            roll.gestureState.resizeActive = true, roll.gestureState.resizeNoteId = roll.local.front().id;
+        const auto version = roll.seq.getVersion();
+        EXPECT_EQ (drags::run (roll, at (300, 300)).number, c.entry);
+        EXPECT_EQ (roll.seq.getVersion(), version);
+        EXPECT_FLOAT_EQ (roll.gestureState.boxX, 0.0f) << "the box did not follow";
+    }
+}
+
+TEST (DragChain, EntriesThatContinueLetTheLaterGestureRun)
+{
+    using D = DragStates;
+    const std::function<void (FakePointerRoll&, D&)> arms[] = {
+        [] (auto&, D& d) { d.rightPressPending = true; },
+        [] (auto&, D& d) { d.lfoBaseSegmentArmed = true; },
+        [] (auto& r, D&) { r.currentTool = RollTool::stamp; },
+        [] (auto&, D& d) { d.rightHoldArmed = true; },
+        [] (auto&, D& d) { d.rightPressFirstTarget = true; },
+        [] (auto&, D& d) { d.rightPressSecondTarget = true; },
+        [] (auto&, D& d) { d.pendingEdgeNoteId = 1; },
+    };
+    for (const auto& arm : arms)
+    {
+        FakePointerRoll roll;
+        arm (roll, roll.gestureState.later);
+        roll.gestureState.boxActive = true;
+        EXPECT_EQ (drags::run (roll, at (300, 300)).number, 98);
+        EXPECT_FLOAT_EQ (roll.gestureState.boxX, 300.0f);
+    }
+
+    // A pending handle press ends the event under 8 px and lets it go on from 8 px.
+    FakePointerRoll roll;
+    roll.gestureState.later.pendingHandlePress = true;
+    roll.gestureState.boxActive = true;
+    roll.gestureState.pressX = 300;
+    roll.gestureState.pressY = 300;
+    EXPECT_EQ (drags::run (roll, at (307, 300)).number, 29);
+    EXPECT_EQ (drags::run (roll, at (308, 300)).number, 98);
+}
+
+TEST (DragChain, ScanAudioOpenReachesNoLaterEntry)
+{
+    FakePointerRoll roll;
+    const int id = roll.seq.addNote (60, 1.0, 1.0);
+    roll.resync();
+    roll.openPanels.insert (RollPanel::scanAudio);
+    roll.gestureState.moveActive = true;
+    roll.gestureState.moveNoteId = id;
+    roll.gestureState.boxActive = true;
+    const auto version = roll.seq.getVersion();
+    for (float x = 300; x < 400; x += 20)
+        EXPECT_EQ (drags::run (roll, at (x, 300)).number, 8);
+    EXPECT_EQ (roll.seq.getVersion(), version);
 }

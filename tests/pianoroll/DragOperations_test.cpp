@@ -1,10 +1,14 @@
 #include "pianoroll/mouse/DragOperations.h"
+#include "pianoroll/mouse/PitchDragSteps.h"
+#include "pianoroll/mouse/RollServices.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 using namespace quillotone::drag;
+using namespace quillotone;
+namespace drag = quillotone::drag;
 
 namespace
 {
@@ -176,4 +180,125 @@ TEST (DragOperations, HandleLimitSliderFractionAndInsertRule)
     EXPECT_TRUE (canInsertAfter (pts, 1));
     EXPECT_FALSE (canInsertAfter (pts, 2));
     EXPECT_FALSE (canInsertAfter (pts, 9));
+}
+
+TEST (DragOperations, APitchDragRestoresStartOffsetsUntilNotesMoveAndShiftsCurvesInFineMode)
+{
+    NoteSequence seq;
+    const int main = seq.addNote (60, 0.0, 1.0);
+    const int other = seq.addNote (64, 0.0, 1.0);
+    const int curved = seq.addNote (67, 0.0, 1.0);
+    seq.insertPitchPoint (curved, 0.5, 1.0);
+
+    drag::PitchDrag d;
+    d.mainNoteId = main;
+    d.notesInDrag = 3;
+    d.mainStartOffset = 0.9; // ignored: three notes are dragged, the map holds the main note too
+    d.startOffsets = {{main, 0.25}, {other, -0.2}, {curved, 0.3}};
+    EXPECT_EQ (drag::findDragStartOffset (d, main), 0.25);
+    d.notesInDrag = 1;
+    EXPECT_EQ (drag::findDragStartOffset (d, main), 0.9);
+    EXPECT_FALSE (drag::findDragStartOffset (d, 99).has_value());
+    d.notesInDrag = 3;
+
+    for (int id : {main, other, curved})
+        drag::applyPitchDragToNote (seq, d, id);
+    EXPECT_DOUBLE_EQ (seq.findNote (main)->microPitch, 0.25);
+    EXPECT_DOUBLE_EQ (seq.findNote (other)->microPitch, -0.2);
+    EXPECT_DOUBLE_EQ (seq.findNote (curved)->microPitch, 0.0) << "a curved note keeps its curve's pitch";
+
+    d.moved = true;
+    drag::applyPitchDragToNote (seq, d, main);
+    EXPECT_TRUE (d.notesMoved);
+    EXPECT_DOUBLE_EQ (seq.findNote (main)->microPitch, 0.0) << "once notes moved the offset goes";
+
+    // Fine mode: plain notes step by the rule, curved notes shift their points.
+    d.finePitchMode = true;
+    d.delta = 0.9;
+    d.startOffsets.clear();
+    d.notesInDrag = 2;
+    drag::applyPitchDragToNote (seq, d, other);
+    EXPECT_EQ (seq.findNote (other)->noteNumber, 65);
+    EXPECT_NEAR (seq.findNote (other)->microPitch, -0.3, 1e-9) << "-0.2 + 0.9 is one up and -0.3";
+    const double before = seq.findNote (curved)->pitchPoints[0].value;
+    drag::applyPitchDragToNote (seq, d, curved);
+    EXPECT_NEAR (seq.findNote (curved)->pitchPoints[0].value, before + 0.9, 1e-9);
+
+    // Undoing the curve offset shifts the points back by what was accumulated.
+    d.accumulatedCurveOffset = 0.9;
+    EXPECT_TRUE (drag::undoCurveOffset (seq, d, curved));
+    EXPECT_NEAR (seq.findNote (curved)->pitchPoints[0].value, before, 1e-9);
+    EXPECT_FALSE (drag::undoCurveOffset (seq, d, other)) << "a plain note takes the fine rule instead";
+}
+
+TEST (DragOperations, CcPointsUnderANoteMarksAndDesignSliderEnds)
+{
+    NoteSequence seq;
+    const int lane = seq.addCCLane (1, "Mod", 0);
+    for (double t : {0.5, 1.0, 1.5, 2.0, 3.5})
+        seq.insertCCPoint (lane, t, 0.5);
+    const int id = seq.addNote (60, 1.0, 1.0);
+    std::vector<NoteSequence::CCPointRef> moving;
+    drag::collectCcPointsUnderNote (seq, lane, id, 1.0, moving);
+    ASSERT_EQ (moving.size(), 3u);
+    EXPECT_DOUBLE_EQ (moving.front().time, 1.0);
+    EXPECT_DOUBLE_EQ (moving.back().time, 2.0);
+    drag::collectCcPointsUnderNote (seq, lane, 999, 3.0, moving); // gone: one beat
+    EXPECT_EQ (moving.size(), 4u);
+
+    std::set<int> stroke;
+    std::vector<int> marked;
+    const auto find = [] (float x, float) { return x < 10.0f ? 7 : -1; };
+    const auto mark = [&marked] (int n) { marked.push_back (n); };
+    EXPECT_TRUE (drag::markNoteAt (5, 5, find, stroke, mark));
+    EXPECT_FALSE (drag::markNoteAt (6, 5, find, stroke, mark)) << "already in this stroke";
+    EXPECT_FALSE (drag::markNoteAt (50, 5, find, stroke, mark));
+    EXPECT_EQ (marked, std::vector<int> ({7}));
+
+    const auto a = juce::Rectangle<float> (0, 0, 10, 10), b = a.translated (0, 20), c = a.translated (0, 40);
+    EXPECT_EQ (drag::draggedMpeDefaultSliderRect (1, a, b, c), b);
+    EXPECT_EQ (drag::draggedMpeDefaultSliderRect (5, a, b, c), c);
+
+    std::map<juce::String, float> tones;
+    float shading = 2.7f;
+    int saves = 0;
+    drag::DesignPanelDrags drags;
+    drags.gridTone = drags.shading = true;
+    drags.otherSliders[2] = true;
+    drags.pressedButtons[1] = 1;
+    drag::DesignPanelSettings settings{"Midnight", -1.4f, &tones, &shading, [&saves] { ++saves; }};
+    EXPECT_TRUE (drag::endDesignPanelDrags (drags, settings));
+    EXPECT_EQ (tones["Midnight"], -1.0f);
+    EXPECT_EQ (shading, 2.0f);
+    EXPECT_EQ (saves, 1);
+    EXPECT_FALSE (drags.otherSliders[2] || drags.pressedButtons[1] != 0);
+    EXPECT_FALSE (drag::endDesignPanelDrags (drags, settings)) << "nothing dragged: nothing saved";
+    EXPECT_EQ (saves, 1);
+}
+
+TEST (RollServices, LoopRangeAndTheNotesEndInWholeBars)
+{
+    RollState state;
+    juce::String said;
+    setLoopRange (state, -2.0, -1.5, [&said] (const juce::String& t, int ms) { said = t + "|" + juce::String (ms); });
+    EXPECT_EQ (state.loopStart, 0.0);
+    EXPECT_EQ (state.loopEnd, 1.0) << "at least a beat after the clamped start";
+    EXPECT_TRUE (state.loopOn);
+    EXPECT_EQ (said, "Loop 0.00 - 1.00 b|4000");
+    setLoopRange (state, 4.0, 8.5, [&said] (const juce::String& t, int) { said = t; });
+    EXPECT_EQ (said, "Loop 4.00 - 8.50 b");
+
+    NoteSequence seq;
+    EXPECT_EQ (getNotesEndInWholeBars (seq.getNotes(), 4.0), 4.0) << "at least one bar";
+    seq.addNote (60, 3.0, 1.0);
+    EXPECT_EQ (getNotesEndInWholeBars (seq.getNotes(), 4.0), 4.0);
+    seq.addNote (60, 4.0, 0.25);
+    EXPECT_EQ (getNotesEndInWholeBars (seq.getNotes(), 4.0), 8.0);
+    EXPECT_EQ (getNotesEndInWholeBars (seq.getNotes(), 3.0), 6.0);
+
+    int restarts = 0;
+    juce::String line;
+    logRestartAudition ([&restarts] { ++restarts; }, [&line] (const juce::String& l) { line = l; });
+    EXPECT_EQ (restarts, 1);
+    EXPECT_FALSE (line.isEmpty());
 }

@@ -148,6 +148,25 @@ namespace testenv
         juce::Rectangle<float> topBarBounds() const override { return {0.0f, 0.0f, 1240.0f, top}; }
         juce::Rectangle<float> toolStripBounds() const override { return {0.0f, 0.0f, 30.0f, top}; }
         bool isBeyondKeyboardRows (float y) const override { return yToPitch (y) < -0.5; }
+        juce::Rectangle<float> exportButtonBounds() const override { return exportRect; }
+        bool isExportButtonArmed() const override { return exportArmed; }
+        void setExportButtonArmed (bool a) override { exportArmed = a; }
+        void runEntryPoint (const juce::String& name) override
+        {
+            entryPoints.add (name);
+            notAvailableYet (name);
+        }
+        juce::Rectangle<float> warpHintChipBounds() const override { return warpChip; }
+        juce::Rectangle<float> warpHintDismissBounds() const override { return warpDismiss; }
+        void dismissWarpHint() override
+        {
+            warpDismissed = true;
+            warpChip = warpDismiss = {};
+        }
+        bool delegateDrag (quillotone::DragDelegate d, const quillotone::PointerEvent&) override
+        {
+            return takingDelegates.count (d) != 0;
+        }
         quillotone::scale::Lock scaleLock() const override { return lock; }
         bool ccPointsFollowNotes() const override { return ccFollow; }
         int activeCCLaneId() const override { return ccLane; }
@@ -172,6 +191,12 @@ namespace testenv
         std::set<quillotone::RollPanel> openPanels;
         std::map<quillotone::RollPanel, juce::Rectangle<float>> panelAreas;
         std::vector<juce::MidiMessage> sent;
+        juce::Rectangle<float> exportRect;
+        bool exportArmed = false;
+        juce::Rectangle<float> warpChip, warpDismiss;
+        bool warpDismissed = false;
+        juce::StringArray entryPoints;
+        std::set<quillotone::DragDelegate> takingDelegates;
         quillotone::scale::Lock lock;
         bool ccFollow = false;
         int ccLane = -1;

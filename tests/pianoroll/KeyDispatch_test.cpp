@@ -328,7 +328,6 @@ TEST (RollKeys, KeyboardNotesSwallowPlainLettersOnly)
     ToolCatalog::instance().resetToDefaults();
     auto& keys = rig.roll->getKeys();
     keys.keyboardMidiOn = true;
-    keys.keyboardNote = [] (const juce::KeyPress&) { return false; };
     rig.roll->getState().currentTool = 7;
     EXPECT_TRUE (rig.key (keyOf ('v')));
     EXPECT_EQ (rig.roll->getState().currentTool, 7) << "a plain letter plays, it does not switch tools";
@@ -338,15 +337,6 @@ TEST (RollKeys, KeyboardNotesSwallowPlainLettersOnly)
     EXPECT_EQ (rig.roll->getState().currentTool, 0);
 }
 
-TEST (RollKeys, EscapeReleasesKeyboardNotesBeforeThePanic)
-{
-    QuillotoneAudioProcessor processor;
-    RollRig rig (1000, 600, &processor);
-    int released = 0;
-    rig.roll->getKeys().releaseKeyboardNotes = [&released] { ++released; };
-    EXPECT_TRUE (rig.key (codeKey (juce::KeyPress::escapeKey)));
-    EXPECT_EQ (released, 1);
-}
 
 TEST (RollKeys, CapturingAKeyUnbindsItsOldOwnerAndSavesTheShortcuts)
 {

@@ -106,3 +106,68 @@ TEST (HoldRing, GrowsBetween120And400MillisecondsAroundTheHandle)
     s.handleHold = { 1, 7, 0, false, true, 1000 };
     EXPECT_FLOAT_EQ (holdRingFor (v, s, notes, {}, 0, 1010, 1.0f)->progress, 1.0f); // completed: full at once
 }
+
+// With the LFO dialog open on points 0..3 of a note: the range's old curve dashed and its inner
+// points as dots, even with markers hidden; the note's own points inside the LFO span are left out.
+TEST (PointMarkers, LfoRangePreviewShowsTheOldPointsOfTheRange)
+{
+    RollView v;
+    v.width = 1000;
+    v.height = 600;
+    v.scrollY = 55.0f;
+    RollState s;
+    NoteData n;
+    n.id = 4;
+    n.noteNumber = 64;
+    n.startBeat = 1.0;
+    n.lengthBeats = 6.0;
+    n.pointColourOn = true;
+    n.pointColour = 0xFFEF4444u;
+    const auto pt = [] (double t, double value) {
+        PitchPoint p;
+        p.time = t;
+        p.value = value;
+        return p;
+    };
+    n.pitchPoints = { pt (0.0, 0.0), pt (1.0, 0.0) }; // the LFO replaced the inner points
+    NoteOverlays overlays;
+    overlays.lfoDialogOpen = true;
+    auto& r = overlays.lfoPointRange;
+    r.present = true;
+    r.noteId = 4;
+    r.first = 0;
+    r.last = 3;
+    r.savedPoints = { pt (0.0, 0.0), pt (0.3, 3.0), pt (0.6, -2.0), pt (1.0, 0.0) };
+    r.spanStart = 0.0;
+    r.spanEnd = 1.0;
+    const auto m = getNotePaintMetrics (v);
+    const NotePaintStyle style;
+    const auto paint = [&] (const NoteOverlays* o) {
+        juce::Image image (juce::Image::ARGB, 1000, 600, true);
+        juce::Graphics g (image);
+        drawNotePitchPoints (g, v, s, style, n, m, false, false, o); // markers hidden
+        return image;
+    };
+    const auto image = paint (&overlays);
+    const auto red = [] (juce::Colour c) { return c.getAlpha() > 150 && c.getRed() > 180 && c.getGreen() < 110; };
+    const auto at = [&] (const juce::Image& i, double t, double value) {
+        return i.getPixelAt ((int) (v.beatToX (1.0 + 6.0 * t)), (int) (v.pitchToY (64.0 + value) + v.getRowHeight() * 0.5f));
+    };
+    EXPECT_TRUE (red (at (image, 0.3, 3.0)));
+    EXPECT_TRUE (red (at (image, 0.6, -2.0)));
+    // The dashed old curve between them: some of its pixels along the segment are drawn.
+    int drawn = 0;
+    for (int k = 1; k < 20; ++k)
+    {
+        const int x = (int) v.beatToX (1.0 + 6.0 * (0.3 + 0.3 * k / 20.0));
+        const int y = (int) (v.pitchToY (64.0 + 3.0 - 5.0 * k / 20.0) + v.getRowHeight() * 0.5f);
+        int strongest = 0;
+        for (int dy = -2; dy <= 2; ++dy)
+            strongest = std::max (strongest, (int) image.getPixelAt (x, y + dy).getAlpha());
+        drawn += strongest > 40;
+    }
+    EXPECT_GT (drawn, 5);
+    EXPECT_EQ (at (paint (nullptr), 0.3, 3.0).getAlpha(), 0); // the dialog closed: nothing
+    r.last = 4; // beyond the saved points: no preview
+    EXPECT_EQ (at (paint (&overlays), 0.3, 3.0).getAlpha(), 0);
+}

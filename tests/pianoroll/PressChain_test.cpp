@@ -1,5 +1,6 @@
 #include "pianoroll/mouse/DragChain.h"
 #include "pianoroll/mouse/PressChain.h"
+#include "pianoroll/mouse/Release.h"
 #include "pianoroll/FakePointerRoll.h"
 
 #include <gtest/gtest.h>
@@ -166,4 +167,180 @@ TEST (PressChain, BothButtonsStartNoEraseStroke)
     EXPECT_NE (presses::run (roll, toEvent (both)).number, 4);
     EXPECT_FALSE (roll.gestures().erase.strokeActive);
     EXPECT_EQ (roll.seq.getNoteCount(), 1);
+}
+
+TEST (PressChain, EachLeftoverGestureFlagMakesTheNextPressClearThemAll)
+{
+    using G = MouseGestures;
+    const std::pair<const char*, std::function<void (G&)>> leftovers[] = {
+        {"pitch point drag", [] (G& g) { g.pointDragActive = true; }},
+        {"note move", [] (G& g) { g.moveActive = true; }},
+        {"note resize", [] (G& g) { g.resizeActive = true; }},
+        {"middle-button pan", [] (G& g) { g.panActive = true; }},
+        {"Bezier handle drag", [] (G& g) { g.handleDragActive = true; }},
+        {"curve bend", [] (G& g) { g.curveBendActive = true; }},
+        {"right-drag erase", [] (G& g) { g.rightEraseActive = true; }},
+        {"loop-control press", [] (G& g) { g.loopControlPressed = true; }},
+        {"loop start flag drag", [] (G& g) { g.loopStartFlagDrag = true; }},
+        {"shortcuts scroll drag", [] (G& g) { g.shortcutsScrollDrag = true; }},
+    };
+    for (const auto& [name, leave] : leftovers)
+    {
+        SCOPED_TRACE (name);
+        FakePointerRoll roll;
+        auto& g = roll.gestures();
+        leave (g);
+        g.pointIndex = 2;
+        g.moveIndex = 3;
+        g.moveCopy = true;
+        g.resizeAccumulated = 0.5;
+        g.resizeFromStart = true;
+        g.resizeIndex = 4;
+        g.exprPointDrag = g.exprValueDrag = g.exprPointAlt = g.exprValueAlt = true;
+        g.rightEraseArmed = true;
+        g.cueDrag = true;
+        g.segmentHoldArmed = g.segmentHoldActive = true;
+        g.pendingClickNoteId = 9;
+        // A press on the key column: past the reset, taken by no grid row.
+        presses::run (roll, toEvent ({20, gridY}));
+        EXPECT_FALSE (g.pointDragActive || g.moveActive || g.resizeActive || g.panActive || g.handleDragActive
+                      || g.curveBendActive || g.rightEraseActive || g.rightEraseArmed || g.loopControlPressed
+                      || g.loopStartFlagDrag || g.cueDrag || g.shortcutsScrollDrag || g.moveCopy || g.resizeFromStart);
+        EXPECT_FALSE (g.exprPointDrag || g.exprValueDrag || g.exprPointAlt || g.exprValueAlt);
+        EXPECT_FALSE (g.segmentHoldArmed || g.segmentHoldActive);
+        EXPECT_EQ (g.pointIndex, -1);
+        EXPECT_EQ (g.moveIndex, -1);
+        EXPECT_EQ (g.resizeIndex, -1);
+        EXPECT_EQ (g.resizeAccumulated, 0.0);
+        EXPECT_EQ (g.pendingClickNoteId, -1);
+    }
+
+    // Nothing left over: a lane drag's own flags are the lane's business and stay.
+    FakePointerRoll roll;
+    roll.gestures().exprPointDrag = true;
+    presses::run (roll, toEvent ({20, gridY}));
+    EXPECT_TRUE (roll.gestures().exprPointDrag);
+}
+
+TEST (PressChain, TheExportButtonArmsOnAPressAndOpensTheExportOnARelease)
+{
+    FakePointerRoll roll;
+    roll.exportRect = {1000, 1200, 24, 24};
+    Press onButton{1012, 1212};
+    EXPECT_EQ (presses::run (roll, toEvent (onButton)).number, 27);
+    EXPECT_TRUE (roll.exportArmed);
+    EXPECT_EQ (roll.seq.getNoteCount(), 0) << "the grid under it saw nothing";
+    auto up = toEvent (onButton);
+    EXPECT_STREQ (release::run (roll, up).ended, "exportButton");
+    EXPECT_FALSE (roll.exportArmed);
+    EXPECT_EQ (roll.entryPoints, juce::StringArray ("Sketch Export"));
+    EXPECT_EQ (roll.status, "Sketch Export: not available yet");
+
+    // Pressed, dragged off and back: the press was given up.
+    presses::run (roll, toEvent (onButton));
+    drags::run (roll, toEvent ({900, 1212}));
+    drags::run (roll, toEvent (onButton));
+    release::run (roll, up);
+    EXPECT_EQ (roll.entryPoints.size(), 1);
+    EXPECT_FALSE (roll.exportArmed);
+
+    // Hidden (an empty rectangle): the press goes to the grid.
+    roll.exportRect = {};
+    EXPECT_EQ (presses::run (roll, toEvent (onButton)).number, 53);
+}
+
+TEST (PressChain, NotesDroppedFromAnotherInstanceJoinNoLocalStackGroup)
+{
+    FakePointerRoll roll;
+    const int a = roll.seq.addNote (60, 0.0, 1.0);
+    const int b = roll.seq.addNote (64, 0.0, 1.0);
+    const int group = roll.seq.ensureStackGroup (a);
+    roll.seq.editNote (b, [group] (NoteData& n) { n.stackGroup = group; });
+    roll.resync();
+
+    NoteData carriedNote;
+    carriedNote.id = a; // the other instance's ids and groups mean nothing here
+    carriedNote.noteNumber = 72;
+    carriedNote.startBeat = 4.0;
+    carriedNote.lengthBeats = 3.0;
+    carriedNote.stackGroup = group;
+    NoteSequence::NoteList carried{carriedNote};
+    const auto depth = roll.seq.getUndoDepth();
+
+    EXPECT_EQ (release::dropCarriedNotes (roll, carried, toEvent ({gridX, gridY})), 1);
+    EXPECT_TRUE (carried.empty());
+    EXPECT_EQ (roll.seq.getUndoDepth(), depth + 1);
+    ASSERT_EQ (roll.seq.getNoteCount(), 3);
+    const auto& dropped = roll.local.back();
+    EXPECT_NE (dropped.id, a);
+    EXPECT_EQ (dropped.stackGroup, 0);
+
+    // The exit step after an edit of the local group leaves the dropped note as it came.
+    roll.seq.setNoteLength (a, 2.0);
+    roll.resync();
+    roll.current = a;
+    std::uint64_t version = 0;
+    release::exitStep (roll, version);
+    EXPECT_DOUBLE_EQ (roll.seq.findNote (b)->lengthBeats, 2.0);
+    EXPECT_DOUBLE_EQ (roll.seq.findNote (dropped.id)->lengthBeats, 3.0);
+    EXPECT_EQ (roll.seq.findNote (dropped.id)->noteNumber, 72);
+
+    // Outside the note area nothing lands, and the carried notes are let go.
+    NoteSequence::NoteList more{carriedNote};
+    EXPECT_EQ (release::dropCarriedNotes (roll, more, toEvent ({20, 5})), 0);
+    EXPECT_TRUE (more.empty());
+    EXPECT_EQ (roll.seq.getNoteCount(), 3);
+}
+
+TEST (PressChain, TheWarpHintChipStartsFreeTransformAndItsCrossDismissesIt)
+{
+    FakePointerRoll roll;
+    roll.warpChip = {600, 600, 90, 20};
+    roll.warpDismiss = {690, 600, 20, 20};
+    EXPECT_EQ (presses::run (roll, toEvent ({620, 610})).number, 5);
+    EXPECT_EQ (roll.entryPoints, juce::StringArray ("Free Transform"));
+    EXPECT_EQ (roll.status, "Free Transform: not available yet");
+    EXPECT_EQ (roll.seq.getNoteCount(), 0);
+
+    EXPECT_EQ (presses::run (roll, toEvent ({700, 610})).number, 5);
+    EXPECT_TRUE (roll.warpDismissed);
+    EXPECT_TRUE (roll.warpChip.isEmpty());
+    EXPECT_EQ (presses::run (roll, toEvent ({620, 610})).number, 53) << "gone: the grid takes the press";
+
+    // With a modal open the chip is not a canvas region.
+    FakePointerRoll modal;
+    modal.warpChip = {600, 600, 90, 20};
+    modal.openPanels.insert (RollPanel::preferences);
+    EXPECT_EQ (presses::run (modal, toEvent ({620, 610})).number, 17);
+}
+
+TEST (PressChain, TheReleaseSilencesBothChannelSixteenPreviewsAsRawBytesInOrder)
+{
+    using Bytes = std::vector<std::vector<int>>;
+    const auto drained = [] (FakePointerRoll& roll)
+    {
+        Bytes out;
+        for (const auto& m : roll.sent)
+            out.push_back (std::vector<int> (m.getRawData(), m.getRawData() + m.getRawDataSize()));
+        roll.sent.clear();
+        return out;
+    };
+
+    FakePointerRoll roll;
+    roll.auditionState.keyPreviewNote = 64;
+    roll.auditionState.auditionNote = 60;
+    release::run (roll, toEvent ({20, gridY}));
+    EXPECT_EQ (drained (roll), (Bytes{{0x8F, 64, 0}, {0xEF, 0, 0x40}, {0x8F, 60, 0}, {0xBF, 0x78, 0}, {0xBF, 0x7B, 0}}));
+    EXPECT_EQ (roll.auditionState.keyPreviewNote, -1);
+    EXPECT_EQ (roll.auditionState.auditionNote, -1);
+
+    // A pitch-point drag's own preview ends without the channel-wide stops.
+    roll.auditionState.auditionNote = 62;
+    roll.gestureState.pointDragActive = true;
+    release::run (roll, toEvent ({20, gridY}));
+    EXPECT_EQ (drained (roll), (Bytes{{0xEF, 0, 0x40}, {0x8F, 62, 0}}));
+
+    // Nothing sounding: nothing sent.
+    release::run (roll, toEvent ({20, gridY}));
+    EXPECT_TRUE (drained (roll).empty());
 }

@@ -160,3 +160,122 @@ TEST (StandaloneRoll, AClickedNoteDraggedOneBeatIsSavedThere)
             }
     EXPECT_EQ (ons, 1);
 }
+
+namespace
+{
+    // The program started on the test display, with its window found and settled.
+    struct RunningProgram
+    {
+        juce::File folder;
+        juce::File log;
+        std::unique_ptr<testenv::ChildProgram> program;
+        testenv::X11Session x11;
+        unsigned long window = 0;
+        juce::Rectangle<int> bounds;
+
+        explicit RunningProgram (const char* name)
+            : folder (juce::String (testenv::makeTempSubfolder (name).string())), log (folder.getChildFile ("program.log"))
+        {
+            program = std::make_unique<testenv::ChildProgram> (QUILLOTONE_STANDALONE_PATH, juce::StringArray{}, log);
+        }
+
+        bool start()
+        {
+            if (!program->started() || !x11.isOpen())
+                return false;
+            if (x11.waitForWindow ("Quillotone", program->processId(), 20000, [] { pump (50); }) == 0u)
+                return false;
+            pump (2500);
+            window = x11.waitForLargestWindowOf (program->processId(), 5000);
+            bounds = x11.screenBounds (window);
+            return window != 0u;
+        }
+    };
+} // namespace
+
+TEST (StandaloneRoll, CtrlShiftAltClickWritesThePaintProbeToTheDocumentsFolder)
+{
+    settingsFile().deleteFile();
+    const auto probeFile = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+                               .getChildFile ("Quillotone")
+                               .getChildFile ("paint_probe.txt");
+    probeFile.deleteFile();
+    RunningProgram run ("standalone-probe");
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+
+    auto& x11 = run.x11;
+    x11.movePointer (run.bounds.getCentre());
+    pump (200);
+    x11.modifierKeys (true, true, true, true);
+    pump (100);
+    x11.click();
+    pump (100);
+    x11.modifierKeys (false, true, true, true);
+    for (int k = 0; k < 40 && !probeFile.existsAsFile(); ++k)
+        pump (100);
+
+    ASSERT_TRUE (probeFile.existsAsFile()) << run.log.loadFileAsString();
+    const auto text = probeFile.loadFileAsString();
+    EXPECT_TRUE (text.contains ("drawNotes")) << text;
+    EXPECT_TRUE (text.contains ("drawGrid")) << text;
+    EXPECT_TRUE (text.contains ("\r\n")) << "lines end in CR LF";
+
+    run.program->signal (SIGTERM);
+    EXPECT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+}
+
+TEST (StandaloneRoll, AClickOnTheOnlyNoteWithATwoPixelWobbleSavesItUnchanged)
+{
+    settingsFile().deleteFile();
+    RunningProgram run ("standalone-click");
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    auto& x11 = run.x11;
+
+    QuillotoneAudioProcessor processor;
+    QuillotoneAudioProcessorEditor editor (processor);
+    auto& roll = editor.getPianoRoll();
+    const auto& view = roll.getView();
+    const int border = (run.bounds.getWidth() - editor.getWidth()) / 2;
+    const juce::Point<int> contentOrigin (run.bounds.getX() + border, run.bounds.getBottom() - border - editor.getHeight());
+    const auto screenAt = [&] (double beat, int note)
+    {
+        const juce::Point<float> inRoll (view.beatToX (beat), view.noteNumberToY (note) + view.getRowHeight() * 0.5f);
+        return contentOrigin + editor.getLocalPoint (&roll, inRoll).roundToInt();
+    };
+
+    x11.movePointer (screenAt (2.1, 72));
+    pump (100);
+    x11.click();
+    pump (900); // apart from the next press by more than the double-click time
+
+    const auto onNote = screenAt (2.3, 72);
+    x11.movePointer (onNote);
+    pump (100);
+    x11.buttonDown();
+    pump (40);
+    x11.movePointer (onNote + juce::Point<int> (2, 1));
+    pump (40);
+    x11.movePointer (onNote + juce::Point<int> (1, -1));
+    pump (40);
+    x11.buttonUp();
+    pump (400);
+    {
+        juce::FileOutputStream out (run.folder.getChildFile ("standalone-clicked.png"));
+        juce::PNGImageFormat().writeImageToStream (x11.capture (run.window), out);
+    }
+    // Still responsive: one more click elsewhere on the grid draws a second note.
+    pump (900);
+    x11.movePointer (screenAt (6.1, 74));
+    pump (100);
+    x11.click();
+    pump (400);
+
+    run.program->signal (SIGTERM);
+    ASSERT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+    const auto notes = savedNotes();
+    ASSERT_EQ (notes.size(), 2u);
+    const auto& first = notes[0].startBeat < notes[1].startBeat ? notes[0] : notes[1];
+    EXPECT_EQ (first.noteNumber, 72);
+    EXPECT_DOUBLE_EQ (first.startBeat, 2.0) << "the wobble moved nothing";
+    EXPECT_EQ (first.pitchPoints.size(), 0u);
+}

@@ -137,6 +137,24 @@ namespace
         EXPECT_EQ (b.getPatternBank().patterns().size(), 2u);
     }
 
+    // The document is written as text without its tree; the bytes must be the framework writer's
+    // for the same document, first save, unchanged save and after an edit alike.
+    TEST (SketchDocument, BytesAreTheFrameworkWritersBytes)
+    {
+        QuillotoneAudioProcessor p;
+        fillSketch (p);
+        for (int step = 0; step < 3; ++step)
+        {
+            SCOPED_TRACE (step);
+            if (step == 2)
+                p.getLiveSequence().moveNote (p.getLiveSequence().getSharedNotes()[3].id, 70, 9.0);
+            const auto bytes = stateOf (p);
+            const auto tree = juce::AudioProcessor::getXmlFromBinary (bytes.getData(), (int)bytes.getSize());
+            ASSERT_NE (tree, nullptr);
+            EXPECT_EQ (bytes, pack (*tree));
+        }
+    }
+
     TEST (SketchDocument, ContainerAndTextForm)
     {
         QuillotoneAudioProcessor p;

@@ -156,6 +156,34 @@ void X11Session::typeKey (const char* keySymName, bool ctrl, bool shift)
     XFlush (d);
 }
 
+void X11Session::typeText (const juce::String& text)
+{
+    if (display == nullptr)
+        return;
+    auto* d = dpy (display);
+    for (const auto c : text)
+    {
+        // A Latin-1 character's keysym is its code.
+        const auto sym = (KeySym) c;
+        const auto code = XKeysymToKeycode (d, sym);
+        if (code == 0)
+            continue;
+        int perCode = 0;
+        KeySym* map = XGetKeyboardMapping (d, code, 1, &perCode);
+        const bool shift = map != nullptr && perCode > 1 && map[0] != sym && map[1] == sym;
+        if (map != nullptr)
+            XFree (map);
+        if (shift)
+            XTestFakeKeyEvent (d, XKeysymToKeycode (d, XK_Shift_L), True, CurrentTime);
+        XTestFakeKeyEvent (d, code, True, CurrentTime);
+        XTestFakeKeyEvent (d, code, False, CurrentTime);
+        if (shift)
+            XTestFakeKeyEvent (d, XKeysymToKeycode (d, XK_Shift_L), False, CurrentTime);
+        XFlush (d);
+        juce::Thread::sleep (5);
+    }
+}
+
 bool X11Session::savePng (const juce::Image& image, const juce::File& file)
 {
     // The PNG writer aborts on an empty image (a window that went away captures as one).

@@ -45,6 +45,8 @@ public:
     void click (int button = 1);
     // A key by its keysym name ("a", "Right", "Delete", "space"), with Ctrl or Shift held.
     void typeKey (const char* keySymName, bool ctrl = false, bool shift = false);
+    // Types text key by key (Latin-1 characters; Shift where the keyboard map puts the character).
+    void typeText (const juce::String& text);
     // One button held down or let go (a drag is buttonDown, movePointer steps, buttonUp).
     void buttonDown (int button = 1);
     void buttonUp (int button = 1);

@@ -27,7 +27,8 @@ namespace
             if (c.starts)
             {
                 EXPECT_EQ (rig.engine.getHeldNote(), 60);
-                EXPECT_EQ (rig.sent.back().status, 0x9F) << "every voice message is on channel 16";
+                for (const auto& s : rig.sent)
+                    EXPECT_EQ (s.status & 0x0F, 0x0F) << "every voice message by default is on channel 16";
             }
         }
     }
@@ -218,6 +219,14 @@ namespace
     {
         Rig rig;
         rig.sent.reserve (100000);
+        // Every route and the trigger detector run too.
+        for (auto* on : {&rig.engine.jawRouteOn, &rig.engine.tongueRouteOn, &rig.engine.noiseRouteOn, &rig.engine.pitchRouteOn,
+                         &rig.engine.growlRouteOn, &rig.engine.resoRouteOn, &rig.engine.bendRouteOn, &rig.engine.clipRouteOn,
+                         &rig.engine.punchRouteOn, &rig.engine.cc14bit, &rig.engine.triggersActive})
+            on->exchange (1);
+        rig.engine.routeReleaseMs[0].exchange (50);
+        rig.engine.triggerTable.entries[0].armed = true;
+        rig.engine.triggerTable.count.store (1);
         long allocations = 0;
         auto frame = sung (60.0f);
         for (int i = 0; i < 2000; ++i)

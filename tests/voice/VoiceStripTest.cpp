@@ -150,9 +150,9 @@ namespace
         ASSERT_TRUE (processor.getInputRecorder().isRecording()) << strip.getStatusText();
         ASSERT_TRUE (device->deliver (30));
         strip.stopTake();
-        EXPECT_TRUE (strip.getStatusText().startsWith ("Take saved: " + AppSettings::getDocumentsFolder().getFullPathName()))
-            << strip.getStatusText();
-        const auto takes = AppSettings::getDocumentsFolder().findChildFiles (juce::File::findFiles, false, "Voice Take *.wav");
+        const auto folder = AppSettings::getDocumentsFolder().getChildFile ("Quillotone Recordings");
+        EXPECT_TRUE (strip.getStatusText().startsWith ("Take saved: " + folder.getFullPathName())) << strip.getStatusText();
+        const auto takes = folder.findChildFiles (juce::File::findFiles, false, "take_*.wav");
         ASSERT_EQ (takes.size(), 1);
         EXPECT_GT (takes[0].getSize(), 30 * 480 * 3);
         QuillotoneAudioProcessor::setStandaloneDeviceManagerLookup (nullptr);

@@ -1,30 +1,39 @@
 #include "editor/loop/FeedbackCheck.h"
 
+#include <array>
 #include <cmath>
 
 double feedbackScore (const FeedbackReadout& r)
 {
     if (r.count <= 1932)
         return 0.0;
-    // Sample i is the i-th newest entry.
-    auto out = [&] (int i) { return (double)r.output (r.count - (std::uint32_t)i - 1u); };
-    auto in = [&] (int i) { return (double)r.input (r.count - (std::uint32_t)i - 1u); };
-    double eo = 0.0, ei = 0.0;
-    for (int i = 0; i < 1024; ++i)
+    // Sample i is the i-th newest entry; the entries the sums read are copied out once.
+    constexpr int window = 1024, maxLag = 900;
+    std::array<double, window> out;
+    std::array<double, window + maxLag> in;
+    for (int i = 0; i < window + maxLag; ++i)
     {
-        eo += out (i) * out (i);
-        ei += in (i) * in (i);
+        const auto entry = r.count - (std::uint32_t)i - 1u;
+        in[(size_t)i] = (double)r.input (entry);
+        if (i < window)
+            out[(size_t)i] = (double)r.output (entry);
+    }
+    double eo = 0.0, ei = 0.0;
+    for (int i = 0; i < window; ++i)
+    {
+        eo += out[(size_t)i] * out[(size_t)i];
+        ei += in[(size_t)i] * in[(size_t)i];
     }
     if (eo <= 0.0001 || ei <= 0.0001)
         return 0.0;
     double best = 0.0;
-    for (int lag = 0; lag <= 900; lag += 3)
+    for (int lag = 0; lag <= maxLag; lag += 3)
     {
         double c = 0.0, e = 0.0;
-        for (int i = 0; i <= 1022; i += 2)
+        for (int i = 0; i <= window - 2; i += 2)
         {
-            const double n = in (i + lag);
-            c += out (i) * n;
+            const double n = in[(size_t)(i + lag)];
+            c += out[(size_t)i] * n;
             e += n * n;
         }
         if (e > 1e-9)

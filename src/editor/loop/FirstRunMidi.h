@@ -1,6 +1,8 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <memory>
 
 // The standalone program's MIDI inputs as its device manager has them; a fake in tests.
 class StandaloneMidiInputs
@@ -10,7 +12,16 @@ public:
     virtual juce::StringArray availableNames() = 0;
     virtual void enable (const juce::String& name) = 0;
     virtual bool isEnabled (const juce::String& name) = 0;
+    // Every device's identifier, and taking a receiver off one device (the editor's teardown).
+    virtual juce::StringArray availableIdentifiers() { return {}; }
+    virtual void removeCallback (const juce::String& identifier, juce::MidiInputCallback* callback)
+    {
+        juce::ignoreUnused (identifier, callback);
+    }
 };
+
+// The program's device manager as the loop and the teardown use it.
+std::unique_ptr<StandaloneMidiInputs> makeDeviceManagerMidiInputs (juce::AudioDeviceManager& manager);
 
 // What the first look at the MIDI inputs decided.
 struct FirstRunMidiOutcome

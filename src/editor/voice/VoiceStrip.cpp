@@ -1,5 +1,7 @@
 #include "editor/voice/VoiceStrip.h"
 
+#include "editor/styles/StyleFonts.h"
+#include "editor/voice/VoiceTakeTiming.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
 
@@ -135,6 +137,8 @@ void VoiceStrip::setVoiceInputEnabled (bool on)
         processor.stopVoiceCapture();
         setStatus ("Voice input off");
     }
+    if (onVoiceSwitched)
+        onVoiceSwitched (voiceOn);
 }
 
 bool VoiceStrip::isVoiceFileName (const juce::String& fileName)
@@ -165,8 +169,7 @@ void VoiceStrip::loadVoiceFile (const juce::File& file)
 
 juce::File VoiceStrip::newTakeFile()
 {
-    const auto stamp = juce::Time::getCurrentTime().formatted ("%Y-%m-%d %H%M%S");
-    return AppSettings::getDocumentsFolder().getNonexistentChildFile ("Voice Take " + stamp, ".wav", false);
+    return quillotone::takeFileFor (AppSettings::getDocumentsFolder(), juce::Time::getCurrentTime());
 }
 
 void VoiceStrip::startTake()
@@ -252,12 +255,11 @@ void VoiceStrip::paint (juce::Graphics& g)
     g.setColour (p > 0.89f ? juce::Colour (0xFFEF4444) : (p > 0.5f ? juce::Colour (0xFFF59E0B) : juce::Colour (0xFF22C55E)));
     g.fillRect (bar);
     g.setColour (juce::Colour (0xFFCBD5E1));
-    g.setFont (juce::Font (12.0f));
     auto statusArea = getLocalBounds().withLeft (recordButton.getRight() + 8).reduced (4, 0);
     // The sung note, and the feedback warning above everything else.
-    g.setFont (juce::Font (16.0f, juce::Font::bold));
+    g.setFont (sairaSemiBoldFont (16.0f));
     g.drawText (getHeldNoteText(), statusArea.removeFromLeft (44), juce::Justification::centred);
-    g.setFont (juce::Font (12.0f));
+    g.setFont (juraMediumFont (12.0f));
     if (shownFeedback)
     {
         g.setColour (juce::Colour (0xFFEF4444));

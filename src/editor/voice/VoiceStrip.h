@@ -32,7 +32,8 @@ public:
     // "Record take" and "Stop".
     void startTake();
     void stopTake();
-    // Where a new take goes: the documents folder, named by the time it starts.
+    // Where a new take goes: "Quillotone Recordings" in the documents folder, named by the time it
+    // starts.
     static juce::File newTakeFile();
 
     const juce::String& getStatusText() const noexcept { return status; }
@@ -46,6 +47,8 @@ public:
     juce::Rectangle<int> getPeakArea() const noexcept { return peakArea; }
     // Called with every new status text (tests, and the editor's toasts later on).
     std::function<void (const juce::String&)> onStatus;
+    // Called after every switch of voice input (the header's mic button shows the state).
+    std::function<void (bool)> onVoiceSwitched;
 
     void paint (juce::Graphics& g) override;
     void resized() override;

@@ -81,11 +81,14 @@ struct RollState
 
     bool countInActive = false;
     int countInLeft = 0;
-    std::int64_t countInNextAt = 0;
+    std::int64_t countInNextAt = 0; // on the 32-bit millisecond counter
     double countInInterval = 500.0;
     bool countInPostsSpace = false;
     double countInStartBeat = 0.0;
-    std::function<void (double)> onCountInDone;
+    // The key side runs the count-in (its clicks, then playback or Space to the host).
+    std::function<void()> onCountInTick;
+    // Work the key side keeps waiting (MIDI a full ring refused): the loop keeps running for it.
+    std::function<bool()> keysHaveWork;
 
     std::array<std::uint64_t, 2> heldKeysSeen{};
     bool recordArmedMirror = false, recordArmedShown = false;
@@ -100,6 +103,7 @@ struct RollState
         bool inHandle = false;
         bool completed = false;
         std::uint32_t startTime = 0;
+        juce::Point<float> position; // where the press was
     } handleHold;
     float pitchPointSize = 10.0f;
     int hoveredPointNote = -1, hoveredPointIndex = -1;
@@ -116,6 +120,8 @@ struct RollState
     juce::Point<float> colourPickerOffset;
     bool loopEndSet = false, unbounded = false;
     double loopEnd = -1.0;
+    double loopStart = 0.0;
+    bool loopRangeSet = false, loopOn = false;
     double recordedLength = 0.0;
     bool recordingRuns = false; // a recording (the processor's or the Perform tool's) is in progress
     double playbackStartBar = 1.0;
@@ -172,6 +178,22 @@ struct RollPanels
     bool stretchOpen = false, playbackSettingsOpen = false, adjustTimingOpen = false;
     bool saveStampDialogOpen = false, voiceTraceShown = false, crosshairShown = false;
     bool synthSwapOpen = false;
+    bool shortcutEditorOpen = false;
+    void* midiTriggerDialog = nullptr; // the open MIDI trigger dialog; null while closed (none yet)
+
+    // The export button: its rectangle as last painted (all zero while hidden) and its looks.
+    juce::Rectangle<float> exportButton;
+    bool exportButtonArmed = false, exportButtonHovered = false;
+    // The warp hint chip and its dismiss part as last painted (empty while not shown).
+    juce::Rectangle<float> warpHintChip, warpHintDismiss;
+
+    // A modal in-canvas panel is open: the pointer and the hold keys leave the notes alone.
+    bool anyModalOpen() const noexcept
+    {
+        return designModalOpen || exportModalOpen || preferencesOpen || aiConnectOpen || cameraSettingsOpen
+               || scanConfirmOpen || mpeDefaultsOpen || midiSettingsOpen || tuningPanelOpen || setPitchOpen
+               || stretchOpen || playbackSettingsOpen || adjustTimingOpen;
+    }
 
     std::array<juce::Rectangle<float>, 3> statesButtons;
     std::vector<juce::Rectangle<float>> statesRows;

@@ -247,31 +247,10 @@ bool curveGrab (C& c, const I&, A&)
     return true;
 }
 
-bool countIn (C& c, const I& in, A&)
+bool countIn (C& c, const I&, A&)
 {
-    if (!c.state.countInActive || !in.hasProcessor)
-        return true;
-    const auto now = c.hooks.clocks.wallMs();
-    if (now < c.state.countInNextAt)
-        return true;
-    if (c.state.countInLeft >= 1)
-    {
-        --c.state.countInLeft;
-        c.state.countInNextAt = now + (std::int64_t) c.state.countInInterval;
-    }
-    else
-    {
-        c.state.countInActive = false;
-        if (c.state.onCountInDone)
-            c.state.onCountInDone (c.state.countInStartBeat);
-        else if (c.state.countInPostsSpace)
-        {
-            c.state.countInPostsSpace = false;
-            if (c.hooks.postSpaceToHostWindow)
-                c.hooks.postSpaceToHostWindow();
-        }
-    }
-    c.repaint();
+    if (c.state.countInActive && c.state.onCountInTick)
+        c.state.onCountInTick();
     return true;
 }
 
@@ -359,7 +338,8 @@ bool rollTickHasWork (const RollContext& c, const TickInputs& in)
     const float revealTarget = s.expressionPanelOpen ? 1.0f : 0.0f;
     return playing || heldNote || s.countInActive || s.curveGrabArmed || s.pendingClick.kind != 0
            || s.noticeFade > 0.0f || s.cursorRestoreAt != 0 || s.repaintAfterA || s.repaintAfterB
-           || c.view.expressionPanelReveal != revealTarget || s.hoverHintPending || s.scanBusy;
+           || c.view.expressionPanelReveal != revealTarget || s.hoverHintPending || s.scanBusy
+           || (s.keysHaveWork && s.keysHaveWork());
 }
 
 } // namespace quillotone

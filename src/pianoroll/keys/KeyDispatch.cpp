@@ -1,6 +1,10 @@
 #include "pianoroll/keys/KeyDispatch.h"
 
+#include "pianoroll/keys/KeyboardNotes.h"
 #include "pianoroll/keys/LaneClipboard.h"
+#include "pianoroll/keys/RollFocus.h"
+#include "pianoroll/keys/SpaceTransport.h"
+#include "pianoroll/keys/UnisonPreview.h"
 #include "pianoroll/keys/RollCommands.h"
 #include "pianoroll/keys/TextKeys.h"
 #include "processor/QuillotoneAudioProcessor.h"
@@ -125,8 +129,7 @@ namespace
             // Panic: the audio side ends its preview notes; keyboard notes are not preview notes,
             // so they are released here with their note-offs before their map is emptied.
             t.roll.processor->requestPanic();
-            if (t.keys.releaseKeyboardNotes)
-                t.keys.releaseKeyboardNotes();
+            releaseKeyboardNotes (t);
             state().previewNote = -1;
             t.roll.repaint();
             return true;
@@ -276,7 +279,7 @@ namespace
             return false;
         }
 
-        return playFromRoll (t);
+        return spaceKey (t);
     }
 } // namespace
 
@@ -287,30 +290,6 @@ juce::juce_wchar bindingCharacter (const juce::KeyPress& key)
     if (c < 0x20 && code > 0 && code < 128 && juce::CharacterFunctions::isLetterOrDigit ((juce::juce_wchar) code))
         return juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) code);
     return c;
-}
-
-bool playFromRoll (KeyTarget& t)
-{
-    if (!t.keys.transport)
-        return false;
-    const bool playing = t.roll.processor != nullptr
-                         && (t.roll.processor->isInternalTransportPlaying() || t.roll.processor->isHostPlaying());
-    const auto& range = t.roll.state.rulerRange;
-    const double start = range.active && range.end > range.start ? range.start : t.roll.state.playMarkerBeat;
-    t.keys.transport (playing ? 0.0 : start);
-    return true;
-}
-
-bool holdEraseKeyHeld (KeyTarget& t)
-{
-    auto& k = t.keys;
-    if (!k.holdEraseActive)
-        return false;
-    if (k.isKeyDown (k.holdEraseKeyCode) && !k.overlay.open && !t.roll.panels.preferencesOpen)
-        return true;
-    k.holdEraseActive = false;
-    t.roll.repaint();
-    return false;
 }
 
 int toolModeForBinding (int bindingId)
@@ -341,6 +320,10 @@ bool dispatchRollKey (KeyTarget& t, ToolCatalog& catalog, const juce::KeyPress& 
     // 4. The shortcuts overlay.
     if (t.keys.overlay.open)
         return handleOverlayKey (t, catalog, key);
+    // 5. Free Transform takes its keys while active (nothing to take until it exists); then the
+    // Detuned Unison preview.
+    if (handleUnisonPreviewKey (t, key))
+        return true;
     // 6. Ctrl+T starts Free Transform when that shortcut is on.
     if (isCombo (key, 't', MK::ctrlModifier) && AppSettings::instance().getFreeTransformShortcut())
         return d.command ("Free Transform"), true;
@@ -353,7 +336,7 @@ bool dispatchRollKey (KeyTarget& t, ToolCatalog& catalog, const juce::KeyPress& 
     // 10. The computer keyboard plays notes: plain letters and digits never reach the shortcuts.
     if (t.keys.keyboardMidiOn && t.roll.processor != nullptr && !d.ctrl())
     {
-        const bool handled = t.keys.keyboardNote && t.keys.keyboardNote (key);
+        const bool handled = computerKeyDown (t, key);
         const auto c = key.getTextCharacter();
         if (handled || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
             return true;
@@ -361,11 +344,8 @@ bool dispatchRollKey (KeyTarget& t, ToolCatalog& catalog, const juce::KeyPress& 
     // 11. Hold to Erase.
     if (!d.alt() && d.matches (holdErase))
     {
-        if (!t.keys.holdEraseActive && !panels.preferencesOpen)
-        {
-            t.keys.holdEraseActive = true;
-            t.keys.holdEraseKeyCode = key.getKeyCode();
-        }
+        if (!t.keys.holdEraseActive)
+            startHoldErase (t, key.getKeyCode());
         return true;
     }
     // 12. The fixed keys and the bindings.

@@ -12,14 +12,6 @@ namespace quillotone
 // bindings of the catalogue. True when the key was taken; any other goes on to the main editor.
 bool dispatchRollKey (KeyTarget&, ToolCatalog&, const juce::KeyPress&);
 
-// Space: plays from the ruler range's start or the play marker through the transport hook, or, when
-// the processor plays, asks the hook to stop (0.0). False without a hook.
-bool playFromRoll (KeyTarget&);
-
-// The Hold to Erase key as the pointer gestures ask for it: held while active, its key still down
-// and no overlay or modal panel open; otherwise the hold ends.
-bool holdEraseKeyHeld (KeyTarget&);
-
 // The catalogue's view of a key press. On X11 a Ctrl+letter press carries a control character as
 // its text and the letter as its key code: the letter is what a binding is matched on.
 juce::juce_wchar bindingCharacter (const juce::KeyPress&);

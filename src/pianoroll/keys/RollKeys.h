@@ -2,6 +2,8 @@
 
 #include "model/NoteData.h"
 #include "pianoroll/core/RollLanes.h"
+#include "pianoroll/keys/KeyboardNotes.h"
+#include "pianoroll/keys/MidiBacklog.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -43,6 +45,32 @@ struct NameEntry
     static constexpr int themeLimit = 24, designLimit = 20;
 };
 
+// A two-line notice shown in the middle of the roll; it fades as it drifts up.
+struct RollToast
+{
+    bool visible = false;
+    float alpha = 0.0f, rise = 0.0f;
+    juce::String title, subtitle;
+};
+
+// The Detuned Unison preview: the stacked voices of one note live in the model while the tool is
+// open; each rebuild replaces the previous generation.
+struct UnisonPreviewState
+{
+    bool active = false;
+    NoteData sourceNote;
+    int sourceNoteId = -1;
+    std::vector<int> previewIds;
+    int voices = 3;       // 2..9
+    double spread = 0.0;  // semitones
+    std::vector<PitchPoint> depthCurve; // further unison settings, passed on to the voice builder
+    double lastSpread = 0.0;
+    int lastVoices = 0;
+};
+
+// Key state answered by the operating system: whether a key (a JUCE key code) is down now.
+using KeyStateSource = std::function<bool (int keyCode)>;
+
 // The roll's keyboard state: its own note clipboard (never the system's), the transposed-copy
 // memory, the overlay and name entries, the view toggles the keys flip, and the hooks into the
 // editor and into features other parts of the program bring. Owned by the roll; message thread.
@@ -72,19 +100,35 @@ struct RollKeys
     int performWheelTarget = 0; // 0 none, 1 Pressure, 2 Slide, 3 Pan
     double performWheelValue = 0.0;
     bool keyboardMidiOn = false;
+    KeyboardNoteState keyboard;
+    MidiBacklog midi;
+    RollToast toast;
+    UnisonPreviewState unison;
+    bool spaceToDaw = false; // Space belongs to the host ("DAW") or to the program ("PLUGIN")
+
+    // Auditions of the keyboard: notes moved by the arrows sound briefly.
+    std::vector<std::pair<int, int>> transposeAudition; // (pitch, channel)
+    std::uint32_t transposeGeneration = 0;
+    int pianoKeyAuditionPitch = -1, hoverAuditionPitch = -1; // channel 16; -1 when silent
+
     bool holdEraseActive = false;
     int holdEraseKeyCode = 0;
+    bool holdEraseErased = false;
+    bool cursorOverride = false;
 
     // The editor's save action (Ctrl+S); without one the export panel opens on its "SKETCH" tab.
     std::function<void()> saveAction;
     // Starts playback from a beat, or toggles it with 0.0 when the processor plays already.
     std::function<void (double startBeat)> transport;
-    // Computer-keyboard notes: true when the key played or released a note.
-    std::function<bool (const juce::KeyPress&)> keyboardNote;
-    // Releases every held computer-keyboard note (note-offs included).
-    std::function<void()> releaseKeyboardNotes;
-    // Whether the Hold to Erase key is still physically down (tests drive it).
-    std::function<bool (int keyCode)> isKeyDown = [] (int code) { return juce::KeyPress::isKeyCurrentlyDown (code); };
+    // Whether a key is still physically down (JUCE keeps the X11 key state; tests drive it).
+    KeyStateSource isKeyDown = [] (int code) { return juce::KeyPress::isKeyCurrentlyDown (code); };
+    // Runs a callback once after a delay (message thread); tests collect and run them.
+    std::function<void (int ms, std::function<void()>)> callAfter = [] (int ms, std::function<void()> f)
+    { juce::Timer::callAfterDelay (ms, std::move (f)); };
+    // Starts the roll's timer (count-in, a MIDI backlog).
+    std::function<void()> wakeTimer;
+    // Erases the note under the pointer now (Hold to Erase pressed over a note in hover mode).
+    std::function<void()> eraseUnderPointer;
     // The settings store saves its "shortcuts" after a capture.
     std::function<void()> saveSettings;
     // A theme named in the design panel's entry is saved under that name; designs and gradients

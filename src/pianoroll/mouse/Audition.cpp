@@ -115,6 +115,15 @@ namespace quillotone
         return true;
     }
 
+    bool PointerAudition::releaseKeyPreview()
+    {
+        if (keyPreviewNote < 0)
+            return false;
+        sendRaw (0x8F, static_cast<juce::uint8> (keyPreviewNote & 127), 0x00);
+        keyPreviewNote = -1;
+        return true;
+    }
+
     double PointerAudition::offsetAt (const NoteData& note, double beat)
     {
         double offset = note.microPitch;
@@ -225,5 +234,30 @@ namespace quillotone
             endVoice (v);
         groupVoices.clear();
         return true;
+    }
+
+    int PointerAudition::expressionData (double value) noexcept
+    {
+        return std::clamp ((int) std::round (value * 127.0), 0, 127);
+    }
+
+    void PointerAudition::sendExpression (int channel, double pressure, double slide, double pan) const
+    {
+        const int ch = std::clamp (channel - 1, 0, 15);
+        sendRaw ((juce::uint8) (0xB0 + ch), 10, (juce::uint8) expressionData (pan));
+        sendRaw ((juce::uint8) (0xB0 + ch), 74, (juce::uint8) expressionData (slide));
+        send (juce::MidiMessage ((juce::uint8) (0xD0 + ch), (juce::uint8) expressionData (pressure)));
+    }
+
+    void PointerAudition::sendPreviewExpression (int channel) const
+    {
+        const auto* v = mpeDefaultsMode == 0 ? mpeLastEdited : mpeManualDefaults;
+        sendExpression (channel, v[0], v[1], v[2]);
+    }
+
+    void PointerAudition::sendPreviewExpressionAt (const NoteData& note, double t) const
+    {
+        const double beat = std::clamp (t, 0.0, 1.0) * note.lengthBeats + note.startBeat;
+        sendExpression (auditionChannel, note.pressureAt (beat), note.slideAt (beat), note.panAt (beat));
     }
 } // namespace quillotone

@@ -84,6 +84,11 @@ namespace quillotone
         // Wheel centre and note-off for the audition note; true when one was sounding.
         bool releaseNote();
 
+        // ---- The key preview: the note sounded while a drag runs over the piano keys ----
+        int keyPreviewNote = -1;
+        // Its raw note-off on channel 16; true when one was sounding.
+        bool releaseKeyPreview();
+
         // ---- Scrub voices ----
         double scrubBeat = -1.0;
         std::vector<Voice> scrubVoices; // in start order
@@ -103,6 +108,22 @@ namespace quillotone
         // Ends the group voices; true when any sounded.
         bool stopAuditionNotes();
 
+        // ---- Preview expression: pan (CC 10), slide (CC 74), then channel pressure ----
+        // 0 Auto: the values last taken from editing; otherwise the manual defaults. Each is
+        // (pressure, slide, pan), 0..1.
+        int mpeDefaultsMode = 0;
+        double mpeManualDefaults[3] = {1.0, 0.5, 0.5};
+        double mpeLastEdited[3] = {1.0, 0.5, 0.5};
+
+        // The default expression on a channel (1..16, clamped).
+        void sendPreviewExpression (int channel) const;
+        // The audition channel's default expression.
+        void sendAuditionExpression() const { sendPreviewExpression (auditionChannel); }
+        // A note's own expression at t (0..1 of the note, clamped) on the audition channel.
+        void sendPreviewExpressionAt (const NoteData& note, double t) const;
+        // round (value x 127), halves away from zero, clamped to 0..127.
+        static int expressionData (double value) noexcept;
+
         // ---- Raw previews ----
         void send (const juce::MidiMessage& m) const;
         void sendRaw (juce::uint8 a, juce::uint8 b, juce::uint8 c) const;
@@ -112,6 +133,7 @@ namespace quillotone
         // The note's pitch offset from its note number at a beat: micro-pitch plus its curve.
         static double offsetAt (const NoteData& note, double beat);
         void endVoice (const Voice& v) const;
+        void sendExpression (int channel, double pressure, double slide, double pan) const;
 
         Sink sink;
         int bendRange = 48;

@@ -445,29 +445,185 @@ namespace quillotone::drags
             return true;
         }
 
-        bool never (RollPointer&, const PointerEvent&) { return false; }
+        template <RollTool t> bool toolIs (RollPointer& r, const PointerEvent&) { return r.tool() == t; }
+
+        // ---- Entries whose gestures other parts of the roll arm: tests on their states ----
+        using D = DragStates;
+        template <bool D::*f> bool flag (RollPointer& r, const PointerEvent&) { return r.gestures().later.*f; }
+        template <int D::*f> bool index (RollPointer& r, const PointerEvent&) { return r.gestures().later.*f >= 0; }
+        template <int i> bool notePoints (RollPointer& r, const PointerEvent&) { return r.gestures().later.notePointStates[i]; }
+        template <int i> bool panelControl (RollPointer& r, const PointerEvent&) { return r.gestures().later.panelControlStates[i]; }
+        template <int i> bool lane (RollPointer& r, const PointerEvent&) { return r.gestures().later.laneStates[i]; }
+        template <RollPanel p> bool panel (RollPointer& r, const PointerEvent&) { return r.isPanelOpen (p); }
+        // An entry whose handler another part brings: it ends the event; one that continues lets it go on.
+        bool later (RollPointer&, const PointerEvent&) { return true; }
+        bool laterContinues (RollPointer&, const PointerEvent&) { return false; }
+
+        bool scanAudioOpen (RollPointer& r, const PointerEvent&)
+        {
+            return r.isPanelOpen (RollPanel::scanAudio) || r.gestures().later.scanAudioOpen;
+        }
+        bool rightPress (RollPointer& r, const PointerEvent& e)
+        {
+            const auto& l = r.gestures().later;
+            return l.rightPressPending || (l.rightHoldArmed && e.right);
+        }
+        bool lfoDepthHandle (RollPointer& r, const PointerEvent&)
+        {
+            const auto& l = r.gestures().later;
+            return l.lfoDepthPointIndex >= 0 && l.lfoDepthHandleSide != 0;
+        }
+        bool exportMidiTab (RollPointer& r, const PointerEvent&)
+        {
+            return r.isPanelOpen (RollPanel::sketchExport) && r.gestures().later.exportModalMidiTab;
+        }
+        bool designBandEdge (RollPointer& r, const PointerEvent&)
+        {
+            return r.gestures().later.designPitchBandEdge != 0 && r.isPanelOpen (RollPanel::noteDesign);
+        }
+        bool cameraPathPoint (RollPointer& r, const PointerEvent&)
+        {
+            const auto& l = r.gestures().later;
+            return r.tool() == RollTool::camera && l.cameraPathDragIndex >= 0 && l.cameraPathDragIndex < l.cameraPathPointCount;
+        }
+        bool pendingSegment (RollPointer& r, const PointerEvent&)
+        {
+            return r.gestures().later.pendingSegmentNoteId >= 0 && !r.gestures().curveBendActive;
+        }
+        bool segmentBend (RollPointer& r, const PointerEvent&) { return r.gestures().curveBendActive; }
+        bool handleDrag (RollPointer& r, const PointerEvent&) { return r.gestures().handleDragActive; }
+
+        // 9, 12, 27: overlays that take their own drags.
+        bool freeTransformOrRepeat (RollPointer& r, const PointerEvent& e)
+        {
+            return r.delegateDrag (DragDelegate::freeTransform, e) || r.delegateDrag (DragDelegate::repeatSpan, e);
+        }
+        bool unisonOverlay (RollPointer& r, const PointerEvent& e) { return r.delegateDrag (DragDelegate::unison, e); }
+        bool navigationStrip (RollPointer& r, const PointerEvent& e) { return r.delegateDrag (DragDelegate::navigator, e); }
+
+        // 32: a blocking panel without drags of its own (the modals with controls have entries below).
+        bool blockingModal (RollPointer& r, const PointerEvent& e)
+        {
+            using P = RollPanel;
+            for (auto p : {P::mpeDefaults, P::preferences, P::camera, P::sketchExport, P::tuningSnap, P::setPitch})
+                if (r.isPanelOpen (p))
+                    return false;
+            return modalBlocks (r, e);
+        }
 
         const Entry table[] = {
+            {1, "exportDragStarted", flag<&D::exportDragStarted>, later},
+            {2, "exportDragPending", flag<&D::exportDragPending>, later},
             {3, "scrubAudition", scrubTest, scrub},
+            {4, "helpOverlayMoving", flag<&D::helpOverlayMoving>, later},
+            {5, "timingPanelMoving", flag<&D::timingPanelMoving>, later},
+            {6, "themePanelMoving", flag<&D::themePanelMoving>, later},
+            {7, "holdMovement", flag<&D::holdWaiting>, later},
+            {8, "scanAudioOpen", scanAudioOpen, later},
+            {9, "freeTransformOrRepeatSpan", nullptr, freeTransformOrRepeat},
+            {10, "scanLayerDrag", flag<&D::scanLayerDragActive>, later},
+            {11, "rightPressPending", rightPress, laterContinues},
+            {12, "unisonOverlay", nullptr, unisonOverlay},
             {13, "pendingClick", pendingClickTest, pendingClick, true},
+            {14, "lfoBasePoint", flag<&D::lfoBasePointDragging>, later},
+            {15, "lfoBaseSegmentArmed", flag<&D::lfoBaseSegmentArmed>, laterContinues},
+            {16, "lfoBaseSegmentBend", flag<&D::lfoBaseSegmentBending>, later},
+            {17, "helpScrollBar", flag<&D::helpScrollDragging>, later},
+            {18, "recordModalSlider", index<&D::recordModalSlider>, later},
+            {19, "recordModalMoving", flag<&D::recordModalMoving>, later},
             {20, "stackGroupFollow", stackFollowTest, stackFollow, true},
+            {21, "newLfoDepth", index<&D::newLfoNoteId>, later},
+            {22, "keyColumnWidth", flag<&D::keyColumnResizing>, later},
+            {23, "lfoDepthHandle", lfoDepthHandle, later},
+            {24, "lfoSpeedPoint", index<&D::lfoSpeedPointIndex>, later},
+            {25, "lfoDepthPoint", index<&D::lfoDepthPointIndex>, later},
+            {26, "lfoBody", index<&D::hoveredLfoNoteId>, later},
+            {27, "navigationStrip", nullptr, navigationStrip},
+            {28, "traceOverScan", flag<&D::traceActive>, later},
             {29, "pendingHandlePress", pendingPointDragTest, pendingPointDrag},
-            {32, "modalBlocksDrag", modalBlocks, swallow},
+            {30, "linkDragPreview", flag<&D::linkDragActive>, later},
+            {31, "exportModalDragOut", exportMidiTab, later},
+            {32, "modalBlocksDrag", blockingModal, swallow},
+            {33, "designPitchBandEdge", designBandEdge, later},
             {34, "exportOrPitchPanelOpen", exportOrPitchPanels, swallow},
+            {35, "mpeDefaultsSlider", panel<RollPanel::mpeDefaults>, later},
+            {36, "preferencesControls", panel<RollPanel::preferences>, later},
+            {37, "cameraSettingsSliders", panel<RollPanel::camera>, later},
+            {38, "expressionPanelHeight", flag<&D::exprPanelResizing>, later},
+            {39, "stampTool", toolIs<RollTool::stamp>, laterContinues},
+            {40, "pianoKeyGlissando", index<&D::pianoKeyAuditionNote>, later},
             {41, "newNoteLength", newNoteTest, newNote},
+            {42, "brushPanelMoving", flag<&D::brushPanelMoving>, later},
+            {43, "brushSlider", flag<&D::brushSliderDragging>, later},
             {44, "brushStroke", brushStrokeTest, brushStroke},
+            {45, "slidePointsErase", notePoints<0>, later},
+            {46, "slidePointsDrag", notePoints<1>, later},
+            {47, "panPointsErase", notePoints<2>, later},
+            {48, "panPointsDrag", notePoints<3>, later},
+            {49, "pressurePointsErase", notePoints<4>, later},
+            {50, "pressurePointsDrag", notePoints<5>, later},
+            {51, "colourPicker", panelControl<0>, later},
+            {52, "colourPickerHue", panelControl<1>, later},
+            {53, "themeGradientStop", panelControl<2>, later},
+            {54, "themeGradientBar", panelControl<3>, later},
+            {55, "gridOpacitySlider", panelControl<4>, later},
+            {56, "gridToneSlider", panelControl<5>, later},
+            {57, "noteShadingSlider", panelControl<6>, later},
+            {58, "noteLookSlider", panelControl<7>, later},
+            {59, "noteCornerSlider", panelControl<8>, later},
+            {60, "scanSettingsSlider", panelControl<9>, later},
+            {61, "scanSettingsMove", panelControl<10>, later},
+            {62, "imageOverlayMove", panelControl<11>, later},
+            {63, "imageOverlaySlider", panelControl<12>, later},
+            {64, "noteDesignMove", panelControl<13>, later},
+            {65, "noteDesignSlider", panelControl<14>, later},
+            {66, "noteDesignCurve", panelControl<15>, later},
+            {67, "noteDesignGradient", panelControl<16>, later},
             {68, "dragCursor", dragCursorTest, dragCursor, true},
+            {69, "velocityStem", lane<0>, later},
+            {70, "velocityBox", lane<1>, later},
+            {71, "velocityDraw", lane<2>, later},
+            {72, "ccPoint", lane<3>, later},
+            {73, "ccHandle", lane<4>, later},
+            {74, "ccSegment", lane<5>, later},
+            {75, "ccBox", lane<6>, later},
+            {76, "ccDraw", lane<7>, later},
+            {77, "ccMultiDrag", lane<8>, later},
+            {78, "notePointLane", lane<9>, later},
+            {79, "noteLaneHandle", lane<10>, later},
+            {80, "noteLaneBox", lane<11>, later},
+            {81, "noteLaneMultiDrag", lane<12>, later},
+            {82, "noteLaneRange", lane<13>, later},
+            {83, "noteLaneHeader", lane<14>, later},
+            {84, "laneValue", lane<15>, later},
+            {85, "rightHoldArmed", flag<&D::rightHoldArmed>, laterContinues},
+            {86, "rightHoldDelete", flag<&D::rightHoldDeleting>, later},
+            {87, "rightPressFirstTarget", flag<&D::rightPressFirstTarget>, laterContinues},
+            {88, "rightPressSecondTarget", flag<&D::rightPressSecondTarget>, laterContinues},
+            {89, "ghostStroke", flag<&D::ghostStrokeActive>, later},
+            {90, "editCursor", flag<&D::cursorDragActive>, later},
+            {91, "timeSelection", flag<&D::timeSelectionDragging>, later},
+            {92, "pendingEdge", index<&D::pendingEdgeNoteId>, laterContinues},
+            {93, "loopMarker", flag<&D::loopMarkerDragging>, later},
+            {94, "endMarker", flag<&D::endMarkerDragging>, later},
+            {95, "triggerCue", flag<&D::triggerCueDragging>, later},
             {96, "eraseStroke", eraseTest, eraseStroke},
             {97, "viewPan", panTest, pan},
             {98, "boxSelection", boxTest, box},
             {98, "pointBoxSelection", pointBoxTest, pointBox},
             {99, "groupMove", groupMoveTest, groupMove},
+            {100, "noteBoxScale", flag<&D::noteBoxDragActive>, later},
+            {101, "pointBoxDrag", flag<&D::pointBoxDragActive>, later},
+            {102, "cameraPathPoint", cameraPathPoint, later},
             {103, "razorLine", razorTest, razor},
+            {104, "cameraPathHandle", flag<&D::cameraPathHandleDrag>, later},
+            {105, "pendingSegmentPress", pendingSegment, later},
+            {106, "segmentBend", segmentBend, later},
+            {107, "bezierHandle", handleDrag, later},
             {108, "noteEdge", edgeTest, edge},
             {109, "segmentDrag", segmentTest, segmentDrag},
             {109, "noteBody", bodyTest, body},
             {110, "pitchPoint", pointTest, point},
-            {0, "end", never, nullptr},
         };
     } // namespace
 
@@ -477,6 +633,9 @@ namespace quillotone::drags
     {
         auto& g = roll.gestures();
         g.maxTravel = std::max (g.maxTravel, std::round (std::hypot (e.x - g.pressX, e.y - g.pressY)));
+        // A press on the export button that leaves it no longer opens the export on release.
+        if (roll.isExportButtonArmed() && !roll.exportButtonBounds().contains (e.x, e.y))
+            g.later.exportButtonDraggedOff = true;
         const auto taker = chain::run<RollPointer, PointerEvent> (entries(), roll, e);
         g.lastDragTaker = taker.number;
         return taker;

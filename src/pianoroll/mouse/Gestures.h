@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pianoroll/mouse/DragStates.h"
 #include "pianoroll/mouse/HoldErase.h"
 #include "pianoroll/mouse/drags/EndPointMove.h"
 #include "pianoroll/mouse/drags/NoteDrags.h"
@@ -144,6 +145,9 @@ namespace quillotone
         erase::State erase;
         bool scrubActive = false;
         float scrubX = -1.0f;
+
+        // ---- Gestures whose presses other parts bring ----
+        DragStates later;
 
         // True when a gesture that only a release ends is still set.
         bool anyStaleGesture() const noexcept

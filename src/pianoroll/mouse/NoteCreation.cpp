@@ -1,4 +1,5 @@
 #include "pianoroll/mouse/NoteCreation.h"
+#include "pianoroll/paint/NoteHitTests.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,19 +8,7 @@ namespace quillotone::create
 {
     bool isCoveredByNote (const NoteSequence::NoteList& notes, double pitch, double beat, int divisions)
     {
-        const double halfStep = (divisions <= 0 || divisions == 12 ? 0.5 : 6.0 / divisions) - 1e-6;
-        for (const auto& note : notes)
-        {
-            if (note.ghosted || std::abs (note.exactPitch() - pitch) > halfStep)
-                continue;
-            if (!(note.startBeat <= beat && beat < note.endBeat()))
-                continue;
-            // A bent note has left its row; drawing under the bend is allowed.
-            if (!note.pitchPoints.empty() && std::abs (note.pitchOffsetAt (beat)) > 1.0)
-                continue;
-            return true;
-        }
-        return false;
+        return notehits::isCoveredByNote (notes, pitch, beat, divisions);
     }
 
     double drawnLength (bool altHeld, double lastUsedLength) noexcept

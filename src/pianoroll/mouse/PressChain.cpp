@@ -7,6 +7,7 @@
 #include "pianoroll/mouse/PointDrawing.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace quillotone::presses
 {
@@ -120,13 +121,53 @@ namespace quillotone::presses
         }
         bool noteToolsPress (RollPointer& r, const PointerEvent& e) { return press::noteTools (r, e); }
 
+        // ---- 5: the warp hint chip: its dismiss part, else the chip starts Free Transform ----
+        bool warpHintShown (RollPointer& r, const PointerEvent& e)
+        {
+            return canvas (r, e) && (!r.warpHintChipBounds().isEmpty() || !r.warpHintDismissBounds().isEmpty());
+        }
+        bool warpHintPress (RollPointer& r, const PointerEvent& e)
+        {
+            if (r.warpHintDismissBounds().contains (e.x, e.y))
+            {
+                r.dismissWarpHint();
+                r.repaintRoll();
+                return true;
+            }
+            if (r.warpHintChipBounds().contains (e.x, e.y))
+            {
+                r.runEntryPoint ("Free Transform");
+                return true;
+            }
+            return false;
+        }
+
+        // ---- 54 to 57: the ruler and the key column, reached through row 35 ----
+        bool rulerStrip (RollPointer& r, const PointerEvent& e) { return e.y < r.noteArea().getY(); }
+        bool keyColumnEdge (RollPointer& r, const PointerEvent& e) { return std::abs (e.x - r.noteArea().getX()) <= 3.0f; }
+        bool keyColumnRight (RollPointer& r, const PointerEvent& e) { return e.right && e.x < r.noteArea().getX(); }
+        bool keyColumnLeft (RollPointer& r, const PointerEvent& e) { return e.left && e.x < r.noteArea().getX(); }
+
+        // ---- 27: the export button and the other side buttons ----
+        bool exportButtonHit (RollPointer& r, const PointerEvent& e)
+        {
+            return e.left && !e.right && r.exportButtonBounds().contains (e.x, e.y);
+        }
+        bool exportButtonPress (RollPointer& r, const PointerEvent&)
+        {
+            r.setExportButtonArmed (true);
+            r.gestures().later.exportButtonDraggedOff = false;
+            r.repaintRoll();
+            return true;
+        }
+
         const Row table[] = {
             // Canvas regions: only while no modal panel is open.
             {1, "helpOverlayFocus", helpInside, helpFocus},
             {2, "freeTransformPress", freeTransform, nullptr},
             {3, "unisonPress", unison, nullptr},
             {4, "holdEraseStroke", holdErase, eraseRow},
-            {5, "warpHintChip", canvas, nullptr},
+            {5, "warpHintChip", warpHintShown, warpHintPress},
             {6, "repeatSpan", canvas, nullptr},
             {0, "hoverAndFocus", canvasScanClosed, hoverAndFocus, true},
             {7, "recordArm", canvasScanClosed, nullptr},
@@ -158,6 +199,7 @@ namespace quillotone::presses
             {24, "referenceImage", panelInside<P::referenceImage>, nullptr},
             {25, "noteDesign", panelInside<P::noteDesign>, nullptr},
             {26, "shortcutsPanel", modal<P::shortcuts>, takeAll},
+            {27, "exportButton", exportButtonHit, exportButtonPress},
             {27, "sideButtons", nullptr, nullptr},
             {28, "topBar", topBar, nullptr},
             {29, "playbackPanelHit", nullptr, nullptr},
@@ -186,10 +228,10 @@ namespace quillotone::presses
             {52, "pitchPointPress", nullptr, pitchPointPress},
             {53, "noteTools", nullptr, noteToolsPress},
             // Reached through row 35 only.
-            {54, "ruler", nullptr, nullptr},
-            {55, "keyColumnEdge", nullptr, nullptr},
-            {56, "keyColumnRight", nullptr, nullptr},
-            {57, "keyColumnLeft", nullptr, nullptr},
+            {54, "ruler", rulerStrip, nullptr},
+            {55, "keyColumnEdge", keyColumnEdge, nullptr},
+            {56, "keyColumnRight", keyColumnRight, nullptr},
+            {57, "keyColumnLeft", keyColumnLeft, nullptr},
         };
     } // namespace
 
@@ -241,6 +283,8 @@ namespace quillotone::presses
         g.erase.lastX = e.x;
         g.erase.lastY = e.y;
         g.erase.lastValid = true;
+        roll.setExportButtonArmed (false);
+        g.later.exportButtonDraggedOff = false;
         roll.setHint ({});
         g.pressX = e.x;
         g.pressY = e.y;

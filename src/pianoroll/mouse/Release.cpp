@@ -21,7 +21,7 @@ namespace quillotone::release
             auto& g = roll.gestures();
             auto& audition = roll.audition();
             const bool pitchDrag = g.pointDragActive;
-            const bool keySounding = g.keyPreviewSounding;
+            const bool keySounding = audition.releaseKeyPreview() || g.keyPreviewSounding;
             g.keyPreviewSounding = false;
             const bool dragSounding = audition.releaseNote();
             audition.stopAuditionNotes();
@@ -64,6 +64,20 @@ namespace quillotone::release
         auto& g = roll.gestures();
         Outcome out;
         out.click = isClick (g.maxTravel, e.distanceFromPress);
+
+        // Export button: a press that stayed on it opens the export on its MIDI tab.
+        if (g.later.exportButtonDraggedOff || roll.isExportButtonArmed())
+        {
+            const bool open = !g.later.exportButtonDraggedOff && roll.exportButtonBounds().contains (e.x, e.y);
+            g.later.exportButtonDraggedOff = false;
+            roll.setExportButtonArmed (false);
+            if (open)
+                roll.runEntryPoint (exportEntryPoint);
+            roll.repaintRoll();
+            out.ended = "exportButton";
+            return out;
+        }
+
         g.erase.lastValid = false;
         roll.setHint ({});
 
@@ -162,6 +176,26 @@ namespace quillotone::release
         roll.setPointerCursor (juce::MouseCursor::NormalCursor);
         roll.repaintRoll();
         return out;
+    }
+
+    int dropCarriedNotes (RollPointer& roll, NoteSequence::NoteList& carried, const PointerEvent& e)
+    {
+        int inserted = 0;
+        if (roll.noteArea().contains (e.x, e.y) && !carried.empty())
+        {
+            auto& seq = roll.sequence();
+            seq.pushUndoState();
+            for (auto note : carried)
+            {
+                note.stackGroup = 0;
+                seq.insertNote (note);
+                ++inserted;
+            }
+            roll.resync();
+        }
+        carried.clear();
+        roll.repaintRoll();
+        return inserted;
     }
 
     void exitStep (RollPointer& roll, std::uint64_t& versionAtLastExit)

@@ -15,6 +15,15 @@ namespace quillotone::release
 
     Outcome run (RollPointer& roll, const PointerEvent& e);
 
+    // The entry point the export button opens: the export modal on its MIDI tab.
+    inline constexpr const char* exportEntryPoint = "Sketch Export";
+
+    // The link merge drop: notes carried from another instance land in this model as one undo step,
+    // each with a new id and out of any stack group (their group numbers are the other instance's,
+    // and here they would join unrelated local groups). Nothing happens outside the note area or with
+    // nothing carried; the carried list empties either way. Returns the number inserted.
+    int dropCarriedNotes (RollPointer& roll, NoteSequence::NoteList& carried, const PointerEvent& e);
+
     // The exit step: a current note of a stack group whose model moved on since the last exit is
     // rebased on its first point and its group synchronised; then the group audition stops.
     void exitStep (RollPointer& roll, std::uint64_t& versionAtLastExit);

@@ -72,6 +72,15 @@ namespace quillotone
         count
     };
 
+    // Overlays that take their own drags: Free Transform, the repeat span, Detuned Unison, the navigation strip.
+    enum class DragDelegate
+    {
+        freeTransform,
+        repeatSpan,
+        unison,
+        navigator,
+    };
+
     class RollPointer
     {
     public:
@@ -118,6 +127,16 @@ namespace quillotone
         virtual int hitTestNoteStartEdge (float x, float y) const = 0;
         // The curve segment under the pointer: (note, index of its first point), or (-1, -1).
         virtual std::pair<int, int> hitTestPitchCurve (float x, float y) const;
+        // The targets the hover and press consult besides those above; (-1, -1) or -1 for none until
+        // the painters that draw them publish them.
+        virtual std::pair<int, int> hitTestBezierHandle (float, float) const { return {-1, -1}; } // (note, point)
+        virtual std::pair<int, int> hitTestLfoSegment (float, float) const { return {-1, -1}; }   // (note, lfo)
+        virtual int hitTestCurveBadge (float, float) const { return -1; }                          // note
+        virtual int hitTestSmartCopyBadge (float, float) const { return -1; }                      // note
+        virtual bool hitTestSelectedLfo (float, float) const { return false; }
+        virtual bool isOverNoteDesignWidget (float, float) const { return false; }
+        virtual bool hitTestSelectionBoxHandle (float, float) const { return false; }
+        virtual bool hitTestPointBoxHandle (float, float) const { return false; }
 
         // The Bezier handle end of one of the note's pitch points within reach, -1 when none.
         struct HandleHit
@@ -183,6 +202,24 @@ namespace quillotone
         virtual bool isBeyondKeyboardRows (float /*y*/) const { return false; }
         virtual bool freeTransformActive() const { return false; }
         virtual bool unisonPreviewActive() const { return false; }
+
+        // ---- Export button (its rectangle as last painted; empty while hidden) ----
+        virtual juce::Rectangle<float> exportButtonBounds() const { return {}; }
+        virtual bool isExportButtonArmed() const { return false; }
+        virtual void setExportButtonArmed (bool) {}
+
+        // ---- Warp hint chip (rectangles as last painted) ----
+        virtual juce::Rectangle<float> warpHintChipBounds() const { return {}; }
+        virtual juce::Rectangle<float> warpHintDismissBounds() const { return {}; }
+        // Stores "warpHintDismissed" = true (saved) and empties both rectangles.
+        virtual void dismissWarpHint() {}
+
+        // ---- Entry points into features other parts of the program bring ----
+        // Runs the named entry point (e.g. "Sketch Export" with its tab); one nobody installed shows
+        // "<name>: not available yet".
+        virtual void runEntryPoint (const juce::String& name) { notAvailableYet (name); }
+        // An overlay's drag handler; true when it took the event.
+        virtual bool delegateDrag (DragDelegate, const PointerEvent&) { return false; }
 
         // ---- Diagnostics ----
         virtual juce::String paintProbeText (juce::Point<float> point) = 0;

@@ -1,7 +1,9 @@
 #include "pianoroll/mouse/RollPointerAdapter.h"
 
 #include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/paint/NoteHitTests.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "settings/AppSettings.h"
 
 #include <cmath>
 
@@ -74,62 +76,25 @@ namespace quillotone
     std::set<std::pair<int, int>>& RollPointerAdapter::selectedPoints() { return mouse.selectedPoints; }
     std::set<std::pair<int, int>>& RollPointerAdapter::selectedSegments() { return mouse.selectedSegments; }
 
+    // The hit tests share the note painter's geometry (pianoroll/paint/NoteHitTests).
     int RollPointerAdapter::findNoteIdAt (float x, float y, bool includeGhosted) const
     {
-        // The last frame's note zones, topmost first; a zone of a note since gone is passed over.
-        const auto& zones = ctx.zones.all();
-        for (auto it = zones.rbegin(); it != zones.rend(); ++it)
-        {
-            if (it->region != HitRegion::noteBody || !it->rect.contains (x, y))
-                continue;
-            const auto* n = findLocal (it->id);
-            if (n == nullptr || (n->ghosted && !includeGhosted))
-                continue;
-            // A drawn ribbon's zone is its bounding box: the note's row at x must hold y.
-            const float top = ctx.view.pitchToY (n->exactPitch() + n->pitchOffsetAt (ctx.view.xToBeat (x)));
-            if (y < top || y >= top + ctx.view.getRowHeight())
-                continue;
-            return n->id;
-        }
-        return -1;
+        return notehits::findNoteIdAt ({ctx.view, ctx.state.selection, ctx.model.localNotes}, x, y, includeGhosted);
     }
 
     std::pair<int, int> RollPointerAdapter::hitTestPitchPoint (float x, float y) const
     {
-        // Current and selected notes first, then the others.
-        const auto& sel = ctx.state.selection;
-        for (int pass = 0; pass < 2; ++pass)
-            for (const auto& n : ctx.model.localNotes)
-            {
-                if (n.ghosted || sel.isSelected (n.id) != (pass == 0))
-                    continue;
-                for (size_t i = 0; i < n.pitchPoints.size(); ++i)
-                {
-                    const auto& p = n.pitchPoints[i];
-                    const float px = ctx.view.beatToX (n.startBeat + p.time * n.lengthBeats);
-                    const float py = ctx.view.pitchToY (n.exactPitch() + p.value) + ctx.view.getRowHeight() * 0.5f;
-                    if (std::hypot (px - x, py - y) <= kPointRadius)
-                        return {n.id, (int) i};
-                }
-            }
-        return {-1, -1};
+        return notehits::hitTestNote ({ctx.view, ctx.state.selection, ctx.model.localNotes}, x, y, kPointRadius);
     }
 
     int RollPointerAdapter::hitTestNoteStartEdge (float x, float y) const
     {
-        const auto& sel = ctx.state.selection;
-        int other = -1;
-        const auto& zones = ctx.zones.all();
-        for (auto it = zones.rbegin(); it != zones.rend(); ++it)
-        {
-            if (it->region != HitRegion::noteLeftEdge || !it->rect.contains (x, y) || findLocal (it->id) == nullptr)
-                continue;
-            if (sel.isSelected (it->id))
-                return it->id;
-            if (other < 0)
-                other = it->id;
-        }
-        return other;
+        return notehits::hitTestNoteStartEdge ({ctx.view, ctx.state.selection, ctx.model.localNotes}, x, y);
+    }
+
+    std::pair<int, int> RollPointerAdapter::hitTestPitchCurve (float x, float y) const
+    {
+        return notehits::hitTestPitchCurve ({ctx.view, ctx.state.selection, ctx.model.localNotes}, x, y);
     }
 
     MouseGestures& RollPointerAdapter::gestures() { return mouse.gestures; }
@@ -138,10 +103,7 @@ namespace quillotone
 
     bool RollPointerAdapter::isAnyModalOpen() const
     {
-        const auto& p = ctx.panels;
-        return p.designModalOpen || p.exportModalOpen || p.preferencesOpen || p.aiConnectOpen || p.cameraSettingsOpen
-               || p.scanConfirmOpen || p.mpeDefaultsOpen || p.midiSettingsOpen || p.tuningPanelOpen || p.setPitchOpen
-               || p.stretchOpen || p.playbackSettingsOpen || p.adjustTimingOpen;
+        return ctx.panels.anyModalOpen();
     }
 
     bool RollPointerAdapter::isPanelOpen (RollPanel panel) const
@@ -225,6 +187,35 @@ namespace quillotone
     {
         const auto file = probe::write (text, mouse.probeHooks);
         showStatus (probe::statusText (file), 4000);
+    }
+
+    juce::Rectangle<float> RollPointerAdapter::exportButtonBounds() const { return ctx.panels.exportButton; }
+    bool RollPointerAdapter::isExportButtonArmed() const { return ctx.panels.exportButtonArmed; }
+    void RollPointerAdapter::setExportButtonArmed (bool armed) { ctx.panels.exportButtonArmed = armed; }
+
+    void RollPointerAdapter::dismissWarpHint()
+    {
+        auto& settings = AppSettings::instance();
+        settings.warpHintDismissed = true;
+        settings.save();
+        ctx.panels.warpHintChip = {};
+        ctx.panels.warpHintDismiss = {};
+    }
+
+    void RollPointerAdapter::runEntryPoint (const juce::String& name)
+    {
+        // The roll's named commands are its entry points; one nobody installed says so.
+        if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+        {
+            auto& keys = roll->getKeys();
+            keys.commandLog.push_back (name);
+            if (const auto it = keys.commands.find (name); it != keys.commands.end() && it->second)
+            {
+                it->second();
+                return;
+            }
+        }
+        notAvailableYet (name);
     }
 
     void RollPointerAdapter::takeFocusAndStartTimer()

@@ -47,6 +47,7 @@ namespace quillotone
         int findNoteIdAt (float x, float y, bool includeGhosted) const override;
         std::pair<int, int> hitTestPitchPoint (float x, float y) const override;
         int hitTestNoteStartEdge (float x, float y) const override;
+        std::pair<int, int> hitTestPitchCurve (float x, float y) const override;
 
         MouseGestures& gestures() override;
         PointerAudition& audition() override;
@@ -67,6 +68,13 @@ namespace quillotone
         bool isBeyondKeyboardRows (float y) const override;
         juce::String paintProbeText (juce::Point<float> point) override;
         void deliverPaintProbe (const juce::String& text) override;
+        juce::Rectangle<float> exportButtonBounds() const override;
+        bool isExportButtonArmed() const override;
+        void setExportButtonArmed (bool armed) override;
+        void runEntryPoint (const juce::String& name) override;
+        juce::Rectangle<float> warpHintChipBounds() const override { return ctx.panels.warpHintChip; }
+        juce::Rectangle<float> warpHintDismissBounds() const override { return ctx.panels.warpHintDismiss; }
+        void dismissWarpHint() override;
         void takeFocusAndStartTimer() override;
         void setHoveredNote (int id) override;
         std::int64_t wallMs() const override;

@@ -21,6 +21,8 @@ Scratch& scratch()
     return s;
 }
 
+} // namespace
+
 bool hasWidthSource (const NoteData& n, int source)
 {
     if (source < 1 || source > 3)
@@ -33,7 +35,7 @@ bool hasWidthSource (const NoteData& n, int source)
                         [lane] (const ExprLfo& l) { return l.lane == lane && !l.generatedPoints.empty(); });
 }
 
-double laneValueAt (const NoteData& n, int source, double beat)
+double widthSourceValueAt (const NoteData& n, int source, double beat)
 {
     switch (source)
     {
@@ -42,7 +44,28 @@ double laneValueAt (const NoteData& n, int source, double beat)
         default: return n.panAt (beat);
     }
 }
-} // namespace
+float ribbonCyclePixels (const NoteData& n, double span, float cw) noexcept
+{
+    size_t pointCount = n.pitchPoints.size();
+    for (const auto& l : n.pitchLfos)
+        pointCount += l.generatedPoints.size();
+    float cyclePx = 1e9f;
+    bool anyCycles = false;
+    for (const auto& l : n.pitchLfos)
+        if (l.endTime - l.startTime > 1e-9 && l.cycles > 0.0 && span > 1e-9)
+        {
+            anyCycles = true;
+            cyclePx = std::min (cyclePx, (float) ((l.endTime - l.startTime) / span * cw / l.cycles));
+        }
+    if (!anyCycles)
+        cyclePx = pointCount >= 2 && cw > 0.0f ? 4.0f * (cw / (float) pointCount) : 1e9f;
+    return cyclePx;
+}
+
+bool ribbonUsesEnvelope (bool widthSource, bool dense, float cyclePixels) noexcept
+{
+    return !widthSource || (dense && cyclePixels < 8.0f);
+}
 
 void NotePainter::renderRibbon (juce::Graphics& g, const NoteData& n, bool selected, float x, float w, float y, float rowH,
                                 float a) const
@@ -66,16 +89,7 @@ void NotePainter::renderRibbon (juce::Graphics& g, const NoteData& n, bool selec
     size_t pointCount = n.pitchPoints.size();
     for (const auto& l : n.pitchLfos)
         pointCount += l.generatedPoints.size();
-    float cyclePx = 1e9f;
-    bool anyCycles = false;
-    for (const auto& l : n.pitchLfos)
-        if (l.endTime - l.startTime > 1e-9 && l.cycles > 0.0 && span > 1e-9)
-        {
-            anyCycles = true;
-            cyclePx = std::min (cyclePx, (float) ((l.endTime - l.startTime) / span * cw / l.cycles));
-        }
-    if (!anyCycles)
-        cyclePx = pointCount >= 2 && cw > 0.0f ? 4.0f * (cw / (float) pointCount) : 1e9f;
+    const float cyclePx = ribbonCyclePixels (n, span, cw);
 
     // 3. Only the visible part (with 32 px either side) is sampled.
     if (span > 1e-9 && cw > 4.0f)
@@ -91,22 +105,34 @@ void NotePainter::renderRibbon (juce::Graphics& g, const NoteData& n, bool selec
             steps = ribbonStepCount (cw);
         }
     }
-    juce::ignoreUnused (steps);
     if (cw <= 0.0f)
         return;
 
     const auto yAt = [&] (double t) {
         return centreY + view.pitchSpanToPixels (exact, n.pitchOffsetAt (n.startBeat + n.lengthBeats * t));
     };
-    const auto radiusAt = [&] (double t) {
+    const std::function<float (double)> radiusAt = [&] (double t) {
         if (!widthSource)
             return lw * 0.5f;
-        const double v = std::clamp (laneValueAt (n, style.assignWidthSource, n.startBeat + n.lengthBeats * t), 0.0, 1.0);
+        const double v = std::clamp (widthSourceValueAt (n, style.assignWidthSource, n.startBeat + n.lengthBeats * t), 0.0, 1.0);
         return minT + (maxT - minT) * (float) v;
     };
 
-    // 6. Envelope: per-column extremes of the sampled curve.
+    // 4. A width source draws a ribbon whose thickness follows its lane, unless the curve wiggles
+    // faster than 8 px a cycle: then the envelope (a solid band over the vibrato) reads better.
     const bool dense = cw >= 4.0f && span > 1e-9;
+    const bool envelope = ribbonUsesEnvelope (widthSource, dense, cyclePx);
+
+    // 5. Top edges of the pitch LFOs, for the controls placed above them.
+    storeLfoTopEdges (n, centreY, radiusAt);
+
+    if (!envelope)
+    {
+        renderWidthProfile (g, n, selected, x, w, y, rowH, a, t0, span, x0, cw, steps, lw, maxT, minT);
+        return;
+    }
+
+    // 6. Envelope: per-column extremes of the sampled curve.
     float colPx = 2.0f;
     int spcRaw = 1;
     if (dense)
@@ -298,6 +324,192 @@ void NotePainter::renderRibbon (juce::Graphics& g, const NoteData& n, bool selec
         bandAlong (true, 1.0f, 0.5f, juce::Colours::white.withAlpha (a * 0.1f));
         bandAlong (false, 1.0f, 0.5f, juce::Colours::white.withAlpha (a * 0.1f));
     }
+}
+
+void NotePainter::storeLfoTopEdges (const NoteData& n, float centreY, const std::function<float (double)>& radiusAt) const
+{
+    if (lfoTopEdges == nullptr)
+        return;
+    const double exact = n.exactPitch();
+    for (size_t i = 0; i < n.pitchLfos.size(); ++i)
+    {
+        const auto& l = n.pitchLfos[i];
+        float top = 1e9f;
+        for (const auto& p : l.generatedPoints)
+            if (p.time >= l.startTime - 1e-6 && p.time <= l.endTime + 1e-6)
+                top = std::min (top, centreY + view.pitchSpanToPixels (exact, p.value) - radiusAt (p.time));
+        if (top < 1e8f)
+            lfoTopEdges->store (n.id, (int) i, top);
+    }
+}
+
+// A ribbon whose thickness follows the width-source lane: offsets along the curve's normal,
+// smoothed with quadratic curves, with rounded caps at both ends.
+void NotePainter::renderWidthProfile (juce::Graphics& g, const NoteData& n, bool selected, float x, float w, float y, float rowH,
+                                      float a, double t0, double span, float x0, float cw, int steps, float lw, float maxT,
+                                      float minT) const
+{
+    juce::ignoreUnused (lw);
+    const float centreY = y + rowH * 0.5f;
+    const double exact = n.exactPitch();
+    const int source = style.assignWidthSource;
+    double lo = 0.0, hi = 0.0;
+    for (const auto& p : n.pitchPoints)
+    {
+        lo = std::min (lo, p.value);
+        hi = std::max (hi, p.value);
+    }
+    for (const auto& l : n.pitchLfos)
+        for (const auto& p : l.generatedPoints)
+        {
+            lo = std::min (lo, p.value);
+            hi = std::max (hi, p.value);
+        }
+    steps = std::max (1, steps);
+    const int count = std::max (1, std::min (2000, std::max (steps, (int) ((std::abs ((hi - lo) * rowH) + cw) / 3.0))));
+    const float spacing = cw / (float) count;
+
+    auto& s = scratch();
+    auto& px = s.edgeX;
+    auto& py = s.ys;
+    auto& wv = s.radius;
+    px.resize ((size_t) count + 1);
+    py.resize ((size_t) count + 1);
+    wv.resize ((size_t) count + 1);
+    for (int i = 0; i <= count; ++i)
+    {
+        const double t = t0 + span * i / count;
+        const double beat = n.startBeat + n.lengthBeats * t;
+        px[(size_t) i] = x0 + (float) i * spacing;
+        py[(size_t) i] = centreY + view.pitchSpanToPixels (exact, n.pitchOffsetAt (beat));
+        wv[(size_t) i] = (float) widthSourceValueAt (n, source, beat);
+    }
+    if (spacing < 10.0f)
+    {
+        const int r = std::clamp ((int) (10.0f / spacing), 1, 6);
+        auto& smoothed = s.top;
+        smoothed.resize (wv.size());
+        float kernel[13];
+        float sum = 0.0f;
+        for (int j = -r; j <= r; ++j)
+            sum += kernel[j + r] = std::exp (-0.5f * (float) (j * j) / (float) (r * r));
+        for (int i = 0; i <= count; ++i)
+        {
+            float v = 0.0f;
+            for (int j = -r; j <= r; ++j)
+                v += kernel[j + r] * wv[(size_t) std::clamp (i + j, 0, count)];
+            smoothed[(size_t) i] = v / sum;
+        }
+        std::swap (wv, smoothed);
+    }
+
+    // Edge points on both sides of the curve, mitred at the joints (at most twice the half width).
+    auto& ax = s.topX;
+    auto& ay = s.edgeTop;
+    auto& bx = s.bottomX;
+    auto& by = s.edgeBottom;
+    ax.resize ((size_t) count + 1);
+    ay.resize ((size_t) count + 1);
+    bx.resize ((size_t) count + 1);
+    by.resize ((size_t) count + 1);
+    const auto unit = [] (float dx, float dy) {
+        const float len = std::sqrt (dx * dx + dy * dy);
+        return len < 1e-6f ? juce::Point<float> (1.0f, 0.0f) : juce::Point<float> (dx / len, dy / len);
+    };
+    for (int i = 0; i <= count; ++i)
+    {
+        const size_t k = (size_t) i;
+        juce::Point<float> da, db;
+        if (count == 0)
+            da = db = { 1.0f, 0.0f };
+        else if (i == 0)
+            da = db = unit (px[1] - px[0], py[1] - py[0]);
+        else if (i == count)
+            da = db = unit (px[k] - px[k - 1], py[k] - py[k - 1]);
+        else
+        {
+            da = unit (px[k] - px[k - 1], py[k] - py[k - 1]);
+            db = unit (px[k + 1] - px[k], py[k + 1] - py[k]);
+        }
+        auto tau = da + db;
+        const float tl = std::sqrt (tau.x * tau.x + tau.y * tau.y);
+        tau = tl < 1e-6f ? db : tau / tl;
+        const float c = da.x * tau.x + da.y * tau.y;
+        const float miter = c <= 0.5f ? 2.0f : 1.0f / c;
+        const float half = miter * ((maxT - minT) * wv[k] + minT) * 0.5f;
+        const juce::Point<float> o (-tau.y * half, tau.x * half);
+        ax[k] = px[k] + o.x;
+        ay[k] = py[k] + o.y;
+        bx[k] = px[k] - o.x;
+        by[k] = py[k] - o.y;
+    }
+
+    juce::Path outline;
+    outline.preallocateSpace ((count + 4) * 10);
+    if (count >= 3)
+    {
+        const auto along = [&] (const std::vector<float>& ex, const std::vector<float>& ey, bool forward) {
+            const auto at = [&] (int i) { const size_t k = (size_t) (forward ? i : count - i); return juce::Point<float> (ex[k], ey[k]); };
+            outline.lineTo ((at (0) + at (1)) * 0.5f);
+            for (int i = 1; i <= count - 1; ++i)
+                outline.quadraticTo (at (i), (at (i) + at (i + 1)) * 0.5f);
+            outline.lineTo (at (count));
+        };
+        const auto cap = [&] (juce::Point<float> from, juce::Point<float> to, juce::Point<float> centre, juce::Point<float> dir) {
+            const float push = 1.3333f * from.getDistanceFrom (centre);
+            outline.cubicTo (from + dir * push, to + dir * push, to);
+        };
+        const size_t last = (size_t) count;
+        outline.startNewSubPath (ax[0], ay[0]);
+        along (ax, ay, true);
+        const auto endDir = [&] {
+            const float dx = px[last] - px[last - 1], dy = py[last] - py[last - 1];
+            return std::sqrt (dx * dx + dy * dy) < 1e-6f ? juce::Point<float> (1.0f, 0.0f) : unit (dx, dy);
+        }();
+        cap ({ ax[last], ay[last] }, { bx[last], by[last] }, { px[last], py[last] }, endDir);
+        along (bx, by, false);
+        const auto startDir = [&] {
+            const float dx = px[0] - px[1], dy = py[0] - py[1];
+            return std::sqrt (dx * dx + dy * dy) < 1e-6f ? juce::Point<float> (-1.0f, 0.0f) : unit (dx, dy);
+        }();
+        cap ({ bx[0], by[0] }, { ax[0], ay[0] }, { px[0], py[0] }, startDir);
+        outline.closeSubPath();
+    }
+    else
+    {
+        outline.startNewSubPath (ax[0], ay[0]);
+        for (int i = 1; i <= count; ++i)
+            outline.lineTo (ax[(size_t) i], ay[(size_t) i]);
+        for (int i = count; i >= 0; --i)
+            outline.lineTo (bx[(size_t) i], by[(size_t) i]);
+        outline.closeSubPath();
+    }
+
+    g.setColour (juce::Colours::black.withAlpha (a * 0.22f));
+    g.fillPath (outline, juce::AffineTransform::translation (2.5f, 2.5f));
+    if (selected)
+    {
+        const auto sel = n.customColours ? juce::Colour (n.colourA).interpolatedWith (juce::Colours::white, 0.35f) : style.selectedFill;
+        g.setColour (sel.withMultipliedAlpha (a * 0.2f));
+        g.fillPath (outline);
+    }
+    setBodyFill (g, n, { x, y, w, rowH }, a, selected);
+    g.fillPath (outline);
+
+    // 9. The centre line: the plain curve at the ribbon's step count.
+    juce::Path centre;
+    for (int i = 0; i <= steps; ++i)
+    {
+        const double t = t0 + span * i / steps;
+        const juce::Point<float> p (x0 + (float) i * cw / (float) steps,
+                                    centreY + view.pitchSpanToPixels (exact, n.pitchOffsetAt (n.startBeat + n.lengthBeats * t)));
+        if (i == 0)
+            centre.startNewSubPath (p);
+        else
+            centre.lineTo (p);
+    }
+    g.setColour (juce::Colours::white.withAlpha (a * 0.15f));
+    g.strokePath (centre, juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 }
 
 } // namespace quillotone

@@ -26,18 +26,42 @@ struct GridCache
     int cachedDraws = 0; // frames drawn from the image
 };
 
-// The notes layer's cache, kept the same way, with the hit zones the notes recorded when it was
-// built (a frame drawn from the image hands those on, so presses still find the notes).
+// The notes layer's cache. Notes are far costlier to paint than the grid (ten thousand curved
+// notes take over a second), so the layer is kept as an image and a moved view never repaints it
+// whole in one frame. An edit (a new content key) paints the layer into the image at once. A
+// scroll or zoom keeps the content: the old image is moved and scaled into place as a preview,
+// then the layer is repainted exactly tile by tile, a few milliseconds of tiles a frame, until the
+// image is exact again. Hit zones follow the same way: moved with the preview, then replaced by
+// the ones the tiles recorded. Owned by the roll; message thread only.
 struct NotesCache
 {
-    juce::Image image;
-    std::uint64_t key = 0;
-    std::uint64_t lastSeenKey = 0;
+    // Where the image's content sits: the view's scroll and scale when it was painted.
+    struct Placement
+    {
+        float scrollX = 0.0f, scrollY = 0.0f, pixelsPerBeat = 0.0f, rowHeight = 0.0f;
+        bool operator== (const Placement&) const = default;
+    };
+
+    juce::Image image, spare;
+    std::uint64_t key = 0;      // content: notes, selection, style
+    std::uint64_t frameKey = 0; // what a move cannot follow: size, bars, folded rows, scale
+    Placement placement;
     float scale = 0.0f;
     bool valid = false;
-    int builds = 0;
-    int cachedDraws = 0;
     std::vector<HitZone> zones;
+
+    // The exact repaint after a move: tiles (component pixels) still to paint, the zones the
+    // painted ones recorded, and how many milliseconds of tiles one frame may spend.
+    std::vector<juce::Rectangle<int>> pendingTiles;
+    std::vector<HitZone> tileZones;
+    double frameBudgetMs = 4.0;
+
+    int builds = 0;       // whole-layer paints (content changes)
+    int moves = 0;        // previews made by moving the image for a new view
+    int tilesPainted = 0; // tiles repainted after moves
+    int cachedDraws = 0;  // frames drawn from an exact image
+
+    bool isExact() const noexcept { return valid && pendingTiles.empty(); }
 };
 
 // FNV-1a over 64-bit words: each value xored in, then multiplied by the prime.
@@ -59,6 +83,7 @@ struct Fnv1a
 };
 
 std::uint64_t gridViewHash (const RollFrame&) noexcept;
+// What the notes layer's pixels depend on besides the view (notes, selection, style).
 std::uint64_t notesLayerHash (const RollFrame&) noexcept;
 
 } // namespace quillotone

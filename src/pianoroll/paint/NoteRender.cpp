@@ -3,6 +3,7 @@
 #include "editor/styles/StyleFonts.h"
 #include "model/ChopNotes.h"
 #include "model/CurveEvaluation.h"
+#include "pianoroll/core/EdoNames.h"
 #include "pianoroll/paint/CurveHandles.h"
 #include "pianoroll/paint/DrawingPrimitives.h"
 #include "pianoroll/paint/RollColours.h"
@@ -26,12 +27,23 @@ juce::String rollNoteName (int note)
     return juce::String (names[((note % 12) + 12) % 12]) + juce::String (octave);
 }
 
-juce::String pitchLabelText (const NoteData& note, double offset, const RollView&)
+juce::String pitchLabelText (const NoteData& note, double offset, const RollView& view)
 {
-    const double p = note.noteNumber + offset;
-    const int n = (int) std::lround (p);
-    const double cents = (p - n) * 100.0;
-    const auto name = rollNoteName (n);
+    double cents = 0.0;
+    juce::String name;
+    if (view.isEdoMode())
+    {
+        const double p = note.noteNumber + note.microPitch + offset;
+        cents = (p - snapPitchToEdoStep (p, view.edoDivisions)) * 100.0;
+        name = edoNoteName (p, view.edoDivisions);
+    }
+    else
+    {
+        const double p = note.noteNumber + offset;
+        const int n = (int) std::lround (p);
+        cents = (p - n) * 100.0;
+        name = rollNoteName (n);
+    }
     if (std::abs (cents) < 0.5)
         return name;
     return name + (cents > 0.0 ? " +" : " ") + juce::String (juce::roundToInt (cents)) + juce::String (juce::CharPointer_UTF8 ("\xc2\xa2"));
@@ -216,16 +228,105 @@ void NotePainter::renderNote (juce::Graphics& g, const NoteData& n, bool selecte
     if (a < 0.0f)
         return;
 
-    if (n.pitchPoints.empty())
-        renderFlat (g, n, selected, x, w, y, rowH, a);
-    else
+    if (!n.pitchPoints.empty())
         renderRibbon (g, n, selected, x, w, y, rowH, a);
+    else if (!renderExpressionShape (g, n, selected, x, w, y, rowH, a))
+        renderFlat (g, n, selected, x, w, y, rowH, a);
 
     if (!style.cleanUi)
         renderLabel (g, n, x, w, y, rowH);
     if (!playing && !n.pitchLfos.empty())
         renderLfoBaseCurves (g, n, x, w, y + rowH * 0.5f);
-    drawPitchHandles (g, view, state, selectedPoints, n, selected);
+    if (!lfoDialogEdits (n))
+        drawPitchHandles (g, view, state, selectedPoints, n, selected);
+}
+
+bool NotePainter::lfoDialogEdits (const NoteData& n) const noexcept
+{
+    return overlays != nullptr && overlays->lfoDialogOpen && overlays->lfoDialogNoteId == n.id;
+}
+
+// A flat note with a width source is drawn as a band whose thickness follows that lane.
+bool NotePainter::renderExpressionShape (juce::Graphics& g, const NoteData& n, bool selected, float x, float w, float y,
+                                         float rowH, float a) const
+{
+    const int source = style.assignWidthSource;
+    if (w <= 8.0f || !hasWidthSource (n, source))
+        return false;
+    const float maxT = (rowH - 4.0f) * 1.5f, minT = rowH * 0.02f, zoom = std::max (1.0f, rowH / 14.0f);
+    const int count = std::clamp ((int) (zoom * w / 3.0f), 8, std::clamp ((int) (w * 0.8f), 200, 600));
+    // Reused from note to note so that many notes allocate nothing (message thread only).
+    static std::vector<float> values, smoothed, kernel;
+    values.resize ((size_t) count + 1);
+    for (int i = 0; i <= count; ++i)
+        values[(size_t) i] = (float) widthSourceValueAt (n, source, n.startBeat + n.lengthBeats * i / count);
+
+    const float spacing = w / (float) count;
+    int r = 0;
+    if (spacing < 10.0f)
+        r = std::clamp ((int) (10.0f / spacing), 1, 6);
+    if (rowH > 30.0f)
+        r = std::max (r, std::clamp ((int) (rowH / 25.0f), 1, 4));
+    if (r >= 1)
+    {
+        kernel.resize ((size_t) (2 * r + 1));
+        float sum = 0.0f;
+        for (int j = -r; j <= r; ++j)
+            sum += kernel[(size_t) (j + r)] = std::exp (-0.5f * (float) (j * j) / (float) (r * r));
+        smoothed.resize (values.size());
+        for (int i = 0; i <= count; ++i)
+        {
+            float v = 0.0f;
+            for (int j = -r; j <= r; ++j)
+                v += kernel[(size_t) (j + r)] * values[(size_t) std::clamp (i + j, 0, count)];
+            smoothed[(size_t) i] = v / sum;
+        }
+        std::swap (values, smoothed);
+    }
+
+    const float centreY = y + rowH * 0.5f;
+    const auto pointAt = [&] (int i, bool top) {
+        const float half = ((maxT - minT) * values[(size_t) i] + minT) * 0.5f;
+        return juce::Point<float> (x + w * (float) i / (float) count, top ? centreY - half : centreY + half);
+    };
+    juce::Path shape;
+    shape.preallocateSpace ((count + 2) * 10);
+    // One edge, smoothed through the midpoints of its points when it has more than two segments.
+    const auto edge = [&] (bool top) {
+        const auto at = [&] (int k) { return pointAt (top ? k : count - k, top); };
+        if (count > 2)
+        {
+            shape.lineTo ((at (0) + at (1)) * 0.5f);
+            for (int k = 1; k < count; ++k)
+                shape.quadraticTo (at (k), (at (k) + at (k + 1)) * 0.5f);
+            shape.lineTo (at (count));
+        }
+        else
+            for (int k = 0; k <= count; ++k)
+                shape.lineTo (at (k));
+    };
+    shape.startNewSubPath (pointAt (0, true));
+    edge (true);
+    shape.lineTo (pointAt (count, false));
+    edge (false);
+    shape.closeSubPath();
+
+    g.setColour (juce::Colours::black.withAlpha (a * 0.22f));
+    g.fillPath (shape, juce::AffineTransform::translation (2.5f, 2.5f));
+    if (selected)
+    {
+        const auto sel = n.customColours ? juce::Colour (n.colourA).interpolatedWith (juce::Colours::white, 0.35f) : style.selectedFill;
+        g.setColour (sel.withMultipliedAlpha (a * 0.2f));
+        g.fillPath (shape);
+    }
+    setBodyFill (g, n, shape.getBounds(), a, selected);
+    g.fillPath (shape);
+    if (!style.tint.isTransparent())
+    {
+        g.setColour (style.tint.withMultipliedAlpha (a * 0.28f));
+        g.fillPath (shape);
+    }
+    return true;
 }
 
 void NotePainter::renderFlat (juce::Graphics& g, const NoteData& n, bool selected, float x, float w, float y, float rowH,
@@ -349,15 +450,19 @@ void NotePainter::renderLabel (juce::Graphics& g, const NoteData& n, float x, fl
         return;
     g.setFont (sairaBoldFont (fontH));
     g.setColour (c);
-    g.drawText (pitchLabelText (n, n.microPitch, view), juce::Rectangle<int> ((int) textX, (int) (y + 1.0f), (int) room, (int) (rowH - 2.0f)),
+    const auto text = view.isEdoMode() ? edoNoteName (n.exactPitch(), view.edoDivisions) : pitchLabelText (n, n.microPitch, view);
+    g.drawText (text, juce::Rectangle<int> ((int) textX, (int) (y + 1.0f), (int) room, (int) (rowH - 2.0f)),
                 juce::Justification::centredLeft, false);
 }
 
 void NotePainter::renderLfoBaseCurves (juce::Graphics& g, const NoteData& n, float x, float w, float centreY) const
 {
     const juce::Colour base = (n.customColours ? juce::Colour (n.colourA) : style.noteColour).withAlpha ((juce::uint8) 0x4C);
-    for (const auto& l : n.pitchLfos)
+    for (size_t index = 0; index < n.pitchLfos.size(); ++index)
     {
+        const auto& l = n.pitchLfos[index];
+        if (lfoDialogEdits (n) && overlays->lfoDialogLfoIndex == (int) index)
+            continue;
         const float x0 = x + w * (float) l.startTime, x1 = x + w * (float) l.endTime;
         if (x1 < -50.0f || x0 > (float) view.width + 50.0f)
             continue;

@@ -3,10 +3,12 @@
 #include "model/NoteData.h"
 #include "pianoroll/core/RollState.h"
 #include "pianoroll/core/RollView.h"
+#include "pianoroll/paint/NotePassSupport.h"
 
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <utility>
@@ -56,6 +58,8 @@ struct NotePainter
     std::uint64_t modelVersion = 0;
     bool playing = false;
     const std::set<std::pair<int, int>>* selectedPoints = nullptr; // (note id, point index)
+    LfoTopEdgeCache* lfoTopEdges = nullptr;   // receives each drawn pitch LFO's top edge
+    const NoteOverlays* overlays = nullptr;   // the LFO dialog's note and LFO (not drawn as a base curve)
 
     // One note: chop slices, flat body with shading, or the bent ribbon; then its label and LFO base curves.
     void renderNote (juce::Graphics&, const NoteData&, bool selected) const;
@@ -64,11 +68,30 @@ struct NotePainter
     float noteAlpha (const NoteData&) const;
 
 private:
+    bool renderExpressionShape (juce::Graphics&, const NoteData&, bool selected, float x, float w, float y, float rowH, float a) const;
+    void renderWidthProfile (juce::Graphics&, const NoteData&, bool selected, float x, float w, float y, float rowH, float a,
+                             double t0, double span, float x0, float cw, int steps, float lw, float maxT, float minT) const;
+    void storeLfoTopEdges (const NoteData&, float centreY, const std::function<float (double)>& radiusAt) const;
+    bool lfoDialogEdits (const NoteData&) const noexcept;
     void renderFlat (juce::Graphics&, const NoteData&, bool selected, float x, float w, float y, float rowH, float a) const;
     void renderRibbon (juce::Graphics&, const NoteData&, bool selected, float x, float w, float y, float rowH, float a) const;
     void renderLabel (juce::Graphics&, const NoteData&, float x, float w, float y, float rowH) const;
     void renderLfoBaseCurves (juce::Graphics&, const NoteData&, float x, float w, float centreY) const;
 };
+
+// Whether a note has a width source for "assignWidthSrc" 1 pressure, 2 slide, 3 pan: the lane was
+// edited and holds two points, or an expression LFO on it has generated points.
+bool hasWidthSource (const NoteData& note, int source);
+// The width-source lane value at a beat.
+double widthSourceValueAt (const NoteData& note, int source, double beat);
+
+// The shortest LFO cycle in pixels over a curve of cw px spanning `span` of the note (without
+// LFOs, four times the spacing of its points); 1e9 when there is none.
+float ribbonCyclePixels (const NoteData& note, double span, float cw) noexcept;
+// The ribbon follows its curve's per-column extremes (envelope) without a width source, or with
+// one when the curve is dense and wiggles faster than 8 px a cycle; else its thickness follows
+// the width source.
+bool ribbonUsesEnvelope (bool widthSource, bool dense, float cyclePixels) noexcept;
 
 // The pieces a chopped note shows: lead part, slices (gaps removed) and trail part; empty when the
 // chop has no usable slice pair (then the note is drawn whole).

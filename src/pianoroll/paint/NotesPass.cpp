@@ -1,6 +1,8 @@
 #include "pianoroll/paint/CurveHandles.h"
 #include "pianoroll/paint/DrawOrder.h"
 #include "pianoroll/paint/GridCache.h"
+#include "pianoroll/paint/NoteBounds.h"
+#include "pianoroll/paint/NoteOverlays.h"
 #include "pianoroll/paint/NoteRender.h"
 #include "pianoroll/paint/PointMarkers.h"
 #include "pianoroll/core/RollSettings.h"
@@ -111,12 +113,19 @@ void drawChopCurves (juce::Graphics& g, const RollFrame& f)
     }
 }
 
+} // namespace
+
+// The whole notes layer drawn through the current clip (the layer cache draws it tile by tile).
 void paintNotesDirect (juce::Graphics& g, const RollFrame& f, HitZones& zones)
 {
     const auto& v = f.view;
     const auto& notes = f.model.localNotes;
     const auto& style = f.noteStyle != nullptr ? *f.noteStyle : fallbackStyle;
-    const NotePainter painter { v, f.state, style, f.chopCache, f.model.seenSequenceVersion, f.playing, f.selectedPoints };
+    NotePainter painter { v, f.state, style, f.chopCache, f.model.seenSequenceVersion, f.playing, f.selectedPoints };
+    const NoteOverlays* overlays = f.notePass != nullptr ? &f.notePass->overlays : nullptr;
+    painter.lfoTopEdges = f.notePass != nullptr ? &f.notePass->lfoTopEdges : nullptr;
+    painter.overlays = overlays;
+    const juce::Colour accent (f.colours.accent);
     const auto area = v.getNoteArea();
     const float ppb = v.getPixelsPerBeat(), rowH = v.getRowHeight();
 
@@ -124,6 +133,9 @@ void paintNotesDirect (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     clipToNotes (g, f);
     if (!f.state.cleanUi)
         drawBaseLines (g, f);
+    // One channel carries one bend: show where it leaves each note's own curve.
+    if (f.notePass != nullptr && f.notePass->midiOutputMode == 1)
+        drawSharedBendDeviations (g, v, notes, accent);
 
     // Visible notes: inside the note area and the clip (24 px wider), flat ones also within 8 rows.
     const auto clip = g.getClipBounds().expanded (24);
@@ -152,17 +164,26 @@ void paintNotesDirect (juce::Graphics& g, const RollFrame& f, HitZones& zones)
         moveSoloedNotesLast (selected, soloed);
         g.beginTransparencyLayer (0.28f);
     }
+    // A note the LFO dialog previews on is drawn as its preview copy.
+    const auto render = [&] (const NoteData& n, bool isSelected) {
+        if (const auto* lfos = overlays != nullptr ? lfoPreviewFor (*overlays, n.id) : nullptr)
+            painter.renderNote (g, withLfoPreview (n, *lfos), isSelected);
+        else
+            painter.renderNote (g, n, isSelected);
+    };
     for (const auto* n : unselected)
-        painter.renderNote (g, *n, false);
+        paintInsideNoteBounds (g, v, *n, f.selectedPoints, [&] { render (*n, false); });
     for (const auto* n : selected)
-        painter.renderNote (g, *n, true);
+        render (*n, true);
     if (solo)
         g.endTransparencyLayer();
+    if (overlays != nullptr)
+        drawEquationPreviewNotes (g, v, *overlays, style.defaultLineWidthFraction);
     for (const auto* n : soloed)
     {
         drawSoloGlow (g, f, *n);
         const bool isSel = f.state.selection.isSelected (n->id);
-        painter.renderNote (g, *n, isSel);
+        render (*n, isSel);
         const float x = v.beatToX (n->startBeat), w = (float) n->lengthBeats * ppb, y = v.pitchToY (n->exactPitch());
         g.setColour (juce::Colour (0xFFFACC15u).withAlpha (0.9f));
         g.drawRoundedRectangle ({ x - 1.0f, y - 1.0f, w + 2.0f, rowH + 2.0f }, 4.0f, 1.5f);
@@ -190,7 +211,12 @@ void paintNotesDirect (juce::Graphics& g, const RollFrame& f, HitZones& zones)
         const auto metrics = getNotePaintMetrics (v);
         const bool showPoints = showPitchPointsSetting();
         for (const auto& n : notes)
-            drawNotePitchPoints (g, v, f.state, style, n, metrics, solo, showPoints);
+        {
+            if (f.state.selection.isSelected (n.id))
+                drawNotePitchPoints (g, v, f.state, style, n, metrics, solo, showPoints, overlays);
+            else
+                paintInsideNoteBounds (g, v, n, f.selectedPoints, [&] { drawNotePitchPoints (g, v, f.state, style, n, metrics, solo, showPoints, overlays); });
+        }
         g.restoreState();
     }
 
@@ -214,111 +240,19 @@ void paintNotesDirect (juce::Graphics& g, const RollFrame& f, HitZones& zones)
         g.restoreState();
     }
 
+    // Where the notes an open timing dialog moves came from.
+    if (overlays != nullptr && dragGhostSource (*overlays) != nullptr)
+    {
+        g.saveState();
+        clipToNotes (g, f);
+        drawDragGhosts (g, v, *overlays, notes, accent);
+        g.restoreState();
+    }
+
     g.saveState();
     clipToNotes (g, f);
     drawChopCurves (g, f);
     g.restoreState();
-
-}
-} // namespace
-
-void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones);
-
-std::uint64_t notesLayerHash (const RollFrame& f) noexcept
-{
-    Fnv1a h;
-    h.add (gridViewHash (f));
-    h.add (f.model.seenSequenceVersion);
-    h.add ((std::uint64_t) f.model.copies);
-    h.add ((std::uint64_t) f.model.localNotes.size());
-    h.add (f.state.selection.primaryNoteId);
-    for (int id : f.state.selection.noteIds)
-        h.add (id);
-    h.add (f.soloCount > 0 ? 1 : 0);
-    h.add (f.playing ? 1 : 0);
-    h.add ((int) f.state.cleanUi);
-    h.add ((int) f.state.pointsHidden);
-    h.add (f.state.hoveredPointNote);
-    h.add (f.state.hoveredPointIndex);
-    h.add ((int) f.state.pointDragActive);
-    h.add (f.state.draggedPointIndex);
-    h.add (f.state.pitchPointSize);
-    h.add (f.state.endHandleHoverNote);
-    h.add (f.state.endHandlePressedNote);
-    h.add (f.state.currentTool);
-    if (f.selectedPoints != nullptr)
-        for (const auto& [id, index] : *f.selectedPoints)
-        {
-            h.add (id);
-            h.add (index);
-        }
-    h.add ((int) showPitchPointsSetting());
-    if (f.noteStyle != nullptr)
-    {
-        h.add (f.noteStyle->noteShading);
-        h.add (f.noteStyle->bentNoteShading);
-        h.add (f.noteStyle->shadingDepth);
-        h.add ((std::uint64_t) f.noteStyle->tint.getARGB());
-        h.add ((std::uint64_t) f.noteStyle->highlight.getARGB());
-    }
-    return h.hash;
-}
-
-// Notes change far less often than frames are painted (the playhead, hover and panels repaint over
-// them), so the layer is kept as an image once its key has held for two frames, like the grid. In
-// reveal mode while playing the clip moves every frame, so it is drawn directly.
-void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
-{
-    const auto area = f.view.getNoteArea();
-    if (area[2] <= 0.0f || area[3] <= 0.0f || f.model.localNotes.empty())
-        return;
-    auto* cache = f.notesCache;
-    if (cache == nullptr || f.useSoftwareRenderer || (f.state.revealMode && f.playing))
-    {
-        paintNotesDirect (g, f, zones);
-        return;
-    }
-
-    const float scale = std::clamp (f.physicalScale, 1.0f, 4.0f);
-    const int iw = std::max (1, (int) std::ceil (f.view.width * scale));
-    const int ih = std::max (1, (int) std::ceil (f.view.height * scale));
-    const auto key = notesLayerHash (f);
-    const bool sizeMatches = cache->image.isValid() && cache->image.getWidth() == iw && cache->image.getHeight() == ih;
-
-    if (!(cache->valid && cache->key == key && cache->scale == scale && sizeMatches))
-    {
-        if (key != cache->lastSeenKey)
-        {
-            cache->lastSeenKey = key;
-            cache->valid = false;
-            paintNotesDirect (g, f, zones);
-            return;
-        }
-        if (!sizeMatches)
-            cache->image = juce::Image (juce::Image::ARGB, iw, ih, false);
-        cache->image.clear (cache->image.getBounds());
-        HitZones built;
-        {
-            juce::Graphics ig (cache->image);
-            ig.addTransform (juce::AffineTransform::scale (scale));
-            paintNotesDirect (ig, f, built);
-        }
-        cache->zones = built.all();
-        cache->key = key;
-        cache->scale = scale;
-        cache->valid = true;
-        ++cache->builds;
-    }
-    else
-    {
-        ++cache->cachedDraws;
-    }
-    for (const auto& z : cache->zones)
-        zones.add (z);
-    const int top = (int) std::min (area[1], (float) f.view.height);
-    const juce::Rectangle<int> clip ((int) area[0], top, (int) std::ceil (area[2]), f.view.height - top);
-    g.drawImage (cache->image, clip.getX(), clip.getY(), clip.getWidth(), clip.getHeight(), (int) (clip.getX() * scale),
-                 (int) (clip.getY() * scale), (int) (clip.getWidth() * scale), (int) (clip.getHeight() * scale));
 }
 
 namespace
@@ -378,6 +312,24 @@ void drawLiveVoices (juce::Graphics& g, const RollFrame& f)
 // being recorded.
 void drawNotes (juce::Graphics& g, const RollFrame& f, HitZones& zones)
 {
+    // The pass's decaying peak time, kept while the processor's statistics are on.
+    const bool timed = f.notePass != nullptr && f.notePass->performanceStats;
+    const double started = timed ? juce::Time::getMillisecondCounterHiRes() : 0.0;
+    const struct TimingEnd
+    {
+        const RollFrame& frame;
+        bool timed;
+        double started;
+        ~TimingEnd()
+        {
+            if (timed)
+            {
+                auto& t = frame.notePass->notePassTimeMs;
+                t = std::max ((float) (juce::Time::getMillisecondCounterHiRes() - started), t * 0.995f);
+            }
+        }
+    } timingEnd { f, timed, started };
+
     drawNotesLayer (g, f, zones);
     if (f.liveVoices != nullptr)
     {

@@ -1,5 +1,6 @@
 #include "pianoroll/paint/PaintOrder.h"
 
+#include "pianoroll/paint/ExportButton.h"
 #include "pianoroll/paint/RollPasses.h"
 
 #include <optional>
@@ -108,6 +109,7 @@ const std::vector<PaintPassRow> order = {
     { "drawVelocityPanel", nullptr, PassMark::whenRun, nullptr, S::expr },
     { "drawVoiceTrace", voiceTraceShown, PassMark::always, nullptr, S::dialogs },
     { "drawModePills", nullptr, PassMark::whenRun, nullptr, S::dialogs },
+    { "export button", nullptr, PassMark::none, drawExportButton, S::dialogs },
     { "drawImageOverlayPanel", nullptr, PassMark::whenRun, nullptr, S::dialogs },
     { "quick-bar buttons", nullptr, PassMark::none, nullptr, S::dialogs },
     { "drawHeaderTip", nullptr, PassMark::whenRun, nullptr, S::dialogs },

@@ -59,7 +59,7 @@ float markerDiameter (const NotePaintMetrics& m, float pointSize, bool showPoint
 }
 
 void drawNotePitchPoints (juce::Graphics& g, const RollView& v, const RollState& s, const NotePaintStyle& style,
-                          const NoteData& n, const NotePaintMetrics& m, bool soloActive, bool showPoints)
+                          const NoteData& n, const NotePaintMetrics& m, bool soloActive, bool showPoints, const NoteOverlays* overlays)
 {
     if (n.ghosted || (soloActive && !n.solo) || n.pitchPoints.empty())
         return;
@@ -72,10 +72,19 @@ void drawNotePitchPoints (juce::Graphics& g, const RollView& v, const RollState&
     const bool pointTool = s.currentTool == 1;
     const auto c = pointColour (n, style);
     const int count = (int) n.pitchPoints.size();
+    const NoteOverlays::PointRange* range = overlays != nullptr && overlays->lfoDialogOpen && overlays->lfoPointRange.present
+                                                    && overlays->lfoPointRange.noteId == n.id
+                                                ? &overlays->lfoPointRange
+                                                : nullptr;
+    if (range != nullptr)
+        drawLfoRangePreview (g, v, n, m, s.pitchPointSize, *range, c);
 
     for (int i = 0; i < count; ++i)
     {
         const auto& p = n.pitchPoints[(size_t) i];
+        // Inside the LFO's span the preview shows the points instead.
+        if (range != nullptr && p.time > range->spanStart + 0.0001 && p.time < range->spanEnd - 0.0001)
+            continue;
         const bool dragged = s.pointDragActive && s.selection.primaryNoteId == n.id && s.draggedPointIndex == i;
         if (!isMarkerDrawn (i, count, dragged))
             continue;
@@ -139,6 +148,57 @@ void drawNotePitchPoints (juce::Graphics& g, const RollView& v, const RollState&
             g.setColour (col.withAlpha (alphaOf (0.55f * k * a)));
             g.drawEllipse (box, 1.6f);
         }
+    }
+}
+
+void drawLfoRangePreview (juce::Graphics& g, const RollView& v, const NoteData& n, const NotePaintMetrics& m, float pointSize,
+                          const NoteOverlays::PointRange& r, juce::Colour colour)
+{
+    const auto& saved = r.savedPoints;
+    if (!(0 <= r.first && r.first < r.last && r.last < (int) saved.size()))
+        return;
+    const double base = n.exactPitch();
+    const float x0 = v.beatToX (n.startBeat), w = m.pixelsPerBeat * (float) n.lengthBeats;
+    const float centreY = v.pitchToY (base) + m.rowHeight * 0.5f;
+    const double tA = saved[(size_t) r.first].time, tB = saved[(size_t) r.last].time;
+    const float span = (float) (tB - tA) * w, xA = x0 + w * (float) tA;
+    if (span > 2.0f && xA < m.areaX + m.areaWidth + 12.0f && xA + span > m.areaX - 12.0f)
+    {
+        const int steps = std::max (16, (int) (span / 4.0f));
+        juce::Path curve;
+        for (int i = 0; i <= steps; ++i)
+        {
+            const juce::Point<float> p (xA + span * (float) i / (float) steps,
+                                        centreY + v.pitchSpanToPixels (base, evaluatePitchPoints (saved, tA + (tB - tA) * i / steps)));
+            if (i == 0)
+                curve.startNewSubPath (p);
+            else
+                curve.lineTo (p);
+        }
+        juce::Path dashed;
+        const float dashes[] = { 5.0f, 3.0f };
+        juce::PathStrokeType (1.2f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt).createDashedStroke (dashed, curve, dashes, 2);
+        g.setColour (colour.withAlpha ((juce::uint8) 140));
+        g.fillPath (dashed);
+    }
+    const float d = m.labelScale * pointSize;
+    if (d <= 0.5f)
+        return;
+    for (int i = r.first + 1; i < r.last; ++i)
+    {
+        const auto& p = saved[(size_t) i];
+        const float x = x0 + w * (float) p.time;
+        if (x < m.areaX - 12.0f || x > m.areaX + m.areaWidth + 12.0f)
+            continue;
+        const float y = centreY + v.pitchSpanToPixels (base, p.value);
+        const juce::Rectangle<float> box (x - d * 0.5f, y - d * 0.5f, d, d);
+        const auto c = r.dragging && r.draggedIndex == i ? juce::Colour (0xFFFBBF24u) : colour;
+        g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 89));
+        g.fillEllipse (box.translated (0.8f, 0.8f));
+        g.setColour (c.withAlpha ((juce::uint8) 242));
+        g.fillEllipse (box);
+        g.setColour (darkOf (c));
+        g.drawEllipse (box, 1.0f);
     }
 }
 

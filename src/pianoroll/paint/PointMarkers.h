@@ -26,7 +26,11 @@ float markerDiameter (const NotePaintMetrics&, float pointSize, bool showPoints,
 
 // Markers on every pitch point of a note (skipped for ghosted notes and, under a solo, unsoloed ones).
 void drawNotePitchPoints (juce::Graphics&, const RollView&, const RollState&, const NotePaintStyle&, const NoteData&,
-                          const NotePaintMetrics&, bool soloActive, bool showPoints);
+                          const NotePaintMetrics&, bool soloActive, bool showPoints, const NoteOverlays* overlays = nullptr);
+// While the LFO dialog is open on a range of this note's points: the range's curve as it was
+// (dashed) and its inner points as dots, whatever "showPitchPoints" says.
+void drawLfoRangePreview (juce::Graphics&, const RollView&, const NoteData&, const NotePaintMetrics&, float pointSize,
+                          const NoteOverlays::PointRange&, juce::Colour colour);
 
 // The orange ring around a held curve handle: where, how big, how full.
 struct HoldRing

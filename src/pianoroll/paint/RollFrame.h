@@ -21,6 +21,7 @@ struct GridCache;
 struct NotesCache;
 struct NotePaintStyle;
 struct ChopSliceCache;
+struct NotePassSupport;
 
 // Colours of the active theme a frame paints with (ARGB).
 struct RollFrameColours
@@ -48,6 +49,7 @@ struct RollFrame
     NotesCache* notesCache = nullptr;
     const NotePaintStyle* noteStyle = nullptr;
     ChopSliceCache* chopCache = nullptr;
+    NotePassSupport* notePass = nullptr; // the notes pass's caches, overlays and timing
     const std::set<std::pair<int, int>>* selectedPoints = nullptr; // (note id, point index), the mouse's
     int soloCount = 0; // the processor's; above 0 while notes are soloed
     // The notes being recorded, as the recorder last handed them over (null without a processor).

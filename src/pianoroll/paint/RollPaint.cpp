@@ -104,6 +104,7 @@ void paintRoll (juce::Graphics& g, RollContext& ctx, const PaintSupport& s)
     const auto noteStyle = currentNotePaintStyle (ctx.state, settings.uiScale);
     frame.noteStyle = &noteStyle;
     frame.chopCache = &s.chopCache;
+    frame.notePass = s.notePass;
     frame.soloCount = s.soloCount;
     frame.selectedPoints = s.selectedPoints;
     frame.liveVoices = s.liveVoices;

@@ -28,6 +28,7 @@ struct PaintSupport
     int soloCount = 0;
     const std::set<std::pair<int, int>>* selectedPoints = nullptr;
     const MidiRecorder::PreviewSet* liveVoices = nullptr;
+    NotePassSupport* notePass = nullptr;
 };
 
 // The roll's whole paint: frame preparation, the background, then the passes in order. Records

@@ -13,6 +13,9 @@ void drawGrid (juce::Graphics&, const RollFrame&, HitZones&);
 void drawPianoKeys (juce::Graphics&, const RollFrame&, HitZones&);
 void drawBeatNumbers (juce::Graphics&, const RollFrame&, HitZones&);
 void drawNotes (juce::Graphics&, const RollFrame&, HitZones&);
+// The notes layer through the current clip, and the image cache that keeps it (NotesLayer.cpp).
+void paintNotesDirect (juce::Graphics&, const RollFrame&, HitZones&);
+void drawNotesLayer (juce::Graphics&, const RollFrame&, HitZones&);
 void drawPlaybackCursor (juce::Graphics&, const RollFrame&, HitZones&);
 void drawKeyShadow (juce::Graphics&, const RollFrame&, HitZones&);
 void drawTopBarShadow (juce::Graphics&, const RollFrame&, HitZones&);

@@ -3,6 +3,7 @@
 #include "processor/TransportState.h"
 
 #include <cmath>
+#include <utility>
 #include <limits>
 
 namespace quillotone
@@ -222,6 +223,9 @@ namespace quillotone
         const auto& pair = sound.load() == soundSecondPair ? secondPair : firstPair;
         const float gain = volume.load() * 1.5f;
         const int samples = juce::jlimit (0, block.getNumSamples(), numSamples);
+        for (auto [request, voice] : { std::pair { &normalRequest, &normalVoice }, std::pair { &accentRequest, &accentVoice } })
+            if (request->exchange (false))
+                *voice = Voice { 0, 0 };
         mixVoice (normalVoice, pair.normal, block, samples, gain);
         mixVoice (accentVoice, pair.accent, block, samples, gain);
     }

@@ -69,6 +69,9 @@ namespace quillotone
         void setClickNote (int n) noexcept { clickNote.store (n); }
         // Milliseconds added to the expected time of every posted beat (the interface's own delay).
         void setDisplayOffsetMs (double ms) noexcept { displayOffsetMs.store (ms); }
+        // A count-in beat from the interface: the next block starts that click from its beginning,
+        // whether or not the metronome or the transport runs (any thread).
+        void requestCountInClick (bool accent) noexcept { (accent ? accentRequest : normalRequest).store (true); }
         // Copies "metroSound", "metroVol", "midiClickCh" and "midiClickNote" from the sketch.
         void applySettings (const SketchSettings& sketch) noexcept;
 
@@ -134,6 +137,7 @@ namespace quillotone
         std::atomic<int> clickChannel{16};
         std::atomic<int> clickNote{69};
         std::atomic<double> displayOffsetMs{0.0};
+        std::atomic<bool> normalRequest{false}, accentRequest{false};
 
         // Audio thread only.
         Voice normalVoice, accentVoice;

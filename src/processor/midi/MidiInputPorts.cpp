@@ -58,6 +58,12 @@ namespace quillotone
         inputEnabled.store (false);
     }
 
+    void MidiInputPorts::setProvider (std::unique_ptr<MidiInputPortProvider> newProvider)
+    {
+        closeAll();
+        provider = newProvider != nullptr ? std::move (newProvider) : MidiInputPortProvider::createSystemProvider();
+    }
+
     bool MidiInputPorts::isFilteredStatus (std::uint8_t status) noexcept
     {
         switch (status)

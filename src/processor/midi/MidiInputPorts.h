@@ -61,6 +61,9 @@ namespace quillotone
         // Opens every chosen name that is not open yet; returns the names that failed.
         juce::StringArray reopenChosenDevices();
         void closeAll();
+        // Closes every port and lists devices through another provider from now on (a fake port
+        // list in tests); the chosen names stay.
+        void setProvider (std::unique_ptr<MidiInputPortProvider> newProvider);
         int getNumOpenDevices() const noexcept { return (int)opened.size(); }
         bool isInputEnabled() const noexcept { return inputEnabled.load(); }
         bool getIgnoreHostMidi() const noexcept { return ignoreHost.load(); }

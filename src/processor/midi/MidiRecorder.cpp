@@ -222,6 +222,7 @@ namespace quillotone
         managerBend = 0.0;
         lastRecordBeat = -1.0;
         lastActive = false;
+        recordingShown.store (false, std::memory_order_relaxed);
     }
 
     //==============================================================================================
@@ -293,6 +294,7 @@ namespace quillotone
             }
             lastRecordBeat = -1.0;
             lastActive = false;
+        recordingShown.store (false, std::memory_order_relaxed);
             return;
         }
 
@@ -333,6 +335,7 @@ namespace quillotone
             }
         }
         lastActive = true;
+        recordingShown.store (true, std::memory_order_relaxed);
 
         // The transport jumped back (a loop wrap): split what is open at the loop end.
         if (lastRecordBeat >= 0.0 && current < lastRecordBeat - 0.5)

@@ -140,7 +140,8 @@ namespace quillotone
         int getNoteOnsRecorded() const noexcept { return noteOnsRecorded.load(); }
         int getPlainNotesClosed() const noexcept { return plainNotesClosed.load(); }
         int getOpenCurveNoteCount() const noexcept;
-        bool isRecording() const noexcept { return lastActive; }
+        // Any thread: whether the last block recorded (published for the interface).
+        bool isRecording() const noexcept { return recordingShown.load (std::memory_order_relaxed); }
 
         // Appends a curve point with the recorder's thinning rules (exposed for tests).
         static void appendRecordedPoint (std::vector<RecordedPoint>& list, double beat, double value,
@@ -201,6 +202,7 @@ namespace quillotone
         double managerBend = 0.0;
         double lastRecordBeat = -1.0;
         bool lastActive = false, lastArmed = false;
+        std::atomic<bool> recordingShown{false};
 
         // Closed notes: a single-producer ring of records whose points live in a ring arena.
         std::array<RingNote, noteRingSize> noteRing{};

@@ -225,10 +225,22 @@ void QuillotoneAudioProcessor::runTriggerHousekeeping()
         triggerStateVersion.fetch_add (1);
 }
 
+bool QuillotoneAudioProcessor::queueKeyboardRecordedNote (NoteData note)
+{
+    if ((int) keyboardRecorded.size() >= keyboardRecordedCapacity)
+        return false;
+    keyboardRecorded.push_back (std::move (note));
+    return true;
+}
+
 int QuillotoneAudioProcessor::commitRecordedNotes()
 {
     std::vector<NoteData> notes;
-    const int count = triggerBlock.recorder.drainRecordedNotes (notes);
+    triggerBlock.recorder.drainRecordedNotes (notes);
+    for (auto& n : keyboardRecorded)
+        notes.push_back (std::move (n));
+    keyboardRecorded.clear();
+    const int count = (int) notes.size();
     if (count == 0)
         return 0;
     liveSequence.beginBatch();

@@ -26,11 +26,15 @@ namespace
         processor.prepareToPlay (48000.0, 512);
         auto& engine = processor.getVoiceEngine();
         engine.autoTuneAmount.exchange (0.0f);
+        // The engine's own routes, all on as 14-bit pairs on both channels, add to the burst.
+        for (auto* on : {&engine.jawRouteOn, &engine.tongueRouteOn, &engine.noiseRouteOn, &engine.pitchRouteOn, &engine.growlRouteOn,
+                         &engine.resoRouteOn, &engine.bendRouteOn, &engine.clipRouteOn, &engine.punchRouteOn, &engine.cc14bit})
+            on->exchange (1);
 
         int notePushes = 0, noteRefusals = 0;
         engine.beginVoiceFrameAnalysis (48000.0, 128, 48.0, [&] (const juce::MidiMessage& m) {
             const bool ok = processor.pushVoiceMidi (m);
-            if (!m.isController())
+            if (!m.isController() && !m.isChannelPressure())
             {
                 ++notePushes;
                 noteRefusals += ok ? 0 : 1;

@@ -1,0 +1,318 @@
+// The interface loop from the update notice on (steps 31 to 52); the order is in EditorLoop.cpp.
+#include "editor/QuillotoneAudioProcessorEditor.h"
+
+#include "editor/loop/WindowReport.h"
+#include "editor/styles/PlatformWindowing.h"
+#include "editor/styles/UiScale.h"
+#include "hosting/LoadBreadcrumbs.h"
+#include "model/MusicHelpers.h"
+#include "processor/PendingSketchFiles.h"
+#include "processor/QuillotoneAudioProcessor.h"
+#include "services/WhatsNewStore.h"
+#include "settings/AppSettings.h"
+
+#include <cmath>
+
+void QuillotoneAudioProcessorEditor::stepUpdateAndWhatsNew()
+{
+    if (!updateBanner.isVisible() && quillotone::UpdateBanner::isNoticePending())
+    {
+        updateBanner.setVisible (true);
+        resized();
+    }
+    auto& store = quillotone::WhatsNewStore::instance();
+    store.poll();
+    if (loop.whatsNewDone || nowMs() - editorStartMs < 1400 || isModalPanelOpen())
+        return;
+    auto& settings = AppSettings::instance();
+    if (!settings.showWhatsNewOnStartup)
+        return;
+    const bool unseen = store.unseenCount() > 0;
+    if (store.suppressed)
+    {
+        quillotone::WhatsNewStore::recordWhatsNewVersion (settings, quillotone::whatsNewVersion);
+        loop.whatsNewDone = true;
+        return;
+    }
+    if (unseen || settings.lastSeenWhatsNewVersion != quillotone::whatsNewVersion)
+    {
+        loop.whatsNewDone = true;
+        quillotone::WhatsNewStore::recordWhatsNewVersion (settings, quillotone::whatsNewVersion);
+        showWhatsNew (unseen);
+    }
+}
+
+bool QuillotoneAudioProcessorEditor::isModalPanelOpen() const
+{
+    // The sketch chooser is the editor's one modal panel so far; the framework's own modal windows
+    // count as well.
+    return (fileActions != nullptr && fileActions->getOpenDialog() != nullptr)
+           || juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
+}
+
+void QuillotoneAudioProcessorEditor::showWhatsNew (bool unseenNews)
+{
+    // The release notes' dialog comes with the window work; until then the loop's decision shows
+    // as a toast.
+    ++whatsNewShownForTests;
+    showToast ("What's new in Quillotone " + juce::String (quillotone::whatsNewVersion),
+               unseenNews ? "News items are waiting for you." : "This version's changes are in the release notes.");
+}
+
+// The quick-start card comes with the editor menus.
+void QuillotoneAudioProcessorEditor::stepQuickStartCard() {}
+
+void QuillotoneAudioProcessorEditor::stepHeaderPlayingFlag()
+{
+    auto& shared = SharedLoopState::get();
+    const bool playing = processor.isHostPlaying() || processor.isInternalTransportPlaying();
+    if (playing != shared.playing)
+    {
+        shared.playing = playing;
+        repaint (0, 0, getWidth(), 40);
+    }
+}
+
+bool QuillotoneAudioProcessorEditor::tempoNeedsRelayout (double before, double after)
+{
+    auto fractional = [] (double t) { return std::abs (t - std::round (t)) > 0.0005; };
+    return fractional (before) != fractional (after);
+}
+
+void QuillotoneAudioProcessorEditor::stepTempoDisplay()
+{
+    auto& d = bpmDisplay;
+    double* target = d.followHost ? &d.hostTempo : (!d.hostDriven ? &d.tempo : nullptr);
+    const double tempo = processor.getSketchSettings().tempoBpm;
+    if (target == nullptr || tempo <= 0.0 || tempo == *target)
+        return;
+    const bool relayout = tempoNeedsRelayout (*target, tempo);
+    *target = tempo;
+    d.repaint();
+    if (relayout)
+    {
+        ++loop.relayoutsForTests;
+        resized();
+    }
+}
+
+// The timing overlay's repaint comes with the overlay (F10).
+void QuillotoneAudioProcessorEditor::stepPerfOverlay() {}
+
+void QuillotoneAudioProcessorEditor::stepToastsAndHints()
+{
+    toast.fadeTick();
+    const bool playing = processor.isHostPlaying() || processor.isInternalTransportPlaying();
+    const auto hints = tickPlaybackHints (SharedLoopState::get(), soundingVoicesForTests != nullptr ? soundingVoicesForTests() : processor.getPlayEngine().getActiveCount(), playing,
+                                          processor.isPanicPending());
+    if (hints.polyphony)
+        showToast ("Max polyphony reached (15 voices)", "Some notes may be cut off -- reduce overlapping notes at the playhead");
+    if (hints.stuckNotes)
+        showToast ("Stuck notes detected", "Press ESC to kill all notes");
+    // The roll's idle refresh and deferred actions run on the roll's own timer.
+}
+
+void QuillotoneAudioProcessorEditor::stepActiveNotes()
+{
+    // The key strip lights the keys a built-in instrument sounds.
+    if (!processor.hasBuiltInInstrument())
+        return;
+    std::pair<std::uint64_t, std::uint64_t> mask {};
+    auto& synth = processor.getBuiltInSynth();
+    for (int n = 0; n < 128; ++n)
+        if (synth.isNoteHeld (n))
+            (n < 64 ? mask.first : mask.second) |= (std::uint64_t)1 << (n & 63);
+    if (mask != loop.activeNoteMask)
+    {
+        loop.activeNoteMask = mask;
+        pianoRoll.repaint (0, 0, pianoRoll.getWidth(), pianoRoll.getView().noteAreaTop + 4);
+    }
+}
+
+// The roll's layout check and the follow and reveal buttons' flags come with the header buttons.
+void QuillotoneAudioProcessorEditor::stepRollLayoutCheck() {}
+
+// Releasing keyboard-played notes behind the synth view comes with the synth view.
+void QuillotoneAudioProcessorEditor::stepKeyboardNotes() {}
+
+// The metronome button's beat flash comes with the transport and playhead work.
+void QuillotoneAudioProcessorEditor::stepMetronomeFlash() {}
+
+void QuillotoneAudioProcessorEditor::stepFilesHandedOver()
+{
+    // Files the system handed to the program (its command line, a second launch).
+    const auto& windowing = PlatformWindowing::get();
+    if (!windowing.isStandalone() || !windowing.isOnDesktop (*this))
+        return;
+    auto& pending = quillotone::PendingSketchFiles::instance();
+    if (fileActions->getOpenDialog() != nullptr || pending.size() == 0)
+        return;
+    // One sketch at a time: the first one opens, the others are only noted.
+    bool opened = false;
+    for (const auto& file : pending.drain())
+    {
+        if (!opened && file.hasFileExtension ("qo"))
+        {
+            opened = true;
+            if (openSketchFile (file, true))
+                juce::Logger::writeToLog ("Quillotone: opened sketch " + file.getFullPathName());
+            else
+                juce::Logger::writeToLog ("Quillotone: could not open " + file.getFullPathName());
+        }
+        else
+            juce::Logger::writeToLog ("Quillotone: not opened (one sketch at a time) " + file.getFullPathName());
+    }
+}
+
+void QuillotoneAudioProcessorEditor::stepStatusBar()
+{
+    if (pianoRoll.resyncFromSequence())
+        pianoRoll.repaint();
+    statusBar.animate();
+    placeStatusBar();
+    const bool shown = AppSettings::instance().getShowStatusHints() && activeTab == pianoRollTab;
+    if (statusBar.isVisible() != shown)
+        statusBar.setVisible (shown);
+}
+
+bool QuillotoneAudioProcessorEditor::stepHostedSynth()
+{
+    // A newly loaded or unloaded hosted synth shows in its tab. The first look only takes the state
+    // and ends the tick, so a synth loaded before the editor opened is set up before anything else.
+    auto& host = processor.getSynthHost();
+    const auto serial = host.loadSerial.load();
+    const bool firstRun = !loop.synthSyncStarted;
+    loop.synthSyncStarted = true;
+    if (firstRun || serial != seenLoadSerial || host.isReady() != seenReady)
+    {
+        if (serial != seenLoadSerial)
+            quillotone::appendHostBreadcrumb ("Hosted synth now '" + host.getDescription().name + "' (load "
+                                              + juce::String (serial) + ")");
+        seenLoadSerial = serial;
+        seenReady = host.isReady();
+        updateHostedSynthLabel();
+    }
+    return !firstRun;
+}
+
+void QuillotoneAudioProcessorEditor::stepTransportAndPlayhead()
+{
+    // The roll draws the playhead where the sounding transport is: the host's while it plays, else
+    // the program's own. The view settings and the playlist's playhead come with the transport work.
+    const bool hostPlays = processor.isHostPlaying();
+    const bool playing = hostPlays || processor.isInternalTransportPlaying();
+    if (playing)
+        pianoRoll.setExternalPlayhead (hostPlays ? processor.getHostPosition() : processor.getInternalPosition());
+    pianoRoll.setExternalPlayheadActive (playing);
+}
+
+// The space-bar lock comes with the transport and playhead work.
+void QuillotoneAudioProcessorEditor::stepSpaceLock() {}
+
+void QuillotoneAudioProcessorEditor::stepSoundButton()
+{
+    const bool on = !processor.isOutputMuted();
+    if (soundButton.outputOn != on)
+    {
+        soundButton.outputOn = on;
+        soundButton.repaint();
+    }
+    const float level = processor.getBlockDisplay().peakOverall();
+    const bool lit = soundButton.lit ? level >= 0.0008f : level >= 0.004f;
+    if (lit != soundButton.lit)
+    {
+        soundButton.lit = lit;
+        soundButton.repaint();
+    }
+}
+
+// The playhead's own repaint strip comes with the transport and playhead work.
+void QuillotoneAudioProcessorEditor::stepPlayheadRepaint() {}
+
+int QuillotoneAudioProcessorEditor::wantedTimerInterval (bool playing, bool mouseDownOnRoll, int tab)
+{
+    return (playing || mouseDownOnRoll) && tab == pianoRollTab ? 16 : 33;
+}
+
+void QuillotoneAudioProcessorEditor::stepTimerRate()
+{
+    const bool playing = processor.isHostPlaying() || processor.isInternalTransportPlaying();
+    bool mouseOnRoll = mouseDownOnRollForTests;
+    for (auto& source : juce::Desktop::getInstance().getMouseSources())
+        if (source.isDragging() && source.getComponentUnderMouse() != nullptr
+            && (source.getComponentUnderMouse() == &pianoRoll || pianoRoll.isParentOf (source.getComponentUnderMouse())))
+            mouseOnRoll = true;
+    const int target = wantedTimerInterval (playing, mouseOnRoll, activeTab);
+    if (std::abs (getTimerInterval() - target) > 5)
+        startTimer (target);
+}
+
+void QuillotoneAudioProcessorEditor::stepRollInvalidation()
+{
+    auto& shared = SharedLoopState::get();
+    const int now = processor.rollInvalidation.load();
+    if (now != shared.rollInvalidation)
+    {
+        shared.rollInvalidation = now;
+        pianoRoll.repaint();
+    }
+}
+
+// Following the MIDI inputs the device manager enabled comes with the MIDI routing dialog.
+void QuillotoneAudioProcessorEditor::stepMidiSettingsRefresh() {}
+
+// The runaway guard and the draining of recorded notes and the CC take come with that drain.
+void QuillotoneAudioProcessorEditor::stepRecordedNotes() {}
+
+void QuillotoneAudioProcessorEditor::beginCcLearn (int laneId)
+{
+    loop.learnLaneId = laneId;
+    loop.learnCounterAtArm = processor.getLearnCounter();
+}
+
+void QuillotoneAudioProcessorEditor::stepCcLearn()
+{
+    if (loop.learnLaneId < 0 || processor.getLearnCounter() == loop.learnCounterAtArm)
+        return;
+    const int source = processor.getLearnSource(), channel = processor.getLearnChannel();
+    // Only a controller can drive a CC lane; bend and pressure leave the lane as it was.
+    if (source >= 0 && source < 128)
+        processor.getLiveSequence().editCCLane (loop.learnLaneId, [&] (CCAutomationLane& lane)
+        {
+            lane.ccNumber = source;
+            lane.channel = juce::jlimit (1, 16, channel);
+            lane.name = quillotone::getCCName (source).toStdString();
+        });
+    loop.learnLaneId = -1;
+    pianoRoll.repaint();
+}
+
+void QuillotoneAudioProcessorEditor::stepRollFocus()
+{
+    // The roll takes the keys while the window has them but nothing inside the editor does: when the
+    // window gains the focus the framework hands it to the window itself.
+    if (!pianoRoll.isShowing())
+        return;
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused == nullptr || (focused != this && focused->isParentOf (this)))
+        pianoRoll.grabKeyboardFocus();
+}
+
+void QuillotoneAudioProcessorEditor::showToast (const juce::String& title, const juce::String& subtitle)
+{
+    lastToastTitle = title;
+    ++toastsShownForTests;
+    toast.placeIn (pianoRoll.getBounds(), currentUiScaleFactor());
+    toast.show (title, subtitle);
+}
+
+juce::File QuillotoneAudioProcessorEditor::getWindowReportFile()
+{
+    return getAppDataFolder().getChildFile ("window-report.txt");
+}
+
+void QuillotoneAudioProcessorEditor::writeStartupWindowReport()
+{
+    const auto text = startupWindowReportText (writeWindowReport (*this, currentUiScaleFactor()), loop.fitLog, hostScaleHistory);
+    writeWindowReportFile (getWindowReportFile(), text);
+}

@@ -1,0 +1,79 @@
+// Closing the editor: first everything that could still call into it is detached, then its state
+// goes back into the processor for the next editor, then the children are dismantled. The
+// processor lives on and may open another editor at any time.
+#include "editor/QuillotoneAudioProcessorEditor.h"
+
+#include "editor/styles/PlatformWindowing.h"
+#include "processor/QuillotoneAudioProcessor.h"
+
+QuillotoneAudioProcessorEditor::~QuillotoneAudioProcessorEditor()
+{
+    // 1. Nothing asks the audio thread for scope frames any more.
+    processor.setScopeActive (false);
+    // 2. The processor holds no edit-refused callback of the editor yet.
+    // 3. No MIDI device of the program delivers to the processor's receiver through this editor.
+    detachMidiInputCallbacks();
+    // 4. The mixer and automation panels' pulse callbacks come with those panels.
+    // 5. The processor has no flag the roll reads and no pending fix of recorded notes yet.
+    // 6. No timer of the editor fires from here on.
+    stopTimer();
+    dragFlush.stopTimer();
+    // 7.-9. Audio export renders and the game controller come with their work; the voice strip ends
+    // the live voice analysis and a running take.
+    voiceStrip = nullptr;
+    // 10. The editor's state, for the next editor of this processor.
+    storeEditorState();
+    // 11. Neither the processor, the hosted synth nor the roll can call into the editor.
+    auto& host = processor.getSynthHost();
+    host.onBeforeRelease = nullptr;
+    host.onAudioFault = nullptr;
+    pianoRoll.onStatusMessage = nullptr;
+    auto& keys = pianoRoll.getKeys();
+    keys.saveAction = nullptr;
+    keys.transport = nullptr;
+    // 12. The hosted plug-in's own window closes before its strip goes.
+    if (synthStrip != nullptr)
+        synthStrip->closePluginEditor();
+    synthStrip = nullptr;
+    // 13. The parameter-mapping strip's pulse comes with the synth view.
+    // 14. The children leave, last first; the editor leaves the desktop and its parent.
+    removeAllChildren();
+    setLookAndFeel (nullptr);
+    if (isOnDesktop())
+        removeFromDesktop();
+    if (auto* parent = getParentComponent())
+        parent->removeChildComponent (this);
+    // 15. The members go in the reverse order of their declaration: the roll first.
+}
+
+void QuillotoneAudioProcessorEditor::detachMidiInputCallbacks()
+{
+    std::unique_ptr<StandaloneMidiInputs> real;
+    StandaloneMidiInputs* inputs = midiInputsForTests;
+    if (inputs == nullptr)
+    {
+        if (!PlatformWindowing::get().isStandalone())
+            return;
+        auto* manager = QuillotoneAudioProcessor::getStandaloneDeviceManager();
+        if (manager == nullptr)
+            return;
+        real = makeDeviceManagerMidiInputs (*manager);
+        inputs = real.get();
+    }
+    for (const auto& id : inputs->availableIdentifiers())
+        inputs->removeCallback (id, &processor.getMidiInputPorts());
+}
+
+void QuillotoneAudioProcessorEditor::storeEditorState()
+{
+    auto& sketch = processor.getSketchSettings();
+    sketch.uiTab = activeTab;
+    const auto& view = pianoRoll.getView();
+    sketch.viewScrollX = view.scrollX;
+    sketch.viewScrollY = view.scrollY;
+    sketch.viewZoomX = view.zoomX;
+    sketch.viewZoomY = view.zoomY;
+    auto& state = pianoRoll.getState();
+    sketch.exprPanelOpen = state.expressionPanelOpen;
+    sketch.uiFollow = pianoRoll.getFollowMode();
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "editor/loop/FeedbackCheck.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <functional>
+#include <utility>
+
+// What the editor's loop keeps between its ticks, owned by one editor (message thread only).
+struct EditorLoopState
+{
+    bool perfOverlayOn = false;        // the timing overlay and its trace (F10)
+    double tickStartSeconds = 0.0;     // high-resolution clock at the start of the tick
+    FeedbackWatch feedbackWatch;
+    bool nativeTitleBarDone = false;
+    bool midiFirstRunDone = false;
+    juce::uint32 debugLogLastMs = 0;
+    bool debugLogWasOn = false;
+    std::pair<bool, bool> headerPlaying {};   // own transport, host, as last drawn
+    bool whatsNewDone = false;
+    bool synthSyncStarted = false;
+    std::pair<std::uint64_t, std::uint64_t> activeNoteMask {};
+
+    // Shrinking a plug-in window that a host made larger than its display.
+    bool fitToDisplay = true;          // cleared once the shrink has acted
+    juce::uint32 lastResizeMs = 0, lastShrinkCheckMs = 0;
+    int shrinkMisses = 0;
+    int actedW = 0, actedH = 0;
+    juce::String fitLog;               // "fit WxH -> view WxH; " entries, for the window report
+
+    // A controller being learned for a CC lane: the lane, and the processor's learn counter then.
+    int learnLaneId = -1;
+    std::uint32_t learnCounterAtArm = 0;
+
+    int relayoutsForTests = 0;
+};
+
+// What every editor of the process shares: the copies the loop compares against and the hint
+// counters, so that a second editor neither repeats a toast nor misses a change.
+struct SharedLoopState
+{
+    std::pair<std::uint64_t, std::uint64_t> heldNotes {};
+    std::uint64_t themeVersion = 0;
+    bool playing = false;
+    int rollInvalidation = 0;
+    int polyphonyCooldown = 0, stuckCooldown = 0, idleTicks = 0;
+
+    static SharedLoopState& get();
+};
+
+// The two playback hints of the loop: too many voices, and notes that keep sounding while nothing
+// plays. One tick; the flags say which toast to show now.
+struct PlaybackHintOutcome
+{
+    bool polyphony = false, stuckNotes = false;
+};
+PlaybackHintOutcome tickPlaybackHints (SharedLoopState& shared, int soundingVoices, bool playing, bool notesOffPending);

@@ -1,0 +1,51 @@
+#pragma once
+
+// The armed states of the drag gestures whose presses other parts of the roll bring (panels,
+// LFO handles, lanes, the ruler, the export drag-out, the camera path). Each drag-chain entry tests
+// its field here, so the chain's order holds from the start; a field stays at rest until the press
+// that arms it exists. Cleared with the other gesture records. Message thread.
+namespace quillotone
+{
+    struct DragStates
+    {
+        bool exportDragStarted = false, exportDragPending = false;
+        bool exportButtonDraggedOff = false; // a press on the export button left it
+        bool helpOverlayMoving = false, timingPanelMoving = false, themePanelMoving = false;
+        bool holdWaiting = false; // an armed press-and-hold still inside its 3 px
+        bool scanAudioOpen = false, scanLayerDragActive = false;
+        bool rightPressPending = false, rightHoldArmed = false;
+        bool lfoBasePointDragging = false, lfoBaseSegmentArmed = false, lfoBaseSegmentBending = false;
+        bool helpScrollDragging = false;
+        int recordModalSlider = -1;
+        bool recordModalMoving = false;
+        int newLfoNoteId = -1;
+        bool keyColumnResizing = false;
+        int lfoDepthPointIndex = -1, lfoDepthHandleSide = 0, lfoSpeedPointIndex = -1, hoveredLfoNoteId = -1;
+        bool traceActive = false, pendingHandlePress = false, linkDragActive = false;
+        bool exportModalMidiTab = false;
+        int designPitchBandEdge = 0;
+        int mpeDefaultsSlider = -1;
+        int cameraSlider = -1;
+        bool exprPanelResizing = false;
+        int pianoKeyAuditionNote = -1;
+        bool brushPanelMoving = false, brushSliderDragging = false, brushStrokeActive = false;
+
+        // 45..50: points drawn on notes, (erase, drag) for slide, pan and pressure.
+        bool notePointStates[6] = {};
+        // 51..67: panel controls (colour picker, theme gradient, sliders, scan settings, image, note design).
+        bool panelControlStates[17] = {};
+        // 69..84: velocity, CC-lane and note-lane gestures of the expression panel.
+        bool laneStates[16] = {};
+
+        bool rightPressFirstTarget = false, rightPressSecondTarget = false, rightHoldDeleting = false;
+        bool ghostStrokeActive = false, cursorDragActive = false, timeSelectionDragging = false;
+        int pendingEdgeNoteId = -1;
+        bool loopMarkerDragging = false, endMarkerDragging = false, triggerCueDragging = false;
+        bool noteBoxDragActive = false, pointBoxDragActive = false;
+        int cameraPathDragIndex = -1, cameraPathPointCount = 0;
+        bool cameraPathHandleDrag = false;
+        int pendingSegmentNoteId = -1;
+
+        void clear() noexcept { *this = DragStates{}; }
+    };
+} // namespace quillotone

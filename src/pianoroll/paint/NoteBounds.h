@@ -1,0 +1,44 @@
+#pragma once
+
+#include "model/NoteData.h"
+#include "pianoroll/core/RollView.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <climits>
+#include <set>
+#include <utility>
+
+namespace quillotone
+{
+
+// A generous box around everything one unselected note paints (body, bent ribbon, shadow, label,
+// point markers), in component coordinates. Painting a note inside a clip of this box keeps the
+// renderer's work per shape proportional to the note, not to the whole note area: the software
+// renderer sizes every edge table by the clip, so a small shape under a tall clip costs as much
+// as a tall one.
+juce::Rectangle<int> notePaintBounds (const RollView& view, const NoteData& note) noexcept;
+
+// Whether a note has a selected pitch point (its handles then reach beyond the box).
+bool hasSelectedPoint (const std::set<std::pair<int, int>>* selectedPoints, int noteId) noexcept;
+
+// Paints through `paint` with the clip reduced to the note's box; nothing when the box is off the
+// current clip. A note with a selected point paints unclipped.
+template <typename Paint>
+void paintInsideNoteBounds (juce::Graphics& g, const RollView& view, const NoteData& note,
+                            const std::set<std::pair<int, int>>* selectedPoints, Paint&& paint)
+{
+    if (hasSelectedPoint (selectedPoints, note.id))
+    {
+        paint();
+        return;
+    }
+    const auto box = notePaintBounds (view, note);
+    if (!g.getClipBounds().intersects (box))
+        return;
+    juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (box);
+    paint();
+}
+
+} // namespace quillotone

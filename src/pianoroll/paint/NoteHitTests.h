@@ -1,0 +1,85 @@
+#pragma once
+
+#include "model/NoteSequence.h"
+#include "pianoroll/core/RollSelection.h"
+#include "pianoroll/core/RollState.h"
+#include "pianoroll/core/RollView.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <set>
+#include <utility>
+
+// The hit tests that share the note painter's geometry: what a press or the hover finds is what
+// the painter drew there. The mouse code reaches them through the roll. Message thread.
+namespace quillotone::notehits
+{
+    // The view, the selection and the roll's local notes a test looks at.
+    struct Scene
+    {
+        const RollView& view;
+        const RollSelection& selection;
+        const NoteSequence::NoteList& notes;
+    };
+
+    // Whether a note's pitch curve is drawn: pitch points, or a pitch LFO with generated points.
+    bool hasDrawnCurve (const NoteData& n) noexcept;
+
+    // The note under (x, y): its row span at x (following the curve of a bent note). Ghosted notes
+    // only when includeGhosted. Ties: the current note, then selected over unselected, the later
+    // start, the higher note number, the shorter length, the later place in the list. -1 none.
+    int findNoteIdAt (const Scene&, float x, float y, bool includeGhosted);
+
+    // Where a pitch point's marker is drawn (auto end points at the curve's value).
+    juce::Point<float> pitchPointPosition (const RollView&, const NoteData&, int index);
+    // The pitch point within `radius` px: current and selected unghosted notes first, then the
+    // other unghosted notes; (note id, point index) or (-1, -1).
+    std::pair<int, int> hitTestNote (const Scene&, float x, float y, float radius = 5.0f);
+
+    // The note whose start edge (the first min (6, width / 4) px of its row) holds (x, y), current
+    // and selected notes first; -1 none.
+    int hitTestNoteStartEdge (const Scene&, float x, float y);
+
+    // The selected note whose end-point arrowhead hit area holds (x, y), as the notes pass draws it
+    // (only while a current note exists); -1 none.
+    int hitTestEndHandle (const Scene&, const RollState&, float x, float y);
+
+    // The pitch-curve segment (unghosted notes with two or more points) passing nearest (x, y)
+    // within `reach` px; the current note wins where it is within reach. (note id, first point) or
+    // (-1, -1).
+    std::pair<int, int> hitTestPitchCurve (const Scene&, float x, float y, float reach = 5.0f);
+
+    // The pitch point of `noteId` whose Bezier handle end lies within 11 px; -1 none. inHandle
+    // tells which of its two handles.
+    int hitTestBezierHandle (const Scene&, int noteId, float x, float y, bool& inHandle);
+
+    // The link badge of a smart copy: a 20 px square ending 4 px left of the note's start, 10 px
+    // above and below the start of its curve. The first unghosted grouped note hit; -1 none, and
+    // none below 8 px per beat.
+    juce::Rectangle<float> smartCopyBadge (const RollView&, const NoteData&);
+    int hitTestSmartCopyBadge (const Scene&, float x, float y);
+
+    // Whether an unghosted note already sounds at (pitch, beat): its exact pitch within half a
+    // pitch step (0.5 semitone on 12 steps, else 6 / divisions, less 1e-6), its span holding the
+    // beat, and flat or bent by at most 1 semitone there.
+    bool isCoveredByNote (const NoteSequence::NoteList&, double pitch, double beat, int divisions = 12);
+
+    // The grip of a current or selected curved note: a = the drawn grip left of its first pitch
+    // point, b = the grip grown by 4 px, the area a press grabs. False when the note shows none.
+    bool getNoteMoveHandleRects (const Scene&, const NoteData&, juce::Rectangle<float>& a, juce::Rectangle<float>& b);
+
+    // Earliest and latest beat, lowest and highest pitch over the selected pitch points; all 0
+    // when none is selected.
+    struct PointBox
+    {
+        double earliestBeat = 0.0, latestBeat = 0.0, lowestPitch = 0.0, highestPitch = 0.0;
+    };
+    PointBox getPointBoxBounds (const NoteSequence::NoteList&, const std::set<std::pair<int, int>>& selectedPoints);
+
+    // A press on a curve point or handle, kept for the hold (handles: kinds 1 pitch point, 3
+    // expression lane point, 5 CC lane point) and for the release. Clears the previous record;
+    // arms the new one only for kinds 1, 3 and 5 on a single plain left click with a valid target
+    // and index. Returns true when armed (the roll's 33 ms timer must run for the hold ring).
+    bool armPendingPointClick (RollState&, int kind, int targetId, int pointIndex, bool inHandle, float x, float y,
+                               int clicks, bool plainLeft, std::uint32_t nowMs);
+} // namespace quillotone::notehits

@@ -1,0 +1,253 @@
+// The built standalone program hosting a synth, driven through X11: the synth tab's file dialog
+// (the framework's own, typed into with XTest) loads a bundle, and the hosted synth strip's
+// "Open editor" puts the plug-in's editor on screen as a second window of the program.
+
+#include "editor/QuillotoneAudioProcessorEditor.h"
+#include "hosting/LoadBreadcrumbs.h"
+#include "processor/QuillotoneAudioProcessor.h"
+#include "support/ChildProgram.h"
+#include "support/TestEnvironment.h"
+#include "support/X11Window.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace
+{
+    void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+    juce::File bundlePath (const char* name) { return juce::File (QUILLOTONE_TEST_BUNDLES).getChildFile (juce::String (name) + ".vst3"); }
+
+    // The program started with a fresh HOME (the test's), its window found and settled.
+    struct RunningProgram
+    {
+        RunningProgram (const juce::StringArray& args, const char* folderPrefix)
+            : folder (juce::String (testenv::makeTempSubfolder (folderPrefix).string())),
+              log (folder.getChildFile ("program.log")),
+              program (QUILLOTONE_STANDALONE_PATH, args, log)
+        {
+        }
+
+        bool findWindow()
+        {
+            if (!program.started() || !x11.isOpen())
+                return false;
+            if (x11.waitForWindow ("Quillotone", program.processId(), 20000, [] { pump (50); }) == 0)
+                return false;
+            pump (2500); // the window settles at its first size
+            window = x11.waitForLargestWindowOf (program.processId(), 5000);
+            bounds = x11.screenBounds (window);
+            return window != 0;
+        }
+
+        // Where a point of an editor of the program's size lies on screen (the content sits inside an
+        // even border with any title bar above it).
+        juce::Point<int> screenPoint (const juce::Component& editor, juce::Point<int> inEditor) const
+        {
+            const int border = (bounds.getWidth() - editor.getWidth()) / 2;
+            return {bounds.getX() + border + inEditor.x, bounds.getBottom() - border - editor.getHeight() + inEditor.y};
+        }
+
+        void snapshot (unsigned long w, const char* name) { testenv::X11Session::savePng (x11.capture (w), folder.getChildFile (name)); }
+
+        juce::String output() const { return log.loadFileAsString(); }
+
+        juce::File folder, log;
+        testenv::ChildProgram program;
+        testenv::X11Session x11;
+        unsigned long window = 0;
+        juce::Rectangle<int> bounds;
+    };
+} // namespace
+
+TEST (StandaloneHostWindows, ABundleTypedIntoTheFileDialogLoadsAsTheHostedSynth)
+{
+    const auto crumbs = quillotone::getLoadBreadcrumbsFile();
+    crumbs.deleteFile();
+    RunningProgram run ({}, "load-dialog");
+    ASSERT_TRUE (run.findWindow()) << run.output();
+
+    QuillotoneAudioProcessor processor;
+    QuillotoneAudioProcessorEditor editor (processor);
+    run.x11.raise (run.window);
+    run.x11.movePointer (run.screenPoint (editor, editor.getHeaderPlacement().synthTab.getCentre()));
+    pump (150);
+    run.x11.click();
+
+    const auto dialog = run.x11.waitForWindow ("Select a VST3 plugin", run.program.processId(), 10000, [] { pump (50); });
+    ASSERT_NE (dialog, 0u) << "the synth tab opens the framework's file dialog";
+    pump (800);
+    run.snapshot (dialog, "dialog-open.png");
+    const auto box = run.x11.screenBounds (dialog);
+
+    // The file name box: the line above the buttons, right of its label. A full path with a folder
+    // in it is taken as the place to go, and a bundle is a folder: the dialog opens it, and the
+    // opened folder is then what the Open button chooses.
+    run.x11.movePointer ({box.getX() + box.getWidth() / 2, box.getBottom() - 62});
+    pump (100);
+    run.x11.click();
+    pump (200);
+    run.x11.typeText (bundlePath ("Test MPE Sine").getFullPathName());
+    run.x11.typeKey ("Return");
+    pump (600);
+    run.snapshot (dialog, "dialog-typed.png");
+    run.x11.movePointer ({box.getRight() - 56, box.getBottom() - 24});
+    pump (100);
+    run.x11.click();
+
+    EXPECT_TRUE (testenv::waitForFileText (crumbs, "  [8c] Success callback returned OK", 30000))
+        << crumbs.loadFileAsString() << run.output();
+    const auto text = crumbs.loadFileAsString();
+    EXPECT_GE (text.indexOf ("[host] Load VST3 chosen: " + bundlePath ("Test MPE Sine").getFullPathName()), 0) << text;
+    EXPECT_GT (text.indexOf ("[0] "), text.indexOf ("[host] Load VST3 chosen")) << text;
+    EXPECT_GT (text.indexOf ("[8c]"), text.indexOf ("[host] Load finished: OK")) << "the completion runs inside [8]";
+    // The pipeline's own lines end with [8c]; the editor's timer may add its "[host]" lines after it.
+    juce::StringArray pipelineLines;
+    pipelineLines.addLines (text);
+    pipelineLines.removeEmptyStrings();
+    for (int i = pipelineLines.size(); --i >= 0;)
+        if (pipelineLines[i].contains ("  [host] "))
+            pipelineLines.remove (i);
+    EXPECT_TRUE (pipelineLines[pipelineLines.size() - 1].endsWith ("  [8c] Success callback returned OK"))
+        << "the load's lines end with the [8c] line:\n" << text;
+    pump (800);
+    run.snapshot (run.window, "loaded.png");
+
+    run.program.signal (SIGTERM);
+    EXPECT_EQ (run.program.waitForExit (15000), 0) << run.output();
+}
+
+TEST (StandaloneHostWindows, OpenEditorOpensTheRestoredSynthsEditorAsASecondWindow)
+{
+    // A sketch naming "Test MPE Sine", made by a processor here, and an editor of the program's
+    // size hosting the same synth: where the strip's "Open editor" button lies.
+    QuillotoneAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    {
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, bundlePath ("Test MPE Sine").getFullPathName());
+        ASSERT_EQ (found.size(), 1);
+        juce::String error;
+        auto instance = format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
+        ASSERT_NE (instance, nullptr) << error;
+        auto& host = processor.getSynthHost();
+        host.getGraph().suspendProcessing (true);
+        {
+            const juce::ScopedLock lock (host.getGraph().getCallbackLock());
+            ASSERT_TRUE (host.runLoadStepsGuarded (instance.release(), *found[0]));
+        }
+        host.getGraph().suspendProcessing (false);
+    }
+    const juce::File folder (juce::String (testenv::makeTempSubfolder ("editor-sketch").string()));
+    const auto sketch = folder.getChildFile ("with synth.qo");
+    {
+        juce::MemoryBlock data;
+        processor.getStateInformation (data);
+        ASSERT_TRUE (sketch.replaceWithData (data.getData(), data.getSize()));
+    }
+    QuillotoneAudioProcessorEditor editor (processor);
+    editor.runLoopTickForTests();
+    auto& strip = editor.getHostedSynthStrip();
+    ASSERT_TRUE (strip.isVisible());
+    const auto openButton = editor.getLocalPoint (&strip, juce::Point<int> (strip.getWidth() - 76 - 50, strip.getHeight() / 2));
+
+    const auto crumbs = quillotone::getLoadBreadcrumbsFile();
+    crumbs.deleteFile();
+    RunningProgram run ({sketch.getFullPathName()}, "open-editor");
+    ASSERT_TRUE (testenv::waitForFileText (crumbs, "  [8c] Success callback returned OK", 30000)) << crumbs.loadFileAsString() << run.output();
+    EXPECT_GE (crumbs.loadFileAsString().indexOf ("========== Loading plugin: 'Test MPE Sine' =========="), 0);
+    ASSERT_TRUE (run.findWindow()) << run.output();
+    pump (500);
+    run.snapshot (run.window, "restored.png");
+
+    run.x11.raise (run.window);
+    run.x11.movePointer (run.screenPoint (editor, openButton));
+    pump (150);
+    run.x11.click();
+    const auto pluginWindow = run.x11.waitForWindow ("Test MPE Sine", run.program.processId(), 10000, [] { pump (50); });
+    ASSERT_NE (pluginWindow, 0u) << "a second window of the program shows the plug-in's editor\n" << run.output();
+    EXPECT_NE (pluginWindow, run.window);
+    pump (600);
+    run.snapshot (pluginWindow, "plugin-editor.png");
+    const auto size = run.x11.screenBounds (pluginWindow);
+    EXPECT_GT (size.getWidth(), 100);
+    EXPECT_GT (size.getHeight(), 50);
+
+    run.program.signal (SIGTERM);
+    EXPECT_EQ (run.program.waitForExit (15000), 0) << run.output();
+}
+
+// A sketch naming "Test Gain" in effect slot 1 and a plug-in that is not on this machine in slot 3,
+// opened from the command line: the state the program saves when it quits keeps both entries, the
+// missing one's saved state text byte for byte.
+TEST (StandaloneHostWindows, TheEffectSlotsOfAnOpenedSketchAreSavedAgainWhole)
+{
+    const juce::File folder (juce::String (testenv::makeTempSubfolder ("fx-sketch").string()));
+    const auto sketch = folder.getChildFile ("with effects.qo");
+    const juce::String missingState = "11.AbCdEfGhIjKlM";
+    {
+        QuillotoneAudioProcessor source;
+        source.prepareToPlay (48000.0, 512);
+        bool done = false;
+        source.getFxChain().loadSlot (1, bundlePath ("Test Gain").getFullPathName(), source.getSynthHost().getFormatManager(),
+                                      [&] (bool ok, juce::String) { done = ok; });
+        const auto until = juce::Time::getMillisecondCounter() + 10000;
+        while (!done && juce::Time::getMillisecondCounter() < until)
+            pump (20);
+        ASSERT_TRUE (done);
+        source.getFxChain().getSlot (1).mix.store (0.5f);
+        juce::MemoryBlock data;
+        source.getStateInformation (data);
+        auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int)data.getSize());
+        ASSERT_NE (xml, nullptr);
+        auto* chain = xml->getChildByName ("FxChain");
+        ASSERT_NE (chain, nullptr);
+        auto* missing = chain->createNewChildElement ("Slot");
+        missing->setAttribute ("index", 3);
+        missing->setAttribute ("file", "/gone/Missing Reverb.vst3");
+        missing->setAttribute ("name", "Missing Reverb");
+        missing->setAttribute ("bypass", 1);
+        missing->setAttribute ("recvMidi", 0);
+        missing->setAttribute ("mix", 0.7);
+        missing->setAttribute ("gain", 1.0);
+        missing->setAttribute ("state", missingState);
+        juce::MemoryBlock edited;
+        juce::AudioProcessor::copyXmlToBinary (*xml, edited);
+        ASSERT_TRUE (sketch.replaceWithData (edited.getData(), edited.getSize()));
+    }
+    const auto settings = juce::File (juce::String (testenv::homeFolder().string())).getChildFile (".config/Quillotone/Quillotone.settings");
+    settings.deleteFile();
+
+    RunningProgram run ({sketch.getFullPathName()}, "fx-program");
+    ASSERT_TRUE (run.findWindow()) << run.output();
+    pump (3000); // the effect loads asynchronously after the sketch is read
+    run.snapshot (run.window, "opened.png");
+    run.program.signal (SIGTERM);
+    ASSERT_EQ (run.program.waitForExit (15000), 0) << run.output();
+
+    const auto saved = juce::parseXML (settings);
+    ASSERT_NE (saved, nullptr) << settings.getFullPathName();
+    juce::String state;
+    for (auto* e : saved->getChildIterator())
+        if (e->getStringAttribute ("name") == "filterState")
+            state = e->getStringAttribute ("val");
+    juce::MemoryBlock data;
+    ASSERT_TRUE (state.isNotEmpty() && data.fromBase64Encoding (state));
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int)data.getSize());
+    ASSERT_NE (xml, nullptr);
+    const auto* chain = xml->getChildByName ("FxChain");
+    ASSERT_NE (chain, nullptr);
+    ASSERT_EQ (chain->getNumChildElements(), 2) << chain->toString();
+    const auto* gain = chain->getChildElement (0);
+    EXPECT_EQ (gain->getIntAttribute ("index"), 1);
+    EXPECT_EQ (gain->getStringAttribute ("name"), juce::String ("Test Gain"));
+    EXPECT_DOUBLE_EQ (gain->getDoubleAttribute ("mix"), 0.5);
+    EXPECT_TRUE (gain->getStringAttribute ("state").isNotEmpty());
+    const auto* missing = chain->getChildElement (1);
+    EXPECT_EQ (missing->getIntAttribute ("index"), 3);
+    EXPECT_EQ (missing->getStringAttribute ("file"), juce::String ("/gone/Missing Reverb.vst3"));
+    EXPECT_EQ (missing->getIntAttribute ("bypass"), 1);
+    EXPECT_EQ (missing->getStringAttribute ("state"), missingState) << "byte for byte";
+}

@@ -1,0 +1,471 @@
+// The computer keyboard as a MIDI keyboard, the arrow-key audition, Space with its count-in and
+// host hand-off, Hold to Erase from the key side, focus loss and the Detuned Unison preview, on the
+// one roll rig with a real processor whose blocks show what reached the audio thread.
+
+#include "RollRig.h"
+
+#include "model/UnisonNotes.h"
+#include "pianoroll/keys/KeyboardNotes.h"
+#include "pianoroll/keys/RollFocus.h"
+#include "pianoroll/keys/SpaceTransport.h"
+#include "pianoroll/keys/UnisonPreview.h"
+#include "settings/AppSettings.h"
+#include "settings/ToolCatalog.h"
+#include "support/ProcessorRig.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillotone;
+using rollrig::RollRig;
+using MK = juce::ModifierKeys;
+
+namespace
+{
+    using Bytes = std::vector<juce::uint8>;
+
+    juce::KeyPress charKey (juce::juce_wchar c, int mods = 0) { return juce::KeyPress ((int) c, MK (mods), c); }
+
+    // The roll around a prepared processor whose interface MIDI stays visible in each block.
+    struct KeyboardRoll : testenv::ProcessorBlockTest
+    {
+        std::unique_ptr<RollRig> rig;
+        std::set<int> down; // keys the fake key state holds
+        std::vector<std::pair<int, std::function<void()>>> timers;
+        std::vector<double> transportCalls;
+        int forwards = 0;
+
+        void SetUp() override
+        {
+            ProcessorBlockTest::SetUp();
+            processor.setInterfaceMidiRouting (2);
+            auto& a = AppSettings::instance();
+            saved = { a.followOffset, a.recordCountIn, a.quickDetuneVoices, a.quickDetuneSpread };
+            ToolCatalog::instance().resetToDefaults();
+            rig = std::make_unique<RollRig> (1000, 600, &processor);
+            auto& k = keys();
+            k.keyboardMidiOn = true;
+            k.isKeyDown = [this] (int code) { return down.count (code) > 0; };
+            k.callAfter = [this] (int ms, std::function<void()> f) { timers.emplace_back (ms, std::move (f)); };
+            k.transport = [this] (double beat) { transportCalls.push_back (beat); };
+            rig->roll->getHooks().postSpaceToHostWindow = [this] { ++forwards; };
+        }
+        struct Saved
+        {
+            double followOffset;
+            bool recordCountIn;
+            int quickDetuneVoices;
+            double quickDetuneSpread;
+        } saved {};
+
+        void TearDown() override
+        {
+            auto& a = AppSettings::instance();
+            a.followOffset = saved.followOffset;
+            a.recordCountIn = saved.recordCountIn;
+            a.quickDetuneVoices = saved.quickDetuneVoices;
+            a.quickDetuneSpread = saved.quickDetuneSpread;
+            rig.reset();
+            ProcessorBlockTest::TearDown();
+        }
+
+        RollKeys& keys() { return rig->roll->getKeys(); }
+        KeyTarget target (RollContext& ctx) { return { ctx, rig->roll->getMouse(), keys() }; }
+
+        bool press (juce::juce_wchar c)
+        {
+            down.insert ((int) c);
+            return rig->key (charKey (c));
+        }
+        void release (juce::juce_wchar c)
+        {
+            down.erase ((int) c);
+            rig->roll->keyStateChanged (false);
+        }
+
+        // One audio block; the interface MIDI it took, as raw messages.
+        std::vector<Bytes> block()
+        {
+            buffer.clear();
+            midi.clear();
+            processor.processBlock (buffer, midi);
+            std::vector<Bytes> out;
+            for (const auto meta : processor.getBlockInterfaceMidi())
+                out.emplace_back (meta.data, meta.data + meta.numBytes);
+            return out;
+        }
+
+        // Room left in the live-input ring (filled and so emptied by the next block).
+        int liveRoom()
+        {
+            int room = 0;
+            while (processor.pushLiveInputMidi (juce::MidiMessage::controllerEvent (1, 1, 0)))
+                ++room;
+            return room;
+        }
+
+        void setPlaybackMode (int mode)
+        {
+            processor.getSketchSettings().playbackMode = mode;
+            processor.applySketchSettings();
+        }
+    };
+
+    Bytes on (int ch, int note, int vel) { return { (juce::uint8) (0x90 | (ch - 1)), (juce::uint8) note, (juce::uint8) vel }; }
+    Bytes off (int ch, int note) { return { (juce::uint8) (0x80 | (ch - 1)), (juce::uint8) note, 0 }; }
+    Bytes centre (int ch) { return { (juce::uint8) (0xE0 | (ch - 1)), 0x00, 0x40 }; }
+} // namespace
+
+TEST (KeyboardNoteMap, RowsOfEachLayout)
+{
+    struct Row
+    {
+        int layout;
+        juce::juce_wchar key;
+        int offset; // -1: no note
+    };
+    const Row rows[] = {
+        { 0, 'z', 0 }, { 0, 'Z', 0 }, { 0, 's', 1 }, { 0, '/', 16 }, { 0, 'q', 12 }, { 0, '2', 13 }, { 0, 'p', 28 },
+        { 0, 'f', -1 }, { 0, 'a', -1 },
+        { 1, 'w', 0 }, { 1, '!', 16 }, { 1, 'a', 12 }, { 1, 'z', 14 }, { 1, '2', 13 },
+        { 1, 0xE9, 13 }, { 1, '"', 15 }, { 1, '(', 18 }, { 1, 0xE8, 22 }, { 1, 0xE7, 25 }, { 1, 0xE0, 27 },
+        { 2, 'y', 0 }, { 2, 'z', 21 }, { 2, 'q', 12 },
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ (computerKeyToNote (r.layout, 3, (int) r.key), r.offset < 0 ? -1 : 36 + r.offset)
+            << "layout " << r.layout << " key " << (int) r.key;
+    EXPECT_EQ (computerKeyToNote (0, 8, 'z'), 96);
+    EXPECT_EQ (computerKeyToNote (0, 8, 'p'), 124);
+    EXPECT_EQ (computerKeyToNote (0, 9, 'p'), -1) << "9 x 12 + 28 is above 127";
+}
+
+TEST_F (KeyboardRoll, KeysPlayOnTheirOwnChannelsAndOctaveStepsSilenceThem)
+{
+    EXPECT_TRUE (press ('z'));
+    EXPECT_TRUE (press ('x'));
+    EXPECT_TRUE (press ('c'));
+    EXPECT_TRUE (press ('z')) << "a held key repeats nothing but is still swallowed";
+    EXPECT_EQ (block(), (std::vector<Bytes> { centre (2), on (2, 36, 100), centre (3), on (3, 38, 100), centre (4), on (4, 40, 100) }));
+
+    keys().keyboard.octave = 8;
+    {
+        auto ctx = rig->roll->context();
+        auto t = target (ctx);
+        EXPECT_FALSE (computerKeyDown (t, charKey ('+')));
+    }
+    EXPECT_EQ (keys().keyboard.held.size(), 3u) << "+ at octave 8 changes nothing";
+    keys().keyboard.octave = 3;
+    EXPECT_TRUE (rig->key (charKey ('-')));
+    EXPECT_EQ (keys().keyboard.octave, 2);
+    EXPECT_TRUE (keys().keyboard.held.empty());
+    EXPECT_EQ (block(), (std::vector<Bytes> { off (4, 40), off (3, 38), off (2, 36) })) << "no bend reset on an octave step";
+    keys().keyboard.octave = 0;
+    auto ctx = rig->roll->context();
+    auto t = target (ctx);
+    EXPECT_FALSE (computerKeyDown (t, charKey ('-')));
+    EXPECT_EQ (keys().keyboard.octave, 0);
+}
+
+TEST_F (KeyboardRoll, ATriggerKeyKeepsItsRouteAfterTheModeChanges)
+{
+    setPlaybackMode (1);
+    block();
+    const int emptyRoom = liveRoom();
+    block(); // empties the ring again
+    EXPECT_TRUE (press ('z'));
+    setPlaybackMode (0);
+    release ('z');
+    EXPECT_EQ (liveRoom(), emptyRoom - 2) << "note-on and note-off went to the live input, the bend reset was dropped";
+    EXPECT_TRUE (block().empty()) << "nothing of the key reached the interface ring";
+}
+
+TEST_F (KeyboardRoll, AShortKeyWhileRecordingBecomesAThirtySecondNote)
+{
+    processor.getTriggerBlock().record.armed = true;
+    processor.setInternalPosition (4.0);
+    processor.startInternalTransport();
+    block();
+    ASSERT_TRUE (processor.getTriggerBlock().recorder.isRecording());
+    const double at = processor.getInternalPosition();
+    EXPECT_TRUE (press ('q'));
+    processor.setInternalPosition (at + 0.01);
+    release ('q');
+    ASSERT_EQ (processor.getQueuedKeyboardNoteCount(), 1);
+    processor.stopInternalTransport();
+    block();
+    processor.commitRecordedNotes();
+    const auto notes = processor.getLiveSequence().getNotes();
+    ASSERT_FALSE (notes.empty());
+    const auto& n = notes.back();
+    EXPECT_EQ (n.noteNumber, 48);
+    EXPECT_NEAR (n.startBeat, at, 1e-9);
+    EXPECT_DOUBLE_EQ (n.lengthBeats, 1.0 / 32.0);
+}
+
+TEST_F (KeyboardRoll, ANewTranspositionCutsTheFirstAndItsTimerDoesNothing)
+{
+    const int id = rig->addNote (60, 0.0, 1.0);
+    rig->roll->resyncFromSequence();
+    rig->roll->getState().selection.noteIds = { id };
+    auto ctx = rig->roll->context();
+    auto t = target (ctx);
+    auditionTransposedNotes (t);
+    auditionTransposedNotes (t);
+    ASSERT_EQ (timers.size(), 2u);
+    EXPECT_EQ (timers[0].first, 250) << "one beat at 120 is 500 ms, limited to 250";
+    EXPECT_EQ (block(), (std::vector<Bytes> { centre (2), on (2, 60, 80), off (2, 60), centre (2), centre (2), on (2, 60, 80) }));
+    timers[0].second();
+    EXPECT_TRUE (block().empty()) << "the first audition's timer found a newer generation";
+    timers[1].second();
+    EXPECT_EQ (block(), (std::vector<Bytes> { off (2, 60), centre (2) }));
+}
+
+TEST_F (KeyboardRoll, HidingTheRollOrLosingFocusEndsHeldNotes)
+{
+    rig->roll->setVisible (true);
+    EXPECT_TRUE (press ('z'));
+    block();
+    rig->roll->setVisible (false);
+    EXPECT_EQ (block(), (std::vector<Bytes> { off (2, 36), centre (2) }));
+
+    rig->roll->setVisible (true);
+    EXPECT_TRUE (press ('x'));
+    block();
+    rig->roll->focusLost (juce::Component::focusChangedByMouseClick);
+    for (int i = 0; i < 4; ++i)
+        rig->tick(); // the ring holds 32; the rest follow on the next ticks
+    std::vector<Bytes> got;
+    for (int i = 0; i < 4; ++i)
+    {
+        for (auto& b : block())
+            got.push_back (b);
+        rig->tick();
+    }
+    std::vector<Bytes> expected { off (3, 38), centre (3) };
+    for (int ch = 2; ch <= 15; ++ch)
+    {
+        expected.push_back ({ (juce::uint8) (0xB0 | (ch - 1)), 123, 0 });
+        expected.push_back (centre (ch));
+    }
+    EXPECT_EQ (got, expected);
+}
+
+TEST_F (KeyboardRoll, EveryReleaseReachesTheAudioThreadWhenTheRingIsFull)
+{
+    const char* all = "zsxdcvgbhnjm,l.;/q2w3er5t6y7ui9o0p";
+    for (const char* c = all; *c != 0; ++c)
+        EXPECT_TRUE (press ((juce::juce_wchar) *c));
+    for (const char* c = all; *c != 0; ++c)
+        down.erase ((int) *c);
+    rig->roll->keyStateChanged (false);
+    EXPECT_GT (keys().midi.waiting(), 0) << "34 presses and 34 releases overflow a ring of 32";
+    int noteOns = 0, noteOffs = 0;
+    for (int i = 0; i < 12; ++i)
+    {
+        for (const auto& b : block())
+        {
+            noteOns += (b[0] & 0xF0) == 0x90 ? 1 : 0;
+            noteOffs += (b[0] & 0xF0) == 0x80 ? 1 : 0;
+        }
+        rig->tick();
+    }
+    EXPECT_EQ (noteOns, 34);
+    EXPECT_EQ (noteOffs, 34);
+    EXPECT_TRUE (keys().midi.isEmpty());
+}
+
+TEST_F (KeyboardRoll, EscapeSendsTheNoteOffOfAHeldKey)
+{
+    EXPECT_TRUE (press ('z'));
+    block();
+    EXPECT_TRUE (rig->key (juce::KeyPress (juce::KeyPress::escapeKey)));
+    block(); // the panic block
+    const auto got = block();
+    EXPECT_NE (std::find (got.begin(), got.end(), off (2, 36)), got.end());
+    EXPECT_TRUE (keys().keyboard.held.empty());
+}
+
+TEST_F (KeyboardRoll, SpaceDecisions)
+{
+    keys().keyboardMidiOn = false;
+    auto space = [this] { return rig->key (juce::KeyPress (juce::KeyPress::spaceKey)); };
+
+    // Output off: a notice, nothing plays.
+    processor.getSketchSettings().outputEnabled = false;
+    processor.applySketchSettings();
+    EXPECT_TRUE (space());
+    EXPECT_TRUE (transportCalls.empty());
+    EXPECT_EQ (keys().toast.title, "Output is disabled");
+    processor.getSketchSettings().outputEnabled = true;
+    processor.applySketchSettings();
+
+    // Playing: the callback stops with 0.0.
+    processor.startInternalTransport();
+    EXPECT_TRUE (space());
+    EXPECT_EQ (transportCalls, (std::vector<double> { 0.0 }));
+    processor.stopInternalTransport();
+
+    // Follow with a 2-beat offset from beat 1 starts at 0.
+    transportCalls.clear();
+    AppSettings::instance().followOffset = 2.0;
+    rig->roll->getState().followPlayhead = 1;
+    rig->roll->getState().playMarkerBeat = 1.0;
+    EXPECT_TRUE (space());
+    EXPECT_EQ (transportCalls, (std::vector<double> { 0.0 }));
+    rig->roll->getState().followPlayhead = 0;
+    rig->roll->getState().playMarkerBeat = 3.0;
+
+    // The host plays and Space belongs to the program: notice and forward, nothing starts.
+    transportCalls.clear();
+    head.present = true;
+    head.playing = true;
+    block();
+    ASSERT_TRUE (processor.isHostPlaying());
+    EXPECT_TRUE (space());
+    EXPECT_EQ (forwards, 1);
+    EXPECT_EQ (keys().toast.title, "Stopped your DAW");
+    EXPECT_TRUE (transportCalls.empty());
+
+    // DAW, record-armed with "recordCountIn": a count-in, then Space goes to the host.
+    keys().spaceToDaw = true;
+    processor.getTriggerBlock().record.armed = true;
+    AppSettings::instance().recordCountIn = true;
+    EXPECT_TRUE (space());
+    EXPECT_TRUE (rig->roll->getState().countInActive);
+    EXPECT_EQ (forwards, 1);
+    for (int i = 0; i < 4; ++i)
+    {
+        rig->advance (500);
+        rig->tick();
+    }
+    EXPECT_FALSE (rig->roll->getState().countInActive);
+    EXPECT_EQ (forwards, 2);
+    EXPECT_TRUE (transportCalls.empty());
+
+    // Space while a count-in runs cancels it and starts nothing.
+    EXPECT_TRUE (space());
+    EXPECT_TRUE (rig->roll->getState().countInActive);
+    EXPECT_TRUE (space());
+    EXPECT_FALSE (rig->roll->getState().countInActive);
+    for (int i = 0; i < 6; ++i)
+    {
+        rig->advance (500);
+        rig->tick();
+    }
+    EXPECT_EQ (forwards, 2);
+    EXPECT_TRUE (transportCalls.empty());
+}
+
+TEST_F (KeyboardRoll, CountInClicksEachBeatOnTheMillisecondCounterThenPlays)
+{
+    keys().keyboardMidiOn = false;
+    rig->roll->getState().currentTool = 6; // Perform counts in
+    rig->roll->getState().playMarkerBeat = 2.0;
+    EXPECT_TRUE (rig->key (juce::KeyPress (juce::KeyPress::spaceKey)));
+    block();
+    EXPECT_GT (processor.getMetronome().getAccentVoicePosition(), 0) << "the first beat clicks at once";
+    rig->advance (499);
+    rig->tick();
+    block();
+    EXPECT_EQ (processor.getMetronome().getNormalVoicePosition(), -1);
+    for (int beat = 1; beat <= 3; ++beat)
+    {
+        rig->advance (beat == 1 ? 1 : 500);
+        rig->tick();
+        block();
+        EXPECT_GT (processor.getMetronome().getNormalVoicePosition(), 0) << "beat " << beat;
+        EXPECT_TRUE (transportCalls.empty());
+        while (processor.getMetronome().getNormalVoicePosition() >= 0)
+            block();
+    }
+    rig->advance (500);
+    rig->tick();
+    EXPECT_EQ (transportCalls, (std::vector<double> { 2.0 }));
+}
+
+TEST_F (KeyboardRoll, HoldToEraseFromTheKeySide)
+{
+    keys().keyboardMidiOn = false;
+    const juce::KeyPress x = charKey ('x');
+    rig->roll->getPanels().preferencesOpen = true;
+    down.insert ('x');
+    EXPECT_TRUE (rig->key (x));
+    EXPECT_FALSE (keys().holdEraseActive) << "not under a modal panel";
+    rig->roll->getPanels().preferencesOpen = false;
+    keys().overlay.open = true;
+    EXPECT_TRUE (rig->key (x));
+    EXPECT_FALSE (keys().holdEraseActive) << "the overlay takes the key";
+    keys().overlay.open = false;
+
+    rig->roll->getState().currentTool = 3; // Cut
+    EXPECT_TRUE (rig->key (x));
+    EXPECT_TRUE (keys().holdEraseActive);
+    rig->roll->setMouseCursor (eraserCursor());
+    down.erase ('x');
+    rig->roll->keyStateChanged (false);
+    EXPECT_FALSE (keys().holdEraseActive);
+    EXPECT_TRUE (rig->roll->getMouseCursor() == juce::MouseCursor (juce::MouseCursor::CrosshairCursor))
+        << "the Cut tool's cursor is back";
+}
+
+TEST (UnisonNotes, OffsetsSpreadEvenlyOverTheDepth)
+{
+    EXPECT_EQ (unisonOffsets (2, 0.5), (std::vector<double> { -0.5, 0.5 }));
+    EXPECT_EQ (unisonOffsets (3, 0.5), (std::vector<double> { -0.5, 0.0, 0.5 }));
+    const auto four = unisonOffsets (4, 0.3);
+    ASSERT_EQ (four.size(), 4u);
+    EXPECT_NEAR (four[1], -0.1, 1e-12);
+    EXPECT_NEAR (four[3], 0.3, 1e-12);
+
+    NoteData n;
+    n.noteNumber = 60;
+    const auto voices = buildUnisonNotes (n, 3, 0.5, { { 0.0, 0.0 }, { 1.0, 1.0 } });
+    ASSERT_EQ (voices.size(), 3u);
+    EXPECT_NEAR (voices[0].pitchOffsetAtFraction (0.0), 0.0, 1e-9) << "the depth curve starts at 0";
+    EXPECT_NEAR (voices[0].pitchOffsetAtFraction (1.0), -0.5, 1e-9);
+    EXPECT_NEAR (voices[2].pitchOffsetAtFraction (1.0), 0.5, 1e-9);
+    EXPECT_EQ (buildUnisonNotes (n, 5, 0.00005, {}).size(), 1u);
+}
+
+TEST_F (KeyboardRoll, UnisonPreviewKeepsOneGenerationAndApplyStoresItsSettings)
+{
+    const int id = rig->addNote (64, 1.0, 2.0);
+    rig->roll->resyncFromSequence();
+    auto ctx = rig->roll->context();
+    auto t = target (ctx);
+    ASSERT_TRUE (openUnisonPreview (t, id));
+    auto& u = keys().unison;
+    ASSERT_EQ (u.previewIds.size(), 1u) << "spread 0: one unchanged copy";
+    auto copy = rig->sequence.findNote (u.previewIds[0]);
+    ASSERT_TRUE (copy);
+    EXPECT_EQ (copy->noteNumber, 64);
+    EXPECT_TRUE (copy->pitchPoints.empty());
+
+    u.spread = 0.4;
+    u.voices = 9;
+    rebuildUnisonPreview (t);
+    const auto nine = u.previewIds;
+    EXPECT_TRUE (rig->key (juce::KeyPress (juce::KeyPress::upKey)));
+    EXPECT_EQ (u.voices, 9);
+    EXPECT_NE (u.previewIds, nine) << "rebuilt all the same";
+    EXPECT_EQ (rig->sequence.getNotes().size(), 9u) << "only the last generation is in the model";
+
+    EXPECT_TRUE (rig->key (juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_FALSE (u.active);
+    const auto& sel = rig->roll->getState().selection;
+    EXPECT_EQ (sel.noteIds.size(), 9u);
+    EXPECT_EQ (AppSettings::instance().quickDetuneVoices, 9);
+    EXPECT_DOUBLE_EQ (AppSettings::instance().quickDetuneSpread, 0.4);
+
+    // Down at 2 keeps 2 and rebuilds; Esc brings the source back.
+    ASSERT_TRUE (openUnisonPreview (t, *sel.noteIds.begin()));
+    u.voices = 2;
+    u.spread = 0.2;
+    rebuildUnisonPreview (t);
+    const auto two = u.previewIds;
+    EXPECT_TRUE (rig->key (juce::KeyPress (juce::KeyPress::downKey)));
+    EXPECT_EQ (u.voices, 2);
+    EXPECT_NE (u.previewIds, two);
+    EXPECT_TRUE (rig->key (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (u.active);
+    EXPECT_EQ (rig->sequence.getNotes().size(), 9u);
+}

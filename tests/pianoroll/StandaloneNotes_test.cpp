@@ -1,0 +1,146 @@
+#include "editor/QuillotoneAudioProcessorEditor.h"
+#include "processor/QuillotoneAudioProcessor.h"
+#include "support/ChildProgram.h"
+#include "support/TestEnvironment.h"
+#include "support/X11Window.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+// The built program opens a sketch with a flat, a bent and a chopped note: each shows on screen in
+// its own colour where an editor of the same size made here puts it, with the grid beside it.
+
+namespace
+{
+    void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+    juce::File settingsFile()
+    {
+        return juce::File (juce::String (testenv::homeFolder().string())).getChildFile (".config/Quillotone/Quillotone.settings");
+    }
+
+    constexpr juce::uint32 flatColour = 0xFFEF4444u, bentColour = 0xFF3B82F6u, chopColour = 0xFFF59E0Bu;
+
+    NoteData coloured (int note, double start, double length, juce::uint32 colour)
+    {
+        NoteData n;
+        n.noteNumber = note;
+        n.startBeat = start;
+        n.lengthBeats = length;
+        n.customColours = true;
+        n.colourA = n.colourB = colour;
+        return n;
+    }
+
+    juce::MemoryBlock sketchState()
+    {
+        QuillotoneAudioProcessor processor;
+        auto flat = coloured (74, 1.0, 1.5, flatColour);
+        auto bent = coloured (68, 3.0, 2.0, bentColour);
+        PitchPoint a, b;
+        b.time = 1.0;
+        b.value = 3.0;
+        bent.pitchPoints = { a, b };
+        auto chopped = coloured (64, 6.0, 2.0, chopColour);
+        chopped.chopOn = true;
+        chopped.chop.gap = 0.3;
+        chopped.chop.cutPositions = { 0.0, 0.5, 1.0 };
+        processor.getLiveSequence().setNotesRenumbered ({ flat, bent, chopped });
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        return state;
+    }
+
+    bool isFlat (juce::Colour c) { return c.getRed() > 180 && c.getGreen() < 110 && c.getBlue() < 110; }
+    bool isBent (juce::Colour c) { return c.getBlue() > 190 && c.getRed() < 110 && c.getGreen() < 170; }
+    bool isChop (juce::Colour c) { return c.getRed() > 200 && c.getGreen() > 120 && c.getGreen() < 190 && c.getBlue() < 70; }
+} // namespace
+
+TEST (StandaloneNotes, AFlatABentAndAChoppedNoteShowInTheirColours)
+{
+    const juce::File folder (juce::String (testenv::makeTempSubfolder ("standalone-notes").string()));
+    const auto state = sketchState();
+    {
+        juce::PropertiesFile::Options options;
+        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        settingsFile().getParentDirectory().createDirectory();
+        juce::PropertiesFile props (settingsFile(), options);
+        props.setValue ("filterState", state.toBase64Encoding());
+        ASSERT_TRUE (props.save());
+    }
+    const auto log = folder.getChildFile ("program.log");
+    testenv::ChildProgram program (QUILLOTONE_STANDALONE_PATH, {}, log);
+    ASSERT_TRUE (program.started());
+    testenv::X11Session x11;
+    ASSERT_TRUE (x11.isOpen());
+    ASSERT_NE (x11.waitForWindow ("Quillotone", program.processId(), 20000, [] { pump (50); }), 0u) << log.loadFileAsString();
+    pump (2500);
+    const auto window = x11.waitForLargestWindowOf (program.processId(), 5000);
+    ASSERT_NE (window, 0u);
+    const auto bounds = x11.screenBounds (window);
+
+    // The same sketch in an editor of the program's size here: where each note is drawn.
+    QuillotoneAudioProcessor processor;
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    pump (200);
+    QuillotoneAudioProcessorEditor editor (processor);
+    {
+        juce::Image settle (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+        juce::Graphics g (settle);
+        editor.paintEntireComponent (g, true); // the roll settles its first view
+    }
+    auto& roll = editor.getPianoRoll();
+    const auto& view = roll.getView();
+    const int border = (bounds.getWidth() - editor.getWidth()) / 2;
+    const juce::Point<int> contentOrigin (bounds.getX() + border, bounds.getBottom() - border - editor.getHeight());
+    const auto inImage = [&] (double beat, double pitch) {
+        const juce::Point<float> inRoll (view.beatToX (beat), view.pitchToY (pitch) + view.getRowHeight() * 0.5f);
+        return contentOrigin + editor.getLocalPoint (&roll, inRoll).roundToInt() - bounds.getPosition();
+    };
+
+    struct Spot
+    {
+        const char* name;
+        double beat, pitch;
+        bool (*colour) (juce::Colour);
+    };
+    // The flat note's middle, the bent note two thirds along (two semitones up), the chopped note's
+    // first slice; beside each, a beat after the note's end, the grid.
+    const Spot spots[] = { { "flat", 2.0, 74.0, isFlat }, { "bent", 3.0 + 2.0 * 0.67, 70.0, isBent }, { "chopped", 6.4, 64.0, isChop } };
+    const Spot beside[] = { { "flat", 3.5, 74.0, isFlat }, { "bent", 6.0, 71.0, isBent }, { "chopped", 9.0, 64.0, isChop } };
+    const auto shows = [&] (const juce::Image& image, const Spot& s) {
+        const auto p = inImage (s.beat, s.pitch);
+        // A pixel or two of slack for the window border's rounding.
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (s.colour (image.getPixelAt (p.x + dx, p.y + dy)))
+                    return true;
+        return false;
+    };
+    juce::Image image;
+    for (int i = 0; i < 20; ++i)
+    {
+        x11.raise (window);
+        pump (200);
+        image = x11.capture (window);
+        if (std::all_of (std::begin (spots), std::end (spots), [&] (const Spot& s) { return shows (image, s); }))
+            break;
+    }
+    testenv::X11Session::savePng (image, folder.getChildFile ("standalone-three-kinds.png"));
+    for (const auto& s : spots)
+        EXPECT_TRUE (shows (image, s)) << s.name << " at " << inImage (s.beat, s.pitch).toString() << " in " << folder.getFullPathName();
+    for (const auto& s : beside)
+    {
+        const auto p = inImage (s.beat, s.pitch);
+        const auto c = image.getPixelAt (p.x, p.y);
+        EXPECT_FALSE (s.colour (c)) << s.name << " beside: " << c.toDisplayString (true);
+        EXPECT_LT (c.getBrightness(), 0.45f) << s.name << " beside: " << c.toDisplayString (true); // the dark grid
+    }
+    // The chopped note shows its gap: between the slices (0.35 .. 0.5 of the note) the grid.
+    const auto gap = inImage (6.0 + 2.0 * 0.45, 64.0);
+    EXPECT_FALSE (isChop (image.getPixelAt (gap.x, gap.y)));
+
+    program.signal (SIGTERM);
+    EXPECT_EQ (program.waitForExit (15000), 0) << log.loadFileAsString();
+}

@@ -1,0 +1,242 @@
+#include "model/NoteSequence.h"
+#include "sketch/CCLaneXml.h"
+#include "sketch/NoteText.h"
+#include "sketch/NoteXml.h"
+#include "sketch/NotesTextCache.h"
+#include "sketch/Sha256.h"
+#include "sketch/SketchText.h"
+#include "sketch/XmlText.h"
+
+#include "SketchTestData.h"
+
+#include <juce_cryptography/juce_cryptography.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+
+// The text writers must give the framework's bytes exactly: files, host projects and the digest
+// depend on them. Every case compares with what juce::XmlElement writes for the same thing.
+namespace
+{
+    using namespace quillotone;
+
+    std::string frameworkNumber (double v)
+    {
+        juce::XmlElement e ("E");
+        e.setAttribute ("v", v);
+        return e.getStringAttribute ("v").toStdString();
+    }
+
+    std::string ourNumber (double v)
+    {
+        std::string s;
+        xmltext::appendDouble (s, v);
+        return s;
+    }
+
+    double fromBits (std::uint64_t bits)
+    {
+        double d;
+        std::memcpy (&d, &bits, sizeof d);
+        return d;
+    }
+
+    TEST (SketchText, NumbersAreTheFrameworksText)
+    {
+        std::vector<double> values = {0.0,
+                                      -0.0,
+                                      1.0,
+                                      -1.0,
+                                      0.1,
+                                      0.3,
+                                      1.0 / 3.0,
+                                      2.0 / 3.0,
+                                      0.5,
+                                      0.015625,
+                                      123456.789,
+                                      999999.9999999,
+                                      1.0e6,
+                                      1.0e-5,
+                                      1.0e-6,
+                                      1.00000001e-5,
+                                      9.99999e5,
+                                      1.0e300,
+                                      -2.5e-300,
+                                      std::numeric_limits<double>::denorm_min(),
+                                      std::numeric_limits<double>::max(),
+                                      std::numeric_limits<double>::infinity(),
+                                      -std::numeric_limits<double>::infinity(),
+                                      (double)0.1f,
+                                      (double)0.7f,
+                                      120.0,
+                                      2147483647.0,
+                                      -2147483648.0};
+        // Each band edge of the decimal count and its neighbours.
+        for (double edge : {1.0e-5, 1.0e-4, 1.0e-3, 1.0e-2, 1.0e-1, 1.0, 1.0e1, 1.0e2, 1.0e3, 1.0e4, 1.0e5, 1.0e6})
+            for (double v : {edge, std::nextafter (edge, 0.0), std::nextafter (edge, 1.0e9)})
+            {
+                values.push_back (v);
+                values.push_back (-v);
+            }
+
+        std::mt19937_64 engine (79);
+        for (int i = 0; i < 60000; ++i)
+        {
+            values.push_back (fromBits (engine()));                                       // any double
+            values.push_back (std::ldexp ((double)(engine() >> 11), -53 + (int)(engine() % 40) - 20)); // 2^-73..2^-33 .. 2^20
+            values.push_back ((double)(std::int64_t)(engine() % 4000001) / 1000.0 - 2000.0); // decimals
+            values.push_back ((double)(float)std::ldexp ((double)(engine() >> 11), -53));   // floats widened
+        }
+
+        int mismatches = 0;
+        for (const double v : values)
+        {
+            if (std::isnan (v))
+                continue;
+            const auto ours = ourNumber (v), theirs = frameworkNumber (v);
+            if (ours != theirs && ++mismatches <= 10)
+                ADD_FAILURE() << "value " << std::hexfloat << v << ": ours " << ours << ", framework " << theirs;
+        }
+        EXPECT_EQ (mismatches, 0);
+    }
+
+    TEST (SketchText, TreesAreWrittenAsTheFrameworkWritesThem)
+    {
+        juce::XmlElement root ("Root");
+        root.setAttribute ("name", juce::String::fromUTF8 ("Lead \"q\" <a&b> \xc3\xa9\xe2\x82\xac\ttab\nline\rret"));
+        root.setAttribute ("n", 42);
+        root.setAttribute ("x", 0.1);
+        for (int i = 0; i < 30; ++i)
+            root.setAttribute ("attribute" + juce::String (i), "value number " + juce::String (i)); // wraps
+        auto* child = root.createNewChildElement ("Child");
+        child->setAttribute ("k", "v");
+        child->createNewChildElement ("Empty");
+        auto* mixed = root.createNewChildElement ("Mixed");
+        mixed->addTextElement (juce::String::fromUTF8 ("text & more\nnext \xc3\xa9"));
+        mixed->createNewChildElement ("AfterText")->setAttribute ("a", 1);
+        mixed->addTextElement ("tail");
+        root.createNewChildElement ("Last");
+
+        for (const bool oneLine : {true, false})
+        {
+            std::string ours;
+            xmltext::writeDocument (root, ours, oneLine);
+            const auto format = oneLine ? juce::XmlElement::TextFormat().singleLine() : juce::XmlElement::TextFormat();
+            EXPECT_EQ (ours, root.toString (format).toStdString()) << (oneLine ? "one line" : "indented");
+        }
+    }
+
+    std::vector<NoteData> richNotes (int count, std::uint32_t seed)
+    {
+        sketchtest::Random r (seed);
+        std::vector<NoteData> notes;
+        for (int i = 0; i < count; ++i)
+            notes.push_back (sketchtest::randomNote (r));
+        // Values that are no short fractions, and the forms the writer treats apart.
+        std::mt19937_64 engine (seed);
+        for (auto& n : notes)
+            for (auto& p : n.pitchPoints)
+                p.value = fromBits ((engine() & 0x3FFFFFFFFFFFFFFFull) | 0x3000000000000000ull) - 1.0;
+        notes.front().pitchPoints.push_back ({0.5, std::numeric_limits<double>::quiet_NaN()});
+        notes.front().opacity = 0.25f;
+        notes.front().lineWidth = 2.5f;
+        return notes;
+    }
+
+    TEST (SketchText, NotesSectionsAreTheTreeWritersText)
+    {
+        const auto notes = richNotes (300, 80);
+        const auto tree = notesSectionToXml (notes);
+
+        std::string oneLine;
+        xmltext::ElementWriter line (oneLine);
+        writeNotesSectionText (notes, line);
+        EXPECT_EQ (oneLine, tree->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()).toStdString());
+
+        // Indented, as the notes clip holds them (wrapped attributes, nested elements, CR LF).
+        NotesClipInfo info;
+        info.appVersion = "9.9";
+        info.patternName = juce::String::fromUTF8 ("Verse \xc3\xa9 & <more>");
+        info.tempo = 97.5;
+        NotesTextCache cache;
+        std::string clip;
+        {
+            NotesTextCache::Pass pass (cache);
+            writeNotesClipText (SharedNoteList (notes), info, pass, clip);
+        }
+        EXPECT_EQ (clip, writeNotesClip (notes, info).toStdString());
+
+        // An empty section in both forms.
+        std::string empty;
+        {
+            NotesTextCache::Pass pass (cache);
+            writeNotesClipText (SharedNoteList(), info, pass, empty);
+        }
+        EXPECT_EQ (empty, writeNotesClip ({}, info).toStdString());
+    }
+
+    TEST (SketchText, UnchangedRunsAreCopiedAndEditedOnesEncodedAgain)
+    {
+        const auto values = richNotes (1000, 81);
+        SharedNoteList first (values);
+        NotesTextCache cache;
+        const auto write = [&cache] (const SharedNoteList& notes, int& encoded, int& reused)
+        {
+            std::string text;
+            xmltext::ElementWriter w (text);
+            NotesTextCache::Pass pass (cache);
+            pass.writeSection (notes, w);
+            encoded = pass.encodedRuns();
+            reused = pass.reusedRuns();
+            return text;
+        };
+        int encoded = 0, reused = 0;
+        const auto a = write (first, encoded, reused);
+        EXPECT_EQ (encoded, (int)first.runCount());
+        const auto b = write (first, encoded, reused);
+        EXPECT_EQ (a, b);
+        EXPECT_EQ (encoded, 0);
+        EXPECT_EQ (reused, (int)first.runCount());
+
+        // The same notes in a sequence, edited in one note: only that note's run is new, and the text
+        // is what a fresh encoding gives.
+        NoteSequence sequence;
+        sequence.setNotes (values);
+        const auto before = sequence.getSharedNotes();
+        write (before, encoded, reused);
+        write (before, encoded, reused);
+        EXPECT_EQ (encoded, 0);
+        const auto id = before[500].id;
+        sequence.moveNote (id, 3, 0.0);
+        const auto after = sequence.getSharedNotes();
+        const auto c = write (after, encoded, reused);
+        EXPECT_EQ (encoded, 1) << "only the run the edit replaced is encoded again";
+        EXPECT_EQ (reused, (int)after.runCount() - 1);
+        std::string fresh;
+        xmltext::ElementWriter w (fresh);
+        writeNotesSectionText (after, w);
+        EXPECT_EQ (c, fresh);
+        EXPECT_NE (c, write (before, encoded, reused));
+        EXPECT_GT (cache.heldBytes(), 0u);
+    }
+
+    TEST (SketchText, DigestIsTheFrameworksSha256)
+    {
+        std::mt19937 engine (256);
+        std::vector<std::uint8_t> bytes (3 * 1024 * 1024 + 17);
+        for (auto& b : bytes)
+            b = (std::uint8_t)engine();
+        // Every tail length around the one- and two-block paddings, and a large buffer.
+        std::vector<std::size_t> sizes;
+        for (std::size_t n = 0; n <= 200; ++n)
+            sizes.push_back (n);
+        sizes.push_back (bytes.size());
+        for (const auto n : sizes)
+            EXPECT_EQ (sha256HexOf (bytes.data(), n), juce::SHA256 (bytes.data(), n).toHexString()) << n << " bytes";
+        EXPECT_EQ (sha256HexOf ("abc", 3), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    }
+} // namespace
