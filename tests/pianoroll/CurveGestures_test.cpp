@@ -367,3 +367,88 @@ TEST_F (CurveGestures, PointToolAltOnAPointPullsHandlesAndQuickSecondPressesStra
     EXPECT_DOUBLE_EQ (n.pitchPoints[2].handleInX, 0.0);
     EXPECT_EQ (roll.seq.getUndoDepth(), 2) << "the pull and the straightening";
 }
+
+// ---- The LFO dialog follows a dragged range end ----
+
+namespace
+{
+    struct FakeLfoDialog : drag::LfoDialogLink
+    {
+        int noteId = -1, first = 0, last = 2;
+        std::vector<PitchPoint> saved;
+        std::vector<PitchPoint> base;
+        double ends[4] = {-1, -1, -1, -1};
+        int previews = 0;
+
+        bool isOpenOn (int id) const override { return id == noteId; }
+        int firstPoint() const override { return first; }
+        int lastPoint() const override { return last; }
+        std::vector<PitchPoint>& originalPoints() override { return saved; }
+        void setBaseCurve (const std::vector<PitchPoint>& c) override { base = c; }
+        void setRangeEndPoints (double a, double b, double c, double d) override
+        {
+            ends[0] = a;
+            ends[1] = b;
+            ends[2] = c;
+            ends[3] = d;
+        }
+        void previewSessionPoints() override { ++previews; }
+    };
+} // namespace
+
+TEST_F (CurveGestures, DraggingARangeEndMovesTheLfoDialogsBaseCurveAndAMiddlePointOnlyPreviews)
+{
+    const int a = add (60, 1.0, 2.0);
+    roll.seq.setPitchPoints (a, {{0.0, 0.0}, {0.5, 0.0}, {1.0, 0.0}});
+    roll.resync();
+    FakeLfoDialog dialog;
+    dialog.noteId = a;
+    dialog.saved = noteOf (a).pitchPoints;
+    roll.lfo = &dialog;
+
+    // The middle point: a preview, the base curve untouched.
+    press (x (2.0), y (60));
+    drag (x (2.0), y (62));
+    releaseAt (x (2.0), y (62));
+    EXPECT_GE (dialog.previews, 1);
+    EXPECT_TRUE (dialog.base.empty());
+
+    // The last point, the range's end: the saved curve, base curve and range ends follow.
+    press (x (3.0), y (60));
+    drag (x (3.0), y (57));
+    releaseAt (x (3.0), y (57));
+    ASSERT_EQ (dialog.base.size(), 3u);
+    EXPECT_NEAR (dialog.base[2].value, -3.0, 1e-9);
+    EXPECT_NEAR (dialog.ends[3], -3.0, 1e-9);
+    EXPECT_NEAR (dialog.ends[1], 0.0, 1e-9);
+
+    // No dialog on the note: its LFO points are rebuilt instead.
+    roll.lfo = nullptr;
+    press (x (2.0), y (62));
+    drag (x (2.0), y (61));
+    releaseAt (x (2.0), y (61));
+    EXPECT_GE (roll.lfoRebuilds, 1);
+}
+
+TEST_F (CurveGestures, EdgeHintsRefuseNotesButLetABoxStartLeftOfBarOne)
+{
+    roll.scrollX = -2.0;  // beat 0 two beats into the grid
+    roll.scrollY = 100.0; // the lowest rows and below are in view
+    const auto yv = [this] (double pitch) { return roll.pitchToY (pitch) + FakePointerRoll::rowH / 2; };
+    click (x (1.0), yv (10));
+    EXPECT_EQ (roll.status, "Before bar 1 - the song starts at the bright line");
+    roll.status = {};
+    click (x (4.0), yv (-3));
+    EXPECT_EQ (roll.status, "Past the end of the keyboard - no notes out here");
+    roll.status = {};
+    click (x (1.0), yv (-3));
+    EXPECT_EQ (roll.status, "Before bar 1 - the song starts at the bright line") << "bar 1 wins when both apply";
+    EXPECT_EQ (roll.seq.getNoteCount(), 0);
+
+    roll.status = {};
+    const Mods ctrl{false, true, false};
+    EXPECT_NE (press (x (1.0), yv (10), ctrl).number, 39) << "the select binding left of bar 1 goes on";
+    releaseAt (x (1.0), yv (10), ctrl);
+    EXPECT_TRUE (roll.status.isEmpty());
+    EXPECT_EQ (roll.seq.getNoteCount(), 0);
+}

@@ -170,6 +170,8 @@ namespace testenv
         quillotone::scale::Lock scaleLock() const override { return lock; }
         bool ccPointsFollowNotes() const override { return ccFollow; }
         int activeCCLaneId() const override { return ccLane; }
+        quillotone::drag::LfoDialogLink* lfoDialog() override { return lfo; }
+        void rebuildNoteLfoPoints (int) override { ++lfoRebuilds; }
         bool joinAvailable() const override { return static_cast<bool> (join); }
         int joinNotes (const std::vector<int>& ids) override { return join ? join (ids) : -1; }
 
@@ -199,5 +201,7 @@ namespace testenv
         bool ccFollow = false;
         int ccLane = -1;
         std::function<int (const std::vector<int>&)> join;
+        quillotone::drag::LfoDialogLink* lfo = nullptr;
+        int lfoRebuilds = 0;
     };
 } // namespace testenv

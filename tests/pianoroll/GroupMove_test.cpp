@@ -130,7 +130,8 @@ TEST_F (GroupMove, CCPointsFollowTheNotesAndStopAtBeatZero)
     drag (x (-0.5), y (60)); // two beats left: the first CC point would pass beat 0
     releaseAt (x (-0.5), y (60));
     times.clear();
-    for (const auto& p : roll.seq.findCCLane (lane)->points)
+    const auto laneNow = *roll.seq.findCCLane (lane);
+    for (const auto& p : laneNow.points)
         times.push_back (p.time);
     std::sort (times.begin(), times.end());
     EXPECT_NEAR (times[0], 0.0, 1e-9) << "the earliest stops at beat 0";
@@ -312,4 +313,46 @@ TEST_F (GroupMove, AMiddlePointOnlyInNotesWithAsManyPointsAndShiftStretchesWithi
     EXPECT_DOUBLE_EQ (noteOf (a).lengthBeats, 3.0);
     EXPECT_DOUBLE_EQ (noteOf (c).lengthBeats, 3.0);
     EXPECT_NEAR (noteOf (a).pitchPoints.back().value, 2.0, 1e-9) << "+5 rows held at the bend range of 2";
+}
+
+TEST_F (GroupMove, AShiftDuplicatedGroupTakesCopiesOfItsCCPointsAndIsOneUndoStep)
+{
+    const int lane = roll.seq.addCCLane (1, "Mod", -1);
+    roll.seq.setCCLanePoints (lane, {{1.5, 0.5}, {6.0, 0.1}});
+    const int a = add (60, 1.0, 1.0), b = add (64, 1.5, 1.0);
+    roll.selected = {a, b};
+    roll.current = a;
+    roll.ccFollow = true;
+    roll.ccLane = lane;
+
+    pressX = x (1.2);
+    pressY = y (60);
+    PointerEvent e = event (pressX, pressY);
+    e.shift = true;
+    presses::run (roll, e);
+    e = event (pressX + 4.0f, pressY);
+    e.shift = true;
+    drags::run (roll, e);
+    EXPECT_EQ (roll.seq.getNoteCount(), 2) << "4 px: nothing yet";
+    e = event (x (3.2), pressY);
+    e.shift = true;
+    drags::run (roll, e);
+    release::run (roll, e);
+
+    ASSERT_EQ (roll.seq.getNoteCount(), 4);
+    EXPECT_DOUBLE_EQ (noteOf (a).startBeat, 1.0) << "the sources stay";
+    EXPECT_EQ (roll.selected.size(), 2u);
+    EXPECT_EQ (roll.selected.count (a), 0u);
+    std::vector<double> times;
+    const auto laneNow = *roll.seq.findCCLane (lane);
+    for (const auto& p : laneNow.points)
+        times.push_back (p.time);
+    std::sort (times.begin(), times.end());
+    ASSERT_EQ (times.size(), 3u);
+    EXPECT_DOUBLE_EQ (times[0], 1.5) << "the source point stays";
+    EXPECT_NEAR (times[1], 3.5, 1e-6) << "its copy moved with the copies";
+    EXPECT_DOUBLE_EQ (times[2], 6.0);
+    EXPECT_EQ (roll.seq.getUndoDepth(), 1);
+    roll.seq.undo();
+    EXPECT_EQ (roll.seq.getNoteCount(), 2) << "one Undo removes the copies";
 }

@@ -433,6 +433,8 @@ namespace quillotone::drags
                 g.pointPressValue -= result.noteNumberChange;
             }
             r.resync();
+            if (!g.undoPending)
+                lfoAfterPointDrag (r, note.id, g.pointIndex, t, limited.value);
 
             auto& audition = r.audition();
             if (audition.auditionNote >= 0)

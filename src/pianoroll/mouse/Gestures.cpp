@@ -78,5 +78,6 @@ namespace quillotone
         bodyStarted = false;
         carriedAtPress = pointsShiftApplied = 0.0;
         ccShiftApplied = 0.0;
+        duplicateArmed = ccCopiesDone = false;
     }
 } // namespace quillotone

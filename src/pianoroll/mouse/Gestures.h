@@ -122,6 +122,8 @@ namespace quillotone
         // ---- CC points following moved notes ----
         std::vector<NoteSequence::CCPointRef> ccPointsUnderNotes;
         double ccShiftApplied = 0.0;
+        bool duplicateArmed = false; // a Shift press: the copies take copies of the CC points with them
+        bool ccCopiesDone = false;
         int bendNoteId = -1, bendSegmentIndex = -1;
         std::int64_t lastMiddleSegmentMs = 0; // the middle button's own double press on a segment
         float lastMiddleSegmentX = 0.0f, lastMiddleSegmentY = 0.0f;

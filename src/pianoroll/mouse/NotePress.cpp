@@ -133,6 +133,7 @@ namespace quillotone::press
                 {
                     g.moveActive = true;
                     g.moveCopy = e.shift;
+                    g.duplicateArmed = e.shift;
                     g.moveNoteId = id;
                     g.movePressBeat = roll.xToBeat (e.x);
                     g.movePressPitch = roll.yToNoteNumber (e.y);
@@ -423,7 +424,11 @@ namespace quillotone::press
             request.edo = roll.isEdoMode();
             request.altHeld = e.alt;
             request.lastUsedLength = g.lastUsedLength;
-            const int newId = create::createNote (roll.sequence(), request);
+            create::Finishers finish;
+            // The roll's MPE defaults, drawing defaults and row colour, then scale lock.
+            finish.rowColour = [&roll] (int newNote, int noteNumber) { roll.finishNewNote (newNote, noteNumber); };
+            finish.scaleLock = [&roll] (int newNote) { scale::applyToNote (roll.sequence(), roll.scaleLock(), newNote); };
+            const int newId = create::createNote (roll.sequence(), request, finish);
             const int noteNumber = std::clamp (static_cast<int> (std::lround (pitch)), 0, 127);
 
             roll.setCurrentNoteId (newId);
@@ -462,6 +467,7 @@ namespace quillotone::press
         {
             g.moveActive = true;
             g.moveCopy = copy;
+            g.duplicateArmed = copy;
             g.copiesMade = false;
             g.moveNoteId = id;
             g.moveIndex = id;

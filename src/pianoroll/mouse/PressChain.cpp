@@ -91,7 +91,10 @@ namespace quillotone::presses
 
         bool gridEdges (RollPointer& r, const PointerEvent& e)
         {
-            return e.left && !e.right && (r.xToBeat (e.x) < 0.0 || r.isBeyondKeyboardRows (e.y));
+            const bool before = r.xToBeat (e.x) < 0.0, beyond = r.isBeyondKeyboardRows (e.y);
+            // A box selection may start left of bar 1 inside the rows.
+            const bool boxExempt = before && !beyond && r.isBindingHeld (0, e);
+            return e.left && !e.right && (before || beyond) && !boxExempt;
         }
         bool gridEdgeHint (RollPointer& r, const PointerEvent& e)
         {

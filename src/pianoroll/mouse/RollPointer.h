@@ -4,6 +4,7 @@
 #include "pianoroll/mouse/Audition.h"
 #include "pianoroll/mouse/Gestures.h"
 #include "pianoroll/mouse/ScaleLock.h"
+#include "pianoroll/mouse/drags/LfoDialogLink.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -170,6 +171,9 @@ namespace quillotone
         // cannot be joined (or the joining is not in this build).
         virtual int joinNotes (const std::vector<int>& /*idsInTimeOrder*/) { return -1; }
         virtual bool joinAvailable() const { return false; }
+        // The LFO dialog while it is open (none in this build unless the roll hands one in).
+        virtual drag::LfoDialogLink* lfoDialog() { return nullptr; }
+        virtual void rebuildNoteLfoPoints (int /*noteId*/) {}
         // CC points of the active lane move with dragged notes while this is on.
         virtual bool ccPointsFollowNotes() const { return false; }
         virtual int activeCCLaneId() const { return -1; }

@@ -123,6 +123,28 @@ namespace quillotone::drags
                 return;
             auto& g = roll.gestures();
             auto& seq = roll.sequence();
+            if (g.duplicateArmed && g.copiesMade && !g.ccCopiesDone)
+            {
+                // The copies take copies of the points under the merged spans of the notes; those move.
+                g.ccCopiesDone = true;
+                g.ccPointsUnderNotes.clear();
+                g.ccShiftApplied = 0.0;
+                std::vector<std::pair<double, double>> spans;
+                for (const auto& [id, at] : g.moveSnapshot)
+                    spans.emplace_back (at.start, at.start + at.length);
+                std::sort (spans.begin(), spans.end());
+                std::vector<std::pair<double, double>> merged;
+                for (const auto& s : spans)
+                    if (!merged.empty() && s.first <= merged.back().second)
+                        merged.back().second = std::max (merged.back().second, s.second);
+                    else
+                        merged.push_back (s);
+                for (const auto& [t0, t1] : merged)
+                {
+                    const auto copies = seq.duplicateCCPointsInRange (lane, t0, t1);
+                    g.ccPointsUnderNotes.insert (g.ccPointsUnderNotes.end(), copies.begin(), copies.end());
+                }
+            }
             if (g.ccPointsUnderNotes.empty() && std::abs (dt) > 1e-9)
                 for (const auto& [id, at] : g.moveSnapshot)
                 {
