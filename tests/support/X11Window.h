@@ -45,6 +45,9 @@ public:
     void click (int button = 1);
     // A key by its keysym name ("a", "Right", "Delete", "space"), with Ctrl or Shift held.
     void typeKey (const char* keySymName, bool ctrl = false, bool shift = false);
+    // One key held down or let go, by its keysym name (a key held across pointer moves).
+    void keyDown (const char* keySymName);
+    void keyUp (const char* keySymName);
     // One button held down or let go (a drag is buttonDown, movePointer steps, buttonUp).
     void buttonDown (int button = 1);
     void buttonUp (int button = 1);
