@@ -219,6 +219,8 @@ void paintNotesDirect (juce::Graphics& g, const RollFrame& f, HitZones& zones)
         clipToNotes (g, f);
         const auto metrics = getNotePaintMetrics (v);
         const bool showPoints = showPitchPointsSetting();
+        // A previewed note's markers reach as far as its preview: they paint unclipped.
+        const auto previewed = [&] (const NoteData& n) { return overlays != nullptr && lfoPreviewFor (*overlays, n.id) != nullptr; };
         for (const auto& n : notes)
         {
             if (f.state.selection.isSelected (n.id) || previewed (n))
