@@ -31,6 +31,7 @@ QuillotoneAudioProcessorEditor::~QuillotoneAudioProcessorEditor()
     auto& keys = pianoRoll.getKeys();
     keys.saveAction = nullptr;
     keys.transport = nullptr;
+    keys.showToast = nullptr;
     // 12. The hosted plug-in's own window closes before its strip goes.
     if (synthStrip != nullptr)
         synthStrip->closePluginEditor();

@@ -30,6 +30,14 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     mouse.holdEraseKeyDown = [this] { return withKeys ([] (KeyTarget& t) { return holdEraseKeyHeld (t); }); };
     hooks.postSpaceToHostWindow = [this] { postSpaceToTopLevelWindow (*this); };
     keys.wakeTimer = [this] { wakeTimer(); };
+    // Auditions join the keyboard's ordered queue, so a full ring never loses their note-offs.
+    mouse.uiMidiOut = [this] (const juce::MidiMessage& m)
+    {
+        keys.midi.sendUi (processor, m);
+        if (!keys.midi.isEmpty())
+            wakeTimer();
+        return true;
+    };
     keys.eraseUnderPointer = [this]
     {
         auto source = juce::Desktop::getInstance().getMainMouseSource();

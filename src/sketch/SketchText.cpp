@@ -28,7 +28,10 @@ namespace quillotone
     void writeSketchContainer (const juce::XmlElement& root, const DeferredNotes& deferred, NotesTextCache::Pass& pass,
                                juce::MemoryBlock& destination)
     {
-        std::string text;
+        // Kept between saves on each thread that saves: a large sketch's text then reuses pages
+        // that are already mapped instead of growing a fresh buffer by doubling every time.
+        thread_local std::string text;
+        text.clear();
         text.reserve (1 << 16);
         xmltext::writeDocument (root, text, true,
                                 [&] (const juce::XmlElement& e, xmltext::ElementWriter& writer)

@@ -127,6 +127,8 @@ struct RollKeys
     // Runs a callback once after a delay (message thread); tests collect and run them.
     std::function<void (int ms, std::function<void()>)> callAfter = [] (int ms, std::function<void()> f)
     { juce::Timer::callAfterDelay (ms, std::move (f)); };
+    // The editor's two-line notice over the roll; without one the status line carries the notice.
+    std::function<void (const juce::String& title, const juce::String& subtitle)> showToast;
     // Starts the roll's timer (count-in, a MIDI backlog).
     std::function<void()> wakeTimer;
     // Erases the note under the pointer now (Hold to Erase pressed over a note in hover mode).

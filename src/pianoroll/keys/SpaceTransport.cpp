@@ -51,8 +51,9 @@ void showStatusToast (KeyTarget& t, const juce::String& title, const juce::Strin
     toast.rise = 0.0f;
     toast.title = title;
     toast.subtitle = subtitle;
-    // Until the roll paints its notices, the status bar carries them.
-    if (t.roll.hooks.statusMessage)
+    if (t.keys.showToast)
+        t.keys.showToast (title, subtitle);
+    else if (t.roll.hooks.statusMessage)
         t.roll.hooks.statusMessage (title + "  |  " + subtitle, 4000);
     t.roll.repaint();
 }

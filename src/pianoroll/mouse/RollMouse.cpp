@@ -16,6 +16,8 @@ namespace quillotone
             auto* processor = ctx.processor;
             if (processor == nullptr)
                 mouse.audition.setSink ({});
+            else if (mouse.uiMidiOut)
+                mouse.audition.setSink (mouse.uiMidiOut);
             else
                 mouse.audition.setSink ([processor] (const juce::MidiMessage& m) { return processor->pushUiMidi (m); });
             mouse.audition.setBendRange (processor != nullptr ? processor->getEffectivePitchBendRange() : 48);

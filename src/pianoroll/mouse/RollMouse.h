@@ -32,6 +32,9 @@ namespace quillotone
 
         // The Hold to Erase key: held while this says so (the keys set the hold; tests drive it).
         std::function<bool()> holdEraseKeyDown = [] { return false; };
+        // Where the audition's MIDI goes when the roll keeps its own ordered queue to the processor;
+        // unset, straight into the processor's interface ring.
+        std::function<bool (const juce::MidiMessage&)> uiMidiOut;
         probe::Hooks probeHooks = probe::systemHooks();
 
         // "<name>: not available yet", shown for a feature another part of the program brings.
