@@ -185,7 +185,7 @@ TEST (DragChain, EachArmedStateEndsTheEventAtItsEntryWithoutTouchingTheModel)
         {23, [] (auto&, D& d) { d.lfoDepthPointIndex = 0, d.lfoDepthHandleSide = 1; }},
         {25, [] (auto&, D& d) { d.lfoDepthPointIndex = 0; }},
         {27, [] (auto& r, D&) { r.takingDelegates.insert (DragDelegate::navigator); }},
-        {29, [] (auto& r, D&) { r.gestureState.pendingPointDragActive = true, r.gestureState.pendingPointNoteId = 1, r.gestureState.pressX = r.gestureState.pressY = 300; }},
+        {29, [] (auto& r, D&) { r.gestureState.pendingPointDragActive = true, r.gestureState.pendingPointNoteId = 99, r.gestureState.pressX = r.gestureState.pressY = 300; }},
         {32, [] (auto& r, D&) { r.modalOpen = true; }},
         {34, [] (auto& r, D&) { r.openPanels.insert (RollPanel::tuningSnap); }},
         {36, [] (auto& r, D&) { r.openPanels.insert (RollPanel::preferences); }},
@@ -243,7 +243,7 @@ TEST (DragChain, EntriesThatContinueLetTheLaterGestureRun)
     // A pending handle press ends the event under 8 px and lets it go on from 8 px.
     FakePointerRoll roll;
     roll.gestureState.pendingPointDragActive = true;
-    roll.gestureState.pendingPointNoteId = 1;
+    roll.gestureState.pendingPointNoteId = 99; // gone: nothing to pull handles from
     roll.gestureState.boxActive = true;
     roll.gestureState.pressX = 300;
     roll.gestureState.pressY = 300;

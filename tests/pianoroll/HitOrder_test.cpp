@@ -13,8 +13,8 @@ namespace
     {
         std::set<Target> present;
         bool has (Target t) const { return present.count (t) != 0; }
-        std::pair<int, int> hitTestBezierHandle (float, float) const override { return has (Target::bezierHandle) ? std::pair{1, 0} : std::pair{-1, -1}; }
-        std::pair<int, int> hitTestLfoSegment (float, float) const override { return has (Target::lfoSegment) ? std::pair{1, 0} : std::pair{-1, -1}; }
+        HandleHit hitTestBezierHandle (int, float, float) const override { return has (Target::bezierHandle) ? HandleHit{0, false} : HandleHit{}; }
+        std::pair<int, int> hitTestLfoCurve (float, float) const override { return has (Target::lfoSegment) ? std::pair{1, 0} : std::pair{-1, -1}; }
         int hitTestCurveBadge (float, float) const override { return has (Target::curveBadge) ? 1 : -1; }
         int hitTestSmartCopyBadge (float, float) const override { return has (Target::smartCopyBadge) ? 1 : -1; }
         bool hitTestSelectedLfo (float, float) const override { return has (Target::selectedLfo); }
@@ -30,6 +30,7 @@ TEST (HitOrder, TheHoverAndThePressStopAtTheirFirstHitInTheirOwnOrder)
     const int id = roll.seq.addNote (60, 2.0, 2.0);
     roll.seq.insertPitchPoint (id, 0.0, 0.0);
     roll.resync();
+    roll.current = id; // handles answer on the current or selected notes
     // On the note's first point: a pitch point, its start edge and the note body all answer.
     const float x = testenv::FakePointerRoll::xOf (2.0) + 1.0f, y = testenv::FakePointerRoll::rowCentre (60);
     const float bodyX = testenv::FakePointerRoll::xOf (3.5);

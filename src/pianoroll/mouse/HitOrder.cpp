@@ -4,11 +4,21 @@ namespace quillotone::hits
 {
     namespace
     {
+        // A Bezier handle end of the current or a selected note: (note, point) or (-1, -1).
+        std::pair<int, int> bezierHandle (RollPointer& r, float x, float y)
+        {
+            for (const auto& n : r.notes())
+                if (n.id == r.currentNoteId() || r.isNoteSelected (n.id))
+                    if (const auto hit = r.hitTestBezierHandle (n.id, x, y); hit.index >= 0)
+                        return {n.id, hit.index};
+            return {-1, -1};
+        }
+
         // The note and curve targets in the order both handlers share after their own first steps.
-        Hit curveOrNote (const RollPointer& r, float x, float y, bool hover)
+        Hit curveOrNote (RollPointer& r, float x, float y, bool hover)
         {
             if (!hover)
-                if (const auto [id, i] = r.hitTestBezierHandle (x, y); id >= 0)
+                if (const auto [id, i] = bezierHandle (r, x, y); id >= 0)
                     return {Target::bezierHandle, id, i};
             if (const auto [id, i] = r.hitTestPitchPoint (x, y); id >= 0)
                 return {Target::pitchPoint, id, i};
@@ -18,12 +28,12 @@ namespace quillotone::hits
                     return {Target::curveBadge, id, -1};
                 if (const int id = r.hitTestNoteStartEdge (x, y); id >= 0)
                     return {Target::noteStartEdge, id, -1};
-                if (const auto [id, i] = r.hitTestBezierHandle (x, y); id >= 0)
+                if (const auto [id, i] = bezierHandle (r, x, y); id >= 0)
                     return {Target::bezierHandle, id, i};
             }
             if (const auto [id, i] = r.hitTestPitchCurve (x, y); id >= 0 && i >= 0)
                 return {Target::curveSegment, id, i};
-            if (const auto [id, i] = r.hitTestLfoSegment (x, y); id >= 0 && i >= 0)
+            if (const auto [id, i] = r.hitTestLfoCurve (x, y); id >= 0 && i >= 0)
                 return {Target::lfoSegment, id, i};
             if (const int id = r.findNoteIdAt (x, y, false); id >= 0)
                 return {Target::note, id, -1};
@@ -31,7 +41,7 @@ namespace quillotone::hits
         }
     } // namespace
 
-    Hit hoverTarget (const RollPointer& r, float x, float y, bool selectionBoxShown)
+    Hit hoverTarget (RollPointer& r, float x, float y, bool selectionBoxShown)
     {
         if (const int id = r.hitTestSmartCopyBadge (x, y); id >= 0)
             return {Target::smartCopyBadge, id, -1};
@@ -48,5 +58,5 @@ namespace quillotone::hits
         return {};
     }
 
-    Hit pressTarget (const RollPointer& r, float x, float y) { return curveOrNote (r, x, y, false); }
+    Hit pressTarget (RollPointer& r, float x, float y) { return curveOrNote (r, x, y, false); }
 } // namespace quillotone::hits

@@ -34,8 +34,8 @@ namespace quillotone::hits
     // Badges, the selected LFO, the note-design panel, the selection-box handles, then the note and
     // curve targets (pitch point, curve badge, start edge, Bezier handle, curve segment, segment under
     // an LFO, note), the point-box handles last.
-    Hit hoverTarget (const RollPointer&, float x, float y, bool selectionBoxShown);
+    Hit hoverTarget (RollPointer&, float x, float y, bool selectionBoxShown);
 
     // Bezier handle, pitch point, curve segment, segment under an LFO, note.
-    Hit pressTarget (const RollPointer&, float x, float y);
+    Hit pressTarget (RollPointer&, float x, float y);
 } // namespace quillotone::hits

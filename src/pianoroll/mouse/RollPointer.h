@@ -129,8 +129,6 @@ namespace quillotone
         virtual std::pair<int, int> hitTestPitchCurve (float x, float y) const;
         // The targets the hover and press consult besides those above; (-1, -1) or -1 for none until
         // the painters that draw them publish them.
-        virtual std::pair<int, int> hitTestBezierHandle (float, float) const { return {-1, -1}; } // (note, point)
-        virtual std::pair<int, int> hitTestLfoSegment (float, float) const { return {-1, -1}; }   // (note, lfo)
         virtual int hitTestCurveBadge (float, float) const { return -1; }                          // note
         virtual int hitTestSmartCopyBadge (float, float) const { return -1; }                      // note
         virtual bool hitTestSelectedLfo (float, float) const { return false; }
