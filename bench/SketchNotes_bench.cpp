@@ -4,6 +4,7 @@
 #include "sketch/NotesTextCache.h"
 #include "sketch/SequenceStatesXml.h"
 #include "sketch/SketchText.h"
+#include "sketch/XmlTextReader.h"
 
 #include <benchmark/benchmark.h>
 #include <vector>
@@ -95,6 +96,20 @@ static void BM_ReadNotesSection (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * state.range (0));
 }
 BENCHMARK (BM_ReadNotesSection)->Apply (counts);
+
+// What a load does with the notes section instead: read straight from the document's text.
+static void BM_ReadNotesSectionText (benchmark::State& state)
+{
+    const auto notes = makeNotes (static_cast<int> (state.range (0)));
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Quillotone>";
+    quillotone::xmltext::ElementWriter writer (text);
+    quillotone::writeNotesSectionText (notes, writer);
+    text += "</Quillotone>";
+    for (auto _ : state)
+        benchmark::DoNotOptimize (quillotone::xmltext::readRootNotesSection (text.data(), text.size()));
+    state.SetItemsProcessed (state.iterations() * state.range (0));
+}
+BENCHMARK (BM_ReadNotesSectionText)->Apply (counts);
 
 static void BM_NotesClipDigestTree (benchmark::State& state)
 {

@@ -52,11 +52,10 @@ bool QuillotoneAudioProcessorEditor::isModalPanelOpen() const
 
 void QuillotoneAudioProcessorEditor::showWhatsNew (bool unseenNews)
 {
-    // The release notes' dialog comes with the window work; until then the loop's decision shows
-    // as a toast.
+    // The release notes' dialog comes with the window work; the loop's decision is already made
+    // and recorded by then.
+    juce::ignoreUnused (unseenNews);
     ++whatsNewShownForTests;
-    showToast ("What's new in Quillotone " + juce::String (quillotone::whatsNewVersion),
-               unseenNews ? "News items are waiting for you." : "This version's changes are in the release notes.");
 }
 
 // The quick-start card comes with the editor menus.

@@ -100,7 +100,8 @@ void QuillotoneAudioProcessorEditor::paint (juce::Graphics& g)
     if (key != headerBackdrop.key || !headerBackdrop.image.isValid())
     {
         headerBackdrop.key = key;
-        headerBackdrop.image = juce::Image (juce::Image::ARGB, std::max (1, (int)std::ceil ((float)getWidth() * px)),
+        // Opaque (the gradient covers it all), so drawing it back is a plain copy of each row.
+        headerBackdrop.image = juce::Image (juce::Image::RGB, std::max (1, (int)std::ceil ((float)getWidth() * px)),
                                             std::max (1, (int)std::ceil ((float)headerH * px)), true);
         juce::Graphics ig (headerBackdrop.image);
         ig.addTransform (juce::AffineTransform::scale (px));

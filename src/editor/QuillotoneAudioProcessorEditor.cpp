@@ -285,9 +285,10 @@ void QuillotoneAudioProcessorEditor::updateHostedSynthLabel()
     }
 }
 
-void QuillotoneAudioProcessorEditor::showStatusMessage (const juce::String& text, int)
+void QuillotoneAudioProcessorEditor::showStatusMessage (const juce::String& text, int durationMs)
 {
-    statusBar.setMessage ({}, text);
+    // Through the roll, which keeps it for its time and hands it on to the status bar.
+    pianoRoll.showStatusMessage (text, durationMs);
 }
 
 

@@ -366,7 +366,8 @@ void SketchFileActions::autosaveIfDue()
         },
         [safe, owner, version, file, target, stamp] (bool written)
         {
-            owner->finishSketchRevision (written);
+            // Edits made while it was written are not in it: only the snapshot's version is saved.
+            owner->finishSketchRevision (written, version);
             if (safe == nullptr || !written)
                 return;
             auto& self = *safe;

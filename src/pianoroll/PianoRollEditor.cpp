@@ -3,7 +3,10 @@
 #include "pianoroll/keys/HostKeyForwarder.h"
 #include "pianoroll/keys/KeyDispatch.h"
 #include "pianoroll/keys/RollFocus.h"
+#include "processor/QuillotoneAudioProcessor.h"
+#include "pianoroll/keys/RollFocus.h"
 #include "pianoroll/keys/SpaceTransport.h"
+#include "pianoroll/mouse/Release.h"
 #include "settings/AppSettings.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/ToolCatalog.h"
@@ -12,7 +15,6 @@
 #include "pianoroll/core/ProcessorReads.h"
 #include "pianoroll/core/RollSettings.h"
 #include "pianoroll/core/RollTick.h"
-#include "pianoroll/core/RollSettings.h"
 #include "pianoroll/core/ViewZoom.h"
 #include "pianoroll/paint/PaintOrder.h"
 #include "pianoroll/paint/RollPaint.h"
@@ -38,11 +40,22 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     };
     state.onCountInTick = [this] { withKeys ([] (KeyTarget& t) { return advanceCountIn (t); }); };
     state.keysHaveWork = [this] { return !keys.midi.isEmpty(); };
+    const auto& settings = AppSettings::instance();
     setWantsKeyboardFocus (true);
+    addMouseListener (&foldReleaseWatcher, true);
+    state.scanAnchorSnap = settings.scanAnchorSnap;
     setOpaque (true);
+    state.showQuickStart = settings.showQuickStartOnOpen && !quickStartShownInProcess();
+    state.quickBarCollapsed = settings.quickBarCollapsed;
     refreshTopBarLayout();
     resyncFromSequence();
     startRollTimer();
+}
+
+void PianoRollEditor::FoldReleaseWatcher::mouseUp (const juce::MouseEvent&)
+{
+    if (roll.hooks.rebuildFoldedRows)
+        roll.hooks.rebuildFoldedRows();
 }
 
 void PianoRollEditor::startRollTimer()
@@ -53,6 +66,24 @@ void PianoRollEditor::startRollTimer()
 
 PianoRollEditor::~PianoRollEditor()
 {
+    // Nothing the roll started may keep sounding: its auditions, then the perform or preview note
+    // on channel 16 with its bend centred.
+    {
+        auto ctx = context();
+        quillotone::KeyTarget target { ctx, mouse, keys };
+        quillotone::stopAllAuditions (target);
+    }
+    if (processor != nullptr)
+    {
+        if (state.previewNote >= 0 && state.previewNote <= 127)
+        {
+            processor->pushUiMidi (juce::MidiMessage::noteOff (16, state.previewNote));
+            processor->pushUiMidi (juce::MidiMessage::pitchWheel (16, 8192));
+        }
+        processor->clearNotePreview();
+    }
+    state.previewNote = -1;
+    removeMouseListener (&foldReleaseWatcher);
     stopTimer();
 }
 
@@ -260,6 +291,7 @@ void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
 void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
 {
     const auto cursorBefore = getMouseCursor();
+    const bool refresh = quillotone::release::cursorNeedsRefresh (mouse.gestures, e.mods.isRightButtonDown(), cursorBefore);
     juce::Component::SafePointer<PianoRollEditor> self (this);
     {
         auto ctx = context();
@@ -272,7 +304,7 @@ void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
     for (auto& source : juce::Desktop::getInstance().getMouseSources())
         if (source.isDragging() && source.getComponentUnderMouse() == this)
             stillDragging = true;
-    if (!stillDragging && getMouseCursor() != cursorBefore && getLocalBounds().contains (e.getPosition()))
+    if (!stillDragging && (refresh || getMouseCursor() != cursorBefore) && getLocalBounds().contains (e.getPosition()))
         mouseMove (e);
 }
 
@@ -280,6 +312,7 @@ void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
 {
     auto ctx = context();
     handleMouseMove (ctx, mouse, e);
+    juce::MouseInputSource (e.source).forceMouseCursorUpdate(); // the hover's cursor shows at once, not at the next move
 }
 
 bool PianoRollEditor::keyPressed (const juce::KeyPress& key)

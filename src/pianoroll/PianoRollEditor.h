@@ -107,6 +107,14 @@ public:
     juce::String getStatusBarText (const juce::String& ordinaryText);
 
 private:
+    // On any release over the roll or its children, the folded keyboard's rows are rebuilt.
+    struct FoldReleaseWatcher : juce::MouseListener
+    {
+        explicit FoldReleaseWatcher (PianoRollEditor& r) : roll (r) {}
+        void mouseUp (const juce::MouseEvent&) override;
+        PianoRollEditor& roll;
+    };
+
     void timerCallback() override;
     // Runs a key-side operation on the roll's context.
     template <typename F>
@@ -140,6 +148,7 @@ private:
     quillotone::RollMouse mouse;
     quillotone::RollKeys keys;
     quillotone::RollStatusMessage statusMessage;
+    FoldReleaseWatcher foldReleaseWatcher { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRollEditor)
 };

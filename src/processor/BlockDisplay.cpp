@@ -1,5 +1,7 @@
 #include "processor/BlockDisplay.h"
 
+#include <atomic>
+
 #include <cmath>
 
 namespace quillotone
@@ -60,8 +62,9 @@ namespace quillotone
             for (int i = 0; i < n; ++i)
             {
                 const size_t at = (size_t)((start + i) & (scopeRingSize - 1));
-                scopeLeft[at] = l[i];
-                scopeRight[at] = r[i];
+                // The editor reads the ring while this writes it: relaxed atomics, a torn frame is fine.
+                std::atomic_ref<float> (scopeLeft[at]).store (l[i], std::memory_order_relaxed);
+                std::atomic_ref<float> (scopeRight[at]).store (r[i], std::memory_order_relaxed);
             }
         }
         scopeBlockPosition.store (position);

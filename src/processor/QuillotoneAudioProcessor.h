@@ -286,6 +286,8 @@ public:
     // Around a sketch-file write: the document written in between carries the pending revision.
     void beginSketchRevision (const juce::String& kind);
     void finishSketchRevision (bool saved);
+    // For a save written from an earlier snapshot: the notes version it holds counts as saved.
+    void finishSketchRevision (bool saved, std::uint64_t savedVersion);
     // A new, empty sketch's identity; forgets the kept sections.
     void startNewSketch();
     // The notes the sketch saves (those of the live sequence).
@@ -603,7 +605,8 @@ private:
 
     // Sketch document and instruments.
     void writeSketchDocument (juce::XmlElement& root, quillotone::SketchSnapshot& snapshot);
-    void applySketchDocument (const juce::XmlElement& root);
+    // readNotes: the root notes section, already read from the text (its element is then empty).
+    void applySketchDocument (const juce::XmlElement& root, std::vector<NoteData>* readNotes = nullptr);
     BuiltInSynth builtInSynth;
     SoundFontPlayer soundFontPlayer;
     BuiltInSampler sampler;

@@ -14,10 +14,13 @@
 #include "sketch/SketchSelectiveLoad.h"
 #include "sketch/SketchText.h"
 #include "sketch/VoiceRoutesXml.h"
+#include "sketch/XmlTextReader.h"
 #include "sketch/XmlValues.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 
 namespace quillotone
 {
@@ -33,7 +36,8 @@ namespace quillotone
 
 namespace
 {
-    std::unique_ptr<juce::XmlElement> unpackSketch (const void* data, int size, juce::String& whyNot);
+    std::unique_ptr<juce::XmlElement> unpackSketch (const void* data, int size, juce::String& whyNot,
+                                                    std::optional<std::vector<NoteData>>* rootNotes = nullptr);
 }
 
 namespace quillotone
@@ -71,17 +75,23 @@ namespace
         int depth = 0, deepest = 0;
         bool inTag = false, closingTag = false;
         char quote = 0;
+        const char* const end = text + length;
         for (size_t i = 0; i < length; ++i)
         {
-            const char c = text[i];
             if (inTag)
             {
                 if (quote != 0)
                 {
-                    if (c == quote)
-                        quote = 0;
+                    // A quoted value runs to its closing quote: jumped over whole.
+                    const auto* close = static_cast<const char*> (std::memchr (text + i, quote, length - i));
+                    if (close == nullptr)
+                        break;
+                    i = (size_t)(close - text);
+                    quote = 0;
+                    continue;
                 }
-                else if (c == '"' || c == '\'')
+                const char c = text[i];
+                if (c == '"' || c == '\'')
                     quote = c;
                 else if (c == '>')
                 {
@@ -91,8 +101,11 @@ namespace
                 }
                 continue;
             }
-            if (c != '<' || i + 1 >= length)
-                continue;
+            // Outside a tag only "<" matters.
+            const auto* open = static_cast<const char*> (std::memchr (text + i, '<', length - i));
+            if (open == nullptr || open + 1 >= end)
+                break;
+            i = (size_t)(open - text);
             const char next = text[i + 1];
             if (next == '?' || next == '!')
                 continue;
@@ -112,6 +125,17 @@ namespace
         size_t i = 0;
         while (i < length)
         {
+            // Runs of ASCII, eight bytes at a time.
+            while (i + 8 <= length)
+            {
+                std::uint64_t word;
+                std::memcpy (&word, text + i, 8);
+                if ((word & 0x8080808080808080ull) != 0)
+                    break;
+                i += 8;
+            }
+            if (i >= length)
+                break;
             const unsigned char c = text[i];
             if (c < 0x80)
             {
@@ -166,8 +190,14 @@ namespace
             from = end + 2;
         }
         for (size_t i = from; i + 1 < length; ++i)
-            if (text[i] == '<' && text[i + 1] == '?')
+        {
+            const auto* open = static_cast<const char*> (std::memchr (text + i, '<', length - 1 - i));
+            if (open == nullptr)
+                return false;
+            i = (size_t)(open - text);
+            if (text[i + 1] == '?')
                 return true;
+        }
         return false;
     }
 
@@ -179,7 +209,11 @@ namespace
         static constexpr const char* words[] = {"DOCTYPE", "ENTITY"};
         for (size_t i = 0; i + 2 < length; ++i)
         {
-            if (text[i] != '<' || text[i + 1] != '!')
+            const auto* open = static_cast<const char*> (std::memchr (text + i, '<', length - 2 - i));
+            if (open == nullptr)
+                return false;
+            i = (size_t)(open - text);
+            if (text[i + 1] != '!')
                 continue;
             for (const char* word : words)
             {
@@ -196,7 +230,34 @@ namespace
     }
 
     // Unpacks the container with the framework's reader after checking what it does not report.
-    std::unique_ptr<juce::XmlElement> unpackSketch (const void* data, int size, juce::String& whyNot)
+    // The document with its root notes section left empty, when that section is in the writer's
+    // plain form and read straight from the text into rootNotes; otherwise the whole document.
+    std::unique_ptr<juce::XmlElement> parseSketchText (const void* data, int size,
+                                                       std::optional<std::vector<NoteData>>* rootNotes)
+    {
+        if (rootNotes != nullptr)
+        {
+            const auto* text = static_cast<const char*> (data) + containerHeaderSize;
+            const auto length = strnlen (text, juce::ByteOrder::littleEndianInt (static_cast<const char*> (data) + 4));
+            if (auto section = xmltext::readRootNotesSection (text, length))
+            {
+                std::string rest;
+                rest.reserve (length - (section->end - section->begin) + 8);
+                rest.append (text, section->begin);
+                rest += "<Notes/>";
+                rest.append (text + section->end, length - section->end);
+                if (auto xml = juce::parseXML (juce::String::fromUTF8 (rest.data(), (int)rest.size())))
+                {
+                    *rootNotes = std::move (section->notes);
+                    return xml;
+                }
+            }
+        }
+        return juce::AudioProcessor::getXmlFromBinary (data, size);
+    }
+
+    std::unique_ptr<juce::XmlElement> unpackSketch (const void* data, int size, juce::String& whyNot,
+                                                    std::optional<std::vector<NoteData>>* rootNotes)
     {
         if (data == nullptr || size <= 0)
         {
@@ -241,7 +302,7 @@ namespace
             whyNot = "the sketch declares a document type or entities";
             return nullptr;
         }
-        auto xml = juce::AudioProcessor::getXmlFromBinary (data, size);
+        auto xml = parseSketchText (data, size, rootNotes);
         if (xml == nullptr)
         {
             whyNot = "the sketch's XML text cannot be read (truncated or malformed)";
@@ -370,6 +431,11 @@ void QuillotoneAudioProcessor::beginSketchRevision (const juce::String& kind)
 
 void QuillotoneAudioProcessor::finishSketchRevision (bool saved)
 {
+    finishSketchRevision (saved, liveSequence.getVersion());
+}
+
+void QuillotoneAudioProcessor::finishSketchRevision (bool saved, std::uint64_t savedVersion)
+{
     const juce::ScopedLock sl (stateLock);
     auto& d = document;
     if (saved && d.pendingRevisionKind.isNotEmpty())
@@ -378,7 +444,7 @@ void QuillotoneAudioProcessor::finishSketchRevision (bool saved)
         d.identity.revisionId = d.pendingRevisionId;
         d.identity.revisionKind = d.pendingRevisionKind;
         d.identity.createdAt = d.pendingCreatedAt;
-        d.savedNoteVersion = liveSequence.getVersion();
+        d.savedNoteVersion = savedVersion;
     }
     d.pendingRevisionKind.clear();
     d.pendingRevisionId.clear();
@@ -477,7 +543,8 @@ bool QuillotoneAudioProcessor::loadSketchState (const void* data, int sizeInByte
 bool QuillotoneAudioProcessor::loadSketchState (const void* data, int sizeInBytes, juce::String& whyNot)
 {
     whyNot.clear();
-    auto xml = unpackSketch (data, sizeInBytes, whyNot);
+    std::optional<std::vector<NoteData>> rootNotes;
+    auto xml = unpackSketch (data, sizeInBytes, whyNot, &rootNotes);
     if (xml == nullptr)
     {
         const juce::ScopedLock sl (stateLock);
@@ -487,7 +554,7 @@ bool QuillotoneAudioProcessor::loadSketchState (const void* data, int sizeInByte
 
     const juce::ScopedLock sl (stateLock);
     lastLoadError.clear();
-    applySketchDocument (*xml);
+    applySketchDocument (*xml, rootNotes ? &*rootNotes : nullptr);
     // The loaded notes play from the next block on: their played list is made here, not left for
     // the timer (which an offline render or a load during playback would otherwise have to wait for).
     prepareNotePlayback();
@@ -819,7 +886,7 @@ void QuillotoneAudioProcessor::writeSketchDocument (juce::XmlElement& root, Sket
 }
 
 //==================================================================================================
-void QuillotoneAudioProcessor::applySketchDocument (const juce::XmlElement& root)
+void QuillotoneAudioProcessor::applySketchDocument (const juce::XmlElement& root, std::vector<NoteData>* readNotes)
 {
     auto& d = document;
     const auto* notesSection = firstChildNamed (root, "Notes");
@@ -887,7 +954,8 @@ void QuillotoneAudioProcessor::applySketchDocument (const juce::XmlElement& root
                     d.keptMobileSections.push_back (std::make_unique<juce::XmlElement> (*child));
         }
 
-        auto notes = keepAtMost (notesFromSection (*notesSection), kMaxSequenceNotes);
+        auto notes =
+            keepAtMost (readNotes != nullptr ? std::move (*readNotes) : notesFromSection (*notesSection), kMaxSequenceNotes);
         // One batch: the audio thread sees the old notes or all of the new ones, never each note
         // arriving on its own, and the model publishes once.
         liveSequence.beginBatch();

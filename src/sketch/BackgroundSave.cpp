@@ -1,5 +1,11 @@
 #include "sketch/BackgroundSave.h"
 
+#if JUCE_LINUX
+ #include <sys/resource.h>
+ #include <sys/syscall.h>
+ #include <unistd.h>
+#endif
+
 namespace quillotone
 {
     BackgroundSave::~BackgroundSave()
@@ -26,6 +32,10 @@ namespace quillotone
         worker = std::thread (
             [job, owner]
             {
+#if JUCE_LINUX
+                // Below the message thread, so that on a busy machine the window goes first.
+                setpriority (PRIO_PROCESS, (id_t)syscall (SYS_gettid), 10);
+#endif
                 job->ok = job->work();
                 job->done.store (true, std::memory_order_release);
                 juce::MessageManager::callAsync (

@@ -1,6 +1,7 @@
 #include "sketch/NoteXml.h"
 
 #include "sketch/XmlValues.h"
+#include "sketch/XmlTextReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,8 +82,8 @@ namespace quillotone
             }
         }
 
-        PitchPoint readPoint (const juce::XmlElement& e, const PointForm& form, double timeLo = 0.0,
-                              double timeHi = 1.0)
+        template <typename E>
+        PitchPoint readPoint (const E& e, const PointForm& form, double timeLo = 0.0, double timeHi = 1.0)
         {
             PitchPoint p;
             p.time = juce::jlimit (timeLo, timeHi, readDouble (e, "t", 0.0));
@@ -118,7 +119,7 @@ namespace quillotone
                 std::swap (start, end);
         }
 
-        double readCycles (const juce::XmlElement& e)
+        template <typename E> double readCycles (const E& e)
         {
             return readDoubleClamped (e, "cy", 2.0, 0.0, kMaxCycles);
         }
@@ -151,7 +152,7 @@ namespace quillotone
             return e;
         }
 
-        PitchLfo pitchLfoFromXml (const juce::XmlElement& e)
+        template <typename E> PitchLfo pitchLfoFromXml (const E& e)
         {
             PitchLfo lfo;
             lfo.startTime = readDoubleClamped (e, "t0", 0.0, 0.0, 1.0);
@@ -209,7 +210,7 @@ namespace quillotone
             return e;
         }
 
-        ExprLfo exprLfoFromXml (const juce::XmlElement& e)
+        template <typename E> ExprLfo exprLfoFromXml (const E& e)
         {
             ExprLfo lfo;
             lfo.lane = readIntClamped (e, "type", 0, 0, 2);
@@ -279,7 +280,7 @@ namespace quillotone
         }
 
         // A second "Chop" element overwrites the scalars and adds to the lists.
-        void chopFromXml (const juce::XmlElement& e, ChopSettings& chop)
+        template <typename E> void chopFromXml (const E& e, ChopSettings& chop)
         {
             chop.mode = readIntClamped (e, "mode", 0, 0, std::numeric_limits<int>::max());
             chop.sliceCount = readIntClamped (e, "slices", 4, 1, kMaxSliceCount);
@@ -437,7 +438,8 @@ namespace quillotone
         return e;
     }
 
-    NoteData noteFromXml (const juce::XmlElement& e)
+    // One reading for the element tree and for the text reader's elements, so both read alike.
+    template <typename E> NoteData readNote (const E& e)
     {
         NoteData note;
         note.noteNumber = readIntClamped (e, "nn", 60, 0, 127);
@@ -526,5 +528,15 @@ namespace quillotone
         repairLegacyEndPoint (note.pitchPoints);
         note.relinkLfoAnchors();
         return note;
+    }
+
+    NoteData noteFromXml (const juce::XmlElement& element)
+    {
+        return readNote (element);
+    }
+
+    NoteData noteFromText (const xmltext::TextElement& element)
+    {
+        return readNote (element);
     }
 } // namespace quillotone

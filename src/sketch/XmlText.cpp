@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace quillotone::xmltext
@@ -112,6 +113,43 @@ namespace quillotone::xmltext
             return 10;
         }
 
+        // A value m / 2^k (m odd) has exactly k decimals, the last one a 5. When k is within the
+        // decimals written, the rounded fixed text is that exact expansion followed by zeros, which
+        // the cut removes: so it can be written from integers, without a general conversion.
+        // Grid positions and the halves and quarters of curves are all of this kind.
+        bool appendShortBinaryFraction (std::string& out, double value, int decimals)
+        {
+            int exponent = 0;
+            const double mantissa = std::frexp (std::abs (value), &exponent); // 0.5 <= mantissa < 1
+            auto bits = (std::uint64_t)std::ldexp (mantissa, 53);
+            if (bits == 0)
+                return false;
+            const int trailing = __builtin_ctzll (bits);
+            bits >>= trailing;
+            const int k = 53 - exponent - trailing; // fractional binary digits
+            if (k <= 0 || k > decimals || k > 20)
+                return false;
+            const std::uint64_t whole = bits >> k;
+            const std::uint64_t numerator = bits & ((std::uint64_t (1) << k) - 1);
+            unsigned __int128 fraction = numerator;
+            for (int i = 0; i < k; ++i)
+                fraction *= 5;
+            char digits[24];
+            for (int i = k - 1; i >= 0; --i)
+            {
+                digits[i] = (char)('0' + (int)(fraction % 10));
+                fraction /= 10;
+            }
+            if (value < 0)
+                out += '-';
+            char wholeText[24];
+            const auto r = std::to_chars (wholeText, wholeText + sizeof (wholeText), whole);
+            out.append (wholeText, r.ptr);
+            out += '.';
+            out.append (digits, (std::size_t)k);
+            return true;
+        }
+
         // The framework's stream output writes a negative NaN as "-nan" and the standard conversion
         // does too; both write infinities as "inf".
         constexpr std::size_t kNumberChars = 64;
@@ -154,8 +192,10 @@ namespace quillotone::xmltext
             // fixed form follows with the decimals of the last band.
         }
 
-        const auto r = std::to_chars (buffer, buffer + kNumberChars, value, std::chars_format::fixed,
-                                      decimalsFor (absValue));
+        const int decimals = decimalsFor (absValue);
+        if (appendShortBinaryFraction (out, value, decimals))
+            return;
+        const auto r = std::to_chars (buffer, buffer + kNumberChars, value, std::chars_format::fixed, decimals);
         appendReduced (out, buffer, r.ptr);
     }
 

@@ -5,8 +5,10 @@
 #include "model/MusicHelpers.h"
 #include "services/WhatsNewStore.h"
 #include "settings/AppSettings.h"
+#include "settings/ThemeColours.h"
 
 #include "editor/FakeWindowing.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -268,10 +270,21 @@ TEST (EditorLoop, FeedbackWarningsThroughTheLoop)
 TEST (EditorLoop, ToastFadesAndDriftsUpwards)
 {
     LoopRig rig;
-    rig.editor->showToast ("Title", "Subtitle");
+    rig.editor->showToast ("Stuck notes detected", "Press ESC to kill all notes");
     const auto& toast = rig.editor->getToast();
     const int y0 = toast.getY();
     EXPECT_FLOAT_EQ (toast.getOpacity(), 1.0f);
+    // The card sits over the roll, below the header, and draws something of its own.
+    EXPECT_TRUE (rig.editor->getPianoRoll().getBounds().contains (toast.getBounds()));
+    rig.editor->createComponentSnapshot (rig.editor->getLocalBounds()); // the brand measures itself
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);       // and the header follows
+    const auto shot = rig.editor->createComponentSnapshot (rig.editor->getLocalBounds());
+    const juce::File folder (juce::String (testenv::makeTempSubfolder ("loop-snapshots").string()));
+    juce::FileOutputStream out (folder.getChildFile ("toast.png"));
+    ASSERT_TRUE (out.openedOk());
+    juce::PNGImageFormat().writeImageToStream (shot, out);
+    const auto centre = toast.getBounds().getCentre();
+    EXPECT_NE (shot.getPixelAt (toast.getX() + 3, centre.y), shot.getPixelAt (toast.getX() - 6, centre.y));
     rig.tick (10);
     EXPECT_NEAR (toast.getOpacity(), 1.0f - 10 * 0.0055f, 1e-4f);
     EXPECT_NEAR (toast.getDrift(), 4.0f, 1e-4f);
@@ -507,4 +520,44 @@ TEST (EditorLoop, ShrinksAPluginWindowLargerThanItsDisplayOnce)
     rig.clock += 5000;
     rig.tick (4, 510);
     EXPECT_EQ (rig.editor->getWidth(), 1400);
+}
+
+TEST (EditorLoop, ThemeMenusAndSoundingKeys)
+{
+    LoopRig rig;
+    // Pop-up menus take the theme's colours: the raised background on a dark theme, light grey on
+    // a light one.
+    auto& registry = ThemeRegistry::instance();
+    const int before = registry.current;
+    auto& lnf = rig.editor->getLookAndFeel();
+    for (int index = 0; index < ThemeRegistry::numThemes; ++index)
+    {
+        registry.setCurrent (index);
+        rig.tick();
+        const bool dark = juce::Colour (PianoColors::background()).getBrightness() <= 0.5f;
+        EXPECT_EQ (lnf.findColour (juce::PopupMenu::backgroundColourId).getARGB(),
+                   dark ? PianoColors::backgroundRaised() : 0xFFF0F0F0u)
+            << index;
+        EXPECT_EQ (lnf.findColour (juce::PopupMenu::highlightedTextColourId), juce::Colours::white);
+    }
+    registry.setCurrent (before);
+
+    // The key strip follows the keys the built-in synth sounds.
+    rig.processor.setRequestedInstrumentKind (quillotone::instrumentKindSynth);
+    rig.processor.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> audio (2, 256);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 100, 0.8f), 0);
+    for (int block = 0; block < 3; ++block)
+    {
+        audio.clear();
+        rig.processor.processBlock (audio, midi);
+        midi.clear();
+    }
+    rig.tick();
+    const auto mask = rig.editor->getLoopState().activeNoteMask;
+    EXPECT_EQ (mask.first, (std::uint64_t)1 << 60);
+    EXPECT_EQ (mask.second, (std::uint64_t)1 << (100 - 64));
+    rig.processor.releaseResources();
 }

@@ -546,3 +546,41 @@ TEST (EditorWindow, APluginWritesItsWindowReportAfterFourSecondsAndTheProgramNon
         EXPECT_FALSE (report.exists());
     }
 }
+
+TEST (EditorWindow, HeaderBackdropIsRedrawnOnlyWhenItsInputsChange)
+{
+    LookGuard look;
+    look.set (100, 0);
+    EditorRig rig (1400, 850);
+    auto& editor = *rig.editor;
+    juce::Image image (juce::Image::ARGB, 1400, 850, true);
+    auto paint = [&]
+    {
+        juce::Graphics g (image);
+        editor.paintEntireComponent (g, true);
+    };
+    paint();
+    const int settled = editor.getHeaderBackdropRebuilds();
+    const auto before = image.getPixelAt (300, 20);
+    paint();
+    paint();
+    EXPECT_EQ (editor.getHeaderBackdropRebuilds(), settled);
+    EXPECT_EQ (image.getPixelAt (300, 20), before);
+
+    // A light theme, a new width and a doubled pixel scale each draw it anew.
+    ThemeRegistry::instance().setCurrent (1);
+    paint();
+    EXPECT_EQ (editor.getHeaderBackdropRebuilds(), settled + 1);
+    EXPECT_NE (image.getPixelAt (300, 20), before);
+    editor.setSize (1300, 850);
+    paint();
+    EXPECT_GT (editor.getHeaderBackdropRebuilds(), settled + 1);
+    const int afterResize = editor.getHeaderBackdropRebuilds();
+    juce::Image doubled (juce::Image::ARGB, 2600, 1700, true);
+    {
+        juce::Graphics g (doubled);
+        g.addTransform (juce::AffineTransform::scale (2.0f));
+        editor.paintEntireComponent (g, true);
+    }
+    EXPECT_EQ (editor.getHeaderBackdropRebuilds(), afterResize + 1);
+}

@@ -717,16 +717,19 @@ namespace
         processor.getLiveSequence().insertNote (makeNote (60, 0.0));
         advanceMinutes (2.0);
 
-        // A message posted as the autosave starts is handled while the sketch is being written.
+        // A message posted as the autosave starts is handled while the sketch is being written
+        // (what earlier work left in the queue is handled first).
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
         const auto start = juce::Time::getMillisecondCounterHiRes();
         std::atomic<double> handledAt{0.0};
         juce::MessageManager::callAsync ([&handledAt] { handledAt = juce::Time::getMillisecondCounterHiRes(); });
         actions.autosaveIfDue();
+        const auto returnedAt = juce::Time::getMillisecondCounterHiRes();
         EXPECT_TRUE (actions.getBackgroundSave().isBusy());
         EXPECT_FALSE (actions.getBackgroundSave().start ([] { return true; }, {})) << "a running save is not started twice";
         while (handledAt.load() == 0.0)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-        EXPECT_LT (handledAt.load() - start, 50.0);
+        EXPECT_LT (handledAt.load() - start, 50.0) << "the autosave itself returned after " << returnedAt - start << " ms";
 
         actions.getBackgroundSave().waitUntilDone();
         const auto file = actions.getLastAutosaveFile();
@@ -741,5 +744,19 @@ namespace
         QuillotoneAudioProcessor reader;
         ASSERT_TRUE (reader.loadSketchState (written.getData(), (int)written.getSize()));
         EXPECT_EQ (reader.getLiveSequence().getNoteCount(), 20001);
+
+        // An edit made while an autosave is being written is not in it, so the sketch stays unsaved.
+        processor.getLiveSequence().insertNote (makeNote (61, 1.0));
+        advanceMinutes (2.0);
+        actions.autosaveIfDue();
+        ASSERT_TRUE (actions.getBackgroundSave().isBusy());
+        processor.getLiveSequence().insertNote (makeNote (62, 2.0));
+        actions.getBackgroundSave().waitUntilDone();
+        juce::MemoryBlock later;
+        processor.getStateInformation (later);
+        const auto after = juce::AudioProcessor::getXmlFromBinary (later.getData(), (int)later.getSize());
+        ASSERT_NE (after, nullptr);
+        EXPECT_TRUE (after->getBoolAttribute ("dirty"));
+        EXPECT_NE (actions.getLastStoredVersion(), processor.getLiveSequence().getVersion());
     }
 } // namespace

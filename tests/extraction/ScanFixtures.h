@@ -1,6 +1,6 @@
 #pragma once
 
-// Audio files made by outside tools (sox, flac, oggenc, lame) in the test's temp folder, and a
+// Audio files made by outside tools (sox, flac, oggenc, lame, ffmpeg) in the test's temp folder, and a
 // scan layer's load driven to its end.
 
 #include "extraction/SpectralAnalyzer.h"

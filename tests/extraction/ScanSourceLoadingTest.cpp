@@ -38,7 +38,7 @@ TEST (ScanSourceLoading, FormatsRatesAndChannels)
     const Case cases[] = {
         {"stereo44", 44100.0, 2, ""},   {"stereo48", 48000.0, 2, ""},    {"mono44", 44100.0, 1, ""},
         {"flac48", 48000.0, 2, "flac"}, {"ogg44", 44100.0, 2, "oggenc"}, {"mp3_44", 44100.0, 2, "lame"},
-        {"aiff48", 48000.0, 2, "aiff"},
+        {"aiff48", 48000.0, 2, "aiff"},  {"ffflac44", 44100.0, 2, "ffmpeg-flac"}, {"ffwav48", 48000.0, 1, "ffmpeg-wav24"},
     };
     for (const auto& c : cases)
     {
@@ -63,6 +63,19 @@ TEST (ScanSourceLoading, FormatsRatesAndChannels)
         {
             file = tempFile (juce::String (c.name) + ".ogg");
             ASSERT_TRUE (run ({"oggenc", "-Q", "-q", "8", "-o", file.getFullPathName(), wav.getFullPathName()}));
+        }
+        else if (encoder.startsWith ("ffmpeg"))
+        {
+            // Another encoder's FLAC, and a 24-bit WAV with ffmpeg's own header.
+            const bool flac = encoder == "ffmpeg-flac";
+            file = tempFile (juce::String (c.name) + (flac ? ".flac" : "-ffmpeg.wav"));
+            if (!juce::File ("/usr/bin/ffmpeg").existsAsFile())
+            {
+                std::cout << "ffmpeg is not installed: " << c.name << " left out\n";
+                continue;
+            }
+            ASSERT_TRUE (run ({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", wav.getFullPathName(), "-c:a",
+                               flac ? "flac" : "pcm_s24le", file.getFullPathName()}));
         }
         else if (encoder == "lame")
         {
@@ -375,7 +388,9 @@ TEST (ScanSourceLoading, Mp3DecoderDelayMatchesTheOffset)
     const auto mpg123Wav = tempFile ("impulse-mpg123.wav");
     const bool haveMpg123 = juce::File ("/usr/bin/mpg123").exists();
     if (haveMpg123)
+    {
         ASSERT_TRUE (run ({"mpg123", "-q", "-w", mpg123Wav.getFullPathName(), mp3.getFullPathName()}));
+    }
     auto peakOf = [] (const std::vector<float>& y)
     {
         size_t best = 0;

@@ -469,3 +469,16 @@ TEST_F (KeyboardRoll, UnisonPreviewKeepsOneGenerationAndApplyStoresItsSettings)
     EXPECT_FALSE (u.active);
     EXPECT_EQ (rig->sequence.getNotes().size(), 9u);
 }
+
+TEST_F (KeyboardRoll, SpaceInTheStampToolIsTakenOnceIn200Milliseconds)
+{
+    keys().keyboardMidiOn = false;
+    rig->roll->getState().currentTool = 5;
+    const juce::KeyPress space (juce::KeyPress::spaceKey);
+    EXPECT_TRUE (rig->key (space));
+    rig->advance (150);
+    EXPECT_TRUE (rig->key (space));
+    rig->advance (100);
+    EXPECT_TRUE (rig->key (space));
+    EXPECT_EQ (transportCalls, (std::vector<double> { 0.0, 0.0 })) << "the press 150 ms after the first did nothing";
+}

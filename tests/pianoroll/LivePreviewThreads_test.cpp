@@ -41,7 +41,7 @@ TEST (LivePreviewThreads, PreviewsPublishedWhileTheRollPaints)
             midi.clear();
             if (block == 0)
                 for (int ch = 2; ch <= 5; ++ch)
-                    midi.addEvent (juce::MidiMessage::noteOn (ch, 60 + ch, (juce::uint8) 100), 0);
+                    midi.addEvent (juce::MidiMessage::noteOn (ch, 66 + ch, (juce::uint8) 100), 0);
             else
                 for (int ch = 2; ch <= 5; ++ch)
                     midi.addEvent (juce::MidiMessage::pitchWheel (ch, 8192 + (int) (block % 64) * 40), 0);
@@ -59,8 +59,10 @@ TEST (LivePreviewThreads, PreviewsPublishedWhileTheRollPaints)
     {
         const auto image = rig.paint();
         ++frames;
-        const float y = v.noteNumberToY (62) + v.getRowHeight() * 0.5f;
-        if (image.getPixelAt ((int) v.beatToX (1.05), (int) y) != image.getPixelAt ((int) v.beatToX (1.05), (int) y - 3 * (int) v.getRowHeight()))
+        // The voice on note 70 against the grid of a row no voice records (76).
+        const auto voice = image.getPixelAt ((int) v.beatToX (1.05), (int) (v.noteNumberToY (70) + v.getRowHeight() * 0.5f));
+        const auto grid = image.getPixelAt ((int) v.beatToX (1.05), (int) (v.noteNumberToY (76) + v.getRowHeight() * 0.5f));
+        if (voice.getGreen() > grid.getGreen() + 30)
             sawVoice = true;
     }
     stop.store (true);

@@ -246,3 +246,37 @@ TEST (NoteHitTests, ArmPendingPointClickStartsTheHoldRing)
     ASSERT_TRUE (ring.has_value());
     EXPECT_NEAR (ring->progress, 0.5f, 1e-6);
 }
+
+// A handle is found only where the handle painter draws one: selected points and the hovered
+// segment's ends, with the editing tools.
+TEST (NoteHitTests, ShownHandlesOnlyAreHit)
+{
+    const auto v = view();
+    auto a = note (1, 64, 1.0, 4.0);
+    a.pitchPoints = { point (0.0, 0.0), point (0.5, 2.0), point (1.0, 0.0) };
+    a.pitchPoints[1].handleInX = -0.1;
+    a.pitchPoints[1].handleInY = -1.0;
+    RollSelection sel;
+    const NoteSequence::NoteList notes { a };
+    const Scene scene { v, sel, notes };
+    RollState state;
+    std::set<std::pair<int, int>> points;
+    const auto at = pitchPointPosition (v, a, 1);
+    const juce::Point<float> end (at.x - 0.1f * 4.0f * v.getPixelsPerBeat(), at.y + v.getRowHeight());
+    bool in = false;
+    EXPECT_EQ (hitTestShownBezierHandle (scene, state, points, end.x, end.y, in).first, -1); // not shown
+    points = { { 1, 1 } };
+    EXPECT_EQ (hitTestShownBezierHandle (scene, state, points, end.x, end.y, in), std::make_pair (1, 1));
+    EXPECT_TRUE (in);
+    state.currentTool = 3; // Cut: no handles
+    EXPECT_EQ (hitTestShownBezierHandle (scene, state, points, end.x, end.y, in).first, -1);
+    state.currentTool = 0;
+    points.clear();
+    state.hoveredPointNote = 1;
+    state.hoveredPointIndex = 0; // the segment 0-1: points 0 and 1 show theirs
+    EXPECT_EQ (hitTestShownBezierHandle (scene, state, points, end.x, end.y, in).second, 1);
+    state.pointDragActive = true;
+    sel.primaryNoteId = 1;
+    state.draggedPointIndex = 0; // dragging point 0 hides the handles of 0 and 1
+    EXPECT_EQ (hitTestShownBezierHandle (scene, state, points, end.x, end.y, in).first, -1);
+}

@@ -271,7 +271,7 @@ TEST (PressChain, NotesDroppedFromAnotherInstanceJoinNoLocalStackGroup)
     EXPECT_TRUE (carried.empty());
     EXPECT_EQ (roll.seq.getUndoDepth(), depth + 1);
     ASSERT_EQ (roll.seq.getNoteCount(), 3);
-    const auto& dropped = roll.local.back();
+    const NoteData dropped = roll.local.back();
     EXPECT_NE (dropped.id, a);
     EXPECT_EQ (dropped.stackGroup, 0);
 

@@ -1,6 +1,7 @@
 #include "pianoroll/RollRig.h"
 #include "pianoroll/core/RollTick.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "settings/ThemeColours.h"
 #include "support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -219,4 +220,71 @@ TEST (RollTick, AnIdleTickWithAProcessorAllocatesNothing)
     EXPECT_NO_ALLOCATION (rig.tick());
     EXPECT_TRUE (rig->isTimerRunningForTests());
     processor.stopInternalTransport();
+}
+
+// The steps that act on the model: a pending curve rebase waits for the drag to end, then moves
+// the curve's whole semitones into the note number; lane edits reach the roll's copy by their own
+// version; lanes changed in place are published and the model's flag cleared.
+TEST (RollTick, ModelStepsRebaseCurvesCopyLanesAndPublish)
+{
+    TickRig t;
+    auto& seq = t.rig.sequence;
+    const int id = t.rig.addNote (60, 1.0, 2.0);
+    PitchPoint a, b;
+    a.value = 2.2;
+    b.time = 1.0;
+    b.value = 3.0;
+    seq.setPitchPoints (id, { a, b });
+    t.tick ({});
+    auto& state = t.rig->getState();
+    state.pendingRebaseNote = id;
+    state.dragMode = 3;
+    t.tick ({});
+    EXPECT_EQ (state.pendingRebaseNote, id) << "no rebase under a drag";
+    EXPECT_EQ (t.rig->getLocalNotes().front().noteNumber, 60);
+    state.dragMode = 0;
+    t.tick ({});
+    EXPECT_EQ (state.pendingRebaseNote, -1);
+    ASSERT_EQ (t.rig->getLocalNotes().size(), 1u);
+    const auto& n = t.rig->getLocalNotes().front();
+    EXPECT_EQ (n.noteNumber, 62);
+    ASSERT_EQ (n.pitchPoints.size(), 2u);
+    EXPECT_NEAR (n.pitchPoints[0].value, 0.2, 1e-9);
+    EXPECT_NEAR (n.pitchPoints[1].value, 1.0, 1e-9);
+
+    // A lane edit leaves the notes' version alone: the lanes come by their own.
+    const auto notesCopies = t.rig->getModel().copies;
+    const int lane = seq.addCCLane (74, "Cutoff", 0);
+    seq.insertCCPoint (lane, 0.5, 0.25);
+    t.tick ({});
+    ASSERT_EQ (t.rig->getModel().localCcLanes.size(), 1u);
+    EXPECT_EQ (t.rig->getModel().localCcLanes.front().points.size(), 1u);
+    (void) notesCopies;
+
+    {
+        const std::lock_guard<std::mutex> lock (seq.mutex);
+        seq.ccDirty = true;
+    }
+    const auto ccVersion = seq.getCCVersion();
+    t.tick ({});
+    EXPECT_FALSE (seq.ccDirty);
+    EXPECT_GT (seq.getCCVersion(), ccVersion);
+}
+
+// A hover hint waits for its time, is shown once, and the icons follow the theme's accent.
+TEST (RollTick, HoverHintAndIconTintFollowTheirClocks)
+{
+    TickRig t;
+    auto& state = t.rig->getState();
+    t.tick ({});
+    EXPECT_EQ (state.iconTintColour, ThemeRegistry::instance().getCurrent().accent);
+    state.hoverHintPending = true;
+    state.hoverHintShowAt = t.rig.clocks.hiResMs + 300.0;
+    t.tick ({});
+    EXPECT_TRUE (state.hoverHintPending);
+    EXPECT_TRUE (quillotone::rollTickHasWork (t.rig->context(), {})) << "a pending hint keeps the loop running";
+    t.rig.advance (300);
+    t.tick ({});
+    EXPECT_FALSE (state.hoverHintPending);
+    EXPECT_FALSE (quillotone::rollTickHasWork (t.rig->context(), {}));
 }

@@ -205,6 +205,13 @@ TEST (RollRoll, FirstUsableSizeCentresOnceAndKeepsARestoredScroll)
     wide.view().zoomY = 1.0f;
     wide->setSize (1000, 600);
     EXPECT_FLOAT_EQ (wide.view().scrollY, -8.5f);
+
+    // Only when the bounds cross (over twice as many visible rows as rows) both become their mean:
+    // 25 visible over three folded rows gives -6.25 and 3 - 25 + 6.25 = -15.75, so -11.
+    rollrig::RollRig folded (1000, 0);
+    folded.view().setFoldedRows ({ 72, 67, 60 });
+    folded->setSize (1000, 600);
+    EXPECT_FLOAT_EQ (folded.view().scrollY, -11.0f);
 }
 
 TEST (RollRoll, HostedDialogsStayInsideTheNoteArea)

@@ -77,8 +77,12 @@ using Blob = testenv::ColourBlob;
 // Connected areas of the default note colours (A to B), large enough to be a note.
 std::vector<Blob> noteBlobs (const juce::Image& image)
 {
-    return testenv::findColourBlobs (
+    auto blobs = testenv::findColourBlobs (
         image, [] (juce::Colour c) { return c.getGreen() > 140 && c.getGreen() > c.getRed() + 60 && c.getGreen() > c.getBlue() + 40; }, 40);
+    // The export button is a square in the play colour, not a note.
+    const auto square = [] (const Blob& b) { return std::abs (b.box.getWidth() - b.box.getHeight()) <= 2 && b.box.getWidth() >= 20 && b.box.getWidth() <= 60; };
+    blobs.erase (std::remove_if (blobs.begin(), blobs.end(), square), blobs.end());
+    return blobs;
 }
 
 void savePng (const juce::Image& image, const char* name)

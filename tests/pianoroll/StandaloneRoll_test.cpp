@@ -1,6 +1,7 @@
 #include "editor/QuillotoneAudioProcessorEditor.h"
 #include "export/MidiFileExport.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "settings/AppSettings.h"
 #include "support/ChildProgram.h"
 #include "support/TestEnvironment.h"
 #include "support/X11Window.h"
@@ -231,12 +232,42 @@ TEST (StandaloneRoll, AClickOnTheOnlyNoteWithATwoPixelWobbleSavesItUnchanged)
     ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
     auto& x11 = run.x11;
 
+TEST (StandaloneRoll, HoldToEraseEndsWhenTheKeyIsLetGo)
+{
+    const juce::File folder (juce::String (testenv::makeTempSubfolder ("standalone-hold-erase").string()));
+    settingsFile().deleteFile();
+    AppSettings::instance().holdEraseHover = true; // erase by hovering while the key is held
+    ASSERT_TRUE (AppSettings::instance().save());
+    AppSettings::instance().holdEraseHover = false; // the file keeps it for the program; this process does not
+    const auto sketch = folder.getChildFile ("two.qo");
+    {
+        QuillotoneAudioProcessor processor;
+        processor.getLiveSequence().addNote (72, 2.0, 1.0);
+        processor.getLiveSequence().addNote (72, 5.0, 1.0);
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        ASSERT_TRUE (sketch.replaceWithData (state.getData(), state.getSize()));
+    }
+    const auto log = folder.getChildFile ("program.log");
+    testenv::ChildProgram program (QUILLOTONE_STANDALONE_PATH, { sketch.getFullPathName() }, log);
+    ASSERT_TRUE (program.started());
+    testenv::X11Session x11;
+    ASSERT_TRUE (x11.isOpen());
+    ASSERT_NE (x11.waitForWindow ("Quillotone", program.processId(), 20000, [] { pump (50); }), 0u) << log.loadFileAsString();
+    pump (2500);
+    const auto window = x11.waitForLargestWindowOf (program.processId(), 5000);
+    ASSERT_NE (window, 0u);
+    const auto bounds = x11.screenBounds (window);
+
     QuillotoneAudioProcessor processor;
     QuillotoneAudioProcessorEditor editor (processor);
     auto& roll = editor.getPianoRoll();
     const auto& view = roll.getView();
     const int border = (run.bounds.getWidth() - editor.getWidth()) / 2;
     const juce::Point<int> contentOrigin (run.bounds.getX() + border, run.bounds.getBottom() - border - editor.getHeight());
+
+    const int border = (bounds.getWidth() - editor.getWidth()) / 2;
+    const juce::Point<int> contentOrigin (bounds.getX() + border, bounds.getBottom() - border - editor.getHeight());
     const auto screenAt = [&] (double beat, int note)
     {
         const juce::Point<float> inRoll (view.beatToX (beat), view.noteNumberToY (note) + view.getRowHeight() * 0.5f);
@@ -278,4 +309,31 @@ TEST (StandaloneRoll, AClickOnTheOnlyNoteWithATwoPixelWobbleSavesItUnchanged)
     EXPECT_EQ (first.noteNumber, 72);
     EXPECT_DOUBLE_EQ (first.startBeat, 2.0) << "the wobble moved nothing";
     EXPECT_EQ (first.pitchPoints.size(), 0u);
+
+    x11.movePointer (screenAt (0.5, 72));
+    pump (300);
+    x11.keyDown ("x");
+    pump (300);
+    for (double beat : { 1.0, 1.8, 2.5 })
+    {
+        x11.movePointer (screenAt (beat, 72));
+        pump (80);
+    }
+    pump (200);
+    testenv::X11Session::savePng (x11.capture (window), folder.getChildFile ("hold-erase-first.png"));
+    x11.keyUp ("x");
+    pump (300);
+    for (double beat : { 3.5, 4.5, 5.5 })
+    {
+        x11.movePointer (screenAt (beat, 72));
+        pump (80);
+    }
+    pump (300);
+    testenv::X11Session::savePng (x11.capture (window), folder.getChildFile ("hold-erase-released.png"));
+
+    program.signal (SIGTERM);
+    ASSERT_EQ (program.waitForExit (15000), 0) << log.loadFileAsString();
+    const auto notes = savedNotes();
+    ASSERT_EQ (notes.size(), 1u) << "only the note passed while the key was held is gone\n" << log.loadFileAsString();
+    EXPECT_DOUBLE_EQ (notes[0].startBeat, 5.0);
 }

@@ -6,6 +6,7 @@
 #include "sketch/Sha256.h"
 #include "sketch/SketchText.h"
 #include "sketch/XmlText.h"
+#include "sketch/XmlTextReader.h"
 
 #include "SketchTestData.h"
 
@@ -238,5 +239,86 @@ namespace
         for (const auto n : sizes)
             EXPECT_EQ (sha256HexOf (bytes.data(), n), juce::SHA256 (bytes.data(), n).toHexString()) << n << " bytes";
         EXPECT_EQ (sha256HexOf ("abc", 3), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    }
+
+    // A document text around a notes section, as the sketch writer lays it out.
+    std::string documentAround (const std::string& notesText)
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Quillotone version=\"1\" name=\"a &amp; b\">"
+               "<HostedPlugin state=\"x\"><Inner a='1'/>text &lt;here&gt;</HostedPlugin><notesX/>" +
+               notesText + "<States><State id=\"1\"><Notes/></State></States></Quillotone>";
+    }
+
+    std::vector<NoteData> treeRead (const std::string& document)
+    {
+        const auto root = juce::parseXML (juce::String::fromUTF8 (document.data(), (int)document.size()));
+        EXPECT_NE (root, nullptr);
+        if (root == nullptr)
+            return {};
+        return notesFromSection (*root->getChildByName ("Notes"));
+    }
+
+    TEST (SketchText, NotesReadFromTheTextAreTheTreeReadersNotes)
+    {
+        auto notes = richNotes (400, 82);
+        // Values the reader clamps, sorts and drops, as a damaged file holds them.
+        notes[1].velocity = 0;
+        notes[2].pitchPoints = {{0.9, 1.0}, {0.1, -1.0}, {1.5, 0.0}};
+        notes[2].pitchLfos.push_back ({});
+        notes[2].pitchLfos.back().startAnchor = 0;
+        notes[2].pitchLfos.back().endAnchor = 7;
+        std::string text;
+        xmltext::ElementWriter w (text);
+        writeNotesSectionText (notes, w);
+
+        const auto document = documentAround (text);
+        const auto read = xmltext::readRootNotesSection (document.data(), document.size());
+        ASSERT_TRUE (read.has_value());
+        EXPECT_EQ (document.substr (read->begin, read->end - read->begin), text);
+        const auto expected = treeRead (document);
+        ASSERT_EQ (read->notes.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            EXPECT_TRUE (read->notes[i] == expected[i]) << "note " << i;
+
+        // Blanks and line breaks between attributes and elements are still the plain form.
+        std::string spaced = "<Notes>\n  <Note nn=\"61\"\n   start=\"2.5\" vel=\"90\" >\n <PP t=\"0.0\" p=\"1e-3\"/> "
+                             "</Note>\r\n<Note/></Notes>";
+        const auto spacedDocument = documentAround (spaced);
+        const auto spacedRead = xmltext::readRootNotesSection (spacedDocument.data(), spacedDocument.size());
+        ASSERT_TRUE (spacedRead.has_value());
+        EXPECT_TRUE (spacedRead->notes == treeRead (spacedDocument));
+    }
+
+    TEST (SketchText, TheTextReaderDeclinesWhatIsNotThePlainForm)
+    {
+        const struct
+        {
+            const char* what;
+            const char* notes;
+        } cases[] = {
+            {"an entity in a value", "<Notes><Note nn=\"6&#48;\"/></Notes>"},
+            {"a comment", "<Notes><!-- x --><Note/></Notes>"},
+            {"single quotes", "<Notes><Note nn='60'/></Notes>"},
+            {"text between notes", "<Notes>loose<Note/></Notes>"},
+            {"a non-ASCII value", "<Notes><Note nn=\"6\xc3\xa9\"/></Notes>"},
+            {"a repeated attribute", "<Notes><Note nn=\"60\" nn=\"61\"/></Notes>"},
+            {"another case", "<notes><Note/></notes>"},
+            {"mismatched end", "<Notes><Note></Not></Notes>"},
+            {"unclosed", "<Notes><Note>"},
+            {"a space before =", "<Notes><Note nn =\"60\"/></Notes>"},
+            {"a tab in a value", "<Notes><Note nn=\"6\t0\"/></Notes>"},
+        };
+        for (const auto& c : cases)
+        {
+            const auto document = documentAround (c.notes);
+            EXPECT_FALSE (xmltext::readRootNotesSection (document.data(), document.size()).has_value()) << c.what;
+        }
+        // No notes section, or one only deeper down: nothing to read here.
+        const std::string none = "<?xml version=\"1.0\"?><Quillotone><States><Notes/></States></Quillotone>";
+        EXPECT_FALSE (xmltext::readRootNotesSection (none.data(), none.size()).has_value());
+        // The text ends at a zero byte, as the framework's string does.
+        auto cut = documentAround ("<Notes><Note nn=\"60\"/></Notes>");
+        cut[cut.find ("<Notes>") + 3] = '\0';
+        EXPECT_FALSE (xmltext::readRootNotesSection (cut.data(), cut.size()).has_value());
     }
 } // namespace

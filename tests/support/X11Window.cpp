@@ -184,6 +184,24 @@ void X11Session::typeText (const juce::String& text)
     }
 }
 
+void X11Session::keyDown (const char* keySymName)
+{
+    if (display == nullptr)
+        return;
+    auto* d = dpy (display);
+    XTestFakeKeyEvent (d, XKeysymToKeycode (d, XStringToKeysym (keySymName)), True, CurrentTime);
+    XFlush (d);
+}
+
+void X11Session::keyUp (const char* keySymName)
+{
+    if (display == nullptr)
+        return;
+    auto* d = dpy (display);
+    XTestFakeKeyEvent (d, XKeysymToKeycode (d, XStringToKeysym (keySymName)), False, CurrentTime);
+    XFlush (d);
+}
+
 bool X11Session::savePng (const juce::Image& image, const juce::File& file)
 {
     // The PNG writer aborts on an empty image (a window that went away captures as one).

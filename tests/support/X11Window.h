@@ -47,6 +47,9 @@ public:
     void typeKey (const char* keySymName, bool ctrl = false, bool shift = false);
     // Types text key by key (Latin-1 characters; Shift where the keyboard map puts the character).
     void typeText (const juce::String& text);
+    // One key held down or let go, by its keysym name (a key held across pointer moves).
+    void keyDown (const char* keySymName);
+    void keyUp (const char* keySymName);
     // One button held down or let go (a drag is buttonDown, movePointer steps, buttonUp).
     void buttonDown (int button = 1);
     void buttonUp (int button = 1);

@@ -3,7 +3,7 @@
 #include "processor/BlockDisplay.h"
 #include "processor/QuillotoneAudioProcessor.h"
 
-#include <cstring>
+#include <atomic>
 
 namespace quillotone
 {
@@ -37,6 +37,14 @@ TickInputs readTickInputs (QuillotoneAudioProcessor* p, float uiScale)
     in.hostPosition = p->getHostPosition();
     in.recordArmed = p->getTriggerBlock().record.armed.load (std::memory_order_relaxed);
     in.processorSoloCount = p->getSoloCount();
+    // A plug-in holding a host position has the host's signature in its own (the audio thread
+    // stores it there with each block that carries one).
+    if (in.isPlugin && in.hostPositionValid)
+    {
+        const auto [num, den] = p->getTimeSignature();
+        if (num > 0 && den > 0)
+            in.hostSignature = ((std::uint32_t) num << 16) | (std::uint32_t) den;
+    }
     return in;
 }
 
@@ -55,7 +63,10 @@ TransportRead readTransport (QuillotoneAudioProcessor* p)
 int copyScopeBuffer (const BlockDisplay& source, float* destination)
 {
     const int index = source.scopeIndex(); // acquire: the entries it covers are complete
-    std::memcpy (destination, source.scopeRing (0), sizeof (float) * (size_t) BlockDisplay::scopeRingSize);
+    // The audio thread keeps writing the ring: each sample is loaded as a relaxed atomic.
+    auto* ring = const_cast<float*> (source.scopeRing (0));
+    for (int i = 0; i < BlockDisplay::scopeRingSize; ++i)
+        destination[i] = std::atomic_ref<float> (ring[i]).load (std::memory_order_relaxed);
     return index;
 }
 

@@ -32,6 +32,8 @@ struct RollHooks
     // Posts a Space key-down and key-up to the top-level native window holding the roll (no-op on
     // Linux unless the windowing layer supplies one).
     std::function<void()> postSpaceToHostWindow;
+    // Rebuilds the folded keyboard's rows after a mouse release (empty until folding has its rule).
+    std::function<void()> rebuildFoldedRows;
 };
 
 } // namespace quillotone

@@ -23,6 +23,17 @@ bool RollModel::resyncFromSequence (NoteSequence& sequence)
     return true;
 }
 
+bool RollModel::resyncCCLanes (NoteSequence& sequence)
+{
+    const auto version = sequence.getCCVersion();
+    if (version == seenCCVersion)
+        return false;
+    auto lanes = sequence.getCCLanes();
+    localCcLanes = std::move (lanes);
+    seenCCVersion = version;
+    return true;
+}
+
 void RollModel::updatePitchesInUse() noexcept
 {
     pitchesInUse = {};

@@ -15,11 +15,14 @@ struct RollModel
     NoteSequence::NoteList localNotes;
     NoteSequence::CCLaneList localCcLanes;
     std::uint64_t seenSequenceVersion = ~std::uint64_t{0};
+    std::uint64_t seenCCVersion = ~std::uint64_t{0};
     std::array<std::uint64_t, 2> pitchesInUse{}; // bit n: MIDI n sounds in some local note
     int copies = 0; // how many times the copies were taken (for tests and the performance report)
 
     // Copies notes and lanes (two separate lock-and-copy steps) when the version moved.
     bool resyncFromSequence (NoteSequence& sequence);
+    // Copies the CC lanes alone when their own version moved (lane edits leave the notes' version).
+    bool resyncCCLanes (NoteSequence& sequence);
     void updatePitchesInUse() noexcept;
     bool isPitchInUse (int note) const noexcept
     {

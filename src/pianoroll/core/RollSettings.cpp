@@ -37,6 +37,12 @@ float gridRowPctSetting() { return AppSettings::instance().gridRowPct; }
 float gridSubPctSetting (int index) { return AppSettings::instance().gridSubPct[(size_t) std::clamp (index, 0, 4)]; }
 float gridAppearSetting (int index) { return AppSettings::instance().gridAppear[(size_t) std::clamp (index, 0, 4)]; }
 
+bool& quickStartShownInProcess() noexcept
+{
+    static bool shown = false; // message thread only
+    return shown;
+}
+
 static const juce::Identifier hostedDialogProperty ("quillotoneHostedNoteDialog");
 
 void markAsHostedNoteDialog (juce::Component& dialog)

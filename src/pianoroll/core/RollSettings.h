@@ -18,6 +18,10 @@ struct RollSettings
 };
 RollSettings readRollSettings();
 
+// Process-wide: the quick start was shown once already (the main editor sets it when it shows it),
+// so later rolls open without it.
+bool& quickStartShownInProcess() noexcept;
+
 // Named readers of the settings the painters use.
 bool showPitchPointsSetting();
 bool showStopLine2Setting();

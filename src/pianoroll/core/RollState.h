@@ -65,6 +65,9 @@ struct RollState
     bool repaintAfterA = false, repaintAfterB = false;
     std::uint32_t repaintAfterAStart = 0, repaintAfterBStart = 0;
     int pendingRebaseNote = -1;
+    juce::uint32 iconTintColour = 0; // the accent the tool icons were last drawn in
+    // Copies of settings taken when the roll is built.
+    bool scanAnchorSnap = true, showQuickStart = false, quickBarCollapsed = false;
     std::uint64_t stackSyncVersion = 0;
 
     bool holdMenuArmed = false;

@@ -1,6 +1,7 @@
 #include "pianoroll/core/RollTick.h"
 
 #include "model/NoteSequence.h"
+#include "settings/ThemeColours.h"
 
 #include <algorithm>
 #include <cmath>
@@ -263,6 +264,82 @@ bool heldMidiNotes (C& c, const I& in, A&)
     return true;
 }
 
+bool delayedHoverHint (C& c, const I&, A&)
+{
+    if (c.state.hoverHintPending && c.hooks.clocks.hiResMs() >= c.state.hoverHintShowAt)
+    {
+        c.state.hoverHintPending = false; // the paint shows it from now on
+        c.repaint();
+    }
+    return true;
+}
+
+bool iconTint (C& c, const I&, A&)
+{
+    const auto accent = ThemeRegistry::instance().getCurrent().accent;
+    if (accent != c.state.iconTintColour)
+    {
+        c.state.iconTintColour = accent; // the icons are drawn in it from the next paint
+        c.repaint();
+    }
+    return true;
+}
+
+// Lane edits made in place wait here for publication; snapshots the audio thread has left go.
+bool modelHousekeeping (C& c, const I&, A&)
+{
+    auto& seq = c.sequence;
+    const std::lock_guard<std::mutex> lock (seq.mutex);
+    if (seq.ccDirty)
+        seq.publishCCLanes (seq.ccVersion.fetch_add (1, std::memory_order_seq_cst) + 1);
+    seq.reclaimRetiredNotes();
+    seq.reclaimRetiredCCLanes();
+    return true;
+}
+
+bool curveRebase (C& c, const I&, A&)
+{
+    if (c.state.pendingRebaseNote < 0 || c.state.dragMode != 0)
+        return true;
+    const int id = c.state.pendingRebaseNote;
+    c.state.pendingRebaseNote = -1;
+    c.sequence.rebasePitchOnFirstPoint (id);
+    c.sequence.syncStackGroup (id);
+    c.resync();
+    c.repaint();
+    return true;
+}
+
+bool stackGroups (C& c, const I&, A&)
+{
+    const auto version = c.sequence.getVersion();
+    if (version == c.state.stackSyncVersion || c.state.dragMode != 0)
+        return true;
+    const int id = c.state.selection.primaryNoteId;
+    if (id >= 0)
+    {
+        const auto& notes = c.model.localNotes;
+        const auto it = std::find_if (notes.begin(), notes.end(), [id] (const NoteData& n) { return n.id == id; });
+        if (it != notes.end() && it->stackGroup > 0)
+        {
+            c.sequence.rebasePitchOnFirstPoint (id);
+            c.sequence.syncStackGroup (id);
+            c.resync();
+            c.repaint();
+        }
+    }
+    // Our own edit above moves the version: it is taken as seen, or the next tick would redo it.
+    c.state.stackSyncVersion = c.sequence.getVersion();
+    return true;
+}
+
+bool ccLanes (C& c, const I&, A&)
+{
+    if (c.model.resyncCCLanes (c.sequence))
+        c.repaint();
+    return true;
+}
+
 bool goIdle (C& c, const I& in, A& a)
 {
     if (!rollTickHasWork (c, in))
@@ -279,25 +356,25 @@ const std::vector<TickStep> steps = {
     { "timed paint layers, ghost clear, states panel", nothingYet },
     { "stamp tool", nothingYet },
     { "microtuning poll", nothingYet },
-    { "delayed hover hint", nothingYet },
+    { "delayed hover hint", delayedHoverHint },
     { "scan tempo debounce", nothingYet },
     { "timed note operations", nothingYet },
     { "solo count", soloCount },
-    { "icon tint", nothingYet },
+    { "icon tint", iconTint },
     { "expression panel reveal", revealAnimation },
     { "cursor restore", cursorRestore },
     { "delayed repaints", delayedRepaints },
     { "note-drag flag", nothingYet },
     { "record-arm mirror", recordArmMirror },
     { "host playhead follow", hostPlayheadFollow },
-    { "model housekeeping", nothingYet },
+    { "model housekeeping", modelHousekeeping },
     { "bar length", barLength },
     { "host time signature", hostTimeSignature },
     { "REC ARMED card", recArmedCard },
     { "key flash", keyFlash },
-    { "curve rebase", nothingYet },
-    { "stack groups", nothingYet },
-    { "CC lanes", nothingYet },
+    { "curve rebase", curveRebase },
+    { "stack groups", stackGroups },
+    { "CC lanes", ccLanes },
     { "bottom bar height", bottomBar },
     { "tool dialog targets", nothingYet },
     { "resync", resyncModel },

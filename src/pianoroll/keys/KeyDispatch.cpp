@@ -279,6 +279,16 @@ namespace
             return false;
         }
 
+        // Space in the Stamp tool: a press within 200 ms of the last one is taken and does nothing
+        // (the chord preview it starts comes with the Stamp tool's chords).
+        if (state().currentTool == 5 && t.roll.processor != nullptr)
+        {
+            const auto now = t.roll.hooks.clocks.millisecondCounter();
+            if (t.keys.stampSpaceSeen && RollClocks::elapsedMs (now, t.keys.stampSpaceAtMs) < 200)
+                return true;
+            t.keys.stampSpaceSeen = true;
+            t.keys.stampSpaceAtMs = now;
+        }
         return spaceKey (t);
     }
 } // namespace

@@ -1,4 +1,5 @@
 #include "pianoroll/keys/NoteKeys.h"
+#include "pianoroll/keys/RollFocus.h"
 
 #include "model/NoteSequence.h"
 #include "pianoroll/core/ViewZoom.h"
@@ -463,6 +464,7 @@ bool transposeNotes (KeyTarget& t, int direction, bool ctrl, bool shift)
     }
     t.roll.resync();
     t.roll.repaint();
+    auditionTransposedNotes (t);
     return true;
 }
 

@@ -69,6 +69,8 @@ void startHoldErase (KeyTarget& t, int keyCode)
     k.holdEraseKeyCode = keyCode;
     k.holdEraseActive = true;
     k.holdEraseErased = false;
+    // Whether hovering erases is read for each hold, so a changed preference takes effect at once.
+    t.mouse.holdEraseHover = AppSettings::instance().holdEraseHover;
     auto& c = t.roll.component;
     const auto pos = c.getMouseXYRelative();
     const bool overNotes = c.isMouseOver (true) && pos.y >= t.roll.view.noteAreaTop
@@ -76,7 +78,7 @@ void startHoldErase (KeyTarget& t, int keyCode)
     if (overNotes)
     {
         c.setMouseCursor (eraserCursor());
-        if (AppSettings::instance().holdEraseHover && !c.isMouseButtonDown() && k.eraseUnderPointer)
+        if (t.mouse.holdEraseHover && !c.isMouseButtonDown() && k.eraseUnderPointer)
             k.eraseUnderPointer();
     }
     t.roll.repaint();

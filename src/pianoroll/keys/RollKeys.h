@@ -104,6 +104,8 @@ struct RollKeys
     MidiBacklog midi;
     RollToast toast;
     UnisonPreviewState unison;
+    bool stampSpaceSeen = false;
+    std::uint32_t stampSpaceAtMs = 0; // the last Space the Stamp tool accepted
     bool spaceToDaw = false; // Space belongs to the host ("DAW") or to the program ("PLUGIN")
 
     // Auditions of the keyboard: notes moved by the arrows sound briefly.

@@ -101,6 +101,7 @@ namespace quillotone::release
             {
                 g.erase.holdActive = false;
                 g.erase.holdUndo = false;
+                roll.setPointerCursor (juce::MouseCursor::NormalCursor); // the eraser goes with the hold
             }
             roll.repaintRoll();
             out.ended = "eraseStroke";
@@ -176,6 +177,14 @@ namespace quillotone::release
         roll.setPointerCursor (juce::MouseCursor::NormalCursor);
         roll.repaintRoll();
         return out;
+    }
+
+    bool cursorNeedsRefresh (const MouseGestures& g, bool rightButton, const juce::MouseCursor& shown)
+    {
+        using C = juce::MouseCursor;
+        return rightButton || g.erase.strokeActive || g.later.ghostStrokeActive || g.newNoteActive || g.pointDragActive
+               || g.moveActive || g.resizeActive || g.curveBendActive || g.panActive || shown == C (C::CrosshairCursor)
+               || shown == C (C::DraggingHandCursor) || shown == C (C::LeftRightResizeCursor);
     }
 
     int dropCarriedNotes (RollPointer& roll, NoteSequence::NoteList& carried, const PointerEvent& e)

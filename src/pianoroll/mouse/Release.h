@@ -18,6 +18,11 @@ namespace quillotone::release
     // The entry point the export button opens: the export modal on its MIDI tab.
     inline constexpr const char* exportEntryPoint = "Sketch Export";
 
+    // Whether the hover must run again after the release so the cursor and hint are fresh: the right
+    // button was part of the gesture, or a stroke, drawn note, point, note, edge, bend or view drag was
+    // running, or the cursor shown is one of the drag cursors.
+    bool cursorNeedsRefresh (const MouseGestures& g, bool rightButton, const juce::MouseCursor& shown);
+
     // The link merge drop: notes carried from another instance land in this model as one undo step,
     // each with a new id and out of any stack group (their group numbers are the other instance's,
     // and here they would join unrelated local groups). Nothing happens outside the note area or with

@@ -97,6 +97,25 @@ namespace quillotone
         return notehits::hitTestPitchCurve ({ctx.view, ctx.state.selection, ctx.model.localNotes}, x, y);
     }
 
+    std::pair<int, int> RollPointerAdapter::hitTestBezierHandle (float x, float y) const
+    {
+        bool in = false;
+        return notehits::hitTestShownBezierHandle ({ctx.view, ctx.state.selection, ctx.model.localNotes}, ctx.state,
+                                                   mouse.selectedPoints, x, y, in);
+    }
+
+    RollPointer::HandleHit RollPointerAdapter::hitTestBezierHandle (int noteId, float x, float y) const
+    {
+        HandleHit hit;
+        hit.index = notehits::hitTestBezierHandle ({ctx.view, ctx.state.selection, ctx.model.localNotes}, noteId, x, y, hit.incoming);
+        return hit;
+    }
+
+    int RollPointerAdapter::hitTestSmartCopyBadge (float x, float y) const
+    {
+        return notehits::hitTestSmartCopyBadge ({ctx.view, ctx.state.selection, ctx.model.localNotes}, x, y);
+    }
+
     MouseGestures& RollPointerAdapter::gestures() { return mouse.gestures; }
     PointerAudition& RollPointerAdapter::audition() { return mouse.audition; }
     RollTool RollPointerAdapter::tool() const { return static_cast<RollTool> (ctx.state.currentTool); }

@@ -48,6 +48,9 @@ namespace quillotone
         std::pair<int, int> hitTestPitchPoint (float x, float y) const override;
         int hitTestNoteStartEdge (float x, float y) const override;
         std::pair<int, int> hitTestPitchCurve (float x, float y) const override;
+        std::pair<int, int> hitTestBezierHandle (float x, float y) const override;
+        HandleHit hitTestBezierHandle (int noteId, float x, float y) const override;
+        int hitTestSmartCopyBadge (float x, float y) const override;
 
         MouseGestures& gestures() override;
         PointerAudition& audition() override;

@@ -54,7 +54,7 @@ struct NotesCache
     // painted ones recorded, and how many milliseconds of tiles one frame may spend.
     std::vector<juce::Rectangle<int>> pendingTiles;
     std::vector<HitZone> tileZones;
-    double frameBudgetMs = 4.0;
+    double frameBudgetMs = 3.0;
 
     int builds = 0;       // whole-layer paints (content changes)
     int moves = 0;        // previews made by moving the image for a new view

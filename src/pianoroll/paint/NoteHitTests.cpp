@@ -193,6 +193,45 @@ int hitTestBezierHandle (const Scene& s, int noteId, float x, float y, bool& inH
     return -1;
 }
 
+std::pair<int, int> hitTestShownBezierHandle (const Scene& s, const RollState& state, const std::set<std::pair<int, int>>& selected,
+                                              float x, float y, bool& inHandle)
+{
+    const int tool = state.currentTool;
+    if (tool != 0 && tool != 1 && tool != 4 && tool != 5)
+        return { -1, -1 };
+    std::pair<int, int> found { -1, -1 };
+    for (const auto& n : s.notes)
+    {
+        if (found.first >= 0 && n.id != s.selection.primaryNoteId)
+            continue;
+        const bool hoveredHere = state.hoveredPointNote == n.id && state.hoveredPointIndex >= 0;
+        const bool draggedHere = state.pointDragActive && s.selection.primaryNoteId == n.id;
+        const float w = noteW (s.view, n), rowH = s.view.getRowHeight();
+        for (int i = 0; i < (int) n.pitchPoints.size(); ++i)
+        {
+            const auto& p = n.pitchPoints[(size_t) i];
+            const bool shown = selected.count ({ n.id, i }) > 0
+                               || (hoveredHere && (i == state.hoveredPointIndex || i == state.hoveredPointIndex + 1));
+            if (!p.hasHandles() || !shown || (draggedHere && (i == state.draggedPointIndex || i == state.draggedPointIndex + 1)))
+                continue;
+            const auto at = pitchPointPosition (s.view, n, i);
+            for (const bool in : { true, false })
+            {
+                const double hx = in ? p.handleInX : p.handleOutX, hy = in ? p.handleInY : p.handleOutY;
+                if ((hx != 0.0 || hy != 0.0)
+                    && juce::Point<float> (at.x + w * (float) hx, at.y - rowH * (float) hy).getDistanceFrom ({ x, y }) <= 11.0f)
+                {
+                    inHandle = in;
+                    found = { n.id, i };
+                    if (n.id == s.selection.primaryNoteId)
+                        return found;
+                }
+            }
+        }
+    }
+    return found;
+}
+
 juce::Rectangle<float> smartCopyBadge (const RollView& v, const NoteData& n)
 {
     const auto a = v.getNoteArea();

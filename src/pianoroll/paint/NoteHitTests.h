@@ -52,6 +52,11 @@ namespace quillotone::notehits
     // The pitch point of `noteId` whose Bezier handle end lies within 11 px; -1 none. inHandle
     // tells which of its two handles.
     int hitTestBezierHandle (const Scene&, int noteId, float x, float y, bool& inHandle);
+    // The handle end drawn under (x, y), as the handle painter shows them (selected points and the
+    // hovered segment's ends, with the Pencil, Point, Brush or Stamp tool), the current note first:
+    // (note id, point index) or (-1, -1).
+    std::pair<int, int> hitTestShownBezierHandle (const Scene&, const RollState&, const std::set<std::pair<int, int>>& selectedPoints,
+                                                  float x, float y, bool& inHandle);
 
     // The link badge of a smart copy: a 20 px square ending 4 px left of the note's start, 10 px
     // above and below the start of its curve. The first unghosted grouped note hit; -1 none, and

@@ -1,11 +1,13 @@
 #include "pianoroll/core/RollSettings.h"
 #include "pianoroll/paint/DrawOrder.h"
 #include "pianoroll/paint/GridCache.h"
+#include "pianoroll/paint/NotePassSupport.h"
 #include "pianoroll/paint/NoteRender.h"
 #include "pianoroll/paint/RollPasses.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_set>
 
 namespace quillotone
@@ -209,6 +211,46 @@ void paintTiles (NotesCache& cache, const RollFrame& f, float scale)
     }
 }
 
+// Copies the pixels of `area` moved by (dx, dy) whole pixels; what moves in from outside is clear.
+// Plain row copies: a blended image draw of the whole layer would cost several milliseconds.
+void shiftPixels (const juce::Image& from, juce::Image& to, juce::Rectangle<int> area, int dx, int dy)
+{
+    to.clear (to.getBounds());
+    const juce::Image::BitmapData src (from, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData dst (to, juce::Image::BitmapData::writeOnly);
+    const int x0 = std::max (area.getX(), area.getX() + dx), x1 = std::min (area.getRight(), area.getRight() + dx);
+    if (x1 <= x0)
+        return;
+    for (int y = std::max (area.getY(), area.getY() + dy); y < std::min (area.getBottom(), area.getBottom() + dy); ++y)
+        std::memcpy (dst.getPixelPointer (x0, y), src.getPixelPointer (x0 - dx, y - dy), (size_t) (x1 - x0) * (size_t) src.pixelStride);
+}
+
+// The pixels of `area` through an axis-aligned scale and move, nearest pixel: a preview for the
+// few frames until the tiles repaint it, at a fraction of a filtered image draw's cost.
+void scalePixels (const juce::Image& from, juce::Image& to, juce::Rectangle<int> area, const juce::AffineTransform& t)
+{
+    to.clear (to.getBounds());
+    const juce::Image::BitmapData src (from, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData dst (to, juce::Image::BitmapData::writeOnly);
+    std::vector<int> columns ((size_t) area.getWidth());
+    for (int x = area.getX(); x < area.getRight(); ++x)
+        columns[(size_t) (x - area.getX())] = (int) std::floor (((float) x + 0.5f - t.mat02) / t.mat00);
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+    {
+        const int sy = (int) std::floor (((float) y + 0.5f - t.mat12) / t.mat11);
+        if (sy < area.getY() || sy >= area.getBottom())
+            continue;
+        auto* out = reinterpret_cast<juce::uint32*> (dst.getLinePointer (y)) + area.getX();
+        const auto* in = reinterpret_cast<const juce::uint32*> (src.getLinePointer (sy));
+        for (int i = 0; i < area.getWidth(); ++i)
+        {
+            const int sx = columns[(size_t) i];
+            if (sx >= area.getX() && sx < area.getRight())
+                out[i] = in[sx];
+        }
+    }
+}
+
 // The old image moved and scaled to the new view, as the preview the tiles then replace.
 void moveImage (NotesCache& cache, const RollFrame& f, float scale, const NotesCache::Placement& to)
 {
@@ -220,14 +262,11 @@ void moveImage (NotesCache& cache, const RollFrame& f, float scale, const NotesC
 
     if (!cache.spare.isValid() || cache.spare.getBounds() != cache.image.getBounds())
         cache.spare = juce::Image (juce::Image::ARGB, cache.image.getWidth(), cache.image.getHeight(), false);
-    cache.spare.clear (cache.spare.getBounds());
-    {
-        juce::Graphics sg (cache.spare);
-        sg.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-        const auto inImage = juce::AffineTransform::scale (1.0f / scale).followedBy (t).scaled (scale);
-        sg.reduceClipRegion ((noteAreaRect (v).toFloat() * scale).getSmallestIntegerContainer());
-        sg.drawImageTransformed (cache.image, inImage);
-    }
+    const auto areaPx = (noteAreaRect (v).toFloat() * scale).getSmallestIntegerContainer().getIntersection (cache.image.getBounds());
+    if (!zoomed)
+        shiftPixels (cache.image, cache.spare, areaPx, juce::roundToInt (t.mat02 * scale), juce::roundToInt (t.mat12 * scale));
+    else
+        scalePixels (cache.image, cache.spare, areaPx, juce::AffineTransform::scale (1.0f / scale).followedBy (t).scaled (scale));
     std::swap (cache.image, cache.spare);
 
     // Zones move along until the tiles record exact ones.

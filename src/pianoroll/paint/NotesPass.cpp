@@ -172,7 +172,16 @@ void paintNotesDirect (juce::Graphics& g, const RollFrame& f, HitZones& zones)
             painter.renderNote (g, n, isSelected);
     };
     for (const auto* n : unselected)
-        paintInsideNoteBounds (g, v, *n, f.selectedPoints, [&] { render (*n, false); });
+    {
+        // The preview's LFOs may reach further than the note's own curve: bound the copy.
+        if (const auto* lfos = overlays != nullptr ? lfoPreviewFor (*overlays, n->id) : nullptr)
+        {
+            const auto copy = withLfoPreview (*n, *lfos);
+            paintInsideNoteBounds (g, v, copy, f.selectedPoints, [&] { painter.renderNote (g, copy, false); });
+        }
+        else
+            paintInsideNoteBounds (g, v, *n, f.selectedPoints, [&] { painter.renderNote (g, *n, false); });
+    }
     for (const auto* n : selected)
         render (*n, true);
     if (solo)
@@ -210,9 +219,11 @@ void paintNotesDirect (juce::Graphics& g, const RollFrame& f, HitZones& zones)
         clipToNotes (g, f);
         const auto metrics = getNotePaintMetrics (v);
         const bool showPoints = showPitchPointsSetting();
+        // A previewed note's markers reach as far as its preview: they paint unclipped.
+        const auto previewed = [&] (const NoteData& n) { return overlays != nullptr && lfoPreviewFor (*overlays, n.id) != nullptr; };
         for (const auto& n : notes)
         {
-            if (f.state.selection.isSelected (n.id))
+            if (f.state.selection.isSelected (n.id) || previewed (n))
                 drawNotePitchPoints (g, v, f.state, style, n, metrics, solo, showPoints, overlays);
             else
                 paintInsideNoteBounds (g, v, n, f.selectedPoints, [&] { drawNotePitchPoints (g, v, f.state, style, n, metrics, solo, showPoints, overlays); });

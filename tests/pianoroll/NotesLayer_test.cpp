@@ -1,0 +1,280 @@
+// The notes layer's image after a scroll or zoom: moved into place at once, then repainted tile by
+// tile until it matches a layer painted whole; and the clip box each note paints inside.
+
+#include "pianoroll/RollRig.h"
+#include "pianoroll/core/RollSettings.h"
+#include "pianoroll/paint/GridCache.h"
+#include "pianoroll/paint/NoteBounds.h"
+#include "pianoroll/paint/NoteRender.h"
+#include "pianoroll/paint/PointMarkers.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <random>
+
+using namespace quillotone;
+
+namespace
+{
+// A few hundred notes over the default view, most with a bent curve, the same every time.
+NoteSequence::NoteList sketch()
+{
+    std::mt19937 rng (3);
+    std::uniform_real_distribution<double> start (0.0, 40.0), len (0.25, 2.0), bend (-2.0, 2.0);
+    std::uniform_int_distribution<int> pitch (58, 84);
+    NoteSequence::NoteList notes;
+    for (int i = 0; i < 300; ++i)
+    {
+        NoteData n;
+        n.noteNumber = pitch (rng);
+        n.startBeat = start (rng);
+        n.lengthBeats = len (rng);
+        if (i % 3 != 0)
+            for (int p = 0; p < 4; ++p)
+            {
+                PitchPoint pt;
+                pt.time = p / 3.0;
+                pt.value = bend (rng);
+                n.pitchPoints.push_back (pt);
+            }
+        notes.push_back (n);
+    }
+    return notes;
+}
+
+struct Layer
+{
+    rollrig::RollRig rig { 1000, 600 };
+    NotesCache& cache;
+
+    Layer() : cache (rig->getNotesCache())
+    {
+        rig.sequence.setNotesRenumbered (sketch());
+        rig.tick();
+    }
+    // Paints until the layer is exact again; the number of frames it took.
+    int settle (juce::Image* last = nullptr)
+    {
+        int frames = 0;
+        juce::Image image;
+        do
+        {
+            image = rig.paint();
+            ++frames;
+        } while (!cache.isExact() && frames < 1000);
+        if (last != nullptr)
+            *last = image;
+        return frames;
+    }
+};
+
+// Pixels that differ by more than the tolerance in any channel. A shape cut at a tile seam may
+// round one antialiased pixel differently, so a handful out of the 600,000 is allowed.
+constexpr int seamPixels = 24;
+
+// Pixels that differ by more than the tolerance in any channel.
+int differingPixels (const juce::Image& a, const juce::Image& b, int tolerance = 2)
+{
+    int count = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (!rollrig::nearColour (a.getPixelAt (x, y), b.getPixelAt (x, y), tolerance))
+                ++count;
+    return count;
+}
+
+// The same sketch and view painted whole in a fresh roll.
+juce::Image paintedWhole (const RollView& view, std::vector<HitZone>* zones = nullptr)
+{
+    Layer fresh;
+    fresh.rig.view() = view; // canvas length included, so frame preparation changes nothing
+    auto image = fresh.rig.paint();
+    EXPECT_EQ (fresh.cache.tilesPainted, 0);
+    if (zones != nullptr)
+        *zones = fresh.rig->getHitZones().all();
+    return image;
+}
+} // namespace
+
+TEST (NotesLayer, AScrollMovesTheImageAndRepaintsItByTilesNeverWhole)
+{
+    Layer layer;
+    layer.rig.paint();
+    ASSERT_EQ (layer.cache.builds, 1); // an edit (the first copy) paints the layer whole, once
+    layer.cache.frameBudgetMs = 0.0;   // one tile a frame, so the count below is exact
+
+    struct Move
+    {
+        const char* name;
+        float dx, dy; // beats, rows
+    };
+    const Move moves[] = { { "later", 0.37f, 0.0f }, { "earlier", -0.9f, 0.0f }, { "up", 0.0f, -1.6f }, { "diagonal", 1.3f, 2.2f } };
+    int tiles = 0, movesMade = 0;
+    for (const auto& m : moves)
+    {
+        SCOPED_TRACE (m.name);
+        auto& v = layer.rig.view();
+        v.scrollX += m.dx;
+        v.scrollY += m.dy;
+        layer.rig.paint();
+        EXPECT_EQ (layer.cache.builds, 1) << "a pure move never repaints the layer whole";
+        EXPECT_EQ (layer.cache.moves, ++movesMade);
+        EXPECT_EQ (layer.cache.tilesPainted, tiles + 1) << "the frame after the move paints one tile";
+        EXPECT_FALSE (layer.cache.isExact());
+
+        juce::Image settled;
+        const int frames = layer.settle (&settled);
+        EXPECT_GT (frames, 4);
+        EXPECT_EQ (layer.cache.builds, 1);
+        tiles = layer.cache.tilesPainted;
+
+        std::vector<HitZone> wholeZones;
+        const auto whole = paintedWhole (v, &wholeZones);
+        if (std::string (m.name) == "diagonal")
+        {
+            layer.rig.savePng (settled, "after-scroll-settled.png");
+            layer.rig.savePng (whole, "after-scroll-whole.png");
+        }
+        EXPECT_LE (differingPixels (settled, whole), seamPixels);
+        const auto& zones = layer.rig->getHitZones().all();
+        ASSERT_EQ (zones.size(), wholeZones.size());
+        for (size_t i = 0; i < zones.size(); ++i)
+        {
+            EXPECT_EQ (zones[i].region, wholeZones[i].region) << i;
+            EXPECT_EQ (zones[i].id, wholeZones[i].id) << i;
+            EXPECT_EQ (zones[i].rect, wholeZones[i].rect) << i;
+        }
+    }
+}
+
+TEST (NotesLayer, TheFrameAfterAMoveShowsTheMovedNotesAtOnce)
+{
+    Layer layer;
+    layer.rig.paint();
+    layer.cache.frameBudgetMs = 0.0;
+    // A lone bright note where the preview must carry it.
+    auto& v = layer.rig.view();
+    const int id = layer.rig.addNote (80, 20.0, 1.0);
+    layer.rig.tick();
+    layer.rig.paint();
+    v.scrollX += 3.0f;
+    const auto preview = layer.rig.paint();
+    EXPECT_FALSE (layer.cache.isExact());
+    const juce::Point<float> centre (v.beatToX (20.5), v.noteNumberToY (80) + v.getRowHeight() * 0.5f);
+    const auto* zone = layer.rig->getHitZones().topmostAt (centre, HitRegion::noteBody);
+    const int hitId = zone != nullptr ? zone->id : -1;
+    juce::Image settled;
+    layer.settle (&settled);
+    const auto shown = preview.getPixelAt ((int) centre.x, (int) centre.y);
+    EXPECT_TRUE (rollrig::nearColour (shown, settled.getPixelAt ((int) centre.x, (int) centre.y), 12));
+    EXPECT_TRUE (rollrig::nearColour (shown, juce::Colour (0xFF22C55Eu), 60)) << shown.toDisplayString (true);
+    // Presses during the repaint found the note where it now is.
+    EXPECT_EQ (hitId, id);
+}
+
+TEST (NotesLayer, AZoomScalesThePreviewThenMatchesAWholePaint)
+{
+    Layer layer;
+    layer.rig.paint();
+    layer.cache.frameBudgetMs = 0.0;
+    auto& v = layer.rig.view();
+    for (float zoom : { 2.5f, 1.6f })
+    {
+        SCOPED_TRACE (zoom);
+        v.zoomX = zoom;
+        v.zoomY = zoom * 2.5f;
+        layer.rig.paint();
+        EXPECT_EQ (layer.cache.builds, 1);
+        EXPECT_FALSE (layer.cache.isExact());
+        juce::Image settled;
+        layer.settle (&settled);
+        EXPECT_LE (differingPixels (settled, paintedWhole (v)), seamPixels);
+    }
+    // An edit still repaints the whole layer in its own frame.
+    layer.rig.addNote (70, 6.0, 1.0);
+    layer.rig.tick();
+    layer.rig.paint();
+    EXPECT_EQ (layer.cache.builds, 2);
+    EXPECT_TRUE (layer.cache.isExact());
+}
+
+// Everything an unselected note paints lies inside its clip box: painted without any clip, no
+// pixel falls outside.
+TEST (NoteBounds, HoldEverythingANotePaints)
+{
+    struct Case
+    {
+        const char* name;
+        NoteData note;
+    };
+    const auto bent = [] (std::initializer_list<std::array<double, 3>> points) {
+        NoteData n;
+        n.noteNumber = 66;
+        n.startBeat = 2.0;
+        n.lengthBeats = 3.0;
+        for (const auto& [t, value, handle] : points)
+        {
+            PitchPoint p;
+            p.time = t;
+            p.value = value;
+            p.handleInX = -0.05;
+            p.handleOutX = 0.05;
+            p.handleInY = handle;
+            p.handleOutY = -handle;
+            n.pitchPoints.push_back (p);
+        }
+        return n;
+    };
+    std::vector<Case> cases;
+    NoteData flat;
+    flat.noteNumber = 66;
+    flat.startBeat = 2.0;
+    flat.lengthBeats = 1.5;
+    cases.push_back ({ "flat", flat });
+    cases.push_back ({ "up a fifth", bent ({ { 0.0, 0.0, 0.0 }, { 0.5, 7.0, 0.0 }, { 1.0, 7.0, 0.0 } }) });
+    cases.push_back ({ "handles overshoot", bent ({ { 0.0, 0.0, 2.0 }, { 0.5, -4.0, -3.0 }, { 1.0, 3.0, 1.5 } }) });
+    auto wide = bent ({ { 0.0, 0.0, 0.0 }, { 1.0, -2.0, 0.0 } });
+    wide.lineWidth = 2.0f;
+    cases.push_back ({ "wide line", wide });
+    auto lfo = bent ({ { 0.0, 0.0, 0.0 }, { 1.0, 0.0, 0.0 } });
+    PitchLfo l;
+    l.cycles = 4.0;
+    l.depth = 3.0;
+    for (int k = 0; k <= 64; ++k)
+    {
+        PitchPoint g;
+        g.time = k / 64.0;
+        g.value = 3.0 * std::sin (g.time * 4.0 * juce::MathConstants<double>::twoPi);
+        l.generatedPoints.push_back (g);
+    }
+    lfo.pitchLfos.push_back (l);
+    cases.push_back ({ "pitch LFO", lfo });
+
+    rollrig::RollRig rig;
+    const auto& v = rig.view();
+    const RollState& state = rig->getState();
+    NotePaintStyle style;
+    const auto metrics = getNotePaintMetrics (v);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::Image image (juce::Image::ARGB, v.width, v.height, true);
+        {
+            juce::Graphics g (image);
+            const NotePainter painter { v, state, style, nullptr, 0, false, nullptr };
+            painter.renderNote (g, c.note, false);
+            drawNotePitchPoints (g, v, state, style, c.note, metrics, false, true);
+        }
+        const auto box = notePaintBounds (v, c.note);
+        int inside = 0, outside = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y).getAlpha() > 0)
+                    ++(box.contains (x, y) ? inside : outside);
+        EXPECT_GT (inside, 50);
+        EXPECT_EQ (outside, 0);
+        // And the box stays near the note: not the whole roll.
+        EXPECT_LT (box.getHeight(), (int) (v.getRowHeight() * 24.0f));
+    }
+}
