@@ -356,3 +356,19 @@ TEST_F (GroupMove, AShiftDuplicatedGroupTakesCopiesOfItsCCPointsAndIsOneUndoStep
     roll.seq.undo();
     EXPECT_EQ (roll.seq.getNoteCount(), 2) << "one Undo removes the copies";
 }
+
+TEST_F (GroupMove, ScaleLockKeepsADraggedPitchPointOnTheScale)
+{
+    const int a = add (60, 1.0, 2.0);
+    roll.seq.setPitchPoints (a, {{0.0, 0.0}, {0.5, 0.0}, {1.0, 0.0}});
+    roll.resync();
+    roll.lock = {true, 0, 0x0AB5}; // C major
+    press (x (2.0), y (60));
+    drag (x (2.0), y (61)); // C#: not in the scale
+    releaseAt (x (2.0), y (61));
+    EXPECT_NEAR (noteOf (a).pitchPoints[1].value, 0.0, 1e-9);
+    press (x (2.0), y (60));
+    drag (x (2.0), y (62)); // D is
+    releaseAt (x (2.0), y (62));
+    EXPECT_NEAR (noteOf (a).pitchPoints[1].value, 2.0, 1e-9);
+}

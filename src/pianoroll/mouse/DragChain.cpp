@@ -431,6 +431,7 @@ namespace quillotone::drags
                 if (result.index >= 0)
                     g.pointIndex = result.index;
                 g.pointPressValue -= result.noteNumberChange;
+                scale::applyToPressedPoint (r.sequence(), r.scaleLock(), note.id, g.pointIndex, false);
             }
             r.resync();
             if (!g.undoPending)

@@ -235,7 +235,7 @@ namespace quillotone::drags
     bool pendingPointDragTest (RollPointer& roll, const PointerEvent&)
     {
         const auto& g = roll.gestures();
-        return g.pendingPointDragActive && g.pendingPointNoteId >= 0;
+        return (g.pendingPointDragActive && g.pendingPointNoteId >= 0) || g.later.pendingHandlePress;
     }
 
     bool pendingPointDrag (RollPointer& roll, const PointerEvent& e)
@@ -257,6 +257,7 @@ namespace quillotone::drags
         }
         g.pendingPointDragActive = false;
         g.pendingPointNoteId = -1;
+        g.later.pendingHandlePress = false;
         return false; // the handle drag further down takes the event
     }
 } // namespace quillotone::drags

@@ -142,7 +142,11 @@ namespace quillotone
             int index = -1;
             bool incoming = false; // the handle before the point
         };
-        virtual HandleHit hitTestBezierHandle (int /*noteId*/, float /*x*/, float /*y*/) const { return {}; }
+        virtual HandleHit hitTestBezierHandle (int noteId, float x, float y) const
+        {
+            const auto [note, point] = hitTestBezierHandle (x, y);
+            return note == noteId && point >= 0 ? HandleHit{point, false} : HandleHit{};
+        }
         // The LFO-carrying part of a pitch curve under the pointer, (-1, -1) when none.
         virtual std::pair<int, int> hitTestLfoCurve (float /*x*/, float /*y*/) const { return {-1, -1}; }
 
