@@ -3,6 +3,7 @@
 #include "support/ChildProgram.h"
 #include "support/TestEnvironment.h"
 #include "support/X11Window.h"
+#include "StandaloneRig.h"
 
 #include <gtest/gtest.h>
 
@@ -12,33 +13,10 @@
 // right, then by its end edge one beat longer, each in several motion events; the quit saves it.
 // Positions come from an editor of the same size made in this process.
 
+using namespace standalone;
+
 namespace
 {
-    void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
-
-    juce::File settingsFile()
-    {
-        return juce::File (juce::String (testenv::homeFolder().string())).getChildFile (".config/Quillotone/Quillotone.settings");
-    }
-
-    std::vector<NoteData> savedNotes()
-    {
-        const auto xml = juce::parseXML (settingsFile());
-        if (xml == nullptr)
-            return {};
-        juce::String state;
-        for (auto* e : xml->getChildIterator())
-            if (e->getStringAttribute ("name") == "filterState")
-                state = e->getStringAttribute ("val");
-        juce::MemoryBlock data;
-        if (state.isEmpty() || !data.fromBase64Encoding (state))
-            return {};
-        QuillotoneAudioProcessor processor;
-        processor.setStateInformation (data.getData(), (int) data.getSize());
-        pump (200);
-        return processor.getLiveSequence().getNotes();
-    }
-
     void savePng (const juce::Image& image, const juce::File& file)
     {
         juce::FileOutputStream out (file);

@@ -3,6 +3,7 @@
 #include "support/ChildProgram.h"
 #include "support/TestEnvironment.h"
 #include "support/X11Window.h"
+#include "StandaloneRig.h"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +12,10 @@
 // The built program opens a sketch with a flat, a bent and a chopped note: each shows on screen in
 // its own colour where an editor of the same size made here puts it, with the grid beside it.
 
+using namespace standalone;
+
 namespace
 {
-    void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
-
-    juce::File settingsFile()
-    {
-        return juce::File (juce::String (testenv::homeFolder().string())).getChildFile (".config/Quillotone/Quillotone.settings");
-    }
-
     constexpr juce::uint32 flatColour = 0xFFEF4444u, bentColour = 0xFF3B82F6u, chopColour = 0xFFF59E0Bu;
 
     NoteData coloured (int note, double start, double length, juce::uint32 colour)

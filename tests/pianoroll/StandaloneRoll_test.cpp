@@ -5,6 +5,7 @@
 #include "support/ChildProgram.h"
 #include "support/TestEnvironment.h"
 #include "support/X11Window.h"
+#include "StandaloneRig.h"
 
 #include <gtest/gtest.h>
 
@@ -13,34 +14,10 @@
 // The main road in the built program: a click draws a note, a click selects it, a drag moves it, and
 // the quit saves it. Positions come from an editor of the same size made in this process.
 
+using namespace standalone;
+
 namespace
 {
-    void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
-
-    juce::File settingsFile()
-    {
-        return juce::File (juce::String (testenv::homeFolder().string())).getChildFile (".config/Quillotone/Quillotone.settings");
-    }
-
-    // The saved processor state of the quit program, read back into a processor here.
-    std::vector<NoteData> savedNotes()
-    {
-        const auto xml = juce::parseXML (settingsFile());
-        if (xml == nullptr)
-            return {};
-        juce::String state;
-        for (auto* e : xml->getChildIterator())
-            if (e->getStringAttribute ("name") == "filterState")
-                state = e->getStringAttribute ("val");
-        juce::MemoryBlock data;
-        if (state.isEmpty() || !data.fromBase64Encoding (state))
-            return {};
-        QuillotoneAudioProcessor processor;
-        processor.setStateInformation (data.getData(), (int) data.getSize());
-        pump (200);
-        return processor.getLiveSequence().getNotes();
-    }
-
     juce::var readWithMido (const juce::File& file)
     {
         juce::ChildProcess proc;
@@ -162,37 +139,6 @@ TEST (StandaloneRoll, AClickedNoteDraggedOneBeatIsSavedThere)
     EXPECT_EQ (ons, 1);
 }
 
-namespace
-{
-    // The program started on the test display, with its window found and settled.
-    struct RunningProgram
-    {
-        juce::File folder;
-        juce::File log;
-        std::unique_ptr<testenv::ChildProgram> program;
-        testenv::X11Session x11;
-        unsigned long window = 0;
-        juce::Rectangle<int> bounds;
-
-        explicit RunningProgram (const char* name, const juce::StringArray& args = {})
-            : folder (juce::String (testenv::makeTempSubfolder (name).string())), log (folder.getChildFile ("program.log"))
-        {
-            program = std::make_unique<testenv::ChildProgram> (QUILLOTONE_STANDALONE_PATH, args, log);
-        }
-
-        bool start()
-        {
-            if (!program->started() || !x11.isOpen())
-                return false;
-            if (x11.waitForWindow ("Quillotone", program->processId(), 20000, [] { pump (50); }) == 0u)
-                return false;
-            pump (2500);
-            window = x11.waitForLargestWindowOf (program->processId(), 5000);
-            bounds = x11.screenBounds (window);
-            return window != 0u;
-        }
-    };
-} // namespace
 
 TEST (StandaloneRoll, CtrlShiftAltClickWritesThePaintProbeToTheDocumentsFolder)
 {
@@ -234,15 +180,8 @@ TEST (StandaloneRoll, AClickOnTheOnlyNoteWithATwoPixelWobbleSavesItUnchanged)
 
     QuillotoneAudioProcessor processor;
     QuillotoneAudioProcessorEditor editor (processor);
-    auto& roll = editor.getPianoRoll();
-    const auto& view = roll.getView();
-    const int border = (run.bounds.getWidth() - editor.getWidth()) / 2;
-    const juce::Point<int> contentOrigin (run.bounds.getX() + border, run.bounds.getBottom() - border - editor.getHeight());
-    const auto screenAt = [&] (double beat, int note)
-    {
-        const juce::Point<float> inRoll (view.beatToX (beat), view.noteNumberToY (note) + view.getRowHeight() * 0.5f);
-        return contentOrigin + editor.getLocalPoint (&roll, inRoll).roundToInt();
-    };
+    const ScreenMap screen (editor, run.bounds);
+    const auto screenAt = [&screen] (double beat, int note) { return screen.at (beat, note); };
 
     x11.movePointer (screenAt (2.1, 72));
     pump (100);
@@ -303,15 +242,8 @@ TEST (StandaloneRoll, HoldToEraseEndsWhenTheKeyIsLetGo)
 
     QuillotoneAudioProcessor processor;
     QuillotoneAudioProcessorEditor editor (processor);
-    auto& roll = editor.getPianoRoll();
-    const auto& view = roll.getView();
-    const int border = (run.bounds.getWidth() - editor.getWidth()) / 2;
-    const juce::Point<int> contentOrigin (run.bounds.getX() + border, run.bounds.getBottom() - border - editor.getHeight());
-    const auto screenAt = [&] (double beat, int note)
-    {
-        const juce::Point<float> inRoll (view.beatToX (beat), view.noteNumberToY (note) + view.getRowHeight() * 0.5f);
-        return contentOrigin + editor.getLocalPoint (&roll, inRoll).roundToInt();
-    };
+    const ScreenMap screen (editor, run.bounds);
+    const auto screenAt = [&screen] (double beat, int note) { return screen.at (beat, note); };
 
     // The key goes down over empty grid, the pointer passes the first note, the key comes up, the
     // pointer passes the second.

@@ -21,7 +21,7 @@ namespace quillotone
         int newLfoNoteId = -1;
         bool keyColumnResizing = false;
         int lfoDepthPointIndex = -1, lfoDepthHandleSide = 0, lfoSpeedPointIndex = -1, hoveredLfoNoteId = -1;
-        bool traceActive = false, linkDragActive = false;
+        bool traceActive = false, pendingHandlePress = false, linkDragActive = false;
         bool exportModalMidiTab = false;
         int designPitchBandEdge = 0;
         int mpeDefaultsSlider = -1;

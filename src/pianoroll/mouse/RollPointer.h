@@ -136,6 +136,8 @@ namespace quillotone
         virtual bool hitTestSelectionBoxHandle (float, float) const { return false; }
         virtual bool hitTestPointBoxHandle (float, float) const { return false; }
 
+        // A drawn Bezier handle end under the pointer: (note, point), (-1, -1) when none.
+        virtual std::pair<int, int> hitTestBezierHandle (float, float) const { return {-1, -1}; }
         // The Bezier handle end of one of the note's pitch points within reach, -1 when none.
         struct HandleHit
         {

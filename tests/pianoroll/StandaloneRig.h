@@ -1,0 +1,98 @@
+#pragma once
+
+// What the roll's tests of the built standalone program share: the message loop pumped while the
+// program runs, the settings file it saves its state into at quit, that state's notes read back into
+// a processor here, and the program started with its window found and settled. The X11 side is the
+// one window rig (support/X11Window.h).
+
+#include "editor/QuillotoneAudioProcessorEditor.h"
+#include "processor/QuillotoneAudioProcessor.h"
+#include "support/ChildProgram.h"
+#include "support/TestEnvironment.h"
+#include "support/X11Window.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <vector>
+
+namespace standalone
+{
+    inline void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+    inline juce::File settingsFile()
+    {
+        return juce::File (juce::String (testenv::homeFolder().string())).getChildFile (".config/Quillotone/Quillotone.settings");
+    }
+
+    // The processor state the quit program saved ("filterState"), read back into a processor here.
+    inline std::vector<NoteData> savedNotes()
+    {
+        const auto xml = juce::parseXML (settingsFile());
+        if (xml == nullptr)
+            return {};
+        juce::String state;
+        for (auto* e : xml->getChildIterator())
+            if (e->getStringAttribute ("name") == "filterState")
+                state = e->getStringAttribute ("val");
+        juce::MemoryBlock data;
+        if (state.isEmpty() || !data.fromBase64Encoding (state))
+            return {};
+        QuillotoneAudioProcessor processor;
+        processor.setStateInformation (data.getData(), (int) data.getSize());
+        pump (200);
+        return processor.getLiveSequence().getNotes();
+    }
+
+    // The program started on the test display, with its window found and settled.
+    struct RunningProgram
+    {
+        juce::File folder;
+        juce::File log;
+        std::unique_ptr<testenv::ChildProgram> program;
+        testenv::X11Session x11;
+        unsigned long window = 0;
+        juce::Rectangle<int> bounds;
+
+        explicit RunningProgram (const char* name, const juce::StringArray& args = {})
+            : folder (juce::String (testenv::makeTempSubfolder (name).string())), log (folder.getChildFile ("program.log"))
+        {
+            program = std::make_unique<testenv::ChildProgram> (QUILLOTONE_STANDALONE_PATH, args, log);
+        }
+
+        bool start()
+        {
+            if (!program->started() || !x11.isOpen())
+                return false;
+            if (x11.waitForWindow ("Quillotone", program->processId(), 20000, [] { pump (50); }) == 0u)
+                return false;
+            pump (2500); // the window settles at its first size
+            // The program takes the system's title bar once, which replaces its window: look it up again.
+            window = x11.waitForLargestWindowOf (program->processId(), 5000);
+            bounds = x11.screenBounds (window);
+            return window != 0u;
+        }
+    };
+
+    // Where a beat and a note of the roll are on the screen, from an editor of the program's size made
+    // here: the window's content sits inside an even border with the title bar above it.
+    struct ScreenMap
+    {
+        QuillotoneAudioProcessorEditor& editor;
+        juce::Point<int> contentOrigin;
+
+        ScreenMap (QuillotoneAudioProcessorEditor& e, juce::Rectangle<int> window)
+            : editor (e), contentOrigin (window.getX() + (window.getWidth() - e.getWidth()) / 2,
+                                         window.getBottom() - (window.getWidth() - e.getWidth()) / 2 - e.getHeight())
+        {
+        }
+
+        juce::Point<int> at (double beat, int note) const
+        {
+            auto& roll = editor.getPianoRoll();
+            const auto& view = roll.getView();
+            const juce::Point<float> inRoll (view.beatToX (beat), view.noteNumberToY (note) + view.getRowHeight() * 0.5f);
+            return contentOrigin + editor.getLocalPoint (&roll, inRoll).roundToInt();
+        }
+    };
+} // namespace standalone
