@@ -2,6 +2,7 @@
 
 #include "hosting/FaultGuard.h"
 #include "hosting/LoadBreadcrumbs.h"
+#include "hosting/PluginScan.h"
 
 namespace quillotone
 {
@@ -135,21 +136,7 @@ namespace quillotone
                 done (false, "bad slot");
             return;
         }
-        juce::PluginDescription description;
-        bool found = false;
-        for (auto* format : formats.getFormats())
-        {
-            if (!format->fileMightContainThisPluginType (file))
-                continue;
-            juce::OwnedArray<juce::PluginDescription> types;
-            format->findAllTypesForFile (types, file);
-            if (!types.isEmpty())
-            {
-                description = *types[0];
-                found = true;
-                break;
-            }
-        }
+        const auto found = pluginscan::firstDescriptionIn (formats, file);
         if (!found)
         {
             if (done)
@@ -159,7 +146,7 @@ namespace quillotone
 
         const auto generation = ++slotGenerations[(size_t)slot];
         formats.createPluginInstanceAsync (
-            description, sampleRate > 0.0 ? sampleRate : 44100.0, blockSize >= 1 ? blockSize : 512,
+            *found, sampleRate > 0.0 ? sampleRate : 44100.0, blockSize >= 1 ? blockSize : 512,
             [this, slot, file, generation, done = std::move (done), alive = aliveFlag] (
                 std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& error)
             {

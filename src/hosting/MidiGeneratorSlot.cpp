@@ -2,6 +2,7 @@
 
 #include "hosting/FaultGuard.h"
 #include "hosting/LoadBreadcrumbs.h"
+#include "hosting/PluginScan.h"
 
 MidiGeneratorSlot::MidiGeneratorSlot() : alive (std::make_shared<std::atomic<bool>> (true)) {}
 
@@ -72,21 +73,7 @@ void MidiGeneratorSlot::setGenerator (std::unique_ptr<juce::AudioPluginInstance>
 void MidiGeneratorSlot::loadPluginFile (const juce::String& pluginFile, juce::AudioPluginFormatManager& formats,
                                         std::function<void (bool, juce::String)> done)
 {
-    juce::PluginDescription description;
-    bool found = false;
-    for (auto* format : formats.getFormats())
-    {
-        if (!format->fileMightContainThisPluginType (pluginFile))
-            continue;
-        juce::OwnedArray<juce::PluginDescription> types;
-        format->findAllTypesForFile (types, pluginFile);
-        if (!types.isEmpty())
-        {
-            description = *types[0];
-            found = true;
-            break;
-        }
-    }
+    const auto found = quillotone::pluginscan::firstDescriptionIn (formats, pluginFile);
     if (!found)
     {
         if (done)
@@ -96,7 +83,7 @@ void MidiGeneratorSlot::loadPluginFile (const juce::String& pluginFile, juce::Au
     // The newest request wins whatever order the creations complete in.
     const auto generation = ++loadGeneration;
     formats.createPluginInstanceAsync (
-        description, sampleRate > 0.0 ? sampleRate : 44100.0, maxBlockSize >= 1 ? maxBlockSize : 512,
+        *found, sampleRate > 0.0 ? sampleRate : 44100.0, maxBlockSize >= 1 ? maxBlockSize : 512,
         [this, pluginFile, generation, done = std::move (done), flag = alive] (std::unique_ptr<juce::AudioPluginInstance> instance,
                                                                              const juce::String& error)
         {

@@ -224,4 +224,19 @@ namespace quillotone::pluginscan
         out.flush();
         return found.isEmpty() ? 2 : 0;
     }
+
+    std::optional<juce::PluginDescription> firstDescriptionIn (juce::AudioPluginFormatManager& formats,
+                                                               const juce::String& file)
+    {
+        for (auto* format : formats.getFormats())
+        {
+            if (!format->fileMightContainThisPluginType (file))
+                continue;
+            juce::OwnedArray<juce::PluginDescription> types;
+            format->findAllTypesForFile (types, file);
+            if (!types.isEmpty())
+                return *types[0];
+        }
+        return std::nullopt;
+    }
 } // namespace quillotone::pluginscan

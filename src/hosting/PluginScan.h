@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <optional>
+
 // Turning a plug-in file into descriptions without letting the plug-in's code take the program
 // down: in a child process running quillotone-plugin-scan when that program is found, otherwise
 // in-process under the fault guard.
@@ -38,6 +40,11 @@ namespace quillotone::pluginscan
     // illegal-instruction traps, and any exception); true when something was found.
     bool findTypesGuarded (juce::AudioPluginFormat& format, const juce::String& path,
                            juce::OwnedArray<juce::PluginDescription>& found);
+
+    // The first description any of the manager's formats finds in a plug-in file, without a guard
+    // or a child (the loads that call it run the creation under their own guard).
+    std::optional<juce::PluginDescription> firstDescriptionIn (juce::AudioPluginFormatManager& formats,
+                                                               const juce::String& file);
 
     // The scan program's body: the VST3 descriptions of path as one XML document on out.
     // Returns 0 when something was found, 2 for nothing.
