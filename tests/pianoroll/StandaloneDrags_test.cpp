@@ -26,49 +26,25 @@ namespace
 
 TEST (StandaloneDrags, ABodyDragAndAnEndEdgeDragAreSavedWhereTheyEnded)
 {
-    const juce::File folder (juce::String (testenv::makeTempSubfolder ("standalone-drags").string()));
     settingsFile().deleteFile();
-    const auto log = folder.getChildFile ("program.log");
-    testenv::ChildProgram program (QUILLOTONE_STANDALONE_PATH, {}, log);
-    ASSERT_TRUE (program.started());
-
-    testenv::X11Session x11;
-    ASSERT_TRUE (x11.isOpen());
-    ASSERT_NE (x11.waitForWindow ("Quillotone", program.processId(), 20000, [] { pump (50); }), 0u) << log.loadFileAsString();
-    pump (2500);
-    const auto window = x11.waitForLargestWindowOf (program.processId(), 5000);
-    ASSERT_NE (window, 0u);
-    const auto bounds = x11.screenBounds (window);
+    RunningProgram run ("standalone-drags");
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    auto& x11 = run.x11;
+    const auto& folder = run.folder;
+    const auto& log = run.log;
+    const auto window = run.window;
+    const auto bounds = run.bounds;
 
     QuillotoneAudioProcessor processor;
     QuillotoneAudioProcessorEditor editor (processor);
     auto& roll = editor.getPianoRoll();
     const auto& view = roll.getView();
-    const int border = (bounds.getWidth() - editor.getWidth()) / 2;
-    const juce::Point<int> contentOrigin (bounds.getX() + border, bounds.getBottom() - border - editor.getHeight());
-    const auto screenAtX = [&] (float rollX, int note)
-    {
-        const juce::Point<float> inRoll (rollX, view.noteNumberToY (note) + view.getRowHeight() * 0.5f);
-        return contentOrigin + editor.getLocalPoint (&roll, inRoll).roundToInt();
-    };
-    const auto screenAt = [&] (double beat, int note) { return screenAtX (view.beatToX (beat), note); };
+    const ScreenMap screen (editor, bounds);
+    const auto screenAtX = [&screen] (float rollX, int note) { return screen.atX (rollX, note); };
+    const auto screenAt = [&screen] (double beat, int note) { return screen.at (beat, note); };
 
     // MIDI 60 into the first view, in the program and here alike (as the main-road run does).
-    x11.movePointer (screenAt (8.0, 72));
-    pump (100);
-    x11.wheel (-3, false, true);
-    pump (300);
-    for (int notch = 0; notch < 3; ++notch)
-    {
-        juce::MouseWheelDetails w{};
-        w.deltaY = -50.0f / 256.0f;
-        const juce::Point<float> p (view.beatToX (8.0), view.noteNumberToY (72));
-        roll.mouseWheelMove (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p,
-                                               juce::ModifierKeys::shiftModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &roll,
-                                               &roll, juce::Time::getCurrentTime(), p, juce::Time::getCurrentTime(), 1,
-                                               false),
-                             w);
-    }
+    screen.scrollRowsDown (x11, 3);
     ASSERT_TRUE (view.noteNumberToY (62) > (float) view.noteAreaTop && view.noteNumberToY (60) < (float) view.height - 60.0f);
 
     // The one-note sketch: a click draws the note at beat 2 (one beat long).
@@ -108,8 +84,8 @@ TEST (StandaloneDrags, ABodyDragAndAnEndEdgeDragAreSavedWhereTheyEnded)
     pump (600);
     savePng (x11.capture (window), folder.getChildFile ("standalone-end-dragged.png"));
 
-    program.signal (SIGTERM);
-    ASSERT_EQ (program.waitForExit (15000), 0) << log.loadFileAsString();
+    run.program->signal (SIGTERM);
+    ASSERT_EQ (run.program->waitForExit (15000), 0) << log.loadFileAsString();
     const auto notes = savedNotes();
     ASSERT_EQ (notes.size(), 1u);
     EXPECT_EQ (notes[0].noteNumber, 62);

@@ -87,12 +87,37 @@ namespace standalone
         {
         }
 
-        juce::Point<int> at (double beat, int note) const
+        // At a roll x (pixels) or a beat, in the middle of the note's row.
+        juce::Point<int> atX (float rollX, int note) const
         {
             auto& roll = editor.getPianoRoll();
             const auto& view = roll.getView();
-            const juce::Point<float> inRoll (view.beatToX (beat), view.noteNumberToY (note) + view.getRowHeight() * 0.5f);
+            const juce::Point<float> inRoll (rollX, view.noteNumberToY (note) + view.getRowHeight() * 0.5f);
             return contentOrigin + editor.getLocalPoint (&roll, inRoll).roundToInt();
+        }
+        juce::Point<int> at (double beat, int note) const { return atX (editor.getPianoRoll().getView().beatToX (beat), note); }
+
+        // Shift + wheel down over beat 8 of MIDI 72, in the program and in the editor here alike (one
+        // X11 notch is 50/256 of a wheel step), so both show the same rows afterwards.
+        void scrollRowsDown (testenv::X11Session& x11, int notches) const
+        {
+            auto& roll = editor.getPianoRoll();
+            const auto& view = roll.getView();
+            x11.movePointer (at (8.0, 72));
+            pump (100);
+            x11.wheel (-notches, false, true);
+            pump (300);
+            for (int notch = 0; notch < notches; ++notch)
+            {
+                juce::MouseWheelDetails w{};
+                w.deltaY = -50.0f / 256.0f;
+                const juce::Point<float> p (view.beatToX (8.0), view.noteNumberToY (72));
+                const auto now = juce::Time::getCurrentTime();
+                roll.mouseWheelMove (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p,
+                                                       juce::ModifierKeys::shiftModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                                       &roll, &roll, now, p, now, 1, false),
+                                     w);
+            }
         }
     };
 } // namespace standalone
