@@ -68,7 +68,6 @@ void startHoldErase (KeyTarget& t, int keyCode)
     auto& k = t.keys;
     k.holdEraseKeyCode = keyCode;
     k.holdEraseActive = true;
-    k.holdEraseErased = false;
     // Whether hovering erases is read for each hold, so a changed preference takes effect at once.
     t.mouse.holdEraseHover = AppSettings::instance().holdEraseHover;
     auto& c = t.roll.component;
@@ -88,9 +87,7 @@ void endHoldErase (KeyTarget& t)
 {
     auto& k = t.keys;
     k.holdEraseActive = false;
-    k.holdEraseErased = false;
-    if (!k.cursorOverride)
-        t.roll.component.setMouseCursor (toolCursor (t.roll.state.currentTool));
+    t.roll.component.setMouseCursor (toolCursor (t.roll.state.currentTool));
     t.roll.repaint();
 }
 
@@ -196,15 +193,7 @@ void stopAllAuditions (KeyTarget& t)
     ++k.transposeGeneration;
     stopTransposeAudition (t);
     t.mouse.audition.stopDragAudition();
-    for (int* pitch : { &k.pianoKeyAuditionPitch, &k.hoverAuditionPitch })
-    {
-        if (*pitch >= 0 && *pitch <= 127)
-        {
-            endPair (t, *pitch, 16);
-        }
-        *pitch = -1;
-    }
-    t.mouse.audition.releaseNote();
+    t.mouse.audition.releaseNote(); // the channel-16 audition note of the pointer and the piano keys
     releaseKeyboardNotes (t);
 }
 

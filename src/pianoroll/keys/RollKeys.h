@@ -111,12 +111,9 @@ struct RollKeys
     // Auditions of the keyboard: notes moved by the arrows sound briefly.
     std::vector<std::pair<int, int>> transposeAudition; // (pitch, channel)
     std::uint32_t transposeGeneration = 0;
-    int pianoKeyAuditionPitch = -1, hoverAuditionPitch = -1; // channel 16; -1 when silent
 
     bool holdEraseActive = false;
     int holdEraseKeyCode = 0;
-    bool holdEraseErased = false;
-    bool cursorOverride = false;
 
     // The editor's save action (Ctrl+S); without one the export panel opens on its "SKETCH" tab.
     std::function<void()> saveAction;

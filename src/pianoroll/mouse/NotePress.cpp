@@ -71,6 +71,26 @@ namespace quillotone::press
         }
     } // namespace
 
+    void beginSegmentBend (RollPointer& roll, const PointerEvent& e, int noteId, int index)
+    {
+        auto& g = roll.gestures();
+        g.curveBendActive = true;
+        g.bendNoteId = noteId;
+        g.bendSegmentIndex = index;
+        g.dragMode = DragMode::handle;
+        if (!e.shift)
+        {
+            roll.selectedPoints().clear();
+            roll.selectedSegments().clear();
+        }
+        roll.selectedSegments().insert ({noteId, index});
+        roll.selectedPoints().insert ({noteId, index});
+        roll.selectedPoints().insert ({noteId, index + 1});
+        // The segment bends on its own: both ends' handles move independently of their neighbours.
+        roll.sequence().setPitchPointBroken (noteId, index, true);
+        roll.sequence().setPitchPointBroken (noteId, index + 1, true);
+    }
+
     void ensureUndo (RollPointer& roll)
     {
         auto& g = roll.gestures();
@@ -242,20 +262,7 @@ namespace quillotone::press
                 roll.repaintRoll();
                 return true;
             }
-            g.curveBendActive = true;
-            g.bendNoteId = noteId;
-            g.bendSegmentIndex = index;
-            g.dragMode = DragMode::handle;
-            if (!e.shift)
-            {
-                roll.selectedPoints().clear();
-                roll.selectedSegments().clear();
-            }
-            roll.selectedSegments().insert ({noteId, index});
-            roll.selectedPoints().insert ({noteId, index});
-            roll.selectedPoints().insert ({noteId, index + 1});
-            seq.setPitchPointBroken (noteId, index, true);
-            seq.setPitchPointBroken (noteId, index + 1, true);
+            beginSegmentBend (roll, e, noteId, index);
             roll.resync();
             roll.repaintRoll();
             return true;

@@ -40,4 +40,7 @@ namespace quillotone::press
 
     // Records the gesture's one undo step the first time it changes the model.
     void ensureUndo (RollPointer& roll);
+    // A press on a pitch-curve segment starts bending it: the segment and its two points become the
+    // selection (added to it with Shift), and both points' handles break.
+    void beginSegmentBend (RollPointer& roll, const PointerEvent& e, int noteId, int index);
 } // namespace quillotone::press

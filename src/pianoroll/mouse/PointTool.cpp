@@ -105,21 +105,8 @@ namespace quillotone::press
                 return true;
             }
             seq.pushUndoState();
-            g.curveBendActive = true;
-            g.bendNoteId = noteId;
-            g.bendSegmentIndex = index;
-            g.dragMode = DragMode::handle;
-            if (!e.shift)
-            {
-                roll.selectedPoints().clear();
-                roll.selectedSegments().clear();
-            }
-            roll.selectedSegments().insert ({noteId, index});
-            roll.selectedPoints().insert ({noteId, index});
-            roll.selectedPoints().insert ({noteId, index + 1});
+            beginSegmentBend (roll, e, noteId, index);
             g.pendingAltClickNoteId = noteId;
-            seq.setPitchPointBroken (noteId, index, true);
-            seq.setPitchPointBroken (noteId, index + 1, true);
             roll.resync();
             return true;
         }
