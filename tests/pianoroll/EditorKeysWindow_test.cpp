@@ -45,8 +45,11 @@ TEST (EditorKeysWindow, TypedKeysMoveDeleteRestoreAndPlay)
     ASSERT_NE (xWindow, 0u);
     x11.raise (xWindow);
     window->toFront (true);
-    pump (400); // the editor's loop hands the roll the keyboard focus
     x11.movePointer (x11.screenBounds (xWindow).getCentre());
+    // The editor's loop hands the roll the keyboard focus; under load that takes a few ticks.
+    for (int i = 0; i < 100 && !editor->getPianoRoll().hasKeyboardFocus (false); ++i)
+        pump (50);
+    ASSERT_TRUE (editor->getPianoRoll().hasKeyboardFocus (false));
     pump (100);
 
     const auto typed = [&] (const char* sym, bool ctrl)
