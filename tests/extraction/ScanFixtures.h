@@ -32,12 +32,14 @@ namespace scanfix
         return p.getExitCode() == 0;
     }
 
-    // sox -n -r rate -c channels -b 16 file synth <args...>; the file, or an invalid one on failure.
+    // sox -R -n -r rate -c channels -b 16 file synth <args...>; the file, or an invalid one on failure.
+    // -R makes sox's dither repeatable, so a file is the same on every run and so is what is measured
+    // from it (a stretch's choices in near-silence follow the dither).
     inline juce::File soxSynth (const juce::String& name, double rate, int channels, const juce::StringArray& synth)
     {
         const auto file = tempFile (name);
         juce::StringArray args{
-            "sox", "-n", "-r", juce::String (rate), "-c", juce::String (channels), "-b", "16", file.getFullPathName()};
+            "sox", "-R", "-n", "-r", juce::String (rate), "-c", juce::String (channels), "-b", "16", file.getFullPathName()};
         args.addArray (synth);
         return run (args) ? file : juce::File();
     }
