@@ -128,9 +128,6 @@ void QuillotoneAudioProcessorEditor::stepActiveNotes()
     }
 }
 
-// The roll's layout check and the follow and reveal buttons' flags come with the header buttons.
-void QuillotoneAudioProcessorEditor::stepRollLayoutCheck() {}
-
 // Releasing keyboard-played notes behind the synth view comes with the synth view.
 void QuillotoneAudioProcessorEditor::stepKeyboardNotes() {}
 

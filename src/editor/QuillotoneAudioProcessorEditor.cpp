@@ -74,6 +74,7 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
 
     installSynthHostHandlers();
     installRollKeyActions();
+    installHeaderActions();
     synthTab.onClick = [this] { chooseHostedSynthFile(); };
     seenLoadSerial = processor.getSynthHost().loadSerial.load();
     updateHostedSynthLabel();
@@ -128,7 +129,7 @@ void QuillotoneAudioProcessorEditor::buildHeader()
     bpmDisplay.hostDriven = bpmDisplay.canFollowHost = !standalone;
     if (!standalone)
         bpmDisplay.setTooltip ("Tempo - follows your DAW");
-    bpmDisplay.tempo = sketch.tempoBpm;
+    bpmDisplay.tempo = bpmDisplay.hostTempo = sketch.tempoBpm;
     addAndMakeVisible (bpmDisplay);
 
     outputPill.singleChannel = sketch.midiOutputMode == 1;

@@ -97,6 +97,41 @@ public:
     // The status text the header shows now ("IDLE", "PLAYING ROLL", ...) and its colour.
     std::pair<juce::String, juce::Colour> statusIndicator (bool applyShort) const;
 
+    // The header's transport button: plays or pauses from the roll's marker. Empty: the roll's own
+    // toggle (the transport work may put its own here).
+    std::function<void()> headerTransportToggle;
+    void togglePlaybackFromHeader();
+    // Whether the host's loop drives playback (then the loop button is dimmed); empty: never.
+    std::function<bool()> hostLoopInCharge;
+    // The header buttons, for tests that paint or click them.
+    struct HeaderButtons
+    {
+        FileButton& file;
+        UndoRedoButton &undo, &redo;
+        SettingsButton& settings;
+        FullscreenButton& fullscreen;
+        MixerNavButton& mixer;
+        PlaylistNavButton& playlist;
+        FollowButton& follow;
+        RevealButton& reveal;
+        RecordButton& record;
+        MicButton& mic;
+        PlayButton& play;
+        SoundButton& sound;
+        BpmDisplay& bpm;
+        MetronomeButton& metronome;
+        LoopButton& loop;
+        OutputModePill& pill;
+        HeaderScope& scope;
+        StatusBar& status;
+    };
+    HeaderButtons headerButtons() noexcept
+    {
+        return {fileButton, undoButton, redoButton, settingsButton, fullscreenButton, mixerNavButton, playlistNavButton,
+                followButton, revealButton, recordButton, micButton, playButton, soundButton, bpmDisplay, metronomeButton,
+                loopButton, outputPill, headerScope, statusBar};
+    }
+
     // Opens the logo's address; tests put in their own.
     std::function<void (const juce::URL&)> openLink;
 
@@ -155,6 +190,9 @@ public:
 
 private:
     void installSynthHostHandlers();
+    void installHeaderActions(); // HeaderActions.cpp
+    void undoOrRedo (bool redo);
+    void clickLoop();
     void installVoiceStrip();
     void installRollKeyActions();
     void updateHostedSynthLabel();
