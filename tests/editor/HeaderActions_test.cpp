@@ -1,0 +1,174 @@
+// What the header's buttons do, on a real processor and roll, and the loop button's rules.
+#include "editor/QuillotoneAudioProcessorEditor.h"
+#include "editor/header/LoopButtonActions.h"
+#include "processor/QuillotoneAudioProcessor.h"
+#include "settings/AppSettings.h"
+
+#include "editor/FakeWindowing.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    void pump (int ms = 30) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+    struct ActionsRig
+    {
+        FakeWindowing windowing;
+        QuillotoneAudioProcessor processor;
+        std::unique_ptr<QuillotoneAudioProcessorEditor> editor;
+        ActionsRig()
+        {
+            AppSettings::instance().uiScale = 100;
+            windowing.setUserArea (1920, 1040);
+            editor = std::make_unique<QuillotoneAudioProcessorEditor> (processor);
+            pump();
+            editor->setSize (1400, 850);
+        }
+        juce::String status() { return editor->getPianoRoll().getStatusBarText ({}); }
+    };
+} // namespace
+
+TEST (HeaderActions, LoopClickRules)
+{
+    using quillotone::LoopValues;
+    struct Row
+    {
+        const char* name;
+        LoopValues before;
+        std::optional<std::pair<double, double>> selection;
+        LoopValues after;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"existing loop back on", {0.0, 16.0, true, true}, {}, {0.0, 16.0, true, false}, "Loop on  0.0 - 16.0 b"},
+        {"loop off", {0.0, 16.0, true, false}, {}, {0.0, 16.0, true, true}, "Loop off"},
+        {"no loop: to the notes' end", {0.0, -1.0, false, true}, {}, {0.0, 8.0, true, false}, ""},
+        {"selection makes a new loop", {0.0, 16.0, true, false}, std::pair {2.0, 5.5}, {2.0, 5.5, true, false}, ""},
+        {"the same selection toggles", {2.0, 5.5, true, false}, std::pair {2.0, 5.5}, {2.0, 5.5, true, true}, "Loop off"},
+        {"an empty selection is none", {0.0, 16.0, true, true}, std::pair {3.0, 3.0}, {0.0, 16.0, true, false}, "Loop on  0.0 - 16.0 b"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const double end = row.before.endBeat > 0 ? row.before.endBeat : 8.0;
+        const auto r = quillotone::clickLoopButton (row.before, row.selection, 8.0, end);
+        EXPECT_EQ (r.values.wrapStart, row.after.wrapStart);
+        EXPECT_EQ (r.values.endBeat, row.after.endBeat);
+        EXPECT_EQ (r.values.endManual, row.after.endManual);
+        EXPECT_EQ (r.values.ghosted, row.after.ghosted);
+        EXPECT_EQ (r.message, juce::String (row.message));
+    }
+    NoteSequence::NoteList notes (2);
+    notes[0].startBeat = 1.0;
+    notes[0].lengthBeats = 2.0;
+    notes[1].startBeat = 9.0;
+    notes[1].lengthBeats = 0.5;
+    EXPECT_EQ (quillotone::notesEndInWholeBars (notes, 4.0), 12.0);
+    EXPECT_EQ (quillotone::notesEndInWholeBars ({}, 3.0), 3.0);
+}
+
+TEST (HeaderActions, LoopButtonOnTheEditor)
+{
+    ActionsRig rig;
+    auto& sketch = rig.processor.getSketchSettings();
+    sketch.loopWrapStart = 0.0;
+    sketch.loopEndBeat = 16.0;
+    sketch.loopEndManual = true;
+    sketch.loopMarkerGhosted = true;
+    auto b = rig.editor->headerButtons();
+    b.loop.onClick();
+    EXPECT_EQ (rig.status(), "Loop on  0.0 - 16.0 b");
+    EXPECT_FALSE (sketch.loopMarkerGhosted);
+    EXPECT_TRUE (b.loop.loopOn);
+    EXPECT_TRUE (rig.editor->getPianoRoll().getState().loopOn);
+    b.loop.onClick();
+    EXPECT_EQ (rig.status(), "Loop off");
+    EXPECT_FALSE (b.loop.loopOn);
+    // No loop and no selection: a loop to the notes' end in whole bars.
+    sketch.loopEndManual = false;
+    sketch.loopEndBeat = -1.0;
+    rig.processor.getLiveSequence().addNote (60, 4.0, 3.0);
+    rig.editor->getPianoRoll().resyncFromSequence();
+    b.loop.onClick();
+    EXPECT_EQ (sketch.loopEndBeat, 8.0);
+    EXPECT_FALSE (sketch.loopMarkerGhosted);
+}
+
+TEST (HeaderActions, UndoRedoSoundMetronomeRecordFollowReveal)
+{
+    ActionsRig rig;
+    auto b = rig.editor->headerButtons();
+    auto& notes = rig.processor.getLiveSequence();
+    notes.pushUndoState();
+    notes.addNote (64, 0.0, 1.0);
+    rig.editor->runLoopTickForTests();
+    ASSERT_TRUE (b.undo.enabled);
+    b.undo.onClick();
+    EXPECT_EQ (rig.editor->getPianoRoll().getLocalNotes().size(), 0u);
+    rig.editor->runLoopTickForTests();
+    EXPECT_TRUE (b.redo.enabled);
+    b.redo.onClick();
+    EXPECT_EQ (rig.editor->getPianoRoll().getLocalNotes().size(), 1u);
+    b.redo.onClick(); // nothing to redo: nothing happens
+    EXPECT_EQ (rig.editor->getPianoRoll().getLocalNotes().size(), 1u);
+
+    b.sound.onClick();
+    EXPECT_TRUE (rig.processor.isOutputMuted());
+    EXPECT_FALSE (b.sound.outputOn);
+    b.sound.onClick();
+    EXPECT_FALSE (rig.processor.isOutputMuted());
+
+    b.metronome.onClick();
+    EXPECT_TRUE (rig.processor.getMetronome().isEnabled());
+    EXPECT_TRUE (b.metronome.on);
+    b.metronome.onClick();
+    EXPECT_FALSE (b.metronome.on);
+
+    // Record on while a preview plays: the preview stops first.
+    NoteSequence::NoteList preview (1);
+    rig.processor.prepareToPlay (48000.0, 256);
+    rig.processor.startPreview (preview, 0.0, 4.0, true, 1);
+    b.record.onClick();
+    EXPECT_TRUE (rig.processor.getTriggerBlock().record.armed.load());
+    EXPECT_TRUE (b.record.armed);
+    EXPECT_FALSE (rig.processor.isInternalTransportPlaying());
+    b.record.onClick();
+    EXPECT_FALSE (rig.processor.getTriggerBlock().record.armed.load());
+
+    b.follow.onClick();
+    EXPECT_EQ (rig.editor->getPianoRoll().getFollowMode(), 1);
+    EXPECT_EQ (b.follow.active, 1);
+    rig.editor->getPianoRoll().getState().followedNoteId = 5;
+    b.follow.onClick();
+    EXPECT_EQ (rig.editor->getPianoRoll().getFollowMode(), 0);
+    EXPECT_EQ (rig.editor->getPianoRoll().getState().followedNoteId, -1);
+    b.reveal.onClick();
+    EXPECT_TRUE (rig.editor->getPianoRoll().getState().revealMode);
+    EXPECT_TRUE (b.reveal.active);
+    // The loop keeps the pair as the roll has it.
+    rig.editor->getPianoRoll().setFollowMode (3);
+    rig.editor->runLoopTickForTests();
+    EXPECT_EQ (b.follow.active, 3);
+
+    // The tempo field's change reaches the processor.
+    b.bpm.onTempoChanged (121.0);
+    EXPECT_EQ (rig.processor.getTempoBpm(), 121.0);
+    rig.processor.releaseResources();
+}
+
+TEST (HeaderActions, PlayGoesThroughTheOneTransportCall)
+{
+    ActionsRig rig;
+    int calls = 0;
+    rig.editor->headerTransportToggle = [&] { ++calls; };
+    rig.editor->headerButtons().play.onClick();
+    EXPECT_EQ (calls, 1);
+    rig.editor->headerTransportToggle = nullptr;
+    rig.processor.prepareToPlay (48000.0, 256);
+    rig.editor->headerButtons().play.onClick();
+    EXPECT_TRUE (rig.processor.isInternalTransportPlaying());
+    rig.editor->headerButtons().play.onClick();
+    EXPECT_FALSE (rig.processor.isInternalTransportPlaying());
+    rig.processor.releaseResources();
+}
