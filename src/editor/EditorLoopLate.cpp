@@ -164,9 +164,48 @@ void QuillotoneAudioProcessorEditor::stepStatusBar()
 {
     if (pianoRoll.resyncFromSequence())
         pianoRoll.repaint();
+    const auto& settings = AppSettings::instance();
+    const bool chordsOn = settings.getShowChordReadout();
+    const auto chord = chordsOn && (activeTab == pianoRollTab || activeTab == synthViewTab) && chordReadoutText != nullptr
+                           ? chordReadoutText()
+                           : juce::String();
+    const auto chordPrefix = juce::String::charToString (0x266B);
+    auto rollText = [this] { return pianoRoll.getStatusBarText ({}); };
+    auto show = [this] (const juce::String& prefix, const juce::String& text)
+    {
+        if (text.isEmpty())
+            statusBar.clearMessage();
+        else
+            statusBar.setMessage (prefix, text);
+    };
+    if (hoverHint.isNotEmpty())
+        show ({}, hoverHint);
+    else if (chord.isNotEmpty())
+        show (chordPrefix, chord);
+    else if (activeTab == pianoRollTab)
+    {
+        if (!(processor.isHostPlaying() || processor.isInternalTransportPlaying()))
+            show ({}, rollText());
+        else
+        {
+            // The chord under the playhead changes slowly: it is asked again every 15 ticks.
+            auto& shared = SharedLoopState::get();
+            if (shared.playheadChordTicks++ % 15 == 0)
+                shared.playheadChord = playheadChordText != nullptr ? playheadChordText() : juce::String();
+            if (chordsOn && shared.playheadChord.isNotEmpty())
+                show (chordPrefix, shared.playheadChord);
+            else
+                show ({}, rollText());
+        }
+    }
+    else
+        statusBar.clearMessage();
+    const bool overChord = statusBar.isChordCard() && !statusBar.getCardBounds().isEmpty() && isShowing()
+                           && statusBar.getCardBounds().contains (statusBar.getMouseXYRelative().toFloat());
+    statusBar.chordHover = overChord;
     statusBar.animate();
     placeStatusBar();
-    const bool shown = AppSettings::instance().getShowStatusHints() && activeTab == pianoRollTab;
+    const bool shown = settings.getShowStatusHints() && activeTab == pianoRollTab;
     if (statusBar.isVisible() != shown)
         statusBar.setVisible (shown);
 }

@@ -61,7 +61,7 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
     installVoiceStrip();
 
     SketchFileActions::Hooks hooks;
-    hooks.showStatus = [this] (const juce::String& text, int) { statusBar.setMessage ({}, text); };
+    hooks.showStatus = [this] (const juce::String& text, int ms) { showStatusMessage (text, ms > 0 ? ms : 4000); };
     hooks.repaintRoll = [this] { pianoRoll.repaint(); };
     hooks.interfaceScale = [] { return currentUiScaleFactor(); };
     hooks.hostedPluginName = [this] { return processor.getSynthHost().getPluginName(); };
@@ -179,7 +179,7 @@ bool QuillotoneAudioProcessorEditor::openSketchFile (const juce::File& file, boo
     auto fail = [&]
     {
         if (!quiet)
-            statusBar.setMessage ({}, "Failed to read file: " + file.getFullPathName());
+            showStatusMessage ("Failed to read file: " + file.getFullPathName(), 4000);
         return false;
     };
     juce::MemoryBlock data;

@@ -101,6 +101,11 @@ public:
     // toggle (the transport work may put its own here).
     std::function<void()> headerTransportToggle;
     void togglePlaybackFromHeader();
+    // The status bar's chord readouts: the chord of the selection, and the chord sounding at the
+    // playhead while playing (asked every 15 ticks). Empty: no readout.
+    std::function<juce::String()> chordReadoutText, playheadChordText;
+    // The hover hint of the control under the mouse; it goes before everything else.
+    juce::String hoverHint;
     // Whether the host's loop drives playback (then the loop button is dimmed); empty: never.
     std::function<bool()> hostLoopInCharge;
     // The header buttons, for tests that paint or click them.

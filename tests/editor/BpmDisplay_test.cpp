@@ -7,6 +7,24 @@
 
 namespace
 {
+    // The interface scale at 100 for the test, put back after it.
+    struct Scale100
+    {
+        AppSettings& s = AppSettings::instance();
+        int scale = s.uiScale, pluginScale = s.uiScalePlugin;
+        bool inPlugin = s.isPluginInstance;
+        Scale100()
+        {
+            s.isPluginInstance = false;
+            s.uiScale = s.uiScalePlugin = 100;
+        }
+        ~Scale100()
+        {
+            s.uiScale = scale;
+            s.uiScalePlugin = pluginScale;
+            s.isPluginInstance = inPlugin;
+        }
+    };
     juce::MouseEvent event (juce::Component& c, juce::Point<float> p, juce::ModifierKeys mods)
     {
         return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, mods, 1.0f, 0, 0, 0, 0, &c, &c,
@@ -15,12 +33,12 @@ namespace
 
     struct Field
     {
+        Scale100 scale;
         BpmDisplay d;
         std::vector<double> reported;
         int hostClicks = 0;
         Field()
         {
-            AppSettings::instance().uiScale = 100;
             d.setSize (120, 28);
             d.onTempoChanged = [this] (double t) { reported.push_back (t); };
             d.onHostTempoClick = [this] { ++hostClicks; };

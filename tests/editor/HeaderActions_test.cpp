@@ -3,6 +3,8 @@
 #include "editor/header/LoopButtonActions.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
+#include "settings/ThemeColours.h"
+#include "editor/styles/StyleDrawing.h"
 
 #include "editor/FakeWindowing.h"
 
@@ -10,16 +12,34 @@
 
 namespace
 {
+    // The interface scale at 100 for the test, put back after it.
+    struct Scale100
+    {
+        AppSettings& s = AppSettings::instance();
+        int scale = s.uiScale, pluginScale = s.uiScalePlugin;
+        bool inPlugin = s.isPluginInstance;
+        Scale100()
+        {
+            s.isPluginInstance = false;
+            s.uiScale = s.uiScalePlugin = 100;
+        }
+        ~Scale100()
+        {
+            s.uiScale = scale;
+            s.uiScalePlugin = pluginScale;
+            s.isPluginInstance = inPlugin;
+        }
+    };
     void pump (int ms = 30) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
     struct ActionsRig
     {
+        Scale100 scale;
         FakeWindowing windowing;
         QuillotoneAudioProcessor processor;
         std::unique_ptr<QuillotoneAudioProcessorEditor> editor;
         ActionsRig()
         {
-            AppSettings::instance().uiScale = 100;
             windowing.setUserArea (1920, 1040);
             editor = std::make_unique<QuillotoneAudioProcessorEditor> (processor);
             pump();
@@ -171,4 +191,117 @@ TEST (HeaderActions, PlayGoesThroughTheOneTransportCall)
     rig.editor->headerButtons().play.onClick();
     EXPECT_FALSE (rig.processor.isInternalTransportPlaying());
     rig.processor.releaseResources();
+}
+
+namespace
+{
+    juce::Image paintBar (StatusBar& bar, int w = 400, int h = 60)
+    {
+        bar.setSize (w, h);
+        juce::Image img (juce::Image::ARGB, w, h, true);
+        juce::Graphics g (img);
+        bar.paint (g);
+        return img;
+    }
+} // namespace
+
+TEST (StatusBarCard, FadeRulesOnATickingClock)
+{
+    Scale100 scale;
+    StatusBar bar;
+    bar.setMessage ({}, "Saved");
+    for (int i = 0; i < 5; ++i)
+        bar.animate();
+    bar.clearMessage();
+    bar.animate();
+    const float fading = bar.getFade();
+    EXPECT_LT (fading, 1.0f);
+    bar.setMessage ({}, "Saved"); // the same message does not restart the fade
+    EXPECT_FLOAT_EQ (bar.getFade(), fading);
+    bar.clearMessage();
+    bar.setMessage ({}, "Other");  // a new text shows at full opacity at once
+    EXPECT_FLOAT_EQ (bar.getFade(), 1.0f);
+    bar.clearMessage();
+    int ticks = 0;
+    while (bar.getShownText().isNotEmpty() && ticks < 100)
+    {
+        bar.animate();
+        ++ticks;
+    }
+    EXPECT_NEAR (ticks, 17, 1);
+}
+
+TEST (StatusBarCard, KeyedHintAndChordCard)
+{
+    Scale100 scale;
+    StatusBar bar;
+    bar.setMessage ({}, "K|one|two");
+    const auto img = paintBar (bar);
+    // The key in the accent, the pieces in the light text colour.
+    auto accent = juce::Colour (PianoColors::accent());
+    if (perceivedBrightness (accent) < 0.45f)
+        accent = juce::Colour (lightenArgb (accent.getARGB(), 10.0 / 19.0));
+    {
+        juce::FileOutputStream out (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("status-keyed.png"));
+        juce::PNGImageFormat().writeImageToStream (img, out);
+    }
+    int accentPixels = 0, textPixels = 0;
+    for (int y = 38; y < 60; ++y)
+        for (int x = 0; x < 200; ++x)
+        {
+            const auto p = img.getPixelAt (x, y);
+            if (std::abs (p.getRed() - accent.getRed()) < 40 && std::abs (p.getGreen() - accent.getGreen()) < 40
+                && std::abs (p.getBlue() - accent.getBlue()) < 40 && p.getAlpha() > 200)
+                ++accentPixels;
+            if (p.getSaturation() < 0.15f && p.getBrightness() > 0.75f)
+                ++textPixels;
+        }
+    EXPECT_GT (accentPixels, 4); // "K:" and the separator
+    EXPECT_GT (textPixels, 10);
+    // The card holds everything drawn: no light text right of it.
+    const int right = (int)std::ceil (bar.getCardBounds().getRight());
+    for (int y = 38; y < 60; ++y)
+        for (int x = right + 1; x < 400; ++x)
+            ASSERT_EQ (img.getPixelAt (x, y).getAlpha(), 0) << x << "," << y;
+
+    const auto lines = StatusBar::splitChordText ("Key C major | Key: Ionian");
+    EXPECT_EQ (lines.chord, juce::String::charToString (0x2014));
+    EXPECT_EQ (lines.key, "Key C major   Key: Ionian");
+    EXPECT_EQ (StatusBar::splitChordText ("Cmaj7 | | Am7 | Key C").chord, "Cmaj7   Am7");
+
+    // The widest chord card survives a shorter chord until it has faded out.
+    const auto note = juce::String::charToString (0x266B);
+    bar.setMessage (note, "Cmaj7add9#11 | Key C major");
+    EXPECT_TRUE (bar.isChordCard());
+    paintBar (bar);
+    const float wide = bar.getCardBounds().getWidth();
+    bar.setMessage (note, "C");
+    paintBar (bar);
+    EXPECT_FLOAT_EQ (bar.getCardBounds().getWidth(), wide);
+    bar.clearMessage();
+    while (bar.getShownText().isNotEmpty())
+        bar.animate();
+    paintBar (bar);
+    bar.setMessage (note, "C");
+    paintBar (bar);
+    EXPECT_LT (bar.getCardBounds().getWidth(), wide);
+}
+
+TEST (StatusBarCard, LoopChoosesHintThenChordThenRollText)
+{
+    ActionsRig rig;
+    auto& bar = rig.editor->headerButtons().status;
+    rig.editor->chordReadoutText = [] { return juce::String ("Am7 | Key C major"); };
+    rig.editor->hoverHint = "Shift|Fine step";
+    rig.editor->runLoopTickForTests();
+    EXPECT_EQ (bar.getShownText(), "Shift|Fine step");
+    rig.editor->hoverHint = {};
+    rig.editor->runLoopTickForTests();
+    EXPECT_TRUE (bar.isChordCard());
+    EXPECT_EQ (bar.getShownText(), "Am7 | Key C major");
+    rig.editor->chordReadoutText = nullptr;
+    rig.editor->getPianoRoll().showStatusMessage ("Hello", 5000);
+    rig.editor->runLoopTickForTests();
+    EXPECT_FALSE (bar.isChordCard());
+    EXPECT_EQ (bar.getShownText(), "Hello");
 }

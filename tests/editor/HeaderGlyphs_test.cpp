@@ -68,15 +68,19 @@ namespace
     struct ScaleGuard
     {
         AppSettings& s = AppSettings::instance();
-        int scale = s.uiScale, theme = ThemeRegistry::instance().current;
+        int scale = s.uiScale, pluginScale = s.uiScalePlugin, theme = ThemeRegistry::instance().current;
+        bool inPlugin = s.isPluginInstance;
         explicit ScaleGuard (int percent, int themeIndex = 0)
         {
-            s.uiScale = percent;
+            s.isPluginInstance = false;
+            s.uiScale = s.uiScalePlugin = percent;
             ThemeRegistry::instance().setCurrent (themeIndex);
         }
         ~ScaleGuard()
         {
             s.uiScale = scale;
+            s.uiScalePlugin = pluginScale;
+            s.isPluginInstance = inPlugin;
             ThemeRegistry::instance().setCurrent (theme);
         }
     };

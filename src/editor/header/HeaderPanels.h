@@ -55,6 +55,14 @@ public:
 
     float centreX = -1.0f;
     bool chordHover = false;
+    float getWidestChord() const noexcept { return widestChord; }
+
+    // A chord readout's two lines: the chords, and the pieces that begin with "Key".
+    struct ChordLines
+    {
+        juce::String chord, key;
+    };
+    static ChordLines splitChordText (const juce::String& text);
 
     void paint (juce::Graphics&) override;
 
