@@ -75,7 +75,15 @@ void QuillotoneAudioProcessorEditor::layoutHeader()
         headerScope.setBounds (p.scope);
     }
     headerScope.setVisible (headerLayout.scopeShown);
-    headerScope.lastShown = headerLayout.scopeShown;
+    // Shown, the scope taps the processor and acquires every 16 ms; hidden it stops.
+    if (headerScope.lastShown != headerLayout.scopeShown && headerScope.getProcessor() != nullptr)
+    {
+        headerScope.lastShown = headerLayout.scopeShown;
+        if (headerLayout.scopeShown)
+            headerScope.startScope();
+        else
+            headerScope.stopScope();
+    }
 }
 
 void QuillotoneAudioProcessorEditor::resized()

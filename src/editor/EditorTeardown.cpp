@@ -9,6 +9,8 @@
 QuillotoneAudioProcessorEditor::~QuillotoneAudioProcessorEditor()
 {
     // 1. Nothing asks the audio thread for scope frames any more.
+    headerScope.stopScope();
+    headerScope.setProcessor (nullptr);
     processor.setScopeActive (false);
     // 2. The processor holds no edit-refused callback of the editor yet.
     // 3. No MIDI device of the program delivers to the processor's receiver through this editor.

@@ -65,6 +65,10 @@ void QuillotoneAudioProcessorEditor::installHeaderActions()
     };
     bpmDisplay.onHostTempoClick = [this] { showStatusMessage ("Tempo follows your DAW - change it there", 4000); };
 
+    headerScope.setProcessor (&processor);
+    headerScope.getSoundingPitches = [this] { return soundingPitches(); };
+    headerScope.onHide = [this] { resized(); };
+
     metronomeButton.on = processor.getMetronome().isEnabled();
     metronomeButton.onClick = [this]
     {
@@ -152,4 +156,17 @@ void QuillotoneAudioProcessorEditor::stepRollLayoutCheck()
         revealButton.active = reveal;
         revealButton.repaint();
     }
+}
+
+std::vector<double> QuillotoneAudioProcessorEditor::soundingPitches() const
+{
+    // The notes of the sketch under the playhead while something plays, with their fine pitch.
+    std::vector<double> pitches;
+    if (!(processor.isHostPlaying() || processor.isInternalTransportPlaying()))
+        return pitches;
+    const double beat = pianoRoll.getPlayheadBeat();
+    for (const auto& n : pianoRoll.getLocalNotes())
+        if (n.startBeat <= beat && beat < n.startBeat + n.lengthBeats)
+            pitches.push_back (n.noteNumber + n.microPitch);
+    return pitches;
 }

@@ -196,6 +196,7 @@ public:
 private:
     void installSynthHostHandlers();
     void installHeaderActions(); // HeaderActions.cpp
+    std::vector<double> soundingPitches() const;
     void undoOrRedo (bool redo);
     void clickLoop();
     void installVoiceStrip();

@@ -285,29 +285,3 @@ void StatusBar::paint (juce::Graphics& g)
     }
 }
 
-//==================================================================================================
-void HeaderScope::setStatus (const juce::String& text, juce::Colour colour)
-{
-    if (text == statusText && colour == statusColour)
-        return;
-    statusText = text;
-    statusColour = colour;
-    repaint();
-}
-
-void HeaderScope::paint (juce::Graphics& g)
-{
-    const float s = currentUiScaleFactor();
-    const float cy = (float)getHeight() * 0.5f;
-    const auto c = ensureReadableTextColour (statusColour, juce::Colour (themeTopBarColour (PianoColors::currentTheme())));
-    g.setColour (c);
-    g.fillEllipse (0.0f, cy - 3.0f * s, 6.0f * s, 6.0f * s);
-    g.setColour (c.withAlpha ((juce::uint8)217));
-    g.setFont (juraSemiBoldFont (9.0f));
-    g.drawText (statusText, juce::Rectangle<float> (10.0f * s, 0.0f, storedTextWidth, (float)getHeight()),
-                juce::Justification::centredLeft, false);
-    // The waveform comes with the scope's own work; a quiet centre line until then.
-    const float x0 = 10.0f * s + storedTextWidth + 12.0f * s;
-    g.setColour (juce::Colour (PianoColors::accent()).withAlpha (0.35f));
-    g.fillRect (x0, cy, std::max (0.0f, (float)getWidth() - x0 - 12.0f * s), 1.0f);
-}

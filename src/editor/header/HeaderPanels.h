@@ -76,15 +76,4 @@ private:
     float widestChord = 0.0f;
 };
 
-// The small oscilloscope beside the status dot; while shown it also draws the status text.
-class HeaderScope : public juce::Component
-{
-public:
-    juce::String statusText;
-    juce::Colour statusColour;
-    float storedTextWidth = 0.0f;
-    bool lastShown = false;
-
-    void setStatus (const juce::String& text, juce::Colour colour);
-    void paint (juce::Graphics&) override;
-};
+#include "editor/header/HeaderScope.h"
