@@ -239,6 +239,11 @@ void QuillotoneAudioProcessorEditor::stepTransportAndPlayhead()
     if (playing)
         pianoRoll.setExternalPlayhead (hostPlays ? processor.getHostPosition() : processor.getInternalPosition());
     pianoRoll.setExternalPlayheadActive (playing);
+    if (playButton.playing != playing)
+    {
+        playButton.playing = playing;
+        playButton.repaint();
+    }
 }
 
 // The space-bar lock comes with the transport and playhead work.
