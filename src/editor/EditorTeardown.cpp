@@ -8,6 +8,14 @@
 
 QuillotoneAudioProcessorEditor::~QuillotoneAudioProcessorEditor()
 {
+    // An open header pop-up closes with the editor (its modal owner deletes it later) and lets go of
+    // the look it is drawn with.
+    if (auto* box = headerCallOut.getComponent())
+    {
+        box->setLookAndFeel (nullptr);
+        box->exitModalState (0);
+        removeChildComponent (box);
+    }
     // 1. Nothing asks the audio thread for scope frames any more.
     headerScope.stopScope();
     headerScope.setProcessor (nullptr);

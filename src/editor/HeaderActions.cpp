@@ -4,6 +4,8 @@
 
 #include "editor/header/LoopButtonActions.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "editor/styles/UiScale.h"
+#include "settings/AppSettings.h"
 
 void QuillotoneAudioProcessorEditor::installHeaderActions()
 {
@@ -65,6 +67,25 @@ void QuillotoneAudioProcessorEditor::installHeaderActions()
     };
     bpmDisplay.onHostTempoClick = [this] { showStatusMessage ("Tempo follows your DAW - change it there", 4000); };
 
+    // The two panel buttons show and hide the floating mixer and the playlist strip.
+    mixerNavButton.isActive = [this] { return mixerPanel.isVisible(); };
+    mixerNavButton.onClick = [this] { setMixerPanelOpen (!mixerPanel.isVisible()); };
+    playlistNavButton.isActive = [this] { return playlistView.isVisible(); };
+    playlistNavButton.onClick = [this] { setPlaylistOpen (!playlistView.isVisible()); };
+    addChildComponent (playlistView);
+    addChildComponent (mixerPanel);
+    mixerPanel.onClosed = [this] { setMixerPanelOpen (false); };
+    mixerPanel.onMoveEnded = [] (juce::Point<int> at)
+    {
+        auto& settings = AppSettings::instance();
+        settings.mixerPanelX = at.x;
+        settings.mixerPanelY = at.y;
+        settings.save();
+    };
+    playlistView.setVisible (AppSettings::instance().playlistOpen);
+    playlistShown = playlistView.isVisible();
+    mixerPanel.setVisible (AppSettings::instance().mixerPanelOpen);
+
     headerScope.setProcessor (&processor);
     headerScope.getSoundingPitches = [this] { return soundingPitches(); };
     headerScope.onHide = [this] { resized(); };
@@ -77,6 +98,38 @@ void QuillotoneAudioProcessorEditor::installHeaderActions()
         metronomeButton.on = metronome.isEnabled();
         metronomeButton.repaint();
     };
+    metronomeButton.onRightClick = [this] { showMetronomePopup(); };
+}
+
+void QuillotoneAudioProcessorEditor::showMetronomePopup()
+{
+    auto& sketch = processor.getSketchSettings();
+    // 214 x 148 at the interface scale (72 high in the MIDI-effect build, which has no audio part).
+    auto popup = std::make_unique<MetronomeVolumePopup> (
+        (float)juce::jlimit (0.0, 2.0, sketch.metroVol), sketch.metroSound, MetronomeVolumePopup::MidiClick {sketch.midiClickCh, sketch.midiClickNote},
+        processor.isMidiEffect());
+    popup->onVolumeChanged = [this] (float v)
+    {
+        processor.getSketchSettings().metroVol = v;
+        processor.getMetronome().setVolume (v);
+    };
+    popup->onModeChanged = [this] (int mode)
+    {
+        processor.getSketchSettings().metroSound = mode;
+        processor.getMetronome().setSound (mode);
+    };
+    popup->onMidiClickChanged = [this] (const MetronomeVolumePopup::MidiClick& click)
+    {
+        processor.getSketchSettings().midiClickCh = click.channel;
+        processor.getSketchSettings().midiClickNote = click.note;
+        processor.getMetronome().setClickChannel (click.channel);
+        processor.getMetronome().setClickNote (click.note);
+    };
+    if (glassLookAndFeel == nullptr)
+        glassLookAndFeel = std::make_unique<GlassCallOutLookAndFeel>();
+    auto& box = juce::CallOutBox::launchAsynchronously (std::move (popup), getLocalArea (&metronomeButton, metronomeButton.getLocalBounds()), this);
+    box.setLookAndFeel (glassLookAndFeel.get());
+    headerCallOut = &box;
 }
 
 void QuillotoneAudioProcessorEditor::togglePlaybackFromHeader()
@@ -169,4 +222,26 @@ std::vector<double> QuillotoneAudioProcessorEditor::soundingPitches() const
         if (n.startBeat <= beat && beat < n.startBeat + n.lengthBeats)
             pitches.push_back (n.noteNumber + n.microPitch);
     return pitches;
+}
+
+void QuillotoneAudioProcessorEditor::setMixerPanelOpen (bool open)
+{
+    auto& settings = AppSettings::instance();
+    settings.mixerPanelOpen = open;
+    settings.save();
+    mixerPanel.setVisible (open);
+    placeMixerPanel();
+    mixerNavButton.repaint();
+}
+
+void QuillotoneAudioProcessorEditor::setPlaylistOpen (bool open)
+{
+    auto& settings = AppSettings::instance();
+    settings.playlistOpen = open;
+    settings.save();
+    playlistView.setVisible (open);
+    playlistShown = open;
+    playlistNavButton.repaint();
+    resized();
+    repaint();
 }

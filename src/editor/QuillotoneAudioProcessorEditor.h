@@ -5,7 +5,9 @@
 #include "editor/header/HeaderControls.h"
 #include "editor/header/HeaderFit.h"
 #include "editor/header/HeaderPanels.h"
+#include "editor/header/MetronomeVolumePopup.h"
 #include "editor/loop/FeedbackCheck.h"
+#include "editor/panels/FloatingPanels.h"
 #include "editor/loop/FirstRunMidi.h"
 #include "editor/loop/LoopState.h"
 #include "editor/loop/ToastCard.h"
@@ -63,6 +65,12 @@ public:
 
     // Layout services other parts call.
     void placeStatusBar();
+    void placeMixerPanel();
+    // The floating mixer and the playlist strip, shown or hidden (their header buttons do this).
+    void setMixerPanelOpen (bool open);
+    void setPlaylistOpen (bool open);
+    FxMixerPanel& getMixerPanel() noexcept { return mixerPanel; }
+    PlaylistView& getPlaylistView() noexcept { return playlistView; }
     void setStatusAnchor (juce::Rectangle<int> areaInRoll);
     // The playlist strip's height for its track count (sized for 1 to 6) within the rows' room.
     static int playlistStripHeight (int tracks, int remaining, float s);
@@ -108,6 +116,8 @@ public:
     juce::String hoverHint;
     // Whether the host's loop drives playback (then the loop button is dimmed); empty: never.
     std::function<bool()> hostLoopInCharge;
+    // The metronome's pop-up while it is open (tests), else null.
+    juce::CallOutBox* getHeaderCallOut() const noexcept { return headerCallOut.getComponent(); }
     // The header buttons, for tests that paint or click them.
     struct HeaderButtons
     {
@@ -198,6 +208,7 @@ private:
     void installHeaderActions(); // HeaderActions.cpp
     std::vector<double> soundingPitches() const;
     void undoOrRedo (bool redo);
+    void showMetronomePopup();
     void clickLoop();
     void installVoiceStrip();
     void installRollKeyActions();
@@ -289,6 +300,10 @@ private:
     int getMaxEditorWidth() const;
     int getMaxEditorHeight() const;
 
+    // The header pop-ups' call-out look, made on first use; it outlives every box it draws.
+    std::unique_ptr<GlassCallOutLookAndFeel> glassLookAndFeel;
+    juce::Component::SafePointer<juce::CallOutBox> headerCallOut;
+
     // Children, in construction order.
     PillCalloutHit pillCalloutHit;
     QuillotoneAudioProcessor& processor;
@@ -316,6 +331,8 @@ private:
     StatusBar statusBar;
     quillotone::UpdateBanner updateBanner;
     ToastCard toast;
+    PlaylistView playlistView;
+    FxMixerPanel mixerPanel;
 
     // Fields.
     int activeTab = pianoRollTab;

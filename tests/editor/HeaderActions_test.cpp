@@ -305,3 +305,68 @@ TEST (StatusBarCard, LoopChoosesHintThenChordThenRollText)
     EXPECT_FALSE (bar.isChordCard());
     EXPECT_EQ (bar.getShownText(), "Hello");
 }
+
+TEST (MetronomePopup, VolumeModeAndMidiClick)
+{
+    Scale100 scale;
+    MetronomeVolumePopup popup (3.5f, 0, {16, 5}, false);
+    EXPECT_EQ (popup.getWidth(), 214);
+    EXPECT_EQ (popup.getHeight(), 148);
+    EXPECT_FLOAT_EQ (popup.getVolume(), 2.0f); // clamped
+    EXPECT_EQ (MetronomeVolumePopup (-1.0f, 0, {}, false).getVolume(), 0.0f);
+    EXPECT_EQ (MetronomeVolumePopup (1.0f, 0, {}, true).getHeight(), 72);
+    juce::Image img (juce::Image::ARGB, 214, 148, true);
+    {
+        juce::Graphics g (img);
+        popup.paint (g); // lays out the hit rectangles
+    }
+    std::vector<int> modes;
+    std::vector<MetronomeVolumePopup::MidiClick> clicks;
+    std::vector<float> volumes;
+    popup.onModeChanged = [&] (int m) { modes.push_back (m); };
+    popup.onMidiClickChanged = [&] (const auto& c) { clicks.push_back (c); };
+    popup.onVolumeChanged = [&] (float v) { volumes.push_back (v); };
+    auto press = [&] (juce::Point<float> p, bool shift = false)
+    {
+        const auto mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | (shift ? juce::ModifierKeys::shiftModifier : 0));
+        popup.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, mods, 1.0f, 0, 0, 0, 0, &popup, &popup,
+                                           juce::Time::getCurrentTime(), p, juce::Time::getCurrentTime(), 1, false));
+    };
+    press (popup.getModeButton (0).getCentre()); // the mode already chosen: nothing
+    EXPECT_TRUE (modes.empty());
+    press (popup.getModeButton (2).getCentre());
+    ASSERT_EQ (modes.size(), 1u);
+    EXPECT_EQ (modes[0], 2);
+    EXPECT_EQ (popup.levelText(), "no audio");
+    press (popup.getStepperButton (1, true).getCentre()); // channel 16 stays, still reported
+    ASSERT_EQ (clicks.size(), 1u);
+    EXPECT_EQ (clicks[0].channel, 16);
+    press (popup.getStepperButton (0, false).getCentre(), true); // Shift-minus at note 5: 0
+    EXPECT_EQ (popup.getMidiClick().note, 0);
+    EXPECT_EQ (MetronomeVolumePopup::noteName (60), "C4");
+    EXPECT_EQ (MetronomeVolumePopup::noteName (69), "A4");
+    // The volume from the track: its middle is 100 %.
+    const auto track = popup.getTrack();
+    press ({track.getCentreX(), track.getCentreY()});
+    ASSERT_FALSE (volumes.empty());
+    EXPECT_NEAR (volumes.back(), 1.0f, 0.02f);
+    MetronomeVolumePopup quiet (0.004f, 0, {}, false);
+    EXPECT_EQ (quiet.levelText(), "MUTED");
+    EXPECT_EQ (MetronomeVolumePopup (1.0f, 0, {}, false).levelText(), "100%");
+}
+
+TEST (MetronomePopup, OpensFromTheMetronomeButtonWithTheStoredValues)
+{
+    ActionsRig rig;
+    rig.processor.getSketchSettings().metroVol = 3.5;
+    rig.editor->headerButtons().metronome.onRightClick();
+    auto* box = rig.editor->getHeaderCallOut();
+    ASSERT_NE (box, nullptr);
+    auto* popup = dynamic_cast<MetronomeVolumePopup*> (box->getChildComponent (0));
+    ASSERT_NE (popup, nullptr);
+    EXPECT_FLOAT_EQ (popup->getVolume(), 2.0f);
+    popup->setVolume (0.5f);
+    EXPECT_DOUBLE_EQ (rig.processor.getSketchSettings().metroVol, 0.5);
+    EXPECT_FLOAT_EQ (rig.processor.getMetronome().getVolume(), 0.5f);
+    rig.editor = nullptr; // the open box goes with the editor
+}

@@ -214,6 +214,8 @@ TEST (HeaderScope, MenuIdsSetAndSave)
     // The menu ticks what is set.
     auto menu = scope.buildMenu();
     for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        if (it.getItem().itemID == 500 + 10)
+    {
+        if (it.getItem().itemID == 510)
             EXPECT_TRUE (it.getItem().isTicked);
+    }
 }
