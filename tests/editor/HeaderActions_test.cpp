@@ -7,6 +7,7 @@
 #include "editor/styles/StyleDrawing.h"
 
 #include "editor/FakeWindowing.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -369,4 +370,58 @@ TEST (MetronomePopup, OpensFromTheMetronomeButtonWithTheStoredValues)
     EXPECT_DOUBLE_EQ (rig.processor.getSketchSettings().metroVol, 0.5);
     EXPECT_FLOAT_EQ (rig.processor.getMetronome().getVolume(), 0.5f);
     rig.editor = nullptr; // the open box goes with the editor
+}
+
+TEST (HeaderActions, MixerAndPlaylistPanelsTakeTheirPlaces)
+{
+    ActionsRig rig;
+    auto& settings = AppSettings::instance();
+    const bool mixerOpen = settings.mixerPanelOpen, playlistOpen = settings.playlistOpen;
+    const int mx = settings.mixerPanelX, my = settings.mixerPanelY;
+    settings.mixerPanelX = settings.mixerPanelY = -1;
+    auto b = rig.editor->headerButtons();
+    auto& editor = *rig.editor;
+    const int rollTop = editor.getPianoRoll().getY();
+
+    b.playlist.onClick();
+    EXPECT_TRUE (settings.playlistOpen);
+    auto& strip = editor.getPlaylistView();
+    ASSERT_TRUE (strip.isVisible());
+    EXPECT_EQ (strip.getBounds(), juce::Rectangle<int> (0, rollTop, 1400, 64)); // one track: 64 high
+    EXPECT_EQ (editor.getPianoRoll().getY(), rollTop + 64);
+    EXPECT_EQ (editor.getPianoRoll().getBottom(), 850);
+
+    b.mixer.onClick();
+    auto& mixer = editor.getMixerPanel();
+    ASSERT_TRUE (mixer.isVisible());
+    EXPECT_EQ (mixer.getBounds(), juce::Rectangle<int> (1400 - 330 - 56, 100, 330, mixer.getPreferredHeight()));
+
+    const auto shot = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    {
+        juce::FileOutputStream out (juce::File (juce::String (testenv::makeTempSubfolder ("panels").string())).getChildFile ("panels.png"));
+        juce::PNGImageFormat().writeImageToStream (shot, out);
+    }
+    // The mixer's outline is painted over the roll, the strip's rows over where the roll was.
+    EXPECT_EQ (shot.getPixelAt (mixer.getX(), mixer.getY() + 40), juce::Colour (0xFF3A3A48u));
+    EXPECT_NE (shot.getPixelAt (700, rollTop + 30), shot.getPixelAt (700, rollTop + 64 + 200));
+    // Both buttons wear the active outline in the play colour.
+    auto play = juce::Colour (PianoColors::playColour());
+    auto near = [&] (juce::Colour c) { return std::abs (c.getGreen() - play.getGreen()) < 60 && c.getGreen() > c.getRed() + 30; };
+    const auto m = b.mixer.getBounds();
+    EXPECT_TRUE (near (shot.getPixelAt (m.getX(), m.getCentreY())));
+
+    // A saved place is kept within the editor.
+    settings.mixerPanelX = 5000;
+    settings.mixerPanelY = 120;
+    editor.placeMixerPanel();
+    EXPECT_EQ (mixer.getX(), 1400 - 330);
+    EXPECT_EQ (mixer.getY(), 120);
+    b.mixer.onClick();
+    b.playlist.onClick();
+    EXPECT_FALSE (mixer.isVisible());
+    EXPECT_EQ (editor.getPianoRoll().getY(), rollTop);
+    settings.mixerPanelOpen = mixerOpen;
+    settings.playlistOpen = playlistOpen;
+    settings.mixerPanelX = mx;
+    settings.mixerPanelY = my;
 }
