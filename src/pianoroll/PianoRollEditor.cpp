@@ -9,6 +9,7 @@
 #include "pianoroll/mouse/Release.h"
 #include "settings/AppSettings.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "settings/ThemeFiles.h"
 #include "settings/ToolCatalog.h"
 
 #include "pianoroll/core/FramePrep.h"
@@ -53,6 +54,8 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     addMouseListener (&foldReleaseWatcher, true);
     state.scanAnchorSnap = settings.scanAnchorSnap;
     setOpaque (true);
+    // Themes saved by another window or instance show in this roll's lists.
+    reloadSavedThemes (getSavedThemeList());
     state.showQuickStart = settings.showQuickStartOnOpen && !quickStartShownInProcess();
     state.quickBarCollapsed = settings.quickBarCollapsed;
     refreshTopBarLayout();
@@ -93,6 +96,11 @@ PianoRollEditor::~PianoRollEditor()
     state.previewNote = -1;
     removeMouseListener (&foldReleaseWatcher);
     stopTimer();
+    // The layers outlive the roll (the processor owns them): nothing may call back into it.
+    if (processor != nullptr)
+        for (const auto& layer : processor->scanLayers.layers)
+            if (layer != nullptr && layer->analyser != nullptr)
+                layer->analyser->setSnapshotListener ({});
 }
 
 RollContext PianoRollEditor::context()
@@ -150,7 +158,12 @@ void PianoRollEditor::timerCallback()
     TickActions actions { *this,
                           [this] (int n, int d, bool fromHost) { setTimeSignature (n, d, fromHost); },
                           [this] (int count) { storeSoloCount (processor, count); },
-                          [this] (int) { startRollTimer(); } };
+                          [this] (int) { startRollTimer(); },
+                          [this] { processor->setNoteDragFlag (false); },
+                          [this] { processor->getLinks().resyncIfNeeded(); },
+                          [this] { return quillotone::countOtherInstances (processor); },
+                          [this] (const juce::String& title, const juce::String& text)
+                          { withKeys ([&] (KeyTarget& t) { showStatusToast (t, title, text); return true; }); } };
     keys.midi.flush (processor); // MIDI a full ring refused goes first, in order
     runRollTick (ctx, in, actions);
 }

@@ -26,7 +26,8 @@ RollFrameColours currentRollColours()
     c.rulerBg = pick (t.rulerBg, pick (t.headerBg, c.rulerBg));
     c.lightTheme = juce::Colour (c.background).getBrightness() > 0.5f;
     c.rulerText = c.lightTheme ? 0xFF1F2937u : 0xFFCBD5E1u;
-    c.gridOpacity = c.lightTheme ? t.gridOpacityLight : t.gridOpacityDark;
+    // The theme's default for its background, unless a value was saved for this theme.
+    c.gridOpacity = ThemeRegistry::instance().getGridOpacity (AppSettings::instance().themeGridOpacity);
     return c;
 }
 
