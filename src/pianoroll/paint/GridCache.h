@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <unordered_set>
+#include <vector>
 
 namespace quillotone
 {
@@ -54,7 +56,10 @@ struct NotesCache
     // painted ones recorded, and how many milliseconds of tiles one frame may spend.
     std::vector<juce::Rectangle<int>> pendingTiles;
     std::vector<HitZone> tileZones;
+    std::vector<std::uint32_t> tileZoneSeen; // per note index: the regions recorded so far
+    std::unordered_set<std::uint64_t> tileZoneSeenOther;
     double frameBudgetMs = 3.0;
+    double tileCostMs = 0.0; // running estimate of one tile's paint
 
     int builds = 0;       // whole-layer paints (content changes)
     int moves = 0;        // previews made by moving the image for a new view
