@@ -12,6 +12,7 @@
 #include "settings/ThemeFiles.h"
 #include "settings/ToolCatalog.h"
 
+#include "pianoroll/core/FoldedRows.h"
 #include "pianoroll/core/FramePrep.h"
 #include "pianoroll/core/ProcessorReads.h"
 #include "pianoroll/core/RollSettings.h"
@@ -31,6 +32,12 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     mouse.holdEraseKeyDown = [this] { return withKeys ([] (KeyTarget& t) { return holdEraseKeyHeld (t); }); };
     hooks.postSpaceToHostWindow = [this] { postSpaceToTopLevelWindow (*this); };
     keys.wakeTimer = [this] { wakeTimer(); };
+    hooks.rebuildFoldedRows = [this]
+    {
+        auto ctx = context();
+        if (quillotone::rebuildFoldedRows (ctx, referenceImage.isShown()))
+            repaint();
+    };
     // Auditions join the keyboard's ordered queue, so a full ring never loses their note-offs.
     mouse.uiMidiOut = [this] (const juce::MidiMessage& m)
     {
@@ -197,6 +204,37 @@ void PianoRollEditor::setTimeSignature (int numerator, int denominator, bool)
     view.numerator = numerator;
     view.denominator = denominator;
     state.beatsPerBar = view.beatsPerBar();
+    repaint();
+}
+
+void PianoRollEditor::setScaleHighlight (bool on)
+{
+    state.scaleHighlight = on;
+    repaint();
+}
+
+void PianoRollEditor::setKeyRoot (int pitchClass)
+{
+    state.scaleRoot = ((pitchClass % 12) + 12) % 12;
+    repaint();
+}
+
+void PianoRollEditor::setScaleIndex (int index)
+{
+    state.scaleIndex = juce::jlimit (0, 11, index);
+    state.scaleMask = scaleTableMask (state.scaleIndex);
+    repaint();
+}
+
+void PianoRollEditor::setFoldToScale (bool on)
+{
+    state.foldToScale = on;
+    repaint();
+}
+
+void PianoRollEditor::setScalePredictor (bool on)
+{
+    state.scalePredictor = on;
     repaint();
 }
 

@@ -187,6 +187,12 @@ struct RollState
     double playMarkerBeat = 0.0;
     bool selectionFrame = false; // the selection's bounding box and repeat spans are shown
 
+    // The scale highlight and what it folds: "Fold to Scale" keeps the scale's rows and the rows in
+    // use; the key root is scaleRoot, the scale index picks scaleMask from the built-in scales.
+    bool scaleHighlight = false, foldToScale = false, scalePredictor = false;
+    int scaleIndex = 0;
+    std::uint64_t foldKey = 0; // inputs of the last fold rebuild
+
     // Scale lock: both flags on keep edited pitches in the scale (root 0 = C; bit n of the mask is
     // the scale degree n semitones above the root).
     bool scaleLockOn = false, scaleLockSnap = false;

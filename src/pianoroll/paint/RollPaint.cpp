@@ -76,6 +76,7 @@ void paintRoll (juce::Graphics& g, RollContext& ctx, const PaintSupport& s)
     in.playheadBeat = s.playheadBeat;
     in.noteDrag = ctx.state.dragMode == 3 || ctx.state.dragMode == 4;
     in.hiResSeconds = ctx.hooks.clocks.hiResMs() / 1000.0;
+    in.referenceImageShown = s.referenceImage.isShown();
     if (s.hasProcessor && s.playing)
         in.extraContentEnd = s.playheadBeat;
     ctx.state.cameraFollowSmoothing = settings.cameraFollowSmoothing;
