@@ -187,6 +187,11 @@ struct RollState
     double playMarkerBeat = 0.0;
     bool selectionFrame = false; // the selection's bounding box and repeat spans are shown
 
+    // Grid options: the lines switch, the division choice (negative automatic, 0 bars, 1 and up a
+    // fixed division), its triplet and dotted flags and "Flat Background" (uniform row colours).
+    bool gridLinesOn = true, tripletGrid = false, dottedGrid = false, flatBackground = false;
+    int gridDivisionChoice = -1;
+
     // The scale highlight and what it folds: "Fold to Scale" keeps the scale's rows and the rows in
     // use; the key root is scaleRoot, the scale index picks scaleMask from the built-in scales.
     bool scaleHighlight = false, foldToScale = false, scalePredictor = false;

@@ -14,9 +14,10 @@ namespace quillotone
 
 struct RollFrame;
 
-// The grid pass's image cache: one image of the roll at the physical pixel scale, keyed by a hash
-// of what shapes the grid. It is rebuilt only once a key has held for two frames, so a view that
-// keeps scrolling draws directly and builds nothing. Owned by the roll; message thread only.
+// The grid pass's image cache: one transparent image of the roll at the physical pixel scale, keyed
+// by a hash of everything the grid body reads. It is rebuilt only once a key has held for two
+// frames, so a view that keeps scrolling draws directly and builds nothing. Owned by the roll;
+// message thread only.
 struct GridCache
 {
     juce::Image image;
@@ -24,8 +25,10 @@ struct GridCache
     std::uint64_t lastSeenKey = 0;
     float scale = 0.0f;
     bool valid = false;
-    int builds = 0;      // cache renders (for tests)
-    int cachedDraws = 0; // frames drawn from the image
+    int builds = 0;       // cache renders (for tests)
+    int cachedDraws = 0;  // frames drawn from the image
+    int directPaints = 0; // grid bodies painted straight onto the frame
+    int imagePaints = 0;  // grid bodies painted into the image
 };
 
 // The notes layer's cache. Notes are far costlier to paint than the grid (ten thousand curved
