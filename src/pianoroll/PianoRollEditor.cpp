@@ -9,8 +9,10 @@
 #include "pianoroll/mouse/Release.h"
 #include "settings/AppSettings.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "settings/ThemeFiles.h"
 #include "settings/ToolCatalog.h"
 
+#include "pianoroll/core/FoldedRows.h"
 #include "pianoroll/core/FramePrep.h"
 #include "pianoroll/core/ProcessorReads.h"
 #include "pianoroll/core/RollSettings.h"
@@ -30,6 +32,12 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     mouse.holdEraseKeyDown = [this] { return withKeys ([] (KeyTarget& t) { return holdEraseKeyHeld (t); }); };
     hooks.postSpaceToHostWindow = [this] { postSpaceToTopLevelWindow (*this); };
     keys.wakeTimer = [this] { wakeTimer(); };
+    hooks.rebuildFoldedRows = [this]
+    {
+        auto ctx = context();
+        if (quillotone::rebuildFoldedRows (ctx, referenceImage.isShown()))
+            repaint();
+    };
     // Auditions join the keyboard's ordered queue, so a full ring never loses their note-offs.
     mouse.uiMidiOut = [this] (const juce::MidiMessage& m)
     {
@@ -53,6 +61,8 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     addMouseListener (&foldReleaseWatcher, true);
     state.scanAnchorSnap = settings.scanAnchorSnap;
     setOpaque (true);
+    // Themes saved by another window or instance show in this roll's lists.
+    reloadSavedThemes (getSavedThemeList());
     state.showQuickStart = settings.showQuickStartOnOpen && !quickStartShownInProcess();
     state.quickBarCollapsed = settings.quickBarCollapsed;
     refreshTopBarLayout();
@@ -93,6 +103,11 @@ PianoRollEditor::~PianoRollEditor()
     state.previewNote = -1;
     removeMouseListener (&foldReleaseWatcher);
     stopTimer();
+    // The layers outlive the roll (the processor owns them): nothing may call back into it.
+    if (processor != nullptr)
+        for (const auto& layer : processor->scanLayers.layers)
+            if (layer != nullptr && layer->analyser != nullptr)
+                layer->analyser->setSnapshotListener ({});
 }
 
 RollContext PianoRollEditor::context()
@@ -150,7 +165,12 @@ void PianoRollEditor::timerCallback()
     TickActions actions { *this,
                           [this] (int n, int d, bool fromHost) { setTimeSignature (n, d, fromHost); },
                           [this] (int count) { storeSoloCount (processor, count); },
-                          [this] (int) { startRollTimer(); } };
+                          [this] (int) { startRollTimer(); },
+                          [this] { processor->setNoteDragFlag (false); },
+                          [this] { processor->getLinks().resyncIfNeeded(); },
+                          [this] { return quillotone::countOtherInstances (processor); },
+                          [this] (const juce::String& title, const juce::String& text)
+                          { withKeys ([&] (KeyTarget& t) { showStatusToast (t, title, text); return true; }); } };
     keys.midi.flush (processor); // MIDI a full ring refused goes first, in order
     runRollTick (ctx, in, actions);
 }
@@ -184,6 +204,37 @@ void PianoRollEditor::setTimeSignature (int numerator, int denominator, bool)
     view.numerator = numerator;
     view.denominator = denominator;
     state.beatsPerBar = view.beatsPerBar();
+    repaint();
+}
+
+void PianoRollEditor::setScaleHighlight (bool on)
+{
+    state.scaleHighlight = on;
+    repaint();
+}
+
+void PianoRollEditor::setKeyRoot (int pitchClass)
+{
+    state.scaleRoot = ((pitchClass % 12) + 12) % 12;
+    repaint();
+}
+
+void PianoRollEditor::setScaleIndex (int index)
+{
+    state.scaleIndex = juce::jlimit (0, 11, index);
+    state.scaleMask = scaleTableMask (state.scaleIndex);
+    repaint();
+}
+
+void PianoRollEditor::setFoldToScale (bool on)
+{
+    state.foldToScale = on;
+    repaint();
+}
+
+void PianoRollEditor::setScalePredictor (bool on)
+{
+    state.scalePredictor = on;
     repaint();
 }
 

@@ -97,6 +97,13 @@ public:
     bool isPluginInstance() const;
 
     void setTimeSignature (int numerator, int denominator, bool fromHost);
+
+    // The scale highlight's fields (the Scale Highlight dialog sets them); each repaints.
+    void setScaleHighlight (bool on);
+    void setKeyRoot (int pitchClass);
+    void setScaleIndex (int index);
+    void setFoldToScale (bool on);
+    void setScalePredictor (bool on);
     void markPaintPass (const char* label) { probe.mark (label); }
 
     // Where the roll's status text goes (the editor's status bar).

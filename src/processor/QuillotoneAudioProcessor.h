@@ -148,6 +148,9 @@ public:
     void setPitchBendRangeOverride (int semitones) noexcept { bendRangeOverride.store (semitones); }
     void setSoloCount (int count, bool resync) noexcept;
     int getSoloCount() const noexcept { return soloCount.load(); }
+    // True while the roll drags notes (move or resize).
+    void setNoteDragFlag (bool on) noexcept { noteDragFlag.store (on, std::memory_order_relaxed); }
+    bool getNoteDragFlag() const noexcept { return noteDragFlag.load (std::memory_order_relaxed); }
     bool consumeEngineResyncRequest() noexcept { return engineResyncRequest.exchange (false); }
     // Asks the next audio block for a resync that first releases every sounding note and sends the
     // bend ranges again (PlayEngine::requestFullResync).
@@ -551,6 +554,7 @@ private:
     std::atomic<int> playOffsetMs{0};
     std::atomic<int> bendRangeOverride{0}, outputMode{0}, monoBendRange{12}, mpeBendRange{48};
     std::atomic<int> soloCount{0};
+    std::atomic<bool> noteDragFlag{false};
     std::atomic<bool> engineResyncRequest{false};
     std::atomic<bool> engineFullResyncRequest{false};
     std::atomic<bool> hostPlaying{false}, hostPositionValid{false};

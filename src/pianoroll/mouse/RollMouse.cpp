@@ -1,5 +1,6 @@
 #include "pianoroll/mouse/RollMouse.h"
 
+#include "pianoroll/core/TickSteps.h"
 #include "pianoroll/mouse/DragChain.h"
 #include "pianoroll/mouse/PressChain.h"
 #include "pianoroll/mouse/Release.h"
@@ -29,14 +30,14 @@ namespace quillotone
         attachAudition (ctx, mouse);
         RollPointerAdapter roll (ctx, mouse);
         presses::run (roll, PointerEvent::from (e));
-        ctx.state.dragMode = static_cast<int> (mouse.gestures.dragMode);
+        setDragMode (ctx, static_cast<int> (mouse.gestures.dragMode));
     }
 
     void handleMouseDrag (RollContext& ctx, RollMouse& mouse, const juce::MouseEvent& e)
     {
         RollPointerAdapter roll (ctx, mouse);
         drags::run (roll, PointerEvent::from (e));
-        ctx.state.dragMode = static_cast<int> (mouse.gestures.dragMode);
+        setDragMode (ctx, static_cast<int> (mouse.gestures.dragMode));
     }
 
     void handleMouseUp (RollContext& ctx, RollMouse& mouse, const juce::MouseEvent& e)
@@ -44,7 +45,7 @@ namespace quillotone
         RollPointerAdapter roll (ctx, mouse);
         release::run (roll, PointerEvent::from (e));
         release::exitStep (roll, mouse.versionAtLastExit);
-        ctx.state.dragMode = 0;
+        setDragMode (ctx, 0);
     }
 
     void handleMouseMove (RollContext& ctx, RollMouse& mouse, const juce::MouseEvent& e)

@@ -61,7 +61,7 @@ void resetTuningFirstFrame (const RollFrame& f)
 
 const std::vector<PaintPassRow> order = {
     { "drawGrid", nullptr, PassMark::whenRun, drawGrid, S::grid },
-    { "drawScrollApron", nullptr, PassMark::whenRun, nullptr, untimed },
+    { "drawScrollApron", nullptr, PassMark::whenRun, drawScrollApron, untimed },
     { "drawLinkedGhostNotes", nullptr, PassMark::whenRun, nullptr, S::ghosts },
     { "drawSpectrogramLayer (under notes)", spectroUnder, PassMark::whenRun, nullptr, S::spectro },
     { "reference image", referenceImageShown, PassMark::none, drawReferenceImage, S::image },
