@@ -15,6 +15,7 @@
 #include "pianoroll/paint/NoteRender.h"
 #include "pianoroll/paint/PaintProbe.h"
 #include "pianoroll/paint/ReferenceImage.h"
+#include "pianoroll/paint/TimelinePaint.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -70,6 +71,7 @@ public:
     quillotone::GridCache& getGridCache() noexcept { return gridCache; }
     quillotone::NotesCache& getNotesCache() noexcept { return notesCache; }
     quillotone::NotePassSupport& getNotePass() noexcept { return notePass; }
+    quillotone::TimelinePaint& getTimelinePaint() noexcept { return timeline; }
     quillotone::PaintTimings& getPaintTimings() noexcept { return timings; }
     quillotone::ReferenceImage& getReferenceImage() noexcept { return referenceImage; }
     quillotone::RollContext context();
@@ -143,6 +145,8 @@ private:
     quillotone::NotesCache notesCache;
     quillotone::ChopSliceCache chopCache;
     quillotone::NotePassSupport notePass;
+    quillotone::TimelinePaint timeline;
+    void fillKeyActivity();
     quillotone::PaintTimings timings;
     quillotone::ReferenceImage referenceImage;
     quillotone::RollMouse mouse;

@@ -67,7 +67,7 @@ const std::vector<PaintPassRow> order = {
     { "reference image", referenceImageShown, PassMark::none, drawReferenceImage, S::image },
     { "drawBeatNumbers", nullptr, PassMark::whenRun, drawBeatNumbers, S::headnav },
     { "drawPlaybackBar", nullptr, PassMark::whenRun, nullptr, S::headnav },
-    { "drawTimelineBar", nullptr, PassMark::whenRun, nullptr, S::headnav },
+    { "drawTimelineBar", nullptr, PassMark::whenRun, drawTimelineBar, S::headnav },
     { "drawNavBar", navRowShown, PassMark::always, nullptr, S::headnav },
     { "drawLoopMarker", nullptr, PassMark::whenRun, nullptr, S::headnav },
     { "drawToolIcons", nullptr, PassMark::whenRun, nullptr, S::headnav },

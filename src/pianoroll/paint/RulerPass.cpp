@@ -8,60 +8,6 @@
 namespace quillotone
 {
 
-// Bar numbers in the timeline row, counted from the sketch's start bar; beat ticks between them
-// while bars are wide enough.
-void drawBeatNumbers (juce::Graphics& g, const RollFrame& f, HitZones& zones)
-{
-    const auto& v = f.view;
-    const float left = (float) v.keyColumnWidth, right = (float) v.width;
-    const float top = (float) v.navBarHeight, h = (float) v.timelineHeight;
-    if (right <= left || h <= 0.0f)
-        return;
-
-    const juce::Rectangle<float> strip (left, top, right - left, h);
-    g.setColour (juce::Colour (f.colours.rulerBg));
-    g.fillRect (strip);
-    zones.add (strip, HitRegion::ruler);
-
-    const double bar = v.beatsPerBar();
-    const float barPx = (float) bar * v.getPixelsPerBeat();
-    if (barPx <= 0.0f)
-        return;
-    // Label every bar, or every 2nd, 4th ... when bars get narrow.
-    int every = 1;
-    while (barPx * (float) every < 28.0f && every < 1024)
-        every *= 2;
-
-    const double firstBar = std::floor (v.xToBeat (left) / bar);
-    const double lastBar = std::ceil (v.xToBeat (right) / bar);
-    g.setFont (rollLabelFont (std::min (12.0f, h * 0.5f)));
-    for (double b = firstBar; b <= lastBar; b += 1.0)
-    {
-        const float x = v.beatToX (b * bar);
-        if (x < left - 1.0f || x > right)
-            continue;
-        const int number = (int) (b + f.state.startBar);
-        g.setColour (juce::Colour (f.colours.rulerText).withAlpha (0.55f));
-        g.fillRect (juce::Rectangle<float> (std::floor (x), top + h * 0.45f, 1.0f, h * 0.55f));
-        if (((long long) b) % every == 0)
-        {
-            g.setColour (juce::Colour (f.colours.rulerText));
-            g.drawText (juce::String (number), juce::Rectangle<float> (x + 3.0f, top, 40.0f, h * 0.6f),
-                        juce::Justification::centredLeft, false);
-        }
-        if (barPx >= 40.0f)
-            for (int beat = 1; beat < (int) std::ceil (bar); ++beat)
-            {
-                const float bx = v.beatToX (b * bar + beat);
-                if (bx >= left && bx <= right)
-                {
-                    g.setColour (juce::Colour (f.colours.rulerText).withAlpha (0.3f));
-                    g.fillRect (juce::Rectangle<float> (std::floor (bx), top + h * 0.72f, 1.0f, h * 0.28f));
-                }
-            }
-    }
-}
-
 void drawPlaybackCursor (juce::Graphics& g, const RollFrame& f, HitZones&)
 {
     const auto& v = f.view;
