@@ -273,6 +273,24 @@ void PianoRollEditor::paint (juce::Graphics& g)
                          readLiveVoices (processor), &notePass, &timeline });
 }
 
+std::vector<quillotone::SoundingPitch> PianoRollEditor::getSoundingPitches()
+{
+    quillotone::TransportPaint reads;
+    quillotone::readTransportPaint (reads, processor);
+    return quillotone::getSoundingPitches (model.localNotes, isPlaying(), getPlayheadBeat(), processor != nullptr,
+                                           reads.liveVoiceMask, reads.liveVoicePitches, state.selection);
+}
+
+bool PianoRollEditor::refreshSoundingPitchSignature()
+{
+    const auto h = quillotone::hashPlayheadPitches (quillotone::collectPlayheadPitches (model.localNotes, isPlaying(), getPlayheadBeat()));
+    if (h == soundingSignature)
+        return false;
+    soundingSignature = h;
+    repaint (0, 0, view.keyColumnWidth + 24, getHeight());
+    return true;
+}
+
 // What the roll's own tools sound, for the key column and the timeline (read once per paint).
 void PianoRollEditor::fillKeyActivity()
 {

@@ -14,6 +14,7 @@
 #include "pianoroll/paint/GridCache.h"
 #include "pianoroll/paint/NoteRender.h"
 #include "pianoroll/paint/PaintProbe.h"
+#include "pianoroll/paint/PlayheadPitches.h"
 #include "pianoroll/paint/ReferenceImage.h"
 #include "pianoroll/paint/TimelinePaint.h"
 
@@ -90,6 +91,12 @@ public:
     double getPlayheadBeat() const;
     bool isPlaying() const;
 
+    // What sounds now (notes under the playhead, live voices, or the selection as previews), and
+    // the key column's check between the editor's ticks: repaints the keys' strip when the pitches
+    // under the playhead changed; true when it did.
+    std::vector<quillotone::SoundingPitch> getSoundingPitches();
+    bool refreshSoundingPitchSignature();
+
     // Follow: 0 off, 1 playhead, 2 playhead and camera path, 3 playhead and one note.
     void setFollowMode (int mode);
     int getFollowMode() const noexcept { return state.followPlayhead; }
@@ -147,6 +154,7 @@ private:
     quillotone::NotePassSupport notePass;
     quillotone::TimelinePaint timeline;
     void fillKeyActivity();
+    std::uint64_t soundingSignature = 0;
     quillotone::PaintTimings timings;
     quillotone::ReferenceImage referenceImage;
     quillotone::RollMouse mouse;

@@ -14,6 +14,7 @@ void readTransportPaint (TransportPaint& out, QuillotoneAudioProcessor* p)
     out.hasProcessor = p != nullptr;
     if (p == nullptr)
     {
+        out.customRows.clear();
         out.midiInputMask = {};
         out.liveVoiceMask = 0;
         out.hostStopValid = false;
@@ -24,6 +25,10 @@ void readTransportPaint (TransportPaint& out, QuillotoneAudioProcessor* p)
     out.playheadOpacity = juce::jlimit (0.0f, 1.0f, (float) sketch.playheadOpacity);
     out.playheadWidth = juce::jmax (0.5f, (float) sketch.playheadThickness);
     out.playbackMode = p->getPlaybackMode();
+    out.scaleHighlight = sketch.scaleHighlight;
+    out.customRows.clear();
+    for (const auto& [note, row] : p->getCustomNoteRows())
+        out.customRows[note] = { row.name, row.autoCol != 0, juce::Colour (row.colA) };
     out.gridChoice = sketch.uiGridFixed;
     out.tripletGrid = sketch.uiTriplet;
     out.standalone = p->wrapperType == juce::AudioProcessor::wrapperType_Standalone;

@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
+#include <map>
 #include <cstdint>
 #include <vector>
 
@@ -32,6 +33,16 @@ struct TransportPaint
     bool hasProcessor = false, standalone = false;
     bool hostStopValid = false;
     double hostStopBeat = 0.0, playStartBeat = 0.0;
+
+    // The key column's rows: scale highlight and the custom rows (name, colour when set).
+    bool scaleHighlight = false;
+    struct RowEntry
+    {
+        juce::String name;
+        bool colourSet = false;
+        juce::Colour colour;
+    };
+    std::map<int, RowEntry> customRows;
 
     // Keys sounding for reasons other than the notes under the playhead.
     std::array<std::uint64_t, 2> midiInputMask {}; // notes held on the MIDI input (processor)
