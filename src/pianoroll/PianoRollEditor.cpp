@@ -305,6 +305,8 @@ void PianoRollEditor::fillKeyActivity()
         in.scrubPitches.push_back (voice.noteNumber);
     in.scrubActive = mouse.audition.scrubBeat >= 0.0 && !mouse.audition.scrubVoices.empty();
     in.scrubX = view.beatToX (mouse.audition.scrubBeat);
+    const auto& range = state.rulerRange;
+    in.playStartBeat = range.active && range.end > range.start ? range.start : state.playMarkerBeat;
     in.mouse = isMouseOver (true) ? getMouseXYRelative().toFloat() : juce::Point<float> (-1.0e6f, -1.0e6f);
 }
 

@@ -195,6 +195,8 @@ struct RollPanels
     // The export button: its rectangle as last painted (all zero while hidden) and its looks.
     juce::Rectangle<float> exportButton;
     bool exportButtonArmed = false, exportButtonHovered = false;
+    // The open chord stamp and brush panels as last painted (empty while closed): cursors keep off them.
+    juce::Rectangle<float> chordStampPanel, brushPanel;
     // The warp hint chip and its dismiss part as last painted (empty while not shown).
     juce::Rectangle<float> warpHintChip, warpHintDismiss;
 

@@ -8,20 +8,6 @@
 namespace quillotone
 {
 
-void drawPlaybackCursor (juce::Graphics& g, const RollFrame& f, HitZones&)
-{
-    const auto& v = f.view;
-    const auto area = v.getNoteArea();
-    const float x = v.beatToX (f.playheadBeat);
-    if (x < area[0] || x > area[0] + area[2])
-        return;
-    const juce::Colour c (f.colours.playhead);
-    g.setColour (c.withAlpha (0.25f));
-    g.fillRect (juce::Rectangle<float> (x - 2.0f, (float) v.navBarHeight, 5.0f, area[1] + area[3] - (float) v.navBarHeight));
-    g.setColour (c);
-    g.fillRect (juce::Rectangle<float> (x - 1.0f, (float) v.navBarHeight, 2.0f, area[1] + area[3] - (float) v.navBarHeight));
-}
-
 void drawKeyShadow (juce::Graphics& g, const RollFrame& f, HitZones&)
 {
     const auto area = f.view.getNoteArea();

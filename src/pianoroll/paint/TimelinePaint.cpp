@@ -35,7 +35,6 @@ void readTransportPaint (TransportPaint& out, QuillotoneAudioProcessor* p)
     // Each value is one atomic load; the painters only compare them with the frame's playhead.
     out.hostStopValid = !out.standalone && p->isHostPositionValid() && !p->isHostPlaying();
     out.hostStopBeat = p->getHostPosition();
-    out.playStartBeat = p->getPlayOffsetBeats();
     const auto [low, high] = p->getHeldInputMasks();
     out.midiInputMask = { low, high };
     auto& display = p->getBlockDisplay();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pianoroll/paint/PlayheadPitches.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
@@ -32,7 +34,14 @@ struct TransportPaint
     bool tripletGrid = false;
     bool hasProcessor = false, standalone = false;
     bool hostStopValid = false;
-    double hostStopBeat = 0.0, playStartBeat = 0.0;
+    double hostStopBeat = 0.0;
+    double playStartBeat = 0.0; // where playback starts: the time range's start, else the play marker
+
+    // Trigger playback: slots play (processor's trigger mode 1), whether they loop, and whether only
+    // their cursors show.
+    int triggerPlaybackMode = 0;
+    bool slotLoop = false, triggerCursorOnly = false;
+    std::array<TriggerSlotView, 8> slots {};
 
     // The key column's rows: scale highlight and the custom rows (name, colour when set).
     bool scaleHighlight = false;
@@ -78,6 +87,11 @@ struct TimelinePaint
 
 // The processor's part of the above (defaults without one).
 void readTransportPaint (TransportPaint& out, QuillotoneAudioProcessor* processor);
+
+// The cursor's beat of a trigger slot at transport beat b: inside the cue, or past its end only while
+// slots loop, resting at the end for the first 0.08 beat of each wrap. False: no cursor.
+bool triggerCursorBeat (const TriggerSlotView& slot, double transportBeat, bool slotLoop, double& cursorBeat) noexcept;
+juce::Colour triggerSlotColour (int cueIndex) noexcept;
 
 // Grid steps per beat (0: bar lines only): a fixed choice k gives 1, 2^(k-1) or 3·2^(k-2) with
 // triplets; automatic compares pixels per beat × "gridDetail" with the "gridAppear" thresholds.
