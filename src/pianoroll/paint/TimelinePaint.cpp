@@ -15,6 +15,7 @@ void readTransportPaint (TransportPaint& out, QuillotoneAudioProcessor* p)
     if (p == nullptr)
     {
         out.customRows.clear();
+        out.cues.clear();
         out.midiInputMask = {};
         out.liveVoiceMask = 0;
         out.hostStopValid = false;
@@ -25,6 +26,9 @@ void readTransportPaint (TransportPaint& out, QuillotoneAudioProcessor* p)
     out.playheadOpacity = juce::jlimit (0.0f, 1.0f, (float) sketch.playheadOpacity);
     out.playheadWidth = juce::jmax (0.5f, (float) sketch.playheadThickness);
     out.playbackMode = p->getPlaybackMode();
+    out.cues.clear();
+    for (const auto& c : p->getTriggerCues())
+        out.cues.push_back ({ c.beat, c.endBeat, c.loopBack, c.enabled != 0, c.anyKey != 0, c.note, c.colorIndex, c.name });
     out.scaleHighlight = sketch.scaleHighlight;
     out.customRows.clear();
     for (const auto& [note, row] : p->getCustomNoteRows())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pianoroll/paint/NavBar.h"
 #include "pianoroll/paint/PlayheadPitches.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -43,6 +44,16 @@ struct TransportPaint
     bool slotLoop = false, triggerCursorOnly = false;
     std::array<TriggerSlotView, 8> slots {};
 
+    // The trigger cues the ruler and the mini-map mark (the processor's list).
+    struct Cue
+    {
+        double beat = 0.0, endBeat = 0.0, loopBack = -1.0;
+        bool enabled = true, anyKey = false;
+        int note = 60, colorIndex = 0;
+        juce::String name;
+    };
+    std::vector<Cue> cues;
+
     // The key column's rows: scale highlight and the custom rows (name, colour when set).
     bool scaleHighlight = false;
     struct RowEntry
@@ -83,6 +94,7 @@ struct TimelinePaint
     // Where the cursor was drawn while playing (-1 none), and where the standalone transport last
     // stopped (-1 none).
     double lastPlayheadBeat = -1.0, stopLineBeat = -1.0;
+    NavBarState nav;
 };
 
 // The processor's part of the above (defaults without one).
