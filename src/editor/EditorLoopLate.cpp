@@ -113,6 +113,7 @@ void QuillotoneAudioProcessorEditor::stepToastsAndHints()
 
 void QuillotoneAudioProcessorEditor::stepActiveNotes()
 {
+    pianoRoll.refreshSoundingPitchSignature(); // the key column lights what sounds under the playhead
     // The key strip lights the keys a built-in instrument sounds.
     if (!processor.hasBuiltInInstrument())
         return;
