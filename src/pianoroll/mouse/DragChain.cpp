@@ -1,4 +1,5 @@
 #include "pianoroll/mouse/DragChain.h"
+#include "pianoroll/mouse/PressChain.h"
 
 #include "model/CurveEvaluation.h"
 
@@ -28,9 +29,7 @@ namespace quillotone::drags
         bool scrubTest (RollPointer& r, const PointerEvent&) { return r.gestures().scrubActive; }
         bool scrub (RollPointer& r, const PointerEvent& e)
         {
-            r.gestures().scrubX = e.x;
-            r.audition().scrubAuditionAt (std::max (0.0, r.xToBeat (e.x)), r.notes());
-            r.repaintRoll();
+            presses::scrubAt (r, e.x, e.y);
             return true;
         }
 

@@ -46,6 +46,33 @@ namespace quillotone
         bool cameraPathHandleDrag = false;
         int pendingSegmentNoteId = -1;
 
+        // ---- Read by the release; each is armed by a press another part of the roll brings ----
+        int pitchWheelHint = -1;                 // the pitch-wheel hint's value, -1 none
+        unsigned char pitchWheelHintByte = 0;
+        bool panelButtonPressed[3] = {};         // pressed buttons of the floating panels
+        bool previewClipPressed = false, previewRestartPressed = false;
+        bool scanAudioButtonPressed = false;
+        bool gridOpacityDragging = false;
+        int settingsSliderIndex = -1;
+        bool scanBandEdgeDragging = false;
+        int repeatHandleState = 0;               // 3: a repeat-span handle is being dragged
+        int repeatDraggedCount = 0;
+        bool unisonRailPressed = false;
+        bool scanOffsetDragging = false;
+        double scanOffsetDelta = 0.0;            // beats moved since the press
+        bool topBarButtonPressed[4] = {};
+        bool exportModalButtonPressed = false;
+        int hoveredTriggerMarker = -1, hoveredNoteButtonNote = -1, hoveredNoteButton = -1, hoveredLaneRow = -1;
+        int recordSimplifyDragging = 0;          // 1 pitch, 2 expression strength slider
+        bool lfoPanelPressed = false;
+        bool lfoKnobDragging = false;
+        int newLfoIndex = -1;
+        bool exprHeaderDragging = false;
+        bool ccLanePressed = false, ccLaneBoxActive = false;
+        double ccLaneBoxLo = 0.0, ccLaneBoxHi = 0.0;
+        bool noteLanePressed = false, noteLaneBoxActive = false, laneValueDragging = false;
+        double noteLaneBoxLo = 0.0, noteLaneBoxHi = 0.0;
+
         void clear() noexcept { *this = DragStates{}; }
     };
 } // namespace quillotone

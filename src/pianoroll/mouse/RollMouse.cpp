@@ -42,8 +42,8 @@ namespace quillotone
     void handleMouseUp (RollContext& ctx, RollMouse& mouse, const juce::MouseEvent& e)
     {
         RollPointerAdapter roll (ctx, mouse);
-        release::run (roll, PointerEvent::from (e));
-        release::exitStep (roll, mouse.versionAtLastExit);
+        if (release::run (roll, PointerEvent::from (e)).exit)
+            release::exitStep (roll, mouse.versionAtLastExit);
         ctx.state.dragMode = 0;
     }
 
