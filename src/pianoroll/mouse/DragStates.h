@@ -14,6 +14,7 @@ namespace quillotone
         bool holdWaiting = false; // an armed press-and-hold still inside its 3 px
         bool scanAudioOpen = false, scanLayerDragActive = false;
         bool rightPressPending = false, rightHoldArmed = false;
+        int rightPressNoteId = -1, rightHoldNoteId = -1; // the notes those right presses wait on
         bool lfoBasePointDragging = false, lfoBaseSegmentArmed = false, lfoBaseSegmentBending = false;
         bool helpScrollDragging = false;
         int recordModalSlider = -1;
@@ -37,7 +38,8 @@ namespace quillotone
         // 69..84: velocity, CC-lane and note-lane gestures of the expression panel.
         bool laneStates[16] = {};
 
-        bool rightPressFirstTarget = false, rightPressSecondTarget = false, rightHoldDeleting = false;
+        bool rightPressFirstTarget = false, rightPressSecondTarget = false;
+        int rightFirstNoteId = -1, rightFirstIndex = -1, rightSecondNoteId = -1, rightSecondIndex = -1;
         bool ghostStrokeActive = false, cursorDragActive = false, timeSelectionDragging = false;
         int pendingEdgeNoteId = -1;
         bool loopMarkerDragging = false, endMarkerDragging = false, triggerCueDragging = false;

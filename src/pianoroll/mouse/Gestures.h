@@ -146,6 +146,11 @@ namespace quillotone
         bool scrubActive = false;
         float scrubX = -1.0f;
 
+        // ---- Ghost stroke (its flag is later.ghostStrokeActive) ----
+        bool ghostTargetChosen = false, ghostTarget = false;
+        std::set<int> ghostedThisGesture;
+        float ghostLastX = 0.0f, ghostLastY = 0.0f;
+
         // ---- Notes carried from another instance's Link panel, dropped by the release ----
         NoteSequence::NoteList linkCarriedNotes;
 

@@ -3,6 +3,7 @@
 #include "model/CurveEvaluation.h"
 #include "pianoroll/mouse/Brush.h"
 #include "pianoroll/mouse/Chain.h"
+#include "pianoroll/mouse/CutLine.h"
 #include "pianoroll/mouse/GridPresses.h"
 #include "pianoroll/mouse/NoteCreation.h"
 #include "pianoroll/mouse/NotePress.h"
@@ -543,10 +544,23 @@ namespace quillotone::release
                 press::applyBoxSelection (roll, e.x, e.y);
                 out.ended = "boxSelection";
             }
+            else if (g.rightEraseActive)
+            {
+                // The right-drag erase stroke: its one undo step was recorded when it started.
+                g.rightEraseActive = false;
+                g.erase.strokeUndo = g.erase.strokeErased = false;
+                out.ended = "rightEraseStroke";
+            }
+            else if (l.ghostStrokeActive)
+            {
+                l.ghostStrokeActive = false;
+                g.ghostedThisGesture.clear();
+                g.ghostTargetChosen = false;
+                out.ended = "ghostStroke";
+            }
             else if (g.razorActive)
             {
-                if (std::hypot (g.razorX1 - g.razorX0, g.razorY1 - g.razorY0) > 5.0f)
-                    roll.notAvailableYet ("Cut");
+                cut::finishCutLine (roll, e);
                 out.ended = "razor";
             }
             else if (g.panActive)

@@ -259,6 +259,9 @@ namespace quillotone
         // An overlay's drag handler; true when it took the event.
         virtual bool delegateDrag (DragDelegate, const PointerEvent&) { return false; }
 
+        // The picture of notes about to go, for their fade-out (none until the snapshots exist).
+        virtual void snapshotNotesForFade (const std::vector<int>& /*ids*/) {}
+
         // ---- The Stamp tool ----
         // The chord the stamp would place with its ghost at (x, y); none until the chord stamps exist.
         virtual NoteSequence::NoteList stampChordAt (float /*x*/, float /*y*/) const { return {}; }
