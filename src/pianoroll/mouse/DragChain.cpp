@@ -1,5 +1,6 @@
 #include "pianoroll/mouse/DragChain.h"
 #include "pianoroll/mouse/PressChain.h"
+#include "pianoroll/mouse/SelectionBoxes.h"
 #include "pianoroll/mouse/Strokes.h"
 
 #include "model/CurveEvaluation.h"
@@ -150,8 +151,12 @@ namespace quillotone::drags
         bool boxTest (RollPointer& r, const PointerEvent&) { return r.gestures().boxActive; }
         bool box (RollPointer& r, const PointerEvent& e)
         {
-            r.gestures().boxX = e.x;
-            r.gestures().boxY = e.y;
+            auto& g = r.gestures();
+            g.boxX = e.x;
+            g.boxY = e.y;
+            // The start corner is kept in beats and pitches, so it stays on the content as the view scrolls.
+            select::boxSelectNotes (r, r.beatToX (g.boxPressBeat), r.pitchToY (g.boxPressPitch) + r.rowHeight() * 0.5f, e.x, e.y,
+                                    e.shift);
             autoScrollNearEdges (r, e.x, e.y, false);
             r.repaintRoll();
             return true;
