@@ -323,6 +323,12 @@ void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
     juce::MouseInputSource (e.source).forceMouseCursorUpdate(); // the hover's cursor shows at once, not at the next move
 }
 
+void PianoRollEditor::mouseExit (const juce::MouseEvent&)
+{
+    auto ctx = context();
+    handleMouseExit (ctx, mouse);
+}
+
 bool PianoRollEditor::keyPressed (const juce::KeyPress& key)
 {
     auto ctx = context();

@@ -1,3 +1,6 @@
+#include "model/CurveEvaluation.h"
+#include "pianoroll/core/RollGeometry.h"
+#include "pianoroll/mouse/HoverGeometry.h"
 #include "pianoroll/paint/NoteHitTests.h"
 
 #include <gtest/gtest.h>
@@ -189,4 +192,93 @@ TEST (HoverQueries, PointsInsideTheLfoDialogRangeAreSkipped)
     EXPECT_EQ (hitTestNote (scene, mid.x, mid.y).first, -1);
     EXPECT_EQ (hitTestNote (scene, pitchPointPosition (v, n, 0).x, mid.y), std::make_pair (10, 0)) << "the range's own ends stay";
     EXPECT_EQ (hitTestCurveSegment (scene, mid.x, mid.y).first, -1) << "segments inside the range are the dialog's";
+}
+
+TEST (HoverGeometry, LeavingTheRollRepaintsOnlyWhatTheHoverLeftBehind)
+{
+    const auto v = view();
+    struct Count
+    {
+        int all = 0;
+        std::vector<juce::Rectangle<int>> areas;
+        hover::Repaint repaint()
+        {
+            return {[this] { ++all; }, [this] (juce::Rectangle<int> r) { areas.push_back (r); }};
+        }
+    };
+
+    // Nothing shown: nothing repainted, the tool hint still cleared.
+    hover::Decorations quiet;
+    quiet.sweepLastPointValid = true;
+    Count none;
+    int hintClears = 0;
+    hover::exitRoll (quiet, v, false, [&] { ++hintClears; }, none.repaint());
+    EXPECT_EQ (none.all, 0);
+    EXPECT_TRUE (none.areas.empty());
+    EXPECT_FALSE (quiet.sweepLastPointValid);
+    EXPECT_EQ (hintClears, 1);
+
+    // A hover hint: cleared with one whole repaint.
+    hover::Decorations hinted;
+    hinted.hoverHintTitle = "Ctrl + drag: select notes";
+    Count whole;
+    hover::exitRoll (hinted, v, false, {}, whole.repaint());
+    EXPECT_EQ (whole.all, 1);
+    EXPECT_TRUE (hinted.hoverHintTitle.isEmpty());
+
+    // The Perform tool: its row and the 220 x 42 label, nothing else.
+    hover::Decorations perform;
+    perform.performHoverPitch = 60;
+    perform.performLabelX = 300;
+    perform.performLabelY = 200;
+    Count parts;
+    hover::exitRoll (perform, v, true, {}, parts.repaint());
+    EXPECT_EQ (parts.all, 0);
+    ASSERT_EQ (parts.areas.size(), 2u);
+    EXPECT_EQ (parts.areas[0], juce::Rectangle<int> (v.keyColumnWidth, (int) (v.noteNumberToY (60) - 2.0f), v.width - v.keyColumnWidth,
+                                                     (int) v.getRowHeight() + 5));
+    EXPECT_EQ (parts.areas[1], juce::Rectangle<int> (308, 180, 220, 42));
+    EXPECT_EQ (perform.performHoverPitch, hover::kNone);
+    EXPECT_EQ (perform.performLabelX, hover::kNone);
+}
+
+TEST (HoverGeometry, TheLaneHintNamesAPointWithinTenPixelsAndTheCurveWithinTwelve)
+{
+    const auto v = view();
+    const juce::Rectangle<float> lane (46, 400, 900, 100);
+    auto n = note (1, 60, 1.0, 4.0);
+    n.pressurePoints = {point (0.0, 0.2), point (1.0, 0.8)};
+    const float x0 = v.beatToX (1.0), y0 = expressionValueToY (0.2, lane);
+    juce::String hint;
+    EXPECT_FALSE (hover::updateLaneHoverHint (v, lane, x0 + 10.0f, y0, n, 1, hint) && hint.startsWith ("Drag")) << "10 px: no point";
+    hint = {};
+    EXPECT_TRUE (hover::updateLaneHoverHint (v, lane, x0 + 9.9f, y0, n, 1, hint));
+    EXPECT_EQ (hint, "Drag to move  |  Alt+Click: bezier handles  |  RClick: menu");
+
+    const float mx = v.beatToX (3.0), my = expressionValueToY (evaluateUnitCurve (n.pressurePoints, 0.5), lane);
+    hint = {};
+    EXPECT_TRUE (hover::updateLaneHoverHint (v, lane, mx, my + 12.0f, n, 1, hint));
+    EXPECT_EQ (hint, "Segment  |  Alt+Drag: Bend curve  |  Alt+Click: clear its handles  |  Click: Add point");
+    hint = {};
+    EXPECT_FALSE (hover::updateLaneHoverHint (v, lane, mx, my + 12.5f, n, 1, hint));
+    EXPECT_FALSE (hover::updateLaneHoverHint (v, lane, mx, my, n, 2, hint)) << "the slide lane has no points";
+}
+
+TEST (HoverGeometry, OfTwoCandidatesAtOneDistanceTheOneFacingThePointerWins)
+{
+    const juce::Point<float> p (100, 100);
+    hover::Candidate best;
+    // Both 5 px away; the first's reference lies away from the pointer, the second's towards it.
+    hover::pickCandidateByDirection (best, 1, 0, {105, 100}, {115, 100}, p, 12.0f);
+    hover::pickCandidateByDirection (best, 2, 0, {95, 100}, {85, 100}, p, 12.0f);
+    hover::pickCandidateByDirection (best, 3, 0, {100, 105}, {100, 95}, p, 12.0f);
+    EXPECT_EQ (best.id, 3);
+    EXPECT_FLOAT_EQ (best.score, 3.0f - 5.0f);
+
+    hover::Candidate tie;
+    hover::pickCandidateByDirection (tie, 1, 0, {105, 100}, {105, 100}, p, 12.0f); // no direction: cos 0
+    hover::pickCandidateByDirection (tie, 2, 1, {95, 100}, {95, 100}, p, 12.0f);
+    EXPECT_EQ (tie.id, 1) << "equal scores keep the earlier";
+    hover::pickCandidateByDirection (tie, 4, 0, {112, 100}, {100, 100}, p, 12.0f);
+    EXPECT_EQ (tie.id, 1) << "at the radius: not offered";
 }

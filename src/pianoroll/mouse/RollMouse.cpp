@@ -53,4 +53,11 @@ namespace quillotone
         if (presses::hoverErase (roll, PointerEvent::from (e)))
             ctx.component.setMouseCursor (juce::MouseCursor::CrosshairCursor);
     }
+
+    void handleMouseExit (RollContext& ctx, RollMouse& mouse)
+    {
+        auto& component = ctx.component;
+        hover::exitRoll (mouse.decorations, ctx.view, ctx.state.currentTool == 6, [&mouse] { mouse.hint = {}; },
+                         {[&ctx] { ctx.repaint(); }, [&component] (juce::Rectangle<int> r) { component.repaint (r); }});
+    }
 } // namespace quillotone

@@ -2,6 +2,7 @@
 
 #include "pianoroll/mouse/Audition.h"
 #include "pianoroll/mouse/Gestures.h"
+#include "pianoroll/mouse/HoverGeometry.h"
 #include "pianoroll/mouse/ProbeFile.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -26,6 +27,7 @@ namespace quillotone
         std::set<std::pair<int, int>> selectedSegments; // (note id, first point index)
         int gridDivisionsPerBeat = 4;
         int hoveredNoteId = -1;
+        hover::Decorations decorations; // what the hover left on the roll
         std::uint64_t versionAtLastExit = 0;
         juce::String hint;
         bool holdEraseHover = false;
@@ -46,4 +48,5 @@ namespace quillotone
     void handleMouseDrag (RollContext& ctx, RollMouse& mouse, const juce::MouseEvent& e);
     void handleMouseUp (RollContext& ctx, RollMouse& mouse, const juce::MouseEvent& e);
     void handleMouseMove (RollContext& ctx, RollMouse& mouse, const juce::MouseEvent& e);
+    void handleMouseExit (RollContext& ctx, RollMouse& mouse);
 } // namespace quillotone
