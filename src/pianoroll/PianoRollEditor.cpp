@@ -321,7 +321,7 @@ void PianoRollEditor::paint (juce::Graphics& g)
     fillKeyActivity();
     paintRoll (g, ctx, { probe, gridCache, notesCache, chopCache, timings, referenceImage, isPlaying(), getPlayheadBeat(),
                          isPluginInstance(), processor != nullptr, readSoloCount (processor), &mouse.selectedPoints,
-                         readLiveVoices (processor), &notePass, &timeline });
+                         readLiveVoices (processor), &notePass, &timeline, &mouse.toolHint });
 }
 
 std::vector<quillotone::SoundingPitch> PianoRollEditor::getSoundingPitches()
@@ -411,6 +411,12 @@ void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
     auto ctx = context();
     handleMouseMove (ctx, mouse, e);
     juce::MouseInputSource (e.source).forceMouseCursorUpdate(); // the hover's cursor shows at once, not at the next move
+}
+
+void PianoRollEditor::mouseExit (const juce::MouseEvent&)
+{
+    auto ctx = context();
+    handleMouseExit (ctx, mouse);
 }
 
 bool PianoRollEditor::keyPressed (const juce::KeyPress& key)

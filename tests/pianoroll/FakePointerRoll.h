@@ -175,6 +175,43 @@ namespace testenv
         bool joinAvailable() const override { return static_cast<bool> (join); }
         int joinNotes (const std::vector<int>& ids) override { return join ? join (ids) : -1; }
 
+        juce::Rectangle<float> buttonBounds (quillotone::RollButton b) const override
+        {
+            const auto it = buttons.find (b);
+            return it == buttons.end() ? juce::Rectangle<float>{} : it->second;
+        }
+        bool isRepeatSpanVisible() const override { return repeatShown; }
+        bool handleRepeatSpanPress (const quillotone::PointerEvent&) override { return repeatShown; }
+        int selectedLfoNoteId() const override { return lfoNote; }
+        NoteSequence::NoteList stampChordAt (float, float) const override { return stampChord; }
+        void setStampGhost (float x, float y) override { stampGhost = {x, y}; }
+        void logRestartAudition() override { ++restarts; }
+        void applyRepeatSpan (int copies) override { repeatCopies.push_back (copies); }
+        std::optional<double> moveScanLayerOffset (double delta) override
+        {
+            if (!scanLayer)
+                return std::nullopt;
+            scanOffset += delta;
+            return scanOffset;
+        }
+        void saveSettings() override { ++saves; }
+        float keyColumnWidth() const override { return keyWidth; }
+        void storeKeyColumnWidth (int px) override { storedKeyWidth = px; }
+        void selectLfo (int id, int index) override { lfoSelected = {id, index}; }
+        bool unisonPreviewActive() const override { return unison; }
+        double unisonDetuneDepth() const override { return detune; }
+        void clearUnisonPreview() override { unison = false; }
+
+        std::map<quillotone::RollButton, juce::Rectangle<float>> buttons;
+        bool repeatShown = false, scanLayer = false, unison = false;
+        int lfoNote = -1, restarts = 0, saves = 0, storedKeyWidth = -1;
+        double scanOffset = 0.0, detune = 0.0;
+        float keyWidth = 40.0f;
+        std::vector<int> repeatCopies;
+        std::pair<int, int> lfoSelected{-1, -1};
+        NoteSequence::NoteList stampChord;
+        juce::Point<float> stampGhost;
+
         NoteSequence seq;
         NoteSequence::NoteList local;
         int current = -1;

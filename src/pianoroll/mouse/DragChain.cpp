@@ -1,4 +1,7 @@
 #include "pianoroll/mouse/DragChain.h"
+#include "pianoroll/mouse/PressChain.h"
+#include "pianoroll/mouse/SelectionBoxes.h"
+#include "pianoroll/mouse/Strokes.h"
 
 #include "model/CurveEvaluation.h"
 
@@ -28,9 +31,7 @@ namespace quillotone::drags
         bool scrubTest (RollPointer& r, const PointerEvent&) { return r.gestures().scrubActive; }
         bool scrub (RollPointer& r, const PointerEvent& e)
         {
-            r.gestures().scrubX = e.x;
-            r.audition().scrubAuditionAt (std::max (0.0, r.xToBeat (e.x)), r.notes());
-            r.repaintRoll();
+            presses::scrubAt (r, e.x, e.y);
             return true;
         }
 
@@ -99,7 +100,7 @@ namespace quillotone::drags
         }
 
         // ---- 96: erase stroke ----
-        bool eraseTest (RollPointer& r, const PointerEvent&) { return r.gestures().erase.strokeActive; }
+        bool eraseTest (RollPointer& r, const PointerEvent&) { return r.gestures().erase.strokeActive || r.gestures().rightEraseActive; }
         bool eraseStroke (RollPointer& r, const PointerEvent& e)
         {
             eraseAlong (r, e.x, e.y);
@@ -150,8 +151,12 @@ namespace quillotone::drags
         bool boxTest (RollPointer& r, const PointerEvent&) { return r.gestures().boxActive; }
         bool box (RollPointer& r, const PointerEvent& e)
         {
-            r.gestures().boxX = e.x;
-            r.gestures().boxY = e.y;
+            auto& g = r.gestures();
+            g.boxX = e.x;
+            g.boxY = e.y;
+            // The start corner is kept in beats and pitches, so it stays on the content as the view scrolls.
+            select::boxSelectNotes (r, r.beatToX (g.boxPressBeat), r.pitchToY (g.boxPressPitch) + r.rowHeight() * 0.5f, e.x, e.y,
+                                    e.shift);
             autoScrollNearEdges (r, e.x, e.y, false);
             r.repaintRoll();
             return true;
@@ -523,7 +528,7 @@ namespace quillotone::drags
             {8, "scanAudioOpen", scanAudioOpen, later},
             {9, "freeTransformOrRepeatSpan", nullptr, freeTransformOrRepeat},
             {10, "scanLayerDrag", flag<&D::scanLayerDragActive>, later},
-            {11, "rightPressPending", rightPress, laterContinues},
+            {11, "rightPressPending", rightPress, strokes::rightPressDelete},
             {12, "unisonOverlay", nullptr, unisonOverlay},
             {13, "pendingClick", pendingClickTest, pendingClick, true},
             {14, "lfoBasePoint", flag<&D::lfoBasePointDragging>, later},
@@ -597,11 +602,11 @@ namespace quillotone::drags
             {82, "noteLaneRange", lane<13>, later},
             {83, "noteLaneHeader", lane<14>, later},
             {84, "laneValue", lane<15>, later},
-            {85, "rightHoldArmed", flag<&D::rightHoldArmed>, laterContinues},
-            {86, "rightHoldDelete", flag<&D::rightHoldDeleting>, later},
-            {87, "rightPressFirstTarget", flag<&D::rightPressFirstTarget>, laterContinues},
-            {88, "rightPressSecondTarget", flag<&D::rightPressSecondTarget>, laterContinues},
-            {89, "ghostStroke", flag<&D::ghostStrokeActive>, later},
+            {85, "rightHoldArmed", flag<&D::rightHoldArmed>, strokes::disarmRightHold},
+            {86, "rightTargetDelete", strokes::targetDeleteTest, strokes::targetDelete, true},
+            {87, "rightPressFirstTarget", flag<&D::rightPressFirstTarget>, strokes::disarmFirstTarget},
+            {88, "rightPressSecondTarget", flag<&D::rightPressSecondTarget>, strokes::disarmSecondTarget},
+            {89, "ghostStroke", flag<&D::ghostStrokeActive>, strokes::ghostStroke},
             {90, "editCursor", flag<&D::cursorDragActive>, later},
             {91, "timeSelection", flag<&D::timeSelectionDragging>, later},
             {92, "pendingEdge", index<&D::pendingEdgeNoteId>, laterContinues},

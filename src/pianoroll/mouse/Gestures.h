@@ -146,6 +146,18 @@ namespace quillotone
         bool scrubActive = false;
         float scrubX = -1.0f;
 
+        // ---- Ghost stroke (its flag is later.ghostStrokeActive) ----
+        bool ghostTargetChosen = false, ghostTarget = false;
+        std::set<int> ghostedThisGesture;
+        float ghostLastX = 0.0f, ghostLastY = 0.0f;
+
+        // ---- Notes carried from another instance's Link panel, dropped by the release ----
+        NoteSequence::NoteList linkCarriedNotes;
+
+        // ---- What the release remembers of the gesture ----
+        bool pressedOnNote = false; // the press found a note under the pointer
+        int lastPressedNoteId = -1, lastDraggedNoteId = -1;
+
         // ---- Gestures whose presses other parts bring ----
         DragStates later;
 

@@ -1,4 +1,5 @@
 #include "pianoroll/mouse/NotePress.h"
+#include "pianoroll/mouse/SelectionBoxes.h"
 
 #include "model/CurveEvaluation.h"
 #include "pianoroll/mouse/Brush.h"
@@ -121,24 +122,9 @@ namespace quillotone::press
 
     void applyBoxSelection (RollPointer& roll, float x, float y)
     {
+        // The band the drag kept up to date, once more at the release point; its start in beats and pitches.
         const auto& g = roll.gestures();
-        // The box is kept in beats and pitches, so a scroll during the drag is followed.
-        const double b0 = std::min (g.boxPressBeat, roll.xToBeat (x)), b1 = std::max (g.boxPressBeat, roll.xToBeat (x));
-        const double p0 = std::min (g.boxPressPitch, roll.yToPitch (y)), p1 = std::max (g.boxPressPitch, roll.yToPitch (y));
-        int first = -1;
-        for (const auto& n : roll.notes())
-        {
-            if (n.ghosted || n.endBeat() <= b0 || n.startBeat >= b1)
-                continue;
-            // A row spans half a step either side of its pitch.
-            if (n.exactPitch() + 0.5 < p0 || n.exactPitch() - 0.5 > p1)
-                continue;
-            roll.selectedNoteIds().insert (n.id);
-            if (first < 0)
-                first = n.id;
-        }
-        if (roll.currentNoteId() < 0 && first >= 0)
-            roll.setCurrentNoteId (first);
+        select::boxSelectNotes (roll, roll.beatToX (g.boxPressBeat), roll.pitchToY (g.boxPressPitch) + roll.rowHeight() * 0.5f, x, y, true);
     }
 
     bool highlightCutBrush (RollPointer& roll, const PointerEvent& e)

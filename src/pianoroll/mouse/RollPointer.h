@@ -9,6 +9,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
+#include <optional>
 #include <set>
 #include <vector>
 #include <utility>
@@ -69,6 +70,31 @@ namespace quillotone
         shortcuts,
         savePatternForm,
         recordArm,
+        count
+    };
+
+    // Buttons and strips the press chain tests by their rectangle as last painted (empty while not shown).
+    enum class RollButton
+    {
+        recordArmChip,
+        quickActionBar,
+        keyboardMidi,
+        scanLoadCancel,
+        helpButton,
+        auditionPreview,
+        statesButton,
+        statesPanel,
+        linkButton,
+        playbackPanel,
+        exprResizeEdge,
+        exprBottomStrip,
+        exprHeader,
+        exprLanes,
+        markerBand,
+        stampPanel,
+        stampLibrary,
+        lfoCreate,
+        floatingPanel,
         count
     };
 
@@ -204,6 +230,14 @@ namespace quillotone
         virtual juce::Rectangle<float> topBarBounds() const { return {}; }
         virtual juce::Rectangle<float> toolStripBounds() const { return {}; }
         virtual bool isBeyondKeyboardRows (float /*y*/) const { return false; }
+        virtual juce::Rectangle<float> buttonBounds (RollButton) const { return {}; }
+        // A right press that cleared a selection: its double-click starts no erase stroke.
+        virtual bool rightPressClearedSelection() const { return false; }
+        virtual bool isRepeatSpanVisible() const { return false; }
+        // The repeat span's buttons; true when one took the press.
+        virtual bool handleRepeatSpanPress (const PointerEvent&) { return false; }
+        // The mode pills; true when one took the press (and opened its menu).
+        virtual bool handleModePillPress (const PointerEvent&) { return false; }
         virtual bool freeTransformActive() const { return false; }
         virtual bool unisonPreviewActive() const { return false; }
 
@@ -224,6 +258,35 @@ namespace quillotone
         virtual void runEntryPoint (const juce::String& name) { notAvailableYet (name); }
         // An overlay's drag handler; true when it took the event.
         virtual bool delegateDrag (DragDelegate, const PointerEvent&) { return false; }
+
+        // The picture of notes about to go, for their fade-out (none until the snapshots exist).
+        virtual void snapshotNotesForFade (const std::vector<int>& /*ids*/) {}
+
+        // ---- The Stamp tool ----
+        // The chord the stamp would place with its ghost at (x, y); none until the chord stamps exist.
+        virtual NoteSequence::NoteList stampChordAt (float /*x*/, float /*y*/) const { return {}; }
+        virtual void setStampGhost (float /*x*/, float /*y*/) {}
+        // The audition cursor, with sound waves while voices sound; the plain cursor until the roll's
+        // own cursor set has it.
+        virtual void showAuditionCursor (bool /*sounding*/) {}
+
+        // ---- Services the release ends gestures through; each does nothing until its feature exists ----
+        virtual bool handleFreeTransformRelease (const PointerEvent&) { return false; }
+        virtual void placePreviewClip (double /*beat*/, int /*noteNumber*/) {}
+        virtual void logRestartAudition();
+        virtual void applyRepeatSpan (int /*copies*/) { notAvailableYet ("Repeat span"); }
+        virtual double unisonDetuneDepth() const { return 0.0; }
+        virtual void clearUnisonPreview() {}
+        // Moves the active scan layer by delta beats; its new offset, none without an active layer.
+        virtual std::optional<double> moveScanLayerOffset (double /*delta*/) { return std::nullopt; }
+        virtual void saveSettings() {}
+        virtual void storeGridOpacity() {}
+        virtual void endDesignPanelDrags() {}
+        virtual void storeRecordSimplifyStrength (bool /*expression*/) {}
+        virtual void selectLfo (int /*noteId*/, int /*index*/) {}
+        virtual float uiScale() const { return 1.0f; }
+        virtual float keyColumnWidth() const { return noteArea().getX(); }
+        virtual void storeKeyColumnWidth (int /*pixels*/) {}
 
         // ---- Diagnostics ----
         virtual juce::String paintProbeText (juce::Point<float> point) = 0;

@@ -1,5 +1,6 @@
 #include "pianoroll/mouse/RollPointerAdapter.h"
 
+#include "editor/styles/UiScale.h"
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/paint/NoteHitTests.h"
 #include "processor/QuillotoneAudioProcessor.h"
@@ -11,7 +12,7 @@ namespace quillotone
 {
     namespace
     {
-        constexpr float kPointRadius = 5.0f;
+        constexpr float kPointRadius = 12.0f; // the widest reach; close neighbours narrow it
     }
 
     RollPointerAdapter::RollPointerAdapter (RollContext& context, RollMouse& m) : ctx (context), mouse (m) {}
@@ -84,7 +85,7 @@ namespace quillotone
 
     std::pair<int, int> RollPointerAdapter::hitTestPitchPoint (float x, float y) const
     {
-        return notehits::hitTestNote ({ctx.view, ctx.state.selection, ctx.model.localNotes}, x, y, kPointRadius);
+        return notehits::hitTestNote (scene(), x, y, kPointRadius);
     }
 
     int RollPointerAdapter::hitTestNoteStartEdge (float x, float y) const
@@ -94,7 +95,7 @@ namespace quillotone
 
     std::pair<int, int> RollPointerAdapter::hitTestPitchCurve (float x, float y) const
     {
-        return notehits::hitTestPitchCurve ({ctx.view, ctx.state.selection, ctx.model.localNotes}, x, y);
+        return notehits::hitTestCurveSegment (scene(), x, y);
     }
 
     std::pair<int, int> RollPointerAdapter::hitTestBezierHandle (float x, float y) const
@@ -109,6 +110,18 @@ namespace quillotone
         HandleHit hit;
         hit.index = notehits::hitTestBezierHandle ({ctx.view, ctx.state.selection, ctx.model.localNotes}, noteId, x, y, hit.incoming);
         return hit;
+    }
+
+    int RollPointerAdapter::hitTestCurveBadge (float x, float y) const { return notehits::hitTestCurveBadge (scene(), x, y); }
+
+    std::pair<int, int> RollPointerAdapter::hitTestLfoCurve (float x, float y) const
+    {
+        return notehits::hitTestSegmentUnderLfo (scene(), x, y);
+    }
+
+    notehits::Scene RollPointerAdapter::scene() const
+    {
+        return {ctx.view, ctx.state.selection, ctx.model.localNotes, currentUiScaleFactor()};
     }
 
     int RollPointerAdapter::hitTestSmartCopyBadge (float x, float y) const
@@ -257,5 +270,14 @@ namespace quillotone
     scale::Lock RollPointerAdapter::scaleLock() const
     {
         return {ctx.state.scaleLockActive(), ctx.state.scaleRoot, ctx.state.scaleMask};
+    }
+
+    void RollPointerAdapter::saveSettings() { AppSettings::instance().save(); }
+
+    void RollPointerAdapter::storeKeyColumnWidth (int pixels)
+    {
+        auto& settings = AppSettings::instance();
+        settings.pianoKeyUserWidth = pixels;
+        settings.save();
     }
 } // namespace quillotone

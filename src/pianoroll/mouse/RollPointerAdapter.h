@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pianoroll/core/RollContext.h"
+#include "pianoroll/paint/NoteHitTests.h"
 #include "pianoroll/mouse/RollMouse.h"
 #include "pianoroll/mouse/RollPointer.h"
 
@@ -51,6 +52,8 @@ namespace quillotone
         std::pair<int, int> hitTestBezierHandle (float x, float y) const override;
         HandleHit hitTestBezierHandle (int noteId, float x, float y) const override;
         int hitTestSmartCopyBadge (float x, float y) const override;
+        int hitTestCurveBadge (float x, float y) const override;
+        std::pair<int, int> hitTestLfoCurve (float x, float y) const override;
 
         MouseGestures& gestures() override;
         PointerAudition& audition() override;
@@ -83,8 +86,13 @@ namespace quillotone
         std::int64_t wallMs() const override;
         double pixelsToPitchSpan (double pitch, float dy) const override;
         scale::Lock scaleLock() const override;
+        void saveSettings() override;
+        float keyColumnWidth() const override { return (float) ctx.view.keyColumnWidth; }
+        void storeKeyColumnWidth (int pixels) override;
 
     private:
+        notehits::Scene scene() const;
+
         RollContext& ctx;
         RollMouse& mouse;
     };

@@ -1,5 +1,6 @@
 #include "pianoroll/paint/PaintOrder.h"
 
+#include "pianoroll/mouse/ToolHint.h"
 #include "pianoroll/paint/ExportButton.h"
 #include "pianoroll/paint/RollPasses.h"
 
@@ -113,6 +114,7 @@ const std::vector<PaintPassRow> order = {
     { "drawImageOverlayPanel", nullptr, PassMark::whenRun, nullptr, S::dialogs },
     { "quick-bar buttons", nullptr, PassMark::none, nullptr, S::dialogs },
     { "drawHeaderTip", nullptr, PassMark::whenRun, nullptr, S::dialogs },
+    { "drawToolHint", nullptr, PassMark::none, drawToolHint, S::dialogs },
     { "drawColorPicker", colourPickerOpen, PassMark::whenRun, nullptr, S::dialogs },
     { "help overlay", helpOpen, PassMark::none, drawHelpOverlayFaded, S::dialogs },
     { "drawDesignModal", designOpen, PassMark::whenRun, nullptr, S::dialogs },

@@ -16,6 +16,8 @@
 
 namespace quillotone
 {
+namespace toolhint { struct State; }
+
 
 struct GridCache;
 struct NotesCache;
@@ -60,6 +62,8 @@ struct RollFrame
     const ReferenceImage* referenceImage = nullptr;
     bool* wantsAnotherFrame = nullptr; // a fade still running asks for one more paint
     std::uint32_t nowMs = 0;         // millisecond counter at this frame
+    double hiResMs = 0.0;            // high-resolution millisecond counter at this frame
+    toolhint::State* toolHint = nullptr; // the pointer's hint bubble
     RollFrameColours colours;
 
     double playheadBeat = 0.0;

@@ -118,6 +118,8 @@ void paintRoll (juce::Graphics& g, RollContext& ctx, const PaintSupport& s)
     frame.referenceImage = &s.referenceImage;
     frame.wantsAnotherFrame = &anotherFrame;
     frame.nowMs = now;
+    frame.hiResMs = ctx.hooks.clocks.hiResMs();
+    frame.toolHint = s.toolHint;
     frame.colours = colours;
     frame.playheadBeat = s.playheadBeat;
     frame.playing = s.playing;
