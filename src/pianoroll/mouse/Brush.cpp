@@ -1,6 +1,7 @@
 #include "pianoroll/mouse/Brush.h"
 
 #include "pianoroll/mouse/NotePress.h"
+#include "pianoroll/mouse/ScanGestures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,6 +63,8 @@ namespace quillotone::press
             return true;
         }
 
+        if (traceStrokePress (roll, e))
+            return true;
         auto& g = roll.gestures();
         roll.sequence().pushUndoState();
         g.brushActive = true;

@@ -7,6 +7,7 @@
 #include "pianoroll/mouse/GridPresses.h"
 #include "pianoroll/mouse/NotePress.h"
 #include "pianoroll/mouse/PointDrawing.h"
+#include "pianoroll/mouse/ScanGestures.h"
 #include "pianoroll/mouse/drags/EndPointMove.h"
 #include "pianoroll/mouse/drags/GroupMove.h"
 #include "pianoroll/mouse/drags/NoteDrags.h"
@@ -338,6 +339,8 @@ namespace quillotone::drags
                 limited |= v.limited;
             }
             r.setHint (limited ? "Max pitch bend range reached (+/-" + juce::String (range) + "st)" : juce::String());
+            for (auto& v : values)
+                v = scale::snapSegmentValue (r.scaleLock(), note.noteNumber, v, !e.ctrl && r.pitchSnapOn() && !r.isEdoMode());
 
             // The note's span follows an end point of the segment and holds every point.
             double s = g.segmentNoteStart, end = g.segmentNoteStart + g.segmentNoteLength;
@@ -522,7 +525,7 @@ namespace quillotone::drags
             {7, "holdMovement", flag<&D::holdWaiting>, later},
             {8, "scanAudioOpen", scanAudioOpen, later},
             {9, "freeTransformOrRepeatSpan", nullptr, freeTransformOrRepeat},
-            {10, "scanLayerDrag", flag<&D::scanLayerDragActive>, later},
+            {10, "scanLayerDrag", flag<&D::scanLayerDragActive>, scanOffsetDrag},
             {11, "rightPressPending", rightPress, laterContinues},
             {12, "unisonOverlay", nullptr, unisonOverlay},
             {13, "pendingClick", pendingClickTest, pendingClick, true},
@@ -540,7 +543,7 @@ namespace quillotone::drags
             {25, "lfoDepthPoint", index<&D::lfoDepthPointIndex>, later},
             {26, "lfoBody", index<&D::hoveredLfoNoteId>, later},
             {27, "navigationStrip", nullptr, navigationStrip},
-            {28, "traceOverScan", flag<&D::traceActive>, later},
+            {28, "traceOverScan", flag<&D::traceActive>, traceDrag},
             {29, "pendingHandlePress", pendingPointDragTest, pendingPointDrag},
             {30, "linkDragPreview", flag<&D::linkDragActive>, later},
             {31, "exportModalDragOut", exportMidiTab, later},

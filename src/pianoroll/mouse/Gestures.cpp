@@ -27,6 +27,9 @@ namespace quillotone
         segmentHoldArmed = segmentHoldActive = false;
         pendingClickNoteId = -1;
         boxActive = razorActive = false;
+        scanOffset = {};
+        trace = {};
+        later.scanLayerDragActive = later.traceActive = false;
         // This press's own pending segment click is taken before the reset runs; it stays.
         const int segmentNote = pendingSegmentNoteId, segmentIndex = pendingSegmentIndex;
         clearCurveRecords();
@@ -79,5 +82,10 @@ namespace quillotone
         carriedAtPress = pointsShiftApplied = 0.0;
         ccShiftApplied = 0.0;
         duplicateArmed = ccCopiesDone = false;
+        moveHandleNoteId = -1;
+        lfoRange = {};
+        selectionBox = {};
+        pointBoxGrab = {};
+        later.noteBoxDragActive = later.pointBoxDragActive = false;
     }
 } // namespace quillotone

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 #include <set>
@@ -141,6 +142,59 @@ namespace quillotone
         bool razorActive = false;
         float razorX0 = 0.0f, razorY0 = 0.0f, razorX1 = 0.0f, razorY1 = 0.0f;
 
+        // ---- Handle grabs whose drags other parts of the roll bring: the press records where they began ----
+        int moveHandleNoteId = -1; // a curved note's grip grabbed (the press also arms its move)
+        struct LfoRangeGrab
+        {
+            int noteId = -1, lfoIndex = -1, counter = 0;
+            float pressX = 0.0f, pressY = 0.0f;
+            PitchLfo lfo;
+            std::vector<PitchPoint> points; // the note's pitch points at the press
+        } lfoRange;
+        struct BoxBounds
+        {
+            double earliestBeat = 0.0, latestBeat = 0.0, lowestPitch = 0.0, highestPitch = 0.0;
+        };
+        struct SelectionBoxGrab
+        {
+            bool active = false;
+            int handle = -1; // 0 top-left, clockwise to 7 left-middle
+            float pressX = 0.0f, pressY = 0.0f;
+            BoxBounds bounds;
+            NoteSequence::NoteList notes; // the selected notes at the press
+        } selectionBox;
+        struct PointBoxGrab
+        {
+            bool active = false;
+            int handle = -1; // 0..7 as the selection box, 8 the centre
+            BoxBounds bounds;
+            struct Entry
+            {
+                int id = -1;
+                double start = 0.0, length = 1.0;
+                int noteNumber = 60;
+                std::vector<int> points; // its selected points
+            };
+            std::vector<Entry> notes;
+        } pointBoxGrab;
+
+        // ---- Audio scan: the layer's offset drag and a trace over it ----
+        struct ScanOffsetDrag
+        {
+            bool active = false;
+            bool snaps = false;         // the scan panel's "Snap anchor" at the press
+            double anchorBeat = 0.0;    // the beat under the press
+            double offsetAtPress = 0.0; // the layer's offset then (beats)
+            double delta = 0.0;         // accumulated by the drag, applied by the release
+        } scanOffset;
+        struct TraceStroke
+        {
+            bool active = false;
+            std::vector<std::pair<double, double>> points; // (beat, pitch)
+            std::shared_ptr<const void> snapshot;          // the scan's analysis when the trace began
+            float phase = 0.0f;
+        } trace;
+
         // ---- Hold to Erase and scrub ----
         erase::State erase;
         bool scrubActive = false;
@@ -155,7 +209,7 @@ namespace quillotone
             return pointDragActive || segmentDragActive || pendingPointDragActive || pointBoxActive || brushActive || moveActive || resizeActive || panActive || handleDragActive || curveBendActive
                    || boxActive || razorActive
                    || rightEraseArmed || rightEraseActive || loopControlPressed || loopStartFlagDrag
-                   || shortcutsScrollDrag;
+                   || shortcutsScrollDrag || selectionBox.active || pointBoxGrab.active || scanOffset.active || trace.active;
         }
 
         // After a lost release: every gesture record back to idle. True when something was set.

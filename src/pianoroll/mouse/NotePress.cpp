@@ -4,6 +4,8 @@
 #include "pianoroll/mouse/Brush.h"
 #include "pianoroll/mouse/EdgeHits.h"
 #include "pianoroll/mouse/NoteCreation.h"
+#include "pianoroll/mouse/ScanGestures.h"
+#include "pianoroll/mouse/ToolHandles.h"
 #include "pianoroll/mouse/drags/EndPointMove.h"
 
 #include <algorithm>
@@ -148,6 +150,8 @@ namespace quillotone::press
         {
             case RollTool::highlight:
             {
+                if (selectionBoxHandlePress (roll, e))
+                    return true;
                 const int id = roll.findNoteIdAt (e.x, e.y, false);
                 if (id >= 0 && roll.isNoteSelected (id))
                 {
@@ -397,6 +401,9 @@ namespace quillotone::press
             armResize (roll, c.startNote, true);
             return true;
         }
+        // 2. A curved note's grip.
+        if (moveHandlePress (roll, e))
+            return true;
         // 3. End edge of a plain note.
         if (c.endNote >= 0)
         {
@@ -415,6 +422,8 @@ namespace quillotone::press
             roll.setCurrentNoteId (-1);
             roll.selectedPoints().clear();
             roll.selectedSegments().clear();
+            if (traceStrokePress (roll, e))
+                return true;
 
             double beat = roll.xToBeat (e.x);
             const double pitch = roll.isEdoMode() ? roll.snapPitchToDivision (roll.yToPitch (e.y))
@@ -423,6 +432,8 @@ namespace quillotone::press
                 beat = roll.snapBeat (beat);
             beat = std::max (0.0, beat);
             if (create::isCoveredByNote (notes, pitch, beat, roll.pitchDivisions()))
+                return true;
+            if (altBezierHandlePress (roll, e) || lfoRangeHandlePress (roll, e))
                 return true;
 
             create::NewNote request;

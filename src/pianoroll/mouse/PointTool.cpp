@@ -1,6 +1,7 @@
 #include "pianoroll/mouse/GridPresses.h"
 #include "pianoroll/mouse/NoteCreation.h"
 #include "pianoroll/mouse/NotePress.h"
+#include "pianoroll/mouse/ToolHandles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -153,13 +154,15 @@ namespace quillotone::press
         if (roll.tool() != RollTool::point || !e.left)
             return false;
         auto& g = roll.gestures();
-        const bool taken = handleStep (roll, e) || pointStep (roll, e) || segmentStep (roll, e) || addPointStep (roll, e);
+        const bool taken = pointBoxHandlePress (roll, e) || handleStep (roll, e) || pointStep (roll, e) || segmentStep (roll, e) || addPointStep (roll, e);
         if (taken)
         {
             roll.repaintRoll();
             return true;
         }
 
+        if (moveHandlePress (roll, e))
+            return true;
         const int id = roll.findNoteIdAt (e.x, e.y, false);
         if (id >= 0)
         {
@@ -169,6 +172,8 @@ namespace quillotone::press
             roll.repaintRoll();
             return true;
         }
+        if (lfoRangeHandlePress (roll, e))
+            return true;
         beginPointBox (roll, e, false);
         return true;
     }

@@ -6,6 +6,7 @@
 #include "pianoroll/mouse/NoteCreation.h"
 #include "pianoroll/mouse/NotePress.h"
 #include "pianoroll/mouse/PointDrawing.h"
+#include "pianoroll/mouse/ScanGestures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -105,6 +106,12 @@ namespace quillotone::release
             }
             roll.repaintRoll();
             out.ended = "eraseStroke";
+            return out;
+        }
+
+        if (const char* scan = press::releaseScanGesture (roll, e))
+        {
+            out.ended = scan;
             return out;
         }
 

@@ -33,6 +33,7 @@ namespace quillotone
         double snapPitchToDivision (double pitch) const override;
         int pitchDivisions() const override;
         bool pitchSnapOn() const override;
+        std::vector<int> tunedRowNotes() const override;
 
         NoteSequence& sequence() override;
         const NoteSequence::NoteList& notes() const override;
@@ -51,6 +52,17 @@ namespace quillotone
         std::pair<int, int> hitTestBezierHandle (float x, float y) const override;
         HandleHit hitTestBezierHandle (int noteId, float x, float y) const override;
         int hitTestSmartCopyBadge (float x, float y) const override;
+        int hitTestNoteMoveHandle (float x, float y) const override;
+
+        juce::Rectangle<float> scanAnchorHandleBounds() const override { return mouse.scanAnchorHandle; }
+        bool scanLayerLoaded() const override;
+        double scanLayerOffset() const override;
+        bool scanAnchorSnaps() const override;
+        bool setScanLayerOffset (double beats) override;
+        bool traceModeOn() const override { return mouse.traceMode; }
+        bool isOverTraceScan (float x, float y) const override;
+        std::shared_ptr<const void> scanSnapshot() const override;
+        void showToast (const juce::String& title, const juce::String& subtitle) override;
 
         MouseGestures& gestures() override;
         PointerAudition& audition() override;
