@@ -452,3 +452,40 @@ TEST_F (CurveGestures, EdgeHintsRefuseNotesButLetABoxStartLeftOfBarOne)
     EXPECT_TRUE (roll.status.isEmpty());
     EXPECT_EQ (roll.seq.getNoteCount(), 0);
 }
+
+TEST_F (CurveGestures, APlainPressOnACurvedNoteAloneHoldsTheSegmentUnderIt)
+{
+    const int a = add (60, 1.0, 2.0);
+    roll.seq.setPitchPoints (a, {{0.0, 0.0}, {0.5, 2.0}, {1.0, 0.0}});
+    roll.resync();
+    roll.selected = {a};
+    roll.current = a;
+    roll.clockMs = 123456;
+    // Three quarters in, on the row (the curve is a semitone above there): the second segment.
+    press (x (2.5), y (60));
+    const auto& g = roll.gestureState;
+    EXPECT_TRUE (g.segmentHoldArmed && g.segmentHoldActive);
+    EXPECT_EQ (g.segmentHold.noteId, a);
+    EXPECT_EQ (g.segmentHold.first, 1);
+    EXPECT_EQ (g.segmentHold.pressMs, 123456);
+    EXPECT_DOUBLE_EQ (g.segmentHold.values[0], 2.0);
+    EXPECT_DOUBLE_EQ (g.segmentHold.times[1], 1.0);
+    ASSERT_EQ (g.segmentHold.points.size(), 3u);
+    EXPECT_DOUBLE_EQ (g.segmentHold.points[1].first, 2.0) << "absolute beats";
+    EXPECT_EQ (roll.points, (std::set<std::pair<int, int>>{{a, 1}, {a, 2}}));
+    EXPECT_TRUE (g.moveActive) << "the drag may still move the note";
+    releaseAt (x (2.5), y (60));
+    EXPECT_EQ (roll.seq.getUndoDepth(), 0) << "a click records nothing";
+    EXPECT_FALSE (roll.gestureState.segmentHoldArmed);
+
+    // Within several selected notes, or on a plain note, there is no hold.
+    const int b = add (70, 1.0, 1.0);
+    roll.selected = {a, b};
+    press (x (2.5), y (60));
+    EXPECT_FALSE (roll.gestureState.segmentHoldArmed);
+    releaseAt (x (2.5), y (60));
+    roll.selected = {b};
+    press (x (1.3), y (70));
+    EXPECT_FALSE (roll.gestureState.segmentHoldArmed);
+    releaseAt (x (1.3), y (70));
+}

@@ -378,6 +378,7 @@ namespace quillotone::drags
             r.resync();
             if (r.audition().auditionNote >= 0)
                 r.audition().bendAuditionToPitch (note.exactPitch() + values[0], note.velocity);
+            afterSegmentDrag (r, note.id, e.x, e.y);
             r.repaintRoll();
             return true;
         }

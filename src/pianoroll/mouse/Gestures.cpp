@@ -61,6 +61,7 @@ namespace quillotone
         newNoteActive = false;
         newNoteId = -1;
         segmentHoldArmed = segmentHoldActive = false;
+        segmentHold = {};
         pendingClickNoteId = -1;
         boxActive = razorActive = false;
         clearCurveRecords();

@@ -134,6 +134,16 @@ namespace quillotone
         bool loopControlPressed = false, loopStartFlagDrag = false, cueDrag = false;
         bool shortcutsScrollDrag = false;
         bool segmentHoldArmed = false, segmentHoldActive = false;
+        // A plain press on a curved note's body: the segment under it, for the hold that may bend it.
+        struct SegmentHold
+        {
+            int noteId = -1, first = -1; // points first and first + 1
+            float pressX = 0.0f, pressY = 0.0f;
+            std::int64_t pressMs = 0;
+            double values[2] = {0.0, 0.0}, times[2] = {0.0, 0.0};
+            double noteStart = 0.0, noteLength = 1.0;
+            std::vector<std::pair<double, double>> points; // (absolute beat, value)
+        } segmentHold;
 
         // ---- Box selection and the razor ----
         bool boxActive = false;

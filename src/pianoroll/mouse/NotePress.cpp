@@ -71,6 +71,48 @@ namespace quillotone::press
             const double t = width > 0.0 ? (x - roll.beatToX (n.startBeat)) / width : 0.0;
             audition.startNote (n.noteNumber, n.microPitch + curveAt (n, t), PointerAudition::moving, n.velocity);
         }
+
+        // f. A curved note pressed alone: the segment under the press is held for the roll's timer and
+        // the drag, which decide between moving the note and bending the segment; its points become
+        // the point selection.
+        void armSegmentHold (RollPointer& roll, const NoteData& n, const PointerEvent& e, float fraction)
+        {
+            if (n.pitchPoints.size() < 2 || roll.selectedNoteIds().size() > 1)
+                return;
+            const double t = std::clamp ((double) fraction, 0.0, 1.0);
+            int first = 0;
+            for (size_t i = 0; i + 1 < n.pitchPoints.size(); ++i)
+                if (n.pitchPoints[i].time <= t && t <= n.pitchPoints[i + 1].time)
+                {
+                    first = (int) i;
+                    break;
+                }
+            auto& g = roll.gestures();
+            auto& hold = g.segmentHold;
+            hold = {};
+            hold.noteId = n.id;
+            hold.first = first;
+            hold.pressX = e.x;
+            hold.pressY = e.y;
+            hold.pressMs = roll.wallMs();
+            for (int k = 0; k < 2; ++k)
+            {
+                hold.values[k] = n.pitchPoints[(size_t) (first + k)].value;
+                hold.times[k] = n.pitchPoints[(size_t) (first + k)].time;
+            }
+            hold.noteStart = n.startBeat;
+            hold.noteLength = n.lengthBeats;
+            for (const auto& p : n.pitchPoints)
+                hold.points.emplace_back (n.startBeat + p.time * n.lengthBeats, p.value);
+            g.segmentHoldArmed = g.segmentHoldActive = true;
+            g.undoPending = true; // the hold's first change records the gesture's step
+            roll.takeFocusAndStartTimer();
+            roll.selectedPoints() = {{n.id, first}, {n.id, first + 1}};
+            auto& audition = roll.audition();
+            if (audition.isAttached() && audition.auditionNote >= 0)
+                audition.bendAuditionToPitch (n.exactPitch() + hold.values[0], n.velocity);
+            roll.setPointerCursor (juce::MouseCursor::CrosshairCursor);
+        }
     } // namespace
 
     void beginSegmentBend (RollPointer& roll, const PointerEvent& e, int noteId, int index)
@@ -554,6 +596,7 @@ namespace quillotone::press
         auditionPressedNote (roll, note, e.x);
         if (roll.selectedNoteIds().size() > 1)
             roll.audition().auditionSelectionAt (roll.xToBeat (e.x), roll.notes(), roll.selectedNoteIds());
+        armSegmentHold (roll, note, e, width > 0.0f ? (e.x - left) / width : 0.0f);
         roll.repaintRoll();
         return true;
     }
