@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 // Note gestures on the one roll rig that depend on the roll's own view: moves over tuned (folded)
 // rows, and Highlight's grab of the selection box handle.
 
@@ -110,4 +113,99 @@ TEST_F (RollGestures, HighlightPressOnTheSelectionBoxCornerGrabsTheBoxNotANewBox
     EXPECT_FALSE (rig->getMouse().gestures.selectionBox.active);
     EXPECT_TRUE (rig->getMouse().gestures.boxActive);
     rig.release (inside);
+}
+
+namespace
+{
+    // One drag kind: the notes it starts from, the press and the end point, and what to select.
+    struct DriftCase
+    {
+        const char* name;
+        std::function<void (RollRig&)> setUp; // adds the notes, selects, arms nothing
+        std::function<juce::Point<float> (RollRig&)> from, to;
+    };
+
+    NoteSequence::NoteList dragInSteps (const DriftCase& c, int events, std::uint64_t& publishes, int undoSteps = 1)
+    {
+        RollRig rig;
+        // Beats 4 onwards and rows around 62 in the middle of the grid, away from the autoscroll edges.
+        rig.view().scrollX = 4.0f;
+        rig.view().scrollY = 127.0f - 62.0f - 0.5f * (float) (rig.view().getNoteArea()[3] / rig.view().getRowHeight());
+        c.setUp (rig);
+        rig->resyncFromSequence();
+        rig.paint();
+        const auto from = c.from (rig), to = c.to (rig);
+        const auto before = rig.sequence.getVersion();
+        rig.press (from);
+        for (int k = 1; k <= events; ++k)
+            rig.dragTo (from + (to - from) * ((float) k / (float) events));
+        rig.release (to);
+        publishes = rig.sequence.getVersion() - before;
+        EXPECT_EQ (rig.sequence.getUndoDepth(), undoSteps) << c.name;
+        auto notes = rig.sequence.getNotes();
+        std::sort (notes.begin(), notes.end(), [] (const NoteData& a, const NoteData& b) { return a.id < b.id; });
+        return notes;
+    }
+
+    void selectAll (RollRig& rig, int current)
+    {
+        auto& s = rig->getState().selection;
+        for (const auto& n : rig.sequence.getNotes())
+            s.noteIds.insert (n.id);
+        s.primaryNoteId = current;
+    }
+} // namespace
+
+TEST (RollDrift, TwentyEventsEndingAtAPointGiveWhatOneEventThereGives)
+{
+    const DriftCase cases[] = {
+        {"body", [] (RollRig& r) { r.addNote (60, 10.0, 1.0); },
+         [] (RollRig& r) { return r.at (10.5, 60); }, [] (RollRig& r) { return r.at (12.37, 62.3); }},
+        {"group", [] (RollRig& r)
+         {
+             const int a = r.addNote (60, 10.0, 1.0);
+             r.addNote (64, 11.0, 2.0);
+             r.addNote (67, 10.5, 0.5);
+             selectAll (r, a);
+         },
+         [] (RollRig& r) { return r.at (10.5, 60); }, [] (RollRig& r) { return r.at (11.81, 58.2); }},
+        {"start edge", [] (RollRig& r) { r.addNote (60, 10.0, 2.0); },
+         [] (RollRig& r) { return r.at (10.0, 60).translated (1.0f, 0.0f); }, [] (RollRig& r) { return r.at (9.13, 60); }},
+        {"end edge of three", [] (RollRig& r)
+         {
+             const int a = r.addNote (60, 10.0, 1.0);
+             r.addNote (64, 9.0, 3.0);
+             r.addNote (67, 11.0, 0.5);
+             selectAll (r, a);
+         },
+         [] (RollRig& r) { return r.at (11.0, 60).translated (-1.0f, 0.0f); }, [] (RollRig& r) { return r.at (12.62, 60); }},
+        {"point", [] (RollRig& r)
+         {
+             const int a = r.addNote (60, 10.0, 2.0);
+             r.sequence.setPitchPoints (a, {{0.0, 0.0}, {0.5, 0.0}, {1.0, 0.0}});
+             selectAll (r, a);
+         },
+         [] (RollRig& r) { return r.at (11.0, 60); }, [] (RollRig& r) { return r.at (11.41, 63.2); }},
+        {"segment", [] (RollRig& r)
+         {
+             const int a = r.addNote (60, 10.0, 2.0);
+             r.sequence.setPitchPoints (a, {{0.0, 0.0}, {0.5, 2.0}, {1.0, 2.0}});
+             selectAll (r, a);
+             r->getMouse().selectedSegments = {{a, 1}};
+         },
+         [] (RollRig& r) { return r.at (11.5, 62); }, [] (RollRig& r) { return r.at (12.1, 64.4); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::uint64_t manyPublishes = 0, onePublish = 0;
+        const auto many = dragInSteps (c, 20, manyPublishes);
+        const auto one = dragInSteps (c, 1, onePublish);
+        ASSERT_EQ (many.size(), one.size());
+        for (size_t i = 0; i < many.size(); ++i)
+            EXPECT_EQ (many[i], one[i]) << "note " << i;
+        EXPECT_NE (many, dragInSteps (DriftCase{c.name, c.setUp, c.from, c.from}, 1, onePublish, 0))
+            << "the drag changed something";
+        EXPECT_LE (manyPublishes, 21u) << "one publish per event, whatever the number of notes";
+    }
 }
