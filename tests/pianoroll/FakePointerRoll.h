@@ -203,6 +203,7 @@ namespace testenv
         bool isOverTraceScan (float x, float y) const override { return traceArea.contains (x, y); }
         std::shared_ptr<const void> scanSnapshot() const override { return snapshot; }
         void showToast (const juce::String& title, const juce::String& subtitle) override { toast = title + " / " + subtitle; }
+        quillotone::BrushPanelLayout brushPanelLayout() const override { return brushPanel; }
         bool joinAvailable() const override { return static_cast<bool> (join); }
         int joinNotes (const std::vector<int>& ids) override { return join ? join (ids) : -1; }
 
@@ -247,5 +248,6 @@ namespace testenv
         int scanReloads = 0;
         std::shared_ptr<const void> snapshot;
         juce::String toast;
+        quillotone::BrushPanelLayout brushPanel;
     };
 } // namespace testenv

@@ -346,3 +346,43 @@ TEST_F (ToolHandles, ATraceStrokeSamplesTheScanAndEndsOnReleaseOrWhenTheScanChan
     releaseAt (x (5.0), y (60));
     EXPECT_EQ (roll.seq.getNoteCount(), 2);
 }
+
+TEST_F (ToolHandles, APencilBoxSelectionMakesTheSelectionLiveUntilAPressMissesIt)
+{
+    const int a = add (60, 1.0, 1.5), b = add (72, 2.0, 1.0);
+    // A Ctrl box around both.
+    press (x (0.5), y (74), {false, true, false});
+    drag (x (3.5), y (58), {false, true, false});
+    releaseAt (x (3.5), y (58), {false, true, false});
+    ASSERT_EQ (roll.selected, (std::set<int>{a, b}));
+    EXPECT_TRUE (roll.gestureState.selectionLatch);
+
+    // A press on a selected note's body picks the whole selection up.
+    EXPECT_EQ (press (x (1.4), y (60)).name, juce::String ("pencilSelection"));
+    for (int k = 1; k <= 4; ++k)
+        drag (x (1.4) + 10.0f * (float) k, y (60) - 2.5f * (float) k);
+    releaseAt (x (2.4), y (61));
+    EXPECT_DOUBLE_EQ (noteOf (a).startBeat, 2.0);
+    EXPECT_EQ (noteOf (a).noteNumber, 61);
+    EXPECT_DOUBLE_EQ (noteOf (b).startBeat, 3.0);
+    EXPECT_EQ (noteOf (b).noteNumber, 73);
+    EXPECT_EQ (roll.seq.getUndoDepth(), 1);
+
+    // Its end zone is the note press's: a resize of both.
+    press (x (3.5) - 2.0f, y (61));
+    EXPECT_EQ (roll.gestureState.lastTaker, 53);
+    EXPECT_TRUE (roll.gestureState.resizeActive);
+    releaseAt (x (3.5) - 2.0f, y (61));
+
+    // The box handle while the latch is set.
+    const auto corner = press::boxHandlePosition (press::selectionBoxOnScreen (roll), 0);
+    press (corner.x, corner.y);
+    EXPECT_TRUE (roll.gestureState.selectionBox.active);
+    releaseAt (corner.x, corner.y);
+
+    // A press on empty grid clears the latch and draws.
+    press (x (8.0), y (70));
+    EXPECT_FALSE (roll.gestureState.selectionLatch);
+    releaseAt (x (8.0), y (70));
+    EXPECT_EQ (roll.seq.getNoteCount(), 3);
+}

@@ -422,7 +422,9 @@ namespace quillotone::drags
             if (!e.ctrl && r.pitchSnapOn())
                 v = std::round (note.exactPitch() + v) - note.exactPitch();
             const int range = r.bendRange();
-            const auto limited = drag::limitPointValue (note.noteNumber, v, range);
+            auto limited = drag::limitPointValue (note.noteNumber, v, range);
+            if (g.lfoAnchorPointDrag)
+                limited = {g.pointPressValue, false}; // an LFO's anchor moves in time only
             r.setHint (limited.limited ? drag::maxBendHint (range, r.noteName (note.noteNumber)) : juce::String());
 
             const auto& p = note.pitchPoints[(size_t) g.pointIndex];
@@ -435,7 +437,7 @@ namespace quillotone::drags
                 if (result.index >= 0)
                     g.pointIndex = result.index;
                 g.pointPressValue -= result.noteNumberChange;
-                scale::applyToPressedPoint (r.sequence(), r.scaleLock(), note.id, g.pointIndex, false);
+                scale::applyToPressedPoint (r.sequence(), r.scaleLock(), note.id, g.pointIndex, g.lfoAnchorPointDrag);
             }
             r.resync();
             if (!g.undoPending)
@@ -559,7 +561,7 @@ namespace quillotone::drags
             {40, "pianoKeyGlissando", index<&D::pianoKeyAuditionNote>, later},
             {41, "newNoteLength", newNoteTest, newNote},
             {42, "brushPanelMoving", flag<&D::brushPanelMoving>, later},
-            {43, "brushSlider", flag<&D::brushSliderDragging>, later},
+            {43, "brushSlider", flag<&D::brushSliderDragging>, brushSlider},
             {44, "brushStroke", brushStrokeTest, brushStroke},
             {45, "slidePointsErase", notePoints<0>, later},
             {46, "slidePointsDrag", notePoints<1>, later},

@@ -42,6 +42,7 @@ namespace quillotone
     {
         pointDragActive = false;
         pointIndex = -1;
+        lfoAnchorPointDrag = false;
         segmentDragActive = false;
         segmentNoteId = segmentIndex = -1;
         segmentPointsAtPress.clear();

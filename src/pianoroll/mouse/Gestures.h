@@ -54,6 +54,7 @@ namespace quillotone
         bool pointDragActive = false;
         int pointIndex = -1;
         double pointPressT = 0.0, pointPressValue = 0.0;
+        bool lfoAnchorPointDrag = false; // the press took an LFO's start or end marker: time only
         drag::EndPointMove endPointMove; // the same point of every selected note
 
         // ---- Curve segment drag: both points of a grabbed segment move together ----
@@ -151,6 +152,10 @@ namespace quillotone
         float boxX = 0.0f, boxY = 0.0f; // the current corner
         bool razorActive = false;
         float razorX0 = 0.0f, razorY0 = 0.0f, razorX1 = 0.0f, razorY1 = 0.0f;
+
+        // ---- Set when a Pencil box selection left notes selected: the selection's handles are live and
+        // a press on a selected note picks the selection up; a press that misses it clears the latch ----
+        bool selectionLatch = false;
 
         // ---- Handle grabs whose drags other parts of the roll bring: the press records where they began ----
         int moveHandleNoteId = -1; // a curved note's grip grabbed (the press also arms its move)

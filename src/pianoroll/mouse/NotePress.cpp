@@ -183,6 +183,8 @@ namespace quillotone::press
         }
         if (roll.currentNoteId() < 0 && first >= 0)
             roll.setCurrentNoteId (first);
+        // A Pencil box that caught notes makes the selection's handles live.
+        roll.gestures().selectionLatch = roll.tool() == RollTool::pencil && !roll.selectedNoteIds().empty();
     }
 
     bool highlightCutBrush (RollPointer& roll, const PointerEvent& e)
@@ -418,6 +420,7 @@ namespace quillotone::press
         g.pointPressValue = value;
         g.dragMode = DragMode::point;
         g.pendingClickNoteId = -1;
+        roll.armPendingPointClick (2, noteId, index, false, e);
 
         if (roll.audition().isAttached())
             roll.audition().startNote (n->noteNumber, value, PointerAudition::editingPoints, n->velocity);

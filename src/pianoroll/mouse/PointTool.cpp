@@ -42,6 +42,7 @@ namespace quillotone::press
                 roll.setCurrentNoteId (id);
                 roll.sequence().setPitchPointBroken (id, hit.index, true);
                 pullHandles (roll, id, hit.index, false, hit.incoming);
+                roll.armPendingPointClick (1, id, hit.index, hit.incoming, e);
                 roll.resync();
                 return true;
             }
@@ -58,7 +59,11 @@ namespace quillotone::press
             if (e.shift && roll.selectedPoints().size() < 2)
                 return false;
             if (!e.alt && !e.middle)
-                return pitchPoint (roll, e);
+            {
+                const bool taken = pitchPoint (roll, e);
+                roll.armPendingPointClick (0, noteId, index, false, e);
+                return taken;
+            }
             roll.setCurrentNoteId (noteId);
             if (roll.selectedPoints().count ({noteId, index}) == 0)
                 roll.selectedPoints() = {{noteId, index}};

@@ -5,6 +5,7 @@
 #include "pianoroll/mouse/GridPresses.h"
 #include "pianoroll/mouse/NotePress.h"
 #include "pianoroll/mouse/PointDrawing.h"
+#include "pianoroll/mouse/ToolHandles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -213,6 +214,7 @@ namespace quillotone::presses
             {37, "multiClick", multiClick, takeAll},
             {38, "expressionPointsOnNotes", nullptr, nullptr},
             {39, "gridEdgeHints", gridEdges, gridEdgeHint},
+            {39, "pencilSelection", nullptr, press::pencilSelectionPress},
             {40, "pitchPointDrawing", nullptr, press::pointDrawing},
             {41, "smartCopyBadge", nullptr, nullptr},
             {42, "stackDuplicate", rightButton, smartCopyPress},

@@ -117,6 +117,7 @@ namespace quillotone::release
 
         // The common ending.
         endPreviews (roll);
+        press::endBrushPanelDrags (roll);
 
         if (g.resizeActive && g.resizeSnapshot.size() == 1)
             if (const auto* n = roll.findLocal (g.resizeNoteId))

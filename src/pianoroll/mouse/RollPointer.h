@@ -82,6 +82,13 @@ namespace quillotone
         navigator,
     };
 
+    // The Brush tool's panel as its painter last laid it out (all empty while it is not drawn).
+    struct BrushPanelLayout
+    {
+        juce::Rectangle<float> panel, simplifySlider, snapToggle, clearColour, colourButton, header;
+        std::vector<juce::Rectangle<float>> recentColours; // one chip per recent colour
+    };
+
     class RollPointer
     {
     public:
@@ -236,6 +243,7 @@ namespace quillotone
         virtual juce::Rectangle<float> topBarBounds() const { return {}; }
         virtual juce::Rectangle<float> toolStripBounds() const { return {}; }
         virtual bool isBeyondKeyboardRows (float /*y*/) const { return false; }
+        virtual BrushPanelLayout brushPanelLayout() const { return {}; }
         virtual bool freeTransformActive() const { return false; }
         virtual bool unisonPreviewActive() const { return false; }
 
@@ -263,6 +271,10 @@ namespace quillotone
 
         // The roll's wall clock in milliseconds (tests move it by hand).
         virtual std::int64_t wallMs() const { return juce::Time::currentTimeMillis(); }
+
+        // A press on a curve point or handle kept for the hold and the release (kind 1 a pitch point's
+        // handle); any other kind only clears the previous one. See notehits::armPendingPointClick.
+        virtual void armPendingPointClick (int /*kind*/, int /*noteId*/, int /*index*/, bool /*inHandle*/, const PointerEvent&) {}
 
         // Focus and the roll's timer, as a canvas press wants them.
         virtual void takeFocusAndStartTimer() {}

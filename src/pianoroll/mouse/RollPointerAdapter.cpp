@@ -339,6 +339,15 @@ namespace quillotone
 
     void RollPointerAdapter::setHoveredNote (int id) { mouse.hoveredNoteId = id; }
 
+    void RollPointerAdapter::armPendingPointClick (int kind, int noteId, int index, bool inHandle, const PointerEvent& e)
+    {
+        const bool plainLeft = e.left && !e.right && !e.middle && !e.shift && !e.ctrl && !e.alt;
+        const auto now = ctx.hooks.clocks.millisecondCounter ? ctx.hooks.clocks.millisecondCounter() : juce::Time::getMillisecondCounter();
+        if (notehits::armPendingPointClick (ctx.state, kind, noteId, index, inHandle, e.x, e.y, e.clicks, plainLeft, now))
+            if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+                roll->wakeTimer(); // the hold ring needs the roll's timer
+    }
+
     std::int64_t RollPointerAdapter::wallMs() const
     {
         return ctx.hooks.clocks.wallMs ? ctx.hooks.clocks.wallMs() : juce::Time::currentTimeMillis();

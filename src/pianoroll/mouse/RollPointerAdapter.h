@@ -91,6 +91,7 @@ namespace quillotone
         juce::Rectangle<float> warpHintDismissBounds() const override { return ctx.panels.warpHintDismiss; }
         void dismissWarpHint() override;
         void takeFocusAndStartTimer() override;
+        void armPendingPointClick (int kind, int noteId, int index, bool inHandle, const PointerEvent& e) override;
         void setHoveredNote (int id) override;
         std::int64_t wallMs() const override;
         double pixelsToPitchSpan (double pitch, float dy) const override;

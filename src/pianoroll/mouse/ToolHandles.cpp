@@ -213,6 +213,85 @@ namespace quillotone::press
         return true;
     }
 
+    namespace
+    {
+        // Where a press on a selected note belongs to the note presses: the grip, the tail past a
+        // curve, the end zone of a plain note.
+        bool onSelectedNotesHandleZone (RollPointer& roll, const PointerEvent& e)
+        {
+            if (roll.hitTestNoteMoveHandle (e.x, e.y) >= 0)
+                return true;
+            for (const auto& n : roll.notes())
+            {
+                if (!roll.isNoteSelected (n.id))
+                    continue;
+                const float x0 = roll.beatToX (n.startBeat), w = (float) n.lengthBeats * roll.pixelsPerBeat();
+                const float top = roll.pitchToY (n.exactPitch());
+                if (!n.pitchPoints.empty())
+                {
+                    double last = 0.0;
+                    for (const auto& p : n.pitchPoints)
+                        last = std::max (last, p.time);
+                    if (w > 0.0f && (e.x - x0) / w > last + 0.02 && last < 0.95)
+                        return true;
+                }
+                else if (std::abs (e.x - (x0 + w)) <= std::clamp (w * 0.15f, 3.0f, 6.0f) && e.y >= top && e.y <= top + roll.rowHeight())
+                {
+                    return true;
+                }
+            }
+            return false;
+        }
+    } // namespace
+
+    bool pencilSelectionPress (RollPointer& roll, const PointerEvent& e)
+    {
+        if (roll.tool() != RollTool::pencil || e.right)
+            return false;
+        auto& g = roll.gestures();
+        if (g.selectionLatch && selectionBoxHandlePress (roll, e))
+            return true;
+        if (pointBoxHandlePress (roll, e))
+            return true;
+        if (!g.selectionLatch)
+            return false;
+        const int id = roll.findNoteIdAt (e.x, e.y, false);
+        if (id < 0 || !roll.isNoteSelected (id))
+        {
+            g.selectionLatch = false;
+            return false;
+        }
+        if (onSelectedNotesHandleZone (roll, e))
+            return false;
+        // The whole selection is picked up (Shift: its copies).
+        g.moveActive = true;
+        g.moveCopy = g.duplicateArmed = e.shift;
+        g.copiesMade = false;
+        g.moveNoteId = id;
+        g.movePressBeat = roll.xToBeat (e.x);
+        g.movePressPitch = roll.yToNoteNumber (e.y);
+        g.movePressExactPitch = roll.yToPitch (e.y);
+        g.moveSnapshot.clear();
+        for (const auto& n : roll.notes())
+            if (roll.isNoteSelected (n.id))
+                g.moveSnapshot[n.id] = {n.noteNumber, n.startBeat, n.lengthBeats, n.microPitch};
+        g.dragMode = DragMode::move;
+        g.undoPending = true;
+        roll.setCurrentNoteId (id);
+        auto& audition = roll.audition();
+        if (roll.selectedNoteIds().size() > 1)
+            audition.auditionSelectionAt (roll.xToBeat (e.x), roll.notes(), roll.selectedNoteIds());
+        else if (const auto* n = roll.findLocal (id); n != nullptr && audition.isAttached())
+        {
+            const double w = n->lengthBeats * roll.pixelsPerBeat();
+            const double t = w > 0.0 ? std::clamp ((e.x - roll.beatToX (n->startBeat)) / w, 0.0, 1.0) : 0.0;
+            audition.startNote (n->noteNumber, n->microPitch + n->pitchOffsetAtFraction (t), PointerAudition::moving, n->velocity);
+        }
+        roll.setPointerCursor (juce::MouseCursor::DraggingHandCursor);
+        roll.repaintRoll();
+        return true;
+    }
+
     bool moveHandlePress (RollPointer& roll, const PointerEvent& e)
     {
         if (roll.currentNoteId() < 0 && roll.selectedNoteIds().empty())

@@ -29,6 +29,11 @@ namespace quillotone::press
     // The Point tool's point-box handle: pinned auto end points, the bounds and every note's selected points.
     bool pointBoxHandlePress (RollPointer& roll, const PointerEvent& e);
 
+    // The Pencil's presses on a selection: the selection box handles (while the latch is set), the
+    // point group's box handles, and (latch) a press on a selected note that picks the whole selection
+    // up. A press on a selected note's end zone, tail or grip is left to the note presses.
+    bool pencilSelectionPress (RollPointer& roll, const PointerEvent& e);
+
     // A curved note's grip (something must be selected): it becomes the move-handle note and the
     // selection's move is armed.
     bool moveHandlePress (RollPointer& roll, const PointerEvent& e);
