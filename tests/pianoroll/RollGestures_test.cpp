@@ -1,4 +1,6 @@
 #include "pianoroll/RollRig.h"
+#include "extraction/ScanFixtures.h"
+#include "processor/QuillotoneAudioProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -208,4 +210,54 @@ TEST (RollDrift, TwentyEventsEndingAtAPointGiveWhatOneEventThereGives)
             << "the drag changed something";
         EXPECT_LE (manyPublishes, 21u) << "one publish per event, whatever the number of notes";
     }
+}
+
+// The scan gestures against a real scan layer of the processor: its start handle (where the
+// spectrogram painter draws it) moves the layer by the dragged beats, and a trace over the layer
+// samples it.
+TEST (RollScan, TheStartHandleMovesTheActiveLayerAndATraceRunsOverIt)
+{
+    QuillotoneAudioProcessor processor;
+    const auto file = scanfix::tempFile ("scan-tone.wav");
+    std::vector<float> tone (22050);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.4f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 261.63 * (double) i / 22050.0);
+    ASSERT_TRUE (scanfix::writeWav (file, tone, 22050.0));
+    auto analyser = std::make_shared<SpectralAnalyzer>();
+    auto& layer = processor.scanLayers.appendLayer ("tone", analyser, 0, file.getFullPathName(), false);
+    processor.scanLayers.selectLayer ((int) layer.id);
+    ASSERT_TRUE (scanfix::load (*analyser, file, 120.0, 1.0));
+
+    RollRig rig (1000, 600, &processor);
+    rig.paint();
+    auto& v = rig.view();
+    auto& mouse = rig->getMouse();
+    const float top = v.getNoteArea()[1];
+    mouse.scanAnchorHandle = {v.beatToX (1.0) - 7.0f, top, 14.0f, 18.0f};
+    const juce::Point<float> handle{v.beatToX (1.0), top + 9.0f};
+    rig.dragGesture (handle, handle.translated (2.1f * v.getPixelsPerBeat(), 0.0f), 6);
+    EXPECT_TRUE (rig.statusMessages.contains ("Drag to move the scan (snapping - ALIGN > Snap anchor)"));
+    EXPECT_EQ (rig.statusMessages.joinIntoString ("|").fromLastOccurrenceOf ("|", false, false), juce::String ("Scan offset 3.00 b"));
+    EXPECT_DOUBLE_EQ (analyser->getBeatOffset(), 3.0) << "the anchor snaps to the grid";
+    EXPECT_EQ (rig.sequence.getNoteCount(), 0);
+    ASSERT_TRUE (scanfix::waitForLoad (*analyser)) << "the layer reloads at its new place";
+
+    // A second of audio at 120 BPM: beats 3 to 5. A Pencil trace over it draws no note.
+    mouse.traceMode = true;
+    const auto from = rig.at (3.5, 70);
+    rig.press (from);
+    EXPECT_TRUE (mouse.gestures.trace.active);
+    for (int k = 1; k <= 4; ++k)
+        rig.dragTo (from.translated (10.0f * (float) k, -3.0f * (float) k));
+    EXPECT_GE (mouse.gestures.trace.points.size(), 3u);
+    rig.release (from.translated (40.0f, -12.0f));
+    EXPECT_FALSE (mouse.gestures.trace.active);
+    EXPECT_TRUE (rig.statusMessages.contains ("Trace: not available yet"));
+    EXPECT_EQ (rig.sequence.getNoteCount(), 0);
+
+    // Past the layer's end the Pencil draws again.
+    rig.press (rig.at (6.5, 70));
+    rig.release (rig.at (6.5, 70));
+    EXPECT_EQ (rig.sequence.getNoteCount(), 1);
+    processor.scanLayers.clear();
 }
