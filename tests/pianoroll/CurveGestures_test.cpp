@@ -573,3 +573,26 @@ TEST_F (CurveGestures, BrushPanelPressesSetTheBrushAndNeverStroke)
     settings.brushRecentColours = recent;
     settings.brushSnapStart2 = snap;
 }
+
+TEST_F (CurveGestures, AltOnACurvedNoteRemembersTheSegmentAndTheSelectBindingBoxesEmptyGrid)
+{
+    const int a = add (60, 1.0, 2.0);
+    roll.seq.setPitchPoints (a, {{0.0, 0.0}, {0.25, 0.0}, {1.0, 0.0}});
+    roll.resync();
+    press (x (2.5), y (60) + 3.0f, alt); // t = 0.75: the second segment, off the curve
+    EXPECT_EQ (roll.gestureState.pendingAltClickNoteId, a);
+    EXPECT_EQ (roll.gestureState.segmentPressNoteId, a);
+    EXPECT_EQ (roll.gestureState.segmentPressIndex, 1);
+    releaseAt (x (2.5), y (60) + 3.0f, alt);
+
+    // The box on empty grid follows the "Highlight Select" binding, not the Ctrl key as such.
+    ToolCatalog::instance().setModifier (0, ToolCatalog::modShift);
+    press (x (6.0), y (70), {false, true, false});
+    EXPECT_FALSE (roll.gestureState.boxActive);
+    releaseAt (x (6.0), y (70), {false, true, false});
+    const int notes = roll.seq.getNoteCount();
+    press (x (8.0), y (70), {true, false, false});
+    EXPECT_TRUE (roll.gestureState.boxActive);
+    releaseAt (x (8.0), y (70), {true, false, false});
+    EXPECT_EQ (roll.seq.getNoteCount(), notes);
+}

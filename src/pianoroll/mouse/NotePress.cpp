@@ -459,7 +459,7 @@ namespace quillotone::press
         const int id = roll.findNoteIdAt (e.x, e.y, false);
         if (id < 0)
         {
-            if (e.ctrl && e.left)
+            if (roll.isBindingHeld (0, e) && e.left) // "Highlight Select"
             {
                 beginBoxSelection (roll, e, !e.shift);
                 return true;
@@ -515,10 +515,25 @@ namespace quillotone::press
             return true;
         const NoteData note = *n;
 
-        // 6. The Add Pitch Points modifier on a note: the release decides what the click does.
+        // 6. The Add Pitch Points modifier on a note: the release decides what the click does; on a
+        // curved note the segment under the press is remembered as a segment press.
         if (e.alt && !e.ctrl)
         {
             g.pendingAltClickNoteId = id;
+            if (note.pitchPoints.size() >= 2)
+            {
+                const float w = static_cast<float> (note.lengthBeats) * roll.pixelsPerBeat();
+                const double t = w > 0.0f ? std::clamp ((e.x - roll.beatToX (note.startBeat)) / w, 0.0f, 1.0f) : 0.0;
+                int segment = (int) note.pitchPoints.size() - 2;
+                for (size_t i = 0; i + 1 < note.pitchPoints.size(); ++i)
+                    if (note.pitchPoints[i].time - 1e-9 <= t && t <= note.pitchPoints[i + 1].time + 1e-9)
+                    {
+                        segment = (int) i;
+                        break;
+                    }
+                g.segmentPressNoteId = id;
+                g.segmentPressIndex = segment;
+            }
             if (!e.shift)
             {
                 roll.repaintRoll();
