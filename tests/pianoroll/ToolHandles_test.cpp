@@ -149,6 +149,16 @@ TEST_F (ToolHandles, ThePointToolsBoxHandlePinsAutoEndPointsAndRecordsEachNotesP
     releaseAt (corner.x, corner.y);
     EXPECT_FALSE (roll.gestureState.pointBoxGrab.active);
 
+    // A flat group's middle point sits on the box's centre: it is pressed as a point.
+    roll.seq.setPitchPoints (a, {{0.0, 0.0}, {0.5, 0.0}, {1.0, 0.0}});
+    roll.resync();
+    const auto centre = press::pointBoxOnScreen (roll).getCentre();
+    EXPECT_EQ (roll.pointBoxHandleAt (centre.x, centre.y), 8);
+    press (centre.x, centre.y);
+    EXPECT_FALSE (roll.gestureState.pointBoxGrab.active);
+    EXPECT_TRUE (roll.gestureState.pointDragActive);
+    releaseAt (centre.x, centre.y);
+
     // Two points with a segment selected are no group: no box.
     roll.points = {{a, 0}, {a, 1}};
     roll.segments = {{a, 0}};

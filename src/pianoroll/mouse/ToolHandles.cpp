@@ -180,6 +180,9 @@ namespace quillotone::press
         const int handle = roll.pointBoxHandleAt (e.x, e.y);
         if (handle < 0)
             return false;
+        // A point of the group lying on the box's centre is still pressed as a point.
+        if (handle == 8 && roll.hitTestPitchPoint (e.x, e.y).first >= 0)
+            return false;
         auto& g = roll.gestures();
         auto& seq = roll.sequence();
         seq.pushUndoState();
