@@ -5,6 +5,7 @@
 #include "pianoroll/mouse/GridPresses.h"
 #include "pianoroll/mouse/NotePress.h"
 #include "pianoroll/mouse/PointDrawing.h"
+#include "pianoroll/mouse/ToolHandles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -291,6 +292,7 @@ namespace quillotone::presses
             {37, "multiClick", multiClick, takeAll},
             {38, "expressionPointsOnNotes", expressionPointsOnNotes, nullptr}, // come with the expression curves
             {39, "gridEdgeHints", gridEdges, gridEdgeHint},
+            {39, "pencilSelection", nullptr, press::pencilSelectionPress},
             {40, "pitchPointDrawing", nullptr, press::pointDrawing},
             {41, "smartCopyBadge", smartCopyBadge, nullptr}, // the unlink confirmation comes with the dialogs
             {42, "stackDuplicate", stackDuplicate, smartCopyPress},
