@@ -196,13 +196,7 @@ bool QuillotoneAudioProcessorEditor::stepHostedSynth()
 
 void QuillotoneAudioProcessorEditor::stepTransportAndPlayhead()
 {
-    // The roll draws the playhead where the sounding transport is: the host's while it plays, else
-    // the program's own. The view settings and the playlist's playhead come with the transport work.
-    const bool hostPlays = processor.isHostPlaying();
-    const bool playing = hostPlays || processor.isInternalTransportPlaying();
-    if (playing)
-        pianoRoll.setExternalPlayhead (hostPlays ? processor.getHostPosition() : processor.getInternalPosition());
-    pianoRoll.setExternalPlayheadActive (playing);
+    transport->tick();
 }
 
 // The space-bar lock comes with the transport and playhead work.
@@ -225,8 +219,10 @@ void QuillotoneAudioProcessorEditor::stepSoundButton()
     }
 }
 
-// The playhead's own repaint strip comes with the transport and playhead work.
-void QuillotoneAudioProcessorEditor::stepPlayheadRepaint() {}
+void QuillotoneAudioProcessorEditor::stepPlayheadRepaint()
+{
+    transport->repaintPlayhead();
+}
 
 int QuillotoneAudioProcessorEditor::wantedTimerInterval (bool playing, bool mouseDownOnRoll, int tab)
 {
@@ -260,8 +256,10 @@ void QuillotoneAudioProcessorEditor::stepRollInvalidation()
 // Following the MIDI inputs the device manager enabled comes with the MIDI routing dialog.
 void QuillotoneAudioProcessorEditor::stepMidiSettingsRefresh() {}
 
-// The runaway guard and the draining of recorded notes and the CC take come with that drain.
-void QuillotoneAudioProcessorEditor::stepRecordedNotes() {}
+void QuillotoneAudioProcessorEditor::stepRecordedNotes()
+{
+    transport->drainRecorded();
+}
 
 void QuillotoneAudioProcessorEditor::beginCcLearn (int laneId)
 {

@@ -74,6 +74,7 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
 
     installSynthHostHandlers();
     installRollKeyActions();
+    installTransport();
     synthTab.onClick = [this] { chooseHostedSynthFile(); };
     seenLoadSerial = processor.getSynthHost().loadSerial.load();
     updateHostedSynthLabel();
@@ -207,6 +208,19 @@ void QuillotoneAudioProcessorEditor::installSynthHostHandlers()
                                   "reload the plugin to try again.",
                            9000);
     };
+}
+
+void QuillotoneAudioProcessorEditor::installTransport()
+{
+    quillotone::EditorTransport::Hooks hooks;
+    hooks.activeTab = [this] { return activeTab; };
+    hooks.playingChanged = [this] (bool playing)
+    {
+        playButton.playing = playing;
+        playButton.repaint();
+    };
+    transport = std::make_unique<quillotone::EditorTransport> (processor, pianoRoll, std::move (hooks));
+    playButton.onClick = [this] { transport->togglePlay(); };
 }
 
 void QuillotoneAudioProcessorEditor::installRollKeyActions()

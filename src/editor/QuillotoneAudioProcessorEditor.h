@@ -10,6 +10,7 @@
 #include "editor/loop/LoopState.h"
 #include "editor/loop/ToastCard.h"
 #include "editor/styles/ViewSwitchTip.h"
+#include "editor/transport/EditorTransport.h"
 #include "editor/styles/WindowTools.h"
 #include "editor/voice/VoiceStrip.h"
 #include "export/NoteFileActions.h"
@@ -60,6 +61,8 @@ public:
     SketchFileActions& getFileActions() noexcept { return *fileActions; }
     NoteFileActions& getNoteFileActions() noexcept { return *noteFileActions; }
     PianoRollEditor& getPianoRoll() noexcept { return pianoRoll; }
+    // Play, stop and record arming for the header's buttons and keys (EditorTransport.h).
+    quillotone::EditorTransport& getTransport() noexcept { return *transport; }
 
     // Layout services other parts call.
     void placeStatusBar();
@@ -157,6 +160,7 @@ private:
     void installSynthHostHandlers();
     void installVoiceStrip();
     void installRollKeyActions();
+    void installTransport();
     void updateHostedSynthLabel();
     std::unique_ptr<juce::FileChooser> synthChooser;
     std::unique_ptr<quillotone::HostedSynthStrip> synthStrip;
@@ -309,6 +313,8 @@ private:
 
     // Last, so it goes first: nothing of the roll outlives the editor's other parts.
     PianoRollEditor pianoRoll;
+    // After the roll, so it goes before it (its display-refresh attachment lives on the roll).
+    std::unique_ptr<quillotone::EditorTransport> transport;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillotoneAudioProcessorEditor)
 };

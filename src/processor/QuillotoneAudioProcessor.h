@@ -26,6 +26,7 @@
 #include "processor/playengine/CCLanePlayback.h"
 #include "processor/midi/MidiBridgeOut.h"
 #include "processor/midi/MidiInputPorts.h"
+#include "processor/midi/RecordedNoteDrain.h"
 #include "processor/voicebus/VoiceBusReader.h"
 #include "processor/voicebus/VoiceInputStage.h"
 #include "voice/InputRecorder.h"
@@ -136,6 +137,12 @@ public:
     //==============================================================================================
     // Transport.
     void setLoopWrapRange (double startBeat, double endBeat) { transport.setLoopWrapRange (startBeat, endBeat); }
+    // The roll's loop (on, start, end), published behind the transport's sequence counter; unchanged
+    // values leave the counter alone.
+    void setLoopRange (bool on, double startBeat, double endBeat) { transport.setRangeOverride (on, startBeat, endBeat); }
+    double getBeatsPerBar() const noexcept { return quillotone::beatsPerBar (timeSignature.load()); }
+    // When the last audio block ran (high-resolution milliseconds), 0 before the first.
+    double getLastAudioBlockMs() const noexcept { return blk.lastBlockMs.load(); }
     void setRangeOverride (bool on, double startBeat, double endBeat)
     {
         transport.setRangeOverride (on, startBeat, endBeat);
@@ -456,8 +463,27 @@ public:
     // producer); at most keyboardRecordedCapacity wait for the next commit, the rest are dropped.
     bool queueKeyboardRecordedNote (NoteData note);
     static constexpr int keyboardRecordedCapacity = 256;
-    int getQueuedKeyboardNoteCount() const noexcept { return (int) keyboardRecorded.size(); }
+    int getQueuedKeyboardNoteCount() const noexcept { return (int) (keyboardRecorded.size() - keyboardRecordedRead); }
     int commitRecordedEvents();
+
+    // The recorded notes and controller moves, one at a time, for the drain (message thread, the
+    // rings' only reader). Notes: the audio thread's ring first, then the keyboard's queue.
+    bool popRecordedNote (NoteData& out);
+    bool popRecordedCc (quillotone::RecordedEvent& out) { return triggerBlock.recorder.popRecordedEvent (out); }
+    // While an editor drains the rings the processor's timer leaves them alone; without one it runs
+    // the same drain itself so nothing is lost when the ring fills.
+    void setEditorDrainsRecording (bool on) noexcept { editorDrains.store (on); }
+    bool isEditorDrainingRecording() const noexcept { return editorDrains.load(); }
+    // The processor timer's own drain (also what tests call for a processor without an editor).
+    int drainRecordedNotesWithoutEditor();
+    std::uint32_t getEmittedRecordedNotes() const noexcept { return triggerBlock.recorder.getEmittedNoteCount(); }
+    std::uint32_t getRecordStartNoticeCounter() const noexcept { return triggerBlock.recorder.getStartNoticeCounter(); }
+    std::int32_t getRecordStartNote() const noexcept { return triggerBlock.recorder.getStartNote(); }
+    quillotone::MidiRecorder::TraceCounters getRecordTraceCounters() const noexcept
+    {
+        return triggerBlock.recorder.getTraceCounters();
+    }
+    bool isMidiRecordArmed() const noexcept { return triggerBlock.record.armed.load(); }
 
     // CLAP outbound events and capability answers (ClapOutput.cpp), for a CLAP wrapper to forward to.
     // The events call runs on the audio thread after each block.
@@ -538,6 +564,8 @@ private:
     quillotone::BlockTransport blockTransport;
     quillotone::InternalTransport internal;
     std::vector<NoteData> keyboardRecorded;
+    size_t keyboardRecordedRead = 0;
+    std::atomic<bool> editorDrains{false};
     quillotone::AuditionTransport audition;
     quillotone::TriggerTransport trigger;
     quillotone::BlockPlan lastPlan;

@@ -1,0 +1,227 @@
+// The editor's transport: position maths with scripted readings and a test clock, then the
+// transport object on a real processor and roll (its loop write-back, repaint strips, display-refresh
+// attachment and play/stop actions).
+#include "editor/transport/EditorTransport.h"
+#include "editor/transport/TransportMath.h"
+#include "pianoroll/PianoRollEditor.h"
+#include "processor/QuillotoneAudioProcessor.h"
+
+#include "support/ProcessorRig.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillotone;
+
+namespace
+{
+    TransportReading playingOwn (double beat)
+    {
+        TransportReading in;
+        in.ownPlaying = true;
+        in.ownBeats = beat;
+        in.nowMs = 10000.0;
+        in.lastAudioBlockMs = 9990.0;
+        in.loopEndEffective = 0.0;
+        return in;
+    }
+} // namespace
+
+TEST (TransportMath, SmallHostStepsBackAreHeldAndWholeBeatsTaken)
+{
+    struct Case
+    {
+        double back;
+        bool held;
+    };
+    for (const auto& c : {Case{0.01, true}, Case{0.09, true}, Case{1.0, false}})
+    {
+        TransportHold hold;
+        TransportReading in;
+        in.hostPlaying = true;
+        in.tempoBpm = 120.0;
+        in.loopEndEffective = 0.0;
+        in.hostBeats = 8.0;
+        computeTransportPosition (in, hold);
+        in.hostBeats = 8.0 - c.back;
+        const auto p = computeTransportPosition (in, hold);
+        EXPECT_DOUBLE_EQ (p.transportBeat, c.held ? 8.0 : 8.0 - c.back) << c.back;
+    }
+    EXPECT_DOUBLE_EQ (jitterTolerance (120.0), 0.1);
+    EXPECT_DOUBLE_EQ (jitterTolerance (10.0), 0.02);
+}
+
+TEST (TransportMath, CountedLoopsWrapAsOftenAsTheCountSays)
+{
+    const double L = 8.0, S = 2.0; // wrap start 2, loop end 8: a span of 6
+    struct Case
+    {
+        double count, position, expected;
+    };
+    const Case cases[] = {
+        {1.0, 9.0, 9.0},           // plays once: runs past the end
+        {3.0, 9.0, 3.0},           // wraps
+        {3.0, 19.9, S + std::fmod (19.9 - S, 6.0)}, // still before 2 x 6 + 8 = 20
+        {3.0, 20.0, 20.0},         // then runs on
+        {0.0, 50.0, S + std::fmod (50.0 - S, 6.0)}, // for ever
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR (wrapCountedLoop (c.position, L, c.count, S), c.expected, 1e-12) << c.count << " " << c.position;
+    // The roll's own loop takes precedence over the counted one.
+    TransportHold hold;
+    auto in = playingOwn (13.0);
+    in.loopOn = true;
+    in.loopStart = 4.0;
+    in.loopEnd = 8.0;
+    EXPECT_DOUBLE_EQ (computeTransportPosition (in, hold).transportBeat, 5.0);
+}
+
+TEST (TransportMath, AudioThatStopsDeliveringBlocksStallsThePlayhead)
+{
+    TransportHold hold;
+    auto in = playingOwn (3.0);
+    in.lastAudioBlockMs = in.nowMs - 449.0;
+    EXPECT_FALSE (computeTransportPosition (in, hold).stalled);
+    in.lastAudioBlockMs = in.nowMs - 451.0;
+    EXPECT_TRUE (computeTransportPosition (in, hold).stalled);
+    in.lastAudioBlockMs = 0.0;
+    EXPECT_TRUE (computeTransportPosition (in, hold).stalled) << "no block ever";
+    in.hostPlaying = true;
+    EXPECT_FALSE (computeTransportPosition (in, hold).stalled) << "the host's transport is its own";
+}
+
+TEST (TransportMath, ExtrapolationIsLimitedAndNeverReachesTheLoopEnd)
+{
+    PlayheadMotion m;
+    m.lastBeat = 4.0;
+    m.lastSeconds = 100.0;
+    m.beatsPerSecond = 2.0;
+    EXPECT_DOUBLE_EQ (m.predict (100.7), 5.0) << "0.7 s late: at most half a second of beats";
+    EXPECT_DOUBLE_EQ (m.predict (99.0), 4.0) << "a clock behind the stamp adds nothing";
+    m.loopEnd = 4.5;
+    EXPECT_DOUBLE_EQ (m.predict (100.4), 4.5 - 1e-6);
+    // At the tick: close to the prediction the drawn beat eases, and a playhead the display callback
+    // moved ahead (by less than a quarter beat) is kept.
+    m.loopEnd = -1.0;
+    const double predicted = m.predict (100.1); // 4.2
+    EXPECT_NEAR (smoothedPlayheadBeat (4.3, m, 100.1, 2.0, 0.0), predicted + 0.15 * 0.1, 1e-12);
+    EXPECT_NEAR (smoothedPlayheadBeat (4.3, m, 100.1, 2.0, 4.3), 4.3, 1e-12);
+    EXPECT_DOUBLE_EQ (smoothedPlayheadBeat (9.0, m, 100.1, 2.0, 0.0), 9.0) << "a jump is taken as it is";
+    EXPECT_DOUBLE_EQ (smoothedPlayheadBeat (4.3, m, 100.1, 0.0, 0.0), 4.3) << "stopped: no easing";
+}
+
+TEST (TransportMath, RepaintStripCoversOldToNewWidenedByTheMargin)
+{
+    struct Case
+    {
+        int oldX, newX, margin, x, width;
+    };
+    const Case cases[] = {{100, 110, 8, 92, 26}, {110, 100, 8, 92, 26}, {-1, 50, 8, 42, 16}, {50, -1, 8, 42, 16}, {70, 70, 8, 0, 0}};
+    for (const auto& c : cases)
+    {
+        const auto s = playheadRepaintStrip (c.oldX, c.newX, c.margin);
+        EXPECT_EQ (s.x, c.x);
+        EXPECT_EQ (s.width, c.width);
+    }
+}
+
+//==================================================================================================
+namespace
+{
+    struct TransportTest : testenv::ProcessorBlockTest
+    {
+        std::unique_ptr<PianoRollEditor> roll;
+        std::unique_ptr<EditorTransport> transport;
+        std::vector<juce::Rectangle<int>> repaints;
+        double clock = 50.0;
+        std::vector<bool> playingShown;
+
+        void SetUp() override
+        {
+            ProcessorBlockTest::SetUp();
+            roll = std::make_unique<PianoRollEditor> (processor.getLiveSequence(), &processor);
+            roll->setBounds (0, 0, 1200, 600);
+            EditorTransport::Hooks hooks;
+            hooks.repaintRoll = [this] (juce::Rectangle<int> r) { repaints.push_back (r); };
+            hooks.nowSeconds = [this] { return clock; };
+            hooks.playingChanged = [this] (bool p) { playingShown.push_back (p); };
+            transport = std::make_unique<EditorTransport> (processor, *roll, hooks);
+        }
+        void TearDown() override
+        {
+            transport = nullptr;
+            roll = nullptr;
+            ProcessorBlockTest::TearDown();
+        }
+    };
+} // namespace
+
+TEST_F (TransportTest, PlayStartsAtTheMarkerAndStopReturnsTheRollThere)
+{
+    roll->getState().playMarkerBeat = 2.0;
+    transport->togglePlay();
+    EXPECT_TRUE (processor.isInternalTransportPlaying());
+    guardedBlock();
+    transport->tick();
+    EXPECT_TRUE (roll->getState().externalPlayheadActive);
+    EXPECT_GT (roll->getState().externalPlayheadBeat, 2.0 - 1e-9);
+    EXPECT_TRUE (transport->hasVBlankAttachment()) << "the display refresh moves it between ticks";
+    EXPECT_EQ (playingShown, std::vector<bool>{true});
+
+    transport->togglePlay();
+    EXPECT_FALSE (processor.isInternalTransportPlaying());
+    guardedBlock();
+    transport->tick();
+    EXPECT_FALSE (roll->getState().externalPlayheadActive);
+    EXPECT_FALSE (transport->hasVBlankAttachment());
+    EXPECT_EQ (playingShown, (std::vector<bool>{true, false}));
+}
+
+TEST_F (TransportTest, ARollLoopUnderAThirtySecondBeatSwitchesTheProcessorLoopOff)
+{
+    auto& s = roll->getState();
+    s.loopOn = true;
+    s.loopStart = 4.0;
+    s.loopEnd = 8.0;
+    transport->tick();
+    auto stored = processor.getTransportState().getStoredValues();
+    EXPECT_TRUE (stored.rangeOverrideOn);
+    EXPECT_DOUBLE_EQ (stored.rangeOverrideEnd, 8.0);
+    s.loopEnd = 4.0 + 1.0 / 64.0;
+    transport->tick();
+    stored = processor.getTransportState().getStoredValues();
+    EXPECT_FALSE (stored.rangeOverrideOn);
+    EXPECT_DOUBLE_EQ (stored.rangeOverrideStart, 4.0) << "the processor keeps its own range";
+    EXPECT_DOUBLE_EQ (stored.rangeOverrideEnd, 8.0);
+}
+
+TEST_F (TransportTest, TheDisplayRefreshMovesThePlayheadOnAndRepaintsOnlyTheCrossedStrip)
+{
+    processor.getSketchSettings().tempoBpm = 120.0;
+    processor.applySketchSettings();
+    transport->play (1.0);
+    guardedBlock();
+    transport->tick();
+    transport->repaintPlayhead(); // the first look at the view repaints it whole
+    transport->repaintPlayhead();
+    repaints.clear();
+    const double before = roll->getState().externalPlayheadBeat;
+    const int oldX = transport->getLastPlayheadX();
+    ASSERT_GE (oldX, 0);
+
+    clock += 0.1; // 0.2 beat at 120 BPM
+    transport->extrapolatePlayhead();
+    const double after = roll->getState().externalPlayheadBeat;
+    EXPECT_NEAR (after - before, 0.2, 1e-9);
+    const int newX = transport->getLastPlayheadX();
+    ASSERT_GT (newX, oldX);
+    const int m = transport->getPlayheadRepaintMargin();
+    ASSERT_EQ (repaints.size(), 1u);
+    EXPECT_EQ (repaints[0], juce::Rectangle<int> (oldX - m, 0, newX - oldX + 2 * m, roll->getHeight()));
+
+    clock -= 0.05; // never backwards
+    transport->extrapolatePlayhead();
+    EXPECT_DOUBLE_EQ (roll->getState().externalPlayheadBeat, after);
+    clock += 5.0; // at most half a second past the tick
+    transport->extrapolatePlayhead();
+    EXPECT_NEAR (roll->getState().externalPlayheadBeat, before + 1.0, 1e-9);
+}
