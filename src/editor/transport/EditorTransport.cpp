@@ -1,5 +1,7 @@
 #include "editor/transport/EditorTransport.h"
 
+#include "editor/transport/ViewRecord.h"
+
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/TargetNotes.h"
 #include "pianoroll/keys/SpaceTransport.h"
@@ -34,9 +36,35 @@ namespace quillotone
     EditorTransport::EditorTransport (QuillotoneAudioProcessor& p, PianoRollEditor& r, Hooks h)
         : processor (p), roll (r), hooks (std::move (h)), drain (p, rollDrainHooks (p, r))
     {
+        // A reopened editor shows the view, loop and tools the last one left.
+        restoreView();
     }
 
-    EditorTransport::~EditorTransport() = default;
+    EditorTransport::~EditorTransport()
+    {
+        storeView();
+    }
+
+    void EditorTransport::restoreView()
+    {
+        restoreViewRecord (processor.getSketchSettings(), roll);
+        const auto loop = processor.getTransportState().getStoredValues();
+        auto& s = roll.getState();
+        s.loopOn = loop.rangeOverrideOn;
+        if (loop.rangeOverrideEnd > loop.rangeOverrideStart)
+        {
+            s.loopStart = loop.rangeOverrideStart;
+            s.loopEnd = loop.rangeOverrideEnd;
+            s.loopRangeSet = true;
+        }
+        roll.repaint();
+    }
+
+    void EditorTransport::storeView()
+    {
+        const juce::ScopedLock lock (processor.getSketchStateLock());
+        storeViewRecord (roll, processor.getSketchSettings());
+    }
 
     double EditorTransport::now() const
     {
@@ -122,6 +150,10 @@ namespace quillotone
 
     void EditorTransport::tick()
     {
+        // A freshly loaded sketch brings its own view: applied once per load, then mirrored back.
+        if (processor.takeSketchLoaded())
+            restoreView();
+        storeView();
         const auto in = read();
         position = computeTransportPosition (in, hold);
         if (position.stoppedThisTick && roll.getFollowMode() != 0)

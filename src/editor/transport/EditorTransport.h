@@ -64,6 +64,10 @@ namespace quillotone
         // Reads the processor and the roll as the tick does (exposed for tests).
         TransportReading read() const;
 
+        // The sketch's view values into the roll, and back.
+        void restoreView();
+        void storeView();
+
     private:
         void writeLoopBack();
         void updateVBlank();

@@ -3,6 +3,7 @@
 // attachment and play/stop actions).
 #include "editor/transport/EditorTransport.h"
 #include "editor/transport/TransportMath.h"
+#include "editor/transport/ViewRecord.h"
 #include "pianoroll/PianoRollEditor.h"
 #include "processor/QuillotoneAudioProcessor.h"
 
@@ -224,4 +225,80 @@ TEST_F (TransportTest, TheDisplayRefreshMovesThePlayheadOnAndRepaintsOnlyTheCros
     clock += 5.0; // at most half a second past the tick
     transport->extrapolatePlayhead();
     EXPECT_NEAR (roll->getState().externalPlayheadBeat, before + 1.0, 1e-9);
+}
+
+//==================================================================================================
+// The view record.
+
+TEST_F (TransportTest, SetViewStateKeepsTheViewWithinItsLimits)
+{
+    auto& view = roll->getView();
+    setViewState (*roll, 0.0f, 55.0f, 2.0f, 5.12f);
+    const float rows = 128.0f / 5.12f;
+    EXPECT_NEAR (view.scrollY, (127.0 - 72.0) - rows / 2.0 + 0.5, 1e-4) << "55.0 centres pitch 72";
+    setViewState (*roll, 0.0f, 55.5f, 2.0f, 5.12f);
+    EXPECT_FLOAT_EQ (view.scrollY, 55.5f) << "any other value is kept";
+    setViewState (*roll, 0.0f, 40.0f, 0.25f, 5.12f);
+    EXPECT_FLOAT_EQ (view.zoomX, 1.0f);
+    setViewState (*roll, 0.0f, 40.0f, 100000.0f, 5.12f);
+    EXPECT_FLOAT_EQ (view.zoomX, std::max ((float)view.canvasLengthBeats, 128.0f));
+
+    view.viewBeforeBarOne = true;
+    setViewState (*roll, -1000.0f, 40.0f, 2.0f, 5.12f);
+    EXPECT_FLOAT_EQ (view.scrollX, -0.25f * view.getVisibleBeats()) << "down to a quarter span before bar one";
+    view.viewBeforeBarOne = false;
+    setViewState (*roll, -1000.0f, 40.0f, 2.0f, 5.12f);
+    EXPECT_FLOAT_EQ (view.scrollX, 0.0f);
+}
+
+TEST_F (TransportTest, TheViewAndLoopSurviveSaveLoadAndANewEditor)
+{
+    auto& s = roll->getState();
+    s.loopOn = true;
+    s.loopStart = 4.0;
+    s.loopEnd = 12.0;
+    s.playMarkerBeat = 3.5;
+    s.cleanUi = true;
+    s.currentTool = 3;
+    roll->setFollowMode (2);
+    setViewState (*roll, 6.0f, 30.0f, 3.0f, 4.0f);
+    transport->tick(); // the mirror writes every value back
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+
+    QuillotoneAudioProcessor reopened;
+    reopened.setStateInformation (saved.getData(), (int)saved.getSize());
+    reopened.setLoopRange (true, 4.0, 12.0); // the loop itself is the processor's, kept with the editor closed
+    PianoRollEditor roll2 (reopened.getLiveSequence(), &reopened);
+    roll2.setBounds (0, 0, 1200, 600);
+    EditorTransport transport2 (reopened, roll2, {});
+    const auto& s2 = roll2.getState();
+    const auto& v2 = roll2.getView();
+    EXPECT_TRUE (s2.loopOn);
+    EXPECT_DOUBLE_EQ (s2.loopStart, 4.0);
+    EXPECT_DOUBLE_EQ (s2.loopEnd, 12.0);
+    EXPECT_DOUBLE_EQ (s2.playMarkerBeat, 3.5);
+    EXPECT_TRUE (s2.cleanUi);
+    EXPECT_EQ (s2.currentTool, 3);
+    EXPECT_EQ (roll2.getFollowMode(), 2);
+    EXPECT_FLOAT_EQ (v2.scrollX, 6.0f);
+    EXPECT_FLOAT_EQ (v2.scrollY, 30.0f);
+    EXPECT_FLOAT_EQ (v2.zoomX, 3.0f);
+    EXPECT_FLOAT_EQ (v2.zoomY, 4.0f);
+}
+
+TEST_F (TransportTest, ALoadedSketchBringsItsViewOnceOnTheNextTick)
+{
+    QuillotoneAudioProcessor other;
+    other.getSketchSettings().viewZoomY = 3.0;
+    other.getSketchSettings().uiMarker = 7.0;
+    juce::MemoryBlock state;
+    other.getStateInformation (state);
+    ASSERT_TRUE (processor.loadSketchState (state.getData(), (int)state.getSize()));
+    transport->tick();
+    EXPECT_FLOAT_EQ (roll->getView().zoomY, 3.0f);
+    EXPECT_DOUBLE_EQ (roll->getState().playMarkerBeat, 7.0);
+    roll->getState().playMarkerBeat = 1.0; // moved by the user after the load
+    transport->tick();
+    EXPECT_DOUBLE_EQ (roll->getState().playMarkerBeat, 1.0) << "restored once per load";
 }
