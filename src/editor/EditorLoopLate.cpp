@@ -134,8 +134,17 @@ void QuillotoneAudioProcessorEditor::stepRollLayoutCheck() {}
 // Releasing keyboard-played notes behind the synth view comes with the synth view.
 void QuillotoneAudioProcessorEditor::stepKeyboardNotes() {}
 
-// The metronome button's beat flash comes with the transport and playhead work.
-void QuillotoneAudioProcessorEditor::stepMetronomeFlash() {}
+void QuillotoneAudioProcessorEditor::stepMetronomeFlash()
+{
+    auto& transportRef = *transport;
+    if (transportRef.updateMetronomeFlash())
+        bpmDisplay.repaint();
+    const auto& flash = transportRef.getBeatFlash();
+    metronomeButton.lastTickMs = flash.lastTickMs;
+    metronomeButton.accentTick = flash.accentTick;
+    if (metronomeButton.on && flash.flashing (juce::Time::getMillisecondCounterHiRes()))
+        metronomeButton.repaint();
+}
 
 void QuillotoneAudioProcessorEditor::stepFilesHandedOver()
 {

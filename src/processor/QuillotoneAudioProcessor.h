@@ -509,6 +509,8 @@ public:
     std::atomic<float> tickDurationMax{0.0f}, tickDurationPeak{0.0f};
     // Raised when everything the roll draws must be drawn again; the loop repaints the roll on a change.
     std::atomic<int> rollInvalidation{0};
+    // The standalone device's output latency in milliseconds (0 in a plug-in), kept by the editor.
+    std::atomic<double> outputLatencyMs{0.0};
     bool isPanicPending() const noexcept { return blk.panicRequest.load(); }
     // The sketch's chosen MIDI input names ("midiInDev").
     juce::StringArray getChosenMidiInputs() const { return midiInputPorts.getMidiInputDevices(); }

@@ -265,4 +265,27 @@ namespace quillotone
         }
         lastPlayheadX = x;
     }
+
+    bool EditorTransport::updateMetronomeFlash()
+    {
+        if (++latencyTicks >= 60)
+        {
+            latencyTicks = 0;
+            double ms = 0.0;
+            if (auto* manager = QuillotoneAudioProcessor::getStandaloneDeviceManager())
+                if (auto* device = manager->getCurrentAudioDevice())
+                    if (device->getCurrentSampleRate() > 0.0)
+                        ms = device->getOutputLatencyInSamples() * 1000.0 / device->getCurrentSampleRate();
+            processor.outputLatencyMs.store (ms);
+        }
+        const auto& metronome = processor.getMetronome();
+        const bool playing = isPlaying() || processor.isMidiRecordArmed();
+        return beatFlash.update (metronome.getPostedBeatCount(),
+                                 [&metronome] (std::uint32_t i)
+                                 {
+                                     const auto b = metronome.readPostedBeat (i);
+                                     return BeatFlash::Entry {b.expectedTimeMs, b.beatInBar, b.beatsPerBar};
+                                 },
+                                 juce::Time::getMillisecondCounterHiRes(), playing);
+    }
 } // namespace quillotone

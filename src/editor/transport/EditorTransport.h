@@ -51,6 +51,11 @@ namespace quillotone
         void drainRecorded() { drain.tick(); }
         // The display-refresh callback's work: moves the drawn playhead on between ticks.
         void extrapolatePlayhead();
+        // Step 40: the metronome beats whose time has come (the header draws them from getBeatFlash)
+        // and, every 60 ticks, the output latency of the standalone program's device. True when the
+        // tempo display's beat changed.
+        bool updateMetronomeFlash();
+        const BeatFlash& getBeatFlash() const noexcept { return beatFlash; }
 
         //==========================================================================================
         // What tests and the editor read.
@@ -86,6 +91,8 @@ namespace quillotone
         int lastPlayheadX = -1;
         float lastZoomX = 0.0f, lastScrollX = 0.0f, lastZoomY = 0.0f;
         bool playButtonPlaying = false;
+        BeatFlash beatFlash;
+        int latencyTicks = 0;
         std::unique_ptr<juce::VBlankAttachment> vblank;
     };
 } // namespace quillotone

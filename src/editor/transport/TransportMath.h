@@ -81,3 +81,57 @@ namespace quillotone
     };
     PlayheadStrip playheadRepaintStrip (int oldX, int newX, int margin) noexcept;
 } // namespace quillotone
+
+namespace quillotone
+{
+    // The metronome's beats as the header shows them: the processor stamps every beat it plays on
+    // the high-resolution clock into a ring of 8; each tick shows those whose time has come.
+    struct BeatFlash
+    {
+        static constexpr std::uint32_t ringSize = 8;
+
+        struct Entry
+        {
+            double timeMs = 0.0;
+            int beatInBar = 0, beatsPerBar = 0;
+        };
+
+        std::uint32_t readCount = 0;
+        int beatIndex = -1, beatsPerBar = 0; // the tempo display's beat dots (-1: none)
+        double lastTickMs = -1.0e9;          // the metronome button's flash
+        bool accentTick = false;
+
+        // One tick: returns whether the tempo display changed. count is the ring's entries written,
+        // entry (i) reads entry i modulo 8.
+        template <typename Read> bool update (std::uint32_t count, Read&& entry, double nowMs, bool playing)
+        {
+            bool changed = false;
+            // A long stall: only the last 8 are still in the ring.
+            if (count - readCount > ringSize && count - readCount < 0x80000000u)
+                readCount = count - ringSize;
+            while (readCount != count)
+            {
+                const Entry e = entry (readCount);
+                if (e.timeMs > nowMs)
+                    break;
+                ++readCount;
+                if (playing)
+                {
+                    beatIndex = e.beatInBar;
+                    beatsPerBar = e.beatsPerBar;
+                    lastTickMs = e.timeMs;
+                    accentTick = e.beatInBar == 0;
+                    changed = true;
+                }
+            }
+            if (!playing && beatIndex >= 0)
+            {
+                beatIndex = -1;
+                changed = true;
+            }
+            return changed;
+        }
+        // Whether the metronome button still draws its fading flash.
+        bool flashing (double nowMs) const noexcept { return nowMs - lastTickMs < 220.0; }
+    };
+} // namespace quillotone

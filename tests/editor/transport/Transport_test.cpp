@@ -302,3 +302,49 @@ TEST_F (TransportTest, ALoadedSketchBringsItsViewOnceOnTheNextTick)
     transport->tick();
     EXPECT_DOUBLE_EQ (roll->getState().playMarkerBeat, 1.0) << "restored once per load";
 }
+
+//==================================================================================================
+// Beat flashes.
+
+TEST (BeatFlash, ShowsBeatsWhoseTimeHasComeOnlyTheLastEightAfterAStallAndClearsOnStop)
+{
+    std::vector<BeatFlash::Entry> ring (8);
+    std::uint32_t count = 0;
+    auto post = [&] (double timeMs, int beat)
+    {
+        ring[count % 8] = {timeMs, beat, 4};
+        ++count;
+    };
+    auto read = [&] (std::uint32_t i) { return ring[i % 8]; };
+    BeatFlash flash;
+    post (1000.0, 0);
+    post (1500.0, 1);
+    EXPECT_TRUE (flash.update (count, read, 1200.0, true));
+    EXPECT_EQ (flash.beatIndex, 0);
+    EXPECT_TRUE (flash.accentTick);
+    EXPECT_EQ (flash.readCount, 1u) << "the second beat's time has not come";
+    EXPECT_TRUE (flash.flashing (1200.0));
+    EXPECT_FALSE (flash.flashing (1221.0));
+
+    flash.update (count, read, 1600.0, true);
+    EXPECT_EQ (flash.beatIndex, 1);
+    EXPECT_FALSE (flash.accentTick);
+
+    // A stall: 20 beats posted, only the last 8 can be shown.
+    for (int i = 0; i < 20; ++i)
+        post (2000.0 + i * 10.0, i % 4);
+    std::vector<int> shown;
+    auto recordingRead = [&] (std::uint32_t i)
+    {
+        shown.push_back ((int)i);
+        return read (i);
+    };
+    flash.update (count, recordingRead, 10000.0, true);
+    ASSERT_EQ (shown.size(), 8u);
+    EXPECT_EQ (shown.front(), (int)count - 8);
+    EXPECT_EQ (flash.readCount, count);
+
+    EXPECT_TRUE (flash.update (count, read, 10001.0, false)) << "stopping clears the dots";
+    EXPECT_EQ (flash.beatIndex, -1);
+    EXPECT_FALSE (flash.update (count, read, 10002.0, false));
+}
