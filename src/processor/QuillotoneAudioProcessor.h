@@ -27,6 +27,7 @@
 #include "processor/midi/MidiBridgeOut.h"
 #include "processor/midi/MidiInputPorts.h"
 #include "processor/midi/RecordedNoteDrain.h"
+#include "processor/playlist/PlaylistFlattening.h"
 #include "processor/voicebus/VoiceBusReader.h"
 #include "processor/voicebus/VoiceInputStage.h"
 #include "voice/InputRecorder.h"
@@ -194,7 +195,9 @@ public:
     // the sketch document reports (message thread).
     Pattern* ensureBoundPattern();
     // Takes and clears the bank's changed flag; true when what derives from the bank must be rebuilt.
-    bool refreshPlaylistSequence() noexcept { return std::exchange (patternBank.changed, false); }
+    // While the playlist plays patterns, a changed arrangement is flattened again into the playlist
+    // sequence and the take-clip sequence, with note ids that stay from one flattening to the next.
+    bool refreshPlaylistSequence();
 
     // State switching, auditions, the preview overlay and linked instances (StateSwitchAsync.h,
     // NoteAudition.h, NotePreviewOverlay.h, LinkedInstances.h; set up in ProcessorLinks.cpp).
@@ -556,6 +559,8 @@ private:
     // Note models.
     NoteSequence liveSequence, auditionSequence, previewSequence, playlistSequence, triggerClipSequence;
     PatternBank patternBank;
+    quillotone::PlaylistIdMap playlistIds, takeClipIds;
+    bool playlistStale = true; // the arrangement changed while the playlist was off
     std::atomic<std::uint64_t> lastSnapshotVersion{0};
     std::atomic<bool> clapNoteExpressions{false};
     std::atomic<int> interfaceMidiRouting{0};
