@@ -2,8 +2,10 @@
 
 #include "model/Patterns.h"
 
-#include <map>
-#include <tuple>
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace quillotone
 {
@@ -11,9 +13,15 @@ namespace quillotone
     // source note id) to the id the note gets, and the next free id. Kept by the caller.
     struct PlaylistIdMap
     {
-        std::map<std::tuple<int, int, int>, int> ids;
+        // One window (a clip's repeat): the ids of its notes in the order they were last met, so a
+        // second flattening of an unchanged pattern finds each id at its own place.
+        using Window = std::vector<std::pair<int, int>>; // source note id, flattened id
+        std::unordered_map<std::uint64_t, Window> windows;
         int nextId = 1;
 
+        Window& window (int clipId, int repeat);
+        // The id of the note at place `index` of the window, given or kept.
+        int idFor (Window& window, std::size_t index, int sourceId);
         int idFor (int clipId, int repeat, int sourceId);
     };
 
