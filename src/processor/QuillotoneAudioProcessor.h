@@ -519,6 +519,10 @@ public:
     juce::StringArray getChosenMidiInputs() const { return midiInputPorts.getMidiInputDevices(); }
     // Whether the arrangement adds nothing to playing the sketch (PlaylistTriviality.cpp).
     bool isPlaylistTrivial() const noexcept;
+    // Whether the live sketch or any pattern holds a note (InterfaceAccessors.cpp).
+    bool sketchHasNotes();
+    // Milliseconds since a chosen MIDI input last delivered, or -1 (never, or not chosen).
+    int getMidiInputIdleMs (const juce::String& name) const;
 
 private:
     // prepareToPlay's voice step: the recorder starts host-fed and is attached (VoiceCapture.cpp).
