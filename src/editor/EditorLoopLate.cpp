@@ -208,8 +208,10 @@ void QuillotoneAudioProcessorEditor::stepTransportAndPlayhead()
     transport->tick();
 }
 
-// The space-bar lock comes with the transport and playhead work.
-void QuillotoneAudioProcessorEditor::stepSpaceLock() {}
+void QuillotoneAudioProcessorEditor::stepSpaceLock()
+{
+    transport->tickSpaceLock();
+}
 
 void QuillotoneAudioProcessorEditor::stepSoundButton()
 {

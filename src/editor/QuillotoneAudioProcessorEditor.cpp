@@ -219,6 +219,7 @@ void QuillotoneAudioProcessorEditor::installTransport()
         playButton.playing = playing;
         playButton.repaint();
     };
+    hooks.pressSpace = [this] { keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)); };
     transport = std::make_unique<quillotone::EditorTransport> (processor, pianoRoll, std::move (hooks));
     playButton.onClick = [this] { transport->togglePlay(); };
 }

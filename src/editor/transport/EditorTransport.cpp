@@ -1,6 +1,9 @@
 #include "editor/transport/EditorTransport.h"
 
 #include "editor/transport/ViewRecord.h"
+#include "editor/styles/PlatformWindowing.h"
+#include "hosting/LoadBreadcrumbs.h"
+#include "settings/AppSettings.h"
 
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/TargetNotes.h"
@@ -287,5 +290,18 @@ namespace quillotone
                                      return BeatFlash::Entry {b.expectedTimeMs, b.beatInBar, b.beatsPerBar};
                                  },
                                  juce::Time::getMillisecondCounterHiRes(), playing);
+    }
+
+    bool EditorTransport::tickSpaceLock()
+    {
+        SpaceLock::Inputs in;
+        in.enabled = AppSettings::instance().synthSpaceLock;
+        in.synthReady = processor.getSynthHost().isReady();
+        if (auto* top = roll.getTopLevelComponent(); top != nullptr && top->getPeer() != nullptr)
+            in.editorWindow = top->getPeer()->getNativeHandle();
+        in.hostedWindow = hooks.hostedEditorWindow ? hooks.hostedEditorWindow() : nullptr;
+        in.componentHasFocus = juce::Component::getCurrentlyFocusedComponent() != nullptr;
+        in.spaceToDaw = processor.getSketchSettings().spaceBarDAW;
+        return spaceLock.tick (PlatformWindowing::get(), in, hooks.pressSpace, appendHostBreadcrumb);
     }
 } // namespace quillotone

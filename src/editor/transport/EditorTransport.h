@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/transport/RecordDrainStep.h"
+#include "editor/transport/SpaceLock.h"
 #include "editor/transport/TransportMath.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -27,6 +28,8 @@ namespace quillotone
             std::function<double()> nowSeconds;  // high-resolution clock in seconds when empty
             std::function<int()> activeTab;      // 0 while the roll is shown
             std::function<void (bool playing)> playingChanged; // the play button's flag
+            std::function<void()> pressSpace;          // a Space key press into the editor
+            std::function<void*()> hostedEditorWindow;  // the hosted plug-in editor's native window
         };
 
         EditorTransport (QuillotoneAudioProcessor& processor, PianoRollEditor& roll, Hooks hooks);
@@ -49,6 +52,8 @@ namespace quillotone
         void tick();
         void repaintPlayhead();
         void drainRecorded() { drain.tick(); }
+        // Step 45: Space while the hosted synth's window has the focus.
+        bool tickSpaceLock();
         // The display-refresh callback's work: moves the drawn playhead on between ticks.
         void extrapolatePlayhead();
         // Step 40: the metronome beats whose time has come (the header draws them from getBeatFlash)
@@ -92,6 +97,7 @@ namespace quillotone
         float lastZoomX = 0.0f, lastScrollX = 0.0f, lastZoomY = 0.0f;
         bool playButtonPlaying = false;
         BeatFlash beatFlash;
+        SpaceLock spaceLock;
         int latencyTicks = 0;
         std::unique_ptr<juce::VBlankAttachment> vblank;
     };

@@ -4,6 +4,8 @@
 #include "editor/transport/EditorTransport.h"
 #include "editor/transport/TransportMath.h"
 #include "editor/transport/ViewRecord.h"
+#include "editor/transport/SpaceLock.h"
+#include "editor/FakeWindowing.h"
 #include "pianoroll/PianoRollEditor.h"
 #include "processor/QuillotoneAudioProcessor.h"
 
@@ -347,4 +349,83 @@ TEST (BeatFlash, ShowsBeatsWhoseTimeHasComeOnlyTheLastEightAfterAStallAndClearsO
     EXPECT_TRUE (flash.update (count, read, 10001.0, false)) << "stopping clears the dots";
     EXPECT_EQ (flash.beatIndex, -1);
     EXPECT_FALSE (flash.update (count, read, 10002.0, false));
+}
+
+//==================================================================================================
+// The Space lock.
+
+
+namespace
+{
+    struct KeyWindowing : FakeWindowing
+    {
+        bool space = false;
+        void* focus = nullptr;
+        std::vector<std::pair<void*, void*>> tree; // child, parent
+        bool isSpaceKeyDown() const override { return space; }
+        void* keyboardFocusWindow() const override { return focus; }
+        bool windowContains (void* ancestor, void* w) const override
+        {
+            while (w != nullptr)
+            {
+                if (w == ancestor)
+                    return true;
+                void* up = nullptr;
+                for (const auto& [c, p] : tree)
+                    if (c == w)
+                        up = p;
+                w = up;
+            }
+            return false;
+        }
+    };
+} // namespace
+
+TEST (SpaceLock, HeldSpaceInsideTheHostedSynthFiresOnceWithItsBreadcrumb)
+{
+    KeyWindowing windowing;
+    int editorWindow = 0, pluginChild = 0, elsewhere = 0;
+    windowing.tree = {{&pluginChild, &editorWindow}};
+    SpaceLock lock;
+    SpaceLock::Inputs in;
+    in.enabled = in.synthReady = true;
+    in.editorWindow = &editorWindow;
+    int presses = 0;
+    std::vector<juce::String> crumbs;
+    const auto press = [&] { ++presses; };
+    const auto crumb = [&] (const juce::String& s) { crumbs.push_back (s); };
+
+    windowing.focus = &pluginChild;
+    windowing.space = true;
+    for (int tick = 0; tick < 5; ++tick)
+        lock.tick (windowing, in, press, crumb);
+    EXPECT_EQ (presses, 1) << "held down: once";
+    ASSERT_EQ (crumbs.size(), 1u);
+    EXPECT_EQ (crumbs[0], "space lock: poll fired - focus inside the hosted synth, handing Space to the roll (mode: PLUGIN)");
+
+    struct Case
+    {
+        const char* what;
+        void* focus;
+        bool componentFocus, enabled;
+    };
+    const Case quiet[] = {
+        {"focus elsewhere", &elsewhere, false, true},
+        {"focus on the editor's own window", &editorWindow, false, true},
+        {"one of our components has the focus", &pluginChild, true, true},
+        {"the lock is off", &pluginChild, false, false},
+    };
+    for (const auto& c : quiet)
+    {
+        windowing.space = false;
+        lock.tick (windowing, in, press, crumb);
+        windowing.focus = c.focus;
+        in.componentHasFocus = c.componentFocus;
+        in.enabled = c.enabled;
+        windowing.space = true;
+        EXPECT_FALSE (lock.tick (windowing, in, press, crumb)) << c.what;
+        in.componentHasFocus = false;
+        in.enabled = true;
+    }
+    EXPECT_EQ (presses, 1);
 }
