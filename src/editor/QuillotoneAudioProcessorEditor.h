@@ -12,6 +12,7 @@
 #include "editor/loop/LoopState.h"
 #include "editor/loop/ToastCard.h"
 #include "editor/styles/ViewSwitchTip.h"
+#include "editor/transport/EditorTransport.h"
 #include "editor/styles/WindowTools.h"
 #include "editor/voice/VoiceStrip.h"
 #include "export/NoteFileActions.h"
@@ -62,6 +63,8 @@ public:
     SketchFileActions& getFileActions() noexcept { return *fileActions; }
     NoteFileActions& getNoteFileActions() noexcept { return *noteFileActions; }
     PianoRollEditor& getPianoRoll() noexcept { return pianoRoll; }
+    // Play, stop and record arming for the header's buttons and keys (EditorTransport.h).
+    quillotone::EditorTransport& getTransport() noexcept { return *transport; }
 
     // Layout services other parts call.
     void placeStatusBar();
@@ -212,6 +215,7 @@ private:
     void clickLoop();
     void installVoiceStrip();
     void installRollKeyActions();
+    void installTransport();
     void updateHostedSynthLabel();
     std::unique_ptr<juce::FileChooser> synthChooser;
     std::unique_ptr<quillotone::HostedSynthStrip> synthStrip;
@@ -370,6 +374,8 @@ private:
 
     // Last, so it goes first: nothing of the roll outlives the editor's other parts.
     PianoRollEditor pianoRoll;
+    // After the roll, so it goes before it (its display-refresh attachment lives on the roll).
+    std::unique_ptr<quillotone::EditorTransport> transport;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillotoneAudioProcessorEditor)
 };
