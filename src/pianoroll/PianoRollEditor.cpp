@@ -268,7 +268,7 @@ void PianoRollEditor::paint (juce::Graphics& g)
     notePass.midiOutputMode = processor != nullptr ? processor->getMidiOutputMode() : 0;
     paintRoll (g, ctx, { probe, gridCache, notesCache, chopCache, timings, referenceImage, isPlaying(), getPlayheadBeat(),
                          isPluginInstance(), processor != nullptr, readSoloCount (processor), &mouse.selectedPoints,
-                         readLiveVoices (processor), &notePass });
+                         readLiveVoices (processor), &notePass, &menus.pops });
 }
 
 void PianoRollEditor::showStatusMessage (const juce::String& text, int durationMs)

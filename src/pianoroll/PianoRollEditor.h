@@ -10,6 +10,7 @@
 #include "pianoroll/keys/NoteKeys.h"
 #include "pianoroll/keys/RollKeys.h"
 #include "pianoroll/keys/StatusMessage.h"
+#include "pianoroll/menus/RollMenus.h"
 #include "pianoroll/mouse/RollMouse.h"
 #include "pianoroll/paint/GridCache.h"
 #include "pianoroll/paint/NoteRender.h"
@@ -75,6 +76,7 @@ public:
     quillotone::RollContext context();
     quillotone::RollMouse& getMouse() noexcept { return mouse; }
     quillotone::RollKeys& getKeys() noexcept { return keys; }
+    quillotone::RollMenus& getMenus() noexcept { return menus; }
 
     // Starts the 33 ms loop when it stopped, keeping a running period.
     void wakeTimer();
@@ -148,6 +150,7 @@ private:
     quillotone::RollMouse mouse;
     quillotone::RollKeys keys;
     quillotone::RollStatusMessage statusMessage;
+    quillotone::RollMenus menus;
     FoldReleaseWatcher foldReleaseWatcher { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRollEditor)

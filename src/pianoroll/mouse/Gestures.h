@@ -5,6 +5,7 @@
 #include "pianoroll/mouse/drags/EndPointMove.h"
 #include "pianoroll/mouse/drags/NoteDrags.h"
 #include "model/NoteSequence.h"
+#include "pianoroll/menus/RightPressRecords.h"
 
 #include <cstdint>
 #include <map>
@@ -145,6 +146,9 @@ namespace quillotone
         erase::State erase;
         bool scrubActive = false;
         float scrubX = -1.0f;
+
+        // ---- Right-button presses the release finishes (pianoroll/menus/RightPress) ----
+        rightpress::Records right;
 
         // ---- Gestures whose presses other parts bring ----
         DragStates later;

@@ -1,5 +1,6 @@
 #include "pianoroll/mouse/PressChain.h"
 
+#include "pianoroll/menus/RightPress.h"
 #include "pianoroll/mouse/DragChain.h"
 #include "pianoroll/mouse/HoldErase.h"
 #include "pianoroll/mouse/GridPresses.h"
@@ -120,6 +121,9 @@ namespace quillotone::presses
             return press::segment (r, e) || press::pitchPoint (r, e);
         }
         bool noteToolsPress (RollPointer& r, const PointerEvent& e) { return press::noteTools (r, e); }
+        bool rightPressRow (RollPointer& r, const PointerEvent& e) { return rightpress::press (r, e); }
+        bool lanePressTest (RollPointer& r, const PointerEvent& e) { return rightpress::lanePressApplies (r, e); }
+        bool lanePressRow (RollPointer& r, const PointerEvent& e) { return rightpress::lanePress (r, e); }
 
         // ---- 5: the warp hint chip: its dismiss part, else the chip starts Free Transform ----
         bool warpHintShown (RollPointer& r, const PointerEvent& e)
@@ -211,12 +215,12 @@ namespace quillotone::presses
             {35, "outsideGrid", outsideGrid, nullptr, false, 54},
             {36, "playbackPanelHitAgain", nullptr, nullptr},
             {37, "multiClick", multiClick, takeAll},
-            {38, "expressionPointsOnNotes", nullptr, nullptr},
+            {38, "expressionPointsOnNotes", lanePressTest, lanePressRow},
             {39, "gridEdgeHints", gridEdges, gridEdgeHint},
             {40, "pitchPointDrawing", nullptr, press::pointDrawing},
             {41, "smartCopyBadge", nullptr, nullptr},
             {42, "stackDuplicate", rightButton, smartCopyPress},
-            {43, "rightPress", rightButton, takeAll},
+            {43, "rightPress", rightButton, rightPressRow},
             {44, "highlightCutBrush", highlightCutBrush, highlightCutBrushPress},
             {45, "performTool", toolIs<RollTool::perform>, nullptr},
             {46, "stampPanel", toolIs<RollTool::stamp>, nullptr},

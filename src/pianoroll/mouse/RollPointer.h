@@ -225,6 +225,13 @@ namespace quillotone
         // An overlay's drag handler; true when it took the event.
         virtual bool delegateDrag (DragDelegate, const PointerEvent&) { return false; }
 
+        // ---- Menus and delete pops (pianoroll/menus) ----
+        virtual void showNoteMenu (int /*noteId*/) {}      // the note (selection context) menu
+        virtual void showGhostNoteMenu (int /*noteId*/) {} // the two-item menu of a ghosted note
+        virtual void startDeleteFxForNote (int /*noteId*/) {}
+        // A two-line notice (title, subtitle); without one the status line carries the title.
+        virtual void showToast (const juce::String& title, const juce::String& /*subtitle*/) { showStatus (title, 3000); }
+
         // ---- Diagnostics ----
         virtual juce::String paintProbeText (juce::Point<float> point) = 0;
         virtual void deliverPaintProbe (const juce::String& text) = 0; // file, clipboard and status

@@ -83,6 +83,11 @@ namespace quillotone
         std::int64_t wallMs() const override;
         double pixelsToPitchSpan (double pitch, float dy) const override;
         scale::Lock scaleLock() const override;
+        int curveLayer() const override { return ctx.state.curveLayer; }
+        void showNoteMenu (int noteId) override;
+        void showGhostNoteMenu (int noteId) override;
+        void startDeleteFxForNote (int noteId) override;
+        void showToast (const juce::String& title, const juce::String& subtitle) override;
 
     private:
         RollContext& ctx;

@@ -22,6 +22,7 @@ struct NotesCache;
 struct NotePaintStyle;
 struct ChopSliceCache;
 struct NotePassSupport;
+struct NotePops;
 
 // Colours of the active theme a frame paints with (ARGB).
 struct RollFrameColours
@@ -56,6 +57,7 @@ struct RollFrame
     const MidiRecorder::PreviewSet* liveVoices = nullptr;
     PaintTimings* timings = nullptr;
     const ReferenceImage* referenceImage = nullptr;
+    const NotePops* notePops = nullptr; // removed notes popping, drawn right after the notes
     bool* wantsAnotherFrame = nullptr; // a fade still running asks for one more paint
     std::uint32_t nowMs = 0;         // millisecond counter at this frame
     RollFrameColours colours;

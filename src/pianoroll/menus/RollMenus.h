@@ -1,0 +1,87 @@
+#pragma once
+
+#include "model/NoteData.h"
+#include "model/NoteSequence.h"
+#include "pianoroll/core/RollContext.h"
+#include "pianoroll/keys/NoteKeys.h"
+#include "pianoroll/menus/MenuEntries.h"
+#include "pianoroll/menus/NotePops.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class PianoRollEditor;
+
+namespace quillotone
+{
+    // A one-field prompt: title, message, a labelled text field and a confirm button beside Cancel.
+    // onConfirm gets the field's text; Cancel calls nothing.
+    struct ConfirmRequest
+    {
+        juce::String title, message, fieldLabel, initialText, confirmText;
+        std::function<void (const juce::String& text)> onConfirm;
+    };
+
+    // What the note design panel opens with for one note (the panel itself is another part's).
+    struct NoteDesignLoad
+    {
+        int noteId = -1;
+        juce::Colour colourA, colourB;
+        bool gradient = false;
+        std::vector<ColourStop> innerStops;
+        bool usesDefault = false;
+        float hue = 0.0f, saturation = 0.0f, brightness = 0.0f;
+        bool useColourB = false;
+    };
+
+    // The menus' own state and hooks: the presenter, the prompt, the delete pops, the design panel's
+    // load and the chop-rhythm writer. Owned by the roll; message thread.
+    struct RollMenus
+    {
+        menus::MenuPresenter presenter;                         // unset: showMenuAsync
+        std::function<void (const ConfirmRequest&)> confirmDialog; // unset: an AlertWindow, asynchronously
+        NotePops pops;
+        NoteDesignLoad design;
+        bool designPanelOpen = false;
+        juce::Colour themeNoteColour { 0xFF22C55E };
+        std::unique_ptr<juce::Timer> popTimer; // the 16 ms pop timer, made on the first pop
+        std::function<bool()> isShowing;        // unset: the roll's own isShowing (tests pretend)
+        bool ccPointsFollowNotes = false;        // CC points of the active lane move with stretched notes
+
+        // The theme's design record for the sync (the first call only records it).
+        bool themeDesignSeen = false;
+        std::uint32_t themeColourA = 0, themeColourB = 0;
+    };
+
+    // Many edits, one published snapshot.
+    struct ModelBatch
+    {
+        explicit ModelBatch (NoteSequence& s) : sequence (s) { sequence.beginBatch(); }
+        ~ModelBatch() { sequence.endBatch(); }
+        ModelBatch (const ModelBatch&) = delete;
+        ModelBatch& operator= (const ModelBatch&) = delete;
+        NoteSequence& sequence;
+    };
+
+    // What a menu works on: the roll's context, its pointer and keyboard state and the menus' state.
+    struct MenuTarget
+    {
+        RollContext roll;
+        RollMouse& mouse;
+        RollKeys& keys;
+        RollMenus& menus;
+
+        KeyTarget keyTarget() { return {roll, mouse, keys}; }
+        std::set<int>& selection() { return roll.state.selection.noteIds; }
+        const NoteData* findLocal (int id) const
+        {
+            for (const auto& n : roll.model.localNotes)
+                if (n.id == id)
+                    return &n;
+            return nullptr;
+        }
+        // Runs one of the roll's named entry points ("<name>: not available yet" when none is installed).
+        void runEntryPoint (const juce::String& name);
+    };
+} // namespace quillotone
