@@ -234,7 +234,7 @@ TEST (NoteMenu, EntryPointItemsCallTheirCommandOnce)
 {
     MenuRoll roll;
     std::map<juce::String, int> calls;
-    const int ids[] = {2, 13, 3, 4, 6, 21, 40, 41, 42, 10, 11, 12, 29, 28, 20, 24, 25};
+    const int ids[] = {2, 13, 3, 4, 6, 21, 40, 41, 42, 10, 11, 12, 29, 28, 20, 25};
     auto& commands = roll.rig->getKeys().commands;
     for (int id : ids)
     {

@@ -2,6 +2,7 @@
 
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/keys/RollCommands.h"
+#include "pianoroll/menus/ChopRhythm.h"
 #include "pianoroll/menus/NoteEdits.h"
 #include "pianoroll/menus/NoteSolo.h"
 #include "settings/ToolCatalog.h"
@@ -67,7 +68,6 @@ namespace quillotone::menus
             case adjustTiming: return "Adjust Timing";
             case freeTransform: return "Free Transform";
             case chop: return "Chop";
-            case saveChopRhythm: return "Save as Chop Rhythm";
             case saveAsPattern: return "Save as Pattern";
             default: return "";
         }
@@ -150,6 +150,7 @@ namespace quillotone::menus
             case timeStretch: edits::openTimeStretchWindow (t); return;
             case convertToMidi: edits::convertToStandardMidi (t); return;
             case soloToggle: solo::clearNoteSolo (t, noteId); return;
+            case saveChopRhythm: rhythm::openSaveChopRhythmPrompt (t); return;
             default: break;
         }
         if (const juce::String name (noteMenuEntryPoint (id)); name.isNotEmpty())

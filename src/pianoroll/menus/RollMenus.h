@@ -41,6 +41,9 @@ namespace quillotone
     {
         menus::MenuPresenter presenter;                         // unset: showMenuAsync
         std::function<void (const ConfirmRequest&)> confirmDialog; // unset: an AlertWindow, asynchronously
+        // A yes/no question (title, message, confirm text; the answer) and a warning; unset: alert windows.
+        std::function<void (const juce::String&, const juce::String&, const juce::String&, std::function<void (bool)>)> question;
+        std::function<void (const juce::String& title, const juce::String& text)> warning;
         NotePops pops;
         NoteDesignLoad design;
         bool designPanelOpen = false;
