@@ -6,6 +6,8 @@
 #include "processor/QuillotoneAudioProcessor.h"
 #include "pianoroll/keys/RollFocus.h"
 #include "pianoroll/keys/SpaceTransport.h"
+#include "pianoroll/menus/NoteDesign.h"
+#include "pianoroll/menus/NoteMenu.h"
 #include "pianoroll/mouse/Release.h"
 #include "settings/AppSettings.h"
 #include "processor/QuillotoneAudioProcessor.h"
@@ -57,6 +59,7 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     state.quickBarCollapsed = settings.quickBarCollapsed;
     refreshTopBarLayout();
     resyncFromSequence();
+    syncNoteDesignWithTheme(); // the first look only records the theme's design
     startRollTimer();
 }
 
@@ -307,6 +310,8 @@ void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
     }
     if (self == nullptr)
         return; // the release closed the roll
+    if (panels.designModalOpen)
+        syncNoteDesignWithTheme();
     // A fresh hover for the release point, unless another source still drags over the roll.
     bool stillDragging = false;
     for (auto& source : juce::Desktop::getInstance().getMouseSources())
@@ -335,4 +340,10 @@ void PianoRollEditor::togglePlaybackFromRoll()
     auto ctx = context();
     quillotone::KeyTarget target { ctx, mouse, keys };
     quillotone::togglePlaybackFromRoll (target);
+}
+
+void PianoRollEditor::syncNoteDesignWithTheme()
+{
+    auto target = quillotone::menus::menuTargetOf (*this);
+    quillotone::design::syncNoteDesignWithTheme (target, quillotone::design::ThemeDesign::current());
 }

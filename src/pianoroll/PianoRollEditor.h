@@ -101,6 +101,9 @@ public:
     void setTimeSignature (int numerator, int denominator, bool fromHost);
     void markPaintPass (const char* label) { probe.mark (label); }
 
+    // Re-colours the notes that follow the theme when its note design changed (theme changes call it).
+    void syncNoteDesignWithTheme();
+
     // Where the roll's status text goes (the editor's status bar).
     std::function<void (const juce::String& text, int durationMs)> onStatusMessage;
 

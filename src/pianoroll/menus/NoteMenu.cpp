@@ -3,6 +3,7 @@
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/keys/RollCommands.h"
 #include "pianoroll/menus/ChopRhythm.h"
+#include "pianoroll/menus/NoteDesign.h"
 #include "pianoroll/menus/NoteEdits.h"
 #include "pianoroll/menus/NoteSolo.h"
 #include "settings/ToolCatalog.h"
@@ -250,9 +251,7 @@ namespace quillotone::edits
             d.colourB = juce::Colour ((juce::uint8) (theme.getRed() * 0.7692308f), (juce::uint8) (theme.getGreen() * 0.7692308f),
                                       (juce::uint8) (theme.getBlue() * 0.7692308f), theme.getAlpha());
         }
-        // The inner stops: every stop but the two ends, once the note has three or more.
-        if (n->colourStops.size() >= 3)
-            d.innerStops.assign (n->colourStops.begin() + 1, n->colourStops.end() - 1);
+        d.innerStops = design::innerGradientStops (*n);
         d.usesDefault = n->designDefault;
         d.colourA.getHSB (d.hue, d.saturation, d.brightness);
         d.useColourB = false;

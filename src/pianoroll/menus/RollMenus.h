@@ -52,9 +52,24 @@ namespace quillotone
         std::function<bool()> isShowing;        // unset: the roll's own isShowing (tests pretend)
         bool ccPointsFollowNotes = false;        // CC points of the active lane move with stretched notes
 
-        // The theme's design record for the sync (the first call only records it).
-        bool themeDesignSeen = false;
-        std::uint32_t themeColourA = 0, themeColourB = 0;
+        // The theme's note design last applied (the first sync only records it) and the stored
+        // default design new notes receive while customDefaultDesign is set.
+        juce::String noteDesignSignature;
+        std::uint32_t themeNoteColourA = 0, themeNoteColourB = 0;
+        struct DefaultDesign
+        {
+            bool custom = false;
+            std::uint32_t colourA = 0xFF22C55E, colourB = 0xFF16A34A;
+            bool gradient = false;
+            std::vector<ColourStop> stops;
+            float lineWidth = -1.0f;
+            bool pointColourOn = false;
+            std::uint32_t pointColour = 0xFFFBBF24;
+            int exprColour = 0, exprGradient = 0;
+            std::vector<ExprGradientStop> exprStops;
+            int exprCCLane = -1;
+        } defaultDesign;
+        std::uint32_t pointColour = 0xFFFBBF24;
     };
 
     // Many edits, one published snapshot.
