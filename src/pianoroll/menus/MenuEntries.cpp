@@ -9,6 +9,8 @@ namespace quillotone::menus
         {
             if (e.separator)
                 menu.addSeparator();
+            else if (e.isSubmenu)
+                menu.addSubMenu (e.text, toPopupMenu (e.submenu), e.enabled);
             else
                 menu.addItem (e.id, e.text, e.enabled, e.ticked);
         }
@@ -23,6 +25,8 @@ namespace quillotone::menus
             const auto& item = it.getItem();
             if (item.isSeparator)
                 out.push_back (MenuEntry::sep());
+            else if (item.subMenu != nullptr)
+                out.push_back (MenuEntry::sub (item.text, readPopupMenu (*item.subMenu)));
             else
                 out.push_back (MenuEntry::item (item.itemID, item.text, item.isEnabled, item.isTicked));
         }
@@ -32,8 +36,15 @@ namespace quillotone::menus
     const MenuEntry* findEntry (const MenuEntries& entries, int id)
     {
         for (const auto& e : entries)
-            if (!e.separator && e.id == id)
+        {
+            if (e.isSubmenu)
+            {
+                if (const auto* inner = findEntry (e.submenu, id))
+                    return inner;
+            }
+            else if (!e.separator && e.id == id)
                 return &e;
+        }
         return nullptr;
     }
 } // namespace quillotone::menus

@@ -18,12 +18,21 @@ namespace quillotone::menus
         bool enabled = true;
         bool ticked = false;
         bool separator = false;
+        std::vector<MenuEntry> submenu; // a submenu entry: its text and these items (id 0)
+        bool isSubmenu = false;
 
         static MenuEntry item (int id, const juce::String& text, bool enabled = true, bool ticked = false)
         {
             return {id, text, enabled, ticked, false};
         }
         static MenuEntry sep() { return {0, {}, true, false, true}; }
+        static MenuEntry sub (const juce::String& text, std::vector<MenuEntry> items)
+        {
+            MenuEntry e {0, text, true, false, false};
+            e.submenu = std::move (items);
+            e.isSubmenu = true;
+            return e;
+        }
         bool operator== (const MenuEntry&) const = default;
     };
 
@@ -33,7 +42,7 @@ namespace quillotone::menus
     // The entries of a shown menu, read back with PopupMenu::MenuItemIterator (top level only).
     MenuEntries readPopupMenu (const juce::PopupMenu& menu);
 
-    // The entry with this id, null when the menu has none.
+    // The entry with this id, null when the menu has none (submenus are searched too).
     const MenuEntry* findEntry (const MenuEntries& entries, int id);
 
     using MenuCallback = std::function<void (int result)>;

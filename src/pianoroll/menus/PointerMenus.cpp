@@ -1,5 +1,6 @@
 // The pointer gestures reach the menus and the pops through the roll's pointer view.
 #include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/menus/CanvasMenu.h"
 #include "pianoroll/menus/NoteEdits.h"
 #include "pianoroll/menus/NoteMenu.h"
 #include "pianoroll/mouse/RollPointerAdapter.h"
@@ -27,6 +28,11 @@ namespace quillotone
     void RollPointerAdapter::showGhostNoteMenu (int noteId)
     {
         withMenus (ctx, [noteId] (MenuTarget& t) { menus::showGhostNoteMenu (t, noteId); });
+    }
+
+    void RollPointerAdapter::showCanvasMenu()
+    {
+        withMenus (ctx, [] (MenuTarget& t) { menus::showCanvasMenu (t); });
     }
 
     void RollPointerAdapter::startDeleteFxForNote (int noteId)

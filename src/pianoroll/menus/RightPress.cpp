@@ -219,6 +219,8 @@ namespace quillotone::rightpress
             const bool nothingSelected = r.currentNoteId() < 0 && selection.empty() && r.selectedPoints().empty() && r.selectedSegments().empty();
             if (!nothingSelected)
                 rec.clearedSelection = true;
+            else
+                rec.canvas = {true, -1, -1, e.x, e.y, r.wallMs()};
             r.setCurrentNoteId (-1);
             selection.clear();
             clearPoints (r);
@@ -252,6 +254,8 @@ namespace quillotone::rightpress
         auto& g = r.gestures();
         auto& rec = g.right;
         const auto hold = rec.noteHold, pending = rec.noteClick, pointHold = rec.pointHold, pointClick = rec.pointClick;
+        const auto canvas = rec.canvas;
+        const bool erased = g.rightEraseActive;
         const bool lane = std::any_of (std::begin (g.later.notePointStates), std::end (g.later.notePointStates), [] (bool b) { return b; });
         rec.clearPending();
         g.later.rightPressPending = g.later.rightHoldArmed = false;
@@ -260,6 +264,11 @@ namespace quillotone::rightpress
             g.rightEraseArmed = g.rightEraseActive = false;
             rec.stampErase = false;
             std::fill (std::begin (g.later.notePointStates), std::end (g.later.notePointStates), false);
+            // A right click on empty grid that erased nothing opens the canvas menu (after a hold in
+            // the mode where a quick right click erases).
+            const bool held = r.wallMs() - canvas.timeMs >= holdMs;
+            if (canvas.active && click && !erased && (AppSettings::instance().rightClickMode != 1 || held))
+                r.showCanvasMenu();
             return true;
         }
         if (hold.active)

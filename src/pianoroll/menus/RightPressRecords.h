@@ -17,12 +17,13 @@ namespace quillotone::rightpress
             std::int64_t timeMs = 0; // wall clock at the press (the holds)
         };
         Pending noteClick, noteHold, pointClick, pointHold;
+        Pending canvas; // a press on empty grid with nothing selected: a click there opens the canvas menu
         bool clearedSelection = false;
         bool stampErase = false;
 
         void clearPending() noexcept
         {
-            noteClick = noteHold = pointClick = pointHold = {};
+            noteClick = noteHold = pointClick = pointHold = canvas = {};
         }
     };
 

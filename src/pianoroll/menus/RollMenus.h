@@ -70,6 +70,13 @@ namespace quillotone
             int exprCCLane = -1;
         } defaultDesign;
         std::uint32_t pointColour = 0xFFFBBF24;
+
+        // The running groove as the canvas menu shows it, and the grid division submenu another
+        // part may install (unset: the straight divisions of the note tools' grid).
+        bool grooveActive = false;
+        float grooveAmount = 0.0f;
+        std::function<menus::MenuEntries()> gridDivisionMenu;
+        std::function<bool (int id)> applyGridMenuChoice;
     };
 
     // Many edits, one published snapshot.

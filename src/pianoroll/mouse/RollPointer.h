@@ -228,6 +228,7 @@ namespace quillotone
         // ---- Menus and delete pops (pianoroll/menus) ----
         virtual void showNoteMenu (int /*noteId*/) {}      // the note (selection context) menu
         virtual void showGhostNoteMenu (int /*noteId*/) {} // the two-item menu of a ghosted note
+        virtual void showCanvasMenu() {}                   // the empty-canvas (roll settings) menu
         virtual void startDeleteFxForNote (int /*noteId*/) {}
         // A two-line notice (title, subtitle); without one the status line carries the title.
         virtual void showToast (const juce::String& title, const juce::String& /*subtitle*/) { showStatus (title, 3000); }

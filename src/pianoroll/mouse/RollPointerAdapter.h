@@ -86,6 +86,7 @@ namespace quillotone
         int curveLayer() const override { return ctx.state.curveLayer; }
         void showNoteMenu (int noteId) override;
         void showGhostNoteMenu (int noteId) override;
+        void showCanvasMenu() override;
         void startDeleteFxForNote (int noteId) override;
         void showToast (const juce::String& title, const juce::String& subtitle) override;
 
