@@ -10,6 +10,7 @@
 #include "pianoroll/keys/NoteKeys.h"
 #include "pianoroll/keys/RollKeys.h"
 #include "pianoroll/keys/StatusMessage.h"
+#include "pianoroll/menus/RollMenus.h"
 #include "pianoroll/mouse/RollMouse.h"
 #include "pianoroll/paint/GridCache.h"
 #include "pianoroll/paint/NoteRender.h"
@@ -79,6 +80,7 @@ public:
     quillotone::RollContext context();
     quillotone::RollMouse& getMouse() noexcept { return mouse; }
     quillotone::RollKeys& getKeys() noexcept { return keys; }
+    quillotone::RollMenus& getMenus() noexcept { return menus; }
 
     // Starts the 33 ms loop when it stopped, keeping a running period.
     void wakeTimer();
@@ -115,6 +117,9 @@ public:
     void setFoldToScale (bool on);
     void setScalePredictor (bool on);
     void markPaintPass (const char* label) { probe.mark (label); }
+
+    // Re-colours the notes that follow the theme when its note design changed (theme changes call it).
+    void syncNoteDesignWithTheme();
 
     // Where the roll's status text goes (the editor's status bar).
     std::function<void (const juce::String& text, int durationMs)> onStatusMessage;
@@ -168,6 +173,7 @@ private:
     quillotone::RollMouse mouse;
     quillotone::RollKeys keys;
     quillotone::RollStatusMessage statusMessage;
+    quillotone::RollMenus menus;
     FoldReleaseWatcher foldReleaseWatcher { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRollEditor)

@@ -152,6 +152,10 @@ public:
     quillotone::TransportState& getTransportState() noexcept { return transport; }
     void setTimeSignature (int numerator, int denominator) noexcept;
     std::pair<int, int> getTimeSignature() const noexcept;
+    // While on, the host's meter becomes the sketch's; the host's signature as the audio thread last
+    // saw it (numerator << 16 | denominator, 0 while the host reports none).
+    std::atomic<bool> followHostMeter{true};
+    std::atomic<uint32_t> hostTimeSignature{0};
     int getEffectivePitchBendRange() const noexcept;
     void setPitchBendRangeOverride (int semitones) noexcept { bendRangeOverride.store (semitones); }
     void setSoloCount (int count, bool resync) noexcept;

@@ -5,6 +5,7 @@
 #include "pianoroll/mouse/drags/EndPointMove.h"
 #include "pianoroll/mouse/drags/NoteDrags.h"
 #include "model/NoteSequence.h"
+#include "pianoroll/menus/RightPressRecords.h"
 
 #include <cstdint>
 #include <map>
@@ -226,6 +227,8 @@ namespace quillotone
         // ---- What the release remembers of the gesture ----
         bool pressedOnNote = false; // the press found a note under the pointer
         int lastPressedNoteId = -1, lastDraggedNoteId = -1;
+        // ---- Right-button presses the release finishes (pianoroll/menus/RightPress) ----
+        rightpress::Records right;
 
         // ---- Gestures whose presses other parts bring ----
         DragStates later;

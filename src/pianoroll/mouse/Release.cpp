@@ -1,6 +1,7 @@
 #include "pianoroll/mouse/Release.h"
 
 #include "model/CurveEvaluation.h"
+#include "pianoroll/menus/RightPress.h"
 #include "pianoroll/mouse/Brush.h"
 #include "pianoroll/mouse/Chain.h"
 #include "pianoroll/mouse/CutLine.h"
@@ -596,6 +597,8 @@ namespace quillotone::release
             {
                 out.ended = g.segmentDragActive ? "segmentDrag" : "pointDrag";
             }
+            else if (rightpress::release (roll, e, out.click))
+                out.ended = "rightPress";
             else if (g.pendingAltClickNoteId >= 0 && out.click)
             {
                 press::addPointAtAltClick (roll, e);

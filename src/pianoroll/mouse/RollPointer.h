@@ -327,6 +327,11 @@ namespace quillotone
         virtual float uiScale() const { return 1.0f; }
         virtual float keyColumnWidth() const { return noteArea().getX(); }
         virtual void storeKeyColumnWidth (int /*pixels*/) {}
+        // ---- Menus and delete pops (pianoroll/menus) ----
+        virtual void showNoteMenu (int /*noteId*/) {}      // the note (selection context) menu
+        virtual void showGhostNoteMenu (int /*noteId*/) {} // the two-item menu of a ghosted note
+        virtual void showCanvasMenu() {}                   // the empty-canvas (roll settings) menu
+        virtual void startDeleteFxForNote (int /*noteId*/) {}
 
         // ---- Diagnostics ----
         virtual juce::String paintProbeText (juce::Point<float> point) = 0;

@@ -102,6 +102,11 @@ namespace quillotone
         void saveSettings() override;
         float keyColumnWidth() const override { return (float) ctx.view.keyColumnWidth; }
         void storeKeyColumnWidth (int pixels) override;
+        int curveLayer() const override { return ctx.state.curveLayer; }
+        void showNoteMenu (int noteId) override;
+        void showGhostNoteMenu (int noteId) override;
+        void showCanvasMenu() override;
+        void startDeleteFxForNote (int noteId) override;
 
     private:
         notehits::Scene scene() const;

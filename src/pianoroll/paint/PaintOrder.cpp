@@ -3,6 +3,8 @@
 #include "pianoroll/mouse/ToolHint.h"
 #include "pianoroll/paint/ExportButton.h"
 #include "pianoroll/paint/RollPasses.h"
+#include "pianoroll/menus/ExpressionLanes.h"
+#include "pianoroll/menus/NotePops.h"
 
 #include <optional>
 
@@ -75,6 +77,8 @@ const std::vector<PaintPassRow> order = {
     { "drawCameraPath", nullptr, PassMark::whenRun, nullptr, S::headnav },
     { "key shadow", nullptr, PassMark::none, drawKeyShadow, untimed },
     { "drawNotes", nullptr, PassMark::whenRun, drawNotes, S::notes },
+    { "curve layer points", nullptr, PassMark::none, lanes::drawCurveLayerPass, S::notes },
+    { "note pops", nullptr, PassMark::none, drawNotePopsPass, S::notes },
     { "drawSpectrogramLayer (over notes)", spectroOver, PassMark::whenRun, nullptr, S::spectro },
     { "drawExtractPreview", nullptr, PassMark::whenRun, nullptr, untimed },
     { "top-bar shadow", nullptr, PassMark::none, drawTopBarShadow, untimed },

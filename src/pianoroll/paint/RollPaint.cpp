@@ -116,6 +116,7 @@ void paintRoll (juce::Graphics& g, RollContext& ctx, const PaintSupport& s)
     frame.liveVoices = s.liveVoices;
     frame.timings = &timings;
     frame.referenceImage = &s.referenceImage;
+    frame.notePops = s.notePops;
     frame.wantsAnotherFrame = &anotherFrame;
     frame.nowMs = now;
     frame.hiResMs = ctx.hooks.clocks.hiResMs();

@@ -33,6 +33,7 @@ struct PaintSupport
     NotePassSupport* notePass = nullptr;
     TimelinePaint* timeline = nullptr;
     toolhint::State* toolHint = nullptr; // the mouse's hint bubble
+    const NotePops* notePops = nullptr;
 };
 
 // The roll's whole paint: frame preparation, the background, then the passes in order. Records
