@@ -227,10 +227,15 @@ void QuillotoneAudioProcessorEditor::stepFeedbackCheck()
 }
 
 // The plug-in's voice take (auto start and close) comes with the voice takes.
-void QuillotoneAudioProcessorEditor::stepVoiceTake() {}
+void QuillotoneAudioProcessorEditor::stepVoiceTake()
+{
+    voiceTakes->stepPluginVoiceTake();
+}
 
-// Segmenting the live take comes with the voice takes.
-void QuillotoneAudioProcessorEditor::stepLiveTakeSegments() {}
+void QuillotoneAudioProcessorEditor::stepLiveTakeSegments()
+{
+    voiceTakes->stepLiveTakeSegments();
+}
 
 namespace
 {
@@ -313,13 +318,20 @@ void QuillotoneAudioProcessorEditor::stepHeldNotes()
 }
 
 // The voice capture state comes with the voice takes.
-void QuillotoneAudioProcessorEditor::stepVoiceCaptureState() {}
+void QuillotoneAudioProcessorEditor::stepVoiceCaptureState()
+{
+    voiceTakes->updateVoiceCaptureState();
+}
 
-// Re-arming the plug-in's voice input comes with the voice takes.
-void QuillotoneAudioProcessorEditor::stepVoiceInputRestart() {}
+void QuillotoneAudioProcessorEditor::stepVoiceInputRestart()
+{
+    voiceTakes->stepVoiceInputRestart();
+}
 
-// Releasing a finished voice preview note comes with the voice takes.
-void QuillotoneAudioProcessorEditor::stepVoicePreview() {}
+void QuillotoneAudioProcessorEditor::stepVoicePreview()
+{
+    voiceTakes->stepVoicePreview();
+}
 
 void QuillotoneAudioProcessorEditor::stepDebugLog()
 {
