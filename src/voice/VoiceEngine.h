@@ -158,6 +158,8 @@ public:
     std::atomic<bool> fixedPitchMode{false};
     std::atomic<std::int32_t> noteMode{0}, triggerMode{0};
     std::atomic<float> clarityThreshold{0.4f};
+    // Set by the first editor of the processor (it alone loads the default voice preset).
+    std::atomic<bool> editorOpened{false};
     // Output gates from the panel's live toggles.
     std::atomic<bool> notesMuted{false}, routesMuted{false}, triggersMuted{false};
 

@@ -448,3 +448,44 @@ TEST (VoiceTakeOperations, PrintingTheLoadedFile)
     EXPECT_EQ (rig.titles.size(), toasts);
     EXPECT_EQ (rig.notes().size(), 1u);
 }
+
+TEST (VoiceTakeOperations, TheFirstEditorLoadsTheDefaultPresetLaterOnesKeepTheRoutes)
+{
+    const auto docs = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    const auto folder = docs.getChildFile ("Quillotone").getChildFile ("Voice Presets");
+    ASSERT_TRUE (folder.createDirectory());
+    folder.getChildFile ("Default.qvp")
+        .replaceWithText ("<?xml version=\"1.0\"?><QOVoicePreset version=\"1\"><Engine gateOn=\"0.2\" growlRouteOn=\"1\"/>"
+                          "<Recorder hpfHz=\"90\"/><UI flatNotes=\"1\" recExpr=\"0\"/></QOVoicePreset>");
+    Rig rig;
+    auto& engine = rig.processor.getVoiceEngine();
+    rig.takes->startUp();
+    EXPECT_FLOAT_EQ (engine.gateOn.load(), 0.2f);
+    EXPECT_FLOAT_EQ (rig.processor.getInputRecorder().highPassHz.load(), 90.0f);
+    EXPECT_TRUE (rig.takes->options.flatNotes);
+    EXPECT_FALSE (rig.takes->options.routeLanes);
+
+    // The next editor of the same processor leaves the engine alone and lists its routes.
+    engine.gateOn.store (0.3f);
+    VoiceTakes::Hooks h;
+    h.documentsFolder = [docs] { return docs; };
+    VoiceTakes second (rig.processor, rig.roll, std::make_unique<FakeRecorder>(), h);
+    second.startUp();
+    EXPECT_FLOAT_EQ (engine.gateOn.load(), 0.3f);
+    std::vector<int> expected;
+    for (int r = 0; r < 11; ++r)
+        if (engine.routeSettings (r).on)
+            expected.push_back (r);
+    EXPECT_EQ (second.getEnabledRoutes(), expected);
+    EXPECT_NE (std::find (expected.begin(), expected.end(), 6), expected.end()) << "growl came on with the preset";
+
+    // A preset the panel loads that cannot be read says so; quietly it says nothing.
+    juce::StringArray messages;
+    rig.roll.onStatusMessage = [&messages] (const juce::String& text, int) { messages.add (text); };
+    const auto broken = folder.getChildFile ("broken.qvp");
+    broken.replaceWithText ("not a preset");
+    EXPECT_FALSE (rig.takes->loadVoicePreset (broken, true));
+    EXPECT_TRUE (messages.isEmpty());
+    EXPECT_FALSE (rig.takes->loadVoicePreset (broken, false));
+    EXPECT_TRUE (messages.contains ("Could not read preset"));
+}

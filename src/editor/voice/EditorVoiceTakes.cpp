@@ -60,6 +60,7 @@ void QuillotoneAudioProcessorEditor::installVoiceTakes()
         quillotone::makeProgramVoiceTakeRecorder (processor.getInputRecorder(),
                                                   [] { return QuillotoneAudioProcessor::getStandaloneDeviceManager(); }),
         std::move (h));
+    voiceTakes->startUp();
 
     // The mic switches voice input and listening together and opens the voice controls; a right
     // click shows or hides them.

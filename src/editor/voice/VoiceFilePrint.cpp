@@ -1,5 +1,7 @@
 #include "editor/voice/VoiceTakes.h"
 
+#include "editor/voice/VoicePresetFile.h"
+
 #include "pianoroll/PianoRollEditor.h"
 #include "processor/QuillotoneAudioProcessor.h"
 
@@ -12,6 +14,44 @@ namespace
         return [&p] { return p.getTempoBpm(); };
     }
 } // namespace
+
+void VoiceTakes::startUp()
+{
+    auto& engine = processor.getVoiceEngine();
+    if (!engine.editorOpened.exchange (true))
+    {
+        const auto docs = hooks.documentsFolder ? hooks.documentsFolder()
+                                                : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+        const auto preset = getVoicePresetsFolder (docs).getChildFile ("Default.qvp");
+        if (preset.existsAsFile())
+            loadVoicePreset (preset, true);
+        return;
+    }
+    enabledRoutes.clear();
+    for (int r = 0; r < voiceroutes::count; ++r)
+        if (engine.routeSettings (r).on)
+            enabledRoutes.push_back (r);
+}
+
+bool VoiceTakes::loadVoicePreset (const juce::File& file, bool quiet)
+{
+    VoicePresetTargets targets{processor.getVoiceEngine(), &processor.getInputRecorder(), {}};
+    targets.setSwitch = [this] (const juce::String& key, bool on) {
+        if (key == "flatNotes")
+            options.flatNotes = on;
+        else if (key == "scan")
+            options.scan = on;
+        else if (key == "previewPlayback")
+            options.previewPlayback = on;
+        else if (key == "recNotes")
+            options.printLiveOn = on;
+        else if (key == "recExpr")
+            options.routeLanes = on;
+        else if (key == "recTrigs")
+            options.triggerHits = on;
+    };
+    return loadVoicePresetFile (targets, file, quiet, [this] (const juce::String& text) { roll.showStatusMessage (text, 3000); });
+}
 
 VoiceRouteReader VoiceTakes::makeVoiceRouteReader (int route) const
 {

@@ -111,6 +111,13 @@ public:
     bool writeVoiceRouteLanes (const std::vector<VoiceFrameIn>& frames);
     void printAudioFileToNotes();
 
+    // The editor's start: the first editor of the processor loads "Default.qvp" quietly, later
+    // ones take the engine's enabled routes as they are.
+    void startUp();
+    // A voice preset from the panel; a file that cannot be read says so on the roll.
+    bool loadVoicePreset (const juce::File& file, bool quiet);
+    const std::vector<int>& getEnabledRoutes() const noexcept { return enabledRoutes; }
+
     // The accessors the voice and device panels read.
     int voiceBusIndex() const;
     bool isPlugin() const { return hooks.isPlugin != nullptr && hooks.isPlugin(); }
@@ -160,6 +167,7 @@ private:
     double lastTakePosition = 0.0;
     juce::uint32 lastTakePositionMs = 0;
 
+    std::vector<int> enabledRoutes;
     VoiceGatePedal pedal;
     std::array<float, 2> traceLevels{-1.0f, -1.0f};
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
