@@ -11,7 +11,11 @@ void QuillotoneAudioProcessorEditor::installVoiceTakes()
     using quillotone::VoiceTakes;
     VoiceTakes::Hooks h;
     h.isPlugin = [this] { return processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone; };
-    h.transportArmed = [this] { return recordButton.armed && processor.isHostPlaying(); };
+    // Record armed and the transport (the host's or the program's own) running.
+    h.transportArmed = [this] {
+        return processor.getTriggerBlock().record.armed.load()
+               && (processor.isHostPlaying() || processor.isInternalTransportPlaying());
+    };
     h.transportRunning = [this] { return processor.isHostPlaying(); };
     h.playheadBeat = [this] { return pianoRoll.getPlayheadBeat(); };
     h.loopRange = [this] (bool& on, double& start, double& end, double& wrapStart, double& wrapEnd) {
@@ -23,6 +27,7 @@ void QuillotoneAudioProcessorEditor::installVoiceTakes()
         wrapEnd = stored.loopEndEffective;
     };
     h.clearRecordArmed = [this] {
+        processor.getTriggerBlock().record.armed.store (false);
         recordButton.armed = false;
         recordButton.recording = false;
         recordButton.repaint();
