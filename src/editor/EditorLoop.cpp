@@ -184,7 +184,11 @@ void QuillotoneAudioProcessorEditor::stepAutosave()
 }
 
 // The voice routes' controller numbers come with the voice takes.
-void QuillotoneAudioProcessorEditor::stepVoiceRoutes() {}
+void QuillotoneAudioProcessorEditor::stepVoiceRoutes()
+{
+    if (processor.getVoiceRoutes().voiceRoutesChanged.exchange (false))
+        voiceTakes->loadVoiceRouteCcs();
+}
 
 void QuillotoneAudioProcessorEditor::stepNativeTitleBar()
 {

@@ -489,3 +489,20 @@ TEST (VoiceTakeOperations, TheFirstEditorLoadsTheDefaultPresetLaterOnesKeepTheRo
     EXPECT_FALSE (rig.takes->loadVoicePreset (broken, false));
     EXPECT_TRUE (messages.contains ("Could not read preset"));
 }
+
+TEST (VoiceTakeOperations, TheRouteRowsAndSpacingComeFromTheProcessorsStrings)
+{
+    Rig rig;
+    auto& routes = rig.processor.getVoiceRoutes();
+    routes.slots = "4, 0,10,0,11,x,-1,7";
+    routes.spacing = "10,0,1,99,-5";
+    rig.takes->loadVoiceRouteCcs();
+    EXPECT_EQ (rig.takes->getRouteSlots(), (std::vector<int>{4, 0, 10, 7})) << "repeats, unknown routes and junk left out";
+    const auto& spacing = rig.takes->getRouteSpacingMs();
+    EXPECT_EQ (spacing[0], 10);
+    EXPECT_EQ (spacing[1], 0);
+    EXPECT_EQ (spacing[2], 2) << "kept to 2..60 ms";
+    EXPECT_EQ (spacing[3], 60);
+    EXPECT_EQ (spacing[4], 0);
+    EXPECT_EQ (spacing[10], 0);
+}

@@ -53,6 +53,29 @@ bool VoiceTakes::loadVoicePreset (const juce::File& file, bool quiet)
     return loadVoicePresetFile (targets, file, quiet, [this] (const juce::String& text) { roll.showStatusMessage (text, 3000); });
 }
 
+void VoiceTakes::loadVoiceRouteCcs()
+{
+    const auto& routes = processor.getVoiceRoutes();
+    routeSlots.clear();
+    for (const auto& item : juce::StringArray::fromTokens (routes.slots, ",", ""))
+    {
+        const auto text = item.trim();
+        if (text.isEmpty() || !text.containsOnly ("0123456789"))
+            continue;
+        const int r = text.getIntValue();
+        // Routes 0..10, each shown once.
+        if (r >= 0 && r < 11 && std::find (routeSlots.begin(), routeSlots.end(), r) == routeSlots.end())
+            routeSlots.push_back (r);
+    }
+    routeSpacingMs.fill (0);
+    const auto spacing = juce::StringArray::fromTokens (routes.spacing, ",", "");
+    for (int r = 0; r < 11 && r < spacing.size(); ++r)
+    {
+        const int ms = spacing[r].trim().getIntValue();
+        routeSpacingMs[(size_t)r] = ms <= 0 ? 0 : std::clamp (ms, 2, 60);
+    }
+}
+
 VoiceRouteReader VoiceTakes::makeVoiceRouteReader (int route) const
 {
     return quillotone::makeVoiceRouteReader (processor.getVoiceEngine(), route, processorTempo (processor));

@@ -117,6 +117,11 @@ public:
     // A voice preset from the panel; a file that cannot be read says so on the roll.
     bool loadVoicePreset (const juce::File& file, bool quiet);
     const std::vector<int>& getEnabledRoutes() const noexcept { return enabledRoutes; }
+    // The processor's route rows ("0,3,5": routes 0..10 in the order shown) and per-route point
+    // spacing in milliseconds (0: the common spacing), after the processor says they changed.
+    void loadVoiceRouteCcs();
+    const std::vector<int>& getRouteSlots() const noexcept { return routeSlots; }
+    const std::array<int, 11>& getRouteSpacingMs() const noexcept { return routeSpacingMs; }
 
     // The accessors the voice and device panels read.
     int voiceBusIndex() const;
@@ -167,7 +172,8 @@ private:
     double lastTakePosition = 0.0;
     juce::uint32 lastTakePositionMs = 0;
 
-    std::vector<int> enabledRoutes;
+    std::vector<int> enabledRoutes, routeSlots;
+    std::array<int, 11> routeSpacingMs{};
     VoiceGatePedal pedal;
     std::array<float, 2> traceLevels{-1.0f, -1.0f};
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
