@@ -334,7 +334,8 @@ void QuillotoneAudioProcessorEditor::stepVoiceInputRestart()
 
 void QuillotoneAudioProcessorEditor::stepVoicePreview()
 {
-    voiceTakes->stepVoicePreview();
+    // The recorder keeps no preview flags yet: nothing is previewing.
+    voiceTakes->stepVoicePreview (false, false);
 }
 
 void QuillotoneAudioProcessorEditor::stepDebugLog()

@@ -133,9 +133,10 @@ void VoiceTakes::stepVoiceInputRestart()
         setVoiceInputEnabled (true);
 }
 
-void VoiceTakes::stepVoicePreview()
+void VoiceTakes::stepVoicePreview (bool previewRunning, bool previewEnded)
 {
-    if (processor.getVoiceEngine().heldNote.load() >= 0 && !voiceNotesOn)
+    // A preview of the loaded file that still runs keeps no stuck voice note behind it.
+    if (previewRunning && !previewEnded && processor.getVoiceEngine().heldNote.load() >= 0)
         stopVoicePreviewNote();
 }
 

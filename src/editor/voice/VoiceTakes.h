@@ -103,7 +103,8 @@ public:
     // preview release.
     void stepLiveTakeSegments();
     void stepVoiceInputRestart();
-    void stepVoicePreview();
+    // The recorder's preview flags: a preview that runs and has not ended releases the voice note.
+    void stepVoicePreview (bool previewRunning, bool previewEnded);
 
     // Readers, lanes and the file print (VoiceFilePrint.cpp).
     VoiceRouteReader makeVoiceRouteReader (int route) const;
