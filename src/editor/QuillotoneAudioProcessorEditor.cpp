@@ -59,6 +59,7 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
     synthStrip = std::make_unique<quillotone::HostedSynthStrip> (processor.getSynthHost());
     addChildComponent (*synthStrip);
     installVoiceStrip();
+    installVoiceTakes();
 
     SketchFileActions::Hooks hooks;
     hooks.showStatus = [this] (const juce::String& text, int ms) { showStatusMessage (text, ms > 0 ? ms : 4000); };

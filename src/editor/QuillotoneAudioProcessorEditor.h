@@ -15,6 +15,7 @@
 #include "editor/transport/EditorTransport.h"
 #include "editor/styles/WindowTools.h"
 #include "editor/voice/VoiceStrip.h"
+#include "editor/voice/VoiceTakes.h"
 #include "export/NoteFileActions.h"
 #include "pianoroll/PianoRollEditor.h"
 #include "services/UpdateBanner.h"
@@ -100,6 +101,10 @@ public:
     // the mic button (a click also switches voice input, a right click only shows or hides it).
     VoiceStrip& getVoiceStrip() noexcept { return *voiceStrip; }
     void showVoiceStrip (bool show);
+    // Voice input, microphone takes and voice printing (editor/voice/VoiceTakes.h).
+    quillotone::VoiceTakes& getVoiceTakes() noexcept { return *voiceTakes; }
+    // Opens the audio settings (device and inputs); called when a take or voice input finds no input.
+    std::function<void()> onShowAudioSettings;
 
     // A message in the status line for the given time (the status bar fades it out).
     void showStatusMessage (const juce::String& text, int durationMs);
@@ -214,12 +219,14 @@ private:
     void showMetronomePopup();
     void clickLoop();
     void installVoiceStrip();
+    void installVoiceTakes();
     void installRollKeyActions();
     void installTransport();
     void updateHostedSynthLabel();
     std::unique_ptr<juce::FileChooser> synthChooser;
     std::unique_ptr<quillotone::HostedSynthStrip> synthStrip;
     std::unique_ptr<VoiceStrip> voiceStrip;
+    std::unique_ptr<quillotone::VoiceTakes> voiceTakes;
     juce::uint32 seenLoadSerial = 0;
     bool seenReady = false;
     juce::String hostedSynthText;

@@ -7,6 +7,8 @@
 #include "pianoroll/core/RollModel.h"
 #include "pianoroll/core/RollState.h"
 #include "pianoroll/core/RollView.h"
+#include "pianoroll/TakePrint.h"
+#include "pianoroll/VoiceTrace.h"
 #include "pianoroll/keys/NoteKeys.h"
 #include "pianoroll/keys/RollKeys.h"
 #include "pianoroll/keys/StatusMessage.h"
@@ -128,6 +130,18 @@ public:
     void showStatusMessage (const juce::String& text, int durationMs);
     juce::String getStatusBarText (const juce::String& ordinaryText);
 
+    // Voice takes (RollVoice.cpp): analysed frames printed into notes at their beats as one undo
+    // step (the roll's tempo filled in), and the live voice trace with its meter levels.
+    using VoiceFrameIn = quillotone::VoiceFrameIn;
+    int printTakeToNotes (const std::vector<VoiceFrameIn>& frames, quillotone::TakePrintSettings settings);
+    void setVoiceLevels (float level1, float level2);
+    void resetVoiceTrace (int laneMode);
+    void appendVoiceTracePoint (double beat, float level1, float level2, float laneValue, int laneMode, float pressure,
+                                float slide, float pan);
+    const quillotone::VoiceTrace& getVoiceTrace() const noexcept { return voiceTrace; }
+    // The scale the voice follows in its follow-the-roll mode.
+    std::uint16_t getScaleMask() const noexcept { return state.scaleMask; }
+
 private:
     // On any release over the roll or its children, the folded keyboard's rows are rebuilt.
     struct FoldReleaseWatcher : juce::MouseListener
@@ -174,6 +188,7 @@ private:
     quillotone::RollKeys keys;
     quillotone::RollStatusMessage statusMessage;
     quillotone::RollMenus menus;
+    quillotone::VoiceTrace voiceTrace;
     FoldReleaseWatcher foldReleaseWatcher { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRollEditor)
