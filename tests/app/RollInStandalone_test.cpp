@@ -34,17 +34,10 @@ void saveSketchWithThreeNotes()
 
 using Blob = testenv::ColourBlob;
 
-// Connected areas of clearly green pixels (the default note fill) in the roll, large enough to be a
-// note, below the header bar (whose badges are green too).
+// The notes on screen, below the header bar (whose badges are green too).
 std::vector<Blob> greenBlobs (const juce::Image& image)
 {
-    const auto green = [] (juce::Colour c) { return c.getGreen() > 140 && c.getGreen() > c.getRed() + 50 && c.getGreen() > c.getBlue() + 30; };
-    auto blobs = testenv::findColourBlobs (image, green, 150);
-    blobs.erase (std::remove_if (blobs.begin(), blobs.end(), [] (const Blob& b) { return b.box.getY() <= 110; }), blobs.end());
-    // The export button is a square in the play colour, not a note.
-    const auto square = [] (const Blob& b) { return std::abs (b.box.getWidth() - b.box.getHeight()) <= 2 && b.box.getWidth() >= 20 && b.box.getWidth() <= 60; };
-    blobs.erase (std::remove_if (blobs.begin(), blobs.end(), square), blobs.end());
-    return blobs;
+    return testenv::findNoteBlobs (image, 150, 110);
 }
 
 // Raises the window and captures until `accept` holds for the picture, up to about 4 s: other

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace quillotone;
 
 namespace
@@ -134,7 +136,11 @@ TEST (ExpressionLanes, AnEmptySpotShowsThePitchModeHintAndPlacesNoNote)
     roll.rig.press (empty);
     roll.rig.release (empty);
     EXPECT_EQ (roll.rig.sequence.getNoteCount(), 1);
-    EXPECT_TRUE (roll.rig.statusMessages.contains ("Switch to Pitch mode to place notes"));
+    // Without the editor's toast the notice reaches the status line, its title first.
+    const auto& shown = roll.rig.statusMessages;
+    EXPECT_TRUE (std::any_of (shown.begin(), shown.end(),
+                              [] (const juce::String& m) { return m.startsWith ("Switch to Pitch mode to place notes"); }))
+        << shown.joinIntoString (" / ");
 }
 
 TEST (ExpressionLanes, LayerPointsShowOnlyWhileTheirLayerIsChosen)

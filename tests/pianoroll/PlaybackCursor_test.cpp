@@ -111,7 +111,11 @@ TEST (PlaybackCursor, StandaloneStopLineAndStartLine)
     const float x = v.beatToX (5.0);
     int marked = 0;
     for (int y = v.noteAreaTop + 2; y < v.noteAreaTop + 40; ++y)
-        marked += image.getPixelAt ((int) x, y).getRed() > image.getPixelAt ((int) x + 6, y).getRed() + 15 ? 1 : 0;
+    {
+        // A dash is the warm stop colour; a gap shows the grey grid (the beat line under it) or the row.
+        const auto c = image.getPixelAt ((int) x, y);
+        marked += c.getRed() > c.getBlue() + 20 ? 1 : 0;
+    }
     EXPECT_GT (marked, 10);  // dashes
     EXPECT_LT (marked, 36);  // with gaps
     image = rig.paint();

@@ -1,4 +1,5 @@
 #include "pianoroll/RollRig.h"
+#include "pianoroll/core/FoldedRows.h"
 #include "extraction/ScanFixtures.h"
 #include "processor/QuillotoneAudioProcessor.h"
 
@@ -39,6 +40,8 @@ TEST_F (RollGestures, OverTunedRowsNotesMoveRowByRowAndGroupsKeepTheirRows)
 {
     rig.view().zoomY = 8.0f;
     rig.view().setFoldedRows ({60, 62, 64, 67, 69, 72});
+    // Rows set by hand stand while the fold settings (off here) stay as the last rebuild saw them.
+    rig->getState().foldKey = quillotone::foldKeyFor ({});
     rig.view().scrollY = -4.0f; // two rows free above the top row and below the bottom one
 
     const struct

@@ -74,15 +74,10 @@ struct RollWindow
 
 using Blob = testenv::ColourBlob;
 
-// Connected areas of the default note colours (A to B), large enough to be a note.
+// The notes on screen (the default note colours, large enough to be a note).
 std::vector<Blob> noteBlobs (const juce::Image& image)
 {
-    auto blobs = testenv::findColourBlobs (
-        image, [] (juce::Colour c) { return c.getGreen() > 140 && c.getGreen() > c.getRed() + 60 && c.getGreen() > c.getBlue() + 40; }, 40);
-    // The export button is a square in the play colour, not a note.
-    const auto square = [] (const Blob& b) { return std::abs (b.box.getWidth() - b.box.getHeight()) <= 2 && b.box.getWidth() >= 20 && b.box.getWidth() <= 60; };
-    blobs.erase (std::remove_if (blobs.begin(), blobs.end(), square), blobs.end());
-    return blobs;
+    return testenv::findNoteBlobs (image, 40);
 }
 
 void savePng (const juce::Image& image, const char* name)
@@ -116,15 +111,24 @@ TEST (RollWindow, ThreeNotesShowAndTheWheelZoomsAndPansThem)
         const auto b = noteBlobs (i);
         return b.size() == 3 && b[1].box.getWidth() > before[1].box.getWidth() + 10;
     };
-    juce::Image zoomedImage;
-    for (int attempt = 0; attempt < 3 && !widened (zoomedImage); ++attempt)
+    // The view is read in process, so a gesture is sent again only when it did not arrive at all (a
+    // picture can lag behind the view on a loaded machine).
+    const auto arrives = [] (auto changed) {
+        for (int i = 0; i < 250 && !changed(); ++i)
+            pump (20);
+        return changed();
+    };
+    const float zoomBefore = v.zoomX;
+    for (int attempt = 0; attempt < 3 && v.zoomX == zoomBefore; ++attempt)
     {
         w.x11.raise (w.xWindow);
         w.x11.movePointer (w.screenPointOf ({ v.beatToX (7.0), v.noteNumberToY (70) + 5.0f }));
         pump (50);
         w.x11.wheel (3, true);
-        zoomedImage = w.captureUntil (widened);
+        arrives ([&] { return v.zoomX != zoomBefore; });
     }
+    pump (300); // the rest of the wheel's clicks
+    const auto zoomedImage = w.captureUntil (widened);
     const auto zoomed = noteBlobs (zoomedImage);
     ASSERT_EQ (zoomed.size(), 3u);
     for (size_t i = 0; i < 3; ++i)
@@ -135,15 +139,17 @@ TEST (RollWindow, ThreeNotesShowAndTheWheelZoomsAndPansThem)
         const auto b = noteBlobs (i);
         return !b.empty() && b.back().box.getX() < zoomed.back().box.getX() - 10;
     };
-    juce::Image panned;
-    for (int attempt = 0; attempt < 3 && !movedLeft (panned); ++attempt)
+    const float scrollBefore = v.scrollX;
+    for (int attempt = 0; attempt < 3 && v.scrollX == scrollBefore; ++attempt)
     {
         w.x11.raise (w.xWindow);
         w.x11.movePointer (w.screenPointOf ({ v.beatToX (7.0), v.noteNumberToY (70) + 5.0f }));
         pump (50);
         w.x11.wheel (-2);
-        panned = w.captureUntil (movedLeft);
+        arrives ([&] { return v.scrollX != scrollBefore; });
     }
+    pump (300);
+    const auto panned = w.captureUntil (movedLeft);
     savePng (panned, "window-panned.png");
     const auto moved = noteBlobs (panned);
     ASSERT_FALSE (moved.empty());

@@ -384,4 +384,19 @@ void X11Session::flush()
     if (display != nullptr)
         XSync (dpy (display), False);
 }
+std::vector<ColourBlob> findNoteBlobs (const juce::Image& image, int minArea, int belowY)
+{
+    const auto green = [] (juce::Colour c) { return c.getGreen() > 140 && c.getGreen() > c.getRed() + 50 && c.getGreen() > c.getBlue() + 30; };
+    auto blobs = findColourBlobs (image, green, minArea);
+    const auto notANote = [belowY] (const ColourBlob& b)
+    {
+        const int w = b.box.getWidth(), h = b.box.getHeight();
+        const bool square = std::abs (w - h) <= 2 && w >= 20 && w <= 60;
+        const bool outline = b.area * 2 < w * h;
+        return b.box.getY() <= belowY || square || outline;
+    };
+    blobs.erase (std::remove_if (blobs.begin(), blobs.end(), notANote), blobs.end());
+    return blobs;
+}
+
 } // namespace testenv

@@ -71,6 +71,10 @@ struct ColourBlob
 // Every connected area (4-neighbour) of pixels for which `take` holds, with at least minArea
 // pixels, left to right. Tests find notes on screen by their colour this way.
 std::vector<ColourBlob> findColourBlobs (const juce::Image& image, const std::function<bool (juce::Colour)>& take, int minArea);
+// The roll's notes on screen in the default note green: filled areas of at least minArea pixels
+// whose top is below belowY. The export button's square and outlined frames (the navigator's view
+// box) are not notes.
+std::vector<ColourBlob> findNoteBlobs (const juce::Image& image, int minArea, int belowY = -1);
 
 // Where a component that paints the given 1-pixel outline colour at its top-left corner sits in a
 // captured image: the first pixel with that colour to its right and below as well.
