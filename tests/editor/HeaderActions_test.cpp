@@ -425,3 +425,35 @@ TEST (HeaderActions, MixerAndPlaylistPanelsTakeTheirPlaces)
     settings.mixerPanelX = mx;
     settings.mixerPanelY = my;
 }
+
+TEST (HeaderActions, ScopeSitsAfterTheBrandAndRunsWhileShown)
+{
+    ActionsRig rig;
+    auto& settings = AppSettings::instance();
+    const bool shown = settings.headerScopeShown, dismissed = settings.pillCalloutDismissed;
+    settings.headerScopeShown = true;
+    settings.pillCalloutDismissed = true;
+    auto& editor = *rig.editor;
+    editor.resized();
+    for (int i = 0; i < 2; ++i) // the first paint measures the brand, the relayout follows
+    {
+        editor.createComponentSnapshot (editor.getLocalBounds());
+        pump (40);
+    }
+    auto& scope = editor.headerButtons().scope;
+    ASSERT_TRUE (scope.isVisible());
+    EXPECT_TRUE (scope.isRunning());
+    EXPECT_TRUE (rig.processor.isScopeActive());
+    EXPECT_GE (scope.getX(), (int)editor.getLogoArea().getRight());
+    EXPECT_LE (scope.getRight(), editor.headerButtons().pill.getX());
+    const auto shot = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    juce::FileOutputStream out (juce::File (juce::String (testenv::makeTempSubfolder ("scope-header").string())).getChildFile ("header.png"));
+    juce::PNGImageFormat().writeImageToStream (shot, out);
+    // Hidden from its menu: the layout stops it and the processor's tap goes off.
+    scope.applyMenuResult (401);
+    EXPECT_FALSE (scope.isVisible());
+    EXPECT_FALSE (scope.isRunning());
+    EXPECT_FALSE (rig.processor.isScopeActive());
+    settings.headerScopeShown = shown;
+    settings.pillCalloutDismissed = dismissed;
+}

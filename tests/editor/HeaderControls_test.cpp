@@ -45,6 +45,7 @@ TEST (HeaderControls, ClickRulesByControl)
     const Row rows[] = {
         {"file", [] { return std::make_unique<FileButton>(); }, {1, 0}, {1, 0}, {1, 0}},
         {"follow", [] { return std::make_unique<FollowButton>(); }, {1, 0}, {1, 0}, {1, 0}},
+        {"reveal", [] { return std::make_unique<RevealButton>(); }, {1, 0}, {1, 0}, {1, 0}},
         {"settings", [] { return std::make_unique<SettingsButton>(); }, {1, 0}, {1, 0}, {1, 0}},
         {"loop", [] { return std::make_unique<LoopButton>(); }, {1, 0}, {1, 0}, {1, 0}},
         {"fullscreen", [] { return std::make_unique<FullscreenButton>(); }, {1, 0}, {1, 0}, {1, 0}},

@@ -2,6 +2,8 @@
 // shared drawing routines they use.
 #include "editor/header/BpmDisplay.h"
 #include "editor/header/HeaderControls.h"
+#include "editor/header/HeaderPanels.h"
+#include "editor/styles/StyleFonts.h"
 #include "editor/styles/StyleDrawing.h"
 #include "settings/AppSettings.h"
 #include "settings/ThemeColours.h"
@@ -389,4 +391,61 @@ TEST (HeaderGlyphs, SvgIconsAndArcs)
     EXPECT_GT (gear.getX(), 0.0f);
     EXPECT_LT (gear.getRight(), 24.0f);
     EXPECT_GT (gear.getWidth(), 15.0f);
+}
+
+TEST (HeaderGlyphs, PillSegmentsAndCompactLabel)
+{
+    ScaleGuard look (100);
+    OutputModePill pill;
+    pill.bendRange = 48;
+    pill.masterRange = 2;
+    pill.setSize (220, 24);
+    juce::Image img (juce::Image::ARGB, 220, 24, true);
+    {
+        juce::Graphics g (img);
+        pill.paint (g);
+    }
+    {
+        juce::FileOutputStream out (glyphFolder().getChildFile ("pill-mpe.png"));
+        juce::PNGImageFormat().writeImageToStream (img, out);
+    }
+    // The text's strength left (the pitch-wheel segments) and right (the MPE ones) of the middle
+    // gap, above the frame's own colour.
+    const auto accent = juce::Colour (PianoColors::accent());
+    const int bg = img.getPixelAt (110, 3).getGreen();
+    auto strongest = [&] (int x0, int x1)
+    {
+        int best = 0;
+        for (int y = 4; y < 20; ++y)
+            for (int x = x0; x < x1; ++x)
+                best = std::max (best, img.getPixelAt (x, y).getGreen() - bg);
+        return best;
+    };
+    const auto font = sairaSemiBoldFont (15.0f);
+    const float total = font.getStringWidthFloat ("PW: 2st   MPE: 48st");
+    const float x0 = 219.0f / 2 + 0.5f - total / 2, split = x0 + font.getStringWidthFloat ("PW: 2st ");
+    const float pw = (float)strongest ((int)x0, (int)split), mpe = (float)strongest ((int)split + 4, 215);
+    ASSERT_GT (mpe, 20.0f);
+    EXPECT_NEAR (pw / mpe, 0.62f, 0.08f) << "accent green " << accent.getGreen();
+
+    // Compact in multi-channel mode: only the range.
+    pill.multiChannel = true;
+    pill.compact = true;
+    pill.bendRange = 8;
+    pill.setSize (60, 24);
+    juce::Image small (juce::Image::ARGB, 60, 24, true);
+    {
+        juce::Graphics g (small);
+        pill.paint (g);
+    }
+    int left = 60, right = -1;
+    const int bg2 = small.getPixelAt (30, 3).getGreen();
+    for (int y = 5; y < 19; ++y)
+        for (int x = 3; x < 57; ++x)
+            if (small.getPixelAt (x, y).getGreen() - bg2 > 40)
+            {
+                left = std::min (left, x);
+                right = std::max (right, x);
+            }
+    EXPECT_NEAR ((float)(right - left + 1), font.getStringWidthFloat ("8st"), 3.0f);
 }

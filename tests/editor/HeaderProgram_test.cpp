@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
     int countNear (const juce::Image& img, juce::Rectangle<int> r, juce::Colour c, int tolerance = 24)
@@ -89,8 +91,19 @@ TEST (HeaderProgram, ClicksOnPlaySoundMetronomeAndTempo)
         standalone::pump (400);
     };
     const auto play = juce::Colour (PianoColors::playColour()), accent = juce::Colour (PianoColors::accent());
+    // A loaded machine draws late: capture again until the wanted state shows (or give up after a while).
+    auto captureUntil = [&] (const std::function<bool (const juce::Image&)>& ready)
+    {
+        auto shot = capture();
+        for (int attempt = 0; attempt < 20 && !ready (shot); ++attempt)
+        {
+            standalone::pump (250);
+            shot = capture();
+        }
+        return shot;
+    };
 
-    auto before = capture();
+    auto before = captureUntil ([&] (const juce::Image& img) { return countNear (img, place.pill, accent, 40) > 20; });
     testenv::X11Session::savePng (before, run.folder.getChildFile ("header-before.png"));
     // The pill names the output mode in the accent colour.
     EXPECT_GT (countNear (before, place.pill, accent, 40), 20);
@@ -101,13 +114,14 @@ TEST (HeaderProgram, ClicksOnPlaySoundMetronomeAndTempo)
 
     clickAt (place.play.getCentre());
     away();
-    auto playing = capture();
+    auto playing = captureUntil ([&] (const juce::Image& img) { return countNear (img, place.play, play, 30) > 20; });
     testenv::X11Session::savePng (playing, run.folder.getChildFile ("header-playing.png"));
     EXPECT_GT (countNear (playing, place.play, play, 30), 20) << "the pause bars in the play colour";
     EXPECT_GT (countNear (playing, dot, play, 40), 4) << "the status dot in the play colour";
 
     clickAt (place.sound.getCentre());
-    auto muted = capture();
+    auto muted = captureUntil ([&] (const juce::Image& img)
+    { return countNear (img, place.sound, juce::Colour (0xFFEF4444u), 30) + countNear (img, place.sound, juce::Colour (0xFFDC2626u), 30) > 10; });
     testenv::X11Session::savePng (muted, run.folder.getChildFile ("header-muted.png"));
     EXPECT_GT (countNear (muted, place.sound, juce::Colour (0xFFEF4444u), 30) + countNear (muted, place.sound, juce::Colour (0xFFDC2626u), 30),
                10)
@@ -115,24 +129,24 @@ TEST (HeaderProgram, ClicksOnPlaySoundMetronomeAndTempo)
 
     clickAt (place.metronome.getCentre());
     away();
-    auto metronome = capture();
+    auto metronome = captureUntil ([&] (const juce::Image& img) { return countNear (img, place.metronome, play, 30) > 20; });
     testenv::X11Session::savePng (metronome, run.folder.getChildFile ("header-metronome.png"));
     EXPECT_GT (countNear (metronome, place.metronome, play, 30), 20) << "the glyph lit in the play colour";
 
     // The plus zone: 121, drawn as an editor here draws it.
-    clickAt ({place.bpm.getRight() - 8, place.bpm.getCentreY()});
-    away();
-    auto tempo = capture();
-    testenv::X11Session::savePng (tempo, run.folder.getChildFile ("header-tempo.png"));
     auto& bpm = editor->headerButtons().bpm;
     bpm.hostTempo = bpm.tempo = 121.0;
     bpm.repaint();
     const auto local = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
     testenv::X11Session::savePng (local, run.folder.getChildFile ("inprocess-tempo.png"));
-    EXPECT_LT (meanDifference (local, tempo, place.bpm), 4.0) << "121 in the tempo field";
     bpm.hostTempo = bpm.tempo = 120.0;
     bpm.repaint();
     const auto local120 = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    clickAt ({place.bpm.getRight() - 8, place.bpm.getCentreY()});
+    away();
+    auto tempo = captureUntil ([&] (const juce::Image& img) { return meanDifference (local, img, place.bpm) < 4.0; });
+    testenv::X11Session::savePng (tempo, run.folder.getChildFile ("header-tempo.png"));
+    EXPECT_LT (meanDifference (local, tempo, place.bpm), 4.0) << "121 in the tempo field";
     EXPECT_GT (meanDifference (local120, tempo, place.bpm), meanDifference (local, tempo, place.bpm));
 
     editor = nullptr;

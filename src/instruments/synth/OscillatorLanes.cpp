@@ -271,8 +271,15 @@ namespace
         }
     }
 
-    [[gnu::target_clones ("avx2", "default")]] void renderLanes (const LaneJob* jobs, int lanes, int shape,
-                                                                 bool multiFrame, float* outL, float* outR) noexcept
+    // The clones' resolver runs while the program is loaded, before ThreadSanitizer has started,
+    // so a ThreadSanitizer build keeps the one default version.
+#if defined(__SANITIZE_THREAD__)
+ #define QUILLOTONE_LANE_CLONES
+#else
+ #define QUILLOTONE_LANE_CLONES [[gnu::target_clones ("avx2", "default")]]
+#endif
+    QUILLOTONE_LANE_CLONES void renderLanes (const LaneJob* jobs, int lanes, int shape, bool multiFrame, float* outL,
+                                             float* outR) noexcept
     {
         for (int u = 0; u < lanes; ++u)
         {
