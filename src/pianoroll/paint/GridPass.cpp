@@ -128,7 +128,10 @@ void drawGrid (juce::Graphics& g, const RollFrame& f, HitZones&)
         drawCached (g, *cache);
         return;
     }
-    if (key == cache->lastSeenKey)
+    // A new device scale counts as a change like any other input: the image follows a frame later.
+    Fnv1a seen { key };
+    seen.add (scale);
+    if (seen.hash == cache->lastSeenKey)
     {
         if (!sizeMatches)
             cache->image = juce::Image (juce::Image::ARGB, iw, ih, true);
@@ -154,7 +157,7 @@ void drawGrid (juce::Graphics& g, const RollFrame& f, HitZones&)
         paintDirect (g, f, in, cache);
         return;
     }
-    cache->lastSeenKey = key;
+    cache->lastSeenKey = seen.hash;
     paintDirect (g, f, in, cache);
 }
 
