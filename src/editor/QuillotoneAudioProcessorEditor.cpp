@@ -61,7 +61,7 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
     installVoiceStrip();
 
     SketchFileActions::Hooks hooks;
-    hooks.showStatus = [this] (const juce::String& text, int) { statusBar.setMessage ({}, text); };
+    hooks.showStatus = [this] (const juce::String& text, int ms) { showStatusMessage (text, ms > 0 ? ms : 4000); };
     hooks.repaintRoll = [this] { pianoRoll.repaint(); };
     hooks.interfaceScale = [] { return currentUiScaleFactor(); };
     hooks.hostedPluginName = [this] { return processor.getSynthHost().getPluginName(); };
@@ -74,6 +74,7 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
 
     installSynthHostHandlers();
     installRollKeyActions();
+    installHeaderActions();
     synthTab.onClick = [this] { chooseHostedSynthFile(); };
     seenLoadSerial = processor.getSynthHost().loadSerial.load();
     updateHostedSynthLabel();
@@ -128,7 +129,7 @@ void QuillotoneAudioProcessorEditor::buildHeader()
     bpmDisplay.hostDriven = bpmDisplay.canFollowHost = !standalone;
     if (!standalone)
         bpmDisplay.setTooltip ("Tempo - follows your DAW");
-    bpmDisplay.tempo = sketch.tempoBpm;
+    bpmDisplay.tempo = bpmDisplay.hostTempo = sketch.tempoBpm;
     addAndMakeVisible (bpmDisplay);
 
     outputPill.singleChannel = sketch.midiOutputMode == 1;
@@ -178,7 +179,7 @@ bool QuillotoneAudioProcessorEditor::openSketchFile (const juce::File& file, boo
     auto fail = [&]
     {
         if (!quiet)
-            statusBar.setMessage ({}, "Failed to read file: " + file.getFullPathName());
+            showStatusMessage ("Failed to read file: " + file.getFullPathName(), 4000);
         return false;
     };
     juce::MemoryBlock data;

@@ -317,9 +317,48 @@ void PianoRollEditor::paint (juce::Graphics& g)
     auto ctx = context();
     notePass.performanceStats = processor != nullptr && processor->perfOverlayOn.load (std::memory_order_relaxed);
     notePass.midiOutputMode = processor != nullptr ? processor->getMidiOutputMode() : 0;
+    readTransportPaint (timeline.in, processor);
+    fillKeyActivity();
     paintRoll (g, ctx, { probe, gridCache, notesCache, chopCache, timings, referenceImage, isPlaying(), getPlayheadBeat(),
                          isPluginInstance(), processor != nullptr, readSoloCount (processor), &mouse.selectedPoints,
-                         readLiveVoices (processor), &notePass });
+                         readLiveVoices (processor), &notePass, &timeline });
+}
+
+std::vector<quillotone::SoundingPitch> PianoRollEditor::getSoundingPitches()
+{
+    quillotone::TransportPaint reads;
+    quillotone::readTransportPaint (reads, processor);
+    return quillotone::getSoundingPitches (model.localNotes, isPlaying(), getPlayheadBeat(), processor != nullptr,
+                                           reads.liveVoiceMask, reads.liveVoicePitches, state.selection);
+}
+
+bool PianoRollEditor::refreshSoundingPitchSignature()
+{
+    const auto h = quillotone::hashPlayheadPitches (quillotone::collectPlayheadPitches (model.localNotes, isPlaying(), getPlayheadBeat()));
+    if (h == soundingSignature)
+        return false;
+    soundingSignature = h;
+    repaint (0, 0, view.keyColumnWidth + 24, getHeight());
+    return true;
+}
+
+// What the roll's own tools sound, for the key column and the timeline (read once per paint).
+void PianoRollEditor::fillKeyActivity()
+{
+    auto& in = timeline.in;
+    in.computerKeys = {};
+    for (const auto& [code, note] : keys.keyboard.held)
+        if (note >= 0 && note < 128)
+            in.computerKeys[(size_t) (note >> 6)] |= std::uint64_t { 1 } << (note & 63);
+    in.auditioned = { mouse.audition.auditionNote, mouse.audition.keyPreviewNote, state.previewNote };
+    in.scrubPitches.clear();
+    for (const auto& voice : mouse.audition.scrubVoices)
+        in.scrubPitches.push_back (voice.noteNumber);
+    in.scrubActive = mouse.audition.scrubBeat >= 0.0 && !mouse.audition.scrubVoices.empty();
+    in.scrubX = view.beatToX (mouse.audition.scrubBeat);
+    const auto& range = state.rulerRange;
+    in.playStartBeat = range.active && range.end > range.start ? range.start : state.playMarkerBeat;
+    in.mouse = isMouseOver (true) ? getMouseXYRelative().toFloat() : juce::Point<float> (-1.0e6f, -1.0e6f);
 }
 
 void PianoRollEditor::showStatusMessage (const juce::String& text, int durationMs)

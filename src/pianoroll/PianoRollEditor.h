@@ -14,7 +14,9 @@
 #include "pianoroll/paint/GridCache.h"
 #include "pianoroll/paint/NoteRender.h"
 #include "pianoroll/paint/PaintProbe.h"
+#include "pianoroll/paint/PlayheadPitches.h"
 #include "pianoroll/paint/ReferenceImage.h"
+#include "pianoroll/paint/TimelinePaint.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -70,6 +72,7 @@ public:
     quillotone::GridCache& getGridCache() noexcept { return gridCache; }
     quillotone::NotesCache& getNotesCache() noexcept { return notesCache; }
     quillotone::NotePassSupport& getNotePass() noexcept { return notePass; }
+    quillotone::TimelinePaint& getTimelinePaint() noexcept { return timeline; }
     quillotone::PaintTimings& getPaintTimings() noexcept { return timings; }
     quillotone::ReferenceImage& getReferenceImage() noexcept { return referenceImage; }
     quillotone::RollContext context();
@@ -87,6 +90,12 @@ public:
     void setExternalPlayheadActive (bool active);
     double getPlayheadBeat() const;
     bool isPlaying() const;
+
+    // What sounds now (notes under the playhead, live voices, or the selection as previews), and
+    // the key column's check between the editor's ticks: repaints the keys' strip when the pitches
+    // under the playhead changed; true when it did.
+    std::vector<quillotone::SoundingPitch> getSoundingPitches();
+    bool refreshSoundingPitchSignature();
 
     // Follow: 0 off, 1 playhead, 2 playhead and camera path, 3 playhead and one note.
     void setFollowMode (int mode);
@@ -150,6 +159,9 @@ private:
     quillotone::NotesCache notesCache;
     quillotone::ChopSliceCache chopCache;
     quillotone::NotePassSupport notePass;
+    quillotone::TimelinePaint timeline;
+    void fillKeyActivity();
+    std::uint64_t soundingSignature = 0;
     quillotone::PaintTimings timings;
     quillotone::ReferenceImage referenceImage;
     quillotone::RollMouse mouse;

@@ -168,6 +168,7 @@ public:
     // What the host's transport looked like in the last block (for the interface).
     bool isHostPlaying() const noexcept { return hostPlaying.load(); }
     double getTempoBpm() const noexcept { return tempoBpm.load (std::memory_order_relaxed); }
+    void setTempoBpm (double bpm) noexcept { tempoBpm.exchange (bpm); }
     // The sketch's "outputEnabled" and "playbackMode" as the audio block reads them (1 = TRIGGER).
     bool isOutputEnabled() const noexcept { return blk.outputEnabled.load (std::memory_order_relaxed); }
     int getPlaybackMode() const noexcept { return blk.playbackMode.load (std::memory_order_relaxed); }

@@ -113,6 +113,10 @@ struct RollState
     bool pointDragActive = false;
     int draggedPointIndex = -1;
     int endHandleHoverNote = -1, endHandlePressedNote = -1; // the end-point arrowhead under the pointer / dragged
+    // The selected pitch LFO (set by the release of a click or drag on an LFO) and the note of a
+    // pitch-LFO drag in progress; -1 none. The note's Bezier handles hide under either.
+    int selectedLfoNote = -1, selectedLfoIndex = -1;
+    int lfoDragNote = -1;
     int expressionLaneShown = 1; // 1 pressure, 2 slide, else pan
 
     RollSelection selection;
@@ -182,9 +186,13 @@ struct RollState
     {
         bool active = false;
         double start = 0.0, end = 0.0;
+        bool dragging = false;    // an edge is being dragged; the anchor is the edge that stays
+        double anchor = 0.0;
+        int hoveredHandle = -1;   // 0 start, 1 end, -1 none
     };
     TimeRange rulerRange;
     double playMarkerBeat = 0.0;
+    bool playMarkerDragged = false; // the marker is being dragged on the ruler
     bool selectionFrame = false; // the selection's bounding box and repeat spans are shown
 
     // Grid options: the lines switch, the division choice (negative automatic, 0 bars, 1 and up a
@@ -228,6 +236,8 @@ struct RollPanels
     // The export button: its rectangle as last painted (all zero while hidden) and its looks.
     juce::Rectangle<float> exportButton;
     bool exportButtonArmed = false, exportButtonHovered = false;
+    // The open chord stamp and brush panels as last painted (empty while closed): cursors keep off them.
+    juce::Rectangle<float> chordStampPanel, brushPanel;
     // The warp hint chip and its dismiss part as last painted (empty while not shown).
     juce::Rectangle<float> warpHintChip, warpHintDismiss;
 

@@ -33,6 +33,8 @@ std::uint64_t notesLayerHash (const RollFrame& f) noexcept
     h.add (f.state.pitchPointSize);
     h.add (f.state.endHandleHoverNote);
     h.add (f.state.endHandlePressedNote);
+    h.add (f.state.selectedLfoNote);
+    h.add (f.state.lfoDragNote);
     h.add (f.state.currentTool);
     h.add (f.view.edoDivisions);
     if (f.selectedPoints != nullptr)
@@ -56,6 +58,7 @@ std::uint64_t notesLayerHash (const RollFrame& f) noexcept
         h.add ((std::uint64_t) f.noteStyle->highlight.getARGB());
         h.add ((std::uint64_t) f.noteStyle->base.getARGB());
         h.add (f.noteStyle->uiScale);
+        h.add ((int) f.noteStyle->scanGhostDimming);
     }
     return h.hash;
 }

@@ -22,6 +22,7 @@ struct NotesCache;
 struct NotePaintStyle;
 struct ChopSliceCache;
 struct NotePassSupport;
+struct TimelinePaint;
 
 // Colours of the active theme a frame paints with (ARGB).
 struct RollFrameColours
@@ -50,6 +51,7 @@ struct RollFrame
     const NotePaintStyle* noteStyle = nullptr;
     ChopSliceCache* chopCache = nullptr;
     NotePassSupport* notePass = nullptr; // the notes pass's caches, overlays and timing
+    TimelinePaint* timeline = nullptr;   // the ruler's ticks, range controls, transport reads
     const std::set<std::pair<int, int>>* selectedPoints = nullptr; // (note id, point index), the mouse's
     int soloCount = 0; // the processor's; above 0 while notes are soloed
     // The notes being recorded, as the recorder last handed them over (null without a processor).

@@ -59,6 +59,7 @@ NotePaintStyle currentNotePaintStyle (const RollState& state, float uiScale)
     st.uiScale = uiScale;
     st.cleanUi = state.cleanUi;
     st.defaultLineWidthFraction = state.defaultLineWidthFraction;
+    st.scanGhostDimming = settings.getScanGhostNotes(); // the roll adds whether a scan holds a source
     return st;
 }
 
@@ -103,10 +104,13 @@ void paintRoll (juce::Graphics& g, RollContext& ctx, const PaintSupport& s)
     frame.panels = &ctx.panels;
     frame.gridCache = &s.gridCache;
     frame.notesCache = &s.notesCache;
-    const auto noteStyle = currentNotePaintStyle (ctx.state, settings.uiScale);
+    auto noteStyle = currentNotePaintStyle (ctx.state, settings.uiScale);
+    noteStyle.scanGhostDimming = noteStyle.scanGhostDimming && s.notePass != nullptr && s.notePass->scanSourceLoaded;
+    noteStyle.expression = expressionColourInputsFor (ctx.model.localNotes, &ctx.model.localCcLanes);
     frame.noteStyle = &noteStyle;
     frame.chopCache = &s.chopCache;
     frame.notePass = s.notePass;
+    frame.timeline = s.timeline;
     frame.soloCount = s.soloCount;
     frame.selectedPoints = s.selectedPoints;
     frame.liveVoices = s.liveVoices;

@@ -29,6 +29,7 @@ struct PaintSupport
     const std::set<std::pair<int, int>>* selectedPoints = nullptr;
     const MidiRecorder::PreviewSet* liveVoices = nullptr;
     NotePassSupport* notePass = nullptr;
+    TimelinePaint* timeline = nullptr;
 };
 
 // The roll's whole paint: frame preparation, the background, then the passes in order. Records
