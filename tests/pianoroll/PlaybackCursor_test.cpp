@@ -110,8 +110,10 @@ TEST (PlaybackCursor, StandaloneStopLineAndStartLine)
     EXPECT_DOUBLE_EQ (t.lastPlayheadBeat, -1.0);
     const float x = v.beatToX (5.0);
     int marked = 0;
+    // The dashes are the playhead's yellow: red above blue, where a grey grid line under them is not.
+    const auto warmth = [&] (int px, int py) { const auto c = image.getPixelAt (px, py); return c.getRed() - c.getBlue(); };
     for (int y = v.noteAreaTop + 2; y < v.noteAreaTop + 40; ++y)
-        marked += image.getPixelAt ((int) x, y).getRed() > image.getPixelAt ((int) x + 6, y).getRed() + 15 ? 1 : 0;
+        marked += warmth ((int) x, y) > warmth ((int) x + 6, y) + 15 ? 1 : 0;
     EXPECT_GT (marked, 10);  // dashes
     EXPECT_LT (marked, 36);  // with gaps
     image = rig.paint();
