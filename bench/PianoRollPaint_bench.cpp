@@ -237,13 +237,14 @@ void PaintNoteMix (benchmark::State& state)
 BENCHMARK (PaintNoteMix)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 
 // The grid pass of a 1600 × 1000 roll: painted straight onto the frame (a moving view) and drawn
-// from its cached image (a still one, which should cost well under a millisecond).
+// from its cached image (a still one, which should cost well under a millisecond). The frame is an
+// opaque image, as an opaque window's backing image is on Linux.
 void GridPass (benchmark::State& state)
 {
     NoteSequence sequence;
     PianoRollEditor roll (sequence, nullptr);
     roll.setSize (1600, 1000);
-    juce::Image image (juce::Image::ARGB, 1600, 1000, false);
+    juce::Image image (juce::Image::RGB, 1600, 1000, false);
     quillotone::RollFrameColours colours;
     quillotone::RollFrame frame { .view = roll.getView(), .model = roll.getModel(), .state = roll.getState(), .colours = colours };
     const bool cached = state.range (0) != 0;
