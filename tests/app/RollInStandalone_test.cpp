@@ -35,12 +35,12 @@ void saveSketchWithThreeNotes()
 using Blob = testenv::ColourBlob;
 
 // Connected areas of clearly green pixels (the default note fill) in the roll, large enough to be a
-// note, below the header bar (whose badges are green too).
+// note, below the header bar (whose badges are green too) and the navigation row (its view box).
 std::vector<Blob> greenBlobs (const juce::Image& image)
 {
     const auto green = [] (juce::Colour c) { return c.getGreen() > 140 && c.getGreen() > c.getRed() + 50 && c.getGreen() > c.getBlue() + 30; };
     auto blobs = testenv::findColourBlobs (image, green, 150);
-    blobs.erase (std::remove_if (blobs.begin(), blobs.end(), [] (const Blob& b) { return b.box.getY() <= 110; }), blobs.end());
+    blobs.erase (std::remove_if (blobs.begin(), blobs.end(), [] (const Blob& b) { return b.box.getY() <= 135; }), blobs.end());
     // The export button is a square in the play colour, not a note.
     const auto square = [] (const Blob& b) { return std::abs (b.box.getWidth() - b.box.getHeight()) <= 2 && b.box.getWidth() >= 20 && b.box.getWidth() <= 60; };
     blobs.erase (std::remove_if (blobs.begin(), blobs.end(), square), blobs.end());

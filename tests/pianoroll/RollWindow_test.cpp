@@ -82,6 +82,8 @@ std::vector<Blob> noteBlobs (const juce::Image& image)
     // The export button is a square in the play colour, not a note.
     const auto square = [] (const Blob& b) { return std::abs (b.box.getWidth() - b.box.getHeight()) <= 2 && b.box.getWidth() >= 20 && b.box.getWidth() <= 60; };
     blobs.erase (std::remove_if (blobs.begin(), blobs.end(), square), blobs.end());
+    // The navigation row's view box (green outline) sits above the ruler; notes sit below it.
+    blobs.erase (std::remove_if (blobs.begin(), blobs.end(), [] (const Blob& b) { return b.box.getY() < 85; }), blobs.end());
     return blobs;
 }
 
