@@ -2,6 +2,7 @@
 // and the cost of an idle or playing tick of its 33 ms loop (near zero).
 
 #include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/paint/RollPasses.h"
 #include "settings/AppSettings.h"
 
 #include <benchmark/benchmark.h>
@@ -234,6 +235,31 @@ void PaintNoteMix (benchmark::State& state)
     }
 }
 BENCHMARK (PaintNoteMix)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+
+// The grid pass of a 1600 × 1000 roll: painted straight onto the frame (a moving view) and drawn
+// from its cached image (a still one, which should cost well under a millisecond). The frame is an
+// opaque image, as an opaque window's backing image is on Linux.
+void GridPass (benchmark::State& state)
+{
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence, nullptr);
+    roll.setSize (1600, 1000);
+    juce::Image image (juce::Image::RGB, 1600, 1000, false);
+    quillotone::RollFrameColours colours;
+    quillotone::RollFrame frame { .view = roll.getView(), .model = roll.getModel(), .state = roll.getState(), .colours = colours };
+    const bool cached = state.range (0) != 0;
+    frame.gridCache = cached ? &roll.getGridCache() : nullptr;
+    quillotone::HitZones zones;
+    const auto once = [&] {
+        juce::Graphics g (image);
+        quillotone::drawGrid (g, frame, zones);
+    };
+    once();
+    once();
+    for (auto _ : state)
+        once();
+}
+BENCHMARK (GridPass)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 
 void TickIdle (benchmark::State& state)
 {

@@ -288,6 +288,35 @@ void PianoRollEditor::setExternalPlayheadActive (bool active)
     repaint();
 }
 
+void PianoRollEditor::centreViewOn (double beat, double pitch)
+{
+    auto ctx = context();
+    quillotone::centreViewOn (ctx, isPlaying(), beat, pitch);
+}
+
+void PianoRollEditor::centreViewOnBeat (double beat)
+{
+    auto ctx = context();
+    quillotone::centreViewOnBeat (ctx, isPlaying(), beat);
+}
+
+void PianoRollEditor::scrollByBeats (float dx)
+{
+    auto ctx = context();
+    quillotone::scrollByBeats (ctx, isPlaying(), dx);
+}
+
+float PianoRollEditor::getScrollableEndBeat()
+{
+    auto ctx = context();
+    return quillotone::getScrollableEndBeat (ctx);
+}
+
+juce::Rectangle<int> PianoRollEditor::getGridArea() const
+{
+    return quillotone::getGridArea (view, readRollSettings().uiScale);
+}
+
 void PianoRollEditor::setFollowMode (int mode)
 {
     state.followPlayhead = juce::jlimit (0, 3, mode);

@@ -9,6 +9,7 @@
 #include "pianoroll/core/RollView.h"
 #include "pianoroll/TakePrint.h"
 #include "pianoroll/VoiceTrace.h"
+#include "pianoroll/core/ViewScroll.h"
 #include "pianoroll/keys/NoteKeys.h"
 #include "pianoroll/keys/RollKeys.h"
 #include "pianoroll/keys/StatusMessage.h"
@@ -101,6 +102,15 @@ public:
     // under the playhead changed; true when it did.
     std::vector<quillotone::SoundingPitch> getSoundingPitches();
     bool refreshSoundingPitchSignature();
+
+    // View moves for menus, keys and drags (none while following the playing transport).
+    bool isFollowingPlayback() const { return quillotone::isFollowingPlayback (state, isPlaying()); }
+    void centreViewOn (double beat, double pitch);
+    void centreViewOnBeat (double beat);
+    void scrollByBeats (float dx);
+    float getScrollableEndBeat();
+    void autoScrollWhileDragging (float x, float y, bool horizontalOnly) { quillotone::autoScrollWhileDragging (view, x, y, horizontalOnly); }
+    juce::Rectangle<int> getGridArea() const;
 
     // Follow: 0 off, 1 playhead, 2 playhead and camera path, 3 playhead and one note.
     void setFollowMode (int mode);

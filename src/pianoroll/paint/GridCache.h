@@ -14,7 +14,7 @@ namespace quillotone
 
 struct RollFrame;
 
-// The grid pass's image cache: one transparent image of the roll at the physical pixel scale, keyed
+// The grid pass's image cache: one opaque image of the roll at the physical pixel scale, keyed
 // by a hash of everything the grid body reads. It is rebuilt only once a key has held for two
 // frames, so a view that keeps scrolling draws directly and builds nothing. Owned by the roll;
 // message thread only.

@@ -78,10 +78,16 @@ std::uint64_t gridStateHash (const RollFrame& f, const GridInputs& in) noexcept
     return h.hash;
 }
 
-void drawCached (juce::Graphics& g, const GridCache& cache)
+// The pass runs right after the frame is filled with the background, so the image carries that
+// background where the grid paints nothing and is copied opaque: blending a transparent image of
+// the whole roll costs several times more than painting the grid.
+void drawCached (juce::Graphics& g, const RollFrame& f, const GridCache& cache)
 {
     if (g.getClipBounds().isEmpty())
         return;
+    const auto& v = f.view;
+    juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (v.keyColumnWidth, 0, std::max (0, v.width - v.keyColumnWidth), v.height);
     g.drawImageTransformed (cache.image, juce::AffineTransform::scale (1.0f / cache.scale));
 }
 
@@ -125,19 +131,21 @@ void drawGrid (juce::Graphics& g, const RollFrame& f, HitZones&)
     if (cache->valid && cache->key == key && cache->scale == scale && sizeMatches)
     {
         ++cache->cachedDraws;
-        drawCached (g, *cache);
+        drawCached (g, f, *cache);
         return;
     }
-    if (key == cache->lastSeenKey)
+    // A new device scale counts as a change like any other input: the image follows a frame later.
+    Fnv1a seen { key };
+    seen.add (scale);
+    if (seen.hash == cache->lastSeenKey)
     {
         if (!sizeMatches)
-            cache->image = juce::Image (juce::Image::ARGB, iw, ih, true);
-        else
-            cache->image.clear (cache->image.getBounds());
+            cache->image = juce::Image (juce::Image::RGB, iw, ih, false);
         if (cache->image.isValid())
         {
             {
                 juce::Graphics ig (cache->image);
+                ig.fillAll (in.background);
                 ig.addTransform (juce::AffineTransform::scale (scale));
                 ++cache->imagePaints;
                 paintGridBody (ig, f, in);
@@ -146,7 +154,7 @@ void drawGrid (juce::Graphics& g, const RollFrame& f, HitZones&)
             cache->scale = scale;
             cache->valid = true;
             ++cache->builds;
-            drawCached (g, *cache);
+            drawCached (g, f, *cache);
             return;
         }
         cache->key = 0; // no image could be made: paint directly, and try again next frame
@@ -154,7 +162,7 @@ void drawGrid (juce::Graphics& g, const RollFrame& f, HitZones&)
         paintDirect (g, f, in, cache);
         return;
     }
-    cache->lastSeenKey = key;
+    cache->lastSeenKey = seen.hash;
     paintDirect (g, f, in, cache);
 }
 

@@ -1,0 +1,82 @@
+// View moves for menus, keys and drags, and the list scroll bar.
+
+#include "pianoroll/RollRig.h"
+#include "pianoroll/paint/ListScrollBar.h"
+
+#include <gtest/gtest.h>
+
+TEST (ViewScroll, CentringAndScrollingStayStillWhileFollowingPlayback)
+{
+    rollrig::RollRig rig;
+    auto& v = rig.view();
+    rig->centreViewOn (20.0, 60.0);
+    EXPECT_FLOAT_EQ (v.scrollX, 20.0f - v.getVisibleBeats() / 2.0f);
+    EXPECT_FLOAT_EQ (v.scrollY, 67.0f - v.getVisibleRows() / 2.0f);
+    rig->scrollByBeats (1.5f);
+    EXPECT_FLOAT_EQ (v.scrollX, 21.5f - v.getVisibleBeats() / 2.0f);
+    rig->centreViewOnBeat (2.0);
+    EXPECT_FLOAT_EQ (v.scrollX, v.clampHorizontalScroll (2.0f - v.getVisibleBeats() / 2.0f, 64.0f));
+    EXPECT_LT (v.scrollX, 0.0f) << "before bar one, as far as a quarter screen";
+    // The end: the canvas, or 4 beats past the last unghosted note.
+    EXPECT_FLOAT_EQ (rig->getScrollableEndBeat(), (float) v.canvasLengthBeats);
+    rig.addNote (60, 100.0, 2.0);
+    rig.tick();
+    EXPECT_GE (rig->getScrollableEndBeat(), 106.0f);
+
+    rig->setFollowMode (1);
+    rig->setExternalPlayheadActive (true);
+    ASSERT_TRUE (rig->isFollowingPlayback());
+    const float x = v.scrollX, y = v.scrollY;
+    rig->centreViewOn (40.0, 40.0);
+    rig->centreViewOnBeat (40.0);
+    rig->scrollByBeats (3.0f);
+    EXPECT_EQ (v.scrollX, x);
+    EXPECT_EQ (v.scrollY, y);
+    rig->setExternalPlayheadActive (false);
+    EXPECT_FALSE (rig->isFollowingPlayback());
+
+    const auto grid = rig->getGridArea();
+    EXPECT_EQ (grid, juce::Rectangle<int> (0, v.noteAreaTop, 1000 - 52, 600 - v.noteAreaTop));
+}
+
+TEST (ViewScroll, EdgeBandsScrollFasterDeeperIn)
+{
+    rollrig::RollRig rig;
+    auto& v = rig.view();
+    v.scrollX = 10.0f;
+    v.scrollY = 40.0f;
+    const auto area = v.getNoteArea();
+    const float right = area[0] + area[2], midY = area[1] + area[3] / 2.0f;
+    rig->autoScrollWhileDragging (right - 30.0f, midY, false);
+    EXPECT_NEAR (v.scrollX, 10.0875f, 1e-5) << "30 px into the right band: 0.5² × 0.35";
+    rig->autoScrollWhileDragging (right + 100.0f, midY, false);
+    EXPECT_NEAR (v.scrollX, 10.4375f, 1e-5) << "the band's depth is capped";
+    rig->autoScrollWhileDragging (area[0] + 500.0f, area[1] + 15.0f, false);
+    EXPECT_NEAR (v.scrollY, 40.0f - 0.75f * 0.75f * 0.3f, 1e-5);
+    rig->autoScrollWhileDragging (area[0] + 500.0f, area[1] + 15.0f, true);
+    EXPECT_NEAR (v.scrollY, 40.0f - 0.75f * 0.75f * 0.3f, 1e-5) << "horizontal only";
+    v.scrollX = 0.0f;
+    rig->autoScrollWhileDragging (area[0] + 1.0f, midY, true);
+    EXPECT_FLOAT_EQ (v.scrollX, 0.0f) << "the left band stops at beat 0";
+}
+
+TEST (ViewScroll, AListScrollBarOnlyWhenTheListIsLonger)
+{
+    juce::Image image (juce::Image::ARGB, 100, 400, true);
+    juce::Graphics g (image);
+    quillotone::ListScrollBar bar;
+    bar.offset = 50.0f;
+    quillotone::drawListScrollBar (g, bar, juce::Colours::green, 10.0f, 20.0f, 300.0f, 200.0f, 1.0f);
+    EXPECT_TRUE (bar.track.isEmpty());
+    EXPECT_TRUE (bar.thumb.isEmpty());
+    EXPECT_EQ (bar.offset, 0.0f);
+
+    bar.offset = 1e6f;
+    quillotone::drawListScrollBar (g, bar, juce::Colours::green, 10.0f, 20.0f, 300.0f, 3000.0f, 1.5f);
+    EXPECT_EQ (bar.maxOffset, 2700.0f);
+    EXPECT_EQ (bar.offset, 2700.0f);
+    EXPECT_EQ (bar.track, juce::Rectangle<float> (10.0f, 20.0f, 12.0f, 300.0f));
+    EXPECT_FLOAT_EQ (bar.thumb.getHeight(), 42.0f) << "at least 28 × scale";
+    EXPECT_FLOAT_EQ (bar.thumb.getBottom(), 320.0f) << "scrolled to the end";
+    EXPECT_EQ (image.getPixelAt (16, 310).getAlpha(), 255);
+}
