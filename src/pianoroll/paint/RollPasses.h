@@ -10,6 +10,7 @@ namespace quillotone
 
 // The roll's paint passes that exist so far, each in its own file of this folder.
 void drawGrid (juce::Graphics&, const RollFrame&, HitZones&);
+void drawScrollApron (juce::Graphics&, const RollFrame&, HitZones&);
 void drawPianoKeys (juce::Graphics&, const RollFrame&, HitZones&);
 void drawBeatNumbers (juce::Graphics&, const RollFrame&, HitZones&);
 void drawTimelineBar (juce::Graphics&, const RollFrame&, HitZones&);
