@@ -2,6 +2,7 @@
 #include "pianoroll/RollRig.h"
 #include "pianoroll/paint/BeatNumbers.h"
 #include "pianoroll/paint/TimelinePaint.h"
+#include "processor/QuillotoneAudioProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -164,4 +165,33 @@ TEST (TimelineBar, PasteCursorTriangleTouchesTheRulerFoot)
     EXPECT_TRUE (rollrig::nearColour (image.getPixelAt ((int) (x + 2.0f), (int) (T - 6.0f)), yellow, 60));
     EXPECT_FALSE (rollrig::nearColour (image.getPixelAt ((int) (x + 5.0f), (int) (T - 6.0f)), yellow, 60));
     EXPECT_FALSE (rollrig::nearColour (image.getPixelAt ((int) x, (int) (T - 9.0f)), yellow, 60));
+}
+
+TEST (TimelineBar, TriggerCuesWithoutTheDialogShowEnabledOnesDimmed)
+{
+    EXPECT_EQ (cuePillText ({}, 2), juce::String ("Trigger 3"));
+    EXPECT_EQ (cuePillText ("Verse", 2), juce::String ("Verse"));
+
+    QuillotoneAudioProcessor processor;
+    processor.getSketchSettings().playbackMode = 1; // TRIGGER
+    processor.applySketchSettings();
+    auto& cues = processor.getTriggerCues();
+    cues.resize (2);
+    cues[0].beat = 4.0;
+    cues[0].colorIndex = 0; // 0xFF22D3EE
+    cues[1].beat = 12.0;
+    cues[1].enabled = 0;
+    rollrig::RollRig rig (1000, 600, &processor);
+    auto& v = rig.view();
+    setPixelsPerBeat (v, 40.0f);
+    const auto image = rig.paint();
+    rig.savePng (image, "trigger-cues.png");
+    // The enabled cue's diamond (its centre 6 px above the ruler's foot) at 0.35 × 0.9 of its colour.
+    // Two pixels right of the cue's x (the bar line's tick runs at the x itself).
+    const auto at = [&] (double beat) { return image.getPixelAt ((int) v.beatToX (beat) + 2, v.noteAreaTop - 6); };
+    const auto beside = image.getPixelAt ((int) v.beatToX (4.0) + 12, v.noteAreaTop - 6);
+    const auto diamond = at (4.0);
+    EXPECT_NEAR (diamond.getBlue(), beside.getBlue() + (0xEE - beside.getBlue()) * 0.35 * 0.9, 14) << diamond.toDisplayString (true);
+    // The disabled cue is not drawn at all.
+    EXPECT_EQ (at (12.0), image.getPixelAt ((int) v.beatToX (12.0) + 12, v.noteAreaTop - 6));
 }

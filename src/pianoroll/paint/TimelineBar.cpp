@@ -2,6 +2,8 @@
 #include "pianoroll/paint/RollColours.h"
 #include "pianoroll/paint/TimelinePaint.h"
 
+#include "editor/styles/StyleFonts.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,6 +12,12 @@ namespace quillotone
 namespace
 {
 const juce::Colour red (0xFFEF4444u), lightRed (0xFFF87171u);
+
+juce::Colour scaledDark (juce::Colour c) noexcept
+{
+    const auto k = [] (juce::uint8 v) { return (juce::uint8) (v * 0.7692308f); };
+    return juce::Colour (k (c.getRed()), k (c.getGreen()), k (c.getBlue()), c.getAlpha());
+}
 
 void drawPasteCursor (juce::Graphics& g, const RollFrame& f, const TransportPaint& in)
 {
@@ -85,7 +93,113 @@ void drawTimeRange (juce::Graphics& g, const RollFrame& f, TimelinePaint& t)
     g.drawLine (cross.getX(), cross.getY(), cross.getRight(), cross.getBottom(), 1.4f);
     g.drawLine (cross.getRight(), cross.getY(), cross.getX(), cross.getBottom(), 1.4f);
 }
+// In TRIGGER playback: the selected cue's span with its loop-back mark and name pill, then every
+// cue's diamond, guide and number.
+void drawTriggerCues (juce::Graphics& g, const RollFrame& f, const TransportPaint& in)
+{
+    if (in.playbackMode != 1)
+        return;
+    const bool dialog = in.triggerDialogOpen;
+    const auto& cues = dialog ? in.dialogCues : in.cues;
+    const int sel = dialog ? in.dialogSelected : -1;
+    const bool dim = !dialog;
+    if (!dialog && (!in.hasProcessor || cues.empty()))
+        return;
+    const auto& v = f.view;
+    const float K = (float) v.keyColumnWidth, W = (float) v.width, T = (float) v.noteAreaTop, H = (float) v.height;
+    const float R = (float) v.timelineHeight, u = f.uiScale;
+
+    if (sel >= 0 && sel < (int) cues.size())
+    {
+        const auto& cue = cues[(size_t) sel];
+        const auto c = triggerSlotColour (cue.colorIndex);
+        const float xs = std::max (K, v.beatToX (cue.beat));
+        const double end = cue.endBeat > 0.0 ? cue.endBeat : (double) v.canvasLengthBeats;
+        const float xe = std::min (W, v.beatToX (end));
+        if (xe > xs)
+        {
+            g.setColour (c.withAlpha (0.18f));
+            g.fillRect (juce::Rectangle<float> (xs, T - R, xe - xs, R));
+            g.setColour (c.withAlpha (0.04f));
+            g.fillRect (juce::Rectangle<float> (xs, T, xe - xs, H - T));
+            g.setColour (c.withAlpha (0.6f));
+            g.fillRect (juce::Rectangle<float> (std::floor (xs), T - R, 1.0f, H - T + R));
+            g.fillRect (juce::Rectangle<float> (std::floor (xe), T - R, 1.0f, H - T + R));
+            const float xl = v.beatToX (cue.loopBack);
+            if (cue.loopBack >= 0.0 && cue.loopBack > cue.beat && K < xl && xl < W)
+            {
+                g.setColour (c.withAlpha (0.45f));
+                for (float y = T - R; y < H; y += 8.0f)
+                    g.fillRect (juce::Rectangle<float> (std::floor (xl), y, 1.0f, std::min (y + 4.0f, H) - y));
+                const float h = std::min (R - 4.0f, 11.0f * u);
+                const juce::String arrow (juce::CharPointer_UTF8 ("â©"));
+                const auto font = juraSemiBoldFont (std::min ((h - 3.0f) / u, 8.0f));
+                const float pw = std::max (font.getStringWidthFloat (arrow) + 6.0f * u, 14.0f * u);
+                const juce::Rectangle<float> pill (xl - pw / 2.0f, T - h - 1.0f, pw, h);
+                g.setColour (c.withAlpha (0.6f));
+                g.fillRoundedRectangle (pill, 2.5f);
+                g.setColour (juce::Colours::black.withAlpha (0.85f));
+                g.setFont (font);
+                g.drawText (arrow, pill.toNearestInt(), juce::Justification::centred, true);
+            }
+            const auto text = cuePillText (cue.name, sel);
+            const float h = std::min (R - 4.0f, 13.0f * u);
+            const auto font = juraSemiBoldFont (std::min ((h - 4.0f) / u, 9.0f));
+            const float pw = font.getStringWidthFloat (text) + 8.0f * u;
+            const juce::Rectangle<float> pill ((xs + xe) / 2.0f - pw / 2.0f, T - R + 2.0f, pw, h);
+            g.setColour (c.withAlpha (0.7f));
+            g.fillRoundedRectangle (pill, 3.0f * u);
+            g.setColour (juce::Colours::black.withAlpha (0.85f));
+            g.setFont (font);
+            g.drawText (text, juce::Rectangle<int>::leftTopRightBottom ((int) pill.getX(), (int) pill.getY(), (int) pill.getRight(), (int) pill.getBottom()),
+                        juce::Justification::centred, true);
+        }
+    }
+
+    for (int i = 0; i < (int) cues.size(); ++i)
+    {
+        const auto& cue = cues[(size_t) i];
+        if (dim && !cue.enabled)
+            continue;
+        const float x = v.beatToX (cue.beat);
+        if (x < K || x > W)
+            continue;
+        const float a = dim ? 0.35f : 1.0f;
+        const bool selected = i == sel && dialog;
+        auto colour = cue.enabled ? triggerSlotColour (cue.colorIndex) : juce::Colour (0xFF475569u);
+        const float z = selected ? 7.0f : 5.0f;
+        if (selected && cue.enabled)
+            colour = rollBrighter (colour, 0.3f);
+        const float yc = T - z - 1.0f;
+        juce::Path diamond;
+        diamond.addTriangle (x, yc - z, x - z, yc, x, yc + z);
+        diamond.addTriangle (x, yc - z, x + z, yc, x, yc + z);
+        g.setColour (colour.withAlpha (0.9f * a));
+        g.fillPath (diamond);
+        g.setColour (scaledDark (colour).withAlpha (0.7f * a));
+        g.strokePath (diamond, juce::PathStrokeType (0.8f));
+        if (!selected)
+        {
+            g.setColour (colour.withAlpha (dim ? 0.07f : 0.15f));
+            for (float y = T; y < H; y += 10.0f)
+                g.fillRect (juce::Rectangle<float> (std::floor (x), y, 1.0f, std::min (5.0f, H - y)));
+        }
+        const float lh = juce::jlimit (8.0f, 10.0f * u, yc - z - 1.0f - (T - R));
+        const auto font = juraSemiBoldFont (std::min (lh / u, 8.0f));
+        const juce::String number (i + 1);
+        const float lw = std::max (font.getStringWidthFloat (number) + 6.0f, 12.0f);
+        g.setColour (colour.withAlpha (a));
+        g.setFont (font);
+        g.drawText (number, juce::Rectangle<int> ((int) (x - lw / 2.0f), (int) (yc - z - lh - 1.0f), (int) lw, (int) lh),
+                    juce::Justification::centred, true);
+    }
+}
 } // namespace
+
+juce::String cuePillText (const juce::String& name, int index)
+{
+    return name.isNotEmpty() ? name : "Trigger " + juce::String (index + 1);
+}
 
 // The band along the ruler's foot, the ruler's ticks, the scrub line, the paste cursor and the
 // time-range selection with its handles and clear button.
@@ -112,6 +226,7 @@ void drawTimelineBar (juce::Graphics& g, const RollFrame& f, HitZones&)
     }
     drawPasteCursor (g, f, t.in);
     drawTimeRange (g, f, t);
+    drawTriggerCues (g, f, t.in);
 }
 
 } // namespace quillotone

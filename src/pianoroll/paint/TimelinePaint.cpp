@@ -19,6 +19,8 @@ void readTransportPaint (TransportPaint& out, QuillotoneAudioProcessor* p)
         out.midiInputMask = {};
         out.liveVoiceMask = 0;
         out.hostStopValid = false;
+        out.triggerPlaybackMode = 0;
+        out.slots = {};
         return;
     }
     const auto& sketch = p->getSketchSettings(); // message thread, like the paint
@@ -29,6 +31,16 @@ void readTransportPaint (TransportPaint& out, QuillotoneAudioProcessor* p)
     out.cues.clear();
     for (const auto& c : p->getTriggerCues())
         out.cues.push_back ({ c.beat, c.endBeat, c.loopBack, c.enabled != 0, c.anyKey != 0, c.note, c.colorIndex, c.name });
+    // The trigger slots: each copied whole from one block, else the previous copy stays.
+    auto& trigger = p->getTriggerBlock();
+    out.triggerPlaybackMode = out.playbackMode == 1 ? 1 : 0;
+    out.slotLoop = trigger.loopWhileHeld.load (std::memory_order_relaxed);
+    for (int i = 0; i < 8 && i < TriggerPlayback::numSlots; ++i)
+    {
+        TriggerSlotCopy c;
+        if (trigger.playback.readMirror (i, c))
+            out.slots[(size_t) i] = { c.active, c.start, c.sourceStart, c.length, c.loopOffset, c.cue };
+    }
     out.scaleHighlight = sketch.scaleHighlight;
     out.customRows.clear();
     for (const auto& [note, row] : p->getCustomNoteRows())

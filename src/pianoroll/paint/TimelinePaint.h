@@ -53,6 +53,11 @@ struct TransportPaint
         juce::String name;
     };
     std::vector<Cue> cues;
+    // The open MIDI trigger dialog's working list and selected cue (none until that dialog exists:
+    // then the processor's enabled cues show dimmed).
+    bool triggerDialogOpen = false;
+    std::vector<Cue> dialogCues;
+    int dialogSelected = -1;
 
     // The key column's rows: scale highlight and the custom rows (name, colour when set).
     bool scaleHighlight = false;
@@ -104,6 +109,8 @@ void readTransportPaint (TransportPaint& out, QuillotoneAudioProcessor* processo
 // slots loop, resting at the end for the first 0.08 beat of each wrap. False: no cursor.
 bool triggerCursorBeat (const TriggerSlotView& slot, double transportBeat, bool slotLoop, double& cursorBeat) noexcept;
 juce::Colour triggerSlotColour (int cueIndex) noexcept;
+// The name pill of the selected cue: its name, or "Trigger " and its number.
+juce::String cuePillText (const juce::String& name, int index);
 
 // Grid steps per beat (0: bar lines only): a fixed choice k gives 1, 2^(k-1) or 3·2^(k-2) with
 // triplets; automatic compares pixels per beat × "gridDetail" with the "gridAppear" thresholds.

@@ -275,18 +275,65 @@ namespace quillotone
     void TriggerPlayback::clearSlot (int i) noexcept
     {
         slots[(size_t)i] = {};
-        mirrors[(size_t)i].active.store (false);
+        beginMirrorWrite (i);
+        mirrors[(size_t)i].active.store (false, std::memory_order_relaxed);
+        endMirrorWrite (i);
     }
 
-    void TriggerPlayback::publishMirror (int i) noexcept
+    void TriggerPlayback::beginMirrorWrite (int i) noexcept
+    {
+        auto& seq = mirrors[(size_t)i].sequence;
+        seq.store (seq.load (std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        std::atomic_thread_fence (std::memory_order_release);
+    }
+
+    void TriggerPlayback::endMirrorWrite (int i) noexcept
+    {
+        auto& seq = mirrors[(size_t)i].sequence;
+        seq.store (seq.load (std::memory_order_relaxed) + 1, std::memory_order_release);
+    }
+
+    void TriggerPlayback::publishMirror (int i, int colour) noexcept
     {
         const auto& s = slots[(size_t)i];
         auto& m = mirrors[(size_t)i];
-        m.start.store (s.start);
-        m.sourceStart.store (s.sourceStart);
-        m.length.store (s.length);
-        m.loopOffset.store (s.loopOffset);
-        m.cue.store (s.cue);
+        beginMirrorWrite (i);
+        m.start.store (s.start, std::memory_order_relaxed);
+        m.sourceStart.store (s.sourceStart, std::memory_order_relaxed);
+        m.length.store (s.length, std::memory_order_relaxed);
+        m.loopOffset.store (s.loopOffset, std::memory_order_relaxed);
+        m.cue.store (s.cue, std::memory_order_relaxed);
+        m.colour.store (colour, std::memory_order_relaxed);
+        m.active.store (true, std::memory_order_relaxed);
+        endMirrorWrite (i);
+    }
+
+    bool TriggerPlayback::readMirror (int i, TriggerSlotCopy& out) const noexcept
+    {
+        if (i < 0 || i >= numSlots)
+            return false;
+        const auto& m = mirrors[(size_t)i];
+        for (int attempt = 0; attempt < 4; ++attempt)
+        {
+            const auto before = m.sequence.load (std::memory_order_acquire);
+            if ((before & 1u) != 0)
+                continue;
+            TriggerSlotCopy copy;
+            copy.active = m.active.load (std::memory_order_relaxed);
+            copy.start = m.start.load (std::memory_order_relaxed);
+            copy.sourceStart = m.sourceStart.load (std::memory_order_relaxed);
+            copy.length = m.length.load (std::memory_order_relaxed);
+            copy.loopOffset = m.loopOffset.load (std::memory_order_relaxed);
+            copy.cue = m.cue.load (std::memory_order_relaxed);
+            copy.colour = m.colour.load (std::memory_order_relaxed);
+            std::atomic_thread_fence (std::memory_order_acquire);
+            if (m.sequence.load (std::memory_order_relaxed) == before)
+            {
+                out = copy;
+                return true;
+            }
+        }
+        return false;
     }
 
     void TriggerPlayback::resetLiveValues() noexcept
@@ -361,9 +408,7 @@ namespace quillotone
             slotOfNote[(size_t)note] = (int8_t)free;
             heldKeys.holdNote (note, cueIndex);
             currentCue = cueIndex;
-            publishMirror (free);
-            mirrors[(size_t)free].colour.store (cue.colorIndex);
-            mirrors[(size_t)free].active.store (true);
+            publishMirror (free, cue.colorIndex);
         }
         else
         {
@@ -610,8 +655,12 @@ namespace quillotone
                 continue;
             s.start -= shift;
             s.anchor -= shift;
-            if (mirrors[(size_t)i].active.load())
-                mirrors[(size_t)i].start.store (s.start);
+            if (mirrors[(size_t)i].active.load (std::memory_order_relaxed))
+            {
+                beginMirrorWrite (i);
+                mirrors[(size_t)i].start.store (s.start, std::memory_order_relaxed);
+                endMirrorWrite (i);
+            }
         }
     }
 

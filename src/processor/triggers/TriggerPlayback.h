@@ -37,6 +37,17 @@ namespace quillotone
         std::atomic<bool> active{false};
         std::atomic<double> start{0.0}, sourceStart{0.0}, length{-1.0}, loopOffset{0.0};
         std::atomic<int> cue{-1}, colour{0};
+        // Odd while the audio thread rewrites the fields: a reader that sees it odd, or changed
+        // across its read, saw two blocks' values and keeps its previous copy.
+        std::atomic<uint32_t> sequence{0};
+    };
+
+    // One slot as the interface reads it: all fields from one block.
+    struct TriggerSlotCopy
+    {
+        bool active = false;
+        double start = 0.0, sourceStart = 0.0, length = -1.0, loopOffset = 0.0;
+        int cue = -1, colour = 0;
     };
 
     struct TriggerPlaybackSettings
@@ -148,6 +159,9 @@ namespace quillotone
         // Inspection (interface and tests).
         const TriggerSlot& getSlot (int i) const noexcept { return slots[(size_t)i]; }
         const TriggerSlotMirror& getMirror (int i) const noexcept { return mirrors[(size_t)i]; }
+        // Message thread: slot i's fields from one write, never waiting on the audio thread; false
+        // when a write overlapped every attempt (the caller keeps what it had).
+        bool readMirror (int i, TriggerSlotCopy& out) const noexcept;
         int getCurrentCue() const noexcept { return currentCue; }
         bool isGateOpen() const noexcept { return gate.load(); }
         int getHeldCount() const noexcept { return heldCount.load(); }
@@ -164,7 +178,9 @@ namespace quillotone
                      const TriggerPlaybackSettings& settings, TriggerTransportView& transport,
                      std::span<const NoteData> playedNotes) noexcept;
         void clearSlot (int i) noexcept;
-        void publishMirror (int i) noexcept;
+        void publishMirror (int i, int colour) noexcept;
+        void beginMirrorWrite (int i) noexcept;
+        void endMirrorWrite (int i) noexcept;
         void resetLiveValues() noexcept;
         void emit (const NoteData& n, int slot, int pass, double offset, double w0, double w1, double relStart,
                    double relEnd, double clip, const TriggerSlot& s, double section, double blockStart, double blockEnd,

@@ -530,3 +530,35 @@ TEST (TriggerPlayback, CopiesOfLfoCarryingNotesDoNotAllocate)
     EXPECT_GT (mergedLfoNotes, 0u) << "the blocks merged notes with LFO records";
     EXPECT_TRUE (copiesExact);
 }
+
+TEST (TriggerPlayback, MirrorReadsGiveOneWriteOfEverySlotField)
+{
+    Rig rig;
+    rig.settings.polyMode = true;
+    std::vector<TriggerCue> cues { cue (60, 8.0, 12.0), cue (62, 16.0, 24.0) };
+    cues[1].colorIndex = 5;
+    rig.played = { note (40, 8.0, 4.0, 1), note (41, 16.0, 8.0, 2) };
+    rig.publish (cues);
+    rig.press (60, 2);
+    rig.press (62, 3);
+    for (int i = 0; i < 2; ++i)
+    {
+        TriggerSlotCopy copy;
+        ASSERT_TRUE (rig.playback.readMirror (i, copy));
+        const auto& slot = rig.playback.getSlot (i);
+        EXPECT_TRUE (copy.active);
+        EXPECT_EQ (copy.cue, slot.cue);
+        EXPECT_DOUBLE_EQ (copy.start, slot.start);
+        EXPECT_DOUBLE_EQ (copy.sourceStart, slot.sourceStart);
+        EXPECT_DOUBLE_EQ (copy.length, slot.length);
+        EXPECT_EQ (rig.playback.getMirror (i).sequence.load() % 2, 0u); // no write left open
+    }
+    TriggerSlotCopy second;
+    rig.playback.readMirror (1, second);
+    EXPECT_EQ (second.colour, 5);
+    rig.playback.resetAll();
+    TriggerSlotCopy cleared;
+    ASSERT_TRUE (rig.playback.readMirror (0, cleared));
+    EXPECT_FALSE (cleared.active);
+    EXPECT_FALSE (rig.playback.readMirror (8, cleared)); // no such slot
+}
