@@ -10,6 +10,7 @@
 #include "pianoroll/mouse/GridPresses.h"
 #include "pianoroll/mouse/NotePress.h"
 #include "pianoroll/mouse/PointDrawing.h"
+#include "pianoroll/mouse/ScanGestures.h"
 #include "pianoroll/mouse/drags/EndPointMove.h"
 #include "pianoroll/mouse/drags/GroupMove.h"
 #include "pianoroll/mouse/drags/NoteDrags.h"
@@ -357,6 +358,8 @@ namespace quillotone::drags
                 limited |= v.limited;
             }
             r.setHint (limited ? "Max pitch bend range reached (+/-" + juce::String (range) + "st)" : juce::String());
+            for (auto& v : values)
+                v = scale::snapSegmentValue (r.scaleLock(), note.noteNumber, v, !e.ctrl && r.pitchSnapOn() && !r.isEdoMode());
 
             // The note's span follows an end point of the segment and holds every point.
             double s = g.segmentNoteStart, end = g.segmentNoteStart + g.segmentNoteLength;
@@ -394,6 +397,7 @@ namespace quillotone::drags
             r.resync();
             if (r.audition().auditionNote >= 0)
                 r.audition().bendAuditionToPitch (note.exactPitch() + values[0], note.velocity);
+            afterSegmentDrag (r, note.id, e.x, e.y);
             r.repaintRoll();
             return true;
         }
@@ -437,7 +441,9 @@ namespace quillotone::drags
             if (!e.ctrl && r.pitchSnapOn())
                 v = std::round (note.exactPitch() + v) - note.exactPitch();
             const int range = r.bendRange();
-            const auto limited = drag::limitPointValue (note.noteNumber, v, range);
+            auto limited = drag::limitPointValue (note.noteNumber, v, range);
+            if (g.lfoAnchorPointDrag)
+                limited = {g.pointPressValue, false}; // an LFO's anchor moves in time only
             r.setHint (limited.limited ? drag::maxBendHint (range, r.noteName (note.noteNumber)) : juce::String());
 
             const auto& p = note.pitchPoints[(size_t) g.pointIndex];
@@ -450,7 +456,7 @@ namespace quillotone::drags
                 if (result.index >= 0)
                     g.pointIndex = result.index;
                 g.pointPressValue -= result.noteNumberChange;
-                scale::applyToPressedPoint (r.sequence(), r.scaleLock(), note.id, g.pointIndex, false);
+                scale::applyToPressedPoint (r.sequence(), r.scaleLock(), note.id, g.pointIndex, g.lfoAnchorPointDrag);
             }
             r.resync();
             if (!g.undoPending)
@@ -541,7 +547,7 @@ namespace quillotone::drags
             {7, "holdMovement", flag<&D::holdWaiting>, later},
             {8, "scanAudioOpen", scanAudioOpen, later},
             {9, "freeTransformOrRepeatSpan", nullptr, freeTransformOrRepeat},
-            {10, "scanLayerDrag", flag<&D::scanLayerDragActive>, later},
+            {10, "scanLayerDrag", flag<&D::scanLayerDragActive>, scanOffsetDrag},
             {11, "rightPressPending", rightPress, strokes::rightPressDelete},
             {12, "unisonOverlay", nullptr, unisonOverlay},
             {13, "pendingClick", pendingClickTest, pendingClick, true},
@@ -559,7 +565,7 @@ namespace quillotone::drags
             {25, "lfoDepthPoint", index<&D::lfoDepthPointIndex>, later},
             {26, "lfoBody", index<&D::hoveredLfoNoteId>, later},
             {27, "navigationStrip", nullptr, navigationStrip},
-            {28, "traceOverScan", flag<&D::traceActive>, later},
+            {28, "traceOverScan", flag<&D::traceActive>, traceDrag},
             {29, "pendingHandlePress", pendingPointDragTest, pendingPointDrag},
             {30, "linkDragPreview", flag<&D::linkDragActive>, later},
             {31, "exportModalDragOut", exportMidiTab, later},
@@ -574,7 +580,7 @@ namespace quillotone::drags
             {40, "pianoKeyGlissando", index<&D::pianoKeyAuditionNote>, later},
             {41, "newNoteLength", newNoteTest, newNote},
             {42, "brushPanelMoving", flag<&D::brushPanelMoving>, later},
-            {43, "brushSlider", flag<&D::brushSliderDragging>, later},
+            {43, "brushSlider", flag<&D::brushSliderDragging>, brushSlider},
             {44, "brushStroke", brushStrokeTest, brushStroke},
             {45, "slidePointsErase", notePoints<0>, later},
             {46, "slidePointsDrag", notePoints<1>, later},

@@ -1,10 +1,12 @@
 #include "pianoroll/mouse/PressChain.h"
 
+#include "pianoroll/menus/RightPress.h"
 #include "pianoroll/mouse/DragChain.h"
 #include "pianoroll/mouse/HoldErase.h"
 #include "pianoroll/mouse/GridPresses.h"
 #include "pianoroll/mouse/NotePress.h"
 #include "pianoroll/mouse/PointDrawing.h"
+#include "pianoroll/mouse/ToolHandles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -198,6 +200,9 @@ namespace quillotone::presses
             return press::segment (r, e) || press::pitchPoint (r, e);
         }
         bool noteToolsPress (RollPointer& r, const PointerEvent& e) { return press::noteTools (r, e); }
+        bool rightPressRow (RollPointer& r, const PointerEvent& e) { return rightpress::press (r, e); }
+        bool lanePressTest (RollPointer& r, const PointerEvent& e) { return rightpress::lanePressApplies (r, e); }
+        bool lanePressRow (RollPointer& r, const PointerEvent& e) { return rightpress::lanePress (r, e); }
 
         // ---- 5: the warp hint chip: its dismiss part, else the chip starts Free Transform ----
         bool warpHintShown (RollPointer& r, const PointerEvent& e)
@@ -289,12 +294,13 @@ namespace quillotone::presses
             {35, "outsideGrid", outsideGrid, nullptr, false, 54},
             {36, "playbackPanelHitAgain", playbackPanel, nullptr},
             {37, "multiClick", multiClick, takeAll},
-            {38, "expressionPointsOnNotes", expressionPointsOnNotes, nullptr}, // come with the expression curves
+            {38, "expressionPointsOnNotes", lanePressTest, lanePressRow},
             {39, "gridEdgeHints", gridEdges, gridEdgeHint},
+            {39, "pencilSelection", nullptr, press::pencilSelectionPress},
             {40, "pitchPointDrawing", nullptr, press::pointDrawing},
             {41, "smartCopyBadge", smartCopyBadge, nullptr}, // the unlink confirmation comes with the dialogs
             {42, "stackDuplicate", stackDuplicate, smartCopyPress},
-            {43, "rightPress", rightButton, takeAll},
+            {43, "rightPress", rightButton, rightPressRow},
             {44, "highlightCutBrush", highlightCutBrush, highlightCutBrushPress},
             {45, "performTool", toolIs<RollTool::perform>, nullptr}, // the Perform tool's drawing comes with it
             {46, "stampPanel", stampPanel, nullptr}, // the Stamp rows come with the chord stamps

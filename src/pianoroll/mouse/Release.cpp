@@ -1,6 +1,7 @@
 #include "pianoroll/mouse/Release.h"
 
 #include "model/CurveEvaluation.h"
+#include "pianoroll/menus/RightPress.h"
 #include "pianoroll/mouse/Brush.h"
 #include "pianoroll/mouse/Chain.h"
 #include "pianoroll/mouse/CutLine.h"
@@ -8,6 +9,7 @@
 #include "pianoroll/mouse/NoteCreation.h"
 #include "pianoroll/mouse/NotePress.h"
 #include "pianoroll/mouse/PointDrawing.h"
+#include "pianoroll/mouse/ScanGestures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -256,11 +258,17 @@ namespace quillotone::release
         // 11: the scan offset drag moves the active layer by what it gathered.
         bool scanOffsetTest (Releasing& r, const PointerEvent&)
         {
-            return later (r).scanOffsetDragging || gestures (r).dragMode == DragMode::scanOffset;
+            return gestures (r).scanOffset.active || later (r).scanOffsetDragging || gestures (r).dragMode == DragMode::scanOffset;
         }
-        bool scanOffset (Releasing& r, const PointerEvent&)
+        bool scanOffset (Releasing& r, const PointerEvent& e)
         {
             auto& l = later (r);
+            if (gestures (r).scanOffset.active)
+            {
+                l.scanOffsetDragging = false;
+                press::releaseScanGesture (r.roll, e); // the anchor drag's offset, snapped as it went
+                return ends (r, "scanOffset");
+            }
             l.scanOffsetDragging = false;
             gestures (r).dragMode = DragMode::none;
             const double delta = std::exchange (l.scanOffsetDelta, 0.0);
@@ -307,10 +315,15 @@ namespace quillotone::release
             return ends (r, "topBarButton");
         }
 
-        // 12.3: a trace over a scan. The stroke's notes come with the Trace tool; the release ends it.
-        bool traceTest (Releasing& r, const PointerEvent&) { return later (r).traceActive; }
-        bool trace (Releasing& r, const PointerEvent&)
+        // 12.3: a trace over a scan ends; its stroke becomes notes.
+        bool traceTest (Releasing& r, const PointerEvent&) { return later (r).traceActive || gestures (r).trace.active; }
+        bool trace (Releasing& r, const PointerEvent& e)
         {
+            if (gestures (r).trace.active)
+            {
+                press::releaseScanGesture (r.roll, e); // the stroke becomes notes unless the scan changed under it
+                return ends (r, "trace");
+            }
             later (r).traceActive = false;
             r.roll.setPointerCursor (r.roll.tool() == RollTool::brush ? juce::MouseCursor::CrosshairCursor
                                                                       : juce::MouseCursor::NormalCursor);
@@ -584,6 +597,8 @@ namespace quillotone::release
             {
                 out.ended = g.segmentDragActive ? "segmentDrag" : "pointDrag";
             }
+            else if (rightpress::release (roll, e, out.click))
+                out.ended = "rightPress";
             else if (g.pendingAltClickNoteId >= 0 && out.click)
             {
                 press::addPointAtAltClick (roll, e);

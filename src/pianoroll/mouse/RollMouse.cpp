@@ -1,5 +1,6 @@
 #include "pianoroll/mouse/RollMouse.h"
 
+#include "pianoroll/core/TickSteps.h"
 #include "pianoroll/mouse/DragChain.h"
 #include "pianoroll/mouse/PressChain.h"
 #include "pianoroll/mouse/Release.h"
@@ -88,14 +89,14 @@ namespace quillotone
         toolhint::clear (mouse.toolHint, hintRepaint (ctx));
         RollPointerAdapter roll (ctx, mouse);
         presses::run (roll, PointerEvent::from (e));
-        ctx.state.dragMode = static_cast<int> (mouse.gestures.dragMode);
+        setDragMode (ctx, static_cast<int> (mouse.gestures.dragMode));
     }
 
     void handleMouseDrag (RollContext& ctx, RollMouse& mouse, const juce::MouseEvent& e)
     {
         RollPointerAdapter roll (ctx, mouse);
         drags::run (roll, PointerEvent::from (e));
-        ctx.state.dragMode = static_cast<int> (mouse.gestures.dragMode);
+        setDragMode (ctx, static_cast<int> (mouse.gestures.dragMode));
         if (mouse.gestures.razorActive)
             updateToolHint (ctx, mouse, e.position); // the Cut line's texts, at once
     }
@@ -106,7 +107,7 @@ namespace quillotone
         RollPointerAdapter roll (ctx, mouse);
         if (release::run (roll, PointerEvent::from (e)).exit)
             release::exitStep (roll, mouse.versionAtLastExit);
-        ctx.state.dragMode = 0;
+        setDragMode (ctx, 0);
     }
 
     void handleMouseMove (RollContext& ctx, RollMouse& mouse, const juce::MouseEvent& e)

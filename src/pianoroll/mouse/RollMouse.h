@@ -38,6 +38,9 @@ namespace quillotone
         std::uint64_t versionAtLastExit = 0;
         juce::String hint;
         bool holdEraseHover = false;
+        // The scan panel's TRACE switch, and the active scan layer's start handle as last painted.
+        bool traceMode = false;
+        juce::Rectangle<float> scanAnchorHandle;
 
         // The Hold to Erase key: held while this says so (the keys set the hold; tests drive it).
         std::function<bool()> holdEraseKeyDown = [] { return false; };

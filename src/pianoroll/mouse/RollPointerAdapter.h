@@ -34,6 +34,7 @@ namespace quillotone
         double snapPitchToDivision (double pitch) const override;
         int pitchDivisions() const override;
         bool pitchSnapOn() const override;
+        std::vector<int> tunedRowNotes() const override;
 
         NoteSequence& sequence() override;
         const NoteSequence::NoteList& notes() const override;
@@ -54,6 +55,17 @@ namespace quillotone
         int hitTestSmartCopyBadge (float x, float y) const override;
         int hitTestCurveBadge (float x, float y) const override;
         std::pair<int, int> hitTestLfoCurve (float x, float y) const override;
+        int hitTestNoteMoveHandle (float x, float y) const override;
+
+        juce::Rectangle<float> scanAnchorHandleBounds() const override { return mouse.scanAnchorHandle; }
+        bool scanLayerLoaded() const override;
+        double scanLayerOffset() const override;
+        bool scanAnchorSnaps() const override;
+        bool setScanLayerOffset (double beats) override;
+        bool traceModeOn() const override { return mouse.traceMode; }
+        bool isOverTraceScan (float x, float y) const override;
+        std::shared_ptr<const void> scanSnapshot() const override;
+        void showToast (const juce::String& title, const juce::String& subtitle) override;
 
         MouseGestures& gestures() override;
         PointerAudition& audition() override;
@@ -82,6 +94,7 @@ namespace quillotone
         juce::Rectangle<float> warpHintDismissBounds() const override { return ctx.panels.warpHintDismiss; }
         void dismissWarpHint() override;
         void takeFocusAndStartTimer() override;
+        void armPendingPointClick (int kind, int noteId, int index, bool inHandle, const PointerEvent& e) override;
         void setHoveredNote (int id) override;
         std::int64_t wallMs() const override;
         double pixelsToPitchSpan (double pitch, float dy) const override;
@@ -89,6 +102,11 @@ namespace quillotone
         void saveSettings() override;
         float keyColumnWidth() const override { return (float) ctx.view.keyColumnWidth; }
         void storeKeyColumnWidth (int pixels) override;
+        int curveLayer() const override { return ctx.state.curveLayer; }
+        void showNoteMenu (int noteId) override;
+        void showGhostNoteMenu (int noteId) override;
+        void showCanvasMenu() override;
+        void startDeleteFxForNote (int noteId) override;
 
     private:
         notehits::Scene scene() const;
