@@ -299,3 +299,25 @@ TEST (Strokes, APendingEndEdgePressBecomesAnEdgeDragOnlyPastFourPixels)
     roll.seq.undo();
     EXPECT_DOUBLE_EQ (roll.seq.findNote (id)->lengthBeats, 2.0);
 }
+
+TEST (Strokes, TheRollsOwnRightPressOnANoteStartsTheDeleteStrokeAndOpensNoMenu)
+{
+    FakePointerRoll roll;
+    const int a = roll.seq.addNote (60, 1.0, 1.0);
+    const int b = roll.seq.addNote (60, 3.0, 1.0);
+    const int c = roll.seq.addNote (60, 6.0, 1.0);
+    roll.resync();
+    const float x0 = beatX (1.5), y0 = rowY (60);
+    EXPECT_EQ (presses::run (roll, at (x0, y0, x0, y0, true)).number, 43);
+    ASSERT_TRUE (roll.gestures().later.rightPressPending) << "the right press waits on the note";
+    for (const float beat : {1.6f, 2.5f, 3.5f, 4.5f})
+        drags::run (roll, at (beatX (beat), y0, x0, y0, true));
+    release::run (roll, at (beatX (4.5), y0, x0, y0, true));
+    EXPECT_FALSE (roll.seq.findNote (a).has_value());
+    EXPECT_FALSE (roll.seq.findNote (b).has_value());
+    EXPECT_TRUE (roll.seq.findNote (c).has_value());
+    EXPECT_FALSE (roll.gestures().later.rightPressPending || roll.gestures().rightEraseActive);
+    EXPECT_FALSE (roll.gestures().right.noteClick.active);
+    roll.seq.undo();
+    EXPECT_EQ (roll.seq.getNoteCount(), 3);
+}
