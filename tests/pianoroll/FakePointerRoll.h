@@ -230,7 +230,7 @@ namespace testenv
         std::map<quillotone::RollButton, juce::Rectangle<float>> buttons;
         bool repeatShown = false, unison = false;
         int lfoNote = -1, restarts = 0, saves = 0, storedKeyWidth = -1;
-        double detune = 0.0;
+        double scanOffset = 0.0, detune = 0.0;
         float keyWidth = 40.0f;
         std::vector<int> repeatCopies;
         std::pair<int, int> lfoSelected{-1, -1};
