@@ -219,13 +219,6 @@ namespace testenv
         void setStampGhost (float x, float y) override { stampGhost = {x, y}; }
         void logRestartAudition() override { ++restarts; }
         void applyRepeatSpan (int copies) override { repeatCopies.push_back (copies); }
-        std::optional<double> moveScanLayerOffset (double delta) override
-        {
-            if (!scanLayer)
-                return std::nullopt;
-            scanOffset += delta;
-            return scanOffset;
-        }
         void saveSettings() override { ++saves; }
         float keyColumnWidth() const override { return keyWidth; }
         void storeKeyColumnWidth (int px) override { storedKeyWidth = px; }
@@ -235,7 +228,7 @@ namespace testenv
         void clearUnisonPreview() override { unison = false; }
 
         std::map<quillotone::RollButton, juce::Rectangle<float>> buttons;
-        bool repeatShown = false, scanLayer = false, unison = false;
+        bool repeatShown = false, unison = false;
         int lfoNote = -1, restarts = 0, saves = 0, storedKeyWidth = -1;
         double scanOffset = 0.0, detune = 0.0;
         float keyWidth = 40.0f;

@@ -282,3 +282,34 @@ TEST (HoverGeometry, OfTwoCandidatesAtOneDistanceTheOneFacingThePointerWins)
     hover::pickCandidateByDirection (tie, 4, 0, {112, 100}, {100, 100}, p, 12.0f);
     EXPECT_EQ (tie.id, 1) << "at the radius: not offered";
 }
+
+TEST (HoverGeometry, AHoverHintWithNewTextsWaits500MillisecondsAndTheSameTextsOnlyMove)
+{
+    hover::HoverHint h;
+    int clears = 0;
+    const auto clear = [&clears] { ++clears; };
+    hover::setHoverHint (h, {10, 10, 50, 20}, "Segment", "Alt+Drag", "", 1000.0, clear);
+    EXPECT_EQ (clears, 1);
+    EXPECT_DOUBLE_EQ (h.showAtMs, 1500.0);
+    hover::setHoverHint (h, {30, 10, 50, 20}, "Segment", "Alt+Drag", "", 1200.0, clear);
+    EXPECT_EQ (clears, 1) << "the same texts: only the rectangle";
+    EXPECT_DOUBLE_EQ (h.showAtMs, 1500.0);
+    EXPECT_EQ (h.rect.getX(), 30.0f);
+    hover::setHoverHint (h, {30, 10, 50, 20}, "Point", "", "", 1300.0, clear);
+    EXPECT_EQ (clears, 2);
+    EXPECT_DOUBLE_EQ (h.showAtMs, 1800.0);
+}
+
+TEST (HoverGeometry, TheWindowQueryAsksTheTopLevelWindow)
+{
+    juce::Component loose;
+    EXPECT_FALSE (hover::isTopLevelFullScreen (loose)) << "no window above it";
+
+    juce::ResizableWindow window ("roll window", false); // not on the desktop
+    auto* roll = new juce::Component();
+    window.setContentOwned (roll, false);
+    window.setBounds (0, 0, 400, 300);
+    EXPECT_FALSE (hover::isTopLevelFullScreen (*roll));
+    window.setFullScreen (true); // off the desktop: the window's own flag
+    EXPECT_TRUE (hover::isTopLevelFullScreen (*roll));
+}

@@ -394,7 +394,6 @@ TEST (PressChain, RegionRowsWhoseFeatureComesLaterStillTestTheirRegion)
         {"stampLibrary", [&] (auto& r) { r.currentTool = RollTool::stamp; r.buttons[B::stampLibrary] = box; }, inBox, true},
         {"lfoAndBezierHandles", [] (auto& r) { r.lfoNote = 2; }, outside, true},
         {"lfoAndBezierHandles", {}, outside, false},
-        {"expressionPointsOnNotes", {}, outside, false},
     };
     for (const auto& c : cases)
     {

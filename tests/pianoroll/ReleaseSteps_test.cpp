@@ -85,7 +85,7 @@ TEST (ReleaseSteps, EachArmedStateEndsAtItsStepAndIsCleared)
         {"scan offset back to its start says nothing",
          [] (auto& r)
          {
-             r.scanLayer = true;
+             r.scanLoaded = true;
              later (r).scanOffsetDragging = true;
              later (r).scanOffsetDelta = 1e-7;
          },
@@ -184,7 +184,7 @@ TEST (ReleaseSteps, ThePitchWheelHintGoesAndTheReleaseGoesOn)
 TEST (ReleaseSteps, ScanOffsetMovesTheLayerAndSaysWhereItIs)
 {
     FakePointerRoll roll;
-    roll.scanLayer = true;
+    roll.scanLoaded = true;
     roll.scanOffset = 0.5;
     later (roll).scanOffsetDragging = true;
     later (roll).scanOffsetDelta = 0.254;

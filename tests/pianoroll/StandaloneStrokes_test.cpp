@@ -65,3 +65,47 @@ TEST (StandaloneStrokes, ACutLineAcrossANoteIsSavedAsTwoPieces)
     EXPECT_DOUBLE_EQ (notes[1].startBeat, 2.5);
     EXPECT_DOUBLE_EQ (notes[1].lengthBeats, 0.5);
 }
+
+// A right-drag from one note across the next deletes both; the third, not crossed, is saved alone.
+TEST (StandaloneStrokes, ARightDragAcrossTwoOfThreeNotesSavesOnlyTheThird)
+{
+    settingsFile().deleteFile();
+    RunningProgram run ("standalone-right-drag");
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    auto& x11 = run.x11;
+
+    QuillotoneAudioProcessor processor;
+    QuillotoneAudioProcessorEditor editor (processor);
+    const ScreenMap screen (editor, run.bounds);
+    screen.scrollRowsDown (x11, 3);
+
+    for (const double beat : {2.1, 4.1, 7.1})
+    {
+        x11.movePointer (screen.at (beat, 60));
+        pump (100);
+        x11.click();
+        pump (500);
+    }
+
+    x11.movePointer (screen.at (2.5, 60));
+    pump (100);
+    x11.buttonDown (3);
+    for (int k = 1; k <= 8; ++k)
+    {
+        x11.movePointer (screen.at (2.5 + 2.2 * k / 8.0, 60));
+        pump (40);
+    }
+    x11.buttonUp (3);
+    pump (800);
+    {
+        juce::FileOutputStream out (run.folder.getChildFile ("standalone-right-drag.png"));
+        juce::PNGImageFormat().writeImageToStream (x11.capture (run.window), out);
+    }
+
+    run.program->signal (SIGTERM);
+    ASSERT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+    const auto notes = savedNotes();
+    ASSERT_EQ (notes.size(), 1u);
+    EXPECT_DOUBLE_EQ (notes[0].startBeat, 7.0);
+    EXPECT_EQ (notes[0].noteNumber, 60);
+}

@@ -274,3 +274,50 @@ TEST (Strokes, TrimmingOneOfATwoNoteStackGroupUngroupsTheOther)
     EXPECT_FALSE (other.seq.findNote (c).has_value());
     EXPECT_EQ (other.seq.findNote (d)->stackGroup, 0);
 }
+
+TEST (Strokes, APendingEndEdgePressBecomesAnEdgeDragOnlyPastFourPixels)
+{
+    FakePointerRoll roll;
+    const int id = roll.seq.addNote (60, 1.0, 2.0);
+    roll.resync();
+    const float ex = beatX (3.0) - 1.0f, ey = rowY (60);
+    roll.gestures().pressX = ex;
+    roll.gestures().pressY = ey;
+    roll.gestures().later.pendingEdgeNoteId = id;
+    drags::run (roll, at (ex + 4.0f, ey, ex, ey));
+    EXPECT_EQ (roll.gestures().later.pendingEdgeNoteId, id) << "4 px: still a press";
+    EXPECT_FALSE (roll.gestures().resizeActive);
+    EXPECT_DOUBLE_EQ (roll.seq.findNote (id)->lengthBeats, 2.0);
+
+    drags::run (roll, at (ex + 5.0f, ey, ex, ey));
+    EXPECT_EQ (roll.gestures().later.pendingEdgeNoteId, -1);
+    EXPECT_TRUE (roll.gestures().resizeActive);
+    EXPECT_FALSE (roll.gestures().resizeFromStart);
+    drags::run (roll, at (beatX (4.0), ey, ex, ey)); // the edge drag runs from the next event
+    EXPECT_DOUBLE_EQ (roll.seq.findNote (id)->lengthBeats, 3.0);
+    release::run (roll, at (beatX (4.0), ey, ex, ey));
+    roll.seq.undo();
+    EXPECT_DOUBLE_EQ (roll.seq.findNote (id)->lengthBeats, 2.0);
+}
+
+TEST (Strokes, TheRollsOwnRightPressOnANoteStartsTheDeleteStrokeAndOpensNoMenu)
+{
+    FakePointerRoll roll;
+    const int a = roll.seq.addNote (60, 1.0, 1.0);
+    const int b = roll.seq.addNote (60, 3.0, 1.0);
+    const int c = roll.seq.addNote (60, 6.0, 1.0);
+    roll.resync();
+    const float x0 = beatX (1.5), y0 = rowY (60);
+    EXPECT_EQ (presses::run (roll, at (x0, y0, x0, y0, true)).number, 43);
+    ASSERT_TRUE (roll.gestures().later.rightPressPending) << "the right press waits on the note";
+    for (const float beat : {1.6f, 2.5f, 3.5f, 4.5f})
+        drags::run (roll, at (beatX (beat), y0, x0, y0, true));
+    release::run (roll, at (beatX (4.5), y0, x0, y0, true));
+    EXPECT_FALSE (roll.seq.findNote (a).has_value());
+    EXPECT_FALSE (roll.seq.findNote (b).has_value());
+    EXPECT_TRUE (roll.seq.findNote (c).has_value());
+    EXPECT_FALSE (roll.gestures().later.rightPressPending || roll.gestures().rightEraseActive);
+    EXPECT_FALSE (roll.gestures().right.noteClick.active);
+    roll.seq.undo();
+    EXPECT_EQ (roll.seq.getNoteCount(), 3);
+}

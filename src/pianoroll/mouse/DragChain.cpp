@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quillotone::drags
 {
@@ -149,6 +150,19 @@ namespace quillotone::drags
         }
 
         // ---- 98: box selection; 103: the razor line ----
+        // 92: a press on a note's end edge becomes its edge drag past 4 px; the edge drag runs from
+        // the next event.
+        bool pendingEdge (RollPointer& r, const PointerEvent& e)
+        {
+            auto& l = r.gestures().later;
+            if (e.distanceFromPress <= 4.0f)
+                return false;
+            const int id = std::exchange (l.pendingEdgeNoteId, -1);
+            if (r.findLocal (id) != nullptr)
+                press::armResize (r, id, false);
+            return false;
+        }
+
         bool boxTest (RollPointer& r, const PointerEvent&) { return r.gestures().boxActive; }
         bool box (RollPointer& r, const PointerEvent& e)
         {
@@ -615,7 +629,7 @@ namespace quillotone::drags
             {89, "ghostStroke", flag<&D::ghostStrokeActive>, strokes::ghostStroke},
             {90, "editCursor", flag<&D::cursorDragActive>, later},
             {91, "timeSelection", flag<&D::timeSelectionDragging>, later},
-            {92, "pendingEdge", index<&D::pendingEdgeNoteId>, laterContinues},
+            {92, "pendingEdge", index<&D::pendingEdgeNoteId>, pendingEdge},
             {93, "loopMarker", flag<&D::loopMarkerDragging>, later},
             {94, "endMarker", flag<&D::endMarkerDragging>, later},
             {95, "triggerCue", flag<&D::triggerCueDragging>, later},

@@ -15,6 +15,33 @@ namespace quillotone::hover
                 (int) view.getRowHeight() + 5};
     }
 
+    void setHoverHint (HoverHint& h, juce::Rectangle<float> rect, const juce::String& text1, const juce::String& text2,
+                       const juce::String& text3, double nowMs, const std::function<void()>& clearHoverHint)
+    {
+        if (h.text1 == text1 && h.text2 == text2 && h.text3 == text3)
+        {
+            h.rect = rect;
+            return;
+        }
+        if (clearHoverHint)
+            clearHoverHint();
+        h = {rect, text1, text2, text3, nowMs + 500.0};
+    }
+
+    bool isTopLevelFullScreen (const juce::Component& roll)
+    {
+        const auto* top = roll.getTopLevelComponent();
+        const auto* window = dynamic_cast<const juce::ResizableWindow*> (top);
+        if (window == nullptr)
+            return false;
+        if (window->isOnDesktop())
+        {
+            const auto* peer = window->getPeer();
+            return peer != nullptr && peer->isFullScreen();
+        }
+        return window->isFullScreen();
+    }
+
     void exitRoll (Decorations& d, const RollView& view, bool performTool, const std::function<void()>& clearToolHint,
                    const Repaint& repaint)
     {

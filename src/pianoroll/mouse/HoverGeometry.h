@@ -16,6 +16,23 @@ namespace quillotone::hover
 {
     inline constexpr int kNone = INT_MIN;
 
+    // The roll's delayed hover hint: three texts beside a rectangle, shown from showAtMs.
+    struct HoverHint
+    {
+        juce::Rectangle<float> rect;
+        juce::String text1, text2, text3;
+        double showAtMs = 0.0;
+        bool shown() const noexcept { return text1.isNotEmpty(); }
+    };
+
+    // The same texts only move the hint; new texts clear the old hint first and show 500 ms later.
+    void setHoverHint (HoverHint&, juce::Rectangle<float> rect, const juce::String& text1, const juce::String& text2,
+                       const juce::String& text3, double nowMs, const std::function<void()>& clearHoverHint);
+
+    // Whether the roll's top-level window is full screen: on the desktop its peer's state, off it the
+    // window's own flag; false when the top is no resizable window.
+    bool isTopLevelFullScreen (const juce::Component& roll);
+
     struct Decorations
     {
         bool sweepLastPointValid = false; // the audition sweep interpolates from its last point

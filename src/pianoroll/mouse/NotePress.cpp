@@ -42,22 +42,6 @@ namespace quillotone::press
             return s;
         }
 
-        void armResize (RollPointer& roll, int id, bool fromStart)
-        {
-            auto& g = roll.gestures();
-            g.resizeActive = true;
-            g.resizeAccumulated = 0.0;
-            g.resizeFromStart = fromStart;
-            g.resizeNoteId = id;
-            g.resizeIndex = id;
-            g.resizeSnapshot = snapshotFor (roll, id);
-            g.dragMode = DragMode::resize;
-            g.undoPending = true;
-            roll.setCurrentNoteId (id);
-            roll.setPointerCursor (juce::MouseCursor::LeftRightResizeCursor);
-            roll.repaintRoll();
-        }
-
         double curveAt (const NoteData& n, double t)
         {
             return n.pitchPoints.empty() ? 0.0 : evaluatePitchPoints (n.pitchPoints, std::clamp (t, 0.0, 1.0));
@@ -115,6 +99,23 @@ namespace quillotone::press
             roll.setPointerCursor (juce::MouseCursor::CrosshairCursor);
         }
     } // namespace
+
+    void armResize (RollPointer& roll, int id, bool fromStart)
+    {
+        auto& g = roll.gestures();
+        g.resizeActive = true;
+        g.resizeAccumulated = 0.0;
+        g.resizeFromStart = fromStart;
+        g.resizeNoteId = id;
+        g.resizeIndex = id;
+        g.resizeSnapshot = snapshotFor (roll, id);
+        g.dragMode = DragMode::resize;
+        g.undoPending = true;
+        roll.setCurrentNoteId (id);
+        roll.setPointerCursor (juce::MouseCursor::LeftRightResizeCursor);
+        roll.repaintRoll();
+    }
+
 
     void beginSegmentBend (RollPointer& roll, const PointerEvent& e, int noteId, int index)
     {

@@ -24,6 +24,10 @@ namespace quillotone::press
     // A box selection from the press (kept unless Shift when clearFirst).
     void beginBoxSelection (RollPointer& roll, const PointerEvent& e, bool clearFirst);
 
+    // An edge drag of the note (its start edge or its end), the selection moving with it when the
+    // note is one of several selected.
+    void armResize (RollPointer& roll, int id, bool fromStart);
+
     // The notes under the box from the press to (x, y) become selected (added to the selection).
     void applyBoxSelection (RollPointer& roll, float x, float y);
 

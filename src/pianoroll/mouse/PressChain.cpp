@@ -158,10 +158,6 @@ namespace quillotone::presses
         {
             return r.toolStripBounds().contains (e.x, e.y) || onButton (r, RollButton::markerBand, e);
         }
-        bool expressionPointsOnNotes (RollPointer& r, const PointerEvent&)
-        {
-            return r.curveLayer() >= 1 && r.curveLayer() <= 3 && r.tool() == RollTool::pencil;
-        }
         bool smartCopyBadge (RollPointer& r, const PointerEvent& e)
         {
             return e.left && !e.right && !e.middle && !e.shift && !e.ctrl && !e.alt && r.hitTestSmartCopyBadge (e.x, e.y) >= 0;

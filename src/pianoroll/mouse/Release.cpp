@@ -272,9 +272,12 @@ namespace quillotone::release
             l.scanOffsetDragging = false;
             gestures (r).dragMode = DragMode::none;
             const double delta = std::exchange (l.scanOffsetDelta, 0.0);
-            if (std::abs (delta) > 1e-6)
-                if (const auto offset = r.roll.moveScanLayerOffset (delta))
-                    r.roll.showStatus ("Scan offset " + juce::String (*offset, 2) + " b", 4000);
+            if (std::abs (delta) > 1e-6 && r.roll.scanLayerLoaded())
+            {
+                const double offset = r.roll.scanLayerOffset() + delta;
+                if (r.roll.setScanLayerOffset (offset))
+                    r.roll.showStatus ("Scan offset " + juce::String (offset, 2) + " b", 4000);
+            }
             r.roll.repaintRoll();
             return ends (r, "scanOffset");
         }
@@ -559,9 +562,11 @@ namespace quillotone::release
             }
             else if (g.rightEraseActive)
             {
-                // The right-drag erase stroke: its one undo step was recorded when it started.
-                g.rightEraseActive = false;
+                // The right-drag erase stroke: its one undo step was recorded when it started. The
+                // right-press records go with it; a stroke opens no menu.
                 g.erase.strokeUndo = g.erase.strokeErased = false;
+                rightpress::release (roll, e, out.click);
+                g.rightEraseActive = false;
                 out.ended = "rightEraseStroke";
             }
             else if (l.ghostStrokeActive)

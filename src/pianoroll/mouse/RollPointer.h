@@ -317,8 +317,6 @@ namespace quillotone
         virtual void applyRepeatSpan (int /*copies*/) { notAvailableYet ("Repeat span"); }
         virtual double unisonDetuneDepth() const { return 0.0; }
         virtual void clearUnisonPreview() {}
-        // Moves the active scan layer by delta beats; its new offset, none without an active layer.
-        virtual std::optional<double> moveScanLayerOffset (double /*delta*/) { return std::nullopt; }
         virtual void saveSettings() {}
         virtual void storeGridOpacity() {}
         virtual void endDesignPanelDrags() {}

@@ -36,9 +36,13 @@ namespace quillotone::strokes
         auto& l = roll.gestures().later;
         if (!pastTravel (e))
             return false;
-        const int id = l.rightPressPending ? l.rightPressNoteId : l.rightHoldNoteId;
+        // The right press keeps its note in the right-press records; the fields here are the fallback.
+        auto& records = roll.gestures().right;
+        const auto& pending = l.rightPressPending ? records.noteClick : records.noteHold;
+        const int id = pending.active ? pending.noteId : l.rightPressPending ? l.rightPressNoteId : l.rightHoldNoteId;
         l.rightPressPending = l.rightHoldArmed = false;
         l.rightPressNoteId = l.rightHoldNoteId = -1;
+        records.noteClick = records.noteHold = {};
         if (id >= 0 && roll.findLocal (id) != nullptr)
             deleteAndStartStroke (roll, id);
         return false;
