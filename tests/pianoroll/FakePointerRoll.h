@@ -189,13 +189,13 @@ namespace testenv
         }
         juce::Rectangle<float> scanAnchorHandleBounds() const override { return scanHandle; }
         bool scanLayerLoaded() const override { return scanLoaded; }
-        double scanLayerOffset() const override { return anchorOffset; }
+        double scanLayerOffset() const override { return scanOffset; }
         bool scanAnchorSnaps() const override { return scanSnaps; }
         bool setScanLayerOffset (double beats) override
         {
             if (!scanLoaded)
                 return false;
-            anchorOffset = beats;
+            scanOffset = beats;
             ++scanReloads;
             return true;
         }
@@ -281,7 +281,6 @@ namespace testenv
         // The active scan layer.
         juce::Rectangle<float> scanHandle, traceArea;
         bool scanLoaded = false, scanSnaps = false, traceOn = false;
-        double anchorOffset = 0.0; // the layer's offset as the start handle's drag reads and sets it
         int scanReloads = 0;
         std::shared_ptr<const void> snapshot;
         juce::String toast;

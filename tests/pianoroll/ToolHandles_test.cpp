@@ -254,7 +254,7 @@ TEST_F (ToolHandles, TheScanHandleDragMovesTheLayerOnReleaseSnappedUnlessAlt)
 {
     roll.scanHandle = {x (2.0) - 7.0f, 20.0f, 14.0f, 18.0f};
     roll.scanLoaded = true;
-    roll.anchorOffset = 2.0;
+    roll.scanOffset = 2.0;
     const struct
     {
         bool snaps, alt;
@@ -268,7 +268,7 @@ TEST_F (ToolHandles, TheScanHandleDragMovesTheLayerOnReleaseSnappedUnlessAlt)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.pointerBeats);
-        roll.anchorOffset = 2.0;
+        roll.scanOffset = 2.0;
         roll.scanSnaps = c.snaps;
         const int reloads = roll.scanReloads;
         const float hx = x (2.0), hy = 29.0f;
@@ -278,9 +278,9 @@ TEST_F (ToolHandles, TheScanHandleDragMovesTheLayerOnReleaseSnappedUnlessAlt)
         const float to = hx + (float) c.pointerBeats * FakePointerRoll::ppb;
         for (int k = 1; k <= 5; ++k)
             EXPECT_EQ (drag (hx + (to - hx) * (float) k / 5.0f, hy, {false, false, c.alt}).number, 10);
-        EXPECT_DOUBLE_EQ (roll.anchorOffset, 2.0) << "the drag itself leaves the layer where it is";
+        EXPECT_DOUBLE_EQ (roll.scanOffset, 2.0) << "the drag itself leaves the layer where it is";
         EXPECT_EQ (juce::String (releaseAt (to, hy).ended), "scanOffset");
-        EXPECT_NEAR (roll.anchorOffset, c.expectedOffset, 1e-5); // pixels are floats
+        EXPECT_NEAR (roll.scanOffset, c.expectedOffset, 1e-5); // pixels are floats
         EXPECT_EQ (roll.scanReloads, reloads + 1);
         EXPECT_EQ (roll.status, press::scanOffsetMessage (c.expectedOffset));
         EXPECT_EQ (roll.seq.getNoteCount(), 0);
