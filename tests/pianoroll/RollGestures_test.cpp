@@ -1,5 +1,4 @@
 #include "pianoroll/RollRig.h"
-#include "pianoroll/core/FoldedRows.h"
 #include "extraction/ScanFixtures.h"
 #include "processor/QuillotoneAudioProcessor.h"
 
@@ -38,11 +37,19 @@ namespace
 
 TEST_F (RollGestures, OverTunedRowsNotesMoveRowByRowAndGroupsKeepTheirRows)
 {
+    // The rows folded to C major pentatonic (C D E G A in every octave).
+    auto& state = rig->getState();
+    state.scaleHighlight = state.foldToScale = true;
+    state.scaleRoot = 0;
+    state.scaleIndex = 9;
     rig.view().zoomY = 8.0f;
-    rig.view().setFoldedRows ({60, 62, 64, 67, 69, 72});
-    // Rows set by hand stand while the fold settings (off here) stay as the last rebuild saw them.
-    rig->getState().foldKey = quillotone::foldKeyFor ({});
-    rig.view().scrollY = -4.0f; // two rows free above the top row and below the bottom one
+    const auto frame = [this]
+    {
+        rig.paint();
+        auto& v = rig.view();
+        // Row 62 in the middle of the grid, away from the autoscroll edges.
+        v.scrollY = (float) v.pitchToRowPosition (62.0) - 0.5f * v.getNoteArea()[3] / v.getRowHeight();
+    };
 
     const struct
     {
@@ -53,10 +60,10 @@ TEST_F (RollGestures, OverTunedRowsNotesMoveRowByRowAndGroupsKeepTheirRows)
         {{60}, 1, {62}},
         {{60}, 3, {67}},
         {{64}, -1, {62}},
-        {{69}, 2, {72}},      // the pointer finds no row past the top one
-        {{62}, -2, {60}},     // nor past the bottom one
+        {{69}, 2, {74}},
+        {{62}, -2, {57}},
         {{60, 64}, 1, {62, 67}},
-        {{67, 72}, 1, {69, 73}}, // a note pushed past the top row goes on one note per row
+        {{67, 72}, 1, {69, 74}},
         {{64, 69}, -2, {60, 64}},
     };
     for (const auto& c : cases)
@@ -68,9 +75,10 @@ TEST_F (RollGestures, OverTunedRowsNotesMoveRowByRowAndGroupsKeepTheirRows)
             ids.push_back (rig.addNote (c.notes[k], 2.0 + (double) k, 1.0));
         rig->resyncFromSequence();
         select ({ids.begin(), ids.end()});
-        rig.paint();
+        frame();
+        ASSERT_TRUE (rig.view().foldedRowsActive);
         const auto p = rig.at (2.5, c.notes[0]);
-        ASSERT_TRUE (rig->getView().getNoteArea()[1] < p.y && p.y < 500.0f) << "the pressed row is on screen";
+        ASSERT_TRUE (rig->getView().getNoteArea()[1] + 60.0f < p.y && p.y < 440.0f) << "the pressed row is on screen";
         const int depth = rig.sequence.getUndoDepth();
         dragRowsUp (2.5, c.notes[0], c.rows);
         for (size_t k = 0; k < ids.size(); ++k)
@@ -87,7 +95,7 @@ TEST_F (RollGestures, OverTunedRowsNotesMoveRowByRowAndGroupsKeepTheirRows)
     const int id = rig.addNote (60, 2.0, 1.0);
     rig->resyncFromSequence();
     select ({id});
-    rig.paint();
+    frame();
     dragRowsUp (2.5, 60, 1, juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier);
     EXPECT_NEAR (note (id).exactPitch(), 62.0, 0.5) << "a free drag follows the pointer's pitch";
 }

@@ -211,10 +211,12 @@ namespace quillotone
             keys.toast.rise = 0.0f;
             keys.toast.title = title;
             keys.toast.subtitle = subtitle;
+            // The roll paints the toast's two lines; the status line names it too when the editor
+            // does not show toasts of its own.
             if (keys.showToast)
                 keys.showToast (title, subtitle);
             else
-                showStatus (title + "  |  " + subtitle, 4000);
+                showStatus (title, 4000);
             ctx.repaint();
             return;
         }
