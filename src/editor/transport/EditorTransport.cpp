@@ -41,6 +41,8 @@ namespace quillotone
     {
         // A reopened editor shows the view, loop and tools the last one left.
         restoreView();
+        timeSnapSeen = roll.getState().timeSnapOn;
+        pitchSnapSeen = roll.getState().pitchSnapOn;
     }
 
     EditorTransport::~EditorTransport()
@@ -141,6 +143,20 @@ namespace quillotone
         return in;
     }
 
+    void EditorTransport::writeSnapSettings()
+    {
+        // The roll's snap toggles are the user's, kept across sketches.
+        const auto& s = roll.getState();
+        if (s.timeSnapOn == timeSnapSeen && s.pitchSnapOn == pitchSnapSeen)
+            return;
+        timeSnapSeen = s.timeSnapOn;
+        pitchSnapSeen = s.pitchSnapOn;
+        auto& settings = AppSettings::instance();
+        settings.timeSnapping = s.timeSnapOn;
+        settings.pitchSnapping = s.pitchSnapOn;
+        settings.save();
+    }
+
     void EditorTransport::writeLoopBack()
     {
         const auto& s = roll.getState();
@@ -155,8 +171,13 @@ namespace quillotone
     {
         // A freshly loaded sketch brings its own view: applied once per load, then mirrored back.
         if (processor.takeSketchLoaded())
+        {
             restoreView();
+            if (hooks.sketchLoaded)
+                hooks.sketchLoaded();
+        }
         storeView();
+        writeSnapSettings();
         const auto in = read();
         position = computeTransportPosition (in, hold);
         if (position.stoppedThisTick && roll.getFollowMode() != 0)
@@ -180,6 +201,9 @@ namespace quillotone
                          : in.loopEndEffective > 0.0     ? in.loopEndEffective
                                                          : -1.0;
         updateVBlank();
+
+        // A changed arrangement is flattened again while the playlist plays it.
+        processor.refreshPlaylistSequence();
 
         if (position.playingNow != playButtonPlaying)
         {
