@@ -113,6 +113,7 @@ void QuillotoneAudioProcessorEditor::stepToastsAndHints()
 
 void QuillotoneAudioProcessorEditor::stepActiveNotes()
 {
+    pianoRoll.refreshSoundingPitchSignature(); // the key column lights what sounds under the playhead
     // The key strip lights the keys a built-in instrument sounds.
     if (!processor.hasBuiltInInstrument())
         return;
@@ -127,9 +128,6 @@ void QuillotoneAudioProcessorEditor::stepActiveNotes()
         pianoRoll.repaint (0, 0, pianoRoll.getWidth(), pianoRoll.getView().noteAreaTop + 4);
     }
 }
-
-// The roll's layout check and the follow and reveal buttons' flags come with the header buttons.
-void QuillotoneAudioProcessorEditor::stepRollLayoutCheck() {}
 
 // Releasing keyboard-played notes behind the synth view comes with the synth view.
 void QuillotoneAudioProcessorEditor::stepKeyboardNotes() {}
@@ -176,9 +174,48 @@ void QuillotoneAudioProcessorEditor::stepStatusBar()
 {
     if (pianoRoll.resyncFromSequence())
         pianoRoll.repaint();
+    const auto& settings = AppSettings::instance();
+    const bool chordsOn = settings.getShowChordReadout();
+    const auto chord = chordsOn && (activeTab == pianoRollTab || activeTab == synthViewTab) && chordReadoutText != nullptr
+                           ? chordReadoutText()
+                           : juce::String();
+    const auto chordPrefix = juce::String::charToString (0x266B);
+    auto rollText = [this] { return pianoRoll.getStatusBarText ({}); };
+    auto show = [this] (const juce::String& prefix, const juce::String& text)
+    {
+        if (text.isEmpty())
+            statusBar.clearMessage();
+        else
+            statusBar.setMessage (prefix, text);
+    };
+    if (hoverHint.isNotEmpty())
+        show ({}, hoverHint);
+    else if (chord.isNotEmpty())
+        show (chordPrefix, chord);
+    else if (activeTab == pianoRollTab)
+    {
+        if (!(processor.isHostPlaying() || processor.isInternalTransportPlaying()))
+            show ({}, rollText());
+        else
+        {
+            // The chord under the playhead changes slowly: it is asked again every 15 ticks.
+            auto& shared = SharedLoopState::get();
+            if (shared.playheadChordTicks++ % 15 == 0)
+                shared.playheadChord = playheadChordText != nullptr ? playheadChordText() : juce::String();
+            if (chordsOn && shared.playheadChord.isNotEmpty())
+                show (chordPrefix, shared.playheadChord);
+            else
+                show ({}, rollText());
+        }
+    }
+    else
+        statusBar.clearMessage();
+    const bool overChord = statusBar.isChordCard() && !statusBar.getCardBounds().isEmpty() && isShowing()
+                           && statusBar.getCardBounds().contains (statusBar.getMouseXYRelative().toFloat());
+    statusBar.chordHover = overChord;
     statusBar.animate();
     placeStatusBar();
-    const bool shown = AppSettings::instance().getShowStatusHints() && activeTab == pianoRollTab;
+    const bool shown = settings.getShowStatusHints() && activeTab == pianoRollTab;
     if (statusBar.isVisible() != shown)
         statusBar.setVisible (shown);
 }

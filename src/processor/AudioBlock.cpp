@@ -266,7 +266,11 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
             if (host.bpm.has_value())
                 tempoBpm.store (*host.bpm);
             if (host.timeSignature != 0)
-                timeSignature.store (host.timeSignature);
+            {
+                hostTimeSignature.store (host.timeSignature);
+                if (followHostMeter.load (std::memory_order_relaxed))
+                    timeSignature.store (host.timeSignature);
+            }
         }
         hostPositionValid.store (host.hasPosition);
         hostPlaying.store (host.isPlaying && host.hasPosition);

@@ -152,10 +152,17 @@ public:
     quillotone::TransportState& getTransportState() noexcept { return transport; }
     void setTimeSignature (int numerator, int denominator) noexcept;
     std::pair<int, int> getTimeSignature() const noexcept;
+    // While on, the host's meter becomes the sketch's; the host's signature as the audio thread last
+    // saw it (numerator << 16 | denominator, 0 while the host reports none).
+    std::atomic<bool> followHostMeter{true};
+    std::atomic<uint32_t> hostTimeSignature{0};
     int getEffectivePitchBendRange() const noexcept;
     void setPitchBendRangeOverride (int semitones) noexcept { bendRangeOverride.store (semitones); }
     void setSoloCount (int count, bool resync) noexcept;
     int getSoloCount() const noexcept { return soloCount.load(); }
+    // True while the roll drags notes (move or resize).
+    void setNoteDragFlag (bool on) noexcept { noteDragFlag.store (on, std::memory_order_relaxed); }
+    bool getNoteDragFlag() const noexcept { return noteDragFlag.load (std::memory_order_relaxed); }
     bool consumeEngineResyncRequest() noexcept { return engineResyncRequest.exchange (false); }
     // Asks the next audio block for a resync that first releases every sounding note and sends the
     // bend ranges again (PlayEngine::requestFullResync).
@@ -173,6 +180,7 @@ public:
     // What the host's transport looked like in the last block (for the interface).
     bool isHostPlaying() const noexcept { return hostPlaying.load(); }
     double getTempoBpm() const noexcept { return tempoBpm.load (std::memory_order_relaxed); }
+    void setTempoBpm (double bpm) noexcept { tempoBpm.exchange (bpm); }
     // The sketch's "outputEnabled" and "playbackMode" as the audio block reads them (1 = TRIGGER).
     bool isOutputEnabled() const noexcept { return blk.outputEnabled.load (std::memory_order_relaxed); }
     int getPlaybackMode() const noexcept { return blk.playbackMode.load (std::memory_order_relaxed); }
@@ -589,6 +597,7 @@ private:
     std::atomic<int> playOffsetMs{0};
     std::atomic<int> bendRangeOverride{0}, outputMode{0}, monoBendRange{12}, mpeBendRange{48};
     std::atomic<int> soloCount{0};
+    std::atomic<bool> noteDragFlag{false};
     std::atomic<bool> engineResyncRequest{false};
     std::atomic<bool> engineFullResyncRequest{false};
     std::atomic<bool> hostPlaying{false}, hostPositionValid{false};

@@ -156,6 +156,15 @@ public:
     // Settings without a preset key (the trusted range is rangeLowNote / rangeHighNote above).
     std::atomic<std::int32_t> scaleRoot{0};
     std::atomic<float> quietLevelDb{-34.0f}, loudLevelDb{-8.0f};
+    // What the editor hands over for takes and live notes: the gate pedal (closed mutes new notes),
+    // fixed-pitch (percussive) takes, the note and trigger modes, and the clarity a take's first
+    // frame needs.
+    std::atomic<bool> gateOpen{true};
+    std::atomic<bool> fixedPitchMode{false};
+    std::atomic<std::int32_t> noteMode{0}, triggerMode{0};
+    std::atomic<float> clarityThreshold{0.4f};
+    // Set by the first editor of the processor (it alone loads the default voice preset).
+    std::atomic<bool> editorOpened{false};
     // Output gates from the panel's live toggles.
     std::atomic<bool> notesMuted{false}, routesMuted{false}, triggersMuted{false};
 
