@@ -39,6 +39,15 @@ namespace quillotone
     EditorTransport::EditorTransport (QuillotoneAudioProcessor& p, PianoRollEditor& r, Hooks h)
         : processor (p), roll (r), hooks (std::move (h)), drain (p, rollDrainHooks (p, r))
     {
+        // The roll's Space and the Play button end here: a start beat plays from there, 0.0 while
+        // something plays stops it.
+        roll.getKeys().transport = [this] (double startBeat)
+        {
+            if (isPlaying() && startBeat == 0.0)
+                stop();
+            else
+                play (startBeat);
+        };
         // A reopened editor shows the view, loop and tools the last one left.
         restoreView();
         timeSnapSeen = roll.getState().timeSnapOn;
@@ -47,6 +56,7 @@ namespace quillotone
 
     EditorTransport::~EditorTransport()
     {
+        roll.getKeys().transport = nullptr;
         storeView();
     }
 
@@ -84,10 +94,9 @@ namespace quillotone
     //==============================================================================================
     void EditorTransport::togglePlay()
     {
-        if (isPlaying())
-            return stop();
-        const auto& s = roll.getState();
-        play (s.rulerRange.active && s.rulerRange.end > s.rulerRange.start ? s.rulerRange.start : s.playMarkerBeat);
+        // The roll's own rules decide: the count-in, trigger playback, a disabled output, the
+        // ruler range or the marker as the start.
+        roll.togglePlaybackFromRoll();
     }
 
     void EditorTransport::play (double fromBeat)

@@ -38,7 +38,8 @@ namespace quillotone
 
         //==========================================================================================
         // Actions for the header's buttons and the keys.
-        // Plays from the roll's marker (or its ruler range), or stops what plays.
+        // Plays from the roll's marker (or its ruler range, after a count-in when one is wanted), or
+        // stops what plays: what the header's Play button calls.
         void togglePlay();
         void play (double fromBeat);
         // Stops the own transport; the playhead returns to the marker.
