@@ -280,12 +280,18 @@ void PianoRollEditor::setExternalPlayhead (double beat)
 
 void PianoRollEditor::setExternalPlayheadActive (bool active)
 {
-    if (state.externalPlayheadActive == active)
-        return;
-    state.externalPlayheadActive = active;
-    if (active)
-        wakeTimer();
-    repaint();
+    const bool was = std::exchange (state.externalPlayheadActive, active);
+    // While the editor drives the playhead the roll repaints at about 60 Hz, then back to 30 Hz.
+    if (active && (!was || !isTimerRunning()))
+    {
+        state.revealClock = hooks.clocks.millisecondCounter();
+        ++timerStarts;
+        startTimer (16);
+    }
+    else if (!active && was && isTimerRunning())
+        startTimer (33);
+    if (was != active)
+        repaint();
 }
 
 void PianoRollEditor::centreViewOn (double beat, double pitch)

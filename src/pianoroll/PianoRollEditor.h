@@ -89,6 +89,7 @@ public:
     void wakeTimer();
     bool isTimerRunningForTests() const noexcept { return isTimerRunning(); }
     int getTimerStartsForTests() const noexcept { return timerStarts; }
+    int getTimerIntervalForTests() const noexcept { return getTimerInterval(); }
     void runTickForTests() { timerCallback(); }
 
     // The editor's loop drives the playhead while its transport plays.

@@ -67,3 +67,22 @@ TEST (InterfaceAccessors, SketchHasNotesLooksAtTheSketchAndEveryPattern)
     pattern->sequence->addNote (60, 0.0, 1.0);
     EXPECT_TRUE (processor.sketchHasNotes());
 }
+
+TEST (InterfaceAccessors, TheTimedInterfaceRingKeepsOneSlotFreeAndAFailedSaveKeepsTheRevision)
+{
+    QuillotoneAudioProcessor processor;
+    int accepted = 0;
+    for (int i = 0; i < 256; ++i)
+        accepted += processor.pushTimedUiMidi (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100)) ? 1 : 0;
+    EXPECT_EQ (accepted, 255) << "the 256th is dropped";
+
+    auto& identity = processor.getSketchDocument().identity;
+    processor.beginSketchRevision ("save");
+    processor.finishSketchRevision (true);
+    const auto revision = identity.revisionId;
+    ASSERT_TRUE (revision.isNotEmpty());
+    processor.beginSketchRevision ("save");
+    processor.finishSketchRevision (false);
+    EXPECT_EQ (identity.revisionId, revision) << "a failed save keeps the revision";
+    EXPECT_TRUE (processor.getSketchDocument().pendingRevisionId.isEmpty());
+}

@@ -39,12 +39,24 @@ namespace quillotone
     EditorTransport::EditorTransport (QuillotoneAudioProcessor& p, PianoRollEditor& r, Hooks h)
         : processor (p), roll (r), hooks (std::move (h)), drain (p, rollDrainHooks (p, r))
     {
+        // The roll's Space and the Play button end here: a start beat plays from there, 0.0 while
+        // something plays stops it.
+        roll.getKeys().transport = [this] (double startBeat)
+        {
+            if (isPlaying() && startBeat == 0.0)
+                stop();
+            else
+                play (startBeat);
+        };
         // A reopened editor shows the view, loop and tools the last one left.
         restoreView();
+        timeSnapSeen = roll.getState().timeSnapOn;
+        pitchSnapSeen = roll.getState().pitchSnapOn;
     }
 
     EditorTransport::~EditorTransport()
     {
+        roll.getKeys().transport = nullptr;
         storeView();
     }
 
@@ -82,10 +94,9 @@ namespace quillotone
     //==============================================================================================
     void EditorTransport::togglePlay()
     {
-        if (isPlaying())
-            return stop();
-        const auto& s = roll.getState();
-        play (s.rulerRange.active && s.rulerRange.end > s.rulerRange.start ? s.rulerRange.start : s.playMarkerBeat);
+        // The roll's own rules decide: the count-in, trigger playback, a disabled output, the
+        // ruler range or the marker as the start.
+        roll.togglePlaybackFromRoll();
     }
 
     void EditorTransport::play (double fromBeat)
@@ -141,6 +152,20 @@ namespace quillotone
         return in;
     }
 
+    void EditorTransport::writeSnapSettings()
+    {
+        // The roll's snap toggles are the user's, kept across sketches.
+        const auto& s = roll.getState();
+        if (s.timeSnapOn == timeSnapSeen && s.pitchSnapOn == pitchSnapSeen)
+            return;
+        timeSnapSeen = s.timeSnapOn;
+        pitchSnapSeen = s.pitchSnapOn;
+        auto& settings = AppSettings::instance();
+        settings.timeSnapping = s.timeSnapOn;
+        settings.pitchSnapping = s.pitchSnapOn;
+        settings.save();
+    }
+
     void EditorTransport::writeLoopBack()
     {
         const auto& s = roll.getState();
@@ -155,8 +180,13 @@ namespace quillotone
     {
         // A freshly loaded sketch brings its own view: applied once per load, then mirrored back.
         if (processor.takeSketchLoaded())
+        {
             restoreView();
+            if (hooks.sketchLoaded)
+                hooks.sketchLoaded();
+        }
         storeView();
+        writeSnapSettings();
         const auto in = read();
         position = computeTransportPosition (in, hold);
         if (position.stoppedThisTick && roll.getFollowMode() != 0)
@@ -180,6 +210,9 @@ namespace quillotone
                          : in.loopEndEffective > 0.0     ? in.loopEndEffective
                                                          : -1.0;
         updateVBlank();
+
+        // A changed arrangement is flattened again while the playlist plays it.
+        processor.refreshPlaylistSequence();
 
         if (position.playingNow != playButtonPlaying)
         {

@@ -30,6 +30,7 @@ namespace quillotone
             std::function<void (bool playing)> playingChanged; // the play button's flag
             std::function<void()> pressSpace;          // a Space key press into the editor
             std::function<void*()> hostedEditorWindow;  // the hosted plug-in editor's native window
+            std::function<void()> sketchLoaded;         // a freshly loaded sketch counts as saved
         };
 
         EditorTransport (QuillotoneAudioProcessor& processor, PianoRollEditor& roll, Hooks hooks);
@@ -37,7 +38,8 @@ namespace quillotone
 
         //==========================================================================================
         // Actions for the header's buttons and the keys.
-        // Plays from the roll's marker (or its ruler range), or stops what plays.
+        // Plays from the roll's marker (or its ruler range, after a count-in when one is wanted), or
+        // stops what plays: what the header's Play button calls.
         void togglePlay();
         void play (double fromBeat);
         // Stops the own transport; the playhead returns to the marker.
@@ -80,6 +82,7 @@ namespace quillotone
 
     private:
         void writeLoopBack();
+        void writeSnapSettings();
         void updateVBlank();
         void repaintStrip (int x, int width);
         double now() const;
@@ -97,6 +100,7 @@ namespace quillotone
         float lastZoomX = 0.0f, lastScrollX = 0.0f, lastZoomY = 0.0f;
         bool playButtonPlaying = false;
         BeatFlash beatFlash;
+        bool timeSnapSeen = true, pitchSnapSeen = true;
         SpaceLock spaceLock;
         int latencyTicks = 0;
         std::unique_ptr<juce::VBlankAttachment> vblank;

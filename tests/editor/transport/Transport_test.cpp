@@ -429,3 +429,15 @@ TEST (SpaceLock, HeldSpaceInsideTheHostedSynthFiresOnceWithItsBreadcrumb)
     }
     EXPECT_EQ (presses, 1);
 }
+
+TEST_F (TransportTest, TheExternalPlayheadRunsTheRollAtSixtyHertzWhileOn)
+{
+    roll->setExternalPlayheadActive (false);
+    EXPECT_FALSE (roll->isTimerRunningForTests() && roll->getTimerIntervalForTests() == 16) << "off when never on";
+    roll->setExternalPlayheadActive (true);
+    EXPECT_EQ (roll->getTimerIntervalForTests(), 16);
+    roll->setExternalPlayheadActive (true);
+    EXPECT_EQ (roll->getTimerIntervalForTests(), 16) << "on twice keeps 16 ms";
+    roll->setExternalPlayheadActive (false);
+    EXPECT_EQ (roll->getTimerIntervalForTests(), 33);
+}
