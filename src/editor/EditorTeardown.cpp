@@ -8,7 +8,17 @@
 
 QuillotoneAudioProcessorEditor::~QuillotoneAudioProcessorEditor()
 {
+    // An open header pop-up closes with the editor (its modal owner deletes it later) and lets go of
+    // the look it is drawn with.
+    if (auto* box = headerCallOut.getComponent())
+    {
+        box->setLookAndFeel (nullptr);
+        box->exitModalState (0);
+        removeChildComponent (box);
+    }
     // 1. Nothing asks the audio thread for scope frames any more.
+    headerScope.stopScope();
+    headerScope.setProcessor (nullptr);
     processor.setScopeActive (false);
     // 2. The processor holds no edit-refused callback of the editor yet.
     // 3. No MIDI device of the program delivers to the processor's receiver through this editor.
@@ -21,6 +31,9 @@ QuillotoneAudioProcessorEditor::~QuillotoneAudioProcessorEditor()
     // 7.-9. Audio export renders and the game controller come with their work; the voice strip ends
     // the live voice analysis and a running take.
     voiceStrip = nullptr;
+    // 9. The voice takes stop a running take and take their frame callback away while the roll
+    // they print into still exists.
+    voiceTakes = nullptr;
     // 10. The editor's state, for the next editor of this processor.
     storeEditorState();
     // 11. Neither the processor, the hosted synth nor the roll can call into the editor.

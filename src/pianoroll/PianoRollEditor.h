@@ -7,6 +7,8 @@
 #include "pianoroll/core/RollModel.h"
 #include "pianoroll/core/RollState.h"
 #include "pianoroll/core/RollView.h"
+#include "pianoroll/TakePrint.h"
+#include "pianoroll/VoiceTrace.h"
 #include "pianoroll/keys/NoteKeys.h"
 #include "pianoroll/keys/RollKeys.h"
 #include "pianoroll/keys/StatusMessage.h"
@@ -15,7 +17,9 @@
 #include "pianoroll/paint/GridCache.h"
 #include "pianoroll/paint/NoteRender.h"
 #include "pianoroll/paint/PaintProbe.h"
+#include "pianoroll/paint/PlayheadPitches.h"
 #include "pianoroll/paint/ReferenceImage.h"
+#include "pianoroll/paint/TimelinePaint.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -43,6 +47,7 @@ public:
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
     bool keyPressed (const juce::KeyPress&) override;
     bool keyStateChanged (bool isKeyDown) override;
     void modifierKeysChanged (const juce::ModifierKeys&) override;
@@ -71,6 +76,7 @@ public:
     quillotone::GridCache& getGridCache() noexcept { return gridCache; }
     quillotone::NotesCache& getNotesCache() noexcept { return notesCache; }
     quillotone::NotePassSupport& getNotePass() noexcept { return notePass; }
+    quillotone::TimelinePaint& getTimelinePaint() noexcept { return timeline; }
     quillotone::PaintTimings& getPaintTimings() noexcept { return timings; }
     quillotone::ReferenceImage& getReferenceImage() noexcept { return referenceImage; }
     quillotone::RollContext context();
@@ -90,6 +96,12 @@ public:
     double getPlayheadBeat() const;
     bool isPlaying() const;
 
+    // What sounds now (notes under the playhead, live voices, or the selection as previews), and
+    // the key column's check between the editor's ticks: repaints the keys' strip when the pitches
+    // under the playhead changed; true when it did.
+    std::vector<quillotone::SoundingPitch> getSoundingPitches();
+    bool refreshSoundingPitchSignature();
+
     // Follow: 0 off, 1 playhead, 2 playhead and camera path, 3 playhead and one note.
     void setFollowMode (int mode);
     int getFollowMode() const noexcept { return state.followPlayhead; }
@@ -99,6 +111,13 @@ public:
     bool isPluginInstance() const;
 
     void setTimeSignature (int numerator, int denominator, bool fromHost);
+
+    // The scale highlight's fields (the Scale Highlight dialog sets them); each repaints.
+    void setScaleHighlight (bool on);
+    void setKeyRoot (int pitchClass);
+    void setScaleIndex (int index);
+    void setFoldToScale (bool on);
+    void setScalePredictor (bool on);
     void markPaintPass (const char* label) { probe.mark (label); }
 
     // Re-colours the notes that follow the theme when its note design changed (theme changes call it).
@@ -110,6 +129,18 @@ public:
     // The roll's outcome line: shown for its duration, then the ordinary text comes back.
     void showStatusMessage (const juce::String& text, int durationMs);
     juce::String getStatusBarText (const juce::String& ordinaryText);
+
+    // Voice takes (RollVoice.cpp): analysed frames printed into notes at their beats as one undo
+    // step (the roll's tempo filled in), and the live voice trace with its meter levels.
+    using VoiceFrameIn = quillotone::VoiceFrameIn;
+    int printTakeToNotes (const std::vector<VoiceFrameIn>& frames, quillotone::TakePrintSettings settings);
+    void setVoiceLevels (float level1, float level2);
+    void resetVoiceTrace (int laneMode);
+    void appendVoiceTracePoint (double beat, float level1, float level2, float laneValue, int laneMode, float pressure,
+                                float slide, float pan);
+    const quillotone::VoiceTrace& getVoiceTrace() const noexcept { return voiceTrace; }
+    // The scale the voice follows in its follow-the-roll mode.
+    std::uint16_t getScaleMask() const noexcept { return state.scaleMask; }
 
 private:
     // On any release over the roll or its children, the folded keyboard's rows are rebuilt.
@@ -148,12 +179,16 @@ private:
     quillotone::NotesCache notesCache;
     quillotone::ChopSliceCache chopCache;
     quillotone::NotePassSupport notePass;
+    quillotone::TimelinePaint timeline;
+    void fillKeyActivity();
+    std::uint64_t soundingSignature = 0;
     quillotone::PaintTimings timings;
     quillotone::ReferenceImage referenceImage;
     quillotone::RollMouse mouse;
     quillotone::RollKeys keys;
     quillotone::RollStatusMessage statusMessage;
     quillotone::RollMenus menus;
+    quillotone::VoiceTrace voiceTrace;
     FoldReleaseWatcher foldReleaseWatcher { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRollEditor)

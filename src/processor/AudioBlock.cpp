@@ -125,8 +125,12 @@ void QuillotoneAudioProcessor::BlockTimer::timerCallback()
     owner.sampler.collectRetired();
     owner.drumKit.collectRetired (false);
     owner.runTriggerHousekeeping();
-    owner.commitRecordedNotes();
-    owner.commitRecordedEvents();
+    // An open editor drains the recorded notes and the CC take itself (with the roll's defaults).
+    if (!owner.isEditorDrainingRecording())
+    {
+        owner.drainRecordedNotesWithoutEditor();
+        owner.commitRecordedEvents();
+    }
     owner.reportLatency();
     owner.checkVoiceBusMismatch();
     // A slot that changed changes the latency; a generator that faulted is taken out here.

@@ -39,12 +39,4 @@ namespace quillotone
     {
         withMenus (ctx, [noteId] (MenuTarget& t) { edits::startDeleteFxForNote (t, noteId); });
     }
-
-    void RollPointerAdapter::showToast (const juce::String& title, const juce::String& subtitle)
-    {
-        if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component); roll != nullptr && roll->getKeys().showToast)
-            roll->getKeys().showToast (title, subtitle);
-        else
-            showStatus (title, 3000);
-    }
 } // namespace quillotone
