@@ -176,6 +176,7 @@ void PianoRollEditor::timerCallback()
                           { withKeys ([&] (KeyTarget& t) { showStatusToast (t, title, text); return true; }); } };
     keys.midi.flush (processor); // MIDI a full ring refused goes first, in order
     runRollTick (ctx, in, actions);
+    syncNoteDesignWithTheme(); // a theme change reaches the notes that follow it
 }
 
 bool PianoRollEditor::keyStateChanged (bool isKeyDown)
