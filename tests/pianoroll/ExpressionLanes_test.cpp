@@ -134,7 +134,9 @@ TEST (ExpressionLanes, AnEmptySpotShowsThePitchModeHintAndPlacesNoNote)
     roll.rig.press (empty);
     roll.rig.release (empty);
     EXPECT_EQ (roll.rig.sequence.getNoteCount(), 1);
-    EXPECT_TRUE (roll.rig.statusMessages.contains ("Switch to Pitch mode to place notes"));
+    // The two-line notice reaches the status line when the roll has no notice of its own.
+    EXPECT_TRUE (roll.rig.statusMessages.joinIntoString ("\n").contains ("Switch to Pitch mode to place notes"))
+        << roll.rig.statusMessages.joinIntoString ("\n");
 }
 
 TEST (ExpressionLanes, LayerPointsShowOnlyWhileTheirLayerIsChosen)
