@@ -69,6 +69,7 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     state.quickBarCollapsed = settings.quickBarCollapsed;
     refreshTopBarLayout();
     resyncFromSequence();
+    quillotone::design::themeNoteFieldsMoved (menus);
     syncNoteDesignWithTheme(); // the first look only records the theme's design
     startRollTimer();
 }
@@ -176,6 +177,8 @@ void PianoRollEditor::timerCallback()
                           { withKeys ([&] (KeyTarget& t) { showStatusToast (t, title, text); return true; }); } };
     keys.midi.flush (processor); // MIDI a full ring refused goes first, in order
     runRollTick (ctx, in, actions);
+    if (quillotone::design::themeNoteFieldsMoved (menus))
+        syncNoteDesignWithTheme(); // a theme change reaches the notes that follow it
 }
 
 bool PianoRollEditor::keyStateChanged (bool isKeyDown)

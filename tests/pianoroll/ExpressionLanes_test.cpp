@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 using namespace quillotone;
 
 namespace
@@ -136,11 +134,9 @@ TEST (ExpressionLanes, AnEmptySpotShowsThePitchModeHintAndPlacesNoNote)
     roll.rig.press (empty);
     roll.rig.release (empty);
     EXPECT_EQ (roll.rig.sequence.getNoteCount(), 1);
-    // Without the editor's toast the notice reaches the status line, its title first.
-    const auto& shown = roll.rig.statusMessages;
-    EXPECT_TRUE (std::any_of (shown.begin(), shown.end(),
-                              [] (const juce::String& m) { return m.startsWith ("Switch to Pitch mode to place notes"); }))
-        << shown.joinIntoString (" / ");
+    // The two-line notice reaches the status line when the roll has no notice of its own.
+    EXPECT_TRUE (roll.rig.statusMessages.joinIntoString ("\n").contains ("Switch to Pitch mode to place notes"))
+        << roll.rig.statusMessages.joinIntoString ("\n");
 }
 
 TEST (ExpressionLanes, LayerPointsShowOnlyWhileTheirLayerIsChosen)

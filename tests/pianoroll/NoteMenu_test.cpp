@@ -165,6 +165,12 @@ TEST (NoteMenu, CopyThenPasteLandsAtThePasteCursorInGroupZero)
     roll.choose (roll.ids[0], 16);
     EXPECT_EQ (roll.rig.sequence.getUndoDepth(), depth + 2);
     EXPECT_EQ (roll.rig.sequence.getNoteCount(), 9);
+    {
+        // The audio side's snapshot holds the copies too.
+        auto published = roll.rig.sequence.acquireNotesSnapshot();
+        ASSERT_TRUE (published);
+        EXPECT_EQ (published.notes().size(), 9u);
+    }
     // Only the last paste is selected; the copies sit at the cursor, out of any group.
     ASSERT_EQ (roll.selection().size(), 3u);
     std::vector<double> starts;

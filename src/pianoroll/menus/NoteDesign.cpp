@@ -13,6 +13,21 @@ namespace quillotone::design
         return d;
     }
 
+    bool themeNoteFieldsMoved (RollMenus& m)
+    {
+        const auto& theme = ThemeRegistry::instance().getCurrent();
+        auto& seen = m.themeSeen;
+        if (seen.valid && seen.gradient == theme.noteGradient && seen.top == theme.noteTop && seen.note == theme.noteDefault
+            && seen.stops == theme.noteStops)
+            return false;
+        seen.valid = true;
+        seen.gradient = theme.noteGradient;
+        seen.top = theme.noteTop;
+        seen.note = theme.noteDefault;
+        seen.stops = theme.noteStops;
+        return true;
+    }
+
     juce::String designSignature (const std::vector<ColourStop>& stops)
     {
         juce::String s;

@@ -24,6 +24,10 @@ namespace quillotone::design
     // "0.000:ff22c55e,1.000:ff16a34a," (position with three decimals, colour in lower-case hex).
     juce::String designSignature (const std::vector<ColourStop>& stops);
 
+    // Whether the active theme's note fields differ from the ones last seen (no allocation; the
+    // roll's tick asks every time). Marks them seen.
+    bool themeNoteFieldsMoved (RollMenus&);
+
     // Records the theme's design the first time, re-colours after a change; true when it applied one.
     bool syncNoteDesignWithTheme (MenuTarget&, const ThemeDesign&);
     // Re-colours every note that follows the theme (no custom colours, colour A or B one of the old

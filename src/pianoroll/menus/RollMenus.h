@@ -55,6 +55,14 @@ namespace quillotone
         // The theme's note design last applied (the first sync only records it) and the stored
         // default design new notes receive while customDefaultDesign is set.
         juce::String noteDesignSignature;
+        // The theme fields the note design comes from, as last looked at: the tick compares them
+        // without allocating and syncs only when they moved.
+        struct ThemeNoteFields
+        {
+            bool valid = false, gradient = true;
+            std::uint32_t top = 0, note = 0;
+            std::vector<ColourStop> stops;
+        } themeSeen;
         std::uint32_t themeNoteColourA = 0, themeNoteColourB = 0;
         struct DefaultDesign
         {
