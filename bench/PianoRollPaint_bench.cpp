@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <memory>
 #include <cmath>
 #include <random>
@@ -105,13 +106,14 @@ BENCHMARK (PaintWhileScrolling)->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond
 
 // One frame right after the view moved, then back to a settled view (untimed): what a wheel notch
 // costs on a big sketch. Arg 1: all 10,000 notes in view; arg 0: the default view. The counter
-// "frames to exact" is how many frames the layer took to be repainted exactly after the move.
+// "frames to exact" is how many frames the layer took to be repainted exactly after the move,
+// "slowest following ms" the slowest of those frames.
 template <typename Move>
 void frameAfterMove (benchmark::State& state, Move&& move)
 {
     PaintFixture f (state.range (0) != 0);
     auto& cache = f.roll->getNotesCache();
-    double framesToExact = 0.0;
+    double framesToExact = 0.0, slowestFollowing = 0.0;
     int moves = 0;
     for (auto _ : state)
     {
@@ -121,13 +123,17 @@ void frameAfterMove (benchmark::State& state, Move&& move)
         int frames = 1;
         while (!cache.isExact() && frames < 10000)
         {
+            const double t0 = juce::Time::getMillisecondCounterHiRes();
             f.paintOnce();
+            slowestFollowing = std::max (slowestFollowing, juce::Time::getMillisecondCounterHiRes() - t0);
             ++frames;
         }
         framesToExact += frames;
         state.ResumeTiming();
     }
     state.counters["frames to exact"] = framesToExact / std::max (1, moves);
+    // The frames that sharpen the layer afterwards must stay within a frame too.
+    state.counters["slowest following ms"] = slowestFollowing;
 }
 
 void PaintFrameAfterScroll (benchmark::State& state)

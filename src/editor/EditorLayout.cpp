@@ -75,7 +75,15 @@ void QuillotoneAudioProcessorEditor::layoutHeader()
         headerScope.setBounds (p.scope);
     }
     headerScope.setVisible (headerLayout.scopeShown);
-    headerScope.lastShown = headerLayout.scopeShown;
+    // Shown, the scope taps the processor and acquires every 16 ms; hidden it stops.
+    if (headerScope.lastShown != headerLayout.scopeShown && headerScope.getProcessor() != nullptr)
+    {
+        headerScope.lastShown = headerLayout.scopeShown;
+        if (headerLayout.scopeShown)
+            headerScope.startScope();
+        else
+            headerScope.stopScope();
+    }
 }
 
 void QuillotoneAudioProcessorEditor::resized()
@@ -124,11 +132,21 @@ void QuillotoneAudioProcessorEditor::resized()
         remaining -= stripH;
     }
 
+    // The playlist strip, while shown, takes a row sized for its tracks.
+    if (playlistView.isVisible())
+    {
+        const int h = playlistStripHeight (playlistView.getTrackCount(), remaining, s);
+        playlistView.setBounds (0, top, width, h);
+        top += h;
+        remaining -= h;
+    }
+
     pianoRoll.setBounds (0, top, width, remaining);
     toast.placeIn (pianoRoll.getBounds(), s);
     statusBar.setBounds (100, height - (int)(24.0f * s), std::min (700, width - 120), (int)(22.0f * s));
     statusBar.toFront (false);
     placeStatusBar();
+    placeMixerPanel();
 
     if (grips[0] != nullptr)
         grips[0]->setBounds (width - 18, height - 18, 18, 18);
@@ -138,6 +156,16 @@ void QuillotoneAudioProcessorEditor::resized()
         grips[1]->setBounds (width - t, 0, t, std::max (0, height - 18));
         grips[2]->setBounds (0, height - t, std::max (0, width - 18), t);
     }
+}
+
+void QuillotoneAudioProcessorEditor::placeMixerPanel()
+{
+    const float s = currentUiScaleFactor();
+    const auto& settings = AppSettings::instance();
+    mixerPanel.setBounds (mixerPanelBounds (getWidth(), getHeight(), (int)(330.0f * s), mixerPanel.getPreferredHeight(),
+                                            settings.mixerPanelX, settings.mixerPanelY, s));
+    if (mixerPanel.isVisible())
+        mixerPanel.toFront (false);
 }
 
 void QuillotoneAudioProcessorEditor::setStatusAnchor (juce::Rectangle<int> areaInRoll)

@@ -170,9 +170,6 @@ void QuillotoneAudioProcessorEditor::stepHostedSynthSetup() {}
 // The hosted panel's mapping-strip flag comes with the synth view's hosted panel.
 void QuillotoneAudioProcessorEditor::stepHostedPanelStrip() {}
 
-// The loop button's three flags come with the header buttons' loop work.
-void QuillotoneAudioProcessorEditor::stepLoopButton() {}
-
 void QuillotoneAudioProcessorEditor::stepReportedLatency()
 {
     processor.reportLatency();

@@ -113,6 +113,7 @@ void QuillotoneAudioProcessorEditor::stepToastsAndHints()
 
 void QuillotoneAudioProcessorEditor::stepActiveNotes()
 {
+    pianoRoll.refreshSoundingPitchSignature(); // the key column lights what sounds under the playhead
     // The key strip lights the keys a built-in instrument sounds.
     if (!processor.hasBuiltInInstrument())
         return;
@@ -128,14 +129,20 @@ void QuillotoneAudioProcessorEditor::stepActiveNotes()
     }
 }
 
-// The roll's layout check and the follow and reveal buttons' flags come with the header buttons.
-void QuillotoneAudioProcessorEditor::stepRollLayoutCheck() {}
-
 // Releasing keyboard-played notes behind the synth view comes with the synth view.
 void QuillotoneAudioProcessorEditor::stepKeyboardNotes() {}
 
-// The metronome button's beat flash comes with the transport and playhead work.
-void QuillotoneAudioProcessorEditor::stepMetronomeFlash() {}
+void QuillotoneAudioProcessorEditor::stepMetronomeFlash()
+{
+    auto& transportRef = *transport;
+    if (transportRef.updateMetronomeFlash())
+        bpmDisplay.repaint();
+    const auto& flash = transportRef.getBeatFlash();
+    metronomeButton.lastTickMs = flash.lastTickMs;
+    metronomeButton.accentTick = flash.accentTick;
+    if (metronomeButton.on && flash.flashing (juce::Time::getMillisecondCounterHiRes()))
+        metronomeButton.repaint();
+}
 
 void QuillotoneAudioProcessorEditor::stepFilesHandedOver()
 {
@@ -167,9 +174,48 @@ void QuillotoneAudioProcessorEditor::stepStatusBar()
 {
     if (pianoRoll.resyncFromSequence())
         pianoRoll.repaint();
+    const auto& settings = AppSettings::instance();
+    const bool chordsOn = settings.getShowChordReadout();
+    const auto chord = chordsOn && (activeTab == pianoRollTab || activeTab == synthViewTab) && chordReadoutText != nullptr
+                           ? chordReadoutText()
+                           : juce::String();
+    const auto chordPrefix = juce::String::charToString (0x266B);
+    auto rollText = [this] { return pianoRoll.getStatusBarText ({}); };
+    auto show = [this] (const juce::String& prefix, const juce::String& text)
+    {
+        if (text.isEmpty())
+            statusBar.clearMessage();
+        else
+            statusBar.setMessage (prefix, text);
+    };
+    if (hoverHint.isNotEmpty())
+        show ({}, hoverHint);
+    else if (chord.isNotEmpty())
+        show (chordPrefix, chord);
+    else if (activeTab == pianoRollTab)
+    {
+        if (!(processor.isHostPlaying() || processor.isInternalTransportPlaying()))
+            show ({}, rollText());
+        else
+        {
+            // The chord under the playhead changes slowly: it is asked again every 15 ticks.
+            auto& shared = SharedLoopState::get();
+            if (shared.playheadChordTicks++ % 15 == 0)
+                shared.playheadChord = playheadChordText != nullptr ? playheadChordText() : juce::String();
+            if (chordsOn && shared.playheadChord.isNotEmpty())
+                show (chordPrefix, shared.playheadChord);
+            else
+                show ({}, rollText());
+        }
+    }
+    else
+        statusBar.clearMessage();
+    const bool overChord = statusBar.isChordCard() && !statusBar.getCardBounds().isEmpty() && isShowing()
+                           && statusBar.getCardBounds().contains (statusBar.getMouseXYRelative().toFloat());
+    statusBar.chordHover = overChord;
     statusBar.animate();
     placeStatusBar();
-    const bool shown = AppSettings::instance().getShowStatusHints() && activeTab == pianoRollTab;
+    const bool shown = settings.getShowStatusHints() && activeTab == pianoRollTab;
     if (statusBar.isVisible() != shown)
         statusBar.setVisible (shown);
 }
@@ -196,17 +242,13 @@ bool QuillotoneAudioProcessorEditor::stepHostedSynth()
 
 void QuillotoneAudioProcessorEditor::stepTransportAndPlayhead()
 {
-    // The roll draws the playhead where the sounding transport is: the host's while it plays, else
-    // the program's own. The view settings and the playlist's playhead come with the transport work.
-    const bool hostPlays = processor.isHostPlaying();
-    const bool playing = hostPlays || processor.isInternalTransportPlaying();
-    if (playing)
-        pianoRoll.setExternalPlayhead (hostPlays ? processor.getHostPosition() : processor.getInternalPosition());
-    pianoRoll.setExternalPlayheadActive (playing);
+    transport->tick();
 }
 
-// The space-bar lock comes with the transport and playhead work.
-void QuillotoneAudioProcessorEditor::stepSpaceLock() {}
+void QuillotoneAudioProcessorEditor::stepSpaceLock()
+{
+    transport->tickSpaceLock();
+}
 
 void QuillotoneAudioProcessorEditor::stepSoundButton()
 {
@@ -225,8 +267,10 @@ void QuillotoneAudioProcessorEditor::stepSoundButton()
     }
 }
 
-// The playhead's own repaint strip comes with the transport and playhead work.
-void QuillotoneAudioProcessorEditor::stepPlayheadRepaint() {}
+void QuillotoneAudioProcessorEditor::stepPlayheadRepaint()
+{
+    transport->repaintPlayhead();
+}
 
 int QuillotoneAudioProcessorEditor::wantedTimerInterval (bool playing, bool mouseDownOnRoll, int tab)
 {
@@ -260,8 +304,10 @@ void QuillotoneAudioProcessorEditor::stepRollInvalidation()
 // Following the MIDI inputs the device manager enabled comes with the MIDI routing dialog.
 void QuillotoneAudioProcessorEditor::stepMidiSettingsRefresh() {}
 
-// The runaway guard and the draining of recorded notes and the CC take come with that drain.
-void QuillotoneAudioProcessorEditor::stepRecordedNotes() {}
+void QuillotoneAudioProcessorEditor::stepRecordedNotes()
+{
+    transport->drainRecorded();
+}
 
 void QuillotoneAudioProcessorEditor::beginCcLearn (int laneId)
 {

@@ -8,7 +8,17 @@
 
 QuillotoneAudioProcessorEditor::~QuillotoneAudioProcessorEditor()
 {
+    // An open header pop-up closes with the editor (its modal owner deletes it later) and lets go of
+    // the look it is drawn with.
+    if (auto* box = headerCallOut.getComponent())
+    {
+        box->setLookAndFeel (nullptr);
+        box->exitModalState (0);
+        removeChildComponent (box);
+    }
     // 1. Nothing asks the audio thread for scope frames any more.
+    headerScope.stopScope();
+    headerScope.setProcessor (nullptr);
     processor.setScopeActive (false);
     // 2. The processor holds no edit-refused callback of the editor yet.
     // 3. No MIDI device of the program delivers to the processor's receiver through this editor.

@@ -62,7 +62,7 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
     installVoiceTakes();
 
     SketchFileActions::Hooks hooks;
-    hooks.showStatus = [this] (const juce::String& text, int) { statusBar.setMessage ({}, text); };
+    hooks.showStatus = [this] (const juce::String& text, int ms) { showStatusMessage (text, ms > 0 ? ms : 4000); };
     hooks.repaintRoll = [this] { pianoRoll.repaint(); };
     hooks.interfaceScale = [] { return currentUiScaleFactor(); };
     hooks.hostedPluginName = [this] { return processor.getSynthHost().getPluginName(); };
@@ -75,6 +75,8 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
 
     installSynthHostHandlers();
     installRollKeyActions();
+    installHeaderActions();
+    installTransport();
     synthTab.onClick = [this] { chooseHostedSynthFile(); };
     seenLoadSerial = processor.getSynthHost().loadSerial.load();
     updateHostedSynthLabel();
@@ -129,7 +131,7 @@ void QuillotoneAudioProcessorEditor::buildHeader()
     bpmDisplay.hostDriven = bpmDisplay.canFollowHost = !standalone;
     if (!standalone)
         bpmDisplay.setTooltip ("Tempo - follows your DAW");
-    bpmDisplay.tempo = sketch.tempoBpm;
+    bpmDisplay.tempo = bpmDisplay.hostTempo = sketch.tempoBpm;
     addAndMakeVisible (bpmDisplay);
 
     outputPill.singleChannel = sketch.midiOutputMode == 1;
@@ -179,7 +181,7 @@ bool QuillotoneAudioProcessorEditor::openSketchFile (const juce::File& file, boo
     auto fail = [&]
     {
         if (!quiet)
-            statusBar.setMessage ({}, "Failed to read file: " + file.getFullPathName());
+            showStatusMessage ("Failed to read file: " + file.getFullPathName(), 4000);
         return false;
     };
     juce::MemoryBlock data;
@@ -208,6 +210,20 @@ void QuillotoneAudioProcessorEditor::installSynthHostHandlers()
                                   "reload the plugin to try again.",
                            9000);
     };
+}
+
+void QuillotoneAudioProcessorEditor::installTransport()
+{
+    quillotone::EditorTransport::Hooks hooks;
+    hooks.activeTab = [this] { return activeTab; };
+    hooks.playingChanged = [this] (bool playing)
+    {
+        playButton.playing = playing;
+        playButton.repaint();
+    };
+    hooks.pressSpace = [this] { keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)); };
+    transport = std::make_unique<quillotone::EditorTransport> (processor, pianoRoll, std::move (hooks));
+    headerTransportToggle = [this] { transport->togglePlay(); }; // the header's play button
 }
 
 void QuillotoneAudioProcessorEditor::installRollKeyActions()

@@ -5,11 +5,14 @@
 #include "editor/header/HeaderControls.h"
 #include "editor/header/HeaderFit.h"
 #include "editor/header/HeaderPanels.h"
+#include "editor/header/MetronomeVolumePopup.h"
 #include "editor/loop/FeedbackCheck.h"
+#include "editor/panels/FloatingPanels.h"
 #include "editor/loop/FirstRunMidi.h"
 #include "editor/loop/LoopState.h"
 #include "editor/loop/ToastCard.h"
 #include "editor/styles/ViewSwitchTip.h"
+#include "editor/transport/EditorTransport.h"
 #include "editor/styles/WindowTools.h"
 #include "editor/voice/VoiceStrip.h"
 #include "editor/voice/VoiceTakes.h"
@@ -61,9 +64,17 @@ public:
     SketchFileActions& getFileActions() noexcept { return *fileActions; }
     NoteFileActions& getNoteFileActions() noexcept { return *noteFileActions; }
     PianoRollEditor& getPianoRoll() noexcept { return pianoRoll; }
+    // Play, stop and record arming for the header's buttons and keys (EditorTransport.h).
+    quillotone::EditorTransport& getTransport() noexcept { return *transport; }
 
     // Layout services other parts call.
     void placeStatusBar();
+    void placeMixerPanel();
+    // The floating mixer and the playlist strip, shown or hidden (their header buttons do this).
+    void setMixerPanelOpen (bool open);
+    void setPlaylistOpen (bool open);
+    FxMixerPanel& getMixerPanel() noexcept { return mixerPanel; }
+    PlaylistView& getPlaylistView() noexcept { return playlistView; }
     void setStatusAnchor (juce::Rectangle<int> areaInRoll);
     // The playlist strip's height for its track count (sized for 1 to 6) within the rows' room.
     static int playlistStripHeight (int tracks, int remaining, float s);
@@ -101,6 +112,48 @@ public:
 
     // The status text the header shows now ("IDLE", "PLAYING ROLL", ...) and its colour.
     std::pair<juce::String, juce::Colour> statusIndicator (bool applyShort) const;
+
+    // The header's transport button: plays or pauses from the roll's marker. Empty: the roll's own
+    // toggle (the transport work may put its own here).
+    std::function<void()> headerTransportToggle;
+    void togglePlaybackFromHeader();
+    // The status bar's chord readouts: the chord of the selection, and the chord sounding at the
+    // playhead while playing (asked every 15 ticks). Empty: no readout.
+    std::function<juce::String()> chordReadoutText, playheadChordText;
+    // The hover hint of the control under the mouse; it goes before everything else.
+    juce::String hoverHint;
+    // Whether the host's loop drives playback (then the loop button is dimmed); empty: never.
+    std::function<bool()> hostLoopInCharge;
+    // The metronome's pop-up while it is open (tests), else null.
+    juce::CallOutBox* getHeaderCallOut() const noexcept { return headerCallOut.getComponent(); }
+    // The header buttons, for tests that paint or click them.
+    struct HeaderButtons
+    {
+        FileButton& file;
+        UndoRedoButton &undo, &redo;
+        SettingsButton& settings;
+        FullscreenButton& fullscreen;
+        MixerNavButton& mixer;
+        PlaylistNavButton& playlist;
+        FollowButton& follow;
+        RevealButton& reveal;
+        RecordButton& record;
+        MicButton& mic;
+        PlayButton& play;
+        SoundButton& sound;
+        BpmDisplay& bpm;
+        MetronomeButton& metronome;
+        LoopButton& loop;
+        OutputModePill& pill;
+        HeaderScope& scope;
+        StatusBar& status;
+    };
+    HeaderButtons headerButtons() noexcept
+    {
+        return {fileButton, undoButton, redoButton, settingsButton, fullscreenButton, mixerNavButton, playlistNavButton,
+                followButton, revealButton, recordButton, micButton, playButton, soundButton, bpmDisplay, metronomeButton,
+                loopButton, outputPill, headerScope, statusBar};
+    }
 
     // Opens the logo's address; tests put in their own.
     std::function<void (const juce::URL&)> openLink;
@@ -160,9 +213,15 @@ public:
 
 private:
     void installSynthHostHandlers();
+    void installHeaderActions(); // HeaderActions.cpp
+    std::vector<double> soundingPitches() const;
+    void undoOrRedo (bool redo);
+    void showMetronomePopup();
+    void clickLoop();
     void installVoiceStrip();
     void installVoiceTakes();
     void installRollKeyActions();
+    void installTransport();
     void updateHostedSynthLabel();
     std::unique_ptr<juce::FileChooser> synthChooser;
     std::unique_ptr<quillotone::HostedSynthStrip> synthStrip;
@@ -252,6 +311,10 @@ private:
     int getMaxEditorWidth() const;
     int getMaxEditorHeight() const;
 
+    // The header pop-ups' call-out look, made on first use; it outlives every box it draws.
+    std::unique_ptr<GlassCallOutLookAndFeel> glassLookAndFeel;
+    juce::Component::SafePointer<juce::CallOutBox> headerCallOut;
+
     // Children, in construction order.
     PillCalloutHit pillCalloutHit;
     QuillotoneAudioProcessor& processor;
@@ -279,6 +342,8 @@ private:
     StatusBar statusBar;
     quillotone::UpdateBanner updateBanner;
     ToastCard toast;
+    PlaylistView playlistView;
+    FxMixerPanel mixerPanel;
 
     // Fields.
     int activeTab = pianoRollTab;
@@ -316,6 +381,8 @@ private:
 
     // Last, so it goes first: nothing of the roll outlives the editor's other parts.
     PianoRollEditor pianoRoll;
+    // After the roll, so it goes before it (its display-refresh attachment lives on the roll).
+    std::unique_ptr<quillotone::EditorTransport> transport;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillotoneAudioProcessorEditor)
 };

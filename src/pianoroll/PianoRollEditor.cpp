@@ -6,11 +6,15 @@
 #include "processor/QuillotoneAudioProcessor.h"
 #include "pianoroll/keys/RollFocus.h"
 #include "pianoroll/keys/SpaceTransport.h"
+#include "pianoroll/menus/NoteDesign.h"
+#include "pianoroll/menus/NoteMenu.h"
 #include "pianoroll/mouse/Release.h"
 #include "settings/AppSettings.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "settings/ThemeFiles.h"
 #include "settings/ToolCatalog.h"
 
+#include "pianoroll/core/FoldedRows.h"
 #include "pianoroll/core/FramePrep.h"
 #include "pianoroll/core/ProcessorReads.h"
 #include "pianoroll/core/RollSettings.h"
@@ -30,6 +34,12 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     mouse.holdEraseKeyDown = [this] { return withKeys ([] (KeyTarget& t) { return holdEraseKeyHeld (t); }); };
     hooks.postSpaceToHostWindow = [this] { postSpaceToTopLevelWindow (*this); };
     keys.wakeTimer = [this] { wakeTimer(); };
+    hooks.rebuildFoldedRows = [this]
+    {
+        auto ctx = context();
+        if (quillotone::rebuildFoldedRows (ctx, referenceImage.isShown()))
+            repaint();
+    };
     // Auditions join the keyboard's ordered queue, so a full ring never loses their note-offs.
     mouse.uiMidiOut = [this] (const juce::MidiMessage& m)
     {
@@ -53,10 +63,13 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     addMouseListener (&foldReleaseWatcher, true);
     state.scanAnchorSnap = settings.scanAnchorSnap;
     setOpaque (true);
+    // Themes saved by another window or instance show in this roll's lists.
+    reloadSavedThemes (getSavedThemeList());
     state.showQuickStart = settings.showQuickStartOnOpen && !quickStartShownInProcess();
     state.quickBarCollapsed = settings.quickBarCollapsed;
     refreshTopBarLayout();
     resyncFromSequence();
+    syncNoteDesignWithTheme(); // the first look only records the theme's design
     startRollTimer();
 }
 
@@ -93,6 +106,11 @@ PianoRollEditor::~PianoRollEditor()
     state.previewNote = -1;
     removeMouseListener (&foldReleaseWatcher);
     stopTimer();
+    // The layers outlive the roll (the processor owns them): nothing may call back into it.
+    if (processor != nullptr)
+        for (const auto& layer : processor->scanLayers.layers)
+            if (layer != nullptr && layer->analyser != nullptr)
+                layer->analyser->setSnapshotListener ({});
 }
 
 RollContext PianoRollEditor::context()
@@ -150,7 +168,12 @@ void PianoRollEditor::timerCallback()
     TickActions actions { *this,
                           [this] (int n, int d, bool fromHost) { setTimeSignature (n, d, fromHost); },
                           [this] (int count) { storeSoloCount (processor, count); },
-                          [this] (int) { startRollTimer(); } };
+                          [this] (int) { startRollTimer(); },
+                          [this] { processor->setNoteDragFlag (false); },
+                          [this] { processor->getLinks().resyncIfNeeded(); },
+                          [this] { return quillotone::countOtherInstances (processor); },
+                          [this] (const juce::String& title, const juce::String& text)
+                          { withKeys ([&] (KeyTarget& t) { showStatusToast (t, title, text); return true; }); } };
     keys.midi.flush (processor); // MIDI a full ring refused goes first, in order
     runRollTick (ctx, in, actions);
 }
@@ -184,6 +207,37 @@ void PianoRollEditor::setTimeSignature (int numerator, int denominator, bool)
     view.numerator = numerator;
     view.denominator = denominator;
     state.beatsPerBar = view.beatsPerBar();
+    repaint();
+}
+
+void PianoRollEditor::setScaleHighlight (bool on)
+{
+    state.scaleHighlight = on;
+    repaint();
+}
+
+void PianoRollEditor::setKeyRoot (int pitchClass)
+{
+    state.scaleRoot = ((pitchClass % 12) + 12) % 12;
+    repaint();
+}
+
+void PianoRollEditor::setScaleIndex (int index)
+{
+    state.scaleIndex = juce::jlimit (0, 11, index);
+    state.scaleMask = scaleTableMask (state.scaleIndex);
+    repaint();
+}
+
+void PianoRollEditor::setFoldToScale (bool on)
+{
+    state.foldToScale = on;
+    repaint();
+}
+
+void PianoRollEditor::setScalePredictor (bool on)
+{
+    state.scalePredictor = on;
     repaint();
 }
 
@@ -266,9 +320,48 @@ void PianoRollEditor::paint (juce::Graphics& g)
     auto ctx = context();
     notePass.performanceStats = processor != nullptr && processor->perfOverlayOn.load (std::memory_order_relaxed);
     notePass.midiOutputMode = processor != nullptr ? processor->getMidiOutputMode() : 0;
+    readTransportPaint (timeline.in, processor);
+    fillKeyActivity();
     paintRoll (g, ctx, { probe, gridCache, notesCache, chopCache, timings, referenceImage, isPlaying(), getPlayheadBeat(),
                          isPluginInstance(), processor != nullptr, readSoloCount (processor), &mouse.selectedPoints,
-                         readLiveVoices (processor), &notePass });
+                         readLiveVoices (processor), &notePass, &timeline, &mouse.toolHint, &menus.pops });
+}
+
+std::vector<quillotone::SoundingPitch> PianoRollEditor::getSoundingPitches()
+{
+    quillotone::TransportPaint reads;
+    quillotone::readTransportPaint (reads, processor);
+    return quillotone::getSoundingPitches (model.localNotes, isPlaying(), getPlayheadBeat(), processor != nullptr,
+                                           reads.liveVoiceMask, reads.liveVoicePitches, state.selection);
+}
+
+bool PianoRollEditor::refreshSoundingPitchSignature()
+{
+    const auto h = quillotone::hashPlayheadPitches (quillotone::collectPlayheadPitches (model.localNotes, isPlaying(), getPlayheadBeat()));
+    if (h == soundingSignature)
+        return false;
+    soundingSignature = h;
+    repaint (0, 0, view.keyColumnWidth + 24, getHeight());
+    return true;
+}
+
+// What the roll's own tools sound, for the key column and the timeline (read once per paint).
+void PianoRollEditor::fillKeyActivity()
+{
+    auto& in = timeline.in;
+    in.computerKeys = {};
+    for (const auto& [code, note] : keys.keyboard.held)
+        if (note >= 0 && note < 128)
+            in.computerKeys[(size_t) (note >> 6)] |= std::uint64_t { 1 } << (note & 63);
+    in.auditioned = { mouse.audition.auditionNote, mouse.audition.keyPreviewNote, state.previewNote };
+    in.scrubPitches.clear();
+    for (const auto& voice : mouse.audition.scrubVoices)
+        in.scrubPitches.push_back (voice.noteNumber);
+    in.scrubActive = mouse.audition.scrubBeat >= 0.0 && !mouse.audition.scrubVoices.empty();
+    in.scrubX = view.beatToX (mouse.audition.scrubBeat);
+    const auto& range = state.rulerRange;
+    in.playStartBeat = range.active && range.end > range.start ? range.start : state.playMarkerBeat;
+    in.mouse = isMouseOver (true) ? getMouseXYRelative().toFloat() : juce::Point<float> (-1.0e6f, -1.0e6f);
 }
 
 void PianoRollEditor::showStatusMessage (const juce::String& text, int durationMs)
@@ -307,6 +400,8 @@ void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
     }
     if (self == nullptr)
         return; // the release closed the roll
+    if (panels.designModalOpen)
+        syncNoteDesignWithTheme();
     // A fresh hover for the release point, unless another source still drags over the roll.
     bool stillDragging = false;
     for (auto& source : juce::Desktop::getInstance().getMouseSources())
@@ -323,6 +418,12 @@ void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
     juce::MouseInputSource (e.source).forceMouseCursorUpdate(); // the hover's cursor shows at once, not at the next move
 }
 
+void PianoRollEditor::mouseExit (const juce::MouseEvent&)
+{
+    auto ctx = context();
+    handleMouseExit (ctx, mouse);
+}
+
 bool PianoRollEditor::keyPressed (const juce::KeyPress& key)
 {
     auto ctx = context();
@@ -335,4 +436,10 @@ void PianoRollEditor::togglePlaybackFromRoll()
     auto ctx = context();
     quillotone::KeyTarget target { ctx, mouse, keys };
     quillotone::togglePlaybackFromRoll (target);
+}
+
+void PianoRollEditor::syncNoteDesignWithTheme()
+{
+    auto target = quillotone::menus::menuTargetOf (*this);
+    quillotone::design::syncNoteDesignWithTheme (target, quillotone::design::ThemeDesign::current());
 }

@@ -12,11 +12,14 @@
 #include "pianoroll/keys/NoteKeys.h"
 #include "pianoroll/keys/RollKeys.h"
 #include "pianoroll/keys/StatusMessage.h"
+#include "pianoroll/menus/RollMenus.h"
 #include "pianoroll/mouse/RollMouse.h"
 #include "pianoroll/paint/GridCache.h"
 #include "pianoroll/paint/NoteRender.h"
 #include "pianoroll/paint/PaintProbe.h"
+#include "pianoroll/paint/PlayheadPitches.h"
 #include "pianoroll/paint/ReferenceImage.h"
+#include "pianoroll/paint/TimelinePaint.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -44,6 +47,7 @@ public:
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
     bool keyPressed (const juce::KeyPress&) override;
     bool keyStateChanged (bool isKeyDown) override;
     void modifierKeysChanged (const juce::ModifierKeys&) override;
@@ -72,11 +76,13 @@ public:
     quillotone::GridCache& getGridCache() noexcept { return gridCache; }
     quillotone::NotesCache& getNotesCache() noexcept { return notesCache; }
     quillotone::NotePassSupport& getNotePass() noexcept { return notePass; }
+    quillotone::TimelinePaint& getTimelinePaint() noexcept { return timeline; }
     quillotone::PaintTimings& getPaintTimings() noexcept { return timings; }
     quillotone::ReferenceImage& getReferenceImage() noexcept { return referenceImage; }
     quillotone::RollContext context();
     quillotone::RollMouse& getMouse() noexcept { return mouse; }
     quillotone::RollKeys& getKeys() noexcept { return keys; }
+    quillotone::RollMenus& getMenus() noexcept { return menus; }
 
     // Starts the 33 ms loop when it stopped, keeping a running period.
     void wakeTimer();
@@ -90,6 +96,12 @@ public:
     double getPlayheadBeat() const;
     bool isPlaying() const;
 
+    // What sounds now (notes under the playhead, live voices, or the selection as previews), and
+    // the key column's check between the editor's ticks: repaints the keys' strip when the pitches
+    // under the playhead changed; true when it did.
+    std::vector<quillotone::SoundingPitch> getSoundingPitches();
+    bool refreshSoundingPitchSignature();
+
     // Follow: 0 off, 1 playhead, 2 playhead and camera path, 3 playhead and one note.
     void setFollowMode (int mode);
     int getFollowMode() const noexcept { return state.followPlayhead; }
@@ -99,7 +111,17 @@ public:
     bool isPluginInstance() const;
 
     void setTimeSignature (int numerator, int denominator, bool fromHost);
+
+    // The scale highlight's fields (the Scale Highlight dialog sets them); each repaints.
+    void setScaleHighlight (bool on);
+    void setKeyRoot (int pitchClass);
+    void setScaleIndex (int index);
+    void setFoldToScale (bool on);
+    void setScalePredictor (bool on);
     void markPaintPass (const char* label) { probe.mark (label); }
+
+    // Re-colours the notes that follow the theme when its note design changed (theme changes call it).
+    void syncNoteDesignWithTheme();
 
     // Where the roll's status text goes (the editor's status bar).
     std::function<void (const juce::String& text, int durationMs)> onStatusMessage;
@@ -157,11 +179,15 @@ private:
     quillotone::NotesCache notesCache;
     quillotone::ChopSliceCache chopCache;
     quillotone::NotePassSupport notePass;
+    quillotone::TimelinePaint timeline;
+    void fillKeyActivity();
+    std::uint64_t soundingSignature = 0;
     quillotone::PaintTimings timings;
     quillotone::ReferenceImage referenceImage;
     quillotone::RollMouse mouse;
     quillotone::RollKeys keys;
     quillotone::RollStatusMessage statusMessage;
+    quillotone::RollMenus menus;
     quillotone::VoiceTrace voiceTrace;
     FoldReleaseWatcher foldReleaseWatcher { *this };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "voice/InputLevelCurve.h"
 #include "voice/PitchTracker.h"
 #include "voice/VoiceEngineState.h"
 #include "voice/VoiceRoutes.h"
@@ -128,6 +129,10 @@ public:
 
     // Puts every setting back to its default (each by exchange).
     void resetSettingsToDefaults() noexcept;
+
+    // The input level curve the voice panel draws (InputLevelCurve.h); message thread.
+    void setInputLevelCurve (const float* values, int count) noexcept { inputLevelCurve.set (values, count); }
+    quillotone::InputLevelCurve inputLevelCurve;
 
     // Visits every setting as (key or nullptr, atomic member, default value).
     template <typename Visitor> void forEachSetting (Visitor&& visit)

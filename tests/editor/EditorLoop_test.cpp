@@ -285,9 +285,11 @@ TEST (EditorLoop, ToastFadesAndDriftsUpwards)
     juce::PNGImageFormat().writeImageToStream (shot, out);
     const auto centre = toast.getBounds().getCentre();
     EXPECT_NE (shot.getPixelAt (toast.getX() + 3, centre.y), shot.getPixelAt (toast.getX() - 6, centre.y));
+    // The pump above may have let the editor's own timer tick once: count from where it is.
+    const float opacity0 = toast.getOpacity(), drift0 = toast.getDrift();
     rig.tick (10);
-    EXPECT_NEAR (toast.getOpacity(), 1.0f - 10 * 0.0055f, 1e-4f);
-    EXPECT_NEAR (toast.getDrift(), 4.0f, 1e-4f);
+    EXPECT_NEAR (toast.getOpacity(), opacity0 - 10 * 0.0055f, 1e-4f);
+    EXPECT_NEAR (toast.getDrift(), drift0 + 4.0f, 1e-4f);
     EXPECT_LT (toast.getY(), y0);
     rig.tick (200);
     EXPECT_FALSE (toast.isShowingToast());

@@ -561,17 +561,17 @@ TEST (EditorWindow, HeaderBackdropIsRedrawnOnlyWhenItsInputsChange)
     };
     paint();
     const int settled = editor.getHeaderBackdropRebuilds();
-    const auto before = image.getPixelAt (300, 20);
+    const auto before = image.getPixelAt (1000, 44);
     paint();
     paint();
     EXPECT_EQ (editor.getHeaderBackdropRebuilds(), settled);
-    EXPECT_EQ (image.getPixelAt (300, 20), before);
+    EXPECT_EQ (image.getPixelAt (1000, 44), before);
 
     // A light theme, a new width and a doubled pixel scale each draw it anew.
     ThemeRegistry::instance().setCurrent (1);
     paint();
     EXPECT_EQ (editor.getHeaderBackdropRebuilds(), settled + 1);
-    EXPECT_NE (image.getPixelAt (300, 20), before);
+    EXPECT_NE (image.getPixelAt (1000, 44), before);
     editor.setSize (1300, 850);
     paint();
     EXPECT_GT (editor.getHeaderBackdropRebuilds(), settled + 1);

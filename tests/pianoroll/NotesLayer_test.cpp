@@ -120,8 +120,10 @@ TEST (NotesLayer, AScrollMovesTheImageAndRepaintsItByTilesNeverWhole)
         layer.rig.paint();
         EXPECT_EQ (layer.cache.builds, 1) << "a pure move never repaints the layer whole";
         EXPECT_EQ (layer.cache.moves, ++movesMade);
-        EXPECT_EQ (layer.cache.tilesPainted, tiles + 1) << "the frame after the move paints one tile";
+        EXPECT_EQ (layer.cache.tilesPainted, tiles) << "the frame of the move shows the moved preview alone";
         EXPECT_FALSE (layer.cache.isExact());
+        layer.rig.paint();
+        EXPECT_EQ (layer.cache.tilesPainted, tiles + 1) << "the next frame paints one tile";
 
         juce::Image settled;
         const int frames = layer.settle (&settled);

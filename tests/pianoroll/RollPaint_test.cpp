@@ -71,6 +71,7 @@ TEST_F (ThreeNotes, EachNoteShowsInItsRowAndTheBentOneRises)
 TEST_F (ThreeNotes, KeysAndPlayhead)
 {
     rig.view().scrollY = 50.0f; // MIDI 61 in view
+    rig->setExternalPlayheadActive (true); // the cursor shows while playing
     rig->setExternalPlayhead (6.0);
     const auto image = rig.paint();
     rig.savePng (image, "keys-playhead.png");

@@ -22,7 +22,7 @@ struct TickRig
         auto ctx = rig->context();
         juce::Timer& timer = timerOf();
         quillotone::TickActions actions { timer, [this] (int n, int d, bool) { ++signatureCalls; rig->setTimeSignature (n, d, true); },
-                                          [this] (int) { ++soloStores; }, [] (int) {} };
+                                          [this] (int) { ++soloStores; }, [] (int) {}, {}, {}, {}, {} };
         quillotone::runRollTick (ctx, in, actions);
     }
 

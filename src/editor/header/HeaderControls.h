@@ -33,9 +33,13 @@ public:
 
     HeaderClickRule getClickRule() const noexcept { return rule; }
 
+    // Hovered as painting sees it; tests may pin it (0 or 1) instead of moving a mouse.
+    int hoverForTests = -1;
+    bool hovered() const { return hoverForTests >= 0 ? hoverForTests == 1 : isMouseOver (false); }
+
 protected:
     // The hover state painting uses; undo and redo count as hovered only while enabled.
-    virtual bool isHoveredForFrame() const { return isMouseOver (false); }
+    virtual bool isHoveredForFrame() const { return hovered(); }
     virtual bool clickEnabled() const { return true; }
 
     // The chamfered frame shared by the header buttons, with its outline variants.
@@ -81,7 +85,7 @@ public:
     void paint (juce::Graphics&) override;
 
 protected:
-    bool isHoveredForFrame() const override { return enabled && isMouseOver (false); }
+    bool isHoveredForFrame() const override { return enabled && hovered(); }
     bool clickEnabled() const override { return enabled; }
 };
 
@@ -156,8 +160,13 @@ class MetronomeButton : public HeaderControl
 public:
     MetronomeButton();
     bool on = false;
-    double lastTickMs = -1.0e9;
+    double lastTickMs = -1.0e9; // on juce::Time::getMillisecondCounterHiRes, the beat queue's clock
     bool accentTick = false;
+    // The paint time's clock; tests put in their own.
+    double (*clock)() = nullptr;
+    // The beat flash's share of the accent's alpha at a time: a pure function of the last tick.
+    float flashAlpha (double nowMs) const;
+    static const juce::Path& glyph();
     void paint (juce::Graphics&) override;
 };
 
@@ -181,6 +190,7 @@ class SettingsButton : public HeaderControl
 {
 public:
     SettingsButton();
+    static const juce::Path& gearPath();
     void paint (juce::Graphics&) override;
 };
 
@@ -193,23 +203,4 @@ public:
     void paint (juce::Graphics&) override;
 };
 
-// The tempo readout: the number, typed or tapped (its menus come with the tempo work).
-class BpmDisplay : public HeaderControl, private juce::Timer
-{
-public:
-    BpmDisplay();
-    double tempo = 120.0, hostTempo = 120.0;
-    bool showHostTempo = true;
-    bool hostDriven = false, canFollowHost = false, followHost = true;
-    std::function<void (double)> onTempoChanged;
-    std::function<void()> onStretchToTempo;
-
-    // The tempo the display shows now.
-    double shownTempo() const noexcept { return hostDriven && followHost && showHostTempo ? hostTempo : tempo; }
-    // The readout text: whole tempos without decimals, others with their needed decimals.
-    static juce::String tempoText (double bpm);
-    void paint (juce::Graphics&) override;
-
-private:
-    void timerCallback() override {}
-};
+#include "editor/header/BpmDisplay.h"

@@ -156,6 +156,40 @@ void StatusBar::animate()
         repaint();
 }
 
+namespace
+{
+    // The accent for key text, lifted on dark accents so it reads on the black card.
+    juce::Colour keyAccent()
+    {
+        const auto a = juce::Colour (PianoColors::accent());
+        return perceivedBrightness (a) < 0.45f ? juce::Colour (lightenArgb (a.getARGB(), 10.0 / 19.0)) : a;
+    }
+
+    void paintCard (juce::Graphics& g, juce::Rectangle<float> card, float s, float f)
+    {
+        g.setColour (juce::Colours::black.withAlpha ((juce::uint8)std::lround (217.0f * f)));
+        g.fillRoundedRectangle (card, 4.0f * s);
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8)std::lround (48.0f * f)));
+        g.drawRoundedRectangle (card.reduced (0.5f), 4.0f * s, 1.0f);
+    }
+} // namespace
+
+StatusBar::ChordLines StatusBar::splitChordText (const juce::String& text)
+{
+    juce::StringArray keys, chords;
+    for (auto piece : juce::StringArray::fromTokens (text, "|", {}))
+    {
+        piece = piece.trim();
+        if (piece.isEmpty())
+            continue;
+        (piece.startsWith ("Key") ? keys : chords).add (piece);
+    }
+    ChordLines lines {chords.joinIntoString ("   "), keys.joinIntoString ("   ")};
+    if (lines.chord.isEmpty())
+        lines.chord = juce::String::charToString (0x2014);
+    return lines;
+}
+
 void StatusBar::paint (juce::Graphics& g)
 {
     if (shownText.isEmpty() || fade <= 0.0f)
@@ -166,59 +200,88 @@ void StatusBar::paint (juce::Graphics& g)
     }
     const float s = currentUiScaleFactor();
     const float W = (float)getWidth(), H = (float)getHeight();
+    if (isChordCard())
+    {
+        const float f = fade * (0.5f + 0.5f * glow);
+        const auto lines = splitChordText (shownText);
+        const auto chordFont = juraSemiBoldFont (11.5f), keyFont = juraMediumFont (10.5f);
+        const float widest = std::max (textWidthWithMarks (lines.chord, chordFont), textWidthWithMarks (lines.key, keyFont));
+        const float w = std::min (W, std::max (widest + 24.0f * s, widestChord));
+        widestChord = w;
+        const float h = 38.0f * s, cx = centreX >= 0.0f ? centreX : W / 2;
+        const float x = juce::jlimit (0.0f, std::max (0.0f, W - w), cx - w / 2), y = H - 1.0f - h;
+        cardBounds = {x, y, w, h};
+        paintCard (g, cardBounds, s, f);
+        drawTextWithMarks (g, lines.chord, chordFont, juce::Colour (0xFFE2E8F0u).withMultipliedAlpha (f),
+                           {x + 8 * s, y + 3 * s, w - 16 * s, 16 * s}, juce::Justification::centred);
+        drawTextWithMarks (g, lines.key, keyFont, keyAccent().withMultipliedAlpha (0.9f * f),
+                           {x + 8 * s, y + 19 * s, w - 16 * s, 16 * s}, juce::Justification::centred);
+        return;
+    }
+    widestChord = 0.0f;
     const float b = std::min (H, 22.0f * s), y0 = H - b;
-    float left = 8.0f * s + (shownImage.isValid() ? 16.0f * s + 10.0f : shownPrefix.isNotEmpty() ? 20.0f * s + 6.0f : 0.0f);
-    const auto textFont = juraMediumFont (11.0f);
-    const float content = textWidthWithMarks (shownText, textFont) + left;
+    const float left = 8.0f * s + (shownImage.isValid() ? 16.0f * s + 10.0f : shownPrefix.isNotEmpty() ? 20.0f * s + 6.0f : 0.0f);
+    const int bar = shownText.indexOfChar ('|');
+    const bool keyed = bar > 0;
+    const auto textFont = juraMediumFont (11.0f), keyFont = juraBoldFont (11.5f);
+    const auto key = keyed ? shownText.substring (0, bar).trimEnd() + ":" : juce::String();
+    const auto rest = keyed ? shownText.substring (bar + 1).trimStart() : shownText;
+    // A keyed hint is as wide as it is drawn: key, pieces and the separators between them.
+    float content = left;
+    if (keyed)
+    {
+        content += textWidthWithMarks (key, keyFont) + 7.0f * s;
+        int pieces = 0;
+        for (auto piece : juce::StringArray::fromTokens (rest, "|", {}))
+            content += textWidthWithMarks (piece.trim(), textFont) + 2.0f + (pieces++ > 0 ? textFont.getStringWidthFloat ("  |  ") + 2.0f : 0.0f);
+    }
+    else
+        content += textWidthWithMarks (rest, textFont);
     cardBounds = {0.0f, y0 + 1.0f, std::min (W, content + 12.0f * s), b - 2.0f};
-    g.setColour (juce::Colours::black.withAlpha ((juce::uint8)std::lround (217.0f * fade)));
-    g.fillRoundedRectangle (cardBounds, 4.0f * s);
-    g.setColour (juce::Colours::white.withAlpha ((juce::uint8)std::lround (48.0f * fade)));
-    g.drawRoundedRectangle (cardBounds.reduced (0.5f), 4.0f * s, 1.0f);
+    paintCard (g, cardBounds, s, fade);
     float x = 4.0f * s;
-    const float room = cardBounds.getRight() - x;
+    auto room = [&] { return std::max (0.0f, cardBounds.getRight() - x); };
     if (shownImage.isValid())
     {
         g.setOpacity (fade);
         g.drawImage (shownImage, juce::Rectangle<float> (x + 6.0f, y0 + (b - 16.0f * s) / 2.0f, 16.0f * s, 16.0f * s));
-        x += std::min (16.0f * s + 10.0f, room);
+        x += std::min (16.0f * s + 10.0f, room());
     }
     else if (shownPrefix.isNotEmpty())
     {
-        const float w = std::min (20.0f * s + 6.0f, room);
+        const float w = std::min (20.0f * s + 6.0f, room());
         drawTextWithMarks (g, shownPrefix, juraMediumFont (13.0f), juce::Colour (0xFF94A3B8u).withMultipliedAlpha (fade),
                            {x + 6.0f, y0, w, b}, juce::Justification::centred);
         x += w;
     }
     else
         x += 8.0f;
-    drawTextWithMarks (g, shownText, textFont, juce::Colour (0xFFE2E8F0u).withMultipliedAlpha (fade),
-                       {x, y0, cardBounds.getRight() - x, b}, juce::Justification::centredLeft);
-}
-
-//==================================================================================================
-void HeaderScope::setStatus (const juce::String& text, juce::Colour colour)
-{
-    if (text == statusText && colour == statusColour)
+    const auto textColour = juce::Colour (0xFFE2E8F0u).withMultipliedAlpha (fade);
+    if (!keyed)
+    {
+        drawTextWithMarks (g, shownText, textFont, textColour, {x, y0, room(), b}, juce::Justification::centredLeft);
         return;
-    statusText = text;
-    statusColour = colour;
-    repaint();
+    }
+    const auto accent = keyAccent();
+    const float kw = std::min (textWidthWithMarks (key, keyFont) + 7.0f * s, room());
+    drawTextWithMarks (g, key, keyFont, accent.withMultipliedAlpha (fade), {x, y0, kw, b}, juce::Justification::centredLeft);
+    x += kw;
+    const juce::String separator ("  |  ");
+    bool first = true;
+    for (auto piece : juce::StringArray::fromTokens (rest, "|", {}))
+    {
+        piece = piece.trim();
+        if (!first)
+        {
+            const float sw = textFont.getStringWidthFloat (separator) + 2.0f;
+            drawTextWithMarks (g, separator, textFont, accent.withMultipliedAlpha (0.9f * fade), {x, y0, sw, b},
+                               juce::Justification::centredLeft);
+            x += sw;
+        }
+        first = false;
+        const float pw = textWidthWithMarks (piece, textFont) + 2.0f;
+        drawTextWithMarks (g, piece, textFont, textColour, {x, y0, pw, b}, juce::Justification::centredLeft);
+        x += pw;
+    }
 }
 
-void HeaderScope::paint (juce::Graphics& g)
-{
-    const float s = currentUiScaleFactor();
-    const float cy = (float)getHeight() * 0.5f;
-    const auto c = ensureReadableTextColour (statusColour, juce::Colour (themeTopBarColour (PianoColors::currentTheme())));
-    g.setColour (c);
-    g.fillEllipse (0.0f, cy - 3.0f * s, 6.0f * s, 6.0f * s);
-    g.setColour (c.withAlpha ((juce::uint8)217));
-    g.setFont (juraSemiBoldFont (9.0f));
-    g.drawText (statusText, juce::Rectangle<float> (10.0f * s, 0.0f, storedTextWidth, (float)getHeight()),
-                juce::Justification::centredLeft, false);
-    // The waveform comes with the scope's own work; a quiet centre line until then.
-    const float x0 = 10.0f * s + storedTextWidth + 12.0f * s;
-    g.setColour (juce::Colour (PianoColors::accent()).withAlpha (0.35f));
-    g.fillRect (x0, cy, std::max (0.0f, (float)getWidth() - x0 - 12.0f * s), 1.0f);
-}

@@ -55,6 +55,14 @@ public:
 
     float centreX = -1.0f;
     bool chordHover = false;
+    float getWidestChord() const noexcept { return widestChord; }
+
+    // A chord readout's two lines: the chords, and the pieces that begin with "Key".
+    struct ChordLines
+    {
+        juce::String chord, key;
+    };
+    static ChordLines splitChordText (const juce::String& text);
 
     void paint (juce::Graphics&) override;
 
@@ -68,15 +76,4 @@ private:
     float widestChord = 0.0f;
 };
 
-// The small oscilloscope beside the status dot; while shown it also draws the status text.
-class HeaderScope : public juce::Component
-{
-public:
-    juce::String statusText;
-    juce::Colour statusColour;
-    float storedTextWidth = 0.0f;
-    bool lastShown = false;
-
-    void setStatus (const juce::String& text, juce::Colour colour);
-    void paint (juce::Graphics&) override;
-};
+#include "editor/header/HeaderScope.h"

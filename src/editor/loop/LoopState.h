@@ -46,6 +46,9 @@ struct SharedLoopState
     bool playing = false;
     int rollInvalidation = 0;
     int polyphonyCooldown = 0, stuckCooldown = 0, idleTicks = 0;
+    // The chord at the playhead, asked every 15 ticks while playing.
+    int playheadChordTicks = 0;
+    juce::String playheadChord;
 
     static SharedLoopState& get();
 };

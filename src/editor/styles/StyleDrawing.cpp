@@ -66,6 +66,29 @@ namespace
     }
 } // namespace
 
+void appendSvgArc (juce::Path& path, float x1, float y1, float x2, float y2, float radius, bool sweep)
+{
+    const double mx = (x1 + x2) * 0.5, my = (y1 + y2) * 0.5;
+    const double hx = (x2 - x1) * 0.5, hy = (y2 - y1) * 0.5;
+    const double d2 = hx * hx + hy * hy;
+    if (!(d2 > 0.0) || !std::isfinite (d2))
+        return; // no chord: nothing to bend
+    const double d = std::sqrt (d2), r = std::max ((double)std::abs (radius), d);
+    const double along = std::sqrt (std::max (0.0, (r * r - d2) / d2)) * d;
+    // Unit normal of the chord; the sweep flag puts the centre on its positive side.
+    const double nx = -hy / d, ny = hx / d, side = sweep ? 1.0 : -1.0;
+    const double cx = mx + side * along * nx, cy = my + side * along * ny;
+    const double a1 = std::atan2 (y1 - cy, x1 - cx), a2 = std::atan2 (y2 - cy, x2 - cx);
+    double sweepAngle = a2 - a1;
+    if (sweep && sweepAngle < 0.0)
+        sweepAngle += juce::MathConstants<double>::twoPi;
+    else if (!sweep && sweepAngle > 0.0)
+        sweepAngle -= juce::MathConstants<double>::twoPi;
+    const double k = 4.0 / 3.0 * std::tan (sweepAngle / 4.0) * r;
+    path.cubicTo ((float)(x1 - k * std::sin (a1)), (float)(y1 + k * std::cos (a1)),
+                  (float)(x2 + k * std::sin (a2)), (float)(y2 - k * std::cos (a2)), x2, y2);
+}
+
 void drawSvgIcon (juce::Graphics& g, const char* pathData, juce::Rectangle<float> area, juce::Colour colour, float strokeUnits)
 {
     strokeOnGrid (g, juce::Drawable::parseSVGPath (pathData), area, colour, strokeUnits);

@@ -17,6 +17,11 @@ void drawSvgIcon (juce::Graphics& g, const char* pathData, juce::Rectangle<float
 void drawCloseIcon (juce::Graphics& g, juce::Rectangle<float> area, bool hovered);
 void drawLinkIcon (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour);
 
+// Appends to the path, from its current point (x1, y1), one cubic segment close to the circular
+// arc of the radius to (x2, y2), as an SVG arc command (the sweep flag picks the side). A radius
+// shorter than half the chord grows to it; two equal end points append nothing.
+void appendSvgArc (juce::Path& path, float x1, float y1, float x2, float y2, float radius, bool sweep);
+
 // Boxes and captions the voice, trigger and setup panels share.
 namespace VoiceStyle
 {

@@ -1,6 +1,9 @@
 #include "pianoroll/core/FramePrep.h"
 
+#include "extraction/ScanLayerList.h"
 #include "pianoroll/core/CameraPath.h"
+#include "pianoroll/core/FoldedRows.h"
+#include "processor/QuillotoneAudioProcessor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,10 +70,27 @@ void follow (RollContext& c, const FrameInputs& in)
 }
 } // namespace
 
+bool rebuildFoldedRows (RollContext& c, bool referenceImageShown)
+{
+    FoldInputs in;
+    const auto& s = c.state;
+    in.foldToScale = s.foldToScale;
+    in.scaleHighlight = s.scaleHighlight;
+    in.keyRoot = s.scaleRoot;
+    in.scaleIndex = s.scaleIndex;
+    in.edoDivisions = c.view.edoDivisions;
+    in.referenceImageShown = referenceImageShown;
+    in.anyScanLayer = c.processor != nullptr && !c.processor->scanLayers.layers.empty();
+    in.pitchesInUse = c.model.pitchesInUse;
+    in.mouseButtonDown = juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown();
+    return quillotone::rebuildFoldedRows (c.view, c.state.foldKey, in);
+}
+
 void prepareFrame (RollContext& c, const FrameInputs& in)
 {
     auto& v = c.view;
     c.resync();
+    rebuildFoldedRows (c, in.referenceImageShown); // this frame already shows a new layout
     growCanvas (c, in);
     v.zoomX = std::clamp (v.zoomX, 1.0f, v.getMaxZoomX());
 

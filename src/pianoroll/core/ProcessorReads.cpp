@@ -3,6 +3,7 @@
 #include "processor/BlockDisplay.h"
 #include "processor/QuillotoneAudioProcessor.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace quillotone
@@ -37,6 +38,13 @@ TickInputs readTickInputs (QuillotoneAudioProcessor* p, float uiScale)
     in.hostPosition = p->getHostPosition();
     in.recordArmed = p->getTriggerBlock().record.armed.load (std::memory_order_relaxed);
     in.processorSoloCount = p->getSoloCount();
+    in.tempoBpm = p->getTempoBpm();
+    in.noteDragFlag = p->getNoteDragFlag();
+    in.hasLinkedSource = p->getLinks().getNotesSource().has_value();
+    in.scanLayers = &p->scanLayers;
+    const auto [heldLow, heldHigh] = p->getHeldInputMasks();
+    in.heldKeys = { heldLow, heldHigh };
+    in.heldKeysActive = true;
     // A plug-in holding a host position has the host's signature in its own (the audio thread
     // stores it there with each block that carries one).
     if (in.isPlugin && in.hostPositionValid)
@@ -68,6 +76,15 @@ int copyScopeBuffer (const BlockDisplay& source, float* destination)
     for (int i = 0; i < BlockDisplay::scopeRingSize; ++i)
         destination[i] = std::atomic_ref<float> (ring[i]).load (std::memory_order_relaxed);
     return index;
+}
+
+int countOtherInstances (QuillotoneAudioProcessor* p)
+{
+    if (p == nullptr)
+        return 0;
+    auto& registry = InstanceRegistry::get();
+    const int all = registry.getNumInstances();
+    return std::max (0, all - (registry.isRegistered (p->getLinks().getKey()) ? 1 : 0));
 }
 
 void storeSoloCount (QuillotoneAudioProcessor* p, int count)

@@ -25,6 +25,8 @@ int readSoloCount (QuillotoneAudioProcessor* processor);
 // The recorder's newest complete preview of the notes being recorded (message thread, the one reader).
 const MidiRecorder::PreviewSet* readLiveVoices (QuillotoneAudioProcessor* processor);
 void storeSoloCount (QuillotoneAudioProcessor* processor, int count);
+// Instances of the program registered in this process besides this one.
+int countOtherInstances (QuillotoneAudioProcessor* processor);
 
 class BlockDisplay;
 // Copies the processor's scope ring (first channel, 16384 samples) and returns its write index,

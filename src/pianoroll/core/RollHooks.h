@@ -24,6 +24,22 @@ struct RollClocks
     }
 };
 
+// Features of other parts of the roll that its 33 ms loop steps on each tick, filled in by the
+// feature that brings them; an empty one is skipped. Those that answer bool report work that keeps
+// the loop running.
+struct TickFeatures
+{
+    std::function<bool()> advanceTimedPaintLayers; // true while a timed layer is pending
+    std::function<void()> finishGhostClear;         // stops and clears the held ghost
+    std::function<void()> updateStatesPanel;        // the sequence-states panel from the processor
+    std::function<void()> prepareStampPreview;      // the stamp preview follows the selection
+    std::function<void()> updateStampAudition;
+    std::function<bool()> pollExternalTuning;       // true when the grid was retuned
+    std::function<void()> advanceNoteOperations;    // the timer-driven note operations
+    std::function<void()> chordAudition;            // audition key, stamp preview gate, chord audition
+    std::function<void()> performCapture;           // one step of a running Perform capture
+};
+
 // Side effects of the roll that tests replace: clocks, status text, the host-window key post.
 struct RollHooks
 {
@@ -34,6 +50,7 @@ struct RollHooks
     std::function<void()> postSpaceToHostWindow;
     // Rebuilds the folded keyboard's rows after a mouse release (empty until folding has its rule).
     std::function<void()> rebuildFoldedRows;
+    TickFeatures tick;
 };
 
 } // namespace quillotone

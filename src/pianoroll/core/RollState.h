@@ -54,6 +54,7 @@ struct RollState
 
     bool timeSnapOn = true, pitchSnapOn = true;
     int currentTool = 0;
+    int curveLayer = 0; // the lane edited on the notes: 0 pitch, 1 pan, 2 pressure, 3 slide
     int previewNote = -1;
     PendingClick pendingClick;
     int selectedPointNote = -1, selectedPointIndex = -1; // the selected pitch point (note id, index)
@@ -113,6 +114,10 @@ struct RollState
     bool pointDragActive = false;
     int draggedPointIndex = -1;
     int endHandleHoverNote = -1, endHandlePressedNote = -1; // the end-point arrowhead under the pointer / dragged
+    // The selected pitch LFO (set by the release of a click or drag on an LFO) and the note of a
+    // pitch-LFO drag in progress; -1 none. The note's Bezier handles hide under either.
+    int selectedLfoNote = -1, selectedLfoIndex = -1;
+    int lfoDragNote = -1;
     int expressionLaneShown = 1; // 1 pressure, 2 slide, else pan
 
     RollSelection selection;
@@ -145,17 +150,62 @@ struct RollState
     std::uint32_t helpOpenedAt = 0;
 
     bool scanBusy = false;
+    bool scanWasBusy = false, centreOnScanPitch = false;
+    double tempoSeen = 0.0, tempoChangedAt = 0.0; // debounce of tempo changes for the scan layers (ms)
     int ticks = 0; // timer ticks run (for tests)
+
+    // A held ghost the roll clears 450 ms after scheduling it.
+    bool ghostClearPending = false;
+    std::uint32_t ghostClearAt = 0;
+    bool timedPaintLayerPending = false; // as the last tick's layers reported
+
+    // The tuning the grid follows: 900000 is the external microtuning source, polled every 8th tick.
+    int tuningId = 0;
+    static constexpr int externalTuningId = 900000;
+
+    // Stamp tool: the single selected note the stamp sits on (-1 none) and the chord audition.
+    int stampRootNote = -1;
+    bool chordAuditionRunning = false, auditionKeyArmed = false, chordSounding = false;
+    bool stampFollowsPlayback = false, stampHoverPreview = false;
+
+    // Perform tool: a press arms a capture, the next tick starts it.
+    bool performArmed = false, performCapturing = false;
+
+    // The open tool dialogs that may follow the edited note (mode 1): each one's target note id.
+    struct ToolDialogTarget
+    {
+        int mode = 0;
+        int noteId = -1;
+    };
+    std::vector<ToolDialogTarget*> toolDialogTargets;
+
+    // Another instance links with this one: the roll shows it and refreshes every 8th tick.
+    bool linkIndicator = false;
 
     // The ruler's time range and the play marker: playback starts there and pastes land there.
     struct TimeRange
     {
         bool active = false;
         double start = 0.0, end = 0.0;
+        bool dragging = false;    // an edge is being dragged; the anchor is the edge that stays
+        double anchor = 0.0;
+        int hoveredHandle = -1;   // 0 start, 1 end, -1 none
     };
     TimeRange rulerRange;
     double playMarkerBeat = 0.0;
+    bool playMarkerDragged = false; // the marker is being dragged on the ruler
     bool selectionFrame = false; // the selection's bounding box and repeat spans are shown
+
+    // Grid options: the lines switch, the division choice (negative automatic, 0 bars, 1 and up a
+    // fixed division), its triplet and dotted flags and "Flat Background" (uniform row colours).
+    bool gridLinesOn = true, tripletGrid = false, dottedGrid = false, flatBackground = false;
+    int gridDivisionChoice = -1;
+
+    // The scale highlight and what it folds: "Fold to Scale" keeps the scale's rows and the rows in
+    // use; the key root is scaleRoot, the scale index picks scaleMask from the built-in scales.
+    bool scaleHighlight = false, foldToScale = false, scalePredictor = false;
+    int scaleIndex = 0;
+    std::uint64_t foldKey = 0; // inputs of the last fold rebuild
 
     // Scale lock: both flags on keep edited pitches in the scale (root 0 = C; bit n of the mask is
     // the scale degree n semitones above the root).
@@ -187,6 +237,8 @@ struct RollPanels
     // The export button: its rectangle as last painted (all zero while hidden) and its looks.
     juce::Rectangle<float> exportButton;
     bool exportButtonArmed = false, exportButtonHovered = false;
+    // The open chord stamp and brush panels as last painted (empty while closed): cursors keep off them.
+    juce::Rectangle<float> chordStampPanel, brushPanel;
     // The warp hint chip and its dismiss part as last painted (empty while not shown).
     juce::Rectangle<float> warpHintChip, warpHintDismiss;
 

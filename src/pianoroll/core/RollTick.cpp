@@ -1,5 +1,7 @@
 #include "pianoroll/core/RollTick.h"
 
+#include "pianoroll/core/TickSteps.h"
+
 #include "model/NoteSequence.h"
 #include "settings/ThemeColours.h"
 
@@ -350,21 +352,19 @@ bool goIdle (C& c, const I& in, A& a)
     return true;
 }
 
-bool nothingYet (C&, const I&, A&) { return true; }
-
 const std::vector<TickStep> steps = {
-    { "timed paint layers, ghost clear, states panel", nothingYet },
-    { "stamp tool", nothingYet },
-    { "microtuning poll", nothingYet },
+    { "timed paint layers, ghost clear, states panel", tick::timedLayersGhostAndStates },
+    { "stamp tool", tick::stampTool },
+    { "microtuning poll", tick::microtuningPoll },
     { "delayed hover hint", delayedHoverHint },
-    { "scan tempo debounce", nothingYet },
-    { "timed note operations", nothingYet },
+    { "scan tempo debounce", tick::scanTempoDebounce },
+    { "timed note operations", tick::timedNoteOperations },
     { "solo count", soloCount },
     { "icon tint", iconTint },
     { "expression panel reveal", revealAnimation },
     { "cursor restore", cursorRestore },
     { "delayed repaints", delayedRepaints },
-    { "note-drag flag", nothingYet },
+    { "note-drag flag", tick::noteDragFlag },
     { "record-arm mirror", recordArmMirror },
     { "host playhead follow", hostPlayheadFollow },
     { "model housekeeping", modelHousekeeping },
@@ -376,20 +376,20 @@ const std::vector<TickStep> steps = {
     { "stack groups", stackGroups },
     { "CC lanes", ccLanes },
     { "bottom bar height", bottomBar },
-    { "tool dialog targets", nothingYet },
+    { "tool dialog targets", tick::toolDialogTargets },
     { "resync", resyncModel },
-    { "linked copies", nothingYet },
-    { "linked-instance refresh", nothingYet },
+    { "linked copies", tick::linkedCopies },
+    { "linked-instance refresh", tick::linkedInstanceRefresh },
     { "notice fade", noticeFade },
     { "pending click", pendingClick },
     { "hold menu", holdMenu },
     { "curve grab", curveGrab },
-    { "chord audition", nothingYet },
+    { "chord audition", tick::chordAudition },
     { "count-in", countIn },
-    { "perform capture", nothingYet },
+    { "perform capture", tick::performCapture },
     { "held MIDI notes", heldMidiNotes },
-    { "scan progress", nothingYet },
-    { "busy scan layers", nothingYet },
+    { "scan progress", tick::scanProgress },
+    { "busy scan layers", tick::busyScanLayers },
     { "going idle", goIdle },
 };
 } // namespace
@@ -416,6 +416,8 @@ bool rollTickHasWork (const RollContext& c, const TickInputs& in)
     return playing || heldNote || s.countInActive || s.curveGrabArmed || s.pendingClick.kind != 0
            || s.noticeFade > 0.0f || s.cursorRestoreAt != 0 || s.repaintAfterA || s.repaintAfterB
            || c.view.expressionPanelReveal != revealTarget || s.hoverHintPending || s.scanBusy
+           || s.timedPaintLayerPending || s.ghostClearPending || s.performArmed || s.performCapturing
+           || s.chordAuditionRunning || s.auditionKeyArmed || s.chordSounding || s.stampFollowsPlayback
            || (s.keysHaveWork && s.keysHaveWork());
 }
 

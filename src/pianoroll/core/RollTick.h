@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+class ScanLayerList;
+
 namespace quillotone
 {
 
@@ -24,6 +26,10 @@ struct TickInputs
     std::array<std::uint64_t, 2> heldKeys{};
     bool heldKeysActive = false;
     float uiScale = 1.0f;
+    double tempoBpm = 0.0;
+    bool noteDragFlag = false;     // the processor's flag that a note drag runs
+    bool hasLinkedSource = false;  // the processor mirrors another instance's notes
+    ScanLayerList* scanLayers = nullptr; // the processor's scan layers (message thread)
 };
 
 // What a tick asks of the roll and the processor beyond the context.
@@ -33,6 +39,13 @@ struct TickActions
     std::function<void (int numerator, int denominator, bool fromHost)> setTimeSignature;
     std::function<void (int count)> setProcessorSoloCount;
     std::function<void (int ms)> restartTimer; // step 36
+    std::function<void()> clearNoteDragFlag;
+    // The processor copies its linked source's notes again when they moved on.
+    std::function<void()> resyncLinkedNotes;
+    // Other registered instances of the program in this process.
+    std::function<int()> countOtherInstances;
+    // A scan notice ("Scanned the first ..."): title and text.
+    std::function<void (const juce::String& title, const juce::String& text)> showStatusToast;
 };
 
 struct TickStep

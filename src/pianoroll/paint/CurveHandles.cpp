@@ -23,6 +23,9 @@ void drawPitchHandles (juce::Graphics& g, const RollView& v, const RollState& s,
         if (!any)
             return;
     }
+    // An LFO being shaped on the note owns its curve: the point handles would only be in the way.
+    if (s.selectedLfoNote == n.id || s.lfoDragNote == n.id)
+        return;
     const int tool = s.currentTool;
     if (tool != 0 && tool != 1 && tool != 4 && tool != 5)
         return;

@@ -6,15 +6,18 @@
 
 #include <cstdint>
 #include <cstring>
+#include <unordered_set>
+#include <vector>
 
 namespace quillotone
 {
 
 struct RollFrame;
 
-// The grid pass's image cache: one image of the roll at the physical pixel scale, keyed by a hash
-// of what shapes the grid. It is rebuilt only once a key has held for two frames, so a view that
-// keeps scrolling draws directly and builds nothing. Owned by the roll; message thread only.
+// The grid pass's image cache: one transparent image of the roll at the physical pixel scale, keyed
+// by a hash of everything the grid body reads. It is rebuilt only once a key has held for two
+// frames, so a view that keeps scrolling draws directly and builds nothing. Owned by the roll;
+// message thread only.
 struct GridCache
 {
     juce::Image image;
@@ -22,8 +25,10 @@ struct GridCache
     std::uint64_t lastSeenKey = 0;
     float scale = 0.0f;
     bool valid = false;
-    int builds = 0;      // cache renders (for tests)
-    int cachedDraws = 0; // frames drawn from the image
+    int builds = 0;       // cache renders (for tests)
+    int cachedDraws = 0;  // frames drawn from the image
+    int directPaints = 0; // grid bodies painted straight onto the frame
+    int imagePaints = 0;  // grid bodies painted into the image
 };
 
 // The notes layer's cache. Notes are far costlier to paint than the grid (ten thousand curved
@@ -54,7 +59,10 @@ struct NotesCache
     // painted ones recorded, and how many milliseconds of tiles one frame may spend.
     std::vector<juce::Rectangle<int>> pendingTiles;
     std::vector<HitZone> tileZones;
+    std::vector<std::uint32_t> tileZoneSeen; // per note index: the regions recorded so far
+    std::unordered_set<std::uint64_t> tileZoneSeenOther;
     double frameBudgetMs = 3.0;
+    double tileCostMs = 0.0; // running estimate of one tile's paint
 
     int builds = 0;       // whole-layer paints (content changes)
     int moves = 0;        // previews made by moving the image for a new view

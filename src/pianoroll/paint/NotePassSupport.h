@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/NoteData.h"
+#include "pianoroll/paint/JoinMarks.h"
 
 #include <cstdint>
 #include <map>
@@ -71,9 +72,12 @@ struct NotePassSupport
 {
     LfoTopEdgeCache lfoTopEdges;
     NoteOverlays overlays;
+    JoinableNotes joinable; // refreshed by every run of the pass
     // The processor's switches the pass reads (filled by the roll before painting).
     bool performanceStats = false;
     int midiOutputMode = 0; // 1: one channel with a shared pitch bend
+    // Whether the active audio-scan layer's analyser holds a source (set by the scan layers' owner).
+    bool scanSourceLoaded = false;
     // The decaying peak duration of the pass, milliseconds (kept while statistics are on).
     float notePassTimeMs = 0.0f;
 };

@@ -159,11 +159,22 @@ float NotePainter::noteAlpha (const NoteData& n) const
 {
     if (n.ghosted && style.hideGhostsDuringPlayback && playing)
         return -1.0f;
-    return (n.ghosted ? 0.3f : 1.0f) * std::clamp (n.opacity, 0.0f, 1.0f);
+    float a = (n.ghosted ? 0.3f : 1.0f) * std::clamp (n.opacity, 0.0f, 1.0f);
+    // Over a loaded scan the notes not being worked on step back so the spectrum shows through.
+    if (style.scanGhostDimming && !n.ghosted && !state.selection.isSelected (n.id))
+        a *= 0.45f;
+    return a;
 }
 
 void NotePainter::setBodyFill (juce::Graphics& g, const NoteData& n, juce::Rectangle<float> r, float a, bool selected) const
 {
+    if (n.exprColourMode != 0)
+    {
+        auto gradient = makeNoteExpressionGradient (n, r, style.expression);
+        gradient.multiplyOpacity (a);
+        g.setGradientFill (gradient);
+        return;
+    }
     if (selected)
     {
         const auto s = n.customColours ? juce::Colour (n.colourA).interpolatedWith (juce::Colours::white, 0.35f) : style.selectedFill;
@@ -354,7 +365,10 @@ void NotePainter::renderFlat (juce::Graphics& g, const NoteData& n, bool selecte
         const auto s = n.customColours ? juce::Colour (n.colourA).interpolatedWith (juce::Colours::white, 0.35f) : style.selectedFill;
         g.setColour (juce::Colours::black.withAlpha (a * 0.14f));
         g.fillRoundedRectangle (body.translated (1.0f, 1.2f), corner);
-        g.setColour (s.withMultipliedAlpha (a));
+        if (n.exprColourMode != 0)
+            setBodyFill (g, n, body, a, true);
+        else
+            g.setColour (s.withMultipliedAlpha (a));
         g.fillRoundedRectangle (body, corner);
         g.setColour (rollDarker (s, style.lightTheme ? 0.55f : 0.45f).withMultipliedAlpha (a));
         g.drawRoundedRectangle (body.reduced (0.75f), 2.4f, 1.5f);
@@ -438,7 +452,7 @@ void NotePainter::renderLabel (juce::Graphics& g, const NoteData& n, float x, fl
     const float fontH = std::min (13.0f, (rowH - 2.0f) / scale);
     if (scale * fontH < 7.0f)
         return;
-    juce::Colour c = n.customColours ? juce::Colour (n.colourA) : style.highlight;
+    juce::Colour c = style.noteColourAt (n, 0.0);
     c = perceivedBrightnessOf (c) < 0.5f ? c.withSaturation (std::min (c.getSaturation(), 0.18f)).withBrightness (0.97f)
                                          : c.withBrightness (std::min (c.getBrightness(), 0.22f));
     c = c.withMultipliedAlpha (n.ghosted ? 0.5f : 0.85f);

@@ -3,6 +3,7 @@
 #include "model/NoteData.h"
 #include "pianoroll/core/RollState.h"
 #include "pianoroll/core/RollView.h"
+#include "pianoroll/paint/NoteColours.h"
 #include "pianoroll/paint/NotePassSupport.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -47,6 +48,16 @@ struct NotePaintStyle
     float uiScale = 1.0f;
     bool cleanUi = false;
     float defaultLineWidthFraction = 0.5f;
+    // "scanGhostNotes" while a scan layer holds a source: unselected notes step back to 45 %.
+    bool scanGhostDimming = false;
+    // What expression-coloured notes read beyond themselves (CC lanes, the pitch range).
+    ExpressionColourInputs expression;
+
+    // The note's colour at a position along it (expression gradient, custom mix or theme mix).
+    juce::Colour noteColourAt (const NoteData& n, double position) const
+    {
+        return getNoteColourAt (n, position, expression, highlight, noteColour);
+    }
 };
 
 struct NotePainter

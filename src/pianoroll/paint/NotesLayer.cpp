@@ -33,6 +33,8 @@ std::uint64_t notesLayerHash (const RollFrame& f) noexcept
     h.add (f.state.pitchPointSize);
     h.add (f.state.endHandleHoverNote);
     h.add (f.state.endHandlePressedNote);
+    h.add (f.state.selectedLfoNote);
+    h.add (f.state.lfoDragNote);
     h.add (f.state.currentTool);
     h.add (f.view.edoDivisions);
     if (f.selectedPoints != nullptr)
@@ -56,6 +58,7 @@ std::uint64_t notesLayerHash (const RollFrame& f) noexcept
         h.add ((std::uint64_t) f.noteStyle->highlight.getARGB());
         h.add ((std::uint64_t) f.noteStyle->base.getARGB());
         h.add (f.noteStyle->uiScale);
+        h.add ((int) f.noteStyle->scanGhostDimming);
     }
     return h.hash;
 }
@@ -146,6 +149,8 @@ void planTiles (NotesCache& cache, const RollFrame& f, juce::Rectangle<float> co
     cache.pendingTiles.assign (behind.rbegin(), behind.rend());
     cache.pendingTiles.insert (cache.pendingTiles.end(), open.rbegin(), open.rend());
     cache.tileZones.clear();
+    cache.tileZoneSeen.assign (f.model.localNotes.size(), 0u);
+    cache.tileZoneSeenOther.clear();
 }
 
 // The zones the tiles recorded, once each, in the order one whole paint records them: bodies and
@@ -169,12 +174,8 @@ std::vector<HitZone> mergeTileZones (const std::vector<HitZone>& recorded, const
         for (const auto* n : *list)
             rank[(size_t) (n - notes.data())] = next++;
 
-    std::unordered_set<std::uint64_t> seen;
-    std::vector<HitZone> out;
-    out.reserve (recorded.size());
-    for (const auto& z : recorded)
-        if (seen.insert (((std::uint64_t) (std::uint32_t) z.index << 8) | (std::uint64_t) z.region).second)
-            out.push_back (z);
+    // The tiles recorded each zone once already.
+    std::vector<HitZone> out (recorded);
     const auto keyOf = [&] (const HitZone& z) {
         const bool handle = z.region == HitRegion::noteEndHandle;
         const bool known = z.index >= 0 && z.index < (int) rank.size();
@@ -188,8 +189,17 @@ std::vector<HitZone> mergeTileZones (const std::vector<HitZone>& recorded, const
 void paintTiles (NotesCache& cache, const RollFrame& f, float scale)
 {
     const double start = juce::Time::getMillisecondCounterHiRes();
+    const size_t noteCount = f.model.localNotes.size();
+    if (cache.tileZoneSeen.size() != noteCount)
+        cache.tileZoneSeen.assign (noteCount, 0u);
+    int painted = 0;
     do
     {
+        // A tile that would run past the frame's budget waits for the next frame (one always goes).
+        const double elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+        if (painted > 0 && elapsed + cache.tileCostMs > cache.frameBudgetMs)
+            break;
+        const double tileStart = juce::Time::getMillisecondCounterHiRes();
         const auto tile = cache.pendingTiles.back();
         cache.pendingTiles.pop_back();
         cache.image.clear ((tile.toFloat() * scale).getSmallestIntegerContainer());
@@ -200,9 +210,28 @@ void paintTiles (NotesCache& cache, const RollFrame& f, float scale)
             ig.reduceClipRegion (tile);
             paintNotesDirect (ig, f, recorded);
         }
-        cache.tileZones.insert (cache.tileZones.end(), recorded.all().begin(), recorded.all().end());
+        // A note painted by several tiles records its zones once, as the first tile saw them.
+        for (const auto& z : recorded.all())
+        {
+            const auto key = ((std::uint64_t) (std::uint32_t) z.index << 8) | (std::uint64_t) z.region;
+            const bool indexed = z.index >= 0 && (size_t) z.index < noteCount && (int) z.region < 32;
+            bool fresh = false;
+            if (indexed)
+            {
+                auto& bits = cache.tileZoneSeen[(size_t) z.index];
+                fresh = (bits & (1u << (int) z.region)) == 0;
+                bits |= 1u << (int) z.region;
+            }
+            else
+                fresh = cache.tileZoneSeenOther.insert (key).second;
+            if (fresh)
+                cache.tileZones.push_back (z);
+        }
         ++cache.tilesPainted;
-    } while (!cache.pendingTiles.empty() && juce::Time::getMillisecondCounterHiRes() - start < cache.frameBudgetMs);
+        ++painted;
+        const double cost = juce::Time::getMillisecondCounterHiRes() - tileStart;
+        cache.tileCostMs = cache.tileCostMs <= 0.0 ? cost : cache.tileCostMs * 0.7 + cost * 0.3;
+    } while (!cache.pendingTiles.empty());
 
     if (cache.pendingTiles.empty())
     {
@@ -299,6 +328,7 @@ void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     const auto frameKey = notesFrameHash (f, scale);
     const auto placement = placementOf (f.view);
     const bool sizeMatches = cache->image.isValid() && cache->image.getWidth() == iw && cache->image.getHeight() == ih;
+    bool moved = false;
     const bool movable = placement.pixelsPerBeat > 0.0f && placement.rowHeight > 0.0f && cache->placement.pixelsPerBeat > 0.0f
                          && cache->placement.rowHeight > 0.0f;
 
@@ -314,11 +344,18 @@ void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
         paintWholeLayer (*cache, f, scale);
     }
     else if (!(cache->placement == placement))
+    {
         moveImage (*cache, f, scale, placement);
+        moved = true;
+    }
     else if (cache->pendingTiles.empty())
         ++cache->cachedDraws;
 
-    if (!cache->pendingTiles.empty())
+    // The frame that moves the view shows the moved preview alone; the exact tiles follow once
+    // the view holds still, so a scroll or zoom costs no tile painting while it goes on.
+    if (moved && f.wantsAnotherFrame != nullptr)
+        *f.wantsAnotherFrame = true;
+    else if (!cache->pendingTiles.empty())
     {
         paintTiles (*cache, f, scale);
         if (!cache->pendingTiles.empty() && f.wantsAnotherFrame != nullptr)

@@ -1,6 +1,7 @@
 #include "pianoroll/paint/CurveHandles.h"
 #include "pianoroll/paint/DrawOrder.h"
 #include "pianoroll/paint/GridCache.h"
+#include "pianoroll/paint/JoinMarks.h"
 #include "pianoroll/paint/NoteBounds.h"
 #include "pianoroll/paint/NoteOverlays.h"
 #include "pianoroll/paint/NoteRender.h"
@@ -162,8 +163,11 @@ void paintNotesDirect (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     {
         moveSoloedNotesLast (unselected, soloed);
         moveSoloedNotesLast (selected, soloed);
-        g.beginTransparencyLayer (0.28f);
     }
+    if (f.notePass != nullptr)
+        updateJoinableNotePairs (f.notePass->joinable, notes);
+    if (solo)
+        g.beginTransparencyLayer (0.28f);
     // A note the LFO dialog previews on is drawn as its preview copy.
     const auto render = [&] (const NoteData& n, bool isSelected) {
         if (const auto* lfos = overlays != nullptr ? lfoPreviewFor (*overlays, n.id) : nullptr)
@@ -184,6 +188,18 @@ void paintNotesDirect (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     }
     for (const auto* n : selected)
         render (*n, true);
+    // Notes that could be joined into one: hatched, their partners outlined.
+    if (f.notePass != nullptr && !f.notePass->joinable.empty())
+    {
+        const auto& j = f.notePass->joinable;
+        for (const auto* list : { &unselected, &selected })
+            for (const auto* n : *list)
+            {
+                const bool joinable = j.joinableNoteIds.count (n->id) > 0, partner = j.joinPartnerNoteIds.count (n->id) > 0;
+                if (joinable || partner)
+                    drawJoinMark (g, getNoteShapePath (v, *n, style.defaultLineWidthFraction), joinable, partner);
+            }
+    }
     if (solo)
         g.endTransparencyLayer();
     if (overlays != nullptr)
@@ -242,9 +258,7 @@ void paintNotesDirect (juce::Graphics& g, const RollFrame& f, HitZones& zones)
             const bool active = f.state.endHandleHoverNote == n.id || f.state.endHandlePressedNote == n.id;
             if (!f.state.selection.isSelected (n.id) || !endHandleFor (v, n, active, handle))
                 continue;
-            const auto colour = n.pointColourOn ? juce::Colour (n.pointColour)
-                                                : (n.customColours ? juce::Colour (n.colourA).interpolatedWith (juce::Colour (n.colourB), 0.5f)
-                                                                   : style.highlight.interpolatedWith (style.base, 0.5f));
+            const auto colour = n.pointColourOn ? juce::Colour (n.pointColour) : style.noteColourAt (n, 0.5);
             drawEndHandle (g, handle, colour, active);
             zones.add (handle.hitArea, HitRegion::noteEndHandle, (int) (&n - notes.data()), n.id);
         }

@@ -1,7 +1,10 @@
 #include "pianoroll/paint/PaintOrder.h"
 
+#include "pianoroll/mouse/ToolHint.h"
 #include "pianoroll/paint/ExportButton.h"
 #include "pianoroll/paint/RollPasses.h"
+#include "pianoroll/menus/ExpressionLanes.h"
+#include "pianoroll/menus/NotePops.h"
 
 #include <optional>
 
@@ -61,19 +64,21 @@ void resetTuningFirstFrame (const RollFrame& f)
 
 const std::vector<PaintPassRow> order = {
     { "drawGrid", nullptr, PassMark::whenRun, drawGrid, S::grid },
-    { "drawScrollApron", nullptr, PassMark::whenRun, nullptr, untimed },
+    { "drawScrollApron", nullptr, PassMark::whenRun, drawScrollApron, untimed },
     { "drawLinkedGhostNotes", nullptr, PassMark::whenRun, nullptr, S::ghosts },
     { "drawSpectrogramLayer (under notes)", spectroUnder, PassMark::whenRun, nullptr, S::spectro },
     { "reference image", referenceImageShown, PassMark::none, drawReferenceImage, S::image },
     { "drawBeatNumbers", nullptr, PassMark::whenRun, drawBeatNumbers, S::headnav },
     { "drawPlaybackBar", nullptr, PassMark::whenRun, nullptr, S::headnav },
-    { "drawTimelineBar", nullptr, PassMark::whenRun, nullptr, S::headnav },
-    { "drawNavBar", navRowShown, PassMark::always, nullptr, S::headnav },
+    { "drawTimelineBar", nullptr, PassMark::whenRun, drawTimelineBar, S::headnav },
+    { "drawNavBar", navRowShown, PassMark::always, drawNavBar, S::headnav },
     { "drawLoopMarker", nullptr, PassMark::whenRun, nullptr, S::headnav },
     { "drawToolIcons", nullptr, PassMark::whenRun, nullptr, S::headnav },
     { "drawCameraPath", nullptr, PassMark::whenRun, nullptr, S::headnav },
     { "key shadow", nullptr, PassMark::none, drawKeyShadow, untimed },
     { "drawNotes", nullptr, PassMark::whenRun, drawNotes, S::notes },
+    { "curve layer points", nullptr, PassMark::none, lanes::drawCurveLayerPass, S::notes },
+    { "note pops", nullptr, PassMark::none, drawNotePopsPass, S::notes },
     { "drawSpectrogramLayer (over notes)", spectroOver, PassMark::whenRun, nullptr, S::spectro },
     { "drawExtractPreview", nullptr, PassMark::whenRun, nullptr, untimed },
     { "top-bar shadow", nullptr, PassMark::none, drawTopBarShadow, untimed },
@@ -113,6 +118,7 @@ const std::vector<PaintPassRow> order = {
     { "drawImageOverlayPanel", nullptr, PassMark::whenRun, nullptr, S::dialogs },
     { "quick-bar buttons", nullptr, PassMark::none, nullptr, S::dialogs },
     { "drawHeaderTip", nullptr, PassMark::whenRun, nullptr, S::dialogs },
+    { "drawToolHint", nullptr, PassMark::none, drawToolHint, S::dialogs },
     { "drawColorPicker", colourPickerOpen, PassMark::whenRun, nullptr, S::dialogs },
     { "help overlay", helpOpen, PassMark::none, drawHelpOverlayFaded, S::dialogs },
     { "drawDesignModal", designOpen, PassMark::whenRun, nullptr, S::dialogs },
@@ -122,7 +128,7 @@ const std::vector<PaintPassRow> order = {
     { "drawAiConnectModal", aiConnectOpen, PassMark::whenRun, nullptr, S::dialogs },
     { "drawCameraModal", cameraOpen, PassMark::whenRun, nullptr, S::dialogs },
     { "drawScanConfirmModal", scanConfirmOpen, PassMark::whenRun, nullptr, S::dialogs },
-    { "drawNavPopup", navPopupShown, PassMark::whenRun, nullptr, S::dialogs },
+    { "drawNavPopup", navPopupShown, PassMark::whenRun, drawNavPopup, S::dialogs },
     { "drawStatesPanel", statesShown, PassMark::whenRun, nullptr, S::dialogs, clearStatesPanel },
     { "drawLinkPanel", linkShown, PassMark::whenRun, nullptr, S::dialogs, clearLinkPanel },
     { "drawLinkDragPreview", linkDragging, PassMark::whenRun, nullptr, S::dialogs },

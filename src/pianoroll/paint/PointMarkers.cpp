@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace quillotone
 {
@@ -17,14 +18,28 @@ juce::Colour darkOf (juce::Colour c)
                          c.getAlpha());
 }
 
-juce::Colour pointColour (const NoteData& n, const NotePaintStyle& style)
+// The marker colour at a point's time: the note's point colour, else the note's colour there. An
+// expression gradient is built once per note and sampled per point.
+struct PointColours
 {
-    if (n.pointColourOn)
-        return juce::Colour (n.pointColour);
-    if (n.customColours)
-        return juce::Colour (n.colourA).interpolatedWith (juce::Colour (n.colourB), 0.5f);
-    return style.highlight.interpolatedWith (style.noteColour, 0.5f);
-}
+    const NoteData& note;
+    const NotePaintStyle& style;
+    std::optional<juce::ColourGradient> gradient;
+
+    PointColours (const NoteData& n, const NotePaintStyle& s) : note (n), style (s)
+    {
+        if (!n.pointColourOn && n.exprColourMode != 0)
+            gradient = makeNoteExpressionGradient (n, { 0.0f, 0.0f, 600.0f, 10.0f }, s.expression);
+    }
+    juce::Colour at (double t) const
+    {
+        if (note.pointColourOn)
+            return juce::Colour (note.pointColour);
+        if (gradient)
+            return gradient->getColourAtPosition (std::clamp (t, 0.0, 1.0));
+        return style.noteColourAt (note, t);
+    }
+};
 
 float alphaOf (float a) { return std::clamp (a, 0.0f, 1.0f); }
 } // namespace
@@ -70,14 +85,14 @@ void drawNotePitchPoints (juce::Graphics& g, const RollView& v, const RollState&
     const float centreY = v.pitchToY (base) + m.rowHeight * 0.5f;
     const bool noteSelected = s.selection.isSelected (n.id);
     const bool pointTool = s.currentTool == 1;
-    const auto c = pointColour (n, style);
+    const PointColours colours (n, style);
     const int count = (int) n.pitchPoints.size();
     const NoteOverlays::PointRange* range = overlays != nullptr && overlays->lfoDialogOpen && overlays->lfoPointRange.present
                                                     && overlays->lfoPointRange.noteId == n.id
                                                 ? &overlays->lfoPointRange
                                                 : nullptr;
     if (range != nullptr)
-        drawLfoRangePreview (g, v, n, m, s.pitchPointSize, *range, c);
+        drawLfoRangePreview (g, v, n, m, s.pitchPointSize, *range, colours.at (range->spanStart));
 
     for (int i = 0; i < count; ++i)
     {
@@ -107,6 +122,7 @@ void drawNotePitchPoints (juce::Graphics& g, const RollView& v, const RollState&
         }
         if (p.autoEndPoint)
             a *= 0.5f;
+        const auto c = colours.at (p.time);
         juce::Colour col = emphasised ? juce::Colour (0xFFFBBF24u) : (hovered ? c.interpolatedWith (juce::Colours::white, 0.38f) : c);
         if (d <= 0.5f)
             continue;

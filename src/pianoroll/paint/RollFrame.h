@@ -16,12 +16,16 @@
 
 namespace quillotone
 {
+namespace toolhint { struct State; }
+
 
 struct GridCache;
 struct NotesCache;
 struct NotePaintStyle;
 struct ChopSliceCache;
 struct NotePassSupport;
+struct TimelinePaint;
+struct NotePops;
 
 // Colours of the active theme a frame paints with (ARGB).
 struct RollFrameColours
@@ -50,14 +54,18 @@ struct RollFrame
     const NotePaintStyle* noteStyle = nullptr;
     ChopSliceCache* chopCache = nullptr;
     NotePassSupport* notePass = nullptr; // the notes pass's caches, overlays and timing
+    TimelinePaint* timeline = nullptr;   // the ruler's ticks, range controls, transport reads
     const std::set<std::pair<int, int>>* selectedPoints = nullptr; // (note id, point index), the mouse's
     int soloCount = 0; // the processor's; above 0 while notes are soloed
     // The notes being recorded, as the recorder last handed them over (null without a processor).
     const MidiRecorder::PreviewSet* liveVoices = nullptr;
     PaintTimings* timings = nullptr;
     const ReferenceImage* referenceImage = nullptr;
+    const NotePops* notePops = nullptr; // removed notes popping, drawn right after the notes
     bool* wantsAnotherFrame = nullptr; // a fade still running asks for one more paint
     std::uint32_t nowMs = 0;         // millisecond counter at this frame
+    double hiResMs = 0.0;            // high-resolution millisecond counter at this frame
+    toolhint::State* toolHint = nullptr; // the pointer's hint bubble
     RollFrameColours colours;
 
     double playheadBeat = 0.0;

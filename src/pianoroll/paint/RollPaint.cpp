@@ -26,7 +26,8 @@ RollFrameColours currentRollColours()
     c.rulerBg = pick (t.rulerBg, pick (t.headerBg, c.rulerBg));
     c.lightTheme = juce::Colour (c.background).getBrightness() > 0.5f;
     c.rulerText = c.lightTheme ? 0xFF1F2937u : 0xFFCBD5E1u;
-    c.gridOpacity = c.lightTheme ? t.gridOpacityLight : t.gridOpacityDark;
+    // The theme's default for its background, unless a value was saved for this theme.
+    c.gridOpacity = ThemeRegistry::instance().getGridOpacity (AppSettings::instance().themeGridOpacity);
     return c;
 }
 
@@ -58,6 +59,7 @@ NotePaintStyle currentNotePaintStyle (const RollState& state, float uiScale)
     st.uiScale = uiScale;
     st.cleanUi = state.cleanUi;
     st.defaultLineWidthFraction = state.defaultLineWidthFraction;
+    st.scanGhostDimming = settings.getScanGhostNotes(); // the roll adds whether a scan holds a source
     return st;
 }
 
@@ -75,6 +77,7 @@ void paintRoll (juce::Graphics& g, RollContext& ctx, const PaintSupport& s)
     in.playheadBeat = s.playheadBeat;
     in.noteDrag = ctx.state.dragMode == 3 || ctx.state.dragMode == 4;
     in.hiResSeconds = ctx.hooks.clocks.hiResMs() / 1000.0;
+    in.referenceImageShown = s.referenceImage.isShown();
     if (s.hasProcessor && s.playing)
         in.extraContentEnd = s.playheadBeat;
     ctx.state.cameraFollowSmoothing = settings.cameraFollowSmoothing;
@@ -101,17 +104,23 @@ void paintRoll (juce::Graphics& g, RollContext& ctx, const PaintSupport& s)
     frame.panels = &ctx.panels;
     frame.gridCache = &s.gridCache;
     frame.notesCache = &s.notesCache;
-    const auto noteStyle = currentNotePaintStyle (ctx.state, settings.uiScale);
+    auto noteStyle = currentNotePaintStyle (ctx.state, settings.uiScale);
+    noteStyle.scanGhostDimming = noteStyle.scanGhostDimming && s.notePass != nullptr && s.notePass->scanSourceLoaded;
+    noteStyle.expression = expressionColourInputsFor (ctx.model.localNotes, &ctx.model.localCcLanes);
     frame.noteStyle = &noteStyle;
     frame.chopCache = &s.chopCache;
     frame.notePass = s.notePass;
+    frame.timeline = s.timeline;
     frame.soloCount = s.soloCount;
     frame.selectedPoints = s.selectedPoints;
     frame.liveVoices = s.liveVoices;
     frame.timings = &timings;
     frame.referenceImage = &s.referenceImage;
+    frame.notePops = s.notePops;
     frame.wantsAnotherFrame = &anotherFrame;
     frame.nowMs = now;
+    frame.hiResMs = ctx.hooks.clocks.hiResMs();
+    frame.toolHint = s.toolHint;
     frame.colours = colours;
     frame.playheadBeat = s.playheadBeat;
     frame.playing = s.playing;

@@ -10,8 +10,12 @@ namespace quillotone
 
 // The roll's paint passes that exist so far, each in its own file of this folder.
 void drawGrid (juce::Graphics&, const RollFrame&, HitZones&);
+void drawScrollApron (juce::Graphics&, const RollFrame&, HitZones&);
 void drawPianoKeys (juce::Graphics&, const RollFrame&, HitZones&);
 void drawBeatNumbers (juce::Graphics&, const RollFrame&, HitZones&);
+void drawTimelineBar (juce::Graphics&, const RollFrame&, HitZones&);
+void drawNavBar (juce::Graphics&, const RollFrame&, HitZones&);
+void drawNavPopup (juce::Graphics&, const RollFrame&, HitZones&);
 void drawNotes (juce::Graphics&, const RollFrame&, HitZones&);
 // The notes layer through the current clip, and the image cache that keeps it (NotesLayer.cpp).
 void paintNotesDirect (juce::Graphics&, const RollFrame&, HitZones&);

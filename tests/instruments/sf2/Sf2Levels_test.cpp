@@ -201,7 +201,14 @@ TEST (Sf2Levels, EveryPresetOfTimGM6mbSoundsAtTheReferencePlayersLevel)
     {
         const auto* preset = ours->presetAt (p);
         const int channel = preset->bank == 128 ? 9 : 0;
+        // A reset leaves the last note's release sounding: let it end, or it is measured with this one.
         fluid_synth_system_reset (synth);
+        {
+            std::vector<float> a (4096), b (4096);
+            for (int i = 0; i < 1000 && fluid_synth_get_active_voice_count (synth) > 0; ++i)
+                fluid_synth_write_float (synth, 4096, a.data(), 0, 1, b.data(), 0, 1);
+            ASSERT_EQ (fluid_synth_get_active_voice_count (synth), 0) << preset->name;
+        }
         fluid_synth_bank_select (synth, channel, preset->bank);
         fluid_synth_program_change (synth, channel, preset->program);
         fluid_synth_noteon (synth, channel, 60, 100);
@@ -243,3 +250,4 @@ TEST (Sf2Levels, EveryPresetOfTimGM6mbSoundsAtTheReferencePlayersLevel)
     EXPECT_GE (within, (int)(0.9 * (double)levels.size())) << within << " of " << levels.size();
 }
 #endif
+

@@ -1,0 +1,247 @@
+// What the header's buttons do: the closures the editor gives them, and the loop's steps that keep
+// their flags (loop button, follow and reveal from the roll).
+#include "editor/QuillotoneAudioProcessorEditor.h"
+
+#include "editor/header/LoopButtonActions.h"
+#include "processor/QuillotoneAudioProcessor.h"
+#include "editor/styles/UiScale.h"
+#include "settings/AppSettings.h"
+
+void QuillotoneAudioProcessorEditor::installHeaderActions()
+{
+    undoButton.onClick = [this] { undoOrRedo (false); };
+    redoButton.onClick = [this] { undoOrRedo (true); };
+
+    followButton.onClick = [this]
+    {
+        auto& state = pianoRoll.getState();
+        const int mode = pianoRoll.getFollowMode() != 0 ? 0 : 1;
+        if (mode == 0)
+            state.followedNoteId = -1;
+        pianoRoll.setFollowMode (mode);
+        processor.getSketchSettings().uiFollow = mode;
+        followButton.active = mode;
+        followButton.repaint();
+    };
+    revealButton.onClick = [this]
+    {
+        auto& state = pianoRoll.getState();
+        state.revealMode = !state.revealMode;
+        processor.getSketchSettings().uiReveal = state.revealMode;
+        revealButton.active = state.revealMode;
+        revealButton.repaint();
+        pianoRoll.repaint();
+    };
+
+    recordButton.onClick = [this]
+    {
+        auto& armed = processor.getTriggerBlock().record.armed;
+        const bool wasOn = armed.load();
+        // A preview still sounding would be recorded: it stops before the switch goes on.
+        if (!wasOn)
+            processor.stopPreview (-1);
+        armed.exchange (!wasOn);
+        recordButton.armed = !wasOn;
+        recordButton.repaint();
+        pianoRoll.grabKeyboardFocus();
+    };
+
+    playButton.onClick = [this] { togglePlaybackFromHeader(); };
+    loopButton.onClick = [this] { clickLoop(); };
+
+    soundButton.outputOn = !processor.isOutputMuted();
+    soundButton.onClick = [this]
+    {
+        const bool mutedNow = !processor.isOutputMuted();
+        processor.setOutputMuted (mutedNow);
+        soundButton.outputOn = !mutedNow;
+        soundButton.repaint();
+        pianoRoll.repaint();
+    };
+
+    bpmDisplay.onTempoChanged = [this] (double bpm)
+    {
+        processor.setTempoBpm (bpm);
+        processor.getSketchSettings().tempoBpm = bpm;
+        resized();
+    };
+    bpmDisplay.onHostTempoClick = [this] { showStatusMessage ("Tempo follows your DAW - change it there", 4000); };
+
+    // The two panel buttons show and hide the floating mixer and the playlist strip.
+    mixerNavButton.isActive = [this] { return mixerPanel.isVisible(); };
+    mixerNavButton.onClick = [this] { setMixerPanelOpen (!mixerPanel.isVisible()); };
+    playlistNavButton.isActive = [this] { return playlistView.isVisible(); };
+    playlistNavButton.onClick = [this] { setPlaylistOpen (!playlistView.isVisible()); };
+    addChildComponent (playlistView);
+    addChildComponent (mixerPanel);
+    mixerPanel.onClosed = [this] { setMixerPanelOpen (false); };
+    mixerPanel.onMoveEnded = [] (juce::Point<int> at)
+    {
+        auto& settings = AppSettings::instance();
+        settings.mixerPanelX = at.x;
+        settings.mixerPanelY = at.y;
+        settings.save();
+    };
+    playlistView.setVisible (AppSettings::instance().playlistOpen);
+    playlistShown = playlistView.isVisible();
+    mixerPanel.setVisible (AppSettings::instance().mixerPanelOpen);
+
+    headerScope.setProcessor (&processor);
+    headerScope.getSoundingPitches = [this] { return soundingPitches(); };
+    headerScope.onHide = [this] { resized(); };
+
+    metronomeButton.on = processor.getMetronome().isEnabled();
+    metronomeButton.onClick = [this]
+    {
+        auto& metronome = processor.getMetronome();
+        metronome.setEnabled (!metronome.isEnabled());
+        metronomeButton.on = metronome.isEnabled();
+        metronomeButton.repaint();
+    };
+    metronomeButton.onRightClick = [this] { showMetronomePopup(); };
+}
+
+void QuillotoneAudioProcessorEditor::showMetronomePopup()
+{
+    auto& sketch = processor.getSketchSettings();
+    // 214 x 148 at the interface scale (72 high in the MIDI-effect build, which has no audio part).
+    auto popup = std::make_unique<MetronomeVolumePopup> (
+        (float)juce::jlimit (0.0, 2.0, sketch.metroVol), sketch.metroSound, MetronomeVolumePopup::MidiClick {sketch.midiClickCh, sketch.midiClickNote},
+        processor.isMidiEffect());
+    popup->onVolumeChanged = [this] (float v)
+    {
+        processor.getSketchSettings().metroVol = v;
+        processor.getMetronome().setVolume (v);
+    };
+    popup->onModeChanged = [this] (int mode)
+    {
+        processor.getSketchSettings().metroSound = mode;
+        processor.getMetronome().setSound (mode);
+    };
+    popup->onMidiClickChanged = [this] (const MetronomeVolumePopup::MidiClick& click)
+    {
+        processor.getSketchSettings().midiClickCh = click.channel;
+        processor.getSketchSettings().midiClickNote = click.note;
+        processor.getMetronome().setClickChannel (click.channel);
+        processor.getMetronome().setClickNote (click.note);
+    };
+    if (glassLookAndFeel == nullptr)
+        glassLookAndFeel = std::make_unique<GlassCallOutLookAndFeel>();
+    auto& box = juce::CallOutBox::launchAsynchronously (std::move (popup), getLocalArea (&metronomeButton, metronomeButton.getLocalBounds()), this);
+    box.setLookAndFeel (glassLookAndFeel.get());
+    headerCallOut = &box;
+}
+
+void QuillotoneAudioProcessorEditor::togglePlaybackFromHeader()
+{
+    if (headerTransportToggle)
+        headerTransportToggle();
+    else
+        pianoRoll.togglePlaybackFromRoll();
+}
+
+void QuillotoneAudioProcessorEditor::undoOrRedo (bool redo)
+{
+    auto& notes = processor.getLiveSequence();
+    if (redo ? !notes.canRedo() : !notes.canUndo())
+        return;
+    if (redo)
+        notes.redo();
+    else
+        notes.undo();
+    pianoRoll.resyncFromSequence();
+    pianoRoll.repaint();
+}
+
+void QuillotoneAudioProcessorEditor::clickLoop()
+{
+    auto& sketch = processor.getSketchSettings();
+    const auto& notes = pianoRoll.getLocalNotes();
+    const auto& selection = pianoRoll.getState().selection;
+    const auto span = quillotone::selectedNotesSpan (notes, selection.noteIds, selection.primaryNoteId);
+    const double bar = pianoRoll.getView().beatsPerBar();
+    const auto values = quillotone::readLoopValues (sketch);
+    const double playbackEnd = values.endBeat > 0.0 ? values.endBeat : quillotone::notesEndInWholeBars (notes, bar);
+    const auto result = quillotone::clickLoopButton (values, span, quillotone::notesEndInWholeBars (notes, bar), playbackEnd);
+    quillotone::writeLoopValues (sketch, result.values);
+    // The roll draws and plays the same loop.
+    auto& state = pianoRoll.getState();
+    state.loopStart = result.values.wrapStart;
+    state.loopEnd = result.values.endBeat;
+    state.loopEndSet = state.loopRangeSet = result.values.endManual;
+    state.loopOn = result.values.isOn();
+    if (result.message.isNotEmpty())
+        showStatusMessage (result.message, 1500);
+    pianoRoll.repaint();
+    stepLoopButton();
+}
+
+// 9: the loop button shows the loop, whether the selection would make a new one, and who loops.
+void QuillotoneAudioProcessorEditor::stepLoopButton()
+{
+    const auto values = quillotone::readLoopValues (processor.getSketchSettings());
+    const auto& selection = pianoRoll.getState().selection;
+    const bool loopable = quillotone::selectionMakesNewLoop (
+        values, quillotone::selectedNotesSpan (pianoRoll.getLocalNotes(), selection.noteIds, selection.primaryNoteId));
+    const bool dimmed = hostLoopInCharge != nullptr && hostLoopInCharge();
+    if (loopButton.loopOn != values.isOn() || loopButton.selectionLoopable != loopable || loopButton.dimmed != dimmed)
+    {
+        loopButton.loopOn = values.isOn();
+        loopButton.selectionLoopable = loopable;
+        loopButton.dimmed = dimmed;
+        loopButton.setTooltip (quillotone::describeLoopState (values, dimmed));
+        loopButton.repaint();
+    }
+}
+
+// 38: follow and reveal as the roll has them now.
+void QuillotoneAudioProcessorEditor::stepRollLayoutCheck()
+{
+    const int follow = pianoRoll.getFollowMode();
+    if (followButton.active != follow)
+    {
+        followButton.active = follow;
+        followButton.repaint();
+    }
+    const bool reveal = pianoRoll.getState().revealMode;
+    if (revealButton.active != reveal)
+    {
+        revealButton.active = reveal;
+        revealButton.repaint();
+    }
+}
+
+std::vector<double> QuillotoneAudioProcessorEditor::soundingPitches() const
+{
+    // The notes of the sketch under the playhead while something plays, with their fine pitch.
+    std::vector<double> pitches;
+    if (!(processor.isHostPlaying() || processor.isInternalTransportPlaying()))
+        return pitches;
+    const double beat = pianoRoll.getPlayheadBeat();
+    for (const auto& n : pianoRoll.getLocalNotes())
+        if (n.startBeat <= beat && beat < n.startBeat + n.lengthBeats)
+            pitches.push_back (n.noteNumber + n.microPitch);
+    return pitches;
+}
+
+void QuillotoneAudioProcessorEditor::setMixerPanelOpen (bool open)
+{
+    auto& settings = AppSettings::instance();
+    settings.mixerPanelOpen = open;
+    settings.save();
+    mixerPanel.setVisible (open);
+    placeMixerPanel();
+    mixerNavButton.repaint();
+}
+
+void QuillotoneAudioProcessorEditor::setPlaylistOpen (bool open)
+{
+    auto& settings = AppSettings::instance();
+    settings.playlistOpen = open;
+    settings.save();
+    playlistView.setVisible (open);
+    playlistShown = open;
+    playlistNavButton.repaint();
+    resized();
+    repaint();
+}

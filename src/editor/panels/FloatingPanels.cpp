@@ -1,0 +1,94 @@
+#include "editor/panels/FloatingPanels.h"
+
+#include "editor/styles/StyleDrawing.h"
+#include "editor/styles/StyleFonts.h"
+#include "editor/styles/UiScale.h"
+#include "settings/ThemeColours.h"
+
+PlaylistView::PlaylistView()
+{
+    setOpaque (true);
+}
+
+void PlaylistView::paint (juce::Graphics& g)
+{
+    const float s = currentUiScaleFactor();
+    g.fillAll (juce::Colour (themePanelShade (PianoColors::currentTheme())));
+    g.setColour (juce::Colour (PianoColors::buttonOutlineColour (0xFF475569u)));
+    g.fillRect (0, getHeight() - 1, getWidth(), 1);
+    const int rowH = (int)(24.0f * s), top = (int)(12.0f * s);
+    g.setFont (juraMediumFont (10.0f));
+    for (int i = 0; i < std::min (6, getTrackCount()); ++i)
+    {
+        const juce::Rectangle<int> row (0, top + i * rowH, getWidth(), rowH);
+        g.setColour (juce::Colour (i % 2 == 0 ? 0x0CFFFFFFu : 0x05FFFFFFu));
+        g.fillRect (row);
+        g.setColour (juce::Colour (PianoColors::textSecondary()));
+        g.drawText (trackNames[i], row.withTrimmedLeft ((int)(10.0f * s)).withWidth ((int)(110.0f * s)), juce::Justification::centredLeft, true);
+    }
+}
+
+//==================================================================================================
+FxMixerPanel::FxMixerPanel() {}
+
+int FxMixerPanel::getPreferredHeight() const
+{
+    // A title row, one 44-pixel row per slot and a margin, at the interface scale.
+    return (int)((28.0f + slots * 44.0f + 8.0f) * currentUiScaleFactor());
+}
+
+juce::Rectangle<int> FxMixerPanel::getCloseButtonArea() const
+{
+    const int side = (int)(20.0f * currentUiScaleFactor());
+    return {getWidth() - side - 4, 4, side, side};
+}
+
+void FxMixerPanel::paint (juce::Graphics& g)
+{
+    const float s = currentUiScaleFactor();
+    const auto r = getLocalBounds().toFloat().reduced (0.5f);
+    const auto shape = chamferedPanelPath (r, 4.0f, 7.0f);
+    g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xF00F0F14u), r.getY(), juce::Colour (0xF00A0A10u), r.getBottom()));
+    g.fillPath (shape);
+    g.setColour (juce::Colour (0xFF3A3A48u));
+    g.strokePath (shape, juce::PathStrokeType (1.0f));
+    g.setColour (juce::Colour (0xFFCBD5E1u));
+    g.setFont (juraSemiBoldFont (10.0f));
+    g.drawText ("MIXER", juce::Rectangle<int> ((int)(10 * s), 0, getWidth(), (int)(28 * s)), juce::Justification::centredLeft, false);
+    drawCloseIcon (g, getCloseButtonArea().toFloat(), false);
+    const char* names[] = {"Synth", "Sampler", "SoundFont", "Kit"};
+    for (int i = 0; i < slots; ++i)
+    {
+        const juce::Rectangle<float> row (8 * s, (28.0f + 44.0f * (float)i) * s, (float)getWidth() - 16 * s, 40 * s);
+        VoiceStyle::drawButtonBox (g, row, false, false, juce::Colours::transparentBlack);
+        g.setColour (juce::Colour (0xFFA0AEC0u));
+        g.setFont (juraMediumFont (10.0f));
+        g.drawText (names[i], row.reduced (8 * s, 0), juce::Justification::centredLeft, false);
+    }
+}
+
+void FxMixerPanel::mouseDown (const juce::MouseEvent& e)
+{
+    if (getCloseButtonArea().contains (e.getPosition()))
+    {
+        setVisible (false);
+        if (onClosed)
+            onClosed();
+        return;
+    }
+    dragging = true;
+    dragger.startDraggingComponent (this, e);
+}
+
+void FxMixerPanel::mouseDrag (const juce::MouseEvent& e)
+{
+    if (dragging)
+        dragger.dragComponent (this, e, nullptr);
+}
+
+void FxMixerPanel::mouseUp (const juce::MouseEvent&)
+{
+    if (dragging && onMoveEnded)
+        onMoveEnded (getPosition());
+    dragging = false;
+}

@@ -1,0 +1,265 @@
+// Note looks that depend on more than the note: expression colours, the scan ghost dimming, the
+// marks of joinable notes, and the states that hide a note's Bezier handles.
+#include "pianoroll/RollRig.h"
+#include "pianoroll/paint/JoinMarks.h"
+#include "pianoroll/paint/NoteColours.h"
+#include "settings/AppSettings.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillotone;
+
+namespace
+{
+NoteData note (int number, double start, double length, juce::uint32 colour = 0xFFEF4444u)
+{
+    NoteData n;
+    n.noteNumber = number;
+    n.startBeat = start;
+    n.lengthBeats = length;
+    n.customColours = true;
+    n.colourA = n.colourB = colour;
+    return n;
+}
+
+PitchPoint point (double t, double v)
+{
+    PitchPoint p;
+    p.time = t;
+    p.value = v;
+    return p;
+}
+
+struct Painted
+{
+    rollrig::RollRig rig;
+
+    explicit Painted (const NoteSequence::NoteList& notes)
+    {
+        rig.sequence.setNotesRenumbered (notes);
+        rig.tick();
+        rig.view().scrollY = 55.0f; // rows 72 .. 48
+    }
+    juce::Image paint (const char* png = nullptr)
+    {
+        auto image = rig.paint();
+        if (png != nullptr)
+            rig.savePng (image, png);
+        return image;
+    }
+    int id (int index) { return rig->getLocalNotes()[(size_t) index].id; }
+    float rowMid (double pitch) { return rig.view().pitchToY (pitch) + rig.view().getRowHeight() * 0.5f; }
+    float xAt (double beat) { return rig.view().beatToX (beat); }
+};
+
+juce::Colour at (const juce::Image& image, float x, float y) { return image.getPixelAt ((int) x, (int) y); }
+int distance (juce::Colour a, juce::Colour b)
+{
+    return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
+}
+
+const juce::Colour coolBlue (0xFF0066FFu), hotRed (0xFFEF4444u);
+} // namespace
+
+TEST (ExpressionColours, StopsPresetsAndGradientSegments)
+{
+    const auto& presets = expressionGradientPresets();
+    ASSERT_EQ (presets.size(), 8u);
+    EXPECT_STREQ (presets[0].name, "Cool \xe2\x86\x92 Hot");
+    EXPECT_STREQ (presets[7].name, "Thermal");
+    // Held beyond the ends, linear between stops.
+    const auto& cool = presets[0].stops;
+    EXPECT_EQ (colourAtStops (cool, -1.0f), coolBlue);
+    EXPECT_EQ (colourAtStops (cool, 2.0f), hotRed);
+    EXPECT_EQ (colourAtStops (cool, 0.5f), juce::Colour (0xFF22C55Eu));
+    EXPECT_EQ (colourAtStops (cool, 0.125f), coolBlue.interpolatedWith (juce::Colour (0xFF00CCFFu), 0.5f));
+
+    // Velocity colours the whole note in one colour; curves get width / 6 segments (8..128).
+    ExpressionColourInputs in;
+    auto n = note (60, 0.0, 1.0);
+    n.exprColourMode = 1;
+    n.velocity = 127;
+    auto g = makeNoteExpressionGradient (n, { 0, 0, 300, 10 }, in);
+    EXPECT_EQ (g.getColourAtPosition (0.0), hotRed);
+    EXPECT_EQ (g.getColourAtPosition (1.0), hotRed);
+    n.exprColourMode = 4; // pressure, rising 0 -> 1
+    n.pressurePoints = { point (0.0, 0.0), point (1.0, 1.0) };
+    n.pressureEdited = true;
+    const struct { float width; int colours; } widths[] = { { 30.0f, 9 }, { 600.0f, 101 }, { 2000.0f, 129 } };
+    for (const auto& w : widths)
+        EXPECT_EQ (makeNoteExpressionGradient (n, { 0, 0, w.width, 10 }, in).getNumColours(), w.colours) << w.width;
+    g = makeNoteExpressionGradient (n, { 0, 0, 600, 10 }, in);
+    EXPECT_EQ (g.getColourAtPosition (0.0), coolBlue);
+    EXPECT_EQ (g.getColourAtPosition (1.0), hotRed);
+    // The note's own stops win over its preset.
+    n.exprGradientStops = { { 0.0f, 0xFF000000u }, { 1.0f, 0xFFFFFFFFu } };
+    EXPECT_EQ (getNoteColourAt (n, 1.0, in, {}, {}), juce::Colours::white);
+}
+
+TEST (ExpressionColours, PitchSpansTheNotesRangeAndCcReadsItsLane)
+{
+    // All notes on one flat pitch: the range is 12 semitones from it, so that pitch is the cold end.
+    auto a = note (60, 0.0, 1.0), b = note (60, 2.0, 1.0);
+    a.exprColourMode = 3;
+    auto in = expressionColourInputsFor ({ a, b }, nullptr);
+    EXPECT_DOUBLE_EQ (in.pitchLow, 60.0);
+    EXPECT_DOUBLE_EQ (in.pitchHigh, 72.0);
+    EXPECT_DOUBLE_EQ (noteExpressionValueAt (a, 0.5, in), 0.0);
+    // A bend reaching 66 is half way through the range 60..72 (the range counts pitch points).
+    a.pitchPoints = { point (0.0, 0.0), point (1.0, 6.0) };
+    in = expressionColourInputsFor ({ a, b, note (72, 4.0, 1.0) }, nullptr);
+    EXPECT_NEAR (noteExpressionValueAt (a, 1.0, in), 0.5, 1e-9);
+
+    NoteSequence::CCLaneList lanes (1);
+    lanes[0].id = 7;
+    lanes[0].points = { point (0.0, 0.2), point (4.0, 0.2) };
+    in = expressionColourInputsFor ({}, &lanes);
+    auto c = note (60, 0.0, 4.0);
+    c.exprColourMode = 7;
+    EXPECT_DOUBLE_EQ (noteExpressionValueAt (c, 1.0, in), 0.5); // no lane chosen
+    c.exprCCLane = 7;
+    EXPECT_NEAR (noteExpressionValueAt (c, 1.0, in), 0.2, 1e-9);
+    c.exprCCLane = 8; // a lane that is gone
+    EXPECT_DOUBLE_EQ (noteExpressionValueAt (c, 1.0, in), 0.5);
+}
+
+TEST (ExpressionColours, FlatAndBentNotesAreFilledAlongTheirExpression)
+{
+    auto flat = note (64, 1.0, 4.0);
+    flat.exprColourMode = 4;
+    flat.pressurePoints = { point (0.0, 0.0), point (1.0, 1.0) };
+    flat.pressureEdited = true;
+    auto bent = flat;
+    bent.noteNumber = 56;
+    bent.pitchPoints = { point (0.0, 0.0), point (1.0, 0.0) };
+    Painted p ({ flat, bent });
+    auto image = p.paint ("expression-fills.png");
+    for (double pitch : { 64.0, 56.0 })
+    {
+        const float y = p.rowMid (pitch);
+        // Cold at the start, hot at the end; the label sits at the start, so look past it.
+        EXPECT_LT (distance (at (image, p.xAt (1.05), y + 1.0f), coolBlue), 120) << pitch << at (image, p.xAt (1.05), y + 1.0f).toDisplayString (true);
+        EXPECT_LT (distance (at (image, p.xAt (4.95), y), hotRed), 90) << pitch;
+        EXPECT_LT (distance (at (image, p.xAt (3.0), y), juce::Colour (0xFF22C55Eu)), 90) << pitch;
+    }
+    // Selected, the flat note still shows its expression rather than the selection colour.
+    p.rig->getState().selection.primaryNoteId = p.id (0);
+    image = p.paint ("expression-fills-selected.png");
+    EXPECT_LT (distance (at (image, p.xAt (4.95), p.rowMid (64)), hotRed), 90);
+}
+
+TEST (NoteMarks, ScanGhostNotesDimUnselectedNotesWhileAScanHoldsASource)
+{
+    Painted p ({ note (64, 1.0, 2.0), note (70, 1.0, 2.0) });
+    p.rig->getState().selection.primaryNoteId = p.id (1);
+    const float x = p.xAt (2.5);
+    const auto before = p.paint();
+    struct Setting
+    {
+        Setting() { AppSettings::instance().scanGhostNotes = true; }
+        ~Setting() { AppSettings::instance().scanGhostNotes = false; }
+    } on;
+    // The setting alone does nothing: no scan layer holds a source.
+    EXPECT_EQ (at (p.paint(), x, p.rowMid (64)), at (before, x, p.rowMid (64)));
+    p.rig->getNotePass().scanSourceLoaded = true;
+    const auto dimmed = p.paint ("scan-ghost.png");
+    const auto grid = at (dimmed, x, p.rowMid (67));
+    // 45 % of the note over the grid; the selected note keeps its full colour.
+    EXPECT_NEAR (at (dimmed, x, p.rowMid (64)).getRed(), grid.getRed() + (0xEF - grid.getRed()) * 0.45, 14);
+    EXPECT_EQ (at (dimmed, x, p.rowMid (70)), at (before, x, p.rowMid (70)));
+}
+
+TEST (JoinableNotes, PairsEndToStartAtNearlyOnePitch)
+{
+    const auto base = note (60, 0.0, 1.0);
+    const struct
+    {
+        const char* what;
+        double start;
+        double pitchOffset;
+        bool ghosted;
+        bool joinable;
+    } rows[] = {
+        { "touching", 1.0, 0.0, false, true },
+        { "within 1/32 beat", 1.03, 0.0, false, true },
+        { "gap of 1/16 beat", 1.0625, 0.0, false, false },
+        { "overlapping by 1/32", 0.97, 0.0, false, true },
+        { "0.3 semitone apart", 1.0, 0.3, false, true },
+        { "0.5 semitone apart", 1.0, 0.5, false, false },
+        { "ghosted", 1.0, 0.0, true, false },
+    };
+    for (const auto& r : rows)
+    {
+        auto next = note (60, r.start, 1.0);
+        next.id = 2;
+        next.microPitch = r.pitchOffset;
+        next.ghosted = r.ghosted;
+        EXPECT_EQ (notesJoinable (base, next), r.joinable) << r.what;
+    }
+    // A bend away from the joint breaks it even when the written pitches agree.
+    auto bentAway = note (60, 1.0, 1.0);
+    bentAway.id = 2;
+    bentAway.pitchPoints = { point (0.0, 1.0), point (1.0, 1.0) };
+    EXPECT_FALSE (notesJoinable (base, bentAway));
+
+    // A chain: the middle note is both joinable and a partner; the sets follow edits.
+    NoteSequence::NoteList chain { note (60, 0, 1), note (60, 1, 1), note (60, 2, 1), note (67, 3, 1) };
+    for (int i = 0; i < 4; ++i)
+        chain[(size_t) i].id = i + 1;
+    JoinableNotes j;
+    updateJoinableNotePairs (j, chain);
+    EXPECT_EQ (j.joinableNoteIds, (std::set<int> { 1, 2 }));
+    EXPECT_EQ (j.joinPartnerNoteIds, (std::set<int> { 2, 3 }));
+    chain[2].noteNumber = 62;
+    updateJoinableNotePairs (j, chain);
+    EXPECT_EQ (j.joinableNoteIds, (std::set<int> { 1 }));
+    EXPECT_EQ (j.joinPartnerNoteIds, (std::set<int> { 2 }));
+}
+
+TEST (JoinableNotes, HatchedAndOutlinedOnTheRoll)
+{
+    Painted p ({ note (64, 1.0, 2.0, 0xFFF59E0Bu), note (64, 3.0, 2.0, 0xFFF59E0Bu), note (60, 1.0, 2.0, 0xFFF59E0Bu) });
+    const auto image = p.paint ("joinable.png");
+    const auto& v = p.rig.view();
+    const float top = v.pitchToY (64), rowH = v.getRowHeight();
+    // Hatching: along the middle of the joinable note some pixels are darkened and some are not.
+    int dark = 0, plain = 0;
+    for (float x = p.xAt (2.0); x < p.xAt (2.0) + 20.0f; x += 1.0f)
+        (distance (at (image, x, top + rowH * 0.5f), juce::Colour (0xFFF59E0Bu)) > 60 ? dark : plain)++;
+    EXPECT_GT (dark, 2);
+    EXPECT_GT (plain, 2);
+    // The partner is not hatched but outlined: its middle is plain, its edge darker than the
+    // same edge of the lone note.
+    for (float x = p.xAt (4.0); x < p.xAt (4.0) + 20.0f; x += 1.0f)
+        EXPECT_LT (distance (at (image, x, top + rowH * 0.5f), juce::Colour (0xFFF59E0Bu)), 40) << x;
+    const float edgeX = p.xAt (4.0);
+    EXPECT_LT (at (image, edgeX, top + 0.5f).getBrightness() + 0.05f, at (image, edgeX, v.pitchToY (60) + 0.5f).getBrightness());
+    // The lone note carries no mark.
+    for (float x = p.xAt (2.0); x < p.xAt (2.0) + 20.0f; x += 1.0f)
+        EXPECT_LT (distance (at (image, x, v.pitchToY (60) + rowH * 0.5f), juce::Colour (0xFFF59E0Bu)), 40) << x;
+}
+
+TEST (CurveHandlesHidden, WhileAnLfoOnTheNoteIsSelectedOrDragged)
+{
+    auto bent = note (64, 1.0, 4.0, 0xFF3B82F6u);
+    auto mid = point (0.5, 2.0);
+    mid.handleOutX = 0.1;
+    mid.handleOutY = 1.0;
+    bent.pitchPoints = { point (0.0, 0.0), mid, point (1.0, 0.0) };
+    Painted p ({ bent });
+    auto& state = p.rig->getState();
+    state.selection.primaryNoteId = p.id (0);
+    p.rig->getMouse().selectedPoints = { { p.id (0), 1 } };
+    // The out-handle's diamond: the point plus 0.1 of the note's width, one row up.
+    const auto& v = p.rig.view();
+    const float hx = p.xAt (3.0) + 0.1f * 4.0f * v.getPixelsPerBeat(), hy = p.rowMid (66) - v.getRowHeight();
+    const juce::Colour orange (0xFFF97316u);
+    EXPECT_LT (distance (at (p.paint ("handles-shown.png"), hx, hy), orange), 40);
+    state.selectedLfoNote = p.id (0);
+    EXPECT_GT (distance (at (p.paint ("handles-hidden-lfo-selected.png"), hx, hy), orange), 120);
+    state.selectedLfoNote = -1;
+    state.lfoDragNote = p.id (0);
+    EXPECT_GT (distance (at (p.paint(), hx, hy), orange), 120);
+    state.lfoDragNote = p.id (0) + 1; // another note's LFO leaves these handles alone
+    EXPECT_LT (distance (at (p.paint(), hx, hy), orange), 40);
+}
