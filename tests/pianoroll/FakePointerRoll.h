@@ -281,7 +281,6 @@ namespace testenv
         // The active scan layer.
         juce::Rectangle<float> scanHandle, traceArea;
         bool scanLoaded = false, scanSnaps = false, traceOn = false;
-        double scanOffset = 0.0;
         int scanReloads = 0;
         std::shared_ptr<const void> snapshot;
         juce::String toast;
