@@ -33,6 +33,8 @@ bool InputRecorder::startRecording (juce::AudioDeviceManager& manager, const juc
         return false;
     }
 
+    // The first take makes its folder ("Quillotone Recordings").
+    file.getParentDirectory().createDirectory();
     file.deleteFile();
     auto stream = std::make_unique<juce::FileOutputStream> (file);
     if (!stream->openedOk())

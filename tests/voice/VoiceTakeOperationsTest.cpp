@@ -506,3 +506,36 @@ TEST (VoiceTakeOperations, TheRouteRowsAndSpacingComeFromTheProcessorsStrings)
     EXPECT_EQ (spacing[4], 0);
     EXPECT_EQ (spacing[10], 0);
 }
+
+TEST (VoiceTakeOperations, ALearnedMidiPedalGatesTheVoiceByItsChosenState)
+{
+    Rig rig;
+    auto& engine = rig.processor.getVoiceEngine();
+    rig.takes->options.pedalSource = 0;
+    rig.takes->updateVoiceCaptureState();
+    EXPECT_TRUE (engine.gateOpen.load()) << "no pedal learned: open";
+    rig.takes->armPedalLearning();
+    EXPECT_TRUE (rig.takes->isPedalLearning());
+    juce::MidiBuffer press, release;
+    press.addEvent (juce::MidiMessage::noteOn (1, 40, (juce::uint8)100), 0);
+    release.addEvent (juce::MidiMessage::noteOff (1, 40), 0);
+    auto& key = rig.processor.getVoiceControlKey();
+    key.process (press); // learnt
+    EXPECT_EQ (rig.takes->learnedPedal(), 40);
+    rig.takes->updateVoiceCaptureState();
+    EXPECT_FALSE (engine.gateOpen.load()) << "learnt and up: closed";
+    key.process (press);
+    rig.takes->updateVoiceCaptureState();
+    EXPECT_TRUE (engine.gateOpen.load()) << "held";
+    key.process (release);
+    rig.takes->updateVoiceCaptureState();
+    EXPECT_FALSE (engine.gateOpen.load());
+    rig.takes->setPedalKind (1);
+    rig.takes->updateVoiceCaptureState();
+    EXPECT_TRUE (engine.gateOpen.load()) << "the toggle stays on after one press";
+    rig.takes->clearPedal();
+    rig.takes->updateVoiceCaptureState();
+    EXPECT_TRUE (engine.gateOpen.load());
+    EXPECT_EQ (rig.takes->learnedPedal(), -1);
+    EXPECT_EQ (rig.takes->stateName(), "");
+}

@@ -151,8 +151,9 @@ void VoiceTakes::updateLiveState()
 
     pedal.source = options.pedalSource;
     pedal.momentary = options.pedalMomentary;
-    const int learned = hooks.learnedPedalIndex ? hooks.learnedPedalIndex() : -1;
-    const bool down = hooks.learnedPedalDown != nullptr && hooks.learnedPedalDown();
+    auto& key = processor.getVoiceControlKey();
+    const int learned = hooks.learnedPedalIndex ? hooks.learnedPedalIndex() : key.learnedKey();
+    const bool down = hooks.learnedPedalDown ? hooks.learnedPedalDown() : (pedalKind == 0 ? key.isHeld() : key.toggleState());
     const auto buttons = hooks.gameButtons ? hooks.gameButtons() : 0u;
     engine.gateOpen.store (pedal.step (learned, down, buttons));
 
@@ -210,5 +211,42 @@ double VoiceTakes::sampleRate() const
 void VoiceTakes::testBeep()
 {
     processor.requestTestTone();
+}
+
+void VoiceTakes::armPedalLearning()
+{
+    processor.getVoiceControlKey().startLearning();
+}
+
+void VoiceTakes::clearPedal()
+{
+    processor.getVoiceControlKey().forget();
+}
+
+bool VoiceTakes::isPedalLearning() const
+{
+    return processor.getVoiceControlKey().isLearning();
+}
+
+int VoiceTakes::learnedPedal() const
+{
+    return processor.getVoiceControlKey().learnedKey();
+}
+
+int VoiceTakes::hostedSynthLatency() const
+{
+    return std::max (0, processor.getSynthHost().getPluginLatencySamples());
+}
+
+juce::String VoiceTakes::stateName() const
+{
+    auto& sequence = roll.getSequence();
+    const auto states = sequence.getStates();
+    const int current = sequence.getCurrentStateId();
+    if (states != nullptr)
+        for (const auto& state : *states)
+            if (state.id == current)
+                return juce::String (state.name);
+    return {};
 }
 } // namespace quillotone

@@ -130,6 +130,16 @@ public:
     int blockSize() const;
     double sampleRate() const;
     void testBeep();
+    // The learned MIDI pedal (the processor's voice control key): learning, forgetting, its key
+    // (-1 none) and which of its two states gates the voice (0 held, 1 toggled).
+    void armPedalLearning();
+    void clearPedal();
+    bool isPedalLearning() const;
+    int learnedPedal() const;
+    void setPedalKind (int kind) noexcept { pedalKind = kind == 1 ? 1 : 0; }
+    int hostedSynthLatency() const;
+    // The name of the sketch's current stored state, empty when none matches.
+    juce::String stateName() const;
 
     bool isVoiceInputOn() const noexcept { return voiceInputOn; }
     bool isVoiceNotesOn() const noexcept { return voiceNotesOn; }
@@ -176,6 +186,7 @@ private:
     std::vector<int> enabledRoutes, routeSlots;
     std::array<int, 11> routeSpacingMs{};
     VoiceGatePedal pedal;
+    int pedalKind = 0;
     std::array<float, 2> traceLevels{-1.0f, -1.0f};
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 };

@@ -1,0 +1,149 @@
+// A microphone take in the real standalone program: a private JACK server with the dummy driver
+// gives the program one input, the mic, record and play buttons are clicked through X11, and a few
+// seconds later the take's WAV lies in the recordings folder and the "Take saved: " toast shows.
+// Where to click comes from an in-process editor of the same size.
+
+#include "editor/FakeWindowing.h"
+#include "pianoroll/StandaloneRig.h"
+#include "settings/AppSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <unistd.h>
+
+using namespace standalone;
+
+namespace
+{
+    // The program's device settings: JACK's "system" client with its one capture channel.
+    void writeJackAudioSetup()
+    {
+        juce::PropertiesFile::Options options;
+        juce::PropertiesFile props (settingsFile(), options);
+        juce::XmlElement setup ("DEVICESETUP");
+        setup.setAttribute ("deviceType", "JACK");
+        setup.setAttribute ("audioOutputDeviceName", "system");
+        setup.setAttribute ("audioInputDeviceName", "system");
+        setup.setAttribute ("audioDeviceRate", 44100.0);
+        setup.setAttribute ("audioDeviceBufferSize", 512);
+        setup.setAttribute ("audioDeviceInChans", "1");
+        setup.setAttribute ("audioDeviceOutChans", "11");
+        props.setValue ("audioSetup", &setup);
+        props.saveIfNeeded();
+    }
+
+    int changedPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+    {
+        int count = 0;
+        area = area.getIntersection (a.getBounds()).getIntersection (b.getBounds());
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+                count += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen())
+                             + std::abs (p.getBlue() - q.getBlue())
+                         > 60;
+            }
+        return count;
+    }
+} // namespace
+
+TEST (VoiceTakeProgram, ATakeFromAJackInputIsSavedWhileTheTransportRecords)
+{
+    if (!juce::File ("/usr/bin/jackd").existsAsFile())
+        GTEST_SKIP() << "needs jackd2 (scripts/install-deps)";
+    const auto folder = juce::File (juce::String (testenv::makeTempSubfolder ("voice-take-program").string()));
+
+    // The server and the program find each other by a name of this test's own.
+    const juce::String server = "quillotone-take-" + juce::String ((int)getpid());
+    ::setenv ("JACK_DEFAULT_SERVER", server.toRawUTF8(), 1);
+    ::setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
+    testenv::ChildProgram jack ("/usr/bin/jackd",
+                                {"--no-realtime", "-n", server, "-d", "dummy", "-r", "44100", "-p", "512", "-C", "1", "-P", "2"},
+                                folder.getChildFile ("jackd.log"));
+    ASSERT_TRUE (jack.started());
+    // However the test ends, the server shuts down cleanly: a killed one leaves its registration
+    // behind, and the next servers are refused.
+    struct StopServer
+    {
+        testenv::ChildProgram& server;
+        ~StopServer()
+        {
+            server.signal (SIGTERM);
+            server.waitForExit (5000);
+        }
+    } stopServer{jack};
+    ASSERT_TRUE (testenv::waitForFileText (folder.getChildFile ("jackd.log"), "self-connect-mode", 10000))
+        << folder.getChildFile ("jackd.log").loadFileAsString();
+    pump (1000);
+    ASSERT_TRUE (jack.isRunning()) << folder.getChildFile ("jackd.log").loadFileAsString();
+
+    auto& settings = AppSettings::instance();
+    settings.uiScale = settings.uiScalePlugin = 100;
+    settings.uiScaleChosen = true;
+    settings.pillCalloutDismissed = true;
+    settings.headerScopeShown = false;
+    ASSERT_TRUE (settings.save());
+    writeJackAudioSetup();
+    const auto recordings = AppSettings::getDocumentsFolder().getChildFile ("Quillotone Recordings");
+
+    RunningProgram run ("voice-take-program-run");
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    auto& x11 = run.x11;
+
+    // The editor here lays its header out as the program's does.
+    FakeWindowing windowing;
+    windowing.standalone = true;
+    windowing.setUserArea (1920, 1040);
+    QuillotoneAudioProcessor processor;
+    QuillotoneAudioProcessorEditor editor (processor);
+    pump (300);
+    // The header lays out after its first paint, as the program's did.
+    for (int i = 0; i < 2; ++i)
+    {
+        editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+        pump (50);
+    }
+    const ScreenMap screen (editor, run.bounds);
+    const auto& place = editor.getHeaderPlacement();
+    auto clickAt = [&] (juce::Rectangle<int> r) {
+        x11.movePointer (screen.contentOrigin + r.getCentre());
+        pump (150);
+        x11.click();
+        pump (600);
+    };
+
+    clickAt (place.mic);    // voice input and listening on
+    clickAt (place.record); // record armed
+    clickAt (place.play);   // the transport runs: the take starts on the next tick
+    pump (3000);
+    const auto recording = x11.capture (run.window);
+    testenv::X11Session::savePng (recording, folder.getChildFile ("take-recording.png"));
+    clickAt (place.play); // stopped: the take ends and is saved
+    pump (700);
+    const auto saved = x11.capture (run.window);
+    testenv::X11Session::savePng (saved, folder.getChildFile ("take-saved.png"));
+
+    const auto takes = recordings.findChildFiles (juce::File::findFiles, false, "take_*.wav");
+    ASSERT_EQ (takes.size(), 1) << run.log.loadFileAsString();
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (takes[0]));
+    ASSERT_NE (reader, nullptr);
+    const double seconds = (double)reader->lengthInSamples / reader->sampleRate;
+    EXPECT_EQ (reader->numChannels, 1u);
+    EXPECT_EQ (reader->bitsPerSample, 24u);
+    EXPECT_GT (seconds, 2.5) << "about the three seconds the transport ran";
+    EXPECT_LT (seconds, 5.5);
+
+    // The toast over the roll, where an editor of this size shows it.
+    editor.showVoiceStrip (true); // the mic opened the voice controls there too
+    editor.showToast ("Take saved: " + takes[0].getFileName(), "Analyzing spectrogram at beat 0.00...");
+    const auto toastArea = editor.getToast().getBounds() + screen.contentOrigin - run.bounds.getPosition();
+    EXPECT_GT (changedPixels (recording, saved, toastArea), 200) << "the toast appeared";
+
+    run.program->signal (SIGTERM);
+    EXPECT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+}
