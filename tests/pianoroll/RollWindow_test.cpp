@@ -82,6 +82,9 @@ std::vector<Blob> noteBlobs (const juce::Image& image)
     // The export button is a square in the play colour, not a note.
     const auto square = [] (const Blob& b) { return std::abs (b.box.getWidth() - b.box.getHeight()) <= 2 && b.box.getWidth() >= 20 && b.box.getWidth() <= 60; };
     blobs.erase (std::remove_if (blobs.begin(), blobs.end(), square), blobs.end());
+    // The mini-map above the ruler (its view window, its miniature notes) holds no notes either.
+    const auto hollow = [] (const Blob& b) { return b.area * 3 < b.box.getWidth() * b.box.getHeight() || b.box.getBottom() <= 88; };
+    blobs.erase (std::remove_if (blobs.begin(), blobs.end(), hollow), blobs.end());
     return blobs;
 }
 
