@@ -41,6 +41,9 @@ std::vector<Blob> greenBlobs (const juce::Image& image)
     const auto green = [] (juce::Colour c) { return c.getGreen() > 140 && c.getGreen() > c.getRed() + 50 && c.getGreen() > c.getBlue() + 30; };
     auto blobs = testenv::findColourBlobs (image, green, 150);
     blobs.erase (std::remove_if (blobs.begin(), blobs.end(), [] (const Blob& b) { return b.box.getY() <= 110; }), blobs.end());
+    // The mini-map's view window is a hollow frame in the accent, not a note.
+    blobs.erase (std::remove_if (blobs.begin(), blobs.end(), [] (const Blob& b) { return b.area * 3 < b.box.getWidth() * b.box.getHeight(); }),
+                 blobs.end());
     // The export button is a square in the play colour, not a note.
     const auto square = [] (const Blob& b) { return std::abs (b.box.getWidth() - b.box.getHeight()) <= 2 && b.box.getWidth() >= 20 && b.box.getWidth() <= 60; };
     blobs.erase (std::remove_if (blobs.begin(), blobs.end(), square), blobs.end());
