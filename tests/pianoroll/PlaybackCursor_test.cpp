@@ -108,14 +108,14 @@ TEST (PlaybackCursor, StandaloneStopLineAndStartLine)
     rig.savePng (image, "stop-line.png");
     EXPECT_DOUBLE_EQ (t.stopLineBeat, 5.0);
     EXPECT_DOUBLE_EQ (t.lastPlayheadBeat, -1.0);
+    // Against the same frame without stop lines: the grid's own line may run at that x.
+    AppSettings::instance().showStopLine2 = false;
+    const auto plain = rig.paint();
+    AppSettings::instance().showStopLine2 = true;
     const float x = v.beatToX (5.0);
     int marked = 0;
     for (int y = v.noteAreaTop + 2; y < v.noteAreaTop + 40; ++y)
-    {
-        // A dash is the warm stop colour; a gap shows the grey grid (the beat line under it) or the row.
-        const auto c = image.getPixelAt ((int) x, y);
-        marked += c.getRed() > c.getBlue() + 20 ? 1 : 0;
-    }
+        marked += image.getPixelAt ((int) x, y).getRed() > plain.getPixelAt ((int) x, y).getRed() + 15 ? 1 : 0;
     EXPECT_GT (marked, 10);  // dashes
     EXPECT_LT (marked, 36);  // with gaps
     image = rig.paint();
