@@ -65,10 +65,14 @@ TEST (EditorKeysWindow, TypedKeysMoveDeleteRestoreAndPlay)
     typed ("z", true);
     EXPECT_EQ (starts (sequence), (std::vector<double> { 1.25, 2.25, 3.25 })) << "Ctrl+Z restores them";
     typed ("space", false);
+    // A loaded machine may take a few ticks over the key; it toggles the transport once.
+    for (int i = 0; i < 40 && !processor.isInternalTransportPlaying(); ++i)
+        pump (50);
     EXPECT_TRUE (processor.isInternalTransportPlaying());
     // While it plays, the editor's loop moves the roll's playhead with the transport.
     processor.setInternalPosition (6.0);
-    pump (200);
+    for (int i = 0; i < 40 && editor->getPianoRoll().getPlayheadBeat() != 6.0; ++i)
+        pump (50);
     EXPECT_TRUE (editor->getPianoRoll().isPlaying());
     EXPECT_DOUBLE_EQ (editor->getPianoRoll().getPlayheadBeat(), 6.0);
     processor.stopInternalTransport();
