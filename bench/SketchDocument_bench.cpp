@@ -41,11 +41,18 @@ namespace
         juce::MemoryBlock state;
     };
 
+    // The processors go before main returns: at exit the program-wide instance registry they leave
+    // on destruction is already gone.
+    std::map<int, std::unique_ptr<Sketch>>& sketches()
+    {
+        static std::map<int, std::unique_ptr<Sketch>> made;
+        return made;
+    }
+
     Sketch& sketch (int count)
     {
         static juce::ScopedJuceInitialiser_GUI messages;
-        static std::map<int, std::unique_ptr<Sketch>> sketches;
-        auto& s = sketches[count];
+        auto& s = sketches()[count];
         if (s == nullptr)
             s = std::make_unique<Sketch> (count);
         return *s;
@@ -134,4 +141,13 @@ namespace
     BENCHMARK (BM_LoadSketch)->Arg (1000)->Arg (20000)->Arg (100000)->Unit (benchmark::kMillisecond);
 } // namespace
 
-BENCHMARK_MAIN();
+int main (int argc, char** argv)
+{
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    sketches().clear();
+    return 0;
+}

@@ -181,7 +181,11 @@ void QuillotoneAudioProcessorEditor::stepAutosave()
 }
 
 // The voice routes' controller numbers come with the voice takes.
-void QuillotoneAudioProcessorEditor::stepVoiceRoutes() {}
+void QuillotoneAudioProcessorEditor::stepVoiceRoutes()
+{
+    if (processor.getVoiceRoutes().voiceRoutesChanged.exchange (false))
+        voiceTakes->loadVoiceRouteCcs();
+}
 
 void QuillotoneAudioProcessorEditor::stepNativeTitleBar()
 {
@@ -224,10 +228,15 @@ void QuillotoneAudioProcessorEditor::stepFeedbackCheck()
 }
 
 // The plug-in's voice take (auto start and close) comes with the voice takes.
-void QuillotoneAudioProcessorEditor::stepVoiceTake() {}
+void QuillotoneAudioProcessorEditor::stepVoiceTake()
+{
+    voiceTakes->stepPluginVoiceTake();
+}
 
-// Segmenting the live take comes with the voice takes.
-void QuillotoneAudioProcessorEditor::stepLiveTakeSegments() {}
+void QuillotoneAudioProcessorEditor::stepLiveTakeSegments()
+{
+    voiceTakes->stepLiveTakeSegments();
+}
 
 namespace
 {
@@ -310,13 +319,21 @@ void QuillotoneAudioProcessorEditor::stepHeldNotes()
 }
 
 // The voice capture state comes with the voice takes.
-void QuillotoneAudioProcessorEditor::stepVoiceCaptureState() {}
+void QuillotoneAudioProcessorEditor::stepVoiceCaptureState()
+{
+    voiceTakes->updateVoiceCaptureState();
+}
 
-// Re-arming the plug-in's voice input comes with the voice takes.
-void QuillotoneAudioProcessorEditor::stepVoiceInputRestart() {}
+void QuillotoneAudioProcessorEditor::stepVoiceInputRestart()
+{
+    voiceTakes->stepVoiceInputRestart();
+}
 
-// Releasing a finished voice preview note comes with the voice takes.
-void QuillotoneAudioProcessorEditor::stepVoicePreview() {}
+void QuillotoneAudioProcessorEditor::stepVoicePreview()
+{
+    // The recorder keeps no preview flags yet: nothing is previewing.
+    voiceTakes->stepVoicePreview (false, false);
+}
 
 void QuillotoneAudioProcessorEditor::stepDebugLog()
 {

@@ -132,8 +132,17 @@ void QuillotoneAudioProcessorEditor::stepActiveNotes()
 // Releasing keyboard-played notes behind the synth view comes with the synth view.
 void QuillotoneAudioProcessorEditor::stepKeyboardNotes() {}
 
-// The metronome button's beat flash comes with the transport and playhead work.
-void QuillotoneAudioProcessorEditor::stepMetronomeFlash() {}
+void QuillotoneAudioProcessorEditor::stepMetronomeFlash()
+{
+    auto& transportRef = *transport;
+    if (transportRef.updateMetronomeFlash())
+        bpmDisplay.repaint();
+    const auto& flash = transportRef.getBeatFlash();
+    metronomeButton.lastTickMs = flash.lastTickMs;
+    metronomeButton.accentTick = flash.accentTick;
+    if (metronomeButton.on && flash.flashing (juce::Time::getMillisecondCounterHiRes()))
+        metronomeButton.repaint();
+}
 
 void QuillotoneAudioProcessorEditor::stepFilesHandedOver()
 {
@@ -233,22 +242,13 @@ bool QuillotoneAudioProcessorEditor::stepHostedSynth()
 
 void QuillotoneAudioProcessorEditor::stepTransportAndPlayhead()
 {
-    // The roll draws the playhead where the sounding transport is: the host's while it plays, else
-    // the program's own. The view settings and the playlist's playhead come with the transport work.
-    const bool hostPlays = processor.isHostPlaying();
-    const bool playing = hostPlays || processor.isInternalTransportPlaying();
-    if (playing)
-        pianoRoll.setExternalPlayhead (hostPlays ? processor.getHostPosition() : processor.getInternalPosition());
-    pianoRoll.setExternalPlayheadActive (playing);
-    if (playButton.playing != playing)
-    {
-        playButton.playing = playing;
-        playButton.repaint();
-    }
+    transport->tick();
 }
 
-// The space-bar lock comes with the transport and playhead work.
-void QuillotoneAudioProcessorEditor::stepSpaceLock() {}
+void QuillotoneAudioProcessorEditor::stepSpaceLock()
+{
+    transport->tickSpaceLock();
+}
 
 void QuillotoneAudioProcessorEditor::stepSoundButton()
 {
@@ -267,8 +267,10 @@ void QuillotoneAudioProcessorEditor::stepSoundButton()
     }
 }
 
-// The playhead's own repaint strip comes with the transport and playhead work.
-void QuillotoneAudioProcessorEditor::stepPlayheadRepaint() {}
+void QuillotoneAudioProcessorEditor::stepPlayheadRepaint()
+{
+    transport->repaintPlayhead();
+}
 
 int QuillotoneAudioProcessorEditor::wantedTimerInterval (bool playing, bool mouseDownOnRoll, int tab)
 {
@@ -302,8 +304,10 @@ void QuillotoneAudioProcessorEditor::stepRollInvalidation()
 // Following the MIDI inputs the device manager enabled comes with the MIDI routing dialog.
 void QuillotoneAudioProcessorEditor::stepMidiSettingsRefresh() {}
 
-// The runaway guard and the draining of recorded notes and the CC take come with that drain.
-void QuillotoneAudioProcessorEditor::stepRecordedNotes() {}
+void QuillotoneAudioProcessorEditor::stepRecordedNotes()
+{
+    transport->drainRecorded();
+}
 
 void QuillotoneAudioProcessorEditor::beginCcLearn (int laneId)
 {

@@ -31,6 +31,9 @@ QuillotoneAudioProcessorEditor::~QuillotoneAudioProcessorEditor()
     // 7.-9. Audio export renders and the game controller come with their work; the voice strip ends
     // the live voice analysis and a running take.
     voiceStrip = nullptr;
+    // 9. The voice takes stop a running take and take their frame callback away while the roll
+    // they print into still exists.
+    voiceTakes = nullptr;
     // 10. The editor's state, for the next editor of this processor.
     storeEditorState();
     // 11. Neither the processor, the hosted synth nor the roll can call into the editor.

@@ -59,6 +59,7 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
     synthStrip = std::make_unique<quillotone::HostedSynthStrip> (processor.getSynthHost());
     addChildComponent (*synthStrip);
     installVoiceStrip();
+    installVoiceTakes();
 
     SketchFileActions::Hooks hooks;
     hooks.showStatus = [this] (const juce::String& text, int ms) { showStatusMessage (text, ms > 0 ? ms : 4000); };
@@ -75,6 +76,7 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
     installSynthHostHandlers();
     installRollKeyActions();
     installHeaderActions();
+    installTransport();
     synthTab.onClick = [this] { chooseHostedSynthFile(); };
     seenLoadSerial = processor.getSynthHost().loadSerial.load();
     updateHostedSynthLabel();
@@ -208,6 +210,20 @@ void QuillotoneAudioProcessorEditor::installSynthHostHandlers()
                                   "reload the plugin to try again.",
                            9000);
     };
+}
+
+void QuillotoneAudioProcessorEditor::installTransport()
+{
+    quillotone::EditorTransport::Hooks hooks;
+    hooks.activeTab = [this] { return activeTab; };
+    hooks.playingChanged = [this] (bool playing)
+    {
+        playButton.playing = playing;
+        playButton.repaint();
+    };
+    hooks.pressSpace = [this] { keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)); };
+    transport = std::make_unique<quillotone::EditorTransport> (processor, pianoRoll, std::move (hooks));
+    headerTransportToggle = [this] { transport->togglePlay(); }; // the header's play button
 }
 
 void QuillotoneAudioProcessorEditor::installRollKeyActions()

@@ -12,8 +12,10 @@
 #include "editor/loop/LoopState.h"
 #include "editor/loop/ToastCard.h"
 #include "editor/styles/ViewSwitchTip.h"
+#include "editor/transport/EditorTransport.h"
 #include "editor/styles/WindowTools.h"
 #include "editor/voice/VoiceStrip.h"
+#include "editor/voice/VoiceTakes.h"
 #include "export/NoteFileActions.h"
 #include "pianoroll/PianoRollEditor.h"
 #include "services/UpdateBanner.h"
@@ -62,6 +64,8 @@ public:
     SketchFileActions& getFileActions() noexcept { return *fileActions; }
     NoteFileActions& getNoteFileActions() noexcept { return *noteFileActions; }
     PianoRollEditor& getPianoRoll() noexcept { return pianoRoll; }
+    // Play, stop and record arming for the header's buttons and keys (EditorTransport.h).
+    quillotone::EditorTransport& getTransport() noexcept { return *transport; }
 
     // Layout services other parts call.
     void placeStatusBar();
@@ -97,6 +101,10 @@ public:
     // the mic button (a click also switches voice input, a right click only shows or hides it).
     VoiceStrip& getVoiceStrip() noexcept { return *voiceStrip; }
     void showVoiceStrip (bool show);
+    // Voice input, microphone takes and voice printing (editor/voice/VoiceTakes.h).
+    quillotone::VoiceTakes& getVoiceTakes() noexcept { return *voiceTakes; }
+    // Opens the audio settings (device and inputs); called when a take or voice input finds no input.
+    std::function<void()> onShowAudioSettings;
 
     // A message in the status line for the given time (the status bar fades it out).
     void showStatusMessage (const juce::String& text, int durationMs);
@@ -211,11 +219,14 @@ private:
     void showMetronomePopup();
     void clickLoop();
     void installVoiceStrip();
+    void installVoiceTakes();
     void installRollKeyActions();
+    void installTransport();
     void updateHostedSynthLabel();
     std::unique_ptr<juce::FileChooser> synthChooser;
     std::unique_ptr<quillotone::HostedSynthStrip> synthStrip;
     std::unique_ptr<VoiceStrip> voiceStrip;
+    std::unique_ptr<quillotone::VoiceTakes> voiceTakes;
     juce::uint32 seenLoadSerial = 0;
     bool seenReady = false;
     juce::String hostedSynthText;
@@ -370,6 +381,8 @@ private:
 
     // Last, so it goes first: nothing of the roll outlives the editor's other parts.
     PianoRollEditor pianoRoll;
+    // After the roll, so it goes before it (its display-refresh attachment lives on the roll).
+    std::unique_ptr<quillotone::EditorTransport> transport;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillotoneAudioProcessorEditor)
 };

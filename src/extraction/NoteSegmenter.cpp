@@ -107,6 +107,31 @@ namespace quillotone::extract
                 return held - trough;
             }
 
+            // Whether the level dips about as deep as at frame i again within a tremolo's period or two
+            // around it, inside the same voiced stretch: a sung or bowed vibrato's level swing, not the
+            // breath or bow change of a note played again.
+            bool tremoloDipNear (int i, int from, double dip, double notePitch)
+            {
+                const int near = std::max (1, roundToInt (0.1 / h));
+                const int back = std::max (near + 1, roundToInt (0.35 / h));
+                const int ahead = std::max (near + 1, roundToInt (0.4 / h));
+                // The note's own attack rises out of a dip of its own: it is left out.
+                for (int j = std::max (from + near, i - back); j <= std::min (n - 1, i + ahead); ++j)
+                {
+                    if (std::abs (j - i) < near)
+                        continue;
+                    if (!voiced (j) || std::abs (pitch[(size_t)j] - notePitch) > 1.5)
+                    {
+                        if (j > i)
+                            break;
+                        continue;
+                    }
+                    if (levelDipBefore (j) >= dip - 2.0)
+                        return true;
+                }
+                return false;
+            }
+
             // The start of the attack that an onset at frame j belongs to: the level is followed back
             // while it keeps falling (it was rising into the onset), up to 60 ms, so a slow attack's
             // note starts where the sound begins rather than where it rises fastest.
@@ -444,8 +469,17 @@ namespace quillotone::extract
 
                     // A note played again at the same pitch: a smaller rise counts when the level has
                     // just dipped well below where it held (the breath or bow change between them).
-                    const bool reattack = o > 0.4 * onsetThreshold && levelDipBefore (i) >= 6.0;
-                    if (!earlyOnset && (o > onsetThreshold || reattack) && (i - anchor) * h >= minNoteSec && !pending)
+                    bool reattack = false;
+                    if (o > 0.4 * onsetThreshold)
+                    {
+                        const double dip = levelDipBefore (i);
+                        // A deep dip is a break between notes; a moderate one may be the vibrato's
+                        // swing, unless the attack after it is nearly an onset of its own.
+                        reattack = dip >= 10.0
+                                   || (dip >= 6.0
+                                       && (o >= 0.85 * onsetThreshold || !tremoloDipNear (i, noteStart, dip, notePitch)));
+                    }
+                    if (!earlyOnset && (o > onsetThreshold || reattack) && (i - anchor) * h >= minNoteSec)
                     {
                         emitExtractedNote (noteStart, i, noteStartTime, startTime (i), startFixedNow(), true);
                         noteStart = anchor = devStart = i;
@@ -463,6 +497,18 @@ namespace quillotone::extract
 
                     if (!pending)
                     {
+                        // Deviations count from the note's running centre (the median of its last
+                        // 200 ms), so a vibrato that began off centre does not read as a new note.
+                        // The centre moves only while it holds still (the 200 ms before agree): a
+                        // glide keeps the pitch it left from.
+                        const int centreSpan = std::max (stableRun, roundToInt (0.2 / h));
+                        if (i - noteStart >= 2 * centreSpan)
+                        {
+                            double recent = 0.0, before = 0.0;
+                            if (voicedMedian (i - centreSpan, i, recent) && voicedMedian (i - 2 * centreSpan, i - centreSpan, before)
+                                && std::abs (recent - before) < 0.35)
+                                notePitch = recent;
+                        }
                         if (std::abs (pitch[(size_t)i] - notePitch) > 0.5)
                         {
                             pending = true;
@@ -482,6 +528,20 @@ namespace quillotone::extract
                         continue;
                     if (!allVoiced (i, std::min (i + newRun + settleTail, n)))
                         continue;
+                    // Within a wide vibrato's reach a new note must hold its pitch for a while: the
+                    // vibrato only passes through its turning points.
+                    if (std::abs (m - notePitch) < 1.5)
+                    {
+                        const int steady = std::max (newRun, roundToInt (0.06 / h));
+                        bool held = i + steady <= n;
+                        for (int j = i; j < i + steady && held; ++j)
+                            held = voiced (j) && std::abs (pitch[(size_t)j] - m) <= 0.3;
+                        if (!held)
+                        {
+                            pending = false;
+                            continue;
+                        }
+                    }
 
                     // A return to the note's pitch marks vibrato or an ornament, not a new note, unless
                     // the new pitch lies further off than vibrato goes. Only an unvoiced run long
@@ -548,6 +608,19 @@ namespace quillotone::extract
                 if (sawCancel || isCancelled (cancel))
                     return {};
                 return std::move (notes);
+            }
+
+            // The median pitch of the voiced frames in [from, to); false when fewer than half are.
+            bool voicedMedian (int from, int to, double& result)
+            {
+                scratch.clear();
+                for (int j = from; j < to; ++j)
+                    if (voiced (j))
+                        scratch.push_back (pitch[(size_t)j]);
+                if ((int)scratch.size() * 2 <= to - from)
+                    return false;
+                result = median (scratch);
+                return true;
             }
 
             bool allVoiced (int from, int to) const

@@ -6,6 +6,8 @@
 #include "processor/QuillotoneAudioProcessor.h"
 #include "pianoroll/keys/RollFocus.h"
 #include "pianoroll/keys/SpaceTransport.h"
+#include "pianoroll/menus/NoteDesign.h"
+#include "pianoroll/menus/NoteMenu.h"
 #include "pianoroll/mouse/Release.h"
 #include "settings/AppSettings.h"
 #include "processor/QuillotoneAudioProcessor.h"
@@ -67,6 +69,7 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     state.quickBarCollapsed = settings.quickBarCollapsed;
     refreshTopBarLayout();
     resyncFromSequence();
+    syncNoteDesignWithTheme(); // the first look only records the theme's design
     startRollTimer();
 }
 
@@ -350,7 +353,7 @@ void PianoRollEditor::paint (juce::Graphics& g)
     fillKeyActivity();
     paintRoll (g, ctx, { probe, gridCache, notesCache, chopCache, timings, referenceImage, isPlaying(), getPlayheadBeat(),
                          isPluginInstance(), processor != nullptr, readSoloCount (processor), &mouse.selectedPoints,
-                         readLiveVoices (processor), &notePass, &timeline });
+                         readLiveVoices (processor), &notePass, &timeline, &mouse.toolHint, &menus.pops });
 }
 
 std::vector<quillotone::SoundingPitch> PianoRollEditor::getSoundingPitches()
@@ -426,6 +429,8 @@ void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
     }
     if (self == nullptr)
         return; // the release closed the roll
+    if (panels.designModalOpen)
+        syncNoteDesignWithTheme();
     // A fresh hover for the release point, unless another source still drags over the roll.
     bool stillDragging = false;
     for (auto& source : juce::Desktop::getInstance().getMouseSources())
@@ -442,6 +447,12 @@ void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
     juce::MouseInputSource (e.source).forceMouseCursorUpdate(); // the hover's cursor shows at once, not at the next move
 }
 
+void PianoRollEditor::mouseExit (const juce::MouseEvent&)
+{
+    auto ctx = context();
+    handleMouseExit (ctx, mouse);
+}
+
 bool PianoRollEditor::keyPressed (const juce::KeyPress& key)
 {
     auto ctx = context();
@@ -454,4 +465,10 @@ void PianoRollEditor::togglePlaybackFromRoll()
     auto ctx = context();
     quillotone::KeyTarget target { ctx, mouse, keys };
     quillotone::togglePlaybackFromRoll (target);
+}
+
+void PianoRollEditor::syncNoteDesignWithTheme()
+{
+    auto target = quillotone::menus::menuTargetOf (*this);
+    quillotone::design::syncNoteDesignWithTheme (target, quillotone::design::ThemeDesign::current());
 }

@@ -8,9 +8,12 @@
 #include "pianoroll/core/RollState.h"
 #include "pianoroll/core/RollView.h"
 #include "pianoroll/core/ViewScroll.h"
+#include "pianoroll/TakePrint.h"
+#include "pianoroll/VoiceTrace.h"
 #include "pianoroll/keys/NoteKeys.h"
 #include "pianoroll/keys/RollKeys.h"
 #include "pianoroll/keys/StatusMessage.h"
+#include "pianoroll/menus/RollMenus.h"
 #include "pianoroll/mouse/RollMouse.h"
 #include "pianoroll/paint/GridCache.h"
 #include "pianoroll/paint/NoteRender.h"
@@ -45,6 +48,7 @@ public:
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
     bool keyPressed (const juce::KeyPress&) override;
     bool keyStateChanged (bool isKeyDown) override;
     void modifierKeysChanged (const juce::ModifierKeys&) override;
@@ -79,6 +83,7 @@ public:
     quillotone::RollContext context();
     quillotone::RollMouse& getMouse() noexcept { return mouse; }
     quillotone::RollKeys& getKeys() noexcept { return keys; }
+    quillotone::RollMenus& getMenus() noexcept { return menus; }
 
     // Starts the 33 ms loop when it stopped, keeping a running period.
     void wakeTimer();
@@ -125,12 +130,27 @@ public:
     void setScalePredictor (bool on);
     void markPaintPass (const char* label) { probe.mark (label); }
 
+    // Re-colours the notes that follow the theme when its note design changed (theme changes call it).
+    void syncNoteDesignWithTheme();
+
     // Where the roll's status text goes (the editor's status bar).
     std::function<void (const juce::String& text, int durationMs)> onStatusMessage;
 
     // The roll's outcome line: shown for its duration, then the ordinary text comes back.
     void showStatusMessage (const juce::String& text, int durationMs);
     juce::String getStatusBarText (const juce::String& ordinaryText);
+
+    // Voice takes (RollVoice.cpp): analysed frames printed into notes at their beats as one undo
+    // step (the roll's tempo filled in), and the live voice trace with its meter levels.
+    using VoiceFrameIn = quillotone::VoiceFrameIn;
+    int printTakeToNotes (const std::vector<VoiceFrameIn>& frames, quillotone::TakePrintSettings settings);
+    void setVoiceLevels (float level1, float level2);
+    void resetVoiceTrace (int laneMode);
+    void appendVoiceTracePoint (double beat, float level1, float level2, float laneValue, int laneMode, float pressure,
+                                float slide, float pan);
+    const quillotone::VoiceTrace& getVoiceTrace() const noexcept { return voiceTrace; }
+    // The scale the voice follows in its follow-the-roll mode.
+    std::uint16_t getScaleMask() const noexcept { return state.scaleMask; }
 
 private:
     // On any release over the roll or its children, the folded keyboard's rows are rebuilt.
@@ -177,6 +197,8 @@ private:
     quillotone::RollMouse mouse;
     quillotone::RollKeys keys;
     quillotone::RollStatusMessage statusMessage;
+    quillotone::RollMenus menus;
+    quillotone::VoiceTrace voiceTrace;
     FoldReleaseWatcher foldReleaseWatcher { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRollEditor)

@@ -125,8 +125,12 @@ void QuillotoneAudioProcessor::BlockTimer::timerCallback()
     owner.sampler.collectRetired();
     owner.drumKit.collectRetired (false);
     owner.runTriggerHousekeeping();
-    owner.commitRecordedNotes();
-    owner.commitRecordedEvents();
+    // An open editor drains the recorded notes and the CC take itself (with the roll's defaults).
+    if (!owner.isEditorDrainingRecording())
+    {
+        owner.drainRecordedNotesWithoutEditor();
+        owner.commitRecordedEvents();
+    }
     owner.reportLatency();
     owner.checkVoiceBusMismatch();
     // A slot that changed changes the latency; a generator that faulted is taken out here.
@@ -262,7 +266,11 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
             if (host.bpm.has_value())
                 tempoBpm.store (*host.bpm);
             if (host.timeSignature != 0)
-                timeSignature.store (host.timeSignature);
+            {
+                hostTimeSignature.store (host.timeSignature);
+                if (followHostMeter.load (std::memory_order_relaxed))
+                    timeSignature.store (host.timeSignature);
+            }
         }
         hostPositionValid.store (host.hasPosition);
         hostPlaying.store (host.isPlaying && host.hasPosition);

@@ -26,6 +26,8 @@
 #include "processor/playengine/CCLanePlayback.h"
 #include "processor/midi/MidiBridgeOut.h"
 #include "processor/midi/MidiInputPorts.h"
+#include "processor/midi/RecordedNoteDrain.h"
+#include "processor/playlist/PlaylistFlattening.h"
 #include "processor/voicebus/VoiceBusReader.h"
 #include "processor/voicebus/VoiceInputStage.h"
 #include "voice/InputRecorder.h"
@@ -136,6 +138,12 @@ public:
     //==============================================================================================
     // Transport.
     void setLoopWrapRange (double startBeat, double endBeat) { transport.setLoopWrapRange (startBeat, endBeat); }
+    // The roll's loop (on, start, end), published behind the transport's sequence counter; unchanged
+    // values leave the counter alone.
+    void setLoopRange (bool on, double startBeat, double endBeat) { transport.setRangeOverride (on, startBeat, endBeat); }
+    double getBeatsPerBar() const noexcept { return quillotone::beatsPerBar (timeSignature.load()); }
+    // When the last audio block ran (high-resolution milliseconds), 0 before the first.
+    double getLastAudioBlockMs() const noexcept { return blk.lastBlockMs.load(); }
     void setRangeOverride (bool on, double startBeat, double endBeat)
     {
         transport.setRangeOverride (on, startBeat, endBeat);
@@ -144,6 +152,10 @@ public:
     quillotone::TransportState& getTransportState() noexcept { return transport; }
     void setTimeSignature (int numerator, int denominator) noexcept;
     std::pair<int, int> getTimeSignature() const noexcept;
+    // While on, the host's meter becomes the sketch's; the host's signature as the audio thread last
+    // saw it (numerator << 16 | denominator, 0 while the host reports none).
+    std::atomic<bool> followHostMeter{true};
+    std::atomic<uint32_t> hostTimeSignature{0};
     int getEffectivePitchBendRange() const noexcept;
     void setPitchBendRangeOverride (int semitones) noexcept { bendRangeOverride.store (semitones); }
     void setSoloCount (int count, bool resync) noexcept;
@@ -191,7 +203,9 @@ public:
     // the sketch document reports (message thread).
     Pattern* ensureBoundPattern();
     // Takes and clears the bank's changed flag; true when what derives from the bank must be rebuilt.
-    bool refreshPlaylistSequence() noexcept { return std::exchange (patternBank.changed, false); }
+    // While the playlist plays patterns, a changed arrangement is flattened again into the playlist
+    // sequence and the take-clip sequence, with note ids that stay from one flattening to the next.
+    bool refreshPlaylistSequence();
 
     // State switching, auditions, the preview overlay and linked instances (StateSwitchAsync.h,
     // NoteAudition.h, NotePreviewOverlay.h, LinkedInstances.h; set up in ProcessorLinks.cpp).
@@ -460,8 +474,27 @@ public:
     // producer); at most keyboardRecordedCapacity wait for the next commit, the rest are dropped.
     bool queueKeyboardRecordedNote (NoteData note);
     static constexpr int keyboardRecordedCapacity = 256;
-    int getQueuedKeyboardNoteCount() const noexcept { return (int) keyboardRecorded.size(); }
+    int getQueuedKeyboardNoteCount() const noexcept { return (int) (keyboardRecorded.size() - keyboardRecordedRead); }
     int commitRecordedEvents();
+
+    // The recorded notes and controller moves, one at a time, for the drain (message thread, the
+    // rings' only reader). Notes: the audio thread's ring first, then the keyboard's queue.
+    bool popRecordedNote (NoteData& out);
+    bool popRecordedCc (quillotone::RecordedEvent& out) { return triggerBlock.recorder.popRecordedEvent (out); }
+    // While an editor drains the rings the processor's timer leaves them alone; without one it runs
+    // the same drain itself so nothing is lost when the ring fills.
+    void setEditorDrainsRecording (bool on) noexcept { editorDrains.store (on); }
+    bool isEditorDrainingRecording() const noexcept { return editorDrains.load(); }
+    // The processor timer's own drain (also what tests call for a processor without an editor).
+    int drainRecordedNotesWithoutEditor();
+    std::uint32_t getEmittedRecordedNotes() const noexcept { return triggerBlock.recorder.getEmittedNoteCount(); }
+    std::uint32_t getRecordStartNoticeCounter() const noexcept { return triggerBlock.recorder.getStartNoticeCounter(); }
+    std::int32_t getRecordStartNote() const noexcept { return triggerBlock.recorder.getStartNote(); }
+    quillotone::MidiRecorder::TraceCounters getRecordTraceCounters() const noexcept
+    {
+        return triggerBlock.recorder.getTraceCounters();
+    }
+    bool isMidiRecordArmed() const noexcept { return triggerBlock.record.armed.load(); }
 
     // CLAP outbound events and capability answers (ClapOutput.cpp), for a CLAP wrapper to forward to.
     // The events call runs on the audio thread after each block.
@@ -487,11 +520,17 @@ public:
     std::atomic<float> tickDurationMax{0.0f}, tickDurationPeak{0.0f};
     // Raised when everything the roll draws must be drawn again; the loop repaints the roll on a change.
     std::atomic<int> rollInvalidation{0};
+    // The standalone device's output latency in milliseconds (0 in a plug-in), kept by the editor.
+    std::atomic<double> outputLatencyMs{0.0};
     bool isPanicPending() const noexcept { return blk.panicRequest.load(); }
     // The sketch's chosen MIDI input names ("midiInDev").
     juce::StringArray getChosenMidiInputs() const { return midiInputPorts.getMidiInputDevices(); }
     // Whether the arrangement adds nothing to playing the sketch (PlaylistTriviality.cpp).
     bool isPlaylistTrivial() const noexcept;
+    // Whether the live sketch or any pattern holds a note (InterfaceAccessors.cpp).
+    bool sketchHasNotes();
+    // Milliseconds since a chosen MIDI input last delivered, or -1 (never, or not chosen).
+    int getMidiInputIdleMs (const juce::String& name) const;
 
 private:
     // prepareToPlay's voice step: the recorder starts host-fed and is attached (VoiceCapture.cpp).
@@ -532,6 +571,8 @@ private:
     // Note models.
     NoteSequence liveSequence, auditionSequence, previewSequence, playlistSequence, triggerClipSequence;
     PatternBank patternBank;
+    quillotone::PlaylistIdMap playlistIds, takeClipIds;
+    bool playlistStale = true; // the arrangement changed while the playlist was off
     std::atomic<std::uint64_t> lastSnapshotVersion{0};
     std::atomic<bool> clapNoteExpressions{false};
     std::atomic<int> interfaceMidiRouting{0};
@@ -542,6 +583,8 @@ private:
     quillotone::BlockTransport blockTransport;
     quillotone::InternalTransport internal;
     std::vector<NoteData> keyboardRecorded;
+    size_t keyboardRecordedRead = 0;
+    std::atomic<bool> editorDrains{false};
     quillotone::AuditionTransport audition;
     quillotone::TriggerTransport trigger;
     quillotone::BlockPlan lastPlan;

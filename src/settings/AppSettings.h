@@ -169,6 +169,7 @@ public:
 
     bool recordCaptureLFOs = true, midiInputsChosen = false, preserveFineTuning = false, voicePolishPass = true;
     bool recordRawAndSimplified = false; // not persisted; off after every start
+    bool drainDiagnostics = false;       // not persisted: ghost copies and breadcrumbs of recorded takes
     bool mixerPanelOpen = false, playlistOpen = false;
     int playlistHeight = 150;
     bool synthOpensDetached = true;

@@ -305,14 +305,16 @@ namespace quillotone::xmltext
     {
         const int indentation = beginRawElement();
         spaces (indentation);
+        const auto length = std::strlen (tag);
         out += '<';
-        out += tag;
+        out.append (tag, length);
 
         Frame f;
         f.tag = tag;
+        f.tagLength = length;
         f.indentation = indentation;
-        f.attributeIndent = indentation + (int)f.tag.size() + 1;
-        frames.push_back (std::move (f));
+        f.attributeIndent = indentation + (int)length + 1;
+        frames.push_back (f);
     }
 
     void ElementWriter::open (const juce::String& tag)
@@ -415,7 +417,7 @@ namespace quillotone::xmltext
                 spaces (f.indentation);
             }
             out += "</";
-            out += f.tag;
+            out.append (f.tag, f.tagLength);
             out += '>';
         }
         else

@@ -60,7 +60,9 @@ namespace quillotone::xmltext
     private:
         struct Frame
         {
-            std::string tag;
+            // The tag outlives its element's writing: a literal, or the name of the element written.
+            const char* tag = nullptr;
+            std::size_t tagLength = 0;
             int indentation = -1;
             int attributeIndent = 0;
             int lineLength = 0;

@@ -117,6 +117,8 @@ public:
     double getFileLengthSeconds() const noexcept;
     bool isImportBusy() const noexcept { return importBusy.load(); }
     std::int64_t getFileLength() const noexcept { return fileLength.load(); }
+    // The rate the loaded file was decoded at (its frames' sample positions count in it).
+    double getFileSampleRate() const noexcept { return decodedFileRate.load(); }
     const juce::AudioBuffer<float>& getActiveFileBuffer() const noexcept
     {
         return fileBuffers[(size_t)activeFileBuffer.load()];
@@ -241,6 +243,7 @@ private:
     std::array<std::atomic<std::int64_t>, 2> fileBufferLengths{};
     std::atomic<int> activeFileBuffer{0};
     std::atomic<std::int64_t> fileLength{0};
+    std::atomic<double> decodedFileRate{0.0};
     std::atomic<bool> importBusy{false};
     std::thread importThread;
 

@@ -141,6 +141,7 @@ bool InputRecorder::decodeFileInput (const juce::File& file, double targetRate, 
     filePosition.store (0);
     activeFileBuffer.store (targetIndex);
     fileLength.store (produced);
+    decodedFileRate.store (target);
     filePath = file.getFullPathName();
     // A block that began on the old buffer finishes before the next load may write into it.
     waitForAudioCallback();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "voice/InputLevelCurve.h"
 #include "voice/PitchTracker.h"
 #include "voice/VoiceEngineState.h"
 #include "voice/VoiceRoutes.h"
@@ -129,6 +130,10 @@ public:
     // Puts every setting back to its default (each by exchange).
     void resetSettingsToDefaults() noexcept;
 
+    // The input level curve the voice panel draws (InputLevelCurve.h); message thread.
+    void setInputLevelCurve (const float* values, int count) noexcept { inputLevelCurve.set (values, count); }
+    quillotone::InputLevelCurve inputLevelCurve;
+
     // Visits every setting as (key or nullptr, atomic member, default value).
     template <typename Visitor> void forEachSetting (Visitor&& visit)
     {
@@ -151,6 +156,15 @@ public:
     // Settings without a preset key (the trusted range is rangeLowNote / rangeHighNote above).
     std::atomic<std::int32_t> scaleRoot{0};
     std::atomic<float> quietLevelDb{-34.0f}, loudLevelDb{-8.0f};
+    // What the editor hands over for takes and live notes: the gate pedal (closed mutes new notes),
+    // fixed-pitch (percussive) takes, the note and trigger modes, and the clarity a take's first
+    // frame needs.
+    std::atomic<bool> gateOpen{true};
+    std::atomic<bool> fixedPitchMode{false};
+    std::atomic<std::int32_t> noteMode{0}, triggerMode{0};
+    std::atomic<float> clarityThreshold{0.4f};
+    // Set by the first editor of the processor (it alone loads the default voice preset).
+    std::atomic<bool> editorOpened{false};
     // Output gates from the panel's live toggles.
     std::atomic<bool> notesMuted{false}, routesMuted{false}, triggersMuted{false};
 

@@ -179,6 +179,9 @@ void VoiceEngine::writeTrace (float tracked, float output, int noteNumber) noexc
 //==================================================================================================
 void VoiceEngine::processFrame (const PitchTracker::Frame& f)
 {
+    // The meters of the roll's live trace: the frame's level and peak.
+    display.meterA.store (f.rms, std::memory_order_relaxed);
+    display.meterB.store (f.peak, std::memory_order_relaxed);
     // 1. Timbre and vowel display.
     display.bandsSequence.fetch_add (1);
     for (size_t i = 0; i < f.bands.size(); ++i)

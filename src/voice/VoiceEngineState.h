@@ -66,6 +66,7 @@ struct VoiceDisplayState
     std::array<std::atomic<float>, 2> formantHzDisplay{};
     std::atomic<std::int32_t> vowelLabel{-1};
     std::atomic<float> vowelMargin{0.0f}, templateOpenness{-1.0f}, templateFrontness{-1.0f};
+    std::atomic<float> meterA{0.0f}, meterB{0.0f}; // the last frame's rms and peak
 
     // The frame's timbre bands under a sequence counter (odd while a copy is in progress).
     std::atomic<std::uint32_t> bandsSequence{0};

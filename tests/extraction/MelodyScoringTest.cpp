@@ -73,16 +73,20 @@ TEST (MelodyScoring, MonophonicMelodiesWithRepeatsVibratoAndFastRunsAreFoundAndB
         std::cout << "melody " << i << " (" << style << "): F " << f << " (aubio " << (double)json["aubio"][i]
                   << ")\n";
         // The sung line with wide vibrato is still short of the mark: its slow attacks start notes
-        // late and its repeated notes, joined by the choir's long release, merge. It must beat aubio.
+        // late and its repeated notes, joined by the choir's long release, merge (its vibrato no
+        // longer splits its long notes). It must beat aubio by far.
         if (style == "vibrato")
+        {
             EXPECT_GT (f, (double)json["aubio"][i]) << "melody " << i << " (" << style << ")";
+            EXPECT_GE (f, 0.55) << "melody " << i << " (" << style << ")";
+        }
         else
             EXPECT_GE (f, 0.9) << "melody " << i << " (" << style << ")";
     }
     const double lag = json["medianOnsetLag"];
     std::cout << "mean note F-measure: ours " << ours << ", aubio " << aubio << "; median onset lag "
               << lag * 1000.0 << " ms\n";
-    EXPECT_GE (ours, 0.9);
+    EXPECT_GE (ours, 0.93);
     EXPECT_GT (ours, aubio);
     EXPECT_LT (std::abs (lag), 0.015);
 }

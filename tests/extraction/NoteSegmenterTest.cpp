@@ -484,3 +484,42 @@ TEST (NoteSegmenter, FastLegatoNotesSplitAcrossShortBreaks)
         EXPECT_NEAR (noteStartSec (notes[k]), 0.1 + 0.125 * (double)k, 0.03) << "note " << k;
     }
 }
+
+TEST (NoteSegmenter, AWideVibratoWithALevelSwingStaysOneNoteWhileAFreshAttackSplits)
+{
+    // A choir's "aah": a vibrato of 70 cents each way at 5.5 Hz from the very start (so the first
+    // frames lie off the note's centre), its level sinking 7 dB before every swing with a soft onset.
+    const double rate = 5.5;
+    const EvidenceBuilder b;
+    for (const bool playedAgain : {false, true})
+    {
+        SCOPED_TRACE (playedAgain ? "played again at 0.79 s" : "one long note");
+        std::vector<std::pair<double, float>> onsets{{0.1, 8.0f}};
+        std::vector<double> swings;
+        for (double t = 0.1 + 1.0 / rate; t < 1.6; t += 1.0 / rate)
+        {
+            swings.push_back (t);
+            onsets.push_back ({t, 0.9f});
+        }
+        if (playedAgain)
+            onsets.push_back ({0.79, 2.0f}); // as the vibrato rises through the note's centre
+        auto ev = b.build (1.8, [&] (double t) { return (t > 0.1 && t < 1.7) ? 55.0 + 0.7 * std::sin (2 * M_PI * rate * (t - 0.1) + 1.2) : -1.0; },
+                           onsets);
+        for (size_t i = 0; i < ev.frames.size(); ++i)
+        {
+            const double start = frameStartTime (ev, (int64_t)i);
+            for (double t : swings)
+                if (start >= t - 0.025 && start < t)
+                    ev.frames[i].blockDb = (float)(b.levelDb - 7.0);
+        }
+        const auto notes = segment (ev);
+        ASSERT_EQ (notes.size(), playedAgain ? 2u : 1u) << describe (notes);
+        EXPECT_EQ (notes[0].midiNote, 55);
+        if (playedAgain)
+        {
+            // Its number comes from its first steady frames, inside the vibrato's swing.
+            EXPECT_NEAR (notes[1].midiNote, 55, 1);
+            EXPECT_NEAR (noteStartSec (notes[1]), 0.79, 0.006);
+        }
+    }
+}

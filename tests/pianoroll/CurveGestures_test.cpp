@@ -2,6 +2,7 @@
 #include "pianoroll/mouse/PressChain.h"
 #include "pianoroll/mouse/Release.h"
 #include "pianoroll/FakePointerRoll.h"
+#include "settings/AppSettings.h"
 #include "settings/ToolCatalog.h"
 
 #include <gtest/gtest.h>
@@ -451,4 +452,147 @@ TEST_F (CurveGestures, EdgeHintsRefuseNotesButLetABoxStartLeftOfBarOne)
     releaseAt (x (1.0), yv (10), ctrl);
     EXPECT_TRUE (roll.status.isEmpty());
     EXPECT_EQ (roll.seq.getNoteCount(), 0);
+}
+
+TEST_F (CurveGestures, APlainPressOnACurvedNoteAloneHoldsTheSegmentUnderIt)
+{
+    const int a = add (60, 1.0, 2.0);
+    roll.seq.setPitchPoints (a, {{0.0, 0.0}, {0.5, 2.0}, {1.0, 0.0}});
+    roll.resync();
+    roll.selected = {a};
+    roll.current = a;
+    roll.clockMs = 123456;
+    // Three quarters in, on the row (the curve is a semitone above there): the second segment.
+    press (x (2.5), y (60));
+    const auto& g = roll.gestureState;
+    EXPECT_TRUE (g.segmentHoldArmed && g.segmentHoldActive);
+    EXPECT_EQ (g.segmentHold.noteId, a);
+    EXPECT_EQ (g.segmentHold.first, 1);
+    EXPECT_EQ (g.segmentHold.pressMs, 123456);
+    EXPECT_DOUBLE_EQ (g.segmentHold.values[0], 2.0);
+    EXPECT_DOUBLE_EQ (g.segmentHold.times[1], 1.0);
+    ASSERT_EQ (g.segmentHold.points.size(), 3u);
+    EXPECT_DOUBLE_EQ (g.segmentHold.points[1].first, 2.0) << "absolute beats";
+    EXPECT_EQ (roll.points, (std::set<std::pair<int, int>>{{a, 1}, {a, 2}}));
+    EXPECT_TRUE (g.moveActive) << "the drag may still move the note";
+    releaseAt (x (2.5), y (60));
+    EXPECT_EQ (roll.seq.getUndoDepth(), 0) << "a click records nothing";
+    EXPECT_FALSE (roll.gestureState.segmentHoldArmed);
+
+    // Within several selected notes, or on a plain note, there is no hold.
+    const int b = add (70, 1.0, 1.0);
+    roll.selected = {a, b};
+    press (x (2.5), y (60));
+    EXPECT_FALSE (roll.gestureState.segmentHoldArmed);
+    releaseAt (x (2.5), y (60));
+    roll.selected = {b};
+    press (x (1.3), y (70));
+    EXPECT_FALSE (roll.gestureState.segmentHoldArmed);
+    releaseAt (x (1.3), y (70));
+}
+
+TEST_F (CurveGestures, AnLfoAnchorPointMovesInTimeOnly)
+{
+    const int a = add (60, 1.0, 4.0);
+    roll.seq.setPitchPoints (a, {{0.0, 0.0}, {0.25, 1.0}, {0.75, 1.0}, {1.0, 0.0}});
+    roll.resync();
+    roll.selected = {a};
+    roll.current = a;
+    const float px = x (2.0), py = FakePointerRoll::pitchToYCentre (roll, a, 2.0);
+    press (px, py);
+    ASSERT_TRUE (roll.gestureState.pointDragActive);
+    ASSERT_EQ (roll.gestureState.pointIndex, 1);
+    roll.gestureState.lfoAnchorPointDrag = true; // as the LFO's start marker arms it
+    drag (px + 20.0f, py - 30.0f);
+    releaseAt (px + 20.0f, py - 30.0f);
+    const auto n = noteOf (a);
+    EXPECT_NEAR (n.pitchPoints[1].time, 0.375, 1e-9) << "half a beat later";
+    EXPECT_NEAR (n.pitchPoints[1].value, 1.0, 1e-9) << "its value stays";
+    EXPECT_TRUE (roll.hint.isEmpty());
+    EXPECT_FALSE (roll.gestureState.lfoAnchorPointDrag);
+}
+
+TEST_F (CurveGestures, BrushPanelPressesSetTheBrushAndNeverStroke)
+{
+    auto& settings = AppSettings::instance();
+    const float simplify = settings.brushSimplify;
+    const auto colour = settings.brushColour;
+    const auto recent = settings.brushRecentColours;
+    const bool snap = settings.brushSnapStart2;
+    settings.brushRecentColours = {0xFF112233u, 0xFF445566u};
+    settings.brushColour = 0xFFABCDEFu;
+    settings.brushSnapStart2 = false;
+    roll.currentTool = RollTool::brush;
+    auto& p = roll.brushPanel;
+    p.panel = {500, 100, 200, 160};
+    p.header = {500, 100, 200, 20};
+    p.simplifySlider = {520, 130, 100, 10};
+    p.snapToggle = {520, 150, 20, 20};
+    p.clearColour = {550, 150, 20, 20};
+    p.colourButton = {580, 150, 20, 20};
+    p.recentColours = {{520, 180, 16, 16}, {540, 180, 16, 16}, {560, 180, 16, 16}};
+
+    const auto pressAt = [this] (float px, float py)
+    {
+        press (px, py);
+        releaseAt (px, py);
+    };
+    press (520, 135);
+    EXPECT_FLOAT_EQ (settings.brushSimplify, 0.05f) << "the slider's left edge";
+    drag (570, 135);
+    EXPECT_NEAR (settings.brushSimplify, 0.05f + 0.95f * 0.5f, 1e-6);
+    drag (700, 135);
+    EXPECT_FLOAT_EQ (settings.brushSimplify, 1.0f) << "never past 1";
+    releaseAt (700, 135);
+    EXPECT_FALSE (roll.gestureState.later.brushSliderDragging);
+
+    pressAt (525, 155);
+    EXPECT_TRUE (settings.brushSnapStart2);
+    pressAt (545, 185);
+    EXPECT_EQ (settings.brushColour, 0xFF445566u);
+    pressAt (565, 185); // a chip without a colour
+    EXPECT_EQ (settings.brushColour, 0xFF445566u);
+    pressAt (555, 155);
+    EXPECT_EQ (settings.brushColour, 0u);
+    pressAt (585, 155);
+    EXPECT_EQ (roll.entryPoints, juce::StringArray ("Brush Colour"));
+    press (600, 105);
+    EXPECT_TRUE (roll.gestureState.later.brushPanelMoving);
+    releaseAt (600, 105);
+    EXPECT_FALSE (roll.gestureState.later.brushPanelMoving);
+    pressAt (650, 240); // elsewhere in the panel: nothing
+    EXPECT_EQ (roll.seq.getNoteCount(), 0);
+    EXPECT_EQ (roll.seq.getUndoDepth(), 0) << "no press in the panel strokes";
+
+    // Without a drawn panel the same place strokes.
+    p = {};
+    pressAt (650, 240);
+    EXPECT_EQ (roll.seq.getUndoDepth(), 1);
+    settings.brushSimplify = simplify;
+    settings.brushColour = colour;
+    settings.brushRecentColours = recent;
+    settings.brushSnapStart2 = snap;
+}
+
+TEST_F (CurveGestures, AltOnACurvedNoteRemembersTheSegmentAndTheSelectBindingBoxesEmptyGrid)
+{
+    const int a = add (60, 1.0, 2.0);
+    roll.seq.setPitchPoints (a, {{0.0, 0.0}, {0.25, 0.0}, {1.0, 0.0}});
+    roll.resync();
+    press (x (2.5), y (60) + 3.0f, alt); // t = 0.75: the second segment, off the curve
+    EXPECT_EQ (roll.gestureState.pendingAltClickNoteId, a);
+    EXPECT_EQ (roll.gestureState.segmentPressNoteId, a);
+    EXPECT_EQ (roll.gestureState.segmentPressIndex, 1);
+    releaseAt (x (2.5), y (60) + 3.0f, alt);
+
+    // The box on empty grid follows the "Highlight Select" binding, not the Ctrl key as such.
+    ToolCatalog::instance().setModifier (0, ToolCatalog::modShift);
+    press (x (6.0), y (70), {false, true, false});
+    EXPECT_FALSE (roll.gestureState.boxActive);
+    releaseAt (x (6.0), y (70), {false, true, false});
+    const int notes = roll.seq.getNoteCount();
+    press (x (8.0), y (70), {true, false, false});
+    EXPECT_TRUE (roll.gestureState.boxActive);
+    releaseAt (x (8.0), y (70), {true, false, false});
+    EXPECT_EQ (roll.seq.getNoteCount(), notes);
 }

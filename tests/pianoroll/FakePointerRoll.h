@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace testenv
 {
@@ -172,8 +173,76 @@ namespace testenv
         int activeCCLaneId() const override { return ccLane; }
         quillotone::drag::LfoDialogLink* lfoDialog() override { return lfo; }
         void rebuildNoteLfoPoints (int) override { ++lfoRebuilds; }
+        std::pair<int, int> hitTestBezierHandle (float x, float y) const override
+        {
+            return bezierArea.contains (x, y) ? bezierHit : std::pair<int, int>{-1, -1};
+        }
+        int hitTestNoteMoveHandle (float x, float y) const override { return moveHandleArea.contains (x, y) ? moveHandleNote : -1; }
+        std::pair<int, int> hitTestLfoRangeHandle (float x, float y) const override
+        {
+            return lfoRangeArea.contains (x, y) ? lfoRangeHit : std::pair<int, int>{-1, -1};
+        }
+        bool beginQuickUnisonPull (int handle, const quillotone::PointerEvent&) override
+        {
+            unisonPulls.push_back (handle);
+            return unisonTakes;
+        }
+        juce::Rectangle<float> scanAnchorHandleBounds() const override { return scanHandle; }
+        bool scanLayerLoaded() const override { return scanLoaded; }
+        double scanLayerOffset() const override { return scanOffset; }
+        bool scanAnchorSnaps() const override { return scanSnaps; }
+        bool setScanLayerOffset (double beats) override
+        {
+            if (!scanLoaded)
+                return false;
+            scanOffset = beats;
+            ++scanReloads;
+            return true;
+        }
+        bool traceModeOn() const override { return traceOn; }
+        bool isOverTraceScan (float x, float y) const override { return traceArea.contains (x, y); }
+        std::shared_ptr<const void> scanSnapshot() const override { return snapshot; }
+        void showToast (const juce::String& title, const juce::String& subtitle) override { toast = title + " / " + subtitle; }
+        quillotone::BrushPanelLayout brushPanelLayout() const override { return brushPanel; }
         bool joinAvailable() const override { return static_cast<bool> (join); }
         int joinNotes (const std::vector<int>& ids) override { return join ? join (ids) : -1; }
+
+        juce::Rectangle<float> buttonBounds (quillotone::RollButton b) const override
+        {
+            const auto it = buttons.find (b);
+            return it == buttons.end() ? juce::Rectangle<float>{} : it->second;
+        }
+        bool isRepeatSpanVisible() const override { return repeatShown; }
+        bool handleRepeatSpanPress (const quillotone::PointerEvent&) override { return repeatShown; }
+        int selectedLfoNoteId() const override { return lfoNote; }
+        NoteSequence::NoteList stampChordAt (float, float) const override { return stampChord; }
+        void setStampGhost (float x, float y) override { stampGhost = {x, y}; }
+        void logRestartAudition() override { ++restarts; }
+        void applyRepeatSpan (int copies) override { repeatCopies.push_back (copies); }
+        std::optional<double> moveScanLayerOffset (double delta) override
+        {
+            if (!scanLayer)
+                return std::nullopt;
+            scanOffset += delta;
+            return scanOffset;
+        }
+        void saveSettings() override { ++saves; }
+        float keyColumnWidth() const override { return keyWidth; }
+        void storeKeyColumnWidth (int px) override { storedKeyWidth = px; }
+        void selectLfo (int id, int index) override { lfoSelected = {id, index}; }
+        bool unisonPreviewActive() const override { return unison; }
+        double unisonDetuneDepth() const override { return detune; }
+        void clearUnisonPreview() override { unison = false; }
+
+        std::map<quillotone::RollButton, juce::Rectangle<float>> buttons;
+        bool repeatShown = false, scanLayer = false, unison = false;
+        int lfoNote = -1, restarts = 0, saves = 0, storedKeyWidth = -1;
+        double scanOffset = 0.0, detune = 0.0;
+        float keyWidth = 40.0f;
+        std::vector<int> repeatCopies;
+        std::pair<int, int> lfoSelected{-1, -1};
+        NoteSequence::NoteList stampChord;
+        juce::Point<float> stampGhost;
 
         NoteSequence seq;
         NoteSequence::NoteList local;
@@ -203,5 +272,18 @@ namespace testenv
         std::function<int (const std::vector<int>&)> join;
         quillotone::drag::LfoDialogLink* lfo = nullptr;
         int lfoRebuilds = 0;
+        // Handles and overlays the painters would draw.
+        std::pair<int, int> bezierHit{-1, -1}, lfoRangeHit{-1, -1};
+        juce::Rectangle<float> bezierArea, moveHandleArea, lfoRangeArea;
+        int moveHandleNote = -1;
+        std::vector<int> unisonPulls;
+        bool unisonTakes = false;
+        // The active scan layer.
+        juce::Rectangle<float> scanHandle, traceArea;
+        bool scanLoaded = false, scanSnaps = false, traceOn = false;
+        int scanReloads = 0;
+        std::shared_ptr<const void> snapshot;
+        juce::String toast;
+        quillotone::BrushPanelLayout brushPanel;
     };
 } // namespace testenv

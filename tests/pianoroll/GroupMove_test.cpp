@@ -372,3 +372,41 @@ TEST_F (GroupMove, ScaleLockKeepsADraggedPitchPointOnTheScale)
     releaseAt (x (2.0), y (62));
     EXPECT_NEAR (noteOf (a).pitchPoints[1].value, 2.0, 1e-9);
 }
+
+TEST_F (GroupMove, ASegmentDraggedUnderScaleLockLandsBothPointsOnTheScale)
+{
+    const struct
+    {
+        bool lock;
+        float rowsUp;
+        double first, second; // the segment's values after the drag (0 and 2 at the press)
+    } cases[] = {
+        {false, 1.0f, 1.0, 3.0},
+        {true, 1.0f, 0.0, 2.0}, // C# and D# go down to C and D
+        {true, 2.0f, 2.0, 4.0}, // D and E are in C major
+        {true, -1.0f, -1.0, 0.0}, // B stays; C# goes down to C
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.rowsUp);
+        roll.seq.clearNotes();
+        const int a = add (60, 1.0, 2.0);
+        roll.seq.setPitchPoints (a, {{0.0, 0.0}, {0.5, 2.0}, {1.0, 2.0}});
+        roll.resync();
+        roll.lock = {c.lock, 0, 0x0AB5};
+        roll.current = a;
+        roll.selected = {a};
+        roll.segments = {{a, 0}};
+        roll.points.clear();
+        // On the segment a quarter of the way: the curve passes 1 semitone up there.
+        const float px = x (1.5), py = FakePointerRoll::pitchToYCentre (roll, a, 1.5);
+        press (px, py);
+        ASSERT_TRUE (roll.gestureState.segmentDragActive);
+        drag (px, py - c.rowsUp * FakePointerRoll::rowH);
+        releaseAt (px, py - c.rowsUp * FakePointerRoll::rowH);
+        const auto n = noteOf (a);
+        EXPECT_NEAR (n.pitchPoints[0].value, c.first, 1e-9);
+        EXPECT_NEAR (n.pitchPoints[1].value, c.second, 1e-9);
+        EXPECT_NEAR (n.pitchPoints[2].value, 2.0, 1e-9) << "the other point stays";
+    }
+}

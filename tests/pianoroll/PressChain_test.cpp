@@ -344,3 +344,118 @@ TEST (PressChain, TheReleaseSilencesBothChannelSixteenPreviewsAsRawBytesInOrder)
     release::run (roll, toEvent ({20, gridY}));
     EXPECT_TRUE (drained (roll).empty());
 }
+
+TEST (PressChain, RegionRowsWhoseFeatureComesLaterStillTestTheirRegion)
+{
+    using B = RollButton;
+    const auto rowTest = [] (const char* name)
+    {
+        for (const auto& row : presses::rows())
+            if (std::string (row.name) == name)
+                return row.test;
+        return presses::Row::Test{};
+    };
+    const juce::Rectangle<float> box{500, 500, 40, 40};
+    const Press inBox{510, 510}, outside{gridX, gridY};
+    struct Case
+    {
+        const char* row;
+        std::function<void (FakePointerRoll&)> setUp;
+        Press press;
+        bool holds;
+    } cases[] = {
+        {"repeatSpan", [] (auto& r) { r.repeatShown = true; }, outside, true},
+        {"repeatSpan", {}, outside, false},
+        {"repeatSpan", [] (auto& r) { r.repeatShown = true; }, {gridX, gridY, true, true}, false},
+        {"recordArm", [&] (auto& r) { r.buttons[B::recordArmChip] = box; }, inBox, true},
+        {"recordArm", [&] (auto& r) { r.buttons[B::recordArmChip] = box; }, outside, false},
+        {"lfoHandles", [] (auto& r) { r.lfoNote = 3; }, outside, true},
+        {"lfoHandles", [] (auto& r) { r.lfoNote = 3; r.openPanels.insert (RollPanel::scanAudio); }, outside, false},
+        {"quickActionBar", [&] (auto& r) { r.buttons[B::quickActionBar] = box; }, inBox, true},
+        {"quickActionBar", [&] (auto& r) { r.buttons[B::quickActionBar] = box; r.buttons[B::floatingPanel] = box; }, inBox, false},
+        {"modePills", {}, outside, true},
+        {"modePills", [] (auto& r) { r.openPanels.insert (RollPanel::savePatternForm); }, outside, false},
+        {"scanPanel", [&] (auto& r) { r.buttons[B::scanLoadCancel] = box; }, inBox, true},
+        {"sideButtons", [&] (auto& r) { r.buttons[B::linkButton] = box; }, inBox, true},
+        {"sideButtons", {}, inBox, false},
+        {"playbackPanelHit", [&] (auto& r) { r.buttons[B::playbackPanel] = box; }, inBox, true},
+        {"expressionHeader", [&] (auto& r) { r.buttons[B::exprBottomStrip] = box; }, inBox, true},
+        {"expressionLanes", [&] (auto& r) { r.buttons[B::exprLanes] = box; }, inBox, true},
+        {"rightDoubleClickErase", {}, {gridX, gridY, false, true, false, false, false, false, 2}, true},
+        {"rightDoubleClickErase", {}, {gridX, gridY, false, true}, false},
+        {"rightDoubleClickErase", {}, {20, gridY, false, true, false, false, false, false, 2}, false},
+        {"toolButtons", [&] (auto& r) { r.buttons[B::markerBand] = box; }, inBox, true},
+        {"smartCopyBadge", {}, outside, false},
+        {"stackDuplicate", [] (auto& r) { r.seq.addNote (60, 2.0, 1.0); r.resync(); }, {gridX + 4, gridY, false, true, false, true}, true},
+        {"stackDuplicate", [] (auto& r) { r.seq.addNote (60, 2.0, 1.0); r.resync(); }, {gridX + 4, gridY, false, true}, false},
+        {"stackDuplicate", {}, {gridX, gridY, false, true, false, true}, false},
+        {"stampPanel", [&] (auto& r) { r.currentTool = RollTool::stamp; r.buttons[B::stampPanel] = box; }, inBox, true},
+        {"stampPanel", [&] (auto& r) { r.buttons[B::stampPanel] = box; }, inBox, false},
+        {"stampLibrary", [&] (auto& r) { r.currentTool = RollTool::stamp; r.buttons[B::stampLibrary] = box; }, inBox, true},
+        {"lfoAndBezierHandles", [] (auto& r) { r.lfoNote = 2; }, outside, true},
+        {"lfoAndBezierHandles", {}, outside, false},
+        {"expressionPointsOnNotes", {}, outside, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (c.row) + (c.holds ? " holds" : " does not hold"));
+        FakePointerRoll roll;
+        if (c.setUp)
+            c.setUp (roll);
+        const auto test = rowTest (c.row);
+        ASSERT_NE (test, nullptr);
+        EXPECT_EQ (test (roll, toEvent (c.press)), c.holds);
+    }
+
+    // The repeat span takes its buttons' presses before the grid sees them.
+    FakePointerRoll roll;
+    roll.repeatShown = true;
+    EXPECT_EQ (presses::run (roll, toEvent (outside)).number, 6);
+    EXPECT_EQ (roll.seq.getNoteCount(), 0);
+}
+
+TEST (PressChain, TheStampScrubSoundsTheChordTheStampWouldPlace)
+{
+    FakePointerRoll roll;
+    roll.currentTool = RollTool::stamp;
+    roll.seq.addNote (48, 1.0, 4.0);
+    roll.resync();
+    for (int pitch : {60, 64, 67})
+    {
+        NoteData n;
+        n.noteNumber = pitch;
+        n.velocity = 90;
+        roll.stampChord.push_back (n);
+    }
+    const float x = FakePointerRoll::xOf (2.0);
+    EXPECT_EQ (presses::run (roll, toEvent ({x, gridY, false, true, false, false, false, true})).number, 0);
+    EXPECT_EQ (roll.stampGhost, juce::Point<float> (x, gridY));
+
+    // The note under the beat sounded first, then made way for the chord on channels 2, 3, 4.
+    std::vector<std::pair<int, int>> ons, offs;
+    for (const auto& m : roll.sent)
+        if (m.isNoteOn())
+            ons.push_back ({m.getChannel(), m.getNoteNumber()});
+        else if (m.isNoteOff())
+            offs.push_back ({m.getChannel(), m.getNoteNumber()});
+    EXPECT_EQ (ons, (std::vector<std::pair<int, int>>{{2, 48}, {2, 60}, {3, 64}, {4, 67}}));
+    EXPECT_EQ (offs, (std::vector<std::pair<int, int>>{{2, 48}}));
+    ASSERT_EQ (roll.auditionState.scrubVoices.size(), 3u);
+
+    // The release silences the chord.
+    roll.sent.clear();
+    release::run (roll, toEvent ({x, gridY}));
+    int noteOffs = 0;
+    for (const auto& m : roll.sent)
+        noteOffs += m.isNoteOff();
+    EXPECT_EQ (noteOffs, 3);
+    EXPECT_TRUE (roll.auditionState.scrubVoices.empty());
+
+    // Twelve voices at most.
+    FakePointerRoll big;
+    big.currentTool = RollTool::stamp;
+    big.stampChord.resize (15);
+    big.auditionState.scrubStampAudition (big.stampChord);
+    EXPECT_EQ (big.auditionState.scrubVoices.size(), 12u);
+    EXPECT_EQ (big.auditionState.scrubVoices.back().channel, 13);
+}

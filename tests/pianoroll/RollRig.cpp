@@ -19,6 +19,14 @@ RollRig::RollRig (int width, int height, QuillotoneAudioProcessor* processor)
     clocksHook.wallMs = [this] { return clocks.wallMs; };
     roll->onStatusMessage = [this] (const juce::String& text, int) { statusMessages.add (text); };
     roll->setSize (width, height);
+    roll->getMenus().presenter = [this] (const juce::PopupMenu& menu, const juce::PopupMenu::Options&, std::function<void (int)> callback)
+    { shownMenus.push_back ({menu, std::move (callback)}); };
+}
+
+void RollRig::chooseMenuItem (int id)
+{
+    if (!shownMenus.empty() && shownMenus.back().callback)
+        shownMenus.back().callback (id);
 }
 
 RollRig::~RollRig()

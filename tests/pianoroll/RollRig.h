@@ -11,7 +11,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QuillotoneAudioProcessor;
 
@@ -74,6 +76,16 @@ public:
     // Where a beat and a pitch are on the roll (row centre).
     juce::Point<float> at (double beat, double pitch) const;
     bool key (const juce::KeyPress& k) { return roll->keyPressed (k); }
+
+    // The menus the roll showed through its presenter, newest last; choose runs the newest one's
+    // callback with an item id, as a pick on screen would.
+    struct ShownMenu
+    {
+        juce::PopupMenu menu;
+        std::function<void (int)> callback;
+    };
+    std::vector<ShownMenu> shownMenus;
+    void chooseMenuItem (int id);
 
     // Saves an image as PNG in this test's folder and returns its path.
     std::filesystem::path savePng (const juce::Image& image, const char* name);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 
 // The note drags in the built program: a drawn note dragged by its body two rows up and a beat to the
@@ -91,4 +92,60 @@ TEST (StandaloneDrags, ABodyDragAndAnEndEdgeDragAreSavedWhereTheyEnded)
     EXPECT_EQ (notes[0].noteNumber, 62);
     EXPECT_DOUBLE_EQ (notes[0].startBeat, 3.0);
     EXPECT_DOUBLE_EQ (notes[0].lengthBeats, 2.0) << "the end edge drag lengthened it by a beat";
+}
+
+// Shift held through a body drag leaves the note where it was and saves a copy where the drag ended;
+// the two notes are one gesture.
+TEST (StandaloneDrags, AShiftDragLeavesTheNoteAndSavesItsCopyWhereItEnded)
+{
+    settingsFile().deleteFile();
+    RunningProgram run ("standalone-duplicate");
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    auto& x11 = run.x11;
+
+    QuillotoneAudioProcessor processor;
+    QuillotoneAudioProcessorEditor editor (processor);
+    const auto& view = editor.getPianoRoll().getView();
+    const ScreenMap screen (editor, run.bounds);
+    screen.scrollRowsDown (x11, 3);
+    ASSERT_TRUE (view.noteNumberToY (62) > (float) view.noteAreaTop && view.noteNumberToY (60) < (float) view.height - 60.0f);
+
+    x11.movePointer (screen.at (2.1, 60));
+    pump (100);
+    x11.click();
+    pump (800);
+
+    // Shift down, then the body one beat right in six motion events.
+    x11.movePointer (screen.at (2.4, 60));
+    pump (100);
+    x11.modifierKeys (true, false, true, false);
+    pump (100);
+    x11.buttonDown();
+    for (int k = 1; k <= 6; ++k)
+    {
+        x11.movePointer (screen.at (2.4 + k / 6.0, 60));
+        pump (40);
+    }
+    x11.buttonUp();
+    pump (100);
+    x11.modifierKeys (false, false, true, false);
+    pump (700);
+    const auto shot = x11.capture (run.window);
+    savePng (shot, run.folder.getChildFile ("standalone-duplicated.png"));
+    for (double beat : {2.5, 3.5})
+    {
+        const auto at = screen.at (beat, 60);
+        const auto pixel = shot.getPixelAt (at.x - run.bounds.getX(), at.y - run.bounds.getY());
+        EXPECT_GT (pixel.getGreen(), pixel.getRed() + 30) << "a note shows at beat " << beat;
+    }
+
+    run.program->signal (SIGTERM);
+    ASSERT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+    auto notes = savedNotes();
+    ASSERT_EQ (notes.size(), 2u);
+    std::sort (notes.begin(), notes.end(), [] (const NoteData& a, const NoteData& b) { return a.startBeat < b.startBeat; });
+    EXPECT_EQ (notes[0].noteNumber, 60);
+    EXPECT_DOUBLE_EQ (notes[0].startBeat, 2.0) << "the source stays";
+    EXPECT_EQ (notes[1].noteNumber, 60);
+    EXPECT_DOUBLE_EQ (notes[1].startBeat, 3.0) << "the copy is where the drag ended";
 }

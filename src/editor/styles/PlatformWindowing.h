@@ -31,6 +31,14 @@ public:
     virtual void raiseChildWindowAt (juce::Component&) {}
     virtual bool isFocusInChildWindowAt (juce::Component&) { return false; }
 
+    // The keyboard as the system sees it, whichever window has the focus (PlatformKeys.cpp: X11's
+    // keymap, input focus and window tree on Linux).
+    virtual bool isSpaceKeyDown() const;
+    // The native window holding the system's keyboard focus (null when none or unknown).
+    virtual void* keyboardFocusWindow() const;
+    // Whether `window` is `ancestor` or lies inside it.
+    virtual bool windowContains (void* ancestor, void* window) const;
+
     static PlatformWindowing& get();
     // Replaces the process's windowing for a test; nullptr puts the real one back.
     static void setForTesting (PlatformWindowing* replacement);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "voice/VoiceFrameIn.h"
+
 #include <array>
 #include <functional>
 #include <vector>
@@ -13,17 +15,6 @@ class VoiceEngine;
 
 namespace quillotone
 {
-// One analysed frame placed at its beat.
-struct VoiceFrameIn
-{
-    double beat = 0.0;
-    float pitch = 0.0f; // MIDI note number, voiced above 20
-    float confidence = 0.0f;
-    float levelA = 0.0f, levelB = 0.0f; // rms and peak
-    float open = 0.0f, f1 = -1.0f, f2 = -1.0f, growl = 0.0f, resonance = -1.0f, punch = 0.0f, clip = 0.0f,
-          noiseWeight = 0.0f;
-};
-
 // The lane names of the eleven routes, in route order.
 extern const char* const voiceRouteLaneNames[11];
 

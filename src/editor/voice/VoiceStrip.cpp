@@ -11,7 +11,12 @@ VoiceStrip::VoiceStrip (QuillotoneAudioProcessor& p) : processor (p)
     voiceOn = processor.isVoiceAnalysisWanted();
 
     voiceButton.setToggleState (voiceOn, juce::dontSendNotification);
-    voiceButton.onClick = [this] { setVoiceInputEnabled (voiceButton.getToggleState()); };
+    voiceButton.onClick = [this] {
+        if (onVoiceSwitchRequest)
+            onVoiceSwitchRequest (voiceButton.getToggleState());
+        else
+            setVoiceInputEnabled (voiceButton.getToggleState());
+    };
     addAndMakeVisible (voiceButton);
 
     gainKnob.setRange (-24.0, 24.0, 0.1);

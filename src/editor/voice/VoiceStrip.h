@@ -49,6 +49,10 @@ public:
     std::function<void (const juce::String&)> onStatus;
     // Called after every switch of voice input (the header's mic button shows the state).
     std::function<void (bool)> onVoiceSwitched;
+    // When set, the voice switch asks here instead of running the analysis itself (the editor's
+    // voice operations own it); showVoiceSwitch keeps the switch in step.
+    std::function<void (bool)> onVoiceSwitchRequest;
+    void showVoiceSwitch (bool on) { voiceButton.setToggleState (on, juce::dontSendNotification); }
 
     void paint (juce::Graphics& g) override;
     void resized() override;

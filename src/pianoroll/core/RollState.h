@@ -54,6 +54,7 @@ struct RollState
 
     bool timeSnapOn = true, pitchSnapOn = true;
     int currentTool = 0;
+    int curveLayer = 0; // the lane edited on the notes: 0 pitch, 1 pan, 2 pressure, 3 slide
     int previewNote = -1;
     PendingClick pendingClick;
     int selectedPointNote = -1, selectedPointIndex = -1; // the selected pitch point (note id, index)

@@ -188,6 +188,21 @@ namespace quillotone
         }
     }
 
+    void PointerAudition::scrubStampAudition (const NoteSequence::NoteList& chord)
+    {
+        stopScrubAudition();
+        int channel = firstVoiceChannel;
+        for (const auto& note : chord)
+        {
+            if ((int) scrubVoices.size() >= maxScrubVoices)
+                break;
+            const Voice v{note.id, channel++, juce::jlimit (0, 127, note.noteNumber), wheelFor (note.microPitch)};
+            send (juce::MidiMessage::pitchWheel (v.channel, v.wheel));
+            send (juce::MidiMessage::noteOn (v.channel, v.noteNumber, static_cast<juce::uint8> (previewVelocityFor (note.velocity))));
+            scrubVoices.push_back (v);
+        }
+    }
+
     void PointerAudition::stopScrubAudition()
     {
         for (const auto& v : scrubVoices)

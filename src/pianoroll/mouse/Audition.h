@@ -96,6 +96,9 @@ namespace quillotone
         // Sounds the unghosted notes under the beat: voices no longer under it end, new ones start on
         // the lowest free channel from 2 while fewer than 12 sound, the others are bent to the beat.
         void scrubAuditionAt (double beat, const NoteSequence::NoteList& notes);
+        // The Stamp tool's scrub: the scrub voices end and the chord the stamp would place sounds
+        // instead, a voice per chord note (at most 12) on channels counting up from 2.
+        void scrubStampAudition (const NoteSequence::NoteList& chord);
         // Note-off and a centred wheel for every scrub voice; the list empties.
         void stopScrubAudition();
         // The same, and the scrub beat back to -1.

@@ -1,6 +1,8 @@
 #include "pianoroll/mouse/Brush.h"
 
 #include "pianoroll/mouse/NotePress.h"
+#include "settings/AppSettings.h"
+#include "pianoroll/mouse/ScanGestures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,8 +39,61 @@ namespace quillotone::press
         }
     } // namespace
 
+    bool brushPanelPress (RollPointer& roll, const PointerEvent& e)
+    {
+        const auto p = roll.brushPanelLayout();
+        if (p.panel.isEmpty() || !p.panel.contains (e.x, e.y))
+            return false;
+        auto& settings = AppSettings::instance();
+        auto& later = roll.gestures().later;
+        if (p.simplifySlider.contains (e.x, e.y))
+        {
+            const float f = std::clamp ((e.x - p.simplifySlider.getX()) / std::max (1.0f, p.simplifySlider.getWidth()), 0.0f, 1.0f);
+            settings.setBrushSimplify (0.05f + 0.95f * f, false); // saved when the slider is let go
+            later.brushSliderDragging = true;
+        }
+        else if (p.snapToggle.contains (e.x, e.y))
+        {
+            settings.brushSnapStart2 = !settings.brushSnapStart2;
+            settings.save();
+        }
+        else if (p.clearColour.contains (e.x, e.y))
+        {
+            settings.brushColour = 0;
+        }
+        else if (p.colourButton.contains (e.x, e.y))
+        {
+            roll.runEntryPoint ("Brush Colour");
+        }
+        else
+        {
+            bool chip = false;
+            for (size_t i = 0; i < p.recentColours.size() && (int) i < settings.brushRecentColours.size(); ++i)
+                if (p.recentColours[i].contains (e.x, e.y))
+                {
+                    settings.brushColour = settings.brushRecentColours[(int) i];
+                    chip = true;
+                    break;
+                }
+            if (!chip && p.header.contains (e.x, e.y))
+                later.brushPanelMoving = true; // the press point is the gesture's press
+        }
+        roll.repaintRoll();
+        return true;
+    }
+
+    void endBrushPanelDrags (RollPointer& roll)
+    {
+        auto& later = roll.gestures().later;
+        if (later.brushSliderDragging)
+            AppSettings::instance().save();
+        later.brushSliderDragging = later.brushPanelMoving = false;
+    }
+
     bool brush (RollPointer& roll, const PointerEvent& e)
     {
+        if (brushPanelPress (roll, e))
+            return true;
         if (e.left && roll.curveLayer() == 0)
         {
             bool onCurve = roll.hitTestPitchPoint (e.x, e.y).first >= 0 || (e.alt && roll.hitTestPitchCurve (e.x, e.y).first >= 0);
@@ -62,6 +117,8 @@ namespace quillotone::press
             return true;
         }
 
+        if (traceStrokePress (roll, e))
+            return true;
         auto& g = roll.gestures();
         roll.sequence().pushUndoState();
         g.brushActive = true;
@@ -130,6 +187,18 @@ namespace quillotone::press
 
 namespace quillotone::drags
 {
+    bool brushSlider (RollPointer& roll, const PointerEvent& e)
+    {
+        const auto slider = roll.brushPanelLayout().simplifySlider;
+        if (!slider.isEmpty())
+        {
+            const float f = std::clamp ((e.x - slider.getX()) / std::max (1.0f, slider.getWidth()), 0.0f, 1.0f);
+            AppSettings::instance().setBrushSimplify (0.05f + 0.95f * f, false);
+            roll.repaintRoll();
+        }
+        return true;
+    }
+
     bool brushStrokeTest (RollPointer& roll, const PointerEvent&) { return roll.gestures().brushActive; }
 
     bool brushStroke (RollPointer& roll, const PointerEvent& e)

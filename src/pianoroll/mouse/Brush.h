@@ -8,6 +8,13 @@
 // handle is left to the curve presses. Message thread.
 namespace quillotone::press
 {
+    // A press in the brush panel (its rectangle as painted; nothing while it is empty): the simplify
+    // slider, the snap toggle, the colour buttons and chips, the header that moves the panel.
+    bool brushPanelPress (RollPointer& roll, const PointerEvent& e);
+
+    // The release of the panel's drags: the slider's value is saved, both drag flags cleared.
+    void endBrushPanelDrags (RollPointer& roll);
+
     // Brush press (after the brush panel): false when it belongs to the curve presses.
     bool brush (RollPointer& roll, const PointerEvent& e);
 
@@ -18,6 +25,9 @@ namespace quillotone::press
 
 namespace quillotone::drags
 {
+    // The simplify slider follows the pointer (saved at the release).
+    bool brushSlider (RollPointer& roll, const PointerEvent& e);
+
     bool brushStrokeTest (RollPointer& roll, const PointerEvent& e);
     bool brushStroke (RollPointer& roll, const PointerEvent& e);
 } // namespace quillotone::drags

@@ -1,4 +1,7 @@
 #include "pianoroll/mouse/DragChain.h"
+#include "pianoroll/mouse/PressChain.h"
+#include "pianoroll/mouse/SelectionBoxes.h"
+#include "pianoroll/mouse/Strokes.h"
 
 #include "model/CurveEvaluation.h"
 
@@ -7,6 +10,7 @@
 #include "pianoroll/mouse/GridPresses.h"
 #include "pianoroll/mouse/NotePress.h"
 #include "pianoroll/mouse/PointDrawing.h"
+#include "pianoroll/mouse/ScanGestures.h"
 #include "pianoroll/mouse/drags/EndPointMove.h"
 #include "pianoroll/mouse/drags/GroupMove.h"
 #include "pianoroll/mouse/drags/NoteDrags.h"
@@ -28,9 +32,7 @@ namespace quillotone::drags
         bool scrubTest (RollPointer& r, const PointerEvent&) { return r.gestures().scrubActive; }
         bool scrub (RollPointer& r, const PointerEvent& e)
         {
-            r.gestures().scrubX = e.x;
-            r.audition().scrubAuditionAt (std::max (0.0, r.xToBeat (e.x)), r.notes());
-            r.repaintRoll();
+            presses::scrubAt (r, e.x, e.y);
             return true;
         }
 
@@ -99,7 +101,7 @@ namespace quillotone::drags
         }
 
         // ---- 96: erase stroke ----
-        bool eraseTest (RollPointer& r, const PointerEvent&) { return r.gestures().erase.strokeActive; }
+        bool eraseTest (RollPointer& r, const PointerEvent&) { return r.gestures().erase.strokeActive || r.gestures().rightEraseActive; }
         bool eraseStroke (RollPointer& r, const PointerEvent& e)
         {
             eraseAlong (r, e.x, e.y);
@@ -150,8 +152,12 @@ namespace quillotone::drags
         bool boxTest (RollPointer& r, const PointerEvent&) { return r.gestures().boxActive; }
         bool box (RollPointer& r, const PointerEvent& e)
         {
-            r.gestures().boxX = e.x;
-            r.gestures().boxY = e.y;
+            auto& g = r.gestures();
+            g.boxX = e.x;
+            g.boxY = e.y;
+            // The start corner is kept in beats and pitches, so it stays on the content as the view scrolls.
+            select::boxSelectNotes (r, r.beatToX (g.boxPressBeat), r.pitchToY (g.boxPressPitch) + r.rowHeight() * 0.5f, e.x, e.y,
+                                    e.shift);
             autoScrollNearEdges (r, e.x, e.y, false);
             r.repaintRoll();
             return true;
@@ -338,6 +344,8 @@ namespace quillotone::drags
                 limited |= v.limited;
             }
             r.setHint (limited ? "Max pitch bend range reached (+/-" + juce::String (range) + "st)" : juce::String());
+            for (auto& v : values)
+                v = scale::snapSegmentValue (r.scaleLock(), note.noteNumber, v, !e.ctrl && r.pitchSnapOn() && !r.isEdoMode());
 
             // The note's span follows an end point of the segment and holds every point.
             double s = g.segmentNoteStart, end = g.segmentNoteStart + g.segmentNoteLength;
@@ -375,6 +383,7 @@ namespace quillotone::drags
             r.resync();
             if (r.audition().auditionNote >= 0)
                 r.audition().bendAuditionToPitch (note.exactPitch() + values[0], note.velocity);
+            afterSegmentDrag (r, note.id, e.x, e.y);
             r.repaintRoll();
             return true;
         }
@@ -418,7 +427,9 @@ namespace quillotone::drags
             if (!e.ctrl && r.pitchSnapOn())
                 v = std::round (note.exactPitch() + v) - note.exactPitch();
             const int range = r.bendRange();
-            const auto limited = drag::limitPointValue (note.noteNumber, v, range);
+            auto limited = drag::limitPointValue (note.noteNumber, v, range);
+            if (g.lfoAnchorPointDrag)
+                limited = {g.pointPressValue, false}; // an LFO's anchor moves in time only
             r.setHint (limited.limited ? drag::maxBendHint (range, r.noteName (note.noteNumber)) : juce::String());
 
             const auto& p = note.pitchPoints[(size_t) g.pointIndex];
@@ -431,7 +442,7 @@ namespace quillotone::drags
                 if (result.index >= 0)
                     g.pointIndex = result.index;
                 g.pointPressValue -= result.noteNumberChange;
-                scale::applyToPressedPoint (r.sequence(), r.scaleLock(), note.id, g.pointIndex, false);
+                scale::applyToPressedPoint (r.sequence(), r.scaleLock(), note.id, g.pointIndex, g.lfoAnchorPointDrag);
             }
             r.resync();
             if (!g.undoPending)
@@ -522,8 +533,8 @@ namespace quillotone::drags
             {7, "holdMovement", flag<&D::holdWaiting>, later},
             {8, "scanAudioOpen", scanAudioOpen, later},
             {9, "freeTransformOrRepeatSpan", nullptr, freeTransformOrRepeat},
-            {10, "scanLayerDrag", flag<&D::scanLayerDragActive>, later},
-            {11, "rightPressPending", rightPress, laterContinues},
+            {10, "scanLayerDrag", flag<&D::scanLayerDragActive>, scanOffsetDrag},
+            {11, "rightPressPending", rightPress, strokes::rightPressDelete},
             {12, "unisonOverlay", nullptr, unisonOverlay},
             {13, "pendingClick", pendingClickTest, pendingClick, true},
             {14, "lfoBasePoint", flag<&D::lfoBasePointDragging>, later},
@@ -540,7 +551,7 @@ namespace quillotone::drags
             {25, "lfoDepthPoint", index<&D::lfoDepthPointIndex>, later},
             {26, "lfoBody", index<&D::hoveredLfoNoteId>, later},
             {27, "navigationStrip", nullptr, navigationStrip},
-            {28, "traceOverScan", flag<&D::traceActive>, later},
+            {28, "traceOverScan", flag<&D::traceActive>, traceDrag},
             {29, "pendingHandlePress", pendingPointDragTest, pendingPointDrag},
             {30, "linkDragPreview", flag<&D::linkDragActive>, later},
             {31, "exportModalDragOut", exportMidiTab, later},
@@ -555,7 +566,7 @@ namespace quillotone::drags
             {40, "pianoKeyGlissando", index<&D::pianoKeyAuditionNote>, later},
             {41, "newNoteLength", newNoteTest, newNote},
             {42, "brushPanelMoving", flag<&D::brushPanelMoving>, later},
-            {43, "brushSlider", flag<&D::brushSliderDragging>, later},
+            {43, "brushSlider", flag<&D::brushSliderDragging>, brushSlider},
             {44, "brushStroke", brushStrokeTest, brushStroke},
             {45, "slidePointsErase", notePoints<0>, later},
             {46, "slidePointsDrag", notePoints<1>, later},
@@ -597,11 +608,11 @@ namespace quillotone::drags
             {82, "noteLaneRange", lane<13>, later},
             {83, "noteLaneHeader", lane<14>, later},
             {84, "laneValue", lane<15>, later},
-            {85, "rightHoldArmed", flag<&D::rightHoldArmed>, laterContinues},
-            {86, "rightHoldDelete", flag<&D::rightHoldDeleting>, later},
-            {87, "rightPressFirstTarget", flag<&D::rightPressFirstTarget>, laterContinues},
-            {88, "rightPressSecondTarget", flag<&D::rightPressSecondTarget>, laterContinues},
-            {89, "ghostStroke", flag<&D::ghostStrokeActive>, later},
+            {85, "rightHoldArmed", flag<&D::rightHoldArmed>, strokes::disarmRightHold},
+            {86, "rightTargetDelete", strokes::targetDeleteTest, strokes::targetDelete, true},
+            {87, "rightPressFirstTarget", flag<&D::rightPressFirstTarget>, strokes::disarmFirstTarget},
+            {88, "rightPressSecondTarget", flag<&D::rightPressSecondTarget>, strokes::disarmSecondTarget},
+            {89, "ghostStroke", flag<&D::ghostStrokeActive>, strokes::ghostStroke},
             {90, "editCursor", flag<&D::cursorDragActive>, later},
             {91, "timeSelection", flag<&D::timeSelectionDragging>, later},
             {92, "pendingEdge", index<&D::pendingEdgeNoteId>, laterContinues},

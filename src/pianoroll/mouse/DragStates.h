@@ -14,6 +14,7 @@ namespace quillotone
         bool holdWaiting = false; // an armed press-and-hold still inside its 3 px
         bool scanAudioOpen = false, scanLayerDragActive = false;
         bool rightPressPending = false, rightHoldArmed = false;
+        int rightPressNoteId = -1, rightHoldNoteId = -1; // the notes those right presses wait on
         bool lfoBasePointDragging = false, lfoBaseSegmentArmed = false, lfoBaseSegmentBending = false;
         bool helpScrollDragging = false;
         int recordModalSlider = -1;
@@ -37,7 +38,8 @@ namespace quillotone
         // 69..84: velocity, CC-lane and note-lane gestures of the expression panel.
         bool laneStates[16] = {};
 
-        bool rightPressFirstTarget = false, rightPressSecondTarget = false, rightHoldDeleting = false;
+        bool rightPressFirstTarget = false, rightPressSecondTarget = false;
+        int rightFirstNoteId = -1, rightFirstIndex = -1, rightSecondNoteId = -1, rightSecondIndex = -1;
         bool ghostStrokeActive = false, cursorDragActive = false, timeSelectionDragging = false;
         int pendingEdgeNoteId = -1;
         bool loopMarkerDragging = false, endMarkerDragging = false, triggerCueDragging = false;
@@ -45,6 +47,33 @@ namespace quillotone
         int cameraPathDragIndex = -1, cameraPathPointCount = 0;
         bool cameraPathHandleDrag = false;
         int pendingSegmentNoteId = -1;
+
+        // ---- Read by the release; each is armed by a press another part of the roll brings ----
+        int pitchWheelHint = -1;                 // the pitch-wheel hint's value, -1 none
+        unsigned char pitchWheelHintByte = 0;
+        bool panelButtonPressed[3] = {};         // pressed buttons of the floating panels
+        bool previewClipPressed = false, previewRestartPressed = false;
+        bool scanAudioButtonPressed = false;
+        bool gridOpacityDragging = false;
+        int settingsSliderIndex = -1;
+        bool scanBandEdgeDragging = false;
+        int repeatHandleState = 0;               // 3: a repeat-span handle is being dragged
+        int repeatDraggedCount = 0;
+        bool unisonRailPressed = false;
+        bool scanOffsetDragging = false;
+        double scanOffsetDelta = 0.0;            // beats moved since the press
+        bool topBarButtonPressed[4] = {};
+        bool exportModalButtonPressed = false;
+        int hoveredTriggerMarker = -1, hoveredNoteButtonNote = -1, hoveredNoteButton = -1, hoveredLaneRow = -1;
+        int recordSimplifyDragging = 0;          // 1 pitch, 2 expression strength slider
+        bool lfoPanelPressed = false;
+        bool lfoKnobDragging = false;
+        int newLfoIndex = -1;
+        bool exprHeaderDragging = false;
+        bool ccLanePressed = false, ccLaneBoxActive = false;
+        double ccLaneBoxLo = 0.0, ccLaneBoxHi = 0.0;
+        bool noteLanePressed = false, noteLaneBoxActive = false, laneValueDragging = false;
+        double noteLaneBoxLo = 0.0, noteLaneBoxHi = 0.0;
 
         void clear() noexcept { *this = DragStates{}; }
     };

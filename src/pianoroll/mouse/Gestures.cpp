@@ -27,6 +27,9 @@ namespace quillotone
         segmentHoldArmed = segmentHoldActive = false;
         pendingClickNoteId = -1;
         boxActive = razorActive = false;
+        scanOffset = {};
+        trace = {};
+        later.scanLayerDragActive = later.traceActive = false;
         // This press's own pending segment click is taken before the reset runs; it stays.
         const int segmentNote = pendingSegmentNoteId, segmentIndex = pendingSegmentIndex;
         clearCurveRecords();
@@ -39,6 +42,7 @@ namespace quillotone
     {
         pointDragActive = false;
         pointIndex = -1;
+        lfoAnchorPointDrag = false;
         segmentDragActive = false;
         segmentNoteId = segmentIndex = -1;
         segmentPointsAtPress.clear();
@@ -58,6 +62,7 @@ namespace quillotone
         newNoteActive = false;
         newNoteId = -1;
         segmentHoldArmed = segmentHoldActive = false;
+        segmentHold = {};
         pendingClickNoteId = -1;
         boxActive = razorActive = false;
         clearCurveRecords();
@@ -79,5 +84,10 @@ namespace quillotone
         carriedAtPress = pointsShiftApplied = 0.0;
         ccShiftApplied = 0.0;
         duplicateArmed = ccCopiesDone = false;
+        moveHandleNoteId = -1;
+        lfoRange = {};
+        selectionBox = {};
+        pointBoxGrab = {};
+        later.noteBoxDragActive = later.pointBoxDragActive = false;
     }
 } // namespace quillotone

@@ -5,9 +5,11 @@
 #include "pianoroll/mouse/drags/EndPointMove.h"
 #include "pianoroll/mouse/drags/NoteDrags.h"
 #include "model/NoteSequence.h"
+#include "pianoroll/menus/RightPressRecords.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 #include <set>
@@ -53,6 +55,7 @@ namespace quillotone
         bool pointDragActive = false;
         int pointIndex = -1;
         double pointPressT = 0.0, pointPressValue = 0.0;
+        bool lfoAnchorPointDrag = false; // the press took an LFO's start or end marker: time only
         drag::EndPointMove endPointMove; // the same point of every selected note
 
         // ---- Curve segment drag: both points of a grabbed segment move together ----
@@ -133,6 +136,16 @@ namespace quillotone
         bool loopControlPressed = false, loopStartFlagDrag = false, cueDrag = false;
         bool shortcutsScrollDrag = false;
         bool segmentHoldArmed = false, segmentHoldActive = false;
+        // A plain press on a curved note's body: the segment under it, for the hold that may bend it.
+        struct SegmentHold
+        {
+            int noteId = -1, first = -1; // points first and first + 1
+            float pressX = 0.0f, pressY = 0.0f;
+            std::int64_t pressMs = 0;
+            double values[2] = {0.0, 0.0}, times[2] = {0.0, 0.0};
+            double noteStart = 0.0, noteLength = 1.0;
+            std::vector<std::pair<double, double>> points; // (absolute beat, value)
+        } segmentHold;
 
         // ---- Box selection and the razor ----
         bool boxActive = false;
@@ -141,10 +154,81 @@ namespace quillotone
         bool razorActive = false;
         float razorX0 = 0.0f, razorY0 = 0.0f, razorX1 = 0.0f, razorY1 = 0.0f;
 
+        // ---- Set when a Pencil box selection left notes selected: the selection's handles are live and
+        // a press on a selected note picks the selection up; a press that misses it clears the latch ----
+        bool selectionLatch = false;
+
+        // ---- Handle grabs whose drags other parts of the roll bring: the press records where they began ----
+        int moveHandleNoteId = -1; // a curved note's grip grabbed (the press also arms its move)
+        struct LfoRangeGrab
+        {
+            int noteId = -1, lfoIndex = -1, counter = 0;
+            float pressX = 0.0f, pressY = 0.0f;
+            PitchLfo lfo;
+            std::vector<PitchPoint> points; // the note's pitch points at the press
+        } lfoRange;
+        struct BoxBounds
+        {
+            double earliestBeat = 0.0, latestBeat = 0.0, lowestPitch = 0.0, highestPitch = 0.0;
+        };
+        struct SelectionBoxGrab
+        {
+            bool active = false;
+            int handle = -1; // 0 top-left, clockwise to 7 left-middle
+            float pressX = 0.0f, pressY = 0.0f;
+            BoxBounds bounds;
+            NoteSequence::NoteList notes; // the selected notes at the press
+        } selectionBox;
+        struct PointBoxGrab
+        {
+            bool active = false;
+            int handle = -1; // 0..7 as the selection box, 8 the centre
+            BoxBounds bounds;
+            struct Entry
+            {
+                int id = -1;
+                double start = 0.0, length = 1.0;
+                int noteNumber = 60;
+                std::vector<int> points; // its selected points
+            };
+            std::vector<Entry> notes;
+        } pointBoxGrab;
+
+        // ---- Audio scan: the layer's offset drag and a trace over it ----
+        struct ScanOffsetDrag
+        {
+            bool active = false;
+            bool snaps = false;         // the scan panel's "Snap anchor" at the press
+            double anchorBeat = 0.0;    // the beat under the press
+            double offsetAtPress = 0.0; // the layer's offset then (beats)
+            double delta = 0.0;         // accumulated by the drag, applied by the release
+        } scanOffset;
+        struct TraceStroke
+        {
+            bool active = false;
+            std::vector<std::pair<double, double>> points; // (beat, pitch)
+            std::shared_ptr<const void> snapshot;          // the scan's analysis when the trace began
+            float phase = 0.0f;
+        } trace;
+
         // ---- Hold to Erase and scrub ----
         erase::State erase;
         bool scrubActive = false;
         float scrubX = -1.0f;
+
+        // ---- Ghost stroke (its flag is later.ghostStrokeActive) ----
+        bool ghostTargetChosen = false, ghostTarget = false;
+        std::set<int> ghostedThisGesture;
+        float ghostLastX = 0.0f, ghostLastY = 0.0f;
+
+        // ---- Notes carried from another instance's Link panel, dropped by the release ----
+        NoteSequence::NoteList linkCarriedNotes;
+
+        // ---- What the release remembers of the gesture ----
+        bool pressedOnNote = false; // the press found a note under the pointer
+        int lastPressedNoteId = -1, lastDraggedNoteId = -1;
+        // ---- Right-button presses the release finishes (pianoroll/menus/RightPress) ----
+        rightpress::Records right;
 
         // ---- Gestures whose presses other parts bring ----
         DragStates later;
@@ -155,7 +239,7 @@ namespace quillotone
             return pointDragActive || segmentDragActive || pendingPointDragActive || pointBoxActive || brushActive || moveActive || resizeActive || panActive || handleDragActive || curveBendActive
                    || boxActive || razorActive
                    || rightEraseArmed || rightEraseActive || loopControlPressed || loopStartFlagDrag
-                   || shortcutsScrollDrag;
+                   || shortcutsScrollDrag || selectionBox.active || pointBoxGrab.active || scanOffset.active || trace.active;
         }
 
         // After a lost release: every gesture record back to idle. True when something was set.

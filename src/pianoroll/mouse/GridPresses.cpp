@@ -1,6 +1,7 @@
 #include "pianoroll/mouse/GridPresses.h"
 
 #include "pianoroll/mouse/DragChain.h"
+#include "pianoroll/mouse/ScanGestures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -104,6 +105,8 @@ namespace quillotone::press
     bool gridBeforeTools (RollPointer& roll, const PointerEvent& e)
     {
         recordPendingSegment (roll, e);
+        if (scanOffsetPress (roll, e))
+            return true;
         if (altClickJoin (roll, e))
             return true;
         if (e.right && roll.isBindingHeld (highlightSelect, e) && pitchLayerFree (roll) && inGrid (roll, e))

@@ -1,9 +1,12 @@
 #include "pianoroll/mouse/NotePress.h"
+#include "pianoroll/mouse/SelectionBoxes.h"
 
 #include "model/CurveEvaluation.h"
 #include "pianoroll/mouse/Brush.h"
 #include "pianoroll/mouse/EdgeHits.h"
 #include "pianoroll/mouse/NoteCreation.h"
+#include "pianoroll/mouse/ScanGestures.h"
+#include "pianoroll/mouse/ToolHandles.h"
 #include "pianoroll/mouse/drags/EndPointMove.h"
 
 #include <algorithm>
@@ -69,6 +72,48 @@ namespace quillotone::press
             const double t = width > 0.0 ? (x - roll.beatToX (n.startBeat)) / width : 0.0;
             audition.startNote (n.noteNumber, n.microPitch + curveAt (n, t), PointerAudition::moving, n.velocity);
         }
+
+        // f. A curved note pressed alone: the segment under the press is held for the roll's timer and
+        // the drag, which decide between moving the note and bending the segment; its points become
+        // the point selection.
+        void armSegmentHold (RollPointer& roll, const NoteData& n, const PointerEvent& e, float fraction)
+        {
+            if (n.pitchPoints.size() < 2 || roll.selectedNoteIds().size() > 1)
+                return;
+            const double t = std::clamp ((double) fraction, 0.0, 1.0);
+            int first = 0;
+            for (size_t i = 0; i + 1 < n.pitchPoints.size(); ++i)
+                if (n.pitchPoints[i].time <= t && t <= n.pitchPoints[i + 1].time)
+                {
+                    first = (int) i;
+                    break;
+                }
+            auto& g = roll.gestures();
+            auto& hold = g.segmentHold;
+            hold = {};
+            hold.noteId = n.id;
+            hold.first = first;
+            hold.pressX = e.x;
+            hold.pressY = e.y;
+            hold.pressMs = roll.wallMs();
+            for (int k = 0; k < 2; ++k)
+            {
+                hold.values[k] = n.pitchPoints[(size_t) (first + k)].value;
+                hold.times[k] = n.pitchPoints[(size_t) (first + k)].time;
+            }
+            hold.noteStart = n.startBeat;
+            hold.noteLength = n.lengthBeats;
+            for (const auto& p : n.pitchPoints)
+                hold.points.emplace_back (n.startBeat + p.time * n.lengthBeats, p.value);
+            g.segmentHoldArmed = g.segmentHoldActive = true;
+            g.undoPending = true; // the hold's first change records the gesture's step
+            roll.takeFocusAndStartTimer();
+            roll.selectedPoints() = {{n.id, first}, {n.id, first + 1}};
+            auto& audition = roll.audition();
+            if (audition.isAttached() && audition.auditionNote >= 0)
+                audition.bendAuditionToPitch (n.exactPitch() + hold.values[0], n.velocity);
+            roll.setPointerCursor (juce::MouseCursor::CrosshairCursor);
+        }
     } // namespace
 
     void beginSegmentBend (RollPointer& roll, const PointerEvent& e, int noteId, int index)
@@ -121,24 +166,11 @@ namespace quillotone::press
 
     void applyBoxSelection (RollPointer& roll, float x, float y)
     {
+        // The band the drag kept up to date, once more at the release point; its start in beats and pitches.
         const auto& g = roll.gestures();
-        // The box is kept in beats and pitches, so a scroll during the drag is followed.
-        const double b0 = std::min (g.boxPressBeat, roll.xToBeat (x)), b1 = std::max (g.boxPressBeat, roll.xToBeat (x));
-        const double p0 = std::min (g.boxPressPitch, roll.yToPitch (y)), p1 = std::max (g.boxPressPitch, roll.yToPitch (y));
-        int first = -1;
-        for (const auto& n : roll.notes())
-        {
-            if (n.ghosted || n.endBeat() <= b0 || n.startBeat >= b1)
-                continue;
-            // A row spans half a step either side of its pitch.
-            if (n.exactPitch() + 0.5 < p0 || n.exactPitch() - 0.5 > p1)
-                continue;
-            roll.selectedNoteIds().insert (n.id);
-            if (first < 0)
-                first = n.id;
-        }
-        if (roll.currentNoteId() < 0 && first >= 0)
-            roll.setCurrentNoteId (first);
+        select::boxSelectNotes (roll, roll.beatToX (g.boxPressBeat), roll.pitchToY (g.boxPressPitch) + roll.rowHeight() * 0.5f, x, y, true);
+        // A Pencil box that caught notes makes the selection's handles live.
+        roll.gestures().selectionLatch = roll.tool() == RollTool::pencil && !roll.selectedNoteIds().empty();
     }
 
     bool highlightCutBrush (RollPointer& roll, const PointerEvent& e)
@@ -148,6 +180,8 @@ namespace quillotone::press
         {
             case RollTool::highlight:
             {
+                if (selectionBoxHandlePress (roll, e))
+                    return true;
                 const int id = roll.findNoteIdAt (e.x, e.y, false);
                 if (id >= 0 && roll.isNoteSelected (id))
                 {
@@ -372,6 +406,7 @@ namespace quillotone::press
         g.pointPressValue = value;
         g.dragMode = DragMode::point;
         g.pendingClickNoteId = -1;
+        roll.armPendingPointClick (2, noteId, index, false, e);
 
         if (roll.audition().isAttached())
             roll.audition().startNote (n->noteNumber, value, PointerAudition::editingPoints, n->velocity);
@@ -397,6 +432,9 @@ namespace quillotone::press
             armResize (roll, c.startNote, true);
             return true;
         }
+        // 2. A curved note's grip.
+        if (moveHandlePress (roll, e))
+            return true;
         // 3. End edge of a plain note.
         if (c.endNote >= 0)
         {
@@ -407,7 +445,7 @@ namespace quillotone::press
         const int id = roll.findNoteIdAt (e.x, e.y, false);
         if (id < 0)
         {
-            if (e.ctrl && e.left)
+            if (roll.isBindingHeld (0, e) && e.left) // "Highlight Select"
             {
                 beginBoxSelection (roll, e, !e.shift);
                 return true;
@@ -415,6 +453,8 @@ namespace quillotone::press
             roll.setCurrentNoteId (-1);
             roll.selectedPoints().clear();
             roll.selectedSegments().clear();
+            if (traceStrokePress (roll, e))
+                return true;
 
             double beat = roll.xToBeat (e.x);
             const double pitch = roll.isEdoMode() ? roll.snapPitchToDivision (roll.yToPitch (e.y))
@@ -423,6 +463,8 @@ namespace quillotone::press
                 beat = roll.snapBeat (beat);
             beat = std::max (0.0, beat);
             if (create::isCoveredByNote (notes, pitch, beat, roll.pitchDivisions()))
+                return true;
+            if (altBezierHandlePress (roll, e) || lfoRangeHandlePress (roll, e))
                 return true;
 
             create::NewNote request;
@@ -459,10 +501,25 @@ namespace quillotone::press
             return true;
         const NoteData note = *n;
 
-        // 6. The Add Pitch Points modifier on a note: the release decides what the click does.
+        // 6. The Add Pitch Points modifier on a note: the release decides what the click does; on a
+        // curved note the segment under the press is remembered as a segment press.
         if (e.alt && !e.ctrl)
         {
             g.pendingAltClickNoteId = id;
+            if (note.pitchPoints.size() >= 2)
+            {
+                const float w = static_cast<float> (note.lengthBeats) * roll.pixelsPerBeat();
+                const double t = w > 0.0f ? std::clamp ((e.x - roll.beatToX (note.startBeat)) / w, 0.0f, 1.0f) : 0.0;
+                int segment = (int) note.pitchPoints.size() - 2;
+                for (size_t i = 0; i + 1 < note.pitchPoints.size(); ++i)
+                    if (note.pitchPoints[i].time - 1e-9 <= t && t <= note.pitchPoints[i + 1].time + 1e-9)
+                    {
+                        segment = (int) i;
+                        break;
+                    }
+                g.segmentPressNoteId = id;
+                g.segmentPressIndex = segment;
+            }
             if (!e.shift)
             {
                 roll.repaintRoll();
@@ -543,6 +600,7 @@ namespace quillotone::press
         auditionPressedNote (roll, note, e.x);
         if (roll.selectedNoteIds().size() > 1)
             roll.audition().auditionSelectionAt (roll.xToBeat (e.x), roll.notes(), roll.selectedNoteIds());
+        armSegmentHold (roll, note, e, width > 0.0f ? (e.x - left) / width : 0.0f);
         roll.repaintRoll();
         return true;
     }

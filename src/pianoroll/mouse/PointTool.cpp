@@ -1,6 +1,7 @@
 #include "pianoroll/mouse/GridPresses.h"
 #include "pianoroll/mouse/NoteCreation.h"
 #include "pianoroll/mouse/NotePress.h"
+#include "pianoroll/mouse/ToolHandles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,6 +42,7 @@ namespace quillotone::press
                 roll.setCurrentNoteId (id);
                 roll.sequence().setPitchPointBroken (id, hit.index, true);
                 pullHandles (roll, id, hit.index, false, hit.incoming);
+                roll.armPendingPointClick (1, id, hit.index, hit.incoming, e);
                 roll.resync();
                 return true;
             }
@@ -57,7 +59,11 @@ namespace quillotone::press
             if (e.shift && roll.selectedPoints().size() < 2)
                 return false;
             if (!e.alt && !e.middle)
-                return pitchPoint (roll, e);
+            {
+                const bool taken = pitchPoint (roll, e);
+                roll.armPendingPointClick (0, noteId, index, false, e);
+                return taken;
+            }
             roll.setCurrentNoteId (noteId);
             if (roll.selectedPoints().count ({noteId, index}) == 0)
                 roll.selectedPoints() = {{noteId, index}};
@@ -153,13 +159,15 @@ namespace quillotone::press
         if (roll.tool() != RollTool::point || !e.left)
             return false;
         auto& g = roll.gestures();
-        const bool taken = handleStep (roll, e) || pointStep (roll, e) || segmentStep (roll, e) || addPointStep (roll, e);
+        const bool taken = pointBoxHandlePress (roll, e) || handleStep (roll, e) || pointStep (roll, e) || segmentStep (roll, e) || addPointStep (roll, e);
         if (taken)
         {
             roll.repaintRoll();
             return true;
         }
 
+        if (moveHandlePress (roll, e))
+            return true;
         const int id = roll.findNoteIdAt (e.x, e.y, false);
         if (id >= 0)
         {
@@ -169,6 +177,8 @@ namespace quillotone::press
             roll.repaintRoll();
             return true;
         }
+        if (lfoRangeHandlePress (roll, e))
+            return true;
         beginPointBox (roll, e, false);
         return true;
     }

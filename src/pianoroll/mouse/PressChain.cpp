@@ -1,10 +1,12 @@
 #include "pianoroll/mouse/PressChain.h"
 
+#include "pianoroll/menus/RightPress.h"
 #include "pianoroll/mouse/DragChain.h"
 #include "pianoroll/mouse/HoldErase.h"
 #include "pianoroll/mouse/GridPresses.h"
 #include "pianoroll/mouse/NotePress.h"
 #include "pianoroll/mouse/PointDrawing.h"
+#include "pianoroll/mouse/ToolHandles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,7 +44,9 @@ namespace quillotone::presses
         // Step 7: hover and focus (before the regions that need the Scan Audio modal closed).
         bool hoverAndFocus (RollPointer& r, const PointerEvent& e)
         {
-            r.setHoveredNote (e.y >= r.noteArea().getY() ? r.findNoteIdAt (e.x, e.y, false) : -1);
+            const int hovered = e.y >= r.noteArea().getY() ? r.findNoteIdAt (e.x, e.y, false) : -1;
+            r.setHoveredNote (hovered);
+            r.gestures().pressedOnNote = hovered >= 0;
             r.takeFocusAndStartTimer();
             return false;
         }
@@ -80,8 +84,6 @@ namespace quillotone::presses
             return e.y < r.topBarBounds().getBottom() && !r.toolStripBounds().contains (e.x, e.y);
         }
         bool middle (RollPointer&, const PointerEvent& e) { return e.middle; }
-        bool rightDouble (RollPointer&, const PointerEvent& e) { return e.right && e.clicks >= 2; }
-        bool toolButtons (RollPointer& r, const PointerEvent& e) { return r.toolStripBounds().contains (e.x, e.y); }
         bool outsideGrid (RollPointer& r, const PointerEvent& e)
         {
             const auto area = r.noteArea();
@@ -105,6 +107,84 @@ namespace quillotone::presses
             return true;
         }
         bool rightButton (RollPointer&, const PointerEvent& e) { return e.right; }
+        bool onButton (const RollPointer& r, RollButton b, const PointerEvent& e) { return r.buttonBounds (b).contains (e.x, e.y); }
+
+        // ---- Region conditions whose presses other parts of the roll bring ----
+        bool repeatSpanShown (RollPointer& r, const PointerEvent& e)
+        {
+            return canvas (r, e) && r.isRepeatSpanVisible() && e.left && !e.right;
+        }
+        bool repeatSpanPress (RollPointer& r, const PointerEvent& e) { return r.handleRepeatSpanPress (e); }
+        bool recordArm (RollPointer& r, const PointerEvent& e)
+        {
+            return canvasScanClosed (r, e) && (open (r, P::recordArm) || onButton (r, RollButton::recordArmChip, e));
+        }
+        bool selectedLfo (RollPointer& r, const PointerEvent& e) { return canvasScanClosed (r, e) && r.selectedLfoNoteId() >= 0; }
+        bool quickActionBar (RollPointer& r, const PointerEvent& e)
+        {
+            return canvasScanClosed (r, e) && e.left && !onButton (r, RollButton::floatingPanel, e)
+                   && onButton (r, RollButton::quickActionBar, e);
+        }
+        bool patternFormClosed (RollPointer& r, const PointerEvent& e) { return canvasScanClosed (r, e) && !open (r, P::savePatternForm); }
+        // The mode pills, then (Stamp tool, right button) the custom chord chip menu, which comes with
+        // the chord stamps.
+        bool modePillPress (RollPointer& r, const PointerEvent& e) { return r.handleModePillPress (e); }
+        bool scanButtons (RollPointer& r, const PointerEvent& e)
+        {
+            return onButton (r, RollButton::keyboardMidi, e) || onButton (r, RollButton::scanLoadCancel, e)
+                   || (open (r, P::scanPanel) && inside (r, P::scanPanel, e));
+        }
+        bool sideButtons (RollPointer& r, const PointerEvent& e)
+        {
+            for (auto b : {RollButton::helpButton, RollButton::auditionPreview, RollButton::statesButton, RollButton::statesPanel,
+                           RollButton::linkButton})
+                if (onButton (r, b, e))
+                    return true;
+            return false;
+        }
+        bool playbackPanel (RollPointer& r, const PointerEvent& e) { return onButton (r, RollButton::playbackPanel, e); }
+        bool expressionHeader (RollPointer& r, const PointerEvent& e)
+        {
+            return onButton (r, RollButton::exprResizeEdge, e) || onButton (r, RollButton::exprBottomStrip, e)
+                   || onButton (r, RollButton::exprHeader, e);
+        }
+        bool expressionLanes (RollPointer& r, const PointerEvent& e) { return onButton (r, RollButton::exprLanes, e); }
+        bool rightDoubleClick (RollPointer& r, const PointerEvent& e)
+        {
+            const auto area = r.noteArea();
+            return e.right && e.clicks >= 2 && !r.rightPressClearedSelection() && e.y >= area.getY() && e.x >= area.getX();
+        }
+        bool toolButtonsOrMarkers (RollPointer& r, const PointerEvent& e)
+        {
+            return r.toolStripBounds().contains (e.x, e.y) || onButton (r, RollButton::markerBand, e);
+        }
+        bool expressionPointsOnNotes (RollPointer& r, const PointerEvent&)
+        {
+            return r.curveLayer() >= 1 && r.curveLayer() <= 3 && r.tool() == RollTool::pencil;
+        }
+        bool smartCopyBadge (RollPointer& r, const PointerEvent& e)
+        {
+            return e.left && !e.right && !e.middle && !e.shift && !e.ctrl && !e.alt && r.hitTestSmartCopyBadge (e.x, e.y) >= 0;
+        }
+        bool stackDuplicate (RollPointer& r, const PointerEvent& e)
+        {
+            return e.right && e.shift && r.findNoteIdAt (e.x, e.y, false) >= 0;
+        }
+        bool stampPanel (RollPointer& r, const PointerEvent& e)
+        {
+            return r.tool() == RollTool::stamp && onButton (r, RollButton::stampPanel, e);
+        }
+        bool stampLibrary (RollPointer& r, const PointerEvent& e)
+        {
+            return r.tool() == RollTool::stamp && onButton (r, RollButton::stampLibrary, e);
+        }
+        bool lfoRangePoint (RollPointer& r, const PointerEvent&) { return r.lfoDialog() != nullptr; }
+        bool lfoAndBezierHandles (RollPointer& r, const PointerEvent& e)
+        {
+            if (r.selectedLfoNoteId() >= 0 || onButton (r, RollButton::lfoCreate, e))
+                return true;
+            return (e.alt || e.middle) && r.hitTestBezierHandle (e.x, e.y).first >= 0;
+        }
         template <RollTool t> bool toolIs (RollPointer& r, const PointerEvent&) { return r.tool() == t; }
         bool highlightCutBrush (RollPointer& r, const PointerEvent&)
         {
@@ -120,6 +200,9 @@ namespace quillotone::presses
             return press::segment (r, e) || press::pitchPoint (r, e);
         }
         bool noteToolsPress (RollPointer& r, const PointerEvent& e) { return press::noteTools (r, e); }
+        bool rightPressRow (RollPointer& r, const PointerEvent& e) { return rightpress::press (r, e); }
+        bool lanePressTest (RollPointer& r, const PointerEvent& e) { return rightpress::lanePressApplies (r, e); }
+        bool lanePressRow (RollPointer& r, const PointerEvent& e) { return rightpress::lanePress (r, e); }
 
         // ---- 5: the warp hint chip: its dismiss part, else the chip starts Free Transform ----
         bool warpHintShown (RollPointer& r, const PointerEvent& e)
@@ -168,14 +251,14 @@ namespace quillotone::presses
             {3, "unisonPress", unison, nullptr},
             {4, "holdEraseStroke", holdErase, eraseRow},
             {5, "warpHintChip", warpHintShown, warpHintPress},
-            {6, "repeatSpan", canvas, nullptr},
+            {6, "repeatSpan", repeatSpanShown, repeatSpanPress},
             {0, "hoverAndFocus", canvasScanClosed, hoverAndFocus, true},
-            {7, "recordArm", canvasScanClosed, nullptr},
+            {7, "recordArm", recordArm, nullptr}, // the record-arm popup comes with recording
             {8, "gridPressesBeforeTools", canvasScanClosed, press::gridBeforeTools},
-            {9, "lfoHandles", canvasScanClosed, nullptr},
+            {9, "lfoHandles", selectedLfo, nullptr}, // the LFO handle presses come with the LFO overlay
             {0, "staleGestureReset", nullptr, staleReset, true},
-            {10, "quickActionBar", canvasScanClosed, nullptr},
-            {11, "modePills", canvasScanClosed, nullptr},
+            {10, "quickActionBar", quickActionBar, nullptr}, // the quick-action commands come with the bar
+            {11, "modePills", patternFormClosed, modePillPress, false, 14},
             {12, "savePatternForm", savePattern, takeAll},
             {13, "scanAudioModal", scanAudio, takeAll},
             {14, "helpOverlayButtons", helpButtons, nullptr},
@@ -195,36 +278,37 @@ namespace quillotone::presses
             {20, "linkNoteClassify", nullptr, nullptr, true},
             {21, "sketchExport", modal<P::sketchExport>, takeAll},
             {22, "designPanel", modal<P::designPanel>, takeAll},
-            {23, "scanPanel", panelInside<P::scanPanel>, nullptr},
+            {23, "scanPanel", scanButtons, nullptr}, // the scan panel's presses come with the scan layers
             {24, "referenceImage", panelInside<P::referenceImage>, nullptr},
             {25, "noteDesign", panelInside<P::noteDesign>, nullptr},
             {26, "shortcutsPanel", modal<P::shortcuts>, takeAll},
             {27, "exportButton", exportButtonHit, exportButtonPress},
-            {27, "sideButtons", nullptr, nullptr},
+            {27, "sideButtons", sideButtons, nullptr}, // help, audition preview, states and link come with their panels
             {28, "topBar", topBar, nullptr},
-            {29, "playbackPanelHit", nullptr, nullptr},
-            {30, "expressionHeader", nullptr, nullptr},
-            {31, "expressionLanes", nullptr, nullptr},
+            {29, "playbackPanelHit", playbackPanel, nullptr}, // the playback panel is not painted yet
+            {30, "expressionHeader", expressionHeader, nullptr}, // these three come with the expression panel
+            {31, "expressionLanes", expressionLanes, nullptr},
             {32, "middleButton", middle, middlePress},
-            {33, "rightDoubleClickErase", rightDouble, nullptr},
-            {34, "toolButtons", toolButtons, nullptr},
+            {33, "rightDoubleClickErase", rightDoubleClick, nullptr}, // the stroke comes with the right-press strokes
+            {34, "toolButtons", toolButtonsOrMarkers, nullptr}, // the tool buttons' presses come with their painter
             {35, "outsideGrid", outsideGrid, nullptr, false, 54},
-            {36, "playbackPanelHitAgain", nullptr, nullptr},
+            {36, "playbackPanelHitAgain", playbackPanel, nullptr},
             {37, "multiClick", multiClick, takeAll},
-            {38, "expressionPointsOnNotes", nullptr, nullptr},
+            {38, "expressionPointsOnNotes", lanePressTest, lanePressRow},
             {39, "gridEdgeHints", gridEdges, gridEdgeHint},
+            {39, "pencilSelection", nullptr, press::pencilSelectionPress},
             {40, "pitchPointDrawing", nullptr, press::pointDrawing},
-            {41, "smartCopyBadge", nullptr, nullptr},
-            {42, "stackDuplicate", rightButton, smartCopyPress},
-            {43, "rightPress", rightButton, takeAll},
+            {41, "smartCopyBadge", smartCopyBadge, nullptr}, // the unlink confirmation comes with the dialogs
+            {42, "stackDuplicate", stackDuplicate, smartCopyPress},
+            {43, "rightPress", rightButton, rightPressRow},
             {44, "highlightCutBrush", highlightCutBrush, highlightCutBrushPress},
-            {45, "performTool", toolIs<RollTool::perform>, nullptr},
-            {46, "stampPanel", toolIs<RollTool::stamp>, nullptr},
-            {47, "stampLibrary", toolIs<RollTool::stamp>, nullptr},
+            {45, "performTool", toolIs<RollTool::perform>, nullptr}, // the Perform tool's drawing comes with it
+            {46, "stampPanel", stampPanel, nullptr}, // the Stamp rows come with the chord stamps
+            {47, "stampLibrary", stampLibrary, nullptr},
             {48, "stampGrid", toolIs<RollTool::stamp>, nullptr},
-            {49, "lfoRangePoint", nullptr, nullptr},
+            {49, "lfoRangePoint", lfoRangePoint, nullptr}, // the range grab comes with the LFO dialog
             {50, "pointTool", toolIs<RollTool::point>, pointToolPress},
-            {51, "lfoAndBezierHandles", nullptr, nullptr},
+            {51, "lfoAndBezierHandles", lfoAndBezierHandles, nullptr}, // come with the LFO overlay and handle resets
             {52, "pitchPointPress", nullptr, pitchPointPress},
             {53, "noteTools", nullptr, noteToolsPress},
             // Reached through row 35 only.
@@ -253,6 +337,20 @@ namespace quillotone::presses
         drags::eraseAlong (roll, e.x, e.y);
         roll.repaintRoll();
         return true;
+    }
+
+    void scrubAt (RollPointer& roll, float x, float y)
+    {
+        auto& audition = roll.audition();
+        roll.gestures().scrubX = x;
+        audition.scrubAuditionAt (std::max (0.0, roll.xToBeat (x)), roll.notes());
+        if (roll.tool() == RollTool::stamp)
+        {
+            roll.setStampGhost (x, y);
+            audition.scrubStampAudition (roll.stampChordAt (x, y));
+        }
+        roll.showAuditionCursor (!audition.scrubVoices.empty());
+        roll.repaintRoll();
     }
 
     bool hoverErase (RollPointer& roll, const PointerEvent& e)
@@ -289,6 +387,9 @@ namespace quillotone::presses
         g.pressX = e.x;
         g.pressY = e.y;
         g.maxTravel = 0.0f;
+        g.pressedOnNote = false;
+        g.later.pitchWheelHint = -1;
+        g.later.pitchWheelHintByte = 0;
 
         if (e.left && e.ctrl && e.shift && e.alt)
         {
@@ -299,9 +400,7 @@ namespace quillotone::presses
         if (e.alt && e.right && !roll.isAnyModalOpen() && roll.noteArea().contains (e.x, e.y))
         {
             g.scrubActive = true;
-            g.scrubX = e.x;
-            roll.audition().scrubAuditionAt (std::max (0.0, roll.xToBeat (e.x)), roll.notes());
-            roll.repaintRoll();
+            scrubAt (roll, e.x, e.y);
             g.lastTaker = 0;
             return {0, "scrubAudition"};
         }

@@ -17,6 +17,10 @@ namespace quillotone::presses
     // The whole press: prelude, then the rows. Returns the taker.
     chain::Taker run (RollPointer& roll, const PointerEvent& e);
 
+    // The scrub audition at x: the notes under its beat sound; with the Stamp tool the stamp's ghost
+    // moves there and the chord it would place sounds instead. The press and the drag share it.
+    void scrubAt (RollPointer& roll, float x, float y);
+
     // Hold to Erase while hovering: shows the eraser and, in hover mode, erases along the pointer.
     // True when the hover was taken.
     bool hoverErase (RollPointer& roll, const PointerEvent& e);

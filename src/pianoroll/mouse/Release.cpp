@@ -1,14 +1,19 @@
 #include "pianoroll/mouse/Release.h"
 
 #include "model/CurveEvaluation.h"
+#include "pianoroll/menus/RightPress.h"
 #include "pianoroll/mouse/Brush.h"
+#include "pianoroll/mouse/Chain.h"
+#include "pianoroll/mouse/CutLine.h"
 #include "pianoroll/mouse/GridPresses.h"
 #include "pianoroll/mouse/NoteCreation.h"
 #include "pianoroll/mouse/NotePress.h"
 #include "pianoroll/mouse/PointDrawing.h"
+#include "pianoroll/mouse/ScanGestures.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quillotone::release
 {
@@ -59,43 +64,78 @@ namespace quillotone::release
         }
     } // namespace
 
-    Outcome run (RollPointer& roll, const PointerEvent& e)
+    namespace
     {
-        auto& g = roll.gestures();
-        Outcome out;
-        out.click = isClick (g.maxTravel, e.distanceFromPress);
-
-        // Export button: a press that stayed on it opens the export on its MIDI tab.
-        if (g.later.exportButtonDraggedOff || roll.isExportButtonArmed())
+        // The release walks these steps in order; the first that takes the release ends it. A step
+        // that ends with "return" clears `exit`, so the exit step does not run after it.
+        struct Releasing
         {
-            const bool open = !g.later.exportButtonDraggedOff && roll.exportButtonBounds().contains (e.x, e.y);
-            g.later.exportButtonDraggedOff = false;
+            RollPointer& roll;
+            Outcome out;
+        };
+
+        using Step = chain::Row<Releasing, PointerEvent>;
+
+        MouseGestures& gestures (Releasing& r) { return r.roll.gestures(); }
+        DragStates& later (Releasing& r) { return r.roll.gestures().later; }
+        bool ends (Releasing& r, const char* name, bool exit = true)
+        {
+            r.out.ended = name;
+            r.out.exit = exit;
+            return true;
+        }
+
+        // 1: the export button opens the export on its MIDI tab when the press stayed on it.
+        bool exportTest (Releasing& r, const PointerEvent&) { return later (r).exportButtonDraggedOff || r.roll.isExportButtonArmed(); }
+        bool exportButton (Releasing& r, const PointerEvent& e)
+        {
+            auto& roll = r.roll;
+            const bool open = !later (r).exportButtonDraggedOff && roll.exportButtonBounds().contains (e.x, e.y);
+            later (r).exportButtonDraggedOff = false;
             roll.setExportButtonArmed (false);
             if (open)
                 roll.runEntryPoint (exportEntryPoint);
             roll.repaintRoll();
-            out.ended = "exportButton";
-            return out;
+            return ends (r, "exportButton", false);
         }
 
-        g.erase.lastValid = false;
-        roll.setHint ({});
-
-        // Scrub audition.
-        if (g.scrubActive)
+        // 2: the erase stroke's last point and the hint bubble go with every release past the button.
+        bool forgetStrokePointAndHint (Releasing& r, const PointerEvent&)
         {
+            gestures (r).erase.lastValid = false;
+            r.roll.setHint ({});
+            return false;
+        }
+
+        // 3: scrub audition.
+        bool scrubTest (Releasing& r, const PointerEvent&) { return gestures (r).scrubActive; }
+        bool scrub (Releasing& r, const PointerEvent&)
+        {
+            auto& g = gestures (r);
             g.scrubActive = false;
             g.scrubX = -1.0f;
-            roll.audition().stopDragAudition();
-            roll.audition().stopScrubAudition();
-            roll.repaintRoll();
-            out.ended = "scrub";
-            return out;
+            r.roll.audition().stopDragAudition();
+            r.roll.audition().stopScrubAudition();
+            r.roll.repaintRoll();
+            return ends (r, "scrub", false);
         }
 
-        // Hold to Erase stroke.
-        if (g.erase.strokeActive)
+        // 4.1: the pitch-wheel hint goes; the release goes on.
+        bool wheelHintTest (Releasing& r, const PointerEvent&) { return later (r).pitchWheelHint >= 0; }
+        bool wheelHint (Releasing& r, const PointerEvent&)
         {
+            later (r).pitchWheelHint = -1;
+            later (r).pitchWheelHintByte = 0;
+            r.roll.repaintRoll();
+            return false;
+        }
+
+        // 4.2: the Hold to Erase stroke.
+        bool eraseTest (Releasing& r, const PointerEvent&) { return gestures (r).erase.strokeActive; }
+        bool eraseStroke (Releasing& r, const PointerEvent&)
+        {
+            auto& roll = r.roll;
+            auto& g = gestures (r);
             erase::endStroke (g.erase, roll.holdEraseHoverMode());
             if (!roll.isHoldEraseKeyDown())
             {
@@ -104,79 +144,492 @@ namespace quillotone::release
                 roll.setPointerCursor (juce::MouseCursor::NormalCursor); // the eraser goes with the hold
             }
             roll.repaintRoll();
-            out.ended = "eraseStroke";
-            return out;
+            return ends (r, "eraseStroke", false);
         }
 
-        // The common ending.
-        endPreviews (roll);
+        // 4.3: a pressed floating-panel button.
+        bool panelButtonTest (Releasing& r, const PointerEvent&)
+        {
+            const auto& b = later (r).panelButtonPressed;
+            return b[0] || b[1] || b[2];
+        }
+        bool panelButton (Releasing& r, const PointerEvent&)
+        {
+            auto& b = later (r).panelButtonPressed;
+            b[0] = b[1] = b[2] = false;
+            r.roll.repaintRoll();
+            return ends (r, "panelButton", false);
+        }
 
-        if (g.resizeActive && g.resizeSnapshot.size() == 1)
-            if (const auto* n = roll.findLocal (g.resizeNoteId))
-                g.lastUsedLength = std::max (create::kShortestDrawnLength, n->lengthBeats);
+        // 4.4: the preview clip lands where the pointer let go, in whole octaves from its base.
+        bool previewClipTest (Releasing& r, const PointerEvent&) { return later (r).previewClipPressed; }
+        bool previewClip (Releasing& r, const PointerEvent& e)
+        {
+            auto& roll = r.roll;
+            later (r).previewClipPressed = false;
+            if (roll.noteArea().contains (e.x, e.y))
+                roll.placePreviewClip (std::max (0.0, roll.snapBeat (roll.xToBeat (e.x))), roll.yToNoteNumber (e.y));
+            roll.repaintRoll();
+            return ends (r, "previewClip", false);
+        }
 
-        if (g.handleDragActive || g.curveBendActive)
+        // 4.5: the preview restart button.
+        bool previewRestartTest (Releasing& r, const PointerEvent&) { return later (r).previewRestartPressed; }
+        bool previewRestart (Releasing& r, const PointerEvent&)
         {
-            g.handleDragActive = g.curveBendActive = false;
-            g.handleNoteId = g.handlePointIndex = g.bendNoteId = g.bendSegmentIndex = -1;
-            out.ended = "curveHandle";
+            later (r).previewRestartPressed = false;
+            r.roll.logRestartAudition();
+            r.roll.repaintRoll();
+            return ends (r, "previewRestart", false);
         }
-        else if (g.brushActive)
-        {
-            press::commitBrushStroke (roll);
-            out.ended = "brushStroke";
-        }
-        else if (g.pointBoxActive)
-        {
-            press::applyPointBox (roll, e.x, e.y);
-            out.ended = "pointBox";
-        }
-        else if (g.boxActive)
-        {
-            press::applyBoxSelection (roll, e.x, e.y);
-            out.ended = "boxSelection";
-        }
-        else if (g.razorActive)
-        {
-            if (std::hypot (g.razorX1 - g.razorX0, g.razorY1 - g.razorY0) > 5.0f)
-                roll.notAvailableYet ("Cut");
-            out.ended = "razor";
-        }
-        else if (g.panActive)
-        {
-            g.panActive = false;
-            out.ended = "pan";
-        }
-        else if (g.newNoteActive)
-        {
-            // The press drew the note and recorded its step; a click adds nothing more.
-            if (const auto* n = roll.findLocal (g.newNoteId))
-                g.lastUsedLength = std::max (create::kShortestDrawnLength, n->lengthBeats);
-            out.ended = "newNote";
-        }
-        else if (g.moveActive || g.resizeActive)
-        {
-            endMoveOrResize (roll);
-            out.ended = g.resizeActive ? "resize" : "move";
-        }
-        else if (g.pointDragActive || g.segmentDragActive)
-        {
-            out.ended = g.segmentDragActive ? "segmentDrag" : "pointDrag";
-        }
-        else if (g.pendingAltClickNoteId >= 0 && out.click)
-        {
-            press::addPointAtAltClick (roll, e);
-            out.ended = "altClick";
-        }
-        g.pendingAltClickNoteId = -1;
-        if (out.click && *out.ended == 0)
-            press::finishPendingSegmentClick (roll, e);
 
-        g.clearNoteGestures();
-        g.undoPending = false;
-        roll.setPointerCursor (juce::MouseCursor::NormalCursor);
-        roll.repaintRoll();
-        return out;
+        // 5: the Scan Audio modal keeps its own buttons.
+        bool scanAudioTest (Releasing& r, const PointerEvent&) { return r.roll.isPanelOpen (RollPanel::scanAudio); }
+        bool scanAudio (Releasing& r, const PointerEvent&)
+        {
+            later (r).scanAudioButtonPressed = false;
+            return ends (r, "scanAudioModal");
+        }
+
+        // 6: another modal: its slider drags end and save.
+        bool modalTest (Releasing& r, const PointerEvent&) { return r.roll.isAnyModalOpen(); }
+        bool modalPanels (Releasing& r, const PointerEvent&)
+        {
+            auto& l = later (r);
+            auto& roll = r.roll;
+            if (l.gridOpacityDragging)
+                roll.storeGridOpacity();
+            if (l.gridOpacityDragging || l.settingsSliderIndex >= 0)
+                roll.saveSettings();
+            l.gridOpacityDragging = false;
+            l.settingsSliderIndex = -1;
+            l.mpeDefaultsSlider = l.cameraSlider = l.recordModalSlider = -1;
+            roll.endDesignPanelDrags();
+            l.recordModalMoving = false;
+            std::fill (std::begin (l.panelControlStates), std::end (l.panelControlStates), false);
+            roll.repaintRoll();
+            return ends (r, "modalPanel");
+        }
+
+        // 7: a scan band edge.
+        bool bandEdgeTest (Releasing& r, const PointerEvent&) { return later (r).scanBandEdgeDragging; }
+        bool bandEdge (Releasing& r, const PointerEvent&)
+        {
+            later (r).scanBandEdgeDragging = false;
+            r.roll.repaintRoll();
+            return ends (r, "scanBandEdge");
+        }
+
+        // 8: Free Transform's mesh takes its own releases.
+        bool freeTransformTest (Releasing& r, const PointerEvent&) { return r.roll.freeTransformActive(); }
+        bool freeTransform (Releasing& r, const PointerEvent& e)
+        {
+            return r.roll.handleFreeTransformRelease (e) && ends (r, "freeTransform");
+        }
+
+        // 9: a repeat-span handle: the dragged count, or one copy for a click.
+        bool repeatTest (Releasing& r, const PointerEvent&) { return later (r).repeatHandleState == 3; }
+        bool repeatSpan (Releasing& r, const PointerEvent& e)
+        {
+            auto& l = later (r);
+            const bool click = juce::roundToInt (e.distanceFromPress) <= 3;
+            r.roll.applyRepeatSpan (click ? 1 : l.repeatDraggedCount);
+            l.repeatHandleState = 0;
+            l.repeatDraggedCount = 0;
+            r.roll.setHint ({});
+            r.roll.repaintRoll();
+            return ends (r, "repeatSpan");
+        }
+
+        // 10: Detuned Unison: a rail press either arms the detune or, without depth, drops the preview.
+        bool unisonTest (Releasing& r, const PointerEvent&) { return r.roll.unisonPreviewActive() && later (r).unisonRailPressed; }
+        bool unison (Releasing& r, const PointerEvent&)
+        {
+            auto& roll = r.roll;
+            if (roll.unisonDetuneDepth() <= 0.01)
+                roll.clearUnisonPreview();
+            else
+                roll.setHint ("Detune armed  |  drag rail points: depth  |  click rail: add  |  wheel: voices  |  Enter: apply  |  Esc: cancel");
+            later (r).unisonRailPressed = false;
+            roll.repaintRoll();
+            return ends (r, "unison");
+        }
+
+        // 11: the scan offset drag moves the active layer by what it gathered.
+        bool scanOffsetTest (Releasing& r, const PointerEvent&)
+        {
+            return gestures (r).scanOffset.active || later (r).scanOffsetDragging || gestures (r).dragMode == DragMode::scanOffset;
+        }
+        bool scanOffset (Releasing& r, const PointerEvent& e)
+        {
+            auto& l = later (r);
+            if (gestures (r).scanOffset.active)
+            {
+                l.scanOffsetDragging = false;
+                press::releaseScanGesture (r.roll, e); // the anchor drag's offset, snapped as it went
+                return ends (r, "scanOffset");
+            }
+            l.scanOffsetDragging = false;
+            gestures (r).dragMode = DragMode::none;
+            const double delta = std::exchange (l.scanOffsetDelta, 0.0);
+            if (std::abs (delta) > 1e-6)
+                if (const auto offset = r.roll.moveScanLayerOffset (delta))
+                    r.roll.showStatus ("Scan offset " + juce::String (*offset, 2) + " b", 4000);
+            r.roll.repaintRoll();
+            return ends (r, "scanOffset");
+        }
+
+        // 12: the shortcuts panel's scroll thumb.
+        bool shortcutsTest (Releasing& r, const PointerEvent&) { return gestures (r).shortcutsScrollDrag; }
+        bool shortcutsScroll (Releasing& r, const PointerEvent&)
+        {
+            gestures (r).shortcutsScrollDrag = false;
+            r.roll.repaintRoll();
+            return ends (r, "shortcutsScroll");
+        }
+
+        // 12.1: a press on a curve segment that stayed a click selects the segment alone. A group
+        // point drag, a held Shift or a pending pitch-point click drop it.
+        bool pendingSegment (Releasing& r, const PointerEvent& e)
+        {
+            auto& g = gestures (r);
+            if (g.pendingSegmentNoteId < 0)
+                return false;
+            if (g.endPointMove.active || g.pendingAltClickNoteId >= 0 || !r.out.click)
+                g.pendingSegmentNoteId = g.pendingSegmentIndex = -1;
+            else
+                press::finishPendingSegmentClick (r.roll, e);
+            return false;
+        }
+
+        // 12.2: the top-bar buttons.
+        bool topBarTest (Releasing& r, const PointerEvent&)
+        {
+            const auto& b = later (r).topBarButtonPressed;
+            return b[0] || b[1] || b[2] || b[3];
+        }
+        bool topBar (Releasing& r, const PointerEvent&)
+        {
+            auto& b = later (r).topBarButtonPressed;
+            b[0] = b[1] = b[2] = b[3] = false;
+            return ends (r, "topBarButton");
+        }
+
+        // 12.3: a trace over a scan ends; its stroke becomes notes.
+        bool traceTest (Releasing& r, const PointerEvent&) { return later (r).traceActive || gestures (r).trace.active; }
+        bool trace (Releasing& r, const PointerEvent& e)
+        {
+            if (gestures (r).trace.active)
+            {
+                press::releaseScanGesture (r.roll, e); // the stroke becomes notes unless the scan changed under it
+                return ends (r, "trace");
+            }
+            later (r).traceActive = false;
+            r.roll.setPointerCursor (r.roll.tool() == RollTool::brush ? juce::MouseCursor::CrosshairCursor
+                                                                      : juce::MouseCursor::NormalCursor);
+            r.roll.repaintRoll();
+            return ends (r, "trace");
+        }
+
+        // 12.4: notes carried from another instance's Link panel.
+        bool linkDropTest (Releasing& r, const PointerEvent&)
+        {
+            return later (r).linkDragActive || !gestures (r).linkCarriedNotes.empty();
+        }
+        bool linkDrop (Releasing& r, const PointerEvent& e)
+        {
+            later (r).linkDragActive = false;
+            dropCarriedNotes (r.roll, gestures (r).linkCarriedNotes, e);
+            return ends (r, "linkDrop");
+        }
+
+        // 12.5: the "Sketch Export" modal keeps its buttons. The roll counts it among its modals, so
+        // step 6 ends its releases first; the step keeps its place for a roll that does not.
+        bool exportModalTest (Releasing& r, const PointerEvent&) { return r.roll.isPanelOpen (RollPanel::sketchExport); }
+        bool exportModal (Releasing& r, const PointerEvent&)
+        {
+            later (r).exportModalButtonPressed = false;
+            return ends (r, "exportModal");
+        }
+
+        // 12.6: hover leftovers; the pressed and dragged note are remembered.
+        bool hoverLeftovers (Releasing& r, const PointerEvent&)
+        {
+            auto& l = later (r);
+            auto& g = gestures (r);
+            if (l.hoveredTriggerMarker >= 0 || l.hoveredNoteButtonNote >= 0 || l.hoveredLaneRow >= 0)
+                r.roll.repaintRoll();
+            l.hoveredTriggerMarker = l.hoveredNoteButtonNote = l.hoveredNoteButton = l.hoveredLaneRow = -1;
+            const int current = r.roll.currentNoteId();
+            if (g.pressedOnNote)
+                g.lastPressedNoteId = current;
+            if (g.dragMode != DragMode::none)
+                g.lastDraggedNoteId = current;
+            return false;
+        }
+
+        // 12.7: LFO drags, first match.
+        bool lfoTest (Releasing& r, const PointerEvent&)
+        {
+            const auto& l = later (r);
+            return l.lfoSpeedPointIndex >= 0 || l.lfoDepthPointIndex >= 0 || l.recordSimplifyDragging != 0 || l.lfoPanelPressed
+                   || l.newLfoNoteId >= 0 || l.lfoKnobDragging;
+        }
+        bool lfoDrags (Releasing& r, const PointerEvent& e)
+        {
+            auto& l = later (r);
+            auto& roll = r.roll;
+            auto& g = gestures (r);
+            if (l.lfoSpeedPointIndex >= 0 || l.lfoDepthPointIndex >= 0)
+            {
+                l.lfoSpeedPointIndex = l.lfoDepthPointIndex = -1;
+                l.lfoDepthHandleSide = 0;
+                g.dragMode = DragMode::none;
+                if (const int id = roll.selectedLfoNoteId(); id >= 0)
+                {
+                    roll.sequence().syncStackGroup (id);
+                    roll.resync();
+                }
+            }
+            else if (l.recordSimplifyDragging != 0)
+            {
+                roll.storeRecordSimplifyStrength (l.recordSimplifyDragging == 2);
+                l.recordSimplifyDragging = 0;
+            }
+            else if (l.lfoPanelPressed)
+            {
+                l.lfoPanelPressed = false;
+            }
+            else if (l.newLfoNoteId >= 0)
+            {
+                // A tiny pull cancels the new LFO; a real one becomes the selected LFO.
+                const int id = std::exchange (l.newLfoNoteId, -1), index = std::exchange (l.newLfoIndex, -1);
+                g.dragMode = DragMode::none;
+                const auto note = roll.sequence().findNote (id);
+                const bool exists = note && index >= 0 && index < (int) note->pitchLfos.size();
+                const bool tiny = std::abs (e.y - g.pressY) < 6.0f * roll.uiScale();
+                if (exists && (tiny || note->pitchLfos[(size_t) index].depth < 0.05))
+                {
+                    roll.sequence().removePitchLfo (id, index);
+                    roll.resync();
+                }
+                else if (exists)
+                    roll.selectLfo (id, index);
+            }
+            else
+            {
+                // The LFO knobs and rate: their drags come with the LFO panel.
+                l.lfoKnobDragging = false;
+                g.dragMode = DragMode::none;
+            }
+            roll.repaintRoll();
+            return ends (r, "lfoDrag");
+        }
+
+        // 12.8: the key column's width: below 1 px automatic (0), else 28..240, saved.
+        bool keyColumnTest (Releasing& r, const PointerEvent&) { return later (r).keyColumnResizing; }
+        bool keyColumn (Releasing& r, const PointerEvent&)
+        {
+            later (r).keyColumnResizing = false;
+            gestures (r).dragMode = DragMode::none;
+            const float width = r.roll.keyColumnWidth();
+            r.roll.storeKeyColumnWidth (width < 1.0f ? 0 : juce::jlimit (28, 240, juce::roundToInt (width)));
+            return ends (r, "keyColumnWidth");
+        }
+
+        // 12.9: the expression panel header.
+        bool exprHeaderTest (Releasing& r, const PointerEvent&) { return later (r).exprHeaderDragging || later (r).exprPanelResizing; }
+        bool exprHeader (Releasing& r, const PointerEvent&)
+        {
+            later (r).exprHeaderDragging = later (r).exprPanelResizing = false;
+            gestures (r).dragMode = DragMode::none;
+            return ends (r, "expressionHeader");
+        }
+
+        // 12.10 and 12.11: the expression panel's lanes. Their point sets come with the lanes; the
+        // release clears their presses and boxes.
+        bool lanesTest (Releasing& r, const PointerEvent&)
+        {
+            const auto& l = later (r);
+            return l.ccLanePressed || l.ccLaneBoxActive || l.noteLanePressed || l.noteLaneBoxActive || l.laneValueDragging;
+        }
+        bool lanes (Releasing& r, const PointerEvent&)
+        {
+            auto& l = later (r);
+            const bool pressed = l.ccLanePressed || l.noteLanePressed;
+            l.ccLanePressed = l.ccLaneBoxActive = l.noteLanePressed = l.noteLaneBoxActive = l.laneValueDragging = false;
+            gestures (r).dragMode = DragMode::none;
+            if (pressed)
+                r.roll.repaintRoll();
+            return ends (r, "expressionLane");
+        }
+
+        bool common (Releasing& r, const PointerEvent& e);
+
+        const Step steps[] = {
+            {1, "exportButton", exportTest, exportButton},
+            {2, "strokePointAndHint", nullptr, forgetStrokePointAndHint, true},
+            {3, "scrub", scrubTest, scrub},
+            {4, "pitchWheelHint", wheelHintTest, wheelHint, true},
+            {4, "eraseStroke", eraseTest, eraseStroke},
+            {4, "panelButton", panelButtonTest, panelButton},
+            {4, "previewClip", previewClipTest, previewClip},
+            {4, "previewRestart", previewRestartTest, previewRestart},
+            {5, "scanAudioModal", scanAudioTest, scanAudio},
+            {6, "modalPanel", modalTest, modalPanels},
+            {7, "scanBandEdge", bandEdgeTest, bandEdge},
+            {8, "freeTransform", freeTransformTest, freeTransform},
+            {9, "repeatSpan", repeatTest, repeatSpan},
+            {10, "unison", unisonTest, unison},
+            {11, "scanOffset", scanOffsetTest, scanOffset},
+            {12, "shortcutsScroll", shortcutsTest, shortcutsScroll},
+            {12, "pendingSegmentClick", nullptr, pendingSegment, true},
+            {12, "topBarButton", topBarTest, topBar},
+            {12, "trace", traceTest, trace},
+            {12, "linkDrop", linkDropTest, linkDrop},
+            {12, "exportModal", exportModalTest, exportModal},
+            {12, "hoverLeftovers", nullptr, hoverLeftovers, true},
+            {12, "lfoDrag", lfoTest, lfoDrags},
+            {12, "keyColumnWidth", keyColumnTest, keyColumn},
+            {12, "expressionHeader", exprHeaderTest, exprHeader},
+            {12, "expressionLane", lanesTest, lanes},
+            {13, "commonEnding", nullptr, common},
+        };
+
+        // 13: the common ending of the grid's own gestures.
+        bool common (Releasing& r, const PointerEvent& e)
+        {
+            auto& roll = r.roll;
+            auto& g = gestures (r);
+            auto& l = later (r);
+            auto& out = r.out;
+
+            // 13.1 the previews.
+            endPreviews (roll);
+            // 13.2 the Brush panel's own drags.
+            if (l.brushPanelMoving || l.brushSliderDragging)
+            {
+                if (l.brushSliderDragging)
+                    roll.saveSettings();
+                l.brushPanelMoving = l.brushSliderDragging = false;
+                roll.setPointerCursor (juce::MouseCursor::NormalCursor);
+                roll.repaintRoll();
+            }
+            // 13.3 a Stamp drag and 13.4 a Perform draw: their presses come with those tools.
+            // 13.5 a settings slider.
+            if (l.settingsSliderIndex >= 0)
+            {
+                roll.saveSettings();
+                l.settingsSliderIndex = -1;
+            }
+            // 13.6 a gradient stop press comes with the scan layers' gradient. 13.7 the grid opacity.
+            if (l.gridOpacityDragging)
+            {
+                roll.storeGridOpacity();
+                roll.saveSettings();
+                l.gridOpacityDragging = false;
+                roll.endDesignPanelDrags();
+            }
+            // 13.8 a single-note resize sets the next drawn length.
+            if (g.resizeActive && g.resizeSnapshot.size() == 1)
+                if (const auto* n = roll.findLocal (g.resizeNoteId))
+                    g.lastUsedLength = std::max (create::kShortestDrawnLength, n->lengthBeats);
+
+            // 13.10 to 13.13: the note gestures, one of them armed.
+            if (g.handleDragActive || g.curveBendActive)
+            {
+                g.handleDragActive = g.curveBendActive = false;
+                g.handleNoteId = g.handlePointIndex = g.bendNoteId = g.bendSegmentIndex = -1;
+                out.ended = "curveHandle";
+            }
+            else if (g.brushActive)
+            {
+                press::commitBrushStroke (roll);
+                out.ended = "brushStroke";
+            }
+            else if (g.pointBoxActive)
+            {
+                press::applyPointBox (roll, e.x, e.y);
+                out.ended = "pointBox";
+            }
+            else if (g.boxActive)
+            {
+                press::applyBoxSelection (roll, e.x, e.y);
+                out.ended = "boxSelection";
+            }
+            else if (g.rightEraseActive)
+            {
+                // The right-drag erase stroke: its one undo step was recorded when it started.
+                g.rightEraseActive = false;
+                g.erase.strokeUndo = g.erase.strokeErased = false;
+                out.ended = "rightEraseStroke";
+            }
+            else if (l.ghostStrokeActive)
+            {
+                l.ghostStrokeActive = false;
+                g.ghostedThisGesture.clear();
+                g.ghostTargetChosen = false;
+                out.ended = "ghostStroke";
+            }
+            else if (g.razorActive)
+            {
+                cut::finishCutLine (roll, e);
+                out.ended = "razor";
+            }
+            else if (g.panActive)
+            {
+                g.panActive = false;
+                out.ended = "pan";
+            }
+            else if (g.newNoteActive)
+            {
+                // The press drew the note and recorded its step; a click adds nothing more.
+                if (const auto* n = roll.findLocal (g.newNoteId))
+                    g.lastUsedLength = std::max (create::kShortestDrawnLength, n->lengthBeats);
+                out.ended = "newNote";
+            }
+            else if (g.moveActive || g.resizeActive)
+            {
+                endMoveOrResize (roll);
+                out.ended = g.resizeActive ? "resize" : "move";
+            }
+            else if (g.pointDragActive || g.segmentDragActive)
+            {
+                out.ended = g.segmentDragActive ? "segmentDrag" : "pointDrag";
+            }
+            else if (rightpress::release (roll, e, out.click))
+                out.ended = "rightPress";
+            else if (g.pendingAltClickNoteId >= 0 && out.click)
+            {
+                press::addPointAtAltClick (roll, e);
+                out.ended = "altClick";
+            }
+            g.pendingAltClickNoteId = -1;
+            if (*out.ended == 0)
+                out.ended = "commonEnding";
+
+            g.clearNoteGestures();
+            g.undoPending = false;
+            roll.setPointerCursor (juce::MouseCursor::NormalCursor);
+            roll.repaintRoll();
+            return true;
+        }
+    } // namespace
+
+    std::vector<const char*> stepNames()
+    {
+        std::vector<const char*> names;
+        for (const auto& s : steps)
+            names.push_back (s.name);
+        return names;
+    }
+
+    Outcome run (RollPointer& roll, const PointerEvent& e)
+    {
+        Releasing r{roll, {}};
+        r.out.click = isClick (roll.gestures().maxTravel, e.distanceFromPress);
+        chain::run<Releasing, PointerEvent> (steps, r, e);
+        return r.out;
     }
 
     bool cursorNeedsRefresh (const MouseGestures& g, bool rightButton, const juce::MouseCursor& shown)

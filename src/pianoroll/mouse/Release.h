@@ -2,6 +2,8 @@
 
 #include "pianoroll/mouse/RollPointer.h"
 
+#include <vector>
+
 // The release of a pointer gesture: it finds the gesture the press armed, in a fixed priority order,
 // finishes it (commits, selects, sets the next note's length), silences the previews and clears the
 // records; then the exit step keeps stack groups in step with an edited note. Message thread.
@@ -10,8 +12,12 @@ namespace quillotone::release
     struct Outcome
     {
         bool click = false;     // the pointer never went 4 px away and ended at most 3 px from the press
-        const char* ended = ""; // the gesture the release ended, for tests and diagnostics
+        const char* ended = ""; // the step that ended the release, for tests and diagnostics
+        bool exit = true;       // the exit step runs after it (false: the step returned at once)
     };
+
+    // The release's steps in their order, by name.
+    std::vector<const char*> stepNames();
 
     Outcome run (RollPointer& roll, const PointerEvent& e);
 

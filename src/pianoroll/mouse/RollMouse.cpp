@@ -5,7 +5,10 @@
 #include "pianoroll/mouse/PressChain.h"
 #include "pianoroll/mouse/Release.h"
 #include "pianoroll/mouse/RollPointerAdapter.h"
+#include "pianoroll/PianoRollEditor.h"
+#include "editor/styles/UiScale.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "settings/ToolCatalog.h"
 
 namespace quillotone
 {
@@ -23,11 +26,67 @@ namespace quillotone
                 mouse.audition.setSink ([processor] (const juce::MidiMessage& m) { return processor->pushUiMidi (m); });
             mouse.audition.setBendRange (processor != nullptr ? processor->getEffectivePitchBendRange() : 48);
         }
+
+        toolhint::Metrics hintMetrics (const RollContext& ctx)
+        {
+            return toolhint::metricsFor (currentUiScaleFactor(), ctx.view.width, ctx.view.height);
+        }
+
+        toolhint::Repaint hintRepaint (RollContext& ctx)
+        {
+            auto* component = &ctx.component;
+            return [component] (juce::Rectangle<int> r) { component->repaint (r); };
+        }
+
+        bool pointerOverRoll (RollContext& ctx, RollMouse& mouse)
+        {
+            return mouse.pointerOver ? mouse.pointerOver() : ctx.component.isMouseOver (true);
+        }
+
+        toolhint::Inputs hintInputs (RollContext& ctx, RollMouse& mouse, juce::Point<float> pointer)
+        {
+            toolhint::Inputs in;
+            const int flags = mouse.liveModifiers ? mouse.liveModifiers() : 0;
+            in.cutLineActive = mouse.gestures.razorActive;
+            in.modifiers = flags & 7;
+            in.blocked = ctx.panels.anyModalOpen() || ctx.panels.helpOverlayOpen || !pointerOverRoll (ctx, mouse)
+                         || (flags & 0x1f0) != 0;
+            in.tool = ctx.state.currentTool;
+            const auto& binding = ToolCatalog::instance().getBinding (0);
+            in.bindingCode = binding.modifier;
+            in.bindingLabel = getBindingModifierLabel (binding);
+            RollPointerAdapter roll (ctx, mouse);
+            in.inNoteArea = roll.noteArea().contains (pointer);
+            in.overNote = in.inNoteArea && roll.findNoteIdAt (pointer.x, pointer.y, false) >= 0;
+            in.pointer = pointer;
+            in.nowMs = ctx.hooks.clocks.hiResMs();
+            return in;
+        }
+
+        // Starts the roll's 33 ms modifier poll while the pointer is over the roll.
+        void startHintPoll (RollContext& ctx, RollMouse& mouse)
+        {
+            auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);
+            if (roll == nullptr || mouse.modTipPoll.isTimerRunning())
+                return;
+            juce::Component::SafePointer<PianoRollEditor> safe (roll);
+            mouse.modTipPoll.tick = [safe, &mouse]
+            {
+                if (safe == nullptr)
+                    return false;
+                auto c = safe->context();
+                const auto pointer = c.component.getMouseXYRelative().toFloat();
+                return toolhint::pollTick (mouse.toolHint, hintInputs (c, mouse, pointer), pointerOverRoll (c, mouse),
+                                           hintMetrics (c), hintRepaint (c));
+            };
+            mouse.modTipPoll.startTimer (33);
+        }
     } // namespace
 
     void handleMouseDown (RollContext& ctx, RollMouse& mouse, const juce::MouseEvent& e)
     {
         attachAudition (ctx, mouse);
+        toolhint::clear (mouse.toolHint, hintRepaint (ctx));
         RollPointerAdapter roll (ctx, mouse);
         presses::run (roll, PointerEvent::from (e));
         setDragMode (ctx, static_cast<int> (mouse.gestures.dragMode));
@@ -38,13 +97,16 @@ namespace quillotone
         RollPointerAdapter roll (ctx, mouse);
         drags::run (roll, PointerEvent::from (e));
         setDragMode (ctx, static_cast<int> (mouse.gestures.dragMode));
+        if (mouse.gestures.razorActive)
+            updateToolHint (ctx, mouse, e.position); // the Cut line's texts, at once
     }
 
     void handleMouseUp (RollContext& ctx, RollMouse& mouse, const juce::MouseEvent& e)
     {
+        toolhint::clear (mouse.toolHint, hintRepaint (ctx));
         RollPointerAdapter roll (ctx, mouse);
-        release::run (roll, PointerEvent::from (e));
-        release::exitStep (roll, mouse.versionAtLastExit);
+        if (release::run (roll, PointerEvent::from (e)).exit)
+            release::exitStep (roll, mouse.versionAtLastExit);
         setDragMode (ctx, 0);
     }
 
@@ -53,5 +115,24 @@ namespace quillotone
         RollPointerAdapter roll (ctx, mouse);
         if (presses::hoverErase (roll, PointerEvent::from (e)))
             ctx.component.setMouseCursor (juce::MouseCursor::CrosshairCursor);
+        updateToolHint (ctx, mouse, e.position);
+        startHintPoll (ctx, mouse);
+    }
+
+    void handleMouseExit (RollContext& ctx, RollMouse& mouse)
+    {
+        auto& component = ctx.component;
+        hover::exitRoll (mouse.decorations, ctx.view, ctx.state.currentTool == 6,
+                         [&]
+                         {
+                             mouse.hint = {};
+                             toolhint::clear (mouse.toolHint, hintRepaint (ctx));
+                         },
+                         {[&ctx] { ctx.repaint(); }, [&component] (juce::Rectangle<int> r) { component.repaint (r); }});
+    }
+
+    void updateToolHint (RollContext& ctx, RollMouse& mouse, juce::Point<float> pointer)
+    {
+        toolhint::update (mouse.toolHint, hintInputs (ctx, mouse, pointer), hintMetrics (ctx), hintRepaint (ctx));
     }
 } // namespace quillotone

@@ -2,6 +2,8 @@
 
 #include "pianoroll/mouse/Audition.h"
 #include "pianoroll/mouse/Gestures.h"
+#include "pianoroll/mouse/HoverGeometry.h"
+#include "pianoroll/mouse/ToolHint.h"
 #include "pianoroll/mouse/ProbeFile.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -26,9 +28,19 @@ namespace quillotone
         std::set<std::pair<int, int>> selectedSegments; // (note id, first point index)
         int gridDivisionsPerBeat = 4;
         int hoveredNoteId = -1;
+        hover::Decorations decorations; // what the hover left on the roll
+        toolhint::State toolHint;         // the modifier hint bubble beside the pointer
+        toolhint::ModTipPoll modTipPoll;
+        // The live modifier keys and buttons (framework flags); tests drive them.
+        std::function<int()> liveModifiers = [] { return juce::ModifierKeys::getCurrentModifiersRealtime().getRawFlags(); };
+        // Whether the pointer is over the roll; unset, the framework's answer (tests set it).
+        std::function<bool()> pointerOver;
         std::uint64_t versionAtLastExit = 0;
         juce::String hint;
         bool holdEraseHover = false;
+        // The scan panel's TRACE switch, and the active scan layer's start handle as last painted.
+        bool traceMode = false;
+        juce::Rectangle<float> scanAnchorHandle;
 
         // The Hold to Erase key: held while this says so (the keys set the hold; tests drive it).
         std::function<bool()> holdEraseKeyDown = [] { return false; };
@@ -46,4 +58,7 @@ namespace quillotone
     void handleMouseDrag (RollContext& ctx, RollMouse& mouse, const juce::MouseEvent& e);
     void handleMouseUp (RollContext& ctx, RollMouse& mouse, const juce::MouseEvent& e);
     void handleMouseMove (RollContext& ctx, RollMouse& mouse, const juce::MouseEvent& e);
+    void handleMouseExit (RollContext& ctx, RollMouse& mouse);
+    // The hint bubble from the pointer (roll pixels) and the live modifiers; the poll calls it too.
+    void updateToolHint (RollContext& ctx, RollMouse& mouse, juce::Point<float> pointer);
 } // namespace quillotone

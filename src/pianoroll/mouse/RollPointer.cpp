@@ -1,5 +1,6 @@
 #include "pianoroll/mouse/RollPointer.h"
 
+#include "pianoroll/mouse/RollServices.h"
 #include "settings/ToolCatalog.h"
 
 #include <cmath>
@@ -76,6 +77,8 @@ namespace quillotone
             seq.insertPitchPoint (noteId, 1.0, value);
         seq.endBatch();
     }
+
+    void RollPointer::logRestartAudition() { quillotone::logRestartAudition ({}); }
 
     const NoteData* RollPointer::findLocal (int id) const
     {

@@ -9,6 +9,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
+#include <optional>
+#include <memory>
 #include <set>
 #include <vector>
 #include <utility>
@@ -72,6 +74,31 @@ namespace quillotone
         count
     };
 
+    // Buttons and strips the press chain tests by their rectangle as last painted (empty while not shown).
+    enum class RollButton
+    {
+        recordArmChip,
+        quickActionBar,
+        keyboardMidi,
+        scanLoadCancel,
+        helpButton,
+        auditionPreview,
+        statesButton,
+        statesPanel,
+        linkButton,
+        playbackPanel,
+        exprResizeEdge,
+        exprBottomStrip,
+        exprHeader,
+        exprLanes,
+        markerBand,
+        stampPanel,
+        stampLibrary,
+        lfoCreate,
+        floatingPanel,
+        count
+    };
+
     // Overlays that take their own drags: Free Transform, the repeat span, Detuned Unison, the navigation strip.
     enum class DragDelegate
     {
@@ -79,6 +106,13 @@ namespace quillotone
         repeatSpan,
         unison,
         navigator,
+    };
+
+    // The Brush tool's panel as its painter last laid it out (all empty while it is not drawn).
+    struct BrushPanelLayout
+    {
+        juce::Rectangle<float> panel, simplifySlider, snapToggle, clearColour, colourButton, header;
+        std::vector<juce::Rectangle<float>> recentColours; // one chip per recent colour
     };
 
     class RollPointer
@@ -108,6 +142,8 @@ namespace quillotone
         virtual double snapPitchToDivision (double pitch) const { return pitch; }
         virtual int pitchDivisions() const { return 12; }
         virtual bool pitchSnapOn() const { return true; }
+        // The notes of the tuned (folded) rows, lowest row first; empty while every note has its row.
+        virtual std::vector<int> tunedRowNotes() const { return {}; }
 
         // ---- Model ----
         virtual NoteSequence& sequence() = 0;
@@ -133,8 +169,18 @@ namespace quillotone
         virtual int hitTestSmartCopyBadge (float, float) const { return -1; }                      // note
         virtual bool hitTestSelectedLfo (float, float) const { return false; }
         virtual bool isOverNoteDesignWidget (float, float) const { return false; }
-        virtual bool hitTestSelectionBoxHandle (float, float) const { return false; }
-        virtual bool hitTestPointBoxHandle (float, float) const { return false; }
+        // The handle of the selected notes' box (0 top-left, clockwise to 7 left-middle) or of the
+        // selected points' box (also 8, the centre) within 6 px; -1 none. See ToolHandles.
+        virtual int selectionBoxHandleAt (float x, float y) const;
+        virtual int pointBoxHandleAt (float x, float y) const;
+        virtual bool hitTestSelectionBoxHandle (float x, float y) const { return selectionBoxHandleAt (x, y) >= 0; }
+        virtual bool hitTestPointBoxHandle (float x, float y) const { return pointBoxHandleAt (x, y) >= 0; }
+        // A current or selected curved note's grip under the pointer, -1 none.
+        virtual int hitTestNoteMoveHandle (float /*x*/, float /*y*/) const { return -1; }
+        // The pitch-LFO range handle under the pointer: (note, LFO index), (-1, -1) none (none drawn yet).
+        virtual std::pair<int, int> hitTestLfoRangeHandle (float /*x*/, float /*y*/) const { return {-1, -1}; }
+        // The quick detune overlay's pull on a box handle; it declines until Detuned Unison is in.
+        virtual bool beginQuickUnisonPull (int /*handle*/, const PointerEvent&) { return false; }
 
         // A drawn Bezier handle end under the pointer: (note, point), (-1, -1) when none.
         virtual std::pair<int, int> hitTestBezierHandle (float, float) const { return {-1, -1}; }
@@ -182,6 +228,25 @@ namespace quillotone
         virtual bool ccPointsFollowNotes() const { return false; }
         virtual int activeCCLaneId() const { return -1; }
 
+        // ---- Audio scan (the active scan layer; none without a processor or a loaded layer) ----
+        // The active layer's start handle as the spectrogram painter last drew it; empty when not drawn.
+        virtual juce::Rectangle<float> scanAnchorHandleBounds() const { return {}; }
+        virtual bool scanLayerLoaded() const { return false; }
+        virtual double scanLayerOffset() const { return 0.0; }
+        virtual bool scanAnchorSnaps() const { return false; } // the scan panel's "Snap anchor"
+        // Moves the active layer to the offset and reloads its source; false without a layer.
+        virtual bool setScanLayerOffset (double /*beats*/) { return false; }
+        // The scan panel's TRACE switch, the traced scan under the pointer and its latest analysis.
+        virtual bool traceModeOn() const { return false; }
+        virtual bool isOverTraceScan (float /*x*/, float /*y*/) const { return false; }
+        virtual std::pair<double, double> traceScanPointAt (float x, float y) const { return {xToBeat (x), yToPitch (y)}; }
+        virtual std::shared_ptr<const void> scanSnapshot() const { return {}; }
+        // The roll's two-line notice (the status line carries it where there is none).
+        virtual void showToast (const juce::String& title, const juce::String& subtitle)
+        {
+            showStatus (title + "  |  " + subtitle, 4000);
+        }
+
         // ---- State and services ----
         virtual MouseGestures& gestures() = 0;
         virtual PointerAudition& audition() = 0;
@@ -204,6 +269,15 @@ namespace quillotone
         virtual juce::Rectangle<float> topBarBounds() const { return {}; }
         virtual juce::Rectangle<float> toolStripBounds() const { return {}; }
         virtual bool isBeyondKeyboardRows (float /*y*/) const { return false; }
+        virtual juce::Rectangle<float> buttonBounds (RollButton) const { return {}; }
+        // A right press that cleared a selection: its double-click starts no erase stroke.
+        virtual bool rightPressClearedSelection() const { return false; }
+        virtual bool isRepeatSpanVisible() const { return false; }
+        // The repeat span's buttons; true when one took the press.
+        virtual bool handleRepeatSpanPress (const PointerEvent&) { return false; }
+        // The mode pills; true when one took the press (and opened its menu).
+        virtual bool handleModePillPress (const PointerEvent&) { return false; }
+        virtual BrushPanelLayout brushPanelLayout() const { return {}; }
         virtual bool freeTransformActive() const { return false; }
         virtual bool unisonPreviewActive() const { return false; }
 
@@ -225,12 +299,50 @@ namespace quillotone
         // An overlay's drag handler; true when it took the event.
         virtual bool delegateDrag (DragDelegate, const PointerEvent&) { return false; }
 
+        // The picture of notes about to go, for their fade-out (none until the snapshots exist).
+        virtual void snapshotNotesForFade (const std::vector<int>& /*ids*/) {}
+
+        // ---- The Stamp tool ----
+        // The chord the stamp would place with its ghost at (x, y); none until the chord stamps exist.
+        virtual NoteSequence::NoteList stampChordAt (float /*x*/, float /*y*/) const { return {}; }
+        virtual void setStampGhost (float /*x*/, float /*y*/) {}
+        // The audition cursor, with sound waves while voices sound; the plain cursor until the roll's
+        // own cursor set has it.
+        virtual void showAuditionCursor (bool /*sounding*/) {}
+
+        // ---- Services the release ends gestures through; each does nothing until its feature exists ----
+        virtual bool handleFreeTransformRelease (const PointerEvent&) { return false; }
+        virtual void placePreviewClip (double /*beat*/, int /*noteNumber*/) {}
+        virtual void logRestartAudition();
+        virtual void applyRepeatSpan (int /*copies*/) { notAvailableYet ("Repeat span"); }
+        virtual double unisonDetuneDepth() const { return 0.0; }
+        virtual void clearUnisonPreview() {}
+        // Moves the active scan layer by delta beats; its new offset, none without an active layer.
+        virtual std::optional<double> moveScanLayerOffset (double /*delta*/) { return std::nullopt; }
+        virtual void saveSettings() {}
+        virtual void storeGridOpacity() {}
+        virtual void endDesignPanelDrags() {}
+        virtual void storeRecordSimplifyStrength (bool /*expression*/) {}
+        virtual void selectLfo (int /*noteId*/, int /*index*/) {}
+        virtual float uiScale() const { return 1.0f; }
+        virtual float keyColumnWidth() const { return noteArea().getX(); }
+        virtual void storeKeyColumnWidth (int /*pixels*/) {}
+        // ---- Menus and delete pops (pianoroll/menus) ----
+        virtual void showNoteMenu (int /*noteId*/) {}      // the note (selection context) menu
+        virtual void showGhostNoteMenu (int /*noteId*/) {} // the two-item menu of a ghosted note
+        virtual void showCanvasMenu() {}                   // the empty-canvas (roll settings) menu
+        virtual void startDeleteFxForNote (int /*noteId*/) {}
+
         // ---- Diagnostics ----
         virtual juce::String paintProbeText (juce::Point<float> point) = 0;
         virtual void deliverPaintProbe (const juce::String& text) = 0; // file, clipboard and status
 
         // The roll's wall clock in milliseconds (tests move it by hand).
         virtual std::int64_t wallMs() const { return juce::Time::currentTimeMillis(); }
+
+        // A press on a curve point or handle kept for the hold and the release (kind 1 a pitch point's
+        // handle); any other kind only clears the previous one. See notehits::armPendingPointClick.
+        virtual void armPendingPointClick (int /*kind*/, int /*noteId*/, int /*index*/, bool /*inHandle*/, const PointerEvent&) {}
 
         // Focus and the roll's timer, as a canvas press wants them.
         virtual void takeFocusAndStartTimer() {}

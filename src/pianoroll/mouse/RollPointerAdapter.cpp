@@ -1,5 +1,6 @@
 #include "pianoroll/mouse/RollPointerAdapter.h"
 
+#include "editor/styles/UiScale.h"
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/paint/NoteHitTests.h"
 #include "processor/QuillotoneAudioProcessor.h"
@@ -11,7 +12,7 @@ namespace quillotone
 {
     namespace
     {
-        constexpr float kPointRadius = 5.0f;
+        constexpr float kPointRadius = 12.0f; // the widest reach; close neighbours narrow it
     }
 
     RollPointerAdapter::RollPointerAdapter (RollContext& context, RollMouse& m) : ctx (context), mouse (m) {}
@@ -66,6 +67,14 @@ namespace quillotone
     int RollPointerAdapter::pitchDivisions() const { return ctx.view.isEdoMode() ? ctx.view.edoDivisions : 12; }
     bool RollPointerAdapter::pitchSnapOn() const { return ctx.state.pitchSnapOn; }
 
+    std::vector<int> RollPointerAdapter::tunedRowNotes() const
+    {
+        const auto& v = ctx.view;
+        if (!v.foldedRowsActive || v.foldedRows.empty())
+            return {};
+        return {v.foldedRows.rbegin(), v.foldedRows.rend()}; // the view keeps them top first
+    }
+
     NoteSequence& RollPointerAdapter::sequence() { return ctx.sequence; }
     const NoteSequence::NoteList& RollPointerAdapter::notes() const { return ctx.model.localNotes; }
     bool RollPointerAdapter::resync() { return ctx.resync(); }
@@ -84,7 +93,7 @@ namespace quillotone
 
     std::pair<int, int> RollPointerAdapter::hitTestPitchPoint (float x, float y) const
     {
-        return notehits::hitTestNote ({ctx.view, ctx.state.selection, ctx.model.localNotes}, x, y, kPointRadius);
+        return notehits::hitTestNote (scene(), x, y, kPointRadius);
     }
 
     int RollPointerAdapter::hitTestNoteStartEdge (float x, float y) const
@@ -94,7 +103,7 @@ namespace quillotone
 
     std::pair<int, int> RollPointerAdapter::hitTestPitchCurve (float x, float y) const
     {
-        return notehits::hitTestPitchCurve ({ctx.view, ctx.state.selection, ctx.model.localNotes}, x, y);
+        return notehits::hitTestCurveSegment (scene(), x, y);
     }
 
     std::pair<int, int> RollPointerAdapter::hitTestBezierHandle (float x, float y) const
@@ -111,9 +120,105 @@ namespace quillotone
         return hit;
     }
 
+    int RollPointerAdapter::hitTestCurveBadge (float x, float y) const { return notehits::hitTestCurveBadge (scene(), x, y); }
+
+    std::pair<int, int> RollPointerAdapter::hitTestLfoCurve (float x, float y) const
+    {
+        return notehits::hitTestSegmentUnderLfo (scene(), x, y);
+    }
+
+    notehits::Scene RollPointerAdapter::scene() const
+    {
+        return {ctx.view, ctx.state.selection, ctx.model.localNotes, currentUiScaleFactor()};
+    }
+
     int RollPointerAdapter::hitTestSmartCopyBadge (float x, float y) const
     {
         return notehits::hitTestSmartCopyBadge ({ctx.view, ctx.state.selection, ctx.model.localNotes}, x, y);
+    }
+
+    int RollPointerAdapter::hitTestNoteMoveHandle (float x, float y) const
+    {
+        const notehits::Scene scene{ctx.view, ctx.state.selection, ctx.model.localNotes};
+        for (const auto& n : ctx.model.localNotes)
+        {
+            juce::Rectangle<float> drawn, grab;
+            if (notehits::getNoteMoveHandleRects (scene, n, drawn, grab) && grab.contains (x, y))
+                return n.id;
+        }
+        return -1;
+    }
+
+    namespace
+    {
+        SpectralAnalyzer* activeAnalyser (const RollContext& ctx)
+        {
+            if (ctx.processor == nullptr)
+                return nullptr;
+            const auto* layer = ctx.processor->scanLayers.getActiveScanLayer();
+            return layer != nullptr ? layer->analyser.get() : nullptr;
+        }
+    } // namespace
+
+    bool RollPointerAdapter::scanLayerLoaded() const
+    {
+        const auto* a = activeAnalyser (ctx);
+        return a != nullptr && !a->isLoadingSource() && a->getSampleCount() > 0;
+    }
+
+    double RollPointerAdapter::scanLayerOffset() const
+    {
+        const auto* a = activeAnalyser (ctx);
+        return a != nullptr ? a->getBeatOffset() : 0.0;
+    }
+
+    bool RollPointerAdapter::scanAnchorSnaps() const { return ctx.state.scanAnchorSnap; }
+
+    bool RollPointerAdapter::setScanLayerOffset (double beats)
+    {
+        auto* a = activeAnalyser (ctx);
+        if (a == nullptr || a->getSourcePath().isEmpty())
+            return false;
+        a->startSourceLoad (a->getSourcePath(), a->getProjectBpm(), beats);
+        return true;
+    }
+
+    bool RollPointerAdapter::isOverTraceScan (float x, float y) const
+    {
+        const auto* a = activeAnalyser (ctx);
+        if (a == nullptr || a->getSampleCount() <= 0 || !noteArea().contains (x, y))
+            return false;
+        // The layer covers its offset up to the end of the loaded audio.
+        const double start = a->getBeatOffset();
+        const double end = start + a->getLoadedDuration() * a->getProjectBpm() / 60.0;
+        const double beat = xToBeat (x);
+        return beat >= start && beat <= end;
+    }
+
+    std::shared_ptr<const void> RollPointerAdapter::scanSnapshot() const
+    {
+        const auto* a = activeAnalyser (ctx);
+        return a != nullptr ? std::shared_ptr<const void> (a->getLatestSnapshot()) : nullptr;
+    }
+
+    void RollPointerAdapter::showToast (const juce::String& title, const juce::String& subtitle)
+    {
+        if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+        {
+            auto& keys = roll->getKeys();
+            keys.toast.visible = true;
+            keys.toast.alpha = 1.0f;
+            keys.toast.rise = 0.0f;
+            keys.toast.title = title;
+            keys.toast.subtitle = subtitle;
+            if (keys.showToast)
+                keys.showToast (title, subtitle);
+            else
+                showStatus (title + "  |  " + subtitle, 4000);
+            ctx.repaint();
+            return;
+        }
+        RollPointer::showToast (title, subtitle);
     }
 
     MouseGestures& RollPointerAdapter::gestures() { return mouse.gestures; }
@@ -247,6 +352,15 @@ namespace quillotone
 
     void RollPointerAdapter::setHoveredNote (int id) { mouse.hoveredNoteId = id; }
 
+    void RollPointerAdapter::armPendingPointClick (int kind, int noteId, int index, bool inHandle, const PointerEvent& e)
+    {
+        const bool plainLeft = e.left && !e.right && !e.middle && !e.shift && !e.ctrl && !e.alt;
+        const auto now = ctx.hooks.clocks.millisecondCounter ? ctx.hooks.clocks.millisecondCounter() : juce::Time::getMillisecondCounter();
+        if (notehits::armPendingPointClick (ctx.state, kind, noteId, index, inHandle, e.x, e.y, e.clicks, plainLeft, now))
+            if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+                roll->wakeTimer(); // the hold ring needs the roll's timer
+    }
+
     std::int64_t RollPointerAdapter::wallMs() const
     {
         return ctx.hooks.clocks.wallMs ? ctx.hooks.clocks.wallMs() : juce::Time::currentTimeMillis();
@@ -257,5 +371,14 @@ namespace quillotone
     scale::Lock RollPointerAdapter::scaleLock() const
     {
         return {ctx.state.scaleLockActive(), ctx.state.scaleRoot, ctx.state.scaleMask};
+    }
+
+    void RollPointerAdapter::saveSettings() { AppSettings::instance().save(); }
+
+    void RollPointerAdapter::storeKeyColumnWidth (int pixels)
+    {
+        auto& settings = AppSettings::instance();
+        settings.pianoKeyUserWidth = pixels;
+        settings.save();
     }
 } // namespace quillotone

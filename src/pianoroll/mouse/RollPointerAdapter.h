@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pianoroll/core/RollContext.h"
+#include "pianoroll/paint/NoteHitTests.h"
 #include "pianoroll/mouse/RollMouse.h"
 #include "pianoroll/mouse/RollPointer.h"
 
@@ -33,6 +34,7 @@ namespace quillotone
         double snapPitchToDivision (double pitch) const override;
         int pitchDivisions() const override;
         bool pitchSnapOn() const override;
+        std::vector<int> tunedRowNotes() const override;
 
         NoteSequence& sequence() override;
         const NoteSequence::NoteList& notes() const override;
@@ -51,6 +53,19 @@ namespace quillotone
         std::pair<int, int> hitTestBezierHandle (float x, float y) const override;
         HandleHit hitTestBezierHandle (int noteId, float x, float y) const override;
         int hitTestSmartCopyBadge (float x, float y) const override;
+        int hitTestCurveBadge (float x, float y) const override;
+        std::pair<int, int> hitTestLfoCurve (float x, float y) const override;
+        int hitTestNoteMoveHandle (float x, float y) const override;
+
+        juce::Rectangle<float> scanAnchorHandleBounds() const override { return mouse.scanAnchorHandle; }
+        bool scanLayerLoaded() const override;
+        double scanLayerOffset() const override;
+        bool scanAnchorSnaps() const override;
+        bool setScanLayerOffset (double beats) override;
+        bool traceModeOn() const override { return mouse.traceMode; }
+        bool isOverTraceScan (float x, float y) const override;
+        std::shared_ptr<const void> scanSnapshot() const override;
+        void showToast (const juce::String& title, const juce::String& subtitle) override;
 
         MouseGestures& gestures() override;
         PointerAudition& audition() override;
@@ -79,12 +94,23 @@ namespace quillotone
         juce::Rectangle<float> warpHintDismissBounds() const override { return ctx.panels.warpHintDismiss; }
         void dismissWarpHint() override;
         void takeFocusAndStartTimer() override;
+        void armPendingPointClick (int kind, int noteId, int index, bool inHandle, const PointerEvent& e) override;
         void setHoveredNote (int id) override;
         std::int64_t wallMs() const override;
         double pixelsToPitchSpan (double pitch, float dy) const override;
         scale::Lock scaleLock() const override;
+        void saveSettings() override;
+        float keyColumnWidth() const override { return (float) ctx.view.keyColumnWidth; }
+        void storeKeyColumnWidth (int pixels) override;
+        int curveLayer() const override { return ctx.state.curveLayer; }
+        void showNoteMenu (int noteId) override;
+        void showGhostNoteMenu (int noteId) override;
+        void showCanvasMenu() override;
+        void startDeleteFxForNote (int noteId) override;
 
     private:
+        notehits::Scene scene() const;
+
         RollContext& ctx;
         RollMouse& mouse;
     };

@@ -28,6 +28,13 @@ namespace quillotone::scale
         return snapNoteToScale (lock, std::clamp (target, 0, 127)) - noteNumber;
     }
 
+    double snapSegmentValue (const Lock& lock, int noteNumber, double value, bool snappedTwelveTone) noexcept
+    {
+        if (!lock.active || !snappedTwelveTone)
+            return value;
+        return snapNoteToScale (lock, noteNumber + static_cast<int> (std::lround (value))) - noteNumber;
+    }
+
     void applyToNote (NoteSequence& sequence, const Lock& lock, int id)
     {
         if (!lock.active)

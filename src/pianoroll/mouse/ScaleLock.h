@@ -31,6 +31,10 @@ namespace quillotone::scale
     // The offset that puts noteNumber + offset on the nearest scale note (0..127); unchanged when off.
     double snapPitchOffsetToScale (const Lock& lock, int noteNumber, double offset) noexcept;
 
+    // A dragged segment point's value: on the 12-tone grid, for a snapped drag, onto the nearest scale
+    // note (note + the rounded value, snapped, less the note); else the value as it is.
+    double snapSegmentValue (const Lock& lock, int noteNumber, double value, bool snappedTwelveTone) noexcept;
+
     // The note's row into the scale; its micro-pitch and curve stay.
     void applyToNote (NoteSequence& sequence, const Lock& lock, int id);
     void applyToNotes (NoteSequence& sequence, const Lock& lock, const std::set<int>& ids);

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace quillotone::notehits
 {
@@ -31,14 +33,6 @@ bool beats (const NoteData& a, size_t ia, const NoteData& b, size_t ib, const Ro
     return ia > ib;
 }
 
-// The top of the row a note covers at x: its curve's row for a bent note, else its own.
-float rowTopAt (const RollView& v, const NoteData& n, float x)
-{
-    const double exact = n.exactPitch();
-    if (!hasDrawnCurve (n))
-        return v.pitchToY (exact);
-    return v.pitchToY (exact) + v.pitchSpanToPixels (exact, n.pitchOffsetAt (v.xToBeat (x)));
-}
 } // namespace
 
 bool hasDrawnCurve (const NoteData& n) noexcept
@@ -47,22 +41,49 @@ bool hasDrawnCurve (const NoteData& n) noexcept
            || std::any_of (n.pitchLfos.begin(), n.pitchLfos.end(), [] (const PitchLfo& l) { return !l.generatedPoints.empty(); });
 }
 
-int findNoteIdAt (const Scene& s, float x, float y, bool includeGhosted)
+bool isOnNoteOrCurve (const RollView& v, const NoteData& n, float x, float y, bool bodyOnly)
 {
-    const float rowH = s.view.getRowHeight();
+    const float nx = noteX (v, n), w = noteW (v, n), rowH = v.getRowHeight();
+    if (x < nx || x > nx + w)
+        return false;
+    const double base = n.exactPitch();
+    const float rowTop = v.pitchToY (base);
+    if (n.pitchPoints.empty())
+        return y >= rowTop && y <= rowTop + rowH;
+
+    const float tolerance = std::max (8.0f, rowH * 0.5f), centreY = rowTop + rowH * 0.5f;
+    const double u = w > 0.0f ? juce::jlimit (0.0, 1.0, (double) ((x - nx) / w)) : 0.0;
+    if (std::abs (y - (centreY + v.pitchSpanToPixels (base, n.pitchOffsetAt (n.startBeat + u * n.lengthBeats)))) <= tolerance)
+        return true;
+    if (bodyOnly || n.pitchPoints.size() < 2)
+        return false;
+    // The straight polyline through the points, as the points are drawn without handles or LFO.
+    const auto at = [&] (const PitchPoint& p) { return juce::Point<float> (nx + w * (float) p.time, centreY + v.pitchSpanToPixels (base, p.value)); };
+    for (size_t i = 0; i + 1 < n.pitchPoints.size(); ++i)
+    {
+        const auto a = at (n.pitchPoints[i]), b = at (n.pitchPoints[i + 1]);
+        const auto d = b - a;
+        const float len2 = d.x * d.x + d.y * d.y;
+        if (len2 < 0.001f)
+            continue;
+        const float k = juce::jlimit (0.0f, 1.0f, ((x - a.x) * d.x + (y - a.y) * d.y) / len2);
+        if ((a + d * k).getDistanceFrom ({ x, y }) < tolerance)
+            return true;
+    }
+    return false;
+}
+
+int findNoteIdAt (const Scene& s, float x, float y, bool includeGhosted, bool bodyOnly)
+{
     const NoteData* best = nullptr;
     size_t bestIndex = 0;
     for (size_t i = 0; i < s.notes.size(); ++i)
     {
         const auto& n = s.notes[i];
-        if (n.ghosted && !includeGhosted)
+        if ((n.ghosted && !includeGhosted) || !isOnNoteOrCurve (s.view, n, x, y, bodyOnly))
             continue;
-        const float nx = noteX (s.view, n), w = std::max (1.0f, noteW (s.view, n));
-        if (x < nx || x >= nx + w)
-            continue;
-        const float top = rowTopAt (s.view, n, x);
-        if (y < top || y >= top + rowH)
-            continue;
+        if (n.id == s.selection.primaryNoteId)
+            return n.id;
         if (best == nullptr || beats (n, i, *best, bestIndex, s.selection))
         {
             best = &n;
@@ -80,16 +101,58 @@ juce::Point<float> pitchPointPosition (const RollView& v, const NoteData& n, int
     return { noteX (v, n) + noteW (v, n) * (float) p.time, v.pitchToY (exact) + v.getRowHeight() * 0.5f + v.pitchSpanToPixels (exact, value) };
 }
 
-std::pair<int, int> hitTestNote (const Scene& s, float x, float y, float radius)
+float pointHitRadius (float maxRadius, const juce::Point<float>* previous, juce::Point<float> point,
+                      const juce::Point<float>* next, float uiScale) noexcept
+{
+    if (previous == nullptr && next == nullptr)
+        return maxRadius;
+    float d = std::numeric_limits<float>::max();
+    if (previous != nullptr)
+        d = std::min (d, previous->getDistanceFrom (point));
+    if (next != nullptr)
+        d = std::min (d, next->getDistanceFrom (point));
+    return std::min (std::max (0.4f * d, 5.0f * uiScale), maxRadius);
+}
+
+std::pair<int, int> hitTestPitchPointsOfNote (const Scene& s, const NoteData& n, float x, float y, float maxRadius)
+{
+    const int count = (int) n.pitchPoints.size();
+    if (count == 0)
+        return { -1, -1 };
+    juce::Rectangle<float> badge, hit;
+    if (getCurveBadgeRects (s, n, badge, hit) && hit.contains (x, y))
+        return { -1, -1 };
+    const auto inRange = [&] (int i) { return s.lfoRange != nullptr && s.lfoRange->contains (n.id, n.pitchPoints[(size_t) i].time); };
+    std::vector<juce::Point<float>> at ((size_t) count);
+    for (int i = 0; i < count; ++i)
+        at[(size_t) i] = pitchPointPosition (s.view, n, i);
+    for (int i = 0; i < count; ++i)
+    {
+        if (inRange (i))
+            continue;
+        int before = i - 1, after = i + 1;
+        while (before >= 0 && inRange (before))
+            --before;
+        while (after < count && inRange (after))
+            ++after;
+        const auto* previous = before >= 0 ? &at[(size_t) before] : nullptr;
+        const auto* next = after < count ? &at[(size_t) after] : nullptr;
+        if (at[(size_t) i].getDistanceFrom ({ x, y }) < pointHitRadius (maxRadius, previous, at[(size_t) i], next, s.uiScale))
+            return { n.id, i };
+    }
+    return { -1, -1 };
+}
+
+std::pair<int, int> hitTestNote (const Scene& s, float x, float y, float maxRadius)
 {
     for (int pass = 0; pass < 2; ++pass)
         for (const auto& n : s.notes)
         {
-            if (n.ghosted || s.selection.isSelected (n.id) != (pass == 0))
+            const bool first = n.id == s.selection.primaryNoteId || s.selection.isSelected (n.id);
+            if (n.ghosted || first != (pass == 0))
                 continue;
-            for (int i = 0; i < (int) n.pitchPoints.size(); ++i)
-                if (pitchPointPosition (s.view, n, i).getDistanceFrom ({ x, y }) <= radius)
-                    return { n.id, i };
+            if (const auto hit = hitTestPitchPointsOfNote (s, n, x, y, maxRadius); hit.first >= 0)
+                return hit;
         }
     return { -1, -1 };
 }
@@ -97,20 +160,29 @@ std::pair<int, int> hitTestNote (const Scene& s, float x, float y, float radius)
 int hitTestNoteStartEdge (const Scene& s, float x, float y)
 {
     const float rowH = s.view.getRowHeight();
-    int other = -1;
-    for (const auto& n : s.notes)
-    {
-        const float nx = noteX (s.view, n), w = std::max (1.0f, noteW (s.view, n));
-        const float edge = std::min (6.0f, w * 0.25f);
-        const float top = s.view.pitchToY (n.exactPitch());
-        if (x < nx || x >= nx + std::max (1.0f, edge) || y < top || y >= top + rowH)
-            continue;
-        if (s.selection.isSelected (n.id))
-            return n.id;
-        if (other < 0)
-            other = n.id;
-    }
-    return other;
+    for (int pass = 0; pass < 2; ++pass)
+        for (const auto& n : s.notes)
+        {
+            const bool first = n.id == s.selection.primaryNoteId || s.selection.isSelected (n.id);
+            if (first != (pass == 0))
+                continue;
+            const float nx = noteX (s.view, n), w = noteW (s.view, n);
+            if (std::abs (x - nx) > juce::jlimit (3.0f, 6.0f, 0.15f * w))
+                continue;
+            const double base = n.exactPitch();
+            const float top = s.view.pitchToY (base);
+            if (n.pitchPoints.empty())
+            {
+                if (y >= top && y <= top + rowH)
+                    return n.id;
+                continue;
+            }
+            // The curve where the note starts (the offset at its own start beat, reference start and LFO included).
+            const double offset = n.lengthBeats < 0.0001 ? 0.0 : n.pitchOffsetAt (n.startBeat);
+            if (std::abs (y - (top + rowH * 0.5f + s.view.pitchSpanToPixels (base, offset))) <= rowH * 0.5f)
+                return n.id;
+        }
+    return -1;
 }
 
 int hitTestEndHandle (const Scene& s, const RollState& state, float x, float y)
@@ -131,35 +203,7 @@ int hitTestEndHandle (const Scene& s, const RollState& state, float x, float y)
 
 std::pair<int, int> hitTestPitchCurve (const Scene& s, float x, float y, float reach)
 {
-    std::pair<int, int> best { -1, -1 };
-    float bestDistance = reach + 1.0f;
-    const double beat = s.view.xToBeat (x);
-    for (const auto& n : s.notes)
-    {
-        if (n.ghosted || n.pitchPoints.size() < 2 || n.lengthBeats <= 0.0 || beat < n.startBeat || beat > n.endBeat())
-            continue;
-        const double exact = n.exactPitch();
-        const float curveY = s.view.pitchToY (exact) + s.view.getRowHeight() * 0.5f + s.view.pitchSpanToPixels (exact, n.pitchOffsetAt (beat));
-        const float d = std::abs (curveY - y);
-        if (d > reach)
-            continue;
-        const double t = (beat - n.startBeat) / n.lengthBeats;
-        int segment = (int) n.pitchPoints.size() - 2;
-        for (size_t i = 0; i + 1 < n.pitchPoints.size(); ++i)
-            if (n.pitchPoints[i].time - 1e-9 <= t && t <= n.pitchPoints[i + 1].time + 1e-9)
-            {
-                segment = (int) i;
-                break;
-            }
-        if (n.id == s.selection.primaryNoteId)
-            return { n.id, segment };
-        if (d < bestDistance)
-        {
-            bestDistance = d;
-            best = { n.id, segment };
-        }
-    }
-    return best;
+    return hitTestCurveSegment (s, x, y, reach);
 }
 
 int hitTestBezierHandle (const Scene& s, int noteId, float x, float y, bool& inHandle)
@@ -324,5 +368,122 @@ bool armPendingPointClick (RollState& state, int kind, int targetId, int pointIn
     h.startTime = nowMs;
     h.position = { x, y };
     return true;
+}
+std::pair<int, int> hitTestCurveSegment (const Scene& s, float x, float y, float reach)
+{
+    std::pair<int, int> best { -1, -1 };
+    float bestDistance = reach;
+    const float rowH = s.view.getRowHeight();
+    for (const auto& n : s.notes)
+    {
+        if (n.ghosted || n.pitchPoints.size() < 2)
+            continue;
+        const float nx = noteX (s.view, n), w = noteW (s.view, n);
+        if (x < nx - 2.0f || x > nx + w + 2.0f)
+            continue;
+        juce::Rectangle<float> badge, hit;
+        if (getCurveBadgeRects (s, n, badge, hit) && hit.contains (x, y))
+            continue;
+        const double base = n.exactPitch();
+        const float centreY = s.view.pitchToY (base) + rowH * 0.5f;
+        const auto curveY = [&] (double t) { return centreY + s.view.pitchSpanToPixels (base, n.lengthBeats < 0.0001 ? 0.0 : n.pitchOffsetAtFraction (t)); };
+        for (size_t i = 0; i + 1 < n.pitchPoints.size(); ++i)
+        {
+            const auto& a = n.pitchPoints[i];
+            const auto& b = n.pitchPoints[i + 1];
+            if (s.lfoRange != nullptr && s.lfoRange->noteId == n.id && b.time > s.lfoRange->t0 + 0.0001 && a.time < s.lfoRange->t1 - 0.0001)
+                continue;
+            const juce::Point<float> pa (nx + w * (float) a.time, centreY + s.view.pitchSpanToPixels (base, a.value));
+            const juce::Point<float> pb (nx + w * (float) b.time, centreY + s.view.pitchSpanToPixels (base, b.value));
+            const int steps = std::min (std::max ((int) (pa.getDistanceFrom (pb) / 4.0f), 40), 200);
+            for (int k = 0; k <= steps; ++k)
+            {
+                const double t = a.time + (b.time - a.time) * (double) k / steps;
+                const float d = juce::Point<float> (nx + w * (float) t, curveY (t)).getDistanceFrom ({ x, y });
+                if (d < bestDistance)
+                {
+                    bestDistance = d;
+                    best = { n.id, (int) i };
+                }
+            }
+        }
+    }
+    return best;
+}
+
+std::pair<int, int> hitTestSegmentUnderLfo (const Scene& s, float x, float y)
+{
+    std::pair<int, int> best { -1, -1 };
+    float bestSquared = 144.0f;
+    const float rowH = s.view.getRowHeight();
+    for (const auto& n : s.notes)
+    {
+        if (n.pitchLfos.empty() || n.pitchPoints.size() < 2)
+            continue;
+        const double base = n.exactPitch();
+        const float centreY = s.view.pitchToY (base) + rowH * 0.5f;
+        if (std::abs (y - centreY) > 6.0f * rowH)
+            continue;
+        const float nx = noteX (s.view, n), w = noteW (s.view, n);
+        for (const auto& lfo : n.pitchLfos)
+        {
+            if (lfo.generatedPoints.empty())
+                continue;
+            const float x0 = nx + (float) lfo.startTime * w, x1 = nx + (float) lfo.endTime * w;
+            if (x < x0 - 12.0f || x > x1 + 12.0f)
+                continue;
+            for (size_t i = 0; i + 1 < n.pitchPoints.size(); ++i)
+            {
+                const double ta = n.pitchPoints[i].time, tb = n.pitchPoints[i + 1].time;
+                if (tb < lfo.startTime - 0.01 || ta > lfo.endTime + 0.01)
+                    continue;
+                const float sx0 = nx + (float) ta * w, sx1 = nx + (float) tb * w;
+                if (x < sx0 - 12.0f || x > sx1 + 12.0f)
+                    continue;
+                const int steps = std::max ((int) ((sx1 - sx0) / 8.0f), 6);
+                for (int k = 0; k <= steps; ++k)
+                {
+                    const double t = ta + (tb - ta) * (double) k / steps;
+                    const juce::Point<float> p (nx + (float) t * w,
+                                                centreY + s.view.pitchSpanToPixels (base, evaluatePitchPoints (n.pitchPoints, t)));
+                    const float d2 = p.getDistanceSquaredFrom ({ x, y });
+                    if (d2 < bestSquared)
+                    {
+                        bestSquared = d2;
+                        best = { n.id, (int) i };
+                    }
+                }
+            }
+        }
+    }
+    return best;
+}
+
+bool getCurveBadgeRects (const Scene& s, const NoteData& n, juce::Rectangle<float>& badge, juce::Rectangle<float>& hit)
+{
+    if (n.id != s.selection.primaryNoteId && !s.selection.isSelected (n.id))
+        return false;
+    if (!hasDrawnCurve (n))
+        return false;
+    const float rowH = s.view.getRowHeight();
+    const float size = std::min (rowH + 2.0f, 24.0f);
+    const double base = n.exactPitch();
+    const float endY = s.view.pitchToY (base) + rowH * 0.5f + s.view.pitchSpanToPixels (base, n.pitchOffsetAt (n.endBeat()));
+    const float bx = noteX (s.view, n) + noteW (s.view, n) + 12.0f, by = endY - size * 0.5f;
+    badge = { bx, by, size, size };
+    const float pad = std::max ((28.0f - size) * 0.5f, 4.0f);
+    hit = { bx - 1.0f, by - pad, size + pad + 1.0f, size + 2.0f * pad };
+    return true;
+}
+
+int hitTestCurveBadge (const Scene& s, float x, float y)
+{
+    for (const auto& n : s.notes)
+    {
+        juce::Rectangle<float> badge, hit;
+        if (getCurveBadgeRects (s, n, badge, hit) && hit.contains (x, y))
+            return n.id;
+    }
+    return -1;
 }
 } // namespace quillotone::notehits

@@ -1,7 +1,10 @@
 #include "pianoroll/paint/PaintOrder.h"
 
+#include "pianoroll/mouse/ToolHint.h"
 #include "pianoroll/paint/ExportButton.h"
 #include "pianoroll/paint/RollPasses.h"
+#include "pianoroll/menus/ExpressionLanes.h"
+#include "pianoroll/menus/NotePops.h"
 
 #include <optional>
 
@@ -74,6 +77,8 @@ const std::vector<PaintPassRow> order = {
     { "drawCameraPath", nullptr, PassMark::whenRun, nullptr, S::headnav },
     { "key shadow", nullptr, PassMark::none, drawKeyShadow, untimed },
     { "drawNotes", nullptr, PassMark::whenRun, drawNotes, S::notes },
+    { "curve layer points", nullptr, PassMark::none, lanes::drawCurveLayerPass, S::notes },
+    { "note pops", nullptr, PassMark::none, drawNotePopsPass, S::notes },
     { "drawSpectrogramLayer (over notes)", spectroOver, PassMark::whenRun, nullptr, S::spectro },
     { "drawExtractPreview", nullptr, PassMark::whenRun, nullptr, untimed },
     { "top-bar shadow", nullptr, PassMark::none, drawTopBarShadow, untimed },
@@ -113,6 +118,7 @@ const std::vector<PaintPassRow> order = {
     { "drawImageOverlayPanel", nullptr, PassMark::whenRun, nullptr, S::dialogs },
     { "quick-bar buttons", nullptr, PassMark::none, nullptr, S::dialogs },
     { "drawHeaderTip", nullptr, PassMark::whenRun, nullptr, S::dialogs },
+    { "drawToolHint", nullptr, PassMark::none, drawToolHint, S::dialogs },
     { "drawColorPicker", colourPickerOpen, PassMark::whenRun, nullptr, S::dialogs },
     { "help overlay", helpOpen, PassMark::none, drawHelpOverlayFaded, S::dialogs },
     { "drawDesignModal", designOpen, PassMark::whenRun, nullptr, S::dialogs },

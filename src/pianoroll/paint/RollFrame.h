@@ -16,6 +16,8 @@
 
 namespace quillotone
 {
+namespace toolhint { struct State; }
+
 
 struct GridCache;
 struct NotesCache;
@@ -23,6 +25,7 @@ struct NotePaintStyle;
 struct ChopSliceCache;
 struct NotePassSupport;
 struct TimelinePaint;
+struct NotePops;
 
 // Colours of the active theme a frame paints with (ARGB).
 struct RollFrameColours
@@ -58,8 +61,11 @@ struct RollFrame
     const MidiRecorder::PreviewSet* liveVoices = nullptr;
     PaintTimings* timings = nullptr;
     const ReferenceImage* referenceImage = nullptr;
+    const NotePops* notePops = nullptr; // removed notes popping, drawn right after the notes
     bool* wantsAnotherFrame = nullptr; // a fade still running asks for one more paint
     std::uint32_t nowMs = 0;         // millisecond counter at this frame
+    double hiResMs = 0.0;            // high-resolution millisecond counter at this frame
+    toolhint::State* toolHint = nullptr; // the pointer's hint bubble
     RollFrameColours colours;
 
     double playheadBeat = 0.0;

@@ -116,8 +116,11 @@ void paintRoll (juce::Graphics& g, RollContext& ctx, const PaintSupport& s)
     frame.liveVoices = s.liveVoices;
     frame.timings = &timings;
     frame.referenceImage = &s.referenceImage;
+    frame.notePops = s.notePops;
     frame.wantsAnotherFrame = &anotherFrame;
     frame.nowMs = now;
+    frame.hiResMs = ctx.hooks.clocks.hiResMs();
+    frame.toolHint = s.toolHint;
     frame.colours = colours;
     frame.playheadBeat = s.playheadBeat;
     frame.playing = s.playing;

@@ -11,6 +11,8 @@
 
 namespace quillotone
 {
+namespace toolhint { struct State; }
+
 
 // What the roll's paint needs beyond the context: its probe, caches and the transport as read now.
 struct PaintSupport
@@ -30,6 +32,8 @@ struct PaintSupport
     const MidiRecorder::PreviewSet* liveVoices = nullptr;
     NotePassSupport* notePass = nullptr;
     TimelinePaint* timeline = nullptr;
+    toolhint::State* toolHint = nullptr; // the mouse's hint bubble
+    const NotePops* notePops = nullptr;
 };
 
 // The roll's whole paint: frame preparation, the background, then the passes in order. Records

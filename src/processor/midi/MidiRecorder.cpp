@@ -141,6 +141,7 @@ namespace quillotone
 
     void MidiRecorder::closeAndPush (CurveNote& r, double endBeat) noexcept
     {
+        closedNotes.fetch_add (1, std::memory_order_relaxed);
         const uint64_t w = noteWrite.load (std::memory_order_relaxed);
         if (w - noteRead.load (std::memory_order_acquire) < (uint64_t)noteRingSize)
         {
@@ -151,6 +152,7 @@ namespace quillotone
             e.length = clampLength (endBeat - r.start);
             e.counts = {};
             e.edited = {};
+            e.curves = true;
 
             const std::array<const std::vector<RecordedPoint>*, 4> lists{&r.pitch, &r.pressure, &r.slide, &r.pan};
             const std::array<bool, 4> wanted{cfg.recordPitch && anyValue (r.pitch, 0.0, 0.005),
@@ -181,12 +183,14 @@ namespace quillotone
                 }
             e.end = arenaWrite;
             noteWrite.store (w + 1, std::memory_order_release);
+            emittedNotes.fetch_add (1, std::memory_order_relaxed);
         }
         resetRecord (r);
     }
 
     void MidiRecorder::pushPlain (int note, int velocity, double start, double length) noexcept
     {
+        closedNotes.fetch_add (1, std::memory_order_relaxed);
         const uint64_t w = noteWrite.load (std::memory_order_relaxed);
         if (w - noteRead.load (std::memory_order_acquire) >= (uint64_t)noteRingSize)
             return;
@@ -197,9 +201,11 @@ namespace quillotone
         e.length = clampLength (length);
         e.counts = {};
         e.edited = {};
+        e.curves = false;
         e.begin = e.end = arenaWrite;
         noteWrite.store (w + 1, std::memory_order_release);
         plainNotesClosed.fetch_add (1);
+        emittedNotes.fetch_add (1, std::memory_order_relaxed);
     }
 
     void MidiRecorder::pushRecordedEvent (const RecordedEvent& ev) noexcept
@@ -298,8 +304,16 @@ namespace quillotone
             return;
         }
 
+        scanRuns.fetch_add (1, std::memory_order_relaxed);
         if (!lastActive)
         {
+            // The interface announces a recording that starts on a held key (the lowest one).
+            std::int32_t heldNote = -1;
+            for (int n = 0; n < 128 && heldNote < 0; ++n)
+                if (heldBefore[(size_t)n] && held[(size_t)n].on)
+                    heldNote = n | (held[(size_t)n].channel << 8);
+            startNote.store (heldNote, std::memory_order_relaxed);
+            startNotices.fetch_add (1, std::memory_order_release);
             lastRecordBeat = -1.0;
             managerBend = 0.0;
             for (int n = 0; n < 128; ++n)
@@ -387,6 +401,10 @@ namespace quillotone
             auto& log = DebugLog::instance();
             if (log.isOpen())
                 traceEvent (log, m, beat, lastRecordBeat, true, block.effectivePlaying);
+            if (m.isNoteOn())
+                traceNoteOns.fetch_add (1, std::memory_order_relaxed);
+            else if (m.isNoteOff())
+                traceNoteOffs.fetch_add (1, std::memory_order_relaxed);
             handleEvent (m, beat, timeMs, sent);
             recordCc (m, beat);
         }
@@ -640,36 +658,67 @@ namespace quillotone
         laneSource = newLanes;
     }
 
+    void MidiRecorder::readRingNote (const RingNote& e, NoteData& n) const
+    {
+        n.noteNumber = e.note;
+        n.velocity = e.velocity;
+        n.startBeat = e.start;
+        n.lengthBeats = e.length;
+        uint64_t pos = e.begin;
+        std::array<std::vector<PitchPoint>*, 4> lists{&n.pitchPoints, &n.pressurePoints, &n.slidePoints, &n.panPoints};
+        for (size_t k = 0; k < 4; ++k)
+            for (int i = 0; i < e.counts[k]; ++i, ++pos)
+            {
+                PitchPoint p;
+                p.time = arena[(size_t)(pos % pointArenaSize)].beat;
+                p.value = arena[(size_t)(pos % pointArenaSize)].value;
+                lists[k]->push_back (p);
+            }
+        n.pressureEdited = e.edited[1];
+        n.slideEdited = e.edited[2];
+        n.panEdited = e.edited[3];
+        n.pendingSimplify = e.curves;
+    }
+
+    bool MidiRecorder::popRecordedNote (NoteData& out)
+    {
+        const uint64_t r = noteRead.load (std::memory_order_relaxed);
+        if (r == noteWrite.load (std::memory_order_acquire))
+            return false;
+        const auto& e = noteRing[(size_t)(r % noteRingSize)];
+        NoteData n;
+        readRingNote (e, n);
+        out = std::move (n);
+        arenaRead.store (e.end, std::memory_order_release);
+        noteRead.store (r + 1, std::memory_order_release);
+        return true;
+    }
+
+    bool MidiRecorder::popRecordedEvent (RecordedEvent& out)
+    {
+        const uint64_t r = eventRead.load (std::memory_order_relaxed);
+        if (r == eventWrite.load (std::memory_order_acquire))
+            return false;
+        out = eventRing[(size_t)(r % eventRingSize)];
+        eventRead.store (r + 1, std::memory_order_release);
+        return true;
+    }
+
+    MidiRecorder::TraceCounters MidiRecorder::getTraceCounters() const noexcept
+    {
+        return {traceNoteOns.load (std::memory_order_relaxed), traceNoteOffs.load (std::memory_order_relaxed),
+                (std::uint32_t)noteOnsRecorded.load (std::memory_order_relaxed),
+                closedNotes.load (std::memory_order_relaxed), scanRuns.load (std::memory_order_relaxed)};
+    }
+
     int MidiRecorder::drainRecordedNotes (std::vector<NoteData>& out)
     {
         int drained = 0;
-        uint64_t r = noteRead.load (std::memory_order_relaxed);
-        const uint64_t w = noteWrite.load (std::memory_order_acquire);
-        for (; r < w; ++r, ++drained)
+        NoteData n;
+        while (popRecordedNote (n))
         {
-            const auto& e = noteRing[(size_t)(r % noteRingSize)];
-            NoteData n;
-            n.noteNumber = e.note;
-            n.velocity = e.velocity;
-            n.startBeat = e.start;
-            n.lengthBeats = e.length;
-            uint64_t pos = e.begin;
-            std::array<std::vector<PitchPoint>*, 4> lanes{&n.pitchPoints, &n.pressurePoints, &n.slidePoints,
-                                                          &n.panPoints};
-            for (size_t k = 0; k < 4; ++k)
-                for (int i = 0; i < e.counts[k]; ++i, ++pos)
-                {
-                    PitchPoint p;
-                    p.time = arena[(size_t)(pos % pointArenaSize)].beat;
-                    p.value = arena[(size_t)(pos % pointArenaSize)].value;
-                    lanes[k]->push_back (p);
-                }
-            n.pressureEdited = e.edited[1];
-            n.slideEdited = e.edited[2];
-            n.panEdited = e.edited[3];
             out.push_back (std::move (n));
-            arenaRead.store (e.end, std::memory_order_release);
-            noteRead.store (r + 1, std::memory_order_release);
+            ++drained;
         }
         return drained;
     }

@@ -120,6 +120,23 @@ namespace quillotone
         void setCcRecordLanes (const std::vector<CcRecordLane>& lanes);
         int drainRecordedNotes (std::vector<NoteData>& out);
         int drainRecordedEvents (std::vector<RecordedEvent>& out);
+        // One at a time, oldest first; false (and out untouched) when the ring is empty. A note
+        // recorded with curves comes with pendingSimplify set, so the take clean-up knows it.
+        bool popRecordedNote (NoteData& out);
+        bool popRecordedEvent (RecordedEvent& out);
+
+        // Counters the audio thread only raises, for the interface's runaway guard and trace.
+        struct TraceCounters
+        {
+            std::uint32_t noteOn = 0, noteOff = 0, opened = 0, closed = 0, scanRuns = 0;
+            bool operator== (const TraceCounters&) const = default;
+        };
+        TraceCounters getTraceCounters() const noexcept;
+        // Notes handed to the ring so far.
+        std::uint32_t getEmittedNoteCount() const noexcept { return emittedNotes.load (std::memory_order_relaxed); }
+        // Raised each time recording starts; the note then held (bits 0-7 note, 8-15 channel), or -1.
+        std::uint32_t getStartNoticeCounter() const noexcept { return startNotices.load (std::memory_order_acquire); }
+        std::int32_t getStartNote() const noexcept { return startNote.load (std::memory_order_relaxed); }
 
         struct PreviewNote
         {
@@ -178,6 +195,7 @@ namespace quillotone
             uint64_t begin = 0;          // arena position of the first point
             std::array<int, 4> counts{}; // pitch, pressure, slide, pan points (t, value)
             std::array<bool, 4> edited{};
+            bool curves = false; // recorded as a curve note (MPE), not a plain one
             uint64_t end = 0;
         };
 
@@ -229,5 +247,9 @@ namespace quillotone
         void handOverPreview() noexcept;
 
         std::atomic<int> noteOnsRecorded{0}, plainNotesClosed{0};
+        std::atomic<std::uint32_t> emittedNotes{0}, traceNoteOns{0}, traceNoteOffs{0}, closedNotes{0}, scanRuns{0};
+        std::atomic<std::uint32_t> startNotices{0};
+        std::atomic<std::int32_t> startNote{-1};
+        void readRingNote (const RingNote& e, NoteData& n) const;
     };
 } // namespace quillotone

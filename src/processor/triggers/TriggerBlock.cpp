@@ -225,9 +225,35 @@ void QuillotoneAudioProcessor::runTriggerHousekeeping()
         triggerStateVersion.fetch_add (1);
 }
 
+bool QuillotoneAudioProcessor::popRecordedNote (NoteData& out)
+{
+    if (triggerBlock.recorder.popRecordedNote (out))
+        return true;
+    if (keyboardRecordedRead >= keyboardRecorded.size())
+        return false;
+    out = std::move (keyboardRecorded[keyboardRecordedRead++]);
+    if (keyboardRecordedRead == keyboardRecorded.size())
+    {
+        keyboardRecorded.clear();
+        keyboardRecordedRead = 0;
+    }
+    return true;
+}
+
+int QuillotoneAudioProcessor::drainRecordedNotesWithoutEditor()
+{
+    // The same clean-up and batching as the editor's drain, without the roll's note defaults.
+    static quillotone::RecordedNoteDrain drain;
+    quillotone::DrainTarget target;
+    target.sketch = &liveSequence;
+    target.pop = [this] (NoteData& n) { return popRecordedNote (n); };
+    target.breadcrumb = quillotone::appendDrainBreadcrumb;
+    return drain.run (target, quillotone::DrainSettings::fromAppSettings()).notes;
+}
+
 bool QuillotoneAudioProcessor::queueKeyboardRecordedNote (NoteData note)
 {
-    if ((int) keyboardRecorded.size() >= keyboardRecordedCapacity)
+    if ((int) (keyboardRecorded.size() - keyboardRecordedRead) >= keyboardRecordedCapacity)
         return false;
     keyboardRecorded.push_back (std::move (note));
     return true;
@@ -236,10 +262,9 @@ bool QuillotoneAudioProcessor::queueKeyboardRecordedNote (NoteData note)
 int QuillotoneAudioProcessor::commitRecordedNotes()
 {
     std::vector<NoteData> notes;
-    triggerBlock.recorder.drainRecordedNotes (notes);
-    for (auto& n : keyboardRecorded)
+    NoteData n;
+    while (popRecordedNote (n))
         notes.push_back (std::move (n));
-    keyboardRecorded.clear();
     const int count = (int) notes.size();
     if (count == 0)
         return 0;

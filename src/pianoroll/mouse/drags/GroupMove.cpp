@@ -1,5 +1,7 @@
 #include "pianoroll/mouse/drags/GroupMove.h"
 
+#include "pianoroll/mouse/DragOperations.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -64,10 +66,35 @@ namespace quillotone::drags
         return out;
     }
 
+    int tunedRowIndex (const std::vector<int>& rows, int noteNumber) noexcept
+    {
+        if (rows.empty())
+            return noteNumber;
+        if (noteNumber <= rows.front())
+            return noteNumber - rows.front();
+        if (noteNumber >= rows.back())
+            return (int) rows.size() - 1 + (noteNumber - rows.back());
+        const auto above = std::upper_bound (rows.begin(), rows.end(), noteNumber);
+        return (int) (above - rows.begin()) - 1;
+    }
+
+    int noteAfterTunedRows (RollPointer& roll, const std::vector<int>& rows, int noteNumber, int rowDelta)
+    {
+        return drag::dragNoteToRowOffset (noteNumber, rowDelta, rows, tunedRowIndex (rows, noteNumber),
+                                          [&roll] (int n) { return roll.snapNoteToScale (n); });
+    }
+
     namespace
     {
         bool isBodyDrag (const MouseGestures& g) { return g.moveSnapshot.size() == 1 && g.moveSnapshot.count (g.moveNoteId) != 0; }
         bool snappedPitch (const RollPointer& roll, const PointerEvent& e) { return !e.ctrl && roll.pitchSnapOn(); }
+
+        // Rows between the press and the pointer when the rows are tuned (the view has no row per note).
+        int tunedRowDelta (RollPointer& roll, const std::vector<int>& rows, const PointerEvent& e)
+        {
+            const int pressed = static_cast<int> (std::lround (roll.gestures().movePressPitch));
+            return tunedRowIndex (rows, roll.yToNoteNumber (e.y)) - tunedRowIndex (rows, pressed);
+        }
 
         void placeBody (RollPointer& roll, const PointerEvent& e, double dt)
         {
@@ -88,6 +115,9 @@ namespace quillotone::drags
             const auto pitch = bodyPitch (at, p, snapped, curved ? 0.0 : g.carriedAtPress, roll.isEdoMode(),
                                           [&roll] (double q) { return roll.snapPitchToDivision (q); });
             const double start = std::max (0.0, at.start + dt);
+            // Tuned rows: a snapped drag steps through the rows, not the semitones.
+            const auto rows = snapped && !roll.isEdoMode() ? roll.tunedRowNotes() : std::vector<int>{};
+            const int tunedNote = rows.empty() ? -1 : noteAfterTunedRows (roll, rows, at.noteNumber, tunedRowDelta (roll, rows, e));
 
             seq.beginBatch();
             if (curved)
@@ -95,7 +125,7 @@ namespace quillotone::drags
                 // A curved note carries the free rest in its points instead of its micro-pitch.
                 int noteNumber = std::clamp (at.noteNumber + static_cast<int> (snapped ? std::lround (p) : std::floor (p + 0.5)), 0, 127);
                 if (snapped && !roll.isEdoMode())
-                    noteNumber = roll.snapNoteToScale (noteNumber);
+                    noteNumber = tunedNote >= 0 ? tunedNote : roll.snapNoteToScale (noteNumber);
                 seq.moveNote (id, noteNumber, start);
                 const double wanted = snapped ? -g.carriedAtPress : pitch.fraction;
                 if (std::abs (wanted - g.pointsShiftApplied) > 1e-12)
@@ -104,7 +134,8 @@ namespace quillotone::drags
             }
             else
             {
-                const int noteNumber = snapped && !roll.isEdoMode() ? roll.snapNoteToScale (pitch.noteNumber) : pitch.noteNumber;
+                const int noteNumber = tunedNote >= 0 ? tunedNote
+                                       : snapped && !roll.isEdoMode() ? roll.snapNoteToScale (pitch.noteNumber) : pitch.noteNumber;
                 seq.moveNote (id, noteNumber, start);
                 if (std::abs (pitch.micro - at.micro) > 1e-12)
                     seq.setMicroPitch (id, pitch.micro);
@@ -200,6 +231,15 @@ namespace quillotone::drags
                 seq.moveNote (id, std::clamp (n, 0, 127), std::max (0.0, at.start + dt));
                 seq.setMicroPitch (id, micro);
             }
+            seq.endBatch();
+        }
+        else if (const auto tuned = snappedPitch (roll, e) ? roll.tunedRowNotes() : std::vector<int>{}; !tuned.empty())
+        {
+            // Every note steps through the tuned rows by the same number of rows.
+            const int delta = tunedRowDelta (roll, tuned, e);
+            seq.beginBatch();
+            for (const auto& [id, at] : g.moveSnapshot)
+                seq.moveNote (id, noteAfterTunedRows (roll, tuned, at.noteNumber, delta), std::max (0.0, at.start + dt));
             seq.endBatch();
         }
         else

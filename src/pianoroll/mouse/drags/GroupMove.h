@@ -3,6 +3,7 @@
 #include "pianoroll/mouse/RollPointer.h"
 
 #include <functional>
+#include <vector>
 
 // Placing the notes of a move drag on each event, from the values taken at the press: in time by the
 // given delta (each note stops at beat 0 on its own), in pitch by whole rows on the 12-tone grid (each
@@ -30,6 +31,14 @@ namespace quillotone::drags
     };
     BodyPitch bodyPitch (const drag::NoteAtPress& at, double p, bool snapped, double carried, bool edo,
                          const std::function<double (double)>& snapToDivision);
+
+    // The row of a note among tuned rows (their notes, lowest first): past either end one row per
+    // note, and a note between two rows counts as the row below it.
+    int tunedRowIndex (const std::vector<int>& rows, int noteNumber) noexcept;
+
+    // A note moved by whole tuned rows: its row plus the delta, back to a note through the rows, then
+    // onto the scale (an empty row list: note + delta).
+    int noteAfterTunedRows (RollPointer& roll, const std::vector<int>& rows, int noteNumber, int rowDelta);
 
     // True when this event moves a single note by a free fraction of a row.
     bool movesPitchFreely (RollPointer& roll, const PointerEvent& e);

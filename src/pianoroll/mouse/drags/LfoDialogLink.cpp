@@ -1,5 +1,6 @@
 #include "pianoroll/mouse/drags/LfoDialogLink.h"
 
+#include "pianoroll/mouse/DragChain.h"
 #include "pianoroll/mouse/RollPointer.h"
 
 #include <cmath>
@@ -31,5 +32,21 @@ namespace quillotone::drags
         dialog->setBaseCurve (saved);
         dialog->setRangeEndPoints (saved[(size_t) first].time, saved[(size_t) first].value, saved[(size_t) last].time,
                                    saved[(size_t) last].value);
+    }
+
+    void afterSegmentDrag (RollPointer& roll, int noteId, float x, float y)
+    {
+        auto& g = roll.gestures();
+        const double beat = roll.xToBeat (g.pressX), pitch = roll.yToPitch (g.pressY);
+        const float dy = g.pressY - roll.pitchToY (pitch);
+        autoScrollNearEdges (roll, x, y, false);
+        g.pressX = roll.beatToX (beat);
+        g.pressY = roll.pitchToY (pitch) + dy;
+
+        auto* dialog = roll.lfoDialog();
+        if (dialog != nullptr && dialog->isOpenOn (noteId))
+            dialog->previewSessionPoints();
+        else
+            roll.rebuildNoteLfoPoints (noteId);
     }
 } // namespace quillotone::drags

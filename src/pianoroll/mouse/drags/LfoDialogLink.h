@@ -38,4 +38,9 @@ namespace quillotone::drags
     // preview, and when the point is the range's first or last one, the saved curve, base curve and
     // range ends follow; with no dialog on the note, the note's LFO points are rebuilt.
     void lfoAfterPointDrag (RollPointer& roll, int noteId, int index, double t, double value);
+
+    // After a segment drag event: the view scrolls near the edges with the press point kept on the
+    // same beat and pitch (so the segment stays under the pointer), then the open dialog's preview
+    // follows, or without a dialog on the note its LFO points are rebuilt.
+    void afterSegmentDrag (RollPointer& roll, int noteId, float x, float y);
 } // namespace quillotone::drags

@@ -1,0 +1,307 @@
+#include "editor/transport/EditorTransport.h"
+
+#include "editor/transport/ViewRecord.h"
+#include "editor/styles/PlatformWindowing.h"
+#include "hosting/LoadBreadcrumbs.h"
+#include "settings/AppSettings.h"
+
+#include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/TargetNotes.h"
+#include "pianoroll/keys/SpaceTransport.h"
+#include "processor/QuillotoneAudioProcessor.h"
+
+#include <cmath>
+
+namespace quillotone
+{
+    namespace
+    {
+        // A roll loop shorter than this is no loop: the processor's loop goes off.
+        constexpr double shortestLoop = 0.03125;
+
+        DrainRollHooks rollDrainHooks (QuillotoneAudioProcessor& processor, PianoRollEditor& roll)
+        {
+            DrainRollHooks h;
+            h.statusMessage = [&roll] (const juce::String& text, int ms) { roll.showStatusMessage (text, ms); };
+            h.repaint = [&roll] { roll.repaint(); };
+            h.applyNoteDefaults = [&roll] (int id, int) { applyNoteDefaults (roll.getSequence(), id, NoteDrawingDefaults{}); };
+            h.pitchStepSemitones = [&roll] { return roll.getView().getPitchStepSemitones(); };
+            h.edoOffset = [&roll] (int note, double micro) { return roll.getView().isEdoMode() ? note + micro - 60.0 : 0.0; };
+            // The roll shows a pattern of its own: recorded notes land there.
+            h.patternModel = [&processor, &roll]() -> NoteSequence*
+            {
+                return &roll.getSequence() != &processor.getLiveSequence() ? &roll.getSequence() : nullptr;
+            };
+            return h;
+        }
+    } // namespace
+
+    EditorTransport::EditorTransport (QuillotoneAudioProcessor& p, PianoRollEditor& r, Hooks h)
+        : processor (p), roll (r), hooks (std::move (h)), drain (p, rollDrainHooks (p, r))
+    {
+        // A reopened editor shows the view, loop and tools the last one left.
+        restoreView();
+    }
+
+    EditorTransport::~EditorTransport()
+    {
+        storeView();
+    }
+
+    void EditorTransport::restoreView()
+    {
+        restoreViewRecord (processor.getSketchSettings(), roll);
+        const auto loop = processor.getTransportState().getStoredValues();
+        auto& s = roll.getState();
+        s.loopOn = loop.rangeOverrideOn;
+        if (loop.rangeOverrideEnd > loop.rangeOverrideStart)
+        {
+            s.loopStart = loop.rangeOverrideStart;
+            s.loopEnd = loop.rangeOverrideEnd;
+            s.loopRangeSet = true;
+        }
+        roll.repaint();
+    }
+
+    void EditorTransport::storeView()
+    {
+        const juce::ScopedLock lock (processor.getSketchStateLock());
+        storeViewRecord (roll, processor.getSketchSettings());
+    }
+
+    double EditorTransport::now() const
+    {
+        return hooks.nowSeconds ? hooks.nowSeconds() : juce::Time::getMillisecondCounterHiRes() / 1000.0;
+    }
+
+    int EditorTransport::tab() const
+    {
+        return hooks.activeTab ? hooks.activeTab() : 0;
+    }
+
+    //==============================================================================================
+    void EditorTransport::togglePlay()
+    {
+        if (isPlaying())
+            return stop();
+        const auto& s = roll.getState();
+        play (s.rulerRange.active && s.rulerRange.end > s.rulerRange.start ? s.rulerRange.start : s.playMarkerBeat);
+    }
+
+    void EditorTransport::play (double fromBeat)
+    {
+        processor.setInternalPosition (std::max (0.0, fromBeat));
+        processor.startInternalTransport();
+    }
+
+    void EditorTransport::stop()
+    {
+        processor.stopInternalTransport();
+    }
+
+    bool EditorTransport::isPlaying() const
+    {
+        return processor.isInternalTransportPlaying() || processor.isHostPlaying();
+    }
+
+    void EditorTransport::setRecordArmed (bool armed)
+    {
+        processor.getTriggerBlock().record.armed.store (armed);
+    }
+
+    void EditorTransport::toggleRecordArm()
+    {
+        setRecordArmed (!processor.isMidiRecordArmed());
+    }
+
+    //==============================================================================================
+    TransportReading EditorTransport::read() const
+    {
+        TransportReading in;
+        in.hostPlaying = processor.isHostPlaying();
+        in.ownPlaying = processor.isInternalTransportPlaying();
+        in.ownPreviewRunning = processor.isPlaybackActive();
+        in.playbackMode = processor.getPlaybackMode();
+        in.anyTriggerSlotActive = in.playbackMode == 1 && std::isfinite (processor.getTriggerBlock().polyDisplayBeat.load());
+        in.hostBeats = processor.getHostPosition();
+        in.ownBeats = processor.getInternalPosition();
+        in.tempoBpm = processor.getTempoBpm();
+        in.nowMs = juce::Time::getMillisecondCounterHiRes();
+        in.lastAudioBlockMs = processor.getLastAudioBlockMs();
+        in.beatsPerBar = processor.getBeatsPerBar();
+        const auto& sketch = processor.getSketchSettings();
+        in.loopStartBar = sketch.loopStartBar;
+        const auto& s = roll.getState();
+        in.loopOn = s.loopOn;
+        in.loopStart = s.loopStart;
+        in.loopEnd = s.loopEnd;
+        in.loopEndEffective = sketch.loopEndEffective;
+        in.loopCount = sketch.loopCount;
+        in.loopWrapStart = sketch.loopWrapStart;
+        return in;
+    }
+
+    void EditorTransport::writeLoopBack()
+    {
+        const auto& s = roll.getState();
+        const auto stored = processor.getTransportState().getStoredValues();
+        if (s.loopOn && s.loopEnd - s.loopStart >= shortestLoop)
+            processor.setLoopRange (true, s.loopStart, s.loopEnd);
+        else
+            processor.setLoopRange (false, stored.rangeOverrideStart, stored.rangeOverrideEnd);
+    }
+
+    void EditorTransport::tick()
+    {
+        // A freshly loaded sketch brings its own view: applied once per load, then mirrored back.
+        if (processor.takeSketchLoaded())
+            restoreView();
+        storeView();
+        const auto in = read();
+        position = computeTransportPosition (in, hold);
+        if (position.stoppedThisTick && roll.getFollowMode() != 0)
+            roll.repaint();
+        writeLoopBack();
+
+        const double nowS = now();
+        const double rate = position.playingNow && !position.triggerPlayback && !position.stalled
+                                ? std::max (0.0, in.tempoBpm) / 60.0
+                                : 0.0;
+        double drawn = smoothedPlayheadBeat (position.transportBeat, motion, nowS, rate, roll.getState().externalPlayheadBeat);
+        if (!position.playingNow)
+            drawn = position.transportBeat;
+        roll.setExternalPlayhead (drawn);
+        roll.setExternalPlayheadActive (position.playingNow);
+        motion.lastBeat = drawn;
+        motion.lastSeconds = nowS;
+        motion.beatsPerSecond = rate;
+        const auto& s = roll.getState();
+        motion.loopEnd = s.loopOn && s.loopEnd > s.loopStart ? s.loopEnd
+                         : in.loopEndEffective > 0.0     ? in.loopEndEffective
+                                                         : -1.0;
+        updateVBlank();
+
+        if (position.playingNow != playButtonPlaying)
+        {
+            playButtonPlaying = position.playingNow;
+            if (hooks.playingChanged)
+                hooks.playingChanged (playButtonPlaying);
+        }
+    }
+
+    void EditorTransport::updateVBlank()
+    {
+        const bool wanted = position.playingNow && !position.triggerPlayback && tab() == 0;
+        if (wanted && vblank == nullptr)
+            vblank = std::make_unique<juce::VBlankAttachment> (&roll, [this] { extrapolatePlayhead(); });
+        else if (!wanted)
+            vblank = nullptr;
+    }
+
+    int EditorTransport::getPlayheadRepaintMargin() const
+    {
+        return 6 + (int)std::ceil (processor.getSketchSettings().playheadThickness);
+    }
+
+    void EditorTransport::repaintStrip (int x, int width)
+    {
+        const juce::Rectangle<int> area (x, 0, width, roll.getHeight());
+        if (hooks.repaintRoll)
+            hooks.repaintRoll (area);
+        else
+            roll.repaint (area);
+    }
+
+    void EditorTransport::repaintPlayhead()
+    {
+        const int margin = getPlayheadRepaintMargin();
+        if (!position.playingNow)
+        {
+            if (lastPlayheadX >= 0)
+            {
+                lastPlayheadX = -1;
+                if (hooks.repaintRoll)
+                    hooks.repaintRoll (roll.getLocalBounds());
+                else
+                    roll.repaint();
+            }
+            return;
+        }
+        if (tab() != 0)
+            return;
+        const auto& view = roll.getView();
+        const bool viewMoved = view.zoomX != lastZoomX || view.scrollX != lastScrollX || view.zoomY != lastZoomY;
+        if (roll.getFollowMode() != 0 || roll.getState().revealMode || processor.isMidiRecordArmed() || viewMoved)
+        {
+            lastZoomX = view.zoomX;
+            lastScrollX = view.scrollX;
+            lastZoomY = view.zoomY;
+            lastPlayheadX = -1;
+            if (hooks.repaintRoll)
+                hooks.repaintRoll (roll.getLocalBounds());
+            else
+                roll.repaint();
+            return;
+        }
+        const double beat = roll.getState().externalPlayheadBeat;
+        const int x = beat < 0.0 ? -1 : (int)std::floor (view.beatToX (beat));
+        const auto strip = playheadRepaintStrip (lastPlayheadX, x, margin);
+        if (!strip.empty())
+            repaintStrip (strip.x, strip.width);
+        lastPlayheadX = x;
+    }
+
+    void EditorTransport::extrapolatePlayhead()
+    {
+        if (motion.lastBeat < 0.0 || motion.beatsPerSecond <= 0.0 || tab() != 0 || roll.getFollowMode() != 0
+            || roll.getState().revealMode || processor.isMidiRecordArmed())
+            return;
+        const double beat = motion.predict (now());
+        if (beat <= roll.getState().externalPlayheadBeat)
+            return;
+        roll.setExternalPlayhead (beat);
+        const int x = (int)std::floor (roll.getView().beatToX (beat));
+        if (lastPlayheadX >= 0 && lastPlayheadX != x)
+        {
+            const auto strip = playheadRepaintStrip (lastPlayheadX, x, getPlayheadRepaintMargin());
+            repaintStrip (strip.x, strip.width);
+        }
+        lastPlayheadX = x;
+    }
+
+    bool EditorTransport::updateMetronomeFlash()
+    {
+        if (++latencyTicks >= 60)
+        {
+            latencyTicks = 0;
+            double ms = 0.0;
+            if (auto* manager = QuillotoneAudioProcessor::getStandaloneDeviceManager())
+                if (auto* device = manager->getCurrentAudioDevice())
+                    if (device->getCurrentSampleRate() > 0.0)
+                        ms = device->getOutputLatencyInSamples() * 1000.0 / device->getCurrentSampleRate();
+            processor.outputLatencyMs.store (ms);
+        }
+        const auto& metronome = processor.getMetronome();
+        const bool playing = isPlaying() || processor.isMidiRecordArmed();
+        return beatFlash.update (metronome.getPostedBeatCount(),
+                                 [&metronome] (std::uint32_t i)
+                                 {
+                                     const auto b = metronome.readPostedBeat (i);
+                                     return BeatFlash::Entry {b.expectedTimeMs, b.beatInBar, b.beatsPerBar};
+                                 },
+                                 juce::Time::getMillisecondCounterHiRes(), playing);
+    }
+
+    bool EditorTransport::tickSpaceLock()
+    {
+        SpaceLock::Inputs in;
+        in.enabled = AppSettings::instance().synthSpaceLock;
+        in.synthReady = processor.getSynthHost().isReady();
+        if (auto* top = roll.getTopLevelComponent(); top != nullptr && top->getPeer() != nullptr)
+            in.editorWindow = top->getPeer()->getNativeHandle();
+        in.hostedWindow = hooks.hostedEditorWindow ? hooks.hostedEditorWindow() : nullptr;
+        in.componentHasFocus = juce::Component::getCurrentlyFocusedComponent() != nullptr;
+        in.spaceToDaw = processor.getSketchSettings().spaceBarDAW;
+        return spaceLock.tick (PlatformWindowing::get(), in, hooks.pressSpace, appendHostBreadcrumb);
+    }
+} // namespace quillotone

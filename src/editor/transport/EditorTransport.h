@@ -1,0 +1,104 @@
+#pragma once
+
+#include "editor/transport/RecordDrainStep.h"
+#include "editor/transport/SpaceLock.h"
+#include "editor/transport/TransportMath.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+class QuillotoneAudioProcessor;
+class PianoRollEditor;
+
+namespace quillotone
+{
+    // The editor's transport: what plays and where, the roll's drawn playhead (eased at the tick,
+    // moved on at display rate between ticks), its repaint strip, the loop written back to the
+    // processor, and the actions the header's buttons and keys call. Message thread only; the editor
+    // owns one and destroys it before the roll.
+    class EditorTransport
+    {
+    public:
+        struct Hooks
+        {
+            // Where the roll's strip repaints go (the roll's repaint when empty; tests spy on it).
+            std::function<void (juce::Rectangle<int>)> repaintRoll;
+            std::function<double()> nowSeconds;  // high-resolution clock in seconds when empty
+            std::function<int()> activeTab;      // 0 while the roll is shown
+            std::function<void (bool playing)> playingChanged; // the play button's flag
+            std::function<void()> pressSpace;          // a Space key press into the editor
+            std::function<void*()> hostedEditorWindow;  // the hosted plug-in editor's native window
+        };
+
+        EditorTransport (QuillotoneAudioProcessor& processor, PianoRollEditor& roll, Hooks hooks);
+        ~EditorTransport();
+
+        //==========================================================================================
+        // Actions for the header's buttons and the keys.
+        // Plays from the roll's marker (or its ruler range), or stops what plays.
+        void togglePlay();
+        void play (double fromBeat);
+        // Stops the own transport; the playhead returns to the marker.
+        void stop();
+        bool isPlaying() const;
+        // Arms or disarms MIDI recording.
+        void setRecordArmed (bool armed);
+        void toggleRecordArm();
+
+        //==========================================================================================
+        // The loop's steps: transport and playhead (44), playhead repaint (47), the drain (51).
+        void tick();
+        void repaintPlayhead();
+        void drainRecorded() { drain.tick(); }
+        // Step 45: Space while the hosted synth's window has the focus.
+        bool tickSpaceLock();
+        // The display-refresh callback's work: moves the drawn playhead on between ticks.
+        void extrapolatePlayhead();
+        // Step 40: the metronome beats whose time has come (the header draws them from getBeatFlash)
+        // and, every 60 ticks, the output latency of the standalone program's device. True when the
+        // tempo display's beat changed.
+        bool updateMetronomeFlash();
+        const BeatFlash& getBeatFlash() const noexcept { return beatFlash; }
+
+        //==========================================================================================
+        // What tests and the editor read.
+        const TransportPosition& getPosition() const noexcept { return position; }
+        const PlayheadMotion& getMotion() const noexcept { return motion; }
+        bool hasVBlankAttachment() const noexcept { return vblank != nullptr; }
+        int getLastPlayheadX() const noexcept { return lastPlayheadX; }
+        RecordDrainStep& getDrain() noexcept { return drain; }
+        // How far either side of the playhead line its repaint reaches.
+        int getPlayheadRepaintMargin() const;
+        // Reads the processor and the roll as the tick does (exposed for tests).
+        TransportReading read() const;
+
+        // The sketch's view values into the roll, and back.
+        void restoreView();
+        void storeView();
+
+    private:
+        void writeLoopBack();
+        void updateVBlank();
+        void repaintStrip (int x, int width);
+        double now() const;
+        int tab() const;
+
+        QuillotoneAudioProcessor& processor;
+        PianoRollEditor& roll;
+        Hooks hooks;
+        RecordDrainStep drain;
+
+        TransportHold hold;
+        TransportPosition position;
+        PlayheadMotion motion;
+        int lastPlayheadX = -1;
+        float lastZoomX = 0.0f, lastScrollX = 0.0f, lastZoomY = 0.0f;
+        bool playButtonPlaying = false;
+        BeatFlash beatFlash;
+        SpaceLock spaceLock;
+        int latencyTicks = 0;
+        std::unique_ptr<juce::VBlankAttachment> vblank;
+    };
+} // namespace quillotone

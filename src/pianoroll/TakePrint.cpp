@@ -1,0 +1,476 @@
+#include "pianoroll/TakePrint.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillotone
+{
+namespace
+{
+    bool isPitched (float pitch) noexcept
+    {
+        return pitch > 20.0f && pitch < 120.0f;
+    }
+
+    bool startsNote (const VoiceFrameIn& f, const TakePrintSettings& s) noexcept
+    {
+        return f.confidence >= 0.4f && f.levelB >= s.gateOn && isPitched (f.pitch);
+    }
+
+    bool keepsNote (const VoiceFrameIn& f, const TakePrintSettings& s) noexcept
+    {
+        return f.confidence >= 0.32f && f.levelB >= s.gateOff && isPitched (f.pitch);
+    }
+
+    double roundHalfAway (double x) noexcept
+    {
+        return std::round (x); // std::round rounds halves away from zero
+    }
+
+    // The note nearest to v among round(v) +- 6 whose pitch class is in the scale (the lower one
+    // on a tie); round(v) when none is.
+    int nearestScaleNote (double v, std::uint16_t mask, int root) noexcept
+    {
+        const int n = (int)roundHalfAway (v);
+        int best = n;
+        double bestDistance = 1.0e9;
+        for (int k = n - 6; k <= n + 6; ++k)
+        {
+            const int pc = ((k - root) % 12 + 12) % 12;
+            if (((mask >> pc) & 1u) == 0)
+                continue;
+            const double d = std::abs (k - v);
+            if (d < bestDistance - 1.0e-12)
+            {
+                bestDistance = d;
+                best = k;
+            }
+        }
+        return best;
+    }
+
+    // The median by partial selection; for an even count the upper of the two middle values.
+    double medianOf (std::vector<double> values)
+    {
+        if (values.empty())
+            return 0.0;
+        const auto mid = values.begin() + (std::ptrdiff_t)(values.size() / 2);
+        std::nth_element (values.begin(), mid, values.end());
+        return *mid;
+    }
+
+    struct Timing
+    {
+        double dt = 0.0, bps = 2.0, frameSeconds = 0.0, frameMs = 0.0;
+    };
+
+    bool frameTiming (const std::vector<VoiceFrameIn>& frames, const TakePrintSettings& s, Timing& t)
+    {
+        if (frames.size() < 4)
+            return false;
+        for (size_t i = 1; i < frames.size(); ++i)
+            if (frames[i].beat > frames[i - 1].beat)
+            {
+                t.dt = frames[i].beat - frames[i - 1].beat;
+                break;
+            }
+        if (!(t.dt > 0.0))
+            return false;
+        t.bps = (s.tempoBpm > 0.0 ? s.tempoBpm : 120.0) / 60.0;
+        t.frameSeconds = t.dt / t.bps;
+        t.frameMs = t.frameSeconds * 1000.0;
+        return true;
+    }
+
+    std::vector<std::pair<int, int>> segment (const std::vector<VoiceFrameIn>& frames, const TakePrintSettings& s,
+                                              const Timing& t)
+    {
+        const int n = (int)frames.size();
+        const int minGap = std::max (1, (int)roundHalfAway (0.12 * t.bps / t.dt));
+        const int minLen = std::max (2, std::min (n / 3, (int)roundHalfAway (0.08 * t.bps / t.dt)));
+        std::vector<std::pair<int, int>> spans;
+        auto close = [&] (int first, int last) {
+            if (last - first + 1 >= minLen)
+                spans.emplace_back (first, last);
+        };
+        int open = -1, lastVoiced = -1, gap = 0, dipFrame = -1;
+        float env = 0.0f, dipMin = 0.0f;
+        bool inDip = false;
+        for (int i = 0; i < n; ++i)
+        {
+            const auto& f = frames[(size_t)i];
+            if (open < 0)
+            {
+                if (startsNote (f, s))
+                {
+                    open = lastVoiced = i;
+                    env = f.levelA;
+                    inDip = false;
+                    gap = 0;
+                }
+                continue;
+            }
+            if (!keepsNote (f, s))
+            {
+                if (++gap > minGap)
+                {
+                    close (open, lastVoiced);
+                    open = -1;
+                }
+                continue;
+            }
+            env = std::max (env * 0.995f, f.levelA);
+            gap = 0;
+            lastVoiced = i;
+            if (!inDip)
+            {
+                if (f.levelA < 0.3f * env)
+                {
+                    inDip = true;
+                    dipFrame = i;
+                    dipMin = f.levelA;
+                }
+            }
+            else if (f.levelA < dipMin)
+            {
+                dipFrame = i;
+                dipMin = f.levelA;
+            }
+            else if (f.levelA > std::max (0.45f * env, 2.5f * dipMin))
+            {
+                // A fresh attack after the dip: the note ends at the dip, a new one starts here.
+                close (open, dipFrame);
+                open = lastVoiced = i;
+                env = f.levelA;
+                inDip = false;
+            }
+        }
+        if (open >= 0)
+            close (open, lastVoiced);
+        return spans;
+    }
+
+    // One tracked pitch per frame of the span.
+    std::vector<double> trackPitch (const std::vector<VoiceFrameIn>& frames, int first, int last,
+                                    const TakePrintSettings& s, const Timing& t)
+    {
+        std::vector<double> track;
+        track.reserve ((size_t)(last - first + 1));
+        float env = 0.0f;
+        double held = 0.0, candidate = 0.0, smoothedCorrection = 0.0;
+        bool haveHeld = false, corrected = false;
+        int jumpRun = 0;
+        for (int i = first; i <= last; ++i)
+        {
+            const auto& f = frames[(size_t)i];
+            env = std::max (env * 0.995f, f.levelA);
+            const bool strong = f.levelA >= 0.5f * env;
+            double v = held;
+            if (!keepsNote (f, s))
+                jumpRun = 0;
+            else if (!haveHeld)
+            {
+                held = v = f.pitch;
+                haveHeld = true;
+            }
+            else
+            {
+                const double p = f.pitch, d = p - held;
+                if (d > 1.5 && !strong)
+                    jumpRun = 0;
+                else if (std::abs (d) > 4.0)
+                {
+                    // A jump counts on the third strong frame in a row that stays within a semitone.
+                    if (!strong)
+                        jumpRun = 0;
+                    else
+                        jumpRun = (jumpRun > 0 && std::abs (p - candidate) <= 1.0) ? jumpRun + 1 : 1;
+                    candidate = p;
+                    if (jumpRun >= 3)
+                    {
+                        held = p;
+                        jumpRun = 0;
+                    }
+                }
+                else
+                {
+                    jumpRun = 0;
+                    held = strong ? p : (p < held ? p : std::min (p, held + 0.05));
+                }
+                v = held;
+            }
+            if (s.autoTuneAmount > 0.001f && v > 0.0)
+            {
+                const double c = nearestScaleNote (v, s.scaleMask, s.scaleRoot) - v;
+                if (!corrected)
+                    smoothedCorrection = c;
+                else
+                    smoothedCorrection += (c - smoothedCorrection)
+                                          * (1.0 - std::exp (-t.frameMs / std::max (5.0, (double)s.retuneMs)));
+                corrected = true;
+                v += s.autoTuneAmount * smoothedCorrection;
+            }
+            track.push_back (v);
+        }
+        const size_t m = track.size();
+        if (m > 2)
+        {
+            const auto raw = track;
+            for (size_t i = 1; i + 1 < m; ++i)
+                if (raw[i - 1] > 0.0 && raw[i] > 0.0 && raw[i + 1] > 0.0)
+                {
+                    double a = raw[i - 1], b = raw[i], c = raw[i + 1];
+                    track[i] = std::max (std::min (a, b), std::min (std::max (a, b), c));
+                }
+        }
+        double q = 0.0;
+        bool haveQ = false;
+        for (size_t i = 0; i < m; ++i)
+        {
+            if (!(track[i] > 0.0))
+                continue;
+            if (haveQ && std::abs (track[i] - q) > 45.0 * t.frameSeconds && frames[(size_t)first + i].confidence < 0.75f)
+                track[i] = q;
+            else
+            {
+                q = track[i];
+                haveQ = true;
+            }
+        }
+        if (m > 1)
+        {
+            const size_t k = std::min<size_t> (7, m - 1);
+            std::fill (track.begin(), track.begin() + (std::ptrdiff_t)k, track[k]);
+        }
+        return track;
+    }
+
+    // The note's centre: the median of its voiced values, leaving out a scoop that leads into a
+    // steady tail.
+    bool noteCentre (const std::vector<VoiceFrameIn>& frames, int first, const std::vector<double>& track,
+                     const TakePrintSettings& s, double& centre)
+    {
+        std::vector<double> voiced;
+        for (size_t i = 0; i < track.size(); ++i)
+            if (keepsNote (frames[(size_t)first + i], s))
+                voiced.push_back (track[i]);
+        const size_t m = voiced.size();
+        if (m == 0)
+            return false;
+        size_t j = 0;
+        if (m > 5)
+        {
+            const double tail = medianOf (std::vector<double> (voiced.begin() + (std::ptrdiff_t)(2 * m / 3), voiced.end()));
+            const auto limit = (size_t)std::floor (std::min ((double)m - 3.0, 0.45 * (double)m));
+            j = limit;
+            for (size_t k = 0; k < limit; ++k)
+                if (std::abs (voiced[k] - tail) <= 0.55)
+                {
+                    j = k;
+                    break;
+                }
+        }
+        centre = medianOf (std::vector<double> (voiced.begin() + (std::ptrdiff_t)j, voiced.end()));
+        return true;
+    }
+
+    int noteVelocity (const std::vector<VoiceFrameIn>& frames, int first, int last, const TakePrintSettings& s,
+                      const Timing& t)
+    {
+        const int spanFrames = last - first + 1;
+        const int attack = std::clamp ((int)std::ceil (s.velLookaheadMs / std::max (t.frameMs, 1.0)), 1, spanFrames);
+        float largest = 0.0f, sum = 0.0f;
+        for (int i = first; i < first + attack; ++i)
+        {
+            largest = std::max (largest, frames[(size_t)i].levelA);
+            sum += frames[(size_t)i].levelA;
+        }
+        const double mix = 0.65 * largest + 0.35 * sum / attack;
+        double loud = 0.0;
+        if (mix >= 0.0001)
+        {
+            const double db = std::max (-60.0, 20.0 * std::log10 (mix));
+            loud = std::clamp ((db - s.loudFloorDb) / std::max ((double)(s.loudCeilDb - s.loudFloorDb), 1.0), 0.0, 1.0);
+        }
+        const int before = (int)std::ceil (120.0 / std::max (t.frameMs, 1.0));
+        float onset = 0.0f;
+        for (int i = std::max (0, first - before); i <= first; ++i)
+            onset = std::max (onset, frames[(size_t)i].punch);
+        const double onsetScore = onset > 0.0f ? 0.65 * onset + 0.35 : 0.0;
+        return std::clamp ((int)(std::max (onsetScore, loud) * 102.0 + 25.0), 25, 127);
+    }
+
+    // Ramer-Douglas-Peucker on the vertical distance: keeps the inner points farther than the
+    // tolerance from the line between their kept neighbours.
+    void simplify (const std::vector<PitchPoint>& points, size_t a, size_t b, double tolerance, std::vector<bool>& keep)
+    {
+        if (b <= a + 1)
+            return;
+        const auto& p = points[a];
+        const auto& q = points[b];
+        double farthest = -1.0;
+        size_t at = a;
+        for (size_t i = a + 1; i < b; ++i)
+        {
+            double line = p.value;
+            if (q.time - p.time > 1.0e-9)
+                line = p.value + (q.value - p.value) * (points[i].time - p.time) / (q.time - p.time);
+            const double d = std::abs (points[i].value - line);
+            if (d > farthest)
+            {
+                farthest = d;
+                at = i;
+            }
+        }
+        if (farthest > tolerance)
+        {
+            keep[at] = true;
+            simplify (points, a, at, tolerance, keep);
+            simplify (points, at, b, tolerance, keep);
+        }
+    }
+
+    std::vector<PitchPoint> pitchCurve (const std::vector<VoiceFrameIn>& frames, int first, const std::vector<double>& track,
+                                        double start, double length, double centre, int noteInt, double tolerance)
+    {
+        std::vector<PitchPoint> points;
+        double lastPositive = centre;
+        for (size_t i = 0; i < track.size(); ++i)
+        {
+            if (track[i] > 0.0)
+                lastPositive = track[i];
+            PitchPoint p;
+            p.time = std::clamp ((frames[(size_t)first + i].beat - start) / length, 0.0, 1.0);
+            p.value = lastPositive - noteInt;
+            points.push_back (p);
+        }
+        if (!points.empty() && points.back().time < 1.0)
+        {
+            auto end = points.back();
+            end.time = 1.0;
+            points.push_back (end);
+        }
+        if (points.size() < 2)
+            return points;
+        std::vector<bool> keep (points.size(), false);
+        keep.front() = keep.back() = true;
+        simplify (points, 0, points.size() - 1, tolerance, keep);
+        std::vector<PitchPoint> kept;
+        for (size_t i = 0; i < points.size(); ++i)
+            if (keep[i])
+                kept.push_back (points[i]);
+        if (kept.size() > 64)
+        {
+            std::vector<PitchPoint> thinned;
+            for (size_t k = 0; k < 64; ++k)
+                thinned.push_back (kept[k * (kept.size() - 1) / 63]);
+            kept = std::move (thinned);
+        }
+        return kept;
+    }
+
+    float pressureFromLevel (float level) noexcept
+    {
+        if (level < 0.0001f)
+            return 0.0f;
+        return (std::max (-60.0f, 20.0f * std::log10 (level)) + 34.0f) / 26.0f;
+    }
+
+    void expressionCurves (NoteData& note, const std::vector<VoiceFrameIn>& frames, int first, int last,
+                           const TakePrintSettings& s)
+    {
+        const int spanFrames = last - first + 1;
+        auto stepFor = [&] (double perBeat) {
+            const double spacing = perBeat > 0.0 ? perBeat : s.lanePointsPerBeat;
+            const int points = std::clamp ((int)std::ceil (spacing * note.lengthBeats), 4, 512);
+            return std::max (1, spanFrames / points);
+        };
+        const int pressureStep = stepFor (s.pressurePointsPerBeat), slideStep = stepFor (s.slidePointsPerBeat),
+                  panStep = stepFor (s.panPointsPerBeat);
+        const int step = std::min ({pressureStep, slideStep, panStep});
+        std::vector<PitchPoint> pressure, slide, pan;
+        auto point = [&] (int i, float value) {
+            PitchPoint p;
+            p.time = std::clamp ((frames[(size_t)i].beat - note.startBeat) / note.lengthBeats, 0.0, 1.0);
+            p.value = std::clamp ((double)value, 0.0, 1.0);
+            return p;
+        };
+        for (int offset = 0; offset < spanFrames; offset += step)
+        {
+            const int i = first + offset;
+            const auto& f = frames[(size_t)i];
+            if (offset % pressureStep == 0)
+                pressure.push_back (point (i, s.pressureRoute ? s.pressureRoute (f) : pressureFromLevel (f.levelA)));
+            if (offset % slideStep == 0)
+                slide.push_back (point (i, s.slideRoute ? s.slideRoute (f) : f.open));
+            if (s.panRoute && offset % panStep == 0)
+                pan.push_back (point (i, s.panRoute (f)));
+        }
+        auto closeLane = [] (std::vector<PitchPoint>& lane) {
+            auto end = lane.back();
+            end.time = 1.0;
+            lane.push_back (end);
+        };
+        if (!pressure.empty() && !slide.empty())
+        {
+            closeLane (pressure);
+            closeLane (slide);
+            note.pressurePoints = std::move (pressure);
+            note.slidePoints = std::move (slide);
+            note.pressureEdited = note.slideEdited = true;
+        }
+        if (!pan.empty())
+        {
+            closeLane (pan);
+            note.panPoints = std::move (pan);
+            note.panEdited = true;
+        }
+    }
+} // namespace
+
+std::vector<std::pair<int, int>> segmentTakeFrames (const std::vector<VoiceFrameIn>& frames, const TakePrintSettings& settings)
+{
+    Timing t;
+    if (!frameTiming (frames, settings, t))
+        return {};
+    return segment (frames, settings, t);
+}
+
+int printTakeToNotes (NoteSequence& sequence, const std::vector<VoiceFrameIn>& frames, const TakePrintSettings& s)
+{
+    Timing t;
+    if (!frameTiming (frames, s, t))
+        return 0;
+    const auto spans = segment (frames, s, t);
+    if (spans.empty())
+        return 0;
+    // The routes run here, before the model's lock is taken by the one insertion at the end.
+    NoteSequence::NoteList made;
+    for (const auto& [first, last] : spans)
+    {
+        const auto track = trackPitch (frames, first, last, s, t);
+        double centre = 0.0;
+        if (!noteCentre (frames, first, track, s, centre))
+            continue;
+        const int noteInt = (int)roundHalfAway (centre);
+        const double start = frames[(size_t)first].beat;
+        const double length = frames[(size_t)last].beat + t.dt - start;
+        if (length < 0.01)
+            continue;
+        NoteData note;
+        note.noteNumber = std::clamp (noteInt + s.transpose, 0, 127);
+        note.startBeat = start;
+        note.lengthBeats = length;
+        note.velocity = noteVelocity (frames, first, last, s, t);
+        if (!s.flatNotes)
+            note.pitchPoints = pitchCurve (frames, first, track, start, length, centre, noteInt, s.pitchTolerance);
+        expressionCurves (note, frames, first, last, s);
+        made.push_back (std::move (note));
+    }
+    if (made.empty())
+        return 0;
+    sequence.pushUndoState();
+    sequence.replaceNotes ({}, made);
+    return (int)made.size();
+}
+} // namespace quillotone

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "model/NoteSequence.h"
+#include "voice/VoiceFrameIn.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// Printing analysed voice frames into finished notes: where notes start and end from the frames'
+// level and pitch, each note's tracked (optionally auto-tuned) pitch, its number and velocity, a
+// simplified pitch curve and pressure, slide and pan curves. All notes of one print are one undo
+// step. Message thread.
+
+namespace quillotone
+{
+struct TakePrintSettings
+{
+    float gateOn = 0.126f, gateOff = 0.05f; // peak levels that start and keep a note (linear)
+    float autoTuneAmount = 0.0f;            // 0..1; 0.001 or less leaves the pitch alone
+    float retuneMs = 10.0f;
+    bool flatNotes = false; // notes get no pitch curve
+    int transpose = 0;
+    float velLookaheadMs = 15.0f;
+    std::uint16_t scaleMask = 0x0FFF;
+    int scaleRoot = 0;
+    // Route values for the expression lanes (empty: level for pressure, timbre for slide, no pan).
+    std::function<float (const VoiceFrameIn&)> pressureRoute, slideRoute, panRoute;
+    float loudFloorDb = -34.0f, loudCeilDb = -8.0f; // velocity loudness range
+
+    // The roll's side: tempo, points per beat of the expression lanes (0 uses the base), and the
+    // pitch curve's tolerance in semitones.
+    double tempoBpm = 120.0;
+    double lanePointsPerBeat = 16.0, pressurePointsPerBeat = 0.0, slidePointsPerBeat = 0.0, panPointsPerBeat = 0.0;
+    double pitchTolerance = 0.1;
+};
+
+// Prints the frames (time order) as notes into the sequence; the number of notes made.
+int printTakeToNotes (NoteSequence& sequence, const std::vector<VoiceFrameIn>& frames, const TakePrintSettings& settings);
+
+// The pieces, for tests: the note spans (first and last frame) the frames segment into.
+std::vector<std::pair<int, int>> segmentTakeFrames (const std::vector<VoiceFrameIn>& frames, const TakePrintSettings& settings);
+} // namespace quillotone

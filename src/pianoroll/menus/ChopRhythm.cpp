@@ -1,0 +1,133 @@
+#include "pianoroll/menus/ChopRhythm.h"
+
+#include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/menus/NoteEdits.h"
+#include "pianoroll/menus/NoteMenu.h"
+#include "settings/AppSettings.h"
+#include "settings/SafeFiles.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillotone::rhythm
+{
+    ChopRhythm collect (const MenuTarget& t)
+    {
+        ChopRhythm r;
+        std::vector<const NoteData*> notes;
+        for (const auto& n : t.roll.model.localNotes)
+            if (t.roll.state.selection.noteIds.count (n.id) != 0)
+                notes.push_back (&n);
+        if (notes.empty())
+            return r;
+        double first = notes.front()->startBeat, last = 0.0;
+        for (const auto* n : notes)
+            first = std::min (first, n->startBeat);
+        for (const auto* n : notes)
+        {
+            r.spans.push_back ({n->startBeat - first, n->endBeat() - first});
+            last = std::max (last, n->endBeat() - first);
+        }
+        std::sort (r.spans.begin(), r.spans.end());
+        const double bar = std::max (1.0, t.roll.view.beatsPerBar());
+        r.loopLength = std::max (1.0, std::ceil (last / bar - 1e-9)) * bar;
+        return r;
+    }
+
+    juce::File rhythmsFolder() { return getAppDataFolder().getChildFile ("Rhythms"); }
+
+    bool writeRhythmFile (const juce::File& target, const ChopRhythm& rhythm)
+    {
+        constexpr int ticks = 960;
+        juce::MidiMessageSequence track;
+        track.addEvent (juce::MidiMessage::textMetaEvent (3, "Chop Rhythm"), 0.0);
+        for (const auto& [start, end] : rhythm.spans)
+        {
+            track.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), start * ticks);
+            track.addEvent (juce::MidiMessage::noteOff (1, 60), std::max (start, end) * ticks);
+        }
+        track.updateMatchedPairs();
+        auto endOfTrack = juce::MidiMessage::endOfTrack();
+        track.addEvent (endOfTrack, std::max (rhythm.loopLength, track.getEndTime() / ticks) * ticks);
+        juce::MidiFile file;
+        file.setTicksPerQuarterNote (ticks);
+        file.addTrack (track);
+        juce::MemoryOutputStream bytes;
+        if (!file.writeTo (bytes, 1))
+            return false;
+        // Beside the target, then over it: a failure leaves the old rhythm whole.
+        return safefiles::writeDataAtomically (target, bytes.getMemoryBlock());
+    }
+
+    namespace
+    {
+        void write (MenuTarget& t, const juce::File& target, const ChopRhythm& rhythm, const Writer& writer)
+        {
+            if (writer (target, rhythm))
+            {
+                t.runEntryPoint ("Refresh Chop Rhythms");
+                return;
+            }
+            const auto text = "Could not write " + target.getFullPathName();
+            if (t.menus.warning)
+                t.menus.warning ("Save as Chop Rhythm", text);
+            else
+                juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Save as Chop Rhythm", text);
+        }
+
+        template <typename F>
+        auto later (juce::Component& component, F&& f)
+        {
+            // The roll may be gone by the time an answer comes.
+            juce::Component::SafePointer<juce::Component> safe (&component);
+            return [safe, f] (auto&&... args)
+            {
+                if (auto* roll = dynamic_cast<PianoRollEditor*> (safe.getComponent()))
+                {
+                    auto target = menus::menuTargetOf (*roll);
+                    f (target, args...);
+                }
+            };
+        }
+    } // namespace
+
+    void handleRhythmName (MenuTarget& t, const ChopRhythm& rhythm, const juce::String& text, const juce::File& folder, Writer writer)
+    {
+        const auto name = juce::File::createLegalFileName (text.trim());
+        if (name.isEmpty())
+            return;
+        const auto target = folder.getChildFile (name + ".mid");
+        if (!target.existsAsFile())
+        {
+            write (t, target, rhythm, writer);
+            return;
+        }
+        const auto message = "A rhythm called \"" + name + "\" already exists. Replace it?";
+        auto answer = later (t.roll.component, [target, rhythm, writer] (MenuTarget& again, bool replace)
+                             {
+                                 if (replace)
+                                     write (again, target, rhythm, writer);
+                             });
+        if (t.menus.question)
+            t.menus.question ("Replace Rhythm?", message, "Replace", answer);
+        else
+            juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Replace Rhythm?", message, "Replace", "Cancel",
+                                                &t.roll.component, juce::ModalCallbackFunction::create ([answer] (int result) mutable { answer (result != 0); }));
+    }
+
+    void openSaveChopRhythmPrompt (MenuTarget& t)
+    {
+        const auto rhythm = collect (t);
+        if (rhythm.spans.empty())
+            return;
+        ConfirmRequest request;
+        request.title = "Save as Chop Rhythm";
+        request.message = "Saves the selected notes' timing as a rhythm in the Chop dialog's Rhythm list. The loop length rounds up to the next bar.";
+        request.fieldLabel = "Name";
+        request.initialText = "My Rhythm";
+        request.confirmText = "Save";
+        request.onConfirm = later (t.roll.component, [rhythm] (MenuTarget& again, const juce::String& text)
+                                   { handleRhythmName (again, rhythm, text, rhythmsFolder(), writeRhythmFile); });
+        edits::showConfirmDialog (t, request);
+    }
+} // namespace quillotone::rhythm

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "pianoroll/menus/RollMenus.h"
+
+#include <set>
+#include <vector>
+
+// The note edits the menus carry out themselves. Each is one undo step (none when it refuses), with
+// several notes changing inside one model batch so the audio side never sees half an edit; the roll
+// re-reads the model afterwards. Message thread.
+namespace quillotone::edits
+{
+    // Captures the notes for their pops before they go (see NotePops), and starts the pop timer.
+    void startDeleteFxForIds (MenuTarget&, const std::set<int>& ids);
+    void startDeleteFxForNote (MenuTarget&, int id);
+    // The pop timer's step: repaints and ages the pops; stops the timer when none is left.
+    void tickPops (MenuTarget&);
+    bool popTimerRunning (const MenuTarget&);
+
+    // Deletes the selected notes with their pops; clears the selection and the current note.
+    void deleteSelectedNotes (MenuTarget&);
+    // Unghosts every selected note when any is ghosted, else ghosts them all.
+    void toggleGhostSelection (MenuTarget&);
+    void resetColours (MenuTarget&);
+    // Replaces every selected note with pitch points by plain notes following its curve in whole
+    // semitones (samples every 0.05 beat, a last one at the end read 0.001 before it; pieces of
+    // 0.01 beat or less are dropped). The new notes become the selection.
+    void convertToStandardMidi (MenuTarget&);
+    // Sets every listed note to the pitch: curved notes get each point at it, plain notes a note
+    // number and micro-pitch. Text neither reader accepts changes nothing.
+    bool applySetPitchToNotes (MenuTarget&, const std::set<int>& ids, const juce::String& text);
+    // Opens the "Set Pitch" prompt for the selection.
+    void openSetPitchPrompt (MenuTarget&);
+    // Stretches the selected notes from their earliest start by source / target BPM (each 10..999);
+    // CC points of the active lane under them follow when that option is on. False when refused.
+    bool stretchSelectionByTempo (MenuTarget&, double sourceBpm, double targetBpm);
+    // The "Time-Stretch Selection" window.
+    void openTimeStretchWindow (MenuTarget&);
+    // Loads the note design panel from a note and opens it.
+    void openNoteDesign (MenuTarget&, int noteId);
+    // The prompt the menus use: the roll's hook, else an AlertWindow shown asynchronously.
+    void showConfirmDialog (MenuTarget&, const ConfirmRequest&);
+} // namespace quillotone::edits

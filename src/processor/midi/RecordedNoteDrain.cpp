@@ -1,0 +1,225 @@
+#include "processor/midi/RecordedNoteDrain.h"
+
+#include "hosting/LoadBreadcrumbs.h"
+#include "model/NoteSequence.h"
+#include "settings/AppSettings.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace quillotone
+{
+    namespace
+    {
+        // Reduces one curve in place with the keep flags of a Douglas-Peucker pass.
+        void reduceCurve (std::vector<PitchPoint>& curve, double tolerance)
+        {
+            if (curve.size() < 3)
+                return;
+            std::vector<std::pair<double, double>> pairs;
+            pairs.reserve (curve.size());
+            for (const auto& p : curve)
+                pairs.emplace_back (p.time, p.value);
+            std::vector<bool> keep;
+            reduceByDouglasPeucker (pairs, tolerance, keep);
+            std::vector<PitchPoint> kept;
+            kept.reserve (curve.size());
+            for (size_t i = 0; i < curve.size(); ++i)
+                if (keep[i])
+                    kept.push_back (curve[i]);
+            curve = std::move (kept);
+        }
+
+        // The take's simplification: one pass per recorded take (pendingSimplify), the pitch curve at
+        // the strength's tolerance and the three lanes at the lane strength's.
+        void standardSimplify (NoteData& note, bool highSample, int mode, double /*gridBeats*/, double strength,
+                               double laneStrength, bool lfosCaptured)
+        {
+            if (!note.pendingSimplify)
+                return;
+            note.pendingSimplify = false;
+            if (mode == 2)
+                return;
+            const double tol = highSample ? 0.002 : std::pow (10.0, std::clamp (strength, 0.0, 1.0)) * 0.008;
+            // Spans an LFO took over keep their points; outside them the curve is reduced.
+            if (!lfosCaptured)
+                reduceCurve (note.pitchPoints, tol);
+            const double laneTol = highSample ? 0.002 : std::pow (10.0, std::clamp (laneStrength, 0.0, 1.0)) * 0.004;
+            for (auto* lane : {&note.pressurePoints, &note.slidePoints, &note.panPoints})
+                reduceCurve (*lane, laneTol);
+        }
+
+        juce::File drainBreadcrumbFile()
+        {
+            return getLoadBreadcrumbsFile().getSiblingFile ("record_drain_breadcrumbs.log");
+        }
+    } // namespace
+
+    TakeCleanup TakeCleanup::standard()
+    {
+        TakeCleanup c;
+        // Vibrato capture and the pitch polish come with the take clean-up routines; until then a
+        // take keeps its vibrato as points and its pitch as played.
+        c.captureVibratoLfos = [] (NoteData&, const LfoCaptureParams&) { return 0; };
+        c.smoothRecordedCurve = standardSimplify;
+        c.polishPitchCurve = [] (NoteData&, const TakePolishParams&) {};
+        return c;
+    }
+
+    DrainSettings DrainSettings::fromAppSettings()
+    {
+        const auto& s = AppSettings::instance();
+        DrainSettings d;
+        d.captureLfos = s.getRecordCaptureLfos();
+        d.simplifyMode = s.recordSimplifyMode;
+        d.strength = s.recordSimplifyStrength;
+        d.strengthExpr = s.recordSimplifyStrengthExpr;
+        d.preserveFineTuning = s.getPreserveFineTuning();
+        d.highSample = s.mpeHighSampleRecording;
+        d.diagnostics = s.drainDiagnostics;
+        return d;
+    }
+
+    DrainOutcome RecordedNoteDrain::run (const DrainTarget& target, const DrainSettings& settings)
+    {
+        DrainOutcome out;
+        if (target.sketch == nullptr || !target.pop)
+            return out;
+        auto crumb = [&] (const juce::String& text)
+        {
+            if (settings.diagnostics && target.breadcrumb)
+                target.breadcrumb (text);
+        };
+        NoteSequence& model = target.pattern != nullptr ? *target.pattern : *target.sketch;
+        NoteData note;
+        while (out.notes < maxPerTick && target.pop (note))
+        {
+            // One undo step per tick's batch, taken before its first note lands.
+            if (out.notes == 0)
+                model.pushUndoState();
+            ++out.notes;
+            const bool flagged = note.pendingSimplify;
+            std::optional<NoteData> ghost;
+            if (flagged && settings.diagnostics)
+                ghost = note;
+            crumb ("drain: note pts=" + juce::String ((int)note.pitchPoints.size()) + " pressure="
+                   + juce::String ((int)note.pressurePoints.size()) + " slide=" + juce::String ((int)note.slidePoints.size())
+                   + " len=" + juce::String (note.lengthBeats, 2));
+            int captured = 0;
+            if (flagged && settings.captureLfos && cleanup.captureVibratoLfos)
+            {
+                crumb ("  -> LFODetect::run");
+                captured = cleanup.captureVibratoLfos (note, LfoCaptureParams{});
+                crumb ("  <- LFODetect ok, captured=" + juce::String (captured));
+                out.lfos += captured;
+            }
+            crumb ("  -> RecordSimplify");
+            if (cleanup.smoothRecordedCurve)
+                cleanup.smoothRecordedCurve (note, settings.highSample, settings.simplifyMode, 0.25, settings.strength,
+                                             settings.strengthExpr, captured > 0);
+            crumb ("  <- RecordSimplify ok pts=" + juce::String ((int)note.pitchPoints.size()));
+            if (flagged && settings.simplifyMode == 0 && settings.strength >= 0.999 && cleanup.polishPitchCurve)
+            {
+                TakePolishParams polish;
+                polish.pitchStep = target.pitchStepSemitones ? target.pitchStepSemitones() : 1.0;
+                polish.edoOffset = target.edoOffset ? target.edoOffset (note.noteNumber, note.microPitch) : 0.0;
+                if (settings.preserveFineTuning)
+                    polish.flatten = 0.02;
+                crumb ("  -> TakePolish");
+                cleanup.polishPitchCurve (note, polish);
+                crumb ("  <- TakePolish ok");
+            }
+            note.pendingSimplify = false;
+            crumb ("  -> addNoteWithData");
+            const int noteNumber = note.noteNumber;
+            const int id = model.insertNote (note);
+            crumb ("  <- note added id=" + juce::String (id));
+            if (target.applyRollDefaults)
+                target.applyRollDefaults (id, noteNumber);
+            if (ghost)
+            {
+                auto& g = *ghost;
+                g.pendingSimplify = false;
+                g.pitchLfos.clear();
+                g.exprLfos.clear();
+                g.ghosted = true;
+                g.customColours = true;
+                g.colourA = 0xFFEF4444;
+                g.colourB = 0xFFB91C1C;
+                g.pointColourOn = true;
+                g.pointColour = 0xFFEF4444;
+                g.lineWidth = 0.12f;
+                target.sketch->insertNote (std::move (g));
+                ++out.ghosts;
+            }
+        }
+        return out;
+    }
+
+    void reduceByDouglasPeucker (const std::vector<std::pair<double, double>>& points, double tolerance,
+                                 std::vector<bool>& keep)
+    {
+        const size_t n = points.size();
+        keep.assign (n, false);
+        if (n == 0)
+            return;
+        keep.front() = keep.back() = true;
+        if (n < 3)
+            return;
+        std::vector<std::pair<size_t, size_t>> stack{{0, n - 1}};
+        while (!stack.empty())
+        {
+            const auto [a, b] = stack.back();
+            stack.pop_back();
+            if (b <= a + 1)
+                continue;
+            const auto [x0, y0] = points[a];
+            const double dx = points[b].first - x0, dy = points[b].second - y0;
+            const double len = std::sqrt (dx * dx + dy * dy);
+            double best = -1.0;
+            size_t split = a;
+            for (size_t i = a + 1; i < b; ++i)
+            {
+                const auto [x, y] = points[i];
+                const double d = len < 1e-12 ? std::hypot (x - x0, y - y0) : std::abs ((x - x0) * dy - (y - y0) * dx) / len;
+                if (d > best)
+                {
+                    best = d;
+                    split = i;
+                }
+            }
+            if (best > tolerance)
+            {
+                keep[split] = true;
+                stack.emplace_back (a, split);
+                stack.emplace_back (split, b);
+            }
+        }
+    }
+
+    juce::String lfoCaptureMessage (int count)
+    {
+        return juce::String (count) + (count == 1 ? " LFO captured from the take" : " LFOs captured from the take");
+    }
+
+    juce::String recordingStartNotice (int packed)
+    {
+        const int note = packed & 0xff, channel = (packed >> 8) & 0xff;
+        return "Recording started with " + juce::MidiMessage::getMidiNoteName (note, true, true, 4) + " held (ch "
+               + juce::String (channel) + ")";
+    }
+
+    void appendDrainBreadcrumb (const juce::String& text)
+    {
+        static std::mutex lock;
+        const std::lock_guard<std::mutex> hold (lock);
+        const auto file = drainBreadcrumbFile();
+        file.getParentDirectory().createDirectory();
+        juce::FileOutputStream out (file);
+        if (out.openedOk())
+            out.writeText (juce::Time::getCurrentTime().formatted ("%H:%M:%S  ") + text + "\r\n", false, false, nullptr);
+    }
+} // namespace quillotone

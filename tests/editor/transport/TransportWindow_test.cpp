@@ -1,0 +1,197 @@
+// Play, record and stop through a real window: the processor and its editor on the test display, a
+// thread that calls processBlock as a host would (in real time, with the notes and a controller a
+// player sends), and X11 clicks on the header's Play button. Two screenshots show the playhead
+// moving at the tempo; the recorded notes and the controller's lane points end up in the sketch
+// the processor saves.
+#include "editor/QuillotoneAudioProcessorEditor.h"
+#include "processor/QuillotoneAudioProcessor.h"
+
+#include "support/X11Window.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+    void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+    // processBlock on its own thread every 512 samples at 48 kHz, with whatever MIDI was queued.
+    class RealTimeHost
+    {
+    public:
+        explicit RealTimeHost (QuillotoneAudioProcessor& p) : processor (p)
+        {
+            processor.prepareToPlay (48000.0, 512);
+            thread = std::thread ([this] { run(); });
+        }
+        ~RealTimeHost()
+        {
+            running = false;
+            thread.join();
+        }
+        void send (const juce::MidiMessage& m)
+        {
+            const std::lock_guard<std::mutex> lock (queueLock);
+            queued.push_back (m);
+        }
+
+    private:
+        void run()
+        {
+            juce::AudioBuffer<float> buffer (2, 512);
+            juce::MidiBuffer midi;
+            midi.ensureSize (4096);
+            auto next = std::chrono::steady_clock::now();
+            while (running)
+            {
+                {
+                    const std::lock_guard<std::mutex> lock (queueLock);
+                    for (const auto& m : queued)
+                        midi.addEvent (m, 0);
+                    queued.clear();
+                }
+                buffer.clear();
+                processor.processBlock (buffer, midi);
+                midi.clear();
+                next += std::chrono::microseconds (10667);
+                std::this_thread::sleep_until (next);
+            }
+        }
+
+        QuillotoneAudioProcessor& processor;
+        std::atomic<bool> running{true};
+        std::mutex queueLock;
+        std::vector<juce::MidiMessage> queued;
+        std::thread thread;
+    };
+
+    // The x (in the image) of the roll's playhead line (amber, the sketch's playhead colour) along
+    // one row of the note area, or -1.
+    int findPlayhead (const juce::Image& image, int y, int fromX)
+    {
+        for (int x = fromX; x < image.getWidth(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            if (c.getRed() > 200 && c.getGreen() > 120 && c.getGreen() < 215 && c.getBlue() < 90)
+                return x;
+        }
+        return -1;
+    }
+} // namespace
+
+TEST (TransportWindow, PlayMovesThePlayheadAtTheTempoAndARecordedTakeReachesTheSavedSketch)
+{
+    QuillotoneAudioProcessor processor;
+    processor.getSketchSettings().tempoBpm = 120.0;
+    processor.applySketchSettings();
+    const int lane = processor.getLiveSequence().addCCLane (11, "Expression", 0);
+    processor.getTriggerBlock().recorder.setCcRecordLanes ({{11, 1}});
+    processor.getTriggerBlock().record.mpeRecord.store (false);
+    RealTimeHost host (processor);
+
+    const char* title = "Quillotone transport window test";
+    auto editor = std::make_unique<QuillotoneAudioProcessorEditor> (processor);
+    auto window = std::make_unique<juce::DocumentWindow> (title, juce::Colours::black, 0, true);
+    window->setUsingNativeTitleBar (true);
+    window->setContentNonOwned (editor.get(), true);
+    window->setTopLeftPosition (20, 20);
+    window->setVisible (true);
+
+    testenv::X11Session x11;
+    ASSERT_TRUE (x11.isOpen());
+    const auto xWindow = x11.waitForWindow (title, ::getpid(), 5000, [] { pump (20); });
+    ASSERT_NE (xWindow, 0u);
+    x11.raise (xWindow);
+    window->toFront (true);
+    pump (800);
+
+    auto& roll = editor->getPianoRoll();
+    const auto screenOf = [&] (juce::Component& c, juce::Point<int> local) { return c.localPointToGlobal (local); };
+    const auto clickPlay = [&]
+    {
+        juce::Component* button = nullptr;
+        for (auto* child : editor->getChildren())
+            if (dynamic_cast<PlayButton*> (child) != nullptr)
+                button = child;
+        ASSERT_NE (button, nullptr);
+        x11.movePointer (screenOf (*button, button->getLocalBounds().getCentre()));
+        pump (100);
+        x11.click();
+        pump (300);
+    };
+
+    clickPlay();
+    ASSERT_TRUE (processor.isInternalTransportPlaying()) << "the Play button plays";
+    pump (400);
+
+    // Two pictures a quarter second apart: the line moved by the beats the transport moved, at the
+    // roll's scale (0.5 beat at 120 BPM).
+    const auto windowBounds = x11.screenBounds (xWindow);
+    const auto rollTopLeft = roll.localPointToGlobal (juce::Point<int> (0, 0)) - windowBounds.getPosition();
+    const int scanY = rollTopLeft.y + roll.getHeight() / 2;
+    const int fromX = rollTopLeft.x + roll.getView().keyColumnWidth + 2;
+    const auto first = x11.capture (xWindow);
+    const double firstBeat = roll.getState().externalPlayheadBeat;
+    pump (250);
+    const auto second = x11.capture (xWindow);
+    const double secondBeat = roll.getState().externalPlayheadBeat;
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    testenv::X11Session::savePng (first, folder.getChildFile ("transport-playing-1.png"));
+    testenv::X11Session::savePng (second, folder.getChildFile ("transport-playing-2.png"));
+    const int x1 = findPlayhead (first, scanY, fromX), x2 = findPlayhead (second, scanY, fromX);
+    ASSERT_GE (x1, 0);
+    ASSERT_GT (x2, x1) << "the playhead moved right";
+    EXPECT_NEAR (secondBeat - firstBeat, 0.5, 0.2) << "a quarter second at 120 BPM";
+    const double pixelsPerBeat = roll.getView().getPixelsPerBeat();
+    EXPECT_NEAR ((x2 - x1) / pixelsPerBeat, secondBeat - firstBeat, 4.0 / pixelsPerBeat + 0.02);
+
+    // A take while it plays: two notes and a controller moving.
+    editor->getTransport().setRecordArmed (true);
+    pump (200);
+    host.send (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100));
+    pump (150);
+    for (int v : {20, 50, 80, 110})
+    {
+        host.send (juce::MidiMessage::controllerEvent (1, 11, v));
+        pump (60);
+    }
+    host.send (juce::MidiMessage::noteOff (1, 60));
+    host.send (juce::MidiMessage::noteOn (1, 64, (juce::uint8)90));
+    pump (200);
+    host.send (juce::MidiMessage::noteOff (1, 64));
+    pump (300);
+
+    const int undoBefore = processor.getLiveSequence().getUndoDepth();
+    clickPlay();
+    EXPECT_FALSE (processor.isInternalTransportPlaying()) << "Play again stops";
+    pump (400);
+    EXPECT_DOUBLE_EQ (roll.getPlayheadBeat(), roll.getState().playMarkerBeat) << "back at the marker";
+    const auto stopped = x11.capture (xWindow);
+    testenv::X11Session::savePng (stopped, folder.getChildFile ("transport-stopped.png"));
+    EXPECT_LT (findPlayhead (stopped, scanY, rollTopLeft.x + (int)roll.getView().beatToX (0.3)), 0)
+        << "no playhead line past the marker";
+
+    auto notes = processor.getLiveSequence().getNotes();
+    std::sort (notes.begin(), notes.end(), [] (const auto& a, const auto& b) { return a.startBeat < b.startBeat; });
+    ASSERT_EQ (notes.size(), 2u);
+    EXPECT_EQ (notes[0].noteNumber, 60);
+    EXPECT_EQ (notes[1].noteNumber, 64);
+    const auto points = processor.getLiveSequence().findCCLane (lane)->points;
+    EXPECT_GE (points.size(), 2u) << "the controller's take, reduced";
+    EXPECT_LE (undoBefore, processor.getLiveSequence().getUndoDepth());
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    QuillotoneAudioProcessor reloaded;
+    reloaded.setStateInformation (saved.getData(), (int)saved.getSize());
+    EXPECT_EQ (reloaded.getLiveSequence().getNoteCount(), 2) << "the take is in the saved sketch";
+    EXPECT_EQ (reloaded.getLiveSequence().findCCLane (lane)->points.size(), points.size());
+
+    window->clearContentComponent();
+    window.reset();
+    editor.reset();
+}

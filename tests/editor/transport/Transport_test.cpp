@@ -1,0 +1,431 @@
+// The editor's transport: position maths with scripted readings and a test clock, then the
+// transport object on a real processor and roll (its loop write-back, repaint strips, display-refresh
+// attachment and play/stop actions).
+#include "editor/transport/EditorTransport.h"
+#include "editor/transport/TransportMath.h"
+#include "editor/transport/ViewRecord.h"
+#include "editor/transport/SpaceLock.h"
+#include "editor/FakeWindowing.h"
+#include "pianoroll/PianoRollEditor.h"
+#include "processor/QuillotoneAudioProcessor.h"
+
+#include "support/ProcessorRig.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillotone;
+
+namespace
+{
+    TransportReading playingOwn (double beat)
+    {
+        TransportReading in;
+        in.ownPlaying = true;
+        in.ownBeats = beat;
+        in.nowMs = 10000.0;
+        in.lastAudioBlockMs = 9990.0;
+        in.loopEndEffective = 0.0;
+        return in;
+    }
+} // namespace
+
+TEST (TransportMath, SmallHostStepsBackAreHeldAndWholeBeatsTaken)
+{
+    struct Case
+    {
+        double back;
+        bool held;
+    };
+    for (const auto& c : {Case{0.01, true}, Case{0.09, true}, Case{1.0, false}})
+    {
+        TransportHold hold;
+        TransportReading in;
+        in.hostPlaying = true;
+        in.tempoBpm = 120.0;
+        in.loopEndEffective = 0.0;
+        in.hostBeats = 8.0;
+        computeTransportPosition (in, hold);
+        in.hostBeats = 8.0 - c.back;
+        const auto p = computeTransportPosition (in, hold);
+        EXPECT_DOUBLE_EQ (p.transportBeat, c.held ? 8.0 : 8.0 - c.back) << c.back;
+    }
+    EXPECT_DOUBLE_EQ (jitterTolerance (120.0), 0.1);
+    EXPECT_DOUBLE_EQ (jitterTolerance (10.0), 0.02);
+}
+
+TEST (TransportMath, CountedLoopsWrapAsOftenAsTheCountSays)
+{
+    const double L = 8.0, S = 2.0; // wrap start 2, loop end 8: a span of 6
+    struct Case
+    {
+        double count, position, expected;
+    };
+    const Case cases[] = {
+        {1.0, 9.0, 9.0},           // plays once: runs past the end
+        {3.0, 9.0, 3.0},           // wraps
+        {3.0, 19.9, S + std::fmod (19.9 - S, 6.0)}, // still before 2 x 6 + 8 = 20
+        {3.0, 20.0, 20.0},         // then runs on
+        {0.0, 50.0, S + std::fmod (50.0 - S, 6.0)}, // for ever
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR (wrapCountedLoop (c.position, L, c.count, S), c.expected, 1e-12) << c.count << " " << c.position;
+    // The roll's own loop takes precedence over the counted one.
+    TransportHold hold;
+    auto in = playingOwn (13.0);
+    in.loopOn = true;
+    in.loopStart = 4.0;
+    in.loopEnd = 8.0;
+    EXPECT_DOUBLE_EQ (computeTransportPosition (in, hold).transportBeat, 5.0);
+}
+
+TEST (TransportMath, AudioThatStopsDeliveringBlocksStallsThePlayhead)
+{
+    TransportHold hold;
+    auto in = playingOwn (3.0);
+    in.lastAudioBlockMs = in.nowMs - 449.0;
+    EXPECT_FALSE (computeTransportPosition (in, hold).stalled);
+    in.lastAudioBlockMs = in.nowMs - 451.0;
+    EXPECT_TRUE (computeTransportPosition (in, hold).stalled);
+    in.lastAudioBlockMs = 0.0;
+    EXPECT_TRUE (computeTransportPosition (in, hold).stalled) << "no block ever";
+    in.hostPlaying = true;
+    EXPECT_FALSE (computeTransportPosition (in, hold).stalled) << "the host's transport is its own";
+}
+
+TEST (TransportMath, ExtrapolationIsLimitedAndNeverReachesTheLoopEnd)
+{
+    PlayheadMotion m;
+    m.lastBeat = 4.0;
+    m.lastSeconds = 100.0;
+    m.beatsPerSecond = 2.0;
+    EXPECT_DOUBLE_EQ (m.predict (100.7), 5.0) << "0.7 s late: at most half a second of beats";
+    EXPECT_DOUBLE_EQ (m.predict (99.0), 4.0) << "a clock behind the stamp adds nothing";
+    m.loopEnd = 4.5;
+    EXPECT_DOUBLE_EQ (m.predict (100.4), 4.5 - 1e-6);
+    // At the tick: close to the prediction the drawn beat eases, and a playhead the display callback
+    // moved ahead (by less than a quarter beat) is kept.
+    m.loopEnd = -1.0;
+    const double predicted = m.predict (100.1); // 4.2
+    EXPECT_NEAR (smoothedPlayheadBeat (4.3, m, 100.1, 2.0, 0.0), predicted + 0.15 * 0.1, 1e-12);
+    EXPECT_NEAR (smoothedPlayheadBeat (4.3, m, 100.1, 2.0, 4.3), 4.3, 1e-12);
+    EXPECT_DOUBLE_EQ (smoothedPlayheadBeat (9.0, m, 100.1, 2.0, 0.0), 9.0) << "a jump is taken as it is";
+    EXPECT_DOUBLE_EQ (smoothedPlayheadBeat (4.3, m, 100.1, 0.0, 0.0), 4.3) << "stopped: no easing";
+}
+
+TEST (TransportMath, RepaintStripCoversOldToNewWidenedByTheMargin)
+{
+    struct Case
+    {
+        int oldX, newX, margin, x, width;
+    };
+    const Case cases[] = {{100, 110, 8, 92, 26}, {110, 100, 8, 92, 26}, {-1, 50, 8, 42, 16}, {50, -1, 8, 42, 16}, {70, 70, 8, 0, 0}};
+    for (const auto& c : cases)
+    {
+        const auto s = playheadRepaintStrip (c.oldX, c.newX, c.margin);
+        EXPECT_EQ (s.x, c.x);
+        EXPECT_EQ (s.width, c.width);
+    }
+}
+
+//==================================================================================================
+namespace
+{
+    struct TransportTest : testenv::ProcessorBlockTest
+    {
+        std::unique_ptr<PianoRollEditor> roll;
+        std::unique_ptr<EditorTransport> transport;
+        std::vector<juce::Rectangle<int>> repaints;
+        double clock = 50.0;
+        std::vector<bool> playingShown;
+
+        void SetUp() override
+        {
+            ProcessorBlockTest::SetUp();
+            roll = std::make_unique<PianoRollEditor> (processor.getLiveSequence(), &processor);
+            roll->setBounds (0, 0, 1200, 600);
+            EditorTransport::Hooks hooks;
+            hooks.repaintRoll = [this] (juce::Rectangle<int> r) { repaints.push_back (r); };
+            hooks.nowSeconds = [this] { return clock; };
+            hooks.playingChanged = [this] (bool p) { playingShown.push_back (p); };
+            transport = std::make_unique<EditorTransport> (processor, *roll, hooks);
+        }
+        void TearDown() override
+        {
+            transport = nullptr;
+            roll = nullptr;
+            ProcessorBlockTest::TearDown();
+        }
+    };
+} // namespace
+
+TEST_F (TransportTest, PlayStartsAtTheMarkerAndStopReturnsTheRollThere)
+{
+    roll->getState().playMarkerBeat = 2.0;
+    transport->togglePlay();
+    EXPECT_TRUE (processor.isInternalTransportPlaying());
+    guardedBlock();
+    transport->tick();
+    EXPECT_TRUE (roll->getState().externalPlayheadActive);
+    EXPECT_GT (roll->getState().externalPlayheadBeat, 2.0 - 1e-9);
+    EXPECT_TRUE (transport->hasVBlankAttachment()) << "the display refresh moves it between ticks";
+    EXPECT_EQ (playingShown, std::vector<bool>{true});
+
+    transport->togglePlay();
+    EXPECT_FALSE (processor.isInternalTransportPlaying());
+    guardedBlock();
+    transport->tick();
+    EXPECT_FALSE (roll->getState().externalPlayheadActive);
+    EXPECT_FALSE (transport->hasVBlankAttachment());
+    EXPECT_EQ (playingShown, (std::vector<bool>{true, false}));
+}
+
+TEST_F (TransportTest, ARollLoopUnderAThirtySecondBeatSwitchesTheProcessorLoopOff)
+{
+    auto& s = roll->getState();
+    s.loopOn = true;
+    s.loopStart = 4.0;
+    s.loopEnd = 8.0;
+    transport->tick();
+    auto stored = processor.getTransportState().getStoredValues();
+    EXPECT_TRUE (stored.rangeOverrideOn);
+    EXPECT_DOUBLE_EQ (stored.rangeOverrideEnd, 8.0);
+    s.loopEnd = 4.0 + 1.0 / 64.0;
+    transport->tick();
+    stored = processor.getTransportState().getStoredValues();
+    EXPECT_FALSE (stored.rangeOverrideOn);
+    EXPECT_DOUBLE_EQ (stored.rangeOverrideStart, 4.0) << "the processor keeps its own range";
+    EXPECT_DOUBLE_EQ (stored.rangeOverrideEnd, 8.0);
+}
+
+TEST_F (TransportTest, TheDisplayRefreshMovesThePlayheadOnAndRepaintsOnlyTheCrossedStrip)
+{
+    processor.getSketchSettings().tempoBpm = 120.0;
+    processor.applySketchSettings();
+    transport->play (1.0);
+    guardedBlock();
+    transport->tick();
+    transport->repaintPlayhead(); // the first look at the view repaints it whole
+    transport->repaintPlayhead();
+    repaints.clear();
+    const double before = roll->getState().externalPlayheadBeat;
+    const int oldX = transport->getLastPlayheadX();
+    ASSERT_GE (oldX, 0);
+
+    clock += 0.1; // 0.2 beat at 120 BPM
+    transport->extrapolatePlayhead();
+    const double after = roll->getState().externalPlayheadBeat;
+    EXPECT_NEAR (after - before, 0.2, 1e-9);
+    const int newX = transport->getLastPlayheadX();
+    ASSERT_GT (newX, oldX);
+    const int m = transport->getPlayheadRepaintMargin();
+    ASSERT_EQ (repaints.size(), 1u);
+    EXPECT_EQ (repaints[0], juce::Rectangle<int> (oldX - m, 0, newX - oldX + 2 * m, roll->getHeight()));
+
+    clock -= 0.05; // never backwards
+    transport->extrapolatePlayhead();
+    EXPECT_DOUBLE_EQ (roll->getState().externalPlayheadBeat, after);
+    clock += 5.0; // at most half a second past the tick
+    transport->extrapolatePlayhead();
+    EXPECT_NEAR (roll->getState().externalPlayheadBeat, before + 1.0, 1e-9);
+}
+
+//==================================================================================================
+// The view record.
+
+TEST_F (TransportTest, SetViewStateKeepsTheViewWithinItsLimits)
+{
+    auto& view = roll->getView();
+    setViewState (*roll, 0.0f, 55.0f, 2.0f, 5.12f);
+    const float rows = 128.0f / 5.12f;
+    EXPECT_NEAR (view.scrollY, (127.0 - 72.0) - rows / 2.0 + 0.5, 1e-4) << "55.0 centres pitch 72";
+    setViewState (*roll, 0.0f, 55.5f, 2.0f, 5.12f);
+    EXPECT_FLOAT_EQ (view.scrollY, 55.5f) << "any other value is kept";
+    setViewState (*roll, 0.0f, 40.0f, 0.25f, 5.12f);
+    EXPECT_FLOAT_EQ (view.zoomX, 1.0f);
+    setViewState (*roll, 0.0f, 40.0f, 100000.0f, 5.12f);
+    EXPECT_FLOAT_EQ (view.zoomX, std::max ((float)view.canvasLengthBeats, 128.0f));
+
+    view.viewBeforeBarOne = true;
+    setViewState (*roll, -1000.0f, 40.0f, 2.0f, 5.12f);
+    EXPECT_FLOAT_EQ (view.scrollX, -0.25f * view.getVisibleBeats()) << "down to a quarter span before bar one";
+    view.viewBeforeBarOne = false;
+    setViewState (*roll, -1000.0f, 40.0f, 2.0f, 5.12f);
+    EXPECT_FLOAT_EQ (view.scrollX, 0.0f);
+}
+
+TEST_F (TransportTest, TheViewAndLoopSurviveSaveLoadAndANewEditor)
+{
+    auto& s = roll->getState();
+    s.loopOn = true;
+    s.loopStart = 4.0;
+    s.loopEnd = 12.0;
+    s.playMarkerBeat = 3.5;
+    s.cleanUi = true;
+    s.currentTool = 3;
+    roll->setFollowMode (2);
+    setViewState (*roll, 6.0f, 30.0f, 3.0f, 4.0f);
+    transport->tick(); // the mirror writes every value back
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+
+    QuillotoneAudioProcessor reopened;
+    reopened.setStateInformation (saved.getData(), (int)saved.getSize());
+    reopened.setLoopRange (true, 4.0, 12.0); // the loop itself is the processor's, kept with the editor closed
+    PianoRollEditor roll2 (reopened.getLiveSequence(), &reopened);
+    roll2.setBounds (0, 0, 1200, 600);
+    EditorTransport transport2 (reopened, roll2, {});
+    const auto& s2 = roll2.getState();
+    const auto& v2 = roll2.getView();
+    EXPECT_TRUE (s2.loopOn);
+    EXPECT_DOUBLE_EQ (s2.loopStart, 4.0);
+    EXPECT_DOUBLE_EQ (s2.loopEnd, 12.0);
+    EXPECT_DOUBLE_EQ (s2.playMarkerBeat, 3.5);
+    EXPECT_TRUE (s2.cleanUi);
+    EXPECT_EQ (s2.currentTool, 3);
+    EXPECT_EQ (roll2.getFollowMode(), 2);
+    EXPECT_FLOAT_EQ (v2.scrollX, 6.0f);
+    EXPECT_FLOAT_EQ (v2.scrollY, 30.0f);
+    EXPECT_FLOAT_EQ (v2.zoomX, 3.0f);
+    EXPECT_FLOAT_EQ (v2.zoomY, 4.0f);
+}
+
+TEST_F (TransportTest, ALoadedSketchBringsItsViewOnceOnTheNextTick)
+{
+    QuillotoneAudioProcessor other;
+    other.getSketchSettings().viewZoomY = 3.0;
+    other.getSketchSettings().uiMarker = 7.0;
+    juce::MemoryBlock state;
+    other.getStateInformation (state);
+    ASSERT_TRUE (processor.loadSketchState (state.getData(), (int)state.getSize()));
+    transport->tick();
+    EXPECT_FLOAT_EQ (roll->getView().zoomY, 3.0f);
+    EXPECT_DOUBLE_EQ (roll->getState().playMarkerBeat, 7.0);
+    roll->getState().playMarkerBeat = 1.0; // moved by the user after the load
+    transport->tick();
+    EXPECT_DOUBLE_EQ (roll->getState().playMarkerBeat, 1.0) << "restored once per load";
+}
+
+//==================================================================================================
+// Beat flashes.
+
+TEST (BeatFlash, ShowsBeatsWhoseTimeHasComeOnlyTheLastEightAfterAStallAndClearsOnStop)
+{
+    std::vector<BeatFlash::Entry> ring (8);
+    std::uint32_t count = 0;
+    auto post = [&] (double timeMs, int beat)
+    {
+        ring[count % 8] = {timeMs, beat, 4};
+        ++count;
+    };
+    auto read = [&] (std::uint32_t i) { return ring[i % 8]; };
+    BeatFlash flash;
+    post (1000.0, 0);
+    post (1500.0, 1);
+    EXPECT_TRUE (flash.update (count, read, 1200.0, true));
+    EXPECT_EQ (flash.beatIndex, 0);
+    EXPECT_TRUE (flash.accentTick);
+    EXPECT_EQ (flash.readCount, 1u) << "the second beat's time has not come";
+    EXPECT_TRUE (flash.flashing (1200.0));
+    EXPECT_FALSE (flash.flashing (1221.0));
+
+    flash.update (count, read, 1600.0, true);
+    EXPECT_EQ (flash.beatIndex, 1);
+    EXPECT_FALSE (flash.accentTick);
+
+    // A stall: 20 beats posted, only the last 8 can be shown.
+    for (int i = 0; i < 20; ++i)
+        post (2000.0 + i * 10.0, i % 4);
+    std::vector<int> shown;
+    auto recordingRead = [&] (std::uint32_t i)
+    {
+        shown.push_back ((int)i);
+        return read (i);
+    };
+    flash.update (count, recordingRead, 10000.0, true);
+    ASSERT_EQ (shown.size(), 8u);
+    EXPECT_EQ (shown.front(), (int)count - 8);
+    EXPECT_EQ (flash.readCount, count);
+
+    EXPECT_TRUE (flash.update (count, read, 10001.0, false)) << "stopping clears the dots";
+    EXPECT_EQ (flash.beatIndex, -1);
+    EXPECT_FALSE (flash.update (count, read, 10002.0, false));
+}
+
+//==================================================================================================
+// The Space lock.
+
+
+namespace
+{
+    struct KeyWindowing : FakeWindowing
+    {
+        bool space = false;
+        void* focus = nullptr;
+        std::vector<std::pair<void*, void*>> tree; // child, parent
+        bool isSpaceKeyDown() const override { return space; }
+        void* keyboardFocusWindow() const override { return focus; }
+        bool windowContains (void* ancestor, void* w) const override
+        {
+            while (w != nullptr)
+            {
+                if (w == ancestor)
+                    return true;
+                void* up = nullptr;
+                for (const auto& [c, p] : tree)
+                    if (c == w)
+                        up = p;
+                w = up;
+            }
+            return false;
+        }
+    };
+} // namespace
+
+TEST (SpaceLock, HeldSpaceInsideTheHostedSynthFiresOnceWithItsBreadcrumb)
+{
+    KeyWindowing windowing;
+    int editorWindow = 0, pluginChild = 0, elsewhere = 0;
+    windowing.tree = {{&pluginChild, &editorWindow}};
+    SpaceLock lock;
+    SpaceLock::Inputs in;
+    in.enabled = in.synthReady = true;
+    in.editorWindow = &editorWindow;
+    int presses = 0;
+    std::vector<juce::String> crumbs;
+    const auto press = [&] { ++presses; };
+    const auto crumb = [&] (const juce::String& s) { crumbs.push_back (s); };
+
+    windowing.focus = &pluginChild;
+    windowing.space = true;
+    for (int tick = 0; tick < 5; ++tick)
+        lock.tick (windowing, in, press, crumb);
+    EXPECT_EQ (presses, 1) << "held down: once";
+    ASSERT_EQ (crumbs.size(), 1u);
+    EXPECT_EQ (crumbs[0], "space lock: poll fired - focus inside the hosted synth, handing Space to the roll (mode: PLUGIN)");
+
+    struct Case
+    {
+        const char* what;
+        void* focus;
+        bool componentFocus, enabled;
+    };
+    const Case quiet[] = {
+        {"focus elsewhere", &elsewhere, false, true},
+        {"focus on the editor's own window", &editorWindow, false, true},
+        {"one of our components has the focus", &pluginChild, true, true},
+        {"the lock is off", &pluginChild, false, false},
+    };
+    for (const auto& c : quiet)
+    {
+        windowing.space = false;
+        lock.tick (windowing, in, press, crumb);
+        windowing.focus = c.focus;
+        in.componentHasFocus = c.componentFocus;
+        in.enabled = c.enabled;
+        windowing.space = true;
+        EXPECT_FALSE (lock.tick (windowing, in, press, crumb)) << c.what;
+        in.componentHasFocus = false;
+        in.enabled = true;
+    }
+    EXPECT_EQ (presses, 1);
+}

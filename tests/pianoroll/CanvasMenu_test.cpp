@@ -1,0 +1,169 @@
+#include "pianoroll/RollRig.h"
+
+#include "pianoroll/menus/CanvasMenu.h"
+#include "pianoroll/menus/NoteMenu.h"
+#include "processor/QuillotoneAudioProcessor.h"
+#include "settings/AppSettings.h"
+#include "settings/ToolCatalog.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillotone;
+using menus::MenuEntries;
+
+namespace
+{
+    const juce::String check = juce::String ("  ") + juce::String::fromUTF8 ("\xe2\x9c\x93");
+
+    struct CanvasRoll
+    {
+        explicit CanvasRoll (QuillotoneAudioProcessor* processor = nullptr) : rig (1000, 600, processor)
+        {
+            AppSettings::instance().rightClickMode = 0;
+            rig->getMenus().isShowing = [] { return true; };
+            rig->getMenus().confirmDialog = [this] (const ConfirmRequest& r) { prompts.push_back (r); };
+        }
+        MenuTarget target() { return menus::menuTargetOf (*rig); }
+        MenuEntries build()
+        {
+            auto t = target();
+            return menus::buildCanvasMenu (t);
+        }
+        void choose (int id)
+        {
+            auto t = target();
+            menus::handleCanvasMenuResult (t, id);
+        }
+        const menus::MenuEntry& sub (const MenuEntries& m, const juce::String& startsWith)
+        {
+            for (const auto& e : m)
+                if (e.isSubmenu && e.text.startsWith (startsWith))
+                    return e;
+            static menus::MenuEntry none;
+            ADD_FAILURE() << "no submenu " << startsWith;
+            return none;
+        }
+        rollrig::RollRig rig;
+        std::vector<ConfirmRequest> prompts;
+    };
+
+    juce::StringArray textsOf (const MenuEntries& entries)
+    {
+        juce::StringArray out;
+        for (const auto& e : entries)
+            out.add (e.separator ? juce::String ("---") : e.isSubmenu ? "> " + e.text : juce::String (e.id) + " " + e.text);
+        return out;
+    }
+} // namespace
+
+TEST (CanvasMenu, ARightClickOnEmptyGridOpensItWithItsItems)
+{
+    CanvasRoll roll;
+    const auto empty = roll.rig.at (5.0, 72);
+    roll.rig.press (empty, juce::ModifierKeys::rightButtonModifier);
+    EXPECT_TRUE (roll.rig.shownMenus.empty());
+    roll.rig.release (empty);
+    ASSERT_EQ (roll.rig.shownMenus.size(), 1u);
+    const auto shown = menus::readPopupMenu (roll.rig.shownMenus.back().menu);
+    EXPECT_EQ (shown, roll.build());
+    const auto key = ToolCatalog::instance().getToolKeyLabel (13);
+    EXPECT_EQ (textsOf (shown), (juce::StringArray {"24 Tune Points  (" + key + " / Ctrl+" + key + ")", "---", "21 MPE Defaults  (Auto)",
+                                                    "14 Computer Keyboard", "23 Hide Points        Shift+P", "27 Groove        Shift+G",
+                                                    "> Grid Division", "> Time Signature  (4/4)", "---", "19 Unghost All Notes",
+                                                    "28 Delete All Ghost Notes", "> Pitch Division  (12-TET)"}));
+    for (int id : {24, 19, 28})
+        EXPECT_FALSE (menus::findEntry (shown, id)->enabled) << id;
+    EXPECT_EQ (menus::findEntry (shown, 700)->text, "Auto (follow host)  -  no host meter");
+    EXPECT_FALSE (menus::findEntry (shown, 700)->ticked);
+    EXPECT_TRUE (menus::findEntry (shown, 701)->ticked); // 4/4
+    EXPECT_EQ (menus::findEntry (shown, 40)->text, "12-TET (Standard)" + check);
+    EXPECT_EQ (menus::findEntry (shown, 44)->text, "24-EDO (Quarter-tone)");
+    EXPECT_EQ (textsOf (roll.sub (shown, "Pitch Division").submenu).size(), 11);
+
+    // A right drag that starts on empty grid opens nothing.
+    roll.rig.dragGesture (empty, empty + juce::Point<float> (40.0f, 0.0f), 4, juce::ModifierKeys::rightButtonModifier);
+    EXPECT_EQ (roll.rig.shownMenus.size(), 1u);
+}
+
+TEST (CanvasMenu, ResultsChangeTheRollAndUnknownIdsNothing)
+{
+    CanvasRoll roll;
+    const int a = roll.rig.addNote (60, 1.0, 1.0), b = roll.rig.addNote (62, 2.0, 1.0), c = roll.rig.addNote (64, 3.0, 1.0);
+    roll.rig.sequence.setGhosted (a, true);
+    roll.rig.sequence.setGhosted (b, true);
+    roll.rig->resyncFromSequence();
+    roll.rig->getState().selection.noteIds = {a, c};
+    auto m = roll.build();
+    EXPECT_EQ (menus::findEntry (m, 28)->text, "Delete All Ghost Notes (2)");
+    EXPECT_TRUE (menus::findEntry (m, 19)->enabled);
+    EXPECT_TRUE (menus::findEntry (m, 24)->enabled);
+
+    const int depth = roll.rig.sequence.getUndoDepth();
+    roll.choose (28);
+    EXPECT_EQ (roll.rig.sequence.getNoteCount(), 1);
+    EXPECT_EQ (roll.rig.sequence.getUndoDepth(), depth + 1);
+    EXPECT_EQ (roll.rig->getState().selection.noteIds, (std::set<int> {c}));
+    EXPECT_EQ (roll.rig->getMenus().pops.images.size(), 2u);
+
+    roll.choose (706); // 7/4
+    EXPECT_EQ (roll.rig.view().numerator, 7);
+    EXPECT_EQ (roll.rig.view().denominator, 4);
+    EXPECT_EQ (roll.sub (roll.build(), "Time Signature").text, "Time Signature  (7/4)");
+    EXPECT_TRUE (menus::findEntry (roll.build(), 706)->ticked);
+
+    roll.choose (44);
+    EXPECT_EQ (roll.rig.view().edoDivisions, 24);
+    m = roll.build();
+    EXPECT_EQ (roll.sub (m, "Pitch Division").text, "Pitch Division  (24-EDO)");
+    EXPECT_EQ (menus::findEntry (m, 44)->text, "24-EDO (Quarter-tone)" + check);
+    EXPECT_EQ (menus::findEntry (m, 40)->text, "12-TET (Standard)");
+
+    roll.choose (23);
+    EXPECT_TRUE (roll.rig->getState().pointsHidden);
+    EXPECT_TRUE (menus::findEntry (roll.build(), 23)->text.startsWith ("Show Points"));
+    roll.choose (21);
+    EXPECT_TRUE (roll.rig->getPanels().mpeDefaultsOpen);
+    roll.choose (64);
+    EXPECT_EQ (roll.rig->getMouse().gridDivisionsPerBeat, 4);
+    EXPECT_TRUE (menus::findEntry (roll.build(), 64)->ticked);
+
+    const auto before = roll.rig.sequence.getNotes();
+    for (int id : {0, 999, 700}) // 700 without a processor does nothing
+        roll.choose (id);
+    EXPECT_EQ (roll.rig.sequence.getNotes(), before);
+    EXPECT_EQ (roll.rig.view().numerator, 7);
+
+    // The custom division: 2..128 only.
+    roll.choose (49);
+    ASSERT_EQ (roll.prompts.size(), 1u);
+    roll.prompts[0].onConfirm ("129");
+    EXPECT_EQ (roll.rig.view().edoDivisions, 24);
+    roll.prompts[0].onConfirm ("1");
+    EXPECT_EQ (roll.rig.view().edoDivisions, 24);
+    roll.prompts[0].onConfirm ("31");
+    EXPECT_EQ (roll.rig.view().edoDivisions, 31);
+}
+
+TEST (CanvasMenu, FollowingTheHostMeter)
+{
+    QuillotoneAudioProcessor processor;
+    CanvasRoll roll (&processor);
+    processor.followHostMeter = false;
+    processor.hostTimeSignature = (3u << 16) | 4u;
+    auto m = roll.build();
+    EXPECT_EQ (menus::findEntry (m, 700)->text, "Auto (follow host)  -  host is 3/4");
+    EXPECT_FALSE (menus::findEntry (m, 700)->ticked);
+    roll.choose (700);
+    EXPECT_TRUE (processor.followHostMeter.load());
+    EXPECT_EQ (roll.rig.view().numerator, 3);
+    EXPECT_TRUE (menus::findEntry (roll.build(), 700)->ticked);
+    EXPECT_FALSE (menus::findEntry (roll.build(), 702)->ticked); // following: no signature ticked
+    roll.choose (700);
+    EXPECT_FALSE (processor.followHostMeter.load());
+    EXPECT_TRUE (menus::findEntry (roll.build(), 702)->ticked);
+
+    // Without a host meter, following changes no signature.
+    processor.hostTimeSignature = 0;
+    roll.choose (700);
+    EXPECT_EQ (roll.rig.view().numerator, 3);
+}

@@ -1,0 +1,156 @@
+#include "pianoroll/RollRig.h"
+
+#include "pianoroll/menus/ExpressionLanes.h"
+#include "pianoroll/menus/RightPress.h"
+#include "pianoroll/mouse/RollPointerAdapter.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillotone;
+
+namespace
+{
+    // 100 px a beat, 10 px rows, MIDI 127 at the top.
+    lanes::Geometry plainGeometry()
+    {
+        return {[] (double b) { return (float) (b * 100.0); }, [] (double p) { return (float) ((127.0 - p) * 10.0); }, 100.0f, 10.0f};
+    }
+
+    NoteData note (int id, int number, double start, std::vector<PitchPoint> pressure, std::vector<PitchPoint> pitch = {})
+    {
+        NoteData n;
+        n.id = id;
+        n.noteNumber = number;
+        n.startBeat = start;
+        n.lengthBeats = 1.0;
+        n.pressurePoints = std::move (pressure);
+        n.pitchPoints = std::move (pitch);
+        return n;
+    }
+} // namespace
+
+TEST (ExpressionLanes, BandGeometryAndHits)
+{
+    const auto g = plainGeometry();
+    const auto flat = note (1, 60, 0.0, {{0.5, 0.0}});
+    const auto dipping = note (2, 60, 0.0, {{0.5, 0.0}}, {{0.0, 0.0}, {0.5, -2.0}, {1.0, 0.0}});
+    EXPECT_FLOAT_EQ (lanes::bandBaseY (dipping, g) - lanes::bandBaseY (flat, g), 2.0f * g.rowHeight);
+
+    const std::vector<NoteData> notes {flat};
+    const auto at = lanes::pointPosition (flat, g, flat.pressurePoints[0]);
+    EXPECT_EQ (lanes::hitTestPressurePoint (notes, g, at.x + 8.0f, at.y - 8.0f), (std::pair<int, int> {1, 0}));
+    EXPECT_EQ (lanes::hitTestPressurePoint (notes, g, at.x + 8.01f, at.y), (std::pair<int, int> {-1, -1}));
+    EXPECT_EQ (lanes::hitTestPressurePoint (notes, g, at.x, at.y + 8.01f), (std::pair<int, int> {-1, -1}));
+    EXPECT_EQ (lanes::hitTestSlidePoint (notes, g, at.x, at.y), (std::pair<int, int> {-1, -1}));
+
+    // Overlapping bands: the earlier local copy wins.
+    const std::vector<NoteData> overlapping {note (7, 60, 0.0, {{0.5, 0.5}}), note (3, 60, 0.0, {{0.5, 0.5}})};
+    const auto shared = lanes::pointPosition (overlapping[0], g, overlapping[0].pressurePoints[0]);
+    EXPECT_EQ (lanes::hitTestPressurePoint (overlapping, g, shared.x, shared.y).first, 7);
+    EXPECT_EQ (lanes::findBandNote (overlapping, g, shared.x, shared.y), 7);
+}
+
+TEST (ExpressionLanes, OffsetsAndValues)
+{
+    EXPECT_DOUBLE_EQ (lanes::valueFromOffset (-100.0f, 10.0f), 1.0);  // ten rows up
+    EXPECT_DOUBLE_EQ (lanes::valueFromOffset (5.0f, 10.0f), 0.0);     // below the base
+    EXPECT_DOUBLE_EQ (lanes::valueFromOffset (-25.0f, 10.0f), 0.5);
+    EXPECT_DOUBLE_EQ (lanes::valueFromOffset (-25.0f, 0.0009f), 0.0); // a collapsed roll
+    EXPECT_FLOAT_EQ (lanes::offsetFromValue (0.5, 10.0f), -25.0f);
+    for (double v : {0.0, 0.2, 0.75, 1.0})
+        EXPECT_NEAR (lanes::valueFromOffset (lanes::offsetFromValue (v, 12.0f), 12.0f), v, 1e-6);
+}
+
+namespace
+{
+    struct LaneRoll
+    {
+        LaneRoll()
+        {
+            id = rig.addNote (72, 1.0, 2.0);
+            rig.sequence.setPressurePoints (id, {{0.0, 0.2}, {1.0, 0.2}});
+            rig->resyncFromSequence();
+            rig->getState().curveLayer = 2;
+        }
+        juce::Point<float> inBand (double t, double value)
+        {
+            const auto& v = rig.view();
+            return {v.beatToX (1.0 + 2.0 * t), v.pitchToY (72) + v.getRowHeight() * (0.5f - 5.0f * (float) value)};
+        }
+        const NoteData& local() { return rig->getLocalNotes().front(); }
+        rollrig::RollRig rig;
+        int id = -1;
+    };
+} // namespace
+
+TEST (ExpressionLanes, PressesOnTheChosenLayer)
+{
+    LaneRoll roll;
+    const auto p = roll.inBand (0.4, 0.6);
+    // The first press makes the note current; the next adds a point at the snapped time.
+    roll.rig.press (p);
+    roll.rig.release (p);
+    EXPECT_EQ (roll.rig->getState().selection.primaryNoteId, roll.id);
+    EXPECT_EQ (roll.local().pressurePoints.size(), 2u);
+    const int depth = roll.rig.sequence.getUndoDepth();
+    roll.rig.press (p);
+    EXPECT_EQ (roll.rig->getMouse().gestures.lastTaker, 38);
+    ASSERT_EQ (roll.local().pressurePoints.size(), 3u);
+    EXPECT_EQ (roll.rig.sequence.getUndoDepth(), depth + 1);
+    const auto& added = roll.local().pressurePoints[1];
+    const double snapped = (std::round ((1.0 + 0.8) * 4.0) / 4.0 - 1.0) / 2.0; // the quarter-beat grid
+    EXPECT_NEAR (added.time, snapped, 1e-9);
+    EXPECT_NEAR (added.value, 0.6, 0.02);
+    EXPECT_TRUE (roll.rig->getMouse().gestures.later.notePointStates[5]);
+    roll.rig.release (p);
+
+    // A double click on point 0 starts a drag, never a delete; on point 1 of three it deletes. (The
+    // press chain gives double clicks to its multi-click row first, so the lane press is asked directly.)
+    auto doubleClick = [&] (juce::Point<float> at)
+    {
+        auto ctx = roll.rig->context();
+        RollPointerAdapter pointer (ctx, roll.rig->getMouse());
+        PointerEvent e;
+        e.x = at.x;
+        e.y = at.y;
+        e.left = true;
+        e.clicks = 2;
+        return rightpress::lanePress (pointer, e);
+    };
+    roll.rig->getMouse().gestures.later.notePointStates[5] = false;
+    EXPECT_TRUE (doubleClick (roll.inBand (0.0, 0.2)));
+    EXPECT_EQ (roll.local().pressurePoints.size(), 3u);
+    EXPECT_TRUE (roll.rig->getMouse().gestures.later.notePointStates[5]);
+    const auto& middle = roll.local().pressurePoints[1];
+    EXPECT_TRUE (doubleClick (roll.inBand (middle.time, middle.value)));
+    EXPECT_EQ (roll.local().pressurePoints.size(), 2u);
+    EXPECT_EQ (roll.rig.sequence.getNoteCount(), 1);
+}
+
+TEST (ExpressionLanes, AnEmptySpotShowsThePitchModeHintAndPlacesNoNote)
+{
+    LaneRoll roll;
+    const auto empty = roll.rig.at (6.0, 72);
+    roll.rig.press (empty);
+    roll.rig.release (empty);
+    EXPECT_EQ (roll.rig.sequence.getNoteCount(), 1);
+    EXPECT_TRUE (roll.rig.statusMessages.contains ("Switch to Pitch mode to place notes"));
+}
+
+TEST (ExpressionLanes, LayerPointsShowOnlyWhileTheirLayerIsChosen)
+{
+    LaneRoll roll;
+    roll.rig.sequence.setPressurePoints (roll.id, {{0.0, 0.2}, {0.5, 0.8}, {1.0, 0.2}});
+    roll.rig->resyncFromSequence();
+    const auto point = roll.inBand (0.5, 0.8);
+    const auto shown = roll.rig.paint();
+    roll.rig.savePng (shown, "pressure-layer.png");
+    roll.rig->getState().curveLayer = 3;
+    const auto other = roll.rig.paint();
+    roll.rig->getState().curveLayer = 0;
+    const auto none = roll.rig.paint();
+    const auto pink = juce::Colour (0xFFF472B6);
+    EXPECT_TRUE (rollrig::nearColour (rollrig::pixel (shown, point.x, point.y), pink, 30));
+    EXPECT_FALSE (rollrig::nearColour (rollrig::pixel (other, point.x, point.y), pink, 30));
+    EXPECT_FALSE (rollrig::nearColour (rollrig::pixel (none, point.x, point.y), pink, 30));
+}

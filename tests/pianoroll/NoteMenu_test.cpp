@@ -1,0 +1,346 @@
+#include "pianoroll/RollRig.h"
+
+#include "pianoroll/menus/NoteEdits.h"
+#include "pianoroll/menus/NoteMenu.h"
+#include "pianoroll/menus/NoteSolo.h"
+#include "processor/QuillotoneAudioProcessor.h"
+#include "settings/AppSettings.h"
+#include "settings/ToolCatalog.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillotone;
+using menus::MenuEntries;
+using menus::MenuEntry;
+
+namespace
+{
+    // A roll with three notes, all selected, and its menu target.
+    struct MenuRoll
+    {
+        explicit MenuRoll (QuillotoneAudioProcessor* processor = nullptr) : rig (1000, 600, processor)
+        {
+            ids = {rig.addNote (60, 1.0, 1.0), rig.addNote (64, 2.0, 1.0), rig.addNote (67, 3.0, 0.5)};
+            rig->resyncFromSequence();
+            rig->getMenus().isShowing = [] { return true; };
+            for (int id : ids)
+                selection().insert (id);
+        }
+        std::set<int>& selection() { return rig->getState().selection.noteIds; }
+        MenuTarget target() { return menus::menuTargetOf (*rig); }
+        MenuEntries build (int noteId)
+        {
+            auto t = target();
+            return menus::buildNoteMenu (t, noteId);
+        }
+        void choose (int noteId, int id)
+        {
+            auto t = target();
+            menus::handleNoteMenuResult (t, noteId, id);
+        }
+        const NoteData* local (int id)
+        {
+            for (const auto& n : rig->getLocalNotes())
+                if (n.id == id)
+                    return &n;
+            return nullptr;
+        }
+
+        rollrig::RollRig rig;
+        std::vector<int> ids;
+    };
+
+    juce::StringArray textsOf (const MenuEntries& entries)
+    {
+        juce::StringArray out;
+        for (const auto& e : entries)
+            out.add (e.separator ? juce::String ("---") : juce::String (e.id) + " " + e.text);
+        return out;
+    }
+} // namespace
+
+TEST (NoteMenu, ThreeNoteMenuItemsInOrderThroughThePresenter)
+{
+    MenuRoll roll;
+    auto t = roll.target();
+    menus::showSelectionContextMenu (t, roll.ids[0]);
+    ASSERT_EQ (roll.rig.shownMenus.size(), 1u);
+    const auto shown = menus::readPopupMenu (roll.rig.shownMenus.back().menu);
+    const auto& catalog = ToolCatalog::instance();
+    const auto k = [&] (int tool) { return catalog.getToolKeyLabel (tool); };
+    const juce::StringArray expected {
+        "1 Delete 3 notes", "14 Copy  (Ctrl+C)", "15 Cut  (Ctrl+X)", "16 Paste  (Ctrl+V)", "---",
+        "2 Arpeggiate 3 notes", "13 Strum 3 notes  (Ctrl+" + k (10) + ")", "3 Join 3 notes  (" + k (7) + ")",
+        "4 Tune 3 notes  (" + k (13) + " / Ctrl+" + k (13) + ")", "---", "5 Ghost 3 notes", "---",
+        "6 Simplify Pitch Points  (Ctrl+Q)", "9 Set Pitch...", "40 Polish Take", "41 Remove Pitch Points", "42 Delete LFOs", "---",
+        "7 Change Design (3 notes)...", "8 Reset Color", "---", "10 Detuned Unison...  (" + k (12) + ")", "---",
+        "11 Flip Vertical", "12 Flip Horizontal (Reverse)", "26 Time-Stretch (BPM match)...", "29 Adjust Timing...  (Ctrl+Shift+T)",
+        "28 Free Transform...  (Ctrl+T)", "20 Chop...  (" + k (11) + ")", "24 Save as Chop Rhythm...", "---",
+        "25 Save as Pattern...", "---", "70 Solo 3 notes" };
+    EXPECT_EQ (textsOf (shown), expected);
+    EXPECT_EQ (shown, roll.build (roll.ids[0]));
+    // Paste waits for a clipboard; the curve items for pitch points and LFOs.
+    for (int id : {16, 40, 41, 42})
+        EXPECT_FALSE (menus::findEntry (shown, id)->enabled) << id;
+    EXPECT_TRUE (menus::findEntry (shown, 1)->enabled);
+    EXPECT_EQ (menus::findEntry (shown, 27), nullptr);
+}
+
+TEST (NoteMenu, ItemsFollowTheSelectionAndThePanel)
+{
+    MenuRoll roll;
+    roll.rig.sequence.setGhosted (roll.ids[1], true);
+    roll.rig.sequence.insertPitchPoint (roll.ids[2], 0.5, 1.0);
+    roll.rig->resyncFromSequence();
+    auto entries = roll.build (roll.ids[0]);
+    EXPECT_EQ (menus::findEntry (entries, 5)->text, "Unghost 3 notes");
+    EXPECT_TRUE (menus::findEntry (entries, 40)->enabled);
+    ASSERT_NE (menus::findEntry (entries, 27), nullptr);
+    EXPECT_EQ (menus::findEntry (entries, 27)->text, "Convert to Standard MIDI");
+    EXPECT_EQ (menus::findEntry (entries, 21), nullptr);
+
+    auto& lanes = roll.rig->getKeys().lanes;
+    lanes.panelOpen = true;
+    const std::pair<int, const char*> shown[] = {{1, "Simplify Pressure Points  (Ctrl+Q)"}, {2, "Simplify Slide Points  (Ctrl+Q)"},
+                                                 {3, "Simplify Pan Points  (Ctrl+Q)"}, {4, nullptr}, {0, nullptr}};
+    for (const auto& [kind, text] : shown)
+    {
+        lanes.shownKind = kind;
+        entries = roll.build (roll.ids[0]);
+        const auto* item = menus::findEntry (entries, 21);
+        if (text == nullptr)
+            EXPECT_EQ (item, nullptr) << kind;
+        else
+        {
+            ASSERT_NE (item, nullptr) << kind;
+            EXPECT_EQ (item->text, text);
+            // It sits right after the pitch simplify item.
+            const auto at = std::find (entries.begin(), entries.end(), *item);
+            EXPECT_EQ ((at - 1)->id, 6);
+        }
+    }
+
+    // Two notes: plural, and a rebound Strum key shows in its label.
+    roll.selection().erase (roll.ids[2]);
+    auto& catalog = ToolCatalog::instance();
+    const auto before = catalog.getTool (10).key;
+    catalog.assignToolKey (10, (juce::juce_wchar) 'q');
+    entries = roll.build (roll.ids[0]);
+    catalog.assignToolKey (10, (juce::juce_wchar) before);
+    EXPECT_EQ (menus::findEntry (entries, 1)->text, "Delete 2 notes");
+    EXPECT_TRUE (menus::findEntry (entries, 13)->text.endsWith ("(Ctrl+Q)")) << menus::findEntry (entries, 13)->text;
+}
+
+TEST (NoteMenu, DeleteIsOneUndoStepWithAPopPerNote)
+{
+    MenuRoll roll;
+    const int depth = roll.rig.sequence.getUndoDepth();
+    auto t = roll.target();
+    menus::showSelectionContextMenu (t, roll.ids[0]);
+    roll.rig.chooseMenuItem (1);
+    EXPECT_EQ (roll.rig.sequence.getNoteCount(), 0);
+    EXPECT_EQ (roll.rig.sequence.getUndoDepth(), depth + 1);
+    EXPECT_TRUE (roll.selection().empty());
+    EXPECT_EQ (roll.rig->getState().selection.primaryNoteId, -1);
+    EXPECT_EQ (roll.rig->getMenus().pops.images.size(), 3u);
+    roll.rig.sequence.undo();
+    EXPECT_EQ (roll.rig.sequence.getNoteCount(), 3);
+}
+
+TEST (NoteMenu, CopyThenPasteLandsAtThePasteCursorInGroupZero)
+{
+    MenuRoll roll;
+    roll.rig.sequence.editNote (roll.ids[1], [] (NoteData& n) { n.stackGroup = 3; });
+    roll.rig->resyncFromSequence();
+    roll.choose (roll.ids[0], 14);
+    const auto& clip = roll.rig->getKeys().clipboard;
+    ASSERT_EQ (clip.size(), 3u);
+    EXPECT_DOUBLE_EQ (clip[0].startBeat, 0.0); // relative to the earliest selected start
+    EXPECT_DOUBLE_EQ (clip[2].startBeat, 2.0);
+    EXPECT_TRUE (menus::findEntry (roll.build (roll.ids[0]), 16)->enabled);
+
+    roll.rig->getState().playMarkerBeat = 8.0;
+    const int depth = roll.rig.sequence.getUndoDepth();
+    roll.choose (roll.ids[0], 16);
+    roll.choose (roll.ids[0], 16);
+    EXPECT_EQ (roll.rig.sequence.getUndoDepth(), depth + 2);
+    EXPECT_EQ (roll.rig.sequence.getNoteCount(), 9);
+    // Only the last paste is selected; the copies sit at the cursor, out of any group.
+    ASSERT_EQ (roll.selection().size(), 3u);
+    std::vector<double> starts;
+    for (int id : roll.selection())
+    {
+        const auto* n = roll.local (id);
+        ASSERT_NE (n, nullptr);
+        EXPECT_EQ (n->stackGroup, 0);
+        starts.push_back (n->startBeat);
+        EXPECT_EQ (std::count (roll.ids.begin(), roll.ids.end(), id), 0);
+    }
+    std::sort (starts.begin(), starts.end());
+    EXPECT_EQ (starts, (std::vector<double> {8.0, 9.0, 10.0}));
+    int atCursor = 0;
+    for (const auto& n : roll.rig.sequence.getNotes())
+        atCursor += n.startBeat == 8.0 ? 1 : 0;
+    EXPECT_EQ (atCursor, 2);
+
+    // Cut: copied, removed in one step.
+    roll.choose (roll.ids[0], 15);
+    EXPECT_EQ (roll.rig.sequence.getNoteCount(), 6);
+    EXPECT_EQ (roll.rig.sequence.getUndoDepth(), depth + 3);
+    EXPECT_EQ (roll.rig->getKeys().clipboard.size(), 3u);
+}
+
+TEST (NoteMenu, GhostResetColourAndUnknownIds)
+{
+    MenuRoll roll;
+    roll.rig.sequence.setGhosted (roll.ids[0], true);
+    roll.rig.sequence.setNoteColours (roll.ids[1], 0xFFFF0000, 0xFF00FF00);
+    roll.rig->resyncFromSequence();
+    const int depth = roll.rig.sequence.getUndoDepth();
+    roll.choose (roll.ids[0], 5); // mixed: every note unghosted
+    for (int id : roll.ids)
+        EXPECT_FALSE (roll.local (id)->ghosted);
+    roll.choose (roll.ids[0], 5);
+    for (int id : roll.ids)
+        EXPECT_TRUE (roll.local (id)->ghosted);
+    roll.choose (roll.ids[0], 8);
+    EXPECT_FALSE (roll.local (roll.ids[1])->customColours);
+    EXPECT_EQ (roll.rig.sequence.getUndoDepth(), depth + 3);
+
+    const auto before = roll.rig.sequence.getNotes();
+    for (int id : {0, 999, -3})
+        roll.choose (roll.ids[0], id);
+    EXPECT_EQ (roll.rig.sequence.getNotes(), before);
+    EXPECT_EQ (roll.rig.sequence.getUndoDepth(), depth + 3);
+}
+
+TEST (NoteMenu, DismissedMenuAndAGoneRollDoNothing)
+{
+    std::function<void (int)> callback;
+    NoteSequence sequence;
+    {
+        MenuRoll roll;
+        auto t = roll.target();
+        menus::showSelectionContextMenu (t, roll.ids[0]);
+        roll.rig.chooseMenuItem (0);
+        EXPECT_EQ (roll.rig.sequence.getNoteCount(), 3);
+        callback = roll.rig.shownMenus.back().callback;
+    }
+    callback (1); // the roll is gone: the safe pointer is empty
+    SUCCEED();
+}
+
+TEST (NoteMenu, EntryPointItemsCallTheirCommandOnce)
+{
+    MenuRoll roll;
+    std::map<juce::String, int> calls;
+    const int ids[] = {2, 13, 3, 4, 6, 21, 40, 41, 42, 10, 11, 12, 29, 28, 20, 25};
+    auto& commands = roll.rig->getKeys().commands;
+    for (int id : ids)
+    {
+        const juce::String name (menus::noteMenuEntryPoint (id));
+        ASSERT_TRUE (name.isNotEmpty()) << id;
+        commands[name] = [&calls, name] { ++calls[name]; };
+    }
+    for (int id : ids)
+        roll.choose (roll.ids[0], id);
+    for (int id : ids)
+        EXPECT_EQ (calls[menus::noteMenuEntryPoint (id)], 1) << id;
+    EXPECT_EQ (roll.rig.sequence.getNoteCount(), 3);
+}
+
+TEST (NoteMenu, ConvertToStandardMidiFollowsTheCurveInSemitones)
+{
+    MenuRoll roll;
+    auto& s = roll.rig.sequence;
+    // A flat curve: one note of the same span.
+    s.setPitchPoints (roll.ids[0], {{0.0, 0.0}, {1.0, 0.0}});
+    // A curve that steps up a semitone halfway: two notes meeting at the first sample after the step.
+    s.setPitchPoints (roll.ids[1], {{0.0, 0.0}, {0.49, 0.0}, {0.51, 1.0}, {1.0, 1.0}});
+    s.setVelocity (roll.ids[1], 90);
+    roll.rig->resyncFromSequence();
+    const int depth = s.getUndoDepth();
+    roll.choose (roll.ids[0], 27);
+    EXPECT_EQ (s.getUndoDepth(), depth + 1);
+    std::vector<NoteData> made;
+    for (const auto& n : s.getNotes())
+        if (n.id != roll.ids[2])
+            made.push_back (n);
+    std::sort (made.begin(), made.end(), [] (const NoteData& a, const NoteData& b) { return a.startBeat < b.startBeat; });
+    ASSERT_EQ (made.size(), 3u);
+    EXPECT_EQ (made[0].noteNumber, 60);
+    EXPECT_DOUBLE_EQ (made[0].startBeat, 1.0);
+    EXPECT_NEAR (made[0].endBeat(), 2.0, 1e-9); // the note it replaced ended at 2
+    EXPECT_TRUE (made[0].pitchPoints.empty());
+    EXPECT_EQ (made[1].noteNumber, 64);
+    EXPECT_EQ (made[2].noteNumber, 65);
+    EXPECT_EQ (made[1].velocity, 90);
+    EXPECT_NEAR (made[1].startBeat, 2.0, 1e-9);
+    EXPECT_NEAR (made[2].startBeat, made[1].endBeat(), 1e-9);
+    EXPECT_NEAR (made[2].startBeat, 2.5, 1e-9); // the first 0.05 sample past the step at 2.5
+    EXPECT_NEAR (made[2].endBeat(), 3.0, 1e-9);
+    // The new notes are the selection; the untouched plain note left it.
+    EXPECT_EQ (roll.selection().size(), 3u);
+    EXPECT_EQ (roll.selection().count (roll.ids[2]), 0u);
+}
+
+TEST (NoteSolo, LabelsTogglesAndTheProcessorCount)
+{
+    QuillotoneAudioProcessor processor;
+    MenuRoll roll (&processor);
+    const int outside = roll.rig.addNote (72, 6.0, 1.0);
+    roll.rig->resyncFromSequence();
+    auto t = roll.target();
+    EXPECT_EQ (solo::getSoloMenuLabel (t, roll.ids[0]), "Solo 3 notes");
+    EXPECT_EQ (solo::getSoloMenuLabel (t, outside), "Solo Note");
+
+    roll.choose (outside, 70); // the unselected note alone
+    EXPECT_EQ (processor.getSoloCount(), 1);
+    EXPECT_TRUE (roll.local (outside)->solo);
+    EXPECT_EQ (roll.rig.statusMessages.strings.getLast(), "Solo: every other note is muted. Right-click to unsolo.");
+
+    roll.choose (roll.ids[0], 70);
+    EXPECT_EQ (processor.getSoloCount(), 3);
+    EXPECT_FALSE (roll.local (outside)->solo); // earlier solos end
+    EXPECT_EQ (roll.rig.statusMessages.strings.getLast(), "Solo 3 notes: every other note is muted. Right-click to unsolo.");
+    auto after = roll.target();
+    EXPECT_EQ (solo::getSoloMenuLabel (after, roll.ids[1]), "Unsolo 3 notes");
+    EXPECT_TRUE (solo::isSoloActive (after));
+    EXPECT_EQ (menus::findEntry (roll.build (roll.ids[1]), 70)->text, "Unsolo 3 notes");
+
+    roll.choose (roll.ids[1], 70);
+    EXPECT_EQ (processor.getSoloCount(), 0);
+    EXPECT_EQ (roll.rig.statusMessages.strings.getLast(), "Solo off");
+    for (const auto& n : roll.rig.sequence.getNotes())
+        EXPECT_FALSE (n.solo);
+}
+
+TEST (NoteSolo, WithoutAProcessorNothingChanges)
+{
+    MenuRoll roll;
+    roll.choose (roll.ids[0], 70);
+    for (const auto& n : roll.rig.sequence.getNotes())
+        EXPECT_FALSE (n.solo);
+    auto t = roll.target();
+    EXPECT_FALSE (solo::isSoloActive (t));
+}
+
+TEST (GhostNoteMenu, TwoItemsUnghostOrDelete)
+{
+    MenuRoll roll;
+    const auto entries = menus::buildGhostNoteMenu();
+    EXPECT_EQ (textsOf (entries), (juce::StringArray {"1 Unghost Note", "2 Delete Note"}));
+    roll.rig.sequence.setGhosted (roll.ids[0], true);
+    roll.rig->resyncFromSequence();
+    auto t = roll.target();
+    const int depth = roll.rig.sequence.getUndoDepth();
+    menus::handleGhostNoteMenuResult (t, roll.ids[0], 1);
+    EXPECT_FALSE (roll.local (roll.ids[0])->ghosted);
+    EXPECT_EQ (roll.selection(), (std::set<int> {roll.ids[0]}));
+    EXPECT_EQ (roll.rig->getState().selection.primaryNoteId, roll.ids[0]);
+    auto again = roll.target();
+    menus::handleGhostNoteMenuResult (again, roll.ids[0], 2);
+    EXPECT_EQ (roll.local (roll.ids[0]), nullptr);
+    EXPECT_TRUE (roll.selection().empty());
+    EXPECT_EQ (roll.rig.sequence.getUndoDepth(), depth + 2);
+}

@@ -1,0 +1,197 @@
+#include "editor/QuillotoneAudioProcessorEditor.h"
+#include "processor/QuillotoneAudioProcessor.h"
+#include "support/TestEnvironment.h"
+#include "support/X11Window.h"
+#include "StandaloneRig.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+// The right-button menus in the built program: a quick right click deleting a note in the
+// quick-erase mode, and the note menu of a two-note selection chosen with the keyboard (Delete,
+// Copy then Paste). Positions come from an editor of the same size made here; the notes are read
+// back from the state the program saves when it quits.
+
+using namespace standalone;
+
+namespace
+{
+    constexpr juce::uint32 noteColour = 0xFFEF4444u;
+
+    bool isNote (juce::Colour c) { return c.getRed() > 180 && c.getGreen() < 110 && c.getBlue() < 110; }
+
+    juce::MemoryBlock sketchWith (std::initializer_list<std::pair<int, double>> notes)
+    {
+        QuillotoneAudioProcessor processor;
+        NoteSequence::NoteList list;
+        for (const auto& [number, start] : notes)
+        {
+            NoteData n;
+            n.noteNumber = number;
+            n.startBeat = start;
+            n.lengthBeats = 1.0;
+            n.customColours = true;
+            n.colourA = n.colourB = noteColour;
+            list.push_back (n);
+        }
+        processor.getLiveSequence().setNotesRenumbered (list);
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        return state;
+    }
+
+    // The sketch the program opens and the settings it starts with.
+    void prepare (const juce::MemoryBlock& state, int rightClickMode)
+    {
+        juce::PropertiesFile::Options options;
+        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        settingsFile().getParentDirectory().createDirectory();
+        settingsFile().deleteFile();
+        juce::PropertiesFile props (settingsFile(), options);
+        props.setValue ("filterState", state.toBase64Encoding());
+        ASSERT_TRUE (props.save());
+        const auto json = settingsFile().getParentDirectory().getChildFile ("settings.json");
+        ASSERT_TRUE (json.replaceWithText ("{ \"rightClickMode\": " + juce::String (rightClickMode) + " }"));
+    }
+
+    // An editor of the program's size with the same sketch, its first view settled.
+    struct Mirror
+    {
+        explicit Mirror (const juce::MemoryBlock& state)
+        {
+            processor.setStateInformation (state.getData(), (int) state.getSize());
+            pump (200);
+            editor = std::make_unique<QuillotoneAudioProcessorEditor> (processor);
+            juce::Image settle (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+            juce::Graphics g (settle);
+            editor->paintEntireComponent (g, true);
+        }
+        QuillotoneAudioProcessor processor;
+        std::unique_ptr<QuillotoneAudioProcessorEditor> editor;
+    };
+
+    bool noteShows (testenv::X11Session& x11, unsigned long window, juce::Rectangle<int> bounds, juce::Point<int> at, juce::Image* shot = nullptr)
+    {
+        const auto image = x11.capture (window);
+        if (shot != nullptr)
+            *shot = image;
+        const auto p = at - bounds.getPosition();
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (isNote (image.getPixelAt (p.x + dx, p.y + dy)))
+                    return true;
+        return false;
+    }
+
+    void rightClick (testenv::X11Session& x11, juce::Point<int> at)
+    {
+        x11.movePointer (at);
+        pump (150);
+        x11.click (3);
+    }
+
+    void key (testenv::X11Session& x11, const char* sym, int times = 1)
+    {
+        for (int i = 0; i < times; ++i)
+        {
+            x11.typeKey (sym);
+            pump (120);
+        }
+    }
+
+    // A left click on the first note (the roll takes the keys), then Ctrl+A selects both.
+    void selectAll (testenv::X11Session& x11, juce::Point<int> onFirst)
+    {
+        x11.movePointer (onFirst);
+        pump (150);
+        x11.click();
+        pump (300);
+        x11.typeKey ("a", true);
+        pump (300);
+    }
+} // namespace
+
+TEST (StandaloneMenus, AQuickRightClickDeletesTheNoteInTheQuickEraseMode)
+{
+    const auto state = sketchWith ({{66, 2.0}});
+    prepare (state, 1);
+    RunningProgram run ("standalone-right-erase");
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    Mirror mirror (state);
+    const ScreenMap screen (*mirror.editor, run.bounds);
+    const auto on = screen.at (2.5, 66);
+    juce::Image before;
+    bool shown = false;
+    for (int i = 0; i < 10 && !shown; ++i)
+    {
+        run.x11.raise (run.window);
+        pump (200);
+        shown = noteShows (run.x11, run.window, run.bounds, on, &before);
+    }
+    testenv::X11Session::savePng (before, run.folder.getChildFile ("before-right-click.png"));
+    ASSERT_TRUE (shown) << run.folder.getFullPathName();
+
+    rightClick (run.x11, on);
+    const auto clicked = juce::Time::getMillisecondCounter();
+    bool gone = false;
+    juce::Image after;
+    while (!gone && juce::Time::getMillisecondCounter() - clicked < 300)
+    {
+        pump (40);
+        gone = !noteShows (run.x11, run.window, run.bounds, on, &after);
+    }
+    testenv::X11Session::savePng (after, run.folder.getChildFile ("after-right-click.png"));
+    EXPECT_TRUE (gone) << "the note left the screen within 300 ms; " << run.folder.getFullPathName();
+
+    run.program->signal (SIGTERM);
+    ASSERT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+    EXPECT_TRUE (savedNotes().empty());
+}
+
+TEST (StandaloneMenus, TheNoteMenuOfTwoSelectedNotesDeletesOrCopiesAndPastes)
+{
+    const auto state = sketchWith ({{66, 2.0}, {69, 4.0}});
+    {
+        prepare (state, 0);
+        RunningProgram run ("standalone-note-menu-delete");
+        ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+        Mirror mirror (state);
+        const ScreenMap screen (*mirror.editor, run.bounds);
+        selectAll (run.x11, screen.at (2.5, 66));
+        rightClick (run.x11, screen.at (2.5, 66));
+        pump (600);
+        // The open menu, over the roll (the capture reads the screen under the window).
+        testenv::X11Session::savePng (run.x11.capture (run.window), run.folder.getChildFile ("note-menu-open.png"));
+        key (run.x11, "Down");
+        key (run.x11, "Return");
+        pump (600);
+        testenv::X11Session::savePng (run.x11.capture (run.window), run.folder.getChildFile ("after-delete.png"));
+        run.program->signal (SIGTERM);
+        ASSERT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+        EXPECT_TRUE (savedNotes().empty()) << run.folder.getFullPathName();
+    }
+    {
+        prepare (state, 0);
+        RunningProgram run ("standalone-note-menu-paste");
+        ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+        Mirror mirror (state);
+        const ScreenMap screen (*mirror.editor, run.bounds);
+        selectAll (run.x11, screen.at (2.5, 66));
+        rightClick (run.x11, screen.at (2.5, 66));
+        pump (600);
+        key (run.x11, "Down", 2); // Copy
+        key (run.x11, "Return");
+        pump (400);
+        rightClick (run.x11, screen.at (4.5, 69));
+        pump (600);
+        testenv::X11Session::savePng (run.x11.capture (run.window), run.folder.getChildFile ("note-menu-paste.png"));
+        key (run.x11, "Down", 4); // Paste
+        key (run.x11, "Return");
+        pump (600);
+        testenv::X11Session::savePng (run.x11.capture (run.window), run.folder.getChildFile ("after-paste.png"));
+        run.program->signal (SIGTERM);
+        ASSERT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+        EXPECT_EQ (savedNotes().size(), 4u) << run.folder.getFullPathName();
+    }
+}

@@ -1,0 +1,59 @@
+// The interface's writers against audio-side readers (ThreadSanitizer runs these): the voice level
+// curve, and the loop range, whose reader must never see a torn (on, start, end).
+#include "processor/QuillotoneAudioProcessor.h"
+#include "voice/InputLevelCurve.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace quillotone;
+
+TEST (InterfaceAccessorThreads, LevelCurveWriterAgainstAnAudioReader)
+{
+    InputLevelCurve curve;
+    std::atomic<bool> done{false};
+    std::thread reader ([&]
+    {
+        while (!done.load())
+        {
+            const float v = curve.apply (0.5f);
+            ASSERT_GE (v, 0.0f);
+            ASSERT_LE (v, 1.0f);
+        }
+    });
+    for (int i = 0; i < 20000; ++i)
+    {
+        const float values[] = {0.0f, (i % 10) / 10.0f, 1.0f};
+        curve.set (values, 3);
+    }
+    done = true;
+    reader.join();
+}
+
+TEST (InterfaceAccessorThreads, LoopRangeIsNeverReadTorn)
+{
+    QuillotoneAudioProcessor processor;
+    std::atomic<bool> done{false};
+    std::atomic<int> torn{0}, reads{0};
+    std::thread audio ([&]
+    {
+        while (!done.load())
+        {
+            const auto b = processor.readTransportBlock();
+            ++reads;
+            // Every write keeps end = start + 4 and on = (start is even).
+            const bool whole = b.rangeOverrideEnd == b.rangeOverrideStart + 4.0
+                               && b.rangeOverrideOn == (std::fmod (b.rangeOverrideStart, 2.0) == 0.0);
+            if (!whole && !(b.rangeOverrideStart == 0.0 && b.rangeOverrideEnd == 0.0))
+                ++torn;
+        }
+    });
+    for (int i = 1; i < 200000; ++i)
+        processor.setLoopRange (i % 2 == 0, (double)i, i + 4.0);
+    done = true;
+    audio.join();
+    EXPECT_EQ (torn.load(), 0);
+    EXPECT_GT (reads.load(), 0);
+}

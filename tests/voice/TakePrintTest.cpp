@@ -1,0 +1,175 @@
+// Printing analysed voice frames into notes: segmentation at dips and gaps, the pitch track's jump
+// rule, auto-tune, the note's centre past a scoop, velocity, curves and the one undo step.
+
+#include "pianoroll/TakePrint.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace quillotone;
+
+namespace
+{
+    constexpr double dt = 0.01; // beats per frame: 5 ms at 120 BPM
+
+    struct Frames
+    {
+        std::vector<VoiceFrameIn> v;
+        Frames& add (int count, float pitch, float level = 0.2f, float confidence = 0.9f)
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                VoiceFrameIn f;
+                f.beat = (double)v.size() * dt;
+                f.pitch = pitch;
+                f.confidence = confidence;
+                f.levelA = level;
+                f.levelB = level * 1.5f;
+                f.open = 0.25f;
+                v.push_back (f);
+            }
+            return *this;
+        }
+        Frames& quiet (int count) { return add (count, 0.0f, 0.001f, 0.0f); }
+    };
+
+    NoteSequence::NoteList print (const std::vector<VoiceFrameIn>& frames, const TakePrintSettings& s, int* count = nullptr)
+    {
+        NoteSequence sequence;
+        const int made = printTakeToNotes (sequence, frames, s);
+        if (count != nullptr)
+            *count = made;
+        auto notes = sequence.getNotes();
+        std::sort (notes.begin(), notes.end(), [] (auto& a, auto& b) { return a.startBeat < b.startBeat; });
+        return notes;
+    }
+} // namespace
+
+TEST (TakePrint, TooFewFramesOrTimesThatNeverIncreaseMakeNothing)
+{
+    TakePrintSettings s;
+    EXPECT_TRUE (print (Frames().add (3, 60.0f).v, s).empty());
+    auto still = Frames().add (50, 60.0f).v;
+    for (auto& f : still)
+        f.beat = 1.0;
+    EXPECT_TRUE (print (still, s).empty());
+}
+
+TEST (TakePrint, APhraseBecomesOneNoteAsOneUndoStep)
+{
+    NoteSequence sequence;
+    TakePrintSettings s;
+    const auto frames = Frames().quiet (10).add (60, 62.0f).quiet (60).v;
+    EXPECT_EQ (printTakeToNotes (sequence, frames, s), 1);
+    const auto notes = sequence.getNotes();
+    ASSERT_EQ (notes.size(), 1u);
+    EXPECT_EQ (notes[0].noteNumber, 62);
+    EXPECT_NEAR (notes[0].startBeat, 0.10, 1.0e-9);
+    EXPECT_NEAR (notes[0].lengthBeats, 0.60, 1.0e-9);
+    // rms 0.2 is -14 dB: (−14 + 34) / 26 of the range above velocity 25.
+    EXPECT_EQ (notes[0].velocity, (int)(((20.0 * std::log10 (0.2) + 34.0) / 26.0) * 102.0 + 25.0));
+    EXPECT_TRUE (notes[0].pressureEdited);
+    EXPECT_TRUE (notes[0].slideEdited);
+    EXPECT_NEAR (notes[0].slidePoints.front().value, 0.25, 1.0e-6) << "timbre as slide without a slide route";
+    EXPECT_FALSE (notes[0].panEdited) << "no pan route: the default pan stays";
+    ASSERT_EQ (notes[0].panPoints.size(), 2u);
+    EXPECT_DOUBLE_EQ (notes[0].panPoints[0].value, 0.5);
+    ASSERT_TRUE (sequence.canUndo());
+    sequence.undo();
+    EXPECT_TRUE (sequence.getNotes().empty()) << "one undo takes the whole print away";
+}
+
+TEST (TakePrint, ADipAndAFreshAttackSplitTheNote)
+{
+    TakePrintSettings s;
+    // Loud, a dip below 30% of the envelope, then a fresh attack above 45%.
+    const auto frames = Frames().add (40, 60.0f, 0.3f).add (1, 60.0f, 0.06f).add (1, 60.0f, 0.05f).add (1, 60.0f, 0.04f)
+                            .add (40, 60.0f, 0.3f).quiet (40).v;
+    const auto notes = print (frames, s);
+    ASSERT_EQ (notes.size(), 2u);
+    EXPECT_NEAR (notes[0].startBeat + notes[0].lengthBeats, 43 * dt, 1.0e-9) << "the first ends after the dip's last frame";
+    EXPECT_NEAR (notes[1].startBeat, 43 * dt, 1.0e-9);
+    // A short gap below the gate (under 120 ms) keeps one note; a long one ends it.
+    EXPECT_EQ (print (Frames().add (40, 60.0f).quiet (20).add (40, 60.0f).v, s).size(), 1u);
+    EXPECT_EQ (print (Frames().add (40, 60.0f).quiet (30).add (40, 60.0f).v, s).size(), 2u);
+}
+
+TEST (TakePrint, OneOctaveFrameIsIgnoredThreeStrongFramesMoveThePitch)
+{
+    TakePrintSettings s;
+    s.pitchTolerance = 0.05;
+    auto blip = Frames().add (30, 60.0f).add (1, 72.0f).add (30, 60.0f).v;
+    auto notes = print (blip, s);
+    ASSERT_EQ (notes.size(), 1u);
+    for (const auto& p : notes[0].pitchPoints)
+        EXPECT_NEAR (p.value, 0.0, 1.0e-9) << "the single frame never reached the curve";
+
+    auto jump = Frames().add (30, 60.0f).add (40, 72.0f).v;
+    notes = print (jump, s);
+    ASSERT_EQ (notes.size(), 1u);
+    double highest = -100.0;
+    for (const auto& p : notes[0].pitchPoints)
+        highest = std::max (highest, p.value);
+    EXPECT_NEAR (highest, 12.0 - (notes[0].noteNumber - 60), 1.0e-9) << "the curve follows the jump";
+}
+
+TEST (TakePrint, AScoopIsLeftOutOfTheNoteNumber)
+{
+    TakePrintSettings s;
+    Frames f;
+    // A long scoop up from 55: more than half the frames, so a plain median would land in it.
+    for (int i = 0; i < 30; ++i)
+        f.add (1, 55.0f + 0.1f * (float)i);
+    f.add (26, 60.4f);
+    const auto notes = print (f.v, s);
+    ASSERT_EQ (notes.size(), 1u);
+    EXPECT_EQ (notes[0].noteNumber, 60);
+}
+
+TEST (TakePrint, AutoTunePullsTheCurveOntoTheScale)
+{
+    TakePrintSettings s;
+    s.pitchTolerance = 0.01;
+    const auto frames = Frames().add (60, 61.4f).v; // between C# and D
+    auto loose = print (frames, s);
+    ASSERT_EQ (loose.size(), 1u);
+    EXPECT_NEAR (loose[0].pitchPoints.back().value, 61.4 - 61.0, 1.0e-4) << "auto-tune off: the sung pitch";
+    s.autoTuneAmount = 1.0f;
+    s.retuneMs = 5.0f;
+    s.scaleMask = 0xAB5; // C major: no C#, so D
+    auto tuned = print (frames, s);
+    ASSERT_EQ (tuned.size(), 1u);
+    EXPECT_EQ (tuned[0].noteNumber, 62);
+    for (const auto& p : tuned[0].pitchPoints)
+        EXPECT_NEAR (p.value, 0.0, 1.0e-3);
+    s.autoTuneAmount = 0.001f;
+    EXPECT_EQ (print (frames, s)[0].noteNumber, 61) << "0.001 counts as off";
+}
+
+TEST (TakePrint, FlatNotesRoutesTransposeAndShortSpans)
+{
+    TakePrintSettings s;
+    s.flatNotes = true;
+    s.transpose = -12;
+    s.panRoute = [] (const VoiceFrameIn&) { return 0.9f; };
+    s.pressureRoute = [] (const VoiceFrameIn&) { return 2.0f; };
+    const auto notes = print (Frames().add (30, 60.0f).add (30, 63.0f).v, s);
+    ASSERT_EQ (notes.size(), 1u);
+    EXPECT_TRUE (notes[0].pitchPoints.empty()) << "flat notes keep no pitch curve";
+    EXPECT_EQ (notes[0].noteNumber, 63 - 12);
+    ASSERT_FALSE (notes[0].pressurePoints.empty());
+    EXPECT_DOUBLE_EQ (notes[0].pressurePoints.front().value, 1.0) << "route values are clamped";
+    ASSERT_TRUE (notes[0].panEdited);
+    EXPECT_DOUBLE_EQ (notes[0].panPoints.back().time, 1.0);
+    EXPECT_NEAR (notes[0].panPoints.back().value, 0.9, 1.0e-6);
+    EXPECT_LE (notes[0].pitchPoints.size(), 64u);
+
+    // Frames 0.001 beat apart: a span shorter than 0.01 beat is dropped and not counted.
+    auto tiny = Frames().add (6, 60.0f).v;
+    for (size_t i = 0; i < tiny.size(); ++i)
+        tiny[i].beat = (double)i * 0.001;
+    int count = -1;
+    EXPECT_TRUE (print (tiny, TakePrintSettings(), &count).empty());
+    EXPECT_EQ (count, 0);
+}
