@@ -1,5 +1,7 @@
 #include "pianoroll/core/FoldedRows.h"
 
+#include "pianoroll/core/RollState.h"
+
 #include <algorithm>
 
 namespace quillotone
@@ -7,7 +9,7 @@ namespace quillotone
 namespace
 {
 constexpr std::uint64_t fnvPrime = 1099511628211ull;
-constexpr std::uint64_t notFoldingKey = 0x9E3779B97F4A7C15ull;
+constexpr std::uint64_t notFoldingKey = RollState::notFoldingKey;
 
 bool folds (const FoldInputs& in) noexcept
 {

@@ -205,7 +205,10 @@ struct RollState
     // use; the key root is scaleRoot, the scale index picks scaleMask from the built-in scales.
     bool scaleHighlight = false, foldToScale = false, scalePredictor = false;
     int scaleIndex = 0;
-    std::uint64_t foldKey = 0; // inputs of the last fold rebuild
+    // Inputs of the last fold rebuild; it starts as "not folding", so rows folded by other means
+    // (tuned rows) stay until folding is turned on and off.
+    static constexpr std::uint64_t notFoldingKey = 0x9E3779B97F4A7C15ull;
+    std::uint64_t foldKey = notFoldingKey;
 
     // Scale lock: both flags on keep edited pitches in the scale (root 0 = C; bit n of the mask is
     // the scale degree n semitones above the root).
