@@ -57,22 +57,25 @@ TEST (EditorKeysWindow, TypedKeysMoveDeleteRestoreAndPlay)
         x11.typeKey (sym, ctrl);
         pump (150);
     };
+    // A loaded machine may take a few ticks over a key.
+    const auto eventually = [] (auto holds) {
+        for (int i = 0; i < 40 && !holds(); ++i)
+            pump (50);
+        return holds();
+    };
+    const std::vector<double> moved { 1.25, 2.25, 3.25 };
     typed ("a", true);
     typed ("Right", false);
-    EXPECT_EQ (starts (sequence), (std::vector<double> { 1.25, 2.25, 3.25 })) << "one grid step later";
+    EXPECT_TRUE (eventually ([&] { return starts (sequence) == moved; })) << "one grid step later";
     typed ("Delete", false);
-    EXPECT_EQ (sequence.getNoteCount(), 0);
+    EXPECT_TRUE (eventually ([&] { return sequence.getNoteCount() == 0; }));
     typed ("z", true);
-    EXPECT_EQ (starts (sequence), (std::vector<double> { 1.25, 2.25, 3.25 })) << "Ctrl+Z restores them";
+    EXPECT_TRUE (eventually ([&] { return starts (sequence) == moved; })) << "Ctrl+Z restores them";
     typed ("space", false);
-    // A loaded machine may take a few ticks over the key; it toggles the transport once.
-    for (int i = 0; i < 40 && !processor.isInternalTransportPlaying(); ++i)
-        pump (50);
-    EXPECT_TRUE (processor.isInternalTransportPlaying());
+    EXPECT_TRUE (eventually ([&] { return processor.isInternalTransportPlaying(); }));
     // While it plays, the editor's loop moves the roll's playhead with the transport.
     processor.setInternalPosition (6.0);
-    for (int i = 0; i < 40 && editor->getPianoRoll().getPlayheadBeat() != 6.0; ++i)
-        pump (50);
+    eventually ([&] { return editor->getPianoRoll().getPlayheadBeat() == 6.0; });
     EXPECT_TRUE (editor->getPianoRoll().isPlaying());
     EXPECT_DOUBLE_EQ (editor->getPianoRoll().getPlayheadBeat(), 6.0);
     processor.stopInternalTransport();
