@@ -3,28 +3,13 @@
 #include "settings/AppSettings.h"
 #include "settings/ThemeColours.h"
 
+#include "editor/Scale100.h"
+
 #include <gtest/gtest.h>
 
 namespace
 {
-    // The interface scale at 100 for the test, put back after it.
-    struct Scale100
-    {
-        AppSettings& s = AppSettings::instance();
-        int scale = s.uiScale, pluginScale = s.uiScalePlugin;
-        bool inPlugin = s.isPluginInstance;
-        Scale100()
-        {
-            s.isPluginInstance = false;
-            s.uiScale = s.uiScalePlugin = 100;
-        }
-        ~Scale100()
-        {
-            s.uiScale = scale;
-            s.uiScalePlugin = pluginScale;
-            s.isPluginInstance = inPlugin;
-        }
-    };
+    using edtest::Scale100;
     juce::MouseEvent event (juce::Component& c, juce::Point<float> p, juce::ModifierKeys mods)
     {
         return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, mods, 1.0f, 0, 0, 0, 0, &c, &c,

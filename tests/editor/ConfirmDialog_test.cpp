@@ -3,28 +3,11 @@
 
 #include "settings/AppSettings.h"
 
+#include "editor/Scale100.h"
+
 #include <gtest/gtest.h>
 
-namespace
-{
-    struct Scale100
-    {
-        AppSettings& s = AppSettings::instance();
-        int scale = s.uiScale, pluginScale = s.uiScalePlugin;
-        bool inPlugin = s.isPluginInstance;
-        Scale100()
-        {
-            s.isPluginInstance = false;
-            s.uiScale = s.uiScalePlugin = 100;
-        }
-        ~Scale100()
-        {
-            s.uiScale = scale;
-            s.uiScalePlugin = pluginScale;
-            s.isPluginInstance = inPlugin;
-        }
-    };
-} // namespace
+using edtest::Scale100;
 
 TEST (ConfirmDialog, NamePromptAnswersOnce)
 {

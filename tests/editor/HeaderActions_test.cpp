@@ -9,28 +9,13 @@
 #include "editor/FakeWindowing.h"
 #include "support/TestEnvironment.h"
 
+#include "editor/Scale100.h"
+
 #include <gtest/gtest.h>
 
 namespace
 {
-    // The interface scale at 100 for the test, put back after it.
-    struct Scale100
-    {
-        AppSettings& s = AppSettings::instance();
-        int scale = s.uiScale, pluginScale = s.uiScalePlugin;
-        bool inPlugin = s.isPluginInstance;
-        Scale100()
-        {
-            s.isPluginInstance = false;
-            s.uiScale = s.uiScalePlugin = 100;
-        }
-        ~Scale100()
-        {
-            s.uiScale = scale;
-            s.uiScalePlugin = pluginScale;
-            s.isPluginInstance = inPlugin;
-        }
-    };
+    using edtest::Scale100;
     void pump (int ms = 30) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
     struct ActionsRig

@@ -2,6 +2,7 @@
 #include "pianoroll/core/RollGeometry.h"
 #include "pianoroll/mouse/HoverGeometry.h"
 #include "pianoroll/paint/NoteHitTests.h"
+#include "pianoroll/HitFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -11,32 +12,9 @@ using namespace quillotone::notehits;
 // The queries the hover and the press ask of the notes: reaches, tolerances and what shadows what.
 namespace
 {
-    NoteData note (int id, int pitch, double start, double length)
-    {
-        NoteData n;
-        n.id = id;
-        n.noteNumber = pitch;
-        n.startBeat = start;
-        n.lengthBeats = length;
-        return n;
-    }
-
-    PitchPoint point (double t, double v)
-    {
-        PitchPoint p;
-        p.time = t;
-        p.value = v;
-        return p;
-    }
-
-    RollView view()
-    {
-        RollView v;
-        v.width = 1000;
-        v.height = 600;
-        v.scrollY = 55.0f;
-        return v;
-    }
+    using hitfix::note;
+    using hitfix::point;
+    using hitfix::view;
 
     float centreY (const RollView& v, double pitch) { return v.pitchToY (pitch) + v.getRowHeight() * 0.5f; }
 } // namespace

@@ -1,6 +1,7 @@
 #include "pianoroll/RollRig.h"
 #include "pianoroll/paint/CurveHandles.h"
 #include "pianoroll/paint/NoteHitTests.h"
+#include "pianoroll/HitFixtures.h"
 #include "pianoroll/paint/PointMarkers.h"
 
 #include <gtest/gtest.h>
@@ -10,32 +11,9 @@ using namespace quillotone::notehits;
 
 namespace
 {
-NoteData note (int id, int pitch, double start, double length)
-{
-    NoteData n;
-    n.id = id;
-    n.noteNumber = pitch;
-    n.startBeat = start;
-    n.lengthBeats = length;
-    return n;
-}
-
-PitchPoint point (double t, double v)
-{
-    PitchPoint p;
-    p.time = t;
-    p.value = v;
-    return p;
-}
-
-RollView view()
-{
-    RollView v;
-    v.width = 1000;
-    v.height = 600;
-    v.scrollY = 55.0f;
-    return v;
-}
+using hitfix::note;
+using hitfix::point;
+using hitfix::view;
 } // namespace
 
 // Where notes overlap the press finds the one drawn on top, the current note before all.

@@ -1,0 +1,36 @@
+#pragma once
+
+// Small notes, pitch points and a 1000 x 600 view for the hit-test and hover-query tests.
+
+#include "model/NoteData.h"
+#include "pianoroll/core/RollView.h"
+
+namespace hitfix
+{
+    inline NoteData note (int id, int pitch, double start, double length)
+    {
+        NoteData n;
+        n.id = id;
+        n.noteNumber = pitch;
+        n.startBeat = start;
+        n.lengthBeats = length;
+        return n;
+    }
+
+    inline PitchPoint point (double t, double v)
+    {
+        PitchPoint p;
+        p.time = t;
+        p.value = v;
+        return p;
+    }
+
+    inline quillotone::RollView view()
+    {
+        quillotone::RollView v;
+        v.width = 1000;
+        v.height = 600;
+        v.scrollY = 55.0f;
+        return v;
+    }
+} // namespace hitfix
