@@ -256,10 +256,11 @@ TEST (MidiExportLayouts, ChannelsAndBendsFollowTheLayout)
         EXPECT_EQ (eventsOfType (dump, "pitchwheel").empty(), !c.bends);
         if (c.layout == MidiExportLayout::bendLane)
         {
-            // The lane follows the newest sounding note.
+            // The lane follows the curved note of an overlapping pair, else the newest sounding one.
             EXPECT_EQ (bendAt (dump, 0, 0), expectedBend (2.0, 12));
             EXPECT_EQ (bendAt (dump, 0, tpq * 4), expectedBend (-1.0, 12));
-            EXPECT_EQ (bendAt (dump, 0, tpq * 1 + 10), expectedBend (0.0, 12));
+            EXPECT_EQ (bendAt (dump, 0, tpq * 1 + 10), expectedBend (2.0, 12));
+            EXPECT_EQ (bendAt (dump, 0, tpq * 2 + 10), expectedBend (0.0, 12)) << "the curved note ended";
         }
     }
 }
@@ -290,11 +291,15 @@ TEST (MidiExportRange, WritesOnlyTheRangeMovedToTheStart)
     o.layout = (int)MidiExportLayout::notesOnly;
     o.rangeStart = 4.0;
     o.rangeEnd = 8.0;
-    const auto seen =
-        notesOf (readWithMido (exportTo ({makeNote (50, 2.0, 3.0), makeNote (51, 6.0, 4.0), makeNote (52, 9.0, 1.0)}, o)));
+    // A note starting before the range is left out even where it sounds into it; one running past
+    // the range end is cut there.
+    const auto seen = notesOf (readWithMido (
+        exportTo ({makeNote (50, 2.0, 3.0), makeNote (49, 4.0, 1.0), makeNote (51, 6.0, 4.0), makeNote (52, 9.0, 1.0)}, o)));
     ASSERT_EQ (seen.size(), 2u);
+    EXPECT_EQ (seen[0].note, 49);
     EXPECT_EQ (seen[0].start, 0);
     EXPECT_EQ (seen[0].end, tpq);
+    EXPECT_EQ (seen[1].note, 51);
     EXPECT_EQ (seen[1].start, 2 * tpq);
     EXPECT_EQ (seen[1].end, 4 * tpq);
     EXPECT_FALSE (hasExportableNotes ({makeNote (52, 9.0, 1.0)}, o));

@@ -80,6 +80,8 @@ namespace quillotone
         void repaintRoll() override;
         void setPointerCursor (juce::MouseCursor::StandardCursorType type) override;
         void notAvailableYet (const juce::String& name) override;
+        bool joinAvailable() const override { return true; }
+        int joinNotes (const std::vector<int>& idsInTimeOrder) override;
 
         bool isPanelOpen (RollPanel) const override;
         juce::Rectangle<float> topBarBounds() const override;
