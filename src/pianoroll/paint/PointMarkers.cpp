@@ -94,6 +94,9 @@ void drawNotePitchPoints (juce::Graphics& g, const RollView& v, const RollState&
     if (range != nullptr)
         drawLfoRangePreview (g, v, n, m, s.pitchPointSize, *range, colours.at (range->spanStart));
 
+    // Markers off the clip are skipped before they are stroked: a repaint of a small part of the
+    // roll (a tile of the notes layer) would otherwise stroke every marker in view.
+    const auto clip = g.getClipBounds().toFloat();
     for (int i = 0; i < count; ++i)
     {
         const auto& p = n.pitchPoints[(size_t) i];
@@ -127,6 +130,8 @@ void drawNotePitchPoints (juce::Graphics& g, const RollView& v, const RollState&
         if (d <= 0.5f)
             continue;
         const juce::Rectangle<float> box (x - r, y - r, d, d);
+        if (!clip.intersects (box.expanded (4.0f))) // shadow offset and stroke included
+            continue;
         if (noteSelected || emphasised)
         {
             if (p.autoEndPoint)
