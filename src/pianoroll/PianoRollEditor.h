@@ -3,6 +3,7 @@
 #include "model/NoteSequence.h"
 #include "pianoroll/core/GridSnap.h"
 #include "pianoroll/core/HitZones.h"
+#include "pianoroll/core/MtsClient.h"
 #include "pianoroll/core/RollAssets.h"
 #include "pianoroll/core/RollContext.h"
 #include "pianoroll/core/RollHooks.h"
@@ -101,6 +102,10 @@ public:
     bool isPitchInScale (int note) const;
     int snapNoteToScale (int note) const;
     bool isTuningSnapActive() const;
+    // The roll's microtuning client, registered on first use and kept for the roll's lifetime;
+    // tests hand in a fake before the first call.
+    quillotone::MtsClient& getMtsClient();
+    void setMtsClientForTests (std::unique_ptr<quillotone::MtsClient> client) { mtsClient = std::move (client); }
 
     // Pitch names (PianoRollGrid.cpp): the key's spelling (rebuilt when the key changed, and handed
     // to the processor), the scale's mask, EDO names, key-row labels and the drag readout.
@@ -242,6 +247,7 @@ private:
     quillotone::RollMenus menus;
     quillotone::VoiceTrace voiceTrace;
     FoldReleaseWatcher foldReleaseWatcher { *this };
+    std::unique_ptr<quillotone::MtsClient> mtsClient;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRollEditor)
 };

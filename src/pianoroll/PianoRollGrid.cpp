@@ -116,3 +116,10 @@ juce::String PianoRollEditor::formatPitchReadout (double pitch)
     const auto& spelling = getKeySpelling();
     return quillotone::formatPitchReadout (spelling, pitch, state.naming.frequencyReadout, state.naming.referenceHz);
 }
+
+MtsClient& PianoRollEditor::getMtsClient()
+{
+    if (mtsClient == nullptr)
+        mtsClient = makeLibraryMtsClient();
+    return *mtsClient;
+}

@@ -127,3 +127,66 @@ TEST (GrooveMap, AGroovedBeatInNoExaminedCellComesBackUnchanged)
     g.offsets = { 2.5f, 2.5f }; // every cell pushed far later than the five cells looked at
     EXPECT_EQ (removeGrooveFromBeat (0.1, g), 0.1);
 }
+
+#include "model/RunningGroove.h"
+
+namespace
+{
+NoteData grooveNote (double start, double length, int velocity)
+{
+    NoteData n;
+    n.startBeat = start;
+    n.lengthBeats = length;
+    n.velocity = velocity;
+    return n;
+}
+} // namespace
+
+TEST (RunningGroove, NotesMoveOntoTheGrooveAndBack)
+{
+    auto g = swingEighths();
+    g.velocityAccent = 0.5f; // odd cells 14 steps louder
+    g.endFollow = 0.0f;      // the end stays where it was
+    std::vector<NoteData> notes { grooveNote (0.5, 1.0, 100), grooveNote (1.0, 0.5, 100), grooveNote (2.5, 0.5, 120) };
+    const auto straight = notes;
+    applyRunningGrooveToNotes (notes, g, false);
+    EXPECT_NEAR (notes[0].startBeat, 0.5 + 1.0 / 6.0, 1e-12);
+    EXPECT_NEAR (notes[0].startBeat + notes[0].lengthBeats, 1.5, 1e-12) << "end follow 0 keeps the end";
+    EXPECT_EQ (notes[0].velocity, 114);
+    EXPECT_DOUBLE_EQ (notes[1].startBeat, 1.0);
+    EXPECT_EQ (notes[1].velocity, 100) << "downbeats never change";
+    EXPECT_EQ (notes[2].velocity, 127) << "clamped";
+    applyRunningGrooveToNotes (notes, g, true);
+    for (size_t i = 0; i < notes.size(); ++i)
+    {
+        EXPECT_NEAR (notes[i].startBeat, straight[i].startBeat, 1e-6);
+        EXPECT_NEAR (notes[i].lengthBeats, straight[i].lengthBeats, 1e-6);
+    }
+    EXPECT_EQ (notes[0].velocity, 100);
+    EXPECT_EQ (notes[2].velocity, 113) << "a clamped velocity does not come back exactly";
+
+    // End follow 1 moves the note whole, -1 mirrors its end.
+    for (float follow : { 1.0f, -1.0f })
+    {
+        g.endFollow = follow;
+        std::vector<NoteData> one { grooveNote (0.5, 1.0, 100) };
+        applyRunningGrooveToNotes (one, g, false);
+        const double shift = 1.0 / 6.0;
+        EXPECT_NEAR (one[0].startBeat + one[0].lengthBeats, 1.5 + follow * shift, 1e-12) << follow;
+    }
+
+    // Strength 0 changes nothing; a start pushed before 0 starts at 0.
+    auto off = g;
+    off.strength = 0.0f;
+    std::vector<NoteData> untouched { grooveNote (0.5, 1.0, 100) };
+    applyRunningGrooveToNotes (untouched, off, false);
+    EXPECT_DOUBLE_EQ (untouched[0].startBeat, 0.5);
+    auto early = swingEighths();
+    early.offsets = { -0.6f, 0.0f };
+    std::vector<NoteData> first { grooveNote (0.0, 1.0, 100) };
+    applyRunningGrooveToNotes (first, early, false);
+    EXPECT_DOUBLE_EQ (first[0].startBeat, 0.0);
+
+    EXPECT_EQ (composeRangeTooltip ("Swing", "straight", "triplet", "Drag to set."),
+               "Swing\n\nLowest:  straight\nHighest:  triplet\n\nDrag to set.");
+}

@@ -135,3 +135,31 @@ TEST (GridSnap, TheRollSnapsWithItsOwnSettings)
     EXPECT_DOUBLE_EQ (rig->clampPitchDeltaForNote (id, 5.0), 2.0);
     EXPECT_DOUBLE_EQ (rig->clampPitchDeltaForNote (id + 100, 5.0), 5.0);
 }
+
+namespace
+{
+struct FakeMts final : quillotone::MtsClient
+{
+    bool master = true;
+    bool isLibraryLoaded() const override { return true; }
+    bool hasMaster() const override { return master; }
+    juce::String getScaleName() const override { return master ? "Werckmeister III" : "12-TET"; }
+};
+} // namespace
+
+// Without the microtuning library the roll's client is not connected and names 12-TET; the roll
+// keeps one client for its lifetime.
+TEST (GridSnap, TheMicrotuningClient)
+{
+    rollrig::RollRig rig;
+    auto& client = rig->getMtsClient();
+    EXPECT_FALSE (client.isLibraryLoaded());
+    EXPECT_FALSE (client.hasMaster());
+    EXPECT_EQ (client.getScaleName(), "12-TET");
+    EXPECT_EQ (&rig->getMtsClient(), &client);
+
+    rollrig::RollRig faked;
+    faked->setMtsClientForTests (std::make_unique<FakeMts>());
+    EXPECT_TRUE (faked->getMtsClient().hasMaster());
+    EXPECT_EQ (faked->getMtsClient().getScaleName(), "Werckmeister III");
+}
