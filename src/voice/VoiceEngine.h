@@ -2,6 +2,7 @@
 
 #include "voice/InputLevelCurve.h"
 #include "voice/PitchTracker.h"
+#include "voice/VoiceProfile.h"
 #include "voice/VoiceEngineState.h"
 #include "voice/VoiceRoutes.h"
 #include "voice/VoiceTriggers.h"
@@ -306,25 +307,3 @@ private:
     std::atomic<std::int32_t> activeResponseCurve{0};
 };
 
-// The singer's calibration record: measured vowels, levels and ranges.
-struct VoiceProfile
-{
-    struct Vowel
-    {
-        float f1 = 0.0f, f2 = 0.0f, level = 0.0f, brightness = 0.0f;
-    };
-
-    VoiceProfile() = default;
-    ~VoiceProfile() = default;
-
-    std::array<Vowel, 5> vowels{};
-    juce::String name;
-    float noiseFloorDb = -100.0f;
-    float speechLevelDb = 0.0f;
-    float peakLevelDb = 0.0f;
-    float lowestNote = 0.0f;
-    float highestNote = 0.0f;
-    float pitchUpperLimitHz = 999.0f;
-    bool calibrated = false;
-    bool vowelsTaught = false;
-};
