@@ -269,7 +269,10 @@ int InputRecorder::fillFromTestTake (float* x, int n) noexcept
     }
     filePosition.store (next);
     if (next >= length)
+    {
         filePlaying.store (false);
+        previewEnded.store (true);
+    }
     return k;
 }
 

@@ -166,6 +166,9 @@ public:
     std::atomic<float> clarityThreshold{0.4f};
     // Set by the first editor of the processor (it alone loads the default voice preset).
     std::atomic<bool> editorOpened{false};
+    // The panel's two live uses of the input: hearing the voice through the engine and printing
+    // notes while it sings; either makes the recorder's input wanted.
+    std::atomic<bool> liveMonitorInput{false}, livePrintInput{false};
     // Output gates from the panel's live toggles.
     std::atomic<bool> notesMuted{false}, routesMuted{false}, triggersMuted{false};
 

@@ -106,6 +106,9 @@ public:
     void stepVoiceInputRestart();
     // The recorder's preview flags: a preview that runs and has not ended releases the voice note.
     void stepVoicePreview (bool previewRunning, bool previewEnded);
+    void stepVoicePreview();
+    // The recorder's input-wanted flag follows the engine's two live inputs.
+    void stepInputWanted();
 
     // Readers, lanes and the file print (VoiceFilePrint.cpp).
     VoiceRouteReader makeVoiceRouteReader (int route) const;
