@@ -176,11 +176,14 @@ void VoiceSettingsComponent::paint (juce::Graphics& g)
     }
     g.setFont (juce::Font (12.0f));
     g.setColour (panelDim);
-    g.drawText (status, margin, getHeight() - margin - 18, getWidth() - 2 * margin, 18, juce::Justification::centredLeft);
+    g.drawText (status, margin, panelHeight - margin - 18, getWidth() - 2 * margin, 18, juce::Justification::centredLeft);
     if (details.getToggleState() && getHeight() >= panelHeight + detailsHeight)
     {
+        // The readout fills the room the panel asked for below its own rows.
+        g.setColour (panelLine);
+        g.fillRect (margin, panelHeight, getWidth() - 2 * margin, 1);
         g.setColour (panelText);
-        int ly = details.getBottom() + 8;
+        int ly = panelHeight + 12;
         for (const auto& line : detailLines())
         {
             g.drawText (line, margin, ly, getWidth() - 2 * margin, 20, juce::Justification::centredLeft);
@@ -296,6 +299,9 @@ void VoiceSettingsDialog::growPanel (int height)
     {
         panel->setSize (panel->getWidth(), height);
         panel->wantedHeight = height;
+        // The window grows with its content; a display without a window manager sends no expose
+        // for the new part, so the whole window is painted again.
+        window->repaint();
     }
 }
 
@@ -305,6 +311,9 @@ void VoiceSettingsDialog::resizePanel (int height)
     {
         panel->setSize (panel->getWidth(), height);
         panel->wantedHeight = height;
+        // The window grows with its content; a display without a window manager sends no expose
+        // for the new part, so the whole window is painted again.
+        window->repaint();
     }
 }
 
