@@ -37,8 +37,11 @@ void QuillotoneAudioProcessorEditor::installVoiceTakes()
         if (onShowAudioSettings)
             onShowAudioSettings();
     };
-    // The mic's click opens the voice strip beside the roll; the settings are the window's.
-    h.showVoiceSettingsDialog = [this] { showVoiceStrip (true); };
+    // The voice panel: the strip's input controls beside the roll and the settings window.
+    h.showVoiceSettingsDialog = [this] {
+        showVoiceStrip (true);
+        showVoiceSettingsDialog();
+    };
     h.showMicState = [this] (bool inputOn, bool listening) {
         micButton.voiceOn = inputOn;
         micButton.listening = listening;
