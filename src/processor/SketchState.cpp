@@ -524,7 +524,8 @@ void QuillotoneAudioProcessor::encodeSketchSnapshot (SketchSnapshot& snapshot, j
         const std::lock_guard<std::mutex> l (d.digestLock);
         d.digestCache = std::move (key);
     }
-    NotesTextCache::Pass pass (d.documentText);
+    // The document's notes are the clip's in one line: runs the clip holds are taken from its text.
+    NotesTextCache::Pass pass (d.documentText, d.clipText);
     writeSketchContainer (*snapshot.root, snapshot.notes, pass, destData);
 }
 

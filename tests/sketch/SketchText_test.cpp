@@ -85,6 +85,16 @@ namespace
             }
 
         std::mt19937_64 engine (79);
+        // Binary fractions of 10 to 24 places, odd numerators: those one place past a band's
+        // decimals end in an exact tie, which the conversion rounds to even.
+        for (int places = 10; places <= 24; ++places)
+            for (int i = 0; i < 400; ++i)
+            {
+                const auto numerator = (double)((engine() % (std::uint64_t (1) << (places + 8))) | 1);
+                const auto v = std::ldexp (numerator, -places);
+                values.push_back (v);
+                values.push_back (-v);
+            }
         for (int i = 0; i < 60000; ++i)
         {
             values.push_back (fromBits (engine()));                                       // any double
@@ -223,6 +233,58 @@ namespace
         EXPECT_EQ (c, fresh);
         EXPECT_NE (c, write (before, encoded, reused));
         EXPECT_GT (cache.heldBytes(), 0u);
+    }
+
+    // The document's one-line notes taken from the clip's indented text must be the encoder's text:
+    // wrapped attributes keep their space, nested elements lose the line breaks between them.
+    TEST (SketchText, OneLineNotesTakenFromTheClipAreTheEncodersText)
+    {
+        const auto values = richNotes (500, 82);
+        NoteSequence sequence;
+        sequence.setNotes (values);
+        const auto before = sequence.getSharedNotes();
+
+        NotesTextCache clipCache, documentCache;
+        NotesClipInfo info;
+        info.appVersion = "9.9";
+        std::string clip;
+        {
+            NotesTextCache::Pass pass (clipCache);
+            writeNotesClipText (before, info, pass, clip);
+        }
+        ASSERT_NE (clip.find ("\r\n  "), std::string::npos);
+
+        const auto document = [&] (const SharedNoteList& notes, int& encoded, int& reused, int& derived)
+        {
+            std::string text;
+            xmltext::ElementWriter w (text);
+            NotesTextCache::Pass pass (documentCache, clipCache);
+            pass.writeSection (notes, w);
+            encoded = pass.encodedRuns();
+            reused = pass.reusedRuns();
+            derived = pass.derivedRuns();
+            return text;
+        };
+        const auto direct = [] (const SharedNoteList& notes)
+        {
+            std::string text;
+            xmltext::ElementWriter w (text);
+            writeNotesSectionText (notes, w);
+            return text;
+        };
+
+        int encoded = 0, reused = 0, derived = 0;
+        EXPECT_EQ (document (before, encoded, reused, derived), direct (before));
+        EXPECT_EQ (derived, (int)before.runCount());
+        EXPECT_EQ (encoded, 0);
+
+        // An edit the clip has not seen: its run is encoded, the others copied from the last pass.
+        sequence.moveNote (before[250].id, 5, 0.25);
+        const auto after = sequence.getSharedNotes();
+        EXPECT_EQ (document (after, encoded, reused, derived), direct (after));
+        EXPECT_EQ (encoded, 1);
+        EXPECT_EQ (reused, (int)after.runCount() - 1);
+        EXPECT_EQ (derived, 0);
     }
 
     TEST (SketchText, DigestIsTheFrameworksSha256)
