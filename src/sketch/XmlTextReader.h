@@ -77,6 +77,8 @@ namespace quillotone::xmltext
 // ranges.
 namespace quillotone::xml
 {
+    // A value's text read as the framework reads it (juce::String::getDoubleValue), bit for bit.
+    double frameworkDouble (std::string_view text);
     int readInt (const xmltext::TextElement& e, const char* key, int defaultValue);
     int readIntClamped (const xmltext::TextElement& e, const char* key, int defaultValue, int lo, int hi);
     std::uint32_t readColour (const xmltext::TextElement& e, const char* key, std::uint32_t defaultValue);

@@ -351,6 +351,46 @@ namespace
         EXPECT_TRUE (spacedRead->notes == treeRead (spacedDocument));
     }
 
+    // The text reader's numbers must be the framework's bit for bit (the sign of a zero included),
+    // or a reload would write different bytes.
+    TEST (SketchText, NumberTextsReadAsTheFrameworkReadsThem)
+    {
+        std::vector<std::string> texts = {"0", "-0", "-00", "-0.", "-0.0", "-0.000", "0.0", "5.", ".5", "-.5", "00.25",
+                                          "  1.5", "+2", "1e5", "1.5e-3", "-2E+4", "1.5x", "", "-", ".", "nan", "-inf",
+                                          "123456789012345678", "1234567890123456789", "0.123456789012345678",
+                                          "0.1234567890123456789012", "0.000000000000000001234567",
+                                          "999999.99999999999999", "1..5", "--1", "0x10"};
+        std::mt19937_64 engine (84);
+        for (int i = 0; i < 20000; ++i)
+        {
+            // What the writer gives for any double, and long decimal strings past the digits kept.
+            std::string s;
+            xmltext::appendDouble (s, fromBits ((engine() & 0x3FFFFFFFFFFFFFFFull) | 0x3000000000000000ull) *
+                                          (double)(engine() % 3000000) * ((engine() & 1) ? 1 : -1));
+            texts.push_back (s);
+            std::string digits = (engine() & 1) ? "-" : "";
+            const int whole = (int)(engine() % 8), fraction = (int)(engine() % 24);
+            for (int k = 0; k < whole; ++k)
+                digits += (char)('0' + engine() % 10);
+            if (fraction > 0)
+                digits += '.';
+            for (int k = 0; k < fraction; ++k)
+                digits += (char)('0' + engine() % 10);
+            texts.push_back (digits);
+        }
+
+        int mismatches = 0;
+        for (const auto& text : texts)
+        {
+            const double ours = xml::frameworkDouble (text);
+            const double theirs = juce::String (text).getDoubleValue();
+            if (std::memcmp (&ours, &theirs, sizeof ours) != 0 && !(std::isnan (ours) && std::isnan (theirs)) &&
+                ++mismatches <= 10)
+                ADD_FAILURE() << "\"" << text << "\": ours " << ours << ", framework " << theirs;
+        }
+        EXPECT_EQ (mismatches, 0);
+    }
+
     TEST (SketchText, TheTextReaderDeclinesWhatIsNotThePlainForm)
     {
         const struct
