@@ -512,7 +512,9 @@ void QuillotoneAudioProcessor::encodeSketchSnapshot (SketchSnapshot& snapshot, j
     auto& d = document;
     if (snapshot.digestPending)
     {
-        std::string clip;
+        // Kept between saves on each saving thread, as the document's text is.
+        thread_local std::string clip;
+        clip.clear();
         {
             NotesTextCache::Pass pass (d.clipText);
             writeNotesClipText (snapshot.digestNotes, snapshot.digestInfo, pass, clip);

@@ -139,6 +139,8 @@ namespace quillotone
                     out += entry.text;
                     continue;
                 }
+                // Sized like the last run encoded, so the text is not grown by doubling.
+                entry.text.reserve (cache.runBytesHint);
                 xmltext::ElementWriter runWriter (entry.text, noteIndentation, "\r\n", 60);
                 for (const auto& note : notes.runAt (r).notes)
                 {
@@ -146,6 +148,7 @@ namespace quillotone
                         entry.text += "\r\n";
                     writeNoteText (*note, runWriter);
                 }
+                cache.runBytesHint = entry.text.size() + entry.text.size() / 4;
                 ++encoded;
             }
             else

@@ -62,6 +62,7 @@ namespace quillotone
         std::map<Key, Entry> entries;
         std::vector<SharedNoteList> held, heldNext;
         std::uint64_t pass = 0;
+        std::size_t runBytesHint = 0;
     };
 
     // One document's worth of writing: sections written during the pass reuse the text of runs the

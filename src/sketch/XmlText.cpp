@@ -188,22 +188,41 @@ namespace quillotone::xmltext
                 return nullptr;
             auto digits = (std::uint64_t)rounded;
 
-            // The integer part and the decimals, then trailing zeros cut, one kept after the point.
+            // The integer part and the decimals, then trailing zeros cut, one kept after the point
+            // (in steps of eight, four, two and one: short decimals such as 0.3 end in many zeros).
+            static constexpr std::uint64_t powersOfTen[] = {1ull,
+                                                            10ull,
+                                                            100ull,
+                                                            1000ull,
+                                                            10000ull,
+                                                            100000ull,
+                                                            1000000ull,
+                                                            10000000ull,
+                                                            100000000ull,
+                                                            1000000000ull,
+                                                            10000000000ull,
+                                                            100000000000ull,
+                                                            1000000000000ull,
+                                                            10000000000000ull,
+                                                            100000000000000ull,
+                                                            1000000000000000ull,
+                                                            10000000000000000ull};
             std::uint64_t whole = 0;
             if (decimals < 17)
             {
-                std::uint64_t scale = 1;
-                for (int i = 0; i < decimals; ++i)
-                    scale *= 10;
-                whole = digits / scale;
-                digits -= whole * scale;
+                whole = digits / powersOfTen[decimals];
+                digits -= whole * powersOfTen[decimals];
             }
             int kept = decimals;
-            while (kept > 1 && digits % 10 == 0)
-            {
-                digits /= 10;
-                --kept;
-            }
+            if (digits == 0)
+                kept = 1;
+            else
+                for (const int step : {8, 4, 2, 1})
+                    while (kept > step && digits % powersOfTen[step] == 0)
+                    {
+                        digits /= powersOfTen[step];
+                        kept -= step;
+                    }
             if ((bits >> 63) != 0)
                 *p++ = '-';
             p = std::to_chars (p, p + 24, whole).ptr;
@@ -230,6 +249,14 @@ namespace quillotone::xmltext
         char buffer[kNumberChars];
         const double absValue = std::abs (value);
 
+        if (value == 0.0)
+        {
+            // The scientific form of a zero, cut: "0.0", or "-0.0" for a negative zero.
+            if (std::signbit (value))
+                *p++ = '-';
+            std::memcpy (p, "0.0", 3);
+            return p + 3;
+        }
         if (absValue >= 1.0e6 || absValue <= 1.0e-5)
         {
             const auto r = std::to_chars (buffer, buffer + kNumberChars, value, std::chars_format::scientific, 15);
