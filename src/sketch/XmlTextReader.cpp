@@ -163,6 +163,8 @@ namespace quillotone::xmltext
                     e.attributesBegin = (int)firstAttribute;
                     e.attributesEnd = (int)arena.attributes.size();
                     e.arena = &arena;
+                    for (auto a = firstAttribute; a < arena.attributes.size(); ++a)
+                        e.nameStarts |= std::uint64_t (1) << ((unsigned char)arena.attributes[a].first[0] & 63);
                 }
                 if (!hasContent)
                     return index;
@@ -279,6 +281,8 @@ namespace quillotone::xmltext
     //==============================================================================================
     const std::string_view* TextElement::findAttribute (const char* name) const noexcept
     {
+        if ((nameStarts & (std::uint64_t (1) << ((unsigned char)name[0] & 63))) == 0)
+            return nullptr;
         for (int i = attributesBegin; i < attributesEnd; ++i)
         {
             const auto& a = arena->attributes[(std::size_t)i];

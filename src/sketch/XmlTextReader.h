@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,9 @@ namespace quillotone::xmltext
 
         std::string_view tag;
         int attributesBegin = 0, attributesEnd = 0;
+        // One bit per first character of the attribute names (its low six bits): most names the
+        // reader asks for are absent, and this answers for nearly all of them without a search.
+        std::uint64_t nameStarts = 0;
         int firstChild = -1, nextSibling = -1;
         const TextArena* arena = nullptr;
     };
