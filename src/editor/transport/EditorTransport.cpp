@@ -8,6 +8,7 @@
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/TargetNotes.h"
 #include "pianoroll/keys/SpaceTransport.h"
+#include "playlist/PlaylistView.h"
 #include "processor/QuillotoneAudioProcessor.h"
 
 #include <cmath>
@@ -193,26 +194,47 @@ namespace quillotone
             roll.repaint();
         writeLoopBack();
 
+        // The shown pattern's beat while the playlist drives playback.
+        playlistBeat = -1.0;
+        if (playlistMode == 1)
+            if (const auto beat = playlistBeatOfPattern (processor.getPatternBank(),
+                                                         hooks.shownPatternId ? hooks.shownPatternId() : 1,
+                                                         position.transportBeat))
+                playlistBeat = *beat;
+        tickVideoSource();
+
         const double nowS = now();
-        const double rate = position.playingNow && !position.triggerPlayback && !position.stalled
-                                ? std::max (0.0, in.tempoBpm) / 60.0
-                                : 0.0;
-        double drawn = smoothedPlayheadBeat (position.transportBeat, motion, nowS, rate, roll.getState().externalPlayheadBeat);
-        if (!position.playingNow)
-            drawn = position.transportBeat;
-        roll.setExternalPlayhead (drawn);
-        roll.setExternalPlayheadActive (position.playingNow);
-        motion.lastBeat = drawn;
-        motion.lastSeconds = nowS;
-        motion.beatsPerSecond = rate;
+        if (playlistMode == 1)
+        {
+            motion.beatsPerSecond = 0.0;
+            if (playlistBeat >= 0.0)
+            {
+                roll.setExternalPlayhead (playlistBeat);
+                roll.setExternalPlayheadActive (true);
+            }
+            else
+                roll.setExternalPlayheadActive (false);
+        }
+        else
+        {
+            const double rate = position.playingNow && !position.triggerPlayback && !position.stalled
+                                    ? std::max (0.0, in.tempoBpm) / 60.0
+                                    : 0.0;
+            double drawn = smoothedPlayheadBeat (position.transportBeat, motion, nowS, rate, roll.getExternalPlayhead());
+            if (!position.playingNow)
+                drawn = position.transportBeat;
+            roll.setExternalPlayhead (drawn);
+            roll.setExternalPlayheadActive (position.playingNow);
+            motion.lastBeat = drawn;
+            motion.lastSeconds = nowS;
+            motion.beatsPerSecond = rate;
+        }
         const auto& s = roll.getState();
         motion.loopEnd = s.loopOn && s.loopEnd > s.loopStart ? s.loopEnd
                          : in.loopEndEffective > 0.0     ? in.loopEndEffective
                                                          : -1.0;
         updateVBlank();
-
-        // A changed arrangement is flattened again while the playlist plays it.
-        processor.refreshPlaylistSequence();
+        tickPlaylist();
 
         if (position.playingNow != playButtonPlaying)
         {
@@ -276,7 +298,7 @@ namespace quillotone
                 roll.repaint();
             return;
         }
-        const double beat = roll.getState().externalPlayheadBeat;
+        const double beat = playlistMode == 1 ? playlistBeat : roll.getExternalPlayhead();
         const int x = beat < 0.0 ? -1 : (int)std::floor (view.beatToX (beat));
         const auto strip = playheadRepaintStrip (lastPlayheadX, x, margin);
         if (!strip.empty())
