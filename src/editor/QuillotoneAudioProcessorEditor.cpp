@@ -228,6 +228,8 @@ void QuillotoneAudioProcessorEditor::installTransport()
     {
         playlistView.clearEntries();
         syncVideoWindowFromSketch();
+        if (fullscreenOn)
+            postFullscreenRefit (*this); // the loaded sketch keeps the display covered
         const juce::ScopedLock sl (processor.getSketchStateLock());
         processor.getSketchDocument().savedNoteVersion = processor.getLiveSequence().getVersion();
     };

@@ -6,6 +6,7 @@
 #include "settings/AppSettings.h"
 
 #include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/core/RollGeometry.h"
 #include "pianoroll/TargetNotes.h"
 #include "pianoroll/keys/SpaceTransport.h"
 #include "playlist/PlaylistView.h"
@@ -169,6 +170,16 @@ namespace quillotone
 
     void EditorTransport::writeLoopBack()
     {
+        // The sketch wraps where the roll says it ends.
+        auto& sketch = processor.getSketchSettings();
+        const double length = getSketchLengthBeats (roll.getView(), roll.getState(), roll.getLocalNotes(), position.playingNow);
+        if (length > 0.0 && length < 999999.0)
+        {
+            processor.setLoopWrapRange (sketch.loopWrapStart, length);
+            sketch.loopEndEffective = length;
+        }
+        writeCcRecordTargets();
+
         const auto& s = roll.getState();
         const auto stored = processor.getTransportState().getStoredValues();
         if (s.loopOn && s.loopEnd - s.loopStart >= shortestLoop)

@@ -7,6 +7,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 class QuillotoneAudioProcessor;
@@ -95,6 +96,10 @@ namespace quillotone
         // The video follows the roll's marker again until the host's cursor moves once more.
         void followRollMarkerAgain() noexcept { cursorMoved = false; }
 
+        // Which CC lanes record (lane id to on or off; a lane not in it records): shared by every
+        // editor of the process. The recorder listens to the controllers of the lanes that record.
+        static std::map<int, bool>& laneRecordSwitches();
+
         // The sketch's view values into the roll, and back.
         void restoreView();
         void storeView();
@@ -102,6 +107,7 @@ namespace quillotone
     private:
         void writeLoopBack();
         void tickPlaylist();
+        void writeCcRecordTargets();
         void tickVideoSource();
         void writeSnapSettings();
         void updateVBlank();
@@ -132,5 +138,7 @@ namespace quillotone
         double lastCursorSeen = -1.0e9;
         bool cursorMoved = false;
         juce::String playheadSource;
+        std::uint64_t ccTargetsVersion = 0;
+        std::size_t ccTargetsMapSize = 0;
     };
 } // namespace quillotone
