@@ -291,10 +291,12 @@ namespace quillotone
                 else
                     roll.repaint();
             }
+            repaintHostCursor();
             return;
         }
         if (tab() != 0)
             return;
+        repaintRulerWhenChanged();
         const auto& view = roll.getView();
         const bool viewMoved = view.zoomX != lastZoomX || view.scrollX != lastScrollX || view.zoomY != lastZoomY;
         if (roll.getFollowMode() != 0 || roll.getState().revealMode || processor.isMidiRecordArmed() || viewMoved)
@@ -315,6 +317,46 @@ namespace quillotone
         if (!strip.empty())
             repaintStrip (strip.x, strip.width);
         lastPlayheadX = x;
+        repaintHostCursor();
+    }
+
+    void EditorTransport::repaintRulerWhenChanged()
+    {
+        // What the ruler draws: its span, the loop, the marker and the time range.
+        const auto& v = roll.getView();
+        const auto& s = roll.getState();
+        std::int64_t key = 1469598103934665603ll;
+        for (double part : { (double) v.scrollX, (double) v.zoomX, (double) v.width, s.loopOn ? 1.0 : 0.0, s.loopStart, s.loopEnd,
+                             s.playMarkerBeat, s.rulerRange.active ? 1.0 : 0.0, s.rulerRange.start, s.rulerRange.end })
+            key = (key ^ (std::int64_t) std::hash<double>{}(part)) * 1099511628211ll;
+        if (key == lastRulerKey)
+            return;
+        lastRulerKey = key;
+        const juce::Rectangle<int> top (0, 0, roll.getWidth(), v.noteAreaTop + 24);
+        if (hooks.repaintRoll)
+            hooks.repaintRoll (top);
+        else
+            roll.repaint (top);
+    }
+
+    void EditorTransport::repaintHostCursor()
+    {
+        // The host's resting cursor line, in plug-ins while the roll is shown.
+        int x = -1;
+        if (tab() == 0 && isPlugin && processor.isHostPositionValid() && (!position.playingNow || position.triggerPlayback))
+        {
+            const double beat = processor.getHostPosition()
+                                - (processor.getSketchSettings().loopStartBar - 1.0) * processor.getBeatsPerBar();
+            if (beat >= 0.0)
+                x = (int) std::floor (roll.getView().beatToX (beat));
+        }
+        if (x == lastCursorX)
+            return;
+        const int k = 6 + (int) (2.0 * processor.getSketchSettings().playheadThickness);
+        for (int at : { lastCursorX, x })
+            if (at >= 0)
+                repaintStrip (at - k, 2 * k);
+        lastCursorX = x;
     }
 
     void EditorTransport::extrapolatePlayhead()

@@ -77,6 +77,7 @@ namespace quillotone
         const PlayheadMotion& getMotion() const noexcept { return motion; }
         bool hasVBlankAttachment() const noexcept { return vblank != nullptr; }
         int getLastPlayheadX() const noexcept { return lastPlayheadX; }
+        int getLastHostCursorX() const noexcept { return lastCursorX; }
         RecordDrainStep& getDrain() noexcept { return drain; }
         // How far either side of the playhead line its repaint reaches.
         int getPlayheadRepaintMargin() const;
@@ -108,6 +109,8 @@ namespace quillotone
         void writeLoopBack();
         void tickPlaylist();
         void writeCcRecordTargets();
+        void repaintRulerWhenChanged();
+        void repaintHostCursor();
         void tickVideoSource();
         void writeSnapSettings();
         void updateVBlank();
@@ -138,6 +141,8 @@ namespace quillotone
         double lastCursorSeen = -1.0e9;
         bool cursorMoved = false;
         juce::String playheadSource;
+        std::int64_t lastRulerKey = 0;
+        int lastCursorX = -1;
         std::uint64_t ccTargetsVersion = 0;
         std::size_t ccTargetsMapSize = 0;
     };

@@ -231,6 +231,40 @@ TEST_F (TransportTest, TheDisplayRefreshMovesThePlayheadOnAndRepaintsOnlyTheCros
     EXPECT_NEAR (roll->getState().externalPlayheadBeat, before + 1.0, 1e-9);
 }
 
+// In a plug-in the host's resting cursor has a line: its strip (6 + 2 x the playhead thickness
+// either side) repaints where it was and where it is; the standalone program has none.
+TEST_F (TransportTest, TheHostCursorsStripRepaintsWhereItWasAndWhereItIs)
+{
+    processor.getSketchSettings().playheadThickness = 2.0;
+    const int k = 6 + 4;
+    transport->isPlugin = true;
+    processor.setHostPositionForTests (2.0, true);
+    transport->tick();
+    repaints.clear();
+    transport->repaintPlayhead();
+    const int x1 = (int) std::floor (roll->getView().beatToX (2.0));
+    EXPECT_EQ (transport->getLastHostCursorX(), x1);
+    ASSERT_EQ (repaints.size(), 1u);
+    EXPECT_EQ (repaints[0], juce::Rectangle<int> (x1 - k, 0, 2 * k, roll->getHeight()));
+
+    repaints.clear();
+    transport->repaintPlayhead();
+    EXPECT_TRUE (repaints.empty()) << "a cursor that stays repaints nothing";
+
+    processor.setHostPositionForTests (5.0, true);
+    transport->repaintPlayhead();
+    const int x2 = (int) std::floor (roll->getView().beatToX (5.0));
+    ASSERT_EQ (repaints.size(), 2u);
+    EXPECT_EQ (repaints[0].getX(), x1 - k);
+    EXPECT_EQ (repaints[1].getX(), x2 - k);
+
+    transport->isPlugin = false;
+    repaints.clear();
+    transport->repaintPlayhead();
+    EXPECT_EQ (transport->getLastHostCursorX(), -1) << "the standalone program draws no host cursor";
+    ASSERT_EQ (repaints.size(), 1u) << "only the old strip";
+}
+
 //==================================================================================================
 // The view record.
 
