@@ -61,11 +61,11 @@ namespace quillotone
     TakeCleanup TakeCleanup::standard()
     {
         TakeCleanup c;
-        // Vibrato capture and the pitch polish come with the take clean-up routines; until then a
-        // take keeps its vibrato as points and its pitch as played.
+        // Vibrato capture comes with the take clean-up routines; until then a take keeps its vibrato
+        // as points.
         c.captureVibratoLfos = [] (NoteData&, const LfoCaptureParams&) { return 0; };
         c.smoothRecordedCurve = standardSimplify;
-        c.polishPitchCurve = [] (NoteData&, const TakePolishParams&) {};
+        c.polishPitchCurve = [] (NoteData& note, const TakePolishParams& params) { polishTake (note, 0.25, params); };
         return c;
     }
 
@@ -125,9 +125,9 @@ namespace quillotone
             {
                 TakePolishParams polish;
                 polish.pitchStep = target.pitchStepSemitones ? target.pitchStepSemitones() : 1.0;
-                polish.edoOffset = target.edoOffset ? target.edoOffset (note.noteNumber, note.microPitch) : 0.0;
+                polish.pitchOffset = target.edoOffset ? target.edoOffset (note.noteNumber, note.microPitch) : 0.0;
                 if (settings.preserveFineTuning)
-                    polish.flatten = 0.02;
+                    polish.snapFraction = 0.02;
                 crumb ("  -> TakePolish");
                 cleanup.polishPitchCurve (note, polish);
                 crumb ("  <- TakePolish ok");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/NoteData.h"
+#include "processor/midi/TakePolish.h"
 
 #include <juce_core/juce_core.h>
 
@@ -20,15 +21,6 @@ namespace quillotone
         double minRateHz = 0.3, maxRateHz = 3.0;
         int smoothing = 3;
         double tolerance = 0.08, regularity = 0.55;
-    };
-
-    // The pitch-polish parameters; the drain changes the first three for the roll's tuning.
-    struct TakePolishParams
-    {
-        double flatten = 0.35;
-        double pitchStep = 1.0;
-        double edoOffset = 0.0;
-        double a = 0.2, b = 0.06, c = 0.3, d = 0.8, e = 0.02, f = 0.1, g = 0.28, h = 0.3, i = 0.03, j = 0.1;
     };
 
     // The three clean-up routines a recorded take goes through. Whoever builds the drain may swap
