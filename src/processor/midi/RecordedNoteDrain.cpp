@@ -61,9 +61,7 @@ namespace quillotone
     TakeCleanup TakeCleanup::standard()
     {
         TakeCleanup c;
-        // Vibrato capture comes with the take clean-up routines; until then a take keeps its vibrato
-        // as points.
-        c.captureVibratoLfos = [] (NoteData&, const LfoCaptureParams&) { return 0; };
+        c.captureVibratoLfos = [] (NoteData& note, const LfoCaptureParams& params) { return quillotone::captureVibratoLfos (note, params); };
         c.smoothRecordedCurve = standardSimplify;
         c.polishPitchCurve = [] (NoteData& note, const TakePolishParams& params) { polishTake (note, 0.25, params); };
         return c;

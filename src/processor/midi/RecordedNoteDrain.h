@@ -2,6 +2,7 @@
 
 #include "model/NoteData.h"
 #include "processor/midi/TakePolish.h"
+#include "processor/midi/VibratoCapture.h"
 
 #include <juce_core/juce_core.h>
 
@@ -13,15 +14,7 @@ class NoteSequence;
 
 namespace quillotone
 {
-    // The vibrato-capture parameters, in the order the capture routine takes them.
-    struct LfoCaptureParams
-    {
-        double minDepth = 0.12;
-        int minCycles = 3;
-        double minRateHz = 0.3, maxRateHz = 3.0;
-        int smoothing = 3;
-        double tolerance = 0.08, regularity = 0.55;
-    };
+    using LfoCaptureParams = LfoDetectParams;
 
     // The three clean-up routines a recorded take goes through. Whoever builds the drain may swap
     // them (tests count calls); the defaults are the program's own.
