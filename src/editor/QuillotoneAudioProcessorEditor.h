@@ -19,6 +19,7 @@
 #include "editor/voice/VoiceTakes.h"
 #include "export/NoteFileActions.h"
 #include "pianoroll/PianoRollEditor.h"
+#include "playlist/VideoWindow.h"
 #include "services/UpdateBanner.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -67,6 +68,19 @@ public:
     PianoRollEditor& getPianoRoll() noexcept { return pianoRoll; }
     // Play, stop and record arming for the header's buttons and keys (EditorTransport.h).
     quillotone::EditorTransport& getTransport() noexcept { return *transport; }
+
+    // The reference video window (VideoActions.cpp): import shows the chooser first; forget also
+    // drops the sketch's video (its offset and markers stay); the sketch's record is followed after
+    // a load and written back on every change the window reports.
+    void showVideoWindow (bool import);
+    void closeVideoWindow (bool forget);
+    void syncVideoWindowFromSketch();
+    VideoWindow::Record getSketchVideoRecord() const;
+    VideoWindow::Palette makeVideoPalette() const;
+    VideoWindow* getVideoWindow() const noexcept { return videoWindow.get(); }
+    // Tests put a window of their own and a chosen file here.
+    std::function<std::unique_ptr<VideoWindow> (VideoWindow::Options, VideoWindow::Record)> makeVideoWindow;
+    std::function<void (std::function<void (const juce::File&)>)> chooseVideoFile;
 
     // Layout services other parts call.
     void placeStatusBar();
@@ -226,6 +240,9 @@ private:
     void installVoiceTakes();
     void installRollKeyActions();
     void installTransport();
+    void installVideoHooks (quillotone::EditorTransport::Hooks&);
+    VideoWindow::Options makeVideoOptions();
+    void writeVideoRecordBack();
     void updateHostedSynthLabel();
     std::unique_ptr<juce::FileChooser> synthChooser;
     std::unique_ptr<quillotone::HostedSynthStrip> synthStrip;
@@ -389,6 +406,8 @@ private:
     PianoRollEditor pianoRoll;
     // After the roll, so it goes before it (its display-refresh attachment lives on the roll).
     std::unique_ptr<quillotone::EditorTransport> transport;
+    std::unique_ptr<VideoWindow> videoWindow;
+    std::unique_ptr<juce::FileChooser> videoChooser;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillotoneAudioProcessorEditor)
 };
