@@ -80,6 +80,9 @@ struct NotePassSupport
     bool scanSourceLoaded = false;
     // The decaying peak duration of the pass, milliseconds (kept while statistics are on).
     float notePassTimeMs = 0.0f;
+    // The note of the selected pitch LFO was drawn while playback ran; cleared by any note drawn
+    // while stopped (the LFO overlay leaves that note's controls alone while it plays).
+    bool selectedLfoDrawnWhilePlaying = false;
 };
 
 } // namespace quillotone

@@ -126,6 +126,7 @@ void paintNotesDirect (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     const NoteOverlays* overlays = f.notePass != nullptr ? &f.notePass->overlays : nullptr;
     painter.lfoTopEdges = f.notePass != nullptr ? &f.notePass->lfoTopEdges : nullptr;
     painter.overlays = overlays;
+    painter.selectedLfoDrawnWhilePlaying = f.notePass != nullptr ? &f.notePass->selectedLfoDrawnWhilePlaying : nullptr;
     const juce::Colour accent (f.colours.accent);
     const auto area = v.getNoteArea();
     const float ppb = v.getPixelsPerBeat(), rowH = v.getRowHeight();

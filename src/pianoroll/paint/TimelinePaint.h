@@ -2,6 +2,7 @@
 
 #include "pianoroll/paint/NavBar.h"
 #include "pianoroll/paint/PlayheadPitches.h"
+#include "pianoroll/tuning/KeyTuning.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -100,6 +101,8 @@ struct TimelinePaint
     // stopped (-1 none).
     double lastPlayheadBeat = -1.0, stopLineBeat = -1.0;
     NavBarState nav;
+    // The loaded tuning's interval labels on the keys (off until a tuning is loaded).
+    KeyTuning keyTuning;
 };
 
 // The processor's part of the above (defaults without one).
