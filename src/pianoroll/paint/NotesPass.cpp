@@ -23,6 +23,8 @@ NotePaintStyle fallbackStyle;
 
 bool hasCurve (const NoteData& n) noexcept { return !n.pitchPoints.empty() || !n.pitchLfos.empty(); }
 
+} // namespace
+
 // In reveal mode while playing only the part left of the playhead is drawn.
 bool clipToRevealedSpan (juce::Graphics& g, const RollFrame& f)
 {
@@ -36,6 +38,9 @@ bool clipToRevealedSpan (juce::Graphics& g, const RollFrame& f)
     g.reduceClipRegion (x, juce::roundToInt (a[1]), xr, juce::roundToInt (a[3]));
     return true;
 }
+
+namespace
+{
 
 void clipToNotes (juce::Graphics& g, const RollFrame& f)
 {
