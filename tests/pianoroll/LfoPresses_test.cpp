@@ -64,11 +64,13 @@ struct Roll
         rig.press (p, mods);
         pressed = g();
         later = g().later;
+        overlayAtPress = o();
         rig.release (p);
         rig.paint();
     }
     MouseGestures pressed;
     DragStates later;
+    LfoOverlayState overlayAtPress;
 };
 
 const auto left = juce::ModifierKeys::leftButtonModifier;
@@ -118,7 +120,7 @@ TEST (LfoPresses, EachPaintedRectangleArmsItsGestureOrMakesItsEdit)
           }, left,
           [] (Roll& r, int undo) {
               EXPECT_TRUE (r.later.lfoKnobDragging);
-              EXPECT_EQ (r.o().draggedPart, 2);
+              EXPECT_EQ (r.overlayAtPress.draggedPart, 2);
               EXPECT_EQ (r.rig.sequence.getUndoDepth(), undo);
           } },
         { "phase chip: the wave mirrored", [] (Roll& r) { return r.o().upDownChip.getCentre(); }, left,
@@ -213,4 +215,25 @@ TEST (LfoPresses, TheBracketCreatesAnLfoTheReleaseKeepsOrRemoves)
         if (c.kept)
             EXPECT_EQ (r.o().focusFade, 1.0f);
     }
+}
+
+// Releasing a depth-knob drag selects the LFO, gives it flat envelopes and makes its settings the
+// next LFO's; a new LFO then takes its cycles per beat.
+TEST (LfoPresses, KnobReleaseSelectsTheLfoAndRemembersItsSettings)
+{
+    Roll r;
+    r.rig.sequence.setPitchLfoSpeedPoints (r.id, 0, {});
+    r.rig.sequence.setPitchLfoCycles (r.id, 0, 6.0); // over 2 beats: 3 a beat
+    r.rig.tick();
+    r.rig.paint();
+    const auto s = *r.geo().stemAnchor (r.rig->getLocalNotes().front(), 0);
+    r.click ({ s.x, s.top + 2.0f });
+    ASSERT_TRUE (r.later.lfoKnobDragging);
+    EXPECT_FALSE (r.g().later.lfoKnobDragging);
+    EXPECT_EQ (r.rig->getState().selectedLfoNote, r.id);
+    EXPECT_EQ (r.lfo().speedPoints.size(), 2u);
+    EXPECT_EQ (r.o().draggedNote, -1);
+    EXPECT_TRUE (lastLfoDefaults().set);
+    EXPECT_NEAR (lastLfoDefaults().cyclesPerBeat, 3.0, 1e-9);
+    lastLfoDefaults() = {};
 }

@@ -4,6 +4,8 @@
 #include "pianoroll/lfo/LfoPresses.h"
 #include "pianoroll/mouse/RollPointerAdapter.h"
 
+#include <utility>
+
 namespace quillotone
 {
 namespace
@@ -59,6 +61,32 @@ bool RollPointerAdapter::overLfoRangeButton (float x, float y) const
         return false;
     LfoPress press { const_cast<RollPointerAdapter&> (*this), ctx.state, ctx.view, *o };
     return press.overRangeButton (x, y);
+}
+
+void RollPointerAdapter::endLfoKnobDrag()
+{
+    auto* o = overlayOf (ctx);
+    if (o == nullptr)
+        return;
+    const int id = std::exchange (o->draggedNote, -1), index = std::exchange (o->draggedIndex, -1);
+    const int part = std::exchange (o->draggedPart, -1);
+    const auto note = ctx.sequence.findNote (id);
+    if (!note || index < 0 || index >= (int) note->pitchLfos.size())
+        return;
+    selectLfo (id, index);
+    // An LFO without envelopes gets the flat ones, so its points can be grabbed from now on.
+    PitchPoint a, b;
+    a.value = b.value = 1.0;
+    b.time = 1.0;
+    const auto& l = note->pitchLfos[(size_t) index];
+    if (l.depthPoints.empty())
+        ctx.sequence.setPitchLfoDepthPoints (id, index, { a, b });
+    if (l.speedPoints.empty())
+        ctx.sequence.setPitchLfoSpeedPoints (id, index, { a, b });
+    ctx.resync();
+    if (part == 2) // a depth-knob drag: its settings are the next LFO's
+        if (const auto edited = ctx.sequence.findNote (id); edited && index < (int) edited->pitchLfos.size())
+            rememberLastLfo (edited->pitchLfos[(size_t) index], edited->lengthBeats);
 }
 
 } // namespace quillotone

@@ -327,6 +327,8 @@ namespace quillotone
         virtual bool lfoHandlePress (const PointerEvent&) { return false; }
         virtual bool lfoRangeButtonPress (const PointerEvent&) { return false; }
         virtual bool overLfoRangeButton (float /*x*/, float /*y*/) const { return false; }
+        // A depth-knob or rate drag of an LFO ended: it becomes the selected LFO.
+        virtual void endLfoKnobDrag() {}
         virtual float uiScale() const { return 1.0f; }
         virtual float keyColumnWidth() const { return noteArea().getX(); }
         virtual void storeKeyColumnWidth (int /*pixels*/) {}

@@ -114,6 +114,7 @@ namespace quillotone
         bool lfoHandlePress (const PointerEvent&) override;
         bool lfoRangeButtonPress (const PointerEvent&) override;
         bool overLfoRangeButton (float x, float y) const override;
+        void endLfoKnobDrag() override;
 
     private:
         notehits::Scene scene() const;
