@@ -421,8 +421,9 @@ namespace quillotone::release
             }
             else
             {
-                // The LFO knobs and rate: their drags come with the LFO panel.
+                // The LFO knobs and rate: the LFO becomes the selected one.
                 l.lfoKnobDragging = false;
+                roll.endLfoKnobDrag();
                 g.dragMode = DragMode::none;
             }
             roll.repaintRoll();

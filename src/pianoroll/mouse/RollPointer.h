@@ -322,6 +322,13 @@ namespace quillotone
         virtual void endDesignPanelDrags() {}
         virtual void storeRecordSimplifyStrength (bool /*expression*/) {}
         virtual void selectLfo (int /*noteId*/, int /*index*/) {}
+        // The LFO overlay's presses (pianoroll/lfo): the selected LFO's handles and the brackets
+        // that put a new LFO on a point range; false leaves the press to the later rows.
+        virtual bool lfoHandlePress (const PointerEvent&) { return false; }
+        virtual bool lfoRangeButtonPress (const PointerEvent&) { return false; }
+        virtual bool overLfoRangeButton (float /*x*/, float /*y*/) const { return false; }
+        // A depth-knob or rate drag of an LFO ended: it becomes the selected LFO.
+        virtual void endLfoKnobDrag() {}
         virtual float uiScale() const { return 1.0f; }
         virtual float keyColumnWidth() const { return noteArea().getX(); }
         virtual void storeKeyColumnWidth (int /*pixels*/) {}

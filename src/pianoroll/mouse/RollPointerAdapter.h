@@ -107,6 +107,14 @@ namespace quillotone
         void showGhostNoteMenu (int noteId) override;
         void showCanvasMenu() override;
         void startDeleteFxForNote (int noteId) override;
+        // The LFO overlay's side (pianoroll/lfo/LfoPointer.cpp).
+        int selectedLfoNoteId() const override;
+        void selectLfo (int noteId, int index) override;
+        void rebuildNoteLfoPoints (int noteId) override;
+        bool lfoHandlePress (const PointerEvent&) override;
+        bool lfoRangeButtonPress (const PointerEvent&) override;
+        bool overLfoRangeButton (float x, float y) const override;
+        void endLfoKnobDrag() override;
 
     private:
         notehits::Scene scene() const;

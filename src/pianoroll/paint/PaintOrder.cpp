@@ -83,7 +83,7 @@ const std::vector<PaintPassRow> order = {
     { "drawExtractPreview", nullptr, PassMark::whenRun, nullptr, untimed },
     { "top-bar shadow", nullptr, PassMark::none, drawTopBarShadow, untimed },
     { "selected note overlay", nullptr, PassMark::none, nullptr, untimed },
-    { "drawLFODepthHandles", nullptr, PassMark::whenRun, nullptr, S::lfo },
+    { "drawLFODepthHandles", nullptr, PassMark::whenRun, drawLfoDepthHandles, S::lfo },
     { "drawSegmentButtonBar", nullptr, PassMark::whenRun, nullptr, S::control },
     { "drawQuickActionBar", nullptr, PassMark::whenRun, nullptr, S::control },
     { "drawHighlightRect", nullptr, PassMark::whenRun, nullptr, S::control },
