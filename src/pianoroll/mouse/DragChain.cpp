@@ -11,6 +11,7 @@
 #include "pianoroll/mouse/NotePress.h"
 #include "pianoroll/mouse/PointDrawing.h"
 #include "pianoroll/mouse/ScanGestures.h"
+#include "pianoroll/mouse/drags/BoxDrags.h"
 #include "pianoroll/mouse/drags/EndPointMove.h"
 #include "pianoroll/mouse/drags/GroupMove.h"
 #include "pianoroll/mouse/drags/NoteDrags.h"
@@ -638,8 +639,8 @@ namespace quillotone::drags
             {98, "boxSelection", boxTest, box},
             {98, "pointBoxSelection", pointBoxTest, pointBox},
             {99, "groupMove", groupMoveTest, groupMove},
-            {100, "noteBoxScale", flag<&D::noteBoxDragActive>, later},
-            {101, "pointBoxDrag", flag<&D::pointBoxDragActive>, later},
+            {100, "noteBoxScale", flag<&D::noteBoxDragActive>, drag::noteBoxScale},
+            {101, "pointBoxDrag", flag<&D::pointBoxDragActive>, drag::pointBoxDrag},
             {102, "cameraPathPoint", cameraPathPoint, later},
             {103, "razorLine", razorTest, razor},
             {104, "cameraPathHandle", flag<&D::cameraPathHandleDrag>, later},

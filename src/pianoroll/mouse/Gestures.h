@@ -176,8 +176,10 @@ namespace quillotone
             bool active = false;
             int handle = -1; // 0 top-left, clockwise to 7 left-middle
             float pressX = 0.0f, pressY = 0.0f;
-            BoxBounds bounds;
+            BoxBounds bounds;             // the box at the press (curves included)
             NoteSequence::NoteList notes; // the selected notes at the press
+            // The grabbed handle's place minus the pointer's at the press, so the handle does not jump.
+            double grabOffsetBeat = 0.0, grabOffsetPitch = 0.0;
         } selectionBox;
         struct PointBoxGrab
         {
@@ -190,6 +192,7 @@ namespace quillotone
                 double start = 0.0, length = 1.0;
                 int noteNumber = 60;
                 std::vector<int> points; // its selected points
+                std::vector<PitchPoint> all; // every point of the note at the press
             };
             std::vector<Entry> notes;
         } pointBoxGrab;

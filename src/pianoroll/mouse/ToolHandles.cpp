@@ -1,6 +1,7 @@
 #include "pianoroll/mouse/ToolHandles.h"
 
 #include "model/CurveEvaluation.h"
+#include "pianoroll/mouse/SelectionBoxes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -155,10 +156,17 @@ namespace quillotone::press
         box.handle = handle;
         box.pressX = x;
         box.pressY = y;
-        box.bounds = selectedNoteBounds (roll, roll.selectedNoteIds());
+        // The box as it is drawn: curves widen its pitch range.
+        const auto b = select::getSelectionBounds (roll);
+        box.bounds = {b.start, b.end, b.low, b.high};
         for (const auto& n : roll.notes())
             if (roll.isNoteSelected (n.id))
                 box.notes.push_back (n);
+        const bool left = handle == 0 || handle == 6 || handle == 7, right = handle == 2 || handle == 3 || handle == 4;
+        const bool top = handle == 0 || handle == 1 || handle == 2, bottom = handle == 4 || handle == 5 || handle == 6;
+        const double beat = roll.xToBeat (x), pitch = roll.yToPitch (y);
+        box.grabOffsetBeat = left ? b.start - beat : right ? b.end - beat : 0.0;
+        box.grabOffsetPitch = top ? b.high - pitch : bottom ? b.low - pitch : 0.0;
         g.later.noteBoxDragActive = true;
         g.undoPending = true;
         roll.setPointerCursor (juce::MouseCursor::UpDownLeftRightResizeCursor);
@@ -201,10 +209,12 @@ namespace quillotone::press
         grab = {};
         grab.active = true;
         grab.handle = handle;
-        grab.bounds = selectedPointBounds (roll);
+        // Points sit at note number + value: the box the drag scales is taken the same way.
+        const auto pb = select::getSelectedPointBounds (roll);
+        grab.bounds = {pb.lowBeat, pb.highBeat, pb.lowPitch, pb.highPitch};
         for (const auto& n : roll.notes())
         {
-            MouseGestures::PointBoxGrab::Entry entry{n.id, n.startBeat, n.lengthBeats, n.noteNumber, {}};
+            MouseGestures::PointBoxGrab::Entry entry{n.id, n.startBeat, n.lengthBeats, n.noteNumber, {}, n.pitchPoints};
             for (const auto& [id, index] : roll.selectedPoints())
                 if (id == n.id)
                     entry.points.push_back (index);
