@@ -336,6 +336,9 @@ namespace quillotone::drags
         bool segmentDrag (RollPointer& r, const PointerEvent& e)
         {
             auto& g = r.gestures();
+            // The segment hold stops once the pointer leaves 3 px on either axis: the bend goes on.
+            if (g.segmentHoldActive && (travelX (r, e) > 3.0f || travelY (r, e) > 3.0f))
+                g.segmentHoldActive = false;
             const auto* found = r.findLocal (g.segmentNoteId);
             if (found == nullptr || g.segmentPointsAtPress.size() != found->pitchPoints.size())
                 return true;

@@ -145,6 +145,7 @@ namespace quillotone
             double values[2] = {0.0, 0.0}, times[2] = {0.0, 0.0};
             double noteStart = 0.0, noteLength = 1.0;
             std::vector<std::pair<double, double>> points; // (absolute beat, value)
+            float progress = 0.0f; // elapsed share of the hold's time, for its ring
         } segmentHold;
 
         // ---- Box selection and the razor ----
