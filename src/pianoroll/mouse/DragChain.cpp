@@ -117,6 +117,8 @@ namespace quillotone::drags
             auto& g = r.gestures();
             erase::Geometry geometry;
             geometry.findUnghostedNoteAt = [&r] (float x, float y) { return r.findNoteIdAt (x, y, false); };
+            geometry.findUnghostedNoteAmong = [&r] (const NoteSequence::NoteList& among, float x, float y)
+            { return r.findNoteIdAmong (among, x, y, false); };
             geometry.beatToX = [&r] (double b) { return r.beatToX (b); };
             geometry.pitchToY = [&r] (double p) { return r.pitchToY (p); };
             geometry.pixelsPerBeat = r.pixelsPerBeat();
