@@ -184,6 +184,8 @@ void PianoRollEditor::timerCallback()
         if (!isTimerRunning())
             startRollTimer();
     }
+    if (quillotone::tickPointer (ctx, mouse) && !isTimerRunning())
+        startRollTimer(); // a running segment hold keeps the timer
     if (quillotone::design::themeNoteFieldsMoved (menus))
         syncNoteDesignWithTheme(); // a theme change reaches the notes that follow it
 }
@@ -369,7 +371,7 @@ void PianoRollEditor::paint (juce::Graphics& g)
     fillKeyActivity();
     paintRoll (g, ctx, { probe, gridCache, notesCache, chopCache, timings, referenceImage, isPlaying(), getPlayheadBeat(),
                          isPluginInstance(), processor != nullptr, readSoloCount (processor), &mouse.selectedPoints,
-                         readLiveVoices (processor), &notePass, &timeline, &mouse.toolHint, &menus.pops });
+                         readLiveVoices (processor), &notePass, &timeline, &mouse.toolHint, &menus.pops, &mouse });
 }
 
 std::vector<quillotone::SoundingPitch> PianoRollEditor::getSoundingPitches()

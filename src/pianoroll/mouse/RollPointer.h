@@ -8,6 +8,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <memory>
@@ -159,6 +160,12 @@ namespace quillotone
 
         // ---- Shared hit tests ----
         virtual int findNoteIdAt (float x, float y, bool includeGhosted) const = 0;
+        // The same among some of notes() (kept in its order); by default the whole roll decides.
+        virtual int findNoteIdAmong (const NoteSequence::NoteList& among, float x, float y, bool includeGhosted) const
+        {
+            const int id = findNoteIdAt (x, y, includeGhosted);
+            return std::any_of (among.begin(), among.end(), [id] (const NoteData& n) { return n.id == id; }) ? id : -1;
+        }
         virtual std::pair<int, int> hitTestPitchPoint (float x, float y) const = 0; // (note, point) or (-1, -1)
         virtual int hitTestNoteStartEdge (float x, float y) const = 0;
         // The curve segment under the pointer: (note, index of its first point), or (-1, -1).

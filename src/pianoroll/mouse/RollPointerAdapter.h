@@ -47,6 +47,8 @@ namespace quillotone
         std::set<std::pair<int, int>>& selectedSegments() override;
 
         int findNoteIdAt (float x, float y, bool includeGhosted) const override;
+
+        int findNoteIdAmong (const NoteSequence::NoteList& among, float x, float y, bool includeGhosted) const override;
         std::pair<int, int> hitTestPitchPoint (float x, float y) const override;
         int hitTestNoteStartEdge (float x, float y) const override;
         std::pair<int, int> hitTestPitchCurve (float x, float y) const override;

@@ -119,6 +119,7 @@ void paintRoll (juce::Graphics& g, RollContext& ctx, const PaintSupport& s)
     frame.nowMs = now;
     frame.hiResMs = ctx.hooks.clocks.hiResMs();
     frame.toolHint = s.toolHint;
+    frame.mouse = s.mouse;
     frame.colours = colours;
     frame.playheadBeat = s.playheadBeat;
     frame.playing = s.playing;
