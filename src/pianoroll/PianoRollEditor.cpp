@@ -56,6 +56,9 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
         mouseMove (juce::MouseEvent (source, pos, juce::ModifierKeys::currentModifiers, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
                                      this, this, now, pos, now, 0, false));
     };
+    cursors.loadIconSet();
+    hooks.showToolCursor = [this] { setMouseCursor (cursors.cursorForTool (state.currentTool)); };
+    hooks.showToolCursor();
     state.onCountInTick = [this] { withKeys ([] (KeyTarget& t) { return advanceCountIn (t); }); };
     state.keysHaveWork = [this] { return !keys.midi.isEmpty(); };
     const auto& settings = AppSettings::instance();
@@ -177,6 +180,8 @@ void PianoRollEditor::timerCallback()
                           { withKeys ([&] (KeyTarget& t) { showStatusToast (t, title, text); return true; }); } };
     keys.midi.flush (processor); // MIDI a full ring refused goes first, in order
     runRollTick (ctx, in, actions);
+    if (cursors.refreshPencilCursor() && state.currentTool == 0 && !isMouseButtonDown())
+        hooks.showToolCursor(); // the Pencil follows a new note colour
     if (quillotone::design::themeNoteFieldsMoved (menus))
         syncNoteDesignWithTheme(); // a theme change reaches the notes that follow it
 }
@@ -362,7 +367,7 @@ void PianoRollEditor::paint (juce::Graphics& g)
     fillKeyActivity();
     paintRoll (g, ctx, { probe, gridCache, notesCache, chopCache, timings, referenceImage, isPlaying(), getPlayheadBeat(),
                          isPluginInstance(), processor != nullptr, readSoloCount (processor), &mouse.selectedPoints,
-                         readLiveVoices (processor), &notePass, &timeline, &mouse.toolHint, &menus.pops });
+                         readLiveVoices (processor), &notePass, &timeline, &mouse.toolHint, &menus.pops, &cursors });
 }
 
 std::vector<quillotone::SoundingPitch> PianoRollEditor::getSoundingPitches()
@@ -415,6 +420,13 @@ juce::String PianoRollEditor::getStatusBarText (const juce::String& ordinaryText
     return statusMessage.fetch (hooks.clocks.millisecondCounter(), ordinaryText);
 }
 
+juce::String PianoRollEditor::getStatusBarText (const juce::String& ordinaryText, const juce::Image*& icon)
+{
+    const auto text = getStatusBarText (ordinaryText);
+    icon = text == ordinaryText ? cursors.statusIcon (state.currentTool) : nullptr;
+    return text;
+}
+
 void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
 {
     auto ctx = context();
@@ -452,6 +464,7 @@ void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
 void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
 {
     auto ctx = context();
+    setMouseCursor (quillotone::rollCursorAt (cursors, view, state, e.position));
     handleMouseMove (ctx, mouse, e);
     juce::MouseInputSource (e.source).forceMouseCursorUpdate(); // the hover's cursor shows at once, not at the next move
 }

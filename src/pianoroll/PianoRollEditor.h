@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/NoteSequence.h"
+#include "pianoroll/core/Cursors.h"
 #include "pianoroll/core/HitZones.h"
 #include "pianoroll/core/RollContext.h"
 #include "pianoroll/core/RollHooks.h"
@@ -84,6 +85,7 @@ public:
     quillotone::RollMouse& getMouse() noexcept { return mouse; }
     quillotone::RollKeys& getKeys() noexcept { return keys; }
     quillotone::RollMenus& getMenus() noexcept { return menus; }
+    quillotone::RollCursors& getCursors() noexcept { return cursors; }
 
     // Starts the 33 ms loop when it stopped, keeping a running period.
     void wakeTimer();
@@ -140,6 +142,9 @@ public:
     // The roll's outcome line: shown for its duration, then the ordinary text comes back.
     void showStatusMessage (const juce::String& text, int durationMs);
     juce::String getStatusBarText (const juce::String& ordinaryText);
+    // The same text with the icon that goes with it (null for none): the current tool's icon, none
+    // beside a timed message.
+    juce::String getStatusBarText (const juce::String& ordinaryText, const juce::Image*& icon);
 
     // Voice takes (RollVoice.cpp): analysed frames printed into notes at their beats as one undo
     // step (the roll's tempo filled in), and the live voice trace with its meter levels.
@@ -200,6 +205,7 @@ private:
     quillotone::RollStatusMessage statusMessage;
     quillotone::RollMenus menus;
     quillotone::VoiceTrace voiceTrace;
+    quillotone::RollCursors cursors;
     FoldReleaseWatcher foldReleaseWatcher { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRollEditor)

@@ -7,6 +7,7 @@
 #include "pianoroll/mouse/NotePress.h"
 #include "pianoroll/mouse/PointDrawing.h"
 #include "pianoroll/mouse/ToolHandles.h"
+#include "pianoroll/mouse/TopBarPress.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,10 +80,7 @@ namespace quillotone::presses
         template <P panel> bool panelInside (RollPointer& r, const PointerEvent& e) { return open (r, panel) && inside (r, panel, e); }
 
         // ---- Roll regions ----
-        bool topBar (RollPointer& r, const PointerEvent& e)
-        {
-            return e.y < r.topBarBounds().getBottom() && !r.toolStripBounds().contains (e.x, e.y);
-        }
+        bool topBar (RollPointer& r, const PointerEvent& e) { return topbarpress::topBarRegion (r, e); }
         bool middle (RollPointer&, const PointerEvent& e) { return e.middle; }
         bool outsideGrid (RollPointer& r, const PointerEvent& e)
         {
@@ -156,7 +154,7 @@ namespace quillotone::presses
         }
         bool toolButtonsOrMarkers (RollPointer& r, const PointerEvent& e)
         {
-            return r.toolStripBounds().contains (e.x, e.y) || onButton (r, RollButton::markerBand, e);
+            return topbarpress::toolButtonAt (r, e) >= 0 || onButton (r, RollButton::markerBand, e);
         }
         bool smartCopyBadge (RollPointer& r, const PointerEvent& e)
         {
@@ -280,13 +278,13 @@ namespace quillotone::presses
             {26, "shortcutsPanel", modal<P::shortcuts>, takeAll},
             {27, "exportButton", exportButtonHit, exportButtonPress},
             {27, "sideButtons", sideButtons, nullptr}, // help, audition preview, states and link come with their panels
-            {28, "topBar", topBar, nullptr},
+            {28, "topBar", topBar, topbarpress::topBarPress},
             {29, "playbackPanelHit", playbackPanel, nullptr}, // the playback panel is not painted yet
             {30, "expressionHeader", expressionHeader, nullptr}, // these three come with the expression panel
             {31, "expressionLanes", expressionLanes, nullptr},
             {32, "middleButton", middle, middlePress},
             {33, "rightDoubleClickErase", rightDoubleClick, nullptr}, // the stroke comes with the right-press strokes
-            {34, "toolButtons", toolButtonsOrMarkers, nullptr}, // the tool buttons' presses come with their painter
+            {34, "toolButtons", toolButtonsOrMarkers, topbarpress::toolButtonPress},
             {35, "outsideGrid", outsideGrid, nullptr, false, 54},
             {36, "playbackPanelHitAgain", playbackPanel, nullptr},
             {37, "multiClick", multiClick, takeAll},

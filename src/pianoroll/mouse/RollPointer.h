@@ -268,6 +268,13 @@ namespace quillotone
         virtual juce::Rectangle<float> panelBounds (RollPanel) const { return {}; }
         virtual juce::Rectangle<float> topBarBounds() const { return {}; }
         virtual juce::Rectangle<float> toolStripBounds() const { return {}; }
+        // The tool buttons as laid out now (0..6, empty when none) and the switch to a tool (its
+        // cursor shown, nothing else changed); the top bar's other elements as last painted (see
+        // TopBarElement) and what a press on one does. See TopBarPress.
+        virtual juce::Rectangle<float> toolButtonBounds (int /*index*/) const { return {}; }
+        virtual void selectTool (int /*toolMode*/) {}
+        virtual juce::Rectangle<float> topBarElementBounds (int /*element*/) const { return {}; }
+        virtual void applyTopBarElement (int /*element*/) {}
         virtual bool isBeyondKeyboardRows (float /*y*/) const { return false; }
         virtual juce::Rectangle<float> buttonBounds (RollButton) const { return {}; }
         // A right press that cleared a selection: its double-click starts no erase stroke.

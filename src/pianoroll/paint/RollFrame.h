@@ -26,6 +26,7 @@ struct ChopSliceCache;
 struct NotePassSupport;
 struct TimelinePaint;
 struct NotePops;
+class RollCursors;
 
 // Colours of the active theme a frame paints with (ARGB).
 struct RollFrameColours
@@ -66,6 +67,7 @@ struct RollFrame
     std::uint32_t nowMs = 0;         // millisecond counter at this frame
     double hiResMs = 0.0;            // high-resolution millisecond counter at this frame
     toolhint::State* toolHint = nullptr; // the pointer's hint bubble
+    const RollCursors* cursors = nullptr; // the tool buttons' pictures
     RollFrameColours colours;
 
     double playheadBeat = 0.0;

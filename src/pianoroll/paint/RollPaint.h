@@ -34,6 +34,7 @@ struct PaintSupport
     TimelinePaint* timeline = nullptr;
     toolhint::State* toolHint = nullptr; // the mouse's hint bubble
     const NotePops* notePops = nullptr;
+    const RollCursors* cursors = nullptr; // the roll's cursors and tool pictures
 };
 
 // The roll's whole paint: frame preparation, the background, then the passes in order. Records
