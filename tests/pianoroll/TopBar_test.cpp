@@ -4,6 +4,7 @@
 #include "pianoroll/menus/CanvasMenu.h"
 #include "pianoroll/menus/NoteMenu.h"
 #include "pianoroll/paint/TopBarTools.h"
+#include "processor/QuillotoneAudioProcessor.h"
 #include "editor/styles/UiScale.h"
 #include "settings/AppSettings.h"
 #include "settings/ThemeColours.h"
@@ -253,4 +254,154 @@ TEST (TopBarPresses, TheBarsOtherElementsAndItsEmptyParts)
     EXPECT_EQ ((int) bar.rig->getLocalNotes().size(), notes);
     EXPECT_EQ (bar.rig->getState().currentTool, 0);
     rects.playbackEnabled = nullptr;
+}
+
+TEST (RightDoubleClick, StartsAGhostStrokeUnlessItsFirstClickClearedASelection)
+{
+    // On empty grid: a stroke and one undo step, no note touched.
+    {
+        Bar bar;
+        const int id = bar.rig.addNote (72, 8.0, 1.0);
+        bar.rig->resyncFromSequence();
+        const int depth = bar.rig.sequence.getUndoDepth();
+        const auto p = bar.rig.at (3.5, 72.0);
+        bar.rig.press (p, juce::ModifierKeys::rightButtonModifier, 1);
+        bar.rig.release (p);
+        bar.rig.press (p, juce::ModifierKeys::rightButtonModifier, 2);
+        EXPECT_EQ (bar.lastTaker(), 33);
+        EXPECT_TRUE (bar.rig->getMouse().gestures.later.ghostStrokeActive);
+        EXPECT_EQ (bar.rig.sequence.getUndoDepth(), depth + 1);
+        EXPECT_FALSE (bar.rig.sequence.findNote (id)->ghosted);
+        bar.rig.release (p);
+    }
+    // On a ghosted note lying exactly on a visible one: both become ghosts.
+    {
+        Bar bar;
+        const int a = bar.rig.addNote (72, 2.0, 1.0), b = bar.rig.addNote (72, 2.0, 1.0);
+        bar.rig.sequence.setGhosted (a, true);
+        bar.rig->resyncFromSequence();
+        const auto p = bar.rig.at (2.5, 72.0);
+        bar.rig.press (p, juce::ModifierKeys::rightButtonModifier, 2);
+        EXPECT_EQ (bar.lastTaker(), 33);
+        EXPECT_TRUE (bar.rig.sequence.findNote (a)->ghosted);
+        EXPECT_TRUE (bar.rig.sequence.findNote (b)->ghosted);
+        bar.rig.release (p);
+    }
+    // A first click that cleared a selection: its double click starts no stroke.
+    {
+        Bar bar;
+        const int id = bar.rig.addNote (72, 8.0, 1.0);
+        bar.rig->resyncFromSequence();
+        bar.rig->getState().selection.noteIds = { id };
+        const auto p = bar.rig.at (3.5, 72.0);
+        bar.rig.press (p, juce::ModifierKeys::rightButtonModifier, 1);
+        bar.rig.release (p);
+        EXPECT_TRUE (bar.rig->getState().selection.noteIds.empty());
+        const int depth = bar.rig.sequence.getUndoDepth();
+        bar.rig.press (p, juce::ModifierKeys::rightButtonModifier, 2);
+        EXPECT_NE (bar.lastTaker(), 33);
+        EXPECT_FALSE (bar.rig->getMouse().gestures.later.ghostStrokeActive);
+        EXPECT_EQ (bar.rig.sequence.getUndoDepth(), depth);
+        bar.rig.release (p);
+    }
+}
+
+TEST (RulerPresses, AClickPutsThePasteCursorSnappedExactWithAltNeverBeforeZero)
+{
+    Bar bar;
+    auto& state = bar.rig->getState();
+    const float rulerY = (float) bar.rig.view().noteAreaTop - 6.0f;
+    const auto xAt = [&] (double beat) { return bar.rig.view().beatToX (beat); };
+    struct Case
+    {
+        const char* name;
+        double beat;
+        juce::ModifierKeys mods;
+        double expected;
+    };
+    const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
+    const Case cases[] = { { "snapped", 4.1, left, 4.0 },
+                           { "exact with Alt", 4.1, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier), 4.1 },
+                           { "left of beat 0", -0.6, left, 0.0 } };
+    bar.rig.view().scrollX = -1.0f; // beat -1 in view
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        state.playMarkerBeat = 99.0;
+        const juce::Point<float> p (xAt (c.beat), rulerY);
+        bar.rig.press (p, c.mods);
+        bar.rig.release (p);
+        EXPECT_EQ (bar.lastTaker(), 54);
+        EXPECT_NEAR (state.playMarkerBeat, c.expected, 0.02);
+    }
+}
+
+TEST (RulerPresses, TheMarkerBandMovesPressesNearTheLinesOntoTheRuler)
+{
+    Bar bar;
+    auto& state = bar.rig->getState();
+    state.loopEndSet = true;
+    state.unbounded = false;
+    state.loopEnd = 8.0;
+    const float bandY = (float) bar.rig.view().noteAreaTop + 4.0f;
+    const float endX = bar.rig.view().beatToX (8.0);
+    for (const auto& [dx, ruler] : { std::pair { 12.9f, true }, std::pair { -12.9f, true }, std::pair { 13.0f, false } })
+    {
+        SCOPED_TRACE (dx);
+        bar.rig.press ({ endX + dx, bandY });
+        bar.rig.release ({ endX + dx, bandY });
+        EXPECT_EQ (bar.lastTaker() == 54, ruler) << bar.lastTaker();
+    }
+    // Below the band nothing is moved.
+    bar.rig.press ({ endX + 2.0f, bandY + 12.0f });
+    bar.rig.release ({ endX + 2.0f, bandY + 12.0f });
+    EXPECT_NE (bar.lastTaker(), 54);
+}
+
+TEST (KeyColumnPresses, TheEdgeAndTheKeys)
+{
+    QuillotoneAudioProcessor processor;
+    rollrig::RollRig rig (1000, 600, &processor);
+    rig.paint();
+    std::vector<juce::MidiMessage> sent;
+    rig->getMouse().uiMidiOut = [&sent] (const juce::MidiMessage& m) { sent.push_back (m); return true; };
+    const float keyX = 10.0f;
+
+    // A key: the wheel, then note-on on channel 16 at velocity 100.
+    rig.press ({ keyX, rig.at (0.0, 72.0).y });
+    EXPECT_EQ (rig->getMouse().gestures.lastTaker, 57);
+    ASSERT_EQ (sent.size(), 2u);
+    EXPECT_TRUE (sent[0].isPitchWheel() && sent[0].getChannel() == 16);
+    EXPECT_TRUE (sent[1].isNoteOn() && sent[1].getChannel() == 16 && sent[1].getNoteNumber() == 72 && sent[1].getVelocity() == 100);
+    // Another key without a release: the first one's note-off first.
+    sent.clear();
+    rig.press ({ keyX, rig.at (0.0, 74.0).y });
+    ASSERT_GE (sent.size(), 3u);
+    EXPECT_TRUE (sent[0].isNoteOff() && sent[0].getNoteNumber() == 72);
+    EXPECT_TRUE (sent[2].isNoteOn() && sent[2].getNoteNumber() == 74);
+    // The release silences it.
+    sent.clear();
+    rig.release ({ keyX, rig.at (0.0, 74.0).y });
+    bool off = false;
+    for (const auto& m : sent)
+        off |= m.isNoteOff() && m.getNoteNumber() == 74 && m.getChannel() == 16;
+    EXPECT_TRUE (off);
+
+    // "previewOnPianoKeys" off: only the wheel.
+    rig->getMouse().audition.preferences.previewOnPianoKeys = false;
+    sent.clear();
+    rig.press ({ keyX, rig.at (0.0, 72.0).y });
+    ASSERT_EQ (sent.size(), 1u);
+    EXPECT_TRUE (sent[0].isPitchWheel());
+    rig.release ({ keyX, rig.at (0.0, 72.0).y });
+
+    // The width edge: a double click gives the automatic width back.
+    rig.view().keyColumnWidth = 90;
+    rig.paint();
+    const juce::Point<float> edge (89.0f, rig.at (0.0, 72.0).y);
+    rig.press (edge, juce::ModifierKeys::leftButtonModifier, 2);
+    EXPECT_EQ (rig->getMouse().gestures.lastTaker, 55);
+    EXPECT_EQ (rig.view().keyColumnWidth, 46);
+    EXPECT_EQ (AppSettings::instance().pianoKeyUserWidth, 0);
+    rig.release (edge);
 }

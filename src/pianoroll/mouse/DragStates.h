@@ -21,6 +21,7 @@ namespace quillotone
         bool recordModalMoving = false;
         int newLfoNoteId = -1;
         bool keyColumnResizing = false;
+        bool movedOntoRuler = false; // a marker-band press near a marker line counts as a ruler press
         int lfoDepthPointIndex = -1, lfoDepthHandleSide = 0, lfoSpeedPointIndex = -1, hoveredLfoNoteId = -1;
         bool traceActive = false, pendingHandlePress = false, linkDragActive = false;
         bool exportModalMidiTab = false;

@@ -85,7 +85,7 @@ namespace quillotone::presses
         bool outsideGrid (RollPointer& r, const PointerEvent& e)
         {
             const auto area = r.noteArea();
-            return e.x < area.getX() || e.y < area.getY();
+            return e.x < area.getX() || e.y < area.getY() || r.gestures().later.movedOntoRuler;
         }
         bool multiClick (RollPointer&, const PointerEvent& e) { return e.clicks > 1; }
 
@@ -154,7 +154,7 @@ namespace quillotone::presses
         }
         bool toolButtonsOrMarkers (RollPointer& r, const PointerEvent& e)
         {
-            return topbarpress::toolButtonAt (r, e) >= 0 || onButton (r, RollButton::markerBand, e);
+            return topbarpress::toolButtonAt (r, e) >= 0 || topbarpress::inMarkerBand (r, e);
         }
         bool smartCopyBadge (RollPointer& r, const PointerEvent& e)
         {
@@ -220,7 +220,7 @@ namespace quillotone::presses
         }
 
         // ---- 54 to 57: the ruler and the key column, reached through row 35 ----
-        bool rulerStrip (RollPointer& r, const PointerEvent& e) { return e.y < r.noteArea().getY(); }
+        bool rulerStrip (RollPointer& r, const PointerEvent& e) { return e.y < r.noteArea().getY() || r.gestures().later.movedOntoRuler; }
         bool keyColumnEdge (RollPointer& r, const PointerEvent& e) { return std::abs (e.x - r.noteArea().getX()) <= 3.0f; }
         bool keyColumnRight (RollPointer& r, const PointerEvent& e) { return e.right && e.x < r.noteArea().getX(); }
         bool keyColumnLeft (RollPointer& r, const PointerEvent& e) { return e.left && e.x < r.noteArea().getX(); }
@@ -283,7 +283,7 @@ namespace quillotone::presses
             {30, "expressionHeader", expressionHeader, nullptr}, // these three come with the expression panel
             {31, "expressionLanes", expressionLanes, nullptr},
             {32, "middleButton", middle, middlePress},
-            {33, "rightDoubleClickErase", rightDoubleClick, nullptr}, // the stroke comes with the right-press strokes
+            {33, "rightDoubleClickErase", rightDoubleClick, topbarpress::rightDoubleClickStroke},
             {34, "toolButtons", toolButtonsOrMarkers, topbarpress::toolButtonPress},
             {35, "outsideGrid", outsideGrid, nullptr, false, 54},
             {36, "playbackPanelHitAgain", playbackPanel, nullptr},
@@ -306,10 +306,10 @@ namespace quillotone::presses
             {52, "pitchPointPress", nullptr, pitchPointPress},
             {53, "noteTools", nullptr, noteToolsPress},
             // Reached through row 35 only.
-            {54, "ruler", rulerStrip, nullptr},
-            {55, "keyColumnEdge", keyColumnEdge, nullptr},
-            {56, "keyColumnRight", keyColumnRight, nullptr},
-            {57, "keyColumnLeft", keyColumnLeft, nullptr},
+            {54, "ruler", rulerStrip, topbarpress::rulerPress},
+            {55, "keyColumnEdge", keyColumnEdge, topbarpress::keyColumnEdgePress},
+            {56, "keyColumnRight", keyColumnRight, topbarpress::keyColumnRightPress},
+            {57, "keyColumnLeft", keyColumnLeft, topbarpress::keyAuditionPress},
         };
     } // namespace
 
@@ -384,6 +384,7 @@ namespace quillotone::presses
         g.pressedOnNote = false;
         g.later.pitchWheelHint = -1;
         g.later.pitchWheelHintByte = 0;
+        g.later.movedOntoRuler = false;
 
         if (e.left && e.ctrl && e.shift && e.alt)
         {

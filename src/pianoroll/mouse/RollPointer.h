@@ -275,6 +275,11 @@ namespace quillotone
         virtual void selectTool (int /*toolMode*/) {}
         virtual juce::Rectangle<float> topBarElementBounds (int /*element*/) const { return {}; }
         virtual void applyTopBarElement (int /*element*/) {}
+        // The ruler and the key column: the end flag's beat (-1 while the sketch has no end), the
+        // paste and play cursor, and the key column back to its automatic width.
+        virtual double endFlagBeat() const { return -1.0; }
+        virtual void setPasteCursorBeat (double /*beat*/) {}
+        virtual void setAutomaticKeyColumnWidth() {}
         virtual bool isBeyondKeyboardRows (float /*y*/) const { return false; }
         virtual juce::Rectangle<float> buttonBounds (RollButton) const { return {}; }
         // A right press that cleared a selection: its double-click starts no erase stroke.

@@ -90,6 +90,11 @@ namespace quillotone
         juce::Rectangle<float> topBarElementBounds (int element) const override;
         void applyTopBarElement (int element) override;
         float uiScale() const override;
+        double endFlagBeat() const override;
+        void setPasteCursorBeat (double beat) override;
+        void setAutomaticKeyColumnWidth() override;
+        bool rightPressClearedSelection() const override { return mouse.gestures.right.clearedSelection; }
+        void showAuditionCursor (bool sounding) override;
         bool isBeyondKeyboardRows (float y) const override;
         juce::String paintProbeText (juce::Point<float> point) override;
         void deliverPaintProbe (const juce::String& text) override;

@@ -4,6 +4,10 @@
 #include "pianoroll/core/RollContext.h"
 #include "pianoroll/core/TopBarRects.h"
 #include "pianoroll/mouse/RollPointerAdapter.h"
+#include "pianoroll/mouse/Strokes.h"
+#include "pianoroll/PianoRollEditor.h"
+
+#include <cmath>
 #include "pianoroll/paint/TopBarTools.h"
 #include "editor/styles/UiScale.h"
 
@@ -47,12 +51,88 @@ namespace quillotone::topbarpress
         return true; // an empty part of the bar takes the press too
     }
 
+    bool inMarkerBand (const RollPointer& r, const PointerEvent& e)
+    {
+        const auto area = r.noteArea();
+        return e.y >= area.getY() && e.y < area.getY() + 14.0f && e.x >= area.getX();
+    }
+
     bool toolButtonPress (RollPointer& r, const PointerEvent& e)
     {
         const int button = toolButtonAt (r, e);
-        if (button < 0)
-            return false; // the marker band comes next
-        r.selectTool (button);
+        if (button >= 0)
+        {
+            r.selectTool (button);
+            return true;
+        }
+        if (inMarkerBand (r, e))
+        {
+            const double end = r.endFlagBeat();
+            const bool nearStart = std::abs (e.x - r.beatToX (0.0)) < 13.0f;
+            const bool nearEnd = end > 0.0 && std::abs (e.x - r.beatToX (end)) < 13.0f;
+            if (nearStart || nearEnd)
+                r.gestures().later.movedOntoRuler = true;
+        }
+        return false; // the walk goes on
+    }
+
+    bool rightDoubleClickStroke (RollPointer& r, const PointerEvent& e)
+    {
+        auto& g = r.gestures();
+        g.right.clearPending();
+        g.pendingClickNoteId = -1;
+        strokes::startGhostStroke (r, e.x, e.y);
+        r.setPointerCursor (juce::MouseCursor::CrosshairCursor); // the erase cursor
+        return true;
+    }
+
+    bool rulerPress (RollPointer& r, const PointerEvent& e)
+    {
+        if (!e.left || e.right)
+            return false;
+        const double beat = r.xToBeat (e.x);
+        r.setPasteCursorBeat (std::max (0.0, e.alt ? beat : r.snapBeat (beat)));
+        r.repaintRoll();
+        return true;
+    }
+
+    bool keyColumnEdgePress (RollPointer& r, const PointerEvent& e)
+    {
+        if (!e.left)
+            return false;
+        if (e.clicks >= 2)
+        {
+            r.gestures().later.keyColumnResizing = false;
+            r.storeKeyColumnWidth (0);
+            r.setAutomaticKeyColumnWidth();
+        }
+        else
+            r.gestures().later.keyColumnResizing = true;
+        r.repaintRoll();
+        return true;
+    }
+
+    bool keyColumnRightPress (RollPointer& r, const PointerEvent& e)
+    {
+        r.runEntryPoint ("Note Row Settings " + juce::String (r.yToNoteNumber (e.y)));
+        return true;
+    }
+
+    bool keyAuditionPress (RollPointer& r, const PointerEvent& e)
+    {
+        const int note = juce::jlimit (0, 127, r.yToNoteNumber (e.y));
+        auto& audition = r.audition();
+        if (!audition.isAttached())
+            return true;
+        // The keys sound at a fixed velocity of 100, not the previews' own.
+        constexpr int channel = PointerAudition::auditionChannel;
+        if (audition.auditionNote >= 0)
+            audition.send (juce::MidiMessage::noteOff (channel, audition.auditionNote & 127, (juce::uint8) 0));
+        audition.auditionNote = audition.auditionLastPitch = note;
+        audition.send (juce::MidiMessage::pitchWheel (channel, audition.wheelFor (0.0)));
+        if (audition.isPreviewContextEnabled (PointerAudition::pianoKeys))
+            audition.send (juce::MidiMessage::noteOn (channel, note, (juce::uint8) 100));
+        r.repaintRoll();
         return true;
     }
 } // namespace quillotone::topbarpress
@@ -94,5 +174,20 @@ namespace quillotone
         if (element < 0 || element >= (int) TopBarElement::count)
             return {};
         return ctx.panels.topBar[(TopBarElement) element];
+    }
+
+    double RollPointerAdapter::endFlagBeat() const
+    {
+        return ctx.state.loopEndSet && ctx.state.loopEnd > 0.0 ? ctx.state.loopEnd : -1.0;
+    }
+
+    void RollPointerAdapter::setPasteCursorBeat (double beat) { ctx.state.playMarkerBeat = beat; }
+
+    void RollPointerAdapter::setAutomaticKeyColumnWidth() { ctx.view.updateKeyColumnWidth ({}, 0); }
+
+    void RollPointerAdapter::showAuditionCursor (bool sounding)
+    {
+        if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+            roll->setMouseCursor (roll->getCursors().getAuditionCursor (sounding));
     }
 } // namespace quillotone

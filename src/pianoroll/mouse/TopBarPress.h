@@ -16,7 +16,24 @@ namespace quillotone::topbarpress
 
     bool topBarRegion (RollPointer&, const PointerEvent&);
     bool topBarPress (RollPointer&, const PointerEvent&);
+    // Tool buttons first; else a press in the 14 px band under the ruler within 13 px of the song
+    // start or the end flag moves onto the ruler (later rows read it) and the walk goes on.
     bool toolButtonPress (RollPointer&, const PointerEvent&);
+    bool inMarkerBand (const RollPointer&, const PointerEvent&);
+
+    // A right double-click in the grid: the ghost stroke starts (one undo step, even on empty grid).
+    bool rightDoubleClickStroke (RollPointer&, const PointerEvent&);
+
+    // The ruler: a left click puts the paste and play cursor there, snapped unless Alt, never before 0.
+    bool rulerPress (RollPointer&, const PointerEvent&);
+    // The key column's right edge: a double click gives back the automatic width, a press starts the
+    // width drag.
+    bool keyColumnEdgePress (RollPointer&, const PointerEvent&);
+    // A right press on the keys: the row's settings.
+    bool keyColumnRightPress (RollPointer&, const PointerEvent&);
+    // A left press on a key sounds it on channel 16 (wheel, then note-on at velocity 100), the
+    // previous key's note-off first; the release silences it.
+    bool keyAuditionPress (RollPointer&, const PointerEvent&);
 } // namespace quillotone::topbarpress
 
 #include "pianoroll/menus/MenuEntries.h"
