@@ -4,6 +4,8 @@
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/ThemeColours.h"
 #include "StandaloneRig.h"
+#include "pianoroll/menus/CanvasMenu.h"
+#include "pianoroll/menus/NoteMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +13,9 @@
 
 // The top bar in the built program: the Pencil's button lit at start and its cursor over the grid
 // (as the X server shows it), a click on the fourth button lighting that one and giving the Cut
-// cursor, and a click on the grid with Cut creating no note. Positions come from an editor of the
-// same size made here.
+// cursor, and a click on the grid with Cut creating no note; a ruler click placing the paste cursor,
+// and the menu button's roll settings menu walked with the keyboard to Time Signature > 3/4, which the
+// sketch saved at quit keeps. Positions come from an editor of the same size made here.
 
 using namespace standalone;
 
@@ -32,26 +35,18 @@ namespace
 
     struct TopBarProgram
     {
-        TopBarProgram() : run ("standalone-topbar")
+        explicit TopBarProgram (const char* name) : run (name), mirror (startState())
+        {
+            editor = mirror.editor.get();
+        }
+
+        static juce::MemoryBlock startState()
         {
             juce::MemoryBlock state;
-            {
-                QuillotoneAudioProcessor p;
-                p.getStateInformation (state);
-            }
-            juce::PropertiesFile::Options options;
-            options.storageFormat = juce::PropertiesFile::storeAsXML;
-            settingsFile().getParentDirectory().createDirectory();
-            settingsFile().deleteFile();
-            juce::PropertiesFile props (settingsFile(), options);
-            props.setValue ("filterState", state.toBase64Encoding());
-            props.save();
-            processor.setStateInformation (state.getData(), (int) state.getSize());
-            pump (200);
-            editor = std::make_unique<QuillotoneAudioProcessorEditor> (processor);
-            juce::Image settle (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
-            juce::Graphics g (settle);
-            editor->paintEntireComponent (g, true);
+            QuillotoneAudioProcessor p;
+            p.getStateInformation (state);
+            writeStartState (state);
+            return state;
         }
 
         // A button's spot clear of its picture and outline, on the screen.
@@ -107,14 +102,14 @@ namespace
         }
 
         RunningProgram run;
-        QuillotoneAudioProcessor processor;
-        std::unique_ptr<QuillotoneAudioProcessorEditor> editor;
+        Mirror mirror;
+        QuillotoneAudioProcessorEditor* editor = nullptr;
     };
 } // namespace
 
 TEST (StandaloneTopBar, ToolButtonsLightTheirToolAndTheCursorFollows)
 {
-    TopBarProgram t;
+    TopBarProgram t ("standalone-topbar");
     ASSERT_TRUE (t.run.start()) << t.run.log.loadFileAsString();
 
     juce::Image shot;
@@ -149,4 +144,106 @@ TEST (StandaloneTopBar, ToolButtonsLightTheirToolAndTheCursorFollows)
     t.run.program->signal (SIGTERM);
     EXPECT_EQ (t.run.program->waitForExit (15000), 0) << t.run.log.loadFileAsString();
     EXPECT_TRUE (savedNotes().empty());
+}
+
+TEST (StandaloneTopBar, ARulerClickPlacesThePasteCursorAndTheMenuButtonSetsTheMeter)
+{
+    TopBarProgram t ("standalone-topbar-menu");
+    ASSERT_TRUE (t.run.start()) << t.run.log.loadFileAsString();
+    auto& roll = t.editor->getPianoRoll();
+    const auto& view = roll.getView();
+    const auto origin = t.map().contentOrigin;
+    const auto toScreen = [&] (juce::Point<float> inRoll) { return origin + t.editor->getLocalPoint (&roll, inRoll).roundToInt(); };
+
+    // The ruler strip at beat 4 before and after a click there: the paste cursor is drawn at beat 4
+    // and nowhere else changes.
+    const float rulerY = (float) view.noteAreaTop - 6.0f;
+    const auto strip = [&] (double beat)
+    {
+        const auto p = toScreen ({ view.beatToX (beat), (float) view.navBarHeight }) - t.run.bounds.getPosition();
+        return juce::Rectangle<int> (p.x - 6, p.y, 13, view.noteAreaTop - view.navBarHeight);
+    };
+    const auto difference = [] (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> r)
+    {
+        int n = 0;
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+            for (int x = r.getX(); x < r.getRight(); ++x)
+            {
+                const auto c = a.getPixelAt (x, y), d = b.getPixelAt (x, y);
+                n += std::abs (c.getRed() - d.getRed()) + std::abs (c.getGreen() - d.getGreen()) + std::abs (c.getBlue() - d.getBlue()) > 60 ? 1 : 0;
+            }
+        return n;
+    };
+    const auto before = t.run.captureUntil ([] (const juce::Image&) { return true; });
+    ASSERT_TRUE (before.isValid());
+    t.run.x11.movePointer (toScreen ({ view.beatToX (4.0), rulerY }));
+    pump (150);
+    t.run.x11.click (1);
+    const auto after = t.run.captureUntil ([&] (const juce::Image& i) { return difference (before, i, strip (4.0)) > 10; });
+    testenv::X11Session::savePng (after, t.run.folder.getChildFile ("ruler-beat-4.png"));
+    EXPECT_GT (difference (before, after, strip (4.0)), 10) << t.run.folder.getFullPathName();
+    EXPECT_EQ (difference (before, after, strip (6.5)), 0);
+
+    // The menu button, then the keyboard: down to Time Signature, into it, down to 3/4, Return.
+    const auto& rects = roll.getPanels().topBar;
+    ASSERT_FALSE (rects[quillotone::TopBarElement::menu].isEmpty());
+    auto target = quillotone::menus::menuTargetOf (roll);
+    const auto entries = quillotone::menus::buildCanvasMenu (target);
+    int downs = 0;
+    const quillotone::menus::MenuEntry* signatures = nullptr;
+    for (const auto& e : entries)
+    {
+        if (e.separator || !e.enabled)
+            continue;
+        ++downs;
+        if (e.isSubmenu && e.text.startsWith ("Time Signature"))
+        {
+            signatures = &e;
+            break;
+        }
+    }
+    ASSERT_NE (signatures, nullptr);
+    int inner = 0; // from the first item of the submenu to 3/4
+    for (const auto& e : signatures->submenu)
+    {
+        if (e.id == 702)
+            break;
+        if (!e.separator && e.enabled && e.id != 700)
+            ++inner;
+    }
+    t.run.x11.movePointer (toScreen (rects[quillotone::TopBarElement::menu].getCentre()));
+    pump (150);
+    t.run.x11.click (1);
+    pump (800);
+    for (int i = 0; i < downs; ++i)
+    {
+        t.run.x11.typeKey ("Down");
+        pump (120);
+    }
+    t.run.x11.typeKey ("Right");
+    pump (400);
+    for (int i = 0; i < inner + 1; ++i)
+    {
+        t.run.x11.typeKey ("Down");
+        pump (120);
+    }
+    const auto menuShot = t.run.x11.capture (t.run.window);
+    testenv::X11Session::savePng (menuShot, t.run.folder.getChildFile ("menu-walk.png"));
+    t.run.x11.typeKey ("Return");
+    pump (800);
+
+    t.run.program->signal (SIGTERM);
+    EXPECT_EQ (t.run.program->waitForExit (15000), 0) << t.run.log.loadFileAsString();
+    const auto xml = juce::parseXML (settingsFile());
+    ASSERT_NE (xml, nullptr);
+    juce::String state;
+    for (auto* e : xml->getChildIterator())
+        if (e->getStringAttribute ("name") == "filterState")
+            state = e->getStringAttribute ("val");
+    juce::MemoryBlock data;
+    ASSERT_TRUE (data.fromBase64Encoding (state));
+    QuillotoneAudioProcessor saved;
+    saved.setStateInformation (data.getData(), (int) data.getSize());
+    pump (200);
+    EXPECT_EQ (saved.getTimeSignature(), std::make_pair (3, 4)) << t.run.folder.getFullPathName();
 }
