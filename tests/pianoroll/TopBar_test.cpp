@@ -202,6 +202,8 @@ TEST (TopBarPresses, TheMenuButtonOpensTheSameMenuAsTheEmptyGrid)
     EXPECT_EQ (barTexts, allTexts (bar.rig.shownMenus[1].menu));
     EXPECT_TRUE (barTexts.contains ("700 Auto (follow host)  -  no host meter")) << barTexts.joinIntoString ("\n");
     EXPECT_TRUE (barTexts.contains ("701 4/4 [x]")) << barTexts.joinIntoString ("\n");
+    // The current pitch division carries the check mark.
+    EXPECT_TRUE (barTexts.contains ("40 12-TET (Standard)  " + juce::String::fromUTF8 ("\xe2\x9c\x93"))) << barTexts.joinIntoString ("\n");
 
     // A choice from the bar's menu goes to the same handler: 4/4 -> 3/4.
     bar.rig.shownMenus.erase (bar.rig.shownMenus.begin() + 1);
@@ -404,4 +406,51 @@ TEST (KeyColumnPresses, TheEdgeAndTheKeys)
     EXPECT_EQ (rig.view().keyColumnWidth, 46);
     EXPECT_EQ (AppSettings::instance().pianoKeyUserWidth, 0);
     rig.release (edge);
+}
+
+TEST (RulerPresses, TimeRangesStartByToolAndClickAndTheCursorDrags)
+{
+    Bar bar;
+    auto& state = bar.rig->getState();
+    auto& range = state.rulerRange;
+    const float rulerY = (float) bar.rig.view().noteAreaTop - 6.0f;
+    const auto at = [&] (double beat) { return juce::Point<float> (bar.rig.view().beatToX (beat), rulerY); };
+    const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
+
+    // Pencil, single click: the cursor moves and follows the drag; no range.
+    state.currentTool = 0;
+    bar.rig.press (at (2.0), left, 1);
+    bar.rig.dragTo (at (5.0));
+    bar.rig.release (at (5.0));
+    EXPECT_FALSE (range.active);
+    EXPECT_NEAR (state.playMarkerBeat, 5.0, 1e-9);
+
+    // Pencil, double click and drag: a range from the press to the pointer, either way round.
+    bar.rig.press (at (6.0), left, 2);
+    EXPECT_TRUE (range.active);
+    bar.rig.dragTo (at (3.0));
+    bar.rig.release (at (3.0));
+    EXPECT_TRUE (range.active);
+    EXPECT_NEAR (range.start, 3.0, 1e-9);
+    EXPECT_NEAR (range.end, 6.0, 1e-9);
+    EXPECT_FALSE (range.dragging);
+    EXPECT_NEAR (state.playMarkerBeat, 5.0, 1e-9); // the cursor stayed
+
+    // A Pencil double click that ends where it began leaves no range.
+    bar.rig.press (at (7.0), left, 2);
+    bar.rig.release (at (7.0));
+    EXPECT_FALSE (range.active);
+
+    // Highlight: a single click starts a range, and an empty one stays.
+    state.currentTool = 2;
+    bar.rig.press (at (1.0), left, 1);
+    bar.rig.release (at (1.0));
+    EXPECT_TRUE (range.active);
+    EXPECT_NEAR (range.start, 1.0, 1e-9);
+    bar.rig.press (at (1.0), left, 1);
+    bar.rig.dragTo (at (4.0));
+    bar.rig.release (at (4.0));
+    EXPECT_NEAR (range.start, 1.0, 1e-9);
+    EXPECT_NEAR (range.end, 4.0, 1e-9);
+    state.currentTool = 0;
 }

@@ -42,6 +42,7 @@ namespace quillotone
         bool rightPressFirstTarget = false, rightPressSecondTarget = false;
         int rightFirstNoteId = -1, rightFirstIndex = -1, rightSecondNoteId = -1, rightSecondIndex = -1;
         bool ghostStrokeActive = false, cursorDragActive = false, timeSelectionDragging = false;
+        bool timeRangeDropIfEmpty = false; // the release drops a ruler range that ended empty
         int pendingEdgeNoteId = -1;
         bool loopMarkerDragging = false, endMarkerDragging = false, triggerCueDragging = false;
         bool noteBoxDragActive = false, pointBoxDragActive = false;

@@ -280,6 +280,8 @@ namespace quillotone
         virtual double endFlagBeat() const { return -1.0; }
         virtual void setPasteCursorBeat (double /*beat*/) {}
         virtual void setAutomaticKeyColumnWidth() {}
+        // The ruler's own gestures (TopBarPress): 0 the press, 1 a drag, 2 the release; true when taken.
+        virtual bool rulerGesture (int /*phase*/, const PointerEvent&) { return false; }
         virtual bool isBeyondKeyboardRows (float /*y*/) const { return false; }
         virtual juce::Rectangle<float> buttonBounds (RollButton) const { return {}; }
         // A right press that cleared a selection: its double-click starts no erase stroke.

@@ -93,6 +93,7 @@ namespace quillotone
         double endFlagBeat() const override;
         void setPasteCursorBeat (double beat) override;
         void setAutomaticKeyColumnWidth() override;
+        bool rulerGesture (int phase, const PointerEvent& e) override;
         bool rightPressClearedSelection() const override { return mouse.gestures.right.clearedSelection; }
         void showAuditionCursor (bool sounding) override;
         bool isBeyondKeyboardRows (float y) const override;

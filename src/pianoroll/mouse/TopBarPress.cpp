@@ -88,13 +88,17 @@ namespace quillotone::topbarpress
 
     bool rulerPress (RollPointer& r, const PointerEvent& e)
     {
-        if (!e.left || e.right)
-            return false;
+        if (r.rulerGesture (0, e))
+            return true;
+        // Without the roll's ruler state: the cursor only.
         const double beat = r.xToBeat (e.x);
         r.setPasteCursorBeat (std::max (0.0, e.alt ? beat : r.snapBeat (beat)));
         r.repaintRoll();
         return true;
     }
+
+    bool rulerDrag (RollPointer& r, const PointerEvent& e) { return r.rulerGesture (1, e); }
+    bool rulerRelease (RollPointer& r, const PointerEvent& e) { return r.rulerGesture (2, e); }
 
     bool keyColumnEdgePress (RollPointer& r, const PointerEvent& e)
     {
@@ -189,5 +193,86 @@ namespace quillotone
     {
         if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
             roll->setMouseCursor (roll->getCursors().getAuditionCursor (sounding));
+    }
+
+    bool RollPointerAdapter::rulerGesture (int phase, const PointerEvent& e)
+    {
+        auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);
+        if (roll == nullptr)
+            return false;
+        auto& range = ctx.state.rulerRange;
+        auto& l = mouse.gestures.later;
+        auto& timeline = roll->getTimelinePaint();
+        const auto beatAt = [&] (float x)
+        {
+            const double b = xToBeat (x);
+            return std::max (0.0, e.alt ? b : snapBeat (b));
+        };
+        const auto within = [&] (const juce::Rectangle<float>& b) { return !b.isEmpty() && b.contains (e.x, e.y); };
+
+        if (phase == 1)
+        {
+            const double b = beatAt (e.x);
+            if (l.timeSelectionDragging)
+            {
+                range.start = std::min (range.anchor, b);
+                range.end = std::max (range.anchor, b);
+            }
+            else if (l.cursorDragActive)
+                ctx.state.playMarkerBeat = b;
+            repaintRoll();
+            return true;
+        }
+        if (phase == 2)
+        {
+            if (l.timeSelectionDragging)
+            {
+                range.dragging = false;
+                if (l.timeRangeDropIfEmpty && range.end - range.start < 1e-6)
+                    range.active = false;
+            }
+            l.timeSelectionDragging = l.cursorDragActive = l.timeRangeDropIfEmpty = false;
+            repaintRoll();
+            return true;
+        }
+
+        // 1. The range's clear button.
+        if (!e.right && range.active && within (timeline.rangeClearButton))
+        {
+            range.active = range.dragging = false;
+            timeline.rangeClearButton = {};
+            repaintRoll();
+            return true;
+        }
+        // 2. Its edge handles (not for a press the marker band moved up).
+        if (!e.right && !l.movedOntoRuler && range.active && range.end > range.start)
+            for (int handle = 0; handle < 2; ++handle)
+                if (within (handle == 0 ? timeline.rangeStartHandle : timeline.rangeEndHandle))
+                {
+                    range.anchor = handle == 0 ? range.end : range.start;
+                    range.dragging = true;
+                    l.timeSelectionDragging = true;
+                    l.timeRangeDropIfEmpty = false;
+                    repaintRoll();
+                    return true;
+                }
+        // 6 and 8. A time range starts.
+        const int tool = ctx.state.currentTool;
+        const bool startRange = tool == 2 || ((tool == 0 || tool == 1) && (e.right || e.clicks >= 2));
+        const double b = beatAt (e.x);
+        if (startRange)
+        {
+            range.active = range.dragging = true;
+            range.anchor = range.start = range.end = b;
+            l.timeSelectionDragging = true;
+            l.timeRangeDropIfEmpty = !e.right && tool != 2;
+            repaintRoll();
+            return true;
+        }
+        // 14. The cursor.
+        ctx.state.playMarkerBeat = b;
+        l.cursorDragActive = true;
+        repaintRoll();
+        return true;
     }
 } // namespace quillotone

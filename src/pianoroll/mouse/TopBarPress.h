@@ -24,8 +24,14 @@ namespace quillotone::topbarpress
     // A right double-click in the grid: the ghost stroke starts (one undo step, even on empty grid).
     bool rightDoubleClickStroke (RollPointer&, const PointerEvent&);
 
-    // The ruler: a left click puts the paste and play cursor there, snapped unless Alt, never before 0.
+    // The ruler: the range's clear button and edge handles; with Highlight a press, with Pencil or
+    // Point a right press or a double click, starts a time range; any other press puts the paste and
+    // play cursor there and drags it. Beats are snapped unless Alt is held, never before 0.
     bool rulerPress (RollPointer&, const PointerEvent&);
+    bool rulerDrag (RollPointer&, const PointerEvent&);
+    // The release: the cursor drag ends; a range ends its drag and, when it ended empty after a plain
+    // Pencil or Point drag, goes.
+    bool rulerRelease (RollPointer&, const PointerEvent&);
     // The key column's right edge: a double click gives back the automatic width, a press starts the
     // width drag.
     bool keyColumnEdgePress (RollPointer&, const PointerEvent&);
