@@ -81,6 +81,9 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
     seenLoadSerial = processor.getSynthHost().loadSerial.load();
     updateHostedSynthLabel();
     addChildComponent (toast);
+    deviceSaver = std::make_unique<quillotone::DeviceStateSaver> (QuillotoneAudioProcessor::getStandaloneDeviceManager());
+    onShowAudioSettings = [this] { showAudioSettingsWindow(); };
+    applyDefaultTemplateIfEmpty();
     startTimerHz (30);
     editorStartMs = juce::Time::getMillisecondCounter();
     resized();
@@ -336,4 +339,16 @@ void QuillotoneAudioProcessorEditor::showVoiceStrip (bool show)
     voiceStrip->setVisible (show);
     resized();
     repaint();
+}
+
+void QuillotoneAudioProcessorEditor::showAudioSettingsWindow()
+{
+    quillotone::showAudioSettingsWindow (QuillotoneAudioProcessor::getStandaloneDeviceManager(), currentUiScaleFactor());
+}
+
+juce::StringArray QuillotoneAudioProcessorEditor::buildWindowReportHeader() const
+{
+    return quillotone::buildWindowReportHeader (processor, QuillotoneAudioProcessor::getStandaloneDeviceManager(),
+                                                PlatformWindowing::get().isStandalone(),
+                                                juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), currentUiScaleFactor());
 }

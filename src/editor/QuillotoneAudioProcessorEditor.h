@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/AudioSettingsWindow.h"
 #include "editor/HostedSynthStrip.h"
 #include "editor/SketchFileActions.h"
 #include "editor/header/HeaderControls.h"
@@ -16,7 +17,12 @@
 #include "editor/styles/WindowTools.h"
 #include "editor/voice/VoiceStrip.h"
 #include "editor/voice/VoiceTakes.h"
+#include "dialogs/ConfirmDialog.h"
+#include "dialogs/RoutingDialog.h"
+#include "dialogs/StretchTempoPanel.h"
 #include "export/NoteFileActions.h"
+#include "export/PluginOptionsMenu.h"
+#include "model/CCAutomationLane.h"
 #include "pianoroll/PianoRollEditor.h"
 #include "services/UpdateBanner.h"
 
@@ -203,6 +209,62 @@ public:
     // Rings of the test's making in place of the processor's (read when the check runs).
     std::function<FeedbackReadout()> feedbackRingsForTests;
 
+    // Stretching the sketch to a new tempo (StretchToTempo.cpp): the panel over the roll with
+    // "from" and "to" at the current tempo, and the stretch itself as one undo step.
+    void showStretchToBpmPanel();
+    void stretchMidiToBpm (double fromBpm, double toBpm, bool applyTempo);
+    StretchTempoPanel* getStretchPanel() const noexcept { return stretchPanel.get(); }
+
+    // MIDI routing (EditorRouting.cpp): the dialog on a page (negative: the page shown last).
+    void openRoutingDialog (int page);
+    void refreshRoutingPorts();
+    RoutingDialog* getRoutingDialog() const noexcept { return routingDialog.get(); }
+    static int chooseRoutingPage (int requested, int lastShown) noexcept;
+    // The MIDI port names the dialog lists; empty: the framework's devices (tests put in their own).
+    std::function<juce::StringArray()> listMidiInputs, listMidiOutputs;
+
+    // The header's four menus (EditorMenus.cpp), built afresh as data each time they open.
+    using MenuEntries = std::vector<PluginMenuEntry>;
+    MenuEntries buildFileMenu() const;
+    MenuEntries buildSettingsMenu() const;
+    MenuEntries buildRecordMenu (const std::vector<CCAutomationLane>& lanes) const;
+    MenuEntries buildSynthTabMenu() const; // empty without a hosted synth
+    void showFileMenu();
+    void showSettingsMenu();
+    void showRecordMenu();
+    void showSynthTabMenu();
+    void fileMenuResult (int id);
+    void settingsMenuResult (int id);
+    void recordMenuResult (int id, const std::vector<CCAutomationLane>& lanes);
+    void synthTabMenuResult (int id);
+    // The overlay picture from a file (decoded by its content); false with a toast when it cannot be read.
+    bool importOverlayImage (const juce::File& file);
+    // Where "Report a Problem..." and the links go; tests put in their own.
+    std::function<void (const juce::String& address)> openAddress;
+    // The full-screen switch of the gear menu; empty: the item does nothing.
+    std::function<void()> toggleFullscreenAction;
+
+    // New Workspace and Clear All Scans (EditorWorkspace.cpp): asked in the one confirm-dialog slot.
+    void confirmNewWorkspace();
+    void confirmClearScans();
+    void resetWorkspace();
+    ConfirmDialog* getConfirmDialog() const noexcept { return confirmDialog.get(); }
+
+    // Templates (EditorTemplates.cpp): a sketch's setup without notes, cues and lanes.
+    static juce::File getTemplatesFolder();
+    void showOpenTemplateDialog();
+    void showSaveTemplateDialog();
+    void saveTemplateFile (const juce::File& chosen);
+    bool applyTemplateFile (const juce::File& file, bool quiet);
+    // The warning boxes of the template and file commands; default: the framework's message box.
+    std::function<void (const juce::String& title, const juce::String& text)> showWarningBox;
+    void applyDefaultTemplateIfEmpty();
+
+    // The standalone program's audio device window (AudioSettingsWindow.h); nothing in a plug-in.
+    void showAudioSettingsWindow();
+    quillotone::DeviceStateSaver* getDeviceStateSaver() const noexcept { return deviceSaver.get(); }
+    juce::StringArray buildWindowReportHeader() const;
+
     // EditorWindowHost
     juce::Component& windowComponent() override { return *this; }
     void beginWindowResize() override;
@@ -212,6 +274,25 @@ public:
     bool isFullscreenWindow() const override { return fullscreenOn; }
 
 private:
+    void showRollView();
+    void closeStretchPanel();
+    void toggleRoutingInput (const juce::String& name, bool enable);
+    void chooseRoutingOutput (const juce::String& name);
+    void applyRoutingOutputSettings();
+    void syncOutputPill();
+    void setNoteExpressions (bool on);
+    void closeRoutingDialog();
+    void showConfirm (std::unique_ptr<ConfirmDialog> dialog, std::function<void (bool)> onAnswer);
+    void closeConfirm();
+    void warnBox (const juce::String& title, const juce::String& text);
+    void showMenuOn (juce::Component& target, const MenuEntries& entries, std::function<void (QuillotoneAudioProcessorEditor&, int)> answer);
+    std::unique_ptr<StretchTempoPanel> stretchPanel;
+    std::unique_ptr<quillotone::DeviceStateSaver> deviceSaver;
+    std::unique_ptr<RoutingDialog> routingDialog;
+    int routingPage = -1;
+    std::unique_ptr<ConfirmDialog> confirmDialog;
+    std::unique_ptr<juce::FileChooser> templateOpenChooser, templateSaveChooser;
+    std::shared_ptr<juce::FileChooser> imageChooser;
     void installSynthHostHandlers();
     void installHeaderActions(); // HeaderActions.cpp
     std::vector<double> soundingPitches() const;
