@@ -32,22 +32,45 @@ AudioWindowSize audioSettingsWindowSize (float uiScale, juce::Rectangle<int> use
     return {w, h, juce::roundToInt (24.0f * s)};
 }
 
+namespace
+{
+    // The selector sizes its own height to its rows; the window keeps its size and scrolls it.
+    class AudioSettingsContent : public juce::Component
+    {
+    public:
+        AudioSettingsContent (juce::AudioDeviceManager& manager, int itemHeight)
+            : selector (manager, 0, 8, 0, 8, false, false, true, false)
+        {
+            selector.setItemHeight (itemHeight);
+            view.setViewedComponent (&selector, false);
+            view.setScrollBarsShown (true, false);
+            addAndMakeVisible (view);
+        }
+        void resized() override
+        {
+            view.setBounds (getLocalBounds());
+            selector.setSize (view.getMaximumVisibleWidth(), std::max (selector.getHeight(), 10));
+        }
+        juce::AudioDeviceSelectorComponent selector;
+        juce::Viewport view;
+    };
+} // namespace
+
 juce::Component* showAudioSettingsWindow (juce::AudioDeviceManager* manager, float uiScale)
 {
     if (manager == nullptr)
         return nullptr;
-    auto selector = std::make_unique<juce::AudioDeviceSelectorComponent> (*manager, 0, 8, 0, 8, false, false, true, false);
     const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
     const auto size = audioSettingsWindowSize (uiScale, display != nullptr ? display->userArea : juce::Rectangle<int>());
-    selector->setItemHeight (size.itemHeight);
-    selector->setSize (size.width, size.height);
+    auto content = std::make_unique<AudioSettingsContent> (*manager, size.itemHeight);
     auto& lnf = VoiceStyle::AudioSetupLnF::instance();
-    if (&selector->getLookAndFeel() != &lnf)
-        selector->setLookAndFeel (&lnf);
-    auto* content = selector.get();
+    if (&content->getLookAndFeel() != &lnf)
+        content->setLookAndFeel (&lnf);
+    content->setSize (size.width, size.height);
+    auto* shown = content.get();
 
     juce::DialogWindow::LaunchOptions options;
-    options.content.setOwned (selector.release());
+    options.content.setOwned (content.release());
     options.dialogTitle = audioSettingsTitle;
     options.dialogBackgroundColour = lnf.findColour (juce::ResizableWindow::backgroundColourId);
     options.escapeKeyTriggersCloseButton = true;
@@ -55,7 +78,7 @@ juce::Component* showAudioSettingsWindow (juce::AudioDeviceManager* manager, flo
     options.resizable = true;
     options.useBottomRightCornerResizer = false;
     options.launchAsync();
-    return content;
+    return shown;
 }
 
 DeviceStateSaver::DeviceStateSaver (juce::AudioDeviceManager* m) : manager (m)
@@ -105,5 +128,34 @@ juce::StringArray buildWindowReportHeader (const juce::AudioProcessor& processor
         lines.add ("primary_display scale " + juce::String (display->scale, 2) + " | " + juce::String (display->totalArea.getWidth()) + "x"
                    + juce::String (display->totalArea.getHeight()) + " logical | refresh unknown | ui_scale " + juce::String (uiScale, 2));
     return lines;
+}
+} // namespace quillotone
+
+namespace quillotone
+{
+bool hideStandaloneOptionsButton (juce::Component& editor)
+{
+    auto* top = editor.getTopLevelComponent();
+    if (top == nullptr || top == &editor)
+        return false;
+    // The framework's standalone window puts an "Options" button in its title bar; the gear's
+    // Audio Settings and MIDI Settings take its place.
+    bool hidden = false;
+    std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
+    {
+        for (auto* child : c.getChildren())
+        {
+            if (child == &editor)
+                continue;
+            if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == "Options")
+            {
+                button->setVisible (false);
+                hidden = true;
+            }
+            visit (*child);
+        }
+    };
+    visit (*top);
+    return hidden;
 }
 } // namespace quillotone

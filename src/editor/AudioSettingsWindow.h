@@ -45,6 +45,10 @@ namespace quillotone
         int saves = 0;
     };
 
+    // Hides the standalone window's own "Options" button (the gear menu has its items); true when
+    // one was found.
+    bool hideStandaloneOptionsButton (juce::Component& editor);
+
     // Five lines: program, wrapper and host, processor, audio device, display (four without one).
     juce::StringArray buildWindowReportHeader (const juce::AudioProcessor& processor, juce::AudioDeviceManager* manager,
                                                bool standalone, const juce::Displays::Display* display, float uiScale);

@@ -301,9 +301,6 @@ void QuillotoneAudioProcessorEditor::stepRollInvalidation()
     }
 }
 
-// Following the MIDI inputs the device manager enabled comes with the MIDI routing dialog.
-void QuillotoneAudioProcessorEditor::stepMidiSettingsRefresh() {}
-
 void QuillotoneAudioProcessorEditor::stepRecordedNotes()
 {
     transport->drainRecorded();

@@ -442,6 +442,9 @@ void QuillotoneAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
     line (juce::Colours::white.withAlpha (0.06f), 2, 2, 1, h - 4);
     line (juce::Colours::black.withAlpha (0.22f), 2, h - 3, w - 4, 1);
     line (juce::Colours::black.withAlpha (0.22f), w - 3, 2, 1, h - 4);
+
+    if (quickStartOpen)
+        paintQuickStartPanel (g);
 }
 
 void QuillotoneAudioProcessorEditor::mouseMove (const juce::MouseEvent& e)
@@ -456,6 +459,11 @@ void QuillotoneAudioProcessorEditor::mouseMove (const juce::MouseEvent& e)
 
 void QuillotoneAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 {
+    if (quickStartOpen)
+    {
+        clickQuickStart (e.position.x, e.position.y);
+        return;
+    }
     if (!calloutCloseArea.isEmpty() && calloutCloseArea.contains (e.position))
     {
         auto& settings = AppSettings::instance();

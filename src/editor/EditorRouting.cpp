@@ -333,3 +333,42 @@ void QuillotoneAudioProcessorEditor::closeRoutingDialog()
         synthStrip->showPluginEditor();
     pianoRoll.grabKeyboardFocus();
 }
+
+//==================================================================================================
+void QuillotoneAudioProcessorEditor::showModeOnboarding()
+{
+    if (onboardingDialog != nullptr || processor.wasStateRestored() || processor.outputModeChosen.load()
+        || !AppSettings::instance().showModeOnboarding)
+        return;
+    onboardingDialog = std::make_unique<ModeOnboardingDialog>();
+    onboardingDialog->onModeChosen = [safe = juce::Component::SafePointer<QuillotoneAudioProcessorEditor> (this)] (int mode)
+    {
+        if (safe != nullptr)
+            safe->modeOnboardingChosen (mode);
+    };
+    addAndMakeVisible (*onboardingDialog);
+    onboardingDialog->setBounds (getLocalBounds());
+    onboardingDialog->toFront (true);
+    onboardingDialog->grabKeyboardFocus();
+}
+
+void QuillotoneAudioProcessorEditor::modeOnboardingChosen (int mode)
+{
+    processor.getSketchSettings().midiOutputMode = mode;
+    processor.setMidiOutputMode (mode);
+    syncOutputPill();
+    processor.outputModeChosen.store (true);
+    auto& settings = AppSettings::instance();
+    settings.showModeOnboarding = false;
+    settings.save();
+    // Posted: the dialog is still in its own click.
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<QuillotoneAudioProcessorEditor> (this)]
+    {
+        if (safe == nullptr || safe->onboardingDialog == nullptr)
+            return;
+        safe->removeChildComponent (safe->onboardingDialog.get());
+        safe->onboardingDialog.reset();
+        safe->repaint();
+        safe->pianoRoll.grabKeyboardFocus();
+    });
+}

@@ -150,11 +150,10 @@ bool QuillotoneAudioProcessorEditor::applyTemplateFile (const juce::File& file, 
 
 void QuillotoneAudioProcessorEditor::applyDefaultTemplateIfEmpty()
 {
-    // Only the first, still empty sketch of the process takes the user's default setup.
-    static bool applied = false;
-    if (applied)
+    // Only the first editor of a processor, on a sketch never loaded and still empty, takes the
+    // user's default setup.
+    if (processor.firstSketchFlag.exchange (true))
         return;
-    applied = true;
     if (processor.wasStateRestored() || processor.getLiveSequence().getNoteCount() > 0)
         return;
     const auto file = getTemplatesFolder().getChildFile ("Default.qot");

@@ -76,6 +76,7 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
     installSynthHostHandlers();
     installRollKeyActions();
     installHeaderActions();
+    attachHeaderHints();
     installTransport();
     synthTab.onClick = [this] { chooseHostedSynthFile(); };
     seenLoadSerial = processor.getSynthHost().loadSerial.load();
@@ -88,6 +89,19 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
     editorStartMs = juce::Time::getMillisecondCounter();
     resized();
     pianoRoll.grabKeyboardFocus();
+
+    if (PlatformWindowing::get().isStandalone())
+        juce::Timer::callAfterDelay (400, [safe = juce::Component::SafePointer<QuillotoneAudioProcessorEditor> (this)]
+        {
+            if (safe != nullptr)
+                quillotone::hideStandaloneOptionsButton (*safe);
+        });
+    // A fresh start asks once how notes should leave the program.
+    juce::Timer::callAfterDelay (600, [safe = juce::Component::SafePointer<QuillotoneAudioProcessorEditor> (this)]
+    {
+        if (safe != nullptr)
+            safe->showModeOnboarding();
+    });
 
     // A plug-in tells support, a few seconds in, what window and displays its host gave it.
     if (!PlatformWindowing::get().isStandalone())

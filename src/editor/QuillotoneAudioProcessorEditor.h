@@ -18,6 +18,7 @@
 #include "editor/voice/VoiceStrip.h"
 #include "editor/voice/VoiceTakes.h"
 #include "dialogs/ConfirmDialog.h"
+#include "dialogs/ModeOnboardingDialog.h"
 #include "dialogs/RoutingDialog.h"
 #include "dialogs/StretchTempoPanel.h"
 #include "export/NoteFileActions.h"
@@ -220,6 +221,9 @@ public:
     void refreshRoutingPorts();
     RoutingDialog* getRoutingDialog() const noexcept { return routingDialog.get(); }
     static int chooseRoutingPage (int requested, int lastShown) noexcept;
+    // The first-run choice of the output mode: only on a fresh start, until a mode was chosen.
+    void showModeOnboarding();
+    ModeOnboardingDialog* getModeOnboarding() const noexcept { return onboardingDialog.get(); }
     // The MIDI port names the dialog lists; empty: the framework's devices (tests put in their own).
     std::function<juce::StringArray()> listMidiInputs, listMidiOutputs;
 
@@ -265,6 +269,31 @@ public:
     quillotone::DeviceStateSaver* getDeviceStateSaver() const noexcept { return deviceSaver.get(); }
     juce::StringArray buildWindowReportHeader() const;
 
+    // Hover hints (EditorHints.cpp): the control's hint in the status bar while the mouse is over it.
+    juce::MouseListener& attachHoverHint (juce::Component& control, const juce::String& text);
+    // "Switch Synth?": the hosted synth goes and the instrument is off until one is chosen.
+    void confirmSwitchSynth();
+    // How to bring a microphone in through the Audio Send plug-in, for this host (or the one given).
+    static juce::String audioSendRoutingHint (int bus, std::optional<juce::PluginHostType::HostType> host = std::nullopt);
+    static bool isStandaloneMidiInputEnabled (juce::AudioDeviceManager* manager, const juce::MidiDeviceInfo& device);
+
+    // The synth quick-start card (QuickStartPanel.cpp), painted over every child while open.
+    struct QuickStartPanelLayout
+    {
+        float scale = 1.0f, margin = 32.0f;
+        juce::Rectangle<float> card, gotItArea, boxArea, boxHitArea;
+        float contentBottom = 0.0f;
+    };
+    static QuickStartPanelLayout layoutQuickStartPanel (juce::Rectangle<int> bounds);
+    static float quickStartEase (float progress) noexcept;
+    void showQuickStartPanel();
+    void paintQuickStartPanel (juce::Graphics&);
+    bool hitTestQuickStartControls (float x, float y) const;
+    void clickQuickStart (float x, float y);
+    bool quickStartOpen = false, quickStartDontShowAgain = false;
+    float quickStartProgress = 0.0f;
+    juce::Component* getQuickStartOverlay() const noexcept { return quickStartOverlay.get(); }
+
     // EditorWindowHost
     juce::Component& windowComponent() override { return *this; }
     void beginWindowResize() override;
@@ -287,8 +316,15 @@ private:
     void warnBox (const juce::String& title, const juce::String& text);
     void showMenuOn (juce::Component& target, const MenuEntries& entries, std::function<void (QuillotoneAudioProcessorEditor&, int)> answer);
     std::unique_ptr<StretchTempoPanel> stretchPanel;
+    void attachHeaderHints();
+    void closeQuickStart();
+    std::vector<std::unique_ptr<juce::MouseListener>> hoverHints;
+    std::unique_ptr<juce::Component> quickStartOverlay;
+    juce::uint32 midiSettingsRefreshMs = 0;
     std::unique_ptr<quillotone::DeviceStateSaver> deviceSaver;
     std::unique_ptr<RoutingDialog> routingDialog;
+    std::unique_ptr<ModeOnboardingDialog> onboardingDialog;
+    void modeOnboardingChosen (int mode);
     int routingPage = -1;
     std::unique_ptr<ConfirmDialog> confirmDialog;
     std::unique_ptr<juce::FileChooser> templateOpenChooser, templateSaveChooser;

@@ -378,6 +378,9 @@ public:
     void requestOutputReconfigure() noexcept { outputReconfigure.store (true); }
     bool isOutputReconfigurePending() const noexcept { return outputReconfigure.load(); }
     bool takeOutputReconfigure() noexcept { return outputReconfigure.exchange (false); }
+    // Set by the first editor that looked for the default template, and once the user picked an
+    // output mode in the first-run choice (either keeps the start-up steps from coming back).
+    std::atomic<bool> firstSketchFlag{false}, outputModeChosen{false};
     // The host has run audio, its last block is over 250 ms old and interface events wait for it.
     bool isHostSuspendedWithEvents() const noexcept
     {

@@ -58,7 +58,11 @@ TEST (MenusProgram, PillOpensRoutingAndNewWorkspaceClearsTheNotes)
     auto editor = std::make_unique<QuillotoneAudioProcessorEditor> (processor);
     standalone::pump (50);
     editor->setSize (run.bounds.getWidth(), run.bounds.getHeight());
-    standalone::pump (100);
+    for (int i = 0; i < 2; ++i)
+    {
+        editor->createComponentSnapshot (editor->getLocalBounds());
+        standalone::pump (50);
+    }
     const auto& place = editor->getHeaderPlacement();
     const auto origin = run.bounds.getPosition();
     auto capture = [&]
@@ -88,30 +92,70 @@ TEST (MenusProgram, PillOpensRoutingAndNewWorkspaceClearsTheNotes)
     const auto middle = juce::Rectangle<int> (0, 0, 200, 120).withCentre (run.bounds.withZeroOrigin().getCentre());
     const juce::Colour routingCard (0xFF111827u);
 
-    auto before = capture();
-    const int cardBefore = countNear (before, middle, routingCard);
+    const auto cardPixels = [&] (const juce::Image& img) { return countNear (img, middle, routingCard, 2); };
+    auto before = captureUntil ([&] (const juce::Image& img) { return img.getPixelAt (5, 5).getBrightness() > 0.0f; });
+    testenv::X11Session::savePng (before, run.folder.getChildFile ("before.png"));
+    const int cardBefore = cardPixels (before);
+    EXPECT_LT (cardBefore, 2000);
     clickAt (place.pill.getCentre());
-    auto routing = captureUntil ([&] (const juce::Image& img) { return countNear (img, middle, routingCard) > 10000; });
+    auto routing = captureUntil ([&] (const juce::Image& img) { return cardPixels (img) > 12000; });
     testenv::X11Session::savePng (routing, run.folder.getChildFile ("routing-dialog.png"));
-    EXPECT_GT (countNear (routing, middle, routingCard), 10000) << "the dialog's card covers the middle (" << cardBefore << " before)";
-    x11.typeKey ("Escape");
-    auto closed = captureUntil ([&] (const juce::Image& img) { return countNear (img, middle, routingCard) < 10000; });
-    EXPECT_LT (countNear (closed, middle, routingCard), 10000);
+    EXPECT_GT (cardPixels (routing), 12000) << "the dialog's card covers the middle (" << cardBefore << " before), pill at "
+                                            << place.pill.toString();
+    // Its close cross, top right of the card.
+    const auto card = juce::Rectangle<int> (560, 470).withCentre (run.bounds.withZeroOrigin().getCentre());
+    clickAt ({card.getRight() - 16 - 14, card.getY() + 12 + 14});
+    auto closed = captureUntil ([&] (const juce::Image& img) { return cardPixels (img) < 2000; });
+    EXPECT_LT (cardPixels (closed), 2000);
 
-    // File, the first item ("New Workspace"), then the confirmation's own button by Return.
+    // File, then its first item ("New Workspace") by the keys (a capture now would raise the
+    // window over the menu), then the confirmation's own button by Return.
     clickAt (place.file.getCentre());
     standalone::pump (400);
-    auto menu = capture();
-    testenv::X11Session::savePng (menu, run.folder.getChildFile ("file-menu.png"));
     x11.typeKey ("Down");
     standalone::pump (200);
     x11.typeKey ("Return");
-    standalone::pump (600);
-    auto confirm = capture();
+    // The confirmation dims the roll.
+    const juce::Rectangle<int> strip (300, 300, 300, 60);
+    const auto brightness = [&] (const juce::Image& img)
+    {
+        double total = 0;
+        for (int y = strip.getY(); y < strip.getBottom(); ++y)
+            for (int x = strip.getX(); x < strip.getRight(); ++x)
+                total += img.getPixelAt (x, y).getBrightness();
+        return total / (strip.getWidth() * strip.getHeight());
+    };
+    const double open = brightness (before);
+    auto confirm = captureUntil ([&] (const juce::Image& img) { return brightness (img) < open * 0.7; });
     testenv::X11Session::savePng (confirm, run.folder.getChildFile ("new-workspace-confirm.png"));
+    EXPECT_LT (brightness (confirm), open * 0.7) << "the confirmation over the editor";
     x11.typeKey ("Return");
-    standalone::pump (800);
-    testenv::X11Session::savePng (capture(), run.folder.getChildFile ("new-workspace-done.png"));
+    auto done = captureUntil ([&] (const juce::Image& img) { return brightness (img) > open * 0.9; });
+    testenv::X11Session::savePng (done, run.folder.getChildFile ("new-workspace-done.png"));
+
+    // The gear's third item, "Audio Settings...", opens a window of its own at 640 x 560.
+    clickAt (place.settings.getCentre());
+    standalone::pump (400);
+    for (int i = 0; i < 3; ++i)
+    {
+        x11.typeKey ("Down");
+        standalone::pump (150);
+    }
+    x11.typeKey ("Return");
+    const auto audio = x11.waitForWindow ("Audio Settings  (MIDI: gear > MIDI Settings)", run.program->processId(), 10000,
+                                          [] { standalone::pump (50); });
+    ASSERT_NE (audio, 0u) << "the audio settings window";
+    for (int i = 0; i < 60 && x11.screenBounds (audio).getHeight() < 560; ++i)
+        standalone::pump (50);
+    standalone::pump (300);
+    const auto audioBounds = x11.screenBounds (audio);
+    // The 640 x 560 content, with the room the program's window keeps for a system frame (none
+    // is drawn without a window manager).
+    EXPECT_GE (audioBounds.getWidth(), 640);
+    EXPECT_LE (audioBounds.getWidth(), 660);
+    EXPECT_GE (audioBounds.getHeight(), 560);
+    EXPECT_LE (audioBounds.getHeight(), 600);
+    testenv::X11Session::savePng (x11.capture (audio), run.folder.getChildFile ("audio-settings.png"));
 
     editor = nullptr;
     run.program->signal (SIGTERM);
