@@ -36,6 +36,7 @@ namespace
 
 void QuillotoneAudioProcessorEditor::timerCallback()
 {
+    PlatformWindowing::get().deliverQueuedInput (*this); // input read but not dispatched acts now
     stepViewSwitchTip();                                        // 1
     loop.tickStartSeconds = juce::Time::getMillisecondCounterHiRes() / 1000.0; // 2
     const bool tracing = loop.perfOverlayOn;

@@ -57,10 +57,13 @@ TEST (EditorKeysWindow, TypedKeysMoveDeleteRestoreAndPlay)
         x11.typeKey (sym, ctrl);
         pump (150);
     };
-    // A loaded machine may take a few ticks over a key.
-    const auto eventually = [] (auto holds) {
-        for (int i = 0; i < 40 && !holds(); ++i)
+    // A loaded machine may hold a typed key back for seconds before the window sees it.
+    const auto eventually = [&] (auto holds) {
+        for (int i = 0; i < 200 && !holds(); ++i)
+        {
+            x11.wake (xWindow);
             pump (50);
+        }
         return holds();
     };
     const std::vector<double> moved { 1.25, 2.25, 3.25 };

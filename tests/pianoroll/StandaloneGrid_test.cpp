@@ -17,61 +17,24 @@ using namespace standalone;
 
 TEST (StandaloneGrid, TheFourBarLineAndTheBarGroupShading)
 {
-    const juce::File folder (juce::String (testenv::makeTempSubfolder ("standalone-grid").string()));
     juce::MemoryBlock state;
     {
         QuillotoneAudioProcessor processor;
         processor.getStateInformation (state);
     }
-    {
-        juce::PropertiesFile::Options options;
-        options.storageFormat = juce::PropertiesFile::storeAsXML;
-        settingsFile().getParentDirectory().createDirectory();
-        juce::PropertiesFile props (settingsFile(), options);
-        props.setValue ("filterState", state.toBase64Encoding());
-        ASSERT_TRUE (props.save());
-    }
-    const auto log = folder.getChildFile ("program.log");
-    testenv::ChildProgram program (QUILLOTONE_STANDALONE_PATH, {}, log);
-    ASSERT_TRUE (program.started());
-    testenv::X11Session x11;
-    ASSERT_TRUE (x11.isOpen());
-    ASSERT_NE (x11.waitForWindow ("Quillotone", program.processId(), 20000, [] { pump (50); }), 0u) << log.loadFileAsString();
-    pump (2500);
-    const auto window = x11.waitForLargestWindowOf (program.processId(), 5000);
-    ASSERT_NE (window, 0u);
-    const auto bounds = x11.screenBounds (window);
-
-    QuillotoneAudioProcessor processor;
-    processor.setStateInformation (state.getData(), (int) state.getSize());
-    pump (200);
-    QuillotoneAudioProcessorEditor editor (processor);
-    {
-        juce::Image settle (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
-        juce::Graphics g (settle);
-        editor.paintEntireComponent (g, true);
-    }
-    auto& roll = editor.getPianoRoll();
-    const auto& view = roll.getView();
+    ASSERT_TRUE (writeStartState (state));
+    RunningProgram run ("standalone-grid");
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    const Mirror mirror (state);
+    const auto& view = mirror.editor->getPianoRoll().getView();
     ASSERT_EQ (view.numerator, 4);
     ASSERT_EQ (view.denominator, 4);
-    const int border = (bounds.getWidth() - editor.getWidth()) / 2;
-    const juce::Point<int> contentOrigin (bounds.getX() + border, bounds.getBottom() - border - editor.getHeight());
-    const auto inImage = [&] (double beat, double pitch) {
-        const juce::Point<float> inRoll (view.beatToX (beat), view.pitchToY (pitch) + view.getRowHeight() * 0.5f);
-        return contentOrigin + editor.getLocalPoint (&roll, inRoll).roundToInt() - bounds.getPosition();
-    };
+    const ScreenMap screen (*mirror.editor, run.bounds);
+    const auto inImage = [&] (double beat, double pitch) { return screen.atPitch (beat, pitch) - run.bounds.getPosition(); };
     ASSERT_GT (view.getVisibleBeats(), 20.0f) << "beat 16 and a beat of the second group in view";
 
-    juce::Image image;
-    for (int i = 0; i < 10; ++i)
-    {
-        x11.raise (window);
-        pump (200);
-        image = x11.capture (window);
-        if (image.isValid())
-            break;
-    }
+    const auto image = run.captureUntil ([] (const juce::Image&) { return true; }, 10);
+    const auto& folder = run.folder;
     testenv::X11Session::savePng (image, folder.getChildFile ("standalone-grid.png"));
     ASSERT_TRUE (image.isValid());
 
@@ -92,6 +55,6 @@ TEST (StandaloneGrid, TheFourBarLineAndTheBarGroupShading)
     EXPECT_NE (image.getPixelAt (first.x, first.y), image.getPixelAt (second.x, second.y))
         << "row shading does not alternate by bar group";
 
-    program.signal (SIGTERM);
-    EXPECT_EQ (program.waitForExit (15000), 0) << log.loadFileAsString();
+    run.program->signal (SIGTERM);
+    EXPECT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
 }

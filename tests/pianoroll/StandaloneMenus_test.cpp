@@ -44,32 +44,10 @@ namespace
     // The sketch the program opens and the settings it starts with.
     void prepare (const juce::MemoryBlock& state, int rightClickMode)
     {
-        juce::PropertiesFile::Options options;
-        options.storageFormat = juce::PropertiesFile::storeAsXML;
-        settingsFile().getParentDirectory().createDirectory();
-        settingsFile().deleteFile();
-        juce::PropertiesFile props (settingsFile(), options);
-        props.setValue ("filterState", state.toBase64Encoding());
-        ASSERT_TRUE (props.save());
+        ASSERT_TRUE (writeStartState (state));
         const auto json = settingsFile().getParentDirectory().getChildFile ("settings.json");
         ASSERT_TRUE (json.replaceWithText ("{ \"rightClickMode\": " + juce::String (rightClickMode) + " }"));
     }
-
-    // An editor of the program's size with the same sketch, its first view settled.
-    struct Mirror
-    {
-        explicit Mirror (const juce::MemoryBlock& state)
-        {
-            processor.setStateInformation (state.getData(), (int) state.getSize());
-            pump (200);
-            editor = std::make_unique<QuillotoneAudioProcessorEditor> (processor);
-            juce::Image settle (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
-            juce::Graphics g (settle);
-            editor->paintEntireComponent (g, true);
-        }
-        QuillotoneAudioProcessor processor;
-        std::unique_ptr<QuillotoneAudioProcessorEditor> editor;
-    };
 
     bool noteShows (testenv::X11Session& x11, unsigned long window, juce::Rectangle<int> bounds, juce::Point<int> at, juce::Image* shot = nullptr)
     {

@@ -55,45 +55,16 @@ namespace
 
 TEST (StandaloneNotes, AFlatABentAndAChoppedNoteShowInTheirColours)
 {
-    const juce::File folder (juce::String (testenv::makeTempSubfolder ("standalone-notes").string()));
     const auto state = sketchState();
-    {
-        juce::PropertiesFile::Options options;
-        options.storageFormat = juce::PropertiesFile::storeAsXML;
-        settingsFile().getParentDirectory().createDirectory();
-        juce::PropertiesFile props (settingsFile(), options);
-        props.setValue ("filterState", state.toBase64Encoding());
-        ASSERT_TRUE (props.save());
-    }
-    const auto log = folder.getChildFile ("program.log");
-    testenv::ChildProgram program (QUILLOTONE_STANDALONE_PATH, {}, log);
-    ASSERT_TRUE (program.started());
-    testenv::X11Session x11;
-    ASSERT_TRUE (x11.isOpen());
-    ASSERT_NE (x11.waitForWindow ("Quillotone", program.processId(), 20000, [] { pump (50); }), 0u) << log.loadFileAsString();
-    pump (2500);
-    const auto window = x11.waitForLargestWindowOf (program.processId(), 5000);
-    ASSERT_NE (window, 0u);
-    const auto bounds = x11.screenBounds (window);
+    ASSERT_TRUE (writeStartState (state));
+    RunningProgram run ("standalone-notes");
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    const auto& folder = run.folder;
 
     // The same sketch in an editor of the program's size here: where each note is drawn.
-    QuillotoneAudioProcessor processor;
-    processor.setStateInformation (state.getData(), (int) state.getSize());
-    pump (200);
-    QuillotoneAudioProcessorEditor editor (processor);
-    {
-        juce::Image settle (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
-        juce::Graphics g (settle);
-        editor.paintEntireComponent (g, true); // the roll settles its first view
-    }
-    auto& roll = editor.getPianoRoll();
-    const auto& view = roll.getView();
-    const int border = (bounds.getWidth() - editor.getWidth()) / 2;
-    const juce::Point<int> contentOrigin (bounds.getX() + border, bounds.getBottom() - border - editor.getHeight());
-    const auto inImage = [&] (double beat, double pitch) {
-        const juce::Point<float> inRoll (view.beatToX (beat), view.pitchToY (pitch) + view.getRowHeight() * 0.5f);
-        return contentOrigin + editor.getLocalPoint (&roll, inRoll).roundToInt() - bounds.getPosition();
-    };
+    const Mirror mirror (state);
+    const ScreenMap screen (*mirror.editor, run.bounds);
+    const auto inImage = [&] (double beat, double pitch) { return screen.atPitch (beat, pitch) - run.bounds.getPosition(); };
 
     struct Spot
     {
@@ -114,15 +85,9 @@ TEST (StandaloneNotes, AFlatABentAndAChoppedNoteShowInTheirColours)
                     return true;
         return false;
     };
-    juce::Image image;
-    for (int i = 0; i < 20; ++i)
-    {
-        x11.raise (window);
-        pump (200);
-        image = x11.capture (window);
-        if (std::all_of (std::begin (spots), std::end (spots), [&] (const Spot& s) { return shows (image, s); }))
-            break;
-    }
+    const auto image = run.captureUntil ([&] (const juce::Image& shot) {
+        return std::all_of (std::begin (spots), std::end (spots), [&] (const Spot& spot) { return shows (shot, spot); });
+    });
     testenv::X11Session::savePng (image, folder.getChildFile ("standalone-three-kinds.png"));
     for (const auto& s : spots)
         EXPECT_TRUE (shows (image, s)) << s.name << " at " << inImage (s.beat, s.pitch).toString() << " in " << folder.getFullPathName();
@@ -137,6 +102,6 @@ TEST (StandaloneNotes, AFlatABentAndAChoppedNoteShowInTheirColours)
     const auto gap = inImage (6.0 + 2.0 * 0.45, 64.0);
     EXPECT_FALSE (isChop (image.getPixelAt (gap.x, gap.y)));
 
-    program.signal (SIGTERM);
-    EXPECT_EQ (program.waitForExit (15000), 0) << log.loadFileAsString();
+    run.program->signal (SIGTERM);
+    EXPECT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
 }

@@ -13,6 +13,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -44,6 +45,37 @@ namespace standalone
         return processor.getLiveSequence().getNotes();
     }
 
+    // The processor state the program restores at start, written where it reads it; any settings of
+    // an earlier program go.
+    inline bool writeStartState (const juce::MemoryBlock& state)
+    {
+        juce::PropertiesFile::Options options;
+        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        settingsFile().getParentDirectory().createDirectory();
+        settingsFile().deleteFile();
+        juce::PropertiesFile props (settingsFile(), options);
+        props.setValue ("filterState", state.toBase64Encoding());
+        return props.save();
+    }
+
+    // An editor of the program's size here with the same state, its first view settled: where the
+    // program draws a beat or a note.
+    struct Mirror
+    {
+        explicit Mirror (const juce::MemoryBlock& state)
+        {
+            if (state.getSize() > 0)
+                processor.setStateInformation (state.getData(), (int) state.getSize());
+            pump (200);
+            editor = std::make_unique<QuillotoneAudioProcessorEditor> (processor);
+            juce::Image settle (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+            juce::Graphics g (settle);
+            editor->paintEntireComponent (g, true);
+        }
+        QuillotoneAudioProcessor processor;
+        std::unique_ptr<QuillotoneAudioProcessorEditor> editor;
+    };
+
     // The program started on the test display, with its window found and settled.
     struct RunningProgram
     {
@@ -58,6 +90,21 @@ namespace standalone
             : folder (juce::String (testenv::makeTempSubfolder (name).string())), log (folder.getChildFile ("program.log"))
         {
             program = std::make_unique<testenv::ChildProgram> (QUILLOTONE_STANDALONE_PATH, args, log);
+        }
+
+        // The window raised and captured until `done` holds of the picture (or the tries run out).
+        juce::Image captureUntil (const std::function<bool (const juce::Image&)>& done, int tries = 20)
+        {
+            juce::Image image;
+            for (int i = 0; i < tries; ++i)
+            {
+                x11.raise (window);
+                pump (200);
+                image = x11.capture (window);
+                if (image.isValid() && done (image))
+                    break;
+            }
+            return image;
         }
 
         bool start()
@@ -96,6 +143,14 @@ namespace standalone
             return contentOrigin + editor.getLocalPoint (&roll, inRoll).roundToInt();
         }
         juce::Point<int> at (double beat, int note) const { return atX (editor.getPianoRoll().getView().beatToX (beat), note); }
+        // At a beat and a pitch (fractions of a row too), in the middle of the row.
+        juce::Point<int> atPitch (double beat, double pitch) const
+        {
+            auto& roll = editor.getPianoRoll();
+            const auto& view = roll.getView();
+            const juce::Point<float> inRoll (view.beatToX (beat), view.pitchToY (pitch) + view.getRowHeight() * 0.5f);
+            return contentOrigin + editor.getLocalPoint (&roll, inRoll).roundToInt();
+        }
 
         // Shift + wheel down over beat 8 of MIDI 72, in the program and in the editor here alike (one
         // X11 notch is 50/256 of a wheel step), so both show the same rows afterwards.

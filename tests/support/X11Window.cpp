@@ -384,6 +384,20 @@ void X11Session::flush()
     if (display != nullptr)
         XSync (dpy (display), False);
 }
+
+void X11Session::wake (unsigned long window)
+{
+    if (display == nullptr || window == 0)
+        return;
+    auto* d = dpy (display);
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = (Window) window;
+    event.xclient.message_type = XInternAtom (d, "QUILLOTONE_TEST_WAKE", False);
+    event.xclient.format = 32;
+    XSendEvent (d, (Window) window, False, NoEventMask, &event);
+    XFlush (d);
+}
 std::vector<ColourBlob> findNoteBlobs (const juce::Image& image, int minArea, int belowY)
 {
     const auto green = [] (juce::Colour c) { return c.getGreen() > 140 && c.getGreen() > c.getRed() + 50 && c.getGreen() > c.getBlue() + 30; };

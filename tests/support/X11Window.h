@@ -56,6 +56,10 @@ public:
     // Holds (down) or lets go of the modifier keys named.
     void modifierKeys (bool down, bool ctrl, bool shift, bool alt);
     void flush();
+    // Sends the window's owner a message it ignores, so its loop reads the connection again. On a
+    // loaded display typed input can sit unread by the owner for seconds otherwise; tests waiting
+    // for typed keys to act send this while they wait.
+    void wake (unsigned long window);
 
     static bool savePng (const juce::Image& image, const juce::File& file);
 

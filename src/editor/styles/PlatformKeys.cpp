@@ -1,5 +1,7 @@
 // The system keyboard state the Space lock reads: X11's key map and input focus, on the program's
-// own connection to the display (opened once, on first use).
+// own connection to the display (opened once, on first use). Queued input is woken on the
+// toolkit's own connection, which needs the toolkit's X11 declarations.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "editor/styles/PlatformWindowing.h"
 
 #if JUCE_LINUX
@@ -74,5 +76,34 @@ bool PlatformWindowing::windowContains (void* ancestor, void* window) const
 #else
     juce::ignoreUnused (ancestor, window);
     return false;
+#endif
+}
+
+void PlatformWindowing::deliverQueuedInput (const juce::Component& window) const
+{
+#if JUCE_LINUX
+    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* peer = window.getPeer();
+    if (system == nullptr || peer == nullptr)
+        return;
+    auto* display = system->getDisplay();
+    if (display == nullptr)
+        return;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    // Counts what was read off the socket already, as well as what is there to read now.
+    if (XEventsQueued (display, QueuedAfterReading) == 0)
+        return;
+    // A message to our own window comes back over the connection, which wakes the loop; it then
+    // drains the whole queue. The toolkit ignores client messages it does not know.
+    static const Atom wake = XInternAtom (display, "QUILLOTONE_WAKE", False);
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = (::Window) (uintptr_t) peer->getNativeHandle();
+    event.xclient.message_type = wake;
+    event.xclient.format = 32;
+    XSendEvent (display, event.xclient.window, False, NoEventMask, &event);
+    XFlush (display);
+#else
+    juce::ignoreUnused (window);
 #endif
 }

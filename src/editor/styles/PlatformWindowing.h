@@ -38,6 +38,11 @@ public:
     virtual void* keyboardFocusWindow() const;
     // Whether `window` is `ancestor` or lies inside it.
     virtual bool windowContains (void* ancestor, void* window) const;
+    // Makes the toolkit handle input already read from the display but not yet dispatched. X11's
+    // library reads events off the connection while it waits for a reply (as painting does); the
+    // message loop only looks again when the connection has more to read, so a typed key could
+    // wait for the next pointer move. Called from the window's timer.
+    virtual void deliverQueuedInput (const juce::Component& window) const;
 
     static PlatformWindowing& get();
     // Replaces the process's windowing for a test; nullptr puts the real one back.
