@@ -356,7 +356,8 @@ void QuillotoneAudioProcessorEditor::paintCallout (juce::Graphics& g)
 {
     const float s = currentUiScaleFactor();
     if (AppSettings::instance().pillCalloutDismissed || !outputPill.isVisible() || outputPill.getBounds().isEmpty()
-        || activeTab != pianoRollTab || (fileActions != nullptr && fileActions->getOpenDialog() != nullptr))
+        || activeTab != pianoRollTab || (fileActions != nullptr && fileActions->getOpenDialog() != nullptr)
+        || routingDialog != nullptr || confirmDialog != nullptr || onboardingDialog != nullptr || quickStartOpen)
         return;
     const auto P = outputPill.getBounds().toFloat();
     const float leftLimit = std::max (brandWideRight, logoArea.getRight());
