@@ -26,6 +26,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "pianoroll/scope/OscilloscopeWindows.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -215,6 +217,10 @@ public:
     void appendVoiceTracePoint (double beat, float level1, float level2, float laneValue, int laneMode, float pressure,
                                 float slide, float pan);
     const quillotone::VoiceTrace& getVoiceTrace() const noexcept { return voiceTrace; }
+    // The visualisers over the notes (at most six open).
+    void openOscilloscope();
+    quillotone::OscilloscopeWindows& getOscilloscopes() noexcept { return oscilloscopes; }
+
     // The scale the voice follows in its follow-the-roll mode.
     std::uint16_t getScaleMask() const noexcept { return state.scaleMask; }
 
@@ -268,6 +274,7 @@ private:
     quillotone::RollViewValues viewValues;
     quillotone::RollCursors cursors;
     FoldReleaseWatcher foldReleaseWatcher { *this };
+    quillotone::OscilloscopeWindows oscilloscopes;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRollEditor)
 };
