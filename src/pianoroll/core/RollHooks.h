@@ -52,6 +52,7 @@ struct RollHooks
     std::function<void()> rebuildFoldedRows;
     // Ends an open tool window's edit mode (its dialogs bring it).
     std::function<void()> endToolWindowEdit;
+    std::function<void()> showToolCursor; // the roll's cursor becomes its current tool's
     TickFeatures tick;
 };
 
