@@ -63,7 +63,6 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     state.onCountInTick = [this] { withKeys ([] (KeyTarget& t) { return advanceCountIn (t); }); };
     state.keysHaveWork = [this] { return !keys.midi.isEmpty(); };
     const auto& settings = AppSettings::instance();
-    restorePlayheadPicture (assets.playheadSkin);
     setWantsKeyboardFocus (true);
     addMouseListener (&foldReleaseWatcher, true);
     state.scanAnchorSnap = settings.scanAnchorSnap;
@@ -407,8 +406,7 @@ void PianoRollEditor::paint (juce::Graphics& g)
     getKeySpelling(); // the key rows are labelled in the current key
     paintRoll (g, ctx, { probe, gridCache, notesCache, chopCache, timings, referenceImage, isPlaying(), getPlayheadBeat(),
                          isPluginInstance(), processor != nullptr, readSoloCount (processor), &mouse.selectedPoints,
-                         readLiveVoices (processor), &notePass, &timeline, &mouse.toolHint, &menus.pops, &mouse, &cursors,
-                         &assets.playheadSkin });
+                         readLiveVoices (processor), &notePass, &timeline, &mouse.toolHint, &menus.pops, &mouse, &cursors });
 }
 
 std::vector<quillotone::SoundingPitch> PianoRollEditor::getSoundingPitches()

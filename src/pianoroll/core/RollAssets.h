@@ -2,18 +2,16 @@
 
 #include "pianoroll/chords/CustomChords.h"
 #include "pianoroll/core/DesignPresets.h"
-#include "pianoroll/core/PlayheadSkin.h"
 
 #include <vector>
 
 namespace quillotone
 {
 
-// What the roll loads from files and tables when it is built: the playhead picture, the gradient
+// What the roll loads from files and tables when it is built: the gradient
 // presets and saved designs of the colour picker, and the custom chords of the Stamp tool.
 struct RollAssets
 {
-    PlayheadSkin playheadSkin;
     std::vector<GradientPreset> gradientPresets;
     std::vector<CustomChord> customChords;
 

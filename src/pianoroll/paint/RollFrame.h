@@ -21,7 +21,6 @@ struct RollMouse;
 
 
 struct GridCache;
-class PlayheadSkin;
 struct NotesCache;
 struct NotePaintStyle;
 struct ChopSliceCache;
@@ -64,7 +63,6 @@ struct RollFrame
     const MidiRecorder::PreviewSet* liveVoices = nullptr;
     PaintTimings* timings = nullptr;
     const ReferenceImage* referenceImage = nullptr;
-    PlayheadSkin* playheadSkin = nullptr; // the picture riding on the playhead (may hold none)
     const NotePops* notePops = nullptr; // removed notes popping, drawn right after the notes
     bool* wantsAnotherFrame = nullptr; // a fade still running asks for one more paint
     std::uint32_t nowMs = 0;         // millisecond counter at this frame

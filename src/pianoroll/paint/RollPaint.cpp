@@ -115,7 +115,6 @@ void paintRoll (juce::Graphics& g, RollContext& ctx, const PaintSupport& s)
     frame.timings = &timings;
     frame.referenceImage = &s.referenceImage;
     frame.notePops = s.notePops;
-    frame.playheadSkin = s.playheadSkin;
     frame.cursors = s.cursors;
     frame.wantsAnotherFrame = &anotherFrame;
     frame.nowMs = now;

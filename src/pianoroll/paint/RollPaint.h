@@ -37,7 +37,6 @@ struct PaintSupport
     const NotePops* notePops = nullptr;
     const RollMouse* mouse = nullptr; // the gestures the overlays show
     const RollCursors* cursors = nullptr; // the roll's cursors and tool pictures
-    PlayheadSkin* playheadSkin = nullptr;
 };
 
 // The roll's whole paint: frame preparation, the background, then the passes in order. Records
