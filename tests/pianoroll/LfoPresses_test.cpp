@@ -128,6 +128,21 @@ TEST (LfoPresses, EachPaintedRectangleArmsItsGestureOrMakesItsEdit)
               EXPECT_NEAR (r.lfo().shapePoints[1].value, -1.0, 1e-9);
               EXPECT_EQ (r.rig.sequence.getUndoDepth(), undo + 1);
           } },
+        { "shape chip: the LFO dialog's entry point", [] (Roll& r) { return r.o().shapeChip.getCentre(); }, left,
+          [] (Roll& r, int undo) {
+              const auto& log = r.rig->getKeys().commandLog;
+              EXPECT_TRUE (!log.empty() && log.back() == "openLfoOnPointRange");
+              EXPECT_EQ (r.rig.sequence.getUndoDepth(), undo);
+          } },
+        { "depth line away from points: a rate drag", [] (Roll& r) {
+              const auto& n = r.rig->getLocalNotes().front();
+              const float x = r.rig.view().beatToX (3.4);
+              return juce::Point<float> (x, r.geo().depthLineY (n, 0, x));
+          }, left,
+          [] (Roll& r, int) {
+              EXPECT_TRUE (r.later.lfoKnobDragging);
+              EXPECT_EQ (r.overlayAtPress.draggedPart, 0);
+          } },
         { "speed panel, empty area: a point added and dragged", [] (Roll& r) {
               return juce::Point<float> (r.o().speedPanel.getX() + r.o().speedPanel.getWidth() * 0.5f, r.o().speedPanel.getY() + 30.0f);
           }, altLeft,
@@ -236,4 +251,19 @@ TEST (LfoPresses, KnobReleaseSelectsTheLfoAndRemembersItsSettings)
     EXPECT_TRUE (lastLfoDefaults().set);
     EXPECT_NEAR (lastLfoDefaults().cyclesPerBeat, 3.0, 1e-9);
     lastLfoDefaults() = {};
+}
+
+// The knob of an LFO on a selected note that is not the selected LFO still grabs its drag.
+TEST (LfoPresses, KnobOfAnUnselectedLfoOnASelectedNote)
+{
+    Roll r;
+    r.rig->getState().selectedLfoNote = r.rig->getState().selectedLfoIndex = -1;
+    r.rig->getState().selection.primaryNoteId = r.id;
+    r.rig.paint();
+    const auto s = r.geo().stemAnchor (r.rig->getLocalNotes().front(), 0);
+    ASSERT_TRUE (s.has_value());
+    r.click ({ s->x, s->top + 3.0f });
+    EXPECT_TRUE (r.later.lfoKnobDragging);
+    EXPECT_EQ (r.overlayAtPress.draggedPart, 2);
+    EXPECT_EQ (r.rig->getState().selectedLfoNote, r.id) << "the release selects it";
 }
