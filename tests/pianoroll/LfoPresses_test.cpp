@@ -267,3 +267,42 @@ TEST (LfoPresses, KnobOfAnUnselectedLfoOnASelectedNote)
     EXPECT_EQ (r.overlayAtPress.draggedPart, 2);
     EXPECT_EQ (r.rig->getState().selectedLfoNote, r.id) << "the release selects it";
 }
+
+// The ends of a depth point's handles: grabbed, broken with Alt (one undo step), reset by a right click.
+TEST (LfoPresses, DepthHandleEndsGrabBreakAndReset)
+{
+    struct Case
+    {
+        juce::ModifierKeys mods;
+        bool broken, reset;
+        int undoSteps;
+    };
+    for (const auto& c : { Case { left, false, false, 0 }, Case { altLeft, true, false, 1 }, Case { right, false, true, 1 } })
+    {
+        Roll r;
+        auto points = r.lfo().depthPoints;
+        points[1].handleInX = -0.1;
+        points[1].handleInY = -0.2;
+        points[1].handleOutX = 0.1;
+        points[1].handleOutY = 0.2;
+        r.rig.sequence.setPitchLfoDepthPoints (r.id, 0, points);
+        r.rig.tick();
+        r.rig.paint();
+        const auto span = *r.geo().spanAnchor (r.rig->getLocalNotes().front(), 0);
+        const auto pos = r.depthPoint (1);
+        const juce::Point<float> outEnd (pos.x + 0.1f * (span.x1 - span.x0), pos.y - r.rig.view().getRowHeight() * 1.5f * 0.2f);
+        const int undo = r.rig.sequence.getUndoDepth();
+        r.click (outEnd, c.mods);
+        const auto after = r.lfo().depthPoints[1];
+        EXPECT_EQ (after.handlesBroken, c.broken);
+        EXPECT_EQ (after.handleOutX == 0.0 && after.handleOutY == 0.0, c.reset);
+        EXPECT_NEAR (after.handleInX, -0.1, 1e-9); // the other side untouched
+        EXPECT_EQ (r.rig.sequence.getUndoDepth(), undo + c.undoSteps);
+        if (!c.reset)
+        {
+            EXPECT_EQ (r.later.lfoDepthPointIndex, 1);
+            EXPECT_EQ (r.later.lfoDepthHandleSide, 1);
+            EXPECT_EQ (r.pressed.dragMode, DragMode::handle);
+        }
+    }
+}

@@ -327,11 +327,11 @@ bool LfoPress::handles (const PointerEvent& e)
         }
     }
 
-    // 4. A note body away from the speed panel belongs to the later rows.
+    // 4. A pitch point away from the speed panel belongs to the later rows.
     const bool onPanel = !overlay.speedPanel.isEmpty() && overlay.speedPanel.expanded (6.0f).contains (at);
-    if (const int body = roll.findNoteIdAt (e.x, e.y, false); !onPanel && body >= 0)
+    if (const int owner = roll.hitTestPitchPoint (e.x, e.y).first; !onPanel && owner >= 0)
     {
-        if (body != id)
+        if (owner != id)
             deselect();
         return false;
     }
