@@ -132,6 +132,7 @@ namespace quillotone
         bool lfoRangeButtonPress (const PointerEvent&) override;
         bool overLfoRangeButton (float x, float y) const override;
         void endLfoKnobDrag() override;
+        std::pair<int, int> hitTestLfoRangeHandle (float x, float y) const override;
 
     private:
         notehits::Scene scene() const;
