@@ -8,6 +8,7 @@
 #include "pianoroll/core/RollModel.h"
 #include "pianoroll/core/RollState.h"
 #include "pianoroll/core/RollView.h"
+#include "pianoroll/NoteRowSettings.h"
 #include "pianoroll/TakePrint.h"
 #include "pianoroll/VoiceTrace.h"
 #include "pianoroll/core/ViewScroll.h"
@@ -86,6 +87,9 @@ public:
     quillotone::RollKeys& getKeys() noexcept { return keys; }
     quillotone::RollMenus& getMenus() noexcept { return menus; }
     quillotone::RollCursors& getCursors() noexcept { return cursors; }
+    // The rows' own names and colours, and their settings dialog beside the keys (NoteRowSettings).
+    quillotone::NoteRowSettingsHost& getRowSettings() noexcept { return rowSettings; }
+    void openNoteRowSettings (int noteNumber, float y) { quillotone::rowsettings::open (*this, noteNumber, y); }
 
     // Starts the 33 ms loop when it stopped, keeping a running period.
     void wakeTimer();
@@ -206,6 +210,7 @@ private:
     quillotone::RollMenus menus;
     quillotone::VoiceTrace voiceTrace;
     quillotone::RollCursors cursors;
+    quillotone::NoteRowSettingsHost rowSettings;
     FoldReleaseWatcher foldReleaseWatcher { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRollEditor)
