@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace quillotone
@@ -141,6 +142,8 @@ struct RollState
     juce::Rectangle<int> bottomStripBounds;
     std::uint64_t gestureFlags = 0; // one bit per press-and-drag gesture; mouse press sets, release clears
 
+    // CC lanes armed for recording, by lane id (a missing lane counts as not armed).
+    std::map<int, bool> ccLanesArmed;
     int linkPollCounter = 0;
     int mtsPollCounter = 0;
     bool hoverHintPending = false;
