@@ -306,6 +306,13 @@ TEST (RightDoubleClick, StartsAGhostStrokeUnlessItsFirstClickClearedASelection)
         EXPECT_FALSE (bar.rig->getMouse().gestures.later.ghostStrokeActive);
         EXPECT_EQ (bar.rig.sequence.getUndoDepth(), depth);
         bar.rig.release (p);
+        // A later double click whose first click cleared nothing starts its stroke again.
+        const auto q = bar.rig.at (5.5, 72.0);
+        bar.rig.press (q, juce::ModifierKeys::rightButtonModifier, 1);
+        bar.rig.release (q);
+        bar.rig.press (q, juce::ModifierKeys::rightButtonModifier, 2);
+        EXPECT_EQ (bar.lastTaker(), 33);
+        bar.rig.release (q);
     }
 }
 
