@@ -98,6 +98,7 @@ namespace quillotone
         void setPasteCursorBeat (double beat) override;
         void setAutomaticKeyColumnWidth() override;
         bool rulerGesture (int phase, const PointerEvent& e) override;
+        void openNoteRowSettings (int noteNumber, float y) override;
         bool rightPressClearedSelection() const override { return mouse.gestures.right.clearedSelection; }
         void showAuditionCursor (bool sounding) override;
         bool isBeyondKeyboardRows (float y) const override;
