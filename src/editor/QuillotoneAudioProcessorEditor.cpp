@@ -77,7 +77,7 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
     installRollKeyActions();
     installHeaderActions();
     installTransport();
-    synthTab.onClick = [this] { chooseHostedSynthFile(); };
+    installSynthView();
     seenLoadSerial = processor.getSynthHost().loadSerial.load();
     updateHostedSynthLabel();
     addChildComponent (toast);
@@ -201,6 +201,9 @@ void QuillotoneAudioProcessorEditor::installSynthHostHandlers()
     {
         if (juce::MessageManager::getInstance()->isThisTheMessageThread() && synthStrip != nullptr)
             synthStrip->closePluginEditor();
+        // The synth view's copy of the plug-in's editor goes before the plug-in does.
+        if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+            hostedPanel.clearPluginEditor();
     };
     // A plug-in that crashed while rendering was unloaded: the built-in synth takes over.
     host.onAudioFault = [this] (const juce::String& name)
@@ -312,7 +315,7 @@ void QuillotoneAudioProcessorEditor::updateHostedSynthLabel()
 {
     auto& host = processor.getSynthHost();
     hostedSynthText = host.isReady() ? "Synth: " + host.getDescription().name : juce::String ("Synth: built-in");
-    updateSynthTabLabel (host.isReady() ? host.getDescription().name : juce::String ("SYNTH"));
+    updateSynthTabLabel (soundingInstrumentName());
     if (synthStrip != nullptr && synthStrip->isVisible() != host.isReady())
     {
         synthStrip->setVisible (host.isReady());
