@@ -17,6 +17,7 @@
 #include "editor/transport/EditorTransport.h"
 #include "editor/styles/WindowTools.h"
 #include "editor/voice/VoiceStrip.h"
+#include "editor/voice/VoiceSettingsWindow.h"
 #include "editor/voice/VoiceTakes.h"
 #include "export/NoteFileActions.h"
 #include "pianoroll/PianoRollEditor.h"
@@ -131,6 +132,9 @@ public:
     void showVoiceStrip (bool show);
     // Voice input, microphone takes and voice printing (editor/voice/VoiceTakes.h).
     quillotone::VoiceTakes& getVoiceTakes() noexcept { return *voiceTakes; }
+    // Opens the voice settings window, or brings the open one to the front.
+    void showVoiceSettingsDialog();
+    quillotone::VoiceSettingsDialog& getVoiceSettings() noexcept { return *voiceSettings; }
     // Opens the audio settings (device and inputs); called when a take or voice input finds no input.
     std::function<void()> onShowAudioSettings;
 
@@ -260,6 +264,8 @@ private:
     std::unique_ptr<quillotone::HostedSynthStrip> synthStrip;
     std::unique_ptr<VoiceStrip> voiceStrip;
     std::unique_ptr<quillotone::VoiceTakes> voiceTakes;
+    // The voice settings window (goes before the voice takes its panel sets).
+    std::unique_ptr<quillotone::VoiceSettingsDialog> voiceSettings;
     juce::uint32 seenLoadSerial = 0;
     bool seenReady = false;
     juce::String hostedSynthText;

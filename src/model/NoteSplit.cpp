@@ -38,19 +38,35 @@ namespace
         return out;
     }
 
+    // The LFOs of one side of a cut at note time f, re-timed onto that side. One that spans the cut
+    // is cut too: each side keeps its part of the span, of the cycles, of the depth and speed
+    // envelopes and of the generated curve, so both halves sound as the whole did.
     template <typename Lfo>
     void keepLfosOfSide (std::vector<Lfo>& lfos, double f, bool left)
     {
-        std::erase_if (lfos, [&] (const Lfo& l) { return left ? l.endTime > f + 1e-9 : l.startTime < f - 1e-9; });
+        std::erase_if (lfos, [&] (const Lfo& l) { return left ? l.startTime >= f - 1e-9 : l.endTime <= f + 1e-9; });
         const double scale = left ? 1.0 / f : 1.0 / (1.0 - f);
+        const auto map = [&] (double t) { return std::clamp (left ? t * scale : (t - f) * scale, 0.0, 1.0); };
         for (auto& l : lfos)
         {
-            const auto map = [&] (double t) { return std::clamp (left ? t * scale : (t - f) * scale, 0.0, 1.0); };
+            const double span = l.endTime - l.startTime;
+            if (span > 1e-9 && l.startTime < f - 1e-9 && l.endTime > f + 1e-9)
+            {
+                const double g = (f - l.startTime) / span; // where the cut falls in the span
+                const double cutValue = l.startValue + (l.endValue - l.startValue) * g;
+                (left ? l.endValue : l.startValue) = cutValue;
+                l.cycles *= left ? g : 1.0 - g;
+                l.depthPoints = cutPoints (l.depthPoints, g, left);
+                l.speedPoints = cutPoints (l.speedPoints, g, left);
+                l.generatedPoints = cutPoints (l.generatedPoints, f, left);
+                (left ? l.endTime : l.startTime) = f;
+            }
+            else
+                for (auto& p : l.generatedPoints)
+                    p.time = map (p.time);
             l.startTime = map (l.startTime);
             l.endTime = map (l.endTime);
             l.startAnchor = l.endAnchor = -1;
-            for (auto& p : l.generatedPoints)
-                p.time = map (p.time);
         }
     }
 

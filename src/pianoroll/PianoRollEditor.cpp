@@ -31,6 +31,7 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
 {
     hooks.statusMessage = [this] (const juce::String& text, int ms) { showStatusMessage (text, ms); };
     keys.saveSettings = [] { AppSettings::instance().save(); };
+    timeline.playheadPicture.restore();
     mouse.holdEraseKeyDown = [this] { return withKeys ([] (KeyTarget& t) { return holdEraseKeyHeld (t); }); };
     hooks.postSpaceToHostWindow = [this] { postSpaceToTopLevelWindow (*this); };
     keys.wakeTimer = [this] { wakeTimer(); };
@@ -177,6 +178,14 @@ void PianoRollEditor::timerCallback()
                           { withKeys ([&] (KeyTarget& t) { showStatusToast (t, title, text); return true; }); } };
     keys.midi.flush (processor); // MIDI a full ring refused goes first, in order
     runRollTick (ctx, in, actions);
+    if (notePass.lfo.decayFocus()) // the dimming around a newly selected LFO fades back
+    {
+        repaint();
+        if (!isTimerRunning())
+            startRollTimer();
+    }
+    if (quillotone::tickPointer (ctx, mouse) && !isTimerRunning())
+        startRollTimer(); // a running segment hold keeps the timer
     if (quillotone::design::themeNoteFieldsMoved (menus))
         syncNoteDesignWithTheme(); // a theme change reaches the notes that follow it
 }
@@ -362,7 +371,7 @@ void PianoRollEditor::paint (juce::Graphics& g)
     fillKeyActivity();
     paintRoll (g, ctx, { probe, gridCache, notesCache, chopCache, timings, referenceImage, isPlaying(), getPlayheadBeat(),
                          isPluginInstance(), processor != nullptr, readSoloCount (processor), &mouse.selectedPoints,
-                         readLiveVoices (processor), &notePass, &timeline, &mouse.toolHint, &menus.pops });
+                         readLiveVoices (processor), &notePass, &timeline, &mouse.toolHint, &menus.pops, &mouse });
 }
 
 std::vector<quillotone::SoundingPitch> PianoRollEditor::getSoundingPitches()
@@ -400,6 +409,9 @@ void PianoRollEditor::fillKeyActivity()
     const auto& range = state.rulerRange;
     in.playStartBeat = range.active && range.end > range.start ? range.start : state.playMarkerBeat;
     in.mouse = isMouseOver (true) ? getMouseXYRelative().toFloat() : juce::Point<float> (-1.0e6f, -1.0e6f);
+    notePass.lfo.pointer = in.mouse;
+    notePass.lfo.creatingNote = mouse.gestures.later.newLfoNoteId;
+    notePass.lfo.creatingIndex = mouse.gestures.later.newLfoIndex;
 }
 
 void PianoRollEditor::showStatusMessage (const juce::String& text, int durationMs)

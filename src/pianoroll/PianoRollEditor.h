@@ -98,6 +98,8 @@ public:
     void setExternalPlayheadActive (bool active);
     double getPlayheadBeat() const;
     bool isPlaying() const;
+    // Half-width of the strip around the playhead a move must repaint (the head's picture included).
+    int getPlayheadRepaintMargin() const { return timeline.playheadPicture.repaintMargin (timeline.in.playheadWidth); }
 
     // What sounds now (notes under the playhead, live voices, or the selection as previews), and
     // the key column's check between the editor's ticks: repaints the keys' strip when the pitches

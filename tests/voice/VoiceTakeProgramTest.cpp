@@ -79,7 +79,12 @@ TEST (VoiceTakeProgram, ATakeFromAJackInputIsSavedWhileTheTransportRecords)
         pump (600);
     };
 
-    clickAt (place.mic);    // voice input and listening on
+    clickAt (place.mic);    // voice input and listening on; the voice settings window opens
+    // With no window manager the program's own window is raised over the settings window, so
+    // the roll's toast is seen.
+    ASSERT_NE (x11.waitForWindow ("Voice / Input Settings", run.program->processId(), 5000), 0u);
+    x11.raise (run.window);
+    pump (300);
     clickAt (place.record); // record armed
     clickAt (place.play);   // the transport runs: the take starts on the next tick
     pump (3000);

@@ -266,7 +266,7 @@ namespace quillotone
 
     int EditorTransport::getPlayheadRepaintMargin() const
     {
-        return 6 + (int)std::ceil (processor.getSketchSettings().playheadThickness);
+        return std::max (6 + (int)std::ceil (processor.getSketchSettings().playheadThickness), roll.getPlayheadRepaintMargin());
     }
 
     void EditorTransport::repaintStrip (int x, int width)

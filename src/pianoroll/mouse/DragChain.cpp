@@ -11,6 +11,7 @@
 #include "pianoroll/mouse/NotePress.h"
 #include "pianoroll/mouse/PointDrawing.h"
 #include "pianoroll/mouse/ScanGestures.h"
+#include "pianoroll/mouse/drags/BoxDrags.h"
 #include "pianoroll/mouse/drags/EndPointMove.h"
 #include "pianoroll/mouse/drags/GroupMove.h"
 #include "pianoroll/mouse/drags/NoteDrags.h"
@@ -116,6 +117,8 @@ namespace quillotone::drags
             auto& g = r.gestures();
             erase::Geometry geometry;
             geometry.findUnghostedNoteAt = [&r] (float x, float y) { return r.findNoteIdAt (x, y, false); };
+            geometry.findUnghostedNoteAmong = [&r] (const NoteSequence::NoteList& among, float x, float y)
+            { return r.findNoteIdAmong (among, x, y, false); };
             geometry.beatToX = [&r] (double b) { return r.beatToX (b); };
             geometry.pitchToY = [&r] (double p) { return r.pitchToY (p); };
             geometry.pixelsPerBeat = r.pixelsPerBeat();
@@ -335,6 +338,9 @@ namespace quillotone::drags
         bool segmentDrag (RollPointer& r, const PointerEvent& e)
         {
             auto& g = r.gestures();
+            // The segment hold stops once the pointer leaves 3 px on either axis: the bend goes on.
+            if (g.segmentHoldActive && (travelX (r, e) > 3.0f || travelY (r, e) > 3.0f))
+                g.segmentHoldActive = false;
             const auto* found = r.findLocal (g.segmentNoteId);
             if (found == nullptr || g.segmentPointsAtPress.size() != found->pitchPoints.size())
                 return true;
@@ -638,8 +644,8 @@ namespace quillotone::drags
             {98, "boxSelection", boxTest, box},
             {98, "pointBoxSelection", pointBoxTest, pointBox},
             {99, "groupMove", groupMoveTest, groupMove},
-            {100, "noteBoxScale", flag<&D::noteBoxDragActive>, later},
-            {101, "pointBoxDrag", flag<&D::pointBoxDragActive>, later},
+            {100, "noteBoxScale", flag<&D::noteBoxDragActive>, drag::noteBoxScale},
+            {101, "pointBoxDrag", flag<&D::pointBoxDragActive>, drag::pointBoxDrag},
             {102, "cameraPathPoint", cameraPathPoint, later},
             {103, "razorLine", razorTest, razor},
             {104, "cameraPathHandle", flag<&D::cameraPathHandleDrag>, later},

@@ -60,8 +60,6 @@ namespace quillotone
         int repeatHandleState = 0;               // 3: a repeat-span handle is being dragged
         int repeatDraggedCount = 0;
         bool unisonRailPressed = false;
-        bool scanOffsetDragging = false;
-        double scanOffsetDelta = 0.0;            // beats moved since the press
         bool topBarButtonPressed[4] = {};
         bool exportModalButtonPressed = false;
         int hoveredTriggerMarker = -1, hoveredNoteButtonNote = -1, hoveredNoteButton = -1, hoveredLaneRow = -1;

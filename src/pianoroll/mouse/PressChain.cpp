@@ -177,10 +177,12 @@ namespace quillotone::presses
         bool lfoRangePoint (RollPointer& r, const PointerEvent&) { return r.lfoDialog() != nullptr; }
         bool lfoAndBezierHandles (RollPointer& r, const PointerEvent& e)
         {
-            if (r.selectedLfoNoteId() >= 0 || onButton (r, RollButton::lfoCreate, e))
+            if (r.selectedLfoNoteId() >= 0 || onButton (r, RollButton::lfoCreate, e) || r.overLfoRangeButton (e.x, e.y))
                 return true;
             return (e.alt || e.middle) && r.hitTestBezierHandle (e.x, e.y).first >= 0;
         }
+        bool lfoHandles (RollPointer& r, const PointerEvent& e) { return r.lfoHandlePress (e); }
+        bool lfoRangeButton (RollPointer& r, const PointerEvent& e) { return r.lfoRangeButtonPress (e); }
         template <RollTool t> bool toolIs (RollPointer& r, const PointerEvent&) { return r.tool() == t; }
         bool highlightCutBrush (RollPointer& r, const PointerEvent&)
         {
@@ -251,7 +253,7 @@ namespace quillotone::presses
             {0, "hoverAndFocus", canvasScanClosed, hoverAndFocus, true},
             {7, "recordArm", recordArm, nullptr}, // the record-arm popup comes with recording
             {8, "gridPressesBeforeTools", canvasScanClosed, press::gridBeforeTools},
-            {9, "lfoHandles", selectedLfo, nullptr}, // the LFO handle presses come with the LFO overlay
+            {9, "lfoHandles", selectedLfo, lfoHandles},
             {0, "staleGestureReset", nullptr, staleReset, true},
             {10, "quickActionBar", quickActionBar, nullptr}, // the quick-action commands come with the bar
             {11, "modePills", patternFormClosed, modePillPress, false, 14},
@@ -304,7 +306,7 @@ namespace quillotone::presses
             {48, "stampGrid", toolIs<RollTool::stamp>, nullptr},
             {49, "lfoRangePoint", lfoRangePoint, nullptr}, // the range grab comes with the LFO dialog
             {50, "pointTool", toolIs<RollTool::point>, pointToolPress},
-            {51, "lfoAndBezierHandles", lfoAndBezierHandles, nullptr}, // come with the LFO overlay and handle resets
+            {51, "lfoAndBezierHandles", lfoAndBezierHandles, lfoRangeButton}, // the Bezier handle ends come with the handle resets
             {52, "pitchPointPress", nullptr, pitchPointPress},
             {53, "noteTools", nullptr, noteToolsPress},
             // Reached through row 35 only.

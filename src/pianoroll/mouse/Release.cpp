@@ -258,27 +258,15 @@ namespace quillotone::release
         // 11: the scan offset drag moves the active layer by what it gathered.
         bool scanOffsetTest (Releasing& r, const PointerEvent&)
         {
-            return gestures (r).scanOffset.active || later (r).scanOffsetDragging || gestures (r).dragMode == DragMode::scanOffset;
+            return gestures (r).scanOffset.active || gestures (r).dragMode == DragMode::scanOffset;
         }
         bool scanOffset (Releasing& r, const PointerEvent& e)
         {
-            auto& l = later (r);
-            if (gestures (r).scanOffset.active)
+            if (!press::releaseScanGesture (r.roll, e)) // the anchor drag's offset, snapped as it went
             {
-                l.scanOffsetDragging = false;
-                press::releaseScanGesture (r.roll, e); // the anchor drag's offset, snapped as it went
-                return ends (r, "scanOffset");
+                gestures (r).dragMode = DragMode::none; // a drag mode left without its gesture
+                r.roll.repaintRoll();
             }
-            l.scanOffsetDragging = false;
-            gestures (r).dragMode = DragMode::none;
-            const double delta = std::exchange (l.scanOffsetDelta, 0.0);
-            if (std::abs (delta) > 1e-6 && r.roll.scanLayerLoaded())
-            {
-                const double offset = r.roll.scanLayerOffset() + delta;
-                if (r.roll.setScanLayerOffset (offset))
-                    r.roll.showStatus ("Scan offset " + juce::String (offset, 2) + " b", 4000);
-            }
-            r.roll.repaintRoll();
             return ends (r, "scanOffset");
         }
 
@@ -421,8 +409,9 @@ namespace quillotone::release
             }
             else
             {
-                // The LFO knobs and rate: their drags come with the LFO panel.
+                // The LFO knobs and rate: the LFO becomes the selected one.
                 l.lfoKnobDragging = false;
+                roll.endLfoKnobDrag();
                 g.dragMode = DragMode::none;
             }
             roll.repaintRoll();

@@ -47,6 +47,8 @@ namespace quillotone
         std::set<std::pair<int, int>>& selectedSegments() override;
 
         int findNoteIdAt (float x, float y, bool includeGhosted) const override;
+
+        int findNoteIdAmong (const NoteSequence::NoteList& among, float x, float y, bool includeGhosted) const override;
         std::pair<int, int> hitTestPitchPoint (float x, float y) const override;
         int hitTestNoteStartEdge (float x, float y) const override;
         std::pair<int, int> hitTestPitchCurve (float x, float y) const override;
@@ -107,6 +109,14 @@ namespace quillotone
         void showGhostNoteMenu (int noteId) override;
         void showCanvasMenu() override;
         void startDeleteFxForNote (int noteId) override;
+        // The LFO overlay's side (pianoroll/lfo/LfoPointer.cpp).
+        int selectedLfoNoteId() const override;
+        void selectLfo (int noteId, int index) override;
+        void rebuildNoteLfoPoints (int noteId) override;
+        bool lfoHandlePress (const PointerEvent&) override;
+        bool lfoRangeButtonPress (const PointerEvent&) override;
+        bool overLfoRangeButton (float x, float y) const override;
+        void endLfoKnobDrag() override;
 
     private:
         notehits::Scene scene() const;

@@ -2,6 +2,7 @@
 
 #include "pianoroll/mouse/ToolHint.h"
 #include "pianoroll/paint/ExportButton.h"
+#include "pianoroll/paint/GestureOverlays.h"
 #include "pianoroll/paint/RollPasses.h"
 #include "pianoroll/menus/ExpressionLanes.h"
 #include "pianoroll/menus/NotePops.h"
@@ -83,16 +84,17 @@ const std::vector<PaintPassRow> order = {
     { "drawExtractPreview", nullptr, PassMark::whenRun, nullptr, untimed },
     { "top-bar shadow", nullptr, PassMark::none, drawTopBarShadow, untimed },
     { "selected note overlay", nullptr, PassMark::none, nullptr, untimed },
-    { "drawLFODepthHandles", nullptr, PassMark::whenRun, nullptr, S::lfo },
+    { "drawLFODepthHandles", nullptr, PassMark::whenRun, drawLfoDepthHandles, S::lfo },
     { "drawSegmentButtonBar", nullptr, PassMark::whenRun, nullptr, S::control },
     { "drawQuickActionBar", nullptr, PassMark::whenRun, nullptr, S::control },
-    { "drawHighlightRect", nullptr, PassMark::whenRun, nullptr, S::control },
-    { "drawSelectionBoundingBox", nullptr, PassMark::whenRun, nullptr, S::control },
+    { "drawHighlightRect", nullptr, PassMark::whenRun, drawHighlightRect, S::control },
+    { "drawSelectionBoundingBox", nullptr, PassMark::whenRun, drawSelectionBoundingBox, S::control },
     { "drawRepeatSpan", nullptr, PassMark::whenRun, nullptr, S::control },
-    { "drawPointSelectionBoundingBox", nullptr, PassMark::whenRun, nullptr, S::control },
+    { "drawPointSelectionBoundingBox", nullptr, PassMark::whenRun, drawPointSelectionBoundingBox, S::control },
     { "drawFreeTransform", nullptr, PassMark::whenRun, nullptr, S::control },
     { "drawQuickDetune", nullptr, PassMark::whenRun, nullptr, S::control },
-    { "drawRazorLine", nullptr, PassMark::whenRun, nullptr, S::control },
+    { "drawRazorLine", nullptr, PassMark::whenRun, drawRazorLine, S::control },
+    { "segment hold ring", nullptr, PassMark::none, drawSegmentHoldRing, S::control },
     { "drawBrushPreview", nullptr, PassMark::whenRun, nullptr, S::control },
     { "drawTracePreview", nullptr, PassMark::whenRun, nullptr, S::control },
     { "drawStampPreview", nullptr, PassMark::whenRun, nullptr, S::control },
