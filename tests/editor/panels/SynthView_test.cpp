@@ -85,6 +85,10 @@ TEST_F (SynthViewTest, AChosenPageComesBackAndTheSketchReopensInItsView)
     EXPECT_TRUE (shell.isVisible()) << "the remembered page, though no built-in kind is set";
     EXPECT_EQ (shell.getPage(), BuiltInSynthShell::kitPage);
     EXPECT_FALSE (editor->getHostedPanel().isVisible());
+    const auto shot = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("synth-view-kit.png");
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (shot, out);
 
     // A new editor of this processor opens in the synth view ("uiTab" 1).
     editor = nullptr;
