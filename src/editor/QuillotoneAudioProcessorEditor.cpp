@@ -76,15 +76,32 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
     installSynthHostHandlers();
     installRollKeyActions();
     installHeaderActions();
+    attachHeaderHints();
     installTransport();
     installSynthView();
     seenLoadSerial = processor.getSynthHost().loadSerial.load();
     updateHostedSynthLabel();
     addChildComponent (toast);
+    deviceSaver = std::make_unique<quillotone::DeviceStateSaver> (QuillotoneAudioProcessor::getStandaloneDeviceManager());
+    onShowAudioSettings = [this] { showAudioSettingsWindow(); };
+    applyDefaultTemplateIfEmpty();
     startTimerHz (30);
     editorStartMs = juce::Time::getMillisecondCounter();
     resized();
     pianoRoll.grabKeyboardFocus();
+
+    if (PlatformWindowing::get().isStandalone())
+        juce::Timer::callAfterDelay (400, [safe = juce::Component::SafePointer<QuillotoneAudioProcessorEditor> (this)]
+        {
+            if (safe != nullptr)
+                quillotone::hideStandaloneOptionsButton (*safe);
+        });
+    // A fresh start asks once how notes should leave the program.
+    juce::Timer::callAfterDelay (600, [safe = juce::Component::SafePointer<QuillotoneAudioProcessorEditor> (this)]
+    {
+        if (safe != nullptr)
+            safe->showModeOnboarding();
+    });
 
     // A plug-in tells support, a few seconds in, what window and displays its host gave it.
     if (!PlatformWindowing::get().isStandalone())
@@ -357,4 +374,16 @@ void QuillotoneAudioProcessorEditor::showVoiceStrip (bool show)
     voiceStrip->setVisible (show);
     resized();
     repaint();
+}
+
+void QuillotoneAudioProcessorEditor::showAudioSettingsWindow()
+{
+    quillotone::showAudioSettingsWindow (QuillotoneAudioProcessor::getStandaloneDeviceManager(), currentUiScaleFactor());
+}
+
+juce::StringArray QuillotoneAudioProcessorEditor::buildWindowReportHeader() const
+{
+    return quillotone::buildWindowReportHeader (processor, QuillotoneAudioProcessor::getStandaloneDeviceManager(),
+                                                PlatformWindowing::get().isStandalone(),
+                                                juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), currentUiScaleFactor());
 }

@@ -57,6 +57,9 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
         mouseMove (juce::MouseEvent (source, pos, juce::ModifierKeys::currentModifiers, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
                                      this, this, now, pos, now, 0, false));
     };
+    cursors.loadIconSet();
+    hooks.showToolCursor = [this] { setMouseCursor (cursors.cursorForTool (state.currentTool)); };
+    hooks.showToolCursor();
     state.onCountInTick = [this] { withKeys ([] (KeyTarget& t) { return advanceCountIn (t); }); };
     state.keysHaveWork = [this] { return !keys.midi.isEmpty(); };
     const auto& settings = AppSettings::instance();
@@ -186,6 +189,8 @@ void PianoRollEditor::timerCallback()
     }
     if (quillotone::tickPointer (ctx, mouse) && !isTimerRunning())
         startRollTimer(); // a running segment hold keeps the timer
+    if (cursors.refreshPencilCursor() && state.currentTool == 0 && !isMouseButtonDown())
+        hooks.showToolCursor(); // the Pencil follows a new note colour
     if (quillotone::design::themeNoteFieldsMoved (menus))
         syncNoteDesignWithTheme(); // a theme change reaches the notes that follow it
 }
@@ -371,7 +376,7 @@ void PianoRollEditor::paint (juce::Graphics& g)
     fillKeyActivity();
     paintRoll (g, ctx, { probe, gridCache, notesCache, chopCache, timings, referenceImage, isPlaying(), getPlayheadBeat(),
                          isPluginInstance(), processor != nullptr, readSoloCount (processor), &mouse.selectedPoints,
-                         readLiveVoices (processor), &notePass, &timeline, &mouse.toolHint, &menus.pops, &mouse });
+                         readLiveVoices (processor), &notePass, &timeline, &mouse.toolHint, &menus.pops, &mouse, &cursors });
 }
 
 std::vector<quillotone::SoundingPitch> PianoRollEditor::getSoundingPitches()
@@ -427,6 +432,13 @@ juce::String PianoRollEditor::getStatusBarText (const juce::String& ordinaryText
     return statusMessage.fetch (hooks.clocks.millisecondCounter(), ordinaryText);
 }
 
+juce::String PianoRollEditor::getStatusBarText (const juce::String& ordinaryText, const juce::Image*& icon)
+{
+    const auto text = getStatusBarText (ordinaryText);
+    icon = text == ordinaryText ? cursors.statusIcon (state.currentTool) : nullptr;
+    return text;
+}
+
 void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
 {
     auto ctx = context();
@@ -464,6 +476,7 @@ void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
 void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
 {
     auto ctx = context();
+    setMouseCursor (quillotone::rollCursorAt (cursors, view, state, e.position));
     handleMouseMove (ctx, mouse, e);
     juce::MouseInputSource (e.source).forceMouseCursorUpdate(); // the hover's cursor shows at once, not at the next move
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/NoteSequence.h"
+#include "pianoroll/core/Cursors.h"
 #include "pianoroll/core/HitZones.h"
 #include "pianoroll/core/RollContext.h"
 #include "pianoroll/core/RollHooks.h"
@@ -24,6 +25,8 @@
 #include "pianoroll/paint/TimelinePaint.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include "pianoroll/scope/OscilloscopeWindows.h"
 
 #include <atomic>
 #include <cstdint>
@@ -85,6 +88,7 @@ public:
     quillotone::RollMouse& getMouse() noexcept { return mouse; }
     quillotone::RollKeys& getKeys() noexcept { return keys; }
     quillotone::RollMenus& getMenus() noexcept { return menus; }
+    quillotone::RollCursors& getCursors() noexcept { return cursors; }
 
     // Starts the 33 ms loop when it stopped, keeping a running period.
     void wakeTimer();
@@ -200,6 +204,9 @@ public:
     // The roll's outcome line: shown for its duration, then the ordinary text comes back.
     void showStatusMessage (const juce::String& text, int durationMs);
     juce::String getStatusBarText (const juce::String& ordinaryText);
+    // The same text with the icon that goes with it (null for none): the current tool's icon, none
+    // beside a timed message.
+    juce::String getStatusBarText (const juce::String& ordinaryText, const juce::Image*& icon);
 
     // Voice takes (RollVoice.cpp): analysed frames printed into notes at their beats as one undo
     // step (the roll's tempo filled in), and the live voice trace with its meter levels.
@@ -210,6 +217,10 @@ public:
     void appendVoiceTracePoint (double beat, float level1, float level2, float laneValue, int laneMode, float pressure,
                                 float slide, float pan);
     const quillotone::VoiceTrace& getVoiceTrace() const noexcept { return voiceTrace; }
+    // The visualisers over the notes (at most six open).
+    void openOscilloscope();
+    quillotone::OscilloscopeWindows& getOscilloscopes() noexcept { return oscilloscopes; }
+
     // The scale the voice follows in its follow-the-roll mode.
     std::uint16_t getScaleMask() const noexcept { return state.scaleMask; }
 
@@ -261,7 +272,9 @@ private:
     quillotone::RollMenus menus;
     quillotone::VoiceTrace voiceTrace;
     quillotone::RollViewValues viewValues;
+    quillotone::RollCursors cursors;
     FoldReleaseWatcher foldReleaseWatcher { *this };
+    quillotone::OscilloscopeWindows oscilloscopes;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRollEditor)
 };

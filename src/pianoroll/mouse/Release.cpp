@@ -10,6 +10,7 @@
 #include "pianoroll/mouse/NotePress.h"
 #include "pianoroll/mouse/PointDrawing.h"
 #include "pianoroll/mouse/ScanGestures.h"
+#include "pianoroll/mouse/TopBarPress.h"
 
 #include <algorithm>
 #include <cmath>
@@ -429,6 +430,10 @@ namespace quillotone::release
             return ends (r, "keyColumnWidth");
         }
 
+        // The ruler's cursor and time-range drags (TopBarPress).
+        bool rulerTest (Releasing& r, const PointerEvent&) { return later (r).cursorDragActive || later (r).timeSelectionDragging; }
+        bool ruler (Releasing& r, const PointerEvent& e) { return topbarpress::rulerRelease (r.roll, e), ends (r, "ruler"); }
+
         // 12.9: the expression panel header.
         bool exprHeaderTest (Releasing& r, const PointerEvent&) { return later (r).exprHeaderDragging || later (r).exprPanelResizing; }
         bool exprHeader (Releasing& r, const PointerEvent&)
@@ -483,6 +488,7 @@ namespace quillotone::release
             {12, "hoverLeftovers", nullptr, hoverLeftovers, true},
             {12, "lfoDrag", lfoTest, lfoDrags},
             {12, "keyColumnWidth", keyColumnTest, keyColumn},
+            {12, "rulerGestures", rulerTest, ruler},
             {12, "expressionHeader", exprHeaderTest, exprHeader},
             {12, "expressionLane", lanesTest, lanes},
             {13, "commonEnding", nullptr, common},

@@ -259,11 +259,6 @@ namespace quillotone
         }
     }
 
-    juce::Rectangle<float> RollPointerAdapter::topBarBounds() const
-    {
-        return {0.0f, 0.0f, (float) ctx.view.width, (float) ctx.view.noteAreaTop};
-    }
-
     bool RollPointerAdapter::isBeyondKeyboardRows (float y) const { return ctx.view.isYOutsideRows (y); }
 
     bool RollPointerAdapter::isHoldEraseKeyDown() const { return mouse.holdEraseKeyDown && mouse.holdEraseKeyDown(); }

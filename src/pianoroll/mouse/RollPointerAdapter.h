@@ -85,6 +85,19 @@ namespace quillotone
 
         bool isPanelOpen (RollPanel) const override;
         juce::Rectangle<float> topBarBounds() const override;
+        // The top bar's (TopBarPress.cpp).
+        juce::Rectangle<float> toolStripBounds() const override;
+        juce::Rectangle<float> toolButtonBounds (int index) const override;
+        void selectTool (int toolMode) override;
+        juce::Rectangle<float> topBarElementBounds (int element) const override;
+        void applyTopBarElement (int element) override;
+        float uiScale() const override;
+        double endFlagBeat() const override;
+        void setPasteCursorBeat (double beat) override;
+        void setAutomaticKeyColumnWidth() override;
+        bool rulerGesture (int phase, const PointerEvent& e) override;
+        bool rightPressClearedSelection() const override { return mouse.gestures.right.clearedSelection; }
+        void showAuditionCursor (bool sounding) override;
         bool isBeyondKeyboardRows (float y) const override;
         juce::String paintProbeText (juce::Point<float> point) override;
         void deliverPaintProbe (const juce::String& text) override;

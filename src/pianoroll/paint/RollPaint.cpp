@@ -115,6 +115,7 @@ void paintRoll (juce::Graphics& g, RollContext& ctx, const PaintSupport& s)
     frame.timings = &timings;
     frame.referenceImage = &s.referenceImage;
     frame.notePops = s.notePops;
+    frame.cursors = s.cursors;
     frame.wantsAnotherFrame = &anotherFrame;
     frame.nowMs = now;
     frame.hiResMs = ctx.hooks.clocks.hiResMs();
