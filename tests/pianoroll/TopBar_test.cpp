@@ -574,3 +574,22 @@ TEST (NoteRowSettings, NearTheBottomItStays4PxAboveAndAPendingCloseAfterTheRollI
     runPosted();       // and the posted close finds nothing
     SUCCEED();
 }
+
+TEST (TopBarPresses, AutoAndTriggerSetTheProcessorsPlaybackMode)
+{
+    QuillotoneAudioProcessor processor;
+    rollrig::RollRig rig (1200, 600, &processor);
+    rig.paint();
+    auto& rects = rig->getPanels().topBar;
+    const auto click = [&] (TopBarElement e)
+    {
+        rig.press (rects[e].getCentre());
+        rig.release (rects[e].getCentre());
+    };
+    click (TopBarElement::trigger);
+    EXPECT_EQ (processor.getPlaybackMode(), 1);
+    EXPECT_EQ (rects.playbackMode, 1);
+    click (TopBarElement::autoMode);
+    EXPECT_EQ (processor.getPlaybackMode(), 0);
+    EXPECT_EQ (processor.getSketchSettings().playbackMode, 0);
+}
