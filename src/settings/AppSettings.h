@@ -101,13 +101,10 @@ public:
     void setNoteStrikeAnim (bool value);
     void setStampPanelCollapsed (bool value);
     void setRealisticPianoKeys (bool value);
-    void setScanOverlayOnTop (bool value);
-    void setScanGhostNotes (bool value);
     void setAutosaveEnabled (bool value);
     void setAutosaveNextToSketch (bool value);
     void setViewBeforeBarOne (bool value);
     void setBarGroupShading (bool value);
-    void setScanAnchorSnap (bool value);
     void setAutoExpandTimeline (bool value);
     void setHideGhostsDuringPlayback (bool value);
     void setShowStopLine (bool value);
@@ -159,7 +156,6 @@ public:
     void setExportMidiFormat (int value);
     void setExportBendRange (int value);
     void setExportMidiRange (int value);
-    void setScanPanelTab (int value);
     bool getStampPanelCollapsed() const { return stampPanelCollapsed; }
     bool getBarGroupShading() const { return barGroupShading; }
     bool getBrushSnapStart() const { return brushSnapStart2; }

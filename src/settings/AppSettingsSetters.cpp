@@ -54,18 +54,6 @@ void AppSettings::setRealisticPianoKeys (bool value)
     save();
 }
 
-void AppSettings::setScanOverlayOnTop (bool value)
-{
-    scanOverlayOnTop = value;
-    save();
-}
-
-void AppSettings::setScanGhostNotes (bool value)
-{
-    scanGhostNotes = value;
-    save();
-}
-
 void AppSettings::setAutosaveEnabled (bool value)
 {
     autosaveEnabled = value;
@@ -87,12 +75,6 @@ void AppSettings::setViewBeforeBarOne (bool value)
 void AppSettings::setBarGroupShading (bool value)
 {
     barGroupShading = value;
-    save();
-}
-
-void AppSettings::setScanAnchorSnap (bool value)
-{
-    scanAnchorSnap = value;
     save();
 }
 
@@ -399,12 +381,6 @@ void AppSettings::setExportBendRange (int value)
 void AppSettings::setExportMidiRange (int value)
 {
     exportMidiRange = within (value, 0, 3);
-    save();
-}
-
-void AppSettings::setScanPanelTab (int value)
-{
-    scanPanelTab = within (value, 0, 4);
     save();
 }
 
