@@ -407,9 +407,6 @@ void QuillotoneAudioProcessorEditor::stepHeaderPlayingPair()
     }
 }
 
-// The synth quick-start panel's opening comes with the editor menus.
-void QuillotoneAudioProcessorEditor::stepQuickStartPanel() {}
-
 void QuillotoneAudioProcessorEditor::stepRecordButton()
 {
     const bool recordingNow = recordButton.armed && processor.isHostPlaying();

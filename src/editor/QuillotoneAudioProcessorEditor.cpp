@@ -76,15 +76,32 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
     installSynthHostHandlers();
     installRollKeyActions();
     installHeaderActions();
+    attachHeaderHints();
     installTransport();
     synthTab.onClick = [this] { chooseHostedSynthFile(); };
     seenLoadSerial = processor.getSynthHost().loadSerial.load();
     updateHostedSynthLabel();
     addChildComponent (toast);
+    deviceSaver = std::make_unique<quillotone::DeviceStateSaver> (QuillotoneAudioProcessor::getStandaloneDeviceManager());
+    onShowAudioSettings = [this] { showAudioSettingsWindow(); };
+    applyDefaultTemplateIfEmpty();
     startTimerHz (30);
     editorStartMs = juce::Time::getMillisecondCounter();
     resized();
     pianoRoll.grabKeyboardFocus();
+
+    if (PlatformWindowing::get().isStandalone())
+        juce::Timer::callAfterDelay (400, [safe = juce::Component::SafePointer<QuillotoneAudioProcessorEditor> (this)]
+        {
+            if (safe != nullptr)
+                quillotone::hideStandaloneOptionsButton (*safe);
+        });
+    // A fresh start asks once how notes should leave the program.
+    juce::Timer::callAfterDelay (600, [safe = juce::Component::SafePointer<QuillotoneAudioProcessorEditor> (this)]
+    {
+        if (safe != nullptr)
+            safe->showModeOnboarding();
+    });
 
     // A plug-in tells support, a few seconds in, what window and displays its host gave it.
     if (!PlatformWindowing::get().isStandalone())
@@ -222,7 +239,25 @@ void QuillotoneAudioProcessorEditor::installTransport()
         playButton.repaint();
     };
     hooks.pressSpace = [this] { keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)); };
+    hooks.playlistView = [this] { return &playlistView; };
+    // A freshly loaded sketch: its clips drawn afresh, its video followed, and it counts as saved.
+    hooks.sketchLoaded = [this]
+    {
+        playlistView.clearEntries();
+        syncVideoWindowFromSketch();
+        if (fullscreenOn)
+            postFullscreenRefit (*this); // the loaded sketch keeps the display covered
+        const juce::ScopedLock sl (processor.getSketchStateLock());
+        processor.getSketchDocument().savedNoteVersion = processor.getLiveSequence().getVersion();
+    };
+    hooks.shownPatternId = [this] { return shownPatternId; };
+    installVideoHooks (hooks);
     transport = std::make_unique<quillotone::EditorTransport> (processor, pianoRoll, std::move (hooks));
+    transport->isPlugin = processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone;
+    playlistView.setPatternBank (&processor.getPatternBank());
+    playlistView.shownPatternId = [this] { return shownPatternId; };
+    playlistView.cursorMoved = [this] (double beat) { transport->moveToPlaylistCursor (beat); };
+    playlistView.changed = [this] { processor.refreshPlaylistSequence(); };
     headerTransportToggle = [this] { transport->togglePlay(); }; // the header's play button
 }
 
@@ -336,4 +371,16 @@ void QuillotoneAudioProcessorEditor::showVoiceStrip (bool show)
     voiceStrip->setVisible (show);
     resized();
     repaint();
+}
+
+void QuillotoneAudioProcessorEditor::showAudioSettingsWindow()
+{
+    quillotone::showAudioSettingsWindow (QuillotoneAudioProcessor::getStandaloneDeviceManager(), currentUiScaleFactor());
+}
+
+juce::StringArray QuillotoneAudioProcessorEditor::buildWindowReportHeader() const
+{
+    return quillotone::buildWindowReportHeader (processor, QuillotoneAudioProcessor::getStandaloneDeviceManager(),
+                                                PlatformWindowing::get().isStandalone(),
+                                                juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), currentUiScaleFactor());
 }

@@ -249,6 +249,7 @@ void AppSettings::applyParsed (const juce::var& root)
     }
     sessionId = r.getText ("sessionId");
     productPageUrl = r.getText ("productPageUrl");
+    reportProblemUrl = r.getText ("reportProblemUrl");
     showQuickStartOnOpen = r.getBool ("showQuickStartOnOpen", d.showQuickStartOnOpen);
     rightClickMode = r.getInt ("rightClickMode", d.rightClickMode);
     transposeFollow = r.getIntClamped ("transposeFollow", d.transposeFollow, 0, 2);
@@ -502,6 +503,7 @@ juce::var AppSettings::buildJson() const
     setIfNotEmpty ("defaultMidiDirectory", defaultMidiDirectory);
     setIfNotEmpty ("sessionId", sessionId);
     setIfNotEmpty ("productPageUrl", productPageUrl);
+    setIfNotEmpty ("reportProblemUrl", reportProblemUrl);
     set ("showQuickStartOnOpen", showQuickStartOnOpen);
     set ("rightClickMode", rightClickMode);
     set ("transposeFollow", transposeFollow);

@@ -113,6 +113,7 @@ public:
     juce::String defaultMidiDirectory, sessionId;
     // The web page the header's logo opens; nothing opens while it is empty.
     juce::String productPageUrl;
+    juce::String reportProblemUrl; // where "Report a Problem..." goes; empty: nowhere
 
     bool showQuickStartOnOpen = true;
     int rightClickMode = 0, transposeFollow = 1;

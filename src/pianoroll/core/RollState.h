@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pianoroll/core/TopBarRects.h"
 #include "model/PitchPoint.h"
 #include "pianoroll/core/RollSelection.h"
 
@@ -8,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace quillotone
@@ -140,6 +142,8 @@ struct RollState
     juce::Rectangle<int> bottomStripBounds;
     std::uint64_t gestureFlags = 0; // one bit per press-and-drag gesture; mouse press sets, release clears
 
+    // CC lanes armed for recording, by lane id (a missing lane counts as not armed).
+    std::map<int, bool> ccLanesArmed;
     int linkPollCounter = 0;
     int mtsPollCounter = 0;
     bool hoverHintPending = false;
@@ -235,6 +239,7 @@ struct RollPanels
     bool saveStampDialogOpen = false, voiceTraceShown = false, crosshairShown = false;
     bool synthSwapOpen = false;
     bool shortcutEditorOpen = false;
+    TopBarRects topBar; // the top bar's elements as last painted
     void* midiTriggerDialog = nullptr; // the open MIDI trigger dialog; null while closed (none yet)
 
     // The export button: its rectangle as last painted (all zero while hidden) and its looks.
