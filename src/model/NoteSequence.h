@@ -188,6 +188,16 @@ public:
     void beginBatch();
     void endBatch();
 
+    // The running groove's four values the play engine reads (stored under the mutex, read without).
+    struct RunningGroove
+    {
+        float swing = 0.0f, curve = 0.0f;
+        int division = 4;
+        bool active = false;
+    };
+    void setRunningGroove (const RunningGroove&);
+    RunningGroove getRunningGroove() const noexcept;
+
     // ---- Whole-note editing (locked; see NoteEditing.cpp) ----
     // Every operation that sets a note number, start, length, velocity, channel or micro-pitch keeps it
     // within range: note 0..127, start >= 0, length >= NoteData::kMinLengthBeats, velocity 1..127,

@@ -68,7 +68,9 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     state.scanAnchorSnap = settings.scanAnchorSnap;
     setOpaque (true);
     // Themes saved by another window or instance show in this roll's lists.
+    assets.reloadCustomChords();
     reloadSavedThemes (getSavedThemeList());
+    assets.gradientPresets = buildGradientPresets();
     state.showQuickStart = settings.showQuickStartOnOpen && !quickStartShownInProcess();
     state.quickBarCollapsed = settings.quickBarCollapsed;
     refreshTopBarLayout();
@@ -106,10 +108,16 @@ PianoRollEditor::~PianoRollEditor()
             processor->pushUiMidi (juce::MidiMessage::noteOff (16, state.previewNote));
             processor->pushUiMidi (juce::MidiMessage::pitchWheel (16, 8192));
         }
-        processor->clearNotePreview();
     }
+    if (state.toolWindowEditOpen && hooks.endToolWindowEdit)
+        hooks.endToolWindowEdit();
+    state.toolWindowEditOpen = false;
+    if (processor != nullptr)
+        processor->clearNotePreview();
     state.previewNote = -1;
     removeMouseListener (&foldReleaseWatcher);
+    // A dialog still previewing leaves the notes (and the running groove) as they were before it.
+    restoreDialogOriginals (sequence, state.dialogOriginals, state.grooveSettings, state.grooveSettingsBeforeDialog);
     stopTimer();
     // The layers outlive the roll (the processor owns them): nothing may call back into it.
     if (processor != nullptr)
@@ -157,6 +165,27 @@ void PianoRollEditor::childBoundsChanged (juce::Component* child)
         return;
     const juce::ScopedValueSetter<bool> guard (state.childBoundsGuard, true);
     child->setBounds (moved);
+}
+
+int PianoRollEditor::joinNotes (const std::vector<int>& ids, int /*joinMode: one note until voices come*/)
+{
+    std::vector<NoteData> notes;
+    for (int id : ids)
+        if (auto note = sequence.findNote (id))
+            notes.push_back (std::move (*note));
+    return joinNoteGroup (sequence, std::move (notes), state.joinSeed, state.joinSettings);
+}
+
+void PianoRollEditor::setGrooveSettings (const quillotone::GrooveSettings& g)
+{
+    storeRunningGroove (sequence, state.grooveSettings, g);
+    repaint();
+}
+
+void PianoRollEditor::loadGrooveFromSequence()
+{
+    loadRunningGroove (sequence, state.grooveSettings);
+    repaint();
 }
 
 void PianoRollEditor::wakeTimer()
@@ -374,6 +403,7 @@ void PianoRollEditor::paint (juce::Graphics& g)
     notePass.midiOutputMode = processor != nullptr ? processor->getMidiOutputMode() : 0;
     readTransportPaint (timeline.in, processor);
     fillKeyActivity();
+    getKeySpelling(); // the key rows are labelled in the current key
     paintRoll (g, ctx, { probe, gridCache, notesCache, chopCache, timings, referenceImage, isPlaying(), getPlayheadBeat(),
                          isPluginInstance(), processor != nullptr, readSoloCount (processor), &mouse.selectedPoints,
                          readLiveVoices (processor), &notePass, &timeline, &mouse.toolHint, &menus.pops, &mouse, &cursors });

@@ -1,13 +1,17 @@
 #pragma once
 
 #include "model/NoteSequence.h"
+#include "pianoroll/core/GridSnap.h"
 #include "pianoroll/core/Cursors.h"
 #include "pianoroll/core/HitZones.h"
+#include "pianoroll/core/MtsClient.h"
+#include "pianoroll/core/RollAssets.h"
 #include "pianoroll/core/RollContext.h"
 #include "pianoroll/core/RollHooks.h"
 #include "pianoroll/core/RollModel.h"
 #include "pianoroll/core/RollState.h"
 #include "pianoroll/core/RollView.h"
+#include "pianoroll/NoteRowSettings.h"
 #include "pianoroll/RollViewValues.h"
 #include "pianoroll/TakePrint.h"
 #include "pianoroll/VoiceTrace.h"
@@ -84,11 +88,56 @@ public:
     quillotone::TimelinePaint& getTimelinePaint() noexcept { return timeline; }
     quillotone::PaintTimings& getPaintTimings() noexcept { return timings; }
     quillotone::ReferenceImage& getReferenceImage() noexcept { return referenceImage; }
+    quillotone::RollAssets& getAssets() noexcept { return assets; }
+    // Snapping and pitch queries over the roll's grid, scale highlight and running groove
+    // (PianoRollGrid.cpp).
+    quillotone::SnapInputs snapInputs() const;
+    int getGridDivisions() const;
+    double snapBeat (double beat, bool bypass = false) const;
+    double snapBeatToGrid (double beat) const;
+    double getGridStepBeats() const;
+    double snapPitchToDivision (double pitch) const;
+    double snapPitchDelta (double pitch, double delta) const;
+    quillotone::NotePitch transposePitchBySteps (quillotone::NotePitch pitch, int steps) const;
+    double snapPitchOffsetToScale (int note, double offset) const;
+    double clampPitchDeltaForNote (int noteId, double delta) const;
+    int getEdoRootDegree() const;
+    double getBendUnitsPerSemitone() const;
+    int pitchBendValueAt (const NoteData& note, double position) const;
+    bool isPitchInScale (int note) const;
+    int snapNoteToScale (int note) const;
+    bool isTuningSnapActive() const;
+    // The roll's microtuning client, registered on first use and kept for the roll's lifetime;
+    // tests hand in a fake before the first call.
+    quillotone::MtsClient& getMtsClient();
+    void setMtsClientForTests (std::unique_ptr<quillotone::MtsClient> client) { mtsClient = std::move (client); }
+
+    // Pitch names (PianoRollGrid.cpp): the key's spelling (rebuilt when the key changed, and handed
+    // to the processor), the scale's mask, EDO names, key-row labels and the drag readout.
+    const quillotone::PitchSpelling& getKeySpelling();
+    std::uint16_t getScaleTableMask() const;
+    juce::String getEdoNoteName (double pitch) const;
+    juce::String getRowLabel (int note);
+    juce::String formatPitchReadout (double pitch);
+
+    // Joins notes (ids in time order) into one note with the roll's join settings as one model
+    // change (the caller records the undo step); the joined note's id, or -1 when they cannot join.
+    int joinNotes (const std::vector<int>& idsInTimeOrder, int joinMode = 0);
+
+    // The running groove (snapping and the grid follow it; the play engine reads its stored values).
+    void setGrooveSettings (const quillotone::GrooveSettings& g);
+    void loadGrooveFromSequence();
+    const quillotone::GrooveSettings& getGrooveSettings() const noexcept { return state.grooveSettings; }
+    // The running groove's x of a straight beat.
+    float groovedBeatToX (double beat) const noexcept { return view.groovedBeatToX (beat, state.grooveSettings); }
     quillotone::RollContext context();
     quillotone::RollMouse& getMouse() noexcept { return mouse; }
     quillotone::RollKeys& getKeys() noexcept { return keys; }
     quillotone::RollMenus& getMenus() noexcept { return menus; }
     quillotone::RollCursors& getCursors() noexcept { return cursors; }
+    // The rows' own names and colours, and their settings dialog beside the keys (NoteRowSettings).
+    quillotone::NoteRowSettingsHost& getRowSettings() noexcept { return rowSettings; }
+    void openNoteRowSettings (int noteNumber, float y) { quillotone::rowsettings::open (*this, noteNumber, y); }
 
     // Starts the 33 ms loop when it stopped, keeping a running period.
     void wakeTimer();
@@ -266,6 +315,7 @@ private:
     std::uint64_t soundingSignature = 0;
     quillotone::PaintTimings timings;
     quillotone::ReferenceImage referenceImage;
+    quillotone::RollAssets assets;
     quillotone::RollMouse mouse;
     quillotone::RollKeys keys;
     quillotone::RollStatusMessage statusMessage;
@@ -273,7 +323,9 @@ private:
     quillotone::VoiceTrace voiceTrace;
     quillotone::RollViewValues viewValues;
     quillotone::RollCursors cursors;
+    quillotone::NoteRowSettingsHost rowSettings;
     FoldReleaseWatcher foldReleaseWatcher { *this };
+    std::unique_ptr<quillotone::MtsClient> mtsClient;
     quillotone::OscilloscopeWindows oscilloscopes;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRollEditor)

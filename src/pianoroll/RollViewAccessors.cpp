@@ -1,4 +1,6 @@
 #include "pianoroll/PianoRollEditor.h"
+
+#include "pianoroll/core/DialogOriginals.h"
 #include "pianoroll/core/FoldedRows.h"
 
 #include <algorithm>
@@ -70,6 +72,16 @@ void PianoRollEditor::setGrooveSettings (bool on, double swing, double amount, d
     v.grooveDivision = std::max (1, division);
     menus.grooveActive = on;
     menus.grooveAmount = (float) amount;
+    // The sketch's groove is the running one the grid and snapping follow, and the note model
+    // keeps its swing, tighten (the curve), division and activity for the play engine.
+    auto running = state.grooveSettings;
+    running.running = on;
+    running.swing = (float) swing;
+    running.strength = (float) amount;
+    running.curve = (float) tighten;
+    running.velocityAccent = (float) accent;
+    running.division = std::max (1, division);
+    quillotone::storeRunningGroove (sequence, state.grooveSettings, running);
 }
 
 void PianoRollEditor::copyGrooveFromSequence()
@@ -79,4 +91,5 @@ void PianoRollEditor::copyGrooveFromSequence()
     viewValues.grooveSwing = sequence.grooveSwing.load();
     viewValues.grooveDivision = std::max (1, sequence.grooveDivision.load());
     menus.grooveActive = viewValues.grooveOn;
+    quillotone::loadRunningGroove (sequence, state.grooveSettings);
 }

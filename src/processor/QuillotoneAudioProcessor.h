@@ -323,6 +323,8 @@ public:
     void publishTriggerState();
     uint64_t getTriggerStateVersion() const noexcept { return triggerStateVersion.load(); }
     const quillotone::PitchSpelling& getNoteSpelling() const noexcept { return document.noteSpelling; }
+    // The roll's current key spelling (message thread), which the MIDI export spells with.
+    void setNoteSpelling (const quillotone::PitchSpelling& s) { document.noteSpelling = s; }
 
     // Built-in instruments and voice routes.
     BuiltInSynth& getBuiltInSynth() noexcept { return builtInSynth; }

@@ -328,6 +328,13 @@ namespace quillotone
         ctx.panels.warpHintDismiss = {};
     }
 
+    int RollPointerAdapter::joinNotes (const std::vector<int>& ids)
+    {
+        if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+            return roll->joinNotes (ids);
+        return -1;
+    }
+
     void RollPointerAdapter::runEntryPoint (const juce::String& name)
     {
         // The roll's named commands are its entry points; one nobody installed says so.

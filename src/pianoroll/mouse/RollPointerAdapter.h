@@ -82,6 +82,8 @@ namespace quillotone
         void repaintRoll() override;
         void setPointerCursor (juce::MouseCursor::StandardCursorType type) override;
         void notAvailableYet (const juce::String& name) override;
+        bool joinAvailable() const override { return true; }
+        int joinNotes (const std::vector<int>& idsInTimeOrder) override;
 
         bool isPanelOpen (RollPanel) const override;
         juce::Rectangle<float> topBarBounds() const override;
@@ -96,6 +98,7 @@ namespace quillotone
         void setPasteCursorBeat (double beat) override;
         void setAutomaticKeyColumnWidth() override;
         bool rulerGesture (int phase, const PointerEvent& e) override;
+        void openNoteRowSettings (int noteNumber, float y) override;
         bool rightPressClearedSelection() const override { return mouse.gestures.right.clearedSelection; }
         void showAuditionCursor (bool sounding) override;
         bool isBeyondKeyboardRows (float y) const override;
@@ -130,6 +133,7 @@ namespace quillotone
         bool lfoRangeButtonPress (const PointerEvent&) override;
         bool overLfoRangeButton (float x, float y) const override;
         void endLfoKnobDrag() override;
+        std::pair<int, int> hitTestLfoRangeHandle (float x, float y) const override;
 
     private:
         notehits::Scene scene() const;

@@ -1,3 +1,4 @@
+#include "pianoroll/core/PitchNames.h"
 #include "pianoroll/paint/NoteRender.h"
 #include "pianoroll/paint/PlayheadPitches.h"
 #include "pianoroll/paint/RollColours.h"
@@ -226,7 +227,8 @@ void drawPianoKeys (juce::Graphics& g, const RollFrame& f, HitZones& zones)
         const bool tuned = f.state.tunedRowsMode;
         if ((n % 12) == 0 || r >= 14.0f || hasCustom || (tuned && ((n % 12) == root || r >= 10.0f)))
         {
-            const auto rowLabel = hasCustom && custom->second.name.isNotEmpty() ? custom->second.name : rollNoteName (n);
+            const auto rowLabel = rowLabelFor (f.state.naming.cached, n, hasCustom ? custom->second.name : juce::String(),
+                                               f.state.naming.showScaleDegrees, scaleMaskOf (f.state.scaleIndex), f.state.scaleRoot);
             const int wl = realistic && black ? std::max (12, (int) (0.74f * kw) - 4) : std::max (12, kwi - 4);
             const float scale = f.uiScale > 0.0f ? f.uiScale : 1.0f;
             const auto interval = intervals ? keyIntervalText (tuning, n - intervalRoot) : juce::String();
