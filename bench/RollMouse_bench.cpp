@@ -1,4 +1,5 @@
 #include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/mouse/CutLine.h"
 #include "pianoroll/mouse/RollPointerAdapter.h"
 
 #include <benchmark/benchmark.h>
@@ -174,6 +175,66 @@ static void BM_EndEdgeOf100Event (benchmark::State& state)
     state.counters["resized"] = r.seq.findNote (98)->lengthBeats != 0.5 ? 1 : 0;
 }
 BENCHMARK (BM_EndEdgeOf100Event)->Unit (benchmark::kMillisecond);
+
+// One rubber-band event of the Highlight tool: every note is tested against the band (target 4 ms).
+static void BM_RubberBandEvent (benchmark::State& state)
+{
+    Roll r;
+    r.roll->getState().currentTool = 2; // Highlight
+    const auto from = r.at (4.25, 71); // an odd row: empty grid
+    r.press (from);
+    bool wide = true;
+    for (auto _ : state)
+    {
+        r.drag (r.at (wide ? 20.25 : 12.25, 61));
+        wide = !wide;
+    }
+    state.counters["selected"] = (double) r.roll->getState().selection.noteIds.size();
+    r.release (from);
+}
+BENCHMARK (BM_RubberBandEvent)->Unit (benchmark::kMillisecond);
+
+// One event of an erase stroke started by a right press dragged off its note: the stroke's segment
+// is tested against every note (target 4 ms). The first events delete what they cross.
+static void BM_EraseStrokeEvent (benchmark::State& state)
+{
+    Roll r;
+    const auto on = r.at (4.1, 62);
+    r.press (on, juce::ModifierKeys::rightButtonModifier);
+    r.drag (on + juce::Point<float> (8.0f, 0.0f));
+    bool right = true;
+    for (auto _ : state)
+    {
+        r.drag (r.at (right ? 30.25 : 6.25, 71));
+        right = !right;
+    }
+    r.release (on);
+    state.counters["left"] = (double) r.seq.getNoteCount();
+}
+BENCHMARK (BM_EraseStrokeEvent)->Unit (benchmark::kMillisecond);
+
+// The Cut line from the top-left to the bottom-right corner of the view (target 16 ms).
+static void BM_CutLineAcrossTheView (benchmark::State& state)
+{
+    Roll r;
+    auto ctx = r.roll->context();
+    quillotone::RollPointerAdapter pointer (ctx, r.roll->getMouse());
+    const auto area = pointer.noteArea();
+    size_t pieces = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        r.seq.pushUndoState();
+        state.ResumeTiming();
+        pieces = quillotone::cut::applyCutLine (pointer, area.getX() + 1, area.getY() + 1, area.getRight() - 1, area.getBottom() - 1, 0).size();
+        state.PauseTiming();
+        r.seq.undo();
+        r.roll->resyncFromSequence();
+        state.ResumeTiming();
+    }
+    state.counters["pieces"] = (double) pieces;
+}
+BENCHMARK (BM_CutLineAcrossTheView)->Unit (benchmark::kMillisecond);
 
 // The queries a hover runs: the note, the pitch point and the curve segment under the pointer.
 static void BM_HoverQueries (benchmark::State& state)

@@ -31,6 +31,7 @@ QuillotoneAudioProcessorEditor::~QuillotoneAudioProcessorEditor()
     // 7.-9. Audio export renders and the game controller come with their work; the voice strip ends
     // the live voice analysis and a running take.
     voiceStrip = nullptr;
+    voiceSettings = nullptr;
     // 9. The voice takes stop a running take and take their frame callback away while the roll
     // they print into still exists.
     voiceTakes = nullptr;

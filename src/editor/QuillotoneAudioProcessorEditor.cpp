@@ -239,7 +239,25 @@ void QuillotoneAudioProcessorEditor::installTransport()
         playButton.repaint();
     };
     hooks.pressSpace = [this] { keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)); };
+    hooks.playlistView = [this] { return &playlistView; };
+    // A freshly loaded sketch: its clips drawn afresh, its video followed, and it counts as saved.
+    hooks.sketchLoaded = [this]
+    {
+        playlistView.clearEntries();
+        syncVideoWindowFromSketch();
+        if (fullscreenOn)
+            postFullscreenRefit (*this); // the loaded sketch keeps the display covered
+        const juce::ScopedLock sl (processor.getSketchStateLock());
+        processor.getSketchDocument().savedNoteVersion = processor.getLiveSequence().getVersion();
+    };
+    hooks.shownPatternId = [this] { return shownPatternId; };
+    installVideoHooks (hooks);
     transport = std::make_unique<quillotone::EditorTransport> (processor, pianoRoll, std::move (hooks));
+    transport->isPlugin = processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone;
+    playlistView.setPatternBank (&processor.getPatternBank());
+    playlistView.shownPatternId = [this] { return shownPatternId; };
+    playlistView.cursorMoved = [this] (double beat) { transport->moveToPlaylistCursor (beat); };
+    playlistView.changed = [this] { processor.refreshPlaylistSequence(); };
     headerTransportToggle = [this] { transport->togglePlay(); }; // the header's play button
 }
 

@@ -16,6 +16,7 @@
 #include "editor/transport/EditorTransport.h"
 #include "editor/styles/WindowTools.h"
 #include "editor/voice/VoiceStrip.h"
+#include "editor/voice/VoiceSettingsWindow.h"
 #include "editor/voice/VoiceTakes.h"
 #include "dialogs/ConfirmDialog.h"
 #include "dialogs/ModeOnboardingDialog.h"
@@ -25,6 +26,7 @@
 #include "export/PluginOptionsMenu.h"
 #include "model/CCAutomationLane.h"
 #include "pianoroll/PianoRollEditor.h"
+#include "playlist/VideoWindow.h"
 #include "services/UpdateBanner.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -74,6 +76,19 @@ public:
     // Play, stop and record arming for the header's buttons and keys (EditorTransport.h).
     quillotone::EditorTransport& getTransport() noexcept { return *transport; }
 
+    // The reference video window (VideoActions.cpp): import shows the chooser first; forget also
+    // drops the sketch's video (its offset and markers stay); the sketch's record is followed after
+    // a load and written back on every change the window reports.
+    void showVideoWindow (bool import);
+    void closeVideoWindow (bool forget);
+    void syncVideoWindowFromSketch();
+    VideoWindow::Record getSketchVideoRecord() const;
+    VideoWindow::Palette makeVideoPalette() const;
+    VideoWindow* getVideoWindow() const noexcept { return videoWindow.get(); }
+    // Tests put a window of their own and a chosen file here.
+    std::function<std::unique_ptr<VideoWindow> (VideoWindow::Options, VideoWindow::Record)> makeVideoWindow;
+    std::function<void (std::function<void (const juce::File&)>)> chooseVideoFile;
+
     // Layout services other parts call.
     void placeStatusBar();
     void placeMixerPanel();
@@ -110,6 +125,9 @@ public:
     void showVoiceStrip (bool show);
     // Voice input, microphone takes and voice printing (editor/voice/VoiceTakes.h).
     quillotone::VoiceTakes& getVoiceTakes() noexcept { return *voiceTakes; }
+    // Opens the voice settings window, or brings the open one to the front.
+    void showVoiceSettingsDialog();
+    quillotone::VoiceSettingsDialog& getVoiceSettings() noexcept { return *voiceSettings; }
     // Opens the audio settings (device and inputs); called when a take or voice input finds no input.
     std::function<void()> onShowAudioSettings;
 
@@ -339,11 +357,16 @@ private:
     void installVoiceTakes();
     void installRollKeyActions();
     void installTransport();
+    void installVideoHooks (quillotone::EditorTransport::Hooks&);
+    VideoWindow::Options makeVideoOptions();
+    void writeVideoRecordBack();
     void updateHostedSynthLabel();
     std::unique_ptr<juce::FileChooser> synthChooser;
     std::unique_ptr<quillotone::HostedSynthStrip> synthStrip;
     std::unique_ptr<VoiceStrip> voiceStrip;
     std::unique_ptr<quillotone::VoiceTakes> voiceTakes;
+    // The voice settings window (goes before the voice takes its panel sets).
+    std::unique_ptr<quillotone::VoiceSettingsDialog> voiceSettings;
     juce::uint32 seenLoadSerial = 0;
     bool seenReady = false;
     juce::String hostedSynthText;
@@ -500,6 +523,8 @@ private:
     PianoRollEditor pianoRoll;
     // After the roll, so it goes before it (its display-refresh attachment lives on the roll).
     std::unique_ptr<quillotone::EditorTransport> transport;
+    std::unique_ptr<VideoWindow> videoWindow;
+    std::unique_ptr<juce::FileChooser> videoChooser;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillotoneAudioProcessorEditor)
 };

@@ -302,6 +302,7 @@ public:
     void setPitchLfoShapePoints (int id, int lfoIndex, std::vector<PitchPoint> points);
     void setPitchLfoDepthPoints (int id, int lfoIndex, std::vector<PitchPoint> points);
     void setPitchLfoSpeedPoints (int id, int lfoIndex, std::vector<PitchPoint> points);
+    void setPitchLfoSpeedMode (int id, int lfoIndex, int mode); // 0 start, 1 end, 2 both ends locked
     void clearChop (int id);
 
     // ---- CC automation lanes (locked; see CCLaneEditing.cpp). Every change publishes the lanes

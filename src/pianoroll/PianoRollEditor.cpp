@@ -31,6 +31,7 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
 {
     hooks.statusMessage = [this] (const juce::String& text, int ms) { showStatusMessage (text, ms); };
     keys.saveSettings = [] { AppSettings::instance().save(); };
+    timeline.playheadPicture.restore();
     mouse.holdEraseKeyDown = [this] { return withKeys ([] (KeyTarget& t) { return holdEraseKeyHeld (t); }); };
     hooks.postSpaceToHostWindow = [this] { postSpaceToTopLevelWindow (*this); };
     keys.wakeTimer = [this] { wakeTimer(); };
@@ -56,6 +57,9 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
         mouseMove (juce::MouseEvent (source, pos, juce::ModifierKeys::currentModifiers, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
                                      this, this, now, pos, now, 0, false));
     };
+    cursors.loadIconSet();
+    hooks.showToolCursor = [this] { setMouseCursor (cursors.cursorForTool (state.currentTool)); };
+    hooks.showToolCursor();
     state.onCountInTick = [this] { withKeys ([] (KeyTarget& t) { return advanceCountIn (t); }); };
     state.keysHaveWork = [this] { return !keys.midi.isEmpty(); };
     const auto& settings = AppSettings::instance();
@@ -177,6 +181,16 @@ void PianoRollEditor::timerCallback()
                           { withKeys ([&] (KeyTarget& t) { showStatusToast (t, title, text); return true; }); } };
     keys.midi.flush (processor); // MIDI a full ring refused goes first, in order
     runRollTick (ctx, in, actions);
+    if (notePass.lfo.decayFocus()) // the dimming around a newly selected LFO fades back
+    {
+        repaint();
+        if (!isTimerRunning())
+            startRollTimer();
+    }
+    if (quillotone::tickPointer (ctx, mouse) && !isTimerRunning())
+        startRollTimer(); // a running segment hold keeps the timer
+    if (cursors.refreshPencilCursor() && state.currentTool == 0 && !isMouseButtonDown())
+        hooks.showToolCursor(); // the Pencil follows a new note colour
     if (quillotone::design::themeNoteFieldsMoved (menus))
         syncNoteDesignWithTheme(); // a theme change reaches the notes that follow it
 }
@@ -362,7 +376,7 @@ void PianoRollEditor::paint (juce::Graphics& g)
     fillKeyActivity();
     paintRoll (g, ctx, { probe, gridCache, notesCache, chopCache, timings, referenceImage, isPlaying(), getPlayheadBeat(),
                          isPluginInstance(), processor != nullptr, readSoloCount (processor), &mouse.selectedPoints,
-                         readLiveVoices (processor), &notePass, &timeline, &mouse.toolHint, &menus.pops });
+                         readLiveVoices (processor), &notePass, &timeline, &mouse.toolHint, &menus.pops, &mouse, &cursors });
 }
 
 std::vector<quillotone::SoundingPitch> PianoRollEditor::getSoundingPitches()
@@ -400,6 +414,9 @@ void PianoRollEditor::fillKeyActivity()
     const auto& range = state.rulerRange;
     in.playStartBeat = range.active && range.end > range.start ? range.start : state.playMarkerBeat;
     in.mouse = isMouseOver (true) ? getMouseXYRelative().toFloat() : juce::Point<float> (-1.0e6f, -1.0e6f);
+    notePass.lfo.pointer = in.mouse;
+    notePass.lfo.creatingNote = mouse.gestures.later.newLfoNoteId;
+    notePass.lfo.creatingIndex = mouse.gestures.later.newLfoIndex;
 }
 
 void PianoRollEditor::showStatusMessage (const juce::String& text, int durationMs)
@@ -413,6 +430,13 @@ void PianoRollEditor::showStatusMessage (const juce::String& text, int durationM
 juce::String PianoRollEditor::getStatusBarText (const juce::String& ordinaryText)
 {
     return statusMessage.fetch (hooks.clocks.millisecondCounter(), ordinaryText);
+}
+
+juce::String PianoRollEditor::getStatusBarText (const juce::String& ordinaryText, const juce::Image*& icon)
+{
+    const auto text = getStatusBarText (ordinaryText);
+    icon = text == ordinaryText ? cursors.statusIcon (state.currentTool) : nullptr;
+    return text;
 }
 
 void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
@@ -452,6 +476,7 @@ void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
 void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
 {
     auto ctx = context();
+    setMouseCursor (quillotone::rollCursorAt (cursors, view, state, e.position));
     handleMouseMove (ctx, mouse, e);
     juce::MouseInputSource (e.source).forceMouseCursorUpdate(); // the hover's cursor shows at once, not at the next move
 }

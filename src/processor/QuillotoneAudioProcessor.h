@@ -186,6 +186,8 @@ public:
     int getPlaybackMode() const noexcept { return blk.playbackMode.load (std::memory_order_relaxed); }
     double getHostPosition() const noexcept { return hostPosition.load(); }
     bool isHostPositionValid() const noexcept { return hostPositionValid.load(); }
+    // A host's resting cursor, as a block would report it (tests).
+    void setHostPositionForTests (double ppq, bool valid) noexcept { hostPosition.store (ppq), hostPositionValid.store (valid); }
     double getPlayOffsetBeats() const noexcept { return playOffsetBeats.load(); }
     // The plan of the last audio block (audio thread, or a test driving processBlock).
     const quillotone::BlockPlan& getLastBlockPlan() const noexcept { return lastPlan; }

@@ -200,6 +200,8 @@ juce::File AppSettings::getSettingsFile()
 
 void AppSettings::load()
 {
+    // The drain's diagnostics are for one session's hunt: never carried over a load.
+    drainDiagnostics = false;
     const auto file = getSettingsFile();
     if (!file.existsAsFile())
     {
@@ -674,6 +676,30 @@ bool AppSettings::save()
 }
 
 //==================================================================================================
+void AppSettings::setScanPanelTab (int tab)
+{
+    scanPanelTab = juce::jlimit (0, 4, tab);
+    save();
+}
+
+void AppSettings::setScanOverlayOnTop (bool onTop)
+{
+    scanOverlayOnTop = onTop;
+    save();
+}
+
+void AppSettings::setScanGhostNotes (bool ghosts)
+{
+    scanGhostNotes = ghosts;
+    save();
+}
+
+void AppSettings::setScanAnchorSnap (bool snap)
+{
+    scanAnchorSnap = snap;
+    save();
+}
+
 void AppSettings::setAssignWidthSource (int value)
 {
     assignWidthSource = juce::jlimit (0, 3, value);

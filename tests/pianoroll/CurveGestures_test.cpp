@@ -1,4 +1,5 @@
 #include "pianoroll/mouse/DragChain.h"
+#include "pianoroll/mouse/NotePress.h"
 #include "pianoroll/mouse/PressChain.h"
 #include "pianoroll/mouse/Release.h"
 #include "pianoroll/FakePointerRoll.h"
@@ -595,4 +596,105 @@ TEST_F (CurveGestures, AltOnACurvedNoteRemembersTheSegmentAndTheSelectBindingBox
     EXPECT_TRUE (roll.gestureState.boxActive);
     releaseAt (x (8.0), y (70), {true, false, false});
     EXPECT_EQ (roll.seq.getNoteCount(), notes);
+}
+
+TEST_F (CurveGestures, TheSegmentHoldBendsUntilHeldStillThenTheWholeNoteMoves)
+{
+    const auto setUp = [this]
+    {
+        roll.seq.clearNotes();
+        const int a = add (60, 1.0, 2.0);
+        roll.seq.setPitchPoints (a, {{0.0, 0.0}, {0.5, 2.0}, {1.0, 0.0}});
+        roll.resync();
+        roll.selected = {a};
+        roll.current = a;
+        return a;
+    };
+    // The second segment, three quarters into the note.
+    const float px = x (2.5), py = y (60);
+
+    // A drag straight away bends the held segment: its two points follow, the first stays.
+    int a = setUp();
+    int depth = roll.seq.getUndoDepth();
+    press (px, py);
+    drag (px + 20.0f, py - 10.0f); // half a beat later, a row up
+    EXPECT_FALSE (roll.gestureState.segmentHoldActive) << "past 3 px the hold stops";
+    EXPECT_FALSE (press::checkSegmentHold (roll));
+    roll.clockMs += 2000;
+    EXPECT_FALSE (press::checkSegmentHold (roll)) << "a stopped hold never turns into a move";
+    releaseAt (px + 20.0f, py - 10.0f);
+    auto n = noteOf (a);
+    EXPECT_DOUBLE_EQ (n.startBeat, 1.0);
+    EXPECT_DOUBLE_EQ (n.pitchPoints[0].value, 0.0);
+    EXPECT_DOUBLE_EQ (n.pitchPoints[1].value, 3.0);
+    EXPECT_DOUBLE_EQ (n.pitchPoints[2].value, 1.0);
+    EXPECT_DOUBLE_EQ (n.endBeat(), 3.5) << "the last point took the note's end along";
+    EXPECT_EQ (roll.seq.getUndoDepth(), depth + 1);
+
+    // Held still (within 3 px) for the hold's time: the wobble's bend goes and the note moves whole.
+    a = setUp();
+    depth = roll.seq.getUndoDepth();
+    press (px, py);
+    const int repaints = roll.repaints;
+    drag (px + 3.0f, py - 3.0f);
+    roll.clockMs += press::kSegmentHoldMs - 1;
+    EXPECT_TRUE (press::checkSegmentHold (roll)) << "still running one millisecond short";
+    EXPECT_GT (roll.repaints, repaints) << "the progress ring repaints while the hold runs";
+    roll.clockMs += 1;
+    EXPECT_FALSE (press::checkSegmentHold (roll));
+    EXPECT_FALSE (roll.gestureState.segmentDragActive);
+    drag (px + 40.0f, py - 10.0f);
+    releaseAt (px + 40.0f, py - 10.0f);
+    n = noteOf (a);
+    EXPECT_DOUBLE_EQ (n.startBeat, 2.0) << "a beat later";
+    EXPECT_EQ (n.noteNumber, 61) << "a row up";
+    EXPECT_DOUBLE_EQ (n.pitchPoints[1].value, 2.0) << "the curve is as it was";
+    EXPECT_EQ (roll.seq.getUndoDepth(), depth + 1) << "one step for the whole gesture";
+    roll.seq.undo();
+    roll.resync();
+    EXPECT_DOUBLE_EQ (noteOf (a).startBeat, 1.0);
+    EXPECT_EQ (noteOf (a).noteNumber, 60);
+}
+
+TEST_F (CurveGestures, ABodyPressSoundsTheNoteWithItsOpeningExpression)
+{
+    const int a = add (64, 1.0, 2.0);
+    roll.seq.setPressurePoints (a, {{0.0, 0.3}, {1.0, 1.0}});
+    roll.seq.setSlidePoints (a, {{0.0, 0.8}});
+    roll.resync();
+    const int plain = add (70, 1.0, 2.0);
+    struct Case
+    {
+        int id, note, pressure, slide, pan;
+    } cases[] = {
+        {a, 64, 38, 102, 64},     // its first pressure and slide points; no pan points: the centre
+        {plain, 70, 127, 64, 64}, // none: full pressure, slide and pan in the middle
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.note);
+        roll.sent.clear();
+        roll.selected.clear();
+        press (x (1.5), y (c.note));
+        releaseAt (x (1.5), y (c.note));
+        int cc10 = -1, cc74 = -1, pressure = -1;
+        bool noteOnAfter = false;
+        for (const auto& m : roll.sent)
+        {
+            if (m.getChannel() != 16)
+                continue;
+            if (m.isController() && m.getControllerNumber() == 10)
+                cc10 = m.getControllerValue();
+            else if (m.isController() && m.getControllerNumber() == 74)
+                cc74 = m.getControllerValue();
+            else if (m.isChannelPressure())
+                pressure = m.getChannelPressureValue();
+            else if (m.isNoteOn())
+                noteOnAfter = cc10 >= 0 && cc74 >= 0 && pressure >= 0 && m.getNoteNumber() == c.note;
+        }
+        EXPECT_EQ (pressure, c.pressure);
+        EXPECT_EQ (cc74, c.slide);
+        EXPECT_EQ (cc10, c.pan);
+        EXPECT_TRUE (noteOnAfter) << "the expression goes before the note-on";
+    }
 }

@@ -86,12 +86,12 @@ TEST (ReleaseSteps, EachArmedStateEndsAtItsStepAndIsCleared)
          [] (auto& r)
          {
              r.scanLoaded = true;
-             later (r).scanOffsetDragging = true;
-             later (r).scanOffsetDelta = 1e-7;
+             r.gestures().scanOffset.active = true;
+             r.gestures().scanOffset.delta = 1e-7;
          },
          "scanOffset",
          true,
-         [] (auto& r) { return !later (r).scanOffsetDragging && r.status.isEmpty() && r.scanOffset == 0.0; }},
+         [] (auto& r) { return !r.gestures().scanOffset.active && r.status.isEmpty() && r.scanOffset == 0.0; }},
         {"shortcuts scroll thumb", [] (auto& r) { r.gestures().shortcutsScrollDrag = true; }, "shortcutsScroll", true,
          [] (auto& r) { return !r.gestures().shortcutsScrollDrag; }},
         {"top-bar button", [] (auto& r) { later (r).topBarButtonPressed[1] = true; }, "topBarButton", true,
@@ -183,25 +183,39 @@ TEST (ReleaseSteps, ThePitchWheelHintGoesAndTheReleaseGoesOn)
 
 TEST (ReleaseSteps, ScanOffsetMovesTheLayerAndSaysWhereItIs)
 {
+    // As the start handle's press and drag leave it: the offset at the press and the delta gathered.
     FakePointerRoll roll;
     roll.scanLoaded = true;
     roll.scanOffset = 0.5;
-    later (roll).scanOffsetDragging = true;
-    later (roll).scanOffsetDelta = 0.254;
+    auto& drag = roll.gestures().scanOffset;
+    drag.active = true;
+    drag.offsetAtPress = 0.5;
+    drag.delta = 0.254;
+    later (roll).scanLayerDragActive = true;
     roll.gestures().dragMode = DragMode::scanOffset;
-    release::run (roll, releaseAt (gridX, gridY));
+    EXPECT_EQ (release::run (roll, releaseAt (gridX, gridY)).ended, juce::String ("scanOffset"));
     EXPECT_DOUBLE_EQ (roll.scanOffset, 0.754);
     EXPECT_EQ (roll.status, "Scan offset 0.75 b");
     EXPECT_EQ (roll.gestures().dragMode, DragMode::none);
-    EXPECT_EQ (later (roll).scanOffsetDelta, 0.0);
+    EXPECT_FALSE (roll.gestures().scanOffset.active);
+    EXPECT_FALSE (later (roll).scanLayerDragActive);
 
-    // Without an active layer the delta is dropped, silently.
+    // Without an active layer the offset is dropped, silently.
     FakePointerRoll none;
-    later (none).scanOffsetDragging = true;
-    later (none).scanOffsetDelta = 2.0;
+    none.gestures().scanOffset.active = true;
+    none.gestures().scanOffset.delta = 2.0;
     release::run (none, releaseAt (gridX, gridY));
     EXPECT_TRUE (none.status.isEmpty());
-    EXPECT_EQ (later (none).scanOffsetDelta, 0.0);
+    EXPECT_FALSE (none.gestures().scanOffset.active);
+
+    // A drag mode left over without its gesture is only cleared.
+    FakePointerRoll stale;
+    stale.scanLoaded = true;
+    stale.gestures().dragMode = DragMode::scanOffset;
+    release::run (stale, releaseAt (gridX, gridY));
+    EXPECT_EQ (stale.gestures().dragMode, DragMode::none);
+    EXPECT_DOUBLE_EQ (stale.scanOffset, 0.0);
+    EXPECT_TRUE (stale.status.isEmpty());
 }
 
 TEST (ReleaseSteps, ARepeatHandleDraggedPastThreePixelsUsesTheDraggedCount)

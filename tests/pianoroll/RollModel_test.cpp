@@ -79,3 +79,48 @@ TEST (RollModel, TheRollReadsItsCopiesNotTheSequence)
     ASSERT_EQ (rig->getLocalNotes().size(), 1u);
     EXPECT_EQ (rig->getLocalNotes()[0].noteNumber, 60);
 }
+
+// The copies are refreshed note by note: every kind of edit leaves them equal to the sequence's
+// notes, in order, also when another sequence's notes come in.
+TEST (RollModel, CopiesMatchTheSequenceAfterEditsInsertionsRemovalsAndUndo)
+{
+    NoteSequence sequence;
+    RollModel model;
+    std::vector<int> ids;
+    for (int i = 0; i < 300; ++i)
+        ids.push_back (sequence.addNote (40 + i % 40, i * 0.5, 0.25));
+    model.resyncFromSequence (sequence);
+
+    const auto same = [&] (NoteSequence& s)
+    {
+        const auto notes = s.getNotes();
+        ASSERT_EQ (model.localNotes.size(), notes.size());
+        for (size_t i = 0; i < notes.size(); ++i)
+        {
+            EXPECT_EQ (model.localNotes[i].id, notes[i].id) << i;
+            EXPECT_EQ (model.localNotes[i].noteNumber, notes[i].noteNumber) << i;
+            EXPECT_DOUBLE_EQ (model.localNotes[i].startBeat, notes[i].startBeat) << i;
+            EXPECT_EQ (model.localNotes[i].pitchPoints.size(), notes[i].pitchPoints.size()) << i;
+        }
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> edits = {
+        {"one note moved", [&] { sequence.moveNote (ids[150], 90, 3.0); }},
+        {"a curve added", [&] { sequence.setPitchPoints (ids[10], {{0.0, 0.0}, {1.0, 2.0}}); }},
+        {"a note removed from the middle", [&] { sequence.pushUndoState(); sequence.removeNote (ids[100]); }},
+        {"undo", [&] { sequence.undo(); }},
+        {"a note appended", [&] { sequence.addNote (100, 1.0, 1.0); }},
+        {"every note replaced", [&] { sequence.setNotes ({NoteData{}}); }},
+    };
+    for (const auto& [what, edit] : edits)
+    {
+        SCOPED_TRACE (what);
+        edit();
+        EXPECT_TRUE (model.resyncFromSequence (sequence));
+        same (sequence);
+    }
+
+    NoteSequence other;
+    other.addNote (70, 0.0, 1.0);
+    model.resyncFromSequence (other);
+    same (other);
+}

@@ -50,6 +50,7 @@ struct RollHooks
     std::function<void()> postSpaceToHostWindow;
     // Rebuilds the folded keyboard's rows after a mouse release (empty until folding has its rule).
     std::function<void()> rebuildFoldedRows;
+    std::function<void()> showToolCursor; // the roll's cursor becomes its current tool's
     TickFeatures tick;
 };
 

@@ -13,8 +13,16 @@ bool RollModel::resyncFromSequence (NoteSequence& sequence)
         return false;
 
     // An edit landing after the version read is copied now and again next time; none is missed.
-    auto notes = sequence.getNotes();
-    localNotes = std::move (notes);
+    auto shared = sequence.getSharedNotes();
+    const size_t count = shared.size();
+    if (localNotes.size() != lastShared.size())
+        lastShared = {}; // the copies were not taken from lastShared: copy everything
+    const size_t kept = std::min (lastShared.size(), count);
+    localNotes.resize (count);
+    for (size_t i = 0; i < count; ++i)
+        if (i >= kept || shared.pointerAt (i) != lastShared.pointerAt (i))
+            localNotes[i] = shared[i];
+    lastShared = std::move (shared);
     auto lanes = sequence.getCCLanes();
     localCcLanes = std::move (lanes);
     seenSequenceVersion = version;

@@ -14,6 +14,9 @@ struct RollModel
 {
     NoteSequence::NoteList localNotes;
     NoteSequence::CCLaneList localCcLanes;
+    // The shared notes the local copies were last taken from: a note still shared at the same place
+    // is unchanged (shared notes are immutable), so a resync copies only the notes that changed.
+    SharedNoteList lastShared;
     std::uint64_t seenSequenceVersion = ~std::uint64_t{0};
     std::uint64_t seenCCVersion = ~std::uint64_t{0};
     std::array<std::uint64_t, 2> pitchesInUse{}; // bit n: MIDI n sounds in some local note

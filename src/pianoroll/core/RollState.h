@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pianoroll/core/TopBarRects.h"
 #include "model/PitchPoint.h"
 #include "pianoroll/core/RollSelection.h"
 
@@ -238,6 +239,7 @@ struct RollPanels
     bool saveStampDialogOpen = false, voiceTraceShown = false, crosshairShown = false;
     bool synthSwapOpen = false;
     bool shortcutEditorOpen = false;
+    TopBarRects topBar; // the top bar's elements as last painted
     void* midiTriggerDialog = nullptr; // the open MIDI trigger dialog; null while closed (none yet)
 
     // The export button: its rectangle as last painted (all zero while hidden) and its looks.

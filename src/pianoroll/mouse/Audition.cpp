@@ -78,6 +78,20 @@ namespace quillotone
         auditionNoteOn (auditionNote, context, velocity);
     }
 
+    void PointerAudition::startNote (int noteNumber, double bendSemitones, int context, int velocity,
+                                     const double (&expression)[3])
+    {
+        if (!isAttached())
+            return;
+        if (auditionNote >= 0)
+            send (juce::MidiMessage::noteOff (auditionChannel, auditionNote & 127, (juce::uint8) 0));
+        auditionNote = std::clamp (noteNumber, 0, 127);
+        auditionLastPitch = auditionNote + static_cast<int> (std::lround (bendSemitones));
+        send (juce::MidiMessage::pitchWheel (auditionChannel, wheelFor (bendSemitones)));
+        sendExpression (auditionChannel, expression[0], expression[1], expression[2]);
+        auditionNoteOn (auditionNote, context, velocity);
+    }
+
     void PointerAudition::bendAuditionToPitch (double pitch, int velocity)
     {
         if (!isAttached() || auditionNote < 0)

@@ -80,6 +80,10 @@ namespace quillotone
         // Ends the sounding audition note (note-off), then makes noteNumber the audition note: a wheel
         // for bendSemitones, then its note-on when the context is enabled.
         void startNote (int noteNumber, double bendSemitones, int context, int velocity);
+        // The same, with the channel's expression (pressure, slide, pan; 0..1) set before the note-on.
+        void startNote (int noteNumber, double bendSemitones, int context, int velocity, const double (&expression)[3]);
+        // The expression a body press started the audition note with (pressure, slide, pan).
+        double startExpression[3] = {1.0, 0.5, 0.5};
         void bendAuditionToPitch (double pitch, int velocity);
         // Wheel centre and note-off for the audition note; true when one was sounding.
         bool releaseNote();

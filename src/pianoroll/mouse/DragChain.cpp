@@ -11,10 +11,12 @@
 #include "pianoroll/mouse/NotePress.h"
 #include "pianoroll/mouse/PointDrawing.h"
 #include "pianoroll/mouse/ScanGestures.h"
+#include "pianoroll/mouse/drags/BoxDrags.h"
 #include "pianoroll/mouse/drags/EndPointMove.h"
 #include "pianoroll/mouse/drags/GroupMove.h"
 #include "pianoroll/mouse/drags/NoteDrags.h"
 #include "pianoroll/mouse/drags/PointDrag.h"
+#include "pianoroll/mouse/TopBarPress.h"
 
 #include <algorithm>
 #include <cmath>
@@ -116,6 +118,8 @@ namespace quillotone::drags
             auto& g = r.gestures();
             erase::Geometry geometry;
             geometry.findUnghostedNoteAt = [&r] (float x, float y) { return r.findNoteIdAt (x, y, false); };
+            geometry.findUnghostedNoteAmong = [&r] (const NoteSequence::NoteList& among, float x, float y)
+            { return r.findNoteIdAmong (among, x, y, false); };
             geometry.beatToX = [&r] (double b) { return r.beatToX (b); };
             geometry.pitchToY = [&r] (double p) { return r.pitchToY (p); };
             geometry.pixelsPerBeat = r.pixelsPerBeat();
@@ -335,6 +339,9 @@ namespace quillotone::drags
         bool segmentDrag (RollPointer& r, const PointerEvent& e)
         {
             auto& g = r.gestures();
+            // The segment hold stops once the pointer leaves 3 px on either axis: the bend goes on.
+            if (g.segmentHoldActive && (travelX (r, e) > 3.0f || travelY (r, e) > 3.0f))
+                g.segmentHoldActive = false;
             const auto* found = r.findLocal (g.segmentNoteId);
             if (found == nullptr || g.segmentPointsAtPress.size() != found->pitchPoints.size())
                 return true;
@@ -627,8 +634,8 @@ namespace quillotone::drags
             {87, "rightPressFirstTarget", flag<&D::rightPressFirstTarget>, strokes::disarmFirstTarget},
             {88, "rightPressSecondTarget", flag<&D::rightPressSecondTarget>, strokes::disarmSecondTarget},
             {89, "ghostStroke", flag<&D::ghostStrokeActive>, strokes::ghostStroke},
-            {90, "editCursor", flag<&D::cursorDragActive>, later},
-            {91, "timeSelection", flag<&D::timeSelectionDragging>, later},
+            {90, "editCursor", flag<&D::cursorDragActive>, topbarpress::rulerDrag},
+            {91, "timeSelection", flag<&D::timeSelectionDragging>, topbarpress::rulerDrag},
             {92, "pendingEdge", index<&D::pendingEdgeNoteId>, pendingEdge},
             {93, "loopMarker", flag<&D::loopMarkerDragging>, later},
             {94, "endMarker", flag<&D::endMarkerDragging>, later},
@@ -638,8 +645,8 @@ namespace quillotone::drags
             {98, "boxSelection", boxTest, box},
             {98, "pointBoxSelection", pointBoxTest, pointBox},
             {99, "groupMove", groupMoveTest, groupMove},
-            {100, "noteBoxScale", flag<&D::noteBoxDragActive>, later},
-            {101, "pointBoxDrag", flag<&D::pointBoxDragActive>, later},
+            {100, "noteBoxScale", flag<&D::noteBoxDragActive>, drag::noteBoxScale},
+            {101, "pointBoxDrag", flag<&D::pointBoxDragActive>, drag::pointBoxDrag},
             {102, "cameraPathPoint", cameraPathPoint, later},
             {103, "razorLine", razorTest, razor},
             {104, "cameraPathHandle", flag<&D::cameraPathHandleDrag>, later},

@@ -145,6 +145,7 @@ namespace quillotone
             double values[2] = {0.0, 0.0}, times[2] = {0.0, 0.0};
             double noteStart = 0.0, noteLength = 1.0;
             std::vector<std::pair<double, double>> points; // (absolute beat, value)
+            float progress = 0.0f; // elapsed share of the hold's time, for its ring
         } segmentHold;
 
         // ---- Box selection and the razor ----
@@ -176,8 +177,10 @@ namespace quillotone
             bool active = false;
             int handle = -1; // 0 top-left, clockwise to 7 left-middle
             float pressX = 0.0f, pressY = 0.0f;
-            BoxBounds bounds;
+            BoxBounds bounds;             // the box at the press (curves included)
             NoteSequence::NoteList notes; // the selected notes at the press
+            // The grabbed handle's place minus the pointer's at the press, so the handle does not jump.
+            double grabOffsetBeat = 0.0, grabOffsetPitch = 0.0;
         } selectionBox;
         struct PointBoxGrab
         {
@@ -190,6 +193,7 @@ namespace quillotone
                 double start = 0.0, length = 1.0;
                 int noteNumber = 60;
                 std::vector<int> points; // its selected points
+                std::vector<PitchPoint> all; // every point of the note at the press
             };
             std::vector<Entry> notes;
         } pointBoxGrab;

@@ -58,20 +58,52 @@ namespace quillotone::erase
     bool eraseStrokeTo (State& state, NoteSequence& sequence, const NoteSequence::NoteList& notes,
                         const Geometry& geometry, float x, float y, bool& undoRecorded, const OnErased& onErased)
     {
+        const float x0 = state.lastValid ? state.lastX : x, y0 = state.lastValid ? state.lastY : y;
+        // The notes that can be hit somewhere on the segment: a hit lies within the note's span
+        // (short notes within their reach).
+        const float lo = std::min (x0, x) - kShortNoteReach, hi = std::max (x0, x) + kShortNoteReach;
+        NoteSequence::NoteList among;
+        for (const auto& note : notes)
+        {
+            if (note.ghosted)
+                continue;
+            const float left = geometry.beatToX (note.startBeat);
+            if (left <= hi && left + geometry.pixelsPerBeat * static_cast<float> (note.lengthBeats) >= lo)
+                among.push_back (note);
+        }
+        Geometry narrowed = geometry;
+        if (geometry.findUnghostedNoteAmong)
+            narrowed.findUnghostedNoteAt = [&among, &geometry] (float px, float py) { return geometry.findUnghostedNoteAmong (among, px, py); };
+
         bool erased = false;
+        const auto at = [&] (float px, float py)
+        {
+            const int id = findErasableNote (among, narrowed, px, py);
+            if (id < 0)
+                return;
+            if (!undoRecorded)
+            {
+                sequence.pushUndoState();
+                undoRecorded = true;
+            }
+            sequence.removeNote (id);
+            std::erase_if (among, [id] (const NoteData& n) { return n.id == id; });
+            if (onErased)
+                onErased (id);
+            erased = true;
+        };
         if (state.lastValid)
         {
-            const int n = sampleCount (state.lastX, state.lastY, x, y);
+            const int n = sampleCount (x0, y0, x, y);
             for (int k = 1; k <= n; ++k)
             {
                 const float f = static_cast<float> (k) / static_cast<float> (n);
-                erased |= eraseNoteAt (sequence, notes, geometry, state.lastX + f * (x - state.lastX),
-                                       state.lastY + f * (y - state.lastY), undoRecorded, onErased);
+                at (x0 + f * (x - x0), y0 + f * (y - y0));
             }
         }
         else
         {
-            erased = eraseNoteAt (sequence, notes, geometry, x, y, undoRecorded, onErased);
+            at (x, y);
         }
         state.lastX = x;
         state.lastY = y;

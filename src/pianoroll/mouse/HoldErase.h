@@ -14,6 +14,8 @@ namespace quillotone::erase
     struct Geometry
     {
         std::function<int (float x, float y)> findUnghostedNoteAt; // -1 when none
+        // The same hit test among some of the notes (in the roll's order); unset, the one above.
+        std::function<int (const NoteSequence::NoteList& among, float x, float y)> findUnghostedNoteAmong;
         std::function<float (double beat)> beatToX;
         std::function<float (double pitch)> pitchToY; // the top of the row of a (fractional) pitch
         float pixelsPerBeat = 1.0f;
@@ -50,6 +52,8 @@ namespace quillotone::erase
 
     // Erases along the segment from the last stroke point to (x, y) (ceil (distance / 3) samples, 1..400),
     // or at (x, y) alone without a valid last point; (x, y) becomes the last point. True when any went.
+    // Only the unghosted notes whose span reaches the segment's width are tested, so a stroke costs
+    // what lies under it rather than the whole roll.
     bool eraseStrokeTo (State& state, NoteSequence& sequence, const NoteSequence::NoteList& notes,
                         const Geometry& geometry, float x, float y, bool& undoRecorded, const OnErased& onErased);
 

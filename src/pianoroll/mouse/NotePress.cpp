@@ -54,7 +54,12 @@ namespace quillotone::press
                 return;
             const double width = n.lengthBeats * roll.pixelsPerBeat();
             const double t = width > 0.0 ? (x - roll.beatToX (n.startBeat)) / width : 0.0;
-            audition.startNote (n.noteNumber, n.microPitch + curveAt (n, t), PointerAudition::moving, n.velocity);
+            // The note sounds with its own opening expression: its first pressure, slide and pan points.
+            audition.startExpression[0] = n.pressurePoints.empty() ? 1.0 : n.pressurePoints.front().value;
+            audition.startExpression[1] = n.slidePoints.empty() ? 0.5 : n.slidePoints.front().value;
+            audition.startExpression[2] = n.panPoints.empty() ? 0.5 : n.panPoints.front().value;
+            audition.startNote (n.noteNumber, n.microPitch + curveAt (n, t), PointerAudition::moving, n.velocity,
+                                audition.startExpression);
         }
 
         // f. A curved note pressed alone: the segment under the press is held for the roll's timer and
@@ -91,6 +96,19 @@ namespace quillotone::press
                 hold.points.emplace_back (n.startBeat + p.time * n.lengthBeats, p.value);
             g.segmentHoldArmed = g.segmentHoldActive = true;
             g.undoPending = true; // the hold's first change records the gesture's step
+            // While the hold runs a drag bends the held segment (both its points follow); held still
+            // for the hold's time, the gesture becomes the note's move (see checkSegmentHold).
+            g.segmentDragActive = true;
+            g.segmentNoteId = n.id;
+            g.segmentIndex = first;
+            for (int k = 0; k < 2; ++k)
+            {
+                g.segmentValues[k] = hold.values[k];
+                g.segmentTimes[k] = hold.times[k];
+            }
+            g.segmentNoteStart = n.startBeat;
+            g.segmentNoteLength = n.lengthBeats;
+            g.segmentPointsAtPress = hold.points;
             roll.takeFocusAndStartTimer();
             roll.selectedPoints() = {{n.id, first}, {n.id, first + 1}};
             auto& audition = roll.audition();
@@ -604,5 +622,36 @@ namespace quillotone::press
         armSegmentHold (roll, note, e, width > 0.0f ? (e.x - left) / width : 0.0f);
         roll.repaintRoll();
         return true;
+    }
+} // namespace quillotone::press
+
+namespace quillotone::press
+{
+    bool checkSegmentHold (RollPointer& roll)
+    {
+        auto& g = roll.gestures();
+        if (!g.segmentHoldActive)
+            return false;
+        const auto elapsed = roll.wallMs() - g.segmentHold.pressMs;
+        g.segmentHold.progress = (float) std::clamp ((double) elapsed / (double) kSegmentHoldMs, 0.0, 1.0);
+        if (elapsed < kSegmentHoldMs)
+        {
+            roll.repaintRoll(); // the hold's progress ring
+            return true;
+        }
+        // Held still: whatever the bend changed goes, and the move that follows is one fresh step.
+        if (!g.undoPending)
+        {
+            roll.sequence().undo();
+            roll.sequence().pushUndoState();
+        }
+        roll.resync();
+        g.segmentHoldActive = g.segmentHoldArmed = false;
+        g.segmentDragActive = false;
+        g.segmentNoteId = g.segmentIndex = -1;
+        g.dragMode = DragMode::move;
+        roll.setPointerCursor (juce::MouseCursor::DraggingHandCursor);
+        roll.repaintRoll();
+        return false;
     }
 } // namespace quillotone::press

@@ -44,6 +44,13 @@ namespace quillotone::press
 
     // Records the gesture's one undo step the first time it changes the model.
     void ensureUndo (RollPointer& roll);
+
+    // The segment hold of a plain press on a lone curved note: while it runs a drag bends the held
+    // segment; a movement beyond 3 px on either axis stops it (the bend goes on), and after
+    // kSegmentHoldMs held still the bend is dropped and the drag moves the whole note. Called by the
+    // roll's timer; true while the hold still runs.
+    inline constexpr std::int64_t kSegmentHoldMs = 1300;
+    bool checkSegmentHold (RollPointer& roll);
     // A press on a pitch-curve segment starts bending it: the segment and its two points become the
     // selection (added to it with Shift), and both points' handles break.
     void beginSegmentBend (RollPointer& roll, const PointerEvent& e, int noteId, int index);

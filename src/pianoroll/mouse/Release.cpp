@@ -10,6 +10,7 @@
 #include "pianoroll/mouse/NotePress.h"
 #include "pianoroll/mouse/PointDrawing.h"
 #include "pianoroll/mouse/ScanGestures.h"
+#include "pianoroll/mouse/TopBarPress.h"
 
 #include <algorithm>
 #include <cmath>
@@ -258,27 +259,15 @@ namespace quillotone::release
         // 11: the scan offset drag moves the active layer by what it gathered.
         bool scanOffsetTest (Releasing& r, const PointerEvent&)
         {
-            return gestures (r).scanOffset.active || later (r).scanOffsetDragging || gestures (r).dragMode == DragMode::scanOffset;
+            return gestures (r).scanOffset.active || gestures (r).dragMode == DragMode::scanOffset;
         }
         bool scanOffset (Releasing& r, const PointerEvent& e)
         {
-            auto& l = later (r);
-            if (gestures (r).scanOffset.active)
+            if (!press::releaseScanGesture (r.roll, e)) // the anchor drag's offset, snapped as it went
             {
-                l.scanOffsetDragging = false;
-                press::releaseScanGesture (r.roll, e); // the anchor drag's offset, snapped as it went
-                return ends (r, "scanOffset");
+                gestures (r).dragMode = DragMode::none; // a drag mode left without its gesture
+                r.roll.repaintRoll();
             }
-            l.scanOffsetDragging = false;
-            gestures (r).dragMode = DragMode::none;
-            const double delta = std::exchange (l.scanOffsetDelta, 0.0);
-            if (std::abs (delta) > 1e-6 && r.roll.scanLayerLoaded())
-            {
-                const double offset = r.roll.scanLayerOffset() + delta;
-                if (r.roll.setScanLayerOffset (offset))
-                    r.roll.showStatus ("Scan offset " + juce::String (offset, 2) + " b", 4000);
-            }
-            r.roll.repaintRoll();
             return ends (r, "scanOffset");
         }
 
@@ -421,8 +410,9 @@ namespace quillotone::release
             }
             else
             {
-                // The LFO knobs and rate: their drags come with the LFO panel.
+                // The LFO knobs and rate: the LFO becomes the selected one.
                 l.lfoKnobDragging = false;
+                roll.endLfoKnobDrag();
                 g.dragMode = DragMode::none;
             }
             roll.repaintRoll();
@@ -439,6 +429,10 @@ namespace quillotone::release
             r.roll.storeKeyColumnWidth (width < 1.0f ? 0 : juce::jlimit (28, 240, juce::roundToInt (width)));
             return ends (r, "keyColumnWidth");
         }
+
+        // The ruler's cursor and time-range drags (TopBarPress).
+        bool rulerTest (Releasing& r, const PointerEvent&) { return later (r).cursorDragActive || later (r).timeSelectionDragging; }
+        bool ruler (Releasing& r, const PointerEvent& e) { return topbarpress::rulerRelease (r.roll, e), ends (r, "ruler"); }
 
         // 12.9: the expression panel header.
         bool exprHeaderTest (Releasing& r, const PointerEvent&) { return later (r).exprHeaderDragging || later (r).exprPanelResizing; }
@@ -494,6 +488,7 @@ namespace quillotone::release
             {12, "hoverLeftovers", nullptr, hoverLeftovers, true},
             {12, "lfoDrag", lfoTest, lfoDrags},
             {12, "keyColumnWidth", keyColumnTest, keyColumn},
+            {12, "rulerGestures", rulerTest, ruler},
             {12, "expressionHeader", exprHeaderTest, exprHeader},
             {12, "expressionLane", lanesTest, lanes},
             {13, "commonEnding", nullptr, common},

@@ -2,6 +2,7 @@
 
 #include "pianoroll/core/TickSteps.h"
 #include "pianoroll/mouse/DragChain.h"
+#include "pianoroll/mouse/NotePress.h"
 #include "pianoroll/mouse/PressChain.h"
 #include "pianoroll/mouse/Release.h"
 #include "pianoroll/mouse/RollPointerAdapter.h"
@@ -99,6 +100,16 @@ namespace quillotone
         setDragMode (ctx, static_cast<int> (mouse.gestures.dragMode));
         if (mouse.gestures.razorActive)
             updateToolHint (ctx, mouse, e.position); // the Cut line's texts, at once
+    }
+
+    bool tickPointer (RollContext& ctx, RollMouse& mouse)
+    {
+        if (!mouse.gestures.segmentHoldActive)
+            return false;
+        RollPointerAdapter roll (ctx, mouse);
+        const bool running = press::checkSegmentHold (roll);
+        setDragMode (ctx, static_cast<int> (mouse.gestures.dragMode));
+        return running;
     }
 
     void handleMouseUp (RollContext& ctx, RollMouse& mouse, const juce::MouseEvent& e)

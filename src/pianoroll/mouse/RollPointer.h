@@ -8,6 +8,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <memory>
@@ -159,6 +160,12 @@ namespace quillotone
 
         // ---- Shared hit tests ----
         virtual int findNoteIdAt (float x, float y, bool includeGhosted) const = 0;
+        // The same among some of notes() (kept in its order); by default the whole roll decides.
+        virtual int findNoteIdAmong (const NoteSequence::NoteList& among, float x, float y, bool includeGhosted) const
+        {
+            const int id = findNoteIdAt (x, y, includeGhosted);
+            return std::any_of (among.begin(), among.end(), [id] (const NoteData& n) { return n.id == id; }) ? id : -1;
+        }
         virtual std::pair<int, int> hitTestPitchPoint (float x, float y) const = 0; // (note, point) or (-1, -1)
         virtual int hitTestNoteStartEdge (float x, float y) const = 0;
         // The curve segment under the pointer: (note, index of its first point), or (-1, -1).
@@ -268,6 +275,20 @@ namespace quillotone
         virtual juce::Rectangle<float> panelBounds (RollPanel) const { return {}; }
         virtual juce::Rectangle<float> topBarBounds() const { return {}; }
         virtual juce::Rectangle<float> toolStripBounds() const { return {}; }
+        // The tool buttons as laid out now (0..6, empty when none) and the switch to a tool (its
+        // cursor shown, nothing else changed); the top bar's other elements as last painted (see
+        // TopBarElement) and what a press on one does. See TopBarPress.
+        virtual juce::Rectangle<float> toolButtonBounds (int /*index*/) const { return {}; }
+        virtual void selectTool (int /*toolMode*/) {}
+        virtual juce::Rectangle<float> topBarElementBounds (int /*element*/) const { return {}; }
+        virtual void applyTopBarElement (int /*element*/) {}
+        // The ruler and the key column: the end flag's beat (-1 while the sketch has no end), the
+        // paste and play cursor, and the key column back to its automatic width.
+        virtual double endFlagBeat() const { return -1.0; }
+        virtual void setPasteCursorBeat (double /*beat*/) {}
+        virtual void setAutomaticKeyColumnWidth() {}
+        // The ruler's own gestures (TopBarPress): 0 the press, 1 a drag, 2 the release; true when taken.
+        virtual bool rulerGesture (int /*phase*/, const PointerEvent&) { return false; }
         virtual bool isBeyondKeyboardRows (float /*y*/) const { return false; }
         virtual juce::Rectangle<float> buttonBounds (RollButton) const { return {}; }
         // A right press that cleared a selection: its double-click starts no erase stroke.
@@ -322,6 +343,13 @@ namespace quillotone
         virtual void endDesignPanelDrags() {}
         virtual void storeRecordSimplifyStrength (bool /*expression*/) {}
         virtual void selectLfo (int /*noteId*/, int /*index*/) {}
+        // The LFO overlay's presses (pianoroll/lfo): the selected LFO's handles and the brackets
+        // that put a new LFO on a point range; false leaves the press to the later rows.
+        virtual bool lfoHandlePress (const PointerEvent&) { return false; }
+        virtual bool lfoRangeButtonPress (const PointerEvent&) { return false; }
+        virtual bool overLfoRangeButton (float /*x*/, float /*y*/) const { return false; }
+        // A depth-knob or rate drag of an LFO ended: it becomes the selected LFO.
+        virtual void endLfoKnobDrag() {}
         virtual float uiScale() const { return 1.0f; }
         virtual float keyColumnWidth() const { return noteArea().getX(); }
         virtual void storeKeyColumnWidth (int /*pixels*/) {}

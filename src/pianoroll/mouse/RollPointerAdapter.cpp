@@ -91,6 +91,11 @@ namespace quillotone
         return notehits::findNoteIdAt ({ctx.view, ctx.state.selection, ctx.model.localNotes}, x, y, includeGhosted);
     }
 
+    int RollPointerAdapter::findNoteIdAmong (const NoteSequence::NoteList& among, float x, float y, bool includeGhosted) const
+    {
+        return notehits::findNoteIdAt ({ctx.view, ctx.state.selection, among}, x, y, includeGhosted);
+    }
+
     std::pair<int, int> RollPointerAdapter::hitTestPitchPoint (float x, float y) const
     {
         return notehits::hitTestNote (scene(), x, y, kPointRadius);
@@ -252,11 +257,6 @@ namespace quillotone
             case RollPanel::designPanel: return p.designModalOpen;
             default: return false;
         }
-    }
-
-    juce::Rectangle<float> RollPointerAdapter::topBarBounds() const
-    {
-        return {0.0f, 0.0f, (float) ctx.view.width, (float) ctx.view.noteAreaTop};
     }
 
     bool RollPointerAdapter::isBeyondKeyboardRows (float y) const { return ctx.view.isYOutsideRows (y); }

@@ -47,6 +47,8 @@ namespace quillotone
         std::set<std::pair<int, int>>& selectedSegments() override;
 
         int findNoteIdAt (float x, float y, bool includeGhosted) const override;
+
+        int findNoteIdAmong (const NoteSequence::NoteList& among, float x, float y, bool includeGhosted) const override;
         std::pair<int, int> hitTestPitchPoint (float x, float y) const override;
         int hitTestNoteStartEdge (float x, float y) const override;
         std::pair<int, int> hitTestPitchCurve (float x, float y) const override;
@@ -83,6 +85,19 @@ namespace quillotone
 
         bool isPanelOpen (RollPanel) const override;
         juce::Rectangle<float> topBarBounds() const override;
+        // The top bar's (TopBarPress.cpp).
+        juce::Rectangle<float> toolStripBounds() const override;
+        juce::Rectangle<float> toolButtonBounds (int index) const override;
+        void selectTool (int toolMode) override;
+        juce::Rectangle<float> topBarElementBounds (int element) const override;
+        void applyTopBarElement (int element) override;
+        float uiScale() const override;
+        double endFlagBeat() const override;
+        void setPasteCursorBeat (double beat) override;
+        void setAutomaticKeyColumnWidth() override;
+        bool rulerGesture (int phase, const PointerEvent& e) override;
+        bool rightPressClearedSelection() const override { return mouse.gestures.right.clearedSelection; }
+        void showAuditionCursor (bool sounding) override;
         bool isBeyondKeyboardRows (float y) const override;
         juce::String paintProbeText (juce::Point<float> point) override;
         void deliverPaintProbe (const juce::String& text) override;
@@ -107,6 +122,14 @@ namespace quillotone
         void showGhostNoteMenu (int noteId) override;
         void showCanvasMenu() override;
         void startDeleteFxForNote (int noteId) override;
+        // The LFO overlay's side (pianoroll/lfo/LfoPointer.cpp).
+        int selectedLfoNoteId() const override;
+        void selectLfo (int noteId, int index) override;
+        void rebuildNoteLfoPoints (int noteId) override;
+        bool lfoHandlePress (const PointerEvent&) override;
+        bool lfoRangeButtonPress (const PointerEvent&) override;
+        bool overLfoRangeButton (float x, float y) const override;
+        void endLfoKnobDrag() override;
 
     private:
         notehits::Scene scene() const;

@@ -1,4 +1,5 @@
 #include "pianoroll/mouse/SelectionBoxes.h"
+#include "pianoroll/mouse/ToolHandles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,34 +48,8 @@ namespace quillotone::select
 
     NoteBounds getSelectionBounds (RollPointer& roll)
     {
-        NoteBounds b;
-        bool any = false;
-        for (const auto& n : roll.notes())
-        {
-            if (!roll.isNoteSelected (n.id))
-                continue;
-            double low = n.exactPitch(), high = low;
-            for (const auto& p : n.pitchPoints)
-            {
-                low = std::min (low, n.exactPitch() + p.value);
-                high = std::max (high, n.exactPitch() + p.value);
-            }
-            if (!n.pitchPoints.empty())
-                for (int k = 0; k <= 20; ++k)
-                {
-                    const double v = n.exactPitch() + n.pitchOffsetAtFraction (k / 20.0);
-                    low = std::min (low, v);
-                    high = std::max (high, v);
-                }
-            if (!any)
-                b = {n.startBeat, n.endBeat(), low, high};
-            b.start = std::min (b.start, n.startBeat);
-            b.end = std::max (b.end, n.endBeat());
-            b.low = std::min (b.low, low);
-            b.high = std::max (b.high, high);
-            any = true;
-        }
-        return b;
+        const auto b = boxes::selectedNoteBounds (press::boxInputs (roll));
+        return {b.start, b.end, b.low, b.high};
     }
 
     int hitTestSelectionHandle (RollPointer& roll, float x, float y)

@@ -1,6 +1,8 @@
 #include "pianoroll/mouse/ToolHandles.h"
 
 #include "model/CurveEvaluation.h"
+#include "pianoroll/mouse/BoxGeometry.h"
+#include "pianoroll/mouse/SelectionBoxes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,49 +25,6 @@ namespace quillotone::press
     namespace
     {
         constexpr float kHandleReach = 6.0f;
-        constexpr float kMarkerHalf = 4.0f;
-
-        MouseGestures::BoxBounds selectedNoteBounds (const RollPointer& roll, const std::set<int>& ids)
-        {
-            MouseGestures::BoxBounds b;
-            bool any = false;
-            for (const auto& n : roll.notes())
-            {
-                if (ids.count (n.id) == 0)
-                    continue;
-                const double p = n.exactPitch();
-                if (!any)
-                    b = {n.startBeat, n.endBeat(), p, p};
-                b.earliestBeat = std::min (b.earliestBeat, n.startBeat);
-                b.latestBeat = std::max (b.latestBeat, n.endBeat());
-                b.lowestPitch = std::min (b.lowestPitch, p);
-                b.highestPitch = std::max (b.highestPitch, p);
-                any = true;
-            }
-            return b;
-        }
-
-        MouseGestures::BoxBounds selectedPointBounds (const RollPointer& roll)
-        {
-            MouseGestures::BoxBounds b;
-            bool any = false;
-            for (const auto& [id, index] : const_cast<RollPointer&> (roll).selectedPoints())
-            {
-                const auto* n = roll.findLocal (id);
-                if (n == nullptr || index < 0 || index >= (int) n->pitchPoints.size())
-                    continue;
-                const auto& p = n->pitchPoints[(size_t) index];
-                const double beat = n->startBeat + p.time * n->lengthBeats, pitch = n->exactPitch() + p.value;
-                if (!any)
-                    b = {beat, beat, pitch, pitch};
-                b.earliestBeat = std::min (b.earliestBeat, beat);
-                b.latestBeat = std::max (b.latestBeat, beat);
-                b.lowestPitch = std::min (b.lowestPitch, pitch);
-                b.highestPitch = std::max (b.highestPitch, pitch);
-                any = true;
-            }
-            return b;
-        }
     } // namespace
 
     juce::Point<float> boxHandlePosition (juce::Rectangle<float> box, int handle) noexcept
@@ -86,46 +45,18 @@ namespace quillotone::press
         }
     }
 
-    juce::Rectangle<float> selectionBoxOnScreen (const RollPointer& roll)
-    {
-        auto& r = const_cast<RollPointer&> (roll);
-        if (r.selectedNoteIds().empty())
-            return {};
-        const auto b = selectedNoteBounds (roll, r.selectedNoteIds());
-        const float row = roll.rowHeight();
-        const float x0 = roll.beatToX (b.earliestBeat), x1 = roll.beatToX (b.latestBeat);
-        const float y0 = roll.pitchToY (b.highestPitch) + 0.15f * row, y1 = roll.pitchToY (b.lowestPitch) + 0.85f * row;
-        return {x0, y0, std::max (0.0f, x1 - x0), std::max (0.0f, y1 - y0)};
-    }
-
-    juce::Rectangle<float> pointBoxOnScreen (const RollPointer& roll)
+    boxes::Inputs boxInputs (const RollPointer& roll)
     {
         auto& r = const_cast<RollPointer&> (roll);
         const auto tool = roll.tool();
-        if (tool != RollTool::pencil && tool != RollTool::point)
-            return {};
-        const size_t count = r.selectedPoints().size();
-        const bool group = count >= 3 || (count == 2 && tool == RollTool::point && r.selectedSegments().empty());
-        if (!group)
-            return {};
-        const auto b = selectedPointBounds (roll);
-        const float half = roll.rowHeight() * 0.5f, pad = 4.0f + kMarkerHalf;
-        float x0 = roll.beatToX (b.earliestBeat) - pad, x1 = roll.beatToX (b.latestBeat) + pad;
-        float y0 = roll.pitchToY (b.highestPitch) + half - pad, y1 = roll.pitchToY (b.lowestPitch) + half + pad;
-        if (x1 - x0 < 12.0f)
-        {
-            const float c = (x0 + x1) * 0.5f;
-            x0 = c - 6.0f;
-            x1 = c + 6.0f;
-        }
-        if (y1 - y0 < 12.0f)
-        {
-            const float c = (y0 + y1) * 0.5f;
-            y0 = c - 6.0f;
-            y1 = c + 6.0f;
-        }
-        return {x0, y0, x1 - x0, y1 - y0};
+        return {roll.notes(), r.selectedNoteIds(), r.selectedPoints(), r.selectedSegments(),
+                [&roll] (double b) { return roll.beatToX (b); }, [&roll] (double p) { return roll.pitchToY (p); },
+                roll.rowHeight(), tool == RollTool::pencil || tool == RollTool::point, tool == RollTool::point};
     }
+
+    juce::Rectangle<float> selectionBoxOnScreen (const RollPointer& roll) { return boxes::noteBox (boxInputs (roll)); }
+
+    juce::Rectangle<float> pointBoxOnScreen (const RollPointer& roll) { return boxes::pointBox (boxInputs (roll)); }
 
     int boxHandleAt (juce::Rectangle<float> box, float x, float y, bool withCentre) noexcept
     {
@@ -155,10 +86,17 @@ namespace quillotone::press
         box.handle = handle;
         box.pressX = x;
         box.pressY = y;
-        box.bounds = selectedNoteBounds (roll, roll.selectedNoteIds());
+        // The box as it is drawn: curves widen its pitch range.
+        const auto b = select::getSelectionBounds (roll);
+        box.bounds = {b.start, b.end, b.low, b.high};
         for (const auto& n : roll.notes())
             if (roll.isNoteSelected (n.id))
                 box.notes.push_back (n);
+        const bool left = handle == 0 || handle == 6 || handle == 7, right = handle == 2 || handle == 3 || handle == 4;
+        const bool top = handle == 0 || handle == 1 || handle == 2, bottom = handle == 4 || handle == 5 || handle == 6;
+        const double beat = roll.xToBeat (x), pitch = roll.yToPitch (y);
+        box.grabOffsetBeat = left ? b.start - beat : right ? b.end - beat : 0.0;
+        box.grabOffsetPitch = top ? b.high - pitch : bottom ? b.low - pitch : 0.0;
         g.later.noteBoxDragActive = true;
         g.undoPending = true;
         roll.setPointerCursor (juce::MouseCursor::UpDownLeftRightResizeCursor);
@@ -201,10 +139,12 @@ namespace quillotone::press
         grab = {};
         grab.active = true;
         grab.handle = handle;
-        grab.bounds = selectedPointBounds (roll);
+        // Points sit at note number + value: the box the drag scales is taken the same way.
+        const auto pb = select::getSelectedPointBounds (roll);
+        grab.bounds = {pb.lowBeat, pb.highBeat, pb.lowPitch, pb.highPitch};
         for (const auto& n : roll.notes())
         {
-            MouseGestures::PointBoxGrab::Entry entry{n.id, n.startBeat, n.lengthBeats, n.noteNumber, {}};
+            MouseGestures::PointBoxGrab::Entry entry{n.id, n.startBeat, n.lengthBeats, n.noteNumber, {}, n.pitchPoints};
             for (const auto& [id, index] : roll.selectedPoints())
                 if (id == n.id)
                     entry.points.push_back (index);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pianoroll/mouse/BoxGeometry.h"
 #include "pianoroll/mouse/RollPointer.h"
 
 // The handles a press can grab besides notes and points: the box around the selected notes, the box
@@ -10,6 +11,9 @@ namespace quillotone::press
 {
     // The eight handle positions of a box: corners and edge middles, 0 top-left clockwise to 7.
     juce::Point<float> boxHandlePosition (juce::Rectangle<float> box, int handle) noexcept;
+
+    // The roll's selection, tool and mapping as the box geometry reads them.
+    boxes::Inputs boxInputs (const RollPointer& roll);
 
     // The selected notes' box on screen: earliest start to latest end, from 0.15 row below the top of
     // the highest row to 0.85 row into the lowest. Empty with nothing selected.

@@ -119,6 +119,11 @@ std::pair<int, int> hitTestPitchPointsOfNote (const Scene& s, const NoteData& n,
     const int count = (int) n.pitchPoints.size();
     if (count == 0)
         return { -1, -1 };
+    // Points lie within the note's span (times 0..1): a pointer beyond it by more than the largest
+    // reach hits none, which spares the positions of every other note on a long roll.
+    const float nx = noteX (s.view, n), w = noteW (s.view, n);
+    if (x < nx - maxRadius || x > nx + w + maxRadius)
+        return { -1, -1 };
     juce::Rectangle<float> badge, hit;
     if (getCurveBadgeRects (s, n, badge, hit) && hit.contains (x, y))
         return { -1, -1 };

@@ -2,7 +2,10 @@
 
 #include "pianoroll/mouse/ToolHint.h"
 #include "pianoroll/paint/ExportButton.h"
+#include "pianoroll/paint/GestureOverlays.h"
 #include "pianoroll/paint/RollPasses.h"
+#include "pianoroll/paint/TopBarPanel.h"
+#include "pianoroll/paint/TopBarTools.h"
 #include "pianoroll/menus/ExpressionLanes.h"
 #include "pianoroll/menus/NotePops.h"
 
@@ -69,11 +72,11 @@ const std::vector<PaintPassRow> order = {
     { "drawSpectrogramLayer (under notes)", spectroUnder, PassMark::whenRun, nullptr, S::spectro },
     { "reference image", referenceImageShown, PassMark::none, drawReferenceImage, S::image },
     { "drawBeatNumbers", nullptr, PassMark::whenRun, drawBeatNumbers, S::headnav },
-    { "drawPlaybackBar", nullptr, PassMark::whenRun, nullptr, S::headnav },
+    { "drawPlaybackBar", nullptr, PassMark::whenRun, topbar::drawTopBarPanel, S::headnav },
     { "drawTimelineBar", nullptr, PassMark::whenRun, drawTimelineBar, S::headnav },
     { "drawNavBar", navRowShown, PassMark::always, drawNavBar, S::headnav },
     { "drawLoopMarker", nullptr, PassMark::whenRun, nullptr, S::headnav },
-    { "drawToolIcons", nullptr, PassMark::whenRun, nullptr, S::headnav },
+    { "drawToolIcons", nullptr, PassMark::whenRun, topbar::drawToolIcons, S::headnav },
     { "drawCameraPath", nullptr, PassMark::whenRun, nullptr, S::headnav },
     { "key shadow", nullptr, PassMark::none, drawKeyShadow, untimed },
     { "drawNotes", nullptr, PassMark::whenRun, drawNotes, S::notes },
@@ -83,16 +86,17 @@ const std::vector<PaintPassRow> order = {
     { "drawExtractPreview", nullptr, PassMark::whenRun, nullptr, untimed },
     { "top-bar shadow", nullptr, PassMark::none, drawTopBarShadow, untimed },
     { "selected note overlay", nullptr, PassMark::none, nullptr, untimed },
-    { "drawLFODepthHandles", nullptr, PassMark::whenRun, nullptr, S::lfo },
+    { "drawLFODepthHandles", nullptr, PassMark::whenRun, drawLfoDepthHandles, S::lfo },
     { "drawSegmentButtonBar", nullptr, PassMark::whenRun, nullptr, S::control },
     { "drawQuickActionBar", nullptr, PassMark::whenRun, nullptr, S::control },
-    { "drawHighlightRect", nullptr, PassMark::whenRun, nullptr, S::control },
-    { "drawSelectionBoundingBox", nullptr, PassMark::whenRun, nullptr, S::control },
+    { "drawHighlightRect", nullptr, PassMark::whenRun, drawHighlightRect, S::control },
+    { "drawSelectionBoundingBox", nullptr, PassMark::whenRun, drawSelectionBoundingBox, S::control },
     { "drawRepeatSpan", nullptr, PassMark::whenRun, nullptr, S::control },
-    { "drawPointSelectionBoundingBox", nullptr, PassMark::whenRun, nullptr, S::control },
+    { "drawPointSelectionBoundingBox", nullptr, PassMark::whenRun, drawPointSelectionBoundingBox, S::control },
     { "drawFreeTransform", nullptr, PassMark::whenRun, nullptr, S::control },
     { "drawQuickDetune", nullptr, PassMark::whenRun, nullptr, S::control },
-    { "drawRazorLine", nullptr, PassMark::whenRun, nullptr, S::control },
+    { "drawRazorLine", nullptr, PassMark::whenRun, drawRazorLine, S::control },
+    { "segment hold ring", nullptr, PassMark::none, drawSegmentHoldRing, S::control },
     { "drawBrushPreview", nullptr, PassMark::whenRun, nullptr, S::control },
     { "drawTracePreview", nullptr, PassMark::whenRun, nullptr, S::control },
     { "drawStampPreview", nullptr, PassMark::whenRun, nullptr, S::control },

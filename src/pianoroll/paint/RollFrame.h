@@ -17,6 +17,7 @@
 namespace quillotone
 {
 namespace toolhint { struct State; }
+struct RollMouse;
 
 
 struct GridCache;
@@ -26,6 +27,7 @@ struct ChopSliceCache;
 struct NotePassSupport;
 struct TimelinePaint;
 struct NotePops;
+class RollCursors;
 
 // Colours of the active theme a frame paints with (ARGB).
 struct RollFrameColours
@@ -66,6 +68,8 @@ struct RollFrame
     std::uint32_t nowMs = 0;         // millisecond counter at this frame
     double hiResMs = 0.0;            // high-resolution millisecond counter at this frame
     toolhint::State* toolHint = nullptr; // the pointer's hint bubble
+    const RollMouse* mouse = nullptr;    // the pointer's gestures and point selection (overlays)
+    const RollCursors* cursors = nullptr; // the tool buttons' pictures
     RollFrameColours colours;
 
     double playheadBeat = 0.0;

@@ -12,6 +12,7 @@
 namespace quillotone
 {
 namespace toolhint { struct State; }
+struct RollMouse;
 
 
 // What the roll's paint needs beyond the context: its probe, caches and the transport as read now.
@@ -34,6 +35,8 @@ struct PaintSupport
     TimelinePaint* timeline = nullptr;
     toolhint::State* toolHint = nullptr; // the mouse's hint bubble
     const NotePops* notePops = nullptr;
+    const RollMouse* mouse = nullptr; // the gestures the overlays show
+    const RollCursors* cursors = nullptr; // the roll's cursors and tool pictures
 };
 
 // The roll's whole paint: frame preparation, the background, then the passes in order. Records

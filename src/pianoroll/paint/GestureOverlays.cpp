@@ -1,0 +1,167 @@
+#include "pianoroll/paint/GestureOverlays.h"
+
+#include "pianoroll/mouse/BoxGeometry.h"
+#include "pianoroll/mouse/RollMouse.h"
+#include "pianoroll/mouse/RollPointer.h"
+#include "pianoroll/mouse/ToolHandles.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillotone
+{
+    namespace
+    {
+        RollTool toolOf (const RollFrame& f) { return static_cast<RollTool> (f.state.currentTool); }
+
+        boxes::Inputs inputsOf (const RollFrame& f)
+        {
+            const auto& m = *f.mouse;
+            const auto tool = toolOf (f);
+            const auto& view = f.view;
+            return {f.model.localNotes, f.state.selection.noteIds, m.selectedPoints, m.selectedSegments,
+                    [&view] (double b) { return view.beatToX (b); }, [&view] (double p) { return view.pitchToY (p); },
+                    view.getRowHeight(), tool == RollTool::pencil || tool == RollTool::point, tool == RollTool::point};
+        }
+
+        juce::Rectangle<float> visibleArea (const RollFrame& f)
+        {
+            const auto a = f.view.getNoteArea();
+            return {a[0], a[1], a[2], a[3]};
+        }
+
+        // Edges as 5 px dashes every 10 px from the box's own corner (so they do not crawl when the
+        // view cuts the box), each edge only while it lies inside the visible area.
+        void dashedBox (juce::Graphics& g, juce::Rectangle<float> box, juce::Rectangle<float> visible, juce::Colour colour)
+        {
+            g.setColour (colour);
+            g.saveState();
+            g.reduceClipRegion (visible.toNearestIntEdges());
+            const float dashes[] = {5.0f, 5.0f};
+            const auto edge = [&] (juce::Point<float> a, juce::Point<float> b, bool inside)
+            {
+                if (inside)
+                    g.drawDashedLine ({a, b}, dashes, 2, 1.0f);
+            };
+            const float l = box.getX(), r = box.getRight(), t = box.getY(), b = box.getBottom();
+            edge ({l, t}, {r, t}, t >= visible.getY() && t <= visible.getBottom());
+            edge ({r, t}, {r, b}, r >= visible.getX() && r <= visible.getRight());
+            edge ({l, b}, {r, b}, b >= visible.getY() && b <= visible.getBottom());
+            edge ({l, t}, {l, b}, l >= visible.getX() && l <= visible.getRight());
+            g.restoreState();
+        }
+
+        void handles (juce::Graphics& g, juce::Rectangle<float> box, juce::Rectangle<float> visible, float size, int count)
+        {
+            const auto reach = visible.expanded (size * 0.5f);
+            for (int h = 0; h < count; ++h)
+            {
+                const auto p = press::boxHandlePosition (box, h);
+                if (!reach.contains (p))
+                    continue;
+                const auto square = juce::Rectangle<float> (size, size).withCentre (p);
+                g.setColour (juce::Colours::white);
+                g.fillRect (square);
+                g.setColour (juce::Colour (0xFFFBBF24u));
+                g.drawRect (square, 1.0f);
+            }
+        }
+
+        bool rubberBandActive (const RollFrame& f) { return f.mouse->gestures.boxActive || f.mouse->gestures.pointBoxActive; }
+    } // namespace
+
+    void drawHighlightRect (juce::Graphics& g, const RollFrame& f, HitZones&)
+    {
+        if (f.mouse == nullptr || !rubberBandActive (f))
+            return;
+        const auto& gs = f.mouse->gestures;
+        const bool points = gs.pointBoxActive;
+        const double beat = points ? gs.pointBoxPressBeat : gs.boxPressBeat;
+        const double pitch = points ? gs.pointBoxPressPitch : gs.boxPressPitch;
+        // The start corner stays on the content it was pressed on while the view scrolls.
+        const juce::Point<float> a (f.view.beatToX (beat), f.view.pitchToY (pitch) + f.view.getRowHeight() * 0.5f);
+        const auto rect = juce::Rectangle<float> (a, {gs.boxX, gs.boxY});
+        g.setColour (juce::Colour (points ? 0x21FBBF24u : 0x2052A0FFu));
+        g.fillRect (rect);
+        g.setColour (juce::Colour (points ? 0xABFBBF24u : 0xAA52A0FFu));
+        g.drawRect (rect, 1.5f);
+    }
+
+    void drawSelectionBoundingBox (juce::Graphics& g, const RollFrame& f, HitZones&)
+    {
+        if (f.mouse == nullptr || f.state.selection.noteIds.empty() || rubberBandActive (f))
+            return;
+        const auto tool = toolOf (f);
+        // The tools whose presses grab the box: Highlight and Stamp, the Pencil while its box selection is live.
+        if (!(tool == RollTool::highlight || tool == RollTool::stamp || (tool == RollTool::pencil && f.mouse->gestures.selectionLatch)))
+            return;
+        const auto box = boxes::noteBox (inputsOf (f));
+        const auto visible = visibleArea (f);
+        if (box.isEmpty() && box.getWidth() <= 0.0f)
+            return;
+        if (!box.expanded (1.0f).intersects (visible))
+            return;
+        dashedBox (g, box, visible, juce::Colour (0xCC52A0FFu));
+        handles (g, box, visible, 8.0f, 8);
+    }
+
+    void drawPointSelectionBoundingBox (juce::Graphics& g, const RollFrame& f, HitZones&)
+    {
+        if (f.mouse == nullptr)
+            return;
+        // The note box takes precedence in the Pencil while its selection is live.
+        if (toolOf (f) == RollTool::pencil && f.mouse->gestures.selectionLatch && !f.state.selection.noteIds.empty())
+            return;
+        const auto box = boxes::pointBox (inputsOf (f));
+        if (box.isEmpty())
+            return;
+        const auto visible = visibleArea (f);
+        dashedBox (g, box, visible, juce::Colour (0xCCFBBF24u));
+        g.setColour (juce::Colour (0x0FFBBF24u));
+        g.fillRect (box.getIntersection (visible));
+        handles (g, box, visible, 7.0f, 8);
+        const auto c = box.getCentre();
+        if (!visible.contains (c))
+            return;
+        g.setColour (juce::Colour (0x40FBBF24u));
+        g.fillEllipse (juce::Rectangle<float> (14.0f, 14.0f).withCentre (c));
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0xE6));
+        g.drawLine (c.x - 5.0f, c.y, c.x + 5.0f, c.y, 1.5f);
+        g.drawLine (c.x, c.y - 5.0f, c.x, c.y + 5.0f, 1.5f);
+        g.setColour (juce::Colour (0xFFFBBF24u));
+        g.fillEllipse (juce::Rectangle<float> (4.0f, 4.0f).withCentre (c));
+    }
+
+    void drawRazorLine (juce::Graphics& g, const RollFrame& f, HitZones&)
+    {
+        if (f.mouse == nullptr || !f.mouse->gestures.razorActive)
+            return;
+        const auto& gs = f.mouse->gestures;
+        const juce::Line<float> line (gs.razorX0, gs.razorY0, gs.razorX1, gs.razorY1);
+        if (line.getLength() < 3.0f)
+            return;
+        const float dashes[] = {6.0f, 4.0f};
+        g.setColour (juce::Colour (0x73FF3333u));
+        g.drawDashedLine (line, dashes, 2, 1.0f);
+    }
+
+    void drawSegmentHoldRing (juce::Graphics& g, const RollFrame& f, HitZones&)
+    {
+        if (f.mouse == nullptr || !f.mouse->gestures.segmentHoldActive)
+            return;
+        const auto& hold = f.mouse->gestures.segmentHold;
+        const float fraction = std::clamp (hold.progress, 0.0f, 1.0f);
+        // Fades in between 12 % and 35 % of the hold, so a quick drag never shows it.
+        const float alpha = std::clamp ((fraction - 0.12f) / 0.23f, 0.0f, 1.0f);
+        if (alpha <= 0.0f)
+            return;
+        const juce::Point<float> centre (hold.pressX + 16.0f, hold.pressY - 16.0f);
+        const float radius = 7.0f;
+        g.setColour (juce::Colours::black.withAlpha (0.45f * alpha));
+        g.drawEllipse (juce::Rectangle<float> (2 * radius, 2 * radius).withCentre (centre), 3.0f);
+        juce::Path arc;
+        arc.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, 0.0f, juce::MathConstants<float>::twoPi * fraction, true);
+        g.setColour (juce::Colour (0xFFFBBF24u).withAlpha (alpha));
+        g.strokePath (arc, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
+} // namespace quillotone
