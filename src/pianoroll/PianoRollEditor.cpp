@@ -362,6 +362,7 @@ void PianoRollEditor::paint (juce::Graphics& g)
     notePass.midiOutputMode = processor != nullptr ? processor->getMidiOutputMode() : 0;
     readTransportPaint (timeline.in, processor);
     fillKeyActivity();
+    quillotone::prepareOverlays (ctx, mouse);
     paintRoll (g, ctx, { probe, gridCache, notesCache, chopCache, timings, referenceImage, isPlaying(), getPlayheadBeat(),
                          isPluginInstance(), processor != nullptr, readSoloCount (processor), &mouse.selectedPoints,
                          readLiveVoices (processor), &notePass, &timeline, &mouse.toolHint, &menus.pops, &mouse });

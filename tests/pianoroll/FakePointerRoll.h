@@ -56,6 +56,7 @@ namespace testenv
         double snapBeat (double beat) const override { return timeSnap ? std::round (beat * 4.0) / 4.0 : beat; }
         double snapBeatToGrid (double d) const override { return std::round (d * 4.0) / 4.0; }
         double gridStepBeats() const override { return 0.25; }
+        bool timeSnapOn() const override { return timeSnap; }
         bool isEdoMode() const override { return divisions != 12; }
         double snapPitchToDivision (double p) const override
         {

@@ -138,6 +138,7 @@ namespace quillotone
         virtual double snapBeat (double beat) const = 0;       // with the time-snap switch and groove
         virtual double snapBeatToGrid (double delta) const = 0; // always to the grid; used on deltas
         virtual double gridStepBeats() const = 0;
+        virtual bool timeSnapOn() const { return true; }
         virtual int snapNoteToScale (int noteNumber) const { return scale::snapNoteToScale (scaleLock(), noteNumber); }
         virtual bool isEdoMode() const { return false; }
         virtual double snapPitchToDivision (double pitch) const { return pitch; }

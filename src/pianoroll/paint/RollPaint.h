@@ -35,7 +35,7 @@ struct PaintSupport
     TimelinePaint* timeline = nullptr;
     toolhint::State* toolHint = nullptr; // the mouse's hint bubble
     const NotePops* notePops = nullptr;
-    const RollMouse* mouse = nullptr; // the gestures the overlays show
+    RollMouse* mouse = nullptr; // the gestures the overlays show
 };
 
 // The roll's whole paint: frame preparation, the background, then the passes in order. Records
