@@ -62,6 +62,8 @@ namespace quillotone
     bool RollPointerAdapter::isRepeatSpanVisible() const { return repeat::visible (const_cast<RollPointerAdapter&> (*this)); }
     bool RollPointerAdapter::handleRepeatSpanPress (const PointerEvent& e) { return repeat::press (*this, e); }
     void RollPointerAdapter::applyRepeatSpan (int copies) { repeat::makeCopies (*this, copies); }
+    std::vector<PitchPoint>* RollPointerAdapter::cameraPath() { return &ctx.state.cameraPath; }
+
     bool RollPointerAdapter::delegateDrag (DragDelegate d, const PointerEvent& e)
     {
         return d == DragDelegate::repeatSpan && repeat::drag (*this, e);

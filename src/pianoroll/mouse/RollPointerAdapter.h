@@ -35,6 +35,7 @@ namespace quillotone
         bool handleRepeatSpanPress (const PointerEvent& e) override;
         void applyRepeatSpan (int copies) override;
         bool delegateDrag (DragDelegate d, const PointerEvent& e) override;
+        std::vector<PitchPoint>* cameraPath() override;
         bool isEdoMode() const override;
         double snapPitchToDivision (double pitch) const override;
         int pitchDivisions() const override;
