@@ -108,13 +108,15 @@ BENCHMARK (PaintWhileScrolling)->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond
 // One frame right after the view moved, then back to a settled view (untimed): what a wheel notch
 // costs on a big sketch. Arg 1: all 10,000 notes in view; arg 0: the default view. The counter
 // "frames to exact" is how many frames the layer took to be repainted exactly after the move,
-// "slowest following ms" the slowest of those frames.
+// "slowest following ms" the slowest of those frames and "mean following ms" their mean (the slowest
+// one is at the mercy of a loaded machine).
 template <typename Move>
 void frameAfterMove (benchmark::State& state, Move&& move)
 {
     PaintFixture f (state.range (0) != 0);
     auto& cache = f.roll->getNotesCache();
-    double framesToExact = 0.0, slowestFollowing = 0.0;
+    double framesToExact = 0.0, slowestFollowing = 0.0, followingTotal = 0.0;
+    int followingFrames = 0;
     int moves = 0;
     for (auto _ : state)
     {
@@ -126,7 +128,10 @@ void frameAfterMove (benchmark::State& state, Move&& move)
         {
             const double t0 = juce::Time::getMillisecondCounterHiRes();
             f.paintOnce();
-            slowestFollowing = std::max (slowestFollowing, juce::Time::getMillisecondCounterHiRes() - t0);
+            const double took = juce::Time::getMillisecondCounterHiRes() - t0;
+            slowestFollowing = std::max (slowestFollowing, took);
+            followingTotal += took;
+            ++followingFrames;
             ++frames;
         }
         framesToExact += frames;
@@ -135,6 +140,7 @@ void frameAfterMove (benchmark::State& state, Move&& move)
     state.counters["frames to exact"] = framesToExact / std::max (1, moves);
     // The frames that sharpen the layer afterwards must stay within a frame too.
     state.counters["slowest following ms"] = slowestFollowing;
+    state.counters["mean following ms"] = followingTotal / std::max (1, followingFrames);
 }
 
 void PaintFrameAfterScroll (benchmark::State& state)

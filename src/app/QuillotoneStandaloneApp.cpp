@@ -1,6 +1,7 @@
 #include "app/QuillotoneStandaloneApp.h"
 
 #include "app/CommandLineFiles.h"
+#include "editor/AudioSettingsWindow.h"
 #include "processor/PendingSketchFiles.h"
 #include "processor/QuillotoneAudioProcessor.h"
 
@@ -38,6 +39,12 @@ void QuillotoneStandaloneApp::initialise (const juce::String& commandLine)
     QuillotoneAudioProcessor::setStandaloneDeviceManagerLookup ([]() -> juce::AudioDeviceManager* {
         auto* holder = juce::StandalonePluginHolder::getInstance();
         return holder != nullptr ? &holder->deviceManager : nullptr;
+    });
+    quillotone::setStandaloneSettingsLookup ([]() -> quillotone::StandaloneSettings {
+        auto* holder = juce::StandalonePluginHolder::getInstance();
+        if (holder == nullptr)
+            return {};
+        return {holder->settings.get(), &holder->shouldMuteInput};
     });
 
     lock = std::make_unique<quillotone::InstanceLock> (quillotone::standaloneLockName);

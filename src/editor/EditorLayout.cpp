@@ -91,9 +91,16 @@ void QuillotoneAudioProcessorEditor::resized()
     const float s = currentUiScaleFactor();
     const int width = getWidth(), height = getHeight();
 
+    // Step 1: every full-window overlay that exists covers the whole editor.
+    if (routingDialog != nullptr)
+        routingDialog->setBounds (getLocalBounds());
     if (fileActions != nullptr)
         if (auto* dialog = fileActions->getOpenDialog())
             dialog->setBounds (getLocalBounds());
+    for (juce::Component* overlay : std::initializer_list<juce::Component*> {confirmDialog.get(), onboardingDialog.get(),
+                                                                              quickStartOverlay.get()})
+        if (overlay != nullptr)
+            overlay->setBounds (getLocalBounds());
 
     // The size to reopen with: only a plain roll view of a reasonable size counts.
     if (activeTab == pianoRollTab && width >= 600 && height >= 400 && !fullscreenOn)
@@ -142,6 +149,7 @@ void QuillotoneAudioProcessorEditor::resized()
     }
 
     pianoRoll.setBounds (0, top, width, remaining);
+    placeSynthView (pianoRoll.getBounds());
     toast.placeIn (pianoRoll.getBounds(), s);
     statusBar.setBounds (100, height - (int)(24.0f * s), std::min (700, width - 120), (int)(22.0f * s));
     statusBar.toFront (false);

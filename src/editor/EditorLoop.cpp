@@ -208,8 +208,10 @@ void QuillotoneAudioProcessorEditor::stepNativeTitleBar()
     }
 }
 
-// The recorder's input-wanted flag follows the voice engine's live inputs once voice takes exist.
-void QuillotoneAudioProcessorEditor::stepInputWanted() {}
+void QuillotoneAudioProcessorEditor::stepInputWanted()
+{
+    voiceTakes->stepInputWanted();
+}
 
 void QuillotoneAudioProcessorEditor::stepFeedbackCheck()
 {
@@ -332,8 +334,7 @@ void QuillotoneAudioProcessorEditor::stepVoiceInputRestart()
 
 void QuillotoneAudioProcessorEditor::stepVoicePreview()
 {
-    // The recorder keeps no preview flags yet: nothing is previewing.
-    voiceTakes->stepVoicePreview (false, false);
+    voiceTakes->stepVoicePreview();
 }
 
 void QuillotoneAudioProcessorEditor::stepDebugLog()
@@ -405,9 +406,6 @@ void QuillotoneAudioProcessorEditor::stepHeaderPlayingPair()
         repaint (0, 0, getWidth(), (int)(48.0f * currentUiScaleFactor()));
     }
 }
-
-// The synth quick-start panel's opening comes with the editor menus.
-void QuillotoneAudioProcessorEditor::stepQuickStartPanel() {}
 
 void QuillotoneAudioProcessorEditor::stepRecordButton()
 {

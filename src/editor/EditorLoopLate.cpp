@@ -44,9 +44,9 @@ void QuillotoneAudioProcessorEditor::stepUpdateAndWhatsNew()
 
 bool QuillotoneAudioProcessorEditor::isModalPanelOpen() const
 {
-    // The sketch chooser is the editor's one modal panel so far; the framework's own modal windows
+    // The sketch chooser and the first-run output-mode choice; the framework's own modal windows
     // count as well.
-    return (fileActions != nullptr && fileActions->getOpenDialog() != nullptr)
+    return (fileActions != nullptr && fileActions->getOpenDialog() != nullptr) || onboardingDialog != nullptr
            || juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
 }
 
@@ -300,9 +300,6 @@ void QuillotoneAudioProcessorEditor::stepRollInvalidation()
         pianoRoll.repaint();
     }
 }
-
-// Following the MIDI inputs the device manager enabled comes with the MIDI routing dialog.
-void QuillotoneAudioProcessorEditor::stepMidiSettingsRefresh() {}
 
 void QuillotoneAudioProcessorEditor::stepRecordedNotes()
 {

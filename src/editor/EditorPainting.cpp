@@ -356,7 +356,8 @@ void QuillotoneAudioProcessorEditor::paintCallout (juce::Graphics& g)
 {
     const float s = currentUiScaleFactor();
     if (AppSettings::instance().pillCalloutDismissed || !outputPill.isVisible() || outputPill.getBounds().isEmpty()
-        || activeTab != pianoRollTab || (fileActions != nullptr && fileActions->getOpenDialog() != nullptr))
+        || activeTab != pianoRollTab || (fileActions != nullptr && fileActions->getOpenDialog() != nullptr)
+        || routingDialog != nullptr || confirmDialog != nullptr || onboardingDialog != nullptr || quickStartOpen)
         return;
     const auto P = outputPill.getBounds().toFloat();
     const float leftLimit = std::max (brandWideRight, logoArea.getRight());
@@ -442,6 +443,9 @@ void QuillotoneAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
     line (juce::Colours::white.withAlpha (0.06f), 2, 2, 1, h - 4);
     line (juce::Colours::black.withAlpha (0.22f), 2, h - 3, w - 4, 1);
     line (juce::Colours::black.withAlpha (0.22f), w - 3, 2, 1, h - 4);
+
+    if (quickStartOpen)
+        paintQuickStartPanel (g);
 }
 
 void QuillotoneAudioProcessorEditor::mouseMove (const juce::MouseEvent& e)
@@ -456,6 +460,11 @@ void QuillotoneAudioProcessorEditor::mouseMove (const juce::MouseEvent& e)
 
 void QuillotoneAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 {
+    if (quickStartOpen)
+    {
+        clickQuickStart (e.position.x, e.position.y);
+        return;
+    }
     if (!calloutCloseArea.isEmpty() && calloutCloseArea.contains (e.position))
     {
         auto& settings = AppSettings::instance();

@@ -31,6 +31,7 @@ QuillotoneAudioProcessorEditor::~QuillotoneAudioProcessorEditor()
     // 7.-9. Audio export renders and the game controller come with their work; the voice strip ends
     // the live voice analysis and a running take.
     voiceStrip = nullptr;
+    voiceSettings = nullptr;
     // 9. The voice takes stop a running take and take their frame callback away while the roll
     // they print into still exists.
     voiceTakes = nullptr;
@@ -49,6 +50,8 @@ QuillotoneAudioProcessorEditor::~QuillotoneAudioProcessorEditor()
     if (synthStrip != nullptr)
         synthStrip->closePluginEditor();
     synthStrip = nullptr;
+    hostedPanel.clearPluginEditor();
+    closeVideoWindow (false);
     // 13. The parameter-mapping strip's pulse comes with the synth view.
     // 14. The children leave, last first; the editor leaves the desktop and its parent.
     removeAllChildren();

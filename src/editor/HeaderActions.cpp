@@ -66,6 +66,14 @@ void QuillotoneAudioProcessorEditor::installHeaderActions()
         resized();
     };
     bpmDisplay.onHostTempoClick = [this] { showStatusMessage ("Tempo follows your DAW - change it there", 4000); };
+    bpmDisplay.onStretchToTempo = [this] { showStretchToBpmPanel(); };
+
+    fileButton.onClick = [this] { showFileMenu(); };
+    settingsButton.onClick = [this] { showSettingsMenu(); };
+    recordButton.onRightClick = [this] { showRecordMenu(); };
+    synthTab.onRightClick = [this] { showSynthTabMenu(); };
+    outputPill.onClick = [this] { openRoutingDialog (0); };
+    openAddress = [] (const juce::String& address) { juce::URL (address).launchInDefaultBrowser(); };
 
     // The two panel buttons show and hide the floating mixer and the playlist strip.
     mixerNavButton.isActive = [this] { return mixerPanel.isVisible(); };
@@ -89,6 +97,23 @@ void QuillotoneAudioProcessorEditor::installHeaderActions()
     headerScope.setProcessor (&processor);
     headerScope.getSoundingPitches = [this] { return soundingPitches(); };
     headerScope.onHide = [this] { resized(); };
+    headerScope.onOpenVisualizer = [this]
+    {
+        pianoRoll.openOscilloscope();
+        pianoRoll.repaint();
+    };
+    headerScope.hasVisualizer = [this] { return pianoRoll.getOscilloscopes().count() > 0; };
+    headerScope.onTuningSnap = [this]
+    {
+        pianoRoll.getPanels().tuningPanelOpen = true;
+        pianoRoll.repaint();
+    };
+    // The last visualiser closed: the tap stays on only for the header's own scope.
+    pianoRoll.getOscilloscopes().onAllClosed = [this]
+    {
+        if (!headerScope.isRunning())
+            processor.setScopeActive (false);
+    };
 
     metronomeButton.on = processor.getMetronome().isEnabled();
     metronomeButton.onClick = [this]

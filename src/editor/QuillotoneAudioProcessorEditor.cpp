@@ -76,15 +76,32 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
     installSynthHostHandlers();
     installRollKeyActions();
     installHeaderActions();
+    attachHeaderHints();
     installTransport();
-    synthTab.onClick = [this] { chooseHostedSynthFile(); };
+    installSynthView();
     seenLoadSerial = processor.getSynthHost().loadSerial.load();
     updateHostedSynthLabel();
     addChildComponent (toast);
+    deviceSaver = std::make_unique<quillotone::DeviceStateSaver> (QuillotoneAudioProcessor::getStandaloneDeviceManager());
+    onShowAudioSettings = [this] { showAudioSettingsWindow(); };
+    applyDefaultTemplateIfEmpty();
     startTimerHz (30);
     editorStartMs = juce::Time::getMillisecondCounter();
     resized();
     pianoRoll.grabKeyboardFocus();
+
+    if (PlatformWindowing::get().isStandalone())
+        juce::Timer::callAfterDelay (400, [safe = juce::Component::SafePointer<QuillotoneAudioProcessorEditor> (this)]
+        {
+            if (safe != nullptr)
+                quillotone::hideStandaloneOptionsButton (*safe);
+        });
+    // A fresh start asks once how notes should leave the program.
+    juce::Timer::callAfterDelay (600, [safe = juce::Component::SafePointer<QuillotoneAudioProcessorEditor> (this)]
+    {
+        if (safe != nullptr)
+            safe->showModeOnboarding();
+    });
 
     // A plug-in tells support, a few seconds in, what window and displays its host gave it.
     if (!PlatformWindowing::get().isStandalone())
@@ -201,6 +218,9 @@ void QuillotoneAudioProcessorEditor::installSynthHostHandlers()
     {
         if (juce::MessageManager::getInstance()->isThisTheMessageThread() && synthStrip != nullptr)
             synthStrip->closePluginEditor();
+        // The synth view's copy of the plug-in's editor goes before the plug-in does.
+        if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+            hostedPanel.clearPluginEditor();
     };
     // A plug-in that crashed while rendering was unloaded: the built-in synth takes over.
     host.onAudioFault = [this] (const juce::String& name)
@@ -222,7 +242,25 @@ void QuillotoneAudioProcessorEditor::installTransport()
         playButton.repaint();
     };
     hooks.pressSpace = [this] { keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)); };
+    hooks.playlistView = [this] { return &playlistView; };
+    // A freshly loaded sketch: its clips drawn afresh, its video followed, and it counts as saved.
+    hooks.sketchLoaded = [this]
+    {
+        playlistView.clearEntries();
+        syncVideoWindowFromSketch();
+        if (fullscreenOn)
+            postFullscreenRefit (*this); // the loaded sketch keeps the display covered
+        const juce::ScopedLock sl (processor.getSketchStateLock());
+        processor.getSketchDocument().savedNoteVersion = processor.getLiveSequence().getVersion();
+    };
+    hooks.shownPatternId = [this] { return shownPatternId; };
+    installVideoHooks (hooks);
     transport = std::make_unique<quillotone::EditorTransport> (processor, pianoRoll, std::move (hooks));
+    transport->isPlugin = processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone;
+    playlistView.setPatternBank (&processor.getPatternBank());
+    playlistView.shownPatternId = [this] { return shownPatternId; };
+    playlistView.cursorMoved = [this] (double beat) { transport->moveToPlaylistCursor (beat); };
+    playlistView.changed = [this] { processor.refreshPlaylistSequence(); };
     headerTransportToggle = [this] { transport->togglePlay(); }; // the header's play button
 }
 
@@ -294,7 +332,7 @@ void QuillotoneAudioProcessorEditor::updateHostedSynthLabel()
 {
     auto& host = processor.getSynthHost();
     hostedSynthText = host.isReady() ? "Synth: " + host.getDescription().name : juce::String ("Synth: built-in");
-    updateSynthTabLabel (host.isReady() ? host.getDescription().name : juce::String ("SYNTH"));
+    updateSynthTabLabel (soundingInstrumentName());
     if (synthStrip != nullptr && synthStrip->isVisible() != host.isReady())
     {
         synthStrip->setVisible (host.isReady());
@@ -336,4 +374,16 @@ void QuillotoneAudioProcessorEditor::showVoiceStrip (bool show)
     voiceStrip->setVisible (show);
     resized();
     repaint();
+}
+
+void QuillotoneAudioProcessorEditor::showAudioSettingsWindow()
+{
+    quillotone::showAudioSettingsWindow (QuillotoneAudioProcessor::getStandaloneDeviceManager(), currentUiScaleFactor());
+}
+
+juce::StringArray QuillotoneAudioProcessorEditor::buildWindowReportHeader() const
+{
+    return quillotone::buildWindowReportHeader (processor, QuillotoneAudioProcessor::getStandaloneDeviceManager(),
+                                                PlatformWindowing::get().isStandalone(),
+                                                juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), currentUiScaleFactor());
 }

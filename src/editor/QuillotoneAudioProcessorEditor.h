@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/AudioSettingsWindow.h"
 #include "editor/HostedSynthStrip.h"
 #include "editor/SketchFileActions.h"
 #include "editor/header/HeaderControls.h"
@@ -8,6 +9,8 @@
 #include "editor/header/MetronomeVolumePopup.h"
 #include "editor/loop/FeedbackCheck.h"
 #include "editor/panels/FloatingPanels.h"
+#include "instrumentpanels/BuiltInSynthShell.h"
+#include "mixer/HostedPluginEditor.h"
 #include "editor/loop/FirstRunMidi.h"
 #include "editor/loop/LoopState.h"
 #include "editor/loop/ToastCard.h"
@@ -15,9 +18,17 @@
 #include "editor/transport/EditorTransport.h"
 #include "editor/styles/WindowTools.h"
 #include "editor/voice/VoiceStrip.h"
+#include "editor/voice/VoiceSettingsWindow.h"
 #include "editor/voice/VoiceTakes.h"
+#include "dialogs/ConfirmDialog.h"
+#include "dialogs/ModeOnboardingDialog.h"
+#include "dialogs/RoutingDialog.h"
+#include "dialogs/StretchTempoPanel.h"
 #include "export/NoteFileActions.h"
+#include "export/PluginOptionsMenu.h"
+#include "model/CCAutomationLane.h"
 #include "pianoroll/PianoRollEditor.h"
+#include "playlist/VideoWindow.h"
 #include "services/UpdateBanner.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -67,6 +78,31 @@ public:
     // Play, stop and record arming for the header's buttons and keys (EditorTransport.h).
     quillotone::EditorTransport& getTransport() noexcept { return *transport; }
 
+    // The reference video window (VideoActions.cpp): import shows the chooser first; forget also
+    // drops the sketch's video (its offset and markers stay); the sketch's record is followed after
+    // a load and written back on every change the window reports.
+    void showVideoWindow (bool import);
+    void closeVideoWindow (bool forget);
+    void syncVideoWindowFromSketch();
+    VideoWindow::Record getSketchVideoRecord() const;
+    VideoWindow::Palette makeVideoPalette() const;
+    VideoWindow* getVideoWindow() const noexcept { return videoWindow.get(); }
+
+    // The two main views (panels/SynthView.cpp): the roll, or the synth view with the built-in
+    // instruments' shell or the hosted plug-in's panel. The synth tab toggles them.
+    void setActiveTab (int tab);
+    void flushPendingRollToast();
+    void hideBuiltInShell();
+    juce::String soundingInstrumentName() const;
+    BuiltInSynthShell& getBuiltInShell() noexcept { return builtInShell; }
+    HostedPluginEditor& getHostedPanel() noexcept { return hostedPanel; }
+    SynthTabButton& getSynthTab() noexcept { return synthTab; }
+    // A toast for the roll that waits until the roll view is shown.
+    juce::String pendingToastTitle, pendingToastSubtitle;
+    // Tests put a window of their own and a chosen file here.
+    std::function<std::unique_ptr<VideoWindow> (VideoWindow::Options, VideoWindow::Record)> makeVideoWindow;
+    std::function<void (std::function<void (const juce::File&)>)> chooseVideoFile;
+
     // Layout services other parts call.
     void placeStatusBar();
     void placeMixerPanel();
@@ -103,6 +139,9 @@ public:
     void showVoiceStrip (bool show);
     // Voice input, microphone takes and voice printing (editor/voice/VoiceTakes.h).
     quillotone::VoiceTakes& getVoiceTakes() noexcept { return *voiceTakes; }
+    // Opens the voice settings window, or brings the open one to the front.
+    void showVoiceSettingsDialog();
+    quillotone::VoiceSettingsDialog& getVoiceSettings() noexcept { return *voiceSettings; }
     // Opens the audio settings (device and inputs); called when a take or voice input finds no input.
     std::function<void()> onShowAudioSettings;
 
@@ -203,6 +242,90 @@ public:
     // Rings of the test's making in place of the processor's (read when the check runs).
     std::function<FeedbackReadout()> feedbackRingsForTests;
 
+    // Stretching the sketch to a new tempo (StretchToTempo.cpp): the panel over the roll with
+    // "from" and "to" at the current tempo, and the stretch itself as one undo step.
+    void showStretchToBpmPanel();
+    void stretchMidiToBpm (double fromBpm, double toBpm, bool applyTempo);
+    StretchTempoPanel* getStretchPanel() const noexcept { return stretchPanel.get(); }
+
+    // MIDI routing (EditorRouting.cpp): the dialog on a page (negative: the page shown last).
+    void openRoutingDialog (int page);
+    void refreshRoutingPorts();
+    RoutingDialog* getRoutingDialog() const noexcept { return routingDialog.get(); }
+    static int chooseRoutingPage (int requested, int lastShown) noexcept;
+    // The first-run choice of the output mode: only on a fresh start, until a mode was chosen.
+    void showModeOnboarding();
+    ModeOnboardingDialog* getModeOnboarding() const noexcept { return onboardingDialog.get(); }
+    // The MIDI port names the dialog lists; empty: the framework's devices (tests put in their own).
+    std::function<juce::StringArray()> listMidiInputs, listMidiOutputs;
+
+    // The header's four menus (EditorMenus.cpp), built afresh as data each time they open.
+    using MenuEntries = std::vector<PluginMenuEntry>;
+    MenuEntries buildFileMenu() const;
+    MenuEntries buildSettingsMenu() const;
+    MenuEntries buildRecordMenu (const std::vector<CCAutomationLane>& lanes) const;
+    MenuEntries buildSynthTabMenu() const; // empty without a hosted synth
+    void showFileMenu();
+    void showSettingsMenu();
+    void showRecordMenu();
+    void showSynthTabMenu();
+    void fileMenuResult (int id);
+    void settingsMenuResult (int id);
+    void recordMenuResult (int id, const std::vector<CCAutomationLane>& lanes);
+    void synthTabMenuResult (int id);
+    // The overlay picture from a file (decoded by its content); false with a toast when it cannot be read.
+    bool importOverlayImage (const juce::File& file);
+    // Where "Report a Problem..." and the links go; tests put in their own.
+    std::function<void (const juce::String& address)> openAddress;
+    // The full-screen switch of the gear menu; empty: the item does nothing.
+    std::function<void()> toggleFullscreenAction;
+
+    // New Workspace and Clear All Scans (EditorWorkspace.cpp): asked in the one confirm-dialog slot.
+    void confirmNewWorkspace();
+    void confirmClearScans();
+    void resetWorkspace();
+    ConfirmDialog* getConfirmDialog() const noexcept { return confirmDialog.get(); }
+
+    // Templates (EditorTemplates.cpp): a sketch's setup without notes, cues and lanes.
+    static juce::File getTemplatesFolder();
+    void showOpenTemplateDialog();
+    void showSaveTemplateDialog();
+    void saveTemplateFile (const juce::File& chosen);
+    bool applyTemplateFile (const juce::File& file, bool quiet);
+    // The warning boxes of the template and file commands; default: the framework's message box.
+    std::function<void (const juce::String& title, const juce::String& text)> showWarningBox;
+    void applyDefaultTemplateIfEmpty();
+
+    // The standalone program's audio device window (AudioSettingsWindow.h); nothing in a plug-in.
+    void showAudioSettingsWindow();
+    quillotone::DeviceStateSaver* getDeviceStateSaver() const noexcept { return deviceSaver.get(); }
+    juce::StringArray buildWindowReportHeader() const;
+
+    // Hover hints (EditorHints.cpp): the control's hint in the status bar while the mouse is over it.
+    juce::MouseListener& attachHoverHint (juce::Component& control, const juce::String& text);
+    // "Switch Synth?": the hosted synth goes and the instrument is off until one is chosen.
+    void confirmSwitchSynth();
+    // How to bring a microphone in through the Audio Send plug-in, for this host (or the one given).
+    static juce::String audioSendRoutingHint (int bus, std::optional<juce::PluginHostType::HostType> host = std::nullopt);
+    static bool isStandaloneMidiInputEnabled (juce::AudioDeviceManager* manager, const juce::MidiDeviceInfo& device);
+
+    // The synth quick-start card (QuickStartPanel.cpp), painted over every child while open.
+    struct QuickStartPanelLayout
+    {
+        float scale = 1.0f, margin = 32.0f;
+        juce::Rectangle<float> card, gotItArea, boxArea, boxHitArea;
+        float contentBottom = 0.0f;
+    };
+    static QuickStartPanelLayout layoutQuickStartPanel (juce::Rectangle<int> bounds);
+    static float quickStartEase (float progress) noexcept;
+    void showQuickStartPanel();
+    void paintQuickStartPanel (juce::Graphics&);
+    bool hitTestQuickStartControls (float x, float y) const;
+    void clickQuickStart (float x, float y);
+    bool quickStartOpen = false, quickStartDontShowAgain = false;
+    float quickStartProgress = 0.0f;
+    juce::Component* getQuickStartOverlay() const noexcept { return quickStartOverlay.get(); }
+
     // EditorWindowHost
     juce::Component& windowComponent() override { return *this; }
     void beginWindowResize() override;
@@ -212,6 +335,32 @@ public:
     bool isFullscreenWindow() const override { return fullscreenOn; }
 
 private:
+    void showRollView();
+    void closeStretchPanel();
+    void toggleRoutingInput (const juce::String& name, bool enable);
+    void chooseRoutingOutput (const juce::String& name);
+    void applyRoutingOutputSettings();
+    void syncOutputPill();
+    void setNoteExpressions (bool on);
+    void closeRoutingDialog();
+    void showConfirm (std::unique_ptr<ConfirmDialog> dialog, std::function<void (bool)> onAnswer);
+    void closeConfirm();
+    void warnBox (const juce::String& title, const juce::String& text);
+    void showMenuOn (juce::Component& target, const MenuEntries& entries, std::function<void (QuillotoneAudioProcessorEditor&, int)> answer);
+    std::unique_ptr<StretchTempoPanel> stretchPanel;
+    void attachHeaderHints();
+    void closeQuickStart();
+    std::vector<std::unique_ptr<juce::MouseListener>> hoverHints;
+    std::unique_ptr<juce::Component> quickStartOverlay;
+    juce::uint32 midiSettingsRefreshMs = 0;
+    std::unique_ptr<quillotone::DeviceStateSaver> deviceSaver;
+    std::unique_ptr<RoutingDialog> routingDialog;
+    std::unique_ptr<ModeOnboardingDialog> onboardingDialog;
+    void modeOnboardingChosen (int mode);
+    int routingPage = -1;
+    std::unique_ptr<ConfirmDialog> confirmDialog;
+    std::unique_ptr<juce::FileChooser> templateOpenChooser, templateSaveChooser;
+    std::shared_ptr<juce::FileChooser> imageChooser;
     void installSynthHostHandlers();
     void installHeaderActions(); // HeaderActions.cpp
     std::vector<double> soundingPitches() const;
@@ -222,11 +371,18 @@ private:
     void installVoiceTakes();
     void installRollKeyActions();
     void installTransport();
+    void installVideoHooks (quillotone::EditorTransport::Hooks&);
+    void installSynthView();
+    void placeSynthView (juce::Rectangle<int> area);
+    VideoWindow::Options makeVideoOptions();
+    void writeVideoRecordBack();
     void updateHostedSynthLabel();
     std::unique_ptr<juce::FileChooser> synthChooser;
     std::unique_ptr<quillotone::HostedSynthStrip> synthStrip;
     std::unique_ptr<VoiceStrip> voiceStrip;
     std::unique_ptr<quillotone::VoiceTakes> voiceTakes;
+    // The voice settings window (goes before the voice takes its panel sets).
+    std::unique_ptr<quillotone::VoiceSettingsDialog> voiceSettings;
     juce::uint32 seenLoadSerial = 0;
     bool seenReady = false;
     juce::String hostedSynthText;
@@ -383,6 +539,10 @@ private:
     PianoRollEditor pianoRoll;
     // After the roll, so it goes before it (its display-refresh attachment lives on the roll).
     std::unique_ptr<quillotone::EditorTransport> transport;
+    std::unique_ptr<VideoWindow> videoWindow;
+    BuiltInSynthShell builtInShell;
+    HostedPluginEditor hostedPanel;
+    std::unique_ptr<juce::FileChooser> videoChooser;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillotoneAudioProcessorEditor)
 };

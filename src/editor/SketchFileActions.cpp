@@ -380,3 +380,10 @@ void SketchFileActions::autosaveIfDue()
             self.status ("Autosaved " + stamp.formatted ("%H:%M"), 2000);
         });
 }
+
+void SketchFileActions::forgetCurrentSketch()
+{
+    setCurrentSketchFile ({});
+    lastStoredVersion = noteVersion();
+    markSaved (lastStoredVersion);
+}

@@ -63,6 +63,8 @@ public:
     // A sketch that reached the processor some other way (a file handed to the program) counts as
     // opened: current file, recent list and the autosave baseline follow it.
     void noteSketchOpened (const juce::File& file);
+    // A new workspace: no file, and what is there now counts as saved (the autosave sees nothing new).
+    void forgetCurrentSketch();
 
     // The recent sketches whose files still exist, newest first: the File menu's Open Recent.
     juce::StringArray getOpenRecentEntries() const;

@@ -1,5 +1,7 @@
 #include "export/MidiFileExport.h"
 
+#include "export/NoteEventRender.h"
+
 #include "model/NoteSequence.h"
 #include "settings/SafeFiles.h"
 
@@ -9,319 +11,62 @@
 
 namespace
 {
-    constexpr int tpq = MidiExportOptions::ticksPerQuarterNote;
     // Enough for any real sketch; a hostile file asking for more is cut off there.
     constexpr size_t maxImportedNotes = 200000;
     constexpr int mpeFirstMember = 2, mpeLastMember = 15; // the play engine's lower zone
     constexpr int managerBendRange = 2;
 
-    enum EventOrder
-    {
-        orderNoteOff = 0,
-        orderSetup = 1, // controllers and bends that must precede a note-on at the same tick
-        orderNoteOn = 2
-    };
+    using quillotone::ExportNote;
 
-    struct TimedEvent
+    void renderNotesOnly (juce::MidiMessageSequence& out, const std::vector<ExportNote>& notes)
     {
-        int tick = 0;
-        int order = 0;
-        int channel = 1; // 1..16
-        juce::MidiMessage message;
-    };
-
-    struct ExportNote
-    {
-        NoteData note;
-        double startBeat = 0.0, endBeat = 0.0; // the written window, in the note's own beats
-        int startTick = 0, endTick = 0;
-    };
-
-    int toTick (double beat, double offset) noexcept
-    {
-        const double t = std::round ((beat - offset) * (double)tpq);
-        return (int)juce::jlimit (0.0, 2.0e9, t);
-    }
-
-    int bendValue (double semitones, double range) noexcept
-    {
-        if (!std::isfinite (semitones))
-            semitones = 0.0;
-        const double v = std::round (8192.0 + semitones / range * 8192.0);
-        return (int)juce::jlimit (0.0, 16383.0, v);
-    }
-
-    int unitTo7Bit (double v) noexcept
-    {
-        if (!std::isfinite (v))
-            v = 0.0;
-        return (int)std::round (juce::jlimit (0.0, 1.0, v) * 127.0);
-    }
-
-    bool isRanged (const MidiExportOptions& o) noexcept
-    {
-        return std::isfinite (o.rangeStart) && std::isfinite (o.rangeEnd) && o.rangeEnd > o.rangeStart;
-    }
-
-    std::vector<ExportNote> collectNotes (const std::vector<NoteData>& notes, const MidiExportOptions& o)
-    {
-        const bool ranged = isRanged (o);
-        const double offset = ranged ? o.rangeStart : 0.0;
-        std::vector<ExportNote> out;
-        out.reserve (notes.size());
-        for (const auto& n : notes)
-        {
-            if (n.ghosted || !std::isfinite (n.startBeat) || !std::isfinite (n.lengthBeats) || n.lengthBeats <= 0.0)
-                continue;
-            ExportNote e;
-            e.note = n;
-            // The play engine's runtime overrides mean nothing in a file.
-            e.note.referenceStartBeat = -1.0;
-            e.note.referenceEndBeat = -1.0;
-            e.note.noteNumber = juce::jlimit (0, 127, n.noteNumber);
-            e.note.velocity = juce::jlimit (1, 127, n.velocity);
-            e.note.releaseVelocity = juce::jlimit (0, 127, n.releaseVelocity);
-            e.startBeat = n.startBeat;
-            e.endBeat = n.startBeat + n.lengthBeats;
-            if (ranged)
-            {
-                e.startBeat = std::max (e.startBeat, o.rangeStart);
-                e.endBeat = std::min (e.endBeat, o.rangeEnd);
-            }
-            if (!(e.endBeat > e.startBeat))
-                continue;
-            e.startTick = toTick (e.startBeat, offset);
-            e.endTick = std::max (toTick (e.endBeat, offset), e.startTick + 1);
-            out.push_back (std::move (e));
-        }
-        std::stable_sort (out.begin(), out.end(),
-                          [] (const ExportNote& a, const ExportNote& b)
-                          {
-                              if (a.startTick != b.startTick)
-                                  return a.startTick < b.startTick;
-                              return a.note.noteNumber < b.note.noteNumber;
-                          });
-        return out;
-    }
-
-    double pitchAt (const NoteData& n, double beat) noexcept
-    {
-        return n.pitchOffsetAt (beat) + n.microPitch;
-    }
-
-    // Curve sample beats of a note's window: the start, then every step.
-    template <typename Fn> void forEachSample (const ExportNote& e, double step, Fn&& fn)
-    {
-        const double s = step > 1.0e-4 ? step : 1.0e-4;
-        for (int k = 0;; ++k)
-        {
-            const double b = e.startBeat + (double)k * s;
-            if (b >= e.endBeat)
-                break;
-            fn (b);
-        }
-    }
-
-    void addController (std::vector<TimedEvent>& ev, int tick, int order, int ch, int cc, int value)
-    {
-        ev.push_back ({tick, order, ch, juce::MidiMessage::controllerEvent (ch, cc, value)});
-    }
-
-    void addBendRange (std::vector<TimedEvent>& ev, int ch, int semitones)
-    {
-        addController (ev, 0, orderSetup, ch, 101, 0);
-        addController (ev, 0, orderSetup, ch, 100, 0);
-        addController (ev, 0, orderSetup, ch, 6, juce::jlimit (0, 127, semitones));
-        addController (ev, 0, orderSetup, ch, 38, 0);
-    }
-
-    void addNoteOnOff (std::vector<TimedEvent>& ev, int ch, int noteNumber, int startTick, int endTick,
-                       const NoteData& n)
-    {
-        ev.push_back (
-            {startTick, orderNoteOn, ch, juce::MidiMessage::noteOn (ch, noteNumber, (juce::uint8)n.velocity)});
-        ev.push_back (
-            {endTick, orderNoteOff, ch, juce::MidiMessage::noteOff (ch, noteNumber, (juce::uint8)n.releaseVelocity)});
-    }
-
-    // Last values sent on one channel, so that unchanged samples send nothing.
-    struct ChannelExpression
-    {
-        int bend = -1, pressure = -1, slide = -1, pan = -1;
-    };
-
-    void sendExpression (std::vector<TimedEvent>& ev, ChannelExpression& last, int ch, int tick, int order,
-                         const NoteData& n, double beat, const MidiExportOptions& o, bool withBend)
-    {
-        if (withBend)
-        {
-            const int b = bendValue (pitchAt (n, beat), (double)juce::jlimit (1, 96, o.bendRange));
-            if (b != last.bend)
-            {
-                ev.push_back ({tick, order, ch, juce::MidiMessage::pitchWheel (ch, b)});
-                last.bend = b;
-            }
-        }
-        if (o.includePressure)
-        {
-            const int p = unitTo7Bit (n.pressureAt (beat));
-            if (p != last.pressure)
-            {
-                ev.push_back ({tick, order, ch, juce::MidiMessage::channelPressureChange (ch, p)});
-                last.pressure = p;
-            }
-        }
-        if (o.includeSlide)
-        {
-            const int s = unitTo7Bit (n.slideAt (beat));
-            if (s != last.slide)
-            {
-                addController (ev, tick, order, ch, 74, s);
-                last.slide = s;
-            }
-        }
-        if (o.includePan)
-        {
-            const int p = unitTo7Bit (n.panAt (beat));
-            if (p != last.pan)
-            {
-                addController (ev, tick, order, ch, 10, p);
-                last.pan = p;
-            }
-        }
-    }
-
-    void layoutSingleChannel (std::vector<TimedEvent>& ev, const std::vector<ExportNote>& notes)
-    {
-        for (const auto& e : notes)
-            addNoteOnOff (ev, 1, e.note.noteNumber, e.startTick, e.endTick, e.note);
-    }
-
-    void layoutNoteSteps (std::vector<TimedEvent>& ev, const std::vector<ExportNote>& notes, const MidiExportOptions& o,
-                          double offset)
-    {
+        constexpr double tpq = MidiExportOptions::ticksPerQuarterNote;
         for (const auto& e : notes)
         {
-            int segmentNote = -1, segmentStart = e.startTick;
-            forEachSample (e, o.curveStepBeats,
-                           [&] (double beat)
-                           {
-                               const int p =
-                                   juce::jlimit (0, 127, e.note.noteNumber + (int)std::lround (pitchAt (e.note, beat)));
-                               const int tick = beat <= e.startBeat ? e.startTick : toTick (beat, offset);
-                               if (segmentNote < 0)
-                               {
-                                   segmentNote = p;
-                                   segmentStart = tick;
-                                   return;
-                               }
-                               if (p == segmentNote || tick >= e.endTick)
-                                   return;
-                               if (tick > segmentStart)
-                               {
-                                   addNoteOnOff (ev, 1, segmentNote, segmentStart, tick, e.note);
-                                   segmentStart = tick;
-                               }
-                               segmentNote = p;
-                           });
-            if (segmentNote >= 0)
-                addNoteOnOff (ev, 1, segmentNote, segmentStart, e.endTick, e.note);
+            const int n = juce::jlimit (0, 127, e.note.noteNumber);
+            out.addEvent (juce::MidiMessage::noteOn (1, n, (juce::uint8) juce::jlimit (1, 127, e.note.velocity)), tpq * e.exportStart);
+            out.addEvent (juce::MidiMessage::noteOff (1, n, (juce::uint8) juce::jlimit (0, 127, e.note.releaseVelocity)),
+                          tpq * e.exportEnd());
         }
     }
 
-    void layoutBendLane (std::vector<TimedEvent>& ev, const std::vector<ExportNote>& notes, const MidiExportOptions& o,
-                         double offset)
-    {
-        addBendRange (ev, 1, juce::jlimit (1, 96, o.bendRange));
-        // Sample points: every note start and a regular grid over the whole span.
-        std::vector<double> beats;
-        double first = 0.0, last = 0.0;
-        for (size_t i = 0; i < notes.size(); ++i)
-        {
-            beats.push_back (notes[i].startBeat);
-            first = i == 0 ? notes[i].startBeat : std::min (first, notes[i].startBeat);
-            last = i == 0 ? notes[i].endBeat : std::max (last, notes[i].endBeat);
-        }
-        const double step = o.curveStepBeats > 1.0e-4 ? o.curveStepBeats : 1.0e-4;
-        for (double b = first; b < last; b += step)
-            beats.push_back (b);
-        std::sort (beats.begin(), beats.end());
-        beats.erase (std::unique (beats.begin(), beats.end()), beats.end());
-
-        // The bend follows the newest sounding note: with notes sorted by start, the last one that
-        // has started and not yet ended.
-        ChannelExpression lastSent;
-        std::vector<size_t> sounding;
-        size_t nextNote = 0;
-        for (double b : beats)
-        {
-            while (nextNote < notes.size() && notes[nextNote].startBeat <= b)
-                sounding.push_back (nextNote++);
-            std::erase_if (sounding, [&] (size_t i) { return notes[i].endBeat <= b; });
-            if (sounding.empty())
-                continue;
-            const auto& owner = notes[sounding.back()];
-            const int tick = b <= owner.startBeat ? owner.startTick : toTick (b, offset);
-            sendExpression (ev, lastSent, 1, tick, orderSetup, owner.note, b, o, true);
-        }
-        for (const auto& e : notes)
-            addNoteOnOff (ev, 1, e.note.noteNumber, e.startTick, e.endTick, e.note);
-    }
-
-    void layoutPerNoteChannels (std::vector<TimedEvent>& ev, const std::vector<ExportNote>& notes,
-                                const MidiExportOptions& o, double offset, int lowChannel, int highChannel,
-                                bool mpeZone)
+    // MPE lower zone: the zone and bend ranges as registered parameters, then one note per member
+    // channel, the longest-free one first so release tails of one note never meet the next (with
+    // every channel busy the one that frees soonest is shared); curves sampled as in the per-note
+    // layout.
+    void renderMpe (juce::MidiMessageSequence& out, std::vector<ExportNote>& notes, const MidiExportOptions& o)
     {
         const int range = juce::jlimit (1, 96, o.bendRange);
-        if (mpeZone)
-        {
-            // Zone configuration on the manager channel: a lower zone of 14 member channels.
-            addController (ev, 0, orderSetup, 1, 101, 0);
-            addController (ev, 0, orderSetup, 1, 100, 6);
-            addController (ev, 0, orderSetup, 1, 6, mpeLastMember - 1);
-            addController (ev, 0, orderSetup, 1, 38, 0);
-            addBendRange (ev, 1, managerBendRange);
-        }
-        for (int ch = lowChannel; ch <= highChannel; ++ch)
-            addBendRange (ev, ch, range);
+        quillotone::addRpnToSequence (out, 1, 6, mpeLastMember - 1, 0.0);
+        quillotone::addRpnToSequence (out, 1, 0, managerBendRange, 0.0);
+        for (int ch = mpeFirstMember; ch <= mpeLastMember; ++ch)
+            quillotone::addRpnToSequence (out, ch, 0, range, 0.0);
 
-        // A channel is free once its note has ended; of the free ones the longest free is taken,
-        // so release tails of one note never meet the next. With every channel busy the one that
-        // frees soonest is shared.
-        const int count = highChannel - lowChannel + 1;
-        std::vector<int> busyUntil ((size_t)count, 0), releasedAt ((size_t)count, -1);
-        std::vector<ChannelExpression> lastSent ((size_t)count);
-        for (const auto& e : notes)
+        constexpr int count = mpeLastMember - mpeFirstMember + 1;
+        std::vector<double> busyUntil ((size_t) count, 0.0), releasedAt ((size_t) count, -1.0);
+        for (auto& e : notes)
         {
             int best = -1;
             for (int i = 0; i < count; ++i)
-                if (busyUntil[(size_t)i] <= e.startTick &&
-                    (best < 0 || releasedAt[(size_t)i] < releasedAt[(size_t)best]))
+                if (busyUntil[(size_t) i] <= e.exportStart + 1e-9
+                    && (best < 0 || releasedAt[(size_t) i] < releasedAt[(size_t) best]))
                     best = i;
             if (best < 0)
             {
                 best = 0;
                 for (int i = 1; i < count; ++i)
-                    if (busyUntil[(size_t)i] < busyUntil[(size_t)best])
+                    if (busyUntil[(size_t) i] < busyUntil[(size_t) best])
                         best = i;
             }
-            busyUntil[(size_t)best] = std::max (busyUntil[(size_t)best], e.endTick);
-            releasedAt[(size_t)best] = e.endTick;
-            const int ch = lowChannel + best;
-            auto& last = lastSent[(size_t)best];
-            last = {};
-            forEachSample (e, o.curveStepBeats,
-                           [&] (double beat)
-                           {
-                               const bool atStart = beat <= e.startBeat;
-                               const int tick = atStart ? e.startTick : toTick (beat, offset);
-                               if (!atStart && tick >= e.endTick)
-                                   return;
-                               sendExpression (ev, last, ch, tick, atStart ? orderSetup : orderNoteOn + 1, e.note, beat,
-                                               o, true);
-                           });
-            addNoteOnOff (ev, ch, e.note.noteNumber, e.startTick, e.endTick, e.note);
+            busyUntil[(size_t) best] = std::max (busyUntil[(size_t) best], e.exportEnd());
+            releasedAt[(size_t) best] = e.exportEnd();
+            e.channel = mpeFirstMember + best;
         }
+        // Each note keeps the member channel chosen above.
+        for (auto& e : notes)
+            e.note.outputChannel = e.channel;
+        quillotone::ChannelWalk walk;
+        quillotone::renderNoteCurves (out, notes, o, walk);
     }
 } // namespace
 
@@ -359,47 +104,38 @@ int resolveMidiExportLayout (int exportMidiFormat, bool hasProcessor, int midiOu
 
 bool hasExportableNotes (const std::vector<NoteData>& notes, const MidiExportOptions& options)
 {
-    return !collectNotes (notes, options).empty();
+    return !quillotone::collectExportNotes (notes, options).empty();
 }
 
 juce::MidiFile buildExportMidiFile (const std::vector<NoteData>& notes, const MidiExportOptions& o)
 {
-    const auto chosen = collectNotes (notes, o);
-    const double offset = isRanged (o) ? o.rangeStart : 0.0;
+    auto chosen = quillotone::collectExportNotes (notes, o);
+    auto options = o;
+    options.bendRange = juce::jlimit (1, 96, o.bendRange);
 
-    std::vector<TimedEvent> events;
+    juce::MidiMessageSequence all;
     switch (o.layout)
     {
         case (int)MidiExportLayout::notesOnly:
-            layoutSingleChannel (events, chosen);
+            renderNotesOnly (all, chosen);
             break;
         case (int)MidiExportLayout::noteSteps:
-            layoutNoteSteps (events, chosen, o, offset);
+            quillotone::renderSteppedNotes (all, chosen, options);
             break;
         case (int)MidiExportLayout::bendLane:
-            layoutBendLane (events, chosen, o, offset);
+            quillotone::renderSharedBend (all, chosen, options);
             break;
         case (int)MidiExportLayout::multiChannel:
-        {
-            const int lo = juce::jlimit (1, 16, std::min (o.multiChannelLow, o.multiChannelHigh));
-            const int hi = juce::jlimit (1, 16, std::max (o.multiChannelLow, o.multiChannelHigh));
-            layoutPerNoteChannels (events, chosen, o, offset, lo, hi, false);
+            quillotone::assignExportChannels (all, chosen, options);
             break;
-        }
         default:
-            layoutPerNoteChannels (events, chosen, o, offset, mpeFirstMember, mpeLastMember, true);
+            renderMpe (all, chosen, options);
             break;
     }
-    std::stable_sort (events.begin(), events.end(),
-                      [] (const TimedEvent& a, const TimedEvent& b)
-                      {
-                          if (a.tick != b.tick)
-                              return a.tick < b.tick;
-                          return a.order < b.order;
-                      });
+    all.updateMatchedPairs();
 
     juce::MidiFile file;
-    file.setTicksPerQuarterNote (tpq);
+    file.setTicksPerQuarterNote (MidiExportOptions::ticksPerQuarterNote);
 
     juce::MidiMessageSequence conductor;
     auto trackName = juce::MidiMessage::textMetaEvent (3, "Quillotone");
@@ -420,24 +156,13 @@ juce::MidiFile buildExportMidiFile (const std::vector<NoteData>& notes, const Mi
     if (o.oneTrackPerChannel)
     {
         std::map<int, juce::MidiMessageSequence> perChannel;
-        for (auto& e : events)
-        {
-            e.message.setTimeStamp ((double)e.tick);
-            perChannel[e.channel].addEvent (e.message);
-        }
+        for (const auto* e : all)
+            perChannel[e->message.getChannel()].addEvent (e->message);
         for (auto& [ch, seq] : perChannel)
             file.addTrack (seq);
     }
     else
-    {
-        juce::MidiMessageSequence all;
-        for (auto& e : events)
-        {
-            e.message.setTimeStamp ((double)e.tick);
-            all.addEvent (e.message);
-        }
         file.addTrack (all);
-    }
     return file;
 }
 

@@ -42,8 +42,11 @@ struct MidiExportOptions
     int multiChannelLow = 1, multiChannelHigh = 8; // 1-based, the "Multi-channel" layout's channels
     // When rangeEnd > rangeStart only that stretch of beats is written, moved to the file's start.
     double rangeStart = 0.0, rangeEnd = -1.0;
-    // Spacing of the samples taken from pitch and expression curves.
+    // Spacing of the samples taken from pitch and expression curves: per-note curves, the stepped
+    // notes' pitch and the shared bend lane.
     double curveStepBeats = 1.0 / 32.0;
+    double steppedStepBeats = 1.0 / 32.0;
+    double sharedBendStepBeats = 1.0 / 32.0;
 };
 
 // The whole file: a first track with the tempo, time signature and (for MPE) the zone

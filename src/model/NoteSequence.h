@@ -180,10 +180,23 @@ public:
     // Unlocked: the caller holds the lock or owns the sequence alone.
     void raiseNextStackGroupId();
     void setCCLanes (CCLaneList lanes);
+    // Stretches every note (start about the pivot, length kept at 1/64 beat or more) and every CC
+    // lane point and LFO range by the ratio; nothing for a ratio that is not positive or is about 1.
+    void scaleTimes (double pivotBeat, double ratio);
 
     // Edits inside a batch publish once, when the outermost batch ends.
     void beginBatch();
     void endBatch();
+
+    // The running groove's four values the play engine reads (stored under the mutex, read without).
+    struct RunningGroove
+    {
+        float swing = 0.0f, curve = 0.0f;
+        int division = 4;
+        bool active = false;
+    };
+    void setRunningGroove (const RunningGroove&);
+    RunningGroove getRunningGroove() const noexcept;
 
     // ---- Whole-note editing (locked; see NoteEditing.cpp) ----
     // Every operation that sets a note number, start, length, velocity, channel or micro-pitch keeps it
@@ -299,6 +312,7 @@ public:
     void setPitchLfoShapePoints (int id, int lfoIndex, std::vector<PitchPoint> points);
     void setPitchLfoDepthPoints (int id, int lfoIndex, std::vector<PitchPoint> points);
     void setPitchLfoSpeedPoints (int id, int lfoIndex, std::vector<PitchPoint> points);
+    void setPitchLfoSpeedMode (int id, int lfoIndex, int mode); // 0 start, 1 end, 2 both ends locked
     void clearChop (int id);
 
     // ---- CC automation lanes (locked; see CCLaneEditing.cpp). Every change publishes the lanes

@@ -748,6 +748,11 @@ void NoteSequence::setPitchLfoSpeedPoints (int id, int lfoIndex, std::vector<Pit
     editPitchLfo (id, lfoIndex, [&] (PitchLfo& lfo) { lfo.speedPoints = std::move (points); });
 }
 
+void NoteSequence::setPitchLfoSpeedMode (int id, int lfoIndex, int mode)
+{
+    editPitchLfo (id, lfoIndex, [=] (PitchLfo& lfo) { lfo.speedMode = std::clamp (mode, 0, 2); });
+}
+
 void NoteSequence::clearChop (int id)
 {
     Lock lock (mutex);

@@ -31,6 +31,7 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
 {
     hooks.statusMessage = [this] (const juce::String& text, int ms) { showStatusMessage (text, ms); };
     keys.saveSettings = [] { AppSettings::instance().save(); };
+    timeline.playheadPicture.restore();
     mouse.holdEraseKeyDown = [this] { return withKeys ([] (KeyTarget& t) { return holdEraseKeyHeld (t); }); };
     hooks.postSpaceToHostWindow = [this] { postSpaceToTopLevelWindow (*this); };
     keys.wakeTimer = [this] { wakeTimer(); };
@@ -56,6 +57,9 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
         mouseMove (juce::MouseEvent (source, pos, juce::ModifierKeys::currentModifiers, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
                                      this, this, now, pos, now, 0, false));
     };
+    cursors.loadIconSet();
+    hooks.showToolCursor = [this] { setMouseCursor (cursors.cursorForTool (state.currentTool)); };
+    hooks.showToolCursor();
     state.onCountInTick = [this] { withKeys ([] (KeyTarget& t) { return advanceCountIn (t); }); };
     state.keysHaveWork = [this] { return !keys.midi.isEmpty(); };
     const auto& settings = AppSettings::instance();
@@ -64,7 +68,9 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     state.scanAnchorSnap = settings.scanAnchorSnap;
     setOpaque (true);
     // Themes saved by another window or instance show in this roll's lists.
+    assets.reloadCustomChords();
     reloadSavedThemes (getSavedThemeList());
+    assets.gradientPresets = buildGradientPresets();
     state.showQuickStart = settings.showQuickStartOnOpen && !quickStartShownInProcess();
     state.quickBarCollapsed = settings.quickBarCollapsed;
     refreshTopBarLayout();
@@ -102,10 +108,16 @@ PianoRollEditor::~PianoRollEditor()
             processor->pushUiMidi (juce::MidiMessage::noteOff (16, state.previewNote));
             processor->pushUiMidi (juce::MidiMessage::pitchWheel (16, 8192));
         }
-        processor->clearNotePreview();
     }
+    if (state.toolWindowEditOpen && hooks.endToolWindowEdit)
+        hooks.endToolWindowEdit();
+    state.toolWindowEditOpen = false;
+    if (processor != nullptr)
+        processor->clearNotePreview();
     state.previewNote = -1;
     removeMouseListener (&foldReleaseWatcher);
+    // A dialog still previewing leaves the notes (and the running groove) as they were before it.
+    restoreDialogOriginals (sequence, state.dialogOriginals, state.grooveSettings, state.grooveSettingsBeforeDialog);
     stopTimer();
     // The layers outlive the roll (the processor owns them): nothing may call back into it.
     if (processor != nullptr)
@@ -155,6 +167,27 @@ void PianoRollEditor::childBoundsChanged (juce::Component* child)
     child->setBounds (moved);
 }
 
+int PianoRollEditor::joinNotes (const std::vector<int>& ids, int /*joinMode: one note until voices come*/)
+{
+    std::vector<NoteData> notes;
+    for (int id : ids)
+        if (auto note = sequence.findNote (id))
+            notes.push_back (std::move (*note));
+    return joinNoteGroup (sequence, std::move (notes), state.joinSeed, state.joinSettings);
+}
+
+void PianoRollEditor::setGrooveSettings (const quillotone::GrooveSettings& g)
+{
+    storeRunningGroove (sequence, state.grooveSettings, g);
+    repaint();
+}
+
+void PianoRollEditor::loadGrooveFromSequence()
+{
+    loadRunningGroove (sequence, state.grooveSettings);
+    repaint();
+}
+
 void PianoRollEditor::wakeTimer()
 {
     state.revealClock = hooks.clocks.millisecondCounter();
@@ -177,8 +210,16 @@ void PianoRollEditor::timerCallback()
                           { withKeys ([&] (KeyTarget& t) { showStatusToast (t, title, text); return true; }); } };
     keys.midi.flush (processor); // MIDI a full ring refused goes first, in order
     runRollTick (ctx, in, actions);
+    if (notePass.lfo.decayFocus()) // the dimming around a newly selected LFO fades back
+    {
+        repaint();
+        if (!isTimerRunning())
+            startRollTimer();
+    }
     if (quillotone::tickPointer (ctx, mouse) && !isTimerRunning())
         startRollTimer(); // a running segment hold keeps the timer
+    if (cursors.refreshPencilCursor() && state.currentTool == 0 && !isMouseButtonDown())
+        hooks.showToolCursor(); // the Pencil follows a new note colour
     if (quillotone::design::themeNoteFieldsMoved (menus))
         syncNoteDesignWithTheme(); // a theme change reaches the notes that follow it
 }
@@ -362,10 +403,11 @@ void PianoRollEditor::paint (juce::Graphics& g)
     notePass.midiOutputMode = processor != nullptr ? processor->getMidiOutputMode() : 0;
     readTransportPaint (timeline.in, processor);
     fillKeyActivity();
+    getKeySpelling(); // the key rows are labelled in the current key
     quillotone::prepareOverlays (ctx, mouse);
     paintRoll (g, ctx, { probe, gridCache, notesCache, chopCache, timings, referenceImage, isPlaying(), getPlayheadBeat(),
                          isPluginInstance(), processor != nullptr, readSoloCount (processor), &mouse.selectedPoints,
-                         readLiveVoices (processor), &notePass, &timeline, &mouse.toolHint, &menus.pops, &mouse });
+                         readLiveVoices (processor), &notePass, &timeline, &mouse.toolHint, &menus.pops, &mouse, &cursors });
 }
 
 std::vector<quillotone::SoundingPitch> PianoRollEditor::getSoundingPitches()
@@ -403,6 +445,9 @@ void PianoRollEditor::fillKeyActivity()
     const auto& range = state.rulerRange;
     in.playStartBeat = range.active && range.end > range.start ? range.start : state.playMarkerBeat;
     in.mouse = isMouseOver (true) ? getMouseXYRelative().toFloat() : juce::Point<float> (-1.0e6f, -1.0e6f);
+    notePass.lfo.pointer = in.mouse;
+    notePass.lfo.creatingNote = mouse.gestures.later.newLfoNoteId;
+    notePass.lfo.creatingIndex = mouse.gestures.later.newLfoIndex;
 }
 
 void PianoRollEditor::showStatusMessage (const juce::String& text, int durationMs)
@@ -416,6 +461,13 @@ void PianoRollEditor::showStatusMessage (const juce::String& text, int durationM
 juce::String PianoRollEditor::getStatusBarText (const juce::String& ordinaryText)
 {
     return statusMessage.fetch (hooks.clocks.millisecondCounter(), ordinaryText);
+}
+
+juce::String PianoRollEditor::getStatusBarText (const juce::String& ordinaryText, const juce::Image*& icon)
+{
+    const auto text = getStatusBarText (ordinaryText);
+    icon = text == ordinaryText ? cursors.statusIcon (state.currentTool) : nullptr;
+    return text;
 }
 
 void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
@@ -455,6 +507,7 @@ void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
 void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
 {
     auto ctx = context();
+    setMouseCursor (quillotone::rollCursorAt (cursors, view, state, e.position));
     handleMouseMove (ctx, mouse, e);
     juce::MouseInputSource (e.source).forceMouseCursorUpdate(); // the hover's cursor shows at once, not at the next move
 }

@@ -1,12 +1,18 @@
 #pragma once
 
 #include "model/NoteSequence.h"
+#include "pianoroll/core/GridSnap.h"
+#include "pianoroll/core/Cursors.h"
 #include "pianoroll/core/HitZones.h"
+#include "pianoroll/core/MtsClient.h"
+#include "pianoroll/core/RollAssets.h"
 #include "pianoroll/core/RollContext.h"
 #include "pianoroll/core/RollHooks.h"
 #include "pianoroll/core/RollModel.h"
 #include "pianoroll/core/RollState.h"
 #include "pianoroll/core/RollView.h"
+#include "pianoroll/NoteRowSettings.h"
+#include "pianoroll/RollViewValues.h"
 #include "pianoroll/TakePrint.h"
 #include "pianoroll/VoiceTrace.h"
 #include "pianoroll/core/ViewScroll.h"
@@ -23,6 +29,8 @@
 #include "pianoroll/paint/TimelinePaint.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include "pianoroll/scope/OscilloscopeWindows.h"
 
 #include <atomic>
 #include <cstdint>
@@ -80,10 +88,56 @@ public:
     quillotone::TimelinePaint& getTimelinePaint() noexcept { return timeline; }
     quillotone::PaintTimings& getPaintTimings() noexcept { return timings; }
     quillotone::ReferenceImage& getReferenceImage() noexcept { return referenceImage; }
+    quillotone::RollAssets& getAssets() noexcept { return assets; }
+    // Snapping and pitch queries over the roll's grid, scale highlight and running groove
+    // (PianoRollGrid.cpp).
+    quillotone::SnapInputs snapInputs() const;
+    int getGridDivisions() const;
+    double snapBeat (double beat, bool bypass = false) const;
+    double snapBeatToGrid (double beat) const;
+    double getGridStepBeats() const;
+    double snapPitchToDivision (double pitch) const;
+    double snapPitchDelta (double pitch, double delta) const;
+    quillotone::NotePitch transposePitchBySteps (quillotone::NotePitch pitch, int steps) const;
+    double snapPitchOffsetToScale (int note, double offset) const;
+    double clampPitchDeltaForNote (int noteId, double delta) const;
+    int getEdoRootDegree() const;
+    double getBendUnitsPerSemitone() const;
+    int pitchBendValueAt (const NoteData& note, double position) const;
+    bool isPitchInScale (int note) const;
+    int snapNoteToScale (int note) const;
+    bool isTuningSnapActive() const;
+    // The roll's microtuning client, registered on first use and kept for the roll's lifetime;
+    // tests hand in a fake before the first call.
+    quillotone::MtsClient& getMtsClient();
+    void setMtsClientForTests (std::unique_ptr<quillotone::MtsClient> client) { mtsClient = std::move (client); }
+
+    // Pitch names (PianoRollGrid.cpp): the key's spelling (rebuilt when the key changed, and handed
+    // to the processor), the scale's mask, EDO names, key-row labels and the drag readout.
+    const quillotone::PitchSpelling& getKeySpelling();
+    std::uint16_t getScaleTableMask() const;
+    juce::String getEdoNoteName (double pitch) const;
+    juce::String getRowLabel (int note);
+    juce::String formatPitchReadout (double pitch);
+
+    // Joins notes (ids in time order) into one note with the roll's join settings as one model
+    // change (the caller records the undo step); the joined note's id, or -1 when they cannot join.
+    int joinNotes (const std::vector<int>& idsInTimeOrder, int joinMode = 0);
+
+    // The running groove (snapping and the grid follow it; the play engine reads its stored values).
+    void setGrooveSettings (const quillotone::GrooveSettings& g);
+    void loadGrooveFromSequence();
+    const quillotone::GrooveSettings& getGrooveSettings() const noexcept { return state.grooveSettings; }
+    // The running groove's x of a straight beat.
+    float groovedBeatToX (double beat) const noexcept { return view.groovedBeatToX (beat, state.grooveSettings); }
     quillotone::RollContext context();
     quillotone::RollMouse& getMouse() noexcept { return mouse; }
     quillotone::RollKeys& getKeys() noexcept { return keys; }
     quillotone::RollMenus& getMenus() noexcept { return menus; }
+    quillotone::RollCursors& getCursors() noexcept { return cursors; }
+    // The rows' own names and colours, and their settings dialog beside the keys (NoteRowSettings).
+    quillotone::NoteRowSettingsHost& getRowSettings() noexcept { return rowSettings; }
+    void openNoteRowSettings (int noteNumber, float y) { quillotone::rowsettings::open (*this, noteNumber, y); }
 
     // Starts the 33 ms loop when it stopped, keeping a running period.
     void wakeTimer();
@@ -97,6 +151,8 @@ public:
     void setExternalPlayheadActive (bool active);
     double getPlayheadBeat() const;
     bool isPlaying() const;
+    // Half-width of the strip around the playhead a move must repaint (the head's picture included).
+    int getPlayheadRepaintMargin() const { return timeline.playheadPicture.repaintMargin (timeline.in.playheadWidth); }
 
     // What sounds now (notes under the playhead, live voices, or the selection as previews), and
     // the key column's check between the editor's ticks: repaints the keys' strip when the pitches
@@ -129,6 +185,63 @@ public:
     void setScaleIndex (int index);
     void setFoldToScale (bool on);
     void setScalePredictor (bool on);
+
+    // The per-sketch view values the editor saves with the sketch and restores (RollViewAccessors.cpp).
+    bool getScaleHighlight() const noexcept { return state.scaleHighlight; }
+    int getScaleRoot() const noexcept { return state.scaleRoot; }
+    int getScaleMode() const noexcept { return state.scaleIndex; }
+    bool getScaleFlats() const noexcept { return viewValues.scaleFlats; }
+    void setScale (bool highlight, int root, int mode, bool flats);
+    bool getScaleLock() const noexcept { return state.scaleLockOn; }
+    void setScaleLock (bool on) { state.scaleLockOn = on; }
+    bool getScaleKeyChosen() const noexcept { return viewValues.scaleKeyChosen; }
+    void setScaleKeyChosen (bool chosen) { viewValues.scaleKeyChosen = chosen; }
+    bool getScaleFold() const noexcept { return state.foldToScale; }
+    void setScaleFold (bool on) { setFoldToScale (on); }
+    bool getScalePredictor() const noexcept { return state.scalePredictor; }
+    float getViewScrollX() const noexcept { return view.scrollX; }
+    float getViewScrollY() const noexcept { return view.scrollY; }
+    float getViewZoomX() const noexcept { return view.zoomX; }
+    float getViewZoomY() const noexcept { return view.zoomY; }
+    // The restore of a stored view within its limits (the canvas from the notes, 55.0 centring pitch 72).
+    void setViewState (float scrollX, float scrollY, float zoomX, float zoomY);
+    bool getExprPanelOpen() const noexcept { return state.expressionPanelOpen; }
+    void setExprPanelOpen (bool open);
+    int getTool() const noexcept { return state.currentTool; }
+    void setTool (int tool) { state.currentTool = tool; }
+    int getToolCompanion() const noexcept { return viewValues.toolCompanion; }
+    void setToolCompanion (int value) { viewValues.toolCompanion = value; }
+    bool getCleanView() const noexcept { return state.cleanUi; }
+    void setCleanView (bool on) { state.cleanUi = on; }
+    double getRampDepth() const noexcept { return viewValues.rampDepth; }
+    void setRampDepth (double v) { viewValues.rampDepth = v; }
+    double getRampTime() const noexcept { return viewValues.rampTime; }
+    void setRampTime (double v) { viewValues.rampTime = v; }
+    bool getRampExtend() const noexcept { return viewValues.rampExtend; }
+    void setRampExtend (bool v) { viewValues.rampExtend = v; }
+    bool getRampToEnd() const noexcept { return viewValues.rampToEnd; }
+    void setRampToEnd (bool v) { viewValues.rampToEnd = v; }
+    double getStrumAmount() const noexcept { return viewValues.strumAmount; }
+    void setStrumAmount (double v) { viewValues.strumAmount = v; }
+    int getStrumDirection() const noexcept { return viewValues.strumDirection; }
+    void setStrumDirection (int v) { viewValues.strumDirection = v; }
+    bool getStrumKeep() const noexcept { return viewValues.strumKeep; }
+    void setStrumKeep (bool v) { viewValues.strumKeep = v; }
+    double getNewNoteLength() const noexcept { return viewValues.newNoteLength; }
+    void setNewNoteLength (double v) { viewValues.newNoteLength = v; }
+    int getKeyboardOctave() const noexcept { return keys.keyboard.octave; }
+    void setKeyboardOctave (int octave) { keys.keyboard.octave = juce::jlimit (0, 8, octave); }
+    quillotone::RollViewValues& getViewValues() noexcept { return viewValues; }
+    float getLeadInBeats() const;
+    int getRowCount() const noexcept { return view.getRowCount(); }
+    int getCanvasLengthBeats();
+    double getEdoPitchOffset (int note, double microPitch) const noexcept;
+    bool isLengthLimited() const noexcept { return !state.unbounded; }
+    bool hasBoundedLength() const noexcept { return state.explicitSketchLengthSet || !state.unbounded; }
+    int getExprPanelLane() const noexcept { return state.expressionLaneShown; }
+    void setGrooveSettings (bool on, double swing, double amount, double tighten, double accent, int division);
+    void copyGrooveFromSequence();
+    double getExternalPlayhead() const noexcept { return state.externalPlayheadBeat; }
     void markPaintPass (const char* label) { probe.mark (label); }
 
     // Re-colours the notes that follow the theme when its note design changed (theme changes call it).
@@ -140,6 +253,9 @@ public:
     // The roll's outcome line: shown for its duration, then the ordinary text comes back.
     void showStatusMessage (const juce::String& text, int durationMs);
     juce::String getStatusBarText (const juce::String& ordinaryText);
+    // The same text with the icon that goes with it (null for none): the current tool's icon, none
+    // beside a timed message.
+    juce::String getStatusBarText (const juce::String& ordinaryText, const juce::Image*& icon);
 
     // Voice takes (RollVoice.cpp): analysed frames printed into notes at their beats as one undo
     // step (the roll's tempo filled in), and the live voice trace with its meter levels.
@@ -150,6 +266,10 @@ public:
     void appendVoiceTracePoint (double beat, float level1, float level2, float laneValue, int laneMode, float pressure,
                                 float slide, float pan);
     const quillotone::VoiceTrace& getVoiceTrace() const noexcept { return voiceTrace; }
+    // The visualisers over the notes (at most six open).
+    void openOscilloscope();
+    quillotone::OscilloscopeWindows& getOscilloscopes() noexcept { return oscilloscopes; }
+
     // The scale the voice follows in its follow-the-roll mode.
     std::uint16_t getScaleMask() const noexcept { return state.scaleMask; }
 
@@ -195,12 +315,18 @@ private:
     std::uint64_t soundingSignature = 0;
     quillotone::PaintTimings timings;
     quillotone::ReferenceImage referenceImage;
+    quillotone::RollAssets assets;
     quillotone::RollMouse mouse;
     quillotone::RollKeys keys;
     quillotone::RollStatusMessage statusMessage;
     quillotone::RollMenus menus;
     quillotone::VoiceTrace voiceTrace;
+    quillotone::RollViewValues viewValues;
+    quillotone::RollCursors cursors;
+    quillotone::NoteRowSettingsHost rowSettings;
     FoldReleaseWatcher foldReleaseWatcher { *this };
+    std::unique_ptr<quillotone::MtsClient> mtsClient;
+    quillotone::OscilloscopeWindows oscilloscopes;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRollEditor)
 };

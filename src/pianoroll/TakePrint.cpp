@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace quillotone
 {
@@ -436,7 +437,64 @@ std::vector<std::pair<int, int>> segmentTakeFrames (const std::vector<VoiceFrame
     return segment (frames, settings, t);
 }
 
-int printTakeToNotes (NoteSequence& sequence, const std::vector<VoiceFrameIn>& frames, const TakePrintSettings& s)
+namespace
+{
+    // A piece of a re-noted span: its frames (relative to the span) and pitch.
+    struct Piece
+    {
+        int first = 0, last = 0, pitch = 0;
+    };
+
+    // Splits a span where the sung pitch settles on another note: far enough from the current one,
+    // clearly nearer the new one, not within three frames of the last split, and only where a new
+    // cell of the re-note step begins.
+    std::vector<Piece> renotePieces (const std::vector<VoiceFrameIn>& frames, int first, const std::vector<double>& track,
+                                     double centre, const TakePrintSettings& s)
+    {
+        auto snap = [&s] (double x) {
+            if (s.renoteSnapToScale && s.scaleMask != 0)
+                return nearestScaleNote (x, s.scaleMask, s.scaleRoot);
+            return (int)roundHalfAway (x);
+        };
+        std::vector<Piece> pieces;
+        Piece current{0, 0, snap (centre)};
+        int sinceSplit = 1; // the span's first frame counts as the first
+        double lastPositive = centre;
+        long long lastCell = std::numeric_limits<long long>::min();
+        const int n = (int)track.size();
+        for (int i = 0; i < n; ++i)
+        {
+            if (track[(size_t)i] > 0.0)
+                lastPositive = track[(size_t)i];
+            const double p = lastPositive;
+            bool newCell = true;
+            if (s.renoteStepBeats > 0.0)
+            {
+                const auto cell = (long long)std::floor (frames[(size_t)(first + i)].beat / s.renoteStepBeats);
+                newCell = cell != lastCell;
+                lastCell = cell;
+            }
+            const int q = snap (p);
+            const double away = std::abs (p - current.pitch);
+            if (i > 0 && newCell && q != current.pitch && sinceSplit >= 4 && away > std::abs (p - q) + 0.2
+                && away >= s.renoteCents * 0.01)
+            {
+                current.last = i - 1;
+                pieces.push_back (current);
+                current = {i, i, q};
+                sinceSplit = 1;
+            }
+            else
+                ++sinceSplit;
+        }
+        current.last = n - 1;
+        pieces.push_back (current);
+        return pieces;
+    }
+} // namespace
+
+int printTakeToNotes (NoteSequence& sequence, const std::vector<VoiceFrameIn>& frames, const TakePrintSettings& s,
+                      std::vector<int>* madeIds)
 {
     Timing t;
     if (!frameTiming (frames, s, t))
@@ -446,6 +504,7 @@ int printTakeToNotes (NoteSequence& sequence, const std::vector<VoiceFrameIn>& f
         return 0;
     // The routes run here, before the model's lock is taken by the one insertion at the end.
     NoteSequence::NoteList made;
+    std::vector<bool> isPiece;
     for (const auto& [first, last] : spans)
     {
         const auto track = trackPitch (frames, first, last, s, t);
@@ -457,20 +516,68 @@ int printTakeToNotes (NoteSequence& sequence, const std::vector<VoiceFrameIn>& f
         const double length = frames[(size_t)last].beat + t.dt - start;
         if (length < 0.01)
             continue;
+        std::vector<Piece> pieces;
+        if (s.renoteOn)
+            pieces = renotePieces (frames, first, track, centre, s);
         NoteData note;
-        note.noteNumber = std::clamp (noteInt + s.transpose, 0, 127);
+        note.noteNumber = std::clamp ((pieces.empty() ? noteInt : pieces.front().pitch) + s.transpose, 0, 127);
         note.startBeat = start;
         note.lengthBeats = length;
         note.velocity = noteVelocity (frames, first, last, s, t);
-        if (!s.flatNotes)
+        if (!s.flatNotes && !s.renoteOn)
             note.pitchPoints = pitchCurve (frames, first, track, start, length, centre, noteInt, s.pitchTolerance);
+        // The curves are sampled over the whole span, as the note was placed before any split.
         expressionCurves (note, frames, first, last, s);
+        auto pieceLength = [&] (const Piece& piece, bool lastPiece) {
+            const double from = frames[(size_t)(first + piece.first)].beat;
+            double to = frames[(size_t)(first + piece.last)].beat + t.dt;
+            if (s.renoteLegato && !lastPiece)
+                to += t.dt;
+            return std::max (0.01, to - from);
+        };
+        if (pieces.size() >= 2)
+            note.lengthBeats = pieceLength (pieces.front(), false);
         made.push_back (std::move (note));
+        isPiece.push_back (false);
+        for (size_t k = 1; k < pieces.size(); ++k)
+        {
+            // Further pieces start from the model's defaults, with empty pitch, pressure and slide
+            // lanes marked as edited.
+            NoteData piece;
+            piece.noteNumber = std::clamp (pieces[k].pitch + s.transpose, 0, 127);
+            piece.startBeat = frames[(size_t)(first + pieces[k].first)].beat;
+            piece.lengthBeats = pieceLength (pieces[k], k + 1 == pieces.size());
+            piece.velocity = made.back().velocity;
+            piece.pressurePoints.clear();
+            piece.slidePoints.clear();
+            piece.pressureEdited = piece.slideEdited = true;
+            made.push_back (std::move (piece));
+            isPiece.push_back (true);
+        }
     }
     if (made.empty())
         return 0;
     sequence.pushUndoState();
     sequence.replaceNotes ({}, made);
-    return (int)made.size();
+    int mainNotes = 0;
+    for (size_t i = 0; i < made.size(); ++i)
+    {
+        if (madeIds != nullptr)
+            madeIds->push_back (made[i].id);
+        if (isPiece[i])
+        {
+            // The insertion gave the piece the default lanes; its pressure and slide stay empty.
+            sequence.editNote (made[i].id, [] (NoteData& n) {
+                n.pressurePoints.clear();
+                n.slidePoints.clear();
+                n.pressureEdited = n.slideEdited = true;
+            });
+            continue;
+        }
+        ++mainNotes;
+        if (s.polishPass && s.applyNoteExpressionDefaults)
+            s.applyNoteExpressionDefaults (made[i].id, true);
+    }
+    return mainNotes;
 }
 } // namespace quillotone

@@ -33,10 +33,23 @@ struct TakePrintSettings
     double tempoBpm = 120.0;
     double lanePointsPerBeat = 16.0, pressurePointsPerBeat = 0.0, slidePointsPerBeat = 0.0, panPointsPerBeat = 0.0;
     double pitchTolerance = 0.1;
+    // Re-note: a note splits where the sung pitch settles at least this far (cents) from it on
+    // another note (optionally a scale note), only at the first frame of each cell of the step
+    // (beats; 0 lets every frame split); legato pieces reach one frame into the next.
+    bool renoteOn = false;
+    double renoteCents = 60.0, renoteStepBeats = 0.0;
+    bool renoteSnapToScale = false, renoteLegato = false;
+
+    // After the print, with the polish pass on: the note-defaults hook runs with (id, true) for
+    // each main note made (split pieces excepted). None by default.
+    bool polishPass = false;
+    std::function<void (int noteId, bool fromVoice)> applyNoteExpressionDefaults;
 };
 
-// Prints the frames (time order) as notes into the sequence; the number of notes made.
-int printTakeToNotes (NoteSequence& sequence, const std::vector<VoiceFrameIn>& frames, const TakePrintSettings& settings);
+// Prints the frames (time order) as notes into the sequence as one undo step; the number of notes
+// made (split pieces not counted). madeIds, when given, receives the ids of every note added.
+int printTakeToNotes (NoteSequence& sequence, const std::vector<VoiceFrameIn>& frames, const TakePrintSettings& settings,
+                      std::vector<int>* madeIds = nullptr);
 
 // The pieces, for tests: the note spans (first and last frame) the frames segment into.
 std::vector<std::pair<int, int>> segmentTakeFrames (const std::vector<VoiceFrameIn>& frames, const TakePrintSettings& settings);

@@ -186,6 +186,8 @@ public:
     int getPlaybackMode() const noexcept { return blk.playbackMode.load (std::memory_order_relaxed); }
     double getHostPosition() const noexcept { return hostPosition.load(); }
     bool isHostPositionValid() const noexcept { return hostPositionValid.load(); }
+    // A host's resting cursor, as a block would report it (tests).
+    void setHostPositionForTests (double ppq, bool valid) noexcept { hostPosition.store (ppq), hostPositionValid.store (valid); }
     double getPlayOffsetBeats() const noexcept { return playOffsetBeats.load(); }
     // The plan of the last audio block (audio thread, or a test driving processBlock).
     const quillotone::BlockPlan& getLastBlockPlan() const noexcept { return lastPlan; }
@@ -321,6 +323,8 @@ public:
     void publishTriggerState();
     uint64_t getTriggerStateVersion() const noexcept { return triggerStateVersion.load(); }
     const quillotone::PitchSpelling& getNoteSpelling() const noexcept { return document.noteSpelling; }
+    // The roll's current key spelling (message thread), which the MIDI export spells with.
+    void setNoteSpelling (const quillotone::PitchSpelling& s) { document.noteSpelling = s; }
 
     // Built-in instruments and voice routes.
     BuiltInSynth& getBuiltInSynth() noexcept { return builtInSynth; }
@@ -371,6 +375,22 @@ public:
     // Opens the named output port ("midiOutDev"); an empty name closes it. False when it cannot open.
     bool setMidiOutputDevice (const juce::String& name) { return midiBridgeOut.openOutput (name); }
     quillotone::MidiInputPorts& getMidiInputPorts() noexcept { return midiInputPorts; }
+    // Routing: messages that came back in from our own output and were dropped (none are dropped
+    // yet, so it stays 0), and the play engine's request to set its output up again after the
+    // output mode changed.
+    std::uint32_t getBlockedEchoCount() const noexcept { return blockedEchoes.load(); }
+    void requestOutputReconfigure() noexcept { outputReconfigure.store (true); }
+    bool isOutputReconfigurePending() const noexcept { return outputReconfigure.load(); }
+    bool takeOutputReconfigure() noexcept { return outputReconfigure.exchange (false); }
+    // Set by the first editor that looked for the default template, and once the user picked an
+    // output mode in the first-run choice (either keeps the start-up steps from coming back).
+    std::atomic<bool> firstSketchFlag{false}, outputModeChosen{false};
+    // The host has run audio, its last block is over 250 ms old and interface events wait for it.
+    bool isHostSuspendedWithEvents() const noexcept
+    {
+        const double last = getLastAudioBlockMs();
+        return last > 0.0 && juce::Time::getMillisecondCounterHiRes() - last > 250.0 && !uiMidi.isEmpty();
+    }
     bool setMidiInputEnabled (const juce::String& name, bool on) { return midiInputPorts.setMidiInputEnabled (name, on); }
     // The sketch reader's step for its saved ports ("midiInDev"): the standalone program's device
     // manager opens them, so there the list is only taken; a plug-in opens each itself. A port that
@@ -629,6 +649,8 @@ private:
     juce::AudioBuffer<float> accentBeep, normalBeep;
     bool workBufferCleared = false;
     quillotone::InterfaceMidiRing<32> uiMidi;
+    std::atomic<std::uint32_t> blockedEchoes{0};
+    std::atomic<bool> outputReconfigure{false};
     quillotone::InterfaceMidiRing<256> timedUiMidi;
     quillotone::InterfaceMidiRing<256> voiceMidi;
     std::atomic<std::uint32_t> voiceMidiRefused{0}, voiceMidiLost{0};

@@ -173,12 +173,22 @@ namespace
         return true;
     }
 
-    // Whether a processing instruction ("<?") stands anywhere but at the very start (the XML
-    // declaration). The framework's parser skips one as white space and then, meeting text after
-    // it inside an element, steps back onto it again: such a document would hang the load for good.
-    // Nothing the program writes has one.
-    bool hasInnerProcessingInstruction (const char* text, size_t length) noexcept
+    // What the framework's parser must not meet, found in one pass over every "<" of the text:
+    // - a processing instruction ("<?") anywhere but at the very start (the XML declaration). The
+    //   parser skips one as white space and then, meeting text after it inside an element, steps
+    //   back onto it again: such a document would hang the load for good.
+    // - a document type or entity declaration. The parser expands entity definitions, nested ones
+    //   too, so a few hundred bytes could grow into gigabytes.
+    // Nothing the program writes has either (a "<" in a value is always escaped).
+    struct MarkupRefusals
     {
+        bool innerProcessingInstruction = false;
+        bool declarations = false;
+    };
+
+    MarkupRefusals findRefusedMarkup (const char* text, size_t length) noexcept
+    {
+        MarkupRefusals found;
         size_t from = 0;
         while (from < length && (text[from] == ' ' || text[from] == '\t' || text[from] == '\r' || text[from] == '\n'))
             ++from;
@@ -189,44 +199,31 @@ namespace
                 ++end;
             from = end + 2;
         }
-        for (size_t i = from; i + 1 < length; ++i)
+        static constexpr const char* words[] = {"DOCTYPE", "ENTITY"};
+        for (size_t i = 0; i + 1 < length; ++i)
         {
             const auto* open = static_cast<const char*> (std::memchr (text + i, '<', length - 1 - i));
             if (open == nullptr)
-                return false;
+                break;
             i = (size_t)(open - text);
-            if (text[i + 1] == '?')
-                return true;
+            const char next = text[i + 1];
+            if (next == '?' && i >= from)
+                found.innerProcessingInstruction = true;
+            else if (next == '!' && i + 2 < length)
+                for (const char* word : words)
+                {
+                    size_t k = 0;
+                    while (word[k] != 0 && i + 2 + k < length &&
+                           juce::CharacterFunctions::toUpperCase ((juce::juce_wchar)(unsigned char)text[i + 2 + k]) ==
+                               (juce::juce_wchar)word[k])
+                        ++k;
+                    if (word[k] == 0)
+                        found.declarations = true;
+                }
+            if (found.innerProcessingInstruction && found.declarations)
+                break;
         }
-        return false;
-    }
-
-    // Whether the text declares a document type or entities. The framework's parser expands entity
-    // definitions, nested ones too, so a few hundred bytes could grow into gigabytes; nothing the
-    // program writes has a declaration (a "<" in a value is always escaped).
-    bool hasDeclarations (const char* text, size_t length) noexcept
-    {
-        static constexpr const char* words[] = {"DOCTYPE", "ENTITY"};
-        for (size_t i = 0; i + 2 < length; ++i)
-        {
-            const auto* open = static_cast<const char*> (std::memchr (text + i, '<', length - 2 - i));
-            if (open == nullptr)
-                return false;
-            i = (size_t)(open - text);
-            if (text[i + 1] != '!')
-                continue;
-            for (const char* word : words)
-            {
-                size_t k = 0;
-                while (word[k] != 0 && i + 2 + k < length &&
-                       juce::CharacterFunctions::toUpperCase ((juce::juce_wchar)(unsigned char)text[i + 2 + k]) ==
-                           (juce::juce_wchar)word[k])
-                    ++k;
-                if (word[k] == 0)
-                    return true;
-            }
-        }
-        return false;
+        return found;
     }
 
     // Unpacks the container with the framework's reader after checking what it does not report.
@@ -292,12 +289,13 @@ namespace
             whyNot = "the sketch nests its elements too deeply";
             return nullptr;
         }
-        if (hasInnerProcessingInstruction (bytes + containerHeaderSize, declared))
+        const auto refused = findRefusedMarkup (bytes + containerHeaderSize, declared);
+        if (refused.innerProcessingInstruction)
         {
             whyNot = "the sketch holds a processing instruction inside its document";
             return nullptr;
         }
-        if (hasDeclarations (bytes + containerHeaderSize, declared))
+        if (refused.declarations)
         {
             whyNot = "the sketch declares a document type or entities";
             return nullptr;
@@ -512,7 +510,9 @@ void QuillotoneAudioProcessor::encodeSketchSnapshot (SketchSnapshot& snapshot, j
     auto& d = document;
     if (snapshot.digestPending)
     {
-        std::string clip;
+        // Kept between saves on each saving thread, as the document's text is.
+        thread_local std::string clip;
+        clip.clear();
         {
             NotesTextCache::Pass pass (d.clipText);
             writeNotesClipText (snapshot.digestNotes, snapshot.digestInfo, pass, clip);
@@ -524,7 +524,8 @@ void QuillotoneAudioProcessor::encodeSketchSnapshot (SketchSnapshot& snapshot, j
         const std::lock_guard<std::mutex> l (d.digestLock);
         d.digestCache = std::move (key);
     }
-    NotesTextCache::Pass pass (d.documentText);
+    // The document's notes are the clip's in one line: runs the clip holds are taken from its text.
+    NotesTextCache::Pass pass (d.documentText, d.clipText);
     writeSketchContainer (*snapshot.root, snapshot.notes, pass, destData);
 }
 

@@ -200,6 +200,8 @@ juce::File AppSettings::getSettingsFile()
 
 void AppSettings::load()
 {
+    // The drain's diagnostics are for one session's hunt: never carried over a load.
+    drainDiagnostics = false;
     const auto file = getSettingsFile();
     if (!file.existsAsFile())
     {
@@ -247,6 +249,7 @@ void AppSettings::applyParsed (const juce::var& root)
     }
     sessionId = r.getText ("sessionId");
     productPageUrl = r.getText ("productPageUrl");
+    reportProblemUrl = r.getText ("reportProblemUrl");
     showQuickStartOnOpen = r.getBool ("showQuickStartOnOpen", d.showQuickStartOnOpen);
     rightClickMode = r.getInt ("rightClickMode", d.rightClickMode);
     transposeFollow = r.getIntClamped ("transposeFollow", d.transposeFollow, 0, 2);
@@ -500,6 +503,7 @@ juce::var AppSettings::buildJson() const
     setIfNotEmpty ("defaultMidiDirectory", defaultMidiDirectory);
     setIfNotEmpty ("sessionId", sessionId);
     setIfNotEmpty ("productPageUrl", productPageUrl);
+    setIfNotEmpty ("reportProblemUrl", reportProblemUrl);
     set ("showQuickStartOnOpen", showQuickStartOnOpen);
     set ("rightClickMode", rightClickMode);
     set ("transposeFollow", transposeFollow);
@@ -672,6 +676,30 @@ bool AppSettings::save()
 }
 
 //==================================================================================================
+void AppSettings::setScanPanelTab (int tab)
+{
+    scanPanelTab = juce::jlimit (0, 4, tab);
+    save();
+}
+
+void AppSettings::setScanOverlayOnTop (bool onTop)
+{
+    scanOverlayOnTop = onTop;
+    save();
+}
+
+void AppSettings::setScanGhostNotes (bool ghosts)
+{
+    scanGhostNotes = ghosts;
+    save();
+}
+
+void AppSettings::setScanAnchorSnap (bool snap)
+{
+    scanAnchorSnap = snap;
+    save();
+}
+
 void AppSettings::setAssignWidthSource (int value)
 {
     assignWidthSource = juce::jlimit (0, 3, value);

@@ -73,6 +73,13 @@ public:
     bool getUsageTelemetryEnabled() const { return usageTelemetryEnabled; }
 
     void setAssignWidthSource (int value);
+    // The scan panel's choices: each setter stores the value and saves at once (the tab 0..4).
+    int getScanPanelTab() const { return scanPanelTab; }
+    bool getScanAnchorSnap() const { return scanAnchorSnap; }
+    void setScanPanelTab (int tab);
+    void setScanOverlayOnTop (bool onTop);
+    void setScanGhostNotes (bool ghosts);
+    void setScanAnchorSnap (bool snap);
     void setStampAuditionKey (const juce::String& key);
     void addRecentSketch (const juce::String& path);
     bool isPluginWindowDetached (const juce::String& pluginKey);
@@ -106,6 +113,7 @@ public:
     juce::String defaultMidiDirectory, sessionId;
     // The web page the header's logo opens; nothing opens while it is empty.
     juce::String productPageUrl;
+    juce::String reportProblemUrl; // where "Report a Problem..." goes; empty: nowhere
 
     bool showQuickStartOnOpen = true;
     int rightClickMode = 0, transposeFollow = 1;

@@ -497,6 +497,12 @@ juce::uint32 themeTopBarColour (const ThemeColours& t)
 }
 juce::uint32 themeRulerColour (const ThemeColours& t) { return t.rulerBg != 0 ? t.rulerBg : t.headerBg; }
 bool isThemeLight (const ThemeColours& t) { return isArgbLight (t.background); }
+bool isThemePerceivedLight (const ThemeColours& t)
+{
+    const juce::Colour c (t.background);
+    const float r = c.getFloatRed(), g = c.getFloatGreen(), b = c.getFloatBlue();
+    return std::sqrt (0.241f * r * r + 0.691f * g * g + 0.068f * b * b) > 0.5f;
+}
 bool isThemeToolbarLight (const ThemeColours& t) { return isArgbLight (themeToolbarColour (t)); }
 juce::uint32 themeButtonColour (const ThemeColours& t)
 {
@@ -532,6 +538,10 @@ juce::uint32 PianoColors::accent2()
 bool PianoColors::isLight()
 {
     return isThemeLight (currentTheme());
+}
+bool PianoColors::isPerceivedLight()
+{
+    return isThemePerceivedLight (currentTheme());
 }
 juce::uint32 PianoColors::backgroundRaised()
 {

@@ -108,6 +108,9 @@ juce::uint32 themeToolbarColour (const ThemeColours& theme);
 juce::uint32 themeTopBarColour (const ThemeColours& theme);
 juce::uint32 themeRulerColour (const ThemeColours& theme);
 bool isThemeLight (const ThemeColours& theme);
+// Light by perceived brightness sqrt(0.241 r² + 0.691 g² + 0.068 b²) above 0.5: the roll's painters
+// use this one, which a saturated blue background does not pass although its largest channel does.
+bool isThemePerceivedLight (const ThemeColours& theme);
 bool isThemeToolbarLight (const ThemeColours& theme);
 juce::uint32 themeButtonColour (const ThemeColours& theme);
 // The stops notes are painted with. Unlike getThemeNoteStops (the stored form a saved theme hands
@@ -129,6 +132,7 @@ struct PianoColors
     static juce::uint32 gridLine();
 
     static bool isLight();
+    static bool isPerceivedLight(); // isThemePerceivedLight of the active theme
     static juce::uint32 backgroundRaised();
     static juce::uint32 backgroundRaisedStrong();
     static juce::uint32 textPrimary();

@@ -239,6 +239,36 @@ bool ToolCatalog::modifierConflicts (int id) const
     return false;
 }
 
+bool ToolCatalog::hasBinding (int id) const
+{
+    const auto it = tools.find (id);
+    return it != tools.end() && it->second.key != 0;
+}
+
+bool ToolCatalog::hasToolAltKey (int id) const
+{
+    const auto it = tools.find (id);
+    return it != tools.end() && it->second.altKey != 0;
+}
+
+juce::String ToolCatalog::getToolAltKeyText (int id) const
+{
+    if (!hasToolAltKey (id))
+        return {};
+    return charText (upperAscii (tools.at (id).altKey));
+}
+
+juce::String ToolCatalog::getConflictingActionLabel (int id) const
+{
+    const auto it = modifierBindings.find (id);
+    if (it == modifierBindings.end())
+        return {};
+    for (const auto& [otherId, other] : modifierBindings)
+        if (otherId != id && other.modifier == it->second.modifier)
+            return other.name;
+    return {};
+}
+
 bool ToolCatalog::hasModifierConflicts() const
 {
     for (const auto& [id, binding] : modifierBindings)

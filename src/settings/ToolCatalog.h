@@ -96,6 +96,19 @@ public:
     bool modifierConflicts (int id) const;
     bool hasModifierConflicts() const;
 
+    // Key and binding queries by their roll names: a primary key, an alternate key and its text
+    // (upper-cased, empty without one); the binding's modifier held in a set of flags, left at its
+    // default, shared with another action; the label of the first other action (in id order)
+    // on the same modifier, else empty.
+    bool hasBinding (int id) const;
+    bool hasToolAltKey (int id) const;
+    juce::String getToolAltKeyText (int id) const;
+    bool isBindingModifierHeld (int id, int modifierFlags) const { return isModifierHeld (id, modifierFlags); }
+    bool isBindingDefault (int id) const { return isModifierDefault (id); }
+    bool hasBindingConflict (int id) const { return modifierConflicts (id); }
+    bool hasAnyBindingConflict() const { return hasModifierConflicts(); }
+    juce::String getConflictingActionLabel (int id) const;
+
     // True when the catalogue is enabled, the tool exists and the typed character is its key or its
     // alternate key (a plain-only tool never matches while Ctrl is held; Shift is ignored).
     bool matchesKey (int id, KeyInput keyPress) const;

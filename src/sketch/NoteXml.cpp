@@ -484,6 +484,25 @@ namespace quillotone
             note.exprCCLane = std::max (-1, readInt (e, "exprCCLane", -1));
         }
 
+        {
+            // The point lists sized before they are read: most notes carry a few points of each curve.
+            std::size_t counts[4] = {};
+            for (const auto* child : e.getChildIterator())
+            {
+                if (child->hasTagName ("PP"))
+                    ++counts[0];
+                else if (child->hasTagName ("PressP"))
+                    ++counts[1];
+                else if (child->hasTagName ("SlideP"))
+                    ++counts[2];
+                else if (child->hasTagName ("PanP"))
+                    ++counts[3];
+            }
+            note.pitchPoints.reserve (counts[0]);
+            note.pressurePoints.reserve (counts[1]);
+            note.slidePoints.reserve (counts[2]);
+            note.panPoints.reserve (counts[3]);
+        }
         for (const auto* child : e.getChildIterator())
         {
             if (child->hasTagName ("ExprGS"))

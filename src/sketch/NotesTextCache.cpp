@@ -2,6 +2,8 @@
 
 #include "sketch/NoteText.h"
 
+#include <cstring>
+
 namespace quillotone
 {
     std::unique_ptr<juce::XmlElement> DeferredNotes::placeholder (SharedNoteList notes)
@@ -40,6 +42,61 @@ namespace quillotone
         cache.heldNext.clear();
     }
 
+    NotesTextCache::Pass::Pass (NotesTextCache& c, NotesTextCache& indentedSource) : Pass (c)
+    {
+        // Always this cache's lock first, then the source's: a pass on the source alone never
+        // takes this one, so the two cannot wait on each other.
+        if (&indentedSource != &c)
+        {
+            source = &indentedSource;
+            sourceGuard = std::unique_lock<std::mutex> (indentedSource.lock);
+        }
+    }
+
+    namespace
+    {
+        // The indented text of notes without its layout: a line break and the indentation after it
+        // go, except that an attribute moved to a line of its own keeps the one space before its name.
+        // Attribute values hold no raw line breaks (they are written as character references) and the
+        // notes hold no text nodes, so every CR LF in the text is layout.
+        void appendWithoutLayout (std::string& out, const std::string& indented)
+        {
+            const char* p = indented.data();
+            const char* const end = p + indented.size();
+            while (p < end)
+            {
+                const auto* lineBreak = static_cast<const char*> (std::memchr (p, '\r', (std::size_t)(end - p)));
+                if (lineBreak == nullptr)
+                {
+                    out.append (p, end);
+                    return;
+                }
+                out.append (p, lineBreak);
+                p = lineBreak + 1;
+                if (p < end && *p == '\n')
+                    ++p;
+                while (p < end && *p == ' ')
+                    ++p;
+                if (p < end && *p != '<')
+                    out += ' ';
+            }
+        }
+    } // namespace
+
+    bool NotesTextCache::Pass::deriveOneLine (const void* run, std::string& text)
+    {
+        if (source == nullptr)
+            return false;
+        // The source's entries are exactly the runs its last pass wrote, and it holds those runs,
+        // so an entry under this address is this run and not a later one at a reused address.
+        const auto it = source->entries.lower_bound ({run, 0});
+        if (it == source->entries.end() || it->first.first != run || it->second.text.empty())
+            return false;
+        text.reserve (it->second.text.size());
+        appendWithoutLayout (text, it->second.text);
+        return true;
+    }
+
     NotesTextCache::Pass::~Pass()
     {
         for (auto it = cache.entries.begin(); it != cache.entries.end();)
@@ -75,6 +132,15 @@ namespace quillotone
             auto& entry = cache.entries[{notes.runIdentity (r), noteIndentation}];
             if (entry.lastPass == 0 || entry.text.empty())
             {
+                if (oneLine && deriveOneLine (notes.runIdentity (r), entry.text))
+                {
+                    ++derived;
+                    entry.lastPass = cache.pass;
+                    out += entry.text;
+                    continue;
+                }
+                // Sized like the last run encoded, so the text is not grown by doubling.
+                entry.text.reserve (cache.runBytesHint);
                 xmltext::ElementWriter runWriter (entry.text, noteIndentation, "\r\n", 60);
                 for (const auto& note : notes.runAt (r).notes)
                 {
@@ -82,6 +148,7 @@ namespace quillotone
                         entry.text += "\r\n";
                     writeNoteText (*note, runWriter);
                 }
+                cache.runBytesHint = entry.text.size() + entry.text.size() / 4;
                 ++encoded;
             }
             else

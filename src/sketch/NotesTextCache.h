@@ -62,6 +62,7 @@ namespace quillotone
         std::map<Key, Entry> entries;
         std::vector<SharedNoteList> held, heldNext;
         std::uint64_t pass = 0;
+        std::size_t runBytesHint = 0;
     };
 
     // One document's worth of writing: sections written during the pass reuse the text of runs the
@@ -70,6 +71,10 @@ namespace quillotone
     {
     public:
         explicit Pass (NotesTextCache& cache);
+        // One-line sections may take a run's text from the indented text another cache holds for it
+        // (the notes clip's, written just before the document), with the line breaks and
+        // indentation taken out, instead of encoding the notes again.
+        Pass (NotesTextCache& cache, NotesTextCache& indentedSource);
         ~Pass();
         Pass (const Pass&) = delete;
         Pass& operator= (const Pass&) = delete;
@@ -78,13 +83,18 @@ namespace quillotone
         // top), in the writer's form: the same text as writeNotesSectionText.
         void writeSection (const SharedNoteList& notes, xmltext::ElementWriter& writer);
 
-        // Runs encoded afresh and runs copied during this pass.
+        // Runs encoded afresh, runs copied and runs taken from the indented source during this pass.
         int encodedRuns() const noexcept { return encoded; }
         int reusedRuns() const noexcept { return reused; }
+        int derivedRuns() const noexcept { return derived; }
 
     private:
+        bool deriveOneLine (const void* run, std::string& text);
+
         NotesTextCache& cache;
         std::unique_lock<std::mutex> guard;
-        int encoded = 0, reused = 0;
+        NotesTextCache* source = nullptr;
+        std::unique_lock<std::mutex> sourceGuard;
+        int encoded = 0, reused = 0, derived = 0;
     };
 } // namespace quillotone

@@ -12,8 +12,13 @@ namespace quillotone::xmltext
         // The framework's cut of a number's text: trailing zeros of the fraction (one is kept after
         // the point), and a zero or positive exponent's "+" and leading zeros (an exponent of 0 goes
         // whole). Ported step by step so that every text comes out the same.
-        void appendReduced (std::string& out, const char* start, const char* end)
+        char* writeReduced (char* dst, const char* start, const char* end)
         {
+            const auto copy = [&dst] (const char* from, const char* to)
+            {
+                std::memcpy (dst, from, (std::size_t)(to - from));
+                dst += to - from;
+            };
             const char* trimStart = end;
             const char* trimEnd = trimStart;
             const char* exponentTrimStart = end;
@@ -58,28 +63,29 @@ namespace quillotone::xmltext
             {
                 if (trimStart == trimEnd)
                 {
-                    out.append (start, exponentTrimStart);
-                    out.append (exponentTrimEnd, end);
+                    copy (start, exponentTrimStart);
+                    copy (exponentTrimEnd, end);
                 }
                 else if (exponentTrimStart == exponentTrimEnd)
                 {
-                    out.append (start, trimStart);
-                    out.append (trimEnd, end);
+                    copy (start, trimStart);
+                    copy (trimEnd, end);
                 }
                 else if (trimEnd == exponentTrimStart)
                 {
-                    out.append (start, trimStart);
-                    out.append (exponentTrimEnd, end);
+                    copy (start, trimStart);
+                    copy (exponentTrimEnd, end);
                 }
                 else
                 {
-                    out.append (start, trimStart);
-                    out.append (trimEnd, exponentTrimStart);
-                    out.append (exponentTrimEnd, end);
+                    copy (start, trimStart);
+                    copy (trimEnd, exponentTrimStart);
+                    copy (exponentTrimEnd, end);
                 }
-                return;
+                return dst;
             }
-            out.append (start, end);
+            copy (start, end);
+            return dst;
         }
 
         int decimalsFor (double absValue) noexcept
@@ -113,41 +119,116 @@ namespace quillotone::xmltext
             return 10;
         }
 
-        // A value m / 2^k (m odd) has exactly k decimals, the last one a 5. When k is within the
-        // decimals written, the rounded fixed text is that exact expansion followed by zeros, which
-        // the cut removes: so it can be written from integers, without a general conversion.
-        // Grid positions and the halves and quarters of curves are all of this kind.
-        bool appendShortBinaryFraction (std::string& out, double value, int decimals)
+        constexpr std::uint64_t kPowersOfFive[] = {1ull,
+                                                   5ull,
+                                                   25ull,
+                                                   125ull,
+                                                   625ull,
+                                                   3125ull,
+                                                   15625ull,
+                                                   78125ull,
+                                                   390625ull,
+                                                   1953125ull,
+                                                   9765625ull,
+                                                   48828125ull,
+                                                   244140625ull,
+                                                   1220703125ull,
+                                                   6103515625ull,
+                                                   30517578125ull,
+                                                   152587890625ull,
+                                                   762939453125ull,
+                                                   3814697265625ull,
+                                                   19073486328125ull,
+                                                   95367431640625ull};
+
+        constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                       "8081828384858687888990919293949596979899";
+
+        // Writes the count lowest digits of value, leading zeros included, ending at end.
+        void writeDigitsBackwards (char* end, std::uint64_t value, int count) noexcept
         {
-            int exponent = 0;
-            const double mantissa = std::frexp (std::abs (value), &exponent); // 0.5 <= mantissa < 1
-            auto bits = (std::uint64_t)std::ldexp (mantissa, 53);
-            if (bits == 0)
-                return false;
-            const int trailing = __builtin_ctzll (bits);
-            bits >>= trailing;
-            const int k = 53 - exponent - trailing; // fractional binary digits
-            if (k <= 0 || k > decimals || k > 20)
-                return false;
-            const std::uint64_t whole = bits >> k;
-            const std::uint64_t numerator = bits & ((std::uint64_t (1) << k) - 1);
-            unsigned __int128 fraction = numerator;
-            for (int i = 0; i < k; ++i)
-                fraction *= 5;
-            char digits[24];
-            for (int i = k - 1; i >= 0; --i)
+            while (count >= 2)
             {
-                digits[i] = (char)('0' + (int)(fraction % 10));
-                fraction /= 10;
+                const auto pair = (std::size_t)(value % 100) * 2;
+                value /= 100;
+                end -= 2;
+                end[0] = kDigitPairs[pair];
+                end[1] = kDigitPairs[pair + 1];
+                count -= 2;
             }
-            if (value < 0)
-                out += '-';
-            char wholeText[24];
-            const auto r = std::to_chars (wholeText, wholeText + sizeof (wholeText), whole);
-            out.append (wholeText, r.ptr);
-            out += '.';
-            out.append (digits, (std::size_t)k);
-            return true;
+            if (count > 0)
+                *--end = (char)('0' + (int)(value % 10));
+        }
+
+        // The fixed text with the given decimals, rounded to nearest with ties to even as the
+        // standard conversion does, and cut as appendReduced cuts it ("1.50" -> "1.5", "2.00" ->
+        // "2.0"). A double is m * 2^e exactly, so value * 10^decimals = m * 5^decimals * 2^(decimals + e):
+        // one 64 x 64 bit product and a shift give the exact digits. Covers the fixed range of
+        // appendDouble, where that product fits and the rounded digits stay below 10^17; returns the
+        // end of the text, or null where it does not apply.
+        char* writeFixedExact (char* p, double value, int decimals) noexcept
+        {
+            std::uint64_t bits = 0;
+            std::memcpy (&bits, &value, sizeof bits);
+            const int biased = (int)((bits >> 52) & 0x7FF);
+            if (biased == 0 || biased == 0x7FF || decimals < 0 || decimals > 20)
+                return nullptr;
+            const std::uint64_t m = (bits & ((std::uint64_t (1) << 52) - 1)) | (std::uint64_t (1) << 52);
+            const int shift = -(decimals + biased - 1075);
+            if (shift <= 0 || shift >= 100)
+                return nullptr;
+            const unsigned __int128 product = (unsigned __int128)m * kPowersOfFive[decimals];
+            unsigned __int128 rounded = product >> shift;
+            const unsigned __int128 rest = product - (rounded << shift);
+            const unsigned __int128 half = (unsigned __int128)1 << (shift - 1);
+            if (rest > half || (rest == half && (rounded & 1) != 0))
+                ++rounded;
+            if (rounded >= (unsigned __int128)100000000000000000ull)
+                return nullptr;
+            auto digits = (std::uint64_t)rounded;
+
+            // The integer part and the decimals, then trailing zeros cut, one kept after the point
+            // (in steps of eight, four, two and one: short decimals such as 0.3 end in many zeros).
+            static constexpr std::uint64_t powersOfTen[] = {1ull,
+                                                            10ull,
+                                                            100ull,
+                                                            1000ull,
+                                                            10000ull,
+                                                            100000ull,
+                                                            1000000ull,
+                                                            10000000ull,
+                                                            100000000ull,
+                                                            1000000000ull,
+                                                            10000000000ull,
+                                                            100000000000ull,
+                                                            1000000000000ull,
+                                                            10000000000000ull,
+                                                            100000000000000ull,
+                                                            1000000000000000ull,
+                                                            10000000000000000ull};
+            std::uint64_t whole = 0;
+            if (decimals < 17)
+            {
+                whole = digits / powersOfTen[decimals];
+                digits -= whole * powersOfTen[decimals];
+            }
+            int kept = decimals;
+            if (digits == 0)
+                kept = 1;
+            else
+                for (const int step : {8, 4, 2, 1})
+                    while (kept > step && digits % powersOfTen[step] == 0)
+                    {
+                        digits /= powersOfTen[step];
+                        kept -= step;
+                    }
+            if ((bits >> 63) != 0)
+                *p++ = '-';
+            p = std::to_chars (p, p + 24, whole).ptr;
+            *p++ = '.';
+            writeDigitsBackwards (p + kept, digits, kept);
+            return p + kept;
         }
 
         // The framework's stream output writes a negative NaN as "-nan" and the standard conversion
@@ -163,16 +244,23 @@ namespace quillotone::xmltext
         }
     } // namespace
 
-    void appendDouble (std::string& out, double value)
+    char* writeDouble (char* p, double value) noexcept
     {
         char buffer[kNumberChars];
         const double absValue = std::abs (value);
 
+        if (value == 0.0)
+        {
+            // The scientific form of a zero, cut: "0.0", or "-0.0" for a negative zero.
+            if (std::signbit (value))
+                *p++ = '-';
+            std::memcpy (p, "0.0", 3);
+            return p + 3;
+        }
         if (absValue >= 1.0e6 || absValue <= 1.0e-5)
         {
             const auto r = std::to_chars (buffer, buffer + kNumberChars, value, std::chars_format::scientific, 15);
-            appendReduced (out, buffer, r.ptr);
-            return;
+            return writeReduced (p, buffer, r.ptr);
         }
 
         // In range for an int here (NaN falls through: every comparison with it fails).
@@ -181,9 +269,10 @@ namespace quillotone::xmltext
             const int whole = (int)value;
             if ((double)whole == value)
             {
-                appendInt (out, whole);
-                out += ".0";
-                return;
+                p = std::to_chars (p, p + 16, whole).ptr;
+                *p++ = '.';
+                *p++ = '0';
+                return p;
             }
         }
         else
@@ -193,10 +282,16 @@ namespace quillotone::xmltext
         }
 
         const int decimals = decimalsFor (absValue);
-        if (appendShortBinaryFraction (out, value, decimals))
-            return;
+        if (auto* end = writeFixedExact (p, value, decimals))
+            return end;
         const auto r = std::to_chars (buffer, buffer + kNumberChars, value, std::chars_format::fixed, decimals);
-        appendReduced (out, buffer, r.ptr);
+        return writeReduced (p, buffer, r.ptr);
+    }
+
+    void appendDouble (std::string& out, double value)
+    {
+        char buffer[kMaxDoubleChars];
+        out.append (buffer, writeDouble (buffer, value));
     }
 
     void appendInt (std::string& out, int value)
@@ -338,40 +433,52 @@ namespace quillotone::xmltext
         frames.back().lineLength += (int)(out.size() - start);
     }
 
-    void ElementWriter::attribute (const char* name, int value)
+    // One attribute's text is put together on the stack and appended at once: most of a notes
+    // section is short numeric attributes, and growing the buffer a piece at a time costs more than
+    // formatting them.
+    template <typename WriteValue>
+    void ElementWriter::numericAttribute (const char* name, WriteValue&& writeValue)
     {
         beginAttribute();
-        const auto start = out.size();
-        out += ' ';
-        out += name;
-        out += "=\"";
-        appendInt (out, value);
-        out += '"';
-        endAttribute (start);
+        const auto nameLength = std::strlen (name);
+        if (nameLength > 64)
+        {
+            char value[kMaxDoubleChars];
+            const auto start = out.size();
+            out += ' ';
+            out.append (name, nameLength);
+            out += "=\"";
+            out.append (value, writeValue (value));
+            out += '"';
+            endAttribute (start);
+            return;
+        }
+        char text[64 + kMaxDoubleChars + 8];
+        char* p = text;
+        *p++ = ' ';
+        std::memcpy (p, name, nameLength);
+        p += nameLength;
+        *p++ = '=';
+        *p++ = '"';
+        p = writeValue (p);
+        *p++ = '"';
+        out.append (text, (std::size_t)(p - text));
+        frames.back().lineLength += (int)(p - text);
+    }
+
+    void ElementWriter::attribute (const char* name, int value)
+    {
+        numericAttribute (name, [value] (char* p) { return std::to_chars (p, p + 16, value).ptr; });
     }
 
     void ElementWriter::attribute (const char* name, double value)
     {
-        beginAttribute();
-        const auto start = out.size();
-        out += ' ';
-        out += name;
-        out += "=\"";
-        appendDouble (out, std::isnan (value) ? 0.0 : value);
-        out += '"';
-        endAttribute (start);
+        numericAttribute (name, [value] (char* p) { return writeDouble (p, std::isnan (value) ? 0.0 : value); });
     }
 
     void ElementWriter::attributeFloat (const char* name, float value)
     {
-        beginAttribute();
-        const auto start = out.size();
-        out += ' ';
-        out += name;
-        out += "=\"";
-        appendDouble (out, (double)value);
-        out += '"';
-        endAttribute (start);
+        numericAttribute (name, [value] (char* p) { return writeDouble (p, (double)value); });
     }
 
     void ElementWriter::attributeRaw (const char* name, const char* text, std::size_t length)

@@ -16,6 +16,9 @@ namespace quillotone::xmltext
     // magnitude with trailing zeros cut, scientific form below 1e-5 and from 1e6 on, "n.0" for whole
     // numbers. Exact: formatted by the standard library's correctly rounded conversion.
     void appendDouble (std::string& out, double value);
+    // The same text written at p (room for kMaxDoubleChars); returns its end.
+    inline constexpr int kMaxDoubleChars = 32;
+    char* writeDouble (char* p, double value) noexcept;
     void appendInt (std::string& out, int value);
     // Fixed decimals, as juce::String (value, decimals) writes them.
     void appendFixed (std::string& out, double value, int decimals);
@@ -71,6 +74,7 @@ namespace quillotone::xmltext
         };
 
         void beginAttribute();
+        template <typename WriteValue> void numericAttribute (const char* name, WriteValue&& writeValue);
         void endAttribute (std::size_t start);
         void beginChild (bool isText);
         void spaces (int count);

@@ -3,6 +3,7 @@
 #include "sketch/NoteXml.h"
 #include "sketch/XmlValues.h"
 
+#include <charconv>
 #include <cstring>
 #include <limits>
 
@@ -162,6 +163,8 @@ namespace quillotone::xmltext
                     e.attributesBegin = (int)firstAttribute;
                     e.attributesEnd = (int)arena.attributes.size();
                     e.arena = &arena;
+                    for (auto a = firstAttribute; a < arena.attributes.size(); ++a)
+                        e.nameStarts |= std::uint64_t (1) << ((unsigned char)arena.attributes[a].first[0] & 63);
                 }
                 if (!hasContent)
                     return index;
@@ -278,6 +281,8 @@ namespace quillotone::xmltext
     //==============================================================================================
     const std::string_view* TextElement::findAttribute (const char* name) const noexcept
     {
+        if ((nameStarts & (std::uint64_t (1) << ((unsigned char)name[0] & 63))) == 0)
+            return nullptr;
         for (int i = attributesBegin; i < attributesEnd; ++i)
         {
             const auto& a = arena->attributes[(std::size_t)i];
@@ -422,16 +427,62 @@ namespace quillotone::xml
             return negative ? -value : value;
         }
 
-        double frameworkDouble (std::string_view text)
+        // The framework's reading keeps up to 18 digits (leading zeros of the whole part aside,
+        // those after the point counted) and hands them to the correctly rounded strtod. A plain
+        // decimal within that many digits is therefore read alike by the standard library's correctly
+        // rounded from_chars, many times faster; anything else (exponents, signs other than a leading
+        // minus, more digits, trailing text) goes the framework's way.
+        bool readPlainDecimal (std::string_view text, double& value) noexcept
         {
-            char buffer[256];
-            if (text.size() >= sizeof (buffer))
-                return juce::String (text.data(), text.size()).getDoubleValue();
-            std::memcpy (buffer, text.data(), text.size());
-            buffer[text.size()] = 0;
-            return juce::CharacterFunctions::getDoubleValue (juce::CharPointer_UTF8 (buffer));
+            const char* p = text.data();
+            const char* const end = p + text.size();
+            const char* const first = p;
+            if (p < end && *p == '-')
+                ++p;
+            int counted = 0;
+            bool leading = true, point = false, anyDigit = false;
+            for (; p < end; ++p)
+            {
+                const char c = *p;
+                if (c >= '0' && c <= '9')
+                {
+                    anyDigit = true;
+                    if (leading && !point && c == '0')
+                        continue;
+                    leading = false;
+                    ++counted;
+                }
+                else if (c == '.' && !point)
+                    point = true;
+                else
+                    return false;
+            }
+            if (!anyDigit || counted > 18)
+                return false;
+            if (counted == 0)
+            {
+                // Only zeros before any point: the framework hands strtod a lone sign, which reads
+                // as a positive zero.
+                value = 0.0;
+                return true;
+            }
+            const auto r = std::from_chars (first, end, value);
+            return r.ec == std::errc() && r.ptr == end;
         }
+
     } // namespace
+
+    double frameworkDouble (std::string_view text)
+    {
+        if (double value = 0.0; readPlainDecimal (text, value))
+            return value;
+        char buffer[256];
+        if (text.size() >= sizeof (buffer))
+            return juce::String (text.data(), text.size()).getDoubleValue();
+        std::memcpy (buffer, text.data(), text.size());
+        buffer[text.size()] = 0;
+        return juce::CharacterFunctions::getDoubleValue (juce::CharPointer_UTF8 (buffer));
+    }
 
     int readInt (const xmltext::TextElement& e, const char* key, int defaultValue)
     {

@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,9 @@ namespace quillotone::xmltext
 
         std::string_view tag;
         int attributesBegin = 0, attributesEnd = 0;
+        // One bit per first character of the attribute names (its low six bits): most names the
+        // reader asks for are absent, and this answers for nearly all of them without a search.
+        std::uint64_t nameStarts = 0;
         int firstChild = -1, nextSibling = -1;
         const TextArena* arena = nullptr;
     };
@@ -77,6 +81,8 @@ namespace quillotone::xmltext
 // ranges.
 namespace quillotone::xml
 {
+    // A value's text read as the framework reads it (juce::String::getDoubleValue), bit for bit.
+    double frameworkDouble (std::string_view text);
     int readInt (const xmltext::TextElement& e, const char* key, int defaultValue);
     int readIntClamped (const xmltext::TextElement& e, const char* key, int defaultValue, int lo, int hi);
     std::uint32_t readColour (const xmltext::TextElement& e, const char* key, std::uint32_t defaultValue);

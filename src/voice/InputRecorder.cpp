@@ -269,7 +269,10 @@ int InputRecorder::fillFromTestTake (float* x, int n) noexcept
     }
     filePosition.store (next);
     if (next >= length)
+    {
         filePlaying.store (false);
+        previewEnded.store (true);
+    }
     return k;
 }
 
@@ -606,8 +609,8 @@ void InputRecorder::applyTrackerSettings (PitchTracker& target) const noexcept
     target.clipThreshold.store (clipThreshold.load());
     const double rate = sampleRate.load() > 0.0 ? sampleRate.load() : 48000.0;
     target.levelWindow.store ((int)juce::jlimit (16.0, 1024.0, levelWindowMs.load() * rate / 1000.0));
-    if (vowelTemplates.count > 0)
-        target.publishTemplateSet (vowelTemplates);
+    // An empty set switches the templates off (a profile without taught shapes).
+    target.publishTemplateSet (vowelTemplates);
 }
 
 juce::String InputRecorder::voiceBusLetter (int busIndex)

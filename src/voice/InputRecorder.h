@@ -162,6 +162,10 @@ public:
     std::atomic<bool> fileLoopOn{false};
     std::atomic<std::int64_t> fileLoopStart{0}, fileLoopEnd{0};
     juce::String filePath;
+    // The file played as a preview from the panel, and whether it has played out (set here).
+    std::atomic<bool> previewOn{false}, previewEnded{false};
+    // The voice engine's live inputs want the input to keep coming (written by the editor's loop).
+    std::atomic<bool> inputWanted{false};
 
     // Analysis path.
     std::atomic<bool> analysisOn{false};

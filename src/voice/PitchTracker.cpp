@@ -414,6 +414,22 @@ bool PitchTracker::analysePitch (Frame& frame)
             }
         }
     }
+    // Continuity can hold on to twice the period that an unclear attack frame picked: when the
+    // half of the held period is a maximum as strong as the held one, the tone is an octave higher.
+    if (continuity && lag > 0)
+        for (int i = 0; i < keys; ++i)
+        {
+            const int candidate = keyLag[(size_t)i];
+            if (candidate >= lag || candidate <= w.minLag)
+                continue;
+            const double ratio = std::log2 ((double)lag / candidate);
+            if (std::abs (ratio - 1.0) < 0.06 && keyValue[(size_t)i] >= 0.96f * nmax
+                && keyValue[(size_t)i] >= nsdf[(size_t)lag] - 0.02f)
+            {
+                lag = candidate;
+                break;
+            }
+        }
     if (lag <= w.minLag || lag >= w.maxLag)
         return false;
 

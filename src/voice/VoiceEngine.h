@@ -2,6 +2,7 @@
 
 #include "voice/InputLevelCurve.h"
 #include "voice/PitchTracker.h"
+#include "voice/VoiceProfile.h"
 #include "voice/VoiceEngineState.h"
 #include "voice/VoiceRoutes.h"
 #include "voice/VoiceTriggers.h"
@@ -165,6 +166,9 @@ public:
     std::atomic<float> clarityThreshold{0.4f};
     // Set by the first editor of the processor (it alone loads the default voice preset).
     std::atomic<bool> editorOpened{false};
+    // The panel's two live uses of the input: hearing the voice through the engine and printing
+    // notes while it sings; either makes the recorder's input wanted.
+    std::atomic<bool> liveMonitorInput{false}, livePrintInput{false};
     // Output gates from the panel's live toggles.
     std::atomic<bool> notesMuted{false}, routesMuted{false}, triggersMuted{false};
 
@@ -306,25 +310,3 @@ private:
     std::atomic<std::int32_t> activeResponseCurve{0};
 };
 
-// The singer's calibration record: measured vowels, levels and ranges.
-struct VoiceProfile
-{
-    struct Vowel
-    {
-        float f1 = 0.0f, f2 = 0.0f, level = 0.0f, brightness = 0.0f;
-    };
-
-    VoiceProfile() = default;
-    ~VoiceProfile() = default;
-
-    std::array<Vowel, 5> vowels{};
-    juce::String name;
-    float noiseFloorDb = -100.0f;
-    float speechLevelDb = 0.0f;
-    float peakLevelDb = 0.0f;
-    float lowestNote = 0.0f;
-    float highestNote = 0.0f;
-    float pitchUpperLimitHz = 999.0f;
-    bool calibrated = false;
-    bool vowelsTaught = false;
-};

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 
 namespace
 {
@@ -256,10 +257,11 @@ TEST (MidiExportLayouts, ChannelsAndBendsFollowTheLayout)
         EXPECT_EQ (eventsOfType (dump, "pitchwheel").empty(), !c.bends);
         if (c.layout == MidiExportLayout::bendLane)
         {
-            // The lane follows the newest sounding note.
+            // The lane follows the curved note of an overlapping pair, else the newest sounding one.
             EXPECT_EQ (bendAt (dump, 0, 0), expectedBend (2.0, 12));
             EXPECT_EQ (bendAt (dump, 0, tpq * 4), expectedBend (-1.0, 12));
-            EXPECT_EQ (bendAt (dump, 0, tpq * 1 + 10), expectedBend (0.0, 12));
+            EXPECT_EQ (bendAt (dump, 0, tpq * 1 + 10), expectedBend (2.0, 12));
+            EXPECT_EQ (bendAt (dump, 0, tpq * 2 + 10), expectedBend (0.0, 12)) << "the curved note ended";
         }
     }
 }
@@ -290,11 +292,15 @@ TEST (MidiExportRange, WritesOnlyTheRangeMovedToTheStart)
     o.layout = (int)MidiExportLayout::notesOnly;
     o.rangeStart = 4.0;
     o.rangeEnd = 8.0;
-    const auto seen =
-        notesOf (readWithMido (exportTo ({makeNote (50, 2.0, 3.0), makeNote (51, 6.0, 4.0), makeNote (52, 9.0, 1.0)}, o)));
+    // A note starting before the range is left out even where it sounds into it; one running past
+    // the range end is cut there.
+    const auto seen = notesOf (readWithMido (
+        exportTo ({makeNote (50, 2.0, 3.0), makeNote (49, 4.0, 1.0), makeNote (51, 6.0, 4.0), makeNote (52, 9.0, 1.0)}, o)));
     ASSERT_EQ (seen.size(), 2u);
+    EXPECT_EQ (seen[0].note, 49);
     EXPECT_EQ (seen[0].start, 0);
     EXPECT_EQ (seen[0].end, tpq);
+    EXPECT_EQ (seen[1].note, 51);
     EXPECT_EQ (seen[1].start, 2 * tpq);
     EXPECT_EQ (seen[1].end, 4 * tpq);
     EXPECT_FALSE (hasExportableNotes ({makeNote (52, 9.0, 1.0)}, o));
@@ -419,4 +425,44 @@ TEST (MidiTempo, FirstTempoOfFirstTrackWithinLimits)
     const auto junk = folder.getChildFile ("junk.mid");
     junk.replaceWithText ("not midi at all");
     EXPECT_FALSE (readMidiFileTempo (junk).has_value());
+}
+
+// The per-note channel layout read by mido: three overlapping notes take channels 2, 3 and 4 of
+// the range 2..16, a later one 5 although 2 is free again, a fixed output channel stays, and only
+// the channels used get the bend range, each followed by the null parameter.
+TEST (MidiExportLayouts, PerNoteChannelsRotateThroughTheRange)
+{
+    auto fixed = makeNote (55, 0.25, 0.5);
+    fixed.outputChannel = 12;
+    auto bent = makeNote (60, 0.0, 1.0);
+    bent.pitchPoints = {point (0.0, 2.0), point (1.0, 2.0)};
+    MidiExportOptions o;
+    o.layout = (int)MidiExportLayout::multiChannel;
+    o.bendRange = 24;
+    o.multiChannelLow = 2;
+    o.multiChannelHigh = 16;
+    const auto dump = readWithMido (exportTo ({bent, makeNote (62, 0.0, 1.0), makeNote (64, 0.0, 1.0), fixed,
+                                               makeNote (65, 2.0, 1.0)},
+                                              o));
+    std::map<int, int> channelOf; // note → mido's 0-based channel
+    for (const auto& s : notesOf (dump))
+        channelOf[s.note] = s.channel;
+    EXPECT_EQ (channelOf[60], 1);
+    EXPECT_EQ (channelOf[62], 2);
+    EXPECT_EQ (channelOf[64], 3);
+    EXPECT_EQ (channelOf[55], 11);
+    EXPECT_EQ (channelOf[65], 4);
+    EXPECT_EQ (bendAt (dump, 1, tpq / 2), expectedBend (2.0, 24));
+    EXPECT_EQ (bendAt (dump, 2, tpq / 2), 0);
+
+    std::map<int, std::vector<std::pair<int, int>>> controls; // channel → (controller, value)
+    for (const auto& e : eventsOfType (dump, "control_change"))
+        if ((int)e["tick"] == 0)
+            controls[(int)e["channel"]].push_back ({(int)e["control"], (int)e["value"]});
+    const std::vector<std::pair<int, int>> rpn{{101, 0}, {100, 0}, {6, 24}, {38, 0}, {101, 127}, {100, 127}};
+    std::set<int> withRange;
+    for (const auto& [ch, list] : controls)
+        if (list.size() >= 6 && std::vector<std::pair<int, int>> (list.begin(), list.begin() + 6) == rpn)
+            withRange.insert (ch);
+    EXPECT_EQ (withRange, (std::set<int>{1, 2, 3, 4, 11}));
 }

@@ -282,3 +282,73 @@ TEST (GridBody, TheCacheFillsOnTheSecondEqualFrame)
     rig.paint();
     EXPECT_EQ (cache.imagePaints, built + 1) << "the tint refreshes on the second frame";
 }
+
+// A running groove moves the sub-division lines to their grooved places and adds its own accent
+// line at each moved odd cell; a straight groove (or none) leaves the lines where they were.
+TEST (GridBody, ARunningGrooveMovesTheLinesAndMarksItsCells)
+{
+    rollrig::RollRig rig;
+    auto& v = rig.view();
+    v.scrollX = 0.0f;
+    v.scrollY = 40.0f;
+    v.zoomX = 64.0f / (954.0f / 120.0f); // 120 px a beat: half-beat lines in full
+    rig->getState().gridDivisionChoice = 2; // eighths
+    const int y = v.noteAreaTop + 10;
+    const auto runsOf = [&] (const juce::Image& image) { return lineRuns (image, y, v.keyColumnWidth + 2, image.getWidth()); };
+    const auto lineNear = [&] (const std::vector<std::pair<int, int>>& runs, float x) {
+        for (const auto& [rx, w] : runs)
+            if (x >= (float) rx - 1.5f && x <= (float) (rx + w) + 0.5f)
+                return true;
+        return false;
+    };
+    const auto straight = gridOf (rig);
+    const float straightHalf = v.beatToX (1.5), swungHalf = v.beatToX (1.5 + 1.0 / 6.0);
+    EXPECT_TRUE (lineNear (runsOf (straight), straightHalf));
+    EXPECT_FALSE (lineNear (runsOf (straight), swungHalf));
+
+    GrooveSettings swing;
+    swing.running = true;
+    swing.division = 2;
+    swing.swing = 1.0f;
+    rig->setGrooveSettings (swing);
+    EXPECT_FLOAT_EQ (rig->groovedBeatToX (1.5), swungHalf);
+    const auto swung = gridOf (rig);
+    rig.savePng (swung, "grid-swung.png");
+    const auto runs = runsOf (swung);
+    EXPECT_TRUE (lineNear (runs, swungHalf)) << "the half-beat line follows the swing";
+    EXPECT_FALSE (lineNear (runs, straightHalf)) << "nothing stays at the straight place";
+    EXPECT_TRUE (lineNear (runs, v.beatToX (2.0))) << "beat lines do not move";
+    // The groove's own line is in the accent.
+    const auto accent = juce::Colour (RollFrameColours{}.accent);
+    const auto c = swung.getPixelAt ((int) std::floor (swungHalf), y);
+    EXPECT_GT (c.getGreen(), swung.getPixelAt ((int) std::floor (swungHalf) - 6, y).getGreen()) << c.toString();
+    EXPECT_GT ((int) c.getGreen() - (int) c.getRed(), 10) << "tinted toward the accent " << accent.toString();
+
+    // Not running: back to straight.
+    swing.running = false;
+    rig->setGrooveSettings (swing);
+    EXPECT_TRUE (lineNear (runsOf (gridOf (rig)), straightHalf));
+}
+
+// The cache key follows the running groove and the Groove dialog's open flag.
+TEST (GridBody, TheGridKeyFollowsTheGroove)
+{
+    rollrig::RollRig rig;
+    const auto keyNow = [&] {
+        RollFrame frame { .view = rig.view(), .model = rig->getModel(), .state = rig->getState() };
+        return gridViewHash (frame);
+    };
+    const auto plain = keyNow();
+    auto& state = rig->getState();
+    state.grooveSettings.swing = 0.5f;
+    const auto swung = keyNow();
+    EXPECT_NE (swung, plain);
+    state.grooveSettings.offsets = { 0.1f };
+    const auto withOffsets = keyNow();
+    EXPECT_NE (withOffsets, swung);
+    state.grooveSettings.offsets = { 0.2f };
+    EXPECT_NE (keyNow(), withOffsets);
+    const auto closed = keyNow();
+    state.grooveDialogOpen = true;
+    EXPECT_NE (keyNow(), closed);
+}

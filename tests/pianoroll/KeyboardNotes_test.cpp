@@ -403,7 +403,7 @@ TEST_F (KeyboardRoll, HoldToEraseFromTheKeySide)
     down.erase ('x');
     rig->roll->keyStateChanged (false);
     EXPECT_FALSE (keys().holdEraseActive);
-    EXPECT_TRUE (rig->roll->getMouseCursor() == juce::MouseCursor (juce::MouseCursor::CrosshairCursor))
+    EXPECT_TRUE (rig->roll->getMouseCursor() == rig->roll->getCursors().cursorForTool (3))
         << "the Cut tool's cursor is back";
 }
 

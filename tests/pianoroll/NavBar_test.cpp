@@ -150,3 +150,34 @@ TEST (NavBar, RowScrollStep)
         scrollRowsBy (v, 1.0f, false);
     EXPECT_FLOAT_EQ (v.scrollY, 128.0f - 25.0f + 6.25f);
 }
+
+// The arrow keys step the rows by a tenth of the visible ones, and not while following playback.
+TEST (NavBar, UpAndDownKeysStepTheRowsUnlessFollowingPlayback)
+{
+    rollrig::RollRig rig;
+    auto& v = rig.view();
+    v.zoomY = 5.12f; // 25 visible rows
+    v.scrollY = 50.0f;
+    struct Case
+    {
+        int followMode;
+        bool playing;
+        int key;
+        float expected;
+    };
+    const Case cases[] = {
+        { 0, false, juce::KeyPress::upKey, 47.5f },
+        { 0, false, juce::KeyPress::downKey, 50.0f },
+        { 1, false, juce::KeyPress::downKey, 52.5f }, // follow on but stopped: not following
+        { 1, true, juce::KeyPress::upKey, 52.5f },
+        { 1, true, juce::KeyPress::downKey, 52.5f },
+        { 0, true, juce::KeyPress::upKey, 50.0f },
+    };
+    for (const auto& c : cases)
+    {
+        rig->getState().followPlayhead = c.followMode;
+        rig->setExternalPlayheadActive (c.playing);
+        EXPECT_TRUE (rig.key (juce::KeyPress (c.key)));
+        EXPECT_FLOAT_EQ (v.scrollY, c.expected) << "follow " << c.followMode << " playing " << c.playing;
+    }
+}

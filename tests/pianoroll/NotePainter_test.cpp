@@ -268,3 +268,44 @@ TEST (NotePainter, NotesBeingRecordedShowFromTheRecordersPreview)
     EXPECT_GT (inside.getGreen(), beyond.getGreen() + 30) << inside.toDisplayString (true) << " " << beyond.toDisplayString (true);
     EXPECT_TRUE (rig->getLocalNotes().empty()); // drawn from the preview, not from the notes
 }
+
+// The roll keeps whether the selected LFO's note was drawn while playing: set only by drawing that
+// note during playback (not another note, not one scrolled out of view), cleared by any stopped paint.
+TEST (NotePainter, SelectedLfoNoteDrawnWhilePlaying)
+{
+    Painted p ({ coloured (64, 1.0, 2.0, 0xFFEF4444u, 0xFFEF4444u), coloured (60, 1.0, 2.0, 0xFF3B82F6u, 0xFF3B82F6u) });
+    const auto& notes = p.rig->getLocalNotes();
+    auto& flag = p.rig->getNotePass().selectedLfoDrawnWhilePlaying;
+    auto& state = p.rig->getState();
+    struct Case
+    {
+        int lfoNote; // index into the notes, -1 none
+        bool playing;
+        float scrollX;
+        bool expected;
+    };
+    const Case cases[] = {
+        { 0, false, 0.0f, false }, { 0, true, 0.0f, true }, { 0, false, 0.0f, false },
+        { -1, true, 0.0f, false }, { 1, true, 0.0f, true }, { 1, true, 400.0f, false },
+    };
+    for (const auto& c : cases)
+    {
+        flag = false;
+        state.selectedLfoNote = c.lfoNote >= 0 ? notes[(size_t) c.lfoNote].id : -1;
+        state.selectedLfoIndex = c.lfoNote >= 0 ? 0 : -1;
+        p.rig.view().scrollX = c.scrollX;
+        p.rig->setExternalPlayheadActive (c.playing);
+        p.rig->setExternalPlayhead (0.5);
+        p.paint();
+        EXPECT_EQ (flag, c.expected) << c.lfoNote << " playing " << c.playing << " scroll " << c.scrollX;
+    }
+    // Set while playing, then one stopped paint clears it.
+    state.selectedLfoNote = notes[0].id;
+    p.rig.view().scrollX = 0.0f;
+    p.rig->setExternalPlayheadActive (true);
+    p.paint();
+    ASSERT_TRUE (flag);
+    p.rig->setExternalPlayheadActive (false);
+    p.paint();
+    EXPECT_FALSE (flag);
+}

@@ -74,7 +74,7 @@ TEST (PressChain, EachPressEndsAtItsRowAndNoEarlierRowTakesIt)
         {"a right press in the grid ends at the right-press row", {}, {gridX, gridY, false, true}, 43, false},
         {"the middle button pans", {}, {gridX, gridY, false, false, true}, 32, false},
         {"Hold to Erase key held starts a stroke", [] (auto& r) { r.holdKeyDown = true; }, {gridX, gridY}, 4, false},
-        {"the key column reaches no grid row", {}, {20, gridY}, -1, false},
+        {"the key column reaches no grid row: the key audition takes it", {}, {20, gridY}, 57, false},
         {"Scan Audio takes every press", [] (auto& r) { r.openPanels.insert (P::scanAudio); }, {gridX, gridY}, 13, false},
         {"before bar 1", [] (auto& r) { r.scrollX = -2.0; }, {FakePointerRoll::xOf (1.0), gridY}, 39, false},
         {"below the lowest row", [] (auto& r) { r.scrollY = 20.0; }, {gridX, 1295.0f}, 39, false},
@@ -384,7 +384,8 @@ TEST (PressChain, RegionRowsWhoseFeatureComesLaterStillTestTheirRegion)
         {"rightDoubleClickErase", {}, {gridX, gridY, false, true, false, false, false, false, 2}, true},
         {"rightDoubleClickErase", {}, {gridX, gridY, false, true}, false},
         {"rightDoubleClickErase", {}, {20, gridY, false, true, false, false, false, false, 2}, false},
-        {"toolButtons", [&] (auto& r) { r.buttons[B::markerBand] = box; }, inBox, true},
+        {"toolButtons", {}, {FakePointerRoll::left + 300.0f, FakePointerRoll::top + 5.0f}, true},  // the marker band under the ruler
+        {"toolButtons", {}, {FakePointerRoll::left + 300.0f, FakePointerRoll::top + 14.0f}, false},
         {"smartCopyBadge", {}, outside, false},
         {"stackDuplicate", [] (auto& r) { r.seq.addNote (60, 2.0, 1.0); r.resync(); }, {gridX + 4, gridY, false, true, false, true}, true},
         {"stackDuplicate", [] (auto& r) { r.seq.addNote (60, 2.0, 1.0); r.resync(); }, {gridX + 4, gridY, false, true}, false},

@@ -25,7 +25,7 @@ TEST (ReleaseCursor, TheHoverCursorComesBackOnReleaseWithoutAMove)
     held = false; // the key goes up before the button
     rig.release (rig.at (8.5, 70));
     EXPECT_EQ (rig.sequence.getNoteCount(), 0);
-    EXPECT_EQ (rig->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
+    EXPECT_EQ (rig->getMouseCursor(), rig->getCursors().cursorForTool (0)) << "the Pencil's own cursor";
 
     // A note drag shows the drag cursor while it runs and not after.
     const int id = rig.addNote (72, 2.0, 1.0);
@@ -35,6 +35,6 @@ TEST (ReleaseCursor, TheHoverCursorComesBackOnReleaseWithoutAMove)
     rig.dragTo (rig.at (3.5, 72));
     EXPECT_EQ (rig->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::DraggingHandCursor));
     rig.release (rig.at (3.5, 72));
-    EXPECT_EQ (rig->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
+    EXPECT_EQ (rig->getMouseCursor(), rig->getCursors().cursorForTool (0));
     EXPECT_DOUBLE_EQ (rig.sequence.findNote (id)->startBeat, 3.0);
 }

@@ -77,7 +77,8 @@ using Blob = testenv::ColourBlob;
 // The notes on screen (the default note colours, large enough to be a note).
 std::vector<Blob> noteBlobs (const juce::Image& image)
 {
-    return testenv::findNoteBlobs (image, 40);
+    // Below the top bar, whose lit buttons share the notes' green.
+    return testenv::findNoteBlobs (image, 40, 40);
 }
 
 void savePng (const juce::Image& image, const char* name)

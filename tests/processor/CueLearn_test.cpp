@@ -50,6 +50,19 @@ namespace
         }
     }
 
+    TEST_F (CueLearn, ReadingTheRecordedNotesAppliesTheLearnedNoteFirst)
+    {
+        processor.getTriggerCues().resize (4);
+        processor.armCueLearn (2);
+        playNote (62);
+        ASSERT_EQ (processor.getPendingLearnedNote(), 62);
+        NoteData n;
+        while (processor.popRecordedNote (n)) {}
+        EXPECT_EQ (processor.getTriggerCues()[2].note, 62) << "no timer ran: the read applied it";
+        EXPECT_EQ (processor.getArmedCueLearn(), -1);
+        EXPECT_EQ (processor.getPendingLearnedNote(), -1);
+    }
+
     TEST_F (CueLearn, ANoteOfferedBeforeACancelIsNeverApplied)
     {
         processor.getTriggerCues().resize (4);

@@ -164,3 +164,41 @@ TEST_F (Accessors, RollPanelValuesAreNotWritten)
     EXPECT_TRUE (reloaded->rollChooserFolder.isEmpty());
     EXPECT_FLOAT_EQ (reloaded->cameraPanelValue, 0.0f);
 }
+
+TEST_F (Accessors, ScanChoicesSaveAtOnceAndTheTabStaysInRange)
+{
+    const std::pair<int, int> tabs[] = {{-2, 0}, {9, 4}, {3, 3}};
+    for (const auto& [given, stored] : tabs)
+    {
+        ASSERT_TRUE (file().deleteFile());
+        store->setScanPanelTab (given);
+        EXPECT_EQ (store->getScanPanelTab(), stored) << given;
+        ASSERT_TRUE (file().existsAsFile()) << "the setter saves";
+        EXPECT_EQ (loadStore()->getScanPanelTab(), stored) << "and a load reads it back";
+    }
+    struct Switch
+    {
+        void (AppSettings::*set) (bool);
+        bool (AppSettings::*get)() const;
+    };
+    for (const auto& s : {Switch{&AppSettings::setScanOverlayOnTop, &AppSettings::getScanOverlayOnTop},
+                          Switch{&AppSettings::setScanGhostNotes, &AppSettings::getScanGhostNotes},
+                          Switch{&AppSettings::setScanAnchorSnap, &AppSettings::getScanAnchorSnap}})
+    {
+        const bool flipped = !((*store).*s.get)();
+        ASSERT_TRUE (file().deleteFile());
+        ((*store).*s.set) (flipped);
+        ASSERT_TRUE (file().existsAsFile());
+        const auto reloaded = loadStore();
+        EXPECT_EQ (((*reloaded).*s.get)(), flipped);
+    }
+
+    // A tab out of range in the file is clamped on load; the drain's diagnostics never survive one.
+    store->drainDiagnostics = true;
+    file().replaceWithText ("{\"scanPanelTab\": 12}");
+    store->load();
+    EXPECT_EQ (store->getScanPanelTab(), 4);
+    EXPECT_FALSE (store->drainDiagnostics);
+    store->save();
+    EXPECT_FALSE (file().loadFileAsString().containsIgnoreCase ("drainDiagnostics"));
+}

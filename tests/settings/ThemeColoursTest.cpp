@@ -450,3 +450,29 @@ TEST (PianoColors, FollowTheActiveTheme)
     }
     registry.setCurrent (saved);
 }
+
+// Two tests of "light": the largest channel (the theme's own) and perceived brightness (the roll's
+// painters). A saturated blue or red is light by the first, dark by the second.
+TEST (ThemeColours, PerceivedLightnessDiffersFromTheLargestChannel)
+{
+    struct Case
+    {
+        juce::uint32 background;
+        bool largestChannelLight, perceivedLight;
+    };
+    const Case cases[] = {
+        { 0xFF2040FFu, true, false }, // blue: perceived 0.34
+        { 0xFFFF0000u, true, false }, // red: perceived 0.49
+        { 0xFF909090u, true, true },
+        { 0xFF7F7F7Fu, false, false },
+        { 0xFFF2F2F2u, true, true },
+        { 0xFF11151Fu, false, false },
+    };
+    ThemeColours t = ThemeRegistry().getCustom();
+    for (const auto& c : cases)
+    {
+        t.background = c.background;
+        EXPECT_EQ (t.isLight(), c.largestChannelLight) << std::hex << c.background;
+        EXPECT_EQ (isThemePerceivedLight (t), c.perceivedLight) << std::hex << c.background;
+    }
+}

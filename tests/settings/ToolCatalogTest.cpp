@@ -356,3 +356,30 @@ TEST (ToolCatalog, PersistentFormsHoldOnlyChangedEntries)
     EXPECT_EQ (reloaded.getTool (3).altKey, 0);
     EXPECT_EQ (reloaded.getBinding (1).modifier, ToolCatalog::modRawCtrl);
 }
+
+// The roll's names for the key and binding queries.
+TEST (ToolCatalog, RollKeyAndBindingQueries)
+{
+    ToolCatalog catalog;
+    struct Row { int id; bool binding, alt; const char* altText; };
+    for (const auto& row : { Row { 0, true, true, "M" }, Row { 2, false, false, "" }, Row { 22, true, false, "" },
+                             Row { 99, false, false, "" } })
+    {
+        SCOPED_TRACE (row.id);
+        EXPECT_EQ (catalog.hasBinding (row.id), row.binding);
+        EXPECT_EQ (catalog.hasToolAltKey (row.id), row.alt);
+        EXPECT_EQ (catalog.getToolAltKeyText (row.id), row.altText);
+    }
+    EXPECT_TRUE (catalog.isBindingModifierHeld (0, ToolCatalog::ctrlFlag));
+    EXPECT_FALSE (catalog.isBindingModifierHeld (0, ToolCatalog::altFlag));
+    EXPECT_TRUE (catalog.isBindingDefault (1));
+    EXPECT_FALSE (catalog.hasAnyBindingConflict());
+    EXPECT_EQ (catalog.getConflictingActionLabel (0), "");
+    catalog.setModifier (1, ToolCatalog::modCtrl); // both on Ctrl now
+    EXPECT_FALSE (catalog.isBindingDefault (1));
+    EXPECT_TRUE (catalog.hasBindingConflict (0));
+    EXPECT_TRUE (catalog.hasAnyBindingConflict());
+    EXPECT_EQ (catalog.getConflictingActionLabel (0), "Add Pitch Points");
+    EXPECT_EQ (catalog.getConflictingActionLabel (1), "Highlight Select");
+    EXPECT_EQ (catalog.getConflictingActionLabel (7), "");
+}

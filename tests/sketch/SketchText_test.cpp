@@ -85,6 +85,16 @@ namespace
             }
 
         std::mt19937_64 engine (79);
+        // Binary fractions of 10 to 24 places, odd numerators: those one place past a band's
+        // decimals end in an exact tie, which the conversion rounds to even.
+        for (int places = 10; places <= 24; ++places)
+            for (int i = 0; i < 400; ++i)
+            {
+                const auto numerator = (double)((engine() % (std::uint64_t (1) << (places + 8))) | 1);
+                const auto v = std::ldexp (numerator, -places);
+                values.push_back (v);
+                values.push_back (-v);
+            }
         for (int i = 0; i < 60000; ++i)
         {
             values.push_back (fromBits (engine()));                                       // any double
@@ -225,6 +235,58 @@ namespace
         EXPECT_GT (cache.heldBytes(), 0u);
     }
 
+    // The document's one-line notes taken from the clip's indented text must be the encoder's text:
+    // wrapped attributes keep their space, nested elements lose the line breaks between them.
+    TEST (SketchText, OneLineNotesTakenFromTheClipAreTheEncodersText)
+    {
+        const auto values = richNotes (500, 82);
+        NoteSequence sequence;
+        sequence.setNotes (values);
+        const auto before = sequence.getSharedNotes();
+
+        NotesTextCache clipCache, documentCache;
+        NotesClipInfo info;
+        info.appVersion = "9.9";
+        std::string clip;
+        {
+            NotesTextCache::Pass pass (clipCache);
+            writeNotesClipText (before, info, pass, clip);
+        }
+        ASSERT_NE (clip.find ("\r\n  "), std::string::npos);
+
+        const auto document = [&] (const SharedNoteList& notes, int& encoded, int& reused, int& derived)
+        {
+            std::string text;
+            xmltext::ElementWriter w (text);
+            NotesTextCache::Pass pass (documentCache, clipCache);
+            pass.writeSection (notes, w);
+            encoded = pass.encodedRuns();
+            reused = pass.reusedRuns();
+            derived = pass.derivedRuns();
+            return text;
+        };
+        const auto direct = [] (const SharedNoteList& notes)
+        {
+            std::string text;
+            xmltext::ElementWriter w (text);
+            writeNotesSectionText (notes, w);
+            return text;
+        };
+
+        int encoded = 0, reused = 0, derived = 0;
+        EXPECT_EQ (document (before, encoded, reused, derived), direct (before));
+        EXPECT_EQ (derived, (int)before.runCount());
+        EXPECT_EQ (encoded, 0);
+
+        // An edit the clip has not seen: its run is encoded, the others copied from the last pass.
+        sequence.moveNote (before[250].id, 5, 0.25);
+        const auto after = sequence.getSharedNotes();
+        EXPECT_EQ (document (after, encoded, reused, derived), direct (after));
+        EXPECT_EQ (encoded, 1);
+        EXPECT_EQ (reused, (int)after.runCount() - 1);
+        EXPECT_EQ (derived, 0);
+    }
+
     TEST (SketchText, DigestIsTheFrameworksSha256)
     {
         std::mt19937 engine (256);
@@ -287,6 +349,46 @@ namespace
         const auto spacedRead = xmltext::readRootNotesSection (spacedDocument.data(), spacedDocument.size());
         ASSERT_TRUE (spacedRead.has_value());
         EXPECT_TRUE (spacedRead->notes == treeRead (spacedDocument));
+    }
+
+    // The text reader's numbers must be the framework's bit for bit (the sign of a zero included),
+    // or a reload would write different bytes.
+    TEST (SketchText, NumberTextsReadAsTheFrameworkReadsThem)
+    {
+        std::vector<std::string> texts = {"0", "-0", "-00", "-0.", "-0.0", "-0.000", "0.0", "5.", ".5", "-.5", "00.25",
+                                          "  1.5", "+2", "1e5", "1.5e-3", "-2E+4", "1.5x", "", "-", ".", "nan", "-inf",
+                                          "123456789012345678", "1234567890123456789", "0.123456789012345678",
+                                          "0.1234567890123456789012", "0.000000000000000001234567",
+                                          "999999.99999999999999", "1..5", "--1", "0x10"};
+        std::mt19937_64 engine (84);
+        for (int i = 0; i < 20000; ++i)
+        {
+            // What the writer gives for any double, and long decimal strings past the digits kept.
+            std::string s;
+            xmltext::appendDouble (s, fromBits ((engine() & 0x3FFFFFFFFFFFFFFFull) | 0x3000000000000000ull) *
+                                          (double)(engine() % 3000000) * ((engine() & 1) ? 1 : -1));
+            texts.push_back (s);
+            std::string digits = (engine() & 1) ? "-" : "";
+            const int whole = (int)(engine() % 8), fraction = (int)(engine() % 24);
+            for (int k = 0; k < whole; ++k)
+                digits += (char)('0' + engine() % 10);
+            if (fraction > 0)
+                digits += '.';
+            for (int k = 0; k < fraction; ++k)
+                digits += (char)('0' + engine() % 10);
+            texts.push_back (digits);
+        }
+
+        int mismatches = 0;
+        for (const auto& text : texts)
+        {
+            const double ours = xml::frameworkDouble (text);
+            const double theirs = juce::String (text).getDoubleValue();
+            if (std::memcmp (&ours, &theirs, sizeof ours) != 0 && !(std::isnan (ours) && std::isnan (theirs)) &&
+                ++mismatches <= 10)
+                ADD_FAILURE() << "\"" << text << "\": ours " << ours << ", framework " << theirs;
+        }
+        EXPECT_EQ (mismatches, 0);
     }
 
     TEST (SketchText, TheTextReaderDeclinesWhatIsNotThePlainForm)

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -64,6 +66,12 @@ void useFreshFolders()
     setenv ("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
     setenv ("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
     setenv ("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
+
+    // The first-run output-mode choice would cover every editor and program window the tests
+    // start: it is off in the fresh settings (its own tests switch it on).
+    const auto settings = home / ".config" / "Quillotone";
+    std::filesystem::create_directories (settings);
+    std::ofstream (settings / "settings.json") << "{\"showModeOnboarding\": false}\n";
 }
 
 void removeFreshFolders()

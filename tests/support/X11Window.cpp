@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -411,6 +412,25 @@ std::vector<ColourBlob> findNoteBlobs (const juce::Image& image, int minArea, in
     };
     blobs.erase (std::remove_if (blobs.begin(), blobs.end(), notANote), blobs.end());
     return blobs;
+}
+
+bool X11Session::cursorImage (juce::Image& picture, juce::Point<int>& hotspot)
+{
+    if (display == nullptr)
+        return false;
+    int eventBase = 0, errorBase = 0;
+    if (!XFixesQueryExtension (dpy (display), &eventBase, &errorBase))
+        return false;
+    XFixesCursorImage* c = XFixesGetCursorImage (dpy (display));
+    if (c == nullptr)
+        return false;
+    picture = juce::Image (juce::Image::ARGB, std::max<int> (1, c->width), std::max<int> (1, c->height), true);
+    for (int y = 0; y < c->height; ++y)
+        for (int x = 0; x < c->width; ++x)
+            picture.setPixelAt (x, y, juce::Colour ((juce::uint32) c->pixels[y * c->width + x]));
+    hotspot = { (int) c->xhot, (int) c->yhot };
+    XFree (c);
+    return true;
 }
 
 } // namespace testenv

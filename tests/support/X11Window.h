@@ -63,6 +63,10 @@ public:
 
     static bool savePng (const juce::Image& image, const juce::File& file);
 
+    // The pointer's cursor as the server shows it now (XFixes): its picture and hotspot in pixels;
+    // false when the extension answers nothing.
+    bool cursorImage (juce::Image& picture, juce::Point<int>& hotspot);
+
 private:
     void* display = nullptr; // Display*, kept opaque so includers need no X11 headers
 };

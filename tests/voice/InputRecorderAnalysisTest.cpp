@@ -48,8 +48,10 @@ namespace
         r.filePlaying.store (true);
         feedSilence (r, 512);
         EXPECT_EQ (r.filePosition.load(), 512);
+        EXPECT_FALSE (r.previewEnded.load());
         feedSilence (r, 512);
         EXPECT_FALSE (r.filePlaying.load());
+        EXPECT_TRUE (r.previewEnded.load()) << "a take that played out says so";
         std::vector<float> recent (512);
         r.readRecentVoiceSamples (recent.data(), 512);
         EXPECT_FLOAT_EQ (recent[0], ramp[512]);
@@ -64,9 +66,11 @@ namespace
         r.filePlaying.store (true);
         feedSilence (r, 256);
         EXPECT_EQ (r.filePosition.load(), 256);
+        r.previewEnded.store (false);
         feedSilence (r, 256);
         EXPECT_EQ (r.filePosition.load(), 100);
         EXPECT_TRUE (r.filePlaying.load());
+        EXPECT_FALSE (r.previewEnded.load()) << "a looping take never plays out";
     }
 
     TEST (InputRecorderTestTake, PausedTakeOnlyFeedsTheHistoryWithSilence)

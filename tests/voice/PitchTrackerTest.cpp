@@ -514,3 +514,38 @@ TEST (PitchTracker, WhiteNoiseIsBrightAndPartlyNoisy)
     EXPECT_NEAR (frames.back().noisiness, 4000.0 / 8900.0, 0.05);
     EXPECT_FLOAT_EQ (frames.back().brightness, 1.0f);
 }
+
+// A legato leap up an octave: the held period's double is as strong as the new one, so continuity
+// alone would stay an octave low. Also the leap back down, which continuity must follow as before.
+TEST (PitchTracker, LegatoOctaveLeapsAreFollowedBothWays)
+{
+    const double rate = 44100.0;
+    const std::vector<float> rich{1.0f, 0.5f, 0.3f, 0.2f};
+    struct Case
+    {
+        const char* what;
+        double from, to;
+    };
+    for (const Case c : {Case{"up", 207.65, 415.3}, Case{"down", 415.3, 207.65}, Case{"up a fifth", 220.0, 330.0}})
+    {
+        SCOPED_TRACE (c.what);
+        auto first = voicetest::harmonics (c.from, rich, rate, 22050);
+        const auto second = voicetest::harmonics (c.to, rich, rate, 22050);
+        first.insert (first.end(), second.begin(), second.end());
+        auto tracker = makeTracker (rate, 128);
+        const auto frames = track (*tracker, first);
+        int late = 0, wrong = 0;
+        for (const auto& f : frames)
+        {
+            if (f.samplePosition > 11025 && f.samplePosition + PitchTracker::windowSize < 22050)
+                wrong += std::abs (f.midiNote - midiOf (c.from)) > 0.2;
+            if (f.samplePosition > 22050 + 4410)
+            {
+                ++late;
+                wrong += std::abs (f.midiNote - midiOf (c.to)) > 0.2;
+            }
+        }
+        EXPECT_GT (late, 50);
+        EXPECT_EQ (wrong, 0);
+    }
+}

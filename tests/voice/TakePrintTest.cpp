@@ -173,3 +173,83 @@ TEST (TakePrint, FlatNotesRoutesTransposeAndShortSpans)
     EXPECT_TRUE (print (tiny, TakePrintSettings(), &count).empty());
     EXPECT_EQ (count, 0);
 }
+
+TEST (TakePrint, ReNoteSplitsWhereThePitchSettlesOnAnotherNote)
+{
+    // One held phrase (dt 0.01 beat a frame): 60 for 45 frames, a step up for 25, back to 60 for 30.
+    auto phrase = [] (float middle) { return Frames().add (45, 60.0f).add (25, middle).add (30, 60.0f).quiet (40).v; };
+    struct Case
+    {
+        const char* what;
+        float middle;
+        double cents, step;
+        bool snapToScale, legato;
+        std::vector<int> pitches;
+        std::vector<double> starts;
+    };
+    for (const Case& c : {Case{"each settled step splits", 62.0f, 60.0, 0.0, false, false, {60, 62, 60}, {0.0, 0.45, 0.70}},
+                          Case{"a step under the minimum deviation does not", 62.0f, 250.0, 0.0, false, false, {60}, {0.0}},
+                          Case{"snapped to the scale, the piece takes the nearest scale note", 63.0f, 60.0, 0.0, true, false,
+                               {60, 64, 60}, {0.0, 0.45, 0.70}},
+                          Case{"splits wait for the next cell of the step; legato pieces overlap", 62.0f, 60.0, 0.25, false,
+                               true, {60, 62, 60}, {0.0, 0.50, 0.75}}})
+    {
+        SCOPED_TRACE (c.what);
+        TakePrintSettings s;
+        s.renoteOn = true;
+        s.renoteCents = c.cents;
+        s.renoteStepBeats = c.step;
+        s.renoteSnapToScale = c.snapToScale;
+        s.renoteLegato = c.legato;
+        if (c.snapToScale)
+            s.scaleMask = (1u << 0) | (1u << 4) | (1u << 7); // C, E, G
+        int count = 0;
+        const auto notes = print (phrase (c.middle), s, &count);
+        ASSERT_EQ (notes.size(), c.pitches.size());
+        EXPECT_EQ (count, 1) << "split pieces are not counted";
+        for (size_t i = 0; i < notes.size(); ++i)
+        {
+            EXPECT_EQ (notes[i].noteNumber, c.pitches[i]) << i;
+            EXPECT_NEAR (notes[i].startBeat, c.starts[i], 0.011) << i;
+        }
+        EXPECT_TRUE (notes[0].pitchPoints.empty()) << "re-noted notes carry no pitch curve";
+        if (notes.size() < 2)
+        {
+            EXPECT_NEAR (notes[0].lengthBeats, 1.0, 1e-9);
+            continue;
+        }
+        for (size_t i = 0; i + 1 < notes.size(); ++i)
+            EXPECT_NEAR (notes[i].startBeat + notes[i].lengthBeats, notes[i + 1].startBeat + (c.legato ? dt : 0.0), 1e-9) << i;
+        EXPECT_NEAR (notes.back().startBeat + notes.back().lengthBeats, 1.0, 1e-9) << "the last piece is never lengthened";
+        const auto& piece = notes[1];
+        EXPECT_EQ (piece.velocity, notes[0].velocity);
+        EXPECT_TRUE (piece.pressurePoints.empty() && piece.slidePoints.empty());
+        EXPECT_TRUE (piece.pressureEdited && piece.slideEdited);
+        EXPECT_EQ (piece.panPoints.size(), 2u) << "the model's default pan";
+        EXPECT_FALSE (notes[0].pressurePoints.empty()) << "the main note keeps its curves";
+    }
+}
+
+TEST (TakePrint, ThePolishPassRunsTheNoteDefaultsForMainNotesOnly)
+{
+    const auto frames = Frames().add (45, 60.0f).add (25, 62.0f).add (30, 60.0f).quiet (40).add (40, 67.0f).quiet (30).v;
+    for (bool polish : {false, true})
+    {
+        TakePrintSettings s;
+        s.renoteOn = true;
+        s.polishPass = polish;
+        std::vector<int> called;
+        s.applyNoteExpressionDefaults = [&called] (int id, bool fromVoice) {
+            EXPECT_TRUE (fromVoice);
+            called.push_back (id);
+        };
+        NoteSequence sequence;
+        std::vector<int> ids;
+        EXPECT_EQ (printTakeToNotes (sequence, frames, s, &ids), 2);
+        ASSERT_EQ (ids.size(), 4u) << "two main notes, the first split in three";
+        const auto expected = polish ? std::vector<int> ({ids[0], ids[3]}) : std::vector<int>();
+        EXPECT_EQ (called, expected);
+        sequence.undo();
+        EXPECT_TRUE (sequence.getNotes().empty()) << "pieces and notes are one undo step";
+    }
+}

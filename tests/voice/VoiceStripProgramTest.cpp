@@ -149,6 +149,46 @@ TEST (VoiceStripProgram, MicShowsTheStripAndADragTurnsTheKnob)
     testenv::X11Session::savePng (after, testFolder().getChildFile ("strip-after.png"));
     EXPECT_GT (arcAfter, 20) << "the drag turned the arc";
 
+    // The same right click opened the voice settings window: the panel at its size, and its
+    // details switch growing the window through the editor's posted message.
+    const auto settingsWindow = x11.waitForWindow ("Voice / Input Settings", program.processId(), 10000);
+    ASSERT_NE (settingsWindow, 0u);
+    auto& dialog = editor->getVoiceSettings();
+    dialog.show();
+    ASSERT_NE (dialog.getPanel(), nullptr);
+    const auto detailsSwitch = dialog.getPanel()->details.getBounds();
+    const int panelW = quillotone::VoiceSettingsComponent::panelWidth;
+    const int panelH = quillotone::VoiceSettingsComponent::panelHeight;
+    EXPECT_TRUE (x11.waitForSize (settingsWindow, panelW, panelH, 5000));
+    x11.raise (settingsWindow);
+    juce::Thread::sleep (300);
+    testenv::X11Session::savePng (x11.capture (settingsWindow), testFolder().getChildFile ("voice-settings.png"));
+    x11.movePointer (x11.screenBounds (settingsWindow).getPosition() + detailsSwitch.getCentre());
+    x11.click (1);
+    x11.flush();
+    const int grown = panelH + quillotone::VoiceSettingsComponent::detailsHeight;
+    EXPECT_TRUE (x11.waitForSize (settingsWindow, panelW, grown, 5000)) << x11.screenBounds (settingsWindow).toString();
+    // The readout's text is drawn in the grown part, on the panel's own background.
+    juce::Image detailShot;
+    int lit = 0, panelBackground = 0;
+    for (int attempt = 0; attempt < 20 && (lit <= 100 || panelBackground < 1000); ++attempt)
+    {
+        x11.raise (settingsWindow);
+        juce::Thread::sleep (250);
+        detailShot = x11.capture (settingsWindow);
+        lit = panelBackground = 0;
+        for (int y = panelH; y < std::min (grown, detailShot.getHeight()); ++y)
+            for (int x = 0; x < detailShot.getWidth(); ++x)
+            {
+                const auto c = detailShot.getPixelAt (x, y);
+                lit += c.getBrightness() > 0.6f;
+                panelBackground += c == juce::Colour (0xFF050508);
+            }
+    }
+    testenv::X11Session::savePng (detailShot, testFolder().getChildFile ("voice-settings-details.png"));
+    EXPECT_GT (lit, 100);
+    EXPECT_GT (panelBackground, 1000);
+
     editor = nullptr;
     program.signal (SIGTERM);
     program.waitForExit (5000);

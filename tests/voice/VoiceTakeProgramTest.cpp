@@ -6,6 +6,7 @@
 #include "editor/FakeWindowing.h"
 #include "pianoroll/StandaloneRig.h"
 #include "settings/AppSettings.h"
+#include "support/JackServer.h"
 
 #include <gtest/gtest.h>
 
@@ -17,23 +18,6 @@ using namespace standalone;
 
 namespace
 {
-    // The program's device settings: JACK's "system" client with its one capture channel.
-    void writeJackAudioSetup()
-    {
-        juce::PropertiesFile::Options options;
-        juce::PropertiesFile props (settingsFile(), options);
-        juce::XmlElement setup ("DEVICESETUP");
-        setup.setAttribute ("deviceType", "JACK");
-        setup.setAttribute ("audioOutputDeviceName", "system");
-        setup.setAttribute ("audioInputDeviceName", "system");
-        setup.setAttribute ("audioDeviceRate", 44100.0);
-        setup.setAttribute ("audioDeviceBufferSize", 512);
-        setup.setAttribute ("audioDeviceInChans", "1");
-        setup.setAttribute ("audioDeviceOutChans", "11");
-        props.setValue ("audioSetup", &setup);
-        props.saveIfNeeded();
-    }
-
     int changedPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
     {
         int count = 0;
@@ -52,33 +36,13 @@ namespace
 
 TEST (VoiceTakeProgram, ATakeFromAJackInputIsSavedWhileTheTransportRecords)
 {
-    if (!juce::File ("/usr/bin/jackd").existsAsFile())
+    if (!testenv::JackDummyServer::available())
         GTEST_SKIP() << "needs jackd2 (scripts/install-deps)";
     const auto folder = juce::File (juce::String (testenv::makeTempSubfolder ("voice-take-program").string()));
 
-    // The server and the program find each other by a name of this test's own.
-    const juce::String server = "quillotone-take-" + juce::String ((int)getpid());
-    ::setenv ("JACK_DEFAULT_SERVER", server.toRawUTF8(), 1);
-    ::setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
-    testenv::ChildProgram jack ("/usr/bin/jackd",
-                                {"--no-realtime", "-n", server, "-d", "dummy", "-r", "44100", "-p", "512", "-C", "1", "-P", "2"},
-                                folder.getChildFile ("jackd.log"));
-    ASSERT_TRUE (jack.started());
-    // However the test ends, the server shuts down cleanly: a killed one leaves its registration
-    // behind, and the next servers are refused.
-    struct StopServer
-    {
-        testenv::ChildProgram& server;
-        ~StopServer()
-        {
-            server.signal (SIGTERM);
-            server.waitForExit (5000);
-        }
-    } stopServer{jack};
-    ASSERT_TRUE (testenv::waitForFileText (folder.getChildFile ("jackd.log"), "self-connect-mode", 10000))
-        << folder.getChildFile ("jackd.log").loadFileAsString();
-    pump (1000);
-    ASSERT_TRUE (jack.isRunning()) << folder.getChildFile ("jackd.log").loadFileAsString();
+    // The program gets one input from the server's dummy driver.
+    testenv::JackDummyServer jack (folder, "take");
+    ASSERT_TRUE (jack.waitUntilRunning (pump)) << jack.logText();
 
     auto& settings = AppSettings::instance();
     settings.uiScale = settings.uiScalePlugin = 100;
@@ -86,7 +50,7 @@ TEST (VoiceTakeProgram, ATakeFromAJackInputIsSavedWhileTheTransportRecords)
     settings.pillCalloutDismissed = true;
     settings.headerScopeShown = false;
     ASSERT_TRUE (settings.save());
-    writeJackAudioSetup();
+    testenv::JackDummyServer::writeProgramAudioSetup (settingsFile());
     const auto recordings = AppSettings::getDocumentsFolder().getChildFile ("Quillotone Recordings");
 
     RunningProgram run ("voice-take-program-run");
@@ -115,7 +79,12 @@ TEST (VoiceTakeProgram, ATakeFromAJackInputIsSavedWhileTheTransportRecords)
         pump (600);
     };
 
-    clickAt (place.mic);    // voice input and listening on
+    clickAt (place.mic);    // voice input and listening on; the voice settings window opens
+    // With no window manager the program's own window is raised over the settings window, so
+    // the roll's toast is seen.
+    ASSERT_NE (x11.waitForWindow ("Voice / Input Settings", run.program->processId(), 5000), 0u);
+    x11.raise (run.window);
+    pump (300);
     clickAt (place.record); // record armed
     clickAt (place.play);   // the transport runs: the take starts on the next tick
     pump (3000);

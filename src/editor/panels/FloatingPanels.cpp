@@ -5,29 +5,6 @@
 #include "editor/styles/UiScale.h"
 #include "settings/ThemeColours.h"
 
-PlaylistView::PlaylistView()
-{
-    setOpaque (true);
-}
-
-void PlaylistView::paint (juce::Graphics& g)
-{
-    const float s = currentUiScaleFactor();
-    g.fillAll (juce::Colour (themePanelShade (PianoColors::currentTheme())));
-    g.setColour (juce::Colour (PianoColors::buttonOutlineColour (0xFF475569u)));
-    g.fillRect (0, getHeight() - 1, getWidth(), 1);
-    const int rowH = (int)(24.0f * s), top = (int)(12.0f * s);
-    g.setFont (juraMediumFont (10.0f));
-    for (int i = 0; i < std::min (6, getTrackCount()); ++i)
-    {
-        const juce::Rectangle<int> row (0, top + i * rowH, getWidth(), rowH);
-        g.setColour (juce::Colour (i % 2 == 0 ? 0x0CFFFFFFu : 0x05FFFFFFu));
-        g.fillRect (row);
-        g.setColour (juce::Colour (PianoColors::textSecondary()));
-        g.drawText (trackNames[i], row.withTrimmedLeft ((int)(10.0f * s)).withWidth ((int)(110.0f * s)), juce::Justification::centredLeft, true);
-    }
-}
-
 //==================================================================================================
 FxMixerPanel::FxMixerPanel() {}
 

@@ -1,20 +1,10 @@
 #pragma once
 
+#include "playlist/PlaylistView.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
-
-// The playlist strip under the header: one row per track of the playlist (the strip's height
-// follows their count); the full playlist editing comes with the playlist work.
-class PlaylistView : public juce::Component
-{
-public:
-    PlaylistView();
-    juce::StringArray trackNames {"Track 1"};
-    int getTrackCount() const noexcept { return trackNames.size(); }
-    bool followsPlaylist = false; // playback follows the playlist ("playbackMode" 1)
-    void paint (juce::Graphics&) override;
-};
 
 // The floating mixer over the roll: one strip per instrument slot; it can be dragged and closed.
 // The full mixer (levels, effect slots) comes with the mixer work.

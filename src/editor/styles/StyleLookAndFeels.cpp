@@ -40,11 +40,10 @@ namespace VoiceStyle
 {
     void LinkLnF::drawToggleButton (juce::Graphics& g, juce::ToggleButton& b, bool highlighted, bool)
     {
-        const auto on = b.getToggleState();
-        auto colour = on ? juce::Colour (PianoColors::accent()) : (highlighted ? dimTextColour() : mutedTextColour());
-        if (!b.isEnabled())
-            colour = colour.withMultipliedAlpha (0.4f);
-        drawLinkIcon (g, b.getLocalBounds().toFloat().reduced (1.0f), colour);
+        // Linked in green, idle in slate (stronger under the mouse).
+        const auto colour = b.getToggleState() ? juce::Colour (highlighted ? 0xFF4ED07Eu : 0xFF22C55Eu)
+                                               : juce::Colour (0xFF94A3B8u).withAlpha ((juce::uint8)(highlighted ? 217 : 115));
+        drawLinkIcon (g, {1.0f, 1.0f, std::max (0.0f, (float)b.getWidth() - 2.0f), std::max (0.0f, (float)b.getHeight() - 2.0f)}, colour);
     }
 
     juce::Rectangle<int> TipLnF::getTooltipBounds (const juce::String& tipText, juce::Point<int> pos,

@@ -6,8 +6,10 @@
 #include "settings/AppSettings.h"
 
 #include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/core/RollGeometry.h"
 #include "pianoroll/TargetNotes.h"
 #include "pianoroll/keys/SpaceTransport.h"
+#include "playlist/PlaylistView.h"
 #include "processor/QuillotoneAudioProcessor.h"
 
 #include <cmath>
@@ -168,6 +170,16 @@ namespace quillotone
 
     void EditorTransport::writeLoopBack()
     {
+        // The sketch wraps where the roll says it ends.
+        auto& sketch = processor.getSketchSettings();
+        const double length = getSketchLengthBeats (roll.getView(), roll.getState(), roll.getLocalNotes(), position.playingNow);
+        if (length > 0.0 && length < 999999.0)
+        {
+            processor.setLoopWrapRange (sketch.loopWrapStart, length);
+            sketch.loopEndEffective = length;
+        }
+        writeCcRecordTargets();
+
         const auto& s = roll.getState();
         const auto stored = processor.getTransportState().getStoredValues();
         if (s.loopOn && s.loopEnd - s.loopStart >= shortestLoop)
@@ -193,26 +205,47 @@ namespace quillotone
             roll.repaint();
         writeLoopBack();
 
+        // The shown pattern's beat while the playlist drives playback.
+        playlistBeat = -1.0;
+        if (playlistMode == 1)
+            if (const auto beat = playlistBeatOfPattern (processor.getPatternBank(),
+                                                         hooks.shownPatternId ? hooks.shownPatternId() : 1,
+                                                         position.transportBeat))
+                playlistBeat = *beat;
+        tickVideoSource();
+
         const double nowS = now();
-        const double rate = position.playingNow && !position.triggerPlayback && !position.stalled
-                                ? std::max (0.0, in.tempoBpm) / 60.0
-                                : 0.0;
-        double drawn = smoothedPlayheadBeat (position.transportBeat, motion, nowS, rate, roll.getState().externalPlayheadBeat);
-        if (!position.playingNow)
-            drawn = position.transportBeat;
-        roll.setExternalPlayhead (drawn);
-        roll.setExternalPlayheadActive (position.playingNow);
-        motion.lastBeat = drawn;
-        motion.lastSeconds = nowS;
-        motion.beatsPerSecond = rate;
+        if (playlistMode == 1)
+        {
+            motion.beatsPerSecond = 0.0;
+            if (playlistBeat >= 0.0)
+            {
+                roll.setExternalPlayhead (playlistBeat);
+                roll.setExternalPlayheadActive (true);
+            }
+            else
+                roll.setExternalPlayheadActive (false);
+        }
+        else
+        {
+            const double rate = position.playingNow && !position.triggerPlayback && !position.stalled
+                                    ? std::max (0.0, in.tempoBpm) / 60.0
+                                    : 0.0;
+            double drawn = smoothedPlayheadBeat (position.transportBeat, motion, nowS, rate, roll.getExternalPlayhead());
+            if (!position.playingNow)
+                drawn = position.transportBeat;
+            roll.setExternalPlayhead (drawn);
+            roll.setExternalPlayheadActive (position.playingNow);
+            motion.lastBeat = drawn;
+            motion.lastSeconds = nowS;
+            motion.beatsPerSecond = rate;
+        }
         const auto& s = roll.getState();
         motion.loopEnd = s.loopOn && s.loopEnd > s.loopStart ? s.loopEnd
                          : in.loopEndEffective > 0.0     ? in.loopEndEffective
                                                          : -1.0;
         updateVBlank();
-
-        // A changed arrangement is flattened again while the playlist plays it.
-        processor.refreshPlaylistSequence();
+        tickPlaylist();
 
         if (position.playingNow != playButtonPlaying)
         {
@@ -233,7 +266,7 @@ namespace quillotone
 
     int EditorTransport::getPlayheadRepaintMargin() const
     {
-        return 6 + (int)std::ceil (processor.getSketchSettings().playheadThickness);
+        return std::max (6 + (int)std::ceil (processor.getSketchSettings().playheadThickness), roll.getPlayheadRepaintMargin());
     }
 
     void EditorTransport::repaintStrip (int x, int width)
@@ -258,10 +291,12 @@ namespace quillotone
                 else
                     roll.repaint();
             }
+            repaintHostCursor();
             return;
         }
         if (tab() != 0)
             return;
+        repaintRulerWhenChanged();
         const auto& view = roll.getView();
         const bool viewMoved = view.zoomX != lastZoomX || view.scrollX != lastScrollX || view.zoomY != lastZoomY;
         if (roll.getFollowMode() != 0 || roll.getState().revealMode || processor.isMidiRecordArmed() || viewMoved)
@@ -276,12 +311,52 @@ namespace quillotone
                 roll.repaint();
             return;
         }
-        const double beat = roll.getState().externalPlayheadBeat;
+        const double beat = playlistMode == 1 ? playlistBeat : roll.getExternalPlayhead();
         const int x = beat < 0.0 ? -1 : (int)std::floor (view.beatToX (beat));
         const auto strip = playheadRepaintStrip (lastPlayheadX, x, margin);
         if (!strip.empty())
             repaintStrip (strip.x, strip.width);
         lastPlayheadX = x;
+        repaintHostCursor();
+    }
+
+    void EditorTransport::repaintRulerWhenChanged()
+    {
+        // What the ruler draws: its span, the loop, the marker and the time range.
+        const auto& v = roll.getView();
+        const auto& s = roll.getState();
+        std::int64_t key = 1469598103934665603ll;
+        for (double part : { (double) v.scrollX, (double) v.zoomX, (double) v.width, s.loopOn ? 1.0 : 0.0, s.loopStart, s.loopEnd,
+                             s.playMarkerBeat, s.rulerRange.active ? 1.0 : 0.0, s.rulerRange.start, s.rulerRange.end })
+            key = (key ^ (std::int64_t) std::hash<double>{}(part)) * 1099511628211ll;
+        if (key == lastRulerKey)
+            return;
+        lastRulerKey = key;
+        const juce::Rectangle<int> top (0, 0, roll.getWidth(), v.noteAreaTop + 24);
+        if (hooks.repaintRoll)
+            hooks.repaintRoll (top);
+        else
+            roll.repaint (top);
+    }
+
+    void EditorTransport::repaintHostCursor()
+    {
+        // The host's resting cursor line, in plug-ins while the roll is shown.
+        int x = -1;
+        if (tab() == 0 && isPlugin && processor.isHostPositionValid() && (!position.playingNow || position.triggerPlayback))
+        {
+            const double beat = processor.getHostPosition()
+                                - (processor.getSketchSettings().loopStartBar - 1.0) * processor.getBeatsPerBar();
+            if (beat >= 0.0)
+                x = (int) std::floor (roll.getView().beatToX (beat));
+        }
+        if (x == lastCursorX)
+            return;
+        const int k = 6 + (int) (2.0 * processor.getSketchSettings().playheadThickness);
+        for (int at : { lastCursorX, x })
+            if (at >= 0)
+                repaintStrip (at - k, 2 * k);
+        lastCursorX = x;
     }
 
     void EditorTransport::extrapolatePlayhead()

@@ -7,10 +7,12 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 class QuillotoneAudioProcessor;
 class PianoRollEditor;
+class PlaylistView;
 
 namespace quillotone
 {
@@ -31,6 +33,11 @@ namespace quillotone
             std::function<void()> pressSpace;          // a Space key press into the editor
             std::function<void*()> hostedEditorWindow;  // the hosted plug-in editor's native window
             std::function<void()> sketchLoaded;         // a freshly loaded sketch counts as saved
+            std::function<PlaylistView*()> playlistView; // the playlist strip (none: no playlist)
+            std::function<int()> shownPatternId;         // the pattern the roll shows
+            // The reference video: where its playhead is and where the beat comes from.
+            std::function<void (double beat, bool playing, const juce::String& source)> syncVideo;
+            std::function<void (const juce::String& source)> pauseVideo;
         };
 
         EditorTransport (QuillotoneAudioProcessor& processor, PianoRollEditor& roll, Hooks hooks);
@@ -70,11 +77,29 @@ namespace quillotone
         const PlayheadMotion& getMotion() const noexcept { return motion; }
         bool hasVBlankAttachment() const noexcept { return vblank != nullptr; }
         int getLastPlayheadX() const noexcept { return lastPlayheadX; }
+        int getLastHostCursorX() const noexcept { return lastCursorX; }
         RecordDrainStep& getDrain() noexcept { return drain; }
         // How far either side of the playhead line its repaint reaches.
         int getPlayheadRepaintMargin() const;
         // Reads the processor and the roll as the tick does (exposed for tests).
         TransportReading read() const;
+
+        // Playlist playback: mode 1 plays the arrangement and the roll shows where its pattern is
+        // heard. Moving the roll's marker leaves it; the playlist's cursor enters it.
+        int getPlaylistMode() const noexcept { return playlistMode; }
+        void setPlaylistMode (int mode) noexcept { playlistMode = mode; }
+        void moveToPlaylistCursor (double beat);
+        // The shown pattern's beat while the playlist plays (-1: the pattern is silent now).
+        double getPlaylistBeat() const noexcept { return playlistBeat; }
+        // The label of where the video's beat comes from, as the video window shows it.
+        const juce::String& getPlayheadSource() const noexcept { return playheadSource; }
+        bool isPlugin = false; // plug-in builds follow the host's cursor while stopped
+        // The video follows the roll's marker again until the host's cursor moves once more.
+        void followRollMarkerAgain() noexcept { cursorMoved = false; }
+
+        // Which CC lanes record (lane id to on or off; a lane not in it records): shared by every
+        // editor of the process. The recorder listens to the controllers of the lanes that record.
+        static std::map<int, bool>& laneRecordSwitches();
 
         // The sketch's view values into the roll, and back.
         void restoreView();
@@ -82,6 +107,11 @@ namespace quillotone
 
     private:
         void writeLoopBack();
+        void tickPlaylist();
+        void writeCcRecordTargets();
+        void repaintRulerWhenChanged();
+        void repaintHostCursor();
+        void tickVideoSource();
         void writeSnapSettings();
         void updateVBlank();
         void repaintStrip (int x, int width);
@@ -104,5 +134,16 @@ namespace quillotone
         SpaceLock spaceLock;
         int latencyTicks = 0;
         std::unique_ptr<juce::VBlankAttachment> vblank;
+        int playlistMode = 0;
+        double playlistBeat = -1.0;
+        double lastRollMarkerBeat = -1.0e9;
+        std::int64_t playlistVersionSum = -1;
+        double lastCursorSeen = -1.0e9;
+        bool cursorMoved = false;
+        juce::String playheadSource;
+        std::int64_t lastRulerKey = 0;
+        int lastCursorX = -1;
+        std::uint64_t ccTargetsVersion = 0;
+        std::size_t ccTargetsMapSize = 0;
     };
 } // namespace quillotone

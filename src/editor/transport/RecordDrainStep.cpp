@@ -1,6 +1,7 @@
 #include "editor/transport/RecordDrainStep.h"
 
 #include "model/NoteSequence.h"
+#include "processor/midi/TakeSimplify.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
 
@@ -240,16 +241,17 @@ namespace quillotone
             return crumb ("ccTake: ABORT no lanes");
         if (tickSettings.simplifyMode == 2)
             return crumb ("ccTake: ABORT mode=Raw");
-        const double strength = std::clamp (tickSettings.strengthExpr, 0.0, 1.0) * 0.45 + 0.15;
-        // The lane values run 0..1; a controller step is 1/127, so the tolerance stays within a few steps.
-        const double tolerance = strength * 0.02;
+        const double tol = tickSettings.strengthExpr;
+        const double strength = std::clamp (tol, 0.0, 1.0) * 0.45 + 0.15;
         auto& sketch = processor.getLiveSequence();
         int writtenCount = 0, kept = 0;
         juce::String reason;
         for (int laneId : lanes)
         {
-            if (!sketch.findCCLane (laneId))
+            const auto lane = sketch.findCCLane (laneId);
+            if (!lane)
                 continue;
+            const bool hasLfo = !lane->lfos.empty();
             auto& pts = written[laneId];
             if (pts.size() < 2)
             {
@@ -260,7 +262,14 @@ namespace quillotone
             const auto base = baseline.count (laneId) ? baseline.at (laneId) : std::vector<AutomationPoint>{};
             std::vector<AutomationPoint> result;
             const int n = (int)pts.size() + (coverEnd > pts.back().time + 1e-6 ? 1 : 0);
-            const int k = spliceCcTake (base, pts, coverEnd, tolerance, result);
+            // The lane's 0..1 values in beats, reduced as a recorded expression curve at the take's
+            // value scale, holds at most 0.75 beat long.
+            const int k = spliceCcTake (base, pts, coverEnd, result,
+                                        [&] (std::vector<AutomationPoint>& curve)
+                                        {
+                                            reduceExpressionLane (curve, tickSettings.simplifyMode, tol, 0.0, 1.0, 0.25, hasLfo, false,
+                                                                  strength, 0.75);
+                                        });
             if (k >= n)
             {
                 reason = "reducer kept " + juce::String (k) + "/" + juce::String (n) + " tol " + juce::String (strength, 2)
@@ -286,7 +295,7 @@ namespace quillotone
     }
 
     int spliceCcTake (const std::vector<AutomationPoint>& baseline, std::vector<AutomationPoint> pts, double coverEnd,
-                      double tolerance, std::vector<AutomationPoint>& result)
+                      std::vector<AutomationPoint>& result, const std::function<void (std::vector<AutomationPoint>&)>& reduce)
     {
         result.clear();
         if (pts.empty())
@@ -294,6 +303,7 @@ namespace quillotone
             result = baseline;
             return 0;
         }
+        const auto asRecorded = pts;
         std::stable_sort (pts.begin(), pts.end(), [] (const auto& a, const auto& b) { return a.time < b.time; });
         const double first = pts.front().time;
         const double cover = std::max (coverEnd, pts.back().time);
@@ -301,26 +311,21 @@ namespace quillotone
         {
             auto hold = pts.back();
             hold.time = cover;
+            hold.handleInX = hold.handleInY = hold.handleOutX = hold.handleOutY = 0.0;
             pts.push_back (hold);
         }
-        std::vector<std::pair<double, double>> pairs;
-        for (const auto& p : pts)
-            pairs.emplace_back (p.time, p.value);
-        std::vector<bool> keep;
-        reduceByDouglasPeucker (pairs, tolerance, keep);
+        auto reduced = pts;
+        if (reduce)
+            reduce (reduced);
+        if (reduced.size() < 2)
+            reduced = asRecorded;
         for (const auto& p : baseline)
             if (p.time < first - 1e-9)
                 result.push_back (p);
-        int k = 0;
-        for (size_t i = 0; i < pts.size(); ++i)
-            if (keep[i])
-            {
-                result.push_back (pts[i]);
-                ++k;
-            }
+        result.insert (result.end(), reduced.begin(), reduced.end());
         for (const auto& p : baseline)
             if (p.time > cover + 1e-9)
                 result.push_back (p);
-        return k;
+        return (int) reduced.size();
     }
 } // namespace quillotone

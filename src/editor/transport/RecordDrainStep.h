@@ -89,7 +89,8 @@ namespace quillotone
     };
 
     // The points of a lane after a take: the baseline's points before the take's first time and after
-    // its cover end, with the take's points reduced between them. Returns how many take points kept.
-    int spliceCcTake (const std::vector<AutomationPoint>& baseline, std::vector<AutomationPoint> written,
-                      double coverEnd, double tolerance, std::vector<AutomationPoint>& result);
+    // its cover end, with the take's points (held to the cover end) reduced between them; a reduction
+    // that leaves fewer than 2 points gives the points as recorded. Returns how many take points kept.
+    int spliceCcTake (const std::vector<AutomationPoint>& baseline, std::vector<AutomationPoint> written, double coverEnd,
+                      std::vector<AutomationPoint>& result, const std::function<void (std::vector<AutomationPoint>&)>& reduce);
 } // namespace quillotone

@@ -2,6 +2,7 @@
 
 #include "pianoroll/PianoRollEditor.h"
 #include "processor/SketchSettings.h"
+#include "settings/AppSettings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,73 +11,144 @@ namespace quillotone
 {
     float getLeadInBeats (const PianoRollEditor& roll)
     {
-        auto& view = const_cast<PianoRollEditor&> (roll).getView();
-        return view.viewBeforeBarOne ? view.getVisibleBeats() * 0.25f : 0.0f;
+        return roll.getLeadInBeats();
     }
 
     void setViewState (PianoRollEditor& roll, float scrollX, float scrollY, float zoomX, float zoomY)
     {
-        roll.resyncFromSequence();
-        auto& view = roll.getView();
-        view.canvasLengthBeats = std::max (1, view.computeCanvasLengthBeats (roll.getLocalNotes(), 0.0));
-        const float c = (float)view.canvasLengthBeats;
-        if (zoomY > 0.0f)
-            view.zoomY = zoomY;
-        view.zoomX = std::clamp (zoomX, 1.0f, std::max (c, 128.0f));
-
-        const float v = view.getVisibleRows();
-        if (scrollY == RollView::neverCentredScrollY && v > 1.0f)
-            view.scrollY = centredScrollFor (view.pitchToRowPosition (72.0), v, view.getRowCount());
-        else
-            view.scrollY = view.clampVerticalScroll (scrollY);
-        // A restored view counts as the first one: the roll does not centre it again.
-        roll.getState().initialScrollDone = true;
-
-        const float lower = -getLeadInBeats (roll);
-        const float upper = std::max ({c - c / view.zoomX, 0.0f, lower});
-        view.scrollX = std::clamp (scrollX, lower, upper);
-        roll.repaint();
+        roll.setViewState (scrollX, scrollY, zoomX, zoomY);
     }
 
     void restoreViewRecord (const SketchSettings& s, PianoRollEditor& roll)
     {
         auto& state = roll.getState();
         auto& view = roll.getView();
+        auto& v = roll.getViewValues();
+        state.startBar = s.loopStartBar;
+        roll.setTimeSignature (s.timeSigNum, s.timeSigDen, false);
         state.loopEnd = s.loopEndBeat;
         state.loopEndSet = s.loopEndManual;
-        state.scaleLockOn = s.scaleLock;
-        state.scaleRoot = juce::jlimit (0, 11, s.scaleRoot);
-        view.edoDivisions = std::max (1, s.uiEDO);
-        state.cleanUi = s.uiClean;
+        roll.setScale (s.scaleHighlight, s.scaleRoot, s.scaleMode, s.scaleFlats);
+        roll.setScaleKeyChosen (s.scaleKeyChosen);
+        roll.setScaleLock (s.scaleLock);
+        roll.setScaleFold (s.scaleFold);
+        roll.setScalePredictor (s.scalePredictor);
+        v.noteWidthFactor = s.noteWidthFactor;
+        v.pitchPointSize = s.pitchPointSize;
+        v.playheadColour = s.playheadColor;
+        v.playheadOpacity = s.playheadOpacity;
+        v.playheadThickness = s.playheadThickness;
+        state.pitchPointSize = (float) s.pitchPointSize;
+        v.spaceToHost = s.spaceBarDAW;
+        roll.setExprPanelOpen (s.exprPanelOpen);
+        v.joinLength = s.joinLen;
+        v.joinRandom = s.joinRand;
+        v.joinSmart = s.joinSmart;
+        v.joinRandomMin = s.joinRMin;
+        v.joinRandomMax = s.joinRMax;
+        state.tripletGrid = s.uiTriplet;
+        state.gridDivisionChoice = s.uiGridFixed;
+        state.dottedGrid = s.uiGridDotted;
+        state.gridLinesOn = s.uiGridVis;
+        v.gridOpacity = s.uiGridOp;
+        roll.setCleanView (s.uiClean);
         state.revealMode = s.uiReveal;
-        state.currentTool = s.uiTool;
+        v.linkPanel = s.uiLinkPanel;
+        roll.setTool (s.uiTool);
         state.playMarkerBeat = std::max (0.0, s.uiMarker);
-        state.expressionPanelOpen = s.exprPanelOpen;
-        view.expressionPanelReveal = s.exprPanelOpen ? 1.0f : 0.0f;
         view.expressionPanelHeight = std::max (150, s.uiExprH);
+        view.edoDivisions = std::clamp (s.uiEDO, 1, 128);
+        roll.setRampDepth (s.uiRampD);
+        roll.setRampTime (s.uiRampT);
+        roll.setRampExtend (s.uiRampExt);
+        roll.setRampToEnd (s.uiRampEnd);
+        roll.setStrumAmount (s.uiStrumAmt);
+        roll.setStrumDirection (s.uiStrumDir);
+        roll.setStrumKeep (s.uiStrumKeep);
+        roll.setNewNoteLength (s.uiNoteLen);
+        roll.setKeyboardOctave (s.uiKbOctave);
+        v.autoColour = s.autoColor;
+        v.exprPitchGlobal = s.exprPitchGlobal;
+        v.exprPitchHz = s.exprPitchHz;
+        v.exprPitchMin = s.exprPitchMin;
+        v.exprPitchMax = s.exprPitchMax;
+        roll.setGrooveSettings (s.grooveOn, s.grooveSwing, s.grooveAmount, s.grooveTighten, s.grooveAccent, s.grooveDiv);
+        v.tuneSnapOn = s.tuneSnapOn;
+        v.tuneSnapIndex = s.tuneSnapIdx;
+        v.tuneSnapHz = s.tuneSnapHz;
+        // A sketch that never chose the root's source takes the program's.
+        v.tuneRootSource = s.tuneRootSrc >= 0 ? s.tuneRootSrc : AppSettings::instance().jiRootSource;
         roll.setFollowMode (s.uiFollow);
-        setViewState (roll, (float)s.viewScrollX, (float)s.viewScrollY, (float)s.viewZoomX, (float)s.viewZoomY);
+        roll.setViewState ((float) s.viewScrollX, (float) s.viewScrollY, (float) s.viewZoomX, (float) s.viewZoomY);
     }
 
     void storeViewRecord (PianoRollEditor& roll, SketchSettings& s)
     {
         const auto& state = roll.getState();
         const auto& view = roll.getView();
+        const auto& v = roll.getViewValues();
         s.loopEndBeat = state.loopEnd;
         s.loopEndManual = state.loopEndSet;
-        s.scaleLock = state.scaleLockOn;
-        s.scaleRoot = state.scaleRoot;
-        s.uiEDO = view.edoDivisions;
-        s.uiClean = state.cleanUi;
+        s.scaleHighlight = roll.getScaleHighlight();
+        s.scaleRoot = roll.getScaleRoot();
+        s.scaleMode = roll.getScaleMode();
+        s.scaleFlats = roll.getScaleFlats();
+        s.scaleKeyChosen = roll.getScaleKeyChosen();
+        s.scaleLock = roll.getScaleLock();
+        s.scaleFold = roll.getScaleFold();
+        s.scalePredictor = roll.getScalePredictor();
+        s.noteWidthFactor = v.noteWidthFactor;
+        s.pitchPointSize = v.pitchPointSize;
+        s.playheadColor = v.playheadColour;
+        s.playheadOpacity = v.playheadOpacity;
+        s.playheadThickness = v.playheadThickness;
+        s.spaceBarDAW = v.spaceToHost;
+        s.exprPanelOpen = roll.getExprPanelOpen();
+        s.joinLen = v.joinLength;
+        s.joinRand = v.joinRandom;
+        s.joinSmart = v.joinSmart;
+        s.joinRMin = v.joinRandomMin;
+        s.joinRMax = v.joinRandomMax;
+        s.uiTriplet = state.tripletGrid;
+        s.uiGridFixed = state.gridDivisionChoice;
+        s.uiGridDotted = state.dottedGrid;
+        s.uiGridVis = state.gridLinesOn;
+        s.uiGridOp = v.gridOpacity;
+        s.uiClean = roll.getCleanView();
         s.uiReveal = state.revealMode;
-        s.uiTool = state.currentTool;
+        s.uiLinkPanel = v.linkPanel;
+        s.uiTool = roll.getTool();
         s.uiMarker = state.playMarkerBeat;
-        s.exprPanelOpen = state.expressionPanelOpen;
         s.uiExprH = view.expressionPanelHeight;
+        s.uiEDO = view.edoDivisions;
+        s.uiRampD = roll.getRampDepth();
+        s.uiRampT = roll.getRampTime();
+        s.uiRampExt = roll.getRampExtend();
+        s.uiRampEnd = roll.getRampToEnd();
+        s.uiStrumAmt = roll.getStrumAmount();
+        s.uiStrumDir = roll.getStrumDirection();
+        s.uiStrumKeep = roll.getStrumKeep();
+        s.uiNoteLen = roll.getNewNoteLength();
+        s.uiKbOctave = roll.getKeyboardOctave();
+        s.autoColor = v.autoColour;
+        s.exprPitchGlobal = v.exprPitchGlobal;
+        s.exprPitchHz = v.exprPitchHz;
+        s.exprPitchMin = v.exprPitchMin;
+        s.exprPitchMax = v.exprPitchMax;
+        s.grooveOn = v.grooveOn;
+        s.grooveSwing = v.grooveSwing;
+        s.grooveAmount = v.grooveAmount;
+        s.grooveTighten = v.grooveTighten;
+        s.grooveAccent = v.grooveAccent;
+        s.grooveDiv = v.grooveDivision;
+        s.tuneSnapOn = v.tuneSnapOn;
+        s.tuneSnapIdx = v.tuneSnapIndex;
+        s.tuneSnapHz = v.tuneSnapHz;
+        s.tuneRootSrc = v.tuneRootSource;
         s.uiFollow = roll.getFollowMode();
-        s.viewScrollX = view.scrollX;
-        s.viewScrollY = view.scrollY;
-        s.viewZoomX = view.zoomX;
-        s.viewZoomY = view.zoomY;
+        s.viewScrollX = roll.getViewScrollX();
+        s.viewScrollY = roll.getViewScrollY();
+        s.viewZoomX = roll.getViewZoomX();
+        s.viewZoomY = roll.getViewZoomY();
     }
 } // namespace quillotone

@@ -37,8 +37,11 @@ void QuillotoneAudioProcessorEditor::installVoiceTakes()
         if (onShowAudioSettings)
             onShowAudioSettings();
     };
-    // The voice strip stands in for the voice settings window.
-    h.showVoiceSettingsDialog = [this] { showVoiceStrip (true); };
+    // The voice panel: the strip's input controls beside the roll and the settings window.
+    h.showVoiceSettingsDialog = [this] {
+        showVoiceStrip (true);
+        showVoiceSettingsDialog();
+    };
     h.showMicState = [this] (bool inputOn, bool listening) {
         micButton.voiceOn = inputOn;
         micButton.listening = listening;
@@ -66,6 +69,7 @@ void QuillotoneAudioProcessorEditor::installVoiceTakes()
                                                   [] { return QuillotoneAudioProcessor::getStandaloneDeviceManager(); }),
         std::move (h));
     voiceTakes->startUp();
+    voiceSettings = std::make_unique<quillotone::VoiceSettingsDialog> (*this, *voiceTakes, AppSettings::getDocumentsFolder());
 
     // The mic switches voice input and listening together and opens the voice controls; a right
     // click shows or hides them.
@@ -76,5 +80,15 @@ void QuillotoneAudioProcessorEditor::installVoiceTakes()
     };
     micButton.onClick = [this, switchVoice] { switchVoice (!voiceTakes->isVoiceInputOn(), true); };
     voiceStrip->onVoiceSwitchRequest = [switchVoice] (bool on) { switchVoice (on, false); };
-    micButton.onRightClick = [this] { showVoiceStrip (!voiceStrip->isVisible()); };
+    // The right click opens the voice settings window; the strip's input controls show beside the
+    // roll with it.
+    micButton.onRightClick = [this] {
+        showVoiceStrip (true);
+        showVoiceSettingsDialog();
+    };
+}
+
+void QuillotoneAudioProcessorEditor::showVoiceSettingsDialog()
+{
+    voiceSettings->show();
 }

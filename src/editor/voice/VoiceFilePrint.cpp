@@ -18,19 +18,23 @@ namespace
 void VoiceTakes::startUp()
 {
     auto& engine = processor.getVoiceEngine();
+    const auto docs = hooks.documentsFolder ? hooks.documentsFolder()
+                                            : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
     if (!engine.editorOpened.exchange (true))
     {
-        const auto docs = hooks.documentsFolder ? hooks.documentsFolder()
-                                                : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
         const auto preset = getVoicePresetsFolder (docs).getChildFile ("Default.qvp");
         if (preset.existsAsFile())
             loadVoicePreset (preset, true);
-        return;
     }
-    enabledRoutes.clear();
-    for (int r = 0; r < voiceroutes::count; ++r)
-        if (engine.routeSettings (r).on)
-            enabledRoutes.push_back (r);
+    else
+    {
+        enabledRoutes.clear();
+        for (int r = 0; r < voiceroutes::count; ++r)
+            if (engine.routeSettings (r).on)
+                enabledRoutes.push_back (r);
+    }
+    profileKeeper = std::make_unique<VoiceProfileKeeper> (currentProfile, processor.getInputRecorder(), engine, docs);
+    profileKeeper->loadCurrentVoiceProfile();
 }
 
 bool VoiceTakes::loadVoicePreset (const juce::File& file, bool quiet)

@@ -133,6 +133,18 @@ void VoiceTakes::stepVoiceInputRestart()
         setVoiceInputEnabled (true);
 }
 
+void VoiceTakes::stepVoicePreview()
+{
+    const auto& r = processor.getInputRecorder();
+    stepVoicePreview (r.previewOn.load(), r.previewEnded.load());
+}
+
+void VoiceTakes::stepInputWanted()
+{
+    const auto& engine = processor.getVoiceEngine();
+    processor.getInputRecorder().inputWanted.store (engine.liveMonitorInput.load() || engine.livePrintInput.load());
+}
+
 void VoiceTakes::stepVoicePreview (bool previewRunning, bool previewEnded)
 {
     // A preview of the loaded file that still runs keeps no stuck voice note behind it.

@@ -54,6 +54,10 @@ VoiceStrip::VoiceStrip (QuillotoneAudioProcessor& p) : processor (p)
         r.fileInputOn.store (play || r.filePlaying.load());
         if (play && r.filePosition.load() >= r.getFileLength() - 1)
             r.filePosition.store (0);
+        // A file played from the panel is a preview: the editor's loop lets no voice note hang
+        // over it until it has played out.
+        r.previewEnded.store (false);
+        r.previewOn.store (play);
         r.filePlaying.store (play);
     };
     loopButton.onClick = [this] {

@@ -1,5 +1,7 @@
 #include "editor/voice/VoiceTakes.h"
 
+#include "settings/AppSettings.h"
+
 #include "pianoroll/PianoRollEditor.h"
 #include "processor/QuillotoneAudioProcessor.h"
 
@@ -217,6 +219,13 @@ TakePrintSettings VoiceTakes::printSettings (bool forLiveTake) const
     s.panRoute = getVoiceRouteReaderForCc (10);
     s.loudFloorDb = forLiveTake ? (firstPiecePrinted ? 0.0f : 1.0f) : -34.0f;
     s.loudCeilDb = -8.0f;
+    // Plain notes: the pitch re-notes instead of bending.
+    s.renoteOn = e.bendPolicy.load() == 1;
+    s.renoteCents = e.renoteCents.load();
+    s.renoteStepBeats = e.renoteStepBeats.load();
+    s.renoteSnapToScale = e.noteSnapKey.load() != 0;
+    s.renoteLegato = e.renoteLegato.load() != 0;
+    s.polishPass = AppSettings::instance().voicePolishPass;
     return s;
 }
 

@@ -2,6 +2,7 @@
 
 #include "editor/voice/VoiceLiveState.h"
 #include "editor/voice/VoiceLiveTake.h"
+#include "editor/voice/VoiceProfileFiles.h"
 #include "editor/voice/VoiceRouteLanes.h"
 #include "editor/voice/VoiceTakeRecorder.h"
 #include "editor/voice/VoiceTakeTiming.h"
@@ -105,6 +106,9 @@ public:
     void stepVoiceInputRestart();
     // The recorder's preview flags: a preview that runs and has not ended releases the voice note.
     void stepVoicePreview (bool previewRunning, bool previewEnded);
+    void stepVoicePreview();
+    // The recorder's input-wanted flag follows the engine's two live inputs.
+    void stepInputWanted();
 
     // Readers, lanes and the file print (VoiceFilePrint.cpp).
     VoiceRouteReader makeVoiceRouteReader (int route) const;
@@ -113,8 +117,10 @@ public:
     void printAudioFileToNotes();
 
     // The editor's start: the first editor of the processor loads "Default.qvp" quietly, later
-    // ones take the engine's enabled routes as they are.
+    // ones take the engine's enabled routes as they are; then the saved calibration profile.
     void startUp();
+    // The editor's current calibration profile and its files (made by startUp).
+    VoiceProfileKeeper& getProfiles() noexcept { return *profileKeeper; }
     // A voice preset from the panel; a file that cannot be read says so on the roll.
     bool loadVoicePreset (const juce::File& file, bool quiet);
     const std::vector<int>& getEnabledRoutes() const noexcept { return enabledRoutes; }
@@ -188,6 +194,8 @@ private:
     VoiceGatePedal pedal;
     int pedalKind = 0;
     std::array<float, 2> traceLevels{-1.0f, -1.0f};
+    VoiceProfile currentProfile;
+    std::unique_ptr<VoiceProfileKeeper> profileKeeper;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 };
 } // namespace quillotone

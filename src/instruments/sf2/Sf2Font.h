@@ -54,6 +54,10 @@ struct Sf2Zone
 
     bool holdsKey (int key) const { return key >= keyLo && key <= keyHi; }
     bool holdsVelocity (int vel) const { return vel >= velLo && vel <= velHi; }
+    // The level the zone plays at before its envelopes, in dB: its attenuation, and half its filter
+    // resonance, since a resonant filter's gain at DC is lowered by half the height of its peak (so
+    // a zone's resonance shows as a peak, not as a louder zone).
+    float levelDb() const { return -attenuation - 0.05f * (float)(filterQ > 0 ? filterQ : 0); }
 };
 
 struct Sf2Preset

@@ -549,7 +549,7 @@ void Sf2Font::startVoice (Sf2Voice& v, int presetIndex, const Sf2Zone& z, int ke
     v.key = key;
     v.playIndex = playIndex;
     v.pedalHeld = 0;
-    v.noteGain = globalGainDb - z.attenuation + 20.0f * std::log10 (velocity);
+    v.noteGain = globalGainDb + z.levelDb() + 20.0f * std::log10 (velocity);
     v.velocity = velocity;
     v.zoneOrdinal = ordinal;
     v.switchCooldown = (int32_t)(outputRate * 0.08);

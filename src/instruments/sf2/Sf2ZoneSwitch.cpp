@@ -187,7 +187,7 @@ Sf2Voice* Sf2Font::considerZoneSwitch (Sf2Voice& V, int frames)
 
     *N = V;
     N->zone = C;
-    N->noteGain = V.noteGain + Z.attenuation - C->attenuation;
+    N->noteGain = V.noteGain - Z.levelDb() + C->levelDb();
     const Sf2Channel* ch = channelAt (V.channel);
     computePan (*N, ch != nullptr ? ch->panOffset : 0.0f);
     computePitch (*N, b);

@@ -21,8 +21,7 @@ namespace
     // Oscillator A's table at creation, built once per process and shared by every synthesizer.
     std::shared_ptr<const Wavetable> defaultTableA()
     {
-        static const std::shared_ptr<const Wavetable> table =
-            std::make_shared<const Wavetable> (makeFactoryWavetable (9));
+        static const std::shared_ptr<const Wavetable> table = sharedFactoryWavetable (9);
         return table;
     }
 

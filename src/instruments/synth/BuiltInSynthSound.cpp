@@ -434,7 +434,13 @@ void BuiltInSynth::loadFactoryWavetable (int index, int osc)
 {
     const int o = oscIndex (osc);
     const int i = std::clamp (index, 0, numFactoryWavetables - 1);
-    auto table = std::make_shared<const Wavetable> (makeFactoryWavetable (i));
+    {
+        // The table already playing is left in place: nothing changes and nothing is kept twice.
+        std::lock_guard<std::recursive_mutex> lock (stateMutex);
+        if (tableKind[o] == tableFactory && factoryIndex[o] == i && selectedTable[o] != nullptr)
+            return;
+    }
+    auto table = sharedFactoryWavetable (i);
     std::lock_guard<std::recursive_mutex> lock (stateMutex);
     tableKind[o] = tableFactory;
     factoryIndex[o] = i;

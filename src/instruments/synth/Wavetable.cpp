@@ -1,8 +1,10 @@
 #include "instruments/synth/Wavetable.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <mutex>
 #include <numbers>
 
 Wavetable::Wavetable() : levels ((size_t)numLevels * frameSize, 0.0f) {}
@@ -519,6 +521,25 @@ Wavetable makeFactoryWavetable (int index)
         }
         table.setFullBand (std::move (plain));
     }
+    return table;
+}
+
+std::shared_ptr<const Wavetable> sharedFactoryWavetable (int index)
+{
+    index = std::clamp (index, 0, numFactoryWavetables - 1);
+    static std::mutex lock;
+    static std::array<std::weak_ptr<const Wavetable>, numFactoryWavetables> made;
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        if (auto table = made[(size_t)index].lock())
+            return table;
+    }
+    // Built outside the lock; a table built meanwhile by another thread wins.
+    auto table = std::make_shared<const Wavetable> (makeFactoryWavetable (index));
+    const std::lock_guard<std::mutex> l (lock);
+    if (auto existing = made[(size_t)index].lock())
+        return existing;
+    made[(size_t)index] = table;
     return table;
 }
 

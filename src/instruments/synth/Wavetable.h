@@ -4,6 +4,7 @@
 #include <cmath>
 #include <complex>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,9 @@ constexpr int numFactoryWavetables = 18;
 constexpr int factoryWavetableFrames = 64;
 const char* factoryWavetableName (int index);
 Wavetable makeFactoryWavetable (int index);
+// The same table built once and shared while anything holds it: loading a patch (every sketch
+// load) names its factory tables again, and each costs tens of milliseconds to build.
+std::shared_ptr<const Wavetable> sharedFactoryWavetable (int index);
 // The fixed 0..1 hash the "Scatter" table draws its harmonic amplitudes from.
 double scatterRandom (int harmonic, int shapeClass);
 

@@ -50,6 +50,9 @@ struct RollHooks
     std::function<void()> postSpaceToHostWindow;
     // Rebuilds the folded keyboard's rows after a mouse release (empty until folding has its rule).
     std::function<void()> rebuildFoldedRows;
+    // Ends an open tool window's edit mode (its dialogs bring it).
+    std::function<void()> endToolWindowEdit;
+    std::function<void()> showToolCursor; // the roll's cursor becomes its current tool's
     TickFeatures tick;
 };
 

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "model/GrooveMap.h"
+#include "pianoroll/core/TopBarRects.h"
 #include "model/PitchPoint.h"
+#include "pianoroll/core/DialogOriginals.h"
+#include "pianoroll/core/NoteJoin.h"
+#include "pianoroll/core/PitchNames.h"
 #include "pianoroll/core/RollSelection.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -8,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace quillotone
@@ -140,6 +146,8 @@ struct RollState
     juce::Rectangle<int> bottomStripBounds;
     std::uint64_t gestureFlags = 0; // one bit per press-and-drag gesture; mouse press sets, release clears
 
+    // CC lanes armed for recording, by lane id (a missing lane counts as not armed).
+    std::map<int, bool> ccLanesArmed;
     int linkPollCounter = 0;
     int mtsPollCounter = 0;
     bool hoverHintPending = false;
@@ -201,9 +209,24 @@ struct RollState
     bool gridLinesOn = true, tripletGrid = false, dottedGrid = false, flatBackground = false;
     int gridDivisionChoice = -1;
 
+    // The running groove (snapping and the grid follow it), the copy kept while the Groove dialog
+    // previews, and whether that dialog is open.
+    GrooveSettings grooveSettings, grooveSettingsBeforeDialog;
+    bool grooveDialogOpen = false;
+    // Notes the Quantize and Groove dialogs keep from before they previewed.
+    DialogOriginals dialogOriginals;
+    // Join: the transition settings and the seed of its random lengths.
+    JoinSettings joinSettings;
+    std::uint32_t joinSeed = 42;
+    // A tool window is in its edit mode (ended when the roll goes).
+    bool toolWindowEditOpen = false;
+
     // The scale highlight and what it folds: "Fold to Scale" keeps the scale's rows and the rows in
     // use; the key root is scaleRoot, the scale index picks scaleMask from the built-in scales.
     bool scaleHighlight = false, foldToScale = false, scalePredictor = false;
+    bool snapToScale = false; // the Scale Highlight dialog's "Snap to scale"
+    bool tuningSnapOn = false;
+    PitchNaming naming; // spelling, degrees and readout of the roll's pitch names
     int scaleIndex = 0;
     // Inputs of the last fold rebuild; it starts as "not folding", so rows folded by other means
     // (tuned rows) stay until folding is turned on and off.
@@ -235,6 +258,7 @@ struct RollPanels
     bool saveStampDialogOpen = false, voiceTraceShown = false, crosshairShown = false;
     bool synthSwapOpen = false;
     bool shortcutEditorOpen = false;
+    TopBarRects topBar; // the top bar's elements as last painted
     void* midiTriggerDialog = nullptr; // the open MIDI trigger dialog; null while closed (none yet)
 
     // The export button: its rectangle as last painted (all zero while hidden) and its looks.

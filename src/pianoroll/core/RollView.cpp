@@ -31,6 +31,12 @@ float RollView::beatToX (double beat) const noexcept
     return (float) ((beat - (double) scrollX) * ppb) + (float) keyColumnWidth;
 }
 
+float RollView::groovedBeatToX (double beat, const GrooveSettings& groove) const noexcept
+{
+    const double grooved = applyGrooveToBeat (beat, groove);
+    return (float) ((double) keyColumnWidth + (grooved - (double) scrollX) * (double) getPixelsPerBeat());
+}
+
 double RollView::xToBeat (float x) const noexcept
 {
     return (double) ((x - (float) keyColumnWidth) / getPixelsPerBeat() + scrollX);

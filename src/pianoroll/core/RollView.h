@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/GrooveMap.h"
+
 #include "model/NoteData.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -60,6 +62,8 @@ struct RollView
 
     float beatToX (double beat) const noexcept;
     int beatToXInt (double beat) const noexcept { return (int) beatToX (beat); }
+    // The x of a straight beat moved by the running groove.
+    float groovedBeatToX (double beat, const GrooveSettings& groove) const noexcept;
     double xToBeat (float x) const noexcept;
 
     float pitchToY (double pitch) const noexcept;

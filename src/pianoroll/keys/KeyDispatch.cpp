@@ -1,5 +1,7 @@
 #include "pianoroll/keys/KeyDispatch.h"
 
+#include "pianoroll/core/ToolNumbers.h"
+
 #include "pianoroll/keys/KeyboardNotes.h"
 #include "pianoroll/keys/LaneClipboard.h"
 #include "pianoroll/keys/RollFocus.h"
@@ -96,6 +98,8 @@ namespace
             if (mode == 0 && state().currentTool != 0)
                 t.keys.previousTool = state().currentTool;
             state().currentTool = mode;
+            if (t.roll.hooks.showToolCursor)
+                t.roll.hooks.showToolCursor();
             t.mouse.hint = {};
             t.roll.repaint();
         }
@@ -304,8 +308,7 @@ juce::juce_wchar bindingCharacter (const juce::KeyPress& key)
 
 int toolModeForBinding (int bindingId)
 {
-    static constexpr int modes[] = { 0, 1, 6, 2, 3, 4, 5 };
-    return bindingId >= 0 && bindingId < 7 ? modes[bindingId] : -1;
+    return tools::toolModeForCatalogId (bindingId);
 }
 
 bool dispatchRollKey (KeyTarget& t, ToolCatalog& catalog, const juce::KeyPress& key)

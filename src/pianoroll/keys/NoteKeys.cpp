@@ -2,7 +2,10 @@
 #include "pianoroll/keys/RollFocus.h"
 
 #include "model/NoteSequence.h"
+#include "pianoroll/core/ProcessorReads.h"
+#include "pianoroll/core/ViewScroll.h"
 #include "pianoroll/core/ViewZoom.h"
+#include "pianoroll/paint/NavBar.h"
 
 #include <algorithm>
 #include <cmath>
@@ -531,8 +534,8 @@ void upDownKey (KeyTarget& t, bool up, const juce::ModifierKeys& mods)
         if (t.roll.state.followPlayhead != 0 && t.roll.processor != nullptr && t.roll.sequence.getNoteCount() >= 0
             && t.roll.state.recordingRuns)
             return;
-        auto& view = t.roll.view;
-        view.scrollY = view.clampVerticalScroll (view.scrollY - (float) direction * view.getVisibleRows() * 0.1f);
+        const bool playing = t.roll.state.externalPlayheadActive || readTransport (t.roll.processor).playing;
+        scrollRowsBy (t.roll.view, up ? -1.0f : 1.0f, isFollowingPlayback (t.roll.state, playing));
         t.roll.repaint();
         return;
     }

@@ -87,7 +87,10 @@ void endHoldErase (KeyTarget& t)
 {
     auto& k = t.keys;
     k.holdEraseActive = false;
-    t.roll.component.setMouseCursor (toolCursor (t.roll.state.currentTool));
+    if (t.roll.hooks.showToolCursor)
+        t.roll.hooks.showToolCursor();
+    else
+        t.roll.component.setMouseCursor (toolCursor (t.roll.state.currentTool));
     t.roll.repaint();
 }
 

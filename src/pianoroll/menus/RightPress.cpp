@@ -116,6 +116,7 @@ namespace quillotone::rightpress
         auto& g = r.gestures();
         auto& rec = g.right;
         rec.clearPending();
+        rec.clearedSelection = false; // set again below when this press clears one
         g.later.rightPressPending = g.later.rightHoldArmed = false;
 
         // 1. A brush stroke owns the pointer.

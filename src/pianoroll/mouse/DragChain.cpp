@@ -17,6 +17,7 @@
 #include "pianoroll/mouse/drags/GroupMove.h"
 #include "pianoroll/mouse/drags/NoteDrags.h"
 #include "pianoroll/mouse/drags/PointDrag.h"
+#include "pianoroll/mouse/TopBarPress.h"
 
 #include <algorithm>
 #include <cmath>
@@ -636,8 +637,8 @@ namespace quillotone::drags
             {87, "rightPressFirstTarget", flag<&D::rightPressFirstTarget>, strokes::disarmFirstTarget},
             {88, "rightPressSecondTarget", flag<&D::rightPressSecondTarget>, strokes::disarmSecondTarget},
             {89, "ghostStroke", flag<&D::ghostStrokeActive>, strokes::ghostStroke},
-            {90, "editCursor", flag<&D::cursorDragActive>, later},
-            {91, "timeSelection", flag<&D::timeSelectionDragging>, later},
+            {90, "editCursor", flag<&D::cursorDragActive>, topbarpress::rulerDrag},
+            {91, "timeSelection", flag<&D::timeSelectionDragging>, topbarpress::rulerDrag},
             {92, "pendingEdge", index<&D::pendingEdgeNoteId>, pendingEdge},
             {93, "loopMarker", flag<&D::loopMarkerDragging>, later},
             {94, "endMarker", flag<&D::endMarkerDragging>, later},

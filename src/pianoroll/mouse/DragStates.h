@@ -21,6 +21,7 @@ namespace quillotone
         bool recordModalMoving = false;
         int newLfoNoteId = -1;
         bool keyColumnResizing = false;
+        bool movedOntoRuler = false; // a marker-band press near a marker line counts as a ruler press
         int lfoDepthPointIndex = -1, lfoDepthHandleSide = 0, lfoSpeedPointIndex = -1, hoveredLfoNoteId = -1;
         bool traceActive = false, pendingHandlePress = false, linkDragActive = false;
         bool exportModalMidiTab = false;
@@ -41,6 +42,7 @@ namespace quillotone
         bool rightPressFirstTarget = false, rightPressSecondTarget = false;
         int rightFirstNoteId = -1, rightFirstIndex = -1, rightSecondNoteId = -1, rightSecondIndex = -1;
         bool ghostStrokeActive = false, cursorDragActive = false, timeSelectionDragging = false;
+        bool timeRangeDropIfEmpty = false; // the release drops a ruler range that ended empty
         int pendingEdgeNoteId = -1;
         bool loopMarkerDragging = false, endMarkerDragging = false, triggerCueDragging = false;
         bool noteBoxDragActive = false, pointBoxDragActive = false;

@@ -7,6 +7,7 @@
 #include "pianoroll/mouse/NotePress.h"
 #include "pianoroll/mouse/PointDrawing.h"
 #include "pianoroll/mouse/ToolHandles.h"
+#include "pianoroll/mouse/TopBarPress.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,15 +80,12 @@ namespace quillotone::presses
         template <P panel> bool panelInside (RollPointer& r, const PointerEvent& e) { return open (r, panel) && inside (r, panel, e); }
 
         // ---- Roll regions ----
-        bool topBar (RollPointer& r, const PointerEvent& e)
-        {
-            return e.y < r.topBarBounds().getBottom() && !r.toolStripBounds().contains (e.x, e.y);
-        }
+        bool topBar (RollPointer& r, const PointerEvent& e) { return topbarpress::topBarRegion (r, e); }
         bool middle (RollPointer&, const PointerEvent& e) { return e.middle; }
         bool outsideGrid (RollPointer& r, const PointerEvent& e)
         {
             const auto area = r.noteArea();
-            return e.x < area.getX() || e.y < area.getY();
+            return e.x < area.getX() || e.y < area.getY() || r.gestures().later.movedOntoRuler;
         }
         bool multiClick (RollPointer&, const PointerEvent& e) { return e.clicks > 1; }
 
@@ -156,7 +154,7 @@ namespace quillotone::presses
         }
         bool toolButtonsOrMarkers (RollPointer& r, const PointerEvent& e)
         {
-            return r.toolStripBounds().contains (e.x, e.y) || onButton (r, RollButton::markerBand, e);
+            return topbarpress::toolButtonAt (r, e) >= 0 || topbarpress::inMarkerBand (r, e);
         }
         bool smartCopyBadge (RollPointer& r, const PointerEvent& e)
         {
@@ -177,10 +175,12 @@ namespace quillotone::presses
         bool lfoRangePoint (RollPointer& r, const PointerEvent&) { return r.lfoDialog() != nullptr; }
         bool lfoAndBezierHandles (RollPointer& r, const PointerEvent& e)
         {
-            if (r.selectedLfoNoteId() >= 0 || onButton (r, RollButton::lfoCreate, e))
+            if (r.selectedLfoNoteId() >= 0 || onButton (r, RollButton::lfoCreate, e) || r.overLfoRangeButton (e.x, e.y))
                 return true;
             return (e.alt || e.middle) && r.hitTestBezierHandle (e.x, e.y).first >= 0;
         }
+        bool lfoHandles (RollPointer& r, const PointerEvent& e) { return r.lfoHandlePress (e); }
+        bool lfoRangeButton (RollPointer& r, const PointerEvent& e) { return r.lfoRangeButtonPress (e); }
         template <RollTool t> bool toolIs (RollPointer& r, const PointerEvent&) { return r.tool() == t; }
         bool highlightCutBrush (RollPointer& r, const PointerEvent&)
         {
@@ -222,7 +222,7 @@ namespace quillotone::presses
         }
 
         // ---- 54 to 57: the ruler and the key column, reached through row 35 ----
-        bool rulerStrip (RollPointer& r, const PointerEvent& e) { return e.y < r.noteArea().getY(); }
+        bool rulerStrip (RollPointer& r, const PointerEvent& e) { return e.y < r.noteArea().getY() || r.gestures().later.movedOntoRuler; }
         bool keyColumnEdge (RollPointer& r, const PointerEvent& e) { return std::abs (e.x - r.noteArea().getX()) <= 3.0f; }
         bool keyColumnRight (RollPointer& r, const PointerEvent& e) { return e.right && e.x < r.noteArea().getX(); }
         bool keyColumnLeft (RollPointer& r, const PointerEvent& e) { return e.left && e.x < r.noteArea().getX(); }
@@ -251,7 +251,7 @@ namespace quillotone::presses
             {0, "hoverAndFocus", canvasScanClosed, hoverAndFocus, true},
             {7, "recordArm", recordArm, nullptr}, // the record-arm popup comes with recording
             {8, "gridPressesBeforeTools", canvasScanClosed, press::gridBeforeTools},
-            {9, "lfoHandles", selectedLfo, nullptr}, // the LFO handle presses come with the LFO overlay
+            {9, "lfoHandles", selectedLfo, lfoHandles},
             {0, "staleGestureReset", nullptr, staleReset, true},
             {10, "quickActionBar", quickActionBar, nullptr}, // the quick-action commands come with the bar
             {11, "modePills", patternFormClosed, modePillPress, false, 14},
@@ -280,13 +280,13 @@ namespace quillotone::presses
             {26, "shortcutsPanel", modal<P::shortcuts>, takeAll},
             {27, "exportButton", exportButtonHit, exportButtonPress},
             {27, "sideButtons", sideButtons, nullptr}, // help, audition preview, states and link come with their panels
-            {28, "topBar", topBar, nullptr},
+            {28, "topBar", topBar, topbarpress::topBarPress},
             {29, "playbackPanelHit", playbackPanel, nullptr}, // the playback panel is not painted yet
             {30, "expressionHeader", expressionHeader, nullptr}, // these three come with the expression panel
             {31, "expressionLanes", expressionLanes, nullptr},
             {32, "middleButton", middle, middlePress},
-            {33, "rightDoubleClickErase", rightDoubleClick, nullptr}, // the stroke comes with the right-press strokes
-            {34, "toolButtons", toolButtonsOrMarkers, nullptr}, // the tool buttons' presses come with their painter
+            {33, "rightDoubleClickErase", rightDoubleClick, topbarpress::rightDoubleClickStroke},
+            {34, "toolButtons", toolButtonsOrMarkers, topbarpress::toolButtonPress},
             {35, "outsideGrid", outsideGrid, nullptr, false, 54},
             {36, "playbackPanelHitAgain", playbackPanel, nullptr},
             {37, "multiClick", multiClick, takeAll},
@@ -304,14 +304,14 @@ namespace quillotone::presses
             {48, "stampGrid", toolIs<RollTool::stamp>, nullptr},
             {49, "lfoRangePoint", lfoRangePoint, nullptr}, // the range grab comes with the LFO dialog
             {50, "pointTool", toolIs<RollTool::point>, pointToolPress},
-            {51, "lfoAndBezierHandles", lfoAndBezierHandles, nullptr}, // come with the LFO overlay and handle resets
+            {51, "lfoAndBezierHandles", lfoAndBezierHandles, lfoRangeButton}, // the Bezier handle ends come with the handle resets
             {52, "pitchPointPress", nullptr, pitchPointPress},
             {53, "noteTools", nullptr, noteToolsPress},
             // Reached through row 35 only.
-            {54, "ruler", rulerStrip, nullptr},
-            {55, "keyColumnEdge", keyColumnEdge, nullptr},
-            {56, "keyColumnRight", keyColumnRight, nullptr},
-            {57, "keyColumnLeft", keyColumnLeft, nullptr},
+            {54, "ruler", rulerStrip, topbarpress::rulerPress},
+            {55, "keyColumnEdge", keyColumnEdge, topbarpress::keyColumnEdgePress},
+            {56, "keyColumnRight", keyColumnRight, topbarpress::keyColumnRightPress},
+            {57, "keyColumnLeft", keyColumnLeft, topbarpress::keyAuditionPress},
         };
     } // namespace
 
@@ -386,6 +386,7 @@ namespace quillotone::presses
         g.pressedOnNote = false;
         g.later.pitchWheelHint = -1;
         g.later.pitchWheelHintByte = 0;
+        g.later.movedOntoRuler = false;
 
         if (e.left && e.ctrl && e.shift && e.alt)
         {

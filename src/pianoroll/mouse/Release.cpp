@@ -10,6 +10,7 @@
 #include "pianoroll/mouse/NotePress.h"
 #include "pianoroll/mouse/PointDrawing.h"
 #include "pianoroll/mouse/ScanGestures.h"
+#include "pianoroll/mouse/TopBarPress.h"
 
 #include <algorithm>
 #include <cmath>
@@ -413,8 +414,9 @@ namespace quillotone::release
             }
             else
             {
-                // The LFO knobs and rate: their drags come with the LFO panel.
+                // The LFO knobs and rate: the LFO becomes the selected one.
                 l.lfoKnobDragging = false;
+                roll.endLfoKnobDrag();
                 g.dragMode = DragMode::none;
             }
             roll.repaintRoll();
@@ -431,6 +433,10 @@ namespace quillotone::release
             r.roll.storeKeyColumnWidth (width < 1.0f ? 0 : juce::jlimit (28, 240, juce::roundToInt (width)));
             return ends (r, "keyColumnWidth");
         }
+
+        // The ruler's cursor and time-range drags (TopBarPress).
+        bool rulerTest (Releasing& r, const PointerEvent&) { return later (r).cursorDragActive || later (r).timeSelectionDragging; }
+        bool ruler (Releasing& r, const PointerEvent& e) { return topbarpress::rulerRelease (r.roll, e), ends (r, "ruler"); }
 
         // 12.9: the expression panel header.
         bool exprHeaderTest (Releasing& r, const PointerEvent&) { return later (r).exprHeaderDragging || later (r).exprPanelResizing; }
@@ -486,6 +492,7 @@ namespace quillotone::release
             {12, "hoverLeftovers", nullptr, hoverLeftovers, true},
             {12, "lfoDrag", lfoTest, lfoDrags},
             {12, "keyColumnWidth", keyColumnTest, keyColumn},
+            {12, "rulerGestures", rulerTest, ruler},
             {12, "expressionHeader", exprHeaderTest, exprHeader},
             {12, "expressionLane", lanesTest, lanes},
             {13, "commonEnding", nullptr, common},

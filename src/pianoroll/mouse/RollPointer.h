@@ -276,6 +276,22 @@ namespace quillotone
         virtual juce::Rectangle<float> panelBounds (RollPanel) const { return {}; }
         virtual juce::Rectangle<float> topBarBounds() const { return {}; }
         virtual juce::Rectangle<float> toolStripBounds() const { return {}; }
+        // The tool buttons as laid out now (0..6, empty when none) and the switch to a tool (its
+        // cursor shown, nothing else changed); the top bar's other elements as last painted (see
+        // TopBarElement) and what a press on one does. See TopBarPress.
+        virtual juce::Rectangle<float> toolButtonBounds (int /*index*/) const { return {}; }
+        virtual void selectTool (int /*toolMode*/) {}
+        virtual juce::Rectangle<float> topBarElementBounds (int /*element*/) const { return {}; }
+        virtual void applyTopBarElement (int /*element*/) {}
+        // The ruler and the key column: the end flag's beat (-1 while the sketch has no end), the
+        // paste and play cursor, and the key column back to its automatic width.
+        virtual double endFlagBeat() const { return -1.0; }
+        virtual void setPasteCursorBeat (double /*beat*/) {}
+        virtual void setAutomaticKeyColumnWidth() {}
+        // The ruler's own gestures (TopBarPress): 0 the press, 1 a drag, 2 the release; true when taken.
+        virtual bool rulerGesture (int /*phase*/, const PointerEvent&) { return false; }
+        // A row's settings dialog beside the keys (the note, the press's y).
+        virtual void openNoteRowSettings (int /*noteNumber*/, float /*y*/) {}
         virtual bool isBeyondKeyboardRows (float /*y*/) const { return false; }
         virtual juce::Rectangle<float> buttonBounds (RollButton) const { return {}; }
         // A right press that cleared a selection: its double-click starts no erase stroke.
@@ -333,6 +349,13 @@ namespace quillotone
         virtual void endDesignPanelDrags() {}
         virtual void storeRecordSimplifyStrength (bool /*expression*/) {}
         virtual void selectLfo (int /*noteId*/, int /*index*/) {}
+        // The LFO overlay's presses (pianoroll/lfo): the selected LFO's handles and the brackets
+        // that put a new LFO on a point range; false leaves the press to the later rows.
+        virtual bool lfoHandlePress (const PointerEvent&) { return false; }
+        virtual bool lfoRangeButtonPress (const PointerEvent&) { return false; }
+        virtual bool overLfoRangeButton (float /*x*/, float /*y*/) const { return false; }
+        // A depth-knob or rate drag of an LFO ended: it becomes the selected LFO.
+        virtual void endLfoKnobDrag() {}
         virtual float uiScale() const { return 1.0f; }
         virtual float keyColumnWidth() const { return noteArea().getX(); }
         virtual void storeKeyColumnWidth (int /*pixels*/) {}

@@ -272,11 +272,6 @@ namespace quillotone
         }
     }
 
-    juce::Rectangle<float> RollPointerAdapter::topBarBounds() const
-    {
-        return {0.0f, 0.0f, (float) ctx.view.width, (float) ctx.view.noteAreaTop};
-    }
-
     bool RollPointerAdapter::isBeyondKeyboardRows (float y) const { return ctx.view.isYOutsideRows (y); }
 
     bool RollPointerAdapter::isHoldEraseKeyDown() const { return mouse.holdEraseKeyDown && mouse.holdEraseKeyDown(); }
@@ -344,6 +339,13 @@ namespace quillotone
         settings.save();
         ctx.panels.warpHintChip = {};
         ctx.panels.warpHintDismiss = {};
+    }
+
+    int RollPointerAdapter::joinNotes (const std::vector<int>& ids)
+    {
+        if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+            return roll->joinNotes (ids);
+        return -1;
     }
 
     void RollPointerAdapter::runEntryPoint (const juce::String& name)

@@ -88,9 +88,25 @@ namespace quillotone
         void repaintRoll() override;
         void setPointerCursor (juce::MouseCursor::StandardCursorType type) override;
         void notAvailableYet (const juce::String& name) override;
+        bool joinAvailable() const override { return true; }
+        int joinNotes (const std::vector<int>& idsInTimeOrder) override;
 
         bool isPanelOpen (RollPanel) const override;
         juce::Rectangle<float> topBarBounds() const override;
+        // The top bar's (TopBarPress.cpp).
+        juce::Rectangle<float> toolStripBounds() const override;
+        juce::Rectangle<float> toolButtonBounds (int index) const override;
+        void selectTool (int toolMode) override;
+        juce::Rectangle<float> topBarElementBounds (int element) const override;
+        void applyTopBarElement (int element) override;
+        float uiScale() const override;
+        double endFlagBeat() const override;
+        void setPasteCursorBeat (double beat) override;
+        void setAutomaticKeyColumnWidth() override;
+        bool rulerGesture (int phase, const PointerEvent& e) override;
+        void openNoteRowSettings (int noteNumber, float y) override;
+        bool rightPressClearedSelection() const override { return mouse.gestures.right.clearedSelection; }
+        void showAuditionCursor (bool sounding) override;
         bool isBeyondKeyboardRows (float y) const override;
         juce::String paintProbeText (juce::Point<float> point) override;
         void deliverPaintProbe (const juce::String& text) override;
@@ -115,6 +131,15 @@ namespace quillotone
         void showGhostNoteMenu (int noteId) override;
         void showCanvasMenu() override;
         void startDeleteFxForNote (int noteId) override;
+        // The LFO overlay's side (pianoroll/lfo/LfoPointer.cpp).
+        int selectedLfoNoteId() const override;
+        void selectLfo (int noteId, int index) override;
+        void rebuildNoteLfoPoints (int noteId) override;
+        bool lfoHandlePress (const PointerEvent&) override;
+        bool lfoRangeButtonPress (const PointerEvent&) override;
+        bool overLfoRangeButton (float x, float y) const override;
+        void endLfoKnobDrag() override;
+        std::pair<int, int> hitTestLfoRangeHandle (float x, float y) const override;
 
     private:
         notehits::Scene scene() const;

@@ -310,17 +310,61 @@ struct Body
             const float alpha = aF * in.gridSubPct[(size_t) std::min (i, 4)] * fade;
             if (alpha < 0.004f)
                 continue;
-            g.setColour (in.gridColour.withMultipliedAlpha (alpha));
+            const auto levelColour = in.gridColour.withMultipliedAlpha (alpha);
+            // With a groove running, the lines on its cells stay; those between cells soften, and
+            // while the Groove dialog is open the moved odd cells show in the accent.
+            const auto onCellAccent = in.accent.withAlpha (
+                std::clamp ((float) levelColour.getAlpha() / 255.0f * 3.0f + 0.25f, 0.35f, 0.9f));
+            const auto offCell = levelColour.withMultipliedAlpha (0.45f);
+            const auto& groove = f.state.grooveSettings;
+            const bool grooveActive = groove.isActive();
+            const double cell = 1.0 / std::max (groove.division, 1);
             for (int beat = start; beat < end; ++beat)
                 for (int j = 1; j < d; ++j)
                 {
                     if (i > 0 && j % 2 == 0)
                         continue; // the coarser levels drew it
-                    const float xj = x (beat + (double) j / d);
-                    if (xj >= kw && xj <= width)
-                        line (xj, 1, areaY, height - areaY);
+                    const double p = beat + (double) j / d;
+                    const float xj = v.groovedBeatToX (p, groove);
+                    if (xj < kw || xj > width)
+                        continue;
+                    auto colour = levelColour;
+                    if (grooveActive)
+                    {
+                        const double nearest = std::round (p / cell);
+                        const double off = std::abs (p / cell - nearest);
+                        if (f.state.grooveDialogOpen && off < 1e-6 && ((std::int64_t) nearest) % 2 != 0
+                            && std::abs (applyGrooveToBeat (p, groove) - p) > 1e-9)
+                            colour = onCellAccent;
+                        else if (off >= 1e-6)
+                            colour = offCell;
+                    }
+                    g.setColour (colour);
+                    line (xj, 1, areaY, height - areaY);
                 }
         }
+    }
+
+    // The moved odd cells of a running groove, each a thin accent line at its grooved place.
+    void grooveLines()
+    {
+        const auto& groove = f.state.grooveSettings;
+        if (!f.state.gridLinesOn || !groove.isActive())
+            return;
+        const bool dialog = f.state.grooveDialogOpen;
+        const float w = dialog ? 1.4f : 1.1f;
+        g.setColour (in.accent.withAlpha (std::clamp ((dialog ? 0.55f : 0.3f) * in.opacity, 0.0f, 1.0f)));
+        const double cell = 1.0 / std::max (groove.division, 1);
+        for (int beat = start; beat < end; ++beat)
+            for (int j = 1; j * cell < 1.000000001; j += 2)
+            {
+                const double p = beat + j * cell;
+                if (std::abs (applyGrooveToBeat (p, groove) - p) < 1e-9)
+                    continue;
+                const float xp = v.groovedBeatToX (p, groove);
+                if (xp >= kw && xp <= width)
+                    g.fillRect (juce::Rectangle<float> (xp - w / 2.0f, areaY, w, lineH));
+            }
     }
 
     void dottedLines()
@@ -333,7 +377,7 @@ struct Body
         for (double bar = std::floor (start / bpb) * bpb; bar < end; bar += bpb)
             for (double p = bar + step; p < bar + bpb - 1e-6; p += step)
             {
-                const float xp = x (p);
+                const float xp = x (applyGrooveToBeat (p, f.state.grooveSettings));
                 if (xp >= kw && xp <= width)
                     g.fillRect (juce::Rectangle<float> (std::round (xp) - 0.5f, areaY, 1.0f, height - areaY));
             }
@@ -460,6 +504,7 @@ void paintGridBody (juce::Graphics& g, const RollFrame& f, const GridInputs& in)
     body.barAndBeatLines (divisions);
     body.subdivisionLines (divisions);
     body.dottedLines();
+    body.grooveLines();
     body.preStartShade();
 }
 

@@ -47,8 +47,9 @@ int gridLevelDivisor (int level, bool triplet) noexcept; // 0 past the last leve
 int getGridDivisions (const RollView&, int divisionChoice, bool triplet, bool dotted, float gridDetail,
                       const std::array<float, 5>& appear) noexcept;
 
-// Rows, scale wash, Predictor tint, row lines, bar, beat and sub-division lines, dotted lines and
-// the pre-start shade, in that order, under the notes. Reads only.
+// Rows, scale wash, Predictor tint, row lines, bar, beat and sub-division lines (at their grooved
+// places), dotted lines, the running groove's lines and the pre-start shade, in that order, under
+// the notes. Reads only.
 void paintGridBody (juce::Graphics&, const RollFrame&, const GridInputs&);
 
 } // namespace quillotone

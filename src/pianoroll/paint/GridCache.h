@@ -81,12 +81,14 @@ struct Fnv1a
         hash ^= v;
         hash *= 1099511628211ull;
     }
-    void add (float f) noexcept
+    // Floats enter by their double bit pattern.
+    void add (double d) noexcept
     {
-        std::uint32_t bits = 0;
-        std::memcpy (&bits, &f, sizeof bits);
-        add ((std::uint64_t) bits);
+        std::uint64_t bits = 0;
+        std::memcpy (&bits, &d, sizeof bits);
+        add (bits);
     }
+    void add (float f) noexcept { add ((double) f); }
     void add (int i) noexcept { add ((std::uint64_t) (std::uint32_t) i); }
 };
 

@@ -66,6 +66,18 @@ std::uint64_t gridStateHash (const RollFrame& f, const GridInputs& in) noexcept
             h.add ((std::uint64_t) stop.colour);
         }
     }
+    const auto& groove = s.grooveSettings;
+    h.add ((int) groove.running);
+    h.add (groove.division);
+    h.add (groove.swing);
+    h.add (groove.strength);
+    h.add (groove.curve);
+    h.add (groove.velocityAccent);
+    h.add (groove.cycleLength);
+    h.add ((std::uint64_t) groove.offsets.size());
+    for (float o : groove.offsets)
+        h.add (o);
+    h.add ((int) s.grooveDialogOpen);
     h.add ((int) s.scalePredictor);
     h.add (s.selection.primaryNoteId);
     h.add (in.predictorNotePitch);

@@ -1,3 +1,4 @@
+#include "pianoroll/core/PitchNames.h"
 #include "pianoroll/paint/NoteRender.h"
 #include "pianoroll/paint/PlayheadPitches.h"
 #include "pianoroll/paint/RollColours.h"
@@ -52,7 +53,8 @@ std::array<float, 128> soundingIntensities (const std::vector<PlayheadPitch>& pi
 
 std::vector<PlayheadPitch> playheadPitchesOf (const RollFrame& f)
 {
-    return collectPlayheadPitches (f.model.localNotes, f.playing, f.playheadBeat);
+    const auto& in = inputsOf (f);
+    return collectPlayheadPitches (f.model.localNotes, f.playing, f.playheadBeat, in.hasProcessor && in.triggerPlaybackMode == 1, &in.slots);
 }
 
 void tint (juce::Graphics& g, juce::Colour c, float kw, float ys, float r, float alpha, float barAlpha)
@@ -64,7 +66,28 @@ void tint (juce::Graphics& g, juce::Colour c, float kw, float ys, float r, float
 }
 
 bool contains (const std::vector<int>& list, int n) { return std::find (list.begin(), list.end(), n) != list.end(); }
+
+int intervalRootOf (const RollFrame& f, const KeyTuning& tuning)
+{
+    IntervalRootInputs in;
+    in.keyRoot = f.state.scaleRoot;
+    in.currentNoteId = f.state.selection.primaryNoteId;
+    in.selectedNoteIds = &f.state.selection.noteIds;
+    in.cursorBeat = f.state.playMarkerBeat;
+    return keyIntervalRoot (tuning, f.model.localNotes, in);
+}
 } // namespace
+
+juce::String fitKeyLabel (const juce::String& rowLabel, const juce::String& interval, const juce::Font& font, int boxWidth)
+{
+    if (interval.isEmpty())
+        return rowLabel;
+    const auto label = rowLabel + "  " + interval;
+    if (font.getStringWidthFloat (label) <= 1.1f * (float) boxWidth)
+        return label;
+    // Too wide: the octave number goes first.
+    return rowLabel.trimCharactersAtEnd ("-0123456789") + " " + interval;
+}
 
 std::array<float, 128> keySoundingIntensities (const std::vector<PlayheadPitch>& pitches) { return soundingIntensities (pitches); }
 
@@ -110,6 +133,10 @@ void drawPianoKeys (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     const auto intensity = soundingIntensities (playheadPitchesOf (f));
     const bool hasChordAudition = !in.chordAudition.empty();
     const int root = ((f.state.scaleRoot % 12) + 12) % 12;
+    static const KeyTuning noTuning;
+    const auto& tuning = f.timeline != nullptr ? f.timeline->keyTuning : noTuning;
+    const bool intervals = tuning.labelsOn();
+    const int intervalRoot = intervals ? intervalRootOf (f, tuning) : -1;
 
     // Below the note rows lie the bottom strip and the expression panel: the keys stop at the rows.
     g.saveState();
@@ -190,6 +217,9 @@ void drawPianoKeys (juce::Graphics& g, const RollFrame& f, HitZones& zones)
             tint (g, accent, kw, ys, r, (float) 0x66 / 255.0f, (float) 0xA6 / 255.0f);
         if (in.hasProcessor && TransportPaint::bit (in.midiInputMask, n))
             tint (g, accent, kw, ys, r, 0.5f, 0.8f);
+        const bool isIntervalRoot = intervals && ((n % 12) + 12) % 12 == intervalRoot;
+        if (isIntervalRoot)
+            tint (g, juce::Colour (0xFFFBBF24u), kw, ys, r, (float) 0x4C / 255.0f, (float) 0xA6 / 255.0f);
 
         // 5. Label.
         const auto custom = in.customRows.find (n);
@@ -197,18 +227,26 @@ void drawPianoKeys (juce::Graphics& g, const RollFrame& f, HitZones& zones)
         const bool tuned = f.state.tunedRowsMode;
         if ((n % 12) == 0 || r >= 14.0f || hasCustom || (tuned && ((n % 12) == root || r >= 10.0f)))
         {
-            const auto label = hasCustom && custom->second.name.isNotEmpty() ? custom->second.name : rollNoteName (n);
+            const auto rowLabel = rowLabelFor (f.state.naming.cached, n, hasCustom ? custom->second.name : juce::String(),
+                                               f.state.naming.showScaleDegrees, scaleMaskOf (f.state.scaleIndex), f.state.scaleRoot);
             const int wl = realistic && black ? std::max (12, (int) (0.74f * kw) - 4) : std::max (12, kwi - 4);
             const float scale = f.uiScale > 0.0f ? f.uiScale : 1.0f;
+            const auto interval = intervals ? keyIntervalText (tuning, n - intervalRoot) : juce::String();
+            const auto font = sairaSemiBoldFont (std::min (intervals ? 12.0f : 13.0f, (r - 1.0f) / scale));
+            const auto label = fitKeyLabel (rowLabel, interval, font, wl);
             juce::Colour c;
-            if (in.scaleHighlight && inScale)
+            if (isIntervalRoot)
+                c = juce::Colour (lightKey ? 0xFFB45309u : 0xFFFBBF24u);
+            else if (intervals)
+                c = lightKey ? juce::Colour (0xFF1E293Bu).withAlpha (0.85f) : juce::Colours::white.withAlpha (0.9f);
+            else if (in.scaleHighlight && inScale)
                 c = lightKey ? scaledRgb (accent, 0.7692307f) : accent;
             else if (in.scaleHighlight)
                 c = juce::Colour (whiteFlat.getBrightness() > 0.5f ? 0xFF2A2A2Au : 0xFFB0BEC5u).withAlpha (0.32f);
             else
                 c = juce::Colour (lightKey ? 0xFF555555u : 0xFFB0BEC5u);
             g.setColour (c);
-            g.setFont (sairaSemiBoldFont (std::min (13.0f, (r - 1.0f) / scale)));
+            g.setFont (font);
             g.drawFittedText (label, juce::Rectangle<int> (2, (int) ys, wl, (int) r), juce::Justification::centred, 1, 0.55f);
         }
         if (hasCustom && custom->second.colourSet)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/NoteData.h"
+#include "pianoroll/lfo/LfoOverlay.h"
 #include "pianoroll/paint/JoinMarks.h"
 
 #include <cstdint>
@@ -80,6 +81,11 @@ struct NotePassSupport
     bool scanSourceLoaded = false;
     // The decaying peak duration of the pass, milliseconds (kept while statistics are on).
     float notePassTimeMs = 0.0f;
+    // The note of the selected pitch LFO was drawn while playback ran; cleared by any note drawn
+    // while stopped (the LFO overlay leaves that note's controls alone while it plays).
+    bool selectedLfoDrawnWhilePlaying = false;
+    // The LFO overlay's published rectangles and its state between paints.
+    LfoOverlayState lfo;
 };
 
 } // namespace quillotone

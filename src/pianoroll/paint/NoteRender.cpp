@@ -246,6 +246,13 @@ void NotePainter::renderNote (juce::Graphics& g, const NoteData& n, bool selecte
 
     if (!style.cleanUi)
         renderLabel (g, n, x, w, y, rowH);
+    if (selectedLfoDrawnWhilePlaying != nullptr)
+    {
+        if (!playing)
+            *selectedLfoDrawnWhilePlaying = false;
+        else if (state.selectedLfoNote >= 0 && state.selectedLfoNote == n.id)
+            *selectedLfoDrawnWhilePlaying = true;
+    }
     if (!playing && !n.pitchLfos.empty())
         renderLfoBaseCurves (g, n, x, w, y + rowH * 0.5f);
     if (!lfoDialogEdits (n))

@@ -71,6 +71,7 @@ struct NotePainter
     const std::set<std::pair<int, int>>* selectedPoints = nullptr; // (note id, point index)
     LfoTopEdgeCache* lfoTopEdges = nullptr;   // receives each drawn pitch LFO's top edge
     const NoteOverlays* overlays = nullptr;   // the LFO dialog's note and LFO (not drawn as a base curve)
+    bool* selectedLfoDrawnWhilePlaying = nullptr; // set when the selected LFO's note is drawn while playing
 
     // One note: chop slices, flat body with shading, or the bent ribbon; then its label and LFO base curves.
     void renderNote (juce::Graphics&, const NoteData&, bool selected) const;

@@ -23,6 +23,8 @@ NotePaintStyle fallbackStyle;
 
 bool hasCurve (const NoteData& n) noexcept { return !n.pitchPoints.empty() || !n.pitchLfos.empty(); }
 
+} // namespace
+
 // In reveal mode while playing only the part left of the playhead is drawn.
 bool clipToRevealedSpan (juce::Graphics& g, const RollFrame& f)
 {
@@ -36,6 +38,9 @@ bool clipToRevealedSpan (juce::Graphics& g, const RollFrame& f)
     g.reduceClipRegion (x, juce::roundToInt (a[1]), xr, juce::roundToInt (a[3]));
     return true;
 }
+
+namespace
+{
 
 void clipToNotes (juce::Graphics& g, const RollFrame& f)
 {
@@ -126,6 +131,7 @@ void paintNotesDirect (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     const NoteOverlays* overlays = f.notePass != nullptr ? &f.notePass->overlays : nullptr;
     painter.lfoTopEdges = f.notePass != nullptr ? &f.notePass->lfoTopEdges : nullptr;
     painter.overlays = overlays;
+    painter.selectedLfoDrawnWhilePlaying = f.notePass != nullptr ? &f.notePass->selectedLfoDrawnWhilePlaying : nullptr;
     const juce::Colour accent (f.colours.accent);
     const auto area = v.getNoteArea();
     const float ppb = v.getPixelsPerBeat(), rowH = v.getRowHeight();

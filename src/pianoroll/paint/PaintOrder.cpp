@@ -4,6 +4,8 @@
 #include "pianoroll/paint/ExportButton.h"
 #include "pianoroll/paint/GestureOverlays.h"
 #include "pianoroll/paint/RollPasses.h"
+#include "pianoroll/paint/TopBarPanel.h"
+#include "pianoroll/paint/TopBarTools.h"
 #include "pianoroll/menus/ExpressionLanes.h"
 #include "pianoroll/menus/NotePops.h"
 
@@ -70,11 +72,11 @@ const std::vector<PaintPassRow> order = {
     { "drawSpectrogramLayer (under notes)", spectroUnder, PassMark::whenRun, nullptr, S::spectro },
     { "reference image", referenceImageShown, PassMark::none, drawReferenceImage, S::image },
     { "drawBeatNumbers", nullptr, PassMark::whenRun, drawBeatNumbers, S::headnav },
-    { "drawPlaybackBar", nullptr, PassMark::whenRun, nullptr, S::headnav },
+    { "drawPlaybackBar", nullptr, PassMark::whenRun, topbar::drawTopBarPanel, S::headnav },
     { "drawTimelineBar", nullptr, PassMark::whenRun, drawTimelineBar, S::headnav },
     { "drawNavBar", navRowShown, PassMark::always, drawNavBar, S::headnav },
     { "drawLoopMarker", nullptr, PassMark::whenRun, nullptr, S::headnav },
-    { "drawToolIcons", nullptr, PassMark::whenRun, nullptr, S::headnav },
+    { "drawToolIcons", nullptr, PassMark::whenRun, topbar::drawToolIcons, S::headnav },
     { "drawCameraPath", nullptr, PassMark::whenRun, nullptr, S::headnav },
     { "key shadow", nullptr, PassMark::none, drawKeyShadow, untimed },
     { "drawNotes", nullptr, PassMark::whenRun, drawNotes, S::notes },
@@ -84,7 +86,7 @@ const std::vector<PaintPassRow> order = {
     { "drawExtractPreview", nullptr, PassMark::whenRun, nullptr, untimed },
     { "top-bar shadow", nullptr, PassMark::none, drawTopBarShadow, untimed },
     { "selected note overlay", nullptr, PassMark::none, nullptr, untimed },
-    { "drawLFODepthHandles", nullptr, PassMark::whenRun, nullptr, S::lfo },
+    { "drawLFODepthHandles", nullptr, PassMark::whenRun, drawLfoDepthHandles, S::lfo },
     { "drawSegmentButtonBar", nullptr, PassMark::whenRun, nullptr, S::control },
     { "drawQuickActionBar", nullptr, PassMark::whenRun, nullptr, S::control },
     { "drawHighlightRect", nullptr, PassMark::whenRun, drawHighlightRect, S::control },

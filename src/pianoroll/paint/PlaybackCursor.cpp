@@ -44,10 +44,19 @@ juce::Colour triggerSlotColour (int cue) noexcept
 
 namespace
 {
-// The small downward triangle whose tip sits on the ruler's foot.
-void drawPlayheadHead (juce::Graphics& g, const RollView& v, float x, juce::Colour c, float hw, float h, float alpha)
+// The small downward triangle whose tip sits on the ruler's foot, or the user's picture there.
+void drawPlayheadHead (juce::Graphics& g, const RollView& v, PlayheadSkin& skin, float x, juce::Colour c, float hw, float h,
+                       float alpha)
 {
     const float R = (float) v.noteAreaTop;
+    if (skin.hasPicture())
+    {
+        const auto& settings = AppSettings::instance();
+        const auto [pw, ph] = skin.getFittedSize (settings.playheadImageSize);
+        const juce::Rectangle<float> dest (x - pw * settings.playheadImageAnchorX, R - ph * settings.playheadImageAnchorY, pw, ph);
+        skin.draw (g, dest, settings.playheadImageTint, c, alpha);
+        return;
+    }
     juce::Path head;
     head.addTriangle (x - hw, R - h, x + hw, R - h, x, R);
     g.setColour (c.withMultipliedAlpha (alpha));
@@ -126,7 +135,7 @@ void drawPlaybackCursor (juce::Graphics& g, const RollFrame& f, HitZones&)
                     g.fillRect (juce::Rectangle<float> (x - 1.5f * w, T, 3.0f * w, H - T));
                     g.setColour (c.withAlpha (0.7f * a));
                     g.fillRect (juce::Rectangle<float> (x - 0.5f * w, T, w, H - T));
-                    drawPlayheadHead (g, v, x, c, 0.5f * w + 3.2f, 0.4f * w + 5.2f, 0.85f * a);
+                    drawPlayheadHead (g, v, t.playheadPicture.skin, x, c, 0.5f * w + 3.2f, 0.4f * w + 5.2f, 0.85f * a);
                     triggerDrawn = true;
                 }
             if (!triggerDrawn && !(in.playbackMode == 1 && in.triggerCursorOnly))
@@ -136,7 +145,7 @@ void drawPlaybackCursor (juce::Graphics& g, const RollFrame& f, HitZones&)
                 g.fillRect (juce::Rectangle<float> (x - 1.5f * w, T, 3.0f * w, H - T));
                 g.setColour (in.playheadColour.withAlpha (0.9f * a));
                 g.fillRect (juce::Rectangle<float> (x - 0.5f * w, T, w, H - T));
-                drawPlayheadHead (g, v, x, in.playheadColour, 0.6f * w + 4.0f, 0.6f * w + 6.5f, a);
+                drawPlayheadHead (g, v, t.playheadPicture.skin, x, in.playheadColour, 0.6f * w + 4.0f, 0.6f * w + 6.5f, a);
             }
         }
     }

@@ -3,6 +3,8 @@
 #include "model/NoteSequence.h"
 #include "pianoroll/core/RollSelection.h"
 
+#include <juce_graphics/juce_graphics.h>
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -36,6 +38,10 @@ std::vector<PlayheadPitch> collectPlayheadPitches (const NoteSequence::NoteList&
 
 // How strongly each key sounds: a pitch between two keys lights both in proportion.
 std::array<float, 128> keySoundingIntensities (const std::vector<PlayheadPitch>& pitches);
+
+// A key's label with its interval text after two spaces; when that is wider than 1.1 × the box,
+// the row label loses its octave number and keeps one space.
+juce::String fitKeyLabel (const juce::String& rowLabel, const juce::String& interval, const juce::Font& font, int boxWidth);
 
 // A signature of the sounding pitches to 1/50 semitone: the key column repaints when it changes.
 std::uint64_t hashPlayheadPitches (const std::vector<PlayheadPitch>& pitches) noexcept;

@@ -1,5 +1,7 @@
 #include "pianoroll/paint/PointMarkers.h"
 
+#include "pianoroll/paint/NoteBounds.h"
+
 #include "model/CCAutomationLane.h"
 #include "model/CurveEvaluation.h"
 #include "pianoroll/core/RollGeometry.h"
@@ -81,6 +83,10 @@ void drawNotePitchPoints (juce::Graphics& g, const RollView& v, const RollState&
     const float x0 = v.beatToX (n.startBeat), w = m.pixelsPerBeat * (float) n.lengthBeats;
     if (!(m.areaX <= x0 + w && x0 <= m.areaX + m.areaWidth))
         return;
+    // A note whose markers all lie off the clip (a tile of the notes layer elsewhere) costs no more.
+    const auto clip = g.getClipBounds().toFloat();
+    if (!clip.intersects (notePaintBounds (v, n).toFloat().expanded (8.0f)))
+        return;
     const double base = n.exactPitch();
     const float centreY = v.pitchToY (base) + m.rowHeight * 0.5f;
     const bool noteSelected = s.selection.isSelected (n.id);
@@ -94,6 +100,8 @@ void drawNotePitchPoints (juce::Graphics& g, const RollView& v, const RollState&
     if (range != nullptr)
         drawLfoRangePreview (g, v, n, m, s.pitchPointSize, *range, colours.at (range->spanStart));
 
+    // Markers off the clip are skipped before they are stroked: a repaint of a small part of the
+    // roll (a tile of the notes layer) would otherwise stroke every marker in view.
     for (int i = 0; i < count; ++i)
     {
         const auto& p = n.pitchPoints[(size_t) i];
@@ -127,6 +135,8 @@ void drawNotePitchPoints (juce::Graphics& g, const RollView& v, const RollState&
         if (d <= 0.5f)
             continue;
         const juce::Rectangle<float> box (x - r, y - r, d, d);
+        if (!clip.intersects (box.expanded (4.0f))) // shadow offset and stroke included
+            continue;
         if (noteSelected || emphasised)
         {
             if (p.autoEndPoint)

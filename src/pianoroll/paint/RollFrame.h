@@ -27,6 +27,7 @@ struct ChopSliceCache;
 struct NotePassSupport;
 struct TimelinePaint;
 struct NotePops;
+class RollCursors;
 
 // Colours of the active theme a frame paints with (ARGB).
 struct RollFrameColours
@@ -68,6 +69,7 @@ struct RollFrame
     double hiResMs = 0.0;            // high-resolution millisecond counter at this frame
     toolhint::State* toolHint = nullptr; // the pointer's hint bubble
     RollMouse* mouse = nullptr;    // the pointer's gestures and point selection (overlays)
+    const RollCursors* cursors = nullptr; // the tool buttons' pictures
     RollFrameColours colours;
 
     double playheadBeat = 0.0;

@@ -48,9 +48,7 @@ NotePaintStyle currentNotePaintStyle (const RollState& state, float uiScale)
                                     st.noteColour.getFloatAlpha() * 0.95f);
     if (t.noteStops.size() >= 3)
         st.themeStops = t.noteStops;
-    const juce::Colour bg (t.background != 0 ? t.background : 0xFF01030Au);
-    st.lightTheme = std::sqrt (0.241f * bg.getFloatRed() * bg.getFloatRed() + 0.691f * bg.getFloatGreen() * bg.getFloatGreen()
-                               + 0.068f * bg.getFloatBlue() * bg.getFloatBlue()) > 0.5f;
+    st.lightTheme = isThemePerceivedLight (t);
     st.noteShading = settings.getNoteShading();
     st.bentNoteShading = settings.getBentNoteShading();
     st.shadingDepth = settings.getNoteShadingDepth();
@@ -117,6 +115,7 @@ void paintRoll (juce::Graphics& g, RollContext& ctx, const PaintSupport& s)
     frame.timings = &timings;
     frame.referenceImage = &s.referenceImage;
     frame.notePops = s.notePops;
+    frame.cursors = s.cursors;
     frame.wantsAnotherFrame = &anotherFrame;
     frame.nowMs = now;
     frame.hiResMs = ctx.hooks.clocks.hiResMs();

@@ -36,6 +36,7 @@ struct PaintSupport
     toolhint::State* toolHint = nullptr; // the mouse's hint bubble
     const NotePops* notePops = nullptr;
     RollMouse* mouse = nullptr; // the gestures the overlays show
+    const RollCursors* cursors = nullptr; // the roll's cursors and tool pictures
 };
 
 // The roll's whole paint: frame preparation, the background, then the passes in order. Records

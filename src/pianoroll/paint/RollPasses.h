@@ -19,6 +19,9 @@ void drawNavPopup (juce::Graphics&, const RollFrame&, HitZones&);
 void drawNotes (juce::Graphics&, const RollFrame&, HitZones&);
 // The notes layer through the current clip, and the image cache that keeps it (NotesLayer.cpp).
 void paintNotesDirect (juce::Graphics&, const RollFrame&, HitZones&);
+// In reveal mode while playing: cuts the clip to the note area left of the playhead (true when it did).
+bool clipToRevealedSpan (juce::Graphics&, const RollFrame&);
+void drawLfoDepthHandles (juce::Graphics&, const RollFrame&, HitZones&);
 void drawNotesLayer (juce::Graphics&, const RollFrame&, HitZones&);
 void drawPlaybackCursor (juce::Graphics&, const RollFrame&, HitZones&);
 void drawKeyShadow (juce::Graphics&, const RollFrame&, HitZones&);

@@ -335,6 +335,12 @@ namespace quillotone
         return true;
     }
 
+    void MidiBridgeOut::setProvider (std::unique_ptr<MidiOutputPortProvider> newProvider)
+    {
+        closeOutput();
+        provider = newProvider != nullptr ? std::move (newProvider) : MidiOutputPortProvider::createSystemProvider();
+    }
+
     void MidiBridgeOut::closeOutput()
     {
         deviceOpen.store (false, std::memory_order_release);

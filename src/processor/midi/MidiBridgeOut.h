@@ -86,6 +86,8 @@ namespace quillotone
         // true; a port that is not there or does not open returns false.
         bool openOutput (const juce::String& name);
         void closeOutput();
+        // Closes the port and opens ports through another provider from now on (null: the framework's).
+        void setProvider (std::unique_ptr<MidiOutputPortProvider> newProvider);
 
         // ---- Any thread ----
         juce::String getOutputName() const;

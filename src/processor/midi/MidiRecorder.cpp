@@ -658,6 +658,12 @@ namespace quillotone
         laneSource = newLanes;
     }
 
+    std::vector<CcRecordLane> MidiRecorder::getCcRecordLanes()
+    {
+        const std::lock_guard<std::mutex> lock (laneMutex);
+        return laneSource;
+    }
+
     void MidiRecorder::readRingNote (const RingNote& e, NoteData& n) const
     {
         n.noteNumber = e.note;

@@ -34,6 +34,7 @@ namespace quillotone
     {
         int source = 0;
         int channel = 1;
+        bool operator== (const CcRecordLane&) const = default;
     };
 
     // What the message thread sets for recording; copied once per block.
@@ -118,6 +119,7 @@ namespace quillotone
 
         // Message thread.
         void setCcRecordLanes (const std::vector<CcRecordLane>& lanes);
+        std::vector<CcRecordLane> getCcRecordLanes();
         int drainRecordedNotes (std::vector<NoteData>& out);
         int drainRecordedEvents (std::vector<RecordedEvent>& out);
         // One at a time, oldest first; false (and out untouched) when the ring is empty. A note

@@ -1,5 +1,7 @@
 #include "processor/midi/RecordedNoteDrain.h"
 
+#include "processor/midi/TakeSimplify.h"
+
 #include "hosting/LoadBreadcrumbs.h"
 #include "model/NoteSequence.h"
 #include "settings/AppSettings.h"
@@ -14,44 +16,6 @@ namespace quillotone
 {
     namespace
     {
-        // Reduces one curve in place with the keep flags of a Douglas-Peucker pass.
-        void reduceCurve (std::vector<PitchPoint>& curve, double tolerance)
-        {
-            if (curve.size() < 3)
-                return;
-            std::vector<std::pair<double, double>> pairs;
-            pairs.reserve (curve.size());
-            for (const auto& p : curve)
-                pairs.emplace_back (p.time, p.value);
-            std::vector<bool> keep;
-            reduceByDouglasPeucker (pairs, tolerance, keep);
-            std::vector<PitchPoint> kept;
-            kept.reserve (curve.size());
-            for (size_t i = 0; i < curve.size(); ++i)
-                if (keep[i])
-                    kept.push_back (curve[i]);
-            curve = std::move (kept);
-        }
-
-        // The take's simplification: one pass per recorded take (pendingSimplify), the pitch curve at
-        // the strength's tolerance and the three lanes at the lane strength's.
-        void standardSimplify (NoteData& note, bool highSample, int mode, double /*gridBeats*/, double strength,
-                               double laneStrength, bool lfosCaptured)
-        {
-            if (!note.pendingSimplify)
-                return;
-            note.pendingSimplify = false;
-            if (mode == 2)
-                return;
-            const double tol = highSample ? 0.002 : std::pow (10.0, std::clamp (strength, 0.0, 1.0)) * 0.008;
-            // Spans an LFO took over keep their points; outside them the curve is reduced.
-            if (!lfosCaptured)
-                reduceCurve (note.pitchPoints, tol);
-            const double laneTol = highSample ? 0.002 : std::pow (10.0, std::clamp (laneStrength, 0.0, 1.0)) * 0.004;
-            for (auto* lane : {&note.pressurePoints, &note.slidePoints, &note.panPoints})
-                reduceCurve (*lane, laneTol);
-        }
-
         juce::File drainBreadcrumbFile()
         {
             return getLoadBreadcrumbsFile().getSiblingFile ("record_drain_breadcrumbs.log");
@@ -61,11 +25,9 @@ namespace quillotone
     TakeCleanup TakeCleanup::standard()
     {
         TakeCleanup c;
-        // Vibrato capture and the pitch polish come with the take clean-up routines; until then a
-        // take keeps its vibrato as points and its pitch as played.
-        c.captureVibratoLfos = [] (NoteData&, const LfoCaptureParams&) { return 0; };
-        c.smoothRecordedCurve = standardSimplify;
-        c.polishPitchCurve = [] (NoteData&, const TakePolishParams&) {};
+        c.captureVibratoLfos = [] (NoteData& note, const LfoCaptureParams& params) { return quillotone::captureVibratoLfos (note, params); };
+        c.smoothRecordedCurve = simplifyRecordedTake;
+        c.polishPitchCurve = [] (NoteData& note, const TakePolishParams& params) { polishTake (note, 0.25, params); };
         return c;
     }
 
@@ -125,9 +87,9 @@ namespace quillotone
             {
                 TakePolishParams polish;
                 polish.pitchStep = target.pitchStepSemitones ? target.pitchStepSemitones() : 1.0;
-                polish.edoOffset = target.edoOffset ? target.edoOffset (note.noteNumber, note.microPitch) : 0.0;
+                polish.pitchOffset = target.edoOffset ? target.edoOffset (note.noteNumber, note.microPitch) : 0.0;
                 if (settings.preserveFineTuning)
-                    polish.flatten = 0.02;
+                    polish.snapFraction = 0.02;
                 crumb ("  -> TakePolish");
                 cleanup.polishPitchCurve (note, polish);
                 crumb ("  <- TakePolish ok");

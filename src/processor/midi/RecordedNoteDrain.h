@@ -1,6 +1,8 @@
 #pragma once
 
 #include "model/NoteData.h"
+#include "processor/midi/TakePolish.h"
+#include "processor/midi/VibratoCapture.h"
 
 #include <juce_core/juce_core.h>
 
@@ -12,24 +14,7 @@ class NoteSequence;
 
 namespace quillotone
 {
-    // The vibrato-capture parameters, in the order the capture routine takes them.
-    struct LfoCaptureParams
-    {
-        double minDepth = 0.12;
-        int minCycles = 3;
-        double minRateHz = 0.3, maxRateHz = 3.0;
-        int smoothing = 3;
-        double tolerance = 0.08, regularity = 0.55;
-    };
-
-    // The pitch-polish parameters; the drain changes the first three for the roll's tuning.
-    struct TakePolishParams
-    {
-        double flatten = 0.35;
-        double pitchStep = 1.0;
-        double edoOffset = 0.0;
-        double a = 0.2, b = 0.06, c = 0.3, d = 0.8, e = 0.02, f = 0.1, g = 0.28, h = 0.3, i = 0.03, j = 0.1;
-    };
+    using LfoCaptureParams = LfoDetectParams;
 
     // The three clean-up routines a recorded take goes through. Whoever builds the drain may swap
     // them (tests count calls); the defaults are the program's own.

@@ -227,6 +227,10 @@ void QuillotoneAudioProcessor::runTriggerHousekeeping()
 
 bool QuillotoneAudioProcessor::popRecordedNote (NoteData& out)
 {
+    // A cue note learned from the played MIDI is applied before the notes are read, so the learned
+    // key is the cue's before anything recorded with it lands.
+    if (getPendingLearnedNote() >= 0)
+        runTriggerHousekeeping();
     if (triggerBlock.recorder.popRecordedNote (out))
         return true;
     if (keyboardRecordedRead >= keyboardRecorded.size())

@@ -8,6 +8,8 @@
 #include "support/MessagePump.h"
 #include "support/ProcessorRig.h"
 
+#include "processor/midi/TakeSimplify.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -325,6 +327,37 @@ TEST_F (CcTakeTest, ATakeSeenOnlyWhileStoppedEndsAfterAHundredAndFiftyOneQuietTi
     step.tick();
     EXPECT_FALSE (step.isCcTakeActive());
     EXPECT_EQ (messages.count ("CC take"), 1) << "its reduction";
+}
+
+// The take's run between the lane's untouched points: before the take and after its cover end the
+// lane keeps its points, in between the reduced take (held on to the cover end) replaces them.
+TEST (CcTakeSplice, TheTakeReplacesTheLaneOnlyWhereItRan)
+{
+    auto p = [] (double t, double v)
+    {
+        AutomationPoint a;
+        a.time = t;
+        a.value = v;
+        return a;
+    };
+    const std::vector<AutomationPoint> baseline {p (0.0, 0.1), p (2.0, 0.2), p (3.5, 0.3), p (8.0, 0.4)};
+    std::vector<AutomationPoint> result;
+    auto reduce = [] (std::vector<AutomationPoint>& c) { reduceExpressionLane (c, 0, 0.5, 0.0, 1.0, 0.25, false, false, 0.375, 0.75); };
+    EXPECT_EQ (spliceCcTake (baseline, {p (3.0, 0.5), p (2.5, 0.6)}, 4.0, result, reduce), 3) << "two written and the hold";
+    ASSERT_EQ (result.size(), 6u);
+    EXPECT_EQ (result[1].time, 2.0) << "before the take";
+    EXPECT_EQ (result[2].time, 2.5) << "sorted by time";
+    EXPECT_EQ (result[4].time, 4.0);
+    EXPECT_EQ (result[4].value, 0.5) << "held at the last value to the cover end";
+    EXPECT_EQ (result[5].time, 8.0) << "the point at 3.5 inside the take is gone";
+
+    // A dense straight ramp shrinks to a few points.
+    std::vector<AutomationPoint> ramp;
+    for (int i = 0; i <= 120; ++i)
+        ramp.push_back (p (1.0 + i / 60.0, 0.2 + i * 0.005));
+    const int kept = spliceCcTake ({}, ramp, -1.0, result, reduce);
+    EXPECT_LE (kept, 4);
+    EXPECT_GE (kept, 2);
 }
 
 //==================================================================================================

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace quillotone;
 
 namespace
@@ -229,6 +231,40 @@ TEST_F (TransportTest, TheDisplayRefreshMovesThePlayheadOnAndRepaintsOnlyTheCros
     EXPECT_NEAR (roll->getState().externalPlayheadBeat, before + 1.0, 1e-9);
 }
 
+// In a plug-in the host's resting cursor has a line: its strip (6 + 2 x the playhead thickness
+// either side) repaints where it was and where it is; the standalone program has none.
+TEST_F (TransportTest, TheHostCursorsStripRepaintsWhereItWasAndWhereItIs)
+{
+    processor.getSketchSettings().playheadThickness = 2.0;
+    const int k = 6 + 4;
+    transport->isPlugin = true;
+    processor.setHostPositionForTests (2.0, true);
+    transport->tick();
+    repaints.clear();
+    transport->repaintPlayhead();
+    const int x1 = (int) std::floor (roll->getView().beatToX (2.0));
+    EXPECT_EQ (transport->getLastHostCursorX(), x1);
+    ASSERT_EQ (repaints.size(), 1u);
+    EXPECT_EQ (repaints[0], juce::Rectangle<int> (x1 - k, 0, 2 * k, roll->getHeight()));
+
+    repaints.clear();
+    transport->repaintPlayhead();
+    EXPECT_TRUE (repaints.empty()) << "a cursor that stays repaints nothing";
+
+    processor.setHostPositionForTests (5.0, true);
+    transport->repaintPlayhead();
+    const int x2 = (int) std::floor (roll->getView().beatToX (5.0));
+    ASSERT_EQ (repaints.size(), 2u);
+    EXPECT_EQ (repaints[0].getX(), x1 - k);
+    EXPECT_EQ (repaints[1].getX(), x2 - k);
+
+    transport->isPlugin = false;
+    repaints.clear();
+    transport->repaintPlayhead();
+    EXPECT_EQ (transport->getLastHostCursorX(), -1) << "the standalone program draws no host cursor";
+    ASSERT_EQ (repaints.size(), 1u) << "only the old strip";
+}
+
 //==================================================================================================
 // The view record.
 
@@ -287,6 +323,198 @@ TEST_F (TransportTest, TheViewAndLoopSurviveSaveLoadAndANewEditor)
     EXPECT_FLOAT_EQ (v2.scrollY, 30.0f);
     EXPECT_FLOAT_EQ (v2.zoomX, 3.0f);
     EXPECT_FLOAT_EQ (v2.zoomY, 4.0f);
+}
+
+// Every per-sketch value the roll keeps, set through the roll, read back from a new editor over a
+// processor that loaded the saved state. Each value differs from its default, so a value the
+// mirror or the restore skips shows up as its default.
+TEST_F (TransportTest, EveryRollViewValueSurvivesSaveLoadAndANewEditor)
+{
+    struct Value
+    {
+        const char* name;
+        std::function<void (PianoRollEditor&)> set;
+        std::function<bool (PianoRollEditor&)> holds;
+    };
+    // The document keeps some of them as 32-bit floats: the values here are exact in either.
+    const std::vector<Value> values = {
+        {"scale", [] (PianoRollEditor& r) { r.setScale (true, 9, 5, true); },
+         [] (PianoRollEditor& r) { return r.getScaleHighlight() && r.getScaleRoot() == 9 && r.getScaleMode() == 5 && r.getScaleFlats(); }},
+        {"scaleKeyChosen", [] (PianoRollEditor& r) { r.setScaleKeyChosen (true); }, [] (PianoRollEditor& r) { return r.getScaleKeyChosen(); }},
+        {"scaleLock", [] (PianoRollEditor& r) { r.setScaleLock (true); }, [] (PianoRollEditor& r) { return r.getScaleLock(); }},
+        {"scaleFold", [] (PianoRollEditor& r) { r.setScaleFold (true); }, [] (PianoRollEditor& r) { return r.getScaleFold(); }},
+        {"scalePredictor", [] (PianoRollEditor& r) { r.setScalePredictor (true); }, [] (PianoRollEditor& r) { return r.getScalePredictor(); }},
+        {"exprPanelOpen", [] (PianoRollEditor& r) { r.setExprPanelOpen (true); },
+         [] (PianoRollEditor& r) { return r.getExprPanelOpen() && r.getView().expressionPanelReveal == 1.0f; }},
+        {"uiTool", [] (PianoRollEditor& r) { r.setTool (4); }, [] (PianoRollEditor& r) { return r.getTool() == 4; }},
+        {"uiClean", [] (PianoRollEditor& r) { r.setCleanView (true); }, [] (PianoRollEditor& r) { return r.getCleanView(); }},
+        {"uiRampD", [] (PianoRollEditor& r) { r.setRampDepth (3.5); }, [] (PianoRollEditor& r) { return r.getRampDepth() == 3.5; }},
+        {"uiRampT", [] (PianoRollEditor& r) { r.setRampTime (0.75); }, [] (PianoRollEditor& r) { return r.getRampTime() == 0.75; }},
+        {"uiRampExt", [] (PianoRollEditor& r) { r.setRampExtend (true); }, [] (PianoRollEditor& r) { return r.getRampExtend(); }},
+        {"uiRampEnd", [] (PianoRollEditor& r) { r.setRampToEnd (true); }, [] (PianoRollEditor& r) { return r.getRampToEnd(); }},
+        {"uiStrumAmt", [] (PianoRollEditor& r) { r.setStrumAmount (0.5); }, [] (PianoRollEditor& r) { return r.getStrumAmount() == 0.5; }},
+        {"uiStrumDir", [] (PianoRollEditor& r) { r.setStrumDirection (2); }, [] (PianoRollEditor& r) { return r.getStrumDirection() == 2; }},
+        {"uiStrumKeep", [] (PianoRollEditor& r) { r.setStrumKeep (false); }, [] (PianoRollEditor& r) { return !r.getStrumKeep(); }},
+        {"uiNoteLen", [] (PianoRollEditor& r) { r.setNewNoteLength (0.25); }, [] (PianoRollEditor& r) { return r.getNewNoteLength() == 0.25; }},
+        {"uiKbOctave", [] (PianoRollEditor& r) { r.setKeyboardOctave (6); }, [] (PianoRollEditor& r) { return r.getKeyboardOctave() == 6; }},
+        {"groove", [] (PianoRollEditor& r) { r.setGrooveSettings (true, 0.25, 0.75, 0.5, 0.125, 8); },
+         [] (PianoRollEditor& r)
+         {
+             const auto& v = r.getViewValues();
+             return v.grooveOn && v.grooveSwing == 0.25 && v.grooveAmount == 0.75 && v.grooveTighten == 0.5 && v.grooveAccent == 0.125
+                    && v.grooveDivision == 8;
+         }},
+        {"display values", [] (PianoRollEditor& r)
+         {
+             auto& v = r.getViewValues();
+             v.noteWidthFactor = 0.625;
+             v.pitchPointSize = 8.0;
+             v.playheadColour = 0xFF22D3EEu;
+             v.playheadOpacity = 0.5;
+             v.playheadThickness = 3.0;
+         },
+         [] (PianoRollEditor& r)
+         {
+             const auto& v = r.getViewValues();
+             return v.noteWidthFactor == 0.625 && v.pitchPointSize == 8.0 && v.playheadColour == 0xFF22D3EEu
+                    && v.playheadOpacity == 0.5 && v.playheadThickness == 3.0;
+         }},
+        {"joins", [] (PianoRollEditor& r)
+         {
+             auto& v = r.getViewValues();
+             v.joinLength = 0.125;
+             v.joinRandom = true;
+             v.joinSmart = false;
+             v.joinRandomMin = 0.2;
+             v.joinRandomMax = 0.9;
+         },
+         [] (PianoRollEditor& r)
+         {
+             const auto& v = r.getViewValues();
+             return v.joinLength == 0.125 && v.joinRandom && !v.joinSmart && v.joinRandomMin == 0.2 && v.joinRandomMax == 0.9;
+         }},
+        {"grid", [] (PianoRollEditor& r)
+         {
+             auto& s = r.getState();
+             s.tripletGrid = true;
+             s.dottedGrid = true;
+             s.gridLinesOn = false;
+             s.gridDivisionChoice = 3;
+             r.getViewValues().gridOpacity = 0.25;
+         },
+         [] (PianoRollEditor& r)
+         {
+             const auto& s = r.getState();
+             return s.tripletGrid && s.dottedGrid && !s.gridLinesOn && s.gridDivisionChoice == 3 && r.getViewValues().gridOpacity == 0.25;
+         }},
+        {"spaceBarDAW, autoColor, expression pitch", [] (PianoRollEditor& r)
+         {
+             auto& v = r.getViewValues();
+             v.spaceToHost = true;
+             v.autoColour = false;
+             v.exprPitchGlobal = true;
+             v.exprPitchHz = true;
+             v.exprPitchMin = 40.0;
+             v.exprPitchMax = 90.0;
+         },
+         [] (PianoRollEditor& r)
+         {
+             const auto& v = r.getViewValues();
+             return v.spaceToHost && !v.autoColour && v.exprPitchGlobal && v.exprPitchHz && v.exprPitchMin == 40.0 && v.exprPitchMax == 90.0;
+         }},
+        {"tuning", [] (PianoRollEditor& r)
+         {
+             auto& v = r.getViewValues();
+             v.tuneSnapOn = true;
+             v.tuneSnapIndex = 2;
+             v.tuneSnapHz = 432.0;
+             v.tuneRootSource = 1;
+         },
+         [] (PianoRollEditor& r)
+         {
+             const auto& v = r.getViewValues();
+             return v.tuneSnapOn && v.tuneSnapIndex == 2 && v.tuneSnapHz == 432.0 && v.tuneRootSource == 1;
+         }},
+        {"reveal and loop end", [] (PianoRollEditor& r)
+         {
+             r.getState().revealMode = true;
+             r.getState().loopEnd = 24.0;
+             r.getState().loopEndSet = true;
+         },
+         [] (PianoRollEditor& r) { return r.getState().revealMode && r.getState().loopEnd == 24.0 && r.getState().loopEndSet; }},
+    };
+
+    for (const auto& v : values)
+        EXPECT_FALSE (v.holds (*roll)) << v.name << " must start elsewhere for the check to mean anything";
+    for (const auto& v : values)
+        v.set (*roll);
+    transport->tick();
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+
+    QuillotoneAudioProcessor reopened;
+    reopened.setStateInformation (saved.getData(), (int) saved.getSize());
+    PianoRollEditor roll2 (reopened.getLiveSequence(), &reopened);
+    roll2.setBounds (0, 0, 1200, 600);
+    EditorTransport transport2 (reopened, roll2, {});
+    for (const auto& v : values)
+        EXPECT_TRUE (v.holds (roll2)) << v.name;
+}
+
+// The roll's own view accessors: the lead-in follows "viewBeforeBarOne", the EDO offset is the
+// distance from middle C only off the 12-tone grid, and the groove copy takes only what the
+// sequence keeps.
+TEST_F (TransportTest, LeadInEdoOffsetAndTheGrooveCopy)
+{
+    auto& view = roll->getView();
+    roll->setViewState (0.0f, 40.0f, 4.0f, 5.12f);
+    view.viewBeforeBarOne = true;
+    EXPECT_FLOAT_EQ (roll->getLeadInBeats(), view.canvasLengthBeats / 4.0f * 0.25f);
+    view.viewBeforeBarOne = false;
+    EXPECT_FLOAT_EQ (roll->getLeadInBeats(), 0.0f);
+
+    view.edoDivisions = 12;
+    EXPECT_DOUBLE_EQ (roll->getEdoPitchOffset (64, 0.5), 0.0);
+    view.edoDivisions = 19;
+    EXPECT_DOUBLE_EQ (roll->getEdoPitchOffset (64, 0.5), 4.5);
+
+    roll->setGrooveSettings (false, 0.0, 0.7, 0.4, 0.3, 4);
+    processor.getLiveSequence().grooveActive = true;
+    processor.getLiveSequence().grooveSwing = 0.25f;
+    processor.getLiveSequence().grooveDivision = 16;
+    roll->copyGrooveFromSequence();
+    const auto& g = roll->getViewValues();
+    EXPECT_TRUE (g.grooveOn);
+    EXPECT_DOUBLE_EQ (g.grooveSwing, 0.25);
+    EXPECT_EQ (g.grooveDivision, 16);
+    EXPECT_DOUBLE_EQ (g.grooveAmount, 0.7) << "the fields the sequence does not keep stay";
+    EXPECT_DOUBLE_EQ (g.grooveTighten, 0.4);
+}
+
+// The recorder listens to the controllers of the sketch's CC lanes that record: rebuilt when the
+// lanes change or a lane's record switch is set, and a switched-off lane is left out.
+TEST_F (TransportTest, TheRecorderListensToTheLanesThatRecord)
+{
+    auto& sequence = processor.getLiveSequence();
+    auto& recorder = processor.getTriggerBlock().recorder;
+    const int expression = sequence.addCCLane (11, "Expression", 0);
+    const int mod = sequence.addCCLane (1, "Mod", 0);
+    transport->tick();
+    using Lanes = std::vector<CcRecordLane>;
+    EXPECT_EQ (recorder.getCcRecordLanes(), (Lanes {{11, 1}, {1, 1}}));
+
+    auto& switches = EditorTransport::laneRecordSwitches();
+    switches[mod] = false;
+    transport->tick();
+    EXPECT_EQ (recorder.getCcRecordLanes(), (Lanes {{11, 1}}));
+    recorder.setCcRecordLanes ({});
+    transport->tick();
+    EXPECT_TRUE (recorder.getCcRecordLanes().empty()) << "nothing changed: the list is not rebuilt every tick";
+    sequence.addCCLane (74, "Bright", 0);
+    transport->tick();
+    EXPECT_EQ (recorder.getCcRecordLanes(), (Lanes {{11, 1}, {74, 1}}));
+    switches.clear();
+    (void) expression;
 }
 
 TEST_F (TransportTest, ALoadedSketchBringsItsViewOnceOnTheNextTick)

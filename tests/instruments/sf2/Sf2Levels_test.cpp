@@ -95,6 +95,34 @@ TEST (Sf2Levels, AttenuationIsReadInCentibelsAndTheFullRangeIsSilent)
     }
 }
 
+TEST (Sf2Levels, AResonantFilterLowersTheLevelBelowItsPeakByHalfItsHeight)
+{
+    // A 441 Hz sine far below the cutoff: what passes is the filter's gain at DC, which the
+    // standard lowers by half the resonance (100 cB of resonance: a 10 dB peak, 5 dB less at DC),
+    // also while the cutoff sits at the top where the filter is bypassed.
+    struct Row
+    {
+        int cutoffCents, resonance;
+        double quieterDb;
+    };
+    const Row rows[] = {{11920, 0, 0.0}, {11920, 100, 5.0}, {11920, 200, 10.0}, {11920, 400, 20.0}, {13500, 200, 10.0}};
+    double reference = 0.0;
+    for (const auto& r : rows)
+    {
+        const auto bytes = singleZoneFont ({gen (gFilterFc, r.cutoffCents), gen (gFilterQ, r.resonance)}).write();
+        auto f = Sf2Font::loadFromMemory (bytes.data(), bytes.size());
+        ASSERT_NE (f, nullptr);
+        f->setOutput (Sf2Font::stereoSpans, kRate, 0.0f);
+        std::vector<float> l, rt;
+        renderNote (*f, 0, 69, 127, l, rt);
+        const double level = powerDb (l, rt, 2400, l.size());
+        if (r.resonance == 0)
+            reference = level;
+        else
+            EXPECT_NEAR (reference - level, r.quieterDb, 0.15) << r.resonance << " cB at " << r.cutoffCents << " cents";
+    }
+}
+
 TEST (Sf2Levels, AFiveVoicePianoChordAtTheDefaultLevelStaysBelowTheSoftClipper)
 {
     if (!std::filesystem::exists (kFontPath))

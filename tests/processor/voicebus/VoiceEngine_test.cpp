@@ -105,9 +105,10 @@ namespace
         VoiceProfile profile;
         EXPECT_TRUE (profile.name.isEmpty());
         EXPECT_FLOAT_EQ (profile.noiseFloorDb, -100.0f);
-        EXPECT_FLOAT_EQ (profile.pitchUpperLimitHz, 999.0f);
+        EXPECT_FLOAT_EQ (profile.inputGainDb, 999.0f);
         for (const auto& v : profile.vowels)
-            EXPECT_EQ (v.f1 + v.f2 + v.level + v.brightness, 0.0f);
-        EXPECT_FALSE (profile.calibrated);
+            EXPECT_EQ (v.f1 + v.f2 + v.brightness + (float)v.reps, 0.0f);
+        EXPECT_FALSE (profile.haveLevels || profile.haveChain);
+        EXPECT_FALSE (profile.fullyCalibrated());
     }
 } // namespace

@@ -1,0 +1,130 @@
+// The File menu's two confirmations and the New Workspace reset.
+#include "editor/QuillotoneAudioProcessorEditor.h"
+
+#include "processor/QuillotoneAudioProcessor.h"
+
+void QuillotoneAudioProcessorEditor::showConfirm (std::unique_ptr<ConfirmDialog> dialog, std::function<void (bool)> onAnswer)
+{
+    closeConfirm();
+    confirmDialog = std::move (dialog);
+    confirmDialog->onResult = [safe = juce::Component::SafePointer<QuillotoneAudioProcessorEditor> (this), onAnswer] (bool yes)
+    {
+        // The dialog goes after its own handler has returned.
+        juce::MessageManager::callAsync ([safe, onAnswer, yes]
+        {
+            if (safe == nullptr)
+                return;
+            safe->closeConfirm();
+            onAnswer (yes);
+        });
+    };
+    addAndMakeVisible (*confirmDialog);
+    confirmDialog->setBounds (0, 0, getWidth(), getHeight());
+    confirmDialog->toFront (true);
+    confirmDialog->grabKeyboardFocus();
+}
+
+void QuillotoneAudioProcessorEditor::closeConfirm()
+{
+    if (confirmDialog == nullptr)
+        return;
+    removeChildComponent (confirmDialog.get());
+    confirmDialog.reset();
+}
+
+void QuillotoneAudioProcessorEditor::confirmClearScans()
+{
+    showConfirm (std::make_unique<ConfirmDialog> ("Clear all scan layers?",
+                                                  "Every spectrogram layer in this session will be removed. Your notes and synth are not affected.",
+                                                  "Clear All", true, "Cancel"),
+                 [this] (bool yes)
+                 {
+                     if (!yes)
+                         return;
+                     processor.scanLayers.clear();
+                     pianoRoll.repaint();
+                 });
+}
+
+void QuillotoneAudioProcessorEditor::confirmNewWorkspace()
+{
+    if (synthStrip != nullptr)
+        synthStrip->hidePluginEditor();
+    showConfirm (std::make_unique<ConfirmDialog> ("New Workspace?",
+                                                  "Clears all notes, curves, expression lanes and trigger cues, and unloads the hosted synth. "
+                                                  "Cannot be undone.",
+                                                  "New Workspace", true, "Cancel"),
+                 [this] (bool yes)
+                 {
+                     if (synthStrip != nullptr)
+                         synthStrip->showPluginEditor();
+                     if (yes)
+                         resetWorkspace();
+                 });
+}
+
+void QuillotoneAudioProcessorEditor::resetWorkspace()
+{
+    auto& notes = processor.getLiveSequence();
+    // 1. One 16-beat pattern, bound to the live notes, and nothing in it.
+    processor.getPatternBank().resetToDefault (16.0);
+    processor.ensureBoundPattern();
+    notes.clearNotes();
+    pianoRoll.resyncFromSequence();
+
+    // 2. The view back to the start, an open-ended sketch, no loop or recording marks, stopped.
+    auto& view = pianoRoll.getView();
+    view.canvasLengthBeats = view.canvasHighWater = 64;
+    view.scrollX = 0.0f;
+    view.zoomX = juce::jlimit (1.0f, 8.0f, view.zoomX);
+    auto& state = pianoRoll.getState();
+    state.explicitSketchLength = -1.0;
+    state.explicitSketchLengthSet = false;
+    state.unbounded = true;
+    state.loopStart = 0.0;
+    state.loopEnd = -1.0;
+    state.loopEndSet = state.loopRangeSet = state.loopOn = false;
+    state.recordedLength = 0.0;
+    processor.stopInternalTransport();
+    processor.setInternalPosition (-1.0);
+
+    // 3. The loop: wrap over the whole open sketch, the region off.
+    auto& sketch = processor.getSketchSettings();
+    sketch.loopStartBar = 1.0;
+    sketch.loopEndBeat = -1.0;
+    sketch.loopEndManual = false;
+    sketch.loopWrapStart = 0.0;
+    processor.setLoopWrapRange (0.0, 999999.0);
+    processor.setLoopRange (false, 0.0, -1.0);
+
+    // 4. No lanes, scans or cues.
+    notes.setCCLanes ({});
+    state.ccLanesArmed.clear();
+    processor.scanLayers.clear();
+    processor.getTriggerCues().clear();
+    processor.publishTriggerState();
+
+    // 5. The hosted synth closes.
+    if (synthStrip != nullptr)
+        synthStrip->closePluginEditor();
+    processor.getSynthHost().unloadPlugin();
+
+    // 6. Every FX slot emptied (each clear takes the chain's slot lock).
+    auto& fx = processor.getFxChain();
+    for (int slot = 0; slot < quillotone::FxChain::numSlots; ++slot)
+        fx.clearSlot (slot);
+    processor.updateFxChainLatency();
+
+    // 7. The built-in synth, no parameter mappings.
+    processor.setRequestedInstrumentKind (quillotone::instrumentKindSynth);
+    processor.clearParamMappings();
+    updateHostedSynthLabel();
+
+    // 9. No file, a new sketch identity, and what is there now counts as saved.
+    fileActions->forgetCurrentSketch();
+    processor.startNewSketch();
+
+    // 10.
+    pianoRoll.repaint();
+    repaint();
+}

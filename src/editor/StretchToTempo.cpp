@@ -1,0 +1,106 @@
+// Stretching the sketch to a new tempo: the panel over the roll and the stretch itself (notes, CC
+// lanes, cues and the explicit length keep their length in seconds).
+#include "editor/QuillotoneAudioProcessorEditor.h"
+
+#include "dialogs/StretchTempoPanel.h"
+#include "editor/styles/PlatformWindowing.h"
+#include "editor/styles/UiScale.h"
+#include "processor/QuillotoneAudioProcessor.h"
+
+#include <cmath>
+
+void QuillotoneAudioProcessorEditor::showRollView()
+{
+    if (activeTab == pianoRollTab && pianoRoll.isVisible())
+        return;
+    activeTab = pianoRollTab;
+    processor.getSketchSettings().uiTab = 0;
+    pianoRoll.setVisible (true);
+    updateSynthTabLabel (processor.getSynthHost().isReady() ? processor.getSynthHost().getDescription().name : juce::String ("SYNTH"));
+    resized();
+}
+
+void QuillotoneAudioProcessorEditor::showStretchToBpmPanel()
+{
+    showRollView();
+    closeStretchPanel();
+    const bool standalone = PlatformWindowing::get().isStandalone();
+    stretchPanel = std::make_unique<StretchTempoPanel> (processor.getTempoBpm(), standalone, currentUiScaleFactor());
+    stretchPanel->onStretch = [this] (double from, double to, bool apply) { stretchMidiToBpm (from, to, apply); };
+    stretchPanel->onClosed = [safe = juce::Component::SafePointer<QuillotoneAudioProcessorEditor> (this)]
+    {
+        // Posted: the panel's own button is still in its click when this comes.
+        juce::MessageManager::callAsync ([safe]
+        {
+            if (safe != nullptr)
+                safe->closeStretchPanel();
+        });
+    };
+    pianoRoll.getPanels().stretchOpen = true;
+    pianoRoll.addAndMakeVisible (*stretchPanel);
+    stretchPanel->setBounds (pianoRoll.getLocalBounds());
+    stretchPanel->getToField().grabKeyboardFocus();
+    pianoRoll.repaint();
+}
+
+void QuillotoneAudioProcessorEditor::closeStretchPanel()
+{
+    if (stretchPanel == nullptr)
+        return;
+    stretchPanel.reset();
+    pianoRoll.getPanels().stretchOpen = false;
+    pianoRoll.repaint();
+    pianoRoll.grabKeyboardFocus();
+}
+
+void QuillotoneAudioProcessorEditor::stretchMidiToBpm (double from, double to, bool applyTempo)
+{
+    // The fields take 0: a ratio of 0 or infinity would collapse or blow up the sketch.
+    if (!(from > 0.0) || !(to > 0.0) || !std::isfinite (from) || !std::isfinite (to))
+    {
+        showStatusMessage ("Both tempos must be above 0 BPM - nothing stretched", 4000);
+        return;
+    }
+    const double r = to / from;
+    if (std::abs (r - 1.0) < 1.0e-9)
+        return;
+
+    auto& notes = processor.getLiveSequence();
+    notes.pushUndoState();
+    notes.scaleTimes (0.0, r);
+    pianoRoll.resyncFromSequence();
+
+    for (auto& cue : processor.getTriggerCues())
+    {
+        cue.beat = std::max (0.0, cue.beat * r);
+        if (cue.endBeat > 0.0)
+            cue.endBeat = std::max (0.0, cue.endBeat * r);
+        if (cue.loopBack >= 0.0)
+            cue.loopBack = std::max (0.0, cue.loopBack * r);
+        if (cue.loopDur > 0.0)
+            cue.loopDur *= r;
+    }
+    processor.publishTriggerState();
+
+    auto& state = pianoRoll.getState();
+    if (state.explicitSketchLength > 0.0)
+        state.explicitSketchLength = std::max (0.0, state.explicitSketchLength * r);
+
+    const auto summary = "Stretched " + juce::String (from, 1) + " -> " + juce::String (to, 1) + " BPM";
+    if (applyTempo && PlatformWindowing::get().isStandalone())
+    {
+        processor.setTempoBpm (to);
+        processor.getSketchSettings().tempoBpm = to;
+        if (bpmDisplay.getTypeEditor().isVisible())
+            bpmDisplay.commitTypedTempo (false);
+        bpmDisplay.tempo = bpmDisplay.hostTempo = to;
+        bpmDisplay.repaint();
+    }
+    pianoRoll.repaint();
+    resized();
+    // Inside a host one message carries both: the status line shows one message at a time.
+    if (applyTempo && !PlatformWindowing::get().isStandalone())
+        showStatusMessage (summary + " - MIDI stretched - now set your DAW tempo to " + juce::String (to, 2), 6000);
+    else
+        showStatusMessage (summary, 4000);
+}

@@ -1,0 +1,125 @@
+#include "editor/voice/VoiceProfileFiles.h"
+
+#include "editor/voice/VoicePresetFile.h"
+#include "voice/InputRecorder.h"
+#include "voice/VoiceEngine.h"
+
+namespace quillotone
+{
+namespace
+{
+    juce::File made (const juce::File& folder)
+    {
+        if (!folder.isDirectory())
+            (void)folder.createDirectory();
+        return folder;
+    }
+
+    // Profiles are small; anything large is not one.
+    std::unique_ptr<juce::XmlElement> parseProfile (const juce::File& file)
+    {
+        if (!file.existsAsFile() || file.getSize() > 4 * 1024 * 1024)
+            return {};
+        return juce::parseXML (file);
+    }
+} // namespace
+
+juce::File getVoiceProfilesFolder (const juce::File& documents)
+{
+    return made (documents.getChildFile ("Quillotone").getChildFile ("Voice Profiles"));
+}
+
+juce::File getCurrentVoiceProfileFile (const juce::File& documents)
+{
+    return made (getVoicePresetsFolder (documents)).getChildFile ("VoiceProfile.xml");
+}
+
+juce::File getVoiceProfileFile (const juce::File& documents, const juce::String& name)
+{
+    const auto folder = getVoiceProfilesFolder (documents);
+    const auto saved = folder.getChildFile (name + ".qvc");
+    if (saved.existsAsFile())
+        return saved;
+    const auto older = folder.getChildFile (name + ".xml");
+    return older.existsAsFile() ? older : saved;
+}
+
+juce::StringArray listVoiceProfiles (const juce::File& documents)
+{
+    const auto folder = getVoiceProfilesFolder (documents);
+    juce::StringArray names;
+    for (const char* pattern : {"*.qvc", "*.xml"})
+        for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, pattern))
+            names.addIfNotAlreadyThere (f.getFileNameWithoutExtension());
+    names.sortNatural();
+    return names;
+}
+
+bool deleteVoiceProfile (const juce::File& documents, const juce::String& name)
+{
+    const auto file = getVoiceProfileFile (documents, name);
+    return file.existsAsFile() && file.deleteFile();
+}
+
+VoiceProfileKeeper::VoiceProfileKeeper (VoiceProfile& c, InputRecorder& r, VoiceEngine& e, juce::File d)
+    : current (c), recorder (r), engine (e), documents (std::move (d))
+{
+}
+
+void VoiceProfileKeeper::loadCurrentVoiceProfile()
+{
+    const auto xml = parseProfile (getCurrentVoiceProfileFile (documents));
+    if (xml == nullptr)
+        return;
+    readVoiceProfile (current, *xml);
+    // The saved profile of that name wins over its copy.
+    const auto name = current.name.trim();
+    if (name.isNotEmpty() && getVoiceProfileFile (documents, name).existsAsFile() && loadVoiceProfile (name))
+        return;
+    applyVoiceProfile();
+}
+
+bool VoiceProfileKeeper::loadVoiceProfile (const juce::String& name)
+{
+    if (name.trim().isEmpty())
+        return false;
+    const auto file = getVoiceProfileFile (documents, name);
+    if (file.isDirectory() || !file.existsAsFile())
+        return false;
+    const auto xml = parseProfile (file);
+    if (xml == nullptr)
+        return false;
+    readVoiceProfile (current, *xml);
+    if (current.name.isEmpty())
+        current.name = name;
+    applyVoiceProfile();
+    saveCurrentVoiceProfile();
+    return true;
+}
+
+void VoiceProfileKeeper::saveCurrentVoiceProfile()
+{
+    (void)writeVoiceProfile (current)->writeTo (getCurrentVoiceProfileFile (documents));
+}
+
+bool VoiceProfileKeeper::saveVoiceProfileAs (const juce::String& typedName)
+{
+    const auto name = juce::File::createLegalFileName (typedName).trim();
+    if (name.isEmpty())
+        return false;
+    current.name = name;
+    const auto folder = getVoiceProfilesFolder (documents);
+    if (!writeVoiceProfile (current)->writeTo (folder.getChildFile (name + ".qvc")))
+        return false;
+    const auto older = folder.getChildFile (name + ".xml");
+    if (older.existsAsFile())
+        (void)older.deleteFile();
+    saveCurrentVoiceProfile();
+    return true;
+}
+
+void VoiceProfileKeeper::applyVoiceProfile()
+{
+    ::applyVoiceProfile (current, recorder, engine);
+}
+} // namespace quillotone

@@ -1,0 +1,326 @@
+#include "editor/voice/VoiceSettingsWindow.h"
+
+#include "editor/voice/VoicePresetFile.h"
+#include "editor/voice/VoiceProfileFiles.h"
+#include "editor/voice/VoiceTakes.h"
+
+namespace quillotone
+{
+namespace
+{
+    const juce::Colour panelBackground (0xFF050508);
+    const juce::Colour panelText (0xFFD8DCE6);
+    const juce::Colour panelDim (0xFF8A90A0);
+    const juce::Colour panelLine (0xFF22252E);
+
+    // Rows of the panel, top to bottom (titles drawn by paint, controls placed by resized).
+    constexpr int margin = 16, rowH = 28, titleH = 22, gap = 10;
+} // namespace
+
+VoiceSettingsComponent::VoiceSettingsComponent (VoiceTakes& t, juce::File docs, Messages m)
+    : takes (t), documents (std::move (docs)), messages (std::move (m))
+{
+    for (auto* b : {&printLive, &routeLanes, &triggerHits, &scanOption, &flatNotes, &previewPlayback, &pedalToggle})
+    {
+        addAndMakeVisible (*b);
+        b->setColour (juce::ToggleButton::textColourId, panelText);
+        b->onClick = [this] { writeOptions(); };
+    }
+    scaleMode.addItemList ({"Off", "Follow the roll", "Major", "Natural minor", "Harmonic minor", "Dorian", "Mixolydian",
+                            "Major pentatonic", "Minor pentatonic"},
+                           1);
+    scaleRoot.addItemList ({"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"}, 1);
+    pedalSource.addItemList ({"No pedal", "Learned MIDI pedal", "Pad button A", "Pad button B", "Pad button C"}, 1);
+    for (auto* c : {&scaleMode, &scaleRoot, &pedalSource})
+    {
+        addAndMakeVisible (*c);
+        c->onChange = [this] { writeOptions(); };
+    }
+    addAndMakeVisible (profileList);
+    profileList.setTextWhenNothingSelected ("No saved profile");
+    profileList.onChange = [this] { pickProfile(); };
+    addAndMakeVisible (profileName);
+    profileName.setTextToShowWhenEmpty ("Profile name", panelDim);
+    addAndMakeVisible (saveProfile);
+    saveProfile.onClick = [this] {
+        if (takes.getProfiles().saveVoiceProfileAs (profileName.getText()))
+            status = "Saved " + takes.getProfiles().getCurrent().name;
+        else
+            status = "Type a name to save the profile";
+        refreshFromEditor();
+    };
+    addAndMakeVisible (loadPreset);
+    loadPreset.onClick = [this] {
+        chooser = std::make_unique<juce::FileChooser> ("Load voice preset", getVoicePresetsFolder (documents), "*.qvp");
+        juce::Component::SafePointer<VoiceSettingsComponent> safe (this);
+        chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                              [safe] (const juce::FileChooser& fc) {
+                                  if (safe != nullptr && fc.getResult() != juce::File())
+                                      safe->presetChosen (fc.getResult());
+                              });
+    };
+    addAndMakeVisible (details);
+    details.setColour (juce::ToggleButton::textColourId, panelText);
+    // The readout needs room: the panel asks for more height, and gives it back when closed.
+    details.onClick = [this] {
+        if (details.getToggleState())
+        {
+            if (messages.growPanel)
+                messages.growPanel (panelHeight + detailsHeight);
+        }
+        else if (messages.resizePanel)
+            messages.resizePanel (panelHeight);
+        repaint();
+    };
+    setSize (panelWidth, panelHeight);
+    refreshFromEditor();
+}
+
+VoiceSettingsComponent::~VoiceSettingsComponent() = default;
+
+void VoiceSettingsComponent::refreshFromEditor()
+{
+    const auto& o = takes.options;
+    printLive.setToggleState (o.printLiveOn, juce::dontSendNotification);
+    routeLanes.setToggleState (o.routeLanes, juce::dontSendNotification);
+    triggerHits.setToggleState (o.triggerHits, juce::dontSendNotification);
+    scanOption.setToggleState (o.scan, juce::dontSendNotification);
+    flatNotes.setToggleState (o.flatNotes, juce::dontSendNotification);
+    previewPlayback.setToggleState (o.previewPlayback, juce::dontSendNotification);
+    scaleMode.setSelectedItemIndex (juce::jlimit (0, 8, o.scaleMode), juce::dontSendNotification);
+    scaleRoot.setSelectedItemIndex (((o.scaleRoot % 12) + 12) % 12, juce::dontSendNotification);
+    pedalSource.setSelectedItemIndex (juce::jlimit (0, 4, o.pedalSource + 1), juce::dontSendNotification);
+    pedalToggle.setToggleState (!o.pedalMomentary, juce::dontSendNotification);
+
+    profileNames = listVoiceProfiles (documents);
+    profileList.clear (juce::dontSendNotification);
+    profileList.addItemList (profileNames, 1);
+    const auto& current = takes.getProfiles().getCurrent();
+    profileList.setSelectedItemIndex (profileNames.indexOf (current.name), juce::dontSendNotification);
+    if (profileName.isEmpty())
+        profileName.setText (current.name, false);
+    repaint();
+}
+
+void VoiceSettingsComponent::writeOptions()
+{
+    auto& o = takes.options;
+    o.printLiveOn = printLive.getToggleState();
+    o.routeLanes = routeLanes.getToggleState();
+    o.triggerHits = triggerHits.getToggleState();
+    o.scan = scanOption.getToggleState();
+    o.flatNotes = flatNotes.getToggleState();
+    o.previewPlayback = previewPlayback.getToggleState();
+    o.scaleMode = juce::jmax (0, scaleMode.getSelectedItemIndex());
+    o.scaleRoot = juce::jmax (0, scaleRoot.getSelectedItemIndex());
+    o.pedalSource = juce::jmax (0, pedalSource.getSelectedItemIndex()) - 1;
+    o.pedalMomentary = !pedalToggle.getToggleState();
+}
+
+void VoiceSettingsComponent::pickProfile()
+{
+    const auto name = profileNames[profileList.getSelectedItemIndex()];
+    if (name.isEmpty())
+        return;
+    status = takes.getProfiles().loadVoiceProfile (name) ? "Profile " + name + " loaded" : "Could not read " + name;
+    profileName.setText (takes.getProfiles().getCurrent().name, false);
+    repaint();
+}
+
+void VoiceSettingsComponent::presetChosen (const juce::File& file)
+{
+    if (messages.loadPreset)
+        messages.loadPreset (file);
+}
+
+juce::StringArray VoiceSettingsComponent::detailLines() const
+{
+    const auto& p = takes.getProfiles().getCurrent();
+    juce::StringArray lines;
+    lines.add ("Noise floor " + juce::String (p.noiseFloorDb, 1) + " dB"
+               + (p.haveLevels ? ", loud peak " + juce::String (p.loudPeakDb, 1) + " dB" : juce::String()));
+    if (p.pitchHiNote > p.pitchLoNote + 1.0f)
+        lines.add ("Range " + juce::MidiMessage::getMidiNoteName ((int)std::lround (p.pitchLoNote), true, true, 4) + " to "
+                   + juce::MidiMessage::getMidiNoteName ((int)std::lround (p.pitchHiNote), true, true, 4));
+    else
+        lines.add ("Range not measured");
+    juce::String vowels;
+    for (size_t k = 0; k < p.vowels.size(); ++k)
+    {
+        const auto& v = p.vowels[k];
+        vowels << VoiceProfile::vowelNames[k] << " "
+               << (v.calibrated() ? juce::String ((int)v.f1) + "/" + juce::String ((int)v.f2) : juce::String ("-"))
+               << (k + 1 < p.vowels.size() ? "   " : "");
+    }
+    lines.add (vowels);
+    return lines;
+}
+
+void VoiceSettingsComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (panelBackground);
+    g.setFont (juce::Font (13.0f, juce::Font::bold));
+    auto title = [&g, this] (const char* text, int y) {
+        g.setColour (panelDim);
+        g.drawText (text, margin, y, getWidth() - 2 * margin, titleH, juce::Justification::centredLeft);
+        g.setColour (panelLine);
+        g.fillRect (margin, y + titleH - 2, getWidth() - 2 * margin, 1);
+    };
+    int y = margin;
+    for (const char* text : {"TAKES", "PRESET OPTIONS", "VOICE SCALE", "GATE PEDAL", "CALIBRATION PROFILE"})
+    {
+        title (text, y);
+        y += titleH + rowH + gap;
+        if (juce::String (text) == "CALIBRATION PROFILE")
+            y += rowH + gap;
+    }
+    g.setFont (juce::Font (12.0f));
+    g.setColour (panelDim);
+    g.drawText (status, margin, panelHeight - margin - 18, getWidth() - 2 * margin, 18, juce::Justification::centredLeft);
+    if (details.getToggleState() && getHeight() >= panelHeight + detailsHeight)
+    {
+        // The readout fills the room the panel asked for below its own rows.
+        g.setColour (panelLine);
+        g.fillRect (margin, panelHeight, getWidth() - 2 * margin, 1);
+        g.setColour (panelText);
+        int ly = panelHeight + 12;
+        for (const auto& line : detailLines())
+        {
+            g.drawText (line, margin, ly, getWidth() - 2 * margin, 20, juce::Justification::centredLeft);
+            ly += 22;
+        }
+    }
+}
+
+void VoiceSettingsComponent::resized()
+{
+    const int w = getWidth() - 2 * margin;
+    int y = margin + titleH;
+    auto row = [&] (std::initializer_list<juce::Component*> parts) {
+        const int each = w / (int)parts.size();
+        int x = margin;
+        for (auto* c : parts)
+        {
+            c->setBounds (x, y, each - 6, rowH);
+            x += each;
+        }
+        y += rowH + gap + titleH;
+    };
+    row ({&printLive, &routeLanes, &triggerHits});
+    row ({&scanOption, &flatNotes, &previewPlayback});
+    row ({&scaleMode, &scaleRoot});
+    row ({&pedalSource, &pedalToggle});
+    profileList.setBounds (margin, y, w, rowH);
+    y += rowH + gap;
+    profileName.setBounds (margin, y, w * 2 / 3 - 6, rowH);
+    saveProfile.setBounds (margin + w * 2 / 3, y, w - w * 2 / 3, rowH);
+    y += rowH + gap + 6;
+    loadPreset.setBounds (margin, y, w / 2 - 6, rowH);
+    y += rowH + gap;
+    details.setBounds (margin, y, w, rowH);
+}
+
+// The window: native title bar, only a close button, always on top, resizable within its limits.
+class VoiceSettingsDialog::Window : public juce::DocumentWindow
+{
+public:
+    Window (VoiceSettingsDialog& d, std::unique_ptr<VoiceSettingsComponent> panel)
+        : juce::DocumentWindow ("Voice / Input Settings", panelBackground, juce::DocumentWindow::closeButton, true),
+          dialog (d.self)
+    {
+        setUsingNativeTitleBar (true);
+        setContentOwned (panel.release(), true);
+        setResizable (true, false);
+        if (auto* limits = getConstrainer())
+            limits->setSizeLimits (440, 520, 1000, 1600);
+        setAlwaysOnTop (true);
+        centreAroundComponent (&d.editor, getWidth(), getHeight());
+        setVisible (true);
+    }
+
+    void closeButtonPressed() override
+    {
+        // Never deleted inside its own handler: the dialog drops it from a posted call.
+        juce::MessageManager::callAsync ([weak = std::weak_ptr<VoiceSettingsDialog*> (dialog)] {
+            if (auto d = weak.lock(); d != nullptr && *d != nullptr)
+                (*d)->closeWindow();
+        });
+    }
+
+private:
+    std::shared_ptr<VoiceSettingsDialog*> dialog;
+};
+
+VoiceSettingsDialog::VoiceSettingsDialog (juce::Component& e, VoiceTakes& t, juce::File docs)
+    : editor (e), takes (t), documents (std::move (docs)), self (std::make_shared<VoiceSettingsDialog*> (this))
+{
+}
+
+VoiceSettingsDialog::~VoiceSettingsDialog()
+{
+    *self = nullptr;
+    window = nullptr;
+}
+
+VoiceSettingsComponent* VoiceSettingsDialog::getPanel() const noexcept
+{
+    return window != nullptr ? dynamic_cast<VoiceSettingsComponent*> (window->getContentComponent()) : nullptr;
+}
+
+void VoiceSettingsDialog::show()
+{
+    if (window != nullptr)
+    {
+        window->toFront (true);
+        return;
+    }
+    // The panel's messages are posted and find the dialog through its own pointer, or nothing.
+    auto post = [weak = std::weak_ptr<VoiceSettingsDialog*> (self)] (std::function<void (VoiceSettingsDialog&)> work) {
+        juce::MessageManager::callAsync ([weak, work] {
+            if (auto d = weak.lock(); d != nullptr && *d != nullptr)
+                work (**d);
+        });
+    };
+    VoiceSettingsComponent::Messages m;
+    m.growPanel = [post] (int h) { post ([h] (VoiceSettingsDialog& d) { d.growPanel (h); }); };
+    m.resizePanel = [post] (int h) { post ([h] (VoiceSettingsDialog& d) { d.resizePanel (h); }); };
+    m.loadPreset = [post] (const juce::File& f) { post ([f] (VoiceSettingsDialog& d) { d.loadPresetFile (f); }); };
+    window = std::make_unique<Window> (*this, std::make_unique<VoiceSettingsComponent> (takes, documents, std::move (m)));
+}
+
+void VoiceSettingsDialog::closeWindow()
+{
+    window = nullptr;
+}
+
+void VoiceSettingsDialog::growPanel (int height)
+{
+    if (auto* panel = getPanel(); panel != nullptr && height > panel->getHeight())
+    {
+        panel->setSize (panel->getWidth(), height);
+        panel->wantedHeight = height;
+        // The window grows with its content; a display without a window manager sends no expose
+        // for the new part, so the whole window is painted again.
+        window->repaint();
+    }
+}
+
+void VoiceSettingsDialog::resizePanel (int height)
+{
+    if (auto* panel = getPanel(); panel != nullptr && std::abs (height - panel->getHeight()) >= 3)
+    {
+        panel->setSize (panel->getWidth(), height);
+        panel->wantedHeight = height;
+        // The window grows with its content; a display without a window manager sends no expose
+        // for the new part, so the whole window is painted again.
+        window->repaint();
+    }
+}
+
+void VoiceSettingsDialog::loadPresetFile (const juce::File& file)
+{
+    takes.loadVoicePreset (file, false);
+    if (auto* panel = getPanel())
+        panel->refreshFromEditor();
+}
+} // namespace quillotone

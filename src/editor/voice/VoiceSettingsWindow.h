@@ -1,0 +1,98 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+// The voice settings: a panel (VoiceSettingsComponent) in an always-on-top window of its own,
+// opened from the mic button's right click. The panel sets the editor's voice options (what a take
+// records and prints, the preset options, the voice scale, the gate pedal), picks and saves the
+// calibration profile, and loads voice presets. Its size requests and preset loads reach the editor
+// as posted messages, so nothing is resized or loaded inside the panel's own click handlers.
+// Message thread only.
+
+namespace quillotone
+{
+class VoiceTakes;
+
+class VoiceSettingsComponent : public juce::Component
+{
+public:
+    // The editor's side of the posted messages: a larger wanted height, any wanted height, a preset
+    // to load. Each is posted, and dropped when the editor has gone meanwhile.
+    struct Messages
+    {
+        std::function<void (int height)> growPanel;
+        std::function<void (int height)> resizePanel;
+        std::function<void (const juce::File& preset)> loadPreset;
+    };
+
+    VoiceSettingsComponent (VoiceTakes& takes, juce::File documents, Messages messages);
+    ~VoiceSettingsComponent() override;
+
+    static constexpr int panelWidth = 460, panelHeight = 540, detailsHeight = 150;
+
+    // The height the editor last set on request (0 before any).
+    int wantedHeight = 0;
+
+    // Controls by what they set, for the editor's tests and the window test.
+    juce::ToggleButton printLive{"Print notes live"}, routeLanes{"Route lanes"}, triggerHits{"Trigger hits"};
+    juce::ToggleButton scanOption{"Scan take"}, flatNotes{"Flat notes"}, previewPlayback{"Preview playback"};
+    juce::ComboBox scaleMode, scaleRoot, pedalSource;
+    juce::ToggleButton pedalToggle{"Toggle"};
+    juce::ComboBox profileList;
+    juce::TextEditor profileName;
+    juce::TextButton saveProfile{"SAVE AS"}, loadPreset{juce::String::fromUTF8 ("Load preset\xe2\x80\xa6")};
+    juce::ToggleButton details{"Calibration details"};
+
+    // Reloads the profile list and the shown values from the editor's state.
+    void refreshFromEditor();
+    // The preset chooser's answer (the chooser itself is asynchronous).
+    void presetChosen (const juce::File& file);
+    // The calibration readout shown under "Calibration details".
+    juce::StringArray detailLines() const;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+private:
+    void writeOptions();
+    void pickProfile();
+
+    VoiceTakes& takes;
+    juce::File documents;
+    Messages messages;
+    std::unique_ptr<juce::FileChooser> chooser;
+    juce::StringArray profileNames;
+    juce::String status;
+};
+
+// The editor's voice settings window: at most one, brought to the front when asked again; its close
+// deletes it from a posted call, never inside its own close handler.
+class VoiceSettingsDialog
+{
+public:
+    VoiceSettingsDialog (juce::Component& editor, VoiceTakes& takes, juce::File documents);
+    ~VoiceSettingsDialog();
+
+    void show();
+    bool isOpen() const noexcept { return window != nullptr; }
+    juce::DocumentWindow* getWindow() const noexcept { return window.get(); }
+    VoiceSettingsComponent* getPanel() const noexcept;
+
+    // The posted messages' work.
+    void closeWindow();
+    void growPanel (int height);
+    void resizePanel (int height);
+    void loadPresetFile (const juce::File& file);
+
+private:
+    class Window;
+    juce::Component& editor;
+    VoiceTakes& takes;
+    juce::File documents;
+    std::unique_ptr<juce::DocumentWindow> window;
+    std::shared_ptr<VoiceSettingsDialog*> self; // the posted calls' way back; empty once gone
+};
+} // namespace quillotone

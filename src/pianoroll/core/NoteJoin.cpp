@@ -1,0 +1,285 @@
+#include "pianoroll/core/NoteJoin.h"
+
+#include "model/NoteSequence.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace quillotone
+{
+namespace
+{
+enum EventKind { noteStart = 0, noteEnd = 1, curvePoint = 2 };
+
+struct JoinEvent
+{
+    double time = 0.0, value = 0.0;
+    int kind = noteStart, noteIndex = 0, pointIndex = -1;
+};
+
+struct JoinCurvePoint
+{
+    PitchPoint point;
+    bool fromSource = false;
+};
+
+double basePitch (const NoteData& n) noexcept { return n.noteNumber + n.microPitch; }
+} // namespace
+
+double joinTransitionLengthAt (const JoinSettings& s, std::uint32_t seed, int k) noexcept
+{
+    if (!s.randomize)
+        return s.transitionBeats;
+    std::uint32_t x = ((std::uint32_t) k * 0x9E3779B1u) ^ seed;
+    x = ((x >> 16) ^ x) * 0x45D9F3Bu;
+    x = ((x >> 16) ^ x) * 0x45D9F3Bu;
+    const std::uint32_t h = ((x >> 16) ^ x) & 0xFFFFu;
+    return s.randomMinBeats + (s.randomMaxBeats - s.randomMinBeats) * h / 65535.0;
+}
+
+std::vector<PitchPoint> joinedPitchCurve (const std::vector<NoteData>& notes, const JoinSettings& settings, std::uint32_t seed)
+{
+    if (notes.size() < 2)
+        return {};
+    const double base = basePitch (notes.front());
+    const double start0 = notes.front().startBeat;
+    double end = start0;
+    for (const auto& n : notes)
+        end = std::max (end, n.startBeat + n.lengthBeats);
+    const double total = end - start0;
+    if (!(total > 0.0))
+        return {};
+    const auto norm = [&] (double beat) { return (beat - start0) / total; };
+
+    std::vector<JoinEvent> events;
+    for (int i = 0; i < (int) notes.size(); ++i)
+    {
+        const auto& n = notes[(size_t) i];
+        const double rel = basePitch (n) - base;
+        events.push_back ({ n.startBeat, rel, noteStart, i, -1 });
+        events.push_back ({ n.startBeat + n.lengthBeats, rel, noteEnd, i, -1 });
+        for (int j = 0; j < (int) n.pitchPoints.size(); ++j)
+            events.push_back ({ n.startBeat + n.lengthBeats * n.pitchPoints[(size_t) j].time,
+                                rel + n.pitchPoints[(size_t) j].value, curvePoint, i, j });
+    }
+    // Near-equal times go by kind; otherwise the order of creation holds.
+    std::stable_sort (events.begin(), events.end(), [] (const JoinEvent& a, const JoinEvent& b) {
+        if (std::abs (a.time - b.time) <= 0.001)
+            return a.kind < b.kind;
+        return a.time < b.time;
+    });
+
+    const auto nearCurvePoint = [&] (double time, double distance) {
+        for (const auto& e : events)
+            if (e.kind == curvePoint && std::abs (e.time - time) < distance)
+                return true;
+        return false;
+    };
+    const auto clampInside = [] (double t) { return std::clamp (t, 0.001, 0.999); };
+
+    std::vector<int> active;
+    bool first = true;
+    double current = notes.front().pitchPoints.empty() ? 0.0 : notes.front().pitchPoints.front().value;
+    double lastTime = start0;
+    std::vector<JoinCurvePoint> points;
+    const auto made = [&] (double t, double v) {
+        PitchPoint p;
+        p.time = t;
+        p.value = v;
+        points.push_back ({ p, false });
+    };
+
+    for (int k = 0; k < (int) events.size(); ++k)
+    {
+        const auto& e = events[(size_t) k];
+        const auto& n = notes[(size_t) e.noteIndex];
+        if (e.kind == noteStart)
+        {
+            active.push_back (e.noteIndex);
+            const double target = e.value;
+            if (first)
+            {
+                first = false;
+                if (n.pitchPoints.empty())
+                {
+                    made (norm (e.time), target);
+                    current = target;
+                }
+            }
+            else if (std::abs (target - current) > 0.01)
+            {
+                const double length = joinTransitionLengthAt (settings, seed, k);
+                const double lb = std::max (lastTime + 0.001, start0);
+                const double ts = std::min (std::max (e.time - length, lb), e.time);
+                const double u = norm (ts);
+                if (u > 0.001 && u < 0.999 && !nearCurvePoint (ts, std::max (0.5 * length, 0.005)))
+                    made (clampInside (u), current); // the held pitch up to the slide
+                if (!(!n.pitchPoints.empty() && n.lengthBeats * n.pitchPoints.front().time < 0.05))
+                    made (clampInside (norm (e.time)), target); // the arrival
+                current = target;
+                lastTime = e.time;
+            }
+        }
+        else if (e.kind == noteEnd)
+        {
+            active.erase (std::remove (active.begin(), active.end(), e.noteIndex), active.end());
+            if (active.empty())
+                continue;
+            const double target = basePitch (notes[(size_t) active.back()]) - base;
+            if (std::abs (target - current) > 0.01)
+            {
+                const double length = joinTransitionLengthAt (settings, seed, k);
+                const double lb = std::max (lastTime + 0.001, start0);
+                const double ts = std::min (std::max (e.time - length, lb), e.time);
+                if (!nearCurvePoint (ts, 0.05))
+                    made (clampInside (norm (ts)), current);
+                if (!nearCurvePoint (e.time, 0.05))
+                    made (clampInside (norm (e.time)), target);
+                current = target;
+                lastTime = e.time;
+            }
+        }
+        else if (!active.empty() && active.back() == e.noteIndex && e.pointIndex >= 0
+                 && e.pointIndex < (int) n.pitchPoints.size())
+        {
+            auto p = n.pitchPoints[(size_t) e.pointIndex];
+            p.time = std::clamp (norm (e.time), 0.0, 1.0);
+            p.value = e.value;
+            p.handleInX *= n.lengthBeats / total;
+            p.handleOutX *= n.lengthBeats / total;
+            points.push_back ({ p, true });
+            current = p.value;
+        }
+    }
+    made (1.0, current);
+
+    std::stable_sort (points.begin(), points.end(),
+                      [] (const JoinCurvePoint& a, const JoinCurvePoint& b) { return a.point.time < b.point.time; });
+    // Points closer than 0.001: a made one gives way to its neighbour.
+    std::vector<PitchPoint> curve;
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        if (i + 1 < points.size() && points[i + 1].point.time - points[i].point.time < 0.001)
+        {
+            if (!points[i].fromSource)
+                continue;
+            if (!points[i + 1].fromSource)
+            {
+                curve.push_back (points[i].point);
+                ++i;
+                continue;
+            }
+        }
+        curve.push_back (points[i].point);
+    }
+    return curve;
+}
+
+int joinNoteGroup (NoteSequence& sequence, std::vector<NoteData> notes, std::uint32_t seed, const JoinSettings& settings)
+{
+    std::stable_sort (notes.begin(), notes.end(), [] (const NoteData& a, const NoteData& b) { return a.startBeat < b.startBeat; });
+    if (notes.size() < 2)
+        return -1;
+    const auto& firstNote = notes.front();
+    const double start0 = firstNote.startBeat;
+    double end = start0;
+    for (const auto& n : notes)
+        end = std::max (end, n.startBeat + n.lengthBeats);
+    const double total = end - start0;
+    if (!(total > 0.0))
+        return -1;
+    const double base = basePitch (firstNote);
+
+    NoteData joined;
+    joined.noteNumber = firstNote.noteNumber;
+    joined.microPitch = firstNote.microPitch;
+    joined.startBeat = start0;
+    joined.lengthBeats = total;
+    joined.pitchPoints = joinedPitchCurve (notes, settings, seed);
+
+    // Each edited expression lane: the edited notes' points in the joined note's time, padded to
+    // both ends with their first and last values.
+    const auto joinLane = [&] (bool NoteData::*edited, std::vector<PitchPoint> NoteData::*lane) {
+        std::vector<PitchPoint> collected;
+        for (const auto& n : notes)
+            if (n.*edited)
+                for (auto p : n.*lane)
+                {
+                    p.time = std::clamp ((n.startBeat + n.lengthBeats * p.time - start0) / total, 0.0, 1.0);
+                    p.handleInX *= n.lengthBeats / total;
+                    p.handleOutX *= n.lengthBeats / total;
+                    collected.push_back (p);
+                }
+        if (collected.empty())
+            return;
+        std::stable_sort (collected.begin(), collected.end(), [] (const PitchPoint& a, const PitchPoint& b) { return a.time < b.time; });
+        if (collected.front().time > 0.001)
+        {
+            PitchPoint p;
+            p.value = collected.front().value;
+            collected.insert (collected.begin(), p);
+        }
+        if (collected.back().time < 0.999)
+        {
+            PitchPoint p;
+            p.time = 1.0;
+            p.value = collected.back().value;
+            collected.push_back (p);
+        }
+        joined.*lane = std::move (collected);
+        joined.*edited = true;
+    };
+    joinLane (&NoteData::pressureEdited, &NoteData::pressurePoints);
+    joinLane (&NoteData::slideEdited, &NoteData::slidePoints);
+    joinLane (&NoteData::panEdited, &NoteData::panPoints);
+
+    // Pitch LFOs move into the joined time, raised by their note's interval.
+    for (const auto& n : notes)
+    {
+        if (!(n.lengthBeats > 0.0))
+            continue;
+        const double rel = basePitch (n) - base;
+        const auto remap = [&] (double t) { return std::clamp ((n.startBeat + n.lengthBeats * t - start0) / total, 0.0, 1.0); };
+        for (auto lfo : n.pitchLfos)
+        {
+            lfo.startTime = remap (lfo.startTime);
+            lfo.endTime = remap (lfo.endTime);
+            lfo.startValue += rel;
+            lfo.endValue += rel;
+            lfo.startAnchor = lfo.endAnchor = -1;
+            for (auto& p : lfo.generatedPoints)
+            {
+                p.time = remap (p.time);
+                p.value += rel;
+                p.handleInX *= n.lengthBeats / total;
+                p.handleOutX *= n.lengthBeats / total;
+            }
+            joined.pitchLfos.push_back (std::move (lfo));
+        }
+    }
+
+    joined.velocity = firstNote.velocity;
+    joined.customColours = firstNote.customColours;
+    joined.colourA = firstNote.colourA;
+    joined.colourB = firstNote.colourB;
+    joined.outputChannel = firstNote.outputChannel;
+    joined.colourStops = firstNote.colourStops;
+    joined.lineWidth = firstNote.lineWidth;
+    joined.pointColourOn = firstNote.pointColourOn;
+    joined.pointColour = firstNote.pointColour;
+    joined.exprColourMode = firstNote.exprColourMode;
+    joined.exprGradientMode = firstNote.exprGradientMode;
+    joined.exprGradientStops = firstNote.exprGradientStops;
+    joined.exprCCLane = firstNote.exprCCLane;
+    joined.releaseVelocity = notes.back().releaseVelocity;
+
+    std::set<int> removed;
+    for (const auto& n : notes)
+        removed.insert (n.id);
+    NoteSequence::NoteList added { joined };
+    const auto ids = sequence.replaceNotes (removed, added);
+    return ids.empty() ? -1 : *ids.begin();
+}
+
+} // namespace quillotone

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "model/NoteData.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace quillotone
+{
+
+// One of the twelve built-in scales: its name, short name and the semitones above the root.
+struct ScaleEntry
+{
+    const char* name;
+    const char* shortName;
+    std::array<std::uint32_t, 12> flags;
+};
+
+// The built-in scale table, index 0..11 (Major (Ionian) .. Blues); other indices clamp.
+const ScaleEntry& scaleEntry (int index) noexcept;
+
+// The pitch class of a note relative to a root, 0..11.
+int pitchClassFromRoot (int note, int root) noexcept;
+
+// Whether the note's pitch class is in the scale (highlight and snap switches are not looked at).
+bool isPitchInScale (int note, int root, int scaleIndex) noexcept;
+
+// The note on the scale "Snap to scale" gives: unchanged unless highlight and snap are both on or
+// when in the scale; else the nearer in-scale neighbour, ties going up only to a strictly
+// heavier degree (root 7, fifth 6, thirds 5, others 3).
+int snapNoteToScale (int note, bool highlightOn, bool snapOn, int root, int scaleIndex) noexcept;
+
+// Tuning snap is in force: on, and the grid is 12-tone, or a loaded tuning has exactly the grid's
+// steps (the caller says whether it has).
+bool isTuningSnapActive (bool tuningSnapOn, int edoDivisions, bool tuningHasGridSteps) noexcept;
+
+// The pitch class of the lowest note sounding at a beat (0 when none): the focused note counts
+// over its whole span, others from start up to (or, at a note's end, after start through) end.
+int findBassPitchClassAt (const std::vector<NoteData>& notes, double beat, int focusId, double offsetSemitones,
+                          bool atNoteEnd);
+
+// Another note covers the beat (at the note's end, one starting exactly there does not count).
+bool overlapsOtherNoteAt (const std::vector<NoteData>& notes, double beat, const NoteData& note);
+
+// The note number a flat-curved note sounds at: its first point's value added when that is half
+// a semitone or more away from both 0 and the offset.
+int effectiveNoteNumber (const NoteData& note, double offsetSemitones) noexcept;
+
+} // namespace quillotone

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <array>
+#include <atomic>
+
+namespace quillotone
+{
+    // The elements of the roll's top bar left of the tool buttons, in the order a press tests them.
+    enum class TopBarElement
+    {
+        space,            // where Space goes: "PLUGIN" or "DAW"
+        autoMode,         // AUTO
+        trigger,          // TRIGGER
+        off,              // OFF
+        playbackSettings, // the playback settings (the trigger list in TRIGGER mode)
+        tuningSnap,
+        snapping,
+        groove,
+        scale,
+        menu, // the roll settings menu
+        help,
+        count
+    };
+
+    // The top bar's rectangles as its painter last recorded them (all empty while it is not drawn),
+    // and the playback bar's own state. Part of the roll's panels; message thread.
+    struct TopBarRects
+    {
+        std::array<juce::Rectangle<float>, (size_t) TopBarElement::count> bounds {};
+        juce::Rectangle<float>& operator[] (TopBarElement e) { return bounds[(size_t) e]; }
+        const juce::Rectangle<float>& operator[] (TopBarElement e) const { return bounds[(size_t) e]; }
+        void clear() { bounds = {}; }
+
+        bool spaceGoesToDaw = false;
+        int playbackMode = 0; // 0 AUTO, 1 TRIGGER
+        // Whether playback runs at all: owned outside the roll, absent in tests and previews.
+        std::atomic<bool>* playbackEnabled = nullptr;
+    };
+} // namespace quillotone

@@ -1,0 +1,104 @@
+// The pointer adapter's LFO side: the selected LFO, the overlay's presses and the curve rebuild,
+// reaching the overlay state the roll's notes pass keeps.
+#include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/lfo/LfoPresses.h"
+#include "pianoroll/mouse/RollPointerAdapter.h"
+
+#include <utility>
+
+namespace quillotone
+{
+namespace
+{
+LfoOverlayState* overlayOf (const RollContext& c)
+{
+    auto* roll = dynamic_cast<PianoRollEditor*> (&c.component);
+    return roll != nullptr ? &roll->getNotePass().lfo : nullptr;
+}
+} // namespace
+
+int RollPointerAdapter::selectedLfoNoteId() const { return ctx.state.selectedLfoNote; }
+
+void RollPointerAdapter::selectLfo (int noteId, int index)
+{
+    ctx.state.selectedLfoNote = noteId;
+    ctx.state.selectedLfoIndex = noteId >= 0 ? index : -1;
+    if (auto* o = overlayOf (ctx); o != nullptr && noteId >= 0)
+        o->focusOn (noteId);
+    if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+        roll->wakeTimer(); // the focus fade runs on the roll's timer
+    ctx.repaint();
+}
+
+void RollPointerAdapter::rebuildNoteLfoPoints (int noteId)
+{
+    quillotone::rebuildNoteLfoPoints (ctx.sequence, noteId);
+    ctx.resync();
+}
+
+bool RollPointerAdapter::lfoHandlePress (const PointerEvent& e)
+{
+    auto* o = overlayOf (ctx);
+    if (o == nullptr)
+        return false;
+    LfoPress press { *this, ctx.state, ctx.view, *o };
+    return press.handles (e);
+}
+
+bool RollPointerAdapter::lfoRangeButtonPress (const PointerEvent& e)
+{
+    auto* o = overlayOf (ctx);
+    if (o == nullptr)
+        return false;
+    LfoPress press { *this, ctx.state, ctx.view, *o };
+    return press.rangeButton (e);
+}
+
+bool RollPointerAdapter::overLfoRangeButton (float x, float y) const
+{
+    auto* o = overlayOf (ctx);
+    if (o == nullptr)
+        return false;
+    LfoPress press { const_cast<RollPointerAdapter&> (*this), ctx.state, ctx.view, *o };
+    return press.overRangeButton (x, y);
+}
+
+std::pair<int, int> RollPointerAdapter::hitTestLfoRangeHandle (float x, float y) const
+{
+    // The selected LFO's start and end edges, as the overlay last drew them.
+    const auto* o = overlayOf (ctx);
+    if (o == nullptr || ctx.state.selectedLfoNote < 0)
+        return { -1, -1 };
+    for (const auto& edge : { o->startEdge, o->endEdge })
+        if (!edge.isEmpty() && edge.expanded (3.0f).contains (x, y))
+            return { ctx.state.selectedLfoNote, ctx.state.selectedLfoIndex };
+    return { -1, -1 };
+}
+
+void RollPointerAdapter::endLfoKnobDrag()
+{
+    auto* o = overlayOf (ctx);
+    if (o == nullptr)
+        return;
+    const int id = std::exchange (o->draggedNote, -1), index = std::exchange (o->draggedIndex, -1);
+    const int part = std::exchange (o->draggedPart, -1);
+    const auto note = ctx.sequence.findNote (id);
+    if (!note || index < 0 || index >= (int) note->pitchLfos.size())
+        return;
+    selectLfo (id, index);
+    // An LFO without envelopes gets the flat ones, so its points can be grabbed from now on.
+    PitchPoint a, b;
+    a.value = b.value = 1.0;
+    b.time = 1.0;
+    const auto& l = note->pitchLfos[(size_t) index];
+    if (l.depthPoints.empty())
+        ctx.sequence.setPitchLfoDepthPoints (id, index, { a, b });
+    if (l.speedPoints.empty())
+        ctx.sequence.setPitchLfoSpeedPoints (id, index, { a, b });
+    ctx.resync();
+    if (part == 2) // a depth-knob drag: its settings are the next LFO's
+        if (const auto edited = ctx.sequence.findNote (id); edited && index < (int) edited->pitchLfos.size())
+            rememberLastLfo (edited->pitchLfos[(size_t) index], edited->lengthBeats);
+}
+
+} // namespace quillotone

@@ -1,0 +1,484 @@
+#include "pianoroll/lfo/LfoPresses.h"
+
+#include "model/CurveEvaluation.h"
+#include "model/LfoGeneration.h"
+#include "model/NoteSequence.h"
+#include "pianoroll/mouse/Gestures.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillotone
+{
+
+std::vector<PitchPoint> defaultLfoShape()
+{
+    constexpr double h = 0.25 / 3.0, s = juce::MathConstants<double>::twoPi * h;
+    const auto pt = [] (double t, double v, double inX, double inY, double outX, double outY) {
+        PitchPoint p;
+        p.time = t;
+        p.value = v;
+        p.handleInX = inX;
+        p.handleInY = inY;
+        p.handleOutX = outX;
+        p.handleOutY = outY;
+        return p;
+    };
+    return { pt (0.0, 0.0, 0, 0, h, s), pt (0.25, 1.0, -h, 0, h, 0), pt (0.5, 0.0, -h, s, h, -s), pt (0.75, -1.0, -h, 0, h, 0),
+             pt (1.0, 0.0, -h, -s, 0, 0) };
+}
+
+LfoDefaults& lastLfoDefaults()
+{
+    static LfoDefaults defaults; // message thread only
+    return defaults;
+}
+
+void rememberLastLfo (const PitchLfo& l, double noteLength)
+{
+    auto& d = lastLfoDefaults();
+    d.set = true;
+    const double beats = (l.endTime - l.startTime) * noteLength;
+    if (beats > 1.0e-9)
+        d.cyclesPerBeat = l.cycles / beats;
+    d.speedPoints = l.speedPoints;
+    d.shapePoints = l.shapePoints;
+}
+
+void rebuildNoteLfoPoints (NoteSequence& sequence, int id)
+{
+    const auto found = sequence.findNote (id);
+    if (!found)
+        return;
+    const auto& note = *found;
+    for (int i = 0; i < (int) note.pitchLfos.size(); ++i)
+    {
+        const auto points = note.pitchPoints;
+        sequence.setPitchLfoCurve (id, i, generatePitchLfoPoints (note.pitchLfos[(size_t) i], [points] (double t) { return evaluatePitchPoints (points, t); }));
+    }
+}
+
+namespace
+{
+const std::vector<PitchPoint> flatList = [] {
+    PitchPoint a, b;
+    a.time = 0.0;
+    a.value = 1.0;
+    b.time = 1.0;
+    b.value = 1.0;
+    return std::vector<PitchPoint> { a, b };
+}();
+
+void insertInTimeOrder (std::vector<PitchPoint>& list, PitchPoint p, int& index)
+{
+    auto it = std::upper_bound (list.begin(), list.end(), p.time, [] (double t, const PitchPoint& q) { return t < q.time; });
+    index = (int) (it - list.begin());
+    list.insert (it, p);
+}
+} // namespace
+
+bool LfoPress::overRangeButton (float x, float y) const
+{
+    if (existingHandleAt (x, y).note >= 0)
+        return true;
+    return std::any_of (overlay.rangeButtons.begin(), overlay.rangeButtons.end(),
+                        [&] (const LfoRangeButton& b) { return b.box.expanded (4.0f).contains (x, y); });
+}
+
+bool LfoPress::existingHandles (const PointerEvent& e)
+{
+    if (e.right || !e.left)
+        return false;
+    const auto hit = existingHandleAt (e.x, e.y);
+    if (hit.note < 0)
+        return false;
+    overlay.draggedNote = hit.note;
+    overlay.draggedIndex = hit.index;
+    overlay.draggedPart = hit.part;
+    roll.gestures().later.lfoKnobDragging = true;
+    roll.gestures().dragMode = DragMode::point;
+    roll.repaintRoll();
+    return true;
+}
+
+LfoPress::HandleHit LfoPress::existingHandleAt (float x, float y) const
+{
+    LfoGeometry geo { view, overlay, state.defaultLineWidthFraction, &overlay.speedPanel };
+    for (const auto& n : roll.notes())
+    {
+        if (n.ghosted || !state.selection.isSelected (n.id))
+            continue;
+        for (int i = 0; i < (int) n.pitchLfos.size(); ++i)
+        {
+            if (const auto s = geo.stemAnchor (n, i); s && std::abs (x - s->x) <= 7.0f && y >= s->top - 5.0f && y <= s->bottom + 5.0f)
+                return { n.id, i, 2 };
+            if (const auto span = geo.spanAnchor (n, i); span && isLfoEmphasised (state, overlay, &roll.selectedPoints(), n, i)
+                && x >= span->x0 - 4.0f && x <= span->x1 + 4.0f && std::abs (y - geo.depthLineY (n, i, x)) <= 7.0f)
+                return { n.id, i, 0 };
+        }
+    }
+    return {};
+}
+
+bool LfoPress::rangeButton (const PointerEvent& e)
+{
+    auto& later = roll.gestures().later;
+    if (existingHandles (e))
+        return true;
+    if (!e.left || e.middle || later.newLfoNoteId >= 0 || later.lfoKnobDragging || roll.findNoteIdAt (e.x, e.y, false) >= 0)
+        return false;
+    const auto hit = std::find_if (overlay.rangeButtons.begin(), overlay.rangeButtons.end(),
+                                   [&] (const LfoRangeButton& b) { return b.box.expanded (4.0f).contains (e.x, e.y); });
+    if (hit == overlay.rangeButtons.end())
+        return false;
+    const auto button = *hit;
+    auto& sequence = roll.sequence();
+    sequence.pushUndoState();
+    sequence.normalisePitchEndpoints (button.noteId);
+    const auto found = sequence.findNote (button.noteId);
+    if (!found)
+        return true;
+    const auto note = *found;
+    const auto& pts = note.pitchPoints;
+    const int count = (int) pts.size();
+    const int i = count > 0 ? std::clamp (button.first, 0, count - 1) : -1;
+    const int j = count > 0 ? (button.last < 0 ? count - 1 : std::clamp (button.last, 0, count - 1)) : -1;
+    PitchLfo l;
+    l.startAnchor = i;
+    l.endAnchor = j;
+    l.startTime = i >= 0 ? pts[(size_t) i].time : 0.0;
+    l.endTime = j >= 0 ? pts[(size_t) j].time : 1.0;
+    if (l.endTime - l.startTime < 1.0e-9)
+        l.endTime = l.startTime + 1.0e-9;
+    l.startValue = i >= 0 ? pts[(size_t) i].value : 0.0;
+    l.endValue = j >= 0 ? pts[(size_t) j].value : 0.0;
+    const auto& defaults = lastLfoDefaults();
+    l.cycles = std::max (0.05, defaults.cyclesPerBeat * (l.endTime - l.startTime) * note.lengthBeats);
+    l.depthPoints = flatList;
+    l.speedPoints = defaults.set && !defaults.speedPoints.empty() ? defaults.speedPoints : flatList;
+    l.shapePoints = defaults.set && !defaults.shapePoints.empty() ? defaults.shapePoints : defaultLfoShape();
+    const auto base = pts;
+    l.generatedPoints = generatePitchLfoPoints (l, [base] (double t) { return evaluatePitchPoints (base, t); });
+    sequence.addPitchLfo (note.id, l);
+    roll.resync();
+    const auto after = sequence.findNote (note.id);
+    if (!after || after->pitchLfos.empty())
+        return true;
+    const int index = (int) after->pitchLfos.size() - 1;
+    later.newLfoNoteId = note.id;
+    later.newLfoIndex = index;
+    overlay.creatingNote = note.id;
+    overlay.creatingIndex = index;
+    roll.setCurrentNoteId (note.id);
+    roll.gestures().dragMode = DragMode::point;
+    roll.repaintRoll();
+    return true;
+}
+
+void LfoPress::toggleSpeedLock (int which)
+{
+    const int id = state.selectedLfoNote, index = state.selectedLfoIndex;
+    const auto n = roll.sequence().findNote (id);
+    if (!n || index < 0 || index >= (int) n->pitchLfos.size())
+        return;
+    const int mode = std::clamp (n->pitchLfos[(size_t) index].speedMode, 0, 2);
+    bool start = mode == 0 || mode == 2, end = mode == 1 || mode == 2;
+    (which == 0 ? start : end) = !(which == 0 ? start : end);
+    // One side stays locked: unlocking the only lock moves it to the other side.
+    const int next = start && end ? 2 : (end ? 1 : (start ? 0 : (which == 0 ? 1 : 0)));
+    auto& sequence = roll.sequence();
+    sequence.pushUndoState();
+    sequence.setPitchLfoSpeedMode (id, index, next);
+    rebuildNoteLfoPoints (sequence, id);
+    roll.resync();
+}
+
+bool LfoPress::handles (const PointerEvent& e)
+{
+    const int id = state.selectedLfoNote, index = state.selectedLfoIndex;
+    const NoteData* found = nullptr;
+    for (const auto& n : roll.notes())
+        if (n.id == id)
+            found = &n;
+    if (found == nullptr || index < 0 || index >= (int) found->pitchLfos.size())
+        return false;
+    const NoteData note = *found;
+    const auto& l = note.pitchLfos[(size_t) index];
+    LfoGeometry geo { view, overlay, state.defaultLineWidthFraction, &overlay.speedPanel };
+    auto& sequence = roll.sequence();
+    auto& g = roll.gestures();
+    auto& later = g.later;
+    const juce::Point<float> at (e.x, e.y);
+    const auto span = geo.spanAnchor (note, index);
+    const float lfoW = span ? span->x1 - span->x0 : 0.0f, r = view.getRowHeight();
+    const auto commitDepth = [&] (std::vector<PitchPoint> points) {
+        sequence.setPitchLfoDepthPoints (id, index, std::move (points));
+        rebuildNoteLfoPoints (sequence, id);
+        roll.resync();
+    };
+    const auto take = [&] (DragMode mode) {
+        g.dragMode = mode;
+        roll.repaintRoll();
+        return true;
+    };
+
+    // 1. Depth-point handle ends.
+    for (int k = 0; k < (int) l.depthPoints.size(); ++k)
+    {
+        const auto& pt = l.depthPoints[(size_t) k];
+        const auto pos = geo.depthPointPosition (note, index, k);
+        if (!pos || !pt.hasHandles() || lfoW <= 1.0f)
+            continue;
+        for (int side : { -1, 1 })
+        {
+            if ((side < 0 && k == 0) || (side > 0 && k + 1 == (int) l.depthPoints.size()))
+                continue;
+            const double hx = side < 0 ? pt.handleInX : pt.handleOutX, hy = side < 0 ? pt.handleInY : pt.handleOutY;
+            const juce::Point<float> end (pos->x + (float) hx * lfoW, pos->y - r * (float) (l.depth * hy));
+            if (end.getDistanceFrom (at) > 9.0f)
+                continue;
+            if (e.right)
+            {
+                auto points = l.depthPoints;
+                (side < 0 ? points[(size_t) k].handleInX : points[(size_t) k].handleOutX) = 0.0;
+                (side < 0 ? points[(size_t) k].handleInY : points[(size_t) k].handleOutY) = 0.0;
+                sequence.pushUndoState();
+                commitDepth (std::move (points));
+                return take (DragMode::none);
+            }
+            if (e.alt && !pt.handlesBroken)
+            {
+                auto points = l.depthPoints;
+                points[(size_t) k].handlesBroken = true;
+                sequence.pushUndoState();
+                commitDepth (std::move (points));
+            }
+            later.lfoDepthPointIndex = k;
+            later.lfoDepthHandleSide = side;
+            return take (DragMode::handle);
+        }
+    }
+
+    // 2. Depth points.
+    for (int k = 0; k < (int) l.depthPoints.size(); ++k)
+    {
+        const auto pos = geo.depthPointPosition (note, index, k);
+        if (!pos || pos->getDistanceFrom (at) > 11.0f)
+            continue;
+        const bool last = k + 1 == (int) l.depthPoints.size();
+        auto points = l.depthPoints;
+        auto& p = points[(size_t) k];
+        if (e.right)
+        {
+            if (p.hasHandles())
+                p.handleInX = p.handleInY = p.handleOutX = p.handleOutY = 0.0;
+            else if (points.size() > 2)
+                points.erase (points.begin() + k);
+            else
+                return true;
+            sequence.pushUndoState();
+            commitDepth (std::move (points));
+            return take (DragMode::none);
+        }
+        if (e.middle)
+        {
+            if (!p.hasHandles())
+            {
+                p.handleOutX = k == 0 || !last ? std::min (0.08, 1.0 - p.time) : 0.0;
+                p.handleInX = k > 0 ? -std::min (0.08, p.time) : 0.0;
+                if (last)
+                    p.handleOutX = 0.0;
+                p.handleInY = p.handleOutY = 0.0;
+                p.handlesBroken = false;
+                sequence.pushUndoState();
+                commitDepth (std::move (points));
+            }
+            later.lfoDepthPointIndex = k;
+            later.lfoDepthHandleSide = last ? -1 : 1;
+            return take (DragMode::handle);
+        }
+        if (!e.left)
+            return false;
+        later.lfoDepthPointIndex = k;
+        if (e.alt)
+        {
+            if (p.hasHandles())
+            {
+                p.handleInX = p.handleInY = p.handleOutX = p.handleOutY = 0.0;
+                p.handlesBroken = false;
+                sequence.pushUndoState();
+                commitDepth (std::move (points));
+            }
+            later.lfoDepthHandleSide = last ? -1 : 1;
+            return take (DragMode::handle);
+        }
+        later.lfoDepthHandleSide = 0;
+        return take (DragMode::point);
+    }
+
+    // 3. Speed locks.
+    for (int which : { 0, 1 })
+    {
+        const auto& lock = which == 0 ? overlay.leftLock : overlay.rightLock;
+        if (e.left && !e.right && !lock.isEmpty() && lock.expanded (3.0f).contains (at))
+        {
+            toggleSpeedLock (which);
+            return take (DragMode::none);
+        }
+    }
+
+    // 4. A pitch point away from the speed panel belongs to the later rows.
+    const bool onPanel = !overlay.speedPanel.isEmpty() && overlay.speedPanel.expanded (6.0f).contains (at);
+    if (const int owner = roll.hitTestPitchPoint (e.x, e.y).first; !onPanel && owner >= 0)
+    {
+        if (owner != id)
+            deselect();
+        return false;
+    }
+
+    // 5, 6. The depth knob (stem) and the rate bar (depth line).
+    const auto grab = [&] (int part) {
+        overlay.draggedNote = id;
+        overlay.draggedIndex = index;
+        overlay.draggedPart = part;
+        later.lfoKnobDragging = true;
+        return take (DragMode::point);
+    };
+    if (const auto stem = geo.stemAnchor (note, index);
+        stem && e.left && std::abs (e.x - stem->x) <= 7.0f && e.y >= stem->top - 5.0f && e.y <= stem->bottom + 5.0f)
+        return grab (2);
+    if (span && e.left && e.x >= span->x0 - 4.0f && e.x <= span->x1 + 4.0f && std::abs (e.y - geo.depthLineY (note, index, e.x)) <= 7.0f)
+        return grab (0);
+
+    // 7. Bounds: the LFO's start or end pitch point moves in time.
+    for (int which : { 0, 1 })
+    {
+        const auto& edge = which == 0 ? overlay.startEdge : overlay.endEdge;
+        const int point = which == 0 ? l.startAnchor : l.endAnchor;
+        if (edge.isEmpty() || !edge.expanded (3.0f).contains (at) || point < 0 || point >= (int) note.pitchPoints.size())
+            continue;
+        roll.setCurrentNoteId (id);
+        g.pointDragActive = true;
+        g.pointIndex = point;
+        g.pointPressT = note.pitchPoints[(size_t) point].time;
+        g.pointPressValue = note.pitchPoints[(size_t) point].value;
+        g.pressX = e.x;
+        g.pressY = e.y;
+        g.lfoAnchorPointDrag = true;
+        return take (DragMode::point);
+    }
+
+    // 8. Phase: the wave mirrored vertically.
+    if (e.left && !overlay.upDownChip.isEmpty() && overlay.upDownChip.expanded (3.0f).contains (at))
+    {
+        auto shape = l.shapePoints.empty() ? defaultLfoShape() : l.shapePoints;
+        for (auto& p : shape)
+        {
+            p.value = std::clamp (-p.value, -1.0, 1.0);
+            p.handleInY = -p.handleInY;
+            p.handleOutY = -p.handleOutY;
+        }
+        sequence.pushUndoState();
+        sequence.setPitchLfoShapePoints (id, index, std::move (shape));
+        rebuildNoteLfoPoints (sequence, id);
+        roll.resync();
+        return take (DragMode::none);
+    }
+
+    // 9. Shape: the LFO dialog opens on the LFO's point range (its named entry point).
+    if (!overlay.shapeChip.isEmpty() && overlay.shapeChip.expanded (3.0f).contains (at))
+    {
+        roll.runEntryPoint ("openLfoOnPointRange");
+        return take (DragMode::none);
+    }
+
+    // 10. Speed panel: its points, or a new point on empty panel area.
+    if (onPanel)
+    {
+        const auto& panel = overlay.speedPanel;
+        for (int k = 0; k < (int) l.speedPoints.size(); ++k)
+        {
+            const auto& p = l.speedPoints[(size_t) k];
+            const juce::Point<float> pos (panel.getX() + (float) p.time * panel.getWidth(),
+                                          panel.getBottom() - (float) std::clamp (p.value, 0.0, 1.0) * panel.getHeight());
+            if (pos.getDistanceFrom (at) > 12.0f)
+                continue;
+            if (e.right)
+            {
+                if (l.speedPoints.size() > 2)
+                {
+                    auto points = l.speedPoints;
+                    points.erase (points.begin() + k);
+                    sequence.pushUndoState();
+                    sequence.setPitchLfoSpeedPoints (id, index, std::move (points));
+                    rebuildNoteLfoPoints (sequence, id);
+                    roll.resync();
+                }
+                return take (DragMode::none);
+            }
+            if (!e.left)
+                return true;
+            later.lfoSpeedPointIndex = k;
+            return take (DragMode::point);
+        }
+        if (!e.left || e.right || e.middle)
+            return true;
+        double t = panel.getWidth() > 0.0f ? (e.x - panel.getX()) / panel.getWidth() : 0.5;
+        const double span01 = l.endTime - l.startTime;
+        if (span01 > 1.0e-9 && note.lengthBeats > 0.0 && !e.alt)
+        {
+            const double beat = roll.snapBeat (note.startBeat + (l.startTime + t * span01) * note.lengthBeats);
+            t = ((beat - note.startBeat) / note.lengthBeats - l.startTime) / span01;
+        }
+        PitchPoint p;
+        p.time = std::clamp (t, 0.001, 0.999);
+        p.value = std::clamp ((double) ((panel.getBottom() - e.y) / panel.getHeight()), 0.0, 1.0);
+        auto points = l.speedPoints;
+        int inserted = 0;
+        insertInTimeOrder (points, p, inserted);
+        sequence.pushUndoState();
+        sequence.setPitchLfoSpeedPoints (id, index, std::move (points));
+        rebuildNoteLfoPoints (sequence, id);
+        roll.resync();
+        later.lfoSpeedPointIndex = inserted;
+        return take (DragMode::point);
+    }
+
+    // 11. The LFO's own curve: a rate drag, or with Alt or the middle button a new depth point.
+    if (const auto rail = roll.hitTestLfoCurve (e.x, e.y); rail.first == id && rail.second == index && lfoW > 1.0f && (e.left || e.middle))
+    {
+        if (!e.alt && !e.middle)
+        {
+            if (e.clicks >= 2)
+                return take (DragMode::none);
+            return grab (0);
+        }
+        double t = std::clamp ((double) ((e.x - geo.noteX (note)) / std::max (1.0f, geo.noteW (note))), l.startTime + 0.0001, l.endTime - 0.0001);
+        if (!e.ctrl && note.lengthBeats > 0.0)
+            t = std::clamp ((roll.snapBeat (note.startBeat + t * note.lengthBeats) - note.startBeat) / note.lengthBeats,
+                            l.startTime + 0.0001, l.endTime - 0.0001);
+        const double u = (t - l.startTime) / std::max (l.endTime - l.startTime, 1.0e-9);
+        auto points = l.depthPoints.empty() ? flatList : l.depthPoints;
+        PitchPoint p;
+        p.time = u;
+        p.value = std::clamp (evaluateEnvelopeCurve (points, u), 0.0, 1.0);
+        int inserted = 0;
+        insertInTimeOrder (points, p, inserted);
+        sequence.pushUndoState();
+        commitDepth (std::move (points));
+        later.lfoDepthPointIndex = inserted;
+        later.lfoDepthHandleSide = 1;
+        return take (DragMode::handle);
+    }
+    // A press away from the LFO lets it go.
+    deselect();
+    return false;
+}
+
+void LfoPress::deselect()
+{
+    state.selectedLfoNote = state.selectedLfoIndex = -1;
+    roll.repaintRoll();
+}
+
+} // namespace quillotone

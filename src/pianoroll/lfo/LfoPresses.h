@@ -1,0 +1,58 @@
+#pragma once
+
+#include "pianoroll/core/RollState.h"
+#include "pianoroll/core/RollView.h"
+#include "pianoroll/lfo/LfoOverlay.h"
+#include "pianoroll/mouse/RollPointer.h"
+
+class NoteSequence;
+
+namespace quillotone
+{
+
+// The presses on the LFO overlay's handles and on the LFO-on-range brackets, over the rectangles
+// the last paint published. Each edit is one undo step; point lists go through the model's setters
+// and the note's LFO curves are generated again. Message thread.
+struct LfoPress
+{
+    RollPointer& roll;
+    RollState& state;
+    const RollView& view;
+    LfoOverlayState& overlay;
+
+    // The selected LFO's handles (depth points and their handles, speed locks, knob, rate bar,
+    // bounds, phase, shape, speed panel, the LFO's curve); false leaves the press to later rows.
+    bool handles (const PointerEvent&);
+    // A bracket above a point range: a new LFO there, grabbed until the release.
+    bool rangeButton (const PointerEvent&);
+    // The depth knob or rate bar of any drawn LFO of the selected notes: its drag.
+    bool existingHandles (const PointerEvent&);
+    struct HandleHit
+    {
+        int note = -1, index = -1, part = -1; // part 2 the depth knob, 0 the rate bar
+    };
+    HandleHit existingHandleAt (float x, float y) const;
+    // Over a bracket, or over a drawn LFO's knob or rate bar.
+    bool overRangeButton (float x, float y) const;
+    // Speed lock 0 (start) or 1 (end) of the selected LFO toggled.
+    void toggleSpeedLock (int which);
+    void deselect();
+};
+
+// Every pitch LFO of the note generated again over its pitch curve.
+void rebuildNoteLfoPoints (NoteSequence&, int noteId);
+
+// The wave a new LFO gets before any was used: one sine cycle through five smooth points.
+std::vector<PitchPoint> defaultLfoShape();
+
+// What the next new LFO takes from the last edited one.
+struct LfoDefaults
+{
+    bool set = false;
+    double cyclesPerBeat = 4.0;
+    std::vector<PitchPoint> speedPoints, shapePoints;
+};
+LfoDefaults& lastLfoDefaults();
+void rememberLastLfo (const PitchLfo&, double noteLengthBeats);
+
+} // namespace quillotone

@@ -1,0 +1,286 @@
+#include "pianoroll/mouse/TopBarPress.h"
+
+#include "pianoroll/core/ProcessorReads.h"
+#include "pianoroll/core/RollContext.h"
+#include "pianoroll/core/TopBarRects.h"
+#include "pianoroll/mouse/RollPointerAdapter.h"
+#include "pianoroll/mouse/Strokes.h"
+#include "pianoroll/PianoRollEditor.h"
+
+#include <cmath>
+#include "pianoroll/paint/TopBarTools.h"
+#include "editor/styles/UiScale.h"
+
+namespace quillotone::topbarpress
+{
+    namespace
+    {
+        // Both edges count as inside.
+        bool within (juce::Rectangle<float> r, float x, float y)
+        {
+            return !r.isEmpty() && x >= r.getX() && x <= r.getRight() && y >= r.getY() && y <= r.getBottom();
+        }
+    } // namespace
+
+    bool onToolStrip (const RollPointer& r, const PointerEvent& e) { return within (r.toolStripBounds(), e.x, e.y); }
+
+    int toolButtonAt (const RollPointer& r, const PointerEvent& e)
+    {
+        for (int i = 0; i < 7; ++i)
+            if (within (r.toolButtonBounds (i), e.x, e.y))
+                return i;
+        return -1;
+    }
+
+    bool topBarRegion (RollPointer& r, const PointerEvent& e)
+    {
+        return e.y >= 0.0f && e.y < r.topBarBounds().getBottom() && !onToolStrip (r, e);
+    }
+
+    bool topBarPress (RollPointer& r, const PointerEvent& e)
+    {
+        for (int i = 0; i < (int) TopBarElement::count; ++i)
+        {
+            const auto b = r.topBarElementBounds (i);
+            if (!b.isEmpty() && b.contains (e.x, e.y))
+            {
+                r.applyTopBarElement (i);
+                return true;
+            }
+        }
+        return true; // an empty part of the bar takes the press too
+    }
+
+    bool inMarkerBand (const RollPointer& r, const PointerEvent& e)
+    {
+        const auto area = r.noteArea();
+        return e.y >= area.getY() && e.y < area.getY() + 14.0f && e.x >= area.getX();
+    }
+
+    bool toolButtonPress (RollPointer& r, const PointerEvent& e)
+    {
+        const int button = toolButtonAt (r, e);
+        if (button >= 0)
+        {
+            r.selectTool (button);
+            return true;
+        }
+        if (inMarkerBand (r, e))
+        {
+            const double end = r.endFlagBeat();
+            const bool nearStart = std::abs (e.x - r.beatToX (0.0)) < 13.0f;
+            const bool nearEnd = end > 0.0 && std::abs (e.x - r.beatToX (end)) < 13.0f;
+            if (nearStart || nearEnd)
+                r.gestures().later.movedOntoRuler = true;
+        }
+        return false; // the walk goes on
+    }
+
+    bool rightDoubleClickStroke (RollPointer& r, const PointerEvent& e)
+    {
+        auto& g = r.gestures();
+        g.right.clearPending();
+        g.pendingClickNoteId = -1;
+        strokes::startGhostStroke (r, e.x, e.y);
+        r.setPointerCursor (juce::MouseCursor::CrosshairCursor); // the erase cursor
+        return true;
+    }
+
+    bool rulerPress (RollPointer& r, const PointerEvent& e)
+    {
+        if (r.rulerGesture (0, e))
+            return true;
+        // Without the roll's ruler state: the cursor only.
+        const double beat = r.xToBeat (e.x);
+        r.setPasteCursorBeat (std::max (0.0, e.alt ? beat : r.snapBeat (beat)));
+        r.repaintRoll();
+        return true;
+    }
+
+    bool rulerDrag (RollPointer& r, const PointerEvent& e) { return r.rulerGesture (1, e); }
+    bool rulerRelease (RollPointer& r, const PointerEvent& e) { return r.rulerGesture (2, e); }
+
+    bool keyColumnEdgePress (RollPointer& r, const PointerEvent& e)
+    {
+        if (!e.left)
+            return false;
+        if (e.clicks >= 2)
+        {
+            r.gestures().later.keyColumnResizing = false;
+            r.storeKeyColumnWidth (0);
+            r.setAutomaticKeyColumnWidth();
+        }
+        else
+            r.gestures().later.keyColumnResizing = true;
+        r.repaintRoll();
+        return true;
+    }
+
+    bool keyColumnRightPress (RollPointer& r, const PointerEvent& e)
+    {
+        const int note = r.yToNoteNumber (e.y);
+        if (note >= 0 && note <= 127)
+            r.openNoteRowSettings (note, e.y);
+        return true;
+    }
+
+    bool keyAuditionPress (RollPointer& r, const PointerEvent& e)
+    {
+        const int note = juce::jlimit (0, 127, r.yToNoteNumber (e.y));
+        auto& audition = r.audition();
+        if (!audition.isAttached())
+            return true;
+        // The keys sound at a fixed velocity of 100, not the previews' own.
+        constexpr int channel = PointerAudition::auditionChannel;
+        if (audition.auditionNote >= 0)
+            audition.send (juce::MidiMessage::noteOff (channel, audition.auditionNote & 127, (juce::uint8) 0));
+        audition.auditionNote = audition.auditionLastPitch = note;
+        audition.send (juce::MidiMessage::pitchWheel (channel, audition.wheelFor (0.0)));
+        if (audition.isPreviewContextEnabled (PointerAudition::pianoKeys))
+            audition.send (juce::MidiMessage::noteOn (channel, note, (juce::uint8) 100));
+        r.repaintRoll();
+        return true;
+    }
+} // namespace quillotone::topbarpress
+
+namespace quillotone
+{
+    juce::Rectangle<float> RollPointerAdapter::topBarBounds() const
+    {
+        return { 0.0f, 0.0f, (float) ctx.view.width, (float) ctx.view.navBarHeight };
+    }
+
+    float RollPointerAdapter::uiScale() const { return currentUiScaleFactor(); }
+
+    juce::Rectangle<float> RollPointerAdapter::toolStripBounds() const
+    {
+        const float s = uiScale(), right = (float) ctx.view.width - 6.0f;
+        const float left = right - 7.0f * 36.0f * s - 6.0f * 5.0f, h = 24.0f * s;
+        return { left, ((float) ctx.view.navBarHeight - h) * 0.5f, right - left, h };
+    }
+
+    juce::Rectangle<float> RollPointerAdapter::toolButtonBounds (int index) const
+    {
+        if (index < 0 || index >= 7)
+            return {};
+        const auto layout = topbar::toolRowLayout (ctx.view, ctx.state, uiScale(), isPluginInstance (ctx.processor));
+        return topbar::toolButtonBounds (layout, index);
+    }
+
+    void RollPointerAdapter::selectTool (int toolMode)
+    {
+        ctx.state.currentTool = toolMode;
+        if (ctx.hooks.showToolCursor)
+            ctx.hooks.showToolCursor();
+        ctx.repaint();
+    }
+
+    juce::Rectangle<float> RollPointerAdapter::topBarElementBounds (int element) const
+    {
+        if (element < 0 || element >= (int) TopBarElement::count)
+            return {};
+        return ctx.panels.topBar[(TopBarElement) element];
+    }
+
+    double RollPointerAdapter::endFlagBeat() const
+    {
+        return ctx.state.loopEndSet && ctx.state.loopEnd > 0.0 ? ctx.state.loopEnd : -1.0;
+    }
+
+    void RollPointerAdapter::setPasteCursorBeat (double beat) { ctx.state.playMarkerBeat = beat; }
+
+    void RollPointerAdapter::setAutomaticKeyColumnWidth() { ctx.view.updateKeyColumnWidth ({}, 0); }
+
+    void RollPointerAdapter::showAuditionCursor (bool sounding)
+    {
+        if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+            roll->setMouseCursor (roll->getCursors().getAuditionCursor (sounding));
+    }
+
+    bool RollPointerAdapter::rulerGesture (int phase, const PointerEvent& e)
+    {
+        auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);
+        if (roll == nullptr)
+            return false;
+        auto& range = ctx.state.rulerRange;
+        auto& l = mouse.gestures.later;
+        auto& timeline = roll->getTimelinePaint();
+        const auto beatAt = [&] (float x)
+        {
+            const double b = xToBeat (x);
+            return std::max (0.0, e.alt ? b : snapBeat (b));
+        };
+        const auto within = [&] (const juce::Rectangle<float>& b) { return !b.isEmpty() && b.contains (e.x, e.y); };
+
+        if (phase == 1)
+        {
+            const double b = beatAt (e.x);
+            if (l.timeSelectionDragging)
+            {
+                range.start = std::min (range.anchor, b);
+                range.end = std::max (range.anchor, b);
+            }
+            else if (l.cursorDragActive)
+                ctx.state.playMarkerBeat = b;
+            repaintRoll();
+            return true;
+        }
+        if (phase == 2)
+        {
+            if (l.timeSelectionDragging)
+            {
+                range.dragging = false;
+                if (l.timeRangeDropIfEmpty && range.end - range.start < 1e-6)
+                    range.active = false;
+            }
+            l.timeSelectionDragging = l.cursorDragActive = l.timeRangeDropIfEmpty = false;
+            repaintRoll();
+            return true;
+        }
+
+        // 1. The range's clear button.
+        if (!e.right && range.active && within (timeline.rangeClearButton))
+        {
+            range.active = range.dragging = false;
+            timeline.rangeClearButton = {};
+            repaintRoll();
+            return true;
+        }
+        // 2. Its edge handles (not for a press the marker band moved up).
+        if (!e.right && !l.movedOntoRuler && range.active && range.end > range.start)
+            for (int handle = 0; handle < 2; ++handle)
+                if (within (handle == 0 ? timeline.rangeStartHandle : timeline.rangeEndHandle))
+                {
+                    range.anchor = handle == 0 ? range.end : range.start;
+                    range.dragging = true;
+                    l.timeSelectionDragging = true;
+                    l.timeRangeDropIfEmpty = false;
+                    repaintRoll();
+                    return true;
+                }
+        // 6 and 8. A time range starts.
+        const int tool = ctx.state.currentTool;
+        const bool startRange = tool == 2 || ((tool == 0 || tool == 1) && (e.right || e.clicks >= 2));
+        const double b = beatAt (e.x);
+        if (startRange)
+        {
+            range.active = range.dragging = true;
+            range.anchor = range.start = range.end = b;
+            l.timeSelectionDragging = true;
+            l.timeRangeDropIfEmpty = !e.right && tool != 2;
+            repaintRoll();
+            return true;
+        }
+        // 14. The cursor.
+        ctx.state.playMarkerBeat = b;
+        l.cursorDragActive = true;
+        repaintRoll();
+        return true;
+    }
+
+    void RollPointerAdapter::openNoteRowSettings (int noteNumber, float y)
+    {
+        if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+            roll->openNoteRowSettings (noteNumber, y);
+    }
+} // namespace quillotone

@@ -1,0 +1,163 @@
+#include "pianoroll/scope/OscilloscopeWindows.h"
+
+#include "editor/styles/UiScale.h"
+#include "pianoroll/PianoRollEditor.h"
+#include "processor/QuillotoneAudioProcessor.h"
+
+#include <atomic>
+#include <cmath>
+
+namespace quillotone
+{
+namespace
+{
+    constexpr int shownSamples = 1024, searchSamples = 2048;
+    constexpr int titleHeight = 22;
+} // namespace
+
+OscilloscopeWindow::OscilloscopeWindow (QuillotoneAudioProcessor& p) : processor (p)
+{
+    setOpaque (true);
+    startTimer (16);
+}
+
+OscilloscopeWindow::~OscilloscopeWindow() { stopTimer(); }
+
+juce::Rectangle<int> OscilloscopeWindow::getCloseButtonBounds() const
+{
+    return {getWidth() - titleHeight, 0, titleHeight, titleHeight};
+}
+
+void OscilloscopeWindow::capture()
+{
+    const auto& display = processor.getBlockDisplay();
+    const float* ring = display.scopeRing (0);
+    const int mask = BlockDisplay::scopeRingSize - 1;
+    const int w = display.scopeIndex();
+    const int total = shownSamples + searchSamples;
+    std::vector<float> window ((size_t)total);
+    for (int i = 0; i < total; ++i)
+        window[(size_t)i] = std::atomic_ref<const float> (ring[(w - total + i) & mask]).load (std::memory_order_relaxed);
+    // The newest rising zero crossing that still leaves a whole window after it.
+    int start = searchSamples;
+    for (int i = searchSamples - 1; i > 0; --i)
+        if (window[(size_t)i - 1] < 0.0f && window[(size_t)i] >= 0.0f)
+        {
+            start = i;
+            break;
+        }
+    shown.assign (window.begin() + start, window.begin() + start + shownSamples);
+}
+
+void OscilloscopeWindow::timerCallback()
+{
+    if (!isShowing())
+        return;
+    capture();
+    repaint();
+}
+
+void OscilloscopeWindow::paint (juce::Graphics& g)
+{
+    const auto b = getLocalBounds().toFloat();
+    g.fillAll (juce::Colour (0xFF0B1220u));
+    g.setColour (juce::Colour (0xFF1E293Bu));
+    g.fillRect (b.withHeight ((float)titleHeight));
+    g.setColour (juce::Colour (0xFFCBD5E1u));
+    g.setFont (juce::Font (12.0f, juce::Font::bold));
+    g.drawText ("Visualizer", b.withHeight ((float)titleHeight).reduced (8.0f, 0.0f), juce::Justification::centredLeft);
+    const auto cross = getCloseButtonBounds().toFloat().reduced (7.0f);
+    g.drawLine ({cross.getTopLeft(), cross.getBottomRight()}, 1.5f);
+    g.drawLine ({cross.getBottomLeft(), cross.getTopRight()}, 1.5f);
+
+    auto plot = b.withTrimmedTop ((float)titleHeight).reduced (6.0f);
+    g.setColour (juce::Colour (0xFF334155u));
+    g.drawHorizontalLine ((int)plot.getCentreY(), plot.getX(), plot.getRight());
+    if (shown.size() < 2)
+        return;
+    float peak = 0.0f;
+    for (float v : shown)
+        peak = std::max (peak, std::abs (v));
+    const float gain = 1.0f / std::max (peak, 1.0f / 12.0f);
+    juce::Path wave;
+    for (size_t i = 0; i < shown.size(); ++i)
+    {
+        const float x = plot.getX() + plot.getWidth() * (float)i / (float)(shown.size() - 1);
+        const float y = plot.getCentreY() - shown[i] * gain * plot.getHeight() * 0.45f;
+        if (i == 0)
+            wave.startNewSubPath (x, y);
+        else
+            wave.lineTo (x, y);
+    }
+    g.setColour (juce::Colour (0xFF38BDF8u));
+    g.strokePath (wave, juce::PathStrokeType (1.5f));
+    g.setColour (juce::Colour (0xFF475569u));
+    g.drawRect (b, 1.0f);
+}
+
+void OscilloscopeWindow::mouseDown (const juce::MouseEvent& e)
+{
+    dragging = false;
+    if (getCloseButtonBounds().contains (e.getPosition()))
+    {
+        if (onClose)
+            onClose (*this);
+        return;
+    }
+    if (e.y < titleHeight)
+    {
+        dragging = true;
+        dragger.startDraggingComponent (this, e);
+    }
+}
+
+void OscilloscopeWindow::mouseDrag (const juce::MouseEvent& e)
+{
+    if (dragging)
+        dragger.dragComponent (this, e, nullptr);
+}
+
+OscilloscopeWindow* OscilloscopeWindows::open (juce::Component& roll, QuillotoneAudioProcessor& processor,
+                                                juce::Rectangle<float> area, float s)
+{
+    if (count() >= maxOpen)
+        return nullptr;
+    const int n = count();
+    auto window = std::make_unique<OscilloscopeWindow> (processor);
+    const int width = (int)(std::min (area.getWidth() - 40.0f, 420.0f) * s), height = (int)(220.0f * s);
+    const int x = (int)(area.getX() + area.getWidth() / 2.0f + 26.0f * s * (float)n - (float)width / 2.0f);
+    const int y = (int)(area.getY() + 30.0f * s + 26.0f * s * (float)n);
+    window->setBounds (x, y, std::max (120, width), std::max (80, height));
+    // Posted: the cross is still in its press when it asks.
+    window->onClose = [this] (OscilloscopeWindow& w)
+    {
+        auto* target = &w;
+        juce::MessageManager::callAsync ([this, safe = juce::Component::SafePointer<OscilloscopeWindow> (target)]
+        {
+            if (safe != nullptr)
+                close (*safe);
+        });
+    };
+    processor.setScopeActive (true);
+    roll.addAndMakeVisible (*window);
+    window->toFront (false);
+    windows.push_back (std::move (window));
+    roll.repaint();
+    return windows.back().get();
+}
+
+void OscilloscopeWindows::close (OscilloscopeWindow& w)
+{
+    std::erase_if (windows, [&w] (const std::unique_ptr<OscilloscopeWindow>& p) { return p.get() == &w; });
+    if (windows.empty() && onAllClosed)
+        onAllClosed();
+}
+} // namespace quillotone
+
+void PianoRollEditor::openOscilloscope()
+{
+    if (processor == nullptr)
+        return;
+    const auto a = view.getNoteArea();
+    oscilloscopes.open (*this, *processor, {a[0], a[1], a[2], a[3]}, currentUiScaleFactor());
+}

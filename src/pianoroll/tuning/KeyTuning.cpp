@@ -1,0 +1,77 @@
+#include "pianoroll/tuning/KeyTuning.h"
+
+#include <cmath>
+#include <limits>
+
+namespace quillotone
+{
+
+juce::String keyIntervalText (const KeyTuning& t, int d)
+{
+    if (t.period <= 0)
+        return {};
+    d = ((d % t.period) + t.period) % t.period;
+    if (t.degreeNames.size() == t.period)
+        return t.degreeNames[d];
+    const double cents = d < (int) t.degreeCents.size() ? t.degreeCents[(size_t) d] : d * 1200.0 / t.period;
+    return formatCentsLabel (cents);
+}
+
+int findBassPitchClassAt (const std::vector<NoteData>& notes, double beat, int strictId, double referenceOffset)
+{
+    constexpr double slack = 1.0e-6;
+    double lowest = std::numeric_limits<double>::max();
+    for (const auto& n : notes)
+    {
+        if (n.ghosted)
+            continue;
+        const double end = n.startBeat + n.lengthBeats;
+        const bool sounds = n.id == strictId ? (n.startBeat <= beat && beat < end)
+                                             : (n.startBeat <= beat + slack && beat < end - slack);
+        if (sounds)
+            lowest = std::min (lowest, n.exactPitch());
+    }
+    if (lowest == std::numeric_limits<double>::max())
+        return -1;
+    const int k = (int) std::lround (lowest - referenceOffset);
+    return ((k % 12) + 12) % 12;
+}
+
+int keyIntervalRoot (const KeyTuning& t, const std::vector<NoteData>& notes, const IntervalRootInputs& in)
+{
+    int root = ((in.keyRoot % 12) + 12) % 12;
+    if (t.mode == 1 && in.keyRoot >= 0)
+        return root;
+    int anchorId = in.currentNoteId;
+    if (anchorId < 0 && in.selectedNoteIds != nullptr && !in.selectedNoteIds->empty())
+        anchorId = *in.selectedNoteIds->begin();
+    const NoteData* anchor = nullptr;
+    for (const auto& n : notes)
+        if (anchorId >= 0 && n.id == anchorId)
+            anchor = &n;
+    const auto covered = [&] (double beat, int except) {
+        for (const auto& n : notes)
+            if (n.id != except && !n.ghosted && n.startBeat <= beat && beat < n.startBeat + n.lengthBeats)
+                return true;
+        return false;
+    };
+    if (anchor != nullptr)
+    {
+        if (covered (anchor->startBeat, anchor->id))
+        {
+            const int bass = findBassPitchClassAt (notes, anchor->startBeat, anchor->id, t.referenceOffsetSemitones);
+            return bass >= 0 ? bass : root;
+        }
+        return ((anchor->noteNumber % 12) + 12) % 12;
+    }
+    const double beat = in.alternativeCursorOn && in.alternativeCursorBeat >= 0.0 ? in.alternativeCursorBeat : in.cursorBeat;
+    if (covered (beat, -1))
+    {
+        const int bass = findBassPitchClassAt (notes, beat, -1, t.referenceOffsetSemitones);
+        if (bass >= 0)
+            root = bass;
+    }
+    return root;
+}
+
+} // namespace quillotone

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "model/NoteData.h"
+#include "pianoroll/core/TuningLabels.h" // formatCentsLabel
+
+#include <juce_core/juce_core.h>
+
+#include <set>
+#include <vector>
+
+namespace quillotone
+{
+
+// The loaded tuning as the key column reads it: whether interval labels show, how the interval
+// root is found, and the name or cents of each degree. Whoever loads a tuning fills it; until a
+// tuning is loaded the labels stay plain note names. Message thread.
+struct KeyTuning
+{
+    bool snapOn = false, loaded = false, intervalLabels = false;
+    int mode = 0;                           // 1: the root stays on the key root
+    double referenceOffsetSemitones = 0.0;  // the tuning's global offset
+    int period = 12;                        // degrees per octave
+    std::vector<double> degreeCents;        // cents of each degree above the root
+    juce::StringArray degreeNames;          // one per degree, else no names
+
+    bool labelsOn() const noexcept { return snapOn && loaded && intervalLabels && period > 0; }
+};
+
+// The interval text of degree d (0..period-1): its name when the tuning names every degree, else
+// its cents (from the list, or d × 1200 / period) as formatCentsLabel.
+juce::String keyIntervalText (const KeyTuning&, int degree);
+
+// Pitch class 0..11 of the lowest pitch sounding at a beat, the tuning's offset taken off first;
+// -1 when nothing sounds. The strict note counts only inside its exact span; the others also
+// within a millionth of a beat of their ends.
+int findBassPitchClassAt (const std::vector<NoteData>& notes, double beat, int strictNoteId, double referenceOffset);
+
+// The root the key column's intervals count from: the key root when the tuning fixes it, else the
+// harmony at the current note (or the first selected one), or at the cursor beat.
+struct IntervalRootInputs
+{
+    int keyRoot = 0;
+    int currentNoteId = -1;
+    const std::set<int>* selectedNoteIds = nullptr;
+    double cursorBeat = 0.0;
+    double alternativeCursorBeat = -1.0;
+    bool alternativeCursorOn = false;
+};
+int keyIntervalRoot (const KeyTuning&, const std::vector<NoteData>& notes, const IntervalRootInputs&);
+
+} // namespace quillotone

@@ -1,0 +1,171 @@
+// The MIDI routing dialog on a real processor with fake ports: pages, the two loop guards, the port
+// lists and the output settings it applies.
+#include "editor/EditorRig.h"
+#include "processor/midi/FakeMidiPorts.h"
+#include "settings/AppSettings.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using edtest::EditorRig;
+
+    struct RoutingRig : EditorRig
+    {
+        midiiotest::FakeInputWorld inputs;
+        midiiotest::FakeOutputWorld outputs;
+        juce::StringArray inputNames {"Keys", "Pads", "Synth Port"};
+
+        RoutingRig() : EditorRig (false)
+        {
+            for (const auto& n : inputNames)
+                inputs.ports[n];
+            processor.getMidiInputPorts().setProvider (std::make_unique<midiiotest::FakeInputProvider> (inputs));
+            processor.getMidiBridgeOut().setProvider (std::make_unique<midiiotest::FakeOutputProvider> (outputs));
+            editor->listMidiInputs = [this] { return inputNames; };
+            editor->listMidiOutputs = [this]
+            {
+                juce::StringArray names;
+                for (const auto& n : outputs.names)
+                    names.add (n);
+                return names;
+            };
+        }
+        ~RoutingRig()
+        {
+            processor.getMidiBridgeOut().setProvider (nullptr);
+            processor.getMidiInputPorts().setProvider (nullptr);
+        }
+        RoutingDialog& dialog() { return *editor->getRoutingDialog(); }
+    };
+} // namespace
+
+TEST (EditorRouting, PageChoice)
+{
+    struct Row
+    {
+        int requested, last, page;
+    };
+    for (const auto& r : {Row {0, -1, 0}, Row {1, 2, 1}, Row {5, -1, 2}, Row {-1, -1, 0}, Row {-1, 1, 1}, Row {-1, 7, 2}})
+        EXPECT_EQ (QuillotoneAudioProcessorEditor::chooseRoutingPage (r.requested, r.last), r.page)
+            << r.requested << " after " << r.last;
+}
+
+TEST (EditorRouting, PillOpensPageZeroOverTheWholeEditor)
+{
+    RoutingRig rig;
+    auto& pill = rig.e().headerButtons().pill;
+    pill.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {4.0f, 4.0f}, {}, 0.0f, 0.0f, 0.0f,
+                                      0.0f, 0.0f, &pill, &pill, juce::Time::getCurrentTime(), {4.0f, 4.0f},
+                                      juce::Time::getCurrentTime(), 1, false));
+    ASSERT_NE (rig.e().getRoutingDialog(), nullptr);
+    EXPECT_EQ (rig.dialog().getPage(), 0);
+    EXPECT_EQ (rig.dialog().getBounds(), rig.e().getLocalBounds());
+    EXPECT_EQ (rig.dialog().inputNames, rig.inputNames);
+    // A later opening with -1 shows the page last shown.
+    rig.dialog().setPage (1);
+    rig.dialog().onPageChanged (1);
+    rig.e().openRoutingDialog (-1);
+    EXPECT_EQ (rig.dialog().getPage(), 1);
+    auto shot = rig.e().createComponentSnapshot (rig.e().getLocalBounds());
+    const auto png = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("routing-ports.png");
+    juce::FileOutputStream out (png);
+    out.setPosition (0);
+    out.truncate();
+    juce::PNGImageFormat().writeImageToStream (shot, out);
+}
+
+TEST (EditorRouting, LoopGuards)
+{
+    RoutingRig rig;
+    rig.e().openRoutingDialog (1);
+    auto& d = rig.dialog();
+
+    // Output first, then the same port as an input: refused.
+    d.onMidiOutputChosen ("Synth Port");
+    EXPECT_EQ (rig.processor.getMidiBridgeOut().getOutputName(), "Synth Port");
+    EXPECT_EQ (d.selectedOutput, "Synth Port");
+    EXPECT_EQ (rig.e().getToast().getTitle(), "MIDI out: Synth Port");
+    d.onMidiInputToggled ("Synth Port", true);
+    EXPECT_EQ (rig.e().getToast().getTitle(), "That port is our MIDI OUTPUT");
+    EXPECT_FALSE (rig.processor.getChosenMidiInputs().contains ("Synth Port"));
+    EXPECT_FALSE (d.enabledInputs.contains ("Synth Port"));
+
+    // An input, then that input as the output: refused, the old output stays open.
+    d.onMidiInputToggled ("Keys", true);
+    EXPECT_TRUE (rig.processor.getChosenMidiInputs().contains ("Keys"));
+    EXPECT_TRUE (d.enabledInputs.contains ("Keys"));
+    EXPECT_TRUE (AppSettings::instance().midiInputsChosen);
+    rig.outputs.names.push_back ("Keys");
+    d.onMidiOutputChosen ("Keys");
+    EXPECT_EQ (rig.e().getToast().getTitle(), "That port is already a MIDI INPUT");
+    EXPECT_EQ (rig.processor.getMidiBridgeOut().getOutputName(), "Synth Port");
+
+    // No output: the port closes and nothing is said.
+    const int toasts = rig.e().toastsShownForTests;
+    d.onMidiOutputChosen ({});
+    EXPECT_TRUE (rig.processor.getMidiBridgeOut().getOutputName().isEmpty());
+    EXPECT_EQ (rig.e().toastsShownForTests, toasts);
+
+    // A port that will not open is listed as failed.
+    rig.inputs.ports["Pads"].failOpen = true;
+    d.onMidiInputToggled ("Pads", true);
+    EXPECT_TRUE (d.failedInputs.contains ("Pads"));
+    EXPECT_EQ (rig.e().getToast().getTitle(), "Could not open Pads");
+}
+
+TEST (EditorRouting, NewPortsAreMarkedAndOnlySixteenTracked)
+{
+    RoutingRig rig;
+    rig.inputNames.clear();
+    for (int i = 0; i < 16; ++i)
+        rig.inputNames.add ("Port " + juce::String (i));
+    rig.e().openRoutingDialog (1);
+    auto& d = rig.dialog();
+    EXPECT_EQ (d.newPortIndex, -1) << "the first list marks nothing";
+    rig.inputNames.add ("Port 16");
+    rig.e().refreshRoutingPorts();
+    EXPECT_EQ (d.newPortIndex, 16);
+    EXPECT_EQ (d.firstVisibleInput, 13) << "scrolled so the new port shows (three rows above it)";
+    EXPECT_EQ (d.channelIdleMs.size(), 17u);
+    EXPECT_EQ (d.channelIdleMs[16], -1);
+    EXPECT_EQ (rig.processor.getMidiInputPorts().getActivityTimes ("Port 16"), (std::pair<std::uint32_t, std::uint32_t> {0, 0}));
+    // An unplugged port marks nothing new.
+    rig.inputNames.remove (3);
+    rig.e().refreshRoutingPorts();
+    EXPECT_EQ (d.newPortIndex, 16);
+}
+
+TEST (EditorRouting, ApplyAndNoteExpressions)
+{
+    RoutingRig rig;
+    auto& sketch = rig.processor.getSketchSettings();
+    sketch.midiOutputMode = 1;
+    rig.e().openRoutingDialog (0);
+    auto& d = rig.dialog();
+    d.values.midiOutputMode = 0;
+    d.values.multiChannelOut = false;
+    d.values.mpePitchBendRange = 24;
+    d.onOutputSettingsApplied();
+    EXPECT_EQ (sketch.midiOutputMode, 0);
+    EXPECT_EQ (rig.processor.getMidiOutputMode(), 0);
+    EXPECT_TRUE (rig.processor.takeOutputReconfigure());
+    EXPECT_EQ (rig.e().headerButtons().pill.getLabel(), "MPE: 24st");
+
+    // The same mode again raises nothing.
+    d.onOutputSettingsApplied();
+    EXPECT_FALSE (rig.processor.isOutputReconfigurePending());
+
+    ASSERT_TRUE (rig.processor.isInternalAudioEnabled());
+    d.onClapNoteExpressionsChanged (true);
+    EXPECT_FALSE (rig.processor.isInternalAudioEnabled());
+    EXPECT_EQ (rig.e().getToast().getTitle(), "Quillotone's own synth is off");
+    d.onClapNoteExpressionsChanged (false);
+    EXPECT_TRUE (rig.processor.isInternalAudioEnabled());
+    EXPECT_EQ (rig.e().getToast().getTitle(), "Quillotone's own synth is back on");
+    AppSettings::instance().clapNoteExpressions = false;
+
+    // Closing deletes the dialog after its callback.
+    d.onClosed();
+    EXPECT_EQ (rig.e().getRoutingDialog(), nullptr);
+}

@@ -1,0 +1,164 @@
+// The header's pill and File menu in the real program: X11 clicks open the routing dialog over the
+// editor, and File > New Workspace, confirmed, leaves a sketch without notes.
+#include "editor/FakeWindowing.h"
+#include "pianoroll/StandaloneRig.h"
+#include "settings/AppSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace
+{
+    int countNear (const juce::Image& img, juce::Rectangle<int> r, juce::Colour c, int tolerance = 10)
+    {
+        int n = 0;
+        for (int y = std::max (0, r.getY()); y < std::min (img.getHeight(), r.getBottom()); ++y)
+            for (int x = std::max (0, r.getX()); x < std::min (img.getWidth(), r.getRight()); ++x)
+            {
+                const auto p = img.getPixelAt (x, y);
+                if (std::abs (p.getRed() - c.getRed()) <= tolerance && std::abs (p.getGreen() - c.getGreen()) <= tolerance
+                    && std::abs (p.getBlue() - c.getBlue()) <= tolerance)
+                    ++n;
+            }
+        return n;
+    }
+} // namespace
+
+TEST (MenusProgram, PillOpensRoutingAndNewWorkspaceClearsTheNotes)
+{
+    auto& s = AppSettings::instance();
+    s.uiScale = s.uiScalePlugin = 100;
+    s.uiScaleChosen = true;
+    s.pillCalloutDismissed = true;
+    s.headerScopeShown = false;
+    s.showWhatsNewOnStartup = false;
+    s.midiInputsChosen = true;
+    ASSERT_TRUE (s.save());
+
+    const juce::File sketchFolder (juce::String (testenv::makeTempSubfolder ("menus-program-sketch").string()));
+    const auto sketch = sketchFolder.getChildFile ("three.qo");
+    {
+        QuillotoneAudioProcessor processor;
+        for (int i = 0; i < 3; ++i)
+            processor.getLiveSequence().addNote (60 + i, 2.0 * i, 1.0);
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        ASSERT_TRUE (sketch.replaceWithData (state.getData(), state.getSize()));
+    }
+    standalone::RunningProgram run ("menus-program", {sketch.getFullPathName()});
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    auto& x11 = run.x11;
+    const auto window = run.window;
+
+    FakeWindowing windowing;
+    windowing.standalone = true;
+    windowing.setUserArea (1920, 1040);
+    QuillotoneAudioProcessor processor;
+    auto editor = std::make_unique<QuillotoneAudioProcessorEditor> (processor);
+    standalone::pump (50);
+    editor->setSize (run.bounds.getWidth(), run.bounds.getHeight());
+    for (int i = 0; i < 2; ++i)
+    {
+        editor->createComponentSnapshot (editor->getLocalBounds());
+        standalone::pump (50);
+    }
+    const auto& place = editor->getHeaderPlacement();
+    const auto origin = run.bounds.getPosition();
+    auto capture = [&]
+    {
+        x11.raise (window);
+        juce::Thread::sleep (150);
+        return x11.capture (window);
+    };
+    auto captureUntil = [&] (const std::function<bool (const juce::Image&)>& ready)
+    {
+        auto shot = capture();
+        for (int attempt = 0; attempt < 24 && !ready (shot); ++attempt)
+        {
+            standalone::pump (250);
+            shot = capture();
+        }
+        return shot;
+    };
+    auto clickAt = [&] (juce::Point<int> p)
+    {
+        x11.movePointer (origin + p);
+        standalone::pump (150);
+        x11.click();
+        standalone::pump (400);
+    };
+    // The card of the routing dialog and of the confirmation, in the middle of the window.
+    const auto middle = juce::Rectangle<int> (0, 0, 200, 120).withCentre (run.bounds.withZeroOrigin().getCentre());
+    const juce::Colour routingCard (0xFF111827u);
+
+    const auto cardPixels = [&] (const juce::Image& img) { return countNear (img, middle, routingCard, 2); };
+    auto before = captureUntil ([&] (const juce::Image& img) { return img.getPixelAt (5, 5).getBrightness() > 0.0f; });
+    testenv::X11Session::savePng (before, run.folder.getChildFile ("before.png"));
+    const int cardBefore = cardPixels (before);
+    EXPECT_LT (cardBefore, 2000);
+    clickAt (place.pill.getCentre());
+    auto routing = captureUntil ([&] (const juce::Image& img) { return cardPixels (img) > 12000; });
+    testenv::X11Session::savePng (routing, run.folder.getChildFile ("routing-dialog.png"));
+    EXPECT_GT (cardPixels (routing), 12000) << "the dialog's card covers the middle (" << cardBefore << " before), pill at "
+                                            << place.pill.toString();
+    // Its close cross, top right of the card.
+    const auto card = juce::Rectangle<int> (560, 470).withCentre (run.bounds.withZeroOrigin().getCentre());
+    clickAt ({card.getRight() - 16 - 14, card.getY() + 12 + 14});
+    auto closed = captureUntil ([&] (const juce::Image& img) { return cardPixels (img) < 2000; });
+    EXPECT_LT (cardPixels (closed), 2000);
+
+    // File, then its first item ("New Workspace") by the keys (a capture now would raise the
+    // window over the menu), then the confirmation's own button by Return.
+    clickAt (place.file.getCentre());
+    standalone::pump (400);
+    x11.typeKey ("Down");
+    standalone::pump (200);
+    x11.typeKey ("Return");
+    // The confirmation dims the roll.
+    const juce::Rectangle<int> strip (300, 300, 300, 60);
+    const auto brightness = [&] (const juce::Image& img)
+    {
+        double total = 0;
+        for (int y = strip.getY(); y < strip.getBottom(); ++y)
+            for (int x = strip.getX(); x < strip.getRight(); ++x)
+                total += img.getPixelAt (x, y).getBrightness();
+        return total / (strip.getWidth() * strip.getHeight());
+    };
+    const double open = brightness (before);
+    auto confirm = captureUntil ([&] (const juce::Image& img) { return brightness (img) < open * 0.7; });
+    testenv::X11Session::savePng (confirm, run.folder.getChildFile ("new-workspace-confirm.png"));
+    EXPECT_LT (brightness (confirm), open * 0.7) << "the confirmation over the editor";
+    x11.typeKey ("Return");
+    auto done = captureUntil ([&] (const juce::Image& img) { return brightness (img) > open * 0.9; });
+    testenv::X11Session::savePng (done, run.folder.getChildFile ("new-workspace-done.png"));
+
+    // The gear's third item, "Audio Settings...", opens a window of its own at 640 x 560.
+    clickAt (place.settings.getCentre());
+    standalone::pump (400);
+    for (int i = 0; i < 3; ++i)
+    {
+        x11.typeKey ("Down");
+        standalone::pump (150);
+    }
+    x11.typeKey ("Return");
+    const auto audio = x11.waitForWindow ("Audio Settings  (MIDI: gear > MIDI Settings)", run.program->processId(), 10000,
+                                          [] { standalone::pump (50); });
+    ASSERT_NE (audio, 0u) << "the audio settings window";
+    for (int i = 0; i < 60 && x11.screenBounds (audio).getHeight() < 560; ++i)
+        standalone::pump (50);
+    standalone::pump (300);
+    const auto audioBounds = x11.screenBounds (audio);
+    // The 640 x 560 content, with the room the program's window keeps for a system frame (none
+    // is drawn without a window manager).
+    EXPECT_GE (audioBounds.getWidth(), 640);
+    EXPECT_LE (audioBounds.getWidth(), 660);
+    EXPECT_GE (audioBounds.getHeight(), 560);
+    EXPECT_LE (audioBounds.getHeight(), 600);
+    testenv::X11Session::savePng (x11.capture (audio), run.folder.getChildFile ("audio-settings.png"));
+
+    editor = nullptr;
+    run.program->signal (SIGTERM);
+    ASSERT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+    EXPECT_TRUE (standalone::savedNotes().empty()) << "the saved state holds no notes";
+}

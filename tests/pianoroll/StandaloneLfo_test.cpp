@@ -1,0 +1,142 @@
+#include "StandaloneRig.h"
+#include "pianoroll/paint/PlayheadSkin.h"
+#include "settings/AppSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+// The built program opens a sketch with one note carrying two pitch points. A click on the note
+// makes it current and the amber bracket shows above it where an editor of the same size made here
+// puts it; holding the button on the bracket puts an LFO on the note (its wave shows), letting go
+// at once removes it again, and the state saved at quit has no pitch LFO.
+
+using namespace standalone;
+
+namespace
+{
+    juce::MemoryBlock sketchWithOneCurvedNote()
+    {
+        QuillotoneAudioProcessor processor;
+        auto& sequence = processor.getLiveSequence();
+        const int id = sequence.addNote (72, 2.0, 4.0);
+        PitchPoint a, b;
+        b.time = 1.0;
+        sequence.setPitchPoints (id, { a, b });
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        return state;
+    }
+
+    // Pixels of the row band that are amber against the frame before.
+    int amberAgainst (const juce::Image& now, const juce::Image& before, juce::Rectangle<int> band)
+    {
+        int count = 0;
+        for (int y = band.getY(); y < band.getBottom(); ++y)
+            for (int x = band.getX(); x < band.getRight(); ++x)
+            {
+                const auto c = now.getPixelAt (x, y), b = before.getPixelAt (x, y);
+                count += (c.getRed() - c.getBlue() > b.getRed() - b.getBlue() + 30 && c.getRed() > b.getRed() + 25) ? 1 : 0;
+            }
+        return count;
+    }
+
+    int changed (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+    {
+        int count = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                count += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+        return count;
+    }
+} // namespace
+
+TEST (StandaloneLfo, TheBracketAboveTheCurrentNoteAndItsLfoRemovedWhenLetGoAtOnce)
+{
+    const auto state = sketchWithOneCurvedNote();
+    // The same interface settings here and in the program, whatever ran before in this process.
+    auto& settings = AppSettings::instance();
+    settings.uiScale = settings.uiScalePlugin = 100;
+    settings.uiScaleChosen = true;
+    settings.pillCalloutDismissed = true;
+    settings.headerScopeShown = false;
+    quillotone::PlayheadPicture().clearPicture();
+    ASSERT_TRUE (settings.save());
+    ASSERT_TRUE (writeStartState (state));
+    RunningProgram run ("standalone-lfo");
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    auto& x11 = run.x11;
+
+    // The twin: the same sketch in an editor of the program's size, its note made current.
+    QuillotoneAudioProcessor processor;
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    pump (200);
+    QuillotoneAudioProcessorEditor editor (processor);
+    for (int i = 0; i < 2; ++i)
+    {
+        editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+        pump (50);
+    }
+    const ScreenMap screen (editor, run.bounds);
+    auto& roll = editor.getPianoRoll();
+    ASSERT_EQ (roll.getLocalNotes().size(), 1u);
+    roll.getState().selection.primaryNoteId = roll.getLocalNotes().front().id;
+    editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    const auto& buttons = roll.getNotePass().lfo.rangeButtons;
+    ASSERT_EQ (buttons.size(), 1u);
+    const auto box = buttons.front().box;
+    const auto inImage = [&] (juce::Point<float> p) {
+        return screen.contentOrigin + editor.getLocalPoint (&roll, p).roundToInt() - run.bounds.getPosition();
+    };
+    const auto bracketTopLeft = inImage (box.getTopLeft());
+    const juce::Rectangle<int> band (bracketTopLeft.x + 4, bracketTopLeft.y, (int) box.getWidth() - 8, (int) box.getHeight());
+
+    x11.movePointer (run.bounds.getCentre());
+    pump (300);
+    const auto before = x11.capture (run.window);
+    x11.movePointer (screen.at (4.0, 72));
+    pump (150);
+    x11.click();
+    juce::Image current;
+    for (int i = 0; i < 20; ++i)
+    {
+        pump (150);
+        current = x11.capture (run.window);
+        if (amberAgainst (current, before, band) > 20)
+            break;
+    }
+    testenv::X11Session::savePng (before, run.folder.getChildFile ("before.png"));
+    testenv::X11Session::savePng (current, run.folder.getChildFile ("current-with-bracket.png"));
+    EXPECT_GT (amberAgainst (current, before, band), 20) << "the bracket at " << band.toString() << " in " << run.folder.getFullPathName();
+
+    // Hold on the bracket: the new LFO's wave shows around the note's line; let go at once.
+    const auto noteBand = juce::Rectangle<int> (inImage ({ roll.getView().beatToX (2.5), 0.0f }).x,
+                                                inImage ({ 0.0f, roll.getView().noteNumberToY (74) }).y,
+                                                (int) (roll.getView().getPixelsPerBeat() * 3.0f),
+                                                (int) (roll.getView().getRowHeight() * 5.0f));
+    x11.movePointer (screen.contentOrigin + editor.getLocalPoint (&roll, box.getCentre()).roundToInt());
+    pump (150);
+    x11.buttonDown();
+    juce::Image held;
+    for (int i = 0; i < 20; ++i)
+    {
+        pump (150);
+        held = x11.capture (run.window);
+        if (changed (held, current, noteBand) > 200)
+            break;
+    }
+    x11.buttonUp();
+    pump (600);
+    const auto released = x11.capture (run.window);
+    testenv::X11Session::savePng (held, run.folder.getChildFile ("held-on-bracket.png"));
+    testenv::X11Session::savePng (released, run.folder.getChildFile ("released.png"));
+    EXPECT_GT (changed (held, current, noteBand), 200) << "the LFO's wave while held";
+    EXPECT_LT (changed (released, current, noteBand), changed (held, current, noteBand) / 4) << "gone after the release";
+
+    run.program->signal (SIGTERM);
+    EXPECT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+    const auto saved = savedNotes();
+    ASSERT_EQ (saved.size(), 1u);
+    EXPECT_TRUE (saved.front().pitchLfos.empty());
+    EXPECT_EQ (saved.front().pitchPoints.size(), 2u);
+}

@@ -1,0 +1,249 @@
+#include "editor/QuillotoneAudioProcessorEditor.h"
+#include "editor/styles/UiScale.h"
+#include "pianoroll/paint/TopBarTools.h"
+#include "processor/QuillotoneAudioProcessor.h"
+#include "settings/ThemeColours.h"
+#include "StandaloneRig.h"
+#include "pianoroll/menus/CanvasMenu.h"
+#include "pianoroll/menus/NoteMenu.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+// The top bar in the built program: the Pencil's button lit at start and its cursor over the grid
+// (as the X server shows it), a click on the fourth button lighting that one and giving the Cut
+// cursor, and a click on the grid with Cut creating no note; a ruler click placing the paste cursor,
+// and the menu button's roll settings menu walked with the keyboard to Time Signature > 3/4, which the
+// sketch saved at quit keeps. Positions come from an editor of the same size made here.
+
+using namespace standalone;
+
+namespace
+{
+    juce::Colour litColour()
+    {
+        const auto play = juce::Colour (PianoColors::playColour());
+        return juce::Colour::fromFloatRGBA (play.getFloatRed() * 0.8f, play.getFloatGreen() * 0.8f, play.getFloatBlue() * 0.8f, 1.0f);
+    }
+
+    bool near (juce::Colour a, juce::Colour b, int tolerance)
+    {
+        return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+               && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+    }
+
+    struct TopBarProgram
+    {
+        explicit TopBarProgram (const char* name) : run (name), mirror (startState())
+        {
+            editor = mirror.editor.get();
+        }
+
+        static juce::MemoryBlock startState()
+        {
+            juce::MemoryBlock state;
+            QuillotoneAudioProcessor p;
+            p.getStateInformation (state);
+            writeStartState (state);
+            return state;
+        }
+
+        // A button's spot clear of its picture and outline, on the screen.
+        juce::Point<int> buttonSpot (int i)
+        {
+            auto& roll = editor->getPianoRoll();
+            const auto layout = quillotone::topbar::toolRowLayout (roll.getView(), roll.getState(), currentUiScaleFactor(), false);
+            const auto b = quillotone::topbar::toolButtonBounds (layout, i);
+            return map().contentOrigin + editor->getLocalPoint (&roll, b.getTopLeft() + juce::Point<float> (4.0f, b.getHeight() * 0.3f)).roundToInt();
+        }
+        juce::Point<int> buttonCentre (int i)
+        {
+            auto& roll = editor->getPianoRoll();
+            const auto layout = quillotone::topbar::toolRowLayout (roll.getView(), roll.getState(), currentUiScaleFactor(), false);
+            return map().contentOrigin + editor->getLocalPoint (&roll, quillotone::topbar::toolButtonBounds (layout, i).getCentre()).roundToInt();
+        }
+        ScreenMap map() { return ScreenMap (*editor, run.bounds); }
+
+        // Waits until the screen shows button `lit` lit and the others not.
+        bool waitForLit (int lit, juce::Image& shot)
+        {
+            for (int attempt = 0; attempt < 40; ++attempt)
+            {
+                run.x11.raise (run.window);
+                pump (150);
+                shot = run.x11.capture (run.window);
+                bool ok = shot.isValid();
+                for (int i = 0; i < 7 && ok; ++i)
+                {
+                    const auto p = buttonSpot (i) - run.bounds.getPosition();
+                    ok = near (shot.getPixelAt (p.x, p.y), litColour(), 40) == (i == lit);
+                }
+                if (ok)
+                    return true;
+            }
+            return false;
+        }
+
+        // Waits for the server's cursor to have this hotspot (24-unit coordinates scaled to its picture).
+        bool waitForCursor (juce::Point<int> hotspot24, juce::Image& picture, juce::Point<int>& hotspot)
+        {
+            for (int attempt = 0; attempt < 40; ++attempt)
+            {
+                pump (100);
+                if (run.x11.cursorImage (picture, hotspot))
+                {
+                    const double k = picture.getWidth() / 24.0;
+                    if (hotspot == juce::Point<int> ((int) std::lround (hotspot24.x * k), (int) std::lround (hotspot24.y * k)))
+                        return true;
+                }
+            }
+            return false;
+        }
+
+        RunningProgram run;
+        Mirror mirror;
+        QuillotoneAudioProcessorEditor* editor = nullptr;
+    };
+} // namespace
+
+TEST (StandaloneTopBar, ToolButtonsLightTheirToolAndTheCursorFollows)
+{
+    TopBarProgram t ("standalone-topbar");
+    ASSERT_TRUE (t.run.start()) << t.run.log.loadFileAsString();
+
+    juce::Image shot;
+    EXPECT_TRUE (t.waitForLit (0, shot)) << t.run.folder.getFullPathName();
+    testenv::X11Session::savePng (shot, t.run.folder.getChildFile ("topbar-pencil.png"));
+
+    // Over the grid the Pencil's cursor, hotspot (2, 22).
+    const auto grid = t.map().at (6.0, 72);
+    t.run.x11.movePointer (grid + juce::Point<int> (3, 0));
+    pump (100);
+    t.run.x11.movePointer (grid);
+    juce::Image cursor;
+    juce::Point<int> hotspot;
+    EXPECT_TRUE (t.waitForCursor ({ 2, 22 }, cursor, hotspot)) << hotspot.toString() << " of " << cursor.getWidth();
+    if (cursor.isValid())
+        testenv::X11Session::savePng (cursor, t.run.folder.getChildFile ("cursor-pencil.png"));
+
+    // The fourth button: Cut.
+    t.run.x11.movePointer (t.buttonCentre (3));
+    pump (150);
+    t.run.x11.click (1);
+    EXPECT_TRUE (t.waitForLit (3, shot)) << t.run.folder.getFullPathName();
+    testenv::X11Session::savePng (shot, t.run.folder.getChildFile ("topbar-cut.png"));
+    t.run.x11.movePointer (grid + juce::Point<int> (3, 0));
+    pump (100);
+    t.run.x11.movePointer (grid);
+    EXPECT_TRUE (t.waitForCursor ({ 2, 4 }, cursor, hotspot)) << hotspot.toString() << " of " << cursor.getWidth();
+
+    // A click on the grid with Cut makes no note.
+    t.run.x11.click (1);
+    pump (500);
+    t.run.program->signal (SIGTERM);
+    EXPECT_EQ (t.run.program->waitForExit (15000), 0) << t.run.log.loadFileAsString();
+    EXPECT_TRUE (savedNotes().empty());
+}
+
+TEST (StandaloneTopBar, ARulerClickPlacesThePasteCursorAndTheMenuButtonSetsTheMeter)
+{
+    TopBarProgram t ("standalone-topbar-menu");
+    ASSERT_TRUE (t.run.start()) << t.run.log.loadFileAsString();
+    auto& roll = t.editor->getPianoRoll();
+    const auto& view = roll.getView();
+    const auto origin = t.map().contentOrigin;
+    const auto toScreen = [&] (juce::Point<float> inRoll) { return origin + t.editor->getLocalPoint (&roll, inRoll).roundToInt(); };
+
+    // The ruler strip at beat 4 before and after a click there: the paste cursor is drawn at beat 4
+    // and nowhere else changes.
+    const float rulerY = (float) view.noteAreaTop - 6.0f;
+    const auto strip = [&] (double beat)
+    {
+        const auto p = toScreen ({ view.beatToX (beat), (float) view.navBarHeight }) - t.run.bounds.getPosition();
+        return juce::Rectangle<int> (p.x - 6, p.y, 13, view.noteAreaTop - view.navBarHeight);
+    };
+    const auto difference = [] (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> r)
+    {
+        int n = 0;
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+            for (int x = r.getX(); x < r.getRight(); ++x)
+            {
+                const auto c = a.getPixelAt (x, y), d = b.getPixelAt (x, y);
+                n += std::abs (c.getRed() - d.getRed()) + std::abs (c.getGreen() - d.getGreen()) + std::abs (c.getBlue() - d.getBlue()) > 60 ? 1 : 0;
+            }
+        return n;
+    };
+    const auto before = t.run.captureUntil ([] (const juce::Image&) { return true; });
+    ASSERT_TRUE (before.isValid());
+    t.run.x11.movePointer (toScreen ({ view.beatToX (4.0), rulerY }));
+    pump (150);
+    t.run.x11.click (1);
+    const auto after = t.run.captureUntil ([&] (const juce::Image& i) { return difference (before, i, strip (4.0)) > 10; });
+    testenv::X11Session::savePng (after, t.run.folder.getChildFile ("ruler-beat-4.png"));
+    EXPECT_GT (difference (before, after, strip (4.0)), 10) << t.run.folder.getFullPathName();
+    EXPECT_EQ (difference (before, after, strip (6.5)), 0);
+
+    // The menu button, then the keyboard: down to Time Signature, into it, down to 3/4, Return.
+    const auto& rects = roll.getPanels().topBar;
+    ASSERT_FALSE (rects[quillotone::TopBarElement::menu].isEmpty());
+    auto target = quillotone::menus::menuTargetOf (roll);
+    const auto entries = quillotone::menus::buildCanvasMenu (target);
+    int downs = 0;
+    const quillotone::menus::MenuEntry* signatures = nullptr;
+    for (const auto& e : entries)
+    {
+        if (e.separator || !e.enabled)
+            continue;
+        ++downs;
+        if (e.isSubmenu && e.text.startsWith ("Time Signature"))
+        {
+            signatures = &e;
+            break;
+        }
+    }
+    ASSERT_NE (signatures, nullptr);
+    int inner = 0; // from the first item of the submenu to 3/4
+    for (const auto& e : signatures->submenu)
+    {
+        if (e.id == 702)
+            break;
+        if (!e.separator && e.enabled && e.id != 700)
+            ++inner;
+    }
+    t.run.x11.movePointer (toScreen (rects[quillotone::TopBarElement::menu].getCentre()));
+    pump (150);
+    t.run.x11.click (1);
+    pump (800);
+    for (int i = 0; i < downs; ++i)
+    {
+        t.run.x11.typeKey ("Down");
+        pump (120);
+    }
+    t.run.x11.typeKey ("Right");
+    pump (400);
+    for (int i = 0; i < inner + 1; ++i)
+    {
+        t.run.x11.typeKey ("Down");
+        pump (120);
+    }
+    const auto menuShot = t.run.x11.capture (t.run.window);
+    testenv::X11Session::savePng (menuShot, t.run.folder.getChildFile ("menu-walk.png"));
+    t.run.x11.typeKey ("Return");
+    pump (800);
+
+    t.run.program->signal (SIGTERM);
+    EXPECT_EQ (t.run.program->waitForExit (15000), 0) << t.run.log.loadFileAsString();
+    const auto xml = juce::parseXML (settingsFile());
+    ASSERT_NE (xml, nullptr);
+    juce::String state;
+    for (auto* e : xml->getChildIterator())
+        if (e->getStringAttribute ("name") == "filterState")
+            state = e->getStringAttribute ("val");
+    juce::MemoryBlock data;
+    ASSERT_TRUE (data.fromBase64Encoding (state));
+    QuillotoneAudioProcessor saved;
+    saved.setStateInformation (data.getData(), (int) data.getSize());
+    pump (200);
+    EXPECT_EQ (saved.getTimeSignature(), std::make_pair (3, 4)) << t.run.folder.getFullPathName();
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+// A private JACK server with the dummy driver, for tests that run the built standalone program
+// with a real audio device on a machine that has none: the server and the program find each
+// other by a name of the test's own, and the program's saved device settings point at it.
+
+#include "support/ChildProgram.h"
+#include "support/TestEnvironment.h"
+
+#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <csignal>
+#include <functional>
+#include <cstdlib>
+#include <memory>
+#include <unistd.h>
+
+namespace testenv
+{
+    struct JackDummyServer
+    {
+        static bool available() { return juce::File ("/usr/bin/jackd").existsAsFile(); }
+
+        // Starts the server (inputs and outputs as given) with its log in the folder.
+        JackDummyServer (const juce::File& folder, const char* tag, int inputs = 1, int outputs = 2)
+            : log (folder.getChildFile ("jackd.log"))
+        {
+            const juce::String name = juce::String ("quillotone-") + tag + "-" + juce::String ((int) getpid());
+            ::setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
+            ::setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
+            server = std::make_unique<ChildProgram> ("/usr/bin/jackd",
+                                                     juce::StringArray { "--no-realtime", "-n", name, "-d", "dummy", "-r", "44100",
+                                                                         "-p", "512", "-C", juce::String (inputs), "-P",
+                                                                         juce::String (outputs) },
+                                                     log);
+        }
+
+        // However the test ends, the server shuts down cleanly: a killed one leaves its
+        // registration behind, and the next servers are refused.
+        ~JackDummyServer()
+        {
+            server->signal (SIGTERM);
+            server->waitForExit (5000);
+        }
+
+        // Waits until the server says it is up, and is still running a moment later.
+        bool waitUntilRunning (const std::function<void (int)>& pump)
+        {
+            if (!server->started() || !waitForFileText (log, "self-connect-mode", 10000))
+                return false;
+            pump (1000);
+            return server->isRunning();
+        }
+
+        juce::String logText() const { return log.loadFileAsString(); }
+
+        // The program's device settings: JACK's "system" client.
+        static void writeProgramAudioSetup (const juce::File& settingsFile, int inputs = 1)
+        {
+            juce::PropertiesFile::Options options;
+            juce::PropertiesFile props (settingsFile, options);
+            juce::XmlElement setup ("DEVICESETUP");
+            setup.setAttribute ("deviceType", "JACK");
+            setup.setAttribute ("audioOutputDeviceName", "system");
+            setup.setAttribute ("audioInputDeviceName", "system");
+            setup.setAttribute ("audioDeviceRate", 44100.0);
+            setup.setAttribute ("audioDeviceBufferSize", 512);
+            setup.setAttribute ("audioDeviceInChans", inputs > 0 ? "1" : "0");
+            setup.setAttribute ("audioDeviceOutChans", "11");
+            props.setValue ("audioSetup", &setup);
+            props.saveIfNeeded();
+        }
+
+        juce::File log;
+        std::unique_ptr<ChildProgram> server;
+    };
+} // namespace testenv

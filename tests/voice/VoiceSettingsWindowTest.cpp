@@ -1,0 +1,152 @@
+// The voice settings window in a real editor: one window at most, its close and size requests
+// posted, the panel's switches landing in the editor's voice options, and presets loaded through
+// the editor.
+#include "editor/QuillotoneAudioProcessorEditor.h"
+#include "editor/voice/VoicePresetFile.h"
+#include "processor/QuillotoneAudioProcessor.h"
+#include "settings/AppSettings.h"
+#include "voice/VoiceEngine.h"
+
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillotone;
+
+namespace
+{
+    void pump()
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+} // namespace
+
+TEST (VoiceSettingsWindow, OneWindowItsPostedCloseAndItsLimits)
+{
+    QuillotoneAudioProcessor processor;
+    QuillotoneAudioProcessorEditor editor (processor);
+    editor.setSize (1400, 850);
+    auto& dialog = editor.getVoiceSettings();
+    editor.headerButtons().mic.onRightClick();
+    ASSERT_TRUE (dialog.isOpen());
+    auto* first = dialog.getWindow();
+    EXPECT_EQ (first->getName(), "Voice / Input Settings");
+    EXPECT_TRUE (first->isAlwaysOnTop());
+    EXPECT_TRUE (first->isOnDesktop());
+    EXPECT_EQ (first->getContentComponent()->getWidth(), VoiceSettingsComponent::panelWidth);
+    editor.showVoiceSettingsDialog();
+    EXPECT_EQ (dialog.getWindow(), first) << "asked again, the same window comes to the front";
+
+    // The limits hold both ways.
+    first->setBoundsConstrained ({first->getX(), first->getY(), 300, 300});
+    EXPECT_GE (first->getWidth(), 440);
+    EXPECT_GE (first->getHeight(), 520);
+    first->setBoundsConstrained ({first->getX(), first->getY(), 2000, 2000});
+    EXPECT_LE (first->getWidth(), 1000);
+    EXPECT_LE (first->getHeight(), 1600);
+
+    // Close: nothing is deleted inside the handler; opening again before the posted call runs
+    // brings the closing window forward, and the call still removes it.
+    first->closeButtonPressed();
+    EXPECT_TRUE (dialog.isOpen());
+    editor.showVoiceSettingsDialog();
+    EXPECT_EQ (dialog.getWindow(), first);
+    pump();
+    EXPECT_FALSE (dialog.isOpen());
+
+    // A close whose call runs after the editor went does nothing.
+    editor.showVoiceSettingsDialog();
+    dialog.getWindow()->closeButtonPressed();
+}
+
+TEST (VoiceSettingsWindow, SizeRequestsFollowTheirRules)
+{
+    QuillotoneAudioProcessor processor;
+    QuillotoneAudioProcessorEditor editor (processor);
+    auto& dialog = editor.getVoiceSettings();
+    dialog.show();
+    auto* panel = dialog.getPanel();
+    ASSERT_NE (panel, nullptr);
+    const int h0 = panel->getHeight();
+    struct Case
+    {
+        bool grow;
+        int height, expected;
+    };
+    for (const Case c : {Case{true, h0 - 40, h0}, Case{true, h0 + 60, h0 + 60}, Case{false, h0 + 58, h0 + 60},
+                         Case{false, h0 + 57, h0 + 57}, Case{false, h0, h0}})
+    {
+        if (c.grow)
+            dialog.growPanel (c.height);
+        else
+            dialog.resizePanel (c.height);
+        EXPECT_EQ (panel->getHeight(), c.expected) << (c.grow ? "grow " : "resize ") << c.height;
+    }
+    // The window follows its content.
+    dialog.growPanel (h0 + 200);
+    EXPECT_EQ (dialog.getWindow()->getContentComponent()->getHeight(), h0 + 200);
+    EXPECT_GE (dialog.getWindow()->getHeight(), h0 + 200);
+    EXPECT_EQ (panel->wantedHeight, h0 + 200);
+
+    // The details switch asks through posted messages: larger when shown, back when hidden.
+    panel->details.setToggleState (true, juce::sendNotificationSync);
+    EXPECT_EQ (panel->getHeight(), h0 + 200) << "posted, not done inside the click";
+    pump();
+    EXPECT_EQ (panel->getHeight(), h0 + 200) << "a grow to less than the panel's height changes nothing";
+    panel->details.setToggleState (false, juce::sendNotificationSync);
+    pump();
+    EXPECT_EQ (panel->getHeight(), VoiceSettingsComponent::panelHeight);
+    panel->details.setToggleState (true, juce::sendNotificationSync);
+    pump();
+    EXPECT_EQ (panel->getHeight(), VoiceSettingsComponent::panelHeight + VoiceSettingsComponent::detailsHeight);
+}
+
+TEST (VoiceSettingsWindow, SwitchesSetTheVoiceOptionsAndPresetsLoadThroughTheEditor)
+{
+    QuillotoneAudioProcessor processor;
+    QuillotoneAudioProcessorEditor editor (processor);
+    auto& dialog = editor.getVoiceSettings();
+    dialog.show();
+    auto* panel = dialog.getPanel();
+    auto& options = editor.getVoiceTakes().options;
+
+    panel->triggerHits.setToggleState (!options.triggerHits, juce::sendNotificationSync);
+    panel->flatNotes.setToggleState (true, juce::sendNotificationSync);
+    panel->scaleMode.setSelectedItemIndex (8, juce::sendNotificationSync);
+    panel->scaleRoot.setSelectedItemIndex (9, juce::sendNotificationSync);
+    panel->pedalSource.setSelectedItemIndex (3, juce::sendNotificationSync);
+    panel->pedalToggle.setToggleState (false, juce::sendNotificationSync);
+    EXPECT_TRUE (options.triggerHits);
+    EXPECT_TRUE (options.flatNotes);
+    EXPECT_EQ (options.scaleMode, 8);
+    EXPECT_EQ (options.scaleRoot, 9);
+    EXPECT_EQ (options.pedalSource, 2) << "pad button B";
+    EXPECT_TRUE (options.pedalMomentary);
+
+    // A preset chosen on the panel is loaded by the editor; a broken one says so on the roll.
+    juce::StringArray messages;
+    editor.getPianoRoll().onStatusMessage = [&messages] (const juce::String& text, int) { messages.add (text); };
+    const auto folder = getVoicePresetsFolder (AppSettings::getDocumentsFolder());
+    ASSERT_TRUE (folder.createDirectory());
+    const auto good = folder.getChildFile ("Bright.qvp");
+    good.replaceWithText ("<?xml version=\"1.0\"?><QOVoicePreset version=\"1\"><Engine gateOn=\"0.25\"/>"
+                          "<UI flatNotes=\"0\" recTrigs=\"0\"/></QOVoicePreset>");
+    panel->presetChosen (good);
+    EXPECT_NE (processor.getVoiceEngine().gateOn.load(), 0.25f) << "posted";
+    pump();
+    EXPECT_FLOAT_EQ (processor.getVoiceEngine().gateOn.load(), 0.25f);
+    EXPECT_FALSE (panel->flatNotes.getToggleState()) << "the panel shows what the preset set";
+    EXPECT_FALSE (panel->triggerHits.getToggleState());
+    const auto broken = folder.getChildFile ("Broken.qvp");
+    broken.replaceWithText ("nope");
+    panel->presetChosen (broken);
+    pump();
+    EXPECT_TRUE (messages.contains ("Could not read preset"));
+
+    // The calibration profile saved from the panel appears in its list.
+    panel->profileName.setText ("Singer One", false);
+    panel->saveProfile.triggerClick();
+    pump();
+    EXPECT_EQ (panel->profileList.getText(), "Singer One");
+    EXPECT_TRUE (panel->detailLines()[0].startsWith ("Noise floor -100.0 dB"));
+}
