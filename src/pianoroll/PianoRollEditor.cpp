@@ -404,6 +404,7 @@ void PianoRollEditor::paint (juce::Graphics& g)
     readTransportPaint (timeline.in, processor);
     fillKeyActivity();
     getKeySpelling(); // the key rows are labelled in the current key
+    quillotone::prepareOverlays (ctx, mouse);
     paintRoll (g, ctx, { probe, gridCache, notesCache, chopCache, timings, referenceImage, isPlaying(), getPlayheadBeat(),
                          isPluginInstance(), processor != nullptr, readSoloCount (processor), &mouse.selectedPoints,
                          readLiveVoices (processor), &notePass, &timeline, &mouse.toolHint, &menus.pops, &mouse, &cursors });

@@ -292,3 +292,50 @@ TEST_F (BoxDrags, PointBoxHandlesScaleAndAZeroWidthBoxKeepsItsBeats)
     EXPECT_NEAR (n.startBeat + n.pitchPoints[1].time * n.lengthBeats, 2.5, 1e-6) << "the middle point scales with the box";
     EXPECT_NEAR (n.pitchPoints[1].value, 1.0, 1e-9) << "a side handle leaves the pitches";
 }
+
+// The Camera tool's path drags: a point past its neighbour re-sorts the path and stays dragged,
+// never before beat 0; new handles wait 8 px, Shift keeps one axis, a broken point moves one side.
+TEST_F (BoxDrags, CameraPathPointsAndHandlesFollowThePointer)
+{
+    roll.currentTool = RollTool::camera;
+    roll.camera = {{1.0, 0.0}, {3.0, 2.0}, {5.0, -1.0}};
+    const float centre = roll.noteArea().getCentreY();
+    auto& l = roll.gestureState.later;
+    l.cameraPathDragIndex = 0;
+    drag ({FakePointerRoll::xOf (4.1), centre - 3 * rowPx});
+    ASSERT_EQ (roll.camera.size(), 3u);
+    EXPECT_DOUBLE_EQ (roll.camera[1].time, 4.0) << "snapped to the grid, sorted after beat 3";
+    EXPECT_DOUBLE_EQ (roll.camera[1].value, 3.0);
+    EXPECT_EQ (l.cameraPathDragIndex, 1) << "the same point stays dragged";
+    drag ({FakePointerRoll::xOf (-2.0), centre}, {false, false, true});
+    EXPECT_DOUBLE_EQ (roll.camera[0].time, 0.0) << "never before beat 0";
+    EXPECT_EQ (l.cameraPathDragIndex, 0);
+    EXPECT_EQ (roll.seq.getUndoDepth(), 0) << "the path is the roll's, not the model's";
+    l.cameraPathDragIndex = -1;
+
+    // New handles out of the point at beat 3 (value 2): nothing for 7 px, then both sides mirrored.
+    auto& p = roll.camera[1];
+    ASSERT_DOUBLE_EQ (p.time, 3.0);
+    const juce::Point<float> at (FakePointerRoll::xOf (3.0), centre - 2 * rowPx);
+    l.cameraPathHandleDrag = true;
+    l.cameraPathHandlePoint = 1;
+    l.cameraPathHandleWaitMove = true;
+    l.cameraPathHandlePressX = at.x;
+    l.cameraPathHandlePressY = at.y;
+    drag (at + juce::Point<float> (7.0f, 0.0f));
+    EXPECT_FALSE (p.hasHandles());
+    drag (at + juce::Point<float> (20.0f, -10.0f));
+    EXPECT_DOUBLE_EQ (p.handleInX, 0.5);
+    EXPECT_DOUBLE_EQ (p.handleInY, 1.0);
+    EXPECT_DOUBLE_EQ (p.handleOutX, -0.5);
+    EXPECT_DOUBLE_EQ (p.handleOutY, -1.0);
+    drag (at + juce::Point<float> (20.0f, -10.0f), {true, false, false});
+    EXPECT_DOUBLE_EQ (p.handleInY, 0.0) << "Shift drops the shorter axis";
+    EXPECT_DOUBLE_EQ (p.handleInX, 0.5);
+
+    p.handlesBroken = true;
+    l.cameraPathHandleIsOut = true;
+    drag (at + juce::Point<float> (40.0f, 0.0f));
+    EXPECT_DOUBLE_EQ (p.handleOutX, 1.0);
+    EXPECT_DOUBLE_EQ (p.handleInX, 0.5) << "a broken point moves the grabbed side alone";
+}

@@ -196,7 +196,7 @@ TEST (DragChain, EachArmedStateEndsTheEventAtItsEntryWithoutTouchingTheModel)
         {89, [] (auto&, D& d) { d.ghostStrokeActive = true; }},
         {93, [] (auto&, D& d) { d.loopMarkerDragging = true; }},
         {100, [] (auto&, D& d) { d.noteBoxDragActive = true; }},
-        {102, [] (auto& r, D& d) { r.currentTool = RollTool::camera, d.cameraPathDragIndex = 1, d.cameraPathPointCount = 3; }},
+        {102, [] (auto& r, D& d) { r.currentTool = RollTool::camera, d.cameraPathDragIndex = 1, r.camera.resize (3); }},
         {105, [] (auto&, D& d) { d.pendingSegmentNoteId = 1; }},
         {107, [] (auto& r, D&) { r.gestureState.handleDragActive = true; }},
     };

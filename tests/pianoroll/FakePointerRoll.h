@@ -56,6 +56,8 @@ namespace testenv
         double snapBeat (double beat) const override { return timeSnap ? std::round (beat * 4.0) / 4.0 : beat; }
         double snapBeatToGrid (double d) const override { return std::round (d * 4.0) / 4.0; }
         double gridStepBeats() const override { return 0.25; }
+        bool timeSnapOn() const override { return timeSnap; }
+        std::vector<PitchPoint>* cameraPath() override { return &camera; }
         bool isEdoMode() const override { return divisions != 12; }
         double snapPitchToDivision (double p) const override
         {
@@ -233,6 +235,7 @@ namespace testenv
         double scanOffset = 0.0, detune = 0.0;
         float keyWidth = 40.0f;
         std::vector<int> repeatCopies;
+        std::vector<PitchPoint> camera; // the Camera tool's path
         std::pair<int, int> lfoSelected{-1, -1};
         NoteSequence::NoteList stampChord;
         juce::Point<float> stampGhost;

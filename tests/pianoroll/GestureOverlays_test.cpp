@@ -45,17 +45,18 @@ TEST (GestureOverlays, TheNoteBoxShowsItsHandlesAndTheCornerHandleScalesTheNotes
     rig.savePng (image, "note-box.png");
 
     const auto box = noteBox (rig, 1.0, 4.0, 72.0, 76.0);
-    // Handles: 8 x 8 white squares outlined in amber at the corners and edge middles.
+    // Handles: 8 x 8 white squares outlined in amber at the corners and edge middles (looked at 1 px
+    // off their centres, where the repeat span's guides do not pass).
     for (const auto p : {box.getTopLeft(), box.getTopRight(), box.getBottomRight(), box.getBottomLeft(),
                          juce::Point<float> (box.getCentreX(), box.getY()), juce::Point<float> (box.getRight(), box.getCentreY())})
     {
-        EXPECT_TRUE (rollrig::nearColour (image.getPixelAt ((int) std::round (p.x), (int) std::round (p.y)), juce::Colours::white, 30))
+        EXPECT_TRUE (rollrig::nearColour (image.getPixelAt ((int) std::round (p.x) + 1, (int) std::round (p.y) + 1), juce::Colours::white, 30))
             << p.x << ", " << p.y;
         EXPECT_TRUE (colourAround (image, p, handleOutline, 40, 5)) << p.x << ", " << p.y;
     }
     // Nothing of the box in the Pencil tool without a box selection.
     rig->getState().currentTool = 0;
-    EXPECT_FALSE (rollrig::nearColour (rig.paint().getPixelAt ((int) box.getRight(), (int) box.getBottom()), juce::Colours::white, 30));
+    EXPECT_FALSE (rollrig::nearColour (rig.paint().getPixelAt ((int) std::round (box.getRight()) + 1, (int) std::round (box.getBottom()) + 1), juce::Colours::white, 30));
     rig->getState().currentTool = highlightTool;
     rig.paint();
 
@@ -72,8 +73,7 @@ TEST (GestureOverlays, TheNoteBoxShowsItsHandlesAndTheCornerHandleScalesTheNotes
     image = rig.paint();
     rig.savePng (image, "note-box-scaled.png");
     const auto scaled = noteBox (rig, 1.0, 6.0, 72.0, 76.0);
-    EXPECT_TRUE (rollrig::nearColour (image.getPixelAt ((int) std::round (scaled.getRight()), (int) std::round (scaled.getBottom())),
-                                      juce::Colours::white, 30))
+    EXPECT_TRUE (colourAround (image, scaled.getBottomRight(), juce::Colours::white, 30, 2))
         << "the box follows the scaled notes";
 }
 
@@ -146,4 +146,45 @@ TEST (GestureOverlays, TheRubberBandAndTheCutLineShowWhileTheyAreDragged)
     }
     EXPECT_GT (reddish, 10) << "the line is drawn along the drag";
     rig.release (c1);
+}
+
+TEST (GestureOverlays, TheRepeatSpanIsDrawnAndItsButtonCopiesTheSelection)
+{
+    RollRig rig;
+    const int a = rig.addNote (72, 1.0, 1.0), b = rig.addNote (74, 1.5, 0.5);
+    rig->getState().currentTool = highlightTool;
+    rig->getState().selection.noteIds = {a, b};
+    auto image = rig.paint();
+    rig.savePng (image, "repeat-span.png");
+    const auto& span = rig->getMouse().gestures.repeat;
+    ASSERT_FALSE (span.buttonRect.isEmpty()) << "the paint records the button";
+    ASSERT_FALSE (span.endHandleRect.isEmpty());
+    EXPECT_DOUBLE_EQ (span.start, 1.0);
+    EXPECT_DOUBLE_EQ (span.end, 2.0);
+    EXPECT_NEAR (span.endHandleRect.getCentreX(), rig.view().beatToX (2.0), 0.5);
+
+    // A click on the button: one copy of both notes a period on, one undo step.
+    const int depth = rig.sequence.getUndoDepth();
+    const auto button = span.buttonRect.getCentre();
+    rig.press (button);
+    rig.release (button);
+    EXPECT_EQ (rig.sequence.getNoteCount(), 4);
+    EXPECT_EQ (rig.sequence.getUndoDepth(), depth + 1);
+    EXPECT_EQ (rig->getState().selection.noteIds.size(), 2u) << "the copies are selected";
+
+    // A drag from the button two periods right: two more copies on release.
+    rig.paint();
+    const auto again = span.buttonRect.getCentre();
+    const float period = rig.view().getPixelsPerBeat();
+    rig.press (again);
+    rig.dragTo (again + juce::Point<float> (period, 0.0f));
+    rig.dragTo (again + juce::Point<float> (2.0f * period, 0.0f));
+    image = rig.paint();
+    rig.savePng (image, "repeat-span-dragging.png");
+    EXPECT_EQ (span.copyCount, 2);
+    rig.release (again + juce::Point<float> (2.0f * period, 0.0f));
+    EXPECT_EQ (rig.sequence.getNoteCount(), 8);
+    EXPECT_EQ (rig.sequence.getUndoDepth(), depth + 2);
+    rig.sequence.undo();
+    EXPECT_EQ (rig.sequence.getNoteCount(), 4) << "one undo takes both copies back";
 }

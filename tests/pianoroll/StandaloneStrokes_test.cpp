@@ -109,3 +109,71 @@ TEST (StandaloneStrokes, ARightDragAcrossTwoOfThreeNotesSavesOnlyTheThird)
     EXPECT_DOUBLE_EQ (notes[0].startBeat, 7.0);
     EXPECT_EQ (notes[0].noteNumber, 60);
 }
+
+// The Select tool by its key: a marquee over two of three notes, one of them dragged a beat right and
+// two rows up (both go), then the selection box's bottom-right handle pulled two beats right (both
+// scale in time); the quit saves them there and the third in place.
+TEST (StandaloneStrokes, AMarqueeMovesTwoOfThreeNotesAndTheBoxHandleScalesThem)
+{
+    settingsFile().deleteFile();
+    RunningProgram run ("standalone-marquee");
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    auto& x11 = run.x11;
+
+    QuillotoneAudioProcessor processor;
+    QuillotoneAudioProcessorEditor editor (processor);
+    const ScreenMap screen (editor, run.bounds);
+    screen.scrollRowsDown (x11, 3);
+
+    for (const double beat : {2.1, 4.1, 7.1})
+    {
+        x11.movePointer (screen.at (beat, 60));
+        pump (100);
+        x11.click();
+        pump (500);
+    }
+    const auto dragAlong = [&] (juce::Point<int> from, juce::Point<int> to)
+    {
+        x11.movePointer (from);
+        pump (100);
+        x11.buttonDown();
+        for (int k = 1; k <= 8; ++k)
+        {
+            x11.movePointer (from + (to - from) * k / 8);
+            pump (40);
+        }
+        pump (100);
+        x11.buttonUp();
+        pump (600);
+    };
+
+    x11.typeText ("e");
+    pump (300);
+    dragAlong (screen.atPitch (1.6, 61.6), screen.atPitch (5.5, 58.6)); // the marquee over the first two
+    dragAlong (screen.at (4.5, 60), screen.at (5.5, 62));                 // one of them a beat on, two rows up
+    {
+        juce::FileOutputStream out (run.folder.getChildFile ("standalone-marquee-moved.png"));
+        juce::PNGImageFormat().writeImageToStream (x11.capture (run.window), out);
+    }
+    // The box now runs from beat 3 to 6 on row 62; its bottom-right handle 0.85 row into the row.
+    dragAlong (screen.atPitch (6.0, 62 - 0.35), screen.atPitch (8.0, 62 - 0.35));
+    {
+        juce::FileOutputStream out (run.folder.getChildFile ("standalone-box-scaled.png"));
+        juce::PNGImageFormat().writeImageToStream (x11.capture (run.window), out);
+    }
+
+    run.program->signal (SIGTERM);
+    ASSERT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+    auto notes = savedNotes();
+    ASSERT_EQ (notes.size(), 3u);
+    std::sort (notes.begin(), notes.end(), [] (const NoteData& a, const NoteData& b) { return a.startBeat < b.startBeat; });
+    EXPECT_EQ (notes[0].noteNumber, 62);
+    EXPECT_NEAR (notes[0].startBeat, 3.0, 1e-6);
+    EXPECT_NEAR (notes[0].lengthBeats, 5.0 / 3.0, 0.01);
+    EXPECT_EQ (notes[1].noteNumber, 62);
+    EXPECT_NEAR (notes[1].startBeat, 3.0 + 10.0 / 3.0, 0.02);
+    EXPECT_NEAR (notes[1].lengthBeats, 5.0 / 3.0, 0.01);
+    EXPECT_EQ (notes[2].noteNumber, 60) << "the third stays";
+    EXPECT_DOUBLE_EQ (notes[2].startBeat, 7.0);
+    EXPECT_DOUBLE_EQ (notes[2].lengthBeats, 1.0);
+}

@@ -12,6 +12,7 @@
 #include "pianoroll/mouse/PointDrawing.h"
 #include "pianoroll/mouse/ScanGestures.h"
 #include "pianoroll/mouse/drags/BoxDrags.h"
+#include "pianoroll/mouse/drags/CameraDrags.h"
 #include "pianoroll/mouse/drags/EndPointMove.h"
 #include "pianoroll/mouse/drags/GroupMove.h"
 #include "pianoroll/mouse/drags/NoteDrags.h"
@@ -517,7 +518,9 @@ namespace quillotone::drags
         bool cameraPathPoint (RollPointer& r, const PointerEvent&)
         {
             const auto& l = r.gestures().later;
-            return r.tool() == RollTool::camera && l.cameraPathDragIndex >= 0 && l.cameraPathDragIndex < l.cameraPathPointCount;
+            const auto* path = r.cameraPath();
+            return r.tool() == RollTool::camera && path != nullptr && l.cameraPathDragIndex >= 0
+                   && l.cameraPathDragIndex < (int) path->size();
         }
         bool pendingSegment (RollPointer& r, const PointerEvent&)
         {
@@ -647,9 +650,9 @@ namespace quillotone::drags
             {99, "groupMove", groupMoveTest, groupMove},
             {100, "noteBoxScale", flag<&D::noteBoxDragActive>, drag::noteBoxScale},
             {101, "pointBoxDrag", flag<&D::pointBoxDragActive>, drag::pointBoxDrag},
-            {102, "cameraPathPoint", cameraPathPoint, later},
+            {102, "cameraPathPoint", cameraPathPoint, drag::cameraPointDrag},
             {103, "razorLine", razorTest, razor},
-            {104, "cameraPathHandle", flag<&D::cameraPathHandleDrag>, later},
+            {104, "cameraPathHandle", flag<&D::cameraPathHandleDrag>, drag::cameraHandleDrag},
             {105, "pendingSegmentPress", pendingSegment, later},
             {106, "segmentBend", segmentBend, later},
             {107, "bezierHandle", handleDrag, later},

@@ -46,8 +46,11 @@ namespace quillotone
         int pendingEdgeNoteId = -1;
         bool loopMarkerDragging = false, endMarkerDragging = false, triggerCueDragging = false;
         bool noteBoxDragActive = false, pointBoxDragActive = false;
-        int cameraPathDragIndex = -1, cameraPathPointCount = 0;
+        int cameraPathDragIndex = -1;
         bool cameraPathHandleDrag = false;
+        int cameraPathHandlePoint = -1;
+        bool cameraPathHandleIsOut = false, cameraPathHandleWaitMove = false;
+        float cameraPathHandlePressX = 0.0f, cameraPathHandlePressY = 0.0f;
         int pendingSegmentNoteId = -1;
 
         // ---- Read by the release; each is armed by a press another part of the roll brings ----

@@ -7,6 +7,8 @@
 #include "model/NoteSequence.h"
 #include "pianoroll/menus/RightPressRecords.h"
 
+#include <juce_graphics/juce_graphics.h>
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -31,6 +33,20 @@ namespace quillotone
         pointBox = 12,
         brush = 14,
         scanOffset = 16,
+    };
+
+    // The repeat span's state (pianoroll/mouse/RepeatSpan): it lives across gestures.
+    struct RepeatSpanState
+    {
+        std::vector<int> noteIds; // sorted: the selection at the last sync
+        double start = 0.0, end = 0.0, contentStart = 0.0, contentEnd = 0.0;
+        bool followsContent = true;
+        int dragPart = 0, hoverPart = 0; // 0 none, 1 start handle, 2 end handle, 3 duplicate button
+        int copyCount = 0;               // signed: negative before the span
+        float pressX = 0.0f;
+        bool shown = false; // the span is shown at this paint
+        // As last painted; empty when the span was not drawn.
+        juce::Rectangle<float> buttonRect, startHandleRect, endHandleRect;
     };
 
     struct MouseGestures
@@ -236,6 +252,9 @@ namespace quillotone
 
         // ---- Gestures whose presses other parts bring ----
         DragStates later;
+
+        // ---- The repeat span (not a gesture record: the release leaves it) ----
+        RepeatSpanState repeat;
 
         // True when a gesture that only a release ends is still set.
         bool anyStaleGesture() const noexcept

@@ -229,12 +229,16 @@ namespace quillotone::release
         }
 
         // 9: a repeat-span handle: the dragged count, or one copy for a click.
-        bool repeatTest (Releasing& r, const PointerEvent&) { return later (r).repeatHandleState == 3; }
+        bool repeatTest (Releasing& r, const PointerEvent&) { return later (r).repeatHandleState != 0; }
         bool repeatSpan (Releasing& r, const PointerEvent& e)
         {
             auto& l = later (r);
             const bool click = juce::roundToInt (e.distanceFromPress) <= 3;
-            r.roll.applyRepeatSpan (click ? 1 : l.repeatDraggedCount);
+            // A handle's period was set while it was dragged; the button makes its copies now.
+            if (l.repeatHandleState == 3)
+                r.roll.applyRepeatSpan (click ? 1 : l.repeatDraggedCount);
+            gestures (r).repeat.dragPart = 0;
+            gestures (r).repeat.copyCount = 0;
             l.repeatHandleState = 0;
             l.repeatDraggedCount = 0;
             r.roll.setHint ({});

@@ -3,6 +3,7 @@
 #include "pianoroll/core/TickSteps.h"
 #include "pianoroll/mouse/DragChain.h"
 #include "pianoroll/mouse/NotePress.h"
+#include "pianoroll/mouse/RepeatSpan.h"
 #include "pianoroll/mouse/PressChain.h"
 #include "pianoroll/mouse/Release.h"
 #include "pianoroll/mouse/RollPointerAdapter.h"
@@ -102,6 +103,18 @@ namespace quillotone
             updateToolHint (ctx, mouse, e.position); // the Cut line's texts, at once
     }
 
+    void prepareOverlays (RollContext& ctx, RollMouse& mouse)
+    {
+        RollPointerAdapter roll (ctx, mouse);
+        auto& span = mouse.gestures.repeat;
+        span.shown = repeat::visible (roll);
+        if (span.shown)
+            roll.resync(); // the span follows the notes as this paint shows them
+        if (span.shown)
+            repeat::sync (roll);
+        span.buttonRect = span.startHandleRect = span.endHandleRect = {}; // the paint records them again
+    }
+
     bool tickPointer (RollContext& ctx, RollMouse& mouse)
     {
         if (!mouse.gestures.segmentHoldActive)
@@ -126,6 +139,8 @@ namespace quillotone
         RollPointerAdapter roll (ctx, mouse);
         if (presses::hoverErase (roll, PointerEvent::from (e)))
             ctx.component.setMouseCursor (juce::MouseCursor::CrosshairCursor);
+        else if (repeat::visible (roll))
+            repeat::hover (roll, PointerEvent::from (e));
         updateToolHint (ctx, mouse, e.position);
         startHintPoll (ctx, mouse);
     }

@@ -59,6 +59,8 @@ namespace quillotone
     void handleMouseUp (RollContext& ctx, RollMouse& mouse, const juce::MouseEvent& e);
     void handleMouseMove (RollContext& ctx, RollMouse& mouse, const juce::MouseEvent& e);
     void handleMouseExit (RollContext& ctx, RollMouse& mouse);
+    // Before a paint: the repeat span follows the selection, its rectangles wait for the paint.
+    void prepareOverlays (RollContext& ctx, RollMouse& mouse);
     // The pointer's share of the roll's timer (the segment hold); true while it needs the timer.
     bool tickPointer (RollContext& ctx, RollMouse& mouse);
     // The hint bubble from the pointer (roll pixels) and the live modifiers; the poll calls it too.

@@ -138,6 +138,7 @@ namespace quillotone
         virtual double snapBeat (double beat) const = 0;       // with the time-snap switch and groove
         virtual double snapBeatToGrid (double delta) const = 0; // always to the grid; used on deltas
         virtual double gridStepBeats() const = 0;
+        virtual bool timeSnapOn() const { return true; }
         virtual int snapNoteToScale (int noteNumber) const { return scale::snapNoteToScale (scaleLock(), noteNumber); }
         virtual bool isEdoMode() const { return false; }
         virtual double snapPitchToDivision (double pitch) const { return pitch; }
@@ -296,6 +297,9 @@ namespace quillotone
         // A right press that cleared a selection: its double-click starts no erase stroke.
         virtual bool rightPressClearedSelection() const { return false; }
         virtual bool isRepeatSpanVisible() const { return false; }
+        // The Camera tool's path (beat, rows above the note area's centre line), sorted by beat.
+        virtual std::vector<PitchPoint>* cameraPath() { return nullptr; }
+        const std::vector<PitchPoint>* cameraPath() const { return const_cast<RollPointer*> (this)->cameraPath(); }
         // The repeat span's buttons; true when one took the press.
         virtual bool handleRepeatSpanPress (const PointerEvent&) { return false; }
         // The mode pills; true when one took the press (and opened its menu).

@@ -1,4 +1,5 @@
 #include "pianoroll/mouse/RollPointerAdapter.h"
+#include "pianoroll/mouse/RepeatSpan.h"
 
 #include "editor/styles/UiScale.h"
 #include "pianoroll/PianoRollEditor.h"
@@ -55,6 +56,18 @@ namespace quillotone
     }
 
     double RollPointerAdapter::gridStepBeats() const { return 1.0 / std::max (1, mouse.gridDivisionsPerBeat); }
+    bool RollPointerAdapter::timeSnapOn() const { return ctx.state.timeSnapOn; }
+
+    // The repeat span (pianoroll/mouse/RepeatSpan).
+    bool RollPointerAdapter::isRepeatSpanVisible() const { return repeat::visible (const_cast<RollPointerAdapter&> (*this)); }
+    bool RollPointerAdapter::handleRepeatSpanPress (const PointerEvent& e) { return repeat::press (*this, e); }
+    void RollPointerAdapter::applyRepeatSpan (int copies) { repeat::makeCopies (*this, copies); }
+    std::vector<PitchPoint>* RollPointerAdapter::cameraPath() { return &ctx.state.cameraPath; }
+
+    bool RollPointerAdapter::delegateDrag (DragDelegate d, const PointerEvent& e)
+    {
+        return d == DragDelegate::repeatSpan && repeat::drag (*this, e);
+    }
     bool RollPointerAdapter::isEdoMode() const { return ctx.view.isEdoMode(); }
 
     double RollPointerAdapter::snapPitchToDivision (double pitch) const

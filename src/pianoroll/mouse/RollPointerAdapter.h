@@ -30,6 +30,12 @@ namespace quillotone
         double snapBeat (double beat) const override;
         double snapBeatToGrid (double delta) const override;
         double gridStepBeats() const override;
+        bool timeSnapOn() const override;
+        bool isRepeatSpanVisible() const override;
+        bool handleRepeatSpanPress (const PointerEvent& e) override;
+        void applyRepeatSpan (int copies) override;
+        bool delegateDrag (DragDelegate d, const PointerEvent& e) override;
+        std::vector<PitchPoint>* cameraPath() override;
         bool isEdoMode() const override;
         double snapPitchToDivision (double pitch) const override;
         int pitchDivisions() const override;

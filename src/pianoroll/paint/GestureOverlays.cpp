@@ -164,4 +164,122 @@ namespace quillotone
         g.setColour (juce::Colour (0xFFFBBF24u).withAlpha (alpha));
         g.strokePath (arc, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
+
+    void drawRepeatSpan (juce::Graphics& g, const RollFrame& f, HitZones&)
+    {
+        if (f.mouse == nullptr)
+            return;
+        auto& s = f.mouse->gestures.repeat;
+        s.buttonRect = s.startHandleRect = s.endHandleRect = {};
+        if (!s.shown || s.noteIds.empty() || !(s.start < s.end))
+            return;
+        const auto& v = f.view;
+        const auto bounds = boxes::selectedNoteBounds (inputsOf (f));
+        const float leftX = std::min (v.beatToX (bounds.start), v.beatToX (s.start));
+        const float rightX = std::max (v.beatToX (bounds.end), v.beatToX (s.end));
+        const auto area = visibleArea (f);
+        const float row = v.getRowHeight();
+        const float yLow = v.pitchToY (bounds.low) + 0.85f * row, yHigh = v.pitchToY (bounds.high) + 0.15f * row;
+        if (area.getX() > rightX + 50.0f || leftX > area.getRight() || yLow < area.getY() || yHigh > area.getBottom())
+            return;
+        g.saveState();
+        g.reduceClipRegion (area.toNearestIntEdges());
+        const auto c = juce::Colour (f.colours.accent);
+        const int activePart = s.dragPart, hoverPart = s.hoverPart;
+        const auto lit = [&] (int part) { return activePart == part || (activePart == 0 && hoverPart == part); };
+
+        // Ghosts of the copies a button drag would make.
+        if (activePart == 3 && s.copyCount != 0)
+        {
+            const double period = (s.end - s.start) * (s.copyCount > 0 ? 1.0 : -1.0);
+            g.setColour (c.withAlpha (0.4f));
+            for (int k = 1; k <= std::abs (s.copyCount); ++k)
+                for (const auto& n : f.model.localNotes)
+                    if (std::binary_search (s.noteIds.begin(), s.noteIds.end(), n.id))
+                    {
+                        const float x0 = v.beatToX (n.startBeat + k * period), x1 = v.beatToX (n.endBeat() + k * period);
+                        g.fillRoundedRectangle ({x0, v.pitchToY (n.exactPitch()) + 1.0f, std::max (1.0f, x1 - x0), row - 2.0f}, 2.0f);
+                    }
+        }
+
+        const float b = std::max (area.getY() + 10.5f, yHigh - 17.0f); // the buttons' vertical centre
+        const float dashes[] = {4.0f, 3.0f};
+        for (const double beat : {s.start, s.end})
+        {
+            const float x = v.beatToX (beat);
+            g.setColour (c.withAlpha ((juce::uint8) 140));
+            g.drawDashedLine ({x, b + 7.5f, x, yLow + 6.0f}, dashes, 2, 1.0f);
+        }
+        const float brightness = std::sqrt (0.241f * c.getFloatRed() * c.getFloatRed() + 0.691f * c.getFloatGreen() * c.getFloatGreen()
+                                            + 0.068f * c.getFloatBlue() * c.getFloatBlue());
+        const auto lighter = [] (juce::Colour k)
+        {
+            const auto up = [] (juce::uint8 ch) { return (juce::uint8) (255 - (255 - ch) * 0.689655f); };
+            return juce::Colour (up (k.getRed()), up (k.getGreen()), up (k.getBlue()));
+        };
+        for (int part = 1; part <= 2; ++part)
+        {
+            const float x = v.beatToX (part == 1 ? s.start : s.end);
+            const juce::Rectangle<float> r (x - 6.5f, b - 7.5f, 13.0f, 15.0f);
+            (part == 1 ? s.startHandleRect : s.endHandleRect) = r;
+            g.setColour (lit (part) ? lighter (c) : c);
+            g.fillRoundedRectangle (r, 3.0f);
+            g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 89));
+            g.drawRoundedRectangle (r, 3.0f, 0.8f);
+            g.setColour (brightness <= 0.55f ? juce::Colours::white : juce::Colour (0xFF0B1020u));
+            g.setFont (juce::Font (12.0f, juce::Font::bold));
+            g.drawText (part == 1 ? "[" : "]", juce::Rectangle<float> (x - 6.5f, b - 8.0f, 13.0f, 15.0f), juce::Justification::centred, false);
+        }
+
+        // The duplicate button right of the selection, at its middle height.
+        const float hx = rightX + 15.0f;
+        const float hy = juce::jlimit (area.getY() + 14.0f, area.getBottom() - 14.0f, (yLow + yHigh) * 0.5f) - 12.0f;
+        const juce::Rectangle<float> button (hx, hy, 30.0f, 24.0f);
+        s.buttonRect = button;
+        const bool active = lit (3);
+        if (active)
+        {
+            g.setGradientFill (juce::ColourGradient (c.withMultipliedBrightness (0.833333f), hx, hy, c.withMultipliedBrightness (0.645161f), hx, hy + 24.0f, false));
+            g.fillRoundedRectangle (button, 5.0f);
+            g.setColour (c.withMultipliedBrightness (0.588235f));
+        }
+        else
+        {
+            g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF0A0E18u).brighter (0.3f), hx, hy, juce::Colour (0xFF0A0E18u), hx, hy + 24.0f, false));
+            g.fillRoundedRectangle (button, 5.0f);
+            g.setColour (juce::Colours::white.withAlpha (0.25f));
+        }
+        g.drawRoundedRectangle (button, 5.0f, 0.8f);
+        const auto icon = active ? juce::Colours::white : juce::Colour (0xFFDBE4F0u);
+        const float cx = hx + 14.0f, cy = hy + 12.0f;
+        g.setColour (icon);
+        g.fillRoundedRectangle ({cx - 11.0f, cy - 4.5f, 7.0f, 3.2f}, 1.2f);
+        g.fillRoundedRectangle ({cx - 9.5f, cy + 1.5f, 7.0f, 3.2f}, 1.2f);
+        juce::Path arrow;
+        arrow.startNewSubPath (cx - 1.5f, cy);
+        arrow.lineTo (cx + 2.5f, cy);
+        arrow.startNewSubPath (cx + 0.5f, cy - 2.2f);
+        arrow.lineTo (cx + 2.8f, cy);
+        arrow.lineTo (cx + 0.5f, cy + 2.2f);
+        g.strokePath (arrow, juce::PathStrokeType (1.4f, juce::PathStrokeType::mitered, juce::PathStrokeType::square));
+        g.drawRoundedRectangle ({cx + 4.5f, cy - 4.5f, 7.0f, 3.2f}, 1.2f, 1.0f);
+        g.drawRoundedRectangle ({cx + 6.0f, cy + 1.5f, 7.0f, 3.2f}, 1.2f, 1.0f);
+
+        if (activePart == 3)
+        {
+            const juce::String text = s.copyCount == 0 ? juce::String ("drag left / right")
+                                                       : (s.copyCount < 0 ? "before " : "") + juce::String (juce::CharPointer_UTF8 ("\xc3\x97"))
+                                                             + juce::String (std::abs (s.copyCount));
+            const juce::Font font (11.5f, juce::Font::bold);
+            const juce::Rectangle<float> box (hx + 36.0f, hy - 10.0f, (float) font.getStringWidth (text) + 12.0f, 20.0f);
+            g.setColour (juce::Colour (0xEA0F1523u));
+            g.fillRoundedRectangle (box, 5.0f);
+            g.setColour (c.withAlpha ((juce::uint8) 153));
+            g.drawRoundedRectangle (box, 5.0f, 1.0f);
+            g.setColour (juce::Colour (0xFFDBE4F0u));
+            g.setFont (font);
+            g.drawText (text, box, juce::Justification::centred, false);
+        }
+        g.restoreState();
+    }
 } // namespace quillotone

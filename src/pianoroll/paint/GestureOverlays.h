@@ -15,4 +15,6 @@ namespace quillotone
     void drawPointSelectionBoundingBox (juce::Graphics&, const RollFrame&, HitZones&);
     void drawRazorLine (juce::Graphics&, const RollFrame&, HitZones&);
     void drawSegmentHoldRing (juce::Graphics&, const RollFrame&, HitZones&);
+    // The repeat span's period, its two handles and the duplicate button; records their rectangles.
+    void drawRepeatSpan (juce::Graphics&, const RollFrame&, HitZones&);
 } // namespace quillotone

@@ -91,7 +91,7 @@ const std::vector<PaintPassRow> order = {
     { "drawQuickActionBar", nullptr, PassMark::whenRun, nullptr, S::control },
     { "drawHighlightRect", nullptr, PassMark::whenRun, drawHighlightRect, S::control },
     { "drawSelectionBoundingBox", nullptr, PassMark::whenRun, drawSelectionBoundingBox, S::control },
-    { "drawRepeatSpan", nullptr, PassMark::whenRun, nullptr, S::control },
+    { "drawRepeatSpan", nullptr, PassMark::whenRun, drawRepeatSpan, S::control },
     { "drawPointSelectionBoundingBox", nullptr, PassMark::whenRun, drawPointSelectionBoundingBox, S::control },
     { "drawFreeTransform", nullptr, PassMark::whenRun, nullptr, S::control },
     { "drawQuickDetune", nullptr, PassMark::whenRun, nullptr, S::control },

@@ -68,7 +68,7 @@ struct RollFrame
     std::uint32_t nowMs = 0;         // millisecond counter at this frame
     double hiResMs = 0.0;            // high-resolution millisecond counter at this frame
     toolhint::State* toolHint = nullptr; // the pointer's hint bubble
-    const RollMouse* mouse = nullptr;    // the pointer's gestures and point selection (overlays)
+    RollMouse* mouse = nullptr;    // the pointer's gestures and point selection (overlays)
     const RollCursors* cursors = nullptr; // the tool buttons' pictures
     RollFrameColours colours;
 

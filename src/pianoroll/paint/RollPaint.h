@@ -35,7 +35,7 @@ struct PaintSupport
     TimelinePaint* timeline = nullptr;
     toolhint::State* toolHint = nullptr; // the mouse's hint bubble
     const NotePops* notePops = nullptr;
-    const RollMouse* mouse = nullptr; // the gestures the overlays show
+    RollMouse* mouse = nullptr; // the gestures the overlays show
     const RollCursors* cursors = nullptr; // the roll's cursors and tool pictures
 };
 
