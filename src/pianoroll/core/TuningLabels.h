@@ -15,7 +15,7 @@ namespace quillotone
 juce::String nearestJustRatioLabel (double cents);
 double ratioTextToCents (const juce::String& ratio);
 juce::String exactJustRatioLabel (double cents);
-juce::String formatCentsLabel (double cents);
+// Cent deviations are written by formatCentsLabel (pianoroll/tuning/KeyTuning.h).
 
 bool tuningHasDegreeLabels (const TuningPreset&);
 juce::String tuningDegreeLabel (const TuningPreset&, double pitch, int keyRoot, double referenceHz, double toleranceCents);
