@@ -149,6 +149,7 @@ void QuillotoneAudioProcessorEditor::resized()
     }
 
     pianoRoll.setBounds (0, top, width, remaining);
+    placeSynthView (pianoRoll.getBounds());
     toast.placeIn (pianoRoll.getBounds(), s);
     statusBar.setBounds (100, height - (int)(24.0f * s), std::min (700, width - 120), (int)(22.0f * s));
     statusBar.toFront (false);

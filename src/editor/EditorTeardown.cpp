@@ -50,6 +50,8 @@ QuillotoneAudioProcessorEditor::~QuillotoneAudioProcessorEditor()
     if (synthStrip != nullptr)
         synthStrip->closePluginEditor();
     synthStrip = nullptr;
+    hostedPanel.clearPluginEditor();
+    closeVideoWindow (false);
     // 13. The parameter-mapping strip's pulse comes with the synth view.
     // 14. The children leave, last first; the editor leaves the desktop and its parent.
     removeAllChildren();

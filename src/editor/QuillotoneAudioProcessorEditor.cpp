@@ -78,7 +78,7 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
     installHeaderActions();
     attachHeaderHints();
     installTransport();
-    synthTab.onClick = [this] { chooseHostedSynthFile(); };
+    installSynthView();
     seenLoadSerial = processor.getSynthHost().loadSerial.load();
     updateHostedSynthLabel();
     addChildComponent (toast);
@@ -218,6 +218,9 @@ void QuillotoneAudioProcessorEditor::installSynthHostHandlers()
     {
         if (juce::MessageManager::getInstance()->isThisTheMessageThread() && synthStrip != nullptr)
             synthStrip->closePluginEditor();
+        // The synth view's copy of the plug-in's editor goes before the plug-in does.
+        if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+            hostedPanel.clearPluginEditor();
     };
     // A plug-in that crashed while rendering was unloaded: the built-in synth takes over.
     host.onAudioFault = [this] (const juce::String& name)
@@ -329,7 +332,7 @@ void QuillotoneAudioProcessorEditor::updateHostedSynthLabel()
 {
     auto& host = processor.getSynthHost();
     hostedSynthText = host.isReady() ? "Synth: " + host.getDescription().name : juce::String ("Synth: built-in");
-    updateSynthTabLabel (host.isReady() ? host.getDescription().name : juce::String ("SYNTH"));
+    updateSynthTabLabel (soundingInstrumentName());
     if (synthStrip != nullptr && synthStrip->isVisible() != host.isReady())
     {
         synthStrip->setVisible (host.isReady());

@@ -9,6 +9,8 @@
 #include "editor/header/MetronomeVolumePopup.h"
 #include "editor/loop/FeedbackCheck.h"
 #include "editor/panels/FloatingPanels.h"
+#include "instrumentpanels/BuiltInSynthShell.h"
+#include "mixer/HostedPluginEditor.h"
 #include "editor/loop/FirstRunMidi.h"
 #include "editor/loop/LoopState.h"
 #include "editor/loop/ToastCard.h"
@@ -85,6 +87,18 @@ public:
     VideoWindow::Record getSketchVideoRecord() const;
     VideoWindow::Palette makeVideoPalette() const;
     VideoWindow* getVideoWindow() const noexcept { return videoWindow.get(); }
+
+    // The two main views (panels/SynthView.cpp): the roll, or the synth view with the built-in
+    // instruments' shell or the hosted plug-in's panel. The synth tab toggles them.
+    void setActiveTab (int tab);
+    void flushPendingRollToast();
+    void hideBuiltInShell();
+    juce::String soundingInstrumentName() const;
+    BuiltInSynthShell& getBuiltInShell() noexcept { return builtInShell; }
+    HostedPluginEditor& getHostedPanel() noexcept { return hostedPanel; }
+    SynthTabButton& getSynthTab() noexcept { return synthTab; }
+    // A toast for the roll that waits until the roll view is shown.
+    juce::String pendingToastTitle, pendingToastSubtitle;
     // Tests put a window of their own and a chosen file here.
     std::function<std::unique_ptr<VideoWindow> (VideoWindow::Options, VideoWindow::Record)> makeVideoWindow;
     std::function<void (std::function<void (const juce::File&)>)> chooseVideoFile;
@@ -358,6 +372,8 @@ private:
     void installRollKeyActions();
     void installTransport();
     void installVideoHooks (quillotone::EditorTransport::Hooks&);
+    void installSynthView();
+    void placeSynthView (juce::Rectangle<int> area);
     VideoWindow::Options makeVideoOptions();
     void writeVideoRecordBack();
     void updateHostedSynthLabel();
@@ -524,6 +540,8 @@ private:
     // After the roll, so it goes before it (its display-refresh attachment lives on the roll).
     std::unique_ptr<quillotone::EditorTransport> transport;
     std::unique_ptr<VideoWindow> videoWindow;
+    BuiltInSynthShell builtInShell;
+    HostedPluginEditor hostedPanel;
     std::unique_ptr<juce::FileChooser> videoChooser;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillotoneAudioProcessorEditor)

@@ -11,6 +11,7 @@
 #include "pianoroll/core/RollModel.h"
 #include "pianoroll/core/RollState.h"
 #include "pianoroll/core/RollView.h"
+#include "pianoroll/NoteRowSettings.h"
 #include "pianoroll/RollViewValues.h"
 #include "pianoroll/TakePrint.h"
 #include "pianoroll/VoiceTrace.h"
@@ -134,6 +135,9 @@ public:
     quillotone::RollKeys& getKeys() noexcept { return keys; }
     quillotone::RollMenus& getMenus() noexcept { return menus; }
     quillotone::RollCursors& getCursors() noexcept { return cursors; }
+    // The rows' own names and colours, and their settings dialog beside the keys (NoteRowSettings).
+    quillotone::NoteRowSettingsHost& getRowSettings() noexcept { return rowSettings; }
+    void openNoteRowSettings (int noteNumber, float y) { quillotone::rowsettings::open (*this, noteNumber, y); }
 
     // Starts the 33 ms loop when it stopped, keeping a running period.
     void wakeTimer();
@@ -319,6 +323,7 @@ private:
     quillotone::VoiceTrace voiceTrace;
     quillotone::RollViewValues viewValues;
     quillotone::RollCursors cursors;
+    quillotone::NoteRowSettingsHost rowSettings;
     FoldReleaseWatcher foldReleaseWatcher { *this };
     std::unique_ptr<quillotone::MtsClient> mtsClient;
     quillotone::OscilloscopeWindows oscilloscopes;

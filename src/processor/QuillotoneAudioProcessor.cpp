@@ -30,6 +30,9 @@ QuillotoneAudioProcessor::QuillotoneAudioProcessor (ProcessorVariant v)
                                 .withInput ("Voice Sidechain", juce::AudioChannelSet::stereo(), false)),
       variant (v)
 {
+    // What the output sends is not taken back in from the same port.
+    midiBridgeOut.setEchoGuard (&echoGuard);
+    midiInputPorts.setEchoGuard (&echoGuard);
     applySketchSettings();
     transport.setLoopWrapRange (sketch.loopWrapStart, sketch.loopEndEffective);
     // What derives from the bank (the playlist) is built on first use.

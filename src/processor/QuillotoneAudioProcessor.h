@@ -375,10 +375,9 @@ public:
     // Opens the named output port ("midiOutDev"); an empty name closes it. False when it cannot open.
     bool setMidiOutputDevice (const juce::String& name) { return midiBridgeOut.openOutput (name); }
     quillotone::MidiInputPorts& getMidiInputPorts() noexcept { return midiInputPorts; }
-    // Routing: messages that came back in from our own output and were dropped (none are dropped
-    // yet, so it stays 0), and the play engine's request to set its output up again after the
-    // output mode changed.
-    std::uint32_t getBlockedEchoCount() const noexcept { return blockedEchoes.load(); }
+    // Routing: messages that came back in from our own output and were dropped, and the play
+    // engine's request to set its output up again after the output mode changed.
+    std::uint32_t getBlockedEchoCount() const noexcept { return echoGuard.getBlockedCount(); }
     void requestOutputReconfigure() noexcept { outputReconfigure.store (true); }
     bool isOutputReconfigurePending() const noexcept { return outputReconfigure.load(); }
     bool takeOutputReconfigure() noexcept { return outputReconfigure.exchange (false); }
@@ -649,7 +648,6 @@ private:
     juce::AudioBuffer<float> accentBeep, normalBeep;
     bool workBufferCleared = false;
     quillotone::InterfaceMidiRing<32> uiMidi;
-    std::atomic<std::uint32_t> blockedEchoes{0};
     std::atomic<bool> outputReconfigure{false};
     quillotone::InterfaceMidiRing<256> timedUiMidi;
     quillotone::InterfaceMidiRing<256> voiceMidi;
@@ -705,6 +703,8 @@ private:
     std::atomic<bool> voiceAnalysisWanted{false};
     quillotone::FeedbackRings feedbackRings;
     quillotone::CCLanePlayback ccLanePlayback;
+    // Before the ports that use it.
+    quillotone::MidiEchoGuard echoGuard;
     MidiBridgeOut midiBridgeOut;
     quillotone::MidiInputPorts midiInputPorts;
     // The audio block's carried state, its work copy of the host's MIDI and the message-thread timer

@@ -91,6 +91,86 @@ public:
     void setRecordSimplifyStrength (float value, bool saveNow);
     void setRecordSimplifyStrengthExpr (float value, bool saveNow);
 
+    //==============================================================================================
+    // One setter per stored value the roll's panels change: the value clamped to its range, stored,
+    // and the file saved at once.
+    void setShowQuickStartOnOpen (bool value);
+    void setPitchLabelsCents (bool value);
+    void setShowPitchPoints (bool value);
+    void setShowStatusHints (bool value);
+    void setNoteStrikeAnim (bool value);
+    void setStampPanelCollapsed (bool value);
+    void setRealisticPianoKeys (bool value);
+    void setAutosaveEnabled (bool value);
+    void setAutosaveNextToSketch (bool value);
+    void setViewBeforeBarOne (bool value);
+    void setBarGroupShading (bool value);
+    void setAutoExpandTimeline (bool value);
+    void setHideGhostsDuringPlayback (bool value);
+    void setShowStopLine (bool value);
+    void setShowStartLine (bool value);
+    void setShowChordReadout (bool value);
+    void setShowLfoGenesis (bool value);
+    void setDeleteAnimation (bool value);
+    void setGamepadEnabled (bool value);
+    void setFreeTransformShortcut (bool value);
+    void setHoldEraseHover (bool value);
+    void setWarpHintDismissed (bool value);
+    void setNavBarVisible (bool value);
+    void setMpeHighSampleRecording (bool value);
+    void setRecordCaptureLfos (bool value);
+    void setPreserveFineTuning (bool value);
+    void setCameraRightClickFollow (bool value);
+    void setRecordCountIn (bool value);
+    void setAuditionWhilePlaying (bool value);
+    void setPreviewOnDraw (bool value);
+    void setPreviewOnMove (bool value);
+    void setPreviewOnPoints (bool value);
+    void setPreviewOnArrows (bool value);
+    void setPreviewOnPianoKeys (bool value);
+    void setPreviewNoteVelocity (bool value);
+    void setPreviewMoveReplay (bool value);
+    void setRulerSound (bool value);
+    void setBrushSnapStart (bool value);
+    void setExportIncludePressure (bool value);
+    void setExportIncludeSlide (bool value);
+    void setExportIncludePan (bool value);
+    void setExportOneTrackPerChannel (bool value);
+    void setQuickBarCollapsed (bool value);
+    void setUseSoftwareRenderer (bool value);
+    void setUsageTelemetryEnabled (bool value);
+    void setRecordRawAndSimplified (bool value);
+    void setRightClickMode (int value);
+    void setTransposeFollow (int value);
+    void setRightClickPointsMode (int value);
+    void setPrefsTab (int value);
+    void setNoteShading (int value);
+    void setBentNoteShading (int value);
+    void setAutosaveIntervalMin (int value);
+    void setAutosaveKeep (int value);
+    void setScanPanelSections (int value);
+    void setJiRootSource (int value);
+    void setRecordOffsetMs (int value);
+    void setRecordSimplifyMode (int value);
+    void setPreviewsToMidiOut (int value);
+    void setExportMidiFormat (int value);
+    void setExportBendRange (int value);
+    void setExportMidiRange (int value);
+    bool getStampPanelCollapsed() const { return stampPanelCollapsed; }
+    bool getBarGroupShading() const { return barGroupShading; }
+    bool getBrushSnapStart() const { return brushSnapStart2; }
+    int getScanPanelSections() const { return scanPanelSections2; }
+    // Standalone: "uiScale" and chosen; inside a plug-in: "uiScalePlugin". 75..200 percent.
+    void setUiScale (int percent);
+    // A colour other than 0 also moves to the front of the recent list (at most six).
+    void setBrushColour (juce::uint32 argb);
+    const juce::Array<juce::uint32>& getBrushRecentColours() const { return brushRecentColours; }
+    // 0 is automatic; 1..27 become 28; at most 240.
+    void setPianoKeyUserWidth (int width);
+    // The theme's own grid opacity and the current one, 0..1.
+    void setThemeGridOpacity (const juce::String& themeKey, float opacity);
+    void resetGridDefaults();
+
     // Values of the roll's own panels that live only while the program runs (not written).
     void setRollPanelFlag (int index, bool value);
     void setCameraPanelValue (float value, bool saveNow);

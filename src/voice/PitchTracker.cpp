@@ -422,8 +422,9 @@ bool PitchTracker::analysePitch (Frame& frame)
             const int candidate = keyLag[(size_t)i];
             if (candidate >= lag || candidate <= w.minLag)
                 continue;
-            const double ratio = std::log2 ((double)lag / candidate);
-            if (std::abs (ratio - 1.0) < 0.06 && keyValue[(size_t)i] >= 0.96f * nmax
+            const double ratio = (double)lag / candidate;
+            const double whole = std::round (ratio);
+            if (whole >= 2.0 && whole <= 4.0 && std::abs (std::log2 (ratio / whole)) < 0.06 && keyValue[(size_t)i] >= 0.96f * nmax
                 && keyValue[(size_t)i] >= nsdf[(size_t)lag] - 0.02f)
             {
                 lag = candidate;

@@ -169,3 +169,46 @@ TEST (EditorRouting, ApplyAndNoteExpressions)
     d.onClosed();
     EXPECT_EQ (rig.e().getRoutingDialog(), nullptr);
 }
+
+TEST (EditorRouting, EchoGuardTakesOneEchoPerSentMessage)
+{
+    quillotone::MidiEchoGuard guard;
+    const std::uint8_t on[] = {0x90, 60, 100}, other[] = {0x90, 61, 100};
+    guard.noteSent (on, 3, 1000);
+    EXPECT_FALSE (guard.isEcho ("Synth Port", on, 3, 1010)) << "no output named yet: nothing was ours";
+    guard.setOutputName ("Synth Port");
+    guard.noteSent (on, 3, 1000);
+    struct Row
+    {
+        const char* port;
+        const std::uint8_t* bytes;
+        std::uint32_t at;
+        bool echo;
+    };
+    for (const auto& r : {Row {"Keys", on, 1010, false}, Row {"Synth Port", other, 1010, false}, Row {"Synth Port", on, 1300, false},
+                          Row {"Synth Port", on, 1100, true}, Row {"Synth Port", on, 1110, false}})
+        EXPECT_EQ (guard.isEcho (r.port, r.bytes, 3, r.at), r.echo) << r.port << " at " << r.at;
+    EXPECT_EQ (guard.getBlockedCount(), 1u);
+}
+
+TEST (EditorRouting, OurOwnMidiComingBackIsDroppedAndWarned)
+{
+    RoutingRig rig;
+    rig.e().openRoutingDialog (1);
+    ASSERT_TRUE (rig.processor.setMidiOutputDevice ("Synth Port"));
+    juce::MidiBuffer block;
+    const auto note = juce::MidiMessage::noteOn (1, 64, (juce::uint8)90);
+    block.addEvent (note, 0);
+    rig.processor.getMidiBridgeOut().enqueue (block, {});
+    ASSERT_TRUE (rig.outputs.waitForSent (1));
+    EXPECT_FALSE (rig.dialog().echoWarning);
+    // The same note arrives on an input of that name: dropped, counted, and the dialog warns.
+    rig.processor.getMidiInputPorts().pushWithPreciseValue ("Synth Port", note, std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ (rig.processor.getBlockedEchoCount(), 1u);
+    rig.e().refreshRoutingPorts();
+    EXPECT_TRUE (rig.dialog().echoWarning);
+    // A different note on that port is let in.
+    rig.processor.getMidiInputPorts().pushWithPreciseValue ("Synth Port", juce::MidiMessage::noteOn (1, 65, (juce::uint8)90),
+                                                            std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ (rig.processor.getBlockedEchoCount(), 1u);
+}

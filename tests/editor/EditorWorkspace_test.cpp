@@ -191,7 +191,7 @@ TEST (EditorTemplates, SavedWithoutContentOrIdentity)
         EXPECT_EQ (rig.e().getToast().getTitle(), "Template saved: Setup");
         // The outside reader takes it as well-formed XML.
         juce::ChildProcess lint;
-        if (juce::File ("/usr/bin/xmllint").existsAsFile())
+        ASSERT_TRUE (juce::File ("/usr/bin/xmllint").existsAsFile()) << "libxml2-utils (scripts/install-deps)";
         {
             ASSERT_TRUE (lint.start (juce::StringArray {"/usr/bin/xmllint", "--noout", file.getFullPathName()}));
             lint.waitForProcessToFinish (20000);

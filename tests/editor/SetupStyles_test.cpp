@@ -2,6 +2,11 @@
 #include "editor/AudioSettingsWindow.h"
 #include "editor/styles/SetupLookAndFeels.h"
 #include "editor/styles/StyleLookAndFeels.h"
+#include "support/ChildProgram.h"
+#include "support/TestEnvironment.h"
+
+#include <csignal>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -130,4 +135,59 @@ TEST (SetupStyles, ReportHeaderLines)
     EXPECT_EQ (lines[3], "audio_device unknown (plugin: the host owns the device and its output latency)");
     EXPECT_EQ (lines[4], "primary_display scale 1.50 | 1280x720 logical | refresh unknown | ui_scale 1.25");
     EXPECT_EQ (quillotone::buildWindowReportHeader (proc, nullptr, false, nullptr, 1.0f).size(), 4);
+}
+
+TEST (SetupStyles, DeviceChangesAreSavedAtOnce)
+{
+    if (!juce::File ("/usr/bin/jackd").existsAsFile())
+        GTEST_SKIP() << "needs jackd2 (scripts/install-deps)";
+    const auto folder = juce::File (juce::String (testenv::makeTempSubfolder ("device-saver").string()));
+    const juce::String server = "quillotone-saver-" + juce::String ((int)getpid());
+    ::setenv ("JACK_DEFAULT_SERVER", server.toRawUTF8(), 1);
+    ::setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
+    testenv::ChildProgram jack ("/usr/bin/jackd", {"--no-realtime", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256"},
+                                folder.getChildFile ("jackd.log"));
+    ASSERT_TRUE (jack.started());
+    struct StopServer
+    {
+        testenv::ChildProgram& server;
+        ~StopServer()
+        {
+            server.signal (SIGTERM);
+            server.waitForExit (5000);
+        }
+    } stop {jack};
+    ASSERT_TRUE (testenv::waitForFileText (folder.getChildFile ("jackd.log"), "self-connect-mode", 10000));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+
+    static juce::PropertySet properties;
+    static juce::Value mute (true);
+    properties.clear();
+    quillotone::setStandaloneSettingsLookup ([] { return quillotone::StandaloneSettings {&properties, &mute}; });
+    {
+        juce::AudioDeviceManager manager;
+        juce::StringArray types;
+        for (auto* type : manager.getAvailableDeviceTypes())
+            types.add (type->getTypeName());
+        if (!types.contains ("JACK"))
+            GTEST_SKIP() << "this build has no JACK device type: " << types.joinIntoString (", ");
+        manager.setCurrentAudioDeviceType ("JACK", true);
+        ASSERT_TRUE (manager.initialise (0, 2, nullptr, true).isEmpty());
+        quillotone::DeviceStateSaver saver (&manager);
+        // The server fixes the buffer size, so the change is to the outputs: one of the two.
+        auto setup = manager.getAudioDeviceSetup();
+        setup.useDefaultOutputChannels = false;
+        setup.outputChannels.clear();
+        setup.outputChannels.setBit (0);
+        ASSERT_TRUE (manager.setAudioDeviceSetup (setup, true).isEmpty());
+        for (int i = 0; i < 100 && saver.getSavesForTests() == 0; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        EXPECT_GT (saver.getSavesForTests(), 0) << "a change is saved at once, not at quit";
+        const auto xml = properties.getXmlValue ("audioSetup");
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getStringAttribute ("deviceType"), "JACK");
+        EXPECT_TRUE (properties.getBoolValue ("shouldMuteInput", false));
+        manager.closeAudioDevice();
+    }
+    quillotone::setStandaloneSettingsLookup (nullptr);
 }

@@ -74,9 +74,16 @@ TEST (StandaloneHostWindows, ABundleTypedIntoTheFileDialogLoadsAsTheHostedSynth)
     run.x11.movePointer (run.screenPoint (editor, editor.getHeaderPlacement().synthTab.getCentre()));
     pump (150);
     run.x11.click();
+    pump (600);
+    // The synth view shows the hosted plug-in's panel; its synth button picks a plug-in.
+    editor.setActiveTab (QuillotoneAudioProcessorEditor::synthViewTab);
+    const auto& panel = editor.getHostedPanel();
+    run.x11.movePointer (run.screenPoint (editor, panel.getPosition() + panel.getSynthButtonArea().getCentre()));
+    pump (150);
+    run.x11.click();
 
     const auto dialog = run.x11.waitForWindow ("Select a VST3 plugin", run.program.processId(), 10000, [] { pump (50); });
-    ASSERT_NE (dialog, 0u) << "the synth tab opens the framework's file dialog";
+    ASSERT_NE (dialog, 0u) << "the hosted panel's synth button opens the framework's file dialog";
     pump (800);
     run.snapshot (dialog, "dialog-open.png");
     const auto box = run.x11.screenBounds (dialog);

@@ -33,12 +33,8 @@ KeyTuning justTwelve()
 }
 } // namespace
 
-TEST (KeyIntervals, CentsAndDegreeTexts)
+TEST (KeyIntervals, DegreeTexts)
 {
-    EXPECT_EQ (formatCentsLabel (13.686), "+13.69" + cent);
-    EXPECT_EQ (formatCentsLabel (-0.004), "0.00" + cent);
-    EXPECT_EQ (formatCentsLabel (-5.0), "-5.00" + cent);
-
     auto t = justTwelve();
     EXPECT_EQ (keyIntervalText (t, 4), "+386.31" + cent);
     EXPECT_EQ (keyIntervalText (t, -8), "+386.31" + cent); // degrees wrap by the period

@@ -128,6 +128,21 @@ TEST (LfoPresses, EachPaintedRectangleArmsItsGestureOrMakesItsEdit)
               EXPECT_NEAR (r.lfo().shapePoints[1].value, -1.0, 1e-9);
               EXPECT_EQ (r.rig.sequence.getUndoDepth(), undo + 1);
           } },
+        { "shape chip: the LFO dialog's entry point", [] (Roll& r) { return r.o().shapeChip.getCentre(); }, left,
+          [] (Roll& r, int undo) {
+              const auto& log = r.rig->getKeys().commandLog;
+              EXPECT_TRUE (!log.empty() && log.back() == "openLfoOnPointRange");
+              EXPECT_EQ (r.rig.sequence.getUndoDepth(), undo);
+          } },
+        { "depth line away from points: a rate drag", [] (Roll& r) {
+              const auto& n = r.rig->getLocalNotes().front();
+              const float x = r.rig.view().beatToX (3.4);
+              return juce::Point<float> (x, r.geo().depthLineY (n, 0, x));
+          }, left,
+          [] (Roll& r, int) {
+              EXPECT_TRUE (r.later.lfoKnobDragging);
+              EXPECT_EQ (r.overlayAtPress.draggedPart, 0);
+          } },
         { "speed panel, empty area: a point added and dragged", [] (Roll& r) {
               return juce::Point<float> (r.o().speedPanel.getX() + r.o().speedPanel.getWidth() * 0.5f, r.o().speedPanel.getY() + 30.0f);
           }, altLeft,
@@ -236,4 +251,58 @@ TEST (LfoPresses, KnobReleaseSelectsTheLfoAndRemembersItsSettings)
     EXPECT_TRUE (lastLfoDefaults().set);
     EXPECT_NEAR (lastLfoDefaults().cyclesPerBeat, 3.0, 1e-9);
     lastLfoDefaults() = {};
+}
+
+// The knob of an LFO on a selected note that is not the selected LFO still grabs its drag.
+TEST (LfoPresses, KnobOfAnUnselectedLfoOnASelectedNote)
+{
+    Roll r;
+    r.rig->getState().selectedLfoNote = r.rig->getState().selectedLfoIndex = -1;
+    r.rig->getState().selection.primaryNoteId = r.id;
+    r.rig.paint();
+    const auto s = r.geo().stemAnchor (r.rig->getLocalNotes().front(), 0);
+    ASSERT_TRUE (s.has_value());
+    r.click ({ s->x, s->top + 3.0f });
+    EXPECT_TRUE (r.later.lfoKnobDragging);
+    EXPECT_EQ (r.overlayAtPress.draggedPart, 2);
+    EXPECT_EQ (r.rig->getState().selectedLfoNote, r.id) << "the release selects it";
+}
+
+// The ends of a depth point's handles: grabbed, broken with Alt (one undo step), reset by a right click.
+TEST (LfoPresses, DepthHandleEndsGrabBreakAndReset)
+{
+    struct Case
+    {
+        juce::ModifierKeys mods;
+        bool broken, reset;
+        int undoSteps;
+    };
+    for (const auto& c : { Case { left, false, false, 0 }, Case { altLeft, true, false, 1 }, Case { right, false, true, 1 } })
+    {
+        Roll r;
+        auto points = r.lfo().depthPoints;
+        points[1].handleInX = -0.1;
+        points[1].handleInY = -0.2;
+        points[1].handleOutX = 0.1;
+        points[1].handleOutY = 0.2;
+        r.rig.sequence.setPitchLfoDepthPoints (r.id, 0, points);
+        r.rig.tick();
+        r.rig.paint();
+        const auto span = *r.geo().spanAnchor (r.rig->getLocalNotes().front(), 0);
+        const auto pos = r.depthPoint (1);
+        const juce::Point<float> outEnd (pos.x + 0.1f * (span.x1 - span.x0), pos.y - r.rig.view().getRowHeight() * 1.5f * 0.2f);
+        const int undo = r.rig.sequence.getUndoDepth();
+        r.click (outEnd, c.mods);
+        const auto after = r.lfo().depthPoints[1];
+        EXPECT_EQ (after.handlesBroken, c.broken);
+        EXPECT_EQ (after.handleOutX == 0.0 && after.handleOutY == 0.0, c.reset);
+        EXPECT_NEAR (after.handleInX, -0.1, 1e-9); // the other side untouched
+        EXPECT_EQ (r.rig.sequence.getUndoDepth(), undo + c.undoSteps);
+        if (!c.reset)
+        {
+            EXPECT_EQ (r.later.lfoDepthPointIndex, 1);
+            EXPECT_EQ (r.later.lfoDepthHandleSide, 1);
+            EXPECT_EQ (r.pressed.dragMode, DragMode::handle);
+        }
+    }
 }

@@ -1,4 +1,6 @@
 #include "StandaloneRig.h"
+#include "pianoroll/paint/PlayheadSkin.h"
+#include "settings/AppSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -52,14 +54,15 @@ namespace
 TEST (StandaloneLfo, TheBracketAboveTheCurrentNoteAndItsLfoRemovedWhenLetGoAtOnce)
 {
     const auto state = sketchWithOneCurvedNote();
-    {
-        juce::PropertiesFile::Options options;
-        options.storageFormat = juce::PropertiesFile::storeAsXML;
-        settingsFile().getParentDirectory().createDirectory();
-        juce::PropertiesFile props (settingsFile(), options);
-        props.setValue ("filterState", state.toBase64Encoding());
-        ASSERT_TRUE (props.save());
-    }
+    // The same interface settings here and in the program, whatever ran before in this process.
+    auto& settings = AppSettings::instance();
+    settings.uiScale = settings.uiScalePlugin = 100;
+    settings.uiScaleChosen = true;
+    settings.pillCalloutDismissed = true;
+    settings.headerScopeShown = false;
+    quillotone::PlayheadPicture().clearPicture();
+    ASSERT_TRUE (settings.save());
+    ASSERT_TRUE (writeStartState (state));
     RunningProgram run ("standalone-lfo");
     ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
     auto& x11 = run.x11;

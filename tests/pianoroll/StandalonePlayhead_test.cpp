@@ -100,13 +100,7 @@ TEST (StandalonePlayhead, LabelsBarOneAndACursorWithItsPictureThatPlaysAndLeaves
         ASSERT_FALSE (picture.failed);
     }
     const auto state = sketchAroundC5();
-    {
-        juce::PropertiesFile::Options options;
-        options.storageFormat = juce::PropertiesFile::storeAsXML;
-        juce::PropertiesFile props (settingsFile(), options);
-        props.setValue ("filterState", state.toBase64Encoding());
-        ASSERT_TRUE (props.save());
-    }
+    ASSERT_TRUE (writeStartState (state));
     writeJackAudioSetup();
 
     RunningProgram run ("standalone-playhead-run");
@@ -215,4 +209,8 @@ TEST (StandalonePlayhead, LabelsBarOneAndACursorWithItsPictureThatPlaysAndLeaves
 
     run.program->signal (SIGTERM);
     EXPECT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+    // The next program of this process starts without the picture or the stop line.
+    quillotone::PlayheadPicture().clearPicture();
+    settings.showStopLine2 = false;
+    settings.save();
 }

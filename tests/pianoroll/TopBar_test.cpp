@@ -1,5 +1,6 @@
 #include "pianoroll/RollRig.h"
 
+#include "pianoroll/NoteRowSettings.h"
 #include "pianoroll/core/TopBarRects.h"
 #include "pianoroll/menus/CanvasMenu.h"
 #include "pianoroll/menus/NoteMenu.h"
@@ -305,6 +306,13 @@ TEST (RightDoubleClick, StartsAGhostStrokeUnlessItsFirstClickClearedASelection)
         EXPECT_FALSE (bar.rig->getMouse().gestures.later.ghostStrokeActive);
         EXPECT_EQ (bar.rig.sequence.getUndoDepth(), depth);
         bar.rig.release (p);
+        // A later double click whose first click cleared nothing starts its stroke again.
+        const auto q = bar.rig.at (5.5, 72.0);
+        bar.rig.press (q, juce::ModifierKeys::rightButtonModifier, 1);
+        bar.rig.release (q);
+        bar.rig.press (q, juce::ModifierKeys::rightButtonModifier, 2);
+        EXPECT_EQ (bar.lastTaker(), 33);
+        bar.rig.release (q);
     }
 }
 
@@ -453,4 +461,135 @@ TEST (RulerPresses, TimeRangesStartByToolAndClickAndTheCursorDrags)
     EXPECT_NEAR (range.start, 1.0, 1e-9);
     EXPECT_NEAR (range.end, 4.0, 1e-9);
     state.currentTool = 0;
+}
+
+namespace
+{
+    void runPosted() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
+
+    struct RowSettings
+    {
+        RowSettings() : rig (1000, 600, &processor)
+        {
+            AppSettings::instance().pianoKeyUserWidth = 0;
+            rig.paint();
+        }
+        // A right press on the key of a row.
+        CustomNoteSettingsDialog* openFor (int note)
+        {
+            const juce::Point<float> p (10.0f, rig.at (0.0, note).y);
+            rig.press (p, juce::ModifierKeys::rightButtonModifier);
+            rig.release (p);
+            return rig->getRowSettings().dialog.get();
+        }
+        QuillotoneAudioProcessor processor;
+        rollrig::RollRig rig;
+    };
+} // namespace
+
+TEST (NoteRowSettings, ANameWidensTheKeysAndAnEmptyOneWithoutAutoColourRemovesTheRow)
+{
+    RowSettings t;
+    auto* dialog = t.openFor (72);
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (t.rig->getMouse().gestures.lastTaker, 56);
+    EXPECT_EQ (dialog->getParentComponent(), t.rig.roll.get());
+    EXPECT_EQ (dialog->getX(), t.rig.view().keyColumnWidth + 4);
+    EXPECT_EQ (t.rig.view().keyColumnWidth, 46);
+
+    dialog->setName ("A rather long kick drum name");
+    dialog->apply();
+    EXPECT_GT (t.rig.view().keyColumnWidth, 46);
+    ASSERT_EQ (t.rig->getRowSettings().rows.count (72), 1u);
+    EXPECT_EQ (t.processor.getCustomNoteRows().at (72).name, "A rather long kick drum name");
+    runPosted();
+    EXPECT_EQ (t.rig->getRowSettings().dialog, nullptr); // closed after the callback returned
+
+    dialog = t.openFor (72);
+    ASSERT_NE (dialog, nullptr);
+    dialog->setName ({});
+    dialog->apply();
+    EXPECT_EQ (t.rig->getRowSettings().rows.count (72), 0u);
+    EXPECT_EQ (t.processor.getCustomNoteRows().count (72), 0u);
+    EXPECT_EQ (t.rig.view().keyColumnWidth, 46);
+    runPosted();
+}
+
+TEST (NoteRowSettings, AutoColourRecoloursTheRowInOneUndoStepAndCancelChangesNothing)
+{
+    RowSettings t;
+    std::vector<int> row, other;
+    for (int i = 0; i < 5; ++i)
+        row.push_back (t.rig.addNote (70, 1.0 + i, 0.5));
+    other.push_back (t.rig.addNote (71, 1.0, 0.5));
+    t.rig->resyncFromSequence();
+
+    // Cancel first: nothing changes.
+    auto* dialog = t.openFor (70);
+    ASSERT_NE (dialog, nullptr);
+    const int depth = t.rig.sequence.getUndoDepth();
+    dialog->setName ("Snare");
+    dialog->cancel();
+    runPosted();
+    EXPECT_EQ (t.rig->getRowSettings().dialog, nullptr);
+    EXPECT_TRUE (t.rig->getRowSettings().rows.empty());
+    EXPECT_EQ (t.rig.sequence.getUndoDepth(), depth);
+
+    dialog = t.openFor (70);
+    ASSERT_NE (dialog, nullptr);
+    const int closedHeight = dialog->getHeight();
+    dialog->setAutoColour (true);
+    EXPECT_GT (dialog->getHeight(), closedHeight); // the colour section opened
+    t.rig.savePng (t.rig->createComponentSnapshot (t.rig->getLocalBounds()), "row-settings.png");
+    dialog->setColour (juce::Colour (0xFF3366FFu));
+    dialog->apply();
+    EXPECT_EQ (t.rig.sequence.getUndoDepth(), depth + 1);
+    for (int id : row)
+    {
+        const auto n = t.rig.sequence.findNote (id);
+        ASSERT_TRUE (n.has_value());
+        EXPECT_TRUE (n->customColours);
+        EXPECT_EQ (n->colourA, 0xFF3366FFu);
+        EXPECT_EQ (n->colourB, 0xFF3366FFu);
+    }
+    EXPECT_NE (t.rig.sequence.findNote (other[0])->colourA, 0xFF3366FFu);
+    t.rig.sequence.undo();
+    EXPECT_NE (t.rig.sequence.findNote (row[0])->colourA, 0xFF3366FFu);
+    EXPECT_NE (t.rig.sequence.findNote (row[4])->colourA, 0xFF3366FFu);
+    runPosted();
+}
+
+TEST (NoteRowSettings, NearTheBottomItStays4PxAboveAndAPendingCloseAfterTheRollIsGoneIsHarmless)
+{
+    auto t = std::make_unique<RowSettings>();
+    auto& view = t->rig.view();
+    const int bottomNote = view.visibleBottomNote() + 1;
+    auto* dialog = t->openFor (bottomNote);
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getBottom(), t->rig->getHeight() - 4);
+    dialog->setAutoColour (true);
+    EXPECT_EQ (dialog->getBottom(), t->rig->getHeight() - 4);
+    dialog->cancel(); // the close is posted
+    t.reset();         // the roll goes first
+    runPosted();       // and the posted close finds nothing
+    SUCCEED();
+}
+
+TEST (TopBarPresses, AutoAndTriggerSetTheProcessorsPlaybackMode)
+{
+    QuillotoneAudioProcessor processor;
+    rollrig::RollRig rig (1200, 600, &processor);
+    rig.paint();
+    auto& rects = rig->getPanels().topBar;
+    const auto click = [&] (TopBarElement e)
+    {
+        rig.press (rects[e].getCentre());
+        rig.release (rects[e].getCentre());
+    };
+    click (TopBarElement::trigger);
+    EXPECT_EQ (processor.getPlaybackMode(), 1);
+    EXPECT_EQ (rects.playbackMode, 1);
+    click (TopBarElement::autoMode);
+    EXPECT_EQ (processor.getPlaybackMode(), 0);
+    EXPECT_EQ (processor.getSketchSettings().playbackMode, 0);
 }

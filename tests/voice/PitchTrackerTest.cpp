@@ -515,8 +515,8 @@ TEST (PitchTracker, WhiteNoiseIsBrightAndPartlyNoisy)
     EXPECT_FLOAT_EQ (frames.back().brightness, 1.0f);
 }
 
-// A legato leap up an octave: the held period's double is as strong as the new one, so continuity
-// alone would stay an octave low. Also the leap back down, which continuity must follow as before.
+// A legato leap up an octave or two: a multiple of the new period is as strong as the new one, so
+// continuity alone would stay below. Also the leap back down, which continuity must follow as before.
 TEST (PitchTracker, LegatoOctaveLeapsAreFollowedBothWays)
 {
     const double rate = 44100.0;
@@ -526,7 +526,8 @@ TEST (PitchTracker, LegatoOctaveLeapsAreFollowedBothWays)
         const char* what;
         double from, to;
     };
-    for (const Case c : {Case{"up", 207.65, 415.3}, Case{"down", 415.3, 207.65}, Case{"up a fifth", 220.0, 330.0}})
+    for (const Case c : {Case{"up", 207.65, 415.3}, Case{"down", 415.3, 207.65}, Case{"up a fifth", 220.0, 330.0},
+                         Case{"up an octave and a fifth", 146.83, 440.0}, Case{"up two octaves", 110.0, 440.0}})
     {
         SCOPED_TRACE (c.what);
         auto first = voicetest::harmonics (c.from, rich, rate, 22050);

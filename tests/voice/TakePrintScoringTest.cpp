@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <fstream>
 
 using namespace quillotone;
@@ -24,11 +23,11 @@ namespace
 
     // The file print's path: the recorder decodes and analyses the file, the frames are placed at
     // the sketch tempo from beat 0 and printed with the engine's default settings.
-    NoteSequence::NoteList printFile (const juce::File& wav, bool renote = true, float gainDb = 12.0f)
+    NoteSequence::NoteList printFile (const juce::File& wav)
     {
         InputRecorder recorder;
         // FluidSynth's renders peak some 12 dB below a singer close to a microphone.
-        recorder.inputGainDb.store (gainDb);
+        recorder.inputGainDb.store (12.0f);
         recorder.startFromHost (rate, false);
         juce::String error;
         if (!recorder.decodeFileInput (wav, rate, error))
@@ -47,7 +46,7 @@ namespace
         s.velLookaheadMs = engine.velLookaheadMs.load();
         s.tempoBpm = tempo;
         // Plain notes: a melody's legato steps become notes of their own.
-        s.renoteOn = renote;
+        s.renoteOn = true;
         s.renoteCents = engine.renoteCents.load();
         NoteSequence sequence;
         printTakeToNotes (sequence, in, s);
@@ -89,54 +88,4 @@ TEST (TakePrintScoring, PrintedMelodiesBeatAubio)
     // The mark here keeps what the print reaches now.
     EXPECT_GE (ours, 0.5);
     EXPECT_GT (ours, aubio);
-}
-
-namespace
-{
-    // Praat's Klatt synthesiser, run headless, writes a vowel of exactly this pitch.
-    bool praatVowel (const juce::File& wav, double f0, double f1, double f2)
-    {
-        const auto script = wav.getSiblingFile ("vowel.praat");
-        script.replaceWithText ("form Vowel\n    real f0 220\n    real f1 700\n    real f2 1200\n    sentence out v.wav\nendform\n"
-                                "Create KlattGrid from vowel: \"v\", 1.0, f0, f1, 50, f2, 80, 2500, 150, 3500, 0.1, 0.3\n"
-                                "To Sound\nScale peak: 0.5\nSave as WAV file: out$\n");
-        juce::ChildProcess praat;
-        if (!praat.start (juce::StringArray{"/usr/bin/praat", "--run", script.getFullPathName(), juce::String (f0, 4),
-                                            juce::String (f1), juce::String (f2), wav.getFullPathName()}))
-            return false;
-        praat.waitForProcessToFinish (30000);
-        return praat.getExitCode() == 0 && wav.existsAsFile();
-    }
-} // namespace
-
-TEST (TakePrintScoring, PraatVowelsPrintAsOneNoteEachWithAFlatCurve)
-{
-    if (!juce::File ("/usr/bin/praat").existsAsFile())
-        GTEST_SKIP() << "needs praat (scripts/install-deps)";
-    const juce::File folder (testenv::makeTempSubfolder ("vowels").string());
-    struct Vowel
-    {
-        const char* name;
-        int note;
-        double f1, f2;
-        bool flat;
-    };
-    // OH on D4: the tracker's first frames of the attack read the octave above, so the first
-    // stretch of its curve lies 12 semitones up. A fault still open; its note number is right.
-    for (const Vowel v : {Vowel{"AH", 57, 700, 1200, true}, Vowel{"EE", 55, 300, 2300, true}, Vowel{"OO", 60, 320, 870, true},
-                          Vowel{"EH", 53, 550, 1800, true}, Vowel{"OH", 62, 450, 900, false}})
-    {
-        SCOPED_TRACE (v.name);
-        const double f0 = 440.0 * std::pow (2.0, (v.note - 69) / 12.0);
-        const auto wav = folder.getChildFile (juce::String (v.name) + ".wav");
-        ASSERT_TRUE (praatVowel (wav, f0, v.f1, v.f2));
-        const auto notes = printFile (wav, false, 0.0f);
-        ASSERT_EQ (notes.size(), 1u);
-        EXPECT_EQ (notes[0].noteNumber, v.note);
-        ASSERT_FALSE (notes[0].pitchPoints.empty());
-        if (!v.flat)
-            continue;
-        for (const auto& p : notes[0].pitchPoints)
-            EXPECT_LE (std::abs (p.value) * 100.0, 10.0) << "at " << p.time;
-    }
 }

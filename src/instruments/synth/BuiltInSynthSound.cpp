@@ -406,8 +406,10 @@ void BuiltInSynth::installTable (int osc, const Wavetable* table, std::shared_pt
 
     if (shared != nullptr)
     {
+        // Factory tables are shared: the other oscillator may hold this one already.
         table = shared.get();
-        keepAlive.push_back (std::move (shared));
+        if (std::none_of (keepAlive.begin(), keepAlive.end(), [table] (const auto& t) { return t.get() == table; }))
+            keepAlive.push_back (std::move (shared));
     }
     selectedTable[osc] = table;
     pendingTable[osc].store (table, std::memory_order_release);

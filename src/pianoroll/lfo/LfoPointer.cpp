@@ -10,7 +10,7 @@ namespace quillotone
 {
 namespace
 {
-LfoOverlayState* overlayOf (RollContext& c)
+LfoOverlayState* overlayOf (const RollContext& c)
 {
     auto* roll = dynamic_cast<PianoRollEditor*> (&c.component);
     return roll != nullptr ? &roll->getNotePass().lfo : nullptr;
@@ -61,6 +61,18 @@ bool RollPointerAdapter::overLfoRangeButton (float x, float y) const
         return false;
     LfoPress press { const_cast<RollPointerAdapter&> (*this), ctx.state, ctx.view, *o };
     return press.overRangeButton (x, y);
+}
+
+std::pair<int, int> RollPointerAdapter::hitTestLfoRangeHandle (float x, float y) const
+{
+    // The selected LFO's start and end edges, as the overlay last drew them.
+    const auto* o = overlayOf (ctx);
+    if (o == nullptr || ctx.state.selectedLfoNote < 0)
+        return { -1, -1 };
+    for (const auto& edge : { o->startEdge, o->endEdge })
+        if (!edge.isEmpty() && edge.expanded (3.0f).contains (x, y))
+            return { ctx.state.selectedLfoNote, ctx.state.selectedLfoIndex };
+    return { -1, -1 };
 }
 
 void RollPointerAdapter::endLfoKnobDrag()

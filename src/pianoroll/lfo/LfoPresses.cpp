@@ -79,13 +79,52 @@ void insertInTimeOrder (std::vector<PitchPoint>& list, PitchPoint p, int& index)
 
 bool LfoPress::overRangeButton (float x, float y) const
 {
+    if (existingHandleAt (x, y).note >= 0)
+        return true;
     return std::any_of (overlay.rangeButtons.begin(), overlay.rangeButtons.end(),
                         [&] (const LfoRangeButton& b) { return b.box.expanded (4.0f).contains (x, y); });
+}
+
+bool LfoPress::existingHandles (const PointerEvent& e)
+{
+    if (e.right || !e.left)
+        return false;
+    const auto hit = existingHandleAt (e.x, e.y);
+    if (hit.note < 0)
+        return false;
+    overlay.draggedNote = hit.note;
+    overlay.draggedIndex = hit.index;
+    overlay.draggedPart = hit.part;
+    roll.gestures().later.lfoKnobDragging = true;
+    roll.gestures().dragMode = DragMode::point;
+    roll.repaintRoll();
+    return true;
+}
+
+LfoPress::HandleHit LfoPress::existingHandleAt (float x, float y) const
+{
+    LfoGeometry geo { view, overlay, state.defaultLineWidthFraction, &overlay.speedPanel };
+    for (const auto& n : roll.notes())
+    {
+        if (n.ghosted || !state.selection.isSelected (n.id))
+            continue;
+        for (int i = 0; i < (int) n.pitchLfos.size(); ++i)
+        {
+            if (const auto s = geo.stemAnchor (n, i); s && std::abs (x - s->x) <= 7.0f && y >= s->top - 5.0f && y <= s->bottom + 5.0f)
+                return { n.id, i, 2 };
+            if (const auto span = geo.spanAnchor (n, i); span && isLfoEmphasised (state, overlay, &roll.selectedPoints(), n, i)
+                && x >= span->x0 - 4.0f && x <= span->x1 + 4.0f && std::abs (y - geo.depthLineY (n, i, x)) <= 7.0f)
+                return { n.id, i, 0 };
+        }
+    }
+    return {};
 }
 
 bool LfoPress::rangeButton (const PointerEvent& e)
 {
     auto& later = roll.gestures().later;
+    if (existingHandles (e))
+        return true;
     if (!e.left || e.middle || later.newLfoNoteId >= 0 || later.lfoKnobDragging || roll.findNoteIdAt (e.x, e.y, false) >= 0)
         return false;
     const auto hit = std::find_if (overlay.rangeButtons.begin(), overlay.rangeButtons.end(),
@@ -288,11 +327,11 @@ bool LfoPress::handles (const PointerEvent& e)
         }
     }
 
-    // 4. A note body away from the speed panel belongs to the later rows.
+    // 4. A pitch point away from the speed panel belongs to the later rows.
     const bool onPanel = !overlay.speedPanel.isEmpty() && overlay.speedPanel.expanded (6.0f).contains (at);
-    if (const int body = roll.findNoteIdAt (e.x, e.y, false); !onPanel && body >= 0)
+    if (const int owner = roll.hitTestPitchPoint (e.x, e.y).first; !onPanel && owner >= 0)
     {
-        if (body != id)
+        if (owner != id)
             deselect();
         return false;
     }
@@ -346,9 +385,12 @@ bool LfoPress::handles (const PointerEvent& e)
         return take (DragMode::none);
     }
 
-    // 9. Shape: the LFO settings open on the LFO's range (taken; the dialog comes later).
+    // 9. Shape: the LFO dialog opens on the LFO's point range (its named entry point).
     if (!overlay.shapeChip.isEmpty() && overlay.shapeChip.expanded (3.0f).contains (at))
+    {
+        roll.runEntryPoint ("openLfoOnPointRange");
         return take (DragMode::none);
+    }
 
     // 10. Speed panel: its points, or a new point on empty panel area.
     if (onPanel)

@@ -25,6 +25,14 @@ struct LfoPress
     bool handles (const PointerEvent&);
     // A bracket above a point range: a new LFO there, grabbed until the release.
     bool rangeButton (const PointerEvent&);
+    // The depth knob or rate bar of any drawn LFO of the selected notes: its drag.
+    bool existingHandles (const PointerEvent&);
+    struct HandleHit
+    {
+        int note = -1, index = -1, part = -1; // part 2 the depth knob, 0 the rate bar
+    };
+    HandleHit existingHandleAt (float x, float y) const;
+    // Over a bracket, or over a drawn LFO's knob or rate bar.
     bool overRangeButton (float x, float y) const;
     // Speed lock 0 (start) or 1 (end) of the selected LFO toggled.
     void toggleSpeedLock (int which);

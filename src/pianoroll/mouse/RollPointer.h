@@ -289,6 +289,8 @@ namespace quillotone
         virtual void setAutomaticKeyColumnWidth() {}
         // The ruler's own gestures (TopBarPress): 0 the press, 1 a drag, 2 the release; true when taken.
         virtual bool rulerGesture (int /*phase*/, const PointerEvent&) { return false; }
+        // A row's settings dialog beside the keys (the note, the press's y).
+        virtual void openNoteRowSettings (int /*noteNumber*/, float /*y*/) {}
         virtual bool isBeyondKeyboardRows (float /*y*/) const { return false; }
         virtual juce::Rectangle<float> buttonBounds (RollButton) const { return {}; }
         // A right press that cleared a selection: its double-click starts no erase stroke.

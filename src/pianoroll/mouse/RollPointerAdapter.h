@@ -98,6 +98,7 @@ namespace quillotone
         void setPasteCursorBeat (double beat) override;
         void setAutomaticKeyColumnWidth() override;
         bool rulerGesture (int phase, const PointerEvent& e) override;
+        void openNoteRowSettings (int noteNumber, float y) override;
         bool rightPressClearedSelection() const override { return mouse.gestures.right.clearedSelection; }
         void showAuditionCursor (bool sounding) override;
         bool isBeyondKeyboardRows (float y) const override;
@@ -132,6 +133,7 @@ namespace quillotone
         bool lfoRangeButtonPress (const PointerEvent&) override;
         bool overLfoRangeButton (float x, float y) const override;
         void endLfoKnobDrag() override;
+        std::pair<int, int> hitTestLfoRangeHandle (float x, float y) const override;
 
     private:
         notehits::Scene scene() const;

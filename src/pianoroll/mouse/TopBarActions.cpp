@@ -5,6 +5,7 @@
 #include "pianoroll/menus/NoteMenu.h"
 #include "pianoroll/mouse/RollPointerAdapter.h"
 #include "pianoroll/mouse/TopBarPress.h"
+#include "processor/QuillotoneAudioProcessor.h"
 
 namespace quillotone
 {
@@ -37,15 +38,25 @@ namespace quillotone
             if (bar.playbackEnabled != nullptr)
                 bar.playbackEnabled->store (on);
         };
+        // The processor plays in the mode the bar shows (1: notes wait for their triggers).
+        const auto setMode = [this, &bar] (int mode)
+        {
+            bar.playbackMode = mode;
+            if (auto* p = ctx.processor)
+            {
+                p->getSketchSettings().playbackMode = mode;
+                p->applySketchSettings();
+            }
+        };
         switch ((TopBarElement) element)
         {
             case TopBarElement::space: bar.spaceGoesToDaw = !bar.spaceGoesToDaw; break;
             case TopBarElement::autoMode:
-                bar.playbackMode = 0;
+                setMode (0);
                 setEnabled (true);
                 break;
             case TopBarElement::trigger:
-                bar.playbackMode = 1;
+                setMode (1);
                 setEnabled (true);
                 break;
             case TopBarElement::off: setEnabled (false); break;

@@ -118,7 +118,9 @@ namespace quillotone::topbarpress
 
     bool keyColumnRightPress (RollPointer& r, const PointerEvent& e)
     {
-        r.runEntryPoint ("Note Row Settings " + juce::String (r.yToNoteNumber (e.y)));
+        const int note = r.yToNoteNumber (e.y);
+        if (note >= 0 && note <= 127)
+            r.openNoteRowSettings (note, e.y);
         return true;
     }
 
@@ -274,5 +276,11 @@ namespace quillotone
         l.cursorDragActive = true;
         repaintRoll();
         return true;
+    }
+
+    void RollPointerAdapter::openNoteRowSettings (int noteNumber, float y)
+    {
+        if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+            roll->openNoteRowSettings (noteNumber, y);
     }
 } // namespace quillotone

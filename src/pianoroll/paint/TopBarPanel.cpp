@@ -1,6 +1,7 @@
 #include "pianoroll/paint/TopBarPanel.h"
 
 #include "pianoroll/core/RollState.h"
+#include "pianoroll/paint/TimelinePaint.h"
 #include "pianoroll/paint/TopBarTools.h"
 #include "settings/ThemeColours.h"
 
@@ -85,6 +86,8 @@ namespace quillotone::topbar
         auto& bar = f.panels->topBar;
         const auto laid = layoutTopBarPanel (s, (float) f.view.navBarHeight, tools.firstX - 8.0f);
         bar.bounds = laid.bounds;
+        if (f.hasProcessor && f.timeline != nullptr)
+            bar.playbackMode = f.timeline->in.playbackMode; // the processor's mode, as a loaded sketch set it
 
         const auto text = juce::Colour (PianoColors::textPrimary());
         const auto accent = juce::Colour (PianoColors::accent());

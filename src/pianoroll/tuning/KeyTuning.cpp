@@ -6,13 +6,6 @@
 namespace quillotone
 {
 
-juce::String formatCentsLabel (double cents)
-{
-    const double r = std::round (cents * 100.0) / 100.0;
-    const juce::String sign = r > 0.0 ? "+" : (r < 0.0 ? "-" : "");
-    return sign + juce::String (std::abs (r), 2) + juce::String (juce::CharPointer_UTF8 ("\xc2\xa2"));
-}
-
 juce::String keyIntervalText (const KeyTuning& t, int d)
 {
     if (t.period <= 0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/NoteData.h"
+#include "pianoroll/core/TuningLabels.h" // formatCentsLabel
 
 #include <juce_core/juce_core.h>
 
@@ -24,9 +25,6 @@ struct KeyTuning
 
     bool labelsOn() const noexcept { return snapOn && loaded && intervalLabels && period > 0; }
 };
-
-// Signed cents to two decimals: "+13.69¢", "-5.00¢", "0.00¢".
-juce::String formatCentsLabel (double cents);
 
 // The interval text of degree d (0..period-1): its name when the tuning names every degree, else
 // its cents (from the list, or d × 1200 / period) as formatCentsLabel.

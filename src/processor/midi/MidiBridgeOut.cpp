@@ -213,8 +213,11 @@ namespace quillotone
     //==============================================================================================
     void MidiBridgeOut::send (const std::uint8_t* bytes, int size, int sample)
     {
-        if (device != nullptr)
-            device->sendMessageNow (juce::MidiMessage (bytes, size, (double)sample));
+        if (device == nullptr)
+            return;
+        if (echoGuard != nullptr)
+            echoGuard->noteSent (bytes, size, now());
+        device->sendMessageNow (juce::MidiMessage (bytes, size, (double)sample));
     }
 
     void MidiBridgeOut::takeSlot (const Slot& slot, std::uint32_t nowMs, int currentRate, std::uint32_t baseMs)
@@ -329,6 +332,8 @@ namespace quillotone
         }
         resetStreams();
         discardWaiting();
+        if (echoGuard != nullptr)
+            echoGuard->setOutputName (name);
         deviceOpen.store (true, std::memory_order_release);
         if (servicing == Servicing::ownThread && !isThreadRunning())
             startThread (juce::Thread::Priority::high);
@@ -344,6 +349,8 @@ namespace quillotone
     void MidiBridgeOut::closeOutput()
     {
         deviceOpen.store (false, std::memory_order_release);
+        if (echoGuard != nullptr)
+            echoGuard->setOutputName ({});
         if (isThreadRunning())
         {
             signalThreadShouldExit();

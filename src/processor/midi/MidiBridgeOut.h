@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/midi/MidiEchoGuard.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <semaphore.h>
@@ -88,6 +90,8 @@ namespace quillotone
         void closeOutput();
         // Closes the port and opens ports through another provider from now on (null: the framework's).
         void setProvider (std::unique_ptr<MidiOutputPortProvider> newProvider);
+        // Where what is sent is remembered, so that it is not taken back in from the same port.
+        void setEchoGuard (MidiEchoGuard* guard) noexcept { echoGuard = guard; }
 
         // ---- Any thread ----
         juce::String getOutputName() const;
@@ -148,6 +152,7 @@ namespace quillotone
 
         std::unique_ptr<MidiOutputPortProvider> provider;
         Clock clock;
+        MidiEchoGuard* echoGuard = nullptr;
         const Servicing servicing;
         std::unique_ptr<MidiOutputPort> device;
         std::atomic<bool> deviceOpen{false};

@@ -113,6 +113,8 @@ namespace quillotone
         if (size < 1)
             return;
         const std::uint8_t status = bytes[0];
+        if (echoGuard != nullptr && sourceName.isNotEmpty() && echoGuard->isEcho (sourceName, bytes, size, now()))
+            return;
 
         if (sourceName.isNotEmpty())
         {

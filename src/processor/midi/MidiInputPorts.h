@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/midi/MidiEchoGuard.h"
 #include "processor/midi/MidiInputRing.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -71,6 +72,8 @@ namespace quillotone
 
         // The names whose activity is kept (the first 16 are used); their times restart at 0.
         void setMonitoredPorts (const juce::StringArray& names);
+        // Messages our own output just sent, arriving back on a port of its name, are dropped here.
+        void setEchoGuard (MidiEchoGuard* guard) noexcept { echoGuard = guard; }
         // Millisecond times of a monitored port's last message and last channel-voice message
         // (0 = none); {0, 0} for a name that is not monitored.
         std::pair<std::uint32_t, std::uint32_t> getActivityTimes (const juce::String& name) const;
@@ -127,6 +130,7 @@ namespace quillotone
 
         std::unique_ptr<MidiInputPortProvider> provider;
         Clock clock;
+        MidiEchoGuard* echoGuard = nullptr;
         std::vector<std::unique_ptr<MidiInputPort>> opened;
         juce::StringArray chosen;
         std::atomic<bool> inputEnabled{false};

@@ -263,9 +263,10 @@ TEST (Sf2Levels, EveryPresetOfTimGM6mbSoundsAtTheReferencePlayersLevel)
         d.push_back (l.difference);
     std::nth_element (d.begin(), d.begin() + (std::ptrdiff_t)(d.size() / 2), d.end());
     const double offset = d[d.size() / 2];
-    // Nine presets in ten follow the reference's level within 3 dB. The rest (listed on the output)
-    // are sounds with a moving filter, slow attacks or noise, where the two players' filters and
-    // envelopes differ, not their gain staging; they stay within 10 dB.
+    // All but a very few presets follow the reference's level within 3 dB (resonant ones too, since
+    // a resonant zone's gain at DC is lowered by half its resonance). The rest (listed on the output)
+    // are sounds whose filter opens during a slow attack, where the two players' filter and
+    // envelope timing differ, not their gain staging; they stay within 10 dB.
     int within = 0;
     for (const auto& l : levels)
     {
@@ -275,7 +276,7 @@ TEST (Sf2Levels, EveryPresetOfTimGM6mbSoundsAtTheReferencePlayersLevel)
             std::cout << "outside 3 dB: " << l.name << " " << l.difference - offset << " dB\n";
         EXPECT_NEAR (l.difference, offset, 10.0) << l.name << " (font offset " << offset << " dB)";
     }
-    EXPECT_GE (within, (int)(0.9 * (double)levels.size())) << within << " of " << levels.size();
+    EXPECT_GE (within, (int)(0.97 * (double)levels.size())) << within << " of " << levels.size();
 }
 #endif
 

@@ -1,0 +1,114 @@
+#include "mixer/HostedPluginEditor.h"
+
+#include "editor/styles/StyleDrawing.h"
+#include "editor/styles/StyleFonts.h"
+#include "editor/styles/UiScale.h"
+#include "settings/ThemeColours.h"
+
+HostedPluginEditor::HostedPluginEditor()
+{
+    setOpaque (true);
+}
+
+HostedPluginEditor::~HostedPluginEditor()
+{
+    clearPluginEditor();
+}
+
+int HostedPluginEditor::stripHeight()
+{
+    return (int) (36.0f * currentUiScaleFactor());
+}
+
+juce::Rectangle<int> HostedPluginEditor::getSynthButtonArea() const
+{
+    const float s = currentUiScaleFactor();
+    return {getWidth() - (int) (140.0f * s) - 8, 5, (int) (140.0f * s), stripHeight() - 10};
+}
+
+void HostedPluginEditor::setPluginEditor (std::unique_ptr<juce::AudioProcessorEditor> editor, const juce::String& name)
+{
+    clearPluginEditor();
+    pluginEditor = std::move (editor);
+    pluginName = name;
+    loading = false;
+    if (pluginEditor != nullptr)
+    {
+        addAndMakeVisible (*pluginEditor);
+        pluginEditor->setVisible (!hiddenForModal);
+        resized();
+    }
+    repaint();
+}
+
+void HostedPluginEditor::clearPluginEditor()
+{
+    if (pluginEditor != nullptr)
+        removeChildComponent (pluginEditor.get());
+    pluginEditor = nullptr;
+}
+
+void HostedPluginEditor::hideForModal()
+{
+    hiddenForModal = true;
+    if (pluginEditor != nullptr)
+        pluginEditor->setVisible (false);
+}
+
+void HostedPluginEditor::showAfterModal()
+{
+    if (!hiddenForModal)
+        return;
+    hiddenForModal = false;
+    if (pluginEditor != nullptr)
+        pluginEditor->setVisible (true);
+}
+
+void HostedPluginEditor::setLoading (bool on, const juce::String& text)
+{
+    loading = on;
+    loadingText = text;
+    repaint();
+}
+
+void HostedPluginEditor::resized()
+{
+    if (pluginEditor != nullptr)
+        pluginEditor->setTopLeftPosition (8, stripHeight() + 8);
+}
+
+void HostedPluginEditor::paint (juce::Graphics& g)
+{
+    const float s = currentUiScaleFactor();
+    g.fillAll (juce::Colour (PianoColors::panelDeep()));
+    const auto strip = getLocalBounds().removeFromTop (stripHeight());
+    g.setColour (juce::Colour (PianoColors::panelShade()));
+    g.fillRect (strip);
+    g.setColour (juce::Colour (PianoColors::buttonOutlineColour (0xFF475569u)));
+    g.fillRect (strip.withTop (strip.getBottom() - 1));
+    g.setColour (juce::Colour (PianoColors::textPrimary()));
+    g.setFont (sairaBoldFont (15.0f));
+    g.drawText (pluginName.isEmpty() ? juce::String ("No plugin loaded") : pluginName,
+                strip.withTrimmedLeft ((int) (12.0f * s)).withTrimmedRight (getSynthButtonArea().getWidth() + 16),
+                juce::Justification::centredLeft, true);
+    const auto button = getSynthButtonArea().toFloat();
+    VoiceStyle::drawButtonBox (g, button, false, false, juce::Colours::transparentBlack);
+    g.setColour (juce::Colour (PianoColors::accent()));
+    g.setFont (juraSemiBoldFont (11.0f));
+    g.drawText ("Choose synth", button, juce::Justification::centred, false);
+
+    const auto body = getLocalBounds().withTrimmedTop (stripHeight());
+    g.setColour (juce::Colour (PianoColors::textSecondary()));
+    g.setFont (juraMediumFont (13.0f));
+    if (loading)
+        g.drawText (loadingText.isEmpty() ? juce::String ("Loading...") : loadingText, body, juce::Justification::centred, true);
+    else if (pluginEditor == nullptr)
+        g.drawText (pluginName.isEmpty() ? "Choose a synth to play your notes" : pluginName + " has no editor", body,
+                    juce::Justification::centred, true);
+}
+
+void HostedPluginEditor::mouseUp (const juce::MouseEvent& e)
+{
+    if (getSynthButtonArea().contains (e.getPosition()) && onSynthButton)
+        onSynthButton();
+}

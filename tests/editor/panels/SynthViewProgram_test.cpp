@@ -1,0 +1,120 @@
+// The synth tab in the real standalone program: an X11 click hides the roll (its white keys leave
+// the screenshot), shows the synth view and relabels the tab "Piano Roll" (the tab's pixels match an
+// in-process editor's in that view); a second click brings the roll back.
+
+#include "editor/FakeWindowing.h"
+#include "pianoroll/StandaloneRig.h"
+#include "settings/AppSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace standalone;
+
+namespace
+{
+    // Bright pixels (the roll's white keys) in an area of the window's picture.
+    int brightPixels (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        int count = 0;
+        area = area.getIntersection (image.getBounds());
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                count += image.getPixelAt (x, y).getBrightness() > 0.85f;
+        return count;
+    }
+    // Mean difference per channel between an area of the window's picture and the same area of an
+    // in-process editor's snapshot.
+    double difference (const juce::Image& window, juce::Point<int> offset, const juce::Image& editor, juce::Rectangle<int> area)
+    {
+        double sum = 0.0;
+        int n = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x, ++n)
+            {
+                const auto a = window.getPixelAt (x + offset.x, y + offset.y), b = editor.getPixelAt (x, y);
+                sum += std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
+            }
+        return n == 0 ? 1e9 : sum / (3.0 * n);
+    }
+} // namespace
+
+TEST (SynthViewProgram, TheSynthTabSwitchesBetweenTheRollAndTheSynthView)
+{
+    auto& settings = AppSettings::instance();
+    settings.uiScale = settings.uiScalePlugin = 100;
+    settings.uiScaleChosen = true;
+    settings.pillCalloutDismissed = true;
+    settings.headerScopeShown = false;
+    settings.viewTipDismissed = true;
+    ASSERT_TRUE (settings.save());
+
+    RunningProgram run ("synth-view-program");
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    auto& x11 = run.x11;
+
+    FakeWindowing windowing;
+    windowing.standalone = true;
+    windowing.setUserArea (1920, 1040);
+    QuillotoneAudioProcessor processor;
+    QuillotoneAudioProcessorEditor editor (processor);
+    pump (300);
+    for (int i = 0; i < 2; ++i)
+    {
+        editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+        pump (50);
+    }
+    const ScreenMap screen (editor, run.bounds);
+    const auto offset = screen.contentOrigin - run.bounds.getPosition();
+    const auto tab = editor.getHeaderPlacement().synthTab;
+    const auto& rollBounds = editor.getPianoRoll().getBounds();
+    const auto keys = juce::Rectangle<int> (rollBounds.getX(), rollBounds.getY() + 120, editor.getPianoRoll().getView().keyColumnWidth - 4,
+                                            rollBounds.getHeight() - 240)
+                      + offset;
+    const auto rollTabShot = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    editor.setActiveTab (QuillotoneAudioProcessorEditor::synthViewTab);
+    const auto synthTabShot = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    editor.setActiveTab (QuillotoneAudioProcessorEditor::pianoRollTab);
+
+    const auto click = [&]
+    {
+        x11.movePointer (screen.contentOrigin + tab.getCentre());
+        pump (150);
+        x11.click();
+    };
+    const auto before = x11.capture (run.window);
+    ASSERT_GT (brightPixels (before, keys), 500) << "the roll's keys show first";
+    testenv::X11Session::savePng (before, run.folder.getChildFile ("roll.png"));
+
+    click();
+    juce::Image synth;
+    for (int i = 0; i < 60; ++i)
+    {
+        pump (50);
+        synth = x11.capture (run.window);
+        if (brightPixels (synth, keys) == 0)
+            break;
+    }
+    testenv::X11Session::savePng (synth, run.folder.getChildFile ("synth-view.png"));
+    EXPECT_EQ (brightPixels (synth, keys), 0) << "the roll is gone";
+    const double toSynthLabel = difference (synth, offset, synthTabShot, tab);
+    const double toRollLabel = difference (synth, offset, rollTabShot, tab);
+    EXPECT_LT (toSynthLabel, toRollLabel) << "the tab reads \"Piano Roll\"";
+    EXPECT_LT (toSynthLabel, 12.0);
+
+    click();
+    juce::Image back;
+    for (int i = 0; i < 60; ++i)
+    {
+        pump (50);
+        back = x11.capture (run.window);
+        if (brightPixels (back, keys) > 500)
+            break;
+    }
+    testenv::X11Session::savePng (back, run.folder.getChildFile ("roll-again.png"));
+    EXPECT_GT (brightPixels (back, keys), 500) << "the second click brings the roll back";
+
+    run.program->signal (SIGTERM);
+    EXPECT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+}
