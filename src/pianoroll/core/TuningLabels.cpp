@@ -83,6 +83,13 @@ juce::String exactJustRatioLabel (double cents)
     return {};
 }
 
+juce::String formatCentsLabel (double cents)
+{
+    const double r = std::round (cents * 100.0) / 100.0;
+    const juce::String sign = r > 0.0 ? "+" : (r < 0.0 ? "-" : "");
+    return sign + juce::String (std::abs (r), 2) + juce::String (juce::CharPointer_UTF8 ("\xc2\xa2"));
+}
+
 bool tuningHasDegreeLabels (const TuningPreset& t)
 {
     if (!t.degreeNames.empty())

@@ -15,7 +15,8 @@ namespace quillotone
 juce::String nearestJustRatioLabel (double cents);
 double ratioTextToCents (const juce::String& ratio);
 juce::String exactJustRatioLabel (double cents);
-// Cent deviations are written by formatCentsLabel (pianoroll/tuning/KeyTuning.h).
+// Signed cents to two decimals: "+13.69¢", "-5.00¢", "0.00¢".
+juce::String formatCentsLabel (double cents);
 
 bool tuningHasDegreeLabels (const TuningPreset&);
 juce::String tuningDegreeLabel (const TuningPreset&, double pitch, int keyRoot, double referenceHz, double toleranceCents);
