@@ -1,4 +1,5 @@
 #include "pianoroll/core/TuningLabels.h"
+#include "pianoroll/tuning/KeyTuning.h"
 
 #include <gtest/gtest.h>
 

@@ -15,6 +15,7 @@ namespace quillotone
 juce::String nearestJustRatioLabel (double cents);
 double ratioTextToCents (const juce::String& ratio);
 juce::String exactJustRatioLabel (double cents);
+// Signed cents to two decimals: "+13.69¢", "-5.00¢", "0.00¢".
 juce::String formatCentsLabel (double cents);
 
 bool tuningHasDegreeLabels (const TuningPreset&);
