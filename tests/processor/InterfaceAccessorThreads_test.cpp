@@ -50,7 +50,11 @@ TEST (InterfaceAccessorThreads, LoopRangeIsNeverReadTorn)
                 ++torn;
         }
     });
-    for (int i = 1; i < 200000; ++i)
+    // A loaded machine may start the reader late: the writes begin once it reads, and go on until
+    // it has read through many of them.
+    while (reads.load() == 0)
+        std::this_thread::yield();
+    for (int i = 1; i < 200000 || reads.load() < 1000; ++i)
         processor.setLoopRange (i % 2 == 0, (double)i, i + 4.0);
     done = true;
     audio.join();
