@@ -5,6 +5,7 @@
 // a processor here, and the program started with its window found and settled. The X11 side is the
 // one window rig (support/X11Window.h).
 
+#include "editor/FakeWindowing.h"
 #include "editor/QuillotoneAudioProcessorEditor.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "support/ChildProgram.h"
@@ -74,6 +75,33 @@ namespace standalone
         }
         QuillotoneAudioProcessor processor;
         std::unique_ptr<QuillotoneAudioProcessorEditor> editor;
+    };
+
+    // An editor here laid out as the standalone program lays out its own on the test display: a
+    // standalone's windowing on a 1920 x 1040 desktop, and the header placed after two paints.
+    struct StandaloneWindowing : FakeWindowing
+    {
+        StandaloneWindowing()
+        {
+            standalone = true;
+            setUserArea (1920, 1040);
+        }
+    };
+    struct StandaloneMirror
+    {
+        StandaloneWindowing windowing; // outlives the editor
+        QuillotoneAudioProcessor processor;
+        QuillotoneAudioProcessorEditor editor { processor };
+
+        StandaloneMirror()
+        {
+            pump (300);
+            for (int i = 0; i < 2; ++i)
+            {
+                editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+                pump (50);
+            }
+        }
     };
 
     // The program started on the test display, with its window found and settled.

@@ -57,19 +57,8 @@ TEST (VoiceTakeProgram, ATakeFromAJackInputIsSavedWhileTheTransportRecords)
     ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
     auto& x11 = run.x11;
 
-    // The editor here lays its header out as the program's does.
-    FakeWindowing windowing;
-    windowing.standalone = true;
-    windowing.setUserArea (1920, 1040);
-    QuillotoneAudioProcessor processor;
-    QuillotoneAudioProcessorEditor editor (processor);
-    pump (300);
-    // The header lays out after its first paint, as the program's did.
-    for (int i = 0; i < 2; ++i)
-    {
-        editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-        pump (50);
-    }
+    StandaloneMirror mirror;
+    auto& editor = mirror.editor;
     const ScreenMap screen (editor, run.bounds);
     const auto& place = editor.getHeaderPlacement();
     auto clickAt = [&] (juce::Rectangle<int> r) {

@@ -54,17 +54,8 @@ TEST (SynthViewProgram, TheSynthTabSwitchesBetweenTheRollAndTheSynthView)
     ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
     auto& x11 = run.x11;
 
-    FakeWindowing windowing;
-    windowing.standalone = true;
-    windowing.setUserArea (1920, 1040);
-    QuillotoneAudioProcessor processor;
-    QuillotoneAudioProcessorEditor editor (processor);
-    pump (300);
-    for (int i = 0; i < 2; ++i)
-    {
-        editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-        pump (50);
-    }
+    StandaloneMirror mirror;
+    auto& editor = mirror.editor;
     const ScreenMap screen (editor, run.bounds);
     const auto offset = screen.contentOrigin - run.bounds.getPosition();
     const auto tab = editor.getHeaderPlacement().synthTab;

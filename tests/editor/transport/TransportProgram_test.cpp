@@ -50,18 +50,9 @@ TEST (TransportProgram, PlayMovesThePlayheadAtTheTempoAndStopReturnsItToTheMarke
     ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
     auto& x11 = run.x11;
 
-    // The editor here lays itself out as the program's does (120 BPM, the marker at 0).
-    FakeWindowing windowing;
-    windowing.standalone = true;
-    windowing.setUserArea (1920, 1040);
-    QuillotoneAudioProcessor processor;
-    QuillotoneAudioProcessorEditor editor (processor);
-    pump (300);
-    for (int i = 0; i < 2; ++i)
-    {
-        editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-        pump (50);
-    }
+    StandaloneMirror mirror;
+    auto& editor = mirror.editor;
+    auto& processor = mirror.processor;
     const ScreenMap screen (editor, run.bounds);
     auto& roll = editor.getPianoRoll();
     const auto& view = roll.getView();
