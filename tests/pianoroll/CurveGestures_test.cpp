@@ -13,11 +13,7 @@ using testenv::FakePointerRoll;
 
 namespace
 {
-    struct Mods
-    {
-        bool shift = false, ctrl = false, alt = false;
-        bool right = false;
-    };
+    using Mods = testenv::PointerMods;
 
     // Presses, drags and releases through the whole press and drag chains of the fake roll.
     struct CurveGestures : ::testing::Test
@@ -29,16 +25,7 @@ namespace
 
         PointerEvent event (float x, float y, Mods m) const
         {
-            PointerEvent e;
-            e.x = x;
-            e.y = y;
-            e.shift = m.shift;
-            e.ctrl = m.ctrl;
-            e.alt = m.alt;
-            e.left = !m.right;
-            e.right = m.right;
-            e.distanceFromPress = std::hypot (x - pressX, y - pressY);
-            return e;
+            return testenv::pointerAt (x, y, m, {pressX, pressY});
         }
         chain::Taker press (float x, float y, Mods m = {})
         {

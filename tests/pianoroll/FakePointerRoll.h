@@ -282,4 +282,26 @@ namespace testenv
         juce::String toast;
         quillotone::BrushPanelLayout brushPanel;
     };
+
+    // The modifiers and button of a synthesized pointer event.
+    struct PointerMods
+    {
+        bool shift = false, ctrl = false, alt = false;
+        bool right = false; // the right button instead of the left
+    };
+
+    // An event at (x, y) of a gesture pressed at `press`, as the roll's overrides hand it on.
+    inline quillotone::PointerEvent pointerAt (float x, float y, PointerMods m, juce::Point<float> press)
+    {
+        quillotone::PointerEvent e;
+        e.x = x;
+        e.y = y;
+        e.shift = m.shift;
+        e.ctrl = m.ctrl;
+        e.alt = m.alt;
+        e.left = !m.right;
+        e.right = m.right;
+        e.distanceFromPress = std::hypot (x - press.x, y - press.y);
+        return e;
+    }
 } // namespace testenv

@@ -11,10 +11,7 @@ using testenv::FakePointerRoll;
 
 namespace
 {
-    struct Mods
-    {
-        bool shift = false, ctrl = false, alt = false;
-    };
+    using Mods = testenv::PointerMods;
 
     // Press, drags and release on the fake roll, the way the roll's overrides hand them on.
     struct MainRoad : ::testing::Test
@@ -24,15 +21,7 @@ namespace
 
         PointerEvent event (float x, float y, Mods m) const
         {
-            PointerEvent e;
-            e.x = x;
-            e.y = y;
-            e.shift = m.shift;
-            e.ctrl = m.ctrl;
-            e.alt = m.alt;
-            e.left = true;
-            e.distanceFromPress = std::hypot (x - pressX, y - pressY);
-            return e;
+            return testenv::pointerAt (x, y, m, {pressX, pressY});
         }
         void begin (float x, float y)
         {

@@ -16,10 +16,7 @@ using testenv::FakePointerRoll;
 
 namespace
 {
-    struct Mods
-    {
-        bool shift = false, ctrl = false, alt = false;
-    };
+    using Mods = testenv::PointerMods;
 
     struct ToolHandles : ::testing::Test
     {
@@ -28,15 +25,7 @@ namespace
 
         PointerEvent event (float x, float y, Mods m) const
         {
-            PointerEvent e;
-            e.x = x;
-            e.y = y;
-            e.shift = m.shift;
-            e.ctrl = m.ctrl;
-            e.alt = m.alt;
-            e.left = true;
-            e.distanceFromPress = std::hypot (x - pressX, y - pressY);
-            return e;
+            return testenv::pointerAt (x, y, m, {pressX, pressY});
         }
         chain::Taker press (float x, float y, Mods m = {})
         {
