@@ -491,3 +491,16 @@ TEST (UiNoteNames, DiamondAndRulerText)
     reg.getCustom() = custom;
     reg.setCurrent (before);
 }
+
+TEST (UiPlatformKeys, AWindowGoneBeforeItsTreeIsAskedEndsTheWalkNotTheProgram)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs a display";
+    // The focus can name a window that closes before the Space lock walks its parents: an id no
+    // window has stands for it. Xlib's default handler would end the test process here.
+    const auto& windowing = PlatformWindowing::get();
+    void* gone = (void*) (uintptr_t) 0x3ffff0;
+    EXPECT_FALSE (windowing.windowContains ((void*) (uintptr_t) 0x3ffff1, gone));
+    EXPECT_TRUE (windowing.windowContains (gone, gone)) << "a window is inside itself without asking";
+    EXPECT_FALSE (windowing.windowContains ((void*) (uintptr_t) 0x3ffff1, gone)) << "and the next walk works too";
+}

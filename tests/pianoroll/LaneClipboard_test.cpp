@@ -90,7 +90,9 @@ TEST (LaneClipboard, PressurePastedIntoAnotherNotesSlideKeepsItsValues)
     EXPECT_TRUE (rig.key (ctrlKey ('v')));
     // The pasted values follow each other in Slide (the note's own end points stay beside them).
     std::vector<double> values;
-    for (const auto& p : rig.sequence.findNote (b)->slidePoints)
+    const auto pastedInto = rig.sequence.findNote (b);
+    ASSERT_TRUE (pastedInto.has_value());
+    for (const auto& p : pastedInto->slidePoints)
         values.push_back (p.value);
     const std::vector<double> pasted { 0.2, 0.9, 0.4 };
     EXPECT_NE (std::search (values.begin(), values.end(), pasted.begin(), pasted.end()), values.end());

@@ -5,6 +5,8 @@
 #include "editor/styles/PlatformWindowing.h"
 
 #if JUCE_LINUX
+ #include "editor/styles/X11ErrorTrap.h"
+
  #include <X11/Xlib.h>
  #include <X11/keysym.h>
 #endif
@@ -58,6 +60,7 @@ bool PlatformWindowing::windowContains (void* ancestor, void* window) const
         return false;
     auto w = (::Window)(uintptr_t)window;
     const auto target = (::Window)(uintptr_t)ancestor;
+    const quillotone::x11::ScopedErrorTrap trap (d); // a window gone meanwhile ends the walk
     for (int depth = 0; depth < 64 && w != 0; ++depth)
     {
         if (w == target)

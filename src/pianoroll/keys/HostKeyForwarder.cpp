@@ -1,5 +1,7 @@
 #include "pianoroll/keys/HostKeyForwarder.h"
 
+#include "editor/styles/X11ErrorTrap.h"
+
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
@@ -54,14 +56,18 @@ bool postSpaceToTopLevelWindow (juce::Component& roll)
     Display* display = XOpenDisplay (nullptr);
     if (display == nullptr)
         return false;
-    const ::Window top = topLevelOf (display, own);
-    const bool send = top != 0 && top != own;
-    if (send)
+    bool send = false;
     {
-        const auto keycode = XKeysymToKeycode (display, XK_space);
-        sendKey (display, top, KeyPress, keycode);
-        sendKey (display, top, KeyRelease, keycode);
-        XFlush (display);
+        const x11::ScopedErrorTrap trap (display); // a window gone meanwhile ends the walk, not the program
+        const ::Window top = topLevelOf (display, own);
+        send = top != 0 && top != own;
+        if (send)
+        {
+            const auto keycode = XKeysymToKeycode (display, XK_space);
+            sendKey (display, top, KeyPress, keycode);
+            sendKey (display, top, KeyRelease, keycode);
+            XFlush (display);
+        }
     }
     XCloseDisplay (display);
     return send;

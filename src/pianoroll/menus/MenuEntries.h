@@ -23,12 +23,12 @@ namespace quillotone::menus
 
         static MenuEntry item (int id, const juce::String& text, bool enabled = true, bool ticked = false)
         {
-            return {id, text, enabled, ticked, false};
+            return {id, text, enabled, ticked, false, {}, false};
         }
-        static MenuEntry sep() { return {0, {}, true, false, true}; }
+        static MenuEntry sep() { return {0, {}, true, false, true, {}, false}; }
         static MenuEntry sub (const juce::String& text, std::vector<MenuEntry> items)
         {
-            MenuEntry e {0, text, true, false, false};
+            MenuEntry e {0, text, true, false, false, {}, false};
             e.submenu = std::move (items);
             e.isSubmenu = true;
             return e;
