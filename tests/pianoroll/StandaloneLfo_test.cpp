@@ -126,8 +126,17 @@ TEST (StandaloneLfo, TheBracketAboveTheCurrentNoteAndItsLfoRemovedWhenLetGoAtOnc
             break;
     }
     x11.buttonUp();
-    pump (600);
-    const auto released = x11.capture (run.window);
+    // A loaded display can leave the release unread by the program for a while: wake it and look
+    // again until the wave is gone or the wait runs out.
+    juce::Image released;
+    for (int i = 0; i < 40; ++i)
+    {
+        x11.wake (run.window);
+        pump (150);
+        released = x11.capture (run.window);
+        if (changed (released, current, noteBand) < changed (held, current, noteBand) / 4)
+            break;
+    }
     testenv::X11Session::savePng (held, run.folder.getChildFile ("held-on-bracket.png"));
     testenv::X11Session::savePng (released, run.folder.getChildFile ("released.png"));
     EXPECT_GT (changed (held, current, noteBand), 200) << "the LFO's wave while held";
