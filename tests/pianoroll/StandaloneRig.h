@@ -14,6 +14,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -21,6 +22,17 @@
 namespace standalone
 {
     inline void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+    // Pumps while waking the program's window every 50 ms: a loaded display can leave the input sent
+    // to it unread by the program until something else arrives.
+    inline void pumpWaking (testenv::X11Session& x11, unsigned long window, int ms)
+    {
+        for (int left = ms; left > 0; left -= 50)
+        {
+            x11.wake (window);
+            pump (std::min (left, 50));
+        }
+    }
 
     inline juce::File settingsFile()
     {

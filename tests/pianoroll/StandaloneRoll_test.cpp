@@ -55,9 +55,9 @@ TEST (StandaloneRoll, AClickedNoteDraggedOneBeatIsSavedThere)
         << view.scrollY << " at " << view.getRowHeight() << " px";
 
     x11.movePointer (screenAt (2.1, 60));
-    pump (100);
+    pumpWaking (x11, window, 100);
     x11.click();
-    pump (400);
+    pumpWaking (x11, window, 400);
     const auto drawn = x11.capture (window);
     {
         juce::FileOutputStream out (folder.getChildFile ("standalone-drawn.png"));
@@ -67,19 +67,19 @@ TEST (StandaloneRoll, AClickedNoteDraggedOneBeatIsSavedThere)
     // The note's green (its selected look, fading in) against the grey grid.
     EXPECT_GT (notePixel.getGreen(), notePixel.getRed() + 30) << "the drawn note shows in the next screenshot";
 
-    pump (700); // apart from the first click by more than the double-click time
+    pumpWaking (x11, window, 700); // apart from the first click by more than the double-click time
     x11.movePointer (screenAt (2.4, 60));
-    pump (100);
+    pumpWaking (x11, window, 100);
     x11.click();
-    pump (700);
+    pumpWaking (x11, window, 700);
     x11.buttonDown();
     for (int k = 1; k <= 6; ++k)
     {
         x11.movePointer (screenAt (2.4 + k / 6.0, 60));
-        pump (40);
+        pumpWaking (x11, window, 40);
     }
     x11.buttonUp();
-    pump (400);
+    pumpWaking (x11, window, 400);
     {
         juce::FileOutputStream out (folder.getChildFile ("standalone-moved.png"));
         juce::PNGImageFormat().writeImageToStream (x11.capture (window), out);

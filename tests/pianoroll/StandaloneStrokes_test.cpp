@@ -128,27 +128,27 @@ TEST (StandaloneStrokes, AMarqueeMovesTwoOfThreeNotesAndTheBoxHandleScalesThem)
     for (const double beat : {2.1, 4.1, 7.1})
     {
         x11.movePointer (screen.at (beat, 60));
-        pump (100);
+        pumpWaking (x11, run.window, 100);
         x11.click();
-        pump (500);
+        pumpWaking (x11, run.window, 500);
     }
     const auto dragAlong = [&] (juce::Point<int> from, juce::Point<int> to)
     {
         x11.movePointer (from);
-        pump (100);
+        pumpWaking (x11, run.window, 100);
         x11.buttonDown();
         for (int k = 1; k <= 8; ++k)
         {
             x11.movePointer (from + (to - from) * k / 8);
-            pump (40);
+            pumpWaking (x11, run.window, 40);
         }
-        pump (100);
+        pumpWaking (x11, run.window, 100);
         x11.buttonUp();
-        pump (600);
+        pumpWaking (x11, run.window, 600);
     };
 
     x11.typeText ("e");
-    pump (300);
+    pumpWaking (x11, run.window, 300);
     dragAlong (screen.atPitch (1.6, 61.6), screen.atPitch (5.5, 58.6)); // the marquee over the first two
     dragAlong (screen.at (4.5, 60), screen.at (5.5, 62));                 // one of them a beat on, two rows up
     {
