@@ -1,6 +1,7 @@
 #include "support/AllocationGuard.h"
 #include "support/TestEnvironment.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -8,12 +9,26 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <X11/Xlib.h>
+
+namespace
+{
+    // A test that closes a window while the toolkit still asks about it gets an X error; Xlib's
+    // default handler would end the whole test process, so errors are reported and passed over.
+    int reportXError (Display*, XErrorEvent* e)
+    {
+        std::fprintf (stderr, "X error %d (request %d) passed over\n", (int) e->error_code, (int) e->request_code);
+        return 0;
+    }
+} // namespace
+
 // Every test process runs with a fresh HOME and TMPDIR, so nothing touches the user's real
 // settings, documents or shared memory, and with the framework initialised so that message
 // loops, timers and async calls work.
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+    XSetErrorHandler (reportXError);
 
     testenv::useFreshFolders();
 
