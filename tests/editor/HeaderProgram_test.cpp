@@ -81,14 +81,14 @@ TEST (HeaderProgram, ClicksOnPlaySoundMetronomeAndTempo)
     auto clickAt = [&] (juce::Point<int> p)
     {
         x11.movePointer (origin + p);
-        standalone::pump (120);
+        standalone::pumpWaking (x11, window, 150);
         x11.click();
-        standalone::pump (400);
+        standalone::pumpWaking (x11, window, 400);
     };
     auto away = [&]
     {
         x11.movePointer (origin + juce::Point<int> (1000, 44));
-        standalone::pump (400);
+        standalone::pumpWaking (x11, window, 400);
     };
     const auto play = juce::Colour (PianoColors::playColour()), accent = juce::Colour (PianoColors::accent());
     // A loaded machine draws late: capture again until the wanted state shows (or give up after a while).
@@ -97,7 +97,7 @@ TEST (HeaderProgram, ClicksOnPlaySoundMetronomeAndTempo)
         auto shot = capture();
         for (int attempt = 0; attempt < 20 && !ready (shot); ++attempt)
         {
-            standalone::pump (250);
+            standalone::pumpWaking (x11, window, 250);
             shot = capture();
         }
         return shot;

@@ -1,3 +1,4 @@
+#include "StandaloneRig.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "support/ChildProgram.h"
 #include "support/TestEnvironment.h"
@@ -53,13 +54,17 @@ TEST (StandaloneKeys, SelectAllNudgeDeleteUndoAndSaveReachTheSavedSketch)
     testenv::X11Session x11;
     ASSERT_TRUE (x11.isOpen());
     ASSERT_NE (x11.waitForWindow ("Quillotone", program.processId(), 20000, [] { pump (50); }), 0u) << log.loadFileAsString();
-    pump (2500); // the window settles and opens the sketch
+    pump (2500); // the window settles
     // The program takes the system's title bar once, which replaces its window: look it up again.
     const auto window = x11.waitForLargestWindowOf (program.processId(), 5000);
     ASSERT_NE (window, 0u);
+    // Keys typed before the sketch is open would act on an empty roll.
+    for (int i = 0; i < 100 && !log.loadFileAsString().contains ("opened sketch"); ++i)
+        standalone::pumpWaking (x11, window, 100);
+    ASSERT_TRUE (log.loadFileAsString().contains ("opened sketch")) << log.loadFileAsString();
     const auto bounds = x11.screenBounds (window);
     x11.movePointer (bounds.getCentre());
-    pump (200);
+    standalone::pumpWaking (x11, window, 300);
 
     struct Key
     {
@@ -69,9 +74,11 @@ TEST (StandaloneKeys, SelectAllNudgeDeleteUndoAndSaveReachTheSavedSketch)
     for (const auto& k : { Key { "a", true }, Key { "Right", false }, Key { "Delete", false }, Key { "z", true }, Key { "s", true } })
     {
         x11.typeKey (k.sym, k.ctrl);
-        pump (300);
+        standalone::pumpWaking (x11, window, 400);
     }
-    pump (700);
+    // A loaded display may hand the keys over late: wait for the save itself.
+    for (int i = 0; i < 100 && sketch.getLastModificationTime() == written; ++i)
+        standalone::pumpWaking (x11, window, 100);
     testenv::X11Session::savePng (x11.capture (window), folder.getChildFile ("after-keys.png"));
     program.signal (SIGTERM);
     program.waitForExit (15000);
