@@ -6,6 +6,8 @@
 #include "settings/AppSettings.h"
 #include "settings/ToolCatalog.h"
 
+#include "pianoroll/dialogs/PitchDivisionDialog.h"
+
 #include <gtest/gtest.h>
 
 using namespace quillotone;
@@ -133,14 +135,28 @@ TEST (CanvasMenu, ResultsChangeTheRollAndUnknownIdsNothing)
     EXPECT_EQ (roll.rig.sequence.getNotes(), before);
     EXPECT_EQ (roll.rig.view().numerator, 7);
 
-    // The custom division: 2..128 only.
-    roll.choose (49);
-    ASSERT_EQ (roll.prompts.size(), 1u);
-    roll.prompts[0].onConfirm ("129");
+    // The custom division: its dialog over the roll, on the current division, 2..128 only.
+    const auto chooseCustom = [&] (int typed) {
+        roll.choose (49);
+        PitchDivisionDialog* dialog = nullptr;
+        for (auto* c : roll.rig->getChildren())
+            if (auto* d = dynamic_cast<PitchDivisionDialog*> (c))
+                dialog = d;
+        EXPECT_NE (dialog, nullptr);
+        if (dialog == nullptr)
+            return juce::String();
+        const auto shown = dialog->getEntry().getText();
+        dialog->finish (typed);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        return shown;
+    };
+    EXPECT_EQ (chooseCustom (129), "24");
     EXPECT_EQ (roll.rig.view().edoDivisions, 24);
-    roll.prompts[0].onConfirm ("1");
+    chooseCustom (1);
     EXPECT_EQ (roll.rig.view().edoDivisions, 24);
-    roll.prompts[0].onConfirm ("31");
+    chooseCustom (31);
+    EXPECT_EQ (roll.rig.view().edoDivisions, 31);
+    EXPECT_EQ (chooseCustom (-1), "31");
     EXPECT_EQ (roll.rig.view().edoDivisions, 31);
 }
 

@@ -1,4 +1,5 @@
 #include "pianoroll/menus/CanvasMenu.h"
+#include "pianoroll/dialogs/PitchDivisionDialog.h"
 
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/menus/NoteEdits.h"
@@ -225,27 +226,9 @@ namespace quillotone::menus
                 return;
             }
             case canvasPitchCustom:
-            {
-                ConfirmRequest request;
-                request.title = "Pitch Division";
-                request.message = "Equal steps per octave (2 to 128).";
-                request.fieldLabel = "Steps";
-                request.initialText = juce::String (currentDivision (t));
-                request.confirmText = "Set";
-                juce::Component::SafePointer<juce::Component> safe (&t.roll.component);
-                request.onConfirm = [safe] (const juce::String& text)
-                {
-                    if (auto* roll = dynamic_cast<PianoRollEditor*> (safe.getComponent()))
-                    {
-                        auto target = menuTargetOf (*roll);
-                        const auto trimmed = text.trim();
-                        if (trimmed.containsOnly ("0123456789") && trimmed.isNotEmpty() && trimmed.length() <= 4)
-                            setPitchDivision (target, trimmed.getIntValue());
-                    }
-                };
-                edits::showConfirmDialog (t, request);
+                if (auto* roll = dynamic_cast<PianoRollEditor*> (&t.roll.component))
+                    openPitchDivisionDialog (*roll);
                 return;
-            }
             default: break;
         }
         if (id >= canvasPitch12 && id <= canvasPitch12 + 7)
