@@ -165,6 +165,39 @@ namespace quillotone
         g.strokePath (arc, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
 
+    void drawTracePreview (juce::Graphics& g, const RollFrame& f, HitZones&)
+    {
+        if (f.mouse == nullptr || !f.mouse->gestures.trace.active)
+            return;
+        const auto& t = f.mouse->gestures.trace;
+        if (t.points.size() < 2)
+            return;
+        // Samples are (beat, fractional pitch); the pitch's row top plus half a row is where it was traced.
+        juce::Path line;
+        const float halfRow = f.view.getRowHeight() * 0.5f;
+        for (size_t i = 0; i < t.points.size(); ++i)
+        {
+            const juce::Point<float> p (f.view.beatToX (t.points[i].first), f.view.pitchToY (t.points[i].second) + halfRow);
+            if (i == 0)
+                line.startNewSubPath (p);
+            else
+                line.lineTo (p);
+        }
+        const float pulse = 0.5f + 0.5f * std::sin (t.phase);
+        const juce::Colour accent (f.colours.accent);
+        g.saveState();
+        g.reduceClipRegion (visibleArea (f).toNearestIntEdges());
+        const auto stroke = [&] (float width, juce::Colour c)
+        {
+            g.setColour (c);
+            g.strokePath (line, juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        };
+        stroke (6.0f, accent.withAlpha (0.15f + 0.15f * pulse));
+        stroke (3.0f, accent.withAlpha (0.35f + 0.1f * pulse));
+        stroke (1.5f, accent.withAlpha ((juce::uint8) 0xE6));
+        g.restoreState();
+    }
+
     void drawRepeatSpan (juce::Graphics& g, const RollFrame& f, HitZones&)
     {
         if (f.mouse == nullptr)

@@ -4,6 +4,7 @@
 #include "pianoroll/paint/ExportButton.h"
 #include "pianoroll/paint/GestureOverlays.h"
 #include "pianoroll/paint/RollPasses.h"
+#include "pianoroll/paint/ScanLayerPass.h"
 #include "pianoroll/paint/TopBarPanel.h"
 #include "pianoroll/paint/TopBarTools.h"
 #include "pianoroll/menus/ExpressionLanes.h"
@@ -69,7 +70,7 @@ const std::vector<PaintPassRow> order = {
     { "drawGrid", nullptr, PassMark::whenRun, drawGrid, S::grid },
     { "drawScrollApron", nullptr, PassMark::whenRun, drawScrollApron, untimed },
     { "drawLinkedGhostNotes", nullptr, PassMark::whenRun, nullptr, S::ghosts },
-    { "drawSpectrogramLayer (under notes)", spectroUnder, PassMark::whenRun, nullptr, S::spectro },
+    { "drawSpectrogramLayer (under notes)", spectroUnder, PassMark::whenRun, drawSpectrogramLayer, S::spectro },
     { "reference image", referenceImageShown, PassMark::none, drawReferenceImage, S::image },
     { "drawBeatNumbers", nullptr, PassMark::whenRun, drawBeatNumbers, S::headnav },
     { "drawPlaybackBar", nullptr, PassMark::whenRun, topbar::drawTopBarPanel, S::headnav },
@@ -82,7 +83,7 @@ const std::vector<PaintPassRow> order = {
     { "drawNotes", nullptr, PassMark::whenRun, drawNotes, S::notes },
     { "curve layer points", nullptr, PassMark::none, lanes::drawCurveLayerPass, S::notes },
     { "note pops", nullptr, PassMark::none, drawNotePopsPass, S::notes },
-    { "drawSpectrogramLayer (over notes)", spectroOver, PassMark::whenRun, nullptr, S::spectro },
+    { "drawSpectrogramLayer (over notes)", spectroOver, PassMark::whenRun, drawSpectrogramLayer, S::spectro },
     { "drawExtractPreview", nullptr, PassMark::whenRun, nullptr, untimed },
     { "top-bar shadow", nullptr, PassMark::none, drawTopBarShadow, untimed },
     { "selected note overlay", nullptr, PassMark::none, nullptr, untimed },
@@ -98,7 +99,7 @@ const std::vector<PaintPassRow> order = {
     { "drawRazorLine", nullptr, PassMark::whenRun, drawRazorLine, S::control },
     { "segment hold ring", nullptr, PassMark::none, drawSegmentHoldRing, S::control },
     { "drawBrushPreview", nullptr, PassMark::whenRun, nullptr, S::control },
-    { "drawTracePreview", nullptr, PassMark::whenRun, nullptr, S::control },
+    { "drawTracePreview", nullptr, PassMark::whenRun, drawTracePreview, S::control },
     { "drawStampPreview", nullptr, PassMark::whenRun, nullptr, S::control },
     { "drawCustomStampGhost", nullptr, PassMark::whenRun, nullptr, S::control },
     { "drawStampPanel", nullptr, PassMark::whenRun, nullptr, S::control },
