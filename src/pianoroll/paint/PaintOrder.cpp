@@ -78,7 +78,7 @@ const std::vector<PaintPassRow> order = {
     { "drawNavBar", navRowShown, PassMark::always, drawNavBar, S::headnav },
     { "drawLoopMarker", nullptr, PassMark::whenRun, nullptr, S::headnav },
     { "drawToolIcons", nullptr, PassMark::whenRun, topbar::drawToolIcons, S::headnav },
-    { "drawCameraPath", nullptr, PassMark::whenRun, nullptr, S::headnav },
+    { "drawCameraPath", nullptr, PassMark::whenRun, drawCameraPath, S::headnav },
     { "key shadow", nullptr, PassMark::none, drawKeyShadow, untimed },
     { "drawNotes", nullptr, PassMark::whenRun, drawNotes, S::notes },
     { "curve layer points", nullptr, PassMark::none, lanes::drawCurveLayerPass, S::notes },
