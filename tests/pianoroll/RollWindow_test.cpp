@@ -135,7 +135,7 @@ TEST (RollWindow, ThreeNotesShowAndTheWheelZoomsAndPansThem)
     for (size_t i = 0; i < 3; ++i)
         EXPECT_GT (zoomed[i].box.getWidth(), before[i].box.getWidth() + 10) << i;
 
-    // A plain wheel down moves them left, keeping their widths.
+    // Shift with the wheel down moves them left, keeping their widths.
     const auto movedLeft = [&] (const juce::Image& i) {
         const auto b = noteBlobs (i);
         return !b.empty() && b.back().box.getX() < zoomed.back().box.getX() - 10;
@@ -146,7 +146,7 @@ TEST (RollWindow, ThreeNotesShowAndTheWheelZoomsAndPansThem)
         w.x11.raise (w.xWindow);
         w.x11.movePointer (w.screenPointOf ({ v.beatToX (7.0), v.noteNumberToY (70) + 5.0f }));
         pump (50);
-        w.x11.wheel (-2);
+        w.x11.wheel (-2, false, true); // Shift: across the beats
         arrives ([&] { return v.scrollX != scrollBefore; });
     }
     pump (300);

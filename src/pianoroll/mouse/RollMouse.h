@@ -38,6 +38,7 @@ namespace quillotone
         std::uint64_t versionAtLastExit = 0;
         juce::String hint;
         bool holdEraseHover = false;
+        bool wheelZoomActive = false; // a wheel zoom ran: its momentum tail is dropped
         // The scan panel's TRACE switch, and the active scan layer's start handle as last painted.
         bool traceMode = false;
         juce::Rectangle<float> scanAnchorHandle;
