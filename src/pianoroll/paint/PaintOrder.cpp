@@ -1,6 +1,7 @@
 #include "pianoroll/paint/PaintOrder.h"
 
 #include "pianoroll/mouse/ToolHint.h"
+#include "pianoroll/paint/BrushPanel.h"
 #include "pianoroll/paint/ExportButton.h"
 #include "pianoroll/paint/GestureOverlays.h"
 #include "pianoroll/paint/RollPasses.h"
@@ -103,7 +104,7 @@ const std::vector<PaintPassRow> order = {
     { "drawStampPreview", nullptr, PassMark::whenRun, nullptr, S::control },
     { "drawCustomStampGhost", nullptr, PassMark::whenRun, nullptr, S::control },
     { "drawStampPanel", nullptr, PassMark::whenRun, nullptr, S::control },
-    { "drawBrushPanel", nullptr, PassMark::whenRun, nullptr, S::control },
+    { "drawBrushPanel", nullptr, PassMark::whenRun, drawBrushPanel, S::control },
     { "drawPlaybackCursor", nullptr, PassMark::whenRun, drawPlaybackCursor, S::control },
     { "drawNoteStrikes", nullptr, PassMark::whenRun, nullptr, S::control },
     { "drawPitchPointLabels", nullptr, PassMark::whenRun, nullptr, S::control },
