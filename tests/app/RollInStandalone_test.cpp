@@ -87,7 +87,7 @@ TEST (RollInStandalone, TheSavedSketchShowsItsNotesAndTheWheelZoomsAndPans)
     x11.raise (window);
     x11.movePointer (bounds.getPosition() + before[1].box.getCentre());
     juce::Thread::sleep (100);
-    x11.wheel (3, true);
+    x11.wheel (6, true); // about x1.4 at one X11 click per 50/256 of a wheel step
     const auto zoomedImage = captureUntil (x11, window, [&] (const juce::Image& i) {
         const auto b = greenBlobs (i);
         return !b.empty() && b.back().box.getWidth() > before.back().box.getWidth() + 10;
