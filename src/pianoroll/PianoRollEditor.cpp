@@ -2,6 +2,7 @@
 
 #include "pianoroll/keys/HostKeyForwarder.h"
 #include "pianoroll/keys/KeyDispatch.h"
+#include "pianoroll/mouse/Wheel.h"
 #include "pianoroll/keys/RollFocus.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "pianoroll/keys/RollFocus.h"
@@ -378,21 +379,21 @@ void PianoRollEditor::setFollowMode (int mode)
 
 void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    const float dy = wheel.deltaY != 0.0f ? wheel.deltaY : wheel.deltaX;
-    const float steps = dy * 4.0f; // one notch is about 0.25 here
-    if (steps == 0.0f)
-        return;
-    const auto pos = e.position;
-    if (e.mods.isCtrlDown() || e.mods.isCommandDown())
-        zoomTimeAbout (view, pos.x, steps);
-    else if (e.mods.isAltDown())
-        zoomRowsAbout (view, pos.y, steps);
-    else if (e.mods.isShiftDown())
-        panRows (view, steps);
-    else if (wheel.deltaY == 0.0f)
-        panTime (view, -steps); // a horizontal wheel moves the way it points
-    else
-        panTime (view, steps);
+    auto ctx = context();
+    const auto& settings = AppSettings::instance();
+    quillotone::wheel::Target target { ctx, mouse, keys, [this] { return getCanvasLengthBeats(); }, settings.mouseWheelSpeed,
+                                       settings.trackpadScrollSpeed };
+    if (quillotone::wheel::handleWheel (target, quillotone::wheel::Event::from (e, wheel)).repaint)
+        repaint();
+}
+
+void PianoRollEditor::mouseMagnify (const juce::MouseEvent& e, float scaleFactor)
+{
+    auto ctx = context();
+    const auto& settings = AppSettings::instance();
+    quillotone::wheel::Target target { ctx, mouse, keys, [this] { return getCanvasLengthBeats(); }, settings.mouseWheelSpeed,
+                                       settings.trackpadScrollSpeed };
+    quillotone::wheel::handleMagnify (target, (float) e.getPosition().x, (float) e.getPosition().y, scaleFactor);
     repaint();
 }
 

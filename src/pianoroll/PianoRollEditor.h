@@ -52,6 +52,7 @@ public:
     void resized() override;
     void childBoundsChanged (juce::Component* child) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void mouseMagnify (const juce::MouseEvent&, float scaleFactor) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
@@ -93,6 +94,9 @@ public:
     // (PianoRollGrid.cpp).
     quillotone::SnapInputs snapInputs() const;
     int getGridDivisions() const;
+    // The Time Snap item's text ("1/16D", "Auto 1/16") and a division's text in the current grid.
+    juce::String getTimeSnapLabel() const;
+    juce::String formatGridDivision (int divisionsPerBeat) const;
     double snapBeat (double beat, bool bypass = false) const;
     double snapBeatToGrid (double beat) const;
     double getGridStepBeats() const;

@@ -71,7 +71,7 @@ TEST (CanvasMenu, ARightClickOnEmptyGridOpensItWithItsItems)
     const auto key = ToolCatalog::instance().getToolKeyLabel (13);
     EXPECT_EQ (textsOf (shown), (juce::StringArray {"24 Tune Points  (" + key + " / Ctrl+" + key + ")", "---", "21 MPE Defaults  (Auto)",
                                                     "14 Computer Keyboard", "23 Hide Points        Shift+P", "27 Groove        Shift+G",
-                                                    "> Grid Division", "> Time Signature  (4/4)", "---", "19 Unghost All Notes",
+                                                    "720 Camera Path Tool", "> Grid Division", "> Time Signature  (4/4)", "---", "19 Unghost All Notes",
                                                     "28 Delete All Ghost Notes", "> Pitch Division  (12-TET)"}));
     for (int id : {24, 19, 28})
         EXPECT_FALSE (menus::findEntry (shown, id)->enabled) << id;

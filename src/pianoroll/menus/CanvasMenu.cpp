@@ -92,6 +92,7 @@ namespace quillotone::menus
         if (t.menus.grooveActive)
             groove << "  (" << juce::roundToInt (t.menus.grooveAmount * 100.0f) << "%)";
         m.push_back (E::item (canvasGroove, groove + "        Shift+G"));
+        m.push_back (E::item (canvasCameraPath, "Camera Path Tool", true, t.roll.state.currentTool == 7));
         m.push_back (E::sub ("Grid Division", t.menus.gridDivisionMenu ? t.menus.gridDivisionMenu() : buildGridDivisionMenu (t)));
 
         const auto& v = t.roll.view;
@@ -168,6 +169,15 @@ namespace quillotone::menus
         }
         if (t.menus.applyGridMenuChoice ? t.menus.applyGridMenuChoice (id) : applyGridMenuChoice (t, id))
             return;
+        if (id == canvasCameraPath)
+        {
+            // The path's own tool has no button: this item switches to it and back to the Pencil.
+            t.roll.state.currentTool = t.roll.state.currentTool == 7 ? 0 : 7;
+            if (t.roll.hooks.showToolCursor)
+                t.roll.hooks.showToolCursor();
+            t.roll.repaint();
+            return;
+        }
         auto& sequence = t.roll.sequence;
         switch (id)
         {

@@ -589,7 +589,7 @@ namespace quillotone::drags
             {39, "stampTool", toolIs<RollTool::stamp>, laterContinues},
             {40, "pianoKeyGlissando", index<&D::pianoKeyAuditionNote>, later},
             {41, "newNoteLength", newNoteTest, newNote},
-            {42, "brushPanelMoving", flag<&D::brushPanelMoving>, later},
+            {42, "brushPanelMoving", flag<&D::brushPanelMoving>, brushPanelMove},
             {43, "brushSlider", flag<&D::brushSliderDragging>, brushSlider},
             {44, "brushStroke", brushStrokeTest, brushStroke},
             {45, "slidePointsErase", notePoints<0>, later},

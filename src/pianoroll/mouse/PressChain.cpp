@@ -1,6 +1,7 @@
 #include "pianoroll/mouse/PressChain.h"
 
 #include "pianoroll/menus/RightPress.h"
+#include "pianoroll/mouse/CameraTool.h"
 #include "pianoroll/mouse/DragChain.h"
 #include "pianoroll/mouse/HoldErase.h"
 #include "pianoroll/mouse/GridPresses.h"
@@ -290,6 +291,7 @@ namespace quillotone::presses
             {35, "outsideGrid", outsideGrid, nullptr, false, 54},
             {36, "playbackPanelHitAgain", playbackPanel, nullptr},
             {37, "multiClick", multiClick, takeAll},
+            {37, "cameraPath", toolIs<RollTool::camera>, camerapath::press},
             {38, "expressionPointsOnNotes", lanePressTest, lanePressRow},
             {39, "gridEdgeHints", gridEdges, gridEdgeHint},
             {39, "pencilSelection", nullptr, press::pencilSelectionPress},

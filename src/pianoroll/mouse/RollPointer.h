@@ -305,6 +305,7 @@ namespace quillotone
         // The mode pills; true when one took the press (and opened its menu).
         virtual bool handleModePillPress (const PointerEvent&) { return false; }
         virtual BrushPanelLayout brushPanelLayout() const { return {}; }
+        virtual void moveBrushPanel (juce::Point<float> /*delta*/) {}
         virtual bool freeTransformActive() const { return false; }
         virtual bool unisonPreviewActive() const { return false; }
 

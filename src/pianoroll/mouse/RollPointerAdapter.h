@@ -66,6 +66,13 @@ namespace quillotone
         int hitTestNoteMoveHandle (float x, float y) const override;
 
         juce::Rectangle<float> scanAnchorHandleBounds() const override { return mouse.scanAnchorHandle; }
+        // The Brush panel's painter keeps its layout and offset with the pointer state.
+        BrushPanelLayout brushPanelLayout() const override { return tool() == RollTool::brush ? mouse.brushPanel : BrushPanelLayout{}; }
+        void moveBrushPanel (juce::Point<float> delta) override
+        {
+            mouse.brushPanelOffset += delta;
+            repaintRoll();
+        }
         bool scanLayerLoaded() const override;
         double scanLayerOffset() const override;
         bool scanAnchorSnaps() const override;
