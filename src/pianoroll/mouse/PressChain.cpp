@@ -172,15 +172,17 @@ namespace quillotone::presses
         {
             return r.tool() == RollTool::stamp && onButton (r, RollButton::stampLibrary, e);
         }
-        bool lfoRangePoint (RollPointer& r, const PointerEvent&) { return r.lfoDialog() != nullptr; }
+        bool lfoRangePoint (RollPointer& r, const PointerEvent& e) { return r.lfoDialogPointPress (e); }
         bool lfoAndBezierHandles (RollPointer& r, const PointerEvent& e)
         {
             if (r.selectedLfoNoteId() >= 0 || onButton (r, RollButton::lfoCreate, e) || r.overLfoRangeButton (e.x, e.y))
                 return true;
-            return (e.alt || e.middle) && r.hitTestBezierHandle (e.x, e.y).first >= 0;
+            if (r.hitTestBezierHandle (e.x, e.y).first >= 0)
+                return true;
+            return e.alt && r.curveLayer() == 0 && (r.hitTestPitchPoint (e.x, e.y).first >= 0 || r.hitTestPitchCurve (e.x, e.y).first >= 0);
         }
         bool lfoHandles (RollPointer& r, const PointerEvent& e) { return r.lfoHandlePress (e); }
-        bool lfoRangeButton (RollPointer& r, const PointerEvent& e) { return r.lfoRangeButtonPress (e); }
+        bool lfoRangeButton (RollPointer& r, const PointerEvent& e) { return r.lfoRangeButtonPress (e) || r.bezierHandlePress (e); }
         template <RollTool t> bool toolIs (RollPointer& r, const PointerEvent&) { return r.tool() == t; }
         bool highlightCutBrush (RollPointer& r, const PointerEvent&)
         {
@@ -302,9 +304,9 @@ namespace quillotone::presses
             {46, "stampPanel", stampPanel, nullptr}, // the Stamp rows come with the chord stamps
             {47, "stampLibrary", stampLibrary, nullptr},
             {48, "stampGrid", toolIs<RollTool::stamp>, nullptr},
-            {49, "lfoRangePoint", lfoRangePoint, nullptr}, // the range grab comes with the LFO dialog
+            {49, "lfoRangePoint", nullptr, lfoRangePoint},
             {50, "pointTool", toolIs<RollTool::point>, pointToolPress},
-            {51, "lfoAndBezierHandles", lfoAndBezierHandles, lfoRangeButton}, // the Bezier handle ends come with the handle resets
+            {51, "lfoAndBezierHandles", lfoAndBezierHandles, lfoRangeButton},
             {52, "pitchPointPress", nullptr, pitchPointPress},
             {53, "noteTools", nullptr, noteToolsPress},
             // Reached through row 35 only.

@@ -354,6 +354,9 @@ namespace quillotone
         virtual bool lfoHandlePress (const PointerEvent&) { return false; }
         virtual bool lfoRangeButtonPress (const PointerEvent&) { return false; }
         virtual bool overLfoRangeButton (float /*x*/, float /*y*/) const { return false; }
+        // The LFO dialog's range points, then the Bezier handle ends and Alt presses on the curve.
+        virtual bool lfoDialogPointPress (const PointerEvent&) { return false; }
+        virtual bool bezierHandlePress (const PointerEvent&) { return false; }
         // A depth-knob or rate drag of an LFO ended: it becomes the selected LFO.
         virtual void endLfoKnobDrag() {}
         virtual float uiScale() const { return 1.0f; }

@@ -138,6 +138,9 @@ namespace quillotone
         bool lfoHandlePress (const PointerEvent&) override;
         bool lfoRangeButtonPress (const PointerEvent&) override;
         bool overLfoRangeButton (float x, float y) const override;
+        bool lfoDialogPointPress (const PointerEvent&) override;
+        bool bezierHandlePress (const PointerEvent&) override;
+        void lfoHover (const PointerEvent&); // the overlay's hovered bracket, LFO and points
         void endLfoKnobDrag() override;
         std::pair<int, int> hitTestLfoRangeHandle (float x, float y) const override;
 
