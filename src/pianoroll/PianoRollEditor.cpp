@@ -20,6 +20,8 @@
 #include "pianoroll/core/RollSettings.h"
 #include "pianoroll/core/RollTick.h"
 #include "pianoroll/core/ViewZoom.h"
+#include "pianoroll/expression/ExpressionPresses.h"
+#include "editor/styles/UiScale.h"
 #include "pianoroll/paint/PaintOrder.h"
 #include "pianoroll/paint/RollPaint.h"
 
@@ -378,6 +380,9 @@ void PianoRollEditor::setFollowMode (int mode)
 
 void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
+    if (quillotone::expression::wheelOverTabs (notePass.expression, state.expressionPanelOpen, e.position, wheel.deltaX, wheel.deltaY,
+                                               currentUiScaleFactor()))
+        return repaint();
     const float dy = wheel.deltaY != 0.0f ? wheel.deltaY : wheel.deltaX;
     const float steps = dy * 4.0f; // one notch is about 0.25 here
     if (steps == 0.0f)

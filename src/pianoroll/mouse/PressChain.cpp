@@ -141,12 +141,8 @@ namespace quillotone::presses
             return false;
         }
         bool playbackPanel (RollPointer& r, const PointerEvent& e) { return onButton (r, RollButton::playbackPanel, e); }
-        bool expressionHeader (RollPointer& r, const PointerEvent& e)
-        {
-            return onButton (r, RollButton::exprResizeEdge, e) || onButton (r, RollButton::exprBottomStrip, e)
-                   || onButton (r, RollButton::exprHeader, e);
-        }
-        bool expressionLanes (RollPointer& r, const PointerEvent& e) { return onButton (r, RollButton::exprLanes, e); }
+        bool expressionHeader (RollPointer& r, const PointerEvent& e) { return r.expressionStripPress (e); }
+        bool expressionLanes (RollPointer& r, const PointerEvent& e) { return r.expressionLanePress (e); }
         bool rightDoubleClick (RollPointer& r, const PointerEvent& e)
         {
             const auto area = r.noteArea();
@@ -284,8 +280,8 @@ namespace quillotone::presses
             {27, "sideButtons", sideButtons, nullptr}, // help, audition preview, states and link come with their panels
             {28, "topBar", topBar, topbarpress::topBarPress},
             {29, "playbackPanelHit", playbackPanel, nullptr}, // the playback panel is not painted yet
-            {30, "expressionHeader", expressionHeader, nullptr}, // these three come with the expression panel
-            {31, "expressionLanes", expressionLanes, nullptr},
+            {30, "expressionHeader", nullptr, expressionHeader},
+            {31, "expressionLanes", nullptr, expressionLanes},
             {32, "middleButton", middle, middlePress},
             {33, "rightDoubleClickErase", rightDoubleClick, topbarpress::rightDoubleClickStroke},
             {34, "toolButtons", toolButtonsOrMarkers, topbarpress::toolButtonPress},
