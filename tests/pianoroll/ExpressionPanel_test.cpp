@@ -316,3 +316,241 @@ TEST (ExpressionPanel, ValueMaps)
     EXPECT_EQ (expression::revealedPixels (1.0f, 150), 168);
     EXPECT_EQ (expression::revealedPixels (0.5f, 150), 84);
 }
+
+namespace
+{
+PitchPoint pt (double t, double v)
+{
+    PitchPoint p;
+    p.time = t;
+    p.value = v;
+    return p;
+}
+
+// A pressure lane 200 px high, 100 px a beat; notes of 4 beats from beat 1.
+struct Lanes : Panel
+{
+    std::vector<int> ids;
+    explicit Lanes (int notes = 1, int laneIndex = 1)
+    {
+        for (int i = 0; i < notes; ++i)
+            ids.push_back (rig.addNote (60 + i * 4, 1.0, 4.0));
+        rig.tick();
+        auto& v = rig.view();
+        v.zoomX = 100.0f / (v.getPixelsPerBeat() / v.zoomX);
+        v.scrollX = 0.0f;
+        v.expressionPanelHeight = 200;
+        state().selection.primaryNoteId = ids.front();
+        open();
+        click (p().laneTabRects[(size_t) laneIndex].getCentre());
+    }
+    juce::Point<float> at (double t, double value)
+    {
+        return { rig.view().beatToX (1.0 + 4.0 * t), expressionValueToY (value, p().laneRect) };
+    }
+    std::vector<PitchPoint> points (int k = 0) { return rig.sequence.findNote (ids[(size_t) k])->pressurePoints; }
+    void setPoints (std::vector<PitchPoint> list, int k = 0)
+    {
+        rig.sequence.setPressurePoints (ids[(size_t) k], std::move (list));
+        rig.tick();
+        rig.paint();
+    }
+};
+const auto leftButton = juce::ModifierKeys::leftButtonModifier;
+const auto altLeftButton = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier);
+} // namespace
+
+TEST (ExpressionLaneEdits, AClickOnAnEmptySpanAddsAndDragsOnePoint)
+{
+    Lanes r;
+    r.setPoints ({ pt (0.0, 0.9), pt (1.0, 0.9) });
+    const int undo = r.rig.sequence.getUndoDepth();
+    r.rig.press (r.at (0.5, 0.3));
+    ASSERT_EQ (r.points().size(), 3u);
+    EXPECT_EQ (r.rig.sequence.getUndoDepth(), undo + 1);
+    EXPECT_EQ (r.p().lanePointSelection, (std::set<int> { 1 }));
+    r.rig.dragTo (r.at (0.6, 0.7));
+    r.rig.release (r.at (0.6, 0.7));
+    ASSERT_EQ (r.points().size(), 3u);
+    EXPECT_NEAR (r.points()[1].time, 0.6, 0.01);
+    EXPECT_NEAR (r.points()[1].value, 0.7, 0.01);
+    EXPECT_EQ (r.rig.sequence.getUndoDepth(), undo + 1) << "the press and its drag are one step";
+    EXPECT_TRUE (r.rig.sequence.findNote (r.ids[0])->pressureEdited);
+}
+
+// With three notes selected one click paints the point onto each (re-valuing a point within 0.002);
+// one undo takes all three away.
+TEST (ExpressionLaneEdits, OneClickPaintsEverySelectedNoteInOneStep)
+{
+    Lanes r (3);
+    r.state().selection.noteIds = { r.ids[0], r.ids[1], r.ids[2] };
+    for (int k = 0; k < 2; ++k)
+        r.setPoints ({ pt (0.0, 0.9), pt (1.0, 0.9) }, k);
+    r.setPoints ({ pt (0.0, 0.9), pt (0.501, 0.2), pt (1.0, 0.9) }, 2);
+    const int undo = r.rig.sequence.getUndoDepth();
+    r.click (r.at (0.5, 0.3));
+    EXPECT_EQ (r.rig.sequence.getUndoDepth(), undo + 1);
+    ASSERT_EQ (r.points (0).size(), 3u);
+    EXPECT_EQ (r.points (1).size(), 3u);
+    ASSERT_EQ (r.points (2).size(), 3u) << "re-valued, not added";
+    EXPECT_NEAR (r.points (0)[1].value, 0.3, 0.01);
+    EXPECT_NEAR (r.points (2)[1].value, r.points (0)[1].value, 1e-9);
+    EXPECT_NEAR (r.points (1)[1].value, r.points (0)[1].value, 1e-9);
+    r.rig.sequence.undo();
+    EXPECT_EQ (r.points (0).size(), 2u);
+    EXPECT_EQ (r.points (1).size(), 2u);
+    EXPECT_NEAR (r.points (2)[1].value, 0.2, 1e-9);
+}
+
+// SNAP in a 200 px lane: a new point's value in steps of 0.1 and its time on the grid; with Alt
+// it lands where the pointer is.
+TEST (ExpressionLaneEdits, SnapStepsValuesByTheLaneHeightAndAltFreesThem)
+{
+    for (const bool alt : { false, true })
+    {
+        Lanes r;
+        r.click (r.p().snapToggleRect.getCentre());
+        ASSERT_TRUE (r.p().snap);
+        r.setPoints ({ pt (0.0, 0.9), pt (1.0, 0.9) });
+        r.click (r.at (0.53, 0.437), alt ? altLeftButton : leftButton);
+        ASSERT_EQ (r.points().size(), 3u);
+        const auto p = r.points()[1];
+        if (alt)
+        {
+            EXPECT_NEAR (p.value, 0.437, 0.01);
+            EXPECT_NEAR (p.time, 0.53, 0.005);
+        }
+        else
+        {
+            EXPECT_NEAR (p.value, 0.4, 1e-9);
+            EXPECT_NEAR (1.0 + 4.0 * p.time, r.rig->snapBeat (1.0 + 4.0 * 0.53), 1e-9) << "on the roll's grid";
+            EXPECT_GT (std::abs (p.time - 0.53), 0.001);
+        }
+    }
+}
+
+TEST (ExpressionLaneEdits, APointStopsBeforeItsNeighbourAndTheMultiDragKeepsTheOrder)
+{
+    {
+        Lanes r;
+        r.setPoints ({ pt (0.0, 0.5), pt (0.3, 0.5), pt (0.6, 0.5), pt (1.0, 0.5) });
+        r.rig.dragGesture (r.at (0.3, 0.5), r.at (0.9, 0.5));
+        EXPECT_NEAR (r.points()[1].time, 0.599, 1e-9);
+    }
+    {
+        // Points 1 and 2 selected, 3 not: dragged right they stop 0.001 before point 3, in order.
+        Lanes r;
+        r.setPoints ({ pt (0.0, 0.2), pt (0.2, 0.4), pt (0.3, 0.6), pt (0.5, 0.8), pt (1.0, 0.2) });
+        r.p().lanePointSelection = { 1, 2 };
+        r.p().lanePointSelectionNoteId = r.ids[0];
+        r.rig.paint();
+        r.rig.dragGesture (r.at (0.2, 0.4), r.at (0.6, 0.4), 12);
+        const auto after = r.points();
+        ASSERT_EQ (after.size(), 5u);
+        EXPECT_NEAR (after[2].time, 0.499, 1e-9);
+        EXPECT_NEAR (after[1].time, 0.399, 1e-9);
+        EXPECT_NEAR (after[1].value, 0.4, 0.01) << "the second drag still moves the same points";
+        EXPECT_NEAR (after[3].time, 0.5, 1e-12);
+        for (size_t i = 1; i < after.size(); ++i)
+            EXPECT_LT (after[i - 1].time, after[i].time);
+        // Dragged again: still points 1 and 2.
+        r.rig.dragGesture (r.at (0.399, 0.4), r.at (0.2, 0.4), 6);
+        EXPECT_NEAR (r.points()[1].time, 0.2, 0.01);
+        EXPECT_NEAR (r.points()[3].time, 0.5, 1e-12);
+    }
+}
+
+// Alt on a segment bends it: both handles aim at the grab point, a grab near an end counts as 5 %.
+TEST (ExpressionLaneEdits, AltDragOnASegmentAimsBothHandles)
+{
+    struct Case
+    {
+        double grab, expectedU;
+    };
+    for (const auto& c : { Case { 0.5, 0.5 }, Case { 0.01, 0.05 } })
+    {
+        Lanes r;
+        r.setPoints ({ pt (0.0, 0.2), pt (1.0, 0.2) });
+        const int undo = r.rig.sequence.getUndoDepth();
+        r.rig.press (r.at (0.5, 0.2), altLeftButton);
+        EXPECT_TRUE (r.p().bendDragging);
+        r.rig.dragTo (r.at (c.grab, 0.8));
+        r.rig.release (r.at (c.grab, 0.8));
+        const auto pts = r.points();
+        EXPECT_NEAR (pts[0].handleOutX, c.expectedU, 1e-6);
+        EXPECT_NEAR (pts[1].handleInX, c.expectedU - 1.0, 1e-6);
+        EXPECT_NEAR (pts[0].handleOutY, 0.6, 0.01);
+        EXPECT_NEAR (pts[1].handleInY, 0.6, 0.01);
+        EXPECT_TRUE (pts[0].handlesBroken && pts[1].handlesBroken);
+        EXPECT_EQ (r.rig.sequence.getUndoDepth(), undo + 1);
+    }
+}
+
+TEST (ExpressionLaneEdits, RightClickSparesTheFirstPointAndTwoPointLanes)
+{
+    const auto right = juce::ModifierKeys::rightButtonModifier;
+    struct Case
+    {
+        std::vector<PitchPoint> points;
+        double t;
+        size_t after;
+    };
+    const Case cases[] = {
+        { { pt (0.0, 0.5), pt (0.5, 0.5), pt (1.0, 0.5) }, 0.0, 3u }, // the first point
+        { { pt (0.0, 0.5), pt (1.0, 0.5) }, 1.0, 2u },                // a two-point lane
+        { { pt (0.0, 0.5), pt (0.5, 0.5), pt (1.0, 0.5) }, 0.5, 2u }, // a middle point goes
+    };
+    for (const auto& c : cases)
+    {
+        Lanes r;
+        r.setPoints (c.points);
+        r.click (r.at (c.t, 0.5), right);
+        EXPECT_EQ (r.points().size(), c.after) << c.t;
+    }
+}
+
+// The point menu's texts, read back from the menu shown, and what each choice does.
+TEST (ExpressionLaneEdits, ThePointMenu)
+{
+    const auto right = juce::ModifierKeys::rightButtonModifier;
+    Lanes r;
+    r.setPoints ({ pt (0.0, 0.5), pt (0.25, 0.6), pt (0.5, 0.4), pt (0.75, 0.3), pt (1.0, 0.5) });
+    r.p().lanePointSelection = { 1, 2, 3 };
+    r.p().lanePointSelectionNoteId = r.ids[0];
+    r.rig.paint();
+    const auto texts = [&] {
+        juce::StringArray out;
+        juce::PopupMenu::MenuItemIterator it (r.rig.shownMenus.back().menu);
+        while (it.next())
+            if (!it.getItem().isSeparator)
+                out.add (it.getItem().text);
+        return out;
+    };
+    r.click (r.at (0.5, 0.4), right);
+    ASSERT_FALSE (r.rig.shownMenus.empty());
+    EXPECT_EQ (texts(), juce::StringArray ({ "Delete 3 points", "Add LFO...", "Simplify 3 points  (Ctrl+Q)", "Adjust Timing..." }));
+    r.rig.chooseMenuItem (5);
+    EXPECT_EQ (r.rig->getKeys().commandLog.back(), "openExpressionSimplify");
+
+    // One point (the first, which a right click does not delete): copy its value, paste it onto two.
+    r.p().lanePointSelection = { 0 };
+    r.click (r.at (0.0, 0.5), right);
+    EXPECT_EQ (texts(), juce::StringArray ({ "Delete 1 point", "Copy value (64)", "Adjust Timing..." }));
+    r.rig.chooseMenuItem (2);
+    EXPECT_NEAR (r.p().copiedValue, 0.5, 1e-9);
+    r.p().lanePointSelection = { 2, 3 };
+    r.click (r.at (0.5, 0.4), right);
+    EXPECT_EQ (texts(), juce::StringArray ({ "Delete 2 points", "Paste value (64) to 2 points", "Add LFO...", "Adjust Timing..." }));
+    const int undo = r.rig.sequence.getUndoDepth();
+    r.rig.chooseMenuItem (3);
+    ASSERT_EQ (r.points().size(), 5u);
+    EXPECT_NEAR (r.points()[2].value, 0.5, 1e-9);
+    EXPECT_NEAR (r.points()[3].value, 0.5, 1e-9);
+    EXPECT_EQ (r.rig.sequence.getUndoDepth(), undo + 1);
+
+    // Delete the two.
+    r.click (r.at (0.5, 0.5), right);
+    r.rig.chooseMenuItem (1);
+    EXPECT_EQ (r.points().size(), 3u);
+    EXPECT_TRUE (r.p().lanePointSelection.empty());
+}

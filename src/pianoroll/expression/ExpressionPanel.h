@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <set>
@@ -80,6 +81,25 @@ struct ExpressionPanelState
     // The lane point selection of one note's current lane (pressure, slide, pan).
     std::set<int> lanePointSelection;
     int lanePointSelectionNoteId = -1;
+
+    // The note lanes' gestures (one at a time).
+    bool pointDragging = false;
+    int pointDragNoteId = -1, pointDragIndex = -1;
+    bool multiDragging = false;
+    std::map<int, std::pair<double, double>> dragOrigins; // selected index -> (time, value) at the press
+    std::pair<double, double> dragAnchor { 0.0, 0.0 };
+    std::vector<std::pair<int, int>> paintTargets; // (note, index) painted onto the other selected notes
+    bool handleDragging = false, handleIsIn = false, handlePullOut = false, handleIndependent = false, handleMoved = false;
+    int handleNoteId = -1, handlePointIndex = -1;
+    juce::Point<float> handleOrigin;
+    bool bendDragging = false;
+    int bendNoteId = -1, bendSegment = -1;
+    bool boxSelecting = false;
+    juce::Point<float> boxStart, boxEnd;
+    double copiedValue = -1.0;
+    std::array<double, 3> lastEdited { 0.0, 0.5, 0.5 };
+    std::uint32_t lfoRebuildTimeMs = 0;
+    bool anyLaneGesture() const noexcept { return pointDragging || multiDragging || handleDragging || bendDragging || boxSelecting; }
 
     // ---- Recorded by every paint ----
     juce::Rectangle<float> expressionTabRect, laneTabStripRect, selectedTabRect;

@@ -5,48 +5,67 @@
 #include "pianoroll/expression/ExpressionPresses.h"
 #include "pianoroll/mouse/RollPointerAdapter.h"
 
+#include <optional>
+
 namespace quillotone
 {
 namespace
 {
-template <typename Fn>
-auto withPanel (RollPointerAdapter& roll, RollContext& ctx, Fn&& fn)
+std::optional<ExpressionPress> makePress (RollPointerAdapter& roll, RollContext& ctx)
 {
     auto* editor = dynamic_cast<PianoRollEditor*> (&ctx.component);
-    using R = decltype (fn (std::declval<ExpressionPress&>()));
     if (editor == nullptr)
-        return R {};
-    ExpressionPress press { roll, ctx.state, ctx.view, editor->getNotePass().expression, currentUiScaleFactor() };
+        return std::nullopt;
+    ExpressionPress press { roll, ctx.state, ctx.view, editor->getNotePass().expression, currentUiScaleFactor(), {}, {}, {} };
     juce::Component::SafePointer<PianoRollEditor> safe (editor);
     press.startAnimation = [safe, &ctx] {
         ctx.state.revealClock = ctx.hooks.clocks.millisecondCounter();
         if (safe != nullptr)
             safe->wakeTimer();
     };
-    return fn (press);
+    press.nowMs = [&ctx] { return ctx.hooks.clocks.millisecondCounter(); };
+    press.showMenu = [safe] (const juce::PopupMenu& menu, std::function<void (ExpressionPress&, int)> handler) {
+        if (safe == nullptr)
+            return;
+        auto callback = [safe, handler] (int result) {
+            if (result == 0 || safe == nullptr)
+                return;
+            auto c = safe->context();
+            RollPointerAdapter again (c, safe->getMouse());
+            if (auto fresh = makePress (again, c))
+                handler (*fresh, result);
+        };
+        const auto options = juce::PopupMenu::Options().withTargetComponent (safe.getComponent()).withMousePosition();
+        if (safe->getMenus().presenter)
+            safe->getMenus().presenter (menu, options, std::move (callback));
+        else
+            juce::PopupMenu (menu).showMenuAsync (options, std::move (callback));
+    };
+    return press;
 }
 } // namespace
 
 bool RollPointerAdapter::expressionStripPress (const PointerEvent& e)
 {
-    return withPanel (*this, ctx, [&] (ExpressionPress& p) { return p.strip (e); });
+    auto press = makePress (*this, ctx);
+    return press && press->strip (e);
 }
 
 bool RollPointerAdapter::expressionLanePress (const PointerEvent& e)
 {
-    return withPanel (*this, ctx, [&] (ExpressionPress& p) { return p.lane (e); });
+    auto press = makePress (*this, ctx);
+    return press && press->lane (e);
 }
 
 bool RollPointerAdapter::expressionDrag (const PointerEvent& e)
 {
-    return withPanel (*this, ctx, [&] (ExpressionPress& p) { return p.drag (e); });
+    auto press = makePress (*this, ctx);
+    return press && press->drag (e);
 }
 
 void RollPointerAdapter::expressionRelease (const PointerEvent& e)
 {
-    withPanel (*this, ctx, [&] (ExpressionPress& p) {
-        p.release (e);
-        return 0;
-    });
+    if (auto press = makePress (*this, ctx))
+        press->release (e);
 }
 } // namespace quillotone

@@ -180,7 +180,9 @@ bool ExpressionPress::lane (const PointerEvent& e)
         return false;
     if (p.lane == velocity)
         return velocityPress (e);
-    return false;
+    if (p.lane <= pan)
+        return notePress (e);
+    return false; // the automation lane's body is its own part
 }
 
 bool ExpressionPress::velocityPress (const PointerEvent& e)
@@ -240,6 +242,8 @@ bool ExpressionPress::drag (const PointerEvent& e)
         roll.repaintRoll();
         return true;
     }
+    if (p.lane >= pressure && p.lane <= pan && p.anyLaneGesture())
+        return noteDrag (e);
     if (p.ccRangeDragging || p.ccPasteCursorDragging)
     {
         double beat = roll.xToBeat (e.x);
@@ -261,9 +265,11 @@ bool ExpressionPress::drag (const PointerEvent& e)
     return false;
 }
 
-void ExpressionPress::release (const PointerEvent&)
+void ExpressionPress::release (const PointerEvent& e)
 {
     auto& later = roll.gestures().later;
+    if (p.anyLaneGesture())
+        noteRelease (e);
     p.laneResizing = false;
     p.velocityDragging = false;
     p.velocityDragNoteId = -1;
