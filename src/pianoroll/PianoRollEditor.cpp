@@ -21,6 +21,8 @@
 #include "pianoroll/core/RollSettings.h"
 #include "pianoroll/core/RollTick.h"
 #include "pianoroll/core/ViewZoom.h"
+#include "pianoroll/expression/ExpressionPresses.h"
+#include "editor/styles/UiScale.h"
 #include "pianoroll/paint/PaintOrder.h"
 #include "pianoroll/paint/RollPaint.h"
 
@@ -379,6 +381,9 @@ void PianoRollEditor::setFollowMode (int mode)
 
 void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
+    if (quillotone::expression::wheelOverTabs (notePass.expression, state.expressionPanelOpen, e.position, wheel.deltaX, wheel.deltaY,
+                                               currentUiScaleFactor()))
+        return repaint();
     auto ctx = context();
     const auto& settings = AppSettings::instance();
     quillotone::wheel::Target target { ctx, mouse, keys, [this] { return getCanvasLengthBeats(); }, settings.mouseWheelSpeed,

@@ -452,9 +452,10 @@ namespace quillotone::release
 
         // 12.9: the expression panel header.
         bool exprHeaderTest (Releasing& r, const PointerEvent&) { return later (r).exprHeaderDragging || later (r).exprPanelResizing; }
-        bool exprHeader (Releasing& r, const PointerEvent&)
+        bool exprHeader (Releasing& r, const PointerEvent& e)
         {
             later (r).exprHeaderDragging = later (r).exprPanelResizing = false;
+            r.roll.expressionRelease (e);
             gestures (r).dragMode = DragMode::none;
             return ends (r, "expressionHeader");
         }
@@ -466,9 +467,10 @@ namespace quillotone::release
             const auto& l = later (r);
             return l.ccLanePressed || l.ccLaneBoxActive || l.noteLanePressed || l.noteLaneBoxActive || l.laneValueDragging;
         }
-        bool lanes (Releasing& r, const PointerEvent&)
+        bool lanes (Releasing& r, const PointerEvent& e)
         {
             auto& l = later (r);
+            r.roll.expressionRelease (e);
             const bool pressed = l.ccLanePressed || l.noteLanePressed;
             l.ccLanePressed = l.ccLaneBoxActive = l.noteLanePressed = l.noteLaneBoxActive = l.laneValueDragging = false;
             gestures (r).dragMode = DragMode::none;

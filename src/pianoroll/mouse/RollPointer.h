@@ -355,6 +355,14 @@ namespace quillotone
         virtual bool lfoHandlePress (const PointerEvent&) { return false; }
         virtual bool lfoRangeButtonPress (const PointerEvent&) { return false; }
         virtual bool overLfoRangeButton (float /*x*/, float /*y*/) const { return false; }
+        // The LFO dialog's range points, then the Bezier handle ends and Alt presses on the curve.
+        virtual bool lfoDialogPointPress (const PointerEvent&) { return false; }
+        virtual bool bezierHandlePress (const PointerEvent&) { return false; }
+        // The expression panel (pianoroll/expression): its strip and ruler, its lanes, their drags and release.
+        virtual bool expressionStripPress (const PointerEvent&) { return false; }
+        virtual bool expressionLanePress (const PointerEvent&) { return false; }
+        virtual bool expressionDrag (const PointerEvent&) { return false; }
+        virtual void expressionRelease (const PointerEvent&) {}
         // A depth-knob or rate drag of an LFO ended: it becomes the selected LFO.
         virtual void endLfoKnobDrag() {}
         virtual float uiScale() const { return 1.0f; }

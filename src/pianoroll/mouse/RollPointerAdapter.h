@@ -145,6 +145,13 @@ namespace quillotone
         bool lfoHandlePress (const PointerEvent&) override;
         bool lfoRangeButtonPress (const PointerEvent&) override;
         bool overLfoRangeButton (float x, float y) const override;
+        bool lfoDialogPointPress (const PointerEvent&) override;
+        bool bezierHandlePress (const PointerEvent&) override;
+        void lfoHover (const PointerEvent&); // the overlay's hovered bracket, LFO and points
+        bool expressionStripPress (const PointerEvent&) override;
+        bool expressionLanePress (const PointerEvent&) override;
+        bool expressionDrag (const PointerEvent&) override;
+        void expressionRelease (const PointerEvent&) override;
         void endLfoKnobDrag() override;
         std::pair<int, int> hitTestLfoRangeHandle (float x, float y) const override;
 

@@ -1,5 +1,6 @@
 #include "pianoroll/paint/PaintOrder.h"
 
+#include "pianoroll/expression/ExpressionPaint.h"
 #include "pianoroll/mouse/ToolHint.h"
 #include "pianoroll/paint/BrushPanel.h"
 #include "pianoroll/paint/ExportButton.h"
@@ -117,7 +118,7 @@ const std::vector<PaintPassRow> order = {
     { "drawPianoKeys", nullptr, PassMark::whenRun, drawPianoKeys, S::control },
     { "keys: live input, playing keys, voice markers", nullptr, PassMark::none, nullptr, S::control },
     { "exprShadowRetired", nullptr, PassMark::whenRun, nullptr, S::control },
-    { "drawVelocityPanel", nullptr, PassMark::whenRun, nullptr, S::expr },
+    { "drawVelocityPanel", nullptr, PassMark::whenRun, drawVelocityPanel, S::expr },
     { "drawVoiceTrace", voiceTraceShown, PassMark::always, nullptr, S::dialogs },
     { "drawModePills", nullptr, PassMark::whenRun, nullptr, S::dialogs },
     { "export button", nullptr, PassMark::none, drawExportButton, S::dialogs },
