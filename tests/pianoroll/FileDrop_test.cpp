@@ -4,6 +4,7 @@
 #include "export/MpeSketchFile.h"
 #include "pianoroll/drop/DropReaders.h"
 #include "pianoroll/drop/FileDrop.h"
+#include "pianoroll/drop/GifDecoder.h"
 #include "pianoroll/paint/PlayheadSkin.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "sketch/SequenceStatesXml.h"
@@ -357,4 +358,116 @@ TEST (FileDrop, PicturesBecomeTheReferenceImageOrThePlayheadAndAudioIsScanned)
     d.drop ({ wav.getFullPathName() }, { 300, 300 });
     ASSERT_EQ (scanned.size(), 1u);
     EXPECT_EQ (scanned[0], wav);
+}
+
+namespace
+{
+    // Runs one of the outside tools; true when it ran and succeeded.
+    bool run (const juce::StringArray& args)
+    {
+        juce::ChildProcess p;
+        if (!p.start (args))
+            return false;
+        p.readAllProcessOutput();
+        return p.waitForProcessToFinish (20000) && p.getExitCode() == 0;
+    }
+
+    juce::File solidPng (const juce::String& name, juce::Colour c)
+    {
+        juce::Image image (juce::Image::RGB, 16, 8, true);
+        image.clear (image.getBounds(), c);
+        auto f = folder().getChildFile (name);
+        f.deleteFile();
+        juce::FileOutputStream out (f);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+        return f;
+    }
+} // namespace
+
+TEST (FileDrop, GifsOfTwoFramesAnimateAndOneFrameStaysStill)
+{
+    const auto red = solidPng ("red.png", juce::Colours::red), blue = solidPng ("blue.png", juce::Colours::blue);
+    const auto one = folder().getChildFile ("one.gif"), two = folder().getChildFile ("two.gif");
+    ASSERT_TRUE (run ({ "/usr/bin/convert", red.getFullPathName(), one.getFullPathName() }));
+    ASSERT_TRUE (run ({ "/usr/bin/convert", "-delay", "20", red.getFullPathName(), blue.getFullPathName(), "-loop", "0", two.getFullPathName() }));
+    // gifsicle reads both back as GIFs of one and two frames.
+    ASSERT_TRUE (run ({ "gifsicle", "--info", two.getFullPathName() }));
+
+    juce::MemoryBlock bytes;
+    two.loadFileAsData (bytes);
+    const auto frames = drop::decodeGif (bytes.getData(), bytes.getSize());
+    ASSERT_EQ (frames.size(), 2u);
+    EXPECT_EQ (frames[0].delayMs, 200);
+    EXPECT_EQ (frames[0].image.getWidth(), 16);
+    const auto first = frames[0].image.getPixelAt (8, 4), second = frames[1].image.getPixelAt (8, 4);
+    EXPECT_GT (first.getRed(), 200);
+    EXPECT_LT (first.getBlue(), 60);
+    EXPECT_GT (second.getBlue(), 200);
+    EXPECT_LT (second.getRed(), 60);
+    // A damaged file gives what came before the damage, and no crash.
+    EXPECT_LE (drop::decodeGif (bytes.getData(), bytes.getSize() / 2).size(), 1u);
+    EXPECT_TRUE (drop::decodeGif (bytes.getData(), 5).empty());
+
+    const struct
+    {
+        double ms;
+        int frame;
+    } times[] = { { 0.0, 0 }, { 199.0, 0 }, { 200.0, 1 }, { 399.0, 1 }, { 400.0, 0 }, { 1250.0, 0 }, { 1450.0, 1 } };
+    for (const auto& t : times)
+        EXPECT_EQ (drop::gifFrameAt ({ 200, 200 }, t.ms), t.frame) << t.ms;
+
+    Drop d;
+    d.drop ({ two.getFullPathName() }, { 300, 300 });
+    auto& ref = d.rig->getReferenceImage();
+    ASSERT_TRUE (ref.isShown());
+    EXPECT_TRUE (ref.isAnimated());
+    EXPECT_EQ (ref.frameIndex, 0);
+    EXPECT_GT (ref.image.getPixelAt (8, 4).getRed(), 200);
+    // The clock moves on: the second frame shows.
+    ref.animationStartMs -= 250.0;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (120);
+    EXPECT_EQ (ref.frameIndex, 1);
+    EXPECT_GT (ref.image.getPixelAt (8, 4).getBlue(), 200);
+
+    d.drop ({ one.getFullPathName() }, { 300, 300 });
+    EXPECT_TRUE (ref.isShown());
+    EXPECT_FALSE (ref.isAnimated());
+    EXPECT_GT (ref.image.getPixelAt (8, 4).getRed(), 200);
+}
+
+TEST (FileDrop, MidiFilesFromOutsideToolsDropWithTheirNotes)
+{
+    // abc2midi: C D E F at 1/4 (a quarter note each at L:1/4), then csvmidi: two notes by hand.
+    const auto abc = writeText ("tune.abc", "X:1\nT:t\nM:4/4\nL:1/4\nQ:1/4=120\nK:C\nC D E F|\n");
+    const auto fromAbc = folder().getChildFile ("tune.mid");
+    ASSERT_TRUE (run ({ "abc2midi", abc.getFullPathName(), "-o", fromAbc.getFullPathName() }));
+    const auto csv = writeText ("two.csv", "0, 0, Header, 1, 1, 480\n1, 0, Start_track\n1, 0, Note_on_c, 0, 67, 100\n"
+                                           "1, 960, Note_off_c, 0, 67, 0\n1, 960, Note_on_c, 0, 72, 90\n1, 1440, Note_off_c, 0, 72, 0\n"
+                                           "1, 1440, End_track\n0, 0, End_of_file\n");
+    const auto fromCsv = folder().getChildFile ("two.mid");
+    ASSERT_TRUE (run ({ "csvmidi", csv.getFullPathName(), fromCsv.getFullPathName() }));
+
+    struct Case
+    {
+        juce::File file;
+        std::vector<int> pitches;
+        std::vector<double> starts, lengths;
+    };
+    const Case cases[] = { { fromAbc, { 60, 62, 64, 65 }, { 0, 1, 2, 3 }, { 1, 1, 1, 1 } }, { fromCsv, { 67, 72 }, { 0, 2 }, { 2, 1 } } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file.getFileName());
+        Drop d;
+        d.rig->getState().timeSnapOn = false;
+        d.drop ({ c.file.getFullPathName() }, d.at (4.0, 60));
+        const auto got = d.notes();
+        ASSERT_EQ (got.size(), c.pitches.size());
+        const double at = got.front().startBeat;
+        for (size_t i = 0; i < got.size(); ++i)
+        {
+            EXPECT_EQ (got[i].noteNumber, c.pitches[i]);
+            EXPECT_NEAR (got[i].startBeat - at, c.starts[i], 0.02);
+            EXPECT_NEAR (got[i].lengthBeats, c.lengths[i], 0.1); // abc2midi shortens notes a little
+        }
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/drop/DropReaders.h"
+#include "pianoroll/drop/GifDecoder.h"
 #include "pianoroll/menus/RollMenus.h"
 
 #include <algorithm>
@@ -47,6 +48,32 @@ namespace quillotone::drop
 
         bool designPanelOpen (PianoRollEditor& roll) { return roll.getPanels().designModalOpen; }
 
+        // Every 30 ms the animated reference image shows the frame its clock has reached.
+        struct Animation : juce::Timer
+        {
+            explicit Animation (PianoRollEditor& r) : roll (r) { startTimer (30); }
+            void timerCallback() override
+            {
+                auto& ref = roll.getReferenceImage();
+                if (!ref.isAnimated() || !ref.loaded)
+                {
+                    stopTimer();
+                    return;
+                }
+                ref.elapsedMs = juce::Time::getMillisecondCounterHiRes() - ref.animationStartMs;
+                const int index = gifFrameAt (ref.frameDelaysMs, ref.elapsedMs);
+                if (index != ref.frameIndex)
+                {
+                    ref.frameIndex = index;
+                    ref.image = ref.frames[(size_t) index];
+                    roll.repaint();
+                }
+            }
+            PianoRollEditor& roll;
+        };
+
+        void startAnimation (PianoRollEditor& roll) { roll.getDrop().animation = std::make_unique<Animation> (roll); }
+
         // The picture becomes the reference image under the notes: its left edge at the view's
         // left beat, its top at note 60, half opaque, sized for the zoom of now.
         bool showReferenceImage (PianoRollEditor& roll, const juce::File& file)
@@ -57,10 +84,34 @@ namespace quillotone::drop
                 showNotice (roll, "Could not show " + file.getFileName(), problem);
                 return false;
             }
-            auto image = juce::ImageFileFormat::loadFrom (file);
+            auto& ref = roll.getReferenceImage();
+            std::vector<GifFrame> gif;
+            if (extensionOf (file.getFullPathName()) == ".gif")
+            {
+                juce::MemoryBlock bytes;
+                if (file.loadFileAsData (bytes))
+                    gif = decodeGif (bytes.getData(), bytes.getSize());
+            }
+            juce::Image image;
+            ref.frames.clear();
+            ref.frameDelaysMs.clear();
+            if (gif.size() >= 2)
+            {
+                for (auto& f : gif)
+                {
+                    ref.frames.push_back (f.image);
+                    ref.frameDelaysMs.push_back (f.delayMs);
+                }
+                ref.frameIndex = 0;
+                ref.elapsedMs = 0.0;
+                ref.animationStartMs = juce::Time::getMillisecondCounterHiRes();
+                image = ref.frames.front();
+                startAnimation (roll);
+            }
+            else
+                image = juce::ImageFileFormat::loadFrom (file);
             if (!image.isValid())
                 return false;
-            auto& ref = roll.getReferenceImage();
             const auto& v = roll.getView();
             ref.image = image;
             ref.loaded = true;
@@ -73,6 +124,23 @@ namespace quillotone::drop
             return true;
         }
     } // namespace
+
+    int gifFrameAt (const std::vector<int>& delays, double elapsedMs)
+    {
+        double total = 0.0;
+        for (int d : delays)
+            total += std::max (1, d);
+        if (delays.empty() || !(total > 0.0) || !std::isfinite (elapsedMs))
+            return 0;
+        double t = std::fmod (std::max (0.0, elapsedMs), total);
+        for (size_t i = 0; i < delays.size(); ++i)
+        {
+            t -= std::max (1, delays[i]);
+            if (t < 0.0)
+                return (int) i;
+        }
+        return (int) delays.size() - 1;
+    }
 
     int lowestNoteNumber (const std::vector<NoteData>& notes)
     {

@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class PianoRollEditor;
@@ -27,7 +28,12 @@ namespace quillotone::drop
         int dropPointerX = 0, dropPointerY = 0;
         // The design panel's rectangle as its painter last recorded it (empty while not drawn).
         juce::Rectangle<float> designPanelBounds;
+        // Steps an animated reference image through its frames while it shows.
+        std::unique_ptr<juce::Timer> animation;
     };
+
+    // The animated reference image's frame for a time since its start (its delays repeat).
+    int gifFrameAt (const std::vector<int>& delaysMs, double elapsedMs);
 
     // Where dropped notes land: the snapped beat under x (never below 0) and the whole-octave
     // shift that puts the lowest note (base) in the octave of the row under y.
