@@ -53,6 +53,9 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
         else
             statusBar.setMessage ({}, text);
     };
+    // Files dropped on the roll: a sketch opens here, a notes clip is placed where it was dropped.
+    pianoRoll.onOpenSketchFile = [this] (const juce::File& file) { openSketchFile (file); };
+    pianoRoll.onOpenNotesClip = [this] (const juce::File& file) { quillotone::drop::importNotesClip (pianoRoll, file); };
     activeTab = sketch.uiTab == 1 ? synthViewTab : pianoRollTab;
     setWantsKeyboardFocus (true);
 

@@ -414,6 +414,7 @@ void PianoRollEditor::paint (juce::Graphics& g)
     paintRoll (g, ctx, { probe, gridCache, notesCache, chopCache, timings, referenceImage, isPlaying(), getPlayheadBeat(),
                          isPluginInstance(), processor != nullptr, readSoloCount (processor), &mouse.selectedPoints,
                          readLiveVoices (processor), &notePass, &timeline, &mouse.toolHint, &menus.pops, &mouse, &cursors });
+    quillotone::drop::paintDropOverlay (g, *this);
 }
 
 std::vector<quillotone::SoundingPitch> PianoRollEditor::getSoundingPitches()

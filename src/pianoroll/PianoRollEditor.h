@@ -16,6 +16,7 @@
 #include "pianoroll/TakePrint.h"
 #include "pianoroll/VoiceTrace.h"
 #include "pianoroll/core/ViewScroll.h"
+#include "pianoroll/drop/FileDrop.h"
 #include "pianoroll/keys/NoteKeys.h"
 #include "pianoroll/keys/RollKeys.h"
 #include "pianoroll/keys/StatusMessage.h"
@@ -35,6 +36,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class QuillotoneAudioProcessor;
 
@@ -42,7 +44,8 @@ class QuillotoneAudioProcessor;
 // sequence's version moves on. Message thread only; the editor owns it and destroys it before the
 // processor. The processor may be null (tests, previews): then nothing is sent to the audio side.
 // This class coordinates: the view, copies and state live in core/, the passes in paint/.
-class PianoRollEditor : public juce::Component, public juce::SettableTooltipClient, private juce::Timer
+class PianoRollEditor : public juce::Component, public juce::SettableTooltipClient, public juce::FileDragAndDropTarget,
+                        private juce::Timer
 {
 public:
     PianoRollEditor (NoteSequence& sequence, QuillotoneAudioProcessor* processor);
@@ -254,6 +257,20 @@ public:
     // Where the roll's status text goes (the editor's status bar).
     std::function<void (const juce::String& text, int durationMs)> onStatusMessage;
 
+    // Files dropped on the roll (drop/FileDrop): the preview while they hover, then the drop.
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragMove (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+    quillotone::drop::DropState& getDrop() noexcept { return drop; }
+    // A dropped sketch and a dropped notes clip go to the editor; an audio file is scanned.
+    std::function<void (const juce::File&)> onOpenSketchFile, onOpenNotesClip, onAudioScan;
+    void beginAudioScan (const juce::File& file);
+    // The last drop's point and, when a preview placed it, its placement (for a clip opened from it).
+    juce::Point<int> lastDropPoint;
+    std::optional<quillotone::drop::Placement> lastDropPlacement;
+
     // The roll's outcome line: shown for its duration, then the ordinary text comes back.
     void showStatusMessage (const juce::String& text, int durationMs);
     juce::String getStatusBarText (const juce::String& ordinaryText);
@@ -319,6 +336,7 @@ private:
     std::uint64_t soundingSignature = 0;
     quillotone::PaintTimings timings;
     quillotone::ReferenceImage referenceImage;
+    quillotone::drop::DropState drop;
     quillotone::RollAssets assets;
     quillotone::RollMouse mouse;
     quillotone::RollKeys keys;

@@ -46,6 +46,11 @@ namespace quillotone
         bool timeRangeDropIfEmpty = false; // the release drops a ruler range that ended empty
         int pendingEdgeNoteId = -1;
         bool loopMarkerDragging = false, endMarkerDragging = false, triggerCueDragging = false;
+        // The ruler's loop presses: a switch the range's release toggles, the make-a-loop or end flag
+        // press (its looping state and x at the press) and the dragged cue handle (0 start, 1 end, 2 loop back).
+        bool loopSwitchPending = false, makeLoopPress = false, loopStateAtPress = false;
+        float loopControlPressX = 0.0f;
+        int cueDragHandle = -1;
         bool noteBoxDragActive = false, pointBoxDragActive = false;
         int cameraPathDragIndex = -1;
         bool cameraPathHandleDrag = false;

@@ -222,7 +222,7 @@ namespace quillotone::presses
 
         // ---- 54 to 57: the ruler and the key column, reached through row 35 ----
         bool rulerStrip (RollPointer& r, const PointerEvent& e) { return e.y < r.noteArea().getY() || r.gestures().later.movedOntoRuler; }
-        bool keyColumnEdge (RollPointer& r, const PointerEvent& e) { return std::abs (e.x - r.noteArea().getX()) <= 3.0f; }
+        bool keyColumnEdge (RollPointer& r, const PointerEvent& e) { return topbarpress::overKeyColumnEdge (r, e); }
         bool keyColumnRight (RollPointer& r, const PointerEvent& e) { return e.right && e.x < r.noteArea().getX(); }
         bool keyColumnLeft (RollPointer& r, const PointerEvent& e) { return e.left && e.x < r.noteArea().getX(); }
 

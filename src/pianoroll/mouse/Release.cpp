@@ -447,7 +447,7 @@ namespace quillotone::release
         }
 
         // The ruler's cursor and time-range drags (TopBarPress).
-        bool rulerTest (Releasing& r, const PointerEvent&) { return later (r).cursorDragActive || later (r).timeSelectionDragging; }
+        bool rulerTest (Releasing& r, const PointerEvent&) { return topbarpress::rulerReleaseWanted (later (r)); }
         bool ruler (Releasing& r, const PointerEvent& e) { return topbarpress::rulerRelease (r.roll, e), ends (r, "ruler"); }
 
         // 12.9: the expression panel header.

@@ -108,8 +108,11 @@ namespace quillotone
         void applyTopBarElement (int element) override;
         float uiScale() const override;
         double endFlagBeat() const override;
+        double songStartBeat() const override;
         void setPasteCursorBeat (double beat) override;
         void setAutomaticKeyColumnWidth() override;
+        void setKeyColumnWidth (int pixels) override;
+        int rowTuningBend (int noteNumber) const override;
         bool rulerGesture (int phase, const PointerEvent& e) override;
         void openNoteRowSettings (int noteNumber, float y) override;
         bool rightPressClearedSelection() const override { return mouse.gestures.right.clearedSelection; }
