@@ -250,6 +250,8 @@ public:
 
     // Where the roll's status text goes (the editor's status bar).
     std::function<void (const juce::String& text, int durationMs)> onStatusMessage;
+    // The MIDI routing dialog on its roll page (the editor opens it).
+    std::function<void()> onOpenRouting;
 
     // The roll's outcome line: shown for its duration, then the ordinary text comes back.
     void showStatusMessage (const juce::String& text, int durationMs);
