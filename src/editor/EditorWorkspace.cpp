@@ -50,6 +50,7 @@ void QuillotoneAudioProcessorEditor::confirmNewWorkspace()
 {
     if (synthStrip != nullptr)
         synthStrip->hidePluginEditor();
+    hostedPanel.hideForModal();
     showConfirm (std::make_unique<ConfirmDialog> ("New Workspace?",
                                                   "Clears all notes, curves, expression lanes and trigger cues, and unloads the hosted synth. "
                                                   "Cannot be undone.",
@@ -58,6 +59,7 @@ void QuillotoneAudioProcessorEditor::confirmNewWorkspace()
                  {
                      if (synthStrip != nullptr)
                          synthStrip->showPluginEditor();
+                     hostedPanel.showAfterModal();
                      if (yes)
                          resetWorkspace();
                  });
@@ -104,9 +106,10 @@ void QuillotoneAudioProcessorEditor::resetWorkspace()
     processor.getTriggerCues().clear();
     processor.publishTriggerState();
 
-    // 5. The hosted synth closes.
+    // 5. The hosted synth closes, its panel's editor first.
     if (synthStrip != nullptr)
         synthStrip->closePluginEditor();
+    hostedPanel.clearPluginEditor();
     processor.getSynthHost().unloadPlugin();
 
     // 6. Every FX slot emptied (each clear takes the chain's slot lock).
@@ -119,6 +122,18 @@ void QuillotoneAudioProcessorEditor::resetWorkspace()
     processor.setRequestedInstrumentKind (quillotone::instrumentKindSynth);
     processor.clearParamMappings();
     updateHostedSynthLabel();
+
+    // 8. The instrument view, when it shows, turns to the built-in synth's page in the same place.
+    if (!pianoRoll.isVisible())
+    {
+        const auto area = hostedPanel.getBounds();
+        hostedPanel.setVisible (false);
+        builtInShell.showPage (BuiltInSynthShell::synthPage);
+        builtInShell.setBounds (area);
+        if (synthStrip != nullptr)
+            synthStrip->setVisible (false);
+    }
+    updateSynthTabLabel (activeTab == synthViewTab ? juce::String ("Piano Roll") : soundingInstrumentName());
 
     // 9. No file, a new sketch identity, and what is there now counts as saved.
     fileActions->forgetCurrentSketch();
