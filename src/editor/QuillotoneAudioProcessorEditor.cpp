@@ -68,8 +68,16 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
     hooks.showWarning = [this] (const juce::String& title, const juce::String& text) { warnBox (title, text); };
     hooks.interfaceScale = [] { return currentUiScaleFactor(); };
     hooks.hostedPluginName = [this] { return processor.getSynthHost().getPluginName(); };
-    hooks.hidePluginEditor = [this] { synthStrip->hidePluginEditor(); };
-    hooks.showPluginEditor = [this] { synthStrip->showPluginEditor(); };
+    hooks.hidePluginEditor = [this]
+    {
+        synthStrip->hidePluginEditor();
+        hostedPanel.hideForModal();
+    };
+    hooks.showPluginEditor = [this]
+    {
+        synthStrip->showPluginEditor();
+        hostedPanel.showAfterModal();
+    };
     fileActions = std::make_unique<SketchFileActions> (processor, settings, std::move (hooks), this);
     NoteFileActions::Hooks noteHooks;
     noteHooks.repaintRoll = [this] { pianoRoll.repaint(); };

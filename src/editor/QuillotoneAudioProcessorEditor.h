@@ -310,6 +310,19 @@ public:
     // The editor's own file dialogs; empty: the framework's (tests answer them here).
     ChooseFileHook chooseFile;
 
+    // The guides and the release notes over the editor, one of each at a time (EditorDialogAnswers.cpp):
+    // a guide hides the hosted plug-in's editor while it is up; closing brings it back.
+    void showGuideDialog (std::unique_ptr<juce::Component> dialog);
+    void closeGuideDialog();
+    juce::Component* getGuideDialog() const noexcept { return guideDialog.get(); }
+    void showWhatsNewDialog (std::unique_ptr<juce::Component> dialog);
+    void closeWhatsNewDialog();
+    juce::Component* getWhatsNewDialog() const noexcept { return whatsNewDialog.get(); }
+    // The detached instrument window's PINNED/AUTO and SPACE buttons; the window, while it is open.
+    bool toggleDetachedSynthOnTop();
+    void detachedSpaceLockChanged();
+    juce::Component::SafePointer<juce::Component> detachedSynthWindow;
+
     // The standalone program's audio device window (AudioSettingsWindow.h); nothing in a plug-in.
     void showAudioSettingsWindow();
     quillotone::DeviceStateSaver* getDeviceStateSaver() const noexcept { return deviceSaver.get(); }
@@ -374,6 +387,7 @@ private:
     void modeOnboardingChosen (int mode);
     int routingPage = -1;
     std::unique_ptr<ConfirmDialog> confirmDialog;
+    std::unique_ptr<juce::Component> guideDialog, whatsNewDialog;
     std::unique_ptr<juce::FileChooser> templateOpenChooser, templateSaveChooser;
     std::shared_ptr<juce::FileChooser> imageChooser;
     void installSynthHostHandlers();

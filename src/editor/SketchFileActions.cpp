@@ -277,7 +277,7 @@ void SketchFileActions::saveSketchAs()
     juce::WeakReference<SketchFileActions> safe (this);
     auto onChosen = [safe] (const juce::File& chosen)
     {
-        if (safe == nullptr || chosen == juce::File())
+        if (safe == nullptr || chosen == juce::File() || chosen.isDirectory())
             return;
         auto& self = *safe;
         self.settings.setSketchFolder (chosen);

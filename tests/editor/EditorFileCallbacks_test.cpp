@@ -366,3 +366,45 @@ TEST (EditorFileCallbacks, NewWorkspaceIsCleanAndClearScansKeepsTheMusic)
     EXPECT_NE (state->getStringAttribute ("sketchId"), firstId);
     EXPECT_NE (thirdId, state->getStringAttribute ("sketchId")) << "each run its own sketch id";
 }
+
+TEST (EditorFileCallbacks, GuideAndReleaseNotesClosesAndTheDetachedWindowButtons)
+{
+    FileRig rig;
+    auto& panel = rig.e().getHostedPanel();
+
+    // A guide hides the plug-in's editor while it is up, one at a time; closing brings it back.
+    rig.e().showGuideDialog (std::make_unique<juce::Component>());
+    rig.e().showGuideDialog (std::make_unique<juce::Component>());
+    ASSERT_NE (rig.e().getGuideDialog(), nullptr);
+    EXPECT_EQ (rig.e().getGuideDialog()->getBounds(), rig.e().getLocalBounds());
+    EXPECT_TRUE (panel.isHiddenForModal());
+    juce::Component::SafePointer<juce::Component> guide (rig.e().getGuideDialog());
+    rig.e().closeGuideDialog();
+    EXPECT_EQ (rig.e().getGuideDialog(), nullptr);
+    EXPECT_FALSE (panel.isHiddenForModal());
+    EXPECT_TRUE (pumpUntil ([&] { return guide == nullptr; })) << "deleted by a posted call";
+    // Closing with no guide held still shows the plug-in's editor again.
+    panel.hideForModal();
+    rig.e().closeGuideDialog();
+    EXPECT_FALSE (panel.isHiddenForModal());
+
+    rig.e().showWhatsNewDialog (std::make_unique<juce::Component>());
+    ASSERT_NE (rig.e().getWhatsNewDialog(), nullptr);
+    rig.e().closeWhatsNewDialog();
+    EXPECT_EQ (rig.e().getWhatsNewDialog(), nullptr);
+
+    // PINNED / AUTO: saved with or without the window; the window follows while it is there.
+    auto& settings = AppSettings::instance();
+    settings.detachedSynthOnTop = true;
+    juce::Component window;
+    rig.e().detachedSynthWindow = &window;
+    EXPECT_FALSE (rig.e().toggleDetachedSynthOnTop());
+    EXPECT_FALSE (window.isAlwaysOnTop());
+    EXPECT_TRUE (rig.e().toggleDetachedSynthOnTop());
+    EXPECT_TRUE (window.isAlwaysOnTop());
+    rig.e().detachedSynthWindow = nullptr;
+    EXPECT_FALSE (rig.e().toggleDetachedSynthOnTop());
+    settings.detachedSynthOnTop = true;
+    settings.load();
+    EXPECT_FALSE (settings.detachedSynthOnTop) << "the last choice reached the settings file";
+}

@@ -208,9 +208,11 @@ namespace
         EXPECT_EQ (dialog->getParentComponent(), &editor);
         EXPECT_EQ (dialog->getBounds(), editor.getLocalBounds());
         EXPECT_EQ (processor.getLiveSequence().getNoteCount(), 1) << "nothing is taken before the answer";
+        EXPECT_TRUE (editor.getHostedPanel().isHiddenForModal()) << "the plug-in's editor makes way for the dialog";
         EXPECT_EQ (pending.size(), 0);
 
         dialog->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        EXPECT_FALSE (editor.getHostedPanel().isHiddenForModal());
         EXPECT_EQ (processor.getLiveSequence().getNoteCount(), 4);
         EXPECT_EQ (processor.getSketchSettings().sketchPath, handed.getFullPathName());
         EXPECT_TRUE (pumpUntil ([&] { return editor.getFileActions().getOpenDialog() == nullptr; }));
