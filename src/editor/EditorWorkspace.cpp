@@ -1,6 +1,7 @@
 // The File menu's two confirmations and the New Workspace reset.
 #include "editor/QuillotoneAudioProcessorEditor.h"
 
+#include "pianoroll/core/RollGeometry.h"
 #include "processor/QuillotoneAudioProcessor.h"
 
 void QuillotoneAudioProcessorEditor::showConfirm (std::unique_ptr<ConfirmDialog> dialog, std::function<void (bool)> onAnswer)
@@ -71,6 +72,7 @@ void QuillotoneAudioProcessorEditor::resetWorkspace()
     // 1. One 16-beat pattern, bound to the live notes, and nothing in it.
     processor.getPatternBank().resetToDefault (16.0);
     processor.ensureBoundPattern();
+    processor.getPatternBank().freeRetired();
     notes.clearNotes();
     pianoRoll.resyncFromSequence();
 
@@ -83,10 +85,9 @@ void QuillotoneAudioProcessorEditor::resetWorkspace()
     state.explicitSketchLength = -1.0;
     state.explicitSketchLengthSet = false;
     state.unbounded = true;
+    quillotone::clearLoopMarkers (state);
     state.loopStart = 0.0;
-    state.loopEnd = -1.0;
-    state.loopEndSet = state.loopRangeSet = state.loopOn = false;
-    state.recordedLength = 0.0;
+    state.loopRangeSet = state.loopOn = false;
     processor.stopInternalTransport();
     processor.setInternalPosition (-1.0);
 
