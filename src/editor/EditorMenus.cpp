@@ -297,6 +297,8 @@ void QuillotoneAudioProcessorEditor::fileMenuResult (int id)
         case 42: closeVideoWindow (true); break;
         case 14:
             showRollView();
+            // Opened afresh: it fades in again from its first frame.
+            pianoRoll.getState().helpOpeningRecorded = false;
             panels.helpOverlayOpen = true;
             pianoRoll.repaint();
             break;
@@ -352,7 +354,11 @@ void QuillotoneAudioProcessorEditor::settingsMenuResult (int id)
             pianoRoll.syncNoteDesignWithTheme();
             panels.designModalOpen = true;
             break;
-        case 1: showRollView(); panels.helpOverlayOpen = panels.shortcutEditorOpen = true; break;
+        case 1:
+            showRollView();
+            pianoRoll.getState().helpOpeningRecorded = false;
+            panels.helpOverlayOpen = panels.shortcutEditorOpen = true;
+            break;
         case 5: showRollView(); panels.cameraSettingsOpen = true; break;
         case 8:
             if (toggleFullscreenAction)

@@ -388,7 +388,6 @@ private:
     int routingPage = -1;
     std::unique_ptr<ConfirmDialog> confirmDialog;
     std::unique_ptr<juce::Component> guideDialog, whatsNewDialog;
-    std::unique_ptr<juce::FileChooser> templateOpenChooser, templateSaveChooser;
     std::shared_ptr<juce::FileChooser> imageChooser;
     void installSynthHostHandlers();
     void installHeaderActions(); // HeaderActions.cpp

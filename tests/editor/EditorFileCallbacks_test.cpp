@@ -408,3 +408,38 @@ TEST (EditorFileCallbacks, GuideAndReleaseNotesClosesAndTheDetachedWindowButtons
     settings.load();
     EXPECT_FALSE (settings.detachedSynthOnTop) << "the last choice reached the settings file";
 }
+
+TEST (EditorFileCallbacks, TemplateDialogsSaveUnderTheChosenNameAndRefuseOtherFiles)
+{
+    FileRig rig;
+    const auto folder = tempFolder ("callbacks-templates");
+    rig.notes().addNote (60, 0.0, 1.0);
+    rig.answer = folder.getChildFile ("my setup");
+    rig.e().fileMenuResult (27);
+    ASSERT_EQ (rig.requests.back().title, "Save Template");
+    EXPECT_TRUE (rig.requests.back().saveMode);
+    EXPECT_EQ (rig.requests.back().filter, "*.qot");
+    const auto saved = folder.getChildFile ("my setup.qot");
+    EXPECT_TRUE (saved.existsAsFile());
+    EXPECT_EQ (rig.e().getToast().getTitle(), "Template saved: my setup");
+
+    // A sketch file (the binary container) and a document of another kind: the one box each.
+    juce::MemoryBlock sketch;
+    rig.processor.getStateInformation (sketch);
+    const auto binary = folder.getChildFile ("song.qo");
+    ASSERT_TRUE (binary.replaceWithData (sketch.getData(), sketch.getSize()));
+    const auto foreign = folder.getChildFile ("other.qot");
+    ASSERT_TRUE (foreign.replaceWithText ("<Other/>"));
+    for (const auto& f : {binary, foreign})
+    {
+        rig.answer = f;
+        rig.e().fileMenuResult (26);
+    }
+    EXPECT_EQ (rig.requests.back().title, "Open Template");
+    EXPECT_EQ (rig.warnings, juce::StringArray ({"Open Template|That file is not a Quillotone template.",
+                                                 "Open Template|That file is not a Quillotone template."}));
+    rig.answer = saved;
+    rig.e().fileMenuResult (26);
+    EXPECT_EQ (rig.warnings.size(), 2);
+    EXPECT_EQ (rig.toast(), "Template applied: my setup|1 existing note(s) kept - only settings changed");
+}

@@ -212,11 +212,21 @@ TEST (EditorMenus, EquationItemShowsTheRollAndOpensOnePanel)
     ASSERT_FALSE (roll.isVisible());
     rig.e().fileMenuResult (45);
     EXPECT_TRUE (roll.isVisible()) << "the roll is shown first";
+    EXPECT_FALSE (rig.e().getHostedPanel().isVisible()) << "and the synth view is gone";
+    EXPECT_FALSE (rig.e().getBuiltInShell().isVisible());
+    EXPECT_EQ (rig.e().getActiveTab(), QuillotoneAudioProcessorEditor::pianoRollTab);
     auto* dialog = roll.getEquationDialog();
     ASSERT_NE (dialog, nullptr);
     EXPECT_EQ (dialog->getParentComponent(), &roll);
     EXPECT_TRUE (dialog->isVisible());
     EXPECT_TRUE (roll.getLocalBounds().contains (dialog->getBounds()));
+    {
+        const auto shot = rig.e().createComponentSnapshot (rig.e().getLocalBounds());
+        const auto png = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("equation-panel.png");
+        png.deleteFile();
+        juce::FileOutputStream out (png);
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (shot, out));
+    }
 
     // A second opening (the menu again, or the roll's Equation key) keeps the one panel.
     rig.e().fileMenuResult (45);
