@@ -32,6 +32,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "pianoroll/scope/OscilloscopeWindows.h"
+#include "pianoroll/equation/EquationDialog.h"
 
 #include <atomic>
 #include <cstdint>
@@ -256,6 +257,8 @@ public:
 
     // Where the roll's status text goes (the editor's status bar).
     std::function<void (const juce::String& text, int durationMs)> onStatusMessage;
+    // The MIDI routing dialog on its roll page (the editor opens it).
+    std::function<void()> onOpenRouting;
 
     // Files dropped on the roll (drop/FileDrop): the preview while they hover, then the drop.
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
@@ -290,6 +293,11 @@ public:
     // The visualisers over the notes (at most six open).
     void openOscilloscope();
     quillotone::OscilloscopeWindows& getOscilloscopes() noexcept { return oscilloscopes; }
+    // The equation panel over the notes (equation/RollEquation.cpp): opened, or brought to the front.
+    bool openEquationDialog();
+    void closeEquationDialog();
+    void positionEquationDialog();
+    quillotone::EquationDialog* getEquationDialog() const noexcept { return equationDialog.get(); }
 
     // The scale the voice follows in its follow-the-roll mode.
     std::uint16_t getScaleMask() const noexcept { return state.scaleMask; }
@@ -349,6 +357,7 @@ private:
     FoldReleaseWatcher foldReleaseWatcher { *this };
     std::unique_ptr<quillotone::MtsClient> mtsClient;
     quillotone::OscilloscopeWindows oscilloscopes;
+    std::unique_ptr<quillotone::EquationDialog> equationDialog;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRollEditor)
 };
