@@ -138,6 +138,7 @@ public:
     // The rows' own names and colours, and their settings dialog beside the keys (NoteRowSettings).
     quillotone::NoteRowSettingsHost& getRowSettings() noexcept { return rowSettings; }
     void openNoteRowSettings (int noteNumber, float y) { quillotone::rowsettings::open (*this, noteNumber, y); }
+    void applyRowColourToNote (int noteId, int noteNumber) { quillotone::rowsettings::applyRowColour (rowSettings.rows, sequence, noteId, noteNumber); }
 
     // Starts the 33 ms loop when it stopped, keeping a running period.
     void wakeTimer();
