@@ -93,6 +93,10 @@ public:
     void setActiveTab (int tab);
     void flushPendingRollToast();
     void hideBuiltInShell();
+    // Switches the roll to a pattern of the sketch placed at the offset (panels/PatternInRoll.cpp);
+    // an unknown id changes nothing.
+    void showPatternInRoll (int patternId, double offsetBeats);
+    int getShownPatternId() const noexcept { return shownPatternId; }
     juce::String soundingInstrumentName() const;
     BuiltInSynthShell& getBuiltInShell() noexcept { return builtInShell; }
     HostedPluginEditor& getHostedPanel() noexcept { return hostedPanel; }
