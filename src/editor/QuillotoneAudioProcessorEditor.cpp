@@ -180,8 +180,7 @@ void QuillotoneAudioProcessorEditor::buildHeader()
 
 void QuillotoneAudioProcessorEditor::updateSynthTabLabel (const juce::String& name)
 {
-    synthTab.label = activeTab == synthViewTab ? juce::String ("Piano Roll") : name;
-    synthTab.repaint();
+    synthTab.setLabel (activeTab == synthViewTab ? juce::String ("Piano Roll") : name);
 }
 
 void QuillotoneAudioProcessorEditor::setScaleFactor (float newScale)

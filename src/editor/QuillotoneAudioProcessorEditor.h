@@ -96,6 +96,14 @@ public:
     // Switches the roll to a pattern of the sketch placed at the offset (panels/PatternInRoll.cpp);
     // an unknown id changes nothing.
     void showPatternInRoll (int patternId, double offsetBeats);
+    // The card under the synth tab: placed, shown or hidden (never again once dismissed, never
+    // over an open dialog).
+    void updateViewSwitchTip();
+    ViewSwitchTip& getViewSwitchTip() noexcept { return viewSwitchTip; }
+    // Whether a dialog or panel over the editor is open (tips and hints wait for it).
+    bool isAnyOverlayOpen() const;
+    // The synth quick-start card opens once per process, across editors.
+    static bool quickStartShownThisRun;
     int getShownPatternId() const noexcept { return shownPatternId; }
     juce::String soundingInstrumentName() const;
     BuiltInSynthShell& getBuiltInShell() noexcept { return builtInShell; }
