@@ -104,6 +104,36 @@ public:
     bool isAnyOverlayOpen() const;
     // The synth quick-start card opens once per process, across editors.
     static bool quickStartShownThisRun;
+
+    // The children's requests (panels/PanelCallbacks.cpp).
+    void installPanelCallbacks();
+    // A mapped parameter as a CC lane of the sketch (controller -1000 - index), shown in the roll.
+    void parameterToLane (int index, const juce::String& name);
+    // The glow the mixer and side panel draw: -1 while off.
+    float panelPulse() const;
+    bool pulseOn = false;
+    float pulsePhase = 0.0f;
+    // What the roll's export panel edits, and the beats a render covers for a range mode (0 the
+    // notes to whole bars, at least four bars; 1 to the playback end; 2 the selected notes).
+    struct ExportSettings
+    {
+        double sampleRate = 48000.0;
+        int bitDepth = 24;
+        bool compressed = false, secondFlag = false, effectsIncluded = true;
+        int rangeMode = 1;
+        double tailSeconds = 2.0;
+    } exportSettings;
+    std::pair<double, double> computeRenderRange (int mode);
+    int effectiveRenderRangeMode() const;
+    // "16 beats · 0:10 · ~2.7 MB": length, duration and estimated size of the render.
+    juce::String exportSummary();
+    // Renders the sketch with the instrument, or says that there is none to render with.
+    void exportAudioFromRoll();
+    // The render itself and whether one runs (empty: none can run); the information box (empty:
+    // the framework's).
+    std::function<void (int purpose)> startAudioExport;
+    std::function<bool()> isAudioRenderRunning;
+    std::function<void (const juce::String& title, const juce::String& text)> showInfoBox;
     int getShownPatternId() const noexcept { return shownPatternId; }
     juce::String soundingInstrumentName() const;
     BuiltInSynthShell& getBuiltInShell() noexcept { return builtInShell; }

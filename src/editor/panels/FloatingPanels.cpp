@@ -59,8 +59,11 @@ void FxMixerPanel::mouseDown (const juce::MouseEvent& e)
 
 void FxMixerPanel::mouseDrag (const juce::MouseEvent& e)
 {
-    if (dragging)
-        dragger.dragComponent (this, e, nullptr);
+    if (!dragging)
+        return;
+    dragger.dragComponent (this, e, nullptr);
+    if (onMoved)
+        onMoved (getPosition());
 }
 
 void FxMixerPanel::mouseUp (const juce::MouseEvent&)

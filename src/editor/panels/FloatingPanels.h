@@ -15,7 +15,13 @@ public:
     FxMixerPanel();
     int getPreferredHeight() const;
     std::function<void()> onClosed;
+    std::function<void (juce::Point<int>)> onMoved;     // while dragged: the top-left in its parent
     std::function<void (juce::Point<int>)> onMoveEnded; // the panel's new top-left in its parent
+    std::function<void()> onShowSynth;                  // the synth view, please
+    // A mapped parameter (its slot and name) wanted as a CC lane of the roll.
+    std::function<void (int index, const juce::String& name)> onParameterToLane;
+    // The glow drawn while the editor pulses its panels: -1 when off, else 0.05 .. 0.55.
+    std::function<float()> pulse;
     juce::Rectangle<int> getCloseButtonArea() const;
 
     void paint (juce::Graphics&) override;

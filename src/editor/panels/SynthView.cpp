@@ -15,6 +15,7 @@
 
 void QuillotoneAudioProcessorEditor::installSynthView()
 {
+    installPanelCallbacks();
     addChildComponent (builtInShell);
     addChildComponent (hostedPanel);
     hostedPanel.onSynthButton = [this] { chooseHostedSynthFile(); };
