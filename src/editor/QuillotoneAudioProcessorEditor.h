@@ -11,6 +11,8 @@
 #include "editor/panels/FloatingPanels.h"
 #include "instrumentpanels/BuiltInSynthShell.h"
 #include "mixer/HostedPluginEditor.h"
+#include "mixer/DetachedSynthWindow.h"
+#include "mixer/SynthControlPanels.h"
 #include "editor/loop/FirstRunMidi.h"
 #include "editor/loop/LoopState.h"
 #include "editor/loop/ToastCard.h"
@@ -134,6 +136,23 @@ public:
     std::function<void (int purpose)> startAudioExport;
     std::function<bool()> isAudioRenderRunning;
     std::function<void (const juce::String& title, const juce::String& text)> showInfoBox;
+
+    // The synth controls and the detached instrument window (panels/SynthControls.cpp). The side
+    // panel shows in the synth view while the strip names a synth; the strip's four controls live in
+    // the side panel while it shows, else in the mixer.
+    void updateAutomationSidePanel();
+    void rehomeSynthControls();
+    int getSynthControlsHome() const noexcept { return synthControlsHome; }
+    ParamMappingStrip& getParamStrip() noexcept { return paramStrip; }
+    AutomationSidePanel& getSidePanel() noexcept { return sidePanel; }
+    // The shell's page in a window of its own (1020 x 840, centred), and back.
+    void detachSynthView();
+    void closeSynthView();
+    DetachedSynthWindow* getDetachedWindow() const noexcept { return detachedWindow.get(); }
+    FloatContentHost* getDetachedContent() const noexcept { return detachedContent.get(); }
+    // One of the four built-in instruments as the sound (page 0 synth, 1 sampler, 2 SoundFont,
+    // 3 kit; any other page the synth); replaceHosted unloads the hosted plug-in first.
+    void selectBuiltInInstrument (int page, bool replaceHosted);
     int getShownPatternId() const noexcept { return shownPatternId; }
     juce::String soundingInstrumentName() const;
     BuiltInSynthShell& getBuiltInShell() noexcept { return builtInShell; }
@@ -584,6 +603,11 @@ private:
     std::unique_ptr<VideoWindow> videoWindow;
     BuiltInSynthShell builtInShell;
     HostedPluginEditor hostedPanel;
+    ParamMappingStrip paramStrip;
+    AutomationSidePanel sidePanel;
+    int synthControlsHome = 0; // where the strip's four controls live: 1 side panel, 2 mixer
+    std::unique_ptr<FloatContentHost> detachedContent;
+    std::unique_ptr<DetachedSynthWindow> detachedWindow;
     std::unique_ptr<juce::FileChooser> videoChooser;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillotoneAudioProcessorEditor)

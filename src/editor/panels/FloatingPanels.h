@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
 
 // The floating mixer over the roll: one strip per instrument slot; it can be dragged and closed.
@@ -24,12 +25,19 @@ public:
     std::function<float()> pulse;
     juce::Rectangle<int> getCloseButtonArea() const;
 
+    // Four slots for the synth controls while the side panel does not show them; relayout after.
+    void setControl (int slot, juce::Component* control);
+    void clearControls();
+    juce::Component* getControl (int slot) const noexcept;
+    void relayoutControls();
+
     void paint (juce::Graphics&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
 
 private:
+    std::array<juce::Component::SafePointer<juce::Component>, slots> controls;
     juce::ComponentDragger dragger;
     bool dragging = false;
 };

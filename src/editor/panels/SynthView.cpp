@@ -18,6 +18,11 @@ void QuillotoneAudioProcessorEditor::installSynthView()
     installPanelCallbacks();
     addChildComponent (builtInShell);
     addChildComponent (hostedPanel);
+    addChildComponent (paramStrip);
+    addChildComponent (sidePanel);
+    sidePanel.pulse = [this] { return panelPulse(); };
+    sidePanel.onRelayout = [this] { resized(); };
+    builtInShell.onPageChosen = [this] (int page) { selectBuiltInInstrument (page, false); };
     hostedPanel.onSynthButton = [this] { chooseHostedSynthFile(); };
     synthTab.onClick = [this] { setActiveTab (activeTab == synthViewTab ? pianoRollTab : synthViewTab); };
     viewSwitchTip.onSwitch = [this] { setActiveTab (activeTab == synthViewTab ? pianoRollTab : synthViewTab); };
@@ -71,7 +76,11 @@ void QuillotoneAudioProcessorEditor::updateViewSwitchTip()
 
 void QuillotoneAudioProcessorEditor::placeSynthView (juce::Rectangle<int> area)
 {
-    builtInShell.setBounds (area);
+    // The automation side panel takes the right edge of the synth view while it shows.
+    if (sidePanel.isVisible())
+        sidePanel.setBounds (area.removeFromRight (std::min (area.getWidth() / 3, (int) (220.0f * uiScaleFactor (AppSettings::instance())))));
+    if (!builtInShell.detached)
+        builtInShell.setBounds (area);
     hostedPanel.setBounds (area);
 }
 
@@ -176,6 +185,8 @@ void QuillotoneAudioProcessorEditor::setActiveTab (int tab)
         if (mixerPanel.isVisible())
             mixerPanel.toFront (false);
     }
+    paramStrip.setVisible (false);
+    updateAutomationSidePanel();
     resized();
     repaint();
     updateViewSwitchTip();
