@@ -153,6 +153,21 @@ public:
     // One of the four built-in instruments as the sound (page 0 synth, 1 sampler, 2 SoundFont,
     // 3 kit; any other page the synth); replaceHosted unloads the hosted plug-in first.
     void selectBuiltInInstrument (int page, bool replaceHosted);
+
+    // The synth picker (panels/SynthPicker.cpp): items 50 "Quillotone Synth", 51 "Quillotone
+    // Sampler", 52 "Quillotone SF Loader" (the active one checked), 1 "Browse for VST3...", the
+    // detected synths (100 + their index), 3 the scan and, with a plug-in loaded, 2 "Unload: ".
+    struct DetectedSynths
+    {
+        std::vector<std::pair<juce::String, juce::String>> entries; // (name, file path)
+        bool deepScanDone = false;
+    };
+    // The scanner's list, read under its lock; empty: no synths detected.
+    std::function<DetectedSynths()> detectedSynths;
+    std::function<void()> startDeepScan;
+    std::vector<PluginMenuEntry> buildSynthPickerMenu() const;
+    void showSynthPicker();
+    void handleSynthPickerResult (int id);
     int getShownPatternId() const noexcept { return shownPatternId; }
     juce::String soundingInstrumentName() const;
     BuiltInSynthShell& getBuiltInShell() noexcept { return builtInShell; }

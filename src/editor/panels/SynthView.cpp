@@ -23,7 +23,7 @@ void QuillotoneAudioProcessorEditor::installSynthView()
     sidePanel.pulse = [this] { return panelPulse(); };
     sidePanel.onRelayout = [this] { resized(); };
     builtInShell.onPageChosen = [this] (int page) { selectBuiltInInstrument (page, false); };
-    hostedPanel.onSynthButton = [this] { chooseHostedSynthFile(); };
+    hostedPanel.onSynthButton = [this] { showSynthPicker(); };
     synthTab.onClick = [this] { setActiveTab (activeTab == synthViewTab ? pianoRollTab : synthViewTab); };
     viewSwitchTip.onSwitch = [this] { setActiveTab (activeTab == synthViewTab ? pianoRollTab : synthViewTab); };
     viewSwitchTip.onDismiss = [this]
