@@ -13,6 +13,7 @@
 #include "mixer/HostedPluginEditor.h"
 #include "mixer/DetachedSynthWindow.h"
 #include "mixer/SynthControlPanels.h"
+#include "editor/panels/HostedSynthCheck.h"
 #include "editor/loop/FirstRunMidi.h"
 #include "editor/loop/LoopState.h"
 #include "editor/loop/ToastCard.h"
@@ -168,6 +169,13 @@ public:
     std::vector<PluginMenuEntry> buildSynthPickerMenu() const;
     void showSynthPicker();
     void handleSynthPickerResult (int id);
+    // The window sized to the hosted plug-in's editor (a dense display counts a large editor in
+    // its logical pixels; nothing in full screen); without an embedded editor, 1400 x 850.
+    void fitWindowToHostedPlugin();
+    // The most notes of the sketch sounding at once, counted again when the notes change.
+    int getMaxPolyphony();
+    // The display's scale for the fit (empty: the display holding the editor's centre).
+    std::function<double()> displayScaleForFit;
     int getShownPatternId() const noexcept { return shownPatternId; }
     juce::String soundingInstrumentName() const;
     BuiltInSynthShell& getBuiltInShell() noexcept { return builtInShell; }
@@ -621,6 +629,7 @@ private:
     ParamMappingStrip paramStrip;
     AutomationSidePanel sidePanel;
     int synthControlsHome = 0; // where the strip's four controls live: 1 side panel, 2 mixer
+    quillotone::MaxPolyphonyCache polyphonyCache;
     std::unique_ptr<FloatContentHost> detachedContent;
     std::unique_ptr<DetachedSynthWindow> detachedWindow;
     std::unique_ptr<juce::FileChooser> videoChooser;

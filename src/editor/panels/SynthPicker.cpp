@@ -6,6 +6,8 @@
 #include "processor/InstrumentSelection.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/SafeFiles.h"
+#include "settings/AppSettings.h"
+#include "editor/styles/UiScale.h"
 
 namespace
 {
@@ -136,4 +138,44 @@ void QuillotoneAudioProcessorEditor::handleSynthPickerResult (int id)
     hostedPanel.setLoading (true, safefiles::storedFileStem (path));
     setActiveTab (synthViewTab);
     loadHostedSynthFile (path);
+}
+
+void QuillotoneAudioProcessorEditor::fitWindowToHostedPlugin()
+{
+    if (fullscreenOn)
+        return;
+    auto* pluginEditor = hostedPanel.getPluginEditor();
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint (getScreenBounds().getCentre());
+    if (pluginEditor == nullptr || hostedPanel.floating)
+    {
+        setSize (1400, 850);
+        return;
+    }
+    quillotone::HostedFitInput in;
+    in.editorW = getWidth();
+    in.editorH = getHeight();
+    in.panelW = hostedPanel.getWidth();
+    in.panelH = hostedPanel.getHeight();
+    in.pluginW = pluginEditor->getWidth();
+    in.pluginH = pluginEditor->getHeight();
+    in.displayScale = displayScaleForFit ? displayScaleForFit() : display != nullptr ? display->scale : 1.0;
+    in.uiScale = uiScaleFactor (AppSettings::instance());
+    in.headerRowHeight = std::max (28, juce::roundToInt (28.0f * in.uiScale));
+    if (display != nullptr)
+    {
+        in.userAreaW = display->userArea.getWidth();
+        in.userAreaH = display->userArea.getHeight();
+    }
+    const auto wanted = quillotone::fitWindowToHostedEditor (in);
+    if (wanted.isEmpty())
+        return;
+    if (wanted.getWidth() != getWidth() || wanted.getHeight() != getHeight())
+        setSize (wanted.getWidth(), wanted.getHeight());
+    else
+        resized();
+}
+
+int QuillotoneAudioProcessorEditor::getMaxPolyphony()
+{
+    return polyphonyCache.get (processor.getLiveSequence());
 }

@@ -24,6 +24,7 @@ void QuillotoneAudioProcessorEditor::installSynthView()
     sidePanel.onRelayout = [this] { resized(); };
     builtInShell.onPageChosen = [this] (int page) { selectBuiltInInstrument (page, false); };
     hostedPanel.onSynthButton = [this] { showSynthPicker(); };
+    hostedPanel.onFitWindow = [this] { fitWindowToHostedPlugin(); };
     synthTab.onClick = [this] { setActiveTab (activeTab == synthViewTab ? pianoRollTab : synthViewTab); };
     viewSwitchTip.onSwitch = [this] { setActiveTab (activeTab == synthViewTab ? pianoRollTab : synthViewTab); };
     viewSwitchTip.onDismiss = [this]

@@ -107,3 +107,25 @@ TEST_F (SynthPickerTest, ADetectedSynthLoadsUnderItsFileNameInTheSynthView)
     EXPECT_EQ (editor->getActiveTab(), QuillotoneAudioProcessorEditor::synthViewTab);
     EXPECT_EQ (editor->getHostedPanel().getLoadingText(), "Big.Synth");
 }
+
+// A hosted editor of 2000 x 1200 on a display of scale 2 is fitted as 1000 x 600.
+TEST_F (SynthPickerTest, TheWindowFitsTheHostedEditorInLogicalPixelsOnADenseDisplay)
+{
+    struct FixedEditor : juce::AudioProcessorEditor
+    {
+        explicit FixedEditor (juce::AudioProcessor& p, int w, int h) : juce::AudioProcessorEditor (p) { setSize (w, h); }
+    };
+    editor->setSize (1200, 800);
+    editor->setActiveTab (QuillotoneAudioProcessorEditor::synthViewTab);
+    auto& panel = editor->getHostedPanel();
+    editor->displayScaleForFit = [] { return 2.0; };
+    panel.setPluginEditor (std::make_unique<FixedEditor> (processor, 2000, 1200), "Big");
+    const int panelW = panel.getWidth(), panelH = panel.getHeight();
+    panel.onFitWindow();
+    EXPECT_EQ (editor->getWidth(), std::max (900, 1200 - panelW + 28 + 26 + 1000));
+    EXPECT_EQ (editor->getHeight(), std::max (400, 800 + 53 + 28 + 600 - panelH));
+    panel.clearPluginEditor();
+    panel.onFitWindow();
+    EXPECT_EQ (editor->getWidth(), 1400) << "no embedded editor";
+    EXPECT_EQ (editor->getHeight(), 850);
+}
