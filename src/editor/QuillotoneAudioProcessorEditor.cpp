@@ -324,6 +324,7 @@ void QuillotoneAudioProcessorEditor::loadHostedSynthFile (const juce::String& pa
             safe->showStatusMessage (ok ? "Loaded " + safe->processor.getSynthHost().getDescription().name : message,
                                      ok ? 3000 : 9000);
             safe->updateHostedSynthLabel();
+            safe->onHostedSynthLoaded (ok, message);
         });
 }
 

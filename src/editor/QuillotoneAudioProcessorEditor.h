@@ -38,6 +38,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -176,6 +177,25 @@ public:
     int getMaxPolyphony();
     // The display's scale for the fit (empty: the display holding the editor's centre).
     std::function<double()> displayScaleForFit;
+
+    // A hosted synth's load finished (panels/HostedSynthLoad.cpp): on success its editor goes into
+    // the hosted panel (breadcrumbs "[9]" to "[12]"), the instrument becomes the plug-in, the
+    // mappings are released to it and the synth view shows; on failure "Failed to load plugin"
+    // with the host's text, and the earlier plug-in keeps its editor.
+    void onHostedSynthLoaded (bool success, const juce::String& text);
+    // The MPE guide the parameter strip shows for the hosted synth.
+    void refreshSynthGuide();
+    const juce::String& getGuideText() const noexcept { return guideText; }
+    struct SynthGuideSources
+    {
+        std::vector<std::pair<juce::String, juce::String>> entries; // the scanner's (name, guide)
+        std::map<juce::String, juce::String> remoteGuides, builtInGuides; // by lower-cased name
+    };
+    std::function<SynthGuideSources()> synthGuideSources;
+    // The scanner's category of a synth (name, path): 0 MPE-capable, 1 not compatible, 3 unlisted.
+    std::function<int (const juce::String& name, const juce::String& path)> synthCategory;
+    juce::String guideText;
+    std::uint32_t hostedEditorGeneration = 0;
     int getShownPatternId() const noexcept { return shownPatternId; }
     juce::String soundingInstrumentName() const;
     BuiltInSynthShell& getBuiltInShell() noexcept { return builtInShell; }

@@ -5,6 +5,9 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
 
 namespace quillotone
 {
@@ -37,4 +40,17 @@ namespace quillotone
     };
     // Empty (0 x 0) when the plug-in's editor has no size.
     juce::Rectangle<int> fitWindowToHostedEditor (const HostedFitInput& in);
+
+    // The MPE guide of a synth and how well the synth is known: 0 ready, 1 some guide, 2 no MPE,
+    // 3 unknown. The scanner's entry of the same name, else the longest entry name inside the
+    // synth's name, else the remote and then the built-in guide for the lower-cased name, else a
+    // sentence that asks the synth's documentation.
+    struct SynthGuide
+    {
+        juce::String text;
+        int level = 3;
+    };
+    SynthGuide synthGuideFor (const juce::String& name, const std::vector<std::pair<juce::String, juce::String>>& entries,
+                              const std::map<juce::String, juce::String>& remoteGuides,
+                              const std::map<juce::String, juce::String>& builtInGuides);
 } // namespace quillotone
