@@ -206,8 +206,7 @@ void QuillotoneAudioProcessorEditor::buildHeader()
 
 void QuillotoneAudioProcessorEditor::updateSynthTabLabel (const juce::String& name)
 {
-    synthTab.label = activeTab == synthViewTab ? juce::String ("Piano Roll") : name;
-    synthTab.repaint();
+    synthTab.setLabel (activeTab == synthViewTab ? juce::String ("Piano Roll") : name);
 }
 
 void QuillotoneAudioProcessorEditor::setScaleFactor (float newScale)
@@ -351,6 +350,7 @@ void QuillotoneAudioProcessorEditor::loadHostedSynthFile (const juce::String& pa
             safe->showStatusMessage (ok ? "Loaded " + safe->processor.getSynthHost().getDescription().name : message,
                                      ok ? 3000 : 9000);
             safe->updateHostedSynthLabel();
+            safe->onHostedSynthLoaded (ok, message);
         });
 }
 

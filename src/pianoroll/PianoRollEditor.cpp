@@ -30,7 +30,7 @@
 
 using namespace quillotone;
 
-PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) : sequence (s), processor (p)
+PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) : sequence (&s), processor (p)
 {
     hooks.statusMessage = [this] (const juce::String& text, int ms) { showStatusMessage (text, ms); };
     keys.saveSettings = [] { AppSettings::instance().save(); };
@@ -121,7 +121,7 @@ PianoRollEditor::~PianoRollEditor()
     state.previewNote = -1;
     removeMouseListener (&foldReleaseWatcher);
     // A dialog still previewing leaves the notes (and the running groove) as they were before it.
-    restoreDialogOriginals (sequence, state.dialogOriginals, state.grooveSettings, state.grooveSettingsBeforeDialog);
+    restoreDialogOriginals (*sequence, state.dialogOriginals, state.grooveSettings, state.grooveSettingsBeforeDialog);
     stopTimer();
     // The layers outlive the roll (the processor owns them): nothing may call back into it.
     if (processor != nullptr)
@@ -132,12 +132,12 @@ PianoRollEditor::~PianoRollEditor()
 
 RollContext PianoRollEditor::context()
 {
-    return { *this, sequence, processor, view, model, state, panels, hooks, zones };
+    return { *this, *sequence, processor, view, model, state, panels, hooks, zones };
 }
 
 bool PianoRollEditor::resyncFromSequence()
 {
-    return model.resyncFromSequence (sequence);
+    return model.resyncFromSequence (*sequence);
 }
 
 void PianoRollEditor::refreshTopBarLayout()
@@ -175,20 +175,20 @@ int PianoRollEditor::joinNotes (const std::vector<int>& ids, int /*joinMode: one
 {
     std::vector<NoteData> notes;
     for (int id : ids)
-        if (auto note = sequence.findNote (id))
+        if (auto note = sequence->findNote (id))
             notes.push_back (std::move (*note));
-    return joinNoteGroup (sequence, std::move (notes), state.joinSeed, state.joinSettings);
+    return joinNoteGroup (*sequence, std::move (notes), state.joinSeed, state.joinSettings);
 }
 
 void PianoRollEditor::setGrooveSettings (const quillotone::GrooveSettings& g)
 {
-    storeRunningGroove (sequence, state.grooveSettings, g);
+    storeRunningGroove (*sequence, state.grooveSettings, g);
     repaint();
 }
 
 void PianoRollEditor::loadGrooveFromSequence()
 {
-    loadRunningGroove (sequence, state.grooveSettings);
+    loadRunningGroove (*sequence, state.grooveSettings);
     repaint();
 }
 

@@ -74,7 +74,16 @@ public:
     // Copies the sequence's notes when its version differs from the cached one; true when it did.
     bool resyncFromSequence();
 
-    NoteSequence& getSequence() noexcept { return sequence; }
+    NoteSequence& getSequence() noexcept { return *sequence; }
+    // Shows another sequence (a pattern of the sketch) with its start at offsetBeats; everything is
+    // copied anew at the next resync. The caller drops the tools in progress first.
+    void rebindSequence (NoteSequence& other, double offsetBeats) noexcept
+    {
+        sequence = &other;
+        patternOffsetBeats = offsetBeats;
+        model.seenSequenceVersion = model.seenCCVersion = ~std::uint64_t{0};
+    }
+    double getPatternOffsetBeats() const noexcept { return patternOffsetBeats; }
     QuillotoneAudioProcessor* getProcessor() const noexcept { return processor; }
     void setProcessor (QuillotoneAudioProcessor* p) noexcept { processor = p; }
     const NoteSequence::NoteList& getLocalNotes() const noexcept { return model.localNotes; }
@@ -146,6 +155,7 @@ public:
     // The rows' own names and colours, and their settings dialog beside the keys (NoteRowSettings).
     quillotone::NoteRowSettingsHost& getRowSettings() noexcept { return rowSettings; }
     void openNoteRowSettings (int noteNumber, float y) { quillotone::rowsettings::open (*this, noteNumber, y); }
+    void applyRowColourToNote (int noteId, int noteNumber) { quillotone::rowsettings::applyRowColour (rowSettings.rows, *sequence, noteId, noteNumber); }
 
     // Starts the 33 ms loop when it stopped, keeping a running period.
     void wakeTimer();
@@ -323,7 +333,8 @@ private:
     void refreshTopBarLayout();
     void startRollTimer();
 
-    NoteSequence& sequence;
+    NoteSequence* sequence; // never null; rebound when the roll shows another pattern
+    double patternOffsetBeats = 0.0;
     QuillotoneAudioProcessor* processor = nullptr;
     const std::atomic<bool>* hostBypass = nullptr;
     int timerStarts = 0;
