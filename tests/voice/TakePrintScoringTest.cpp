@@ -83,9 +83,6 @@ TEST (TakePrintScoring, PrintedMelodiesBeatAubio)
         std::cout << "melody " << i << " (" << json["styles"][i].toString() << "): F " << (double)(*perMelody)[i]
                   << " (aubio " << (double)json["aubio"][i] << ")\n";
     std::cout << "mean note F-measure of the print: ours " << ours << ", aubio " << aubio << '\n';
-    // Short of the 0.8 it should reach: the voice tracker takes the octave below on the violin and
-    // clarinet lines (its octave ambiguity reads 1 there) and the fast line's notes are merged.
-    // The mark here keeps what the print reaches now.
-    EXPECT_GE (ours, 0.5);
+    EXPECT_GE (ours, 0.8);
     EXPECT_GT (ours, aubio);
 }
