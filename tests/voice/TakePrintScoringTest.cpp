@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 
 using namespace quillotone;
@@ -23,11 +24,11 @@ namespace
 
     // The file print's path: the recorder decodes and analyses the file, the frames are placed at
     // the sketch tempo from beat 0 and printed with the engine's default settings.
-    NoteSequence::NoteList printFile (const juce::File& wav)
+    // gainDb: FluidSynth's renders peak some 12 dB below a singer close to a microphone.
+    NoteSequence::NoteList printFile (const juce::File& wav, float gainDb = 12.0f, bool renote = true)
     {
         InputRecorder recorder;
-        // FluidSynth's renders peak some 12 dB below a singer close to a microphone.
-        recorder.inputGainDb.store (12.0f);
+        recorder.inputGainDb.store (gainDb);
         recorder.startFromHost (rate, false);
         juce::String error;
         if (!recorder.decodeFileInput (wav, rate, error))
@@ -46,7 +47,7 @@ namespace
         s.velLookaheadMs = engine.velLookaheadMs.load();
         s.tempoBpm = tempo;
         // Plain notes: a melody's legato steps become notes of their own.
-        s.renoteOn = true;
+        s.renoteOn = renote;
         s.renoteCents = engine.renoteCents.load();
         NoteSequence sequence;
         printTakeToNotes (sequence, in, s);
@@ -85,4 +86,41 @@ TEST (TakePrintScoring, PrintedMelodiesBeatAubio)
     std::cout << "mean note F-measure of the print: ours " << ours << ", aubio " << aubio << '\n';
     EXPECT_GE (ours, 0.8);
     EXPECT_GT (ours, aubio);
+}
+
+// Steady vowels with an exact fundamental, synthesised by praat's Klatt synthesiser: one note each
+// at the fundamental's number, its pitch curve flat within 10 cents of it.
+TEST (TakePrintScoring, SynthesisedVowelsPrintAsOneFlatNoteEach)
+{
+    const juce::File praat ("/usr/bin/praat");
+    if (!praat.existsAsFile())
+        GTEST_SKIP() << "needs praat (scripts/install-deps)";
+    struct Vowel
+    {
+        const char* name;
+        int note;
+        int f1, f2;
+    };
+    const juce::File folder (testenv::makeTempSubfolder ("vowels").string());
+    for (const Vowel& v : {Vowel{"a", 57, 800, 1200}, Vowel{"e", 62, 500, 1900}, Vowel{"i", 55, 300, 2300},
+                           Vowel{"o", 48, 500, 900}, Vowel{"u", 67, 320, 800}})
+    {
+        SCOPED_TRACE (v.name);
+        const auto wav = folder.getChildFile (juce::String (v.name) + ".wav");
+        const double f0 = 440.0 * std::pow (2.0, (v.note - 69) / 12.0);
+        juce::ChildProcess p;
+        ASSERT_TRUE (p.start (juce::StringArray{praat.getFullPathName(), "--run", QUILLOTONE_VOWEL_SCRIPT, juce::String (f0, 4),
+                                                juce::String (v.f1), juce::String (v.f2), wav.getFullPathName()}));
+        p.readAllProcessOutput();
+        ASSERT_EQ (p.getExitCode(), 0u);
+        ASSERT_TRUE (wav.existsAsFile());
+
+        // The render peaks at half scale, as a singer near the microphone would.
+        const auto notes = printFile (wav, 0.0f, false);
+        ASSERT_EQ (notes.size(), 1u);
+        EXPECT_EQ (notes[0].noteNumber, v.note);
+        ASSERT_FALSE (notes[0].pitchPoints.empty());
+        for (const auto& point : notes[0].pitchPoints)
+            EXPECT_LE (std::abs (point.value), 0.1) << "at " << point.time;
+    }
 }
