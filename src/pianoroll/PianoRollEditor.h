@@ -256,6 +256,9 @@ public:
     // The same text with the icon that goes with it (null for none): the current tool's icon, none
     // beside a timed message.
     juce::String getStatusBarText (const juce::String& ordinaryText, const juce::Image*& icon);
+    // The whole status line the editor shows: the timed message, else the Hold to Erase state, the
+    // hints, the MIDI-input notice or the current tool's hint with its bound keys; the icon as above.
+    juce::String getStatusBarText (const juce::Image*& icon);
 
     // Voice takes (RollVoice.cpp): analysed frames printed into notes at their beats as one undo
     // step (the roll's tempo filled in), and the live voice trace with its meter levels.
