@@ -4,7 +4,7 @@
 
 using namespace quillotone;
 
-TEST (RollServices, AKeyPressMatchesItsBindingWithTheSameModifiersAndKeyLettersWithoutCase)
+TEST (RollSmallServices, AKeyPressMatchesItsBindingWithTheSameModifiersAndKeyLettersWithoutCase)
 {
     using juce::KeyPress;
     using juce::ModifierKeys;
@@ -29,7 +29,7 @@ TEST (RollServices, AKeyPressMatchesItsBindingWithTheSameModifiersAndKeyLettersW
             << r.stored.getTextDescription() << " vs " << r.press.getTextDescription();
 }
 
-TEST (RollServices, TuningStepsCountOctavesDownwardFromTheRoot)
+TEST (RollSmallServices, TuningStepsCountOctavesDownwardFromTheRoot)
 {
     std::vector<double> twelve;
     for (int i = 0; i < 12; ++i)
@@ -60,7 +60,7 @@ TEST (RollServices, TuningStepsCountOctavesDownwardFromTheRoot)
     }
 }
 
-TEST (RollServices, SmallHelpers)
+TEST (RollSmallServices, FormattingAndSetComparison)
 {
     EXPECT_EQ (formatIntPair (-3, 12), "-3, 12");
     EXPECT_TRUE (isSetEqual ({1, 2, 3}, {3, 2, 1}));
