@@ -187,13 +187,21 @@ void QuillotoneAudioProcessorEditor::stepStatusBar()
                            ? chordReadoutText()
                            : juce::String();
     const auto chordPrefix = juce::String::charToString (0x266B);
-    auto rollText = [this] { return pianoRoll.getStatusBarText ({}); };
-    auto show = [this] (const juce::String& prefix, const juce::String& text)
+    // The roll's whole line (its message, hints or the tool's keys) with the icon that goes with it.
+    juce::Image rollIcon;
+    auto rollText = [this, &rollIcon]
+    {
+        const juce::Image* icon = nullptr;
+        const auto text = pianoRoll.getStatusBarText (icon);
+        rollIcon = icon != nullptr ? *icon : juce::Image();
+        return text;
+    };
+    auto show = [this, &rollIcon] (const juce::String& prefix, const juce::String& text)
     {
         if (text.isEmpty())
             statusBar.clearMessage();
         else
-            statusBar.setMessage (prefix, text);
+            statusBar.setMessage (prefix, text, rollIcon);
     };
     if (hoverHint.isNotEmpty())
         show ({}, hoverHint);

@@ -34,6 +34,7 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
 {
     hooks.statusMessage = [this] (const juce::String& text, int ms) { showStatusMessage (text, ms); };
     keys.saveSettings = [] { AppSettings::instance().save(); };
+    panels.shortcuts = &keys.overlay;
     timeline.playheadPicture.restore();
     mouse.holdEraseKeyDown = [this] { return withKeys ([] (KeyTarget& t) { return holdEraseKeyHeld (t); }); };
     hooks.postSpaceToHostWindow = [this] { postSpaceToTopLevelWindow (*this); };
@@ -480,6 +481,13 @@ juce::String PianoRollEditor::getStatusBarText (const juce::String& ordinaryText
 
 void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
 {
+    if (panels.helpOverlayOpen && panels.shortcuts != nullptr)
+    {
+        quillotone::pressShortcutOverlay (*panels.shortcuts, panels.helpOverlayOpen, panels.shortcutEditorOpen,
+                                          ToolCatalog::instance(), e.position, keys.saveSettings);
+        repaint();
+        return;
+    }
     auto ctx = context();
     handleMouseDown (ctx, mouse, e);
 }

@@ -27,6 +27,7 @@
 #include "pianoroll/paint/PaintProbe.h"
 #include "pianoroll/paint/PlayheadPitches.h"
 #include "pianoroll/paint/ReferenceImage.h"
+#include "pianoroll/settings/ThemeSlotEditor.h"
 #include "pianoroll/paint/TimelinePaint.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -290,6 +291,23 @@ public:
     // The same text with the icon that goes with it (null for none): the current tool's icon, none
     // beside a timed message.
     juce::String getStatusBarText (const juce::String& ordinaryText, const juce::Image*& icon);
+    // The whole status line the editor shows: the timed message, else the Hold to Erase state, the
+    // hints, the MIDI-input notice or the current tool's hint with its bound keys; the icon as above.
+    juce::String getStatusBarText (const juce::Image*& icon);
+
+    // The theme panel's colour editor (slots, stops, hue, saturation and brightness) and its hex
+    // field; editing a preset theme switches to the Custom theme seeded with it.
+    void selectThemeColourSlot (int slot);
+    void applyPickedThemeColour (juce::uint32 argb);
+    std::vector<ColourStop> getEditedThemeGradient() const { return themeSlots.getEditedGradient(); }
+    void setEditedThemeGradient (std::vector<ColourStop> stops);
+    void setEditedColourHsb (juce::Colour c) { themeSlots.setEditedColourHsb (c.getARGB()); }
+    quillotone::ThemeSlotEditor& getThemeSlots() noexcept { return themeSlots; }
+    // Opens the hex field over the given rectangle holding the edited colour's text.
+    void openThemeHexField (juce::Rectangle<int> area);
+    juce::TextEditor* getThemeHexField() noexcept { return themeHexField.get(); }
+    // Applies the typed colour when asked and it reads as one; the field always goes.
+    void closeThemeHexField (bool apply);
 
     // Voice takes (RollVoice.cpp): analysed frames printed into notes at their beats as one undo
     // step (the roll's tempo filled in), and the live voice trace with its meter levels.
@@ -369,6 +387,8 @@ private:
     std::unique_ptr<quillotone::MtsClient> mtsClient;
     quillotone::OscilloscopeWindows oscilloscopes;
     std::unique_ptr<quillotone::EquationDialog> equationDialog;
+    quillotone::ThemeSlotEditor themeSlots { ThemeRegistry::instance() };
+    std::unique_ptr<juce::TextEditor> themeHexField;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRollEditor)
 };
