@@ -141,6 +141,8 @@ void frameAfterMove (benchmark::State& state, Move&& move)
     // The frames that sharpen the layer afterwards must stay within a frame too.
     state.counters["slowest following ms"] = slowestFollowing;
     state.counters["mean following ms"] = followingTotal / std::max (1, followingFrames);
+    state.counters["mean tile ms"] = cache.tileMsTotal / std::max (1, cache.tilesPainted);
+    state.counters["tiles a frame"] = cache.tilesPainted / std::max (1.0, (double) followingFrames);
 }
 
 void PaintFrameAfterScroll (benchmark::State& state)

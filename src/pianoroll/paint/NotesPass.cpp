@@ -170,7 +170,7 @@ void paintNotesDirect (juce::Graphics& g, const RollFrame& f, HitZones& zones)
         moveSoloedNotesLast (unselected, soloed);
         moveSoloedNotesLast (selected, soloed);
     }
-    if (f.notePass != nullptr)
+    if (f.notePass != nullptr && !f.repaintOfLayer)
         updateJoinableNotePairs (f.notePass->joinable, notes);
     if (solo)
         g.beginTransparencyLayer (0.28f);
