@@ -14,6 +14,8 @@
 #include <set>
 #include <utility>
 
+class ScanLayerList;
+
 namespace quillotone
 {
 namespace toolhint { struct State; }
@@ -71,6 +73,7 @@ struct RollFrame
     bool repaintOfLayer = false;     // the notes layer painted again through a tile: its per-paint caches are current
     toolhint::State* toolHint = nullptr; // the pointer's hint bubble
     RollMouse* mouse = nullptr;    // the pointer's gestures and point selection (overlays)
+    const ScanLayerList* scanLayers = nullptr; // the processor's audio-scan layers (null without one)
     const RollCursors* cursors = nullptr; // the tool buttons' pictures
     RollFrameColours colours;
 
