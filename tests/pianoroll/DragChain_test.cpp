@@ -194,6 +194,7 @@ TEST (DragChain, EachArmedStateEndsTheEventAtItsEntryWithoutTouchingTheModel)
         {60, [] (auto&, D& d) { d.panelControlStates[9] = true; }},
         {75, [] (auto&, D& d) { d.laneStates[6] = true; }},
         {89, [] (auto&, D& d) { d.ghostStrokeActive = true; }},
+        {93, [] (auto&, D& d) { d.loopMarkerDragging = true; }},
         {100, [] (auto&, D& d) { d.noteBoxDragActive = true; }},
         {102, [] (auto& r, D& d) { r.currentTool = RollTool::camera, d.cameraPathDragIndex = 1, r.camera.resize (3); }},
         {105, [] (auto&, D& d) { d.pendingSegmentNoteId = 1; }},
