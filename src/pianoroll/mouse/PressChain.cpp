@@ -1,6 +1,7 @@
 #include "pianoroll/mouse/PressChain.h"
 
 #include "pianoroll/menus/RightPress.h"
+#include "pianoroll/mouse/CameraTool.h"
 #include "pianoroll/mouse/DragChain.h"
 #include "pianoroll/mouse/HoldErase.h"
 #include "pianoroll/mouse/GridPresses.h"
@@ -221,7 +222,7 @@ namespace quillotone::presses
 
         // ---- 54 to 57: the ruler and the key column, reached through row 35 ----
         bool rulerStrip (RollPointer& r, const PointerEvent& e) { return e.y < r.noteArea().getY() || r.gestures().later.movedOntoRuler; }
-        bool keyColumnEdge (RollPointer& r, const PointerEvent& e) { return std::abs (e.x - r.noteArea().getX()) <= 3.0f; }
+        bool keyColumnEdge (RollPointer& r, const PointerEvent& e) { return topbarpress::overKeyColumnEdge (r, e); }
         bool keyColumnRight (RollPointer& r, const PointerEvent& e) { return e.right && e.x < r.noteArea().getX(); }
         bool keyColumnLeft (RollPointer& r, const PointerEvent& e) { return e.left && e.x < r.noteArea().getX(); }
 
@@ -288,6 +289,7 @@ namespace quillotone::presses
             {35, "outsideGrid", outsideGrid, nullptr, false, 54},
             {36, "playbackPanelHitAgain", playbackPanel, nullptr},
             {37, "multiClick", multiClick, takeAll},
+            {37, "cameraPath", toolIs<RollTool::camera>, camerapath::press},
             {38, "expressionPointsOnNotes", lanePressTest, lanePressRow},
             {39, "gridEdgeHints", gridEdges, gridEdgeHint},
             {39, "pencilSelection", nullptr, press::pencilSelectionPress},

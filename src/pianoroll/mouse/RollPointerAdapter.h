@@ -66,6 +66,13 @@ namespace quillotone
         int hitTestNoteMoveHandle (float x, float y) const override;
 
         juce::Rectangle<float> scanAnchorHandleBounds() const override { return mouse.scanAnchorHandle; }
+        // The Brush panel's painter keeps its layout and offset with the pointer state.
+        BrushPanelLayout brushPanelLayout() const override { return tool() == RollTool::brush ? mouse.brushPanel : BrushPanelLayout{}; }
+        void moveBrushPanel (juce::Point<float> delta) override
+        {
+            mouse.brushPanelOffset += delta;
+            repaintRoll();
+        }
         bool scanLayerLoaded() const override;
         double scanLayerOffset() const override;
         bool scanAnchorSnaps() const override;
@@ -101,8 +108,11 @@ namespace quillotone
         void applyTopBarElement (int element) override;
         float uiScale() const override;
         double endFlagBeat() const override;
+        double songStartBeat() const override;
         void setPasteCursorBeat (double beat) override;
         void setAutomaticKeyColumnWidth() override;
+        void setKeyColumnWidth (int pixels) override;
+        int rowTuningBend (int noteNumber) const override;
         bool rulerGesture (int phase, const PointerEvent& e) override;
         void openNoteRowSettings (int noteNumber, float y) override;
         bool rightPressClearedSelection() const override { return mouse.gestures.right.clearedSelection; }
