@@ -6,6 +6,8 @@
 #include "settings/AppSettings.h"
 #include "settings/ToolCatalog.h"
 
+#include "pianoroll/dialogs/PitchDivisionDialog.h"
+
 #include <gtest/gtest.h>
 
 #include <tuple>
@@ -71,7 +73,7 @@ TEST (CanvasMenu, ARightClickOnEmptyGridOpensItWithItsItems)
     const auto key = ToolCatalog::instance().getToolKeyLabel (13);
     EXPECT_EQ (textsOf (shown), (juce::StringArray {"24 Tune Points  (" + key + " / Ctrl+" + key + ")", "---", "21 MPE Defaults  (Auto)",
                                                     "14 Computer Keyboard", "23 Hide Points        Shift+P", "27 Groove        Shift+G",
-                                                    "> Grid Division", "> Time Signature  (4/4)", "---", "19 Unghost All Notes",
+                                                    "720 Camera Path Tool", "> Grid Division", "> Time Signature  (4/4)", "---", "19 Unghost All Notes",
                                                     "28 Delete All Ghost Notes", "> Pitch Division  (12-TET)"}));
     for (int id : {24, 19, 28})
         EXPECT_FALSE (menus::findEntry (shown, id)->enabled) << id;
@@ -135,14 +137,28 @@ TEST (CanvasMenu, ResultsChangeTheRollAndUnknownIdsNothing)
     EXPECT_EQ (roll.rig.sequence.getNotes(), before);
     EXPECT_EQ (roll.rig.view().numerator, 7);
 
-    // The custom division: 2..128 only.
-    roll.choose (49);
-    ASSERT_EQ (roll.prompts.size(), 1u);
-    roll.prompts[0].onConfirm ("129");
+    // The custom division: its dialog over the roll, on the current division, 2..128 only.
+    const auto chooseCustom = [&] (int typed) {
+        roll.choose (49);
+        PitchDivisionDialog* dialog = nullptr;
+        for (auto* c : roll.rig->getChildren())
+            if (auto* d = dynamic_cast<PitchDivisionDialog*> (c))
+                dialog = d;
+        EXPECT_NE (dialog, nullptr);
+        if (dialog == nullptr)
+            return juce::String();
+        const auto shown = dialog->getEntry().getText();
+        dialog->finish (typed);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        return shown;
+    };
+    EXPECT_EQ (chooseCustom (129), "24");
     EXPECT_EQ (roll.rig.view().edoDivisions, 24);
-    roll.prompts[0].onConfirm ("1");
+    chooseCustom (1);
     EXPECT_EQ (roll.rig.view().edoDivisions, 24);
-    roll.prompts[0].onConfirm ("31");
+    chooseCustom (31);
+    EXPECT_EQ (roll.rig.view().edoDivisions, 31);
+    EXPECT_EQ (chooseCustom (-1), "31");
     EXPECT_EQ (roll.rig.view().edoDivisions, 31);
 }
 

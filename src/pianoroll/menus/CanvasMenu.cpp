@@ -1,4 +1,5 @@
 #include "pianoroll/menus/CanvasMenu.h"
+#include "pianoroll/dialogs/PitchDivisionDialog.h"
 
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/menus/NoteEdits.h"
@@ -142,6 +143,7 @@ namespace quillotone::menus
         if (t.menus.grooveActive)
             groove << "  (" << juce::roundToInt (t.menus.grooveAmount * 100.0f) << "%)";
         m.push_back (E::item (canvasGroove, groove + "        Shift+G"));
+        m.push_back (E::item (canvasCameraPath, "Camera Path Tool", true, t.roll.state.currentTool == 7));
         m.push_back (E::sub ("Grid Division", t.menus.gridDivisionMenu ? t.menus.gridDivisionMenu() : buildGridDivisionMenu (t)));
 
         const auto& v = t.roll.view;
@@ -218,6 +220,15 @@ namespace quillotone::menus
         }
         if (t.menus.applyGridMenuChoice ? t.menus.applyGridMenuChoice (id) : applyGridMenuChoice (t, id))
             return;
+        if (id == canvasCameraPath)
+        {
+            // The path's own tool has no button: this item switches to it and back to the Pencil.
+            t.roll.state.currentTool = t.roll.state.currentTool == 7 ? 0 : 7;
+            if (t.roll.hooks.showToolCursor)
+                t.roll.hooks.showToolCursor();
+            t.roll.repaint();
+            return;
+        }
         auto& sequence = t.roll.sequence;
         switch (id)
         {
@@ -276,27 +287,9 @@ namespace quillotone::menus
                 return;
             }
             case canvasPitchCustom:
-            {
-                ConfirmRequest request;
-                request.title = "Pitch Division";
-                request.message = "Equal steps per octave (2 to 128).";
-                request.fieldLabel = "Steps";
-                request.initialText = juce::String (currentDivision (t));
-                request.confirmText = "Set";
-                juce::Component::SafePointer<juce::Component> safe (&t.roll.component);
-                request.onConfirm = [safe] (const juce::String& text)
-                {
-                    if (auto* roll = dynamic_cast<PianoRollEditor*> (safe.getComponent()))
-                    {
-                        auto target = menuTargetOf (*roll);
-                        const auto trimmed = text.trim();
-                        if (trimmed.containsOnly ("0123456789") && trimmed.isNotEmpty() && trimmed.length() <= 4)
-                            setPitchDivision (target, trimmed.getIntValue());
-                    }
-                };
-                edits::showConfirmDialog (t, request);
+                if (auto* roll = dynamic_cast<PianoRollEditor*> (&t.roll.component))
+                    openPitchDivisionDialog (*roll);
                 return;
-            }
             default: break;
         }
         if (id >= canvasPitch12 && id <= canvasPitch12 + 7)

@@ -22,6 +22,7 @@ namespace quillotone::menus
         canvasDeleteGhosts = 28,
         canvasPitch12 = 40, // 40..47: the divisions of pitchDivisions()
         canvasPitchCustom = 49,
+        canvasCameraPath = 720, // the Camera tool: draw the view's path, or back to the Pencil
         canvasFollowHost = 700, // 701..712: the signatures of timeSignatures()
     };
 

@@ -309,6 +309,7 @@ namespace quillotone
         // The mode pills; true when one took the press (and opened its menu).
         virtual bool handleModePillPress (const PointerEvent&) { return false; }
         virtual BrushPanelLayout brushPanelLayout() const { return {}; }
+        virtual void moveBrushPanel (juce::Point<float> /*delta*/) {}
         virtual bool freeTransformActive() const { return false; }
         virtual bool unisonPreviewActive() const { return false; }
 
@@ -358,6 +359,14 @@ namespace quillotone
         virtual bool lfoHandlePress (const PointerEvent&) { return false; }
         virtual bool lfoRangeButtonPress (const PointerEvent&) { return false; }
         virtual bool overLfoRangeButton (float /*x*/, float /*y*/) const { return false; }
+        // The LFO dialog's range points, then the Bezier handle ends and Alt presses on the curve.
+        virtual bool lfoDialogPointPress (const PointerEvent&) { return false; }
+        virtual bool bezierHandlePress (const PointerEvent&) { return false; }
+        // The expression panel (pianoroll/expression): its strip and ruler, its lanes, their drags and release.
+        virtual bool expressionStripPress (const PointerEvent&) { return false; }
+        virtual bool expressionLanePress (const PointerEvent&) { return false; }
+        virtual bool expressionDrag (const PointerEvent&) { return false; }
+        virtual void expressionRelease (const PointerEvent&) {}
         // A depth-knob or rate drag of an LFO ended: it becomes the selected LFO.
         virtual void endLfoKnobDrag() {}
         virtual float uiScale() const { return 1.0f; }
