@@ -237,6 +237,13 @@ TEST (RulerTriggerCues, APressPicksACueStartWithin10PxAndAClosedListLeavesTheCur
     r.click (r.ruler (r.x (b12) + 9.0f), leftAlt);
     EXPECT_EQ (list.selected, 1);
     EXPECT_GE (list.changes, 1);
+    // The ruler paints the list's working cues and its selection.
+    r.rig.paint();
+    const auto& painted = r.rig->getTimelinePaint().in;
+    EXPECT_TRUE (painted.triggerDialogOpen);
+    ASSERT_EQ (painted.dialogCues.size(), 2u);
+    EXPECT_NEAR (painted.dialogCues[1].beat, b12, 1e-9);
+    EXPECT_EQ (painted.dialogSelected, 1);
 
     // AUTO mode: the cues are not the ruler's.
     list.selected = 0;
@@ -255,6 +262,8 @@ TEST (RulerTriggerCues, APressPicksACueStartWithin10PxAndAClosedListLeavesTheCur
     }
     r.click (r.ruler (r.x (3.0)), leftAlt);
     EXPECT_NEAR (r.state().playMarkerBeat, 3.0, 0.02);
+    r.rig.paint();
+    EXPECT_FALSE (r.rig->getTimelinePaint().in.triggerDialogOpen);
 }
 
 TEST (KeyColumnWidth, TheEdgeDragsTheWidthWithinLimitsAndTheReleaseStoresIt)

@@ -6,6 +6,8 @@ namespace quillotone
 {
     struct RollContext;
     struct DragStates;
+    struct TransportPaint;
+    struct TopBarRects;
 }
 
 // The top bar's presses: the tool buttons (each sets its tool and cursor, nothing else), the bar's
@@ -45,6 +47,8 @@ namespace quillotone::topbarpress
     double editLengthBeats (const RollContext&);
     bool hasBoundedLength (const RollContext&);
     double endFlagBeat (const RollContext&);
+    // The open trigger list's working cues and selection, as the ruler paints them.
+    void readTriggerList (TransportPaint&, const TopBarRects&);
     // Whether a ruler gesture waits for its release (cursor, range, loop flag or trigger cue).
     bool rulerReleaseWanted (const DragStates&) noexcept;
     // The key column's right edge: a double click gives back the automatic width, a press starts the
