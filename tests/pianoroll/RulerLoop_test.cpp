@@ -318,7 +318,13 @@ TEST (KeyColumnPresses, AKeySendsTheWheelOfItsRowsTuningThenItsNote)
         int note;
         int wheel;
     };
-    const Case cases[] = { { 64, (int) std::lround (8192.0 - 0.14 * units) }, { 60, 8192 }, { 76, (int) std::lround (8192.0 - 0.14 * units) } };
+    const Case cases[] = { { 64, (int) std::lround (8192.0 - 0.14 * units) }, { 65, 8192 }, { 76, (int) std::lround (8192.0 - 0.14 * units) } };
+    r.rig.view().scrollY = 127.0f - 80.0f; // the keys from note 80 down
+    r.rig.paint();
+    for (const auto& c : cases)
+        ASSERT_TRUE (r.rig.view().noteNumberToY (c.note) > (float) r.rig.view().noteAreaTop
+                     && r.rig.view().noteNumberToY (c.note) < r.rig.view().getNoteArea()[1] + r.rig.view().getNoteArea()[3] - 20.0f)
+            << c.note << " is out of view";
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.note);

@@ -9,7 +9,8 @@
 
 // A MIDI file dragged from outside onto the built program's roll: the test is the file manager
 // (XDND source), dropping at the pixel where an editor of the same size here draws beat 4 on the
-// row of note 40. The sketch saved at quit holds the file's notes from beat 4, two octaves lower.
+// row of note 64 (the first view's rows). The sketch saved at quit holds the file's notes (lowest
+// 88) from beat 4, two octaves lower.
 
 using namespace standalone;
 
@@ -21,12 +22,12 @@ TEST (StandaloneDrop, AMidiFileDraggedOntoTheRollLandsUnderThePointer)
     QuillotoneAudioProcessor processor;
     QuillotoneAudioProcessorEditor editor (processor);
 
-    // The file: notes 64, 67 and 71 from beat 1, one beat each, as the project's exporter writes them.
+    // The file: notes 88, 91 and 95 from beat 1, one beat each, as the project's exporter writes them.
     std::vector<NoteData> notes;
     for (int i = 0; i < 3; ++i)
     {
         NoteData n;
-        n.noteNumber = std::array<int, 3> { 64, 67, 71 }[(size_t) i];
+        n.noteNumber = std::array<int, 3> { 88, 91, 95 }[(size_t) i];
         n.startBeat = 1.0 + i;
         n.lengthBeats = 1.0;
         notes.push_back (n);
@@ -39,16 +40,11 @@ TEST (StandaloneDrop, AMidiFileDraggedOntoTheRollLandsUnderThePointer)
 
     ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
     const ScreenMap map (editor, run.bounds);
-    // Shift + wheel down, in the program and here alike, until the row of note 40 shows.
+    // The row of note 64 lies in the first view of both, the program and the editor here.
     const auto& view = editor.getPianoRoll().getView();
-    for (int tries = 0; tries < 8 && view.noteNumberToY (40) > (float) view.height - 80.0f; ++tries)
-    {
-        map.scrollRowsDown (run.x11, 3);
-        pumpWaking (run.x11, run.window, 300);
-    }
-    ASSERT_LT (view.noteNumberToY (40), (float) view.height - 80.0f);
-    ASSERT_GT (view.noteNumberToY (40), (float) view.noteAreaTop);
-    const auto point = map.at (4.0, 40);
+    ASSERT_LT (view.noteNumberToY (64), view.getNoteArea()[1] + view.getNoteArea()[3] - 20.0f);
+    ASSERT_GT (view.noteNumberToY (64), (float) view.noteAreaTop);
+    const auto point = map.at (4.0, 64);
     const auto uri = juce::URL (file).toString (false) + "\r\n";
     run.x11.raise (run.window);
     pumpWaking (run.x11, run.window, 300);

@@ -100,6 +100,11 @@ namespace quillotone::topbarpress
     }
 
     bool rulerDrag (RollPointer& r, const PointerEvent& e) { return r.rulerGesture (1, e); }
+    bool rulerArmedDrag (RollPointer& r, const PointerEvent& e)
+    {
+        r.rulerGesture (1, e);
+        return true;
+    }
     bool rulerRelease (RollPointer& r, const PointerEvent& e) { return r.rulerGesture (2, e); }
 
     bool keyColumnEdgePress (RollPointer& r, const PointerEvent& e)

@@ -37,6 +37,8 @@ namespace quillotone::topbarpress
     // play cursor there and drags it. Beats are snapped unless Alt is held, never before 0.
     bool rulerPress (RollPointer&, const PointerEvent&);
     bool rulerDrag (RollPointer&, const PointerEvent&);
+    // The loop flag and trigger cue drags: their move, and the drag event ends there.
+    bool rulerArmedDrag (RollPointer&, const PointerEvent&);
     // The release: the cursor drag ends; a range ends its drag and, when it ended empty after a plain
     // Pencil or Point drag, goes.
     bool rulerRelease (RollPointer&, const PointerEvent&);
