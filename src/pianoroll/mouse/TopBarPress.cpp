@@ -105,6 +105,7 @@ namespace quillotone::topbarpress
         r.rulerGesture (1, e);
         return true;
     }
+    bool rulerArmedDrag (RollPointer& r, const PointerEvent& e) { return rulerDrag (r, e); }
     bool rulerRelease (RollPointer& r, const PointerEvent& e) { return r.rulerGesture (2, e); }
 
     bool keyColumnEdgePress (RollPointer& r, const PointerEvent& e)
