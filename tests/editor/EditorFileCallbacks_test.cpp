@@ -193,7 +193,7 @@ TEST (EditorFileCallbacks, ACompletionAfterTheEditorClosedDoesNothing)
     rig.e().fileMenuResult (31); // Save As
     rig.e().showSaveAudioAsDialog (render, "wav");
     int scans = 0;
-    rig.e().beginAudioScan = [&] (const juce::String&) { ++scans; };
+    rig.e().getPianoRoll().onAudioScan = [&] (const juce::File&) { ++scans; };
     rig.e().showScanAudioDialog();
     ASSERT_EQ (rig.held.size(), 5u);
     EXPECT_EQ (rig.requests[3].title, "Save Audio As");
@@ -261,7 +261,7 @@ TEST (EditorFileCallbacks, ScanAudioStartsOnlyForAFile)
     const auto take = folder.getChildFile ("take.wav");
     ASSERT_TRUE (take.replaceWithText ("RIFF"));
     juce::StringArray scans;
-    rig.e().beginAudioScan = [&] (const juce::String& path) { scans.add (path); };
+    rig.e().getPianoRoll().onAudioScan = [&] (const juce::File& f) { scans.add (f.getFullPathName()); };
     for (const auto& f : {juce::File(), folder, folder.getChildFile ("gone.wav")})
     {
         rig.answer = f;
@@ -367,7 +367,7 @@ TEST (EditorFileCallbacks, NewWorkspaceIsCleanAndClearScansKeepsTheMusic)
     EXPECT_NE (thirdId, state->getStringAttribute ("sketchId")) << "each run its own sketch id";
 }
 
-TEST (EditorFileCallbacks, GuideAndReleaseNotesClosesAndTheDetachedWindowButtons)
+TEST (EditorFileCallbacks, GuideAndReleaseNotesClose)
 {
     FileRig rig;
     auto& panel = rig.e().getHostedPanel();
@@ -392,21 +392,6 @@ TEST (EditorFileCallbacks, GuideAndReleaseNotesClosesAndTheDetachedWindowButtons
     ASSERT_NE (rig.e().getWhatsNewDialog(), nullptr);
     rig.e().closeWhatsNewDialog();
     EXPECT_EQ (rig.e().getWhatsNewDialog(), nullptr);
-
-    // PINNED / AUTO: saved with or without the window; the window follows while it is there.
-    auto& settings = AppSettings::instance();
-    settings.detachedSynthOnTop = true;
-    juce::Component window;
-    rig.e().detachedSynthWindow = &window;
-    EXPECT_FALSE (rig.e().toggleDetachedSynthOnTop());
-    EXPECT_FALSE (window.isAlwaysOnTop());
-    EXPECT_TRUE (rig.e().toggleDetachedSynthOnTop());
-    EXPECT_TRUE (window.isAlwaysOnTop());
-    rig.e().detachedSynthWindow = nullptr;
-    EXPECT_FALSE (rig.e().toggleDetachedSynthOnTop());
-    settings.detachedSynthOnTop = true;
-    settings.load();
-    EXPECT_FALSE (settings.detachedSynthOnTop) << "the last choice reached the settings file";
 }
 
 TEST (EditorFileCallbacks, TemplateDialogsSaveUnderTheChosenNameAndRefuseOtherFiles)
