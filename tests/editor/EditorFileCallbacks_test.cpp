@@ -361,6 +361,9 @@ TEST (EditorFileCallbacks, NewWorkspaceIsCleanAndClearScansKeepsTheMusic)
     EXPECT_EQ (rig.e().getBuiltInShell().getBounds(), area);
     EXPECT_FALSE (rig.e().getHostedPanel().isVisible());
     EXPECT_FALSE (rig.e().getHostedSynthStrip().isVisible());
+    EXPECT_EQ (rig.e().getParamStrip().getPluginName(), "Quillotone Synth");
+    EXPECT_EQ (rig.e().getParamStrip().getGuideText(), "Fully MPE compatible out of the box");
+    EXPECT_FALSE (rig.e().getParamStrip().isVisible());
     rig.e().resetWorkspace();
     const auto thirdId = stateXml (rig.processor)->getStringAttribute ("sketchId");
     EXPECT_NE (state->getStringAttribute ("sketchId"), firstId);
@@ -427,4 +430,22 @@ TEST (EditorFileCallbacks, TemplateDialogsSaveUnderTheChosenNameAndRefuseOtherFi
     rig.e().fileMenuResult (26);
     EXPECT_EQ (rig.warnings.size(), 2);
     EXPECT_EQ (rig.toast(), "Template applied: my setup|1 existing note(s) kept - only settings changed");
+}
+
+TEST (EditorFileCallbacks, SwitchSynthAcceptedLeavesNoInstrumentAndThePicker)
+{
+    FileRig rig;
+    rig.e().setActiveTab (QuillotoneAudioProcessorEditor::synthViewTab);
+    rig.e().getParamStrip().setTarget ("Quillotone Synth", "guide", 1);
+    rig.e().confirmSwitchSynth();
+    ASSERT_NE (rig.e().getConfirmDialog(), nullptr);
+    EXPECT_TRUE (rig.e().getHostedPanel().isHiddenForModal());
+    rig.e().getConfirmDialog()->onResult (true);
+    ASSERT_TRUE (pumpUntil ([&] { return rig.e().getConfirmDialog() == nullptr; }));
+    EXPECT_FALSE (rig.e().getHostedPanel().isHiddenForModal());
+    EXPECT_EQ (rig.processor.getRequestedInstrumentKind(), quillotone::instrumentKindNone);
+    EXPECT_TRUE (rig.e().getParamStrip().getPluginName().isEmpty());
+    EXPECT_EQ (rig.e().getParamStrip().getGuideLevel(), 0);
+    EXPECT_FALSE (rig.e().getBuiltInShell().isVisible());
+    EXPECT_TRUE (rig.e().getHostedPanel().isVisible()) << "the hosted panel with its synth picker";
 }
