@@ -403,13 +403,11 @@ public:
 
     // The audio dialogs' answers (EditorFileCompletions.cpp). A finished render saved under the chosen
     // name with the render's extension (toasts either way; the render is kept when the copy fails),
-    // and a recording chosen for the spectrogram scan (false for none, a folder or no scan yet).
+    // and a recording chosen for the spectrogram scan, handed to the roll's scan (false for none or a folder).
     bool saveRenderedAudioAs (const juce::File& render, const juce::String& wantedExtension, const juce::File& chosen);
     void showSaveAudioAsDialog (const juce::File& render, const juce::String& wantedExtension);
     bool scanAudioFileChosen (const juce::File& file);
     void showScanAudioDialog();
-    // Starts the spectrogram scan of a recording; empty until the scan is built in.
-    std::function<void (const juce::String& path)> beginAudioScan;
     // The editor's own file dialogs; empty: the framework's (tests answer them here).
     ChooseFileHook chooseFile;
 
@@ -421,10 +419,6 @@ public:
     void showWhatsNewDialog (std::unique_ptr<juce::Component> dialog);
     void closeWhatsNewDialog();
     juce::Component* getWhatsNewDialog() const noexcept { return whatsNewDialog.get(); }
-    // The detached instrument window's PINNED/AUTO and SPACE buttons; the window, while it is open.
-    bool toggleDetachedSynthOnTop();
-    void detachedSpaceLockChanged();
-    juce::Component::SafePointer<juce::Component> detachedSynthWindow;
 
     // The standalone program's audio device window (AudioSettingsWindow.h); nothing in a plug-in.
     void showAudioSettingsWindow();
