@@ -398,7 +398,34 @@ public:
     bool applyTemplateFile (const juce::File& file, bool quiet);
     // The warning boxes of the template and file commands; default: the framework's message box.
     std::function<void (const juce::String& title, const juce::String& text)> showWarningBox;
+    // The information boxes of Import and Merge; default: the framework's message box.
+    std::function<void (const juce::String& title, const juce::String& text)> showInfoBox;
     void applyDefaultTemplateIfEmpty();
+
+    // The audio dialogs' answers (EditorFileCompletions.cpp). A finished render saved under the chosen
+    // name with the render's extension (toasts either way; the render is kept when the copy fails),
+    // and a recording chosen for the spectrogram scan (false for none, a folder or no scan yet).
+    bool saveRenderedAudioAs (const juce::File& render, const juce::String& wantedExtension, const juce::File& chosen);
+    void showSaveAudioAsDialog (const juce::File& render, const juce::String& wantedExtension);
+    bool scanAudioFileChosen (const juce::File& file);
+    void showScanAudioDialog();
+    // Starts the spectrogram scan of a recording; empty until the scan is built in.
+    std::function<void (const juce::String& path)> beginAudioScan;
+    // The editor's own file dialogs; empty: the framework's (tests answer them here).
+    ChooseFileHook chooseFile;
+
+    // The guides and the release notes over the editor, one of each at a time (EditorDialogAnswers.cpp):
+    // a guide hides the hosted plug-in's editor while it is up; closing brings it back.
+    void showGuideDialog (std::unique_ptr<juce::Component> dialog);
+    void closeGuideDialog();
+    juce::Component* getGuideDialog() const noexcept { return guideDialog.get(); }
+    void showWhatsNewDialog (std::unique_ptr<juce::Component> dialog);
+    void closeWhatsNewDialog();
+    juce::Component* getWhatsNewDialog() const noexcept { return whatsNewDialog.get(); }
+    // The detached instrument window's PINNED/AUTO and SPACE buttons; the window, while it is open.
+    bool toggleDetachedSynthOnTop();
+    void detachedSpaceLockChanged();
+    juce::Component::SafePointer<juce::Component> detachedSynthWindow;
 
     // The standalone program's audio device window (AudioSettingsWindow.h); nothing in a plug-in.
     void showAudioSettingsWindow();
@@ -449,6 +476,7 @@ private:
     void closeRoutingDialog();
     void showConfirm (std::unique_ptr<ConfirmDialog> dialog, std::function<void (bool)> onAnswer);
     void closeConfirm();
+    void launchFileChooser (const FileChooserRequest& request, FileChooserCallback onChosen);
     void warnBox (const juce::String& title, const juce::String& text);
     void showMenuOn (juce::Component& target, const MenuEntries& entries, std::function<void (QuillotoneAudioProcessorEditor&, int)> answer);
     std::unique_ptr<StretchTempoPanel> stretchPanel;
@@ -463,7 +491,7 @@ private:
     void modeOnboardingChosen (int mode);
     int routingPage = -1;
     std::unique_ptr<ConfirmDialog> confirmDialog;
-    std::unique_ptr<juce::FileChooser> templateOpenChooser, templateSaveChooser;
+    std::unique_ptr<juce::Component> guideDialog, whatsNewDialog;
     std::shared_ptr<juce::FileChooser> imageChooser;
     void installSynthHostHandlers();
     void installHeaderActions(); // HeaderActions.cpp

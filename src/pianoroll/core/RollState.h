@@ -18,6 +18,7 @@
 
 namespace quillotone
 {
+struct ShortcutsOverlayState;
 
 // A single click whose action waits for the double-click interval (kinds 1..6, 0 none).
 struct PendingClick
@@ -259,6 +260,7 @@ struct RollPanels
     bool saveStampDialogOpen = false, voiceTraceShown = false, crosshairShown = false;
     bool synthSwapOpen = false;
     bool shortcutEditorOpen = false;
+    ShortcutsOverlayState* shortcuts = nullptr; // the overlay's search, tabs and capture (the keys' own)
     TopBarRects topBar; // the top bar's elements as last painted
     void* midiTriggerDialog = nullptr; // the open MIDI trigger dialog; null while closed (none yet)
 

@@ -406,8 +406,11 @@ TEST_F (TransportTest, EveryRollViewValueSurvivesSaveLoadAndANewEditor)
          [] (PianoRollEditor& r)
          {
              const auto& v = r.getViewValues();
+             // The loaded groove also runs in the note model for the play engine.
+             const auto running = r.getSequence().getRunningGroove();
              return v.grooveOn && v.grooveSwing == 0.25 && v.grooveAmount == 0.75 && v.grooveTighten == 0.5 && v.grooveAccent == 0.125
-                    && v.grooveDivision == 8;
+                    && v.grooveDivision == 8 && running.active && running.swing == 0.25f && running.division == 8
+                    && running.curve == 0.5f;
          }},
         {"display values", [] (PianoRollEditor& r)
          {
