@@ -133,11 +133,10 @@ public:
     juce::String exportSummary();
     // Renders the sketch with the instrument, or says that there is none to render with.
     void exportAudioFromRoll();
-    // The render itself and whether one runs (empty: none can run); the information box (empty:
-    // the framework's).
+    // The render itself and whether one runs (empty: none can run). The message goes through
+    // showInfoBox.
     std::function<void (int purpose)> startAudioExport;
     std::function<bool()> isAudioRenderRunning;
-    std::function<void (const juce::String& title, const juce::String& text)> showInfoBox;
 
     // The synth controls and the detached instrument window (panels/SynthControls.cpp). The side
     // panel shows in the synth view while the strip names a synth; the strip's four controls live in
