@@ -69,9 +69,10 @@ TEST (StandaloneHostWindows, ABundleTypedIntoTheFileDialogLoadsAsTheHostedSynth)
     crumbs.deleteFile();
     // The first visit to the empty synth view would show its quick-start card, and the view-switch
     // card under the synth tab would lie over the panel's synth button.
-    AppSettings::instance().showSynthQuickStart = false;
-    AppSettings::instance().viewTipDismissed = true;
-    ASSERT_TRUE (AppSettings::instance().save());
+    auto& settings = AppSettings::instance();
+    settings.showSynthQuickStart = false;
+    settings.viewTipDismissed = true;
+    ASSERT_TRUE (settings.save());
     RunningProgram run ({}, "load-dialog");
     ASSERT_TRUE (run.findWindow()) << run.output();
 
