@@ -210,6 +210,20 @@ TEST_F (DrainTest, ARecordingThatStartsOnAHeldKeyIsAnnounced)
     EXPECT_EQ (messages.count ("Recording started"), 1) << "announced once";
 }
 
+TEST_F (DrainTest, TheBreadcrumbLogStaysSilentWhileDiagnosticsAreOff)
+{
+    const auto log = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                         .getChildFile ("Quillotone/record_drain_breadcrumbs.log");
+    settings = DrainSettings::fromAppSettings();
+    ASSERT_FALSE (settings.diagnostics) << "off unless switched on";
+    arm (false);
+    RecordDrainStep step (processor, hooks());
+    recordPlainNotes (3);
+    step.tick();
+    EXPECT_EQ (processor.getLiveSequence().getNotes().size(), 3u);
+    EXPECT_FALSE (log.existsAsFile());
+}
+
 TEST_F (DrainTest, TheTraceLineFollowsNoteCountersButNotTheScanCount)
 {
     settings.diagnostics = true;
