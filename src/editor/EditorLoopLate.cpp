@@ -153,14 +153,21 @@ void QuillotoneAudioProcessorEditor::stepFilesHandedOver()
     auto& pending = quillotone::PendingSketchFiles::instance();
     if (fileActions->getOpenDialog() != nullptr || pending.size() == 0)
         return;
-    // One sketch at a time: the first one opens, the others are only noted.
+    // One sketch at a time: the first one opens, the others are only noted. A file handed over by
+    // another launch asks first what to take from it (the sketch on screen may be unsaved work).
+    const bool ask = pending.shouldAskFirst();
     bool opened = false;
     for (const auto& file : pending.drain())
     {
         if (!opened && file.hasFileExtension ("qo"))
         {
             opened = true;
-            if (openSketchFile (file, true))
+            if (ask)
+            {
+                fileActions->openSketchFile (file);
+                juce::Logger::writeToLog ("Quillotone: asked how to open " + file.getFullPathName());
+            }
+            else if (openSketchFile (file, true))
                 juce::Logger::writeToLog ("Quillotone: opened sketch " + file.getFullPathName());
             else
                 juce::Logger::writeToLog ("Quillotone: could not open " + file.getFullPathName());
@@ -180,13 +187,21 @@ void QuillotoneAudioProcessorEditor::stepStatusBar()
                            ? chordReadoutText()
                            : juce::String();
     const auto chordPrefix = juce::String::charToString (0x266B);
-    auto rollText = [this] { return pianoRoll.getStatusBarText ({}); };
-    auto show = [this] (const juce::String& prefix, const juce::String& text)
+    // The roll's whole line (its message, hints or the tool's keys) with the icon that goes with it.
+    juce::Image rollIcon;
+    auto rollText = [this, &rollIcon]
+    {
+        const juce::Image* icon = nullptr;
+        const auto text = pianoRoll.getStatusBarText (icon);
+        rollIcon = icon != nullptr ? *icon : juce::Image();
+        return text;
+    };
+    auto show = [this, &rollIcon] (const juce::String& prefix, const juce::String& text)
     {
         if (text.isEmpty())
             statusBar.clearMessage();
         else
-            statusBar.setMessage (prefix, text);
+            statusBar.setMessage (prefix, text, rollIcon);
     };
     if (hoverHint.isNotEmpty())
         show ({}, hoverHint);

@@ -302,6 +302,7 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
     if (!blk.outputEnabled.load())
     {
         uiMidi.discard();
+        uiMidiAlt.discard();
         blk.interfaceRouter.clearHeld();
         blk.heldInput.clearAll();
         clearBlock (buffer, midi);
@@ -422,12 +423,13 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
     routing.mpeOutput = outMode == 0;
     routing.transportStopped = !lastPlan.plays;
     interfaceOnlyMidi.clear();
-    uiMidi.drain (
-        [&] (const auto& e)
-        {
-            blockStatistics.captureInterfaceEvent (e.bytes, (int)e.size);
-            blk.interfaceRouter.routeUntimed (e.bytes, e.size, routing, instrumentStream, interfaceOnlyMidi);
-        });
+    const auto routeInterfaceEvent = [&] (const auto& e)
+    {
+        blockStatistics.captureInterfaceEvent (e.bytes, (int)e.size);
+        blk.interfaceRouter.routeUntimed (e.bytes, e.size, routing, instrumentStream, interfaceOnlyMidi);
+    };
+    uiMidi.drain (routeInterfaceEvent);
+    uiMidiAlt.drain (routeInterfaceEvent);
     bool oldestSeen = false;
     const auto nowTicks = juce::Time::getHighResolutionTicks();
     timedUiMidi.drain (

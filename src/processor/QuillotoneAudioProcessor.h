@@ -255,6 +255,9 @@ public:
     // MIDI played in the interface: previews and note-offs (untimed), the on-screen keyboard
     // (time-stamped) and the piano roll's perform mode. Message thread; false when dropped.
     bool pushUiMidi (const juce::MidiMessage& m) noexcept { return uiMidi.push (m); }
+    // A second ring of 32 for the roll's key notes (note-ons and note-offs only), so a burst of
+    // previews in the first ring never drops a key's note-off. Drained by the block like the first.
+    bool pushUiMidiAlt (const juce::MidiMessage& m) noexcept { return uiMidiAlt.push (m); }
     bool pushTimedUiMidi (const juce::MidiMessage& m) noexcept { return timedUiMidi.push (m); }
     // The voice engine's MIDI (its analysis thread is this queue's only writer). Notes and bends
     // keep the last slots to themselves, so a burst of controllers can never push out a note-off;
@@ -388,7 +391,7 @@ public:
     bool isHostSuspendedWithEvents() const noexcept
     {
         const double last = getLastAudioBlockMs();
-        return last > 0.0 && juce::Time::getMillisecondCounterHiRes() - last > 250.0 && !uiMidi.isEmpty();
+        return last > 0.0 && juce::Time::getMillisecondCounterHiRes() - last > 250.0 && (!uiMidi.isEmpty() || !uiMidiAlt.isEmpty());
     }
     bool setMidiInputEnabled (const juce::String& name, bool on) { return midiInputPorts.setMidiInputEnabled (name, on); }
     // The sketch reader's step for its saved ports ("midiInDev"): the standalone program's device
@@ -541,6 +544,8 @@ public:
     std::atomic<int> rollInvalidation{0};
     // The standalone device's output latency in milliseconds (0 in a plug-in), kept by the editor.
     std::atomic<double> outputLatencyMs{0.0};
+    // The pattern the editor's roll shows and records into.
+    std::atomic<int> currentPatternId{1};
     bool isPanicPending() const noexcept { return blk.panicRequest.load(); }
     // The sketch's chosen MIDI input names ("midiInDev").
     juce::StringArray getChosenMidiInputs() const { return midiInputPorts.getMidiInputDevices(); }
@@ -648,6 +653,7 @@ private:
     juce::AudioBuffer<float> accentBeep, normalBeep;
     bool workBufferCleared = false;
     quillotone::InterfaceMidiRing<32> uiMidi;
+    quillotone::InterfaceMidiRing<32> uiMidiAlt;
     std::atomic<bool> outputReconfigure{false};
     quillotone::InterfaceMidiRing<256> timedUiMidi;
     quillotone::InterfaceMidiRing<256> voiceMidi;

@@ -66,6 +66,7 @@ public:
     bool getHideGhostsDuringPlayback() const { return hideGhostsDuringPlayback; }
     bool getScanOverlayOnTop() const { return scanOverlayOnTop; }
     int getRightClickMode() const { return rightClickMode; }
+    double getFollowOffset() const { return followOffset; }
     int getRightClickPointsMode() const { return rightClickPointsMode; }
     bool getRecordCountIn() const { return recordCountIn; }
     bool getFreeTransformShortcut() const { return freeTransformShortcut; }

@@ -348,7 +348,7 @@ void ThemeRegistry::setCustomColour (int slot, juce::uint32 colour)
     }
 }
 
-void ThemeRegistry::setCustomNoteGradient (std::vector<ColourStop> stops)
+void ThemeRegistry::setCustomNoteGradientStops (std::vector<ColourStop> stops)
 {
     if (stops.empty())
         return;
@@ -362,7 +362,7 @@ void ThemeRegistry::setCustomNoteGradient (std::vector<ColourStop> stops)
     c.noteStops = stops.size() >= 3 ? stops : std::vector<ColourStop>();
 }
 
-void ThemeRegistry::setCustomRollGradient (std::vector<ColourStop> stops)
+void ThemeRegistry::setCustomBackgroundGradientStops (std::vector<ColourStop> stops)
 {
     if (stops.empty())
         return;

@@ -77,8 +77,8 @@ public:
 
     void copyThemeToCustom (int index);
     void setCustomColour (int slot, juce::uint32 colour);
-    void setCustomNoteGradient (std::vector<ColourStop> stops);
-    void setCustomRollGradient (std::vector<ColourStop> stops);
+    void setCustomNoteGradientStops (std::vector<ColourStop> stops);
+    void setCustomBackgroundGradientStops (std::vector<ColourStop> stops);
 
     // The grid opacity the roll paints with for the active theme: a per-theme value kept in the
     // settings when there is one, else the theme's light or dark opacity.

@@ -238,8 +238,8 @@ void applySavedTheme (const SavedTheme& saved, ThemeRegistry& registry)
     // The gradients go through the setters so that the Custom theme holds them in the same form as
     // one edited on screen. A gradient flag without a top colour has nothing to pass.
     if (const auto noteStops = getThemeNoteStops (t); noteStops.size() >= 2 || !t.noteGradient)
-        registry.setCustomNoteGradient (noteStops);
-    registry.setCustomRollGradient (getThemeGradientStops (t));
+        registry.setCustomNoteGradientStops (noteStops);
+    registry.setCustomBackgroundGradientStops (getThemeGradientStops (t));
     registry.setCurrent (ThemeRegistry::getCustomIndex());
 }
 

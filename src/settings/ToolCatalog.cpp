@@ -348,6 +348,12 @@ void ToolCatalog::assignToolAltKey (int id, juce::juce_wchar character)
     assignKeySlot (id, character, true);
 }
 
+void ToolCatalog::setToolKey (int id, juce::juce_wchar character)
+{
+    if (auto it = tools.find (id); it != tools.end())
+        it->second.key = (int)character;
+}
+
 void ToolCatalog::clearToolKey (int id)
 {
     if (auto it = tools.find (id); it != tools.end())

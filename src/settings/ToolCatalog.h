@@ -117,6 +117,8 @@ public:
 
     void assignToolKey (int id, juce::juce_wchar character);
     void assignToolAltKey (int id, juce::juce_wchar character);
+    // Primary key := the character as given, left in every other tool's slots (loading and tests).
+    void setToolKey (int id, juce::juce_wchar character);
     void clearToolKey (int id);
     void clearToolAltKey (int id);
     void setModifier (int id, int code);

@@ -93,6 +93,23 @@ TEST (UiScale, EffectiveChoiceByContext)
     }
 }
 
+TEST (UiScale, TheReportLineGivesTheEffectiveScaleAndEveryStoredValue)
+{
+    ScaleFields keep;
+    auto& s = keep.s;
+    s.isPluginInstance = false;
+    s.uiScale = 300; // stored out of range: the report says what is used
+    s.uiScaleChosen = true;
+    s.uiScalePlugin = -1;
+    s.pluginFitScale = 125;
+    s.pluginAutoScale = 110;
+    EXPECT_EQ (describeUiScale (s),
+               "ui_scale 200 | plugin_context 0 | uiScale 300 chosen 1 | uiScalePlugin -1 | fit 125 default 110");
+    s.isPluginInstance = true;
+    s.uiScaleChosen = false;
+    EXPECT_TRUE (describeUiScale (s).startsWith ("ui_scale 110 | plugin_context 1"));
+}
+
 TEST (UiFonts, HeightsFollowScaleAndFace)
 {
     ScaleFields keep;

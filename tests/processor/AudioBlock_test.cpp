@@ -554,6 +554,28 @@ namespace
         EXPECT_FALSE (hasNote (midi, true, 70));
     }
 
+    TEST_F (AudioBlockTest, TheSecondInterfaceRingHoldsThirtyOneNotesAndTheBlockPlaysThemLikeTheFirst)
+    {
+        processor.setInterfaceMidiRouting (1);
+        block();
+        midi.clear();
+        for (int i = 0; i < 31; ++i)
+            ASSERT_TRUE (processor.pushUiMidiAlt (juce::MidiMessage::noteOn (16, 40 + i, 0.9f))) << i;
+        EXPECT_FALSE (processor.pushUiMidiAlt (juce::MidiMessage::noteOn (16, 90, 0.9f))) << "with 31 waiting the next is dropped";
+        // The first ring is separate: it still takes its messages.
+        ASSERT_TRUE (processor.pushUiMidi (juce::MidiMessage::noteOn (16, 91, 0.9f)));
+        block();
+        for (int i = 0; i < 31; ++i)
+            EXPECT_TRUE (hasNote (midi, true, 40 + i)) << 40 + i;
+        EXPECT_FALSE (hasNote (midi, true, 90));
+        EXPECT_TRUE (hasNote (midi, true, 91));
+        midi.clear();
+        ASSERT_TRUE (processor.pushUiMidiAlt (juce::MidiMessage::noteOff (16, 40)));
+        block();
+        EXPECT_TRUE (hasNote (midi, false, 40)) << "drained, the ring takes messages again";
+        EXPECT_FALSE (processor.getInterfaceRouter().isHeld (40));
+    }
+
     TEST_F (AudioBlockTest, PanicReleasesEveryHeldNote)
     {
         processor.setInterfaceMidiRouting (1);

@@ -217,22 +217,22 @@ TEST (ThemeRegistry, CustomNoteGradient)
 {
     ThemeRegistry r;
     const auto before = describe (r.getCustom());
-    r.setCustomNoteGradient ({});
+    r.setCustomNoteGradientStops ({});
     EXPECT_EQ (describe (r.getCustom()), before);
 
-    r.setCustomNoteGradient ({{0.0f, 0xFF111111}});
+    r.setCustomNoteGradientStops ({{0.0f, 0xFF111111}});
     EXPECT_FALSE (r.getCustom().noteGradient);
     EXPECT_EQ (r.getCustom().noteDefault, 0xFF111111u);
     EXPECT_EQ (r.getCustom().noteTop, 0u) << "a single stop leaves the top colour";
     EXPECT_TRUE (r.getCustom().noteStops.empty());
 
-    r.setCustomNoteGradient ({{1.0f, 0xFF0000FF}, {0.0f, 0xFFFF0000}});
+    r.setCustomNoteGradientStops ({{1.0f, 0xFF0000FF}, {0.0f, 0xFFFF0000}});
     EXPECT_TRUE (r.getCustom().noteGradient);
     EXPECT_EQ (r.getCustom().noteTop, 0xFFFF0000u);
     EXPECT_EQ (r.getCustom().noteDefault, 0xFF0000FFu);
     EXPECT_TRUE (r.getCustom().noteStops.empty());
 
-    r.setCustomNoteGradient ({{0.9f, 3}, {0.1f, 1}, {0.5f, 2}});
+    r.setCustomNoteGradientStops ({{0.9f, 3}, {0.1f, 1}, {0.5f, 2}});
     EXPECT_EQ (r.getCustom().noteStops, stops ({{0.1f, 1}, {0.5f, 2}, {0.9f, 3}}));
     EXPECT_EQ (r.getCustom().noteTop, 1u);
     EXPECT_EQ (r.getCustom().noteDefault, 3u);
@@ -242,17 +242,17 @@ TEST (ThemeRegistry, CustomRollGradient)
 {
     ThemeRegistry r;
     const auto oldShade = themePanelShade (r.getCustom());
-    r.setCustomRollGradient ({{1.0f, 0xFF000000}, {0.0f, 0xFF202020}});
+    r.setCustomBackgroundGradientStops ({{1.0f, 0xFF000000}, {0.0f, 0xFF202020}});
     EXPECT_EQ (r.getCustom().background, 0xFF202020u);
     EXPECT_EQ (r.getCustom().rollBottom, 0xFF000000u);
     EXPECT_TRUE (r.getCustom().rollStops.empty());
     EXPECT_EQ (r.getCustom().laneBg, oldShade);
 
-    r.setCustomRollGradient ({{0.0f, 0xFF303030}});
+    r.setCustomBackgroundGradientStops ({{0.0f, 0xFF303030}});
     EXPECT_EQ (r.getCustom().background, 0xFF303030u);
     EXPECT_EQ (r.getCustom().rollBottom, 0u);
 
-    r.setCustomRollGradient ({{1.0f, 3}, {0.0f, 1}, {0.5f, 2}});
+    r.setCustomBackgroundGradientStops ({{1.0f, 3}, {0.0f, 1}, {0.5f, 2}});
     EXPECT_EQ (r.getCustom().rollStops, stops ({{0.0f, 1}, {0.5f, 2}, {1.0f, 3}}));
     EXPECT_EQ (r.getCustom().background, 1u);
     EXPECT_EQ (r.getCustom().rollBottom, 3u);

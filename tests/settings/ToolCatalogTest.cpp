@@ -161,6 +161,31 @@ TEST (ToolCatalog, AssigningAKeyTakesItFromOtherTools)
         EXPECT_EQ (ids.size(), 1u) << (char)k;
 }
 
+TEST (ToolCatalog, AlternateKeysTakeTheirCharacterFromEveryOtherToolAndSetKeyDoesNot)
+{
+    ToolCatalog catalog;
+    // setToolKey stores the character as given and leaves it where it was: two tools hold "k".
+    catalog.setToolKey (5, 'k');
+    EXPECT_EQ (catalog.getTool (5).key, 'k');
+    EXPECT_EQ (catalog.getTool (11).key, 'k');
+    catalog.assignToolAltKey (3, 'K');
+    EXPECT_EQ (catalog.getTool (3).altKey, 'k');
+    EXPECT_EQ (catalog.getTool (5).key, 0);
+    EXPECT_EQ (catalog.getTool (11).key, 0);
+    EXPECT_EQ (catalog.getTool (3).key, 'e') << "the tool's own primary key stays";
+
+    // A tool with only an alternate key fires on it in either case, unless it is plain-only and
+    // Ctrl is held.
+    catalog.clearToolKey (1);
+    catalog.assignToolAltKey (1, 'x');
+    EXPECT_TRUE (catalog.matchesKey (1, typed ('X')));
+    EXPECT_FALSE (catalog.matchesKey (1, typed ('X', true))) << "Point ignores its keys with Ctrl";
+    catalog.clearToolKey (0);
+    catalog.assignToolAltKey (0, 'q');
+    EXPECT_TRUE (catalog.matchesKey (0, typed ('Q', true))) << "Pencil keeps its keys with Ctrl";
+    EXPECT_FALSE (catalog.checkKeyAssignable (0, ' ').valid);
+}
+
 TEST (ToolCatalog, OwnOtherSlotIsNotExamined)
 {
     ToolCatalog catalog;

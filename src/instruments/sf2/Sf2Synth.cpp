@@ -28,6 +28,19 @@ namespace
     {
         return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
     }
+
+    // What the modulation envelope sends to pitch and cutoff. Its attack is convex, as the SoundFont
+    // standard defines it (in cents the rise comes early, so a sweep of the cutoff or the pitch is
+    // linear in amplitude or Hz): 1 + (20/96) log10(x squared) of the linear ramp x, from 0 at about
+    // x = 0.004 to 1 at the peak. The other segments are sent as they are.
+    float modEnvOutput (const Sf2Envelope& env)
+    {
+        if (env.segment != Sf2Envelope::attack)
+            return env.level;
+        if (!(env.level > 0.00398f))
+            return 0.0f;
+        return std::min (1.0f, 1.0f + (5.0f / 12.0f) * std::log10 (env.level));
+    }
 } // namespace
 
 // ---------------------------------------------------------------- channels
@@ -333,10 +346,9 @@ void Sf2Font::advanceEnvelope (Sf2Envelope& env) const
                 break;
             case Sf2Envelope::attack:
             {
-                double t = p.attack;
-                if (!amp)
-                    t *= (145.0 - env.midiVelocity) / 144.0;
-                env.samplesUntilNext = toSamples (t, rate);
+                // The attack lasts its time at every velocity (the standard ties no velocity to it;
+                // a faster attack for harder notes opened the cutoff of slow sweeps far too early).
+                env.samplesUntilNext = toSamples (p.attack, rate);
                 env.level = 0.0f;
                 env.slope = env.samplesUntilNext > 0 ? 1.0f / (float)env.samplesUntilNext : 0.0f;
                 break;
@@ -894,10 +906,11 @@ void Sf2Font::renderVoice (Sf2Voice& v, float* out, int frames)
     for (int done = 0; done < frames;)
     {
         const int blk = std::min (kRenderBlock, frames - done);
+        const double modEnvValue = modEnvUsed ? (double)modEnvOutput (v.modEnv) : 0.0;
         if (cutoffMod)
         {
             const double fc =
-                z.filterFc + z.modLfoToFilterFc * (double)v.modLfo.level + z.modEnvToFilterFc * (double)v.modEnv.level;
+                z.filterFc + z.modLfoToFilterFc * (double)v.modLfo.level + z.modEnvToFilterFc * modEnvValue;
             const double c = fc > 13500.0 ? 1.0 : std::pow (2.0, fc / 1200.0) * 8.176 / outputRate;
             v.filterActive = c < 0.499 ? 1 : 0;
             if (v.filterActive)
@@ -913,7 +926,7 @@ void Sf2Font::renderVoice (Sf2Voice& v, float* out, int frames)
         if (pitchMod)
             step = clampStep (
                 std::exp2 ((v.pitch + z.modLfoToPitch * (double)v.modLfo.level +
-                                z.modEnvToPitch * (double)v.modEnv.level + z.vibLfoToPitch * (double)v.vibLfo.level) /
+                                z.modEnvToPitch * modEnvValue + z.vibLfoToPitch * (double)v.vibLfo.level) /
                                    1200.0) *
                 v.pitchFactor);
         const float gain = volumeMod ? dbToGain (v.noteGain + z.modLfoToVolume * 0.1f * v.modLfo.level) : steadyGain;

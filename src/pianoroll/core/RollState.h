@@ -18,6 +18,7 @@
 
 namespace quillotone
 {
+struct ShortcutsOverlayState;
 
 // A single click whose action waits for the double-click interval (kinds 1..6, 0 none).
 struct PendingClick
@@ -125,6 +126,7 @@ struct RollState
     int selectedLfoNote = -1, selectedLfoIndex = -1;
     int lfoDragNote = -1;
     int expressionLaneShown = 1; // 1 pressure, 2 slide, else pan
+    int expressionCcLaneId = -1; // the CC lane shown while expressionLaneShown is 4
 
     RollSelection selection;
     bool cleanUi = false, pointsHidden = false, revealMode = false;
@@ -258,6 +260,7 @@ struct RollPanels
     bool saveStampDialogOpen = false, voiceTraceShown = false, crosshairShown = false;
     bool synthSwapOpen = false;
     bool shortcutEditorOpen = false;
+    ShortcutsOverlayState* shortcuts = nullptr; // the overlay's search, tabs and capture (the keys' own)
     TopBarRects topBar; // the top bar's elements as last painted
     void* midiTriggerDialog = nullptr; // the open MIDI trigger dialog; null while closed (none yet)
 

@@ -235,6 +235,7 @@ namespace
             o.open = !o.open;
             o.search = {};
             o.scroll = 0.0f;
+            t.roll.panels.helpOverlayOpen = o.open;
             t.roll.repaint();
             return true;
         }
@@ -330,9 +331,21 @@ bool dispatchRollKey (KeyTarget& t, ToolCatalog& catalog, const juce::KeyPress& 
     // 2. Ctrl+Shift+T opens it.
     if (isCombo (key, 't', MK::ctrlModifier | MK::shiftModifier))
         return d.command ("Adjust Timing"), true;
-    // 4. The shortcuts overlay.
-    if (t.keys.overlay.open)
-        return handleOverlayKey (t, catalog, key);
+    // 4. The shortcuts overlay (open from the keys, the top bar's help button or the menus).
+    auto& overlay = t.keys.overlay;
+    if (overlay.open != panels.helpOverlayOpen)
+    {
+        overlay.open = panels.helpOverlayOpen;
+        if (overlay.open)
+            overlay.editMode = panels.shortcutEditorOpen;
+    }
+    if (overlay.open)
+    {
+        const bool taken = handleOverlayKey (t, catalog, key);
+        panels.helpOverlayOpen = overlay.open;
+        panels.shortcutEditorOpen = overlay.open && overlay.editMode;
+        return taken;
+    }
     // 5. Free Transform takes its keys while active (nothing to take until it exists); then the
     // Detuned Unison preview.
     if (handleUnisonPreviewKey (t, key))

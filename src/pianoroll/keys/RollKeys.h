@@ -4,6 +4,7 @@
 #include "pianoroll/core/RollLanes.h"
 #include "pianoroll/keys/KeyboardNotes.h"
 #include "pianoroll/keys/MidiBacklog.h"
+#include "pianoroll/settings/ShortcutOverlay.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -15,19 +16,6 @@
 
 namespace quillotone
 {
-
-// The "ALL SHORTCUTS" overlay as the keys see it (its painting and presses live elsewhere).
-struct ShortcutsOverlayState
-{
-    bool open = false;
-    juce::String search;
-    float scroll = 0.0f;
-    bool editMode = false;
-    bool captureArmed = false;
-    int captureToolId = -1;
-    bool captureAlternate = false;
-    juce::String status;
-};
 
 // A name typed into an in-canvas entry: the theme name (24 characters at most) or a saved
 // design or gradient name (20).

@@ -1,6 +1,9 @@
 #include "pianoroll/paint/RollColours.h"
 #include "pianoroll/paint/RollPasses.h"
 #include "pianoroll/paint/RollText.h"
+#include "pianoroll/settings/ShortcutOverlay.h"
+#include "settings/ThemeColours.h"
+#include "settings/ToolCatalog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,14 +53,25 @@ void drawHelpOverlayFaded (juce::Graphics& g, const RollFrame& f, HitZones&)
 {
     const float p = std::clamp ((float) (f.nowMs - f.state.helpOpenedAt) / 150.0f, 0.0f, 1.0f);
     const float alpha = 1.0f - (1.0f - p) * (1.0f - p);
+    auto body = [&f, &g]
+    {
+        if (f.panels == nullptr || f.panels->shortcuts == nullptr)
+            return;
+        if (f.panels->shortcutEditorOpen)
+            f.panels->shortcuts->editMode = true; // opened on its customisation face (the menus)
+        drawShortcutOverlay (g, juce::Rectangle<float> ((float) f.view.width, (float) f.view.height), *f.panels->shortcuts, ToolCatalog::instance(), f.uiScale,
+                                 juce::Colour (PianoColors::accent()));
+    };
     if (alpha < 0.999f)
     {
         g.beginTransparencyLayer (alpha);
-        // The overlay's body comes with the panels.
+        body();
         g.endTransparencyLayer();
         if (f.wantsAnotherFrame != nullptr)
             *f.wantsAnotherFrame = true;
     }
+    else
+        body();
 }
 
 } // namespace quillotone

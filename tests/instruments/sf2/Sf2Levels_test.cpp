@@ -15,7 +15,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <vector>
 
@@ -263,20 +262,11 @@ TEST (Sf2Levels, EveryPresetOfTimGM6mbSoundsAtTheReferencePlayersLevel)
         d.push_back (l.difference);
     std::nth_element (d.begin(), d.begin() + (std::ptrdiff_t)(d.size() / 2), d.end());
     const double offset = d[d.size() / 2];
-    // All but a very few presets follow the reference's level within 3 dB (resonant ones too, since
-    // a resonant zone's gain at DC is lowered by half its resonance). The rest (listed on the output)
-    // are sounds whose filter opens during a slow attack, where the two players' filter and
-    // envelope timing differ, not their gain staging; they stay within 10 dB.
-    int within = 0;
+    // Every preset follows the reference's level within 3 dB: resonant ones too (a resonant zone's
+    // gain at DC is lowered by half its resonance), and slow cutoff sweeps (the modulation envelope's
+    // attack is convex and lasts its time at every velocity).
     for (const auto& l : levels)
-    {
-        if (std::abs (l.difference - offset) <= 3.0)
-            ++within;
-        else
-            std::cout << "outside 3 dB: " << l.name << " " << l.difference - offset << " dB\n";
-        EXPECT_NEAR (l.difference, offset, 10.0) << l.name << " (font offset " << offset << " dB)";
-    }
-    EXPECT_GE (within, (int)(0.97 * (double)levels.size())) << within << " of " << levels.size();
+        EXPECT_NEAR (l.difference, offset, 3.0) << l.name << " (font offset " << offset << " dB)";
 }
 #endif
 

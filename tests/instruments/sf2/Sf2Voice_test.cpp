@@ -143,21 +143,36 @@ TEST (Sf2Voice, AmplitudeEnvelopeRunsThroughItsStages)
     EXPECT_NEAR (releaseFrames, release * rate, 64);
 }
 
-TEST (Sf2Voice, ModulationEnvelopeAttackShortensWithVelocity)
+TEST (Sf2Voice, ModulationEnvelopeAttackKeepsItsTimeAtEveryVelocityAndRisesConvexly)
 {
-    // 1 second attack, routed to pitch so the envelope runs.
-    auto f = makeFont (singleZoneFont ({gen (gAttackModEnv, 0), gen (gModEnvToPitch, 100)}));
-    ASSERT_NE (f, nullptr);
-    f->noteOn (0, 60, 1.0f);
-    f->noteOn (0, 61, 1.0f / 127.0f);
-    const auto& voices = f->allVoices();
-    ASSERT_EQ (voices[0].modEnv.segment, Sf2Envelope::attack);
-    ASSERT_EQ (voices[1].modEnv.segment, Sf2Envelope::attack);
-    EXPECT_EQ (voices[0].modEnv.samplesUntilNext, (int)(44100.0 * 18.0 / 144.0));
-    EXPECT_EQ (voices[1].modEnv.samplesUntilNext, 44100);
-    // The amplitude envelope does not scale.
+    // A 1 second attack routed to pitch by an octave: the pitch in cents follows the standard's
+    // convex curve 1 + (5/12) log10(t) of the attack's progress, not the linear ramp (which would
+    // give 120 cents at 0.1 s), whatever the velocity.
+    struct Row
+    {
+        double seconds, cents;
+    };
+    const Row rows[] = {{0.1, 700.0}, {0.3, 938.5}, {0.6, 1089.1}, {1.3, 1200.0}};
+    for (const float velocity : {1.0f, 1.0f / 127.0f})
+    {
+        auto f = makeFont (singleZoneFont ({gen (gSampleModes, 1), gen (gAttackModEnv, 0), gen (gModEnvToPitch, 1200)}));
+        ASSERT_NE (f, nullptr);
+        f->noteOn (0, 69, velocity);
+        ASSERT_EQ (f->allVoices()[0].modEnv.segment, Sf2Envelope::attack);
+        EXPECT_EQ (f->allVoices()[0].modEnv.samplesUntilNext, 44100) << velocity;
+        const auto out = renderLeft (*f, (int)(1.4 * 44100));
+        for (const auto& r : rows)
+        {
+            const size_t centre = (size_t)(r.seconds * 44100), half = 441;
+            const std::vector<float> part (out.begin() + (std::ptrdiff_t)(centre - half),
+                                           out.begin() + (std::ptrdiff_t)(centre + half));
+            const double cents = 1200.0 * std::log2 (frequency (part, 44100.0, 0) / 441.0);
+            EXPECT_NEAR (cents, r.cents, 20.0) << r.seconds << " s at velocity " << velocity * 127.0f;
+        }
+    }
+    // The amplitude envelope keeps its time too.
     auto g = makeFont (singleZoneFont ({gen (gAttackVolEnv, 0)}));
-    g->noteOn (0, 60, 1.0f);
+    g->noteOn (0, 60, 1.0f / 127.0f);
     EXPECT_EQ (g->allVoices()[0].ampEnv.samplesUntilNext, 44100);
 }
 

@@ -1,0 +1,47 @@
+// The roll's status line: its timed message first, then the line composed from the roll's state,
+// the processor's held MIDI input and the current key bindings.
+
+#include "pianoroll/PianoRollEditor.h"
+
+#include "pianoroll/settings/StatusLine.h"
+#include "processor/QuillotoneAudioProcessor.h"
+#include "settings/AppSettings.h"
+#include "settings/ToolCatalog.h"
+
+juce::String PianoRollEditor::getStatusBarText (const juce::Image*& icon)
+{
+    const auto& message = statusMessage.current();
+    if (message.isNotEmpty())
+    {
+        const auto shown = statusMessage.fetch (hooks.clocks.millisecondCounter(), {});
+        if (shown.isNotEmpty())
+        {
+            icon = nullptr;
+            return shown;
+        }
+    }
+    const auto& settings = AppSettings::instance();
+    quillotone::StatusLineInput in;
+    in.toolMode = state.currentTool;
+    in.holdEraseActive = keys.holdEraseActive;
+    in.contextHint = mouse.hint;
+    in.exportButtonHovered = panels.exportButtonHovered;
+    in.performRecording = state.performCapturing;
+    in.stampAuditionKey = settings.stampAuditionKey;
+    in.holdEraseHover = settings.holdEraseHover;
+    in.rightClickMode = settings.getRightClickMode();
+    in.rightClickPointsMode = settings.getRightClickPointsMode();
+    if (processor != nullptr)
+    {
+        const auto [low, high] = processor->getHeldInputMasks();
+        in.midiInputHeld = (low | high) != 0;
+        in.triggerMode = processor->getPlaybackMode() == 1;
+        in.recording = processor->isMidiRecordArmed();
+    }
+    const auto line = quillotone::composeStatusLine (in, ToolCatalog::instance());
+    if (line.icon == quillotone::statusIconExport)
+        icon = &cursors.exportGlyph();
+    else
+        icon = line.icon >= 0 ? cursors.statusIcon (line.icon) : nullptr;
+    return line.text;
+}

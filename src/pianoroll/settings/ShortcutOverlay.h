@@ -1,0 +1,62 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <vector>
+
+class ToolCatalog;
+
+// The shortcut overlay: a card over the whole roll listing every gesture and key of the editor
+// (rebuilt from the current bindings on every paint), filtered by a category tab and a typed
+// search, and its second face where tool keys and gesture modifiers are rebound. The keys edit the
+// state; the paint stores the rectangles the pointer code reads. Message thread.
+namespace quillotone
+{
+    struct ShortcutsOverlayState
+    {
+        bool open = false;
+        juce::String search;
+        float scroll = 0.0f;
+        bool editMode = false; // the customisation face
+        bool captureArmed = false;
+        int captureToolId = -1;
+        bool captureAlternate = false;
+        juce::String status;
+        int tab = 0;          // 0 all, 1..7 one category
+        int customiseTab = 0; // 0 keys, 1 modifiers
+
+        // As last painted (empty while not drawn).
+        std::array<juce::Rectangle<float>, 8> tabRects;
+        juce::Rectangle<float> customiseButton, closeButton, resetButton, doneButton, listHeader;
+        int shownRows = 0;
+    };
+
+    struct ShortcutRow
+    {
+        juce::String keys, action;
+        int category = 0; // 1 Tools, 2 Drawing, 3 Editing, 4 Select, 5 Navigate, 6 Express., 7 Playback
+    };
+
+    // The tab captions: "All" and the seven categories.
+    const std::array<const char*, 8>& shortcutTabCaptions();
+    // Every row, in order, with the keys bound now.
+    std::vector<ShortcutRow> buildShortcutRows (const ToolCatalog& catalog);
+    // The rows a tab and a search show: a plain substring test on the lower-cased key and action.
+    std::vector<ShortcutRow> filterShortcutRows (const std::vector<ShortcutRow>& rows, int tab, const juce::String& search);
+
+    // Paints the overlay over the roll's bounds and stores its rectangles in the state.
+    void drawShortcutOverlay (juce::Graphics& g, juce::Rectangle<float> roll, ShortcutsOverlayState& state,
+                              const ToolCatalog& catalog, float scale, juce::Colour accent);
+
+    // The tab under a point of the last paint, or -1.
+    int shortcutTabAt (const ShortcutsOverlayState& state, juce::Point<float> p);
+
+    // A press while the overlay is open (it takes every press): a tab selects it, CLOSE closes,
+    // CUSTOMIZE SHORTCUTS turns to the customisation face, Reset Defaults restores the bindings
+    // (then saved through the hook) and Done returns to the list unless a modifier conflict stands.
+    // The open flag and the customisation flag are the roll's panel flags.
+    void pressShortcutOverlay (ShortcutsOverlayState& state, bool& open, bool& customising, ToolCatalog& catalog,
+                               juce::Point<float> p, const std::function<void()>& saveBindings);
+} // namespace quillotone

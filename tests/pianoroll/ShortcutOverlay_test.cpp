@@ -1,0 +1,137 @@
+// The shortcut overlay: its rows from the bindings of the moment, the tab and search filter, and the
+// card painted over the roll with its count, tabs and the customisation face.
+
+#include "pianoroll/RollRig.h"
+#include "pianoroll/settings/ShortcutOverlay.h"
+#include "settings/ToolCatalog.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillotone;
+
+namespace
+{
+    juce::KeyPress typed (juce::juce_wchar c)
+    {
+        const int code = (c >= 'a' && c <= 'z') ? (int)juce::CharacterFunctions::toUpperCase (c) : (int)c;
+        return juce::KeyPress (code, 0, c);
+    }
+
+    juce::StringArray actions (const std::vector<ShortcutRow>& rows)
+    {
+        juce::StringArray a;
+        for (const auto& r : rows)
+            a.add (r.action);
+        return a;
+    }
+
+    struct CatalogReset
+    {
+        ~CatalogReset() { ToolCatalog::instance().resetToDefaults(); }
+    };
+} // namespace
+
+TEST (ShortcutOverlay, TheSearchIsAPlainSubstringOfKeyOrActionOnTheChosenTab)
+{
+    ToolCatalog catalog;
+    const auto rows = buildShortcutRows (catalog);
+    EXPECT_EQ (rows.size(), 95u);
+    struct Row
+    {
+        int tab;
+        const char* search;
+        juce::StringArray shown;
+    };
+    const Row table[] = {
+        {0, "zoom", {"Zoom horizontal (at cursor)", "Zoom vertical", "Zoom to fit (selection or all)"}},
+        {0, "ctrl+d", {"Free vertical (unsnapped)", "Deselect all", "Deselect all (also Ctrl+Shift+A)"}},
+        {0, "no such thing", {}},
+        {5, "zoom", {"Zoom horizontal (at cursor)", "Zoom vertical", "Zoom to fit (selection or all)"}},
+        {3, "zoom", {}},
+        {7, "", {"Play / Stop", "MIDI Panic (stop all notes)", "Move playhead to position", "Set loop end marker"}},
+    };
+    for (const auto& r : table)
+        EXPECT_EQ (actions (filterShortcutRows (rows, r.tab, r.search)), r.shown) << r.tab << " " << r.search;
+    int perTab = 0;
+    for (int tab = 1; tab <= 7; ++tab)
+        perTab += (int)filterShortcutRows (rows, tab, {}).size();
+    EXPECT_EQ (perTab, 95) << "every row is in exactly one category";
+}
+
+TEST (ShortcutOverlay, RowsNameTheKeysBoundNow)
+{
+    ToolCatalog catalog;
+    auto keysOf = [&catalog] (const char* action)
+    {
+        for (const auto& r : buildShortcutRows (catalog))
+            if (r.action == action)
+                return r.keys;
+        return juce::String ("missing");
+    };
+    EXPECT_EQ (keysOf ("Join / merge selected notes"), "J");
+    EXPECT_EQ (keysOf ("Merge selected pitch points"), "J (Point)");
+    EXPECT_EQ (keysOf ("Pencil (Draw) tool"), "V/M");
+    catalog.assignToolKey (7, 'q');
+    EXPECT_EQ (keysOf ("Join / merge selected notes"), "Q");
+    EXPECT_EQ (keysOf ("Merge selected pitch points"), "Q (Point)");
+    catalog.clearToolKey (2);
+    EXPECT_EQ (keysOf ("Perform tool"), "") << "a tool without a key shows an empty box";
+    EXPECT_EQ (keysOf ("Erase notes (click: delete one)"), "Hold X+Drag");
+    catalog.setModifier (0, ToolCatalog::modShift);
+    EXPECT_EQ (keysOf ("Box-select pitch points (any tool, +Shift adds)"), "Shift+RClick+Drag");
+}
+
+TEST (ShortcutOverlay, TypedKeysFilterThePaintedCardAndATabClickSelectsIt)
+{
+    CatalogReset reset;
+    rollrig::RollRig rig (1000, 800);
+    auto& panels = rig->getPanels();
+    auto& overlay = rig->getKeys().overlay;
+    EXPECT_TRUE (rig.key (typed ('?')));
+    ASSERT_TRUE (panels.helpOverlayOpen) << "the Help key opens the card the roll paints";
+    for (auto c : juce::String ("zoom"))
+        rig.key (typed (c));
+    EXPECT_EQ (overlay.search, "zoom");
+    rig.paint(); // the fade-in starts at the first frame
+    rig.advance (200);
+    auto image = rig.paint();
+    rig.savePng (image, "shortcuts-zoom.png");
+    EXPECT_EQ (overlay.shownRows, 3);
+    // The roll is dimmed around the card: the top bar's green Pencil button goes dark.
+    const auto card = overlay.tabRects[0].getUnion (overlay.closeButton);
+    EXPECT_LT (image.getPixelAt (730, 20).getBrightness(), 0.3f);
+    EXPECT_TRUE (card.getY() > 20.0f);
+    ASSERT_FALSE (overlay.tabRects[5].isEmpty());
+
+    rig.key (juce::KeyPress (juce::KeyPress::backspaceKey));
+    EXPECT_EQ (overlay.search, "zoo");
+    const auto tab = overlay.tabRects[3].getCentre();
+    rig.press (tab);
+    rig.release (tab);
+    EXPECT_EQ (overlay.tab, 3);
+    rig.paint();
+    EXPECT_EQ (overlay.shownRows, 0) << "no Editing row holds \"zoo\"";
+    EXPECT_TRUE (panels.helpOverlayOpen);
+
+    // CUSTOMIZE SHORTCUTS turns the card; Done is drawn disabled while a modifier conflict stands.
+    const auto customise = overlay.customiseButton.getCentre();
+    rig.press (customise);
+    rig.release (customise);
+    ASSERT_TRUE (overlay.editMode);
+    ToolCatalog::instance().setModifier (1, ToolCatalog::modCtrl); // both gestures on Ctrl
+    ToolCatalog::instance().clearToolKey (2);
+    image = rig.paint();
+    rig.savePng (image, "shortcuts-customise.png");
+    ASSERT_FALSE (overlay.doneButton.isEmpty());
+    const auto done = overlay.doneButton.getCentre();
+    rig.press (done);
+    rig.release (done);
+    EXPECT_TRUE (overlay.editMode) << "Done waits for the conflict to go";
+    ToolCatalog::instance().setModifier (1, ToolCatalog::modAlt);
+    rig.press (done);
+    rig.release (done);
+    EXPECT_FALSE (overlay.editMode);
+
+    rig.key (juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_FALSE (panels.helpOverlayOpen);
+}
