@@ -133,8 +133,8 @@ public:
     juce::String exportSummary();
     // Renders the sketch with the instrument, or says that there is none to render with.
     void exportAudioFromRoll();
-    // The render itself and whether one runs (empty: none can run); the information box (empty:
-    // the framework's).
+    // The render itself and whether one runs (empty: none can run); the information box of the
+    // render, Import and Merge (empty: the framework's).
     std::function<void (int purpose)> startAudioExport;
     std::function<bool()> isAudioRenderRunning;
     std::function<void (const juce::String& title, const juce::String& text)> showInfoBox;
@@ -398,8 +398,6 @@ public:
     bool applyTemplateFile (const juce::File& file, bool quiet);
     // The warning boxes of the template and file commands; default: the framework's message box.
     std::function<void (const juce::String& title, const juce::String& text)> showWarningBox;
-    // The information boxes of Import and Merge; default: the framework's message box.
-    std::function<void (const juce::String& title, const juce::String& text)> showInfoBox;
     void applyDefaultTemplateIfEmpty();
 
     // The audio dialogs' answers (EditorFileCompletions.cpp). A finished render saved under the chosen
