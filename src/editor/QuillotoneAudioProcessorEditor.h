@@ -133,11 +133,10 @@ public:
     juce::String exportSummary();
     // Renders the sketch with the instrument, or says that there is none to render with.
     void exportAudioFromRoll();
-    // The render itself and whether one runs (empty: none can run); the information box of the
-    // render, Import and Merge (empty: the framework's).
+    // The render itself and whether one runs (empty: none can run); the information box is
+    // `showInfoBox` below.
     std::function<void (int purpose)> startAudioExport;
     std::function<bool()> isAudioRenderRunning;
-    std::function<void (const juce::String& title, const juce::String& text)> showInfoBox;
 
     // The synth controls and the detached instrument window (panels/SynthControls.cpp). The side
     // panel shows in the synth view while the strip names a synth; the strip's four controls live in
@@ -398,6 +397,8 @@ public:
     bool applyTemplateFile (const juce::File& file, bool quiet);
     // The warning boxes of the template and file commands; default: the framework's message box.
     std::function<void (const juce::String& title, const juce::String& text)> showWarningBox;
+    // The information boxes of Import, Merge and the export summary; default: the framework's message box.
+    std::function<void (const juce::String& title, const juce::String& text)> showInfoBox;
     void applyDefaultTemplateIfEmpty();
 
     // The audio dialogs' answers (EditorFileCompletions.cpp). A finished render saved under the chosen
@@ -476,6 +477,7 @@ private:
     void closeConfirm();
     void launchFileChooser (const FileChooserRequest& request, FileChooserCallback onChosen);
     void warnBox (const juce::String& title, const juce::String& text);
+    void infoBox (const juce::String& title, const juce::String& text);
     void showMenuOn (juce::Component& target, const MenuEntries& entries, std::function<void (QuillotoneAudioProcessorEditor&, int)> answer);
     std::unique_ptr<StretchTempoPanel> stretchPanel;
     void attachHeaderHints();

@@ -309,7 +309,7 @@ TEST (KeyColumnPresses, AKeySendsTheWheelOfItsRowsTuningThenItsNote)
         int note;
         int wheel;
     };
-    const Case cases[] = { { 64, (int) std::lround (8192.0 - 0.14 * units) }, { 60, 8192 }, { 76, (int) std::lround (8192.0 - 0.14 * units) } };
+    const Case cases[] = { { 64, (int) std::lround (8192.0 - 0.14 * units) }, { 72, 8192 }, { 76, (int) std::lround (8192.0 - 0.14 * units) } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.note);
