@@ -1,7 +1,9 @@
 // The transport's hot paths: the display-refresh move of the playhead with its strip repaint
 // (within 0.1 ms), flattening a playlist of 64 clips of 500 notes (within 5 ms), and draining 48
-// recorded notes of 400 pitch points each in one tick (within 8 ms).
+// recorded notes of 400 pitch points each in one tick (within 8 ms); the most simultaneous notes
+// of 20,000 for the hosted synth check (within 5 ms).
 #include "editor/transport/EditorTransport.h"
+#include "editor/panels/HostedSynthCheck.h"
 #include "pianoroll/PianoRollEditor.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "processor/midi/RecordedNoteDrain.h"
@@ -112,6 +114,26 @@ namespace
         }
     }
     BENCHMARK (BM_DrainFortyEightTakes)->Unit (benchmark::kMillisecond);
+
+    // The hosted synth check's count of simultaneous notes over a 20,000-note sketch (within 5 ms),
+    // counted afresh as after every edit.
+    void BM_MaxPolyphony (benchmark::State& state)
+    {
+        NoteSequence::NoteList notes;
+        juce::Random random (7);
+        for (int i = 0; i < 20000; ++i)
+        {
+            NoteData n;
+            n.id = i + 1;
+            n.noteNumber = 36 + random.nextInt (60);
+            n.startBeat = random.nextDouble() * 4000.0;
+            n.lengthBeats = 0.25 + random.nextDouble() * 4.0;
+            notes.push_back (n);
+        }
+        for (auto _ : state)
+            benchmark::DoNotOptimize (quillotone::maxPolyphony (notes));
+    }
+    BENCHMARK (BM_MaxPolyphony)->Unit (benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

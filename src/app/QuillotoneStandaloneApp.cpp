@@ -113,7 +113,7 @@ void QuillotoneStandaloneApp::shutdown()
 
 void QuillotoneStandaloneApp::anotherInstanceStarted (const juce::String& commandLine)
 {
-    queueFiles (quillotone::parseCommandLineFiles (commandLine));
+    queueFiles (quillotone::parseCommandLineFiles (commandLine), true);
 }
 
 void QuillotoneStandaloneApp::systemRequestedQuit()
@@ -142,7 +142,7 @@ void QuillotoneStandaloneApp::systemRequestedQuit()
 void QuillotoneStandaloneApp::actionListenerCallback (const juce::String& message)
 {
     if (const auto files = quillotone::parseOpenFilesMessage (message))
-        queueFiles (*files);
+        queueFiles (*files, true);
 }
 
 void QuillotoneStandaloneApp::timerCallback()
@@ -154,11 +154,11 @@ void QuillotoneStandaloneApp::timerCallback()
     }
 }
 
-void QuillotoneStandaloneApp::queueFiles (const juce::Array<juce::File>& files)
+void QuillotoneStandaloneApp::queueFiles (const juce::Array<juce::File>& files, bool fromAnotherLaunch)
 {
     if (files.isEmpty())
         return;
-    quillotone::PendingSketchFiles::instance().append (files);
+    quillotone::PendingSketchFiles::instance().append (files, fromAnotherLaunch);
     for (const auto& f : files)
         juce::Logger::writeToLog ("Quillotone: queued sketch " + f.getFullPathName());
 

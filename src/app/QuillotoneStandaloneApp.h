@@ -31,7 +31,7 @@ public:
 private:
     void actionListenerCallback (const juce::String& message) override;
     void timerCallback() override;
-    void queueFiles (const juce::Array<juce::File>& files);
+    void queueFiles (const juce::Array<juce::File>& files, bool fromAnotherLaunch = false);
 
     juce::ApplicationProperties appProperties;
     std::unique_ptr<juce::StandaloneFilterWindow> window;

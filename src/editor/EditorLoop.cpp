@@ -103,7 +103,7 @@ void QuillotoneAudioProcessorEditor::timerCallback()
 }                                                               // 53: the two guards run
 
 // The view-switch tip follows the overlays once the synth view and its overlays exist.
-void QuillotoneAudioProcessorEditor::stepViewSwitchTip() {}
+void QuillotoneAudioProcessorEditor::stepViewSwitchTip() { updateViewSwitchTip(); }
 
 // The once-a-second performance trace comes with the timing overlay (F10).
 void QuillotoneAudioProcessorEditor::stepPerfTrace() {}

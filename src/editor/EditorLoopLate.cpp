@@ -153,14 +153,21 @@ void QuillotoneAudioProcessorEditor::stepFilesHandedOver()
     auto& pending = quillotone::PendingSketchFiles::instance();
     if (fileActions->getOpenDialog() != nullptr || pending.size() == 0)
         return;
-    // One sketch at a time: the first one opens, the others are only noted.
+    // One sketch at a time: the first one opens, the others are only noted. A file handed over by
+    // another launch asks first what to take from it (the sketch on screen may be unsaved work).
+    const bool ask = pending.shouldAskFirst();
     bool opened = false;
     for (const auto& file : pending.drain())
     {
         if (!opened && file.hasFileExtension ("qo"))
         {
             opened = true;
-            if (openSketchFile (file, true))
+            if (ask)
+            {
+                fileActions->openSketchFile (file);
+                juce::Logger::writeToLog ("Quillotone: asked how to open " + file.getFullPathName());
+            }
+            else if (openSketchFile (file, true))
                 juce::Logger::writeToLog ("Quillotone: opened sketch " + file.getFullPathName());
             else
                 juce::Logger::writeToLog ("Quillotone: could not open " + file.getFullPathName());

@@ -94,16 +94,22 @@ QuillotoneAudioProcessorEditor::MenuEntries QuillotoneAudioProcessorEditor::buil
     m.push_back (separator());
 
     std::vector<Entry> import {item (1, "MIDI / MPE..."), item (13, "Merge MIDI / MPE into the roll..."), separator(),
-                               item (10, "Image...")};
+                               item (10, "Image..."), item (41, "Video...")};
     const bool hasScans = !processor.scanLayers.layers.empty();
     const bool imageShown = const_cast<PianoRollEditor&> (pianoRoll).getReferenceImage().isShown();
-    if (hasScans || imageShown)
+    const bool video = videoWindow != nullptr || processor.getSketchSettings().videoPath.isNotEmpty();
+    if (hasScans || imageShown || video)
     {
         import.push_back (separator());
         if (hasScans)
             import.push_back (item (8, "Clear All Scans"));
         if (imageShown)
             import.push_back (item (11, "Clear Image"));
+        if (video)
+        {
+            import.push_back (item (40, "Video Window"));
+            import.push_back (item (42, "Close Video"));
+        }
     }
     m.push_back (submenu ("Import", std::move (import)));
     m.push_back (item (23, "Export..."));
@@ -111,6 +117,7 @@ QuillotoneAudioProcessorEditor::MenuEntries QuillotoneAudioProcessorEditor::buil
 
     const int open = const_cast<PianoRollEditor&> (pianoRoll).getOscilloscopes().count();
     m.push_back (item (17, open > 0 ? "New Visualizer  (O)  -  " + juce::String (open) + " open" : juce::String ("Visualizer  (O)")));
+    m.push_back (item (45, "Equation to MIDI...  (Y)"));
     m.push_back (separator());
 
     const bool unseen = quillotone::WhatsNewStore::instance().unseenCount() > 0;
@@ -281,8 +288,17 @@ void QuillotoneAudioProcessorEditor::fileMenuResult (int id)
             pianoRoll.openOscilloscope();
             pianoRoll.repaint();
             break;
+        case 45:
+            showRollView();
+            pianoRoll.openEquationDialog();
+            break;
+        case 41: showVideoWindow (true); break;
+        case 40: showVideoWindow (false); break;
+        case 42: closeVideoWindow (true); break;
         case 14:
             showRollView();
+            // Opened afresh: it fades in again from its first frame.
+            pianoRoll.getState().helpOpeningRecorded = false;
             panels.helpOverlayOpen = true;
             pianoRoll.repaint();
             break;
@@ -338,7 +354,11 @@ void QuillotoneAudioProcessorEditor::settingsMenuResult (int id)
             pianoRoll.syncNoteDesignWithTheme();
             panels.designModalOpen = true;
             break;
-        case 1: showRollView(); panels.helpOverlayOpen = panels.shortcutEditorOpen = true; break;
+        case 1:
+            showRollView();
+            pianoRoll.getState().helpOpeningRecorded = false;
+            panels.helpOverlayOpen = panels.shortcutEditorOpen = true;
+            break;
         case 5: showRollView(); panels.cameraSettingsOpen = true; break;
         case 8:
             if (toggleFullscreenAction)

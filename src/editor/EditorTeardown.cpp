@@ -42,6 +42,7 @@ QuillotoneAudioProcessorEditor::~QuillotoneAudioProcessorEditor()
     host.onBeforeRelease = nullptr;
     host.onAudioFault = nullptr;
     pianoRoll.onStatusMessage = nullptr;
+    pianoRoll.onOpenSketchFile = pianoRoll.onOpenNotesClip = pianoRoll.onAudioScan = nullptr;
     auto& keys = pianoRoll.getKeys();
     keys.saveAction = nullptr;
     keys.transport = nullptr;

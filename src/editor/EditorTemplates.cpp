@@ -50,31 +50,26 @@ void QuillotoneAudioProcessorEditor::warnBox (const juce::String& title, const j
 
 void QuillotoneAudioProcessorEditor::showOpenTemplateDialog()
 {
-    templateOpenChooser = std::make_unique<juce::FileChooser> ("Open Template", getTemplatesFolder(), "*.qot");
-    templateOpenChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                                      [safe = juce::Component::SafePointer<QuillotoneAudioProcessorEditor> (this)] (const juce::FileChooser& c)
-                                      {
-                                          const auto file = c.getResult();
-                                          if (safe == nullptr || file == juce::File() || file.isDirectory())
-                                              return;
-                                          if (readTemplate (file) == nullptr)
-                                              safe->warnBox ("Open Template", "That file is not a Quillotone template.");
-                                          else
-                                              safe->applyTemplateFile (file, false);
-                                      });
+    FileChooserRequest request {"Open Template", getTemplatesFolder(), "*.qot", false};
+    launchFileChooser (request, [safe = juce::Component::SafePointer<QuillotoneAudioProcessorEditor> (this)] (const juce::File& file)
+    {
+        if (safe == nullptr || file == juce::File() || file.isDirectory())
+            return;
+        if (readTemplate (file) == nullptr)
+            safe->warnBox ("Open Template", "That file is not a Quillotone template.");
+        else
+            safe->applyTemplateFile (file, false);
+    });
 }
 
 void QuillotoneAudioProcessorEditor::showSaveTemplateDialog()
 {
-    templateSaveChooser = std::make_unique<juce::FileChooser> ("Save Template", getTemplatesFolder(), "*.qot");
-    templateSaveChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                                          | juce::FileBrowserComponent::warnAboutOverwriting,
-                                      [safe = juce::Component::SafePointer<QuillotoneAudioProcessorEditor> (this)] (const juce::FileChooser& c)
-                                      {
-                                          const auto file = c.getResult();
-                                          if (safe != nullptr && file != juce::File() && !file.isDirectory())
-                                              safe->saveTemplateFile (file);
-                                      });
+    FileChooserRequest request {"Save Template", getTemplatesFolder(), "*.qot", true};
+    launchFileChooser (request, [safe = juce::Component::SafePointer<QuillotoneAudioProcessorEditor> (this)] (const juce::File& file)
+    {
+        if (safe != nullptr && file != juce::File() && !file.isDirectory())
+            safe->saveTemplateFile (file);
+    });
 }
 
 void QuillotoneAudioProcessorEditor::saveTemplateFile (const juce::File& chosen)

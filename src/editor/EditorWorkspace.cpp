@@ -1,6 +1,7 @@
 // The File menu's two confirmations and the New Workspace reset.
 #include "editor/QuillotoneAudioProcessorEditor.h"
 
+#include "pianoroll/core/RollGeometry.h"
 #include "processor/QuillotoneAudioProcessor.h"
 
 void QuillotoneAudioProcessorEditor::showConfirm (std::unique_ptr<ConfirmDialog> dialog, std::function<void (bool)> onAnswer)
@@ -50,6 +51,7 @@ void QuillotoneAudioProcessorEditor::confirmNewWorkspace()
 {
     if (synthStrip != nullptr)
         synthStrip->hidePluginEditor();
+    hostedPanel.hideForModal();
     showConfirm (std::make_unique<ConfirmDialog> ("New Workspace?",
                                                   "Clears all notes, curves, expression lanes and trigger cues, and unloads the hosted synth. "
                                                   "Cannot be undone.",
@@ -58,6 +60,7 @@ void QuillotoneAudioProcessorEditor::confirmNewWorkspace()
                  {
                      if (synthStrip != nullptr)
                          synthStrip->showPluginEditor();
+                     hostedPanel.showAfterModal();
                      if (yes)
                          resetWorkspace();
                  });
@@ -69,6 +72,7 @@ void QuillotoneAudioProcessorEditor::resetWorkspace()
     // 1. One 16-beat pattern, bound to the live notes, and nothing in it.
     processor.getPatternBank().resetToDefault (16.0);
     processor.ensureBoundPattern();
+    processor.getPatternBank().freeRetired();
     notes.clearNotes();
     pianoRoll.resyncFromSequence();
 
@@ -81,10 +85,9 @@ void QuillotoneAudioProcessorEditor::resetWorkspace()
     state.explicitSketchLength = -1.0;
     state.explicitSketchLengthSet = false;
     state.unbounded = true;
+    quillotone::clearLoopMarkers (state);
     state.loopStart = 0.0;
-    state.loopEnd = -1.0;
-    state.loopEndSet = state.loopRangeSet = state.loopOn = false;
-    state.recordedLength = 0.0;
+    state.loopRangeSet = state.loopOn = false;
     processor.stopInternalTransport();
     processor.setInternalPosition (-1.0);
 
@@ -104,9 +107,10 @@ void QuillotoneAudioProcessorEditor::resetWorkspace()
     processor.getTriggerCues().clear();
     processor.publishTriggerState();
 
-    // 5. The hosted synth closes.
+    // 5. The hosted synth closes, its panel's editor first.
     if (synthStrip != nullptr)
         synthStrip->closePluginEditor();
+    hostedPanel.clearPluginEditor();
     processor.getSynthHost().unloadPlugin();
 
     // 6. Every FX slot emptied (each clear takes the chain's slot lock).
@@ -119,6 +123,18 @@ void QuillotoneAudioProcessorEditor::resetWorkspace()
     processor.setRequestedInstrumentKind (quillotone::instrumentKindSynth);
     processor.clearParamMappings();
     updateHostedSynthLabel();
+
+    // 8. The instrument view, when it shows, turns to the built-in synth's page in the same place.
+    if (!pianoRoll.isVisible())
+    {
+        const auto area = hostedPanel.getBounds();
+        hostedPanel.setVisible (false);
+        builtInShell.showPage (BuiltInSynthShell::synthPage);
+        builtInShell.setBounds (area);
+        if (synthStrip != nullptr)
+            synthStrip->setVisible (false);
+    }
+    updateSynthTabLabel (activeTab == synthViewTab ? juce::String ("Piano Roll") : soundingInstrumentName());
 
     // 9. No file, a new sketch identity, and what is there now counts as saved.
     fileActions->forgetCurrentSketch();

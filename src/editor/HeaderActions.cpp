@@ -73,6 +73,8 @@ void QuillotoneAudioProcessorEditor::installHeaderActions()
     recordButton.onRightClick = [this] { showRecordMenu(); };
     synthTab.onRightClick = [this] { showSynthTabMenu(); };
     outputPill.onClick = [this] { openRoutingDialog (0); };
+    pianoRoll.onOpenRouting = [this] { openRoutingDialog (1); };
+    builtInShell.onRouting = [this] { openRoutingDialog (2); };
     openAddress = [] (const juce::String& address) { juce::URL (address).launchInDefaultBrowser(); };
 
     // The two panel buttons show and hide the floating mixer and the playlist strip.

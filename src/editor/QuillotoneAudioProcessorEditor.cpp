@@ -53,6 +53,9 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
         else
             statusBar.setMessage ({}, text);
     };
+    // Files dropped on the roll: a sketch opens here, a notes clip is placed where it was dropped.
+    pianoRoll.onOpenSketchFile = [this] (const juce::File& file) { openSketchFile (file); };
+    pianoRoll.onOpenNotesClip = [this] (const juce::File& file) { quillotone::drop::importNotesClip (pianoRoll, file); };
     activeTab = sketch.uiTab == 1 ? synthViewTab : pianoRollTab;
     setWantsKeyboardFocus (true);
 
@@ -64,13 +67,36 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
     SketchFileActions::Hooks hooks;
     hooks.showStatus = [this] (const juce::String& text, int ms) { showStatusMessage (text, ms > 0 ? ms : 4000); };
     hooks.repaintRoll = [this] { pianoRoll.repaint(); };
+    hooks.showToast = [this] (const juce::String& title, const juce::String& subtitle) { showToast (title, subtitle); };
+    hooks.showWarning = [this] (const juce::String& title, const juce::String& text) { warnBox (title, text); };
     hooks.interfaceScale = [] { return currentUiScaleFactor(); };
     hooks.hostedPluginName = [this] { return processor.getSynthHost().getPluginName(); };
-    hooks.hidePluginEditor = [this] { synthStrip->hidePluginEditor(); };
-    hooks.showPluginEditor = [this] { synthStrip->showPluginEditor(); };
+    hooks.hidePluginEditor = [this]
+    {
+        synthStrip->hidePluginEditor();
+        hostedPanel.hideForModal();
+    };
+    hooks.showPluginEditor = [this]
+    {
+        synthStrip->showPluginEditor();
+        hostedPanel.showAfterModal();
+    };
     fileActions = std::make_unique<SketchFileActions> (processor, settings, std::move (hooks), this);
     NoteFileActions::Hooks noteHooks;
     noteHooks.repaintRoll = [this] { pianoRoll.repaint(); };
+    noteHooks.showWarning = [this] (const juce::String& title, const juce::String& text) { warnBox (title, text); };
+    noteHooks.showInfo = [this] (const juce::String& title, const juce::String& text)
+    {
+        if (showInfoBox)
+            showInfoBox (title, text);
+        else
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, title, text);
+    };
+    // The file's tempo is taken only where the program keeps its own clock.
+    noteHooks.isStandalone = [this]
+    {
+        return processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone || PlatformWindowing::get().isStandalone();
+    };
     noteFileActions = std::make_unique<NoteFileActions> (processor, settings, std::move (noteHooks));
 
     installSynthHostHandlers();
@@ -180,8 +206,7 @@ void QuillotoneAudioProcessorEditor::buildHeader()
 
 void QuillotoneAudioProcessorEditor::updateSynthTabLabel (const juce::String& name)
 {
-    synthTab.label = activeTab == synthViewTab ? juce::String ("Piano Roll") : name;
-    synthTab.repaint();
+    synthTab.setLabel (activeTab == synthViewTab ? juce::String ("Piano Roll") : name);
 }
 
 void QuillotoneAudioProcessorEditor::setScaleFactor (float newScale)
@@ -325,6 +350,7 @@ void QuillotoneAudioProcessorEditor::loadHostedSynthFile (const juce::String& pa
             safe->showStatusMessage (ok ? "Loaded " + safe->processor.getSynthHost().getDescription().name : message,
                                      ok ? 3000 : 9000);
             safe->updateHostedSynthLabel();
+            safe->onHostedSynthLoaded (ok, message);
         });
 }
 

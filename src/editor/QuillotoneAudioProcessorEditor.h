@@ -11,6 +11,9 @@
 #include "editor/panels/FloatingPanels.h"
 #include "instrumentpanels/BuiltInSynthShell.h"
 #include "mixer/HostedPluginEditor.h"
+#include "mixer/DetachedSynthWindow.h"
+#include "mixer/SynthControlPanels.h"
+#include "editor/panels/HostedSynthCheck.h"
 #include "editor/loop/FirstRunMidi.h"
 #include "editor/loop/LoopState.h"
 #include "editor/loop/ToastCard.h"
@@ -35,6 +38,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -93,6 +97,106 @@ public:
     void setActiveTab (int tab);
     void flushPendingRollToast();
     void hideBuiltInShell();
+    // Switches the roll to a pattern of the sketch placed at the offset (panels/PatternInRoll.cpp);
+    // an unknown id changes nothing.
+    void showPatternInRoll (int patternId, double offsetBeats);
+    // The card under the synth tab: placed, shown or hidden (never again once dismissed, never
+    // over an open dialog).
+    void updateViewSwitchTip();
+    ViewSwitchTip& getViewSwitchTip() noexcept { return viewSwitchTip; }
+    // Whether a dialog or panel over the editor is open (tips and hints wait for it).
+    bool isAnyOverlayOpen() const;
+    // The synth quick-start card opens once per process, across editors.
+    static bool quickStartShownThisRun;
+
+    // The children's requests (panels/PanelCallbacks.cpp).
+    void installPanelCallbacks();
+    // A mapped parameter as a CC lane of the sketch (controller -1000 - index), shown in the roll.
+    void parameterToLane (int index, const juce::String& name);
+    // The glow the mixer and side panel draw: -1 while off.
+    float panelPulse() const;
+    bool pulseOn = false;
+    float pulsePhase = 0.0f;
+    // What the roll's export panel edits, and the beats a render covers for a range mode (0 the
+    // notes to whole bars, at least four bars; 1 to the playback end; 2 the selected notes).
+    struct ExportSettings
+    {
+        double sampleRate = 48000.0;
+        int bitDepth = 24;
+        bool compressed = false, secondFlag = false, effectsIncluded = true;
+        int rangeMode = 1;
+        double tailSeconds = 2.0;
+    } exportSettings;
+    std::pair<double, double> computeRenderRange (int mode);
+    int effectiveRenderRangeMode() const;
+    // "16 beats · 0:10 · ~2.7 MB": length, duration and estimated size of the render.
+    juce::String exportSummary();
+    // Renders the sketch with the instrument, or says that there is none to render with.
+    void exportAudioFromRoll();
+    // The render itself and whether one runs (empty: none can run); the information box (empty:
+    // the framework's).
+    std::function<void (int purpose)> startAudioExport;
+    std::function<bool()> isAudioRenderRunning;
+    std::function<void (const juce::String& title, const juce::String& text)> showInfoBox;
+
+    // The synth controls and the detached instrument window (panels/SynthControls.cpp). The side
+    // panel shows in the synth view while the strip names a synth; the strip's four controls live in
+    // the side panel while it shows, else in the mixer.
+    void updateAutomationSidePanel();
+    void rehomeSynthControls();
+    int getSynthControlsHome() const noexcept { return synthControlsHome; }
+    ParamMappingStrip& getParamStrip() noexcept { return paramStrip; }
+    AutomationSidePanel& getSidePanel() noexcept { return sidePanel; }
+    // The shell's page in a window of its own (1020 x 840, centred), and back.
+    void detachSynthView();
+    void closeSynthView();
+    DetachedSynthWindow* getDetachedWindow() const noexcept { return detachedWindow.get(); }
+    FloatContentHost* getDetachedContent() const noexcept { return detachedContent.get(); }
+    // One of the four built-in instruments as the sound (page 0 synth, 1 sampler, 2 SoundFont,
+    // 3 kit; any other page the synth); replaceHosted unloads the hosted plug-in first.
+    void selectBuiltInInstrument (int page, bool replaceHosted);
+
+    // The synth picker (panels/SynthPicker.cpp): items 50 "Quillotone Synth", 51 "Quillotone
+    // Sampler", 52 "Quillotone SF Loader" (the active one checked), 1 "Browse for VST3...", the
+    // detected synths (100 + their index), 3 the scan and, with a plug-in loaded, 2 "Unload: ".
+    struct DetectedSynths
+    {
+        std::vector<std::pair<juce::String, juce::String>> entries; // (name, file path)
+        bool deepScanDone = false;
+    };
+    // The scanner's list, read under its lock; empty: no synths detected.
+    std::function<DetectedSynths()> detectedSynths;
+    std::function<void()> startDeepScan;
+    std::vector<PluginMenuEntry> buildSynthPickerMenu() const;
+    void showSynthPicker();
+    void handleSynthPickerResult (int id);
+    // The window sized to the hosted plug-in's editor (a dense display counts a large editor in
+    // its logical pixels; nothing in full screen); without an embedded editor, 1400 x 850.
+    void fitWindowToHostedPlugin();
+    // The most notes of the sketch sounding at once, counted again when the notes change.
+    int getMaxPolyphony();
+    // The display's scale for the fit (empty: the display holding the editor's centre).
+    std::function<double()> displayScaleForFit;
+
+    // A hosted synth's load finished (panels/HostedSynthLoad.cpp): on success its editor goes into
+    // the hosted panel (breadcrumbs "[9]" to "[12]"), the instrument becomes the plug-in, the
+    // mappings are released to it and the synth view shows; on failure "Failed to load plugin"
+    // with the host's text, and the earlier plug-in keeps its editor.
+    void onHostedSynthLoaded (bool success, const juce::String& text);
+    // The MPE guide the parameter strip shows for the hosted synth.
+    void refreshSynthGuide();
+    const juce::String& getGuideText() const noexcept { return guideText; }
+    struct SynthGuideSources
+    {
+        std::vector<std::pair<juce::String, juce::String>> entries; // the scanner's (name, guide)
+        std::map<juce::String, juce::String> remoteGuides, builtInGuides; // by lower-cased name
+    };
+    std::function<SynthGuideSources()> synthGuideSources;
+    // The scanner's category of a synth (name, path): 0 MPE-capable, 1 not compatible, 3 unlisted.
+    std::function<int (const juce::String& name, const juce::String& path)> synthCategory;
+    juce::String guideText;
+    std::uint32_t hostedEditorGeneration = 0;
+    int getShownPatternId() const noexcept { return shownPatternId; }
     juce::String soundingInstrumentName() const;
     BuiltInSynthShell& getBuiltInShell() noexcept { return builtInShell; }
     HostedPluginEditor& getHostedPanel() noexcept { return hostedPanel; }
@@ -294,7 +398,34 @@ public:
     bool applyTemplateFile (const juce::File& file, bool quiet);
     // The warning boxes of the template and file commands; default: the framework's message box.
     std::function<void (const juce::String& title, const juce::String& text)> showWarningBox;
+    // The information boxes of Import and Merge; default: the framework's message box.
+    std::function<void (const juce::String& title, const juce::String& text)> showInfoBox;
     void applyDefaultTemplateIfEmpty();
+
+    // The audio dialogs' answers (EditorFileCompletions.cpp). A finished render saved under the chosen
+    // name with the render's extension (toasts either way; the render is kept when the copy fails),
+    // and a recording chosen for the spectrogram scan (false for none, a folder or no scan yet).
+    bool saveRenderedAudioAs (const juce::File& render, const juce::String& wantedExtension, const juce::File& chosen);
+    void showSaveAudioAsDialog (const juce::File& render, const juce::String& wantedExtension);
+    bool scanAudioFileChosen (const juce::File& file);
+    void showScanAudioDialog();
+    // Starts the spectrogram scan of a recording; empty until the scan is built in.
+    std::function<void (const juce::String& path)> beginAudioScan;
+    // The editor's own file dialogs; empty: the framework's (tests answer them here).
+    ChooseFileHook chooseFile;
+
+    // The guides and the release notes over the editor, one of each at a time (EditorDialogAnswers.cpp):
+    // a guide hides the hosted plug-in's editor while it is up; closing brings it back.
+    void showGuideDialog (std::unique_ptr<juce::Component> dialog);
+    void closeGuideDialog();
+    juce::Component* getGuideDialog() const noexcept { return guideDialog.get(); }
+    void showWhatsNewDialog (std::unique_ptr<juce::Component> dialog);
+    void closeWhatsNewDialog();
+    juce::Component* getWhatsNewDialog() const noexcept { return whatsNewDialog.get(); }
+    // The detached instrument window's PINNED/AUTO and SPACE buttons; the window, while it is open.
+    bool toggleDetachedSynthOnTop();
+    void detachedSpaceLockChanged();
+    juce::Component::SafePointer<juce::Component> detachedSynthWindow;
 
     // The standalone program's audio device window (AudioSettingsWindow.h); nothing in a plug-in.
     void showAudioSettingsWindow();
@@ -345,6 +476,7 @@ private:
     void closeRoutingDialog();
     void showConfirm (std::unique_ptr<ConfirmDialog> dialog, std::function<void (bool)> onAnswer);
     void closeConfirm();
+    void launchFileChooser (const FileChooserRequest& request, FileChooserCallback onChosen);
     void warnBox (const juce::String& title, const juce::String& text);
     void showMenuOn (juce::Component& target, const MenuEntries& entries, std::function<void (QuillotoneAudioProcessorEditor&, int)> answer);
     std::unique_ptr<StretchTempoPanel> stretchPanel;
@@ -359,7 +491,7 @@ private:
     void modeOnboardingChosen (int mode);
     int routingPage = -1;
     std::unique_ptr<ConfirmDialog> confirmDialog;
-    std::unique_ptr<juce::FileChooser> templateOpenChooser, templateSaveChooser;
+    std::unique_ptr<juce::Component> guideDialog, whatsNewDialog;
     std::shared_ptr<juce::FileChooser> imageChooser;
     void installSynthHostHandlers();
     void installHeaderActions(); // HeaderActions.cpp
@@ -542,6 +674,12 @@ private:
     std::unique_ptr<VideoWindow> videoWindow;
     BuiltInSynthShell builtInShell;
     HostedPluginEditor hostedPanel;
+    ParamMappingStrip paramStrip;
+    AutomationSidePanel sidePanel;
+    int synthControlsHome = 0; // where the strip's four controls live: 1 side panel, 2 mixer
+    quillotone::MaxPolyphonyCache polyphonyCache;
+    std::unique_ptr<FloatContentHost> detachedContent;
+    std::unique_ptr<DetachedSynthWindow> detachedWindow;
     std::unique_ptr<juce::FileChooser> videoChooser;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillotoneAudioProcessorEditor)

@@ -185,8 +185,12 @@ void SketchFileActions::applySketchOpenChoice (int choice, const juce::MemoryBlo
     const bool loadNotes = choice != SketchOpenDialog::synthOnly;
     const bool loadSynth = choice != SketchOpenDialog::midiOnly;
 
-    // Loads that keep the history ("Synth only", adding to the roll) become one undoable step.
-    processor.getLiveSequence().pushUndoState();
+    // Every load is one undoable step.
+    auto& seq = processor.getLiveSequence();
+    const bool replacesNotes = loadNotes && !addToRoll;
+    const auto notesBefore = replacesNotes ? seq.getSharedNotes() : decltype (seq.getSharedNotes()) {};
+    const auto lanesBefore = replacesNotes ? seq.getCCLanes() : NoteSequence::CCLaneList {};
+    seq.pushUndoState();
     processor.loadSketchSelective (bytes.getData(), bytes.getSize(), loadNotes, loadSynth, addToRoll, keepLook);
 
     const bool refused = !(loadNotes && addToRoll) && processor.getLastSketchLoadError().isNotEmpty();
@@ -194,6 +198,19 @@ void SketchFileActions::applySketchOpenChoice (int choice, const juce::MemoryBlo
     {
         warn ("Open Sketch", "Could not open sketch:\n" + path + "\n" + processor.getLastSketchLoadError());
         return;
+    }
+    if (replacesNotes && !seq.canUndo())
+    {
+        // A sketch's notes start the history afresh; the notes they replaced become the step back.
+        const auto notesAfter = seq.getSharedNotes();
+        const auto lanesAfter = seq.getCCLanes();
+        seq.beginBatch();
+        seq.setSharedNotes (notesBefore);
+        seq.setCCLanes (lanesBefore);
+        seq.pushUndoState();
+        seq.setSharedNotes (notesAfter);
+        seq.setCCLanes (lanesAfter);
+        seq.endBatch();
     }
 
     const auto version = noteVersion();
@@ -277,7 +294,7 @@ void SketchFileActions::saveSketchAs()
     juce::WeakReference<SketchFileActions> safe (this);
     auto onChosen = [safe] (const juce::File& chosen)
     {
-        if (safe == nullptr || chosen == juce::File())
+        if (safe == nullptr || chosen == juce::File() || chosen.isDirectory())
             return;
         auto& self = *safe;
         self.settings.setSketchFolder (chosen);

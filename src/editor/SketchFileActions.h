@@ -52,6 +52,9 @@ public:
                        juce::Component* dialogParent = nullptr, juce::Random tagSource = juce::Random());
     ~SketchFileActions();
 
+    // Where the file choosers go from now on (tests answer them; empty: the framework's dialogs).
+    void setChooseFile (ChooseFileHook hook) { hooks.chooseFile = std::move (hook); }
+
     void openSketch();
     void openSketchFile (const juce::File& file);
     void applySketchOpenChoice (int choice, const juce::MemoryBlock& bytes, const juce::String& path);

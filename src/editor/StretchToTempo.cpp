@@ -13,11 +13,8 @@ void QuillotoneAudioProcessorEditor::showRollView()
 {
     if (activeTab == pianoRollTab && pianoRoll.isVisible())
         return;
-    activeTab = pianoRollTab;
-    processor.getSketchSettings().uiTab = 0;
-    pianoRoll.setVisible (true);
-    updateSynthTabLabel (processor.getSynthHost().isReady() ? processor.getSynthHost().getDescription().name : juce::String ("SYNTH"));
-    resized();
+    // The one switch between the views: the synth view's panels go out of the way too.
+    setActiveTab (pianoRollTab);
 }
 
 void QuillotoneAudioProcessorEditor::showStretchToBpmPanel()

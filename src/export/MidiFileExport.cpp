@@ -283,8 +283,9 @@ std::optional<double> readMidiFileTempo (const juce::File& file)
         if (!e->message.isTempoMetaEvent())
             continue;
         const double spq = e->message.getTempoSecondsPerQuarterNote();
+        // A tempo of no time at all says nothing: the tempo is left alone.
         if (!(spq > 0.0) || !std::isfinite (spq))
-            return 999.0;
+            return std::nullopt;
         return juce::jlimit (20.0, 999.0, 60.0 / spq);
     }
     return std::nullopt;

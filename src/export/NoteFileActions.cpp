@@ -132,7 +132,7 @@ void NoteFileActions::exportMidiFile()
 
 void NoteFileActions::exportMidiFileTo (const juce::File& chosen)
 {
-    if (chosen == juce::File())
+    if (chosen == juce::File() || chosen.isDirectory())
         return;
     settings.setBrowseFolder (chosen);
     const juce::File target (withForcedExtension (chosen.getFullPathName(), ".mid"));
@@ -157,7 +157,7 @@ void NoteFileActions::exportMpeSketch()
 
 void NoteFileActions::exportMpeSketchTo (const juce::File& chosen)
 {
-    if (chosen == juce::File())
+    if (chosen == juce::File() || chosen.isDirectory())
         return;
     settings.setBrowseFolder (chosen);
     const juce::File target (withForcedExtension (chosen.getFullPathName(), ".mpe"));

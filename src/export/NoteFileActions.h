@@ -52,6 +52,9 @@ public:
     // The export options the settings, the processor and the sketch give.
     MidiExportOptions makeExportOptions() const;
 
+    // Where the file choosers go from now on (tests answer them; empty: the framework's dialogs).
+    void setChooseFile (ChooseFileHook hook) { hooks.chooseFile = std::move (hook); }
+
     void exportMidiFile();
     void exportMidiFileTo (const juce::File& chosen);
     void exportMpeSketch();

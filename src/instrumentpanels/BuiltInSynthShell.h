@@ -31,6 +31,8 @@ public:
 
     // The page the user picked on the tab row (the editor selects that instrument).
     std::function<void (int page)> onPageChosen;
+    // The MIDI routing dialog on its instrument page (the editor opens it).
+    std::function<void()> onRouting;
 
     juce::Rectangle<int> getTabArea (int page) const;
     void paint (juce::Graphics&) override;

@@ -38,6 +38,7 @@ public:
     juce::Rectangle<int> getSynthButtonArea() const;
 
     std::function<void()> onSynthButton; // the picker (or the chooser) for another synth
+    std::function<void()> onFitWindow;   // size the window to show the plug-in's editor whole
 
     void paint (juce::Graphics&) override;
     void resized() override;

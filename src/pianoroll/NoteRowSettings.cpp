@@ -240,6 +240,13 @@ namespace quillotone
             closeAsync (roll);
         }
 
+        void applyRowColour (const std::map<int, CustomNoteRowSettings>& rows, NoteSequence& sequence, int noteId, int noteNumber)
+        {
+            const auto it = rows.find (noteNumber);
+            if (it != rows.end() && it->second.autoCol != 0)
+                sequence.setNoteColours (noteId, it->second.colA, it->second.colA);
+        }
+
         void resize (PianoRollEditor& roll, bool shown)
         {
             auto* dialog = roll.getRowSettings().dialog.get();

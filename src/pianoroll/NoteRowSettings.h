@@ -9,6 +9,7 @@
 #include <memory>
 
 class PianoRollEditor;
+class NoteSequence;
 
 namespace quillotone
 {
@@ -78,5 +79,8 @@ namespace quillotone
         void closeAsync (PianoRollEditor&);
         // The key column's width for the row names (46 and up; a user width wins).
         void updateKeyColumnWidth (PianoRollEditor&);
+        // A new note on a row whose colour is switched on takes that colour as both of its own
+        // (its colour stops and design default cleared); any other row leaves it as it is.
+        void applyRowColour (const std::map<int, CustomNoteRowSettings>& rows, NoteSequence& sequence, int noteId, int noteNumber);
     } // namespace rowsettings
 } // namespace quillotone

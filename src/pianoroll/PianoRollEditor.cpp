@@ -2,6 +2,7 @@
 
 #include "pianoroll/keys/HostKeyForwarder.h"
 #include "pianoroll/keys/KeyDispatch.h"
+#include "pianoroll/mouse/Wheel.h"
 #include "pianoroll/keys/RollFocus.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "pianoroll/keys/RollFocus.h"
@@ -20,6 +21,8 @@
 #include "pianoroll/core/RollSettings.h"
 #include "pianoroll/core/RollTick.h"
 #include "pianoroll/core/ViewZoom.h"
+#include "pianoroll/expression/ExpressionPresses.h"
+#include "editor/styles/UiScale.h"
 #include "pianoroll/paint/PaintOrder.h"
 #include "pianoroll/paint/RollPaint.h"
 
@@ -27,7 +30,7 @@
 
 using namespace quillotone;
 
-PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) : sequence (s), processor (p)
+PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) : sequence (&s), processor (p)
 {
     hooks.statusMessage = [this] (const juce::String& text, int ms) { showStatusMessage (text, ms); };
     keys.saveSettings = [] { AppSettings::instance().save(); };
@@ -36,6 +39,7 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     mouse.holdEraseKeyDown = [this] { return withKeys ([] (KeyTarget& t) { return holdEraseKeyHeld (t); }); };
     hooks.postSpaceToHostWindow = [this] { postSpaceToTopLevelWindow (*this); };
     keys.wakeTimer = [this] { wakeTimer(); };
+    keys.commands["Equation"] = [this] { openEquationDialog(); };
     hooks.rebuildFoldedRows = [this]
     {
         auto ctx = context();
@@ -118,7 +122,7 @@ PianoRollEditor::~PianoRollEditor()
     state.previewNote = -1;
     removeMouseListener (&foldReleaseWatcher);
     // A dialog still previewing leaves the notes (and the running groove) as they were before it.
-    restoreDialogOriginals (sequence, state.dialogOriginals, state.grooveSettings, state.grooveSettingsBeforeDialog);
+    restoreDialogOriginals (*sequence, state.dialogOriginals, state.grooveSettings, state.grooveSettingsBeforeDialog);
     stopTimer();
     // The layers outlive the roll (the processor owns them): nothing may call back into it.
     if (processor != nullptr)
@@ -129,12 +133,12 @@ PianoRollEditor::~PianoRollEditor()
 
 RollContext PianoRollEditor::context()
 {
-    return { *this, sequence, processor, view, model, state, panels, hooks, zones };
+    return { *this, *sequence, processor, view, model, state, panels, hooks, zones };
 }
 
 bool PianoRollEditor::resyncFromSequence()
 {
-    return model.resyncFromSequence (sequence);
+    return model.resyncFromSequence (*sequence);
 }
 
 void PianoRollEditor::refreshTopBarLayout()
@@ -172,20 +176,20 @@ int PianoRollEditor::joinNotes (const std::vector<int>& ids, int /*joinMode: one
 {
     std::vector<NoteData> notes;
     for (int id : ids)
-        if (auto note = sequence.findNote (id))
+        if (auto note = sequence->findNote (id))
             notes.push_back (std::move (*note));
-    return joinNoteGroup (sequence, std::move (notes), state.joinSeed, state.joinSettings);
+    return joinNoteGroup (*sequence, std::move (notes), state.joinSeed, state.joinSettings);
 }
 
 void PianoRollEditor::setGrooveSettings (const quillotone::GrooveSettings& g)
 {
-    storeRunningGroove (sequence, state.grooveSettings, g);
+    storeRunningGroove (*sequence, state.grooveSettings, g);
     repaint();
 }
 
 void PianoRollEditor::loadGrooveFromSequence()
 {
-    loadRunningGroove (sequence, state.grooveSettings);
+    loadRunningGroove (*sequence, state.grooveSettings);
     repaint();
 }
 
@@ -379,21 +383,24 @@ void PianoRollEditor::setFollowMode (int mode)
 
 void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    const float dy = wheel.deltaY != 0.0f ? wheel.deltaY : wheel.deltaX;
-    const float steps = dy * 4.0f; // one notch is about 0.25 here
-    if (steps == 0.0f)
-        return;
-    const auto pos = e.position;
-    if (e.mods.isCtrlDown() || e.mods.isCommandDown())
-        zoomTimeAbout (view, pos.x, steps);
-    else if (e.mods.isAltDown())
-        zoomRowsAbout (view, pos.y, steps);
-    else if (e.mods.isShiftDown())
-        panRows (view, steps);
-    else if (wheel.deltaY == 0.0f)
-        panTime (view, -steps); // a horizontal wheel moves the way it points
-    else
-        panTime (view, steps);
+    if (quillotone::expression::wheelOverTabs (notePass.expression, state.expressionPanelOpen, e.position, wheel.deltaX, wheel.deltaY,
+                                               currentUiScaleFactor()))
+        return repaint();
+    auto ctx = context();
+    const auto& settings = AppSettings::instance();
+    quillotone::wheel::Target target { ctx, mouse, keys, [this] { return getCanvasLengthBeats(); }, settings.mouseWheelSpeed,
+                                       settings.trackpadScrollSpeed };
+    if (quillotone::wheel::handleWheel (target, quillotone::wheel::Event::from (e, wheel)).repaint)
+        repaint();
+}
+
+void PianoRollEditor::mouseMagnify (const juce::MouseEvent& e, float scaleFactor)
+{
+    auto ctx = context();
+    const auto& settings = AppSettings::instance();
+    quillotone::wheel::Target target { ctx, mouse, keys, [this] { return getCanvasLengthBeats(); }, settings.mouseWheelSpeed,
+                                       settings.trackpadScrollSpeed };
+    quillotone::wheel::handleMagnify (target, (float) e.getPosition().x, (float) e.getPosition().y, scaleFactor);
     repaint();
 }
 
@@ -409,6 +416,7 @@ void PianoRollEditor::paint (juce::Graphics& g)
     paintRoll (g, ctx, { probe, gridCache, notesCache, chopCache, timings, referenceImage, isPlaying(), getPlayheadBeat(),
                          isPluginInstance(), processor != nullptr, readSoloCount (processor), &mouse.selectedPoints,
                          readLiveVoices (processor), &notePass, &timeline, &mouse.toolHint, &menus.pops, &mouse, &cursors });
+    quillotone::drop::paintDropOverlay (g, *this);
 }
 
 std::vector<quillotone::SoundingPitch> PianoRollEditor::getSoundingPitches()

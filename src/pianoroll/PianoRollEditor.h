@@ -16,6 +16,7 @@
 #include "pianoroll/TakePrint.h"
 #include "pianoroll/VoiceTrace.h"
 #include "pianoroll/core/ViewScroll.h"
+#include "pianoroll/drop/FileDrop.h"
 #include "pianoroll/keys/NoteKeys.h"
 #include "pianoroll/keys/RollKeys.h"
 #include "pianoroll/keys/StatusMessage.h"
@@ -32,10 +33,12 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "pianoroll/scope/OscilloscopeWindows.h"
+#include "pianoroll/equation/EquationDialog.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class QuillotoneAudioProcessor;
 
@@ -43,7 +46,8 @@ class QuillotoneAudioProcessor;
 // sequence's version moves on. Message thread only; the editor owns it and destroys it before the
 // processor. The processor may be null (tests, previews): then nothing is sent to the audio side.
 // This class coordinates: the view, copies and state live in core/, the passes in paint/.
-class PianoRollEditor : public juce::Component, public juce::SettableTooltipClient, private juce::Timer
+class PianoRollEditor : public juce::Component, public juce::SettableTooltipClient, public juce::FileDragAndDropTarget,
+                        private juce::Timer
 {
 public:
     PianoRollEditor (NoteSequence& sequence, QuillotoneAudioProcessor* processor);
@@ -53,6 +57,7 @@ public:
     void resized() override;
     void childBoundsChanged (juce::Component* child) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void mouseMagnify (const juce::MouseEvent&, float scaleFactor) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
@@ -70,7 +75,16 @@ public:
     // Copies the sequence's notes when its version differs from the cached one; true when it did.
     bool resyncFromSequence();
 
-    NoteSequence& getSequence() noexcept { return sequence; }
+    NoteSequence& getSequence() noexcept { return *sequence; }
+    // Shows another sequence (a pattern of the sketch) with its start at offsetBeats; everything is
+    // copied anew at the next resync. The caller drops the tools in progress first.
+    void rebindSequence (NoteSequence& other, double offsetBeats) noexcept
+    {
+        sequence = &other;
+        patternOffsetBeats = offsetBeats;
+        model.seenSequenceVersion = model.seenCCVersion = ~std::uint64_t{0};
+    }
+    double getPatternOffsetBeats() const noexcept { return patternOffsetBeats; }
     QuillotoneAudioProcessor* getProcessor() const noexcept { return processor; }
     void setProcessor (QuillotoneAudioProcessor* p) noexcept { processor = p; }
     const NoteSequence::NoteList& getLocalNotes() const noexcept { return model.localNotes; }
@@ -94,6 +108,9 @@ public:
     // (PianoRollGrid.cpp).
     quillotone::SnapInputs snapInputs() const;
     int getGridDivisions() const;
+    // The Time Snap item's text ("1/16D", "Auto 1/16") and a division's text in the current grid.
+    juce::String getTimeSnapLabel() const;
+    juce::String formatGridDivision (int divisionsPerBeat) const;
     double snapBeat (double beat, bool bypass = false) const;
     double snapBeatToGrid (double beat) const;
     double getGridStepBeats() const;
@@ -139,6 +156,7 @@ public:
     // The rows' own names and colours, and their settings dialog beside the keys (NoteRowSettings).
     quillotone::NoteRowSettingsHost& getRowSettings() noexcept { return rowSettings; }
     void openNoteRowSettings (int noteNumber, float y) { quillotone::rowsettings::open (*this, noteNumber, y); }
+    void applyRowColourToNote (int noteId, int noteNumber) { quillotone::rowsettings::applyRowColour (rowSettings.rows, *sequence, noteId, noteNumber); }
 
     // Starts the 33 ms loop when it stopped, keeping a running period.
     void wakeTimer();
@@ -250,6 +268,22 @@ public:
 
     // Where the roll's status text goes (the editor's status bar).
     std::function<void (const juce::String& text, int durationMs)> onStatusMessage;
+    // The MIDI routing dialog on its roll page (the editor opens it).
+    std::function<void()> onOpenRouting;
+
+    // Files dropped on the roll (drop/FileDrop): the preview while they hover, then the drop.
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragMove (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+    quillotone::drop::DropState& getDrop() noexcept { return drop; }
+    // A dropped sketch and a dropped notes clip go to the editor; an audio file is scanned.
+    std::function<void (const juce::File&)> onOpenSketchFile, onOpenNotesClip, onAudioScan;
+    void beginAudioScan (const juce::File& file);
+    // The last drop's point and, when a preview placed it, its placement (for a clip opened from it).
+    juce::Point<int> lastDropPoint;
+    std::optional<quillotone::drop::Placement> lastDropPlacement;
 
     // The roll's outcome line: shown for its duration, then the ordinary text comes back.
     void showStatusMessage (const juce::String& text, int durationMs);
@@ -287,6 +321,11 @@ public:
     // The visualisers over the notes (at most six open).
     void openOscilloscope();
     quillotone::OscilloscopeWindows& getOscilloscopes() noexcept { return oscilloscopes; }
+    // The equation panel over the notes (equation/RollEquation.cpp): opened, or brought to the front.
+    bool openEquationDialog();
+    void closeEquationDialog();
+    void positionEquationDialog();
+    quillotone::EquationDialog* getEquationDialog() const noexcept { return equationDialog.get(); }
 
     // The scale the voice follows in its follow-the-roll mode.
     std::uint16_t getScaleMask() const noexcept { return state.scaleMask; }
@@ -312,7 +351,8 @@ private:
     void refreshTopBarLayout();
     void startRollTimer();
 
-    NoteSequence& sequence;
+    NoteSequence* sequence; // never null; rebound when the roll shows another pattern
+    double patternOffsetBeats = 0.0;
     QuillotoneAudioProcessor* processor = nullptr;
     const std::atomic<bool>* hostBypass = nullptr;
     int timerStarts = 0;
@@ -333,6 +373,7 @@ private:
     std::uint64_t soundingSignature = 0;
     quillotone::PaintTimings timings;
     quillotone::ReferenceImage referenceImage;
+    quillotone::drop::DropState drop;
     quillotone::RollAssets assets;
     quillotone::RollMouse mouse;
     quillotone::RollKeys keys;
@@ -345,6 +386,7 @@ private:
     FoldReleaseWatcher foldReleaseWatcher { *this };
     std::unique_ptr<quillotone::MtsClient> mtsClient;
     quillotone::OscilloscopeWindows oscilloscopes;
+    std::unique_ptr<quillotone::EquationDialog> equationDialog;
     quillotone::ThemeSlotEditor themeSlots { ThemeRegistry::instance() };
     std::unique_ptr<juce::TextEditor> themeHexField;
 

@@ -81,15 +81,15 @@ void PianoRollEditor::setGrooveSettings (bool on, double swing, double amount, d
     running.curve = (float) tighten;
     running.velocityAccent = (float) accent;
     running.division = std::max (1, division);
-    quillotone::storeRunningGroove (sequence, state.grooveSettings, running);
+    quillotone::storeRunningGroove (*sequence, state.grooveSettings, running);
 }
 
 void PianoRollEditor::copyGrooveFromSequence()
 {
     // Only the fields the sequence keeps; the others stay as they are.
-    viewValues.grooveOn = sequence.grooveActive.load();
-    viewValues.grooveSwing = sequence.grooveSwing.load();
-    viewValues.grooveDivision = std::max (1, sequence.grooveDivision.load());
+    viewValues.grooveOn = sequence->grooveActive.load();
+    viewValues.grooveSwing = sequence->grooveSwing.load();
+    viewValues.grooveDivision = std::max (1, sequence->grooveDivision.load());
     menus.grooveActive = viewValues.grooveOn;
-    quillotone::loadRunningGroove (sequence, state.grooveSettings);
+    quillotone::loadRunningGroove (*sequence, state.grooveSettings);
 }

@@ -5,7 +5,7 @@
 int PianoRollEditor::printTakeToNotes (const std::vector<VoiceFrameIn>& frames, quillotone::TakePrintSettings settings)
 {
     settings.tempoBpm = processor != nullptr ? processor->getTempoBpm() : 120.0;
-    const int made = quillotone::printTakeToNotes (sequence, frames, settings);
+    const int made = quillotone::printTakeToNotes (*sequence, frames, settings);
     if (made > 0)
     {
         resyncFromSequence();

@@ -448,8 +448,37 @@ namespace
     // Splits a span where the sung pitch settles on another note: far enough from the current one,
     // clearly nearer the new one, not within three frames of the last split, and only where a new
     // cell of the re-note step begins.
+    // A piece shorter than a note could be is the glide between two sung notes, a wobble of the
+    // pitch, or the span's opening frames before the first split may come (they carry the span's
+    // centre, which may be another note's): it joins the piece before it (the first joins the
+    // next), and neighbours left on one pitch become one piece.
+    std::vector<Piece> mergeShortPieces (std::vector<Piece> pieces, int minFrames)
+    {
+        if (pieces.size() < 2)
+            return pieces;
+        std::vector<Piece> kept;
+        for (const auto& piece : pieces)
+        {
+            if (!kept.empty() && piece.last - piece.first + 1 < minFrames)
+                kept.back().last = piece.last;
+            else if (!kept.empty() && kept.size() == 1 && kept.front().last - kept.front().first + 1 < minFrames)
+                kept.front() = {kept.front().first, piece.last, piece.pitch};
+            else
+                kept.push_back (piece);
+        }
+        std::vector<Piece> merged;
+        for (const auto& piece : kept)
+        {
+            if (!merged.empty() && merged.back().pitch == piece.pitch)
+                merged.back().last = piece.last;
+            else
+                merged.push_back (piece);
+        }
+        return merged;
+    }
+
     std::vector<Piece> renotePieces (const std::vector<VoiceFrameIn>& frames, int first, const std::vector<double>& track,
-                                     double centre, const TakePrintSettings& s)
+                                     double centre, const TakePrintSettings& s, int minPieceFrames)
     {
         auto snap = [&s] (double x) {
             if (s.renoteSnapToScale && s.scaleMask != 0)
@@ -489,7 +518,7 @@ namespace
         }
         current.last = n - 1;
         pieces.push_back (current);
-        return pieces;
+        return mergeShortPieces (std::move (pieces), minPieceFrames);
     }
 } // namespace
 
@@ -518,7 +547,7 @@ int printTakeToNotes (NoteSequence& sequence, const std::vector<VoiceFrameIn>& f
             continue;
         std::vector<Piece> pieces;
         if (s.renoteOn)
-            pieces = renotePieces (frames, first, track, centre, s);
+            pieces = renotePieces (frames, first, track, centre, s, std::max (2, (int)roundHalfAway (0.06 * t.bps / t.dt)));
         NoteData note;
         note.noteNumber = std::clamp ((pieces.empty() ? noteInt : pieces.front().pitch) + s.transpose, 0, 127);
         note.startBeat = start;

@@ -12,17 +12,26 @@ namespace quillotone
     public:
         static PendingSketchFiles& instance();
 
-        void append (const juce::Array<juce::File>& files) { pending.addArray (files); }
+        // askFirst: the files reached a program already at work (another launch handed them over),
+        // so the user chooses what to take from them instead of losing the sketch on screen.
+        void append (const juce::Array<juce::File>& files, bool askFirst = false)
+        {
+            pending.addArray (files);
+            ask = ask || (askFirst && !files.isEmpty());
+        }
         // Hands over everything queued so far and empties the list.
         juce::Array<juce::File> drain()
         {
             juce::Array<juce::File> out;
             out.swapWith (pending);
+            ask = false;
             return out;
         }
+        bool shouldAskFirst() const noexcept { return ask; }
         int size() const noexcept { return pending.size(); }
 
     private:
         juce::Array<juce::File> pending;
+        bool ask = false;
     };
 } // namespace quillotone

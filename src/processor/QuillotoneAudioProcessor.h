@@ -544,6 +544,8 @@ public:
     std::atomic<int> rollInvalidation{0};
     // The standalone device's output latency in milliseconds (0 in a plug-in), kept by the editor.
     std::atomic<double> outputLatencyMs{0.0};
+    // The pattern the editor's roll shows and records into.
+    std::atomic<int> currentPatternId{1};
     bool isPanicPending() const noexcept { return blk.panicRequest.load(); }
     // The sketch's chosen MIDI input names ("midiInDev").
     juce::StringArray getChosenMidiInputs() const { return midiInputPorts.getMidiInputDevices(); }

@@ -307,33 +307,51 @@ float PitchTracker::bestNsdfAround (const PitchWindow& w, int centre, int radius
 
 bool PitchTracker::analysePitch (Frame& frame)
 {
-    PitchWindow w;
+    PitchWindow full;
+    full.x = window.data();
+    full.rate = sampleRate;
+    setLagRange (full);
     const int factor = std::min (decimation.load (std::memory_order_relaxed), 8);
-    if (factor >= 2 && decimCount >= windowSize)
+    if (factor < 2 || decimCount < windowSize)
     {
-        for (int i = 0; i < windowSize; ++i)
-            decimWindow[(size_t)i] = decimRing[(size_t)((decimWrite - windowSize + i) & (ringSize - 1))];
-        w.x = decimWindow.data();
-        w.rate = sampleRate / factor;
+        PitchChoice c;
+        return choosePitch (full, c) && commitPitch (full, c, frame);
     }
-    else
-    {
-        w.x = window.data();
-        w.rate = sampleRate;
-    }
-    // The continuity lags are in samples of the window they came from: when the window changes
-    // rate (the decimated ring fills up), they are carried over to the new rate, or a tone would
-    // look like a jump and the octave guard would halve it.
-    if (lagRate > 0.0 && lagRate != w.rate)
-    {
-        lastLag = (int)std::lround (lastLag * w.rate / lagRate);
-        referenceLag = (int)std::lround (referenceLag * w.rate / lagRate);
-    }
-    lagRate = w.rate;
+
+    // The full-rate window comes first: it is a quarter as long, so it follows quick and legato
+    // notes, and its finer lags resolve high pitches, whose periods in the decimated window fall
+    // between samples (there a multiple of the period, closer to a whole number of samples, can
+    // outscore the period itself). The decimated window serves the low pitches it cannot reach.
+    PitchChoice c;
+    if (choosePitch (full, c) && c.lag <= (int)(full.rate / lowBandHz) && nsdf[(size_t)c.lag] >= 0.5f)
+        return commitPitch (full, c, frame);
+
+    for (int i = 0; i < windowSize; ++i)
+        decimWindow[(size_t)i] = decimRing[(size_t)((decimWrite - windowSize + i) & (ringSize - 1))];
+    PitchWindow low;
+    low.x = decimWindow.data();
+    low.rate = sampleRate / factor;
+    setLagRange (low);
+    return choosePitch (low, c) && commitPitch (low, c, frame);
+}
+
+void PitchTracker::setLagRange (PitchWindow& w) const
+{
     w.minLag = std::max (2, (int)(w.rate / 1000.0));
     w.maxLag = std::min ({(int)(w.rate / 70.0), 512, (int)nsdf.size() - 1});
+}
+
+bool PitchTracker::choosePitch (const PitchWindow& w, PitchChoice& choice)
+{
     if (w.minLag > w.maxLag)
         return false;
+    // The continuity lags are in samples of the window they came from: a window of another rate
+    // reads them carried over to its own, or a tone would look like a jump and the octave guard
+    // would halve it.
+    const double scale = lagRate > 0.0 ? w.rate / lagRate : 1.0;
+    const int lastLag = (int)std::lround (this->lastLag * scale);
+    const int referenceLag = (int)std::lround (this->referenceLag * scale);
+    int guardCount = this->guardCount;
 
     // Normalised square difference, lag by lag, with the energy term kept as a running sum.
     const float* x = w.x;
@@ -401,11 +419,13 @@ bool PitchTracker::analysePitch (Frame& frame)
     else
     {
         float bestScore = -1.0e9f;
+        bool near = false;
         for (int i = 0; i < keys; ++i)
         {
             if (keyValue[(size_t)i] < threshold)
                 continue;
             const double closeness = std::abs (std::log2 ((double)keyLag[(size_t)i] / lastLag));
+            near = near || closeness < 0.13;
             const float score = keyValue[(size_t)i] + (closeness < 0.13 ? 0.35f : 0.0f);
             if (score > bestScore)
             {
@@ -413,9 +433,18 @@ bool PitchTracker::analysePitch (Frame& frame)
                 lag = keyLag[(size_t)i];
             }
         }
+        // Nothing near the held period: a new note, picked as at a start (the shortest strong
+        // period), since the strongest of a clean tone's period multiples is a matter of rounding.
+        if (!near)
+            for (int i = 0; i < keys; ++i)
+                if (keyValue[(size_t)i] >= 0.96f * nmax)
+                {
+                    lag = keyLag[(size_t)i];
+                    break;
+                }
     }
-    // Continuity can hold on to twice the period that an unclear attack frame picked: when the
-    // half of the held period is a maximum as strong as the held one, the tone is an octave higher.
+    // Continuity can hold on to a multiple of the period that an unclear attack frame picked: when
+    // a whole fraction of the held period is a maximum as strong as the held one, the tone is higher.
     if (continuity && lag > 0)
         for (int i = 0; i < keys; ++i)
         {
@@ -424,7 +453,7 @@ bool PitchTracker::analysePitch (Frame& frame)
                 continue;
             const double ratio = (double)lag / candidate;
             const double whole = std::round (ratio);
-            if (whole >= 2.0 && whole <= 4.0 && std::abs (std::log2 (ratio / whole)) < 0.06 && keyValue[(size_t)i] >= 0.96f * nmax
+            if (whole >= 2.0 && whole <= 6.0 && std::abs (std::log2 (ratio / whole)) < 0.06 && keyValue[(size_t)i] >= 0.96f * nmax
                 && keyValue[(size_t)i] >= nsdf[(size_t)lag] - 0.02f)
             {
                 lag = candidate;
@@ -451,13 +480,20 @@ bool PitchTracker::analysePitch (Frame& frame)
             }
         }
     }
-    else
-    {
-        referenceLag = lag;
-        guardCount = 0;
-    }
 
+    choice.lag = lag;
+    choice.referenceLag = continuity ? referenceLag : lag;
+    choice.guardCount = continuity ? guardCount : 0;
+    return true;
+}
+
+bool PitchTracker::commitPitch (const PitchWindow& w, const PitchChoice& choice, Frame& frame)
+{
+    const int lag = choice.lag;
+    lagRate = w.rate;
     lastLag = lag;
+    referenceLag = choice.referenceLag;
+    guardCount = choice.guardCount;
     unvoicedRun = 0;
 
     const float a = nsdf[(size_t)(lag - 1)];

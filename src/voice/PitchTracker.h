@@ -158,6 +158,21 @@ private:
         int maxLag = 0;
     };
 
+    // A window's pitch pick before the continuity state takes it.
+    struct PitchChoice
+    {
+        int lag = 0;
+        int referenceLag = 0;
+        int guardCount = 0;
+    };
+
+    // Below this the decimated window's longer lags take over from the full-rate window.
+    static constexpr double lowBandHz = 110.0;
+
+    void setLagRange (PitchWindow& w) const;
+    bool choosePitch (const PitchWindow& w, PitchChoice& choice);
+    bool commitPitch (const PitchWindow& w, const PitchChoice& choice, Frame& frame);
+
     void analyseSpectrum (Frame& frame);
     void analyseFormants (Frame& frame);
     bool analysePitch (Frame& frame);

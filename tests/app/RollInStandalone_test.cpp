@@ -83,11 +83,11 @@ TEST (RollInStandalone, TheSavedSketchShowsItsNotesAndTheWheelZoomsAndPans)
     const auto before = greenBlobs (first);
     ASSERT_EQ (before.size(), 3u) << folder.getFullPathName();
 
-    // Ctrl + wheel over the middle note widens the notes; a plain wheel then moves them.
+    // Ctrl + wheel over the middle note widens the notes; Shift + wheel then moves them.
     x11.raise (window);
     x11.movePointer (bounds.getPosition() + before[1].box.getCentre());
     juce::Thread::sleep (100);
-    x11.wheel (3, true);
+    x11.wheel (6, true); // about x1.4 at one X11 click per 50/256 of a wheel step
     const auto zoomedImage = captureUntil (x11, window, [&] (const juce::Image& i) {
         const auto b = greenBlobs (i);
         return !b.empty() && b.back().box.getWidth() > before.back().box.getWidth() + 10;
@@ -98,7 +98,7 @@ TEST (RollInStandalone, TheSavedSketchShowsItsNotesAndTheWheelZoomsAndPans)
     EXPECT_GT (zoomed.back().box.getWidth(), before.back().box.getWidth() + 10); // the last note stays whole in view
 
     x11.raise (window);
-    x11.wheel (-2);
+    x11.wheel (-2, false, true); // Shift: across the beats
     const auto pannedImage = captureUntil (x11, window, [&] (const juce::Image& i) {
         const auto b = greenBlobs (i);
         return !b.empty() && b.back().box.getX() < zoomed.back().box.getX() - 10;

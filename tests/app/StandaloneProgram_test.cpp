@@ -82,11 +82,11 @@ namespace
         ASSERT_TRUE (second.started());
         EXPECT_EQ (second.waitForExit (15000), 0);
 
-        // The running instance queues both files and its editor opens the first.
+        // The running instance queues both files and its editor asks what to take from the first.
         EXPECT_TRUE (testenv::waitForFileText (firstLog, "queued sketch " + sketch.getFullPathName(), 10000))
             << firstLog.loadFileAsString();
         EXPECT_TRUE (testenv::waitForFileText (firstLog, "queued sketch " + other.getFullPathName(), 10000));
-        EXPECT_TRUE (testenv::waitForFileText (firstLog, "opened sketch " + sketch.getFullPathName(), 10000))
+        EXPECT_TRUE (testenv::waitForFileText (firstLog, "asked how to open " + sketch.getFullPathName(), 10000))
             << firstLog.loadFileAsString();
         // One sketch at a time: the second handed sketch is noted, not opened over the first.
         EXPECT_TRUE (testenv::waitForFileText (firstLog, "not opened (one sketch at a time) " + other.getFullPathName(), 10000));

@@ -42,11 +42,11 @@ TEST (EditorMenus, FileMenuItemsInOrder)
     const auto menu = rig.e().buildFileMenu();
     EXPECT_EQ (describe (menu).joinIntoString (" "),
                "16:New Workspace 20:Open Sketch... [Open Recent] 21:Save Sketch  (Ctrl+S) 31:Save Sketch As... [Templates] - "
-               "[Import] 23:Export... - 17:Visualizer  (O) - [Help]");
+               "[Import] 23:Export... - 17:Visualizer  (O) 45:Equation to MIDI...  (Y) - [Help]");
     EXPECT_EQ (describe (findSub (menu, "Open Recent")->children).joinIntoString ("|"), "!-1:No recent sketches");
     EXPECT_EQ (describe (findSub (menu, "Templates")->children).joinIntoString ("|"), "26:Open Template...|27:Save as Template...");
     EXPECT_EQ (describe (findSub (menu, "Import")->children).joinIntoString ("|"),
-               "1:MIDI / MPE...|13:Merge MIDI / MPE into the roll...|-|10:Image...");
+               "1:MIDI / MPE...|13:Merge MIDI / MPE into the roll...|-|10:Image...|41:Video...");
     EXPECT_EQ (describe (findSub (menu, "Help")->children).joinIntoString ("|"),
                "14:Help...|28:What's New|29:Report a Problem...|46:Copy Window Report");
 }
@@ -59,10 +59,18 @@ TEST (EditorMenus, FileMenuFollowsWhatIsOpen)
     image.image = juce::Image (juce::Image::ARGB, 4, 4, true);
     image.loaded = true;
     auto import = describe (findSub (rig.e().buildFileMenu(), "Import")->children);
-    EXPECT_EQ (import.joinIntoString ("|"), "1:MIDI / MPE...|13:Merge MIDI / MPE into the roll...|-|10:Image...|-|11:Clear Image");
+    const juce::String base = "1:MIDI / MPE...|13:Merge MIDI / MPE into the roll...|-|10:Image...|41:Video...";
+    EXPECT_EQ (import.joinIntoString ("|"), base + "|-|11:Clear Image");
     rig.e().fileMenuResult (11);
     EXPECT_FALSE (image.isShown());
-    EXPECT_EQ (findSub (rig.e().buildFileMenu(), "Import")->children.size(), 4u);
+    EXPECT_EQ (describe (findSub (rig.e().buildFileMenu(), "Import")->children).joinIntoString ("|"), base);
+
+    // A sketch with a video brings the window and close items; closing with forget takes them away.
+    auto& sketch = rig.processor.getSketchSettings();
+    sketch.videoPath = "/nowhere/clip.mp4";
+    EXPECT_EQ (describe (findSub (rig.e().buildFileMenu(), "Import")->children).joinIntoString ("|"),
+               base + "|-|40:Video Window|42:Close Video");
+    sketch.videoPath = {};
 
     // Three visualisers open.
     for (int i = 0; i < 3; ++i)
@@ -194,4 +202,45 @@ TEST (EditorMenus, OverlayImageDecodedByContent)
     ASSERT_TRUE (junk.replaceWithText ("not a picture"));
     EXPECT_FALSE (rig.e().importOverlayImage (junk));
     EXPECT_EQ (rig.toast(), "Could not read image|junk.png");
+}
+
+TEST (EditorMenus, EquationItemShowsTheRollAndOpensOnePanel)
+{
+    EditorRig rig;
+    auto& roll = rig.e().getPianoRoll();
+    rig.e().setActiveTab (QuillotoneAudioProcessorEditor::synthViewTab);
+    ASSERT_FALSE (roll.isVisible());
+    rig.e().fileMenuResult (45);
+    EXPECT_TRUE (roll.isVisible()) << "the roll is shown first";
+    EXPECT_FALSE (rig.e().getHostedPanel().isVisible()) << "and the synth view is gone";
+    EXPECT_FALSE (rig.e().getBuiltInShell().isVisible());
+    EXPECT_EQ (rig.e().getActiveTab(), QuillotoneAudioProcessorEditor::pianoRollTab);
+    auto* dialog = roll.getEquationDialog();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getParentComponent(), &roll);
+    EXPECT_TRUE (dialog->isVisible());
+    EXPECT_TRUE (roll.getLocalBounds().contains (dialog->getBounds()));
+    {
+        const auto shot = rig.e().createComponentSnapshot (rig.e().getLocalBounds());
+        const auto png = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("equation-panel.png");
+        png.deleteFile();
+        juce::FileOutputStream out (png);
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (shot, out));
+    }
+
+    // A second opening (the menu again, or the roll's Equation key) keeps the one panel.
+    rig.e().fileMenuResult (45);
+    roll.getKeys().commands.at ("Equation")();
+    EXPECT_EQ (roll.getEquationDialog(), dialog);
+    int panels = 0;
+    for (auto* child : roll.getChildren())
+        panels += dynamic_cast<quillotone::EquationDialog*> (child) != nullptr ? 1 : 0;
+    EXPECT_EQ (panels, 1);
+
+    // Its Cancel closes it; the roll opens a fresh one afterwards.
+    dialog->getCancelButton().triggerClick();
+    edtest::pumpUntil ([&] { return roll.getEquationDialog() == nullptr; });
+    EXPECT_EQ (roll.getEquationDialog(), nullptr);
+    rig.e().fileMenuResult (45);
+    EXPECT_NE (roll.getEquationDialog(), nullptr);
 }

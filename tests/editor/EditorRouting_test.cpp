@@ -212,3 +212,35 @@ TEST (EditorRouting, OurOwnMidiComingBackIsDroppedAndWarned)
                                                             std::numeric_limits<float>::quiet_NaN());
     EXPECT_EQ (rig.processor.getBlockedEchoCount(), 1u);
 }
+
+TEST (EditorRouting, EachCallerOpensItsPage)
+{
+    RoutingRig rig;
+    auto& e = rig.e();
+    // The gear's item with nothing shown before starts on the first page.
+    e.settingsMenuResult (6);
+    ASSERT_NE (e.getRoutingDialog(), nullptr);
+    EXPECT_EQ (rig.dialog().getPage(), 0);
+
+    struct Row
+    {
+        const char* caller;
+        std::function<void()> open;
+        int page;
+    };
+    const Row rows[] = {
+        {"roll", [&] { e.getPianoRoll().onOpenRouting(); }, 1},
+        {"gear after the roll", [&] { e.settingsMenuResult (6); }, 1},
+        {"built-in synth panel", [&] { e.getBuiltInShell().onRouting(); }, 2},
+        {"gear after the synth panel", [&] { e.settingsMenuResult (6); }, 2},
+        {"pill", [&] { rig.e().headerButtons().pill.onClick(); }, 0},
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.caller);
+        r.open();
+        ASSERT_NE (e.getRoutingDialog(), nullptr);
+        EXPECT_EQ (rig.dialog().getPage(), r.page);
+        EXPECT_EQ (rig.dialog().getBounds(), e.getLocalBounds()) << "it covers the editor";
+    }
+}

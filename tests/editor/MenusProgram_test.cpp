@@ -162,3 +162,91 @@ TEST (MenusProgram, PillOpensRoutingAndNewWorkspaceClearsTheNotes)
     ASSERT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
     EXPECT_TRUE (standalone::savedNotes().empty()) << "the saved state holds no notes";
 }
+
+// A second launch with a sketch hands it to the running program, which asks what to take from it;
+// Return takes everything and the roll shows the sketch's notes.
+TEST (MenusProgram, ASketchHandedOverBySecondLaunchIsOpenedThroughTheDialog)
+{
+    auto& s = AppSettings::instance();
+    s.uiScale = s.uiScalePlugin = 100;
+    s.uiScaleChosen = true;
+    s.pillCalloutDismissed = true;
+    s.headerScopeShown = false;
+    s.showWhatsNewOnStartup = false;
+    s.midiInputsChosen = true;
+    ASSERT_TRUE (s.save());
+
+    const juce::File sketchFolder (juce::String (testenv::makeTempSubfolder ("handover-sketch").string()));
+    const auto sketch = sketchFolder.getChildFile ("handed.qo");
+    {
+        QuillotoneAudioProcessor processor;
+        for (int i = 0; i < 6; ++i)
+            processor.getLiveSequence().addNote (60 + 2 * i, 1.0 * i, 2.0);
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        ASSERT_TRUE (sketch.replaceWithData (state.getData(), state.getSize()));
+    }
+    standalone::RunningProgram run ("handover-program");
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    auto& x11 = run.x11;
+
+    // The roll's middle, where the dialog's card and later the notes show.
+    const juce::Rectangle<int> strip (300, 300, 300, 60);
+    const auto brightness = [&] (const juce::Image& img)
+    {
+        double total = 0;
+        for (int y = strip.getY(); y < strip.getBottom(); ++y)
+            for (int x = strip.getX(); x < strip.getRight(); ++x)
+                total += img.getPixelAt (x, y).getBrightness();
+        return total / (strip.getWidth() * strip.getHeight());
+    };
+    const auto before = run.captureUntil ([] (const juce::Image& img) { return img.getPixelAt (5, 5).getBrightness() > 0.0f; });
+    testenv::X11Session::savePng (before, run.folder.getChildFile ("handover-before.png"));
+    const double open = brightness (before);
+
+    const auto secondLog = run.folder.getChildFile ("second.log");
+    testenv::ChildProgram second (QUILLOTONE_STANDALONE_PATH, {sketch.getFullPathName()}, secondLog);
+    ASSERT_TRUE (second.started());
+    EXPECT_EQ (second.waitForExit (20000), 0) << secondLog.loadFileAsString();
+    EXPECT_TRUE (testenv::waitForFileText (run.log, "asked how to open", 10000)) << run.log.loadFileAsString();
+
+    const auto asked = run.captureUntil ([&] (const juce::Image& img) { return brightness (img) < open * 0.7; }, 30);
+    testenv::X11Session::savePng (asked, run.folder.getChildFile ("handover-dialog.png"));
+    ASSERT_LT (brightness (asked), open * 0.7) << "the Open Sketch dialog over the editor";
+
+    // Return goes to the dialog's card: a press on its title (which answers nothing) makes sure the
+    // program's window has the keyboard, then Return, and the program is woken until it answers.
+    const int cardTop = (int)std::floor ((run.bounds.getHeight() - 367) * 0.45);
+    const auto title = run.bounds.getPosition() + juce::Point<int> (run.bounds.getWidth() / 2, cardTop + 20);
+    juce::Image opened;
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        x11.raise (run.window);
+        x11.movePointer (title);
+        standalone::pumpWaking (x11, run.window, 200);
+        x11.click();
+        standalone::pumpWaking (x11, run.window, 300);
+        x11.typeKey ("Return");
+        standalone::pumpWaking (x11, run.window, 500);
+        opened = run.captureUntil ([&] (const juce::Image& img) { return brightness (img) > open * 0.9; }, 10);
+        if (brightness (opened) > open * 0.9)
+            break;
+    }
+    testenv::X11Session::savePng (opened, run.folder.getChildFile ("handover-opened.png"));
+    EXPECT_GT (brightness (opened), open * 0.9) << "the dialog is gone";
+
+    // The roll now differs from the empty one where the notes are.
+    const auto roll = juce::Rectangle<int> (200, 120, run.bounds.getWidth() - 260, run.bounds.getHeight() - 240);
+    int changed = 0;
+    for (int y = roll.getY(); y < roll.getBottom(); y += 2)
+        for (int x = roll.getX(); x < roll.getRight(); x += 2)
+        {
+            const auto a = before.getPixelAt (x, y), b = opened.getPixelAt (x, y);
+            changed += std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()) > 60 ? 1 : 0;
+        }
+    EXPECT_GT (changed, 200) << "the sketch's notes are drawn";
+
+    run.program->signal (SIGTERM);
+    ASSERT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+    EXPECT_EQ (standalone::savedNotes().size(), 6u) << "Everything took the sketch's notes";
+}

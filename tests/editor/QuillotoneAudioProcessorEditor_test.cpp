@@ -177,3 +177,51 @@ namespace
         unsetenv ("QUILLOTONE_PLUGIN_SCAN_PROGRAM");
     }
 } // namespace
+
+namespace
+{
+    // A sketch handed over by another launch while this one holds work: the open dialog asks first,
+    // and Return takes everything.
+    TEST (QuillotoneAudioProcessorEditor, ASketchFromAnotherLaunchAsksWhatToTake)
+    {
+        const juce::File folder (juce::String (testenv::makeTempSubfolder ("handed").string()));
+        const auto handed = folder.getChildFile ("handed.qo");
+        {
+            QuillotoneAudioProcessor source;
+            for (int i = 0; i < 4; ++i)
+                source.getLiveSequence().addNote (70 + i, i, 1.0);
+            juce::MemoryBlock data;
+            source.getStateInformation (data);
+            ASSERT_TRUE (handed.replaceWithData (data.getData(), data.getSize()));
+        }
+        FakeWindowing windowing;
+        windowing.standalone = true;
+        QuillotoneAudioProcessor processor;
+        processor.getLiveSequence().addNote (40, 0.0, 1.0);
+        QuillotoneAudioProcessorEditor editor (processor);
+        editor.setSize (1400, 850);
+
+        auto& pending = quillotone::PendingSketchFiles::instance();
+        pending.append ({handed}, true);
+        ASSERT_TRUE (pumpUntil ([&] { return editor.getFileActions().getOpenDialog() != nullptr; }));
+        auto* dialog = editor.getFileActions().getOpenDialog();
+        EXPECT_EQ (dialog->getParentComponent(), &editor);
+        EXPECT_EQ (dialog->getBounds(), editor.getLocalBounds());
+        EXPECT_EQ (processor.getLiveSequence().getNoteCount(), 1) << "nothing is taken before the answer";
+        EXPECT_TRUE (editor.getHostedPanel().isHiddenForModal()) << "the plug-in's editor makes way for the dialog";
+        EXPECT_EQ (pending.size(), 0);
+
+        dialog->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        EXPECT_FALSE (editor.getHostedPanel().isHiddenForModal());
+        EXPECT_EQ (processor.getLiveSequence().getNoteCount(), 4);
+        EXPECT_EQ (processor.getSketchSettings().sketchPath, handed.getFullPathName());
+        EXPECT_TRUE (pumpUntil ([&] { return editor.getFileActions().getOpenDialog() == nullptr; }));
+
+        // The file a program starts with still opens at once.
+        pending.append ({handed});
+        processor.getLiveSequence().clearNotes();
+        ASSERT_TRUE (pumpUntil ([&] { return pending.size() == 0; }));
+        EXPECT_EQ (editor.getFileActions().getOpenDialog(), nullptr);
+        EXPECT_EQ (processor.getLiveSequence().getNoteCount(), 4);
+    }
+} // namespace

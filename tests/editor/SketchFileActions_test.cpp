@@ -131,11 +131,11 @@ namespace
             int bendRange, mode;
             juce::uint32 playhead;
             int editorW;
-            bool becomesCurrent, keepsHistory, sketchColours;
+            bool becomesCurrent, keepsHistory, sketchColours; // keepsHistory: Undo is possible afterwards
         };
         const auto src = 0xFF010203u, cur = 0xFF445566u;
         const Case cases[] = {
-            {"everything", 1, false, false, {60, 62}, 3.0, 24, instrumentSampler, src, 1111, true, false, true},
+            {"everything", 1, false, false, {60, 62}, 3.0, 24, instrumentSampler, src, 1111, true, true, true},
             {"everything, keep look",
              1,
              false,
@@ -147,9 +147,9 @@ namespace
              cur,
              1111,
              true,
-             false,
+             true,
              false},
-            {"midi only", 2, false, false, {60, 62}, 3.0, 60, instrumentSynth, cur, 900, true, false, true},
+            {"midi only", 2, false, false, {60, 62}, 3.0, 60, instrumentSynth, cur, 900, true, true, true},
             {"synth only", 3, false, false, {40}, 2.0, 24, instrumentSampler, cur, 900, false, true, false},
             {"everything, add", 1, true, false, {40, 60, 62}, 2.0, 24, instrumentSampler, cur, 900, false, true, true},
             {"midi only, add, keep look",
@@ -217,6 +217,12 @@ namespace
             // No autosave follows merely because of the load.
             EXPECT_EQ (actions.getLastStoredVersion(), processor.getLiveSequence().getVersion());
             EXPECT_TRUE (rec.warnings.empty());
+            // Whatever was taken, one Undo brings the notes from before back.
+            if (c.choice != 0)
+            {
+                processor.getLiveSequence().undo();
+                EXPECT_EQ (pitchesOf (processor), std::multiset<int> ({40}));
+            }
         }
     }
 

@@ -6,7 +6,11 @@
 #include "settings/AppSettings.h"
 #include "settings/ToolCatalog.h"
 
+#include "pianoroll/dialogs/PitchDivisionDialog.h"
+
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 using namespace quillotone;
 using menus::MenuEntries;
@@ -69,7 +73,7 @@ TEST (CanvasMenu, ARightClickOnEmptyGridOpensItWithItsItems)
     const auto key = ToolCatalog::instance().getToolKeyLabel (13);
     EXPECT_EQ (textsOf (shown), (juce::StringArray {"24 Tune Points  (" + key + " / Ctrl+" + key + ")", "---", "21 MPE Defaults  (Auto)",
                                                     "14 Computer Keyboard", "23 Hide Points        Shift+P", "27 Groove        Shift+G",
-                                                    "> Grid Division", "> Time Signature  (4/4)", "---", "19 Unghost All Notes",
+                                                    "720 Camera Path Tool", "> Grid Division", "> Time Signature  (4/4)", "---", "19 Unghost All Notes",
                                                     "28 Delete All Ghost Notes", "> Pitch Division  (12-TET)"}));
     for (int id : {24, 19, 28})
         EXPECT_FALSE (menus::findEntry (shown, id)->enabled) << id;
@@ -133,14 +137,28 @@ TEST (CanvasMenu, ResultsChangeTheRollAndUnknownIdsNothing)
     EXPECT_EQ (roll.rig.sequence.getNotes(), before);
     EXPECT_EQ (roll.rig.view().numerator, 7);
 
-    // The custom division: 2..128 only.
-    roll.choose (49);
-    ASSERT_EQ (roll.prompts.size(), 1u);
-    roll.prompts[0].onConfirm ("129");
+    // The custom division: its dialog over the roll, on the current division, 2..128 only.
+    const auto chooseCustom = [&] (int typed) {
+        roll.choose (49);
+        PitchDivisionDialog* dialog = nullptr;
+        for (auto* c : roll.rig->getChildren())
+            if (auto* d = dynamic_cast<PitchDivisionDialog*> (c))
+                dialog = d;
+        EXPECT_NE (dialog, nullptr);
+        if (dialog == nullptr)
+            return juce::String();
+        const auto shown = dialog->getEntry().getText();
+        dialog->finish (typed);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        return shown;
+    };
+    EXPECT_EQ (chooseCustom (129), "24");
     EXPECT_EQ (roll.rig.view().edoDivisions, 24);
-    roll.prompts[0].onConfirm ("1");
+    chooseCustom (1);
     EXPECT_EQ (roll.rig.view().edoDivisions, 24);
-    roll.prompts[0].onConfirm ("31");
+    chooseCustom (31);
+    EXPECT_EQ (roll.rig.view().edoDivisions, 31);
+    EXPECT_EQ (chooseCustom (-1), "31");
     EXPECT_EQ (roll.rig.view().edoDivisions, 31);
 }
 
@@ -166,4 +184,69 @@ TEST (CanvasMenu, FollowingTheHostMeter)
     processor.hostTimeSignature = 0;
     roll.choose (700);
     EXPECT_EQ (roll.rig.view().numerator, 3);
+}
+
+TEST (CanvasMenu, GridDivisionItemsTickTheGridAndEachChoiceTurnsSnappingOn)
+{
+    CanvasRoll roll;
+    auto& s = roll.rig->getState();
+    struct Case
+    {
+        int id, index;
+        bool triplet, dotted;
+    };
+    const Case cases[] = {{60, -1, false, false}, {59, -1, true, false}, {61, 0, false, false}, {62, 1, false, false},
+                          {66, 5, false, false},  {73, 2, true, false},  {76, 5, true, false},  {81, 1, false, true},
+                          {84, 4, false, true}};
+    const auto allGridIds = [] {
+        std::vector<int> ids {59, 60};
+        for (int i = 61; i <= 66; ++i) ids.push_back (i);
+        for (int i = 73; i <= 76; ++i) ids.push_back (i);
+        for (int i = 81; i <= 84; ++i) ids.push_back (i);
+        return ids;
+    }();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        s.timeSnapOn = false;
+        roll.choose (c.id);
+        EXPECT_TRUE (s.timeSnapOn);
+        EXPECT_EQ (s.gridDivisionChoice, c.index);
+        EXPECT_EQ (s.tripletGrid, c.triplet);
+        EXPECT_EQ (s.dottedGrid, c.dotted);
+        const auto grid = roll.sub (roll.build(), "Grid Division").submenu;
+        for (int id : allGridIds)
+            EXPECT_EQ (menus::findEntry (grid, id)->ticked, id == c.id) << "item " << id;
+    }
+
+    // The submenu's shape: the header, the two automatic items, the density submenu, three groups.
+    const auto grid = roll.sub (roll.build(), "Grid Division").submenu;
+    ASSERT_FALSE (grid.empty());
+    EXPECT_TRUE (grid.front().header);
+    EXPECT_EQ (grid.front().text, "Snap / grid division");
+    EXPECT_EQ (textsOf (grid), (juce::StringArray {"0 Snap / grid division", "60 Auto  (follows zoom)", "59 Auto triplet", "> Auto density", "---",
+                                                   "61 Bar", "62 1/4  (beat)", "63 1/8", "64 1/16", "65 1/32", "66 1/64", "---", "73 1/8T",
+                                                   "74 1/16T", "75 1/32T", "76 1/64T", "---", "81 1/4D  (dotted)", "82 1/8D", "83 1/16D", "84 1/32D"}));
+    // The shown menu carries the header through.
+    const auto shown = menus::readPopupMenu (menus::toPopupMenu (grid));
+    EXPECT_EQ (shown, grid);
+
+    // The density: stored in the settings and saved; the ticks follow.
+    for (const auto& [id, density, factor] : {std::tuple {91, 0, 0.75f}, std::tuple {93, 2, 1.6f}, std::tuple {92, 1, 1.0f}})
+    {
+        SCOPED_TRACE (id);
+        const bool snapBefore = s.timeSnapOn = false;
+        roll.choose (id);
+        EXPECT_EQ (s.timeSnapOn, snapBefore);
+        EXPECT_EQ (AppSettings::instance().autoGridDensity, density);
+        EXPECT_FLOAT_EQ (AppSettings::instance().gridDetail, factor);
+        const auto stored = AppSettings::getSettingsFile().loadFileAsString();
+        EXPECT_TRUE (stored.contains ("autoGridDensity")) << stored;
+        AppSettings reread;
+        reread.load();
+        EXPECT_EQ (reread.autoGridDensity, density);
+        const auto densityMenu = roll.sub (roll.sub (roll.build(), "Grid Division").submenu, "Auto density").submenu;
+        for (int other = 91; other <= 93; ++other)
+            EXPECT_EQ (menus::findEntry (densityMenu, other)->ticked, other == id);
+    }
 }

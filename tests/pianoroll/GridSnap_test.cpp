@@ -1,5 +1,6 @@
 #include "pianoroll/RollRig.h"
 #include "pianoroll/core/GridSnap.h"
+#include "pianoroll/mouse/TimeSnapLabel.h"
 
 #include <gtest/gtest.h>
 
@@ -162,4 +163,42 @@ TEST (GridSnap, TheMicrotuningClient)
     faked->setMtsClientForTests (std::make_unique<FakeMts>());
     EXPECT_TRUE (faked->getMtsClient().hasMaster());
     EXPECT_EQ (faked->getMtsClient().getScaleName(), "Werckmeister III");
+}
+
+// The roll's own label follows its grid: the chosen division, dotted and triplet switches and the
+// automatic division the zoom picks.
+TEST (GridSnap, TheRollsTimeSnapLabelFollowsItsGrid)
+{
+    rollrig::RollRig rig;
+    auto& s = rig->getState();
+    struct Case
+    {
+        int choice;
+        bool dotted, triplet;
+    };
+    for (const auto& c : {Case {-1, false, false}, Case {2, false, false}, Case {3, true, false}, Case {1, true, false},
+                          Case {3, false, true}, Case {-1, false, true}, Case {0, false, false}})
+    {
+        s.gridDivisionChoice = c.choice;
+        s.dottedGrid = c.dotted;
+        s.tripletGrid = c.triplet;
+        const int d = rig->getGridDivisions();
+        const auto label = rig->getTimeSnapLabel();
+        SCOPED_TRACE (label);
+        if (c.dotted && c.choice >= 1)
+            EXPECT_EQ (label, "1/" + juce::String (4 << (c.choice - 1)) + "D");
+        else
+        {
+            EXPECT_EQ (label.startsWith ("Auto "), c.choice < 0);
+            EXPECT_EQ (label.fromLastOccurrenceOf (" ", false, false), rig->formatGridDivision (d));
+        }
+        EXPECT_EQ (rig->formatGridDivision (d), snaplabel::formatGridDivision (d, c.triplet));
+    }
+    s.tripletGrid = true;
+    EXPECT_EQ (rig->formatGridDivision (6), "1/16T");
+    s.tripletGrid = false;
+    EXPECT_EQ (rig->formatGridDivision (6), "1/24");
+    s.gridDivisionChoice = 3;
+    s.dottedGrid = true;
+    EXPECT_EQ (rig->getTimeSnapLabel(), "1/16D");
 }

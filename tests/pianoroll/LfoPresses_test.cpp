@@ -5,6 +5,7 @@
 #include "pianoroll/lfo/LfoOverlay.h"
 #include "pianoroll/lfo/LfoPresses.h"
 #include "pianoroll/mouse/Gestures.h"
+#include "pianoroll/paint/NoteHitTests.h"
 
 #include <gtest/gtest.h>
 
@@ -304,5 +305,251 @@ TEST (LfoPresses, DepthHandleEndsGrabBreakAndReset)
             EXPECT_EQ (r.later.lfoDepthHandleSide, 1);
             EXPECT_EQ (r.pressed.dragMode, DragMode::handle);
         }
+    }
+}
+
+// Rows the painted-rectangle table leaves: a bound drags the LFO's start point, a speed point is
+// grabbed, Alt on the LFO's curve adds a depth point with handles pulled out.
+TEST (LfoPresses, BoundSpeedPointAndAltOnTheCurve)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<juce::Point<float> (Roll&)> where;
+        juce::ModifierKeys mods;
+        std::function<void (Roll&, int undoBefore)> check;
+    };
+    const Case cases[] = {
+        { "start bound: the LFO's start point dragged in time", [] (Roll& r) {
+              // Below the reach of the depth line (the rate bar) and above the pitch point's.
+              return juce::Point<float> (r.o().startEdge.getCentreX(), r.o().startEdge.getBottom() + 1.5f);
+          }, left,
+          [] (Roll& r, int undo) {
+              EXPECT_TRUE (r.pressed.pointDragActive);
+              EXPECT_TRUE (r.pressed.lfoAnchorPointDrag);
+              EXPECT_EQ (r.pressed.pointIndex, 1);
+              EXPECT_EQ (r.pressed.dragMode, DragMode::point);
+              EXPECT_EQ (r.rig.sequence.getUndoDepth(), undo);
+          } },
+        { "speed point, left: grabbed", [] (Roll& r) {
+              return juce::Point<float> (r.o().speedPanel.getRight(), r.o().speedPanel.getY());
+          }, left,
+          [] (Roll& r, int undo) {
+              EXPECT_EQ (r.later.lfoSpeedPointIndex, 1);
+              EXPECT_EQ (r.lfo().speedPoints.size(), 2u);
+              EXPECT_EQ (r.rig.sequence.getUndoDepth(), undo);
+          } },
+        { "curve with Alt: a depth point added, its handles pulled", [] (Roll& r) {
+              // The pitch curve the LFO rides on, midway between its points.
+              const auto& n = r.rig->getLocalNotes().front();
+              return juce::Point<float> (r.geo().noteX (n) + r.geo().noteW (n) * 0.5f, r.geo().centreY (n));
+          }, altLeft,
+          [] (Roll& r, int undo) {
+              EXPECT_EQ (r.lfo().depthPoints.size(), 4u);
+              EXPECT_EQ (r.later.lfoDepthHandleSide, 1);
+              EXPECT_EQ (r.pressed.dragMode, DragMode::handle);
+              EXPECT_EQ (r.rig.sequence.getUndoDepth(), undo + 1);
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        Roll r;
+        if (c.mods == left && std::string (c.what).rfind ("start", 0) == 0)
+        {
+            // Without depth points: the first one would sit on the bound and take the press.
+            r.rig.sequence.setPitchLfoDepthPoints (r.id, 0, {});
+            r.rig.tick();
+        }
+        r.o().speedPanelNote = r.id;
+        r.o().speedPanelIndex = 0;
+        r.rig.paint();
+        ASSERT_FALSE (r.o().startEdge.isEmpty());
+        const int undo = r.rig.sequence.getUndoDepth();
+        const auto at = c.where (r);
+        r.click (at, c.mods);
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (r.pressed.lastTaker, 9);
+        c.check (r, undo);
+    }
+}
+
+// A double click on the rate bar opens the selected LFO's speed panel; another closes it.
+TEST (LfoPresses, DoubleClickOnTheRateBarOpensAndClosesTheSpeedPanel)
+{
+    Roll r;
+    ASSERT_TRUE (r.o().speedPanel.isEmpty());
+    const auto& n = r.rig->getLocalNotes().front();
+    const float x = r.rig.view().beatToX (3.4);
+    const juce::Point<float> bar (x, r.geo().depthLineY (n, 0, x));
+    const auto doubleClick = [&] {
+        r.rig.press (bar, left, 1);
+        r.rig.release (bar);
+        r.rig.press (bar, left, 2);
+        r.rig.release (bar);
+        r.rig.paint();
+    };
+    doubleClick();
+    EXPECT_EQ (r.o().speedPanelNote, r.id);
+    EXPECT_FALSE (r.o().speedPanel.isEmpty());
+    EXPECT_EQ (r.lfo().cycles, 4.0) << "the clicks changed nothing of the LFO";
+    doubleClick();
+    EXPECT_TRUE (r.o().speedPanel.isEmpty());
+}
+
+// The pointer marks what it is over: the selected LFO's depth and speed points, and the bracket,
+// which is drawn brighter while hovered.
+TEST (LfoPresses, HoverMarksPointsAndTheBracket)
+{
+    {
+        Roll r;
+        r.o().speedPanelNote = r.id;
+        r.o().speedPanelIndex = 0;
+        r.rig.paint();
+        const auto move = [&] (juce::Point<float> p) { r.rig->mouseMove (r.rig.mouseAt (p)); };
+        move (r.depthPoint (1));
+        EXPECT_EQ (r.o().hoveredDepthPoint, 1);
+        EXPECT_EQ (r.o().hoveredLfoNote, r.id);
+        EXPECT_EQ (r.o().hoveredSpeedPoint, -1);
+        move ({ r.o().speedPanel.getRight(), r.o().speedPanel.getY() });
+        EXPECT_EQ (r.o().hoveredSpeedPoint, 1);
+        EXPECT_EQ (r.o().hoveredDepthPoint, -1);
+        move ({ 980.0f, 580.0f });
+        EXPECT_EQ (r.o().hoveredLfoNote, -1);
+        EXPECT_EQ (r.o().hoveredSpeedPoint, -1);
+    }
+    {
+        Roll r (false);
+        r.rig->getState().selection.primaryNoteId = r.id;
+        r.rig.sequence.setPitchPoints (r.id, { point (0.0, 0.0), point (1.0, 0.0) });
+        r.rig.tick();
+        const auto quiet = r.rig.paint();
+        ASSERT_EQ (r.o().rangeButtons.size(), 1u);
+        const auto box = r.o().rangeButtons.front().box;
+        const juce::Point<float> line (box.getCentreX(), box.getCentreY());
+        r.rig->mouseMove (r.rig.mouseAt (line));
+        EXPECT_EQ (r.o().hoveredRangeButton, 0);
+        const auto lit = r.rig.paint();
+        const auto before = quiet.getPixelAt ((int) line.x, (int) line.y), after = lit.getPixelAt ((int) line.x, (int) line.y);
+        EXPECT_GT (after.getRed() + after.getGreen(), before.getRed() + before.getGreen() + 60) << "brighter amber";
+        r.rig->mouseMove (r.rig.mouseAt ({ 980.0f, 580.0f }));
+        EXPECT_EQ (r.o().hoveredRangeButton, -1);
+    }
+}
+
+// While the LFO dialog shows a range of the note's points, its inner points take the presses: a
+// right press deletes one from the dialog's working copy, a left press grabs it.
+TEST (LfoPresses, DialogRangePointsDeleteAndGrab)
+{
+    struct Case
+    {
+        juce::ModifierKeys mods;
+        size_t pointsAfter;
+        bool grabbed;
+    };
+    for (const auto& c : { Case { right, 3u, false }, Case { left, 4u, true } })
+    {
+        Roll r (false);
+        auto& overlays = r.rig->getNotePass().overlays;
+        overlays.lfoDialogOpen = true;
+        overlays.lfoDialogNoteId = r.id;
+        auto& range = overlays.lfoPointRange;
+        range.present = true;
+        range.noteId = r.id;
+        range.first = 0;
+        range.last = 3;
+        range.savedPoints = { point (0.0, 0.0), point (0.25, 1.0), point (0.75, -1.0), point (1.0, 0.0) };
+        range.spanStart = 0.0;
+        range.spanEnd = 1.0;
+        r.rig.paint();
+        const auto& n = r.rig->getLocalNotes().front();
+        const auto& v = r.rig.view();
+        const juce::Point<float> at (v.beatToX (n.startBeat + 0.75 * n.lengthBeats),
+                                     v.pitchToY (n.exactPitch()) + v.getRowHeight() * 0.5f + v.pitchSpanToPixels (n.exactPitch(), -1.0));
+        const int undo = r.rig.sequence.getUndoDepth();
+        r.rig.press (at, c.mods);
+        EXPECT_EQ (r.g().lastTaker, c.grabbed ? 49 : 43) << "right presses end in the right-press row";
+        EXPECT_EQ (range.savedPoints.size(), c.pointsAfter);
+        EXPECT_EQ (range.last, (int) c.pointsAfter - 1);
+        EXPECT_EQ (range.dragging, c.grabbed);
+        if (c.grabbed)
+        {
+            EXPECT_EQ (range.draggedIndex, 2);
+            EXPECT_EQ (r.rig->getState().selection.primaryNoteId, r.id);
+            EXPECT_EQ (r.g().dragMode, DragMode::point);
+        }
+        else
+            EXPECT_NEAR (range.savedPoints[2].time, 1.0, 1e-12) << "the later point moved down";
+        EXPECT_EQ (r.rig.sequence.getUndoDepth(), undo) << "the working copy is the dialog's, not the model's";
+        r.rig.release (at);
+
+        // A press away from the range's points goes on to the later rows.
+        r.rig.press ({ 900.0f, 560.0f });
+        EXPECT_NE (r.g().lastTaker, 49);
+        r.rig.release ({ 900.0f, 560.0f });
+    }
+}
+
+// A pitch point's shown Bezier handle end is grabbed (broken with Alt), and with Alt a point pulls
+// new handles out and a segment bends; each is one undo step.
+TEST (LfoPresses, BezierHandleEndsAndAltPressesOnTheCurve)
+{
+    struct Case
+    {
+        const char* what;
+        juce::ModifierKeys mods;
+        int target; // 0 the handle end, 1 a point without handles, 2 a segment
+        std::function<void (Roll&)> check;
+        int row = 51; // Alt is also the pitch-point drawing binding, whose row grabs handle ends first
+    };
+    const Case cases[] = {
+        { "handle end", left, 0, [] (Roll& r) {
+              EXPECT_TRUE (r.pressed.handleDragActive);
+              EXPECT_EQ (r.pressed.handlePointIndex, 1);
+              EXPECT_FALSE (r.pressed.handleIncoming);
+              EXPECT_FALSE (r.pressed.handleNew);
+              EXPECT_FALSE (r.rig.sequence.findNote (r.id)->pitchPoints[1].handlesBroken);
+          } },
+        { "handle end with Alt: the pair breaks", altLeft, 0, [] (Roll& r) {
+              EXPECT_TRUE (r.pressed.handleDragActive);
+              EXPECT_TRUE (r.rig.sequence.findNote (r.id)->pitchPoints[1].handlesBroken);
+          }, 40 },
+        { "point with Alt: new handles", altLeft, 1, [] (Roll& r) {
+              EXPECT_TRUE (r.pressed.handleDragActive);
+              EXPECT_TRUE (r.pressed.handleNew);
+              EXPECT_EQ (r.pressed.handlePointIndex, 2);
+              EXPECT_EQ (r.rig->getMouse().selectedPoints, (std::set<std::pair<int, int>> { { r.id, 2 } }));
+          } },
+        { "segment with Alt: it bends", altLeft, 2, [] (Roll& r) {
+              EXPECT_TRUE (r.pressed.curveBendActive);
+              EXPECT_EQ (r.pressed.bendSegmentIndex, 2);
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        Roll r (false);
+        auto points = r.rig.sequence.findNote (r.id)->pitchPoints;
+        points[1].value = 1.0;
+        points[1].handleInX = -0.05;
+        points[1].handleOutX = 0.1;
+        points[1].handleOutY = 0.5;
+        r.rig.sequence.setPitchPoints (r.id, points);
+        r.rig->getState().selection.primaryNoteId = r.id;
+        r.rig->getMouse().selectedPoints = { { r.id, 1 } };
+        r.rig.tick();
+        r.rig.paint();
+        const auto& n = r.rig->getLocalNotes().front();
+        const auto& v = r.rig.view();
+        const auto p1 = notehits::pitchPointPosition (v, n, 1), p2 = notehits::pitchPointPosition (v, n, 2);
+        const float w = v.getPixelsPerBeat() * (float) n.lengthBeats;
+        const juce::Point<float> targets[] = { { p1.x + w * 0.1f, p1.y - v.getRowHeight() * 0.5f }, p2,
+                                               { v.beatToX (n.startBeat + 0.875 * n.lengthBeats), p2.y } };
+        const int undo = r.rig.sequence.getUndoDepth();
+        r.click (targets[c.target], c.mods);
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (r.pressed.lastTaker, c.row);
+        EXPECT_EQ (r.pressed.dragMode, DragMode::handle);
+        EXPECT_EQ (r.rig.sequence.getUndoDepth(), undo + 1);
+        EXPECT_EQ (r.rig->getState().selection.primaryNoteId, r.id);
+        c.check (r);
     }
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace
@@ -77,8 +79,13 @@ using Blob = testenv::ColourBlob;
 // The notes on screen (the default note colours, large enough to be a note).
 std::vector<Blob> noteBlobs (const juce::Image& image)
 {
-    // Below the top bar, whose lit buttons share the notes' green.
-    return testenv::findNoteBlobs (image, 40, 40);
+    // Below the top bar and the navigation strip, whose lit buttons share the notes' green, and off
+    // the export button in the lower right corner, which lights too.
+    auto blobs = testenv::findNoteBlobs (image, 40, 62);
+    blobs.erase (std::remove_if (blobs.begin(), blobs.end(),
+                                 [&] (const auto& b) { return b.box.getX() > image.getWidth() - 48 && b.box.getY() > image.getHeight() - 120; }),
+                 blobs.end());
+    return blobs;
 }
 
 void savePng (const juce::Image& image, const char* name)
@@ -125,17 +132,18 @@ TEST (RollWindow, ThreeNotesShowAndTheWheelZoomsAndPansThem)
         w.x11.raise (w.xWindow);
         w.x11.movePointer (w.screenPointOf ({ v.beatToX (7.0), v.noteNumberToY (70) + 5.0f }));
         pump (50);
-        w.x11.wheel (3, true);
+        w.x11.wheel (6, true); // about x1.4 at one X11 click per 50/256 of a wheel step
         arrives ([&] { return v.zoomX != zoomBefore; });
     }
     pump (300); // the rest of the wheel's clicks
     const auto zoomedImage = w.captureUntil (widened);
+    savePng (zoomedImage, "window-zoomed.png");
     const auto zoomed = noteBlobs (zoomedImage);
     ASSERT_EQ (zoomed.size(), 3u);
     for (size_t i = 0; i < 3; ++i)
         EXPECT_GT (zoomed[i].box.getWidth(), before[i].box.getWidth() + 10) << i;
 
-    // A plain wheel down moves them left, keeping their widths.
+    // Shift with the wheel down moves them left, keeping their widths.
     const auto movedLeft = [&] (const juce::Image& i) {
         const auto b = noteBlobs (i);
         return !b.empty() && b.back().box.getX() < zoomed.back().box.getX() - 10;
@@ -146,7 +154,7 @@ TEST (RollWindow, ThreeNotesShowAndTheWheelZoomsAndPansThem)
         w.x11.raise (w.xWindow);
         w.x11.movePointer (w.screenPointOf ({ v.beatToX (7.0), v.noteNumberToY (70) + 5.0f }));
         pump (50);
-        w.x11.wheel (-2);
+        w.x11.wheel (-2, false, true); // Shift: across the beats
         arrives ([&] { return v.scrollX != scrollBefore; });
     }
     pump (300);

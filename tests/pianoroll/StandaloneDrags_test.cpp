@@ -45,7 +45,7 @@ TEST (StandaloneDrags, ABodyDragAndAnEndEdgeDragAreSavedWhereTheyEnded)
     const auto screenAt = [&screen] (double beat, int note) { return screen.at (beat, note); };
 
     // MIDI 60 into the first view, in the program and here alike (as the main-road run does).
-    screen.scrollRowsDown (x11, 3);
+    screen.scrollRowsDown (x11, 15);
     ASSERT_TRUE (view.noteNumberToY (62) > (float) view.noteAreaTop && view.noteNumberToY (60) < (float) view.height - 60.0f);
 
     // The one-note sketch: a click draws the note at beat 2 (one beat long).
@@ -107,7 +107,7 @@ TEST (StandaloneDrags, AShiftDragLeavesTheNoteAndSavesItsCopyWhereItEnded)
     QuillotoneAudioProcessorEditor editor (processor);
     const auto& view = editor.getPianoRoll().getView();
     const ScreenMap screen (editor, run.bounds);
-    screen.scrollRowsDown (x11, 3);
+    screen.scrollRowsDown (x11, 15);
     ASSERT_TRUE (view.noteNumberToY (62) > (float) view.noteAreaTop && view.noteNumberToY (60) < (float) view.height - 60.0f);
 
     x11.movePointer (screen.at (2.1, 60));

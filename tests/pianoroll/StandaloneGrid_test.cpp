@@ -108,8 +108,8 @@ TEST (StandaloneGrid, ZoomingInShowsMoreLinesBetweenTwoBarLines)
     const int linesBefore = countBar3 (before);
     EXPECT_EQ (linesBefore, 3) << "the beat lines of bar 3, nothing finer at this zoom";
 
-    // Eight notches up with Ctrl over beat 10, here and in the program alike.
-    constexpr int notches = 8;
+    // Twenty notches up with Ctrl over beat 10, here and in the program alike.
+    constexpr int notches = 20;
     run.x11.movePointer (screen.at (10.0, 66));
     pump (100);
     run.x11.wheel (notches, true, false);

@@ -192,15 +192,15 @@ namespace standalone
             return contentOrigin + editor.getLocalPoint (&roll, inRoll).roundToInt();
         }
 
-        // Shift + wheel down over beat 8 of MIDI 72, in the program and in the editor here alike (one
-        // X11 notch is 50/256 of a wheel step), so both show the same rows afterwards.
+        // A plain wheel down over beat 8 of MIDI 72 (it scrolls the rows), in the program and in the
+        // editor here alike (one X11 notch is 50/256 of a wheel step), so both show the same rows.
         void scrollRowsDown (testenv::X11Session& x11, int notches) const
         {
             auto& roll = editor.getPianoRoll();
             const auto& view = roll.getView();
             x11.movePointer (at (8.0, 72));
             pump (100);
-            x11.wheel (-notches, false, true);
+            x11.wheel (-notches);
             pump (300);
             for (int notch = 0; notch < notches; ++notch)
             {
@@ -209,7 +209,7 @@ namespace standalone
                 const juce::Point<float> p (view.beatToX (8.0), view.noteNumberToY (72));
                 const auto now = juce::Time::getCurrentTime();
                 roll.mouseWheelMove (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p,
-                                                       juce::ModifierKeys::shiftModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                                       juce::ModifierKeys(), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
                                                        &roll, &roll, now, p, now, 1, false),
                                      w);
             }

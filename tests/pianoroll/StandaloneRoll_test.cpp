@@ -47,8 +47,8 @@ TEST (StandaloneRoll, AClickedNoteDraggedOneBeatIsSavedThere)
     const auto& view = roll.getView();
     const ScreenMap screen (editor, bounds);
     const auto screenAt = [&screen] (double beat, int note) { return screen.at (beat, note); };
-    // MIDI 60 sits at the bottom of the first view: Shift + wheel down brings it up.
-    screen.scrollRowsDown (x11, 3);
+    // MIDI 60 sits at the bottom of the first view: a plain wheel down brings it up.
+    screen.scrollRowsDown (x11, 15);
     ASSERT_TRUE (view.noteNumberToY (60) > (float) view.noteAreaTop && view.noteNumberToY (60) < (float) view.height - 60.0f)
         << "MIDI 60 lies outside the roll's first view: window " << bounds.toString() << ", editor "
         << editor.getBounds().toString() << ", roll " << roll.getBounds().toString() << ", rows from "

@@ -26,7 +26,7 @@ TEST (StandaloneStrokes, ACutLineAcrossANoteIsSavedAsTwoPieces)
     QuillotoneAudioProcessorEditor editor (processor);
     const auto& view = editor.getPianoRoll().getView();
     const ScreenMap screen (editor, run.bounds);
-    screen.scrollRowsDown (x11, 3);
+    screen.scrollRowsDown (x11, 15);
     ASSERT_TRUE (view.noteNumberToY (62) > (float) view.noteAreaTop && view.noteNumberToY (58) < (float) view.height - 60.0f);
 
     // The note: a click at beat 2 draws one beat.
@@ -77,7 +77,7 @@ TEST (StandaloneStrokes, ARightDragAcrossTwoOfThreeNotesSavesOnlyTheThird)
     QuillotoneAudioProcessor processor;
     QuillotoneAudioProcessorEditor editor (processor);
     const ScreenMap screen (editor, run.bounds);
-    screen.scrollRowsDown (x11, 3);
+    screen.scrollRowsDown (x11, 15);
 
     for (const double beat : {2.1, 4.1, 7.1})
     {
@@ -123,7 +123,7 @@ TEST (StandaloneStrokes, AMarqueeMovesTwoOfThreeNotesAndTheBoxHandleScalesThem)
     QuillotoneAudioProcessor processor;
     QuillotoneAudioProcessorEditor editor (processor);
     const ScreenMap screen (editor, run.bounds);
-    screen.scrollRowsDown (x11, 3);
+    screen.scrollRowsDown (x11, 15);
 
     for (const double beat : {2.1, 4.1, 7.1})
     {

@@ -563,7 +563,10 @@ TEST (NoteRowSettings, NearTheBottomItStays4PxAboveAndAPendingCloseAfterTheRollI
 {
     auto t = std::make_unique<RowSettings>();
     auto& view = t->rig.view();
-    const int bottomNote = view.visibleBottomNote() + 1;
+    // The lowest row whose middle is above the strip under the grid (the strip takes its own presses).
+    int bottomNote = view.visibleBottomNote() + 1;
+    while (t->rig.at (0.0, bottomNote).y >= view.getNoteArea()[1] + view.getNoteArea()[3])
+        ++bottomNote;
     auto* dialog = t->openFor (bottomNote);
     ASSERT_NE (dialog, nullptr);
     EXPECT_EQ (dialog->getBottom(), t->rig->getHeight() - 4);

@@ -230,6 +230,39 @@ TEST (TakePrint, ReNoteSplitsWhereThePitchSettlesOnAnotherNote)
     }
 }
 
+TEST (TakePrint, ReNotePiecesShorterThanANoteJoinTheirNeighbours)
+{
+    // dt 0.01 beat is 5 ms: a piece needs 12 frames (60 ms).
+    struct Case
+    {
+        const char* what;
+        std::vector<VoiceFrameIn> frames;
+        std::vector<int> pitches;
+        std::vector<double> starts;
+    };
+    for (const Case& c : {Case{"a 40 ms wobble stays inside the held note", Frames().add (45, 60.0f).add (8, 62.0f).add (47, 60.0f).quiet (40).v,
+                               {60}, {0.0}},
+                          Case{"the opening frames do not make a piece at the span's centre pitch",
+                               Frames().add (20, 60.0f).add (80, 64.0f).quiet (40).v, {60, 64}, {0.0, 0.20}},
+                          Case{"a 40 ms glide between two notes joins the first",
+                               Frames().add (40, 60.0f).add (8, 61.0f).add (50, 63.0f).quiet (40).v, {60, 63}, {0.0, 0.48}}})
+    {
+        SCOPED_TRACE (c.what);
+        TakePrintSettings s;
+        s.renoteOn = true;
+        s.renoteCents = 60.0;
+        const auto notes = print (c.frames, s);
+        ASSERT_EQ (notes.size(), c.pitches.size());
+        for (size_t i = 0; i < notes.size(); ++i)
+        {
+            EXPECT_EQ (notes[i].noteNumber, c.pitches[i]) << i;
+            EXPECT_NEAR (notes[i].startBeat, c.starts[i], 0.011) << i;
+        }
+        for (size_t i = 0; i + 1 < notes.size(); ++i)
+            EXPECT_NEAR (notes[i].startBeat + notes[i].lengthBeats, notes[i + 1].startBeat, 1e-9) << "pieces stay end to end";
+    }
+}
+
 TEST (TakePrint, ThePolishPassRunsTheNoteDefaultsForMainNotesOnly)
 {
     const auto frames = Frames().add (45, 60.0f).add (25, 62.0f).add (30, 60.0f).quiet (40).add (40, 67.0f).quiet (30).v;

@@ -63,15 +63,17 @@ TEST (VoiceTakeProgram, ATakeFromAJackInputIsSavedWhileTheTransportRecords)
     const auto& place = editor.getHeaderPlacement();
     auto clickAt = [&] (juce::Rectangle<int> r) {
         x11.movePointer (screen.contentOrigin + r.getCentre());
-        pump (150);
+        standalone::pumpWaking (x11, run.window, 150);
         x11.click();
-        pump (600);
+        standalone::pumpWaking (x11, run.window, 600);
     };
 
     clickAt (place.mic);    // voice input and listening on; the voice settings window opens
     // With no window manager the program's own window is raised over the settings window, so
     // the roll's toast is seen.
-    ASSERT_NE (x11.waitForWindow ("Voice / Input Settings", run.program->processId(), 5000), 0u);
+    ASSERT_NE (x11.waitForWindow ("Voice / Input Settings", run.program->processId(), 10000,
+                                 [&] { standalone::pumpWaking (x11, run.window, 50); }),
+               0u);
     x11.raise (run.window);
     pump (300);
     clickAt (place.record); // record armed

@@ -163,6 +163,28 @@ SynthTabButton::SynthTabButton()
 void SynthTabButton::paint (juce::Graphics& g)
 {
     paintFrame (g, {(PianoColors::accent() & 0x00FFFFFFu) | 0xB2000000u, 1.0f});
-    drawLabel (g, *this, label, isMouseOver (false) ? juce::Colours::white : labelColour, 11.0f);
+    // The label and its mark, centred, cut with an ellipsis when the tab is narrow.
+    const auto area = juce::Rectangle<float> (6.0f, 0.0f, (float) std::max (0, getWidth() - 12), (float) getHeight());
+    const auto font = sairaBoldFont (15.0f);
+    auto text = shownText();
+    if (textWidthWithMarks (text, font) > area.getWidth())
+    {
+        auto name = label;
+        while (name.isNotEmpty() && textWidthWithMarks (name + juce::String::fromUTF8 ("\u2026  \u25BE"), font) > area.getWidth())
+            name = name.dropLastCharacters (1);
+        text = name + juce::String::fromUTF8 ("\u2026  \u25BE");
+    }
+    drawTextWithMarks (g, text, font, juce::Colour (PianoColors::accent()), area, juce::Justification::centred);
+}
+
+void SynthTabButton::setLabel (const juce::String& text)
+{
+    label = text;
+    repaint();
+}
+
+juce::String SynthTabButton::shownText() const
+{
+    return label + "  " + juce::String::charToString ((juce::juce_wchar) 0x25BE);
 }
 

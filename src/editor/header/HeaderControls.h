@@ -94,6 +94,9 @@ class SynthTabButton : public HeaderControl
 public:
     SynthTabButton();
     juce::String label {"SYNTH"};
+    // The name of the other view, followed by the menu mark.
+    void setLabel (const juce::String& text);
+    juce::String shownText() const;
     void paint (juce::Graphics&) override;
 };
 

@@ -59,8 +59,11 @@ void FxMixerPanel::mouseDown (const juce::MouseEvent& e)
 
 void FxMixerPanel::mouseDrag (const juce::MouseEvent& e)
 {
-    if (dragging)
-        dragger.dragComponent (this, e, nullptr);
+    if (!dragging)
+        return;
+    dragger.dragComponent (this, e, nullptr);
+    if (onMoved)
+        onMoved (getPosition());
 }
 
 void FxMixerPanel::mouseUp (const juce::MouseEvent&)
@@ -68,4 +71,36 @@ void FxMixerPanel::mouseUp (const juce::MouseEvent&)
     if (dragging && onMoveEnded)
         onMoveEnded (getPosition());
     dragging = false;
+}
+
+void FxMixerPanel::setControl (int slot, juce::Component* control)
+{
+    if (slot < 0 || slot >= slots)
+        return;
+    controls[(size_t) slot] = control;
+    if (control != nullptr)
+        addChildComponent (control);
+}
+
+void FxMixerPanel::clearControls()
+{
+    for (auto& c : controls)
+        c = nullptr;
+}
+
+juce::Component* FxMixerPanel::getControl (int slot) const noexcept
+{
+    return slot >= 0 && slot < slots ? controls[(size_t) slot].getComponent() : nullptr;
+}
+
+void FxMixerPanel::relayoutControls()
+{
+    // Each control sits on the right of its slot's row.
+    const float s = currentUiScaleFactor();
+    for (int i = 0; i < slots; ++i)
+        if (auto* c = controls[(size_t) i].getComponent(); c != nullptr && c->getParentComponent() == this)
+            c->setBounds (juce::Rectangle<float> ((float) getWidth() * 0.5f, (32.0f + 44.0f * (float) i) * s,
+                                                  (float) getWidth() * 0.5f - 16.0f * s, 32.0f * s)
+                              .toNearestInt());
+    repaint();
 }

@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
 
 // The floating mixer over the roll: one strip per instrument slot; it can be dragged and closed.
@@ -15,8 +16,20 @@ public:
     FxMixerPanel();
     int getPreferredHeight() const;
     std::function<void()> onClosed;
+    std::function<void (juce::Point<int>)> onMoved;     // while dragged: the top-left in its parent
     std::function<void (juce::Point<int>)> onMoveEnded; // the panel's new top-left in its parent
+    std::function<void()> onShowSynth;                  // the synth view, please
+    // A mapped parameter (its slot and name) wanted as a CC lane of the roll.
+    std::function<void (int index, const juce::String& name)> onParameterToLane;
+    // The glow drawn while the editor pulses its panels: -1 when off, else 0.05 .. 0.55.
+    std::function<float()> pulse;
     juce::Rectangle<int> getCloseButtonArea() const;
+
+    // Four slots for the synth controls while the side panel does not show them; relayout after.
+    void setControl (int slot, juce::Component* control);
+    void clearControls();
+    juce::Component* getControl (int slot) const noexcept;
+    void relayoutControls();
 
     void paint (juce::Graphics&) override;
     void mouseDown (const juce::MouseEvent&) override;
@@ -24,6 +37,7 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
 
 private:
+    std::array<juce::Component::SafePointer<juce::Component>, slots> controls;
     juce::ComponentDragger dragger;
     bool dragging = false;
 };

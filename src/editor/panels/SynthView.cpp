@@ -5,22 +5,83 @@
 #include "processor/InstrumentSelection.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
+#include "editor/styles/StyleFonts.h"
+#include "editor/styles/UiScale.h"
+
+#include <cmath>
 
 // The two main views under the header: the piano roll, or the synth view with the built-in
 // instruments' shell or the hosted plug-in's panel. setActiveTab is the one switch between them.
 
 void QuillotoneAudioProcessorEditor::installSynthView()
 {
+    installPanelCallbacks();
     addChildComponent (builtInShell);
     addChildComponent (hostedPanel);
-    hostedPanel.onSynthButton = [this] { chooseHostedSynthFile(); };
+    addChildComponent (paramStrip);
+    addChildComponent (sidePanel);
+    sidePanel.pulse = [this] { return panelPulse(); };
+    sidePanel.onRelayout = [this] { resized(); };
+    builtInShell.onPageChosen = [this] (int page) { selectBuiltInInstrument (page, false); };
+    hostedPanel.onSynthButton = [this] { showSynthPicker(); };
+    hostedPanel.onFitWindow = [this] { fitWindowToHostedPlugin(); };
     synthTab.onClick = [this] { setActiveTab (activeTab == synthViewTab ? pianoRollTab : synthViewTab); };
+    viewSwitchTip.onSwitch = [this] { setActiveTab (activeTab == synthViewTab ? pianoRollTab : synthViewTab); };
+    viewSwitchTip.onDismiss = [this]
+    {
+        auto& settings = AppSettings::instance();
+        settings.viewTipDismissed = true;
+        settings.save();
+        viewSwitchTip.setVisible (false);
+        updateViewSwitchTip();
+    };
     setActiveTab (processor.getSketchSettings().uiTab == 1 ? synthViewTab : pianoRollTab);
+}
+
+bool QuillotoneAudioProcessorEditor::quickStartShownThisRun = false;
+
+bool QuillotoneAudioProcessorEditor::isAnyOverlayOpen() const
+{
+    const auto shown = [] (const juce::Component* c) { return c != nullptr && c->isVisible(); };
+    return onboardingDialog != nullptr || shown (routingDialog.get()) || shown (confirmDialog.get())
+           || (fileActions != nullptr && shown (fileActions->getOpenDialog())) || shown (quickStartOverlay.get());
+}
+
+void QuillotoneAudioProcessorEditor::updateViewSwitchTip()
+{
+    auto& settings = AppSettings::instance();
+    const bool wanted = !settings.viewTipDismissed && synthTab.isVisible() && synthTab.getWidth() > 0
+                        && synthTab.getHeight() >= 1 && !isAnyOverlayOpen();
+    if (wanted)
+    {
+        const float s = uiScaleFactor (settings);
+        const int w = (int) std::ceil (sairaSemiBoldFont (13.0f).getStringWidthFloat (ViewSwitchTip::text) + 22.0f + 28.0f * s);
+        const int baseHeight = (int) std::ceil (30.0f * s + 7.0f);
+        const auto tab = synthTab.getBounds();
+        const int upper = getWidth() - w - 4;
+        const int x = juce::jlimit (4, upper < 5 ? 4 : upper, tab.getRight() - w);
+        const int y = tab.getBottom() + 2;
+        float leader = 0.0f;
+        if (activeTab == pianoRollTab && pianoRoll.isVisible())
+            leader = (float) std::max (0, pianoRoll.getY() + pianoRoll.getView().navBarHeight - y + 4);
+        viewSwitchTip.leaderLength = leader;
+        viewSwitchTip.setBounds (x, y, w, baseHeight + (int) leader);
+        viewSwitchTip.arrowX = (float) tab.getCentreX() - (float) x;
+        viewSwitchTip.toFront (false);
+    }
+    if (viewSwitchTip.isVisible() != wanted)
+        viewSwitchTip.setVisible (wanted);
+    if (wanted)
+        viewSwitchTip.repaint();
 }
 
 void QuillotoneAudioProcessorEditor::placeSynthView (juce::Rectangle<int> area)
 {
-    builtInShell.setBounds (area);
+    // The automation side panel takes the right edge of the synth view while it shows.
+    if (sidePanel.isVisible())
+        sidePanel.setBounds (area.removeFromRight (std::min (area.getWidth() / 3, (int) (220.0f * uiScaleFactor (AppSettings::instance())))));
+    if (!builtInShell.detached)
+        builtInShell.setBounds (area);
     hostedPanel.setBounds (area);
 }
 
@@ -86,6 +147,14 @@ void QuillotoneAudioProcessorEditor::setActiveTab (int tab)
     }
     else
     {
+        // The first visit to an empty synth view in this run explains what to do there.
+        const bool chosen = host.isReady() || kind != quillotone::instrumentKindNone;
+        if (!chosen && !host.loadPending.load() && !quickStartShownThisRun && settings.showSynthQuickStart)
+        {
+            hostedPanel.hideForModal();
+            quickStartShownThisRun = true;
+            showQuickStartPanel();
+        }
         pianoRoll.setVisible (false);
         mixerPanel.setVisible (settings.mixerPanelOpen);
         updateSynthTabLabel ("Piano Roll");
@@ -117,6 +186,9 @@ void QuillotoneAudioProcessorEditor::setActiveTab (int tab)
         if (mixerPanel.isVisible())
             mixerPanel.toFront (false);
     }
+    paramStrip.setVisible (false);
+    updateAutomationSidePanel();
     resized();
     repaint();
+    updateViewSwitchTip();
 }

@@ -9,10 +9,12 @@
 #include "pianoroll/core/RollGeometry.h"
 #include "pianoroll/TargetNotes.h"
 #include "pianoroll/keys/SpaceTransport.h"
+#include "pianoroll/paint/TimelinePaint.h"
 #include "playlist/PlaylistView.h"
 #include "processor/QuillotoneAudioProcessor.h"
 
 #include <cmath>
+#include <limits>
 
 namespace quillotone
 {
@@ -26,7 +28,11 @@ namespace quillotone
             DrainRollHooks h;
             h.statusMessage = [&roll] (const juce::String& text, int ms) { roll.showStatusMessage (text, ms); };
             h.repaint = [&roll] { roll.repaint(); };
-            h.applyNoteDefaults = [&roll] (int id, int) { applyNoteDefaults (roll.getSequence(), id, NoteDrawingDefaults{}); };
+            h.applyNoteDefaults = [&roll] (int id, int noteNumber)
+            {
+                applyNoteDefaults (roll.getSequence(), id, NoteDrawingDefaults{});
+                roll.applyRowColourToNote (id, noteNumber);
+            };
             h.pitchStepSemitones = [&roll] { return roll.getView().getPitchStepSemitones(); };
             h.edoOffset = [&roll] (int note, double micro) { return roll.getView().isEdoMode() ? note + micro - 60.0 : 0.0; };
             // The roll shows a pattern of its own: recorded notes land there.
@@ -317,7 +323,36 @@ namespace quillotone
         if (!strip.empty())
             repaintStrip (strip.x, strip.width);
         lastPlayheadX = x;
+        if (processor.getPlaybackMode() == 1)
+            repaintTriggerSlots (roll.getExternalPlayhead(), margin);
         repaintHostCursor();
+    }
+
+    void EditorTransport::repaintTriggerSlots (double beat, int margin)
+    {
+        // Where each slot's own playhead is, as the roll draws it (a slot whose copy is being
+        // rewritten by the audio block keeps its last strip).
+        auto& trigger = processor.getTriggerBlock();
+        const bool slotLoop = trigger.loopWhileHeld.load (std::memory_order_relaxed);
+        std::array<TriggerSlotStrips::Slot, TriggerSlotStrips::count> slots;
+        for (int i = 0; i < TriggerSlotStrips::count && i < TriggerPlayback::numSlots; ++i)
+        {
+            TriggerSlotCopy c;
+            if (!trigger.playback.readMirror (i, c))
+            {
+                slots[(size_t) i] = { slotStrips.x[(size_t) i] != -1 || slotStrips.seen[(size_t) i], false, 0.0 };
+                continue;
+            }
+            auto& slot = slots[(size_t) i];
+            slot.active = c.active;
+            slot.started = beat >= c.start;
+            double local = 0.0;
+            const TriggerSlotView view { c.active, c.start, c.sourceStart, c.length, c.loopOffset, c.cue };
+            slot.beat = triggerCursorBeat (view, beat, slotLoop, local) ? local : std::numeric_limits<double>::quiet_NaN();
+        }
+        const auto& view = roll.getView();
+        slotStrips.update (slots, [&view] (double b) { return (double) view.beatToX (b); }, roll.getWidth(), margin,
+                           [this] (int x, int width) { repaintStrip (x, width); });
     }
 
     void EditorTransport::repaintRulerWhenChanged()

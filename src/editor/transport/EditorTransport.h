@@ -78,6 +78,7 @@ namespace quillotone
         bool hasVBlankAttachment() const noexcept { return vblank != nullptr; }
         int getLastPlayheadX() const noexcept { return lastPlayheadX; }
         int getLastHostCursorX() const noexcept { return lastCursorX; }
+        const TriggerSlotStrips& getTriggerSlotStrips() const noexcept { return slotStrips; }
         RecordDrainStep& getDrain() noexcept { return drain; }
         // How far either side of the playhead line its repaint reaches.
         int getPlayheadRepaintMargin() const;
@@ -111,6 +112,7 @@ namespace quillotone
         void writeCcRecordTargets();
         void repaintRulerWhenChanged();
         void repaintHostCursor();
+        void repaintTriggerSlots (double beat, int margin);
         void tickVideoSource();
         void writeSnapSettings();
         void updateVBlank();
@@ -143,6 +145,7 @@ namespace quillotone
         juce::String playheadSource;
         std::int64_t lastRulerKey = 0;
         int lastCursorX = -1;
+        TriggerSlotStrips slotStrips;
         std::uint64_t ccTargetsVersion = 0;
         std::size_t ccTargetsMapSize = 0;
     };

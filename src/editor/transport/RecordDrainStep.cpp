@@ -303,7 +303,6 @@ namespace quillotone
             result = baseline;
             return 0;
         }
-        const auto asRecorded = pts;
         std::stable_sort (pts.begin(), pts.end(), [] (const auto& a, const auto& b) { return a.time < b.time; });
         const double first = pts.front().time;
         const double cover = std::max (coverEnd, pts.back().time);
@@ -317,8 +316,10 @@ namespace quillotone
         auto reduced = pts;
         if (reduce)
             reduce (reduced);
+        // A reducer left with less than a line keeps the take whole, in time order with its hold:
+        // points as recorded could run backwards between the kept lane points.
         if (reduced.size() < 2)
-            reduced = asRecorded;
+            reduced = pts;
         for (const auto& p : baseline)
             if (p.time < first - 1e-9)
                 result.push_back (p);

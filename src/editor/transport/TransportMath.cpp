@@ -106,4 +106,30 @@ namespace quillotone
         const int lo = std::min (oldX, newX) - margin, hi = std::max (oldX, newX) + margin;
         return {lo, hi - lo};
     }
+
+    void TriggerSlotStrips::update (const std::array<Slot, count>& slots, const std::function<double (double)>& beatToX,
+                                    int rollWidth, int margin, const std::function<void (int, int)>& repaint)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const auto& s = slots[(size_t) i];
+            auto& oldX = x[(size_t) i];
+            if (!s.active)
+            {
+                if (oldX != -1)
+                    repaint (oldX - margin, 2 * margin);
+                oldX = -1;
+                seen[(size_t) i] = false;
+                continue;
+            }
+            seen[(size_t) i] = true;
+            if (!s.started || !std::isfinite (s.beat))
+                continue;
+            const int newX = (int) std::clamp (std::floor (beatToX (s.beat)), -10000.0, rollWidth + 10000.0);
+            if (oldX != -1 && oldX != newX)
+                repaint (oldX - margin, 2 * margin);
+            repaint (newX - margin, 2 * margin);
+            oldX = newX;
+        }
+    }
 } // namespace quillotone

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 
 namespace quillotone
 {
@@ -80,6 +82,28 @@ namespace quillotone
         bool empty() const noexcept { return width <= 0; }
     };
     PlayheadStrip playheadRepaintStrip (int oldX, int newX, int margin) noexcept;
+
+    // The trigger slots' own playheads in the roll: each tick repaints only the strips they left and
+    // the strips they are at.
+    struct TriggerSlotStrips
+    {
+        static constexpr int count = 8;
+
+        struct Slot
+        {
+            bool active = false;
+            bool started = false; // the transport reached the slot's start
+            double beat = 0.0;    // the slot's beat in the sketch; not finite when it draws nothing
+        };
+
+        std::array<int, count> x;
+        std::array<bool, count> seen{};
+        TriggerSlotStrips() { x.fill (-1); }
+
+        // repaint (x, width) gets full-height strips; beatToX maps a sketch beat into the roll.
+        void update (const std::array<Slot, count>& slots, const std::function<double (double)>& beatToX, int rollWidth,
+                     int margin, const std::function<void (int x, int width)>& repaint);
+    };
 } // namespace quillotone
 
 namespace quillotone

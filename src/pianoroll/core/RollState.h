@@ -126,6 +126,7 @@ struct RollState
     int selectedLfoNote = -1, selectedLfoIndex = -1;
     int lfoDragNote = -1;
     int expressionLaneShown = 1; // 1 pressure, 2 slide, else pan
+    int expressionCcLaneId = -1; // the CC lane shown while expressionLaneShown is 4
 
     RollSelection selection;
     bool cleanUi = false, pointsHidden = false, revealMode = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pianoroll/mouse/TriggerCueList.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
@@ -37,5 +39,7 @@ namespace quillotone
         int playbackMode = 0; // 0 AUTO, 1 TRIGGER
         // Whether playback runs at all: owned outside the roll, absent in tests and previews.
         std::atomic<bool>* playbackEnabled = nullptr;
+        // The MIDI trigger list while it is open (its cues are edited on the ruler in TRIGGER mode).
+        juce::WeakReference<TriggerCueList> triggerList;
     };
 } // namespace quillotone

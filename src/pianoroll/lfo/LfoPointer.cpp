@@ -63,6 +63,34 @@ bool RollPointerAdapter::overLfoRangeButton (float x, float y) const
     return press.overRangeButton (x, y);
 }
 
+bool RollPointerAdapter::lfoDialogPointPress (const PointerEvent& e)
+{
+    auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);
+    auto* o = overlayOf (ctx);
+    if (roll == nullptr || o == nullptr)
+        return false;
+    LfoPress press { *this, ctx.state, ctx.view, *o };
+    return press.dialogRangePoint (e, roll->getNotePass().overlays);
+}
+
+bool RollPointerAdapter::bezierHandlePress (const PointerEvent& e)
+{
+    auto* o = overlayOf (ctx);
+    if (o == nullptr)
+        return false;
+    LfoPress press { *this, ctx.state, ctx.view, *o };
+    return press.bezierHandles (e);
+}
+
+void RollPointerAdapter::lfoHover (const PointerEvent& e)
+{
+    if (auto* o = overlayOf (ctx))
+    {
+        LfoPress press { *this, ctx.state, ctx.view, *o };
+        press.hover (e.x, e.y);
+    }
+}
+
 std::pair<int, int> RollPointerAdapter::hitTestLfoRangeHandle (float x, float y) const
 {
     // The selected LFO's start and end edges, as the overlay last drew them.

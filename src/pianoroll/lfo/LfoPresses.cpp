@@ -4,9 +4,11 @@
 #include "model/LfoGeneration.h"
 #include "model/NoteSequence.h"
 #include "pianoroll/mouse/Gestures.h"
+#include "pianoroll/mouse/NotePress.h"
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace quillotone
 {
@@ -68,6 +70,31 @@ const std::vector<PitchPoint> flatList = [] {
     b.value = 1.0;
     return std::vector<PitchPoint> { a, b };
 }();
+
+// The rail hit test names a segment of the pitch curve: the note's LFO on it nearest to x, -1 none.
+int lfoAtRail (const NoteData& n, int segment, float x, const RollView& view)
+{
+    if (segment < 0 || segment + 1 >= (int) n.pitchPoints.size())
+        return -1;
+    const double ta = n.pitchPoints[(size_t) segment].time, tb = n.pitchPoints[(size_t) segment + 1].time;
+    const double w = std::max (1.0e-9, (double) view.getPixelsPerBeat() * n.lengthBeats);
+    const double t = (x - view.beatToX (n.startBeat)) / w;
+    int best = -1;
+    double bestGap = 1.0e9;
+    for (int i = 0; i < (int) n.pitchLfos.size(); ++i)
+    {
+        const auto& l = n.pitchLfos[(size_t) i];
+        if (tb < l.startTime - 0.01 || ta > l.endTime + 0.01)
+            continue;
+        const double gap = t < l.startTime ? l.startTime - t : (t > l.endTime ? t - l.endTime : 0.0);
+        if (gap < bestGap)
+        {
+            bestGap = gap;
+            best = i;
+        }
+    }
+    return best;
+}
 
 void insertInTimeOrder (std::vector<PitchPoint>& list, PitchPoint p, int& index)
 {
@@ -348,7 +375,14 @@ bool LfoPress::handles (const PointerEvent& e)
         stem && e.left && std::abs (e.x - stem->x) <= 7.0f && e.y >= stem->top - 5.0f && e.y <= stem->bottom + 5.0f)
         return grab (2);
     if (span && e.left && e.x >= span->x0 - 4.0f && e.x <= span->x1 + 4.0f && std::abs (e.y - geo.depthLineY (note, index, e.x)) <= 7.0f)
+    {
+        if (e.clicks >= 2) // the second click of a double click opens the speed panel
+        {
+            toggleSpeedPanel();
+            return take (DragMode::none);
+        }
         return grab (0);
+    }
 
     // 7. Bounds: the LFO's start or end pitch point moves in time.
     for (int which : { 0, 1 })
@@ -445,12 +479,16 @@ bool LfoPress::handles (const PointerEvent& e)
     }
 
     // 11. The LFO's own curve: a rate drag, or with Alt or the middle button a new depth point.
-    if (const auto rail = roll.hitTestLfoCurve (e.x, e.y); rail.first == id && rail.second == index && lfoW > 1.0f && (e.left || e.middle))
+    if (const auto rail = roll.hitTestLfoCurve (e.x, e.y); rail.first == id && lfoAtRail (note, rail.second, e.x, view) == index && lfoW > 1.0f
+                                                            && (e.left || e.middle))
     {
         if (!e.alt && !e.middle)
         {
             if (e.clicks >= 2)
+            {
+                toggleSpeedPanel();
                 return take (DragMode::none);
+            }
             return grab (0);
         }
         double t = std::clamp ((double) ((e.x - geo.noteX (note)) / std::max (1.0f, geo.noteW (note))), l.startTime + 0.0001, l.endTime - 0.0001);
@@ -479,6 +517,200 @@ void LfoPress::deselect()
 {
     state.selectedLfoNote = state.selectedLfoIndex = -1;
     roll.repaintRoll();
+}
+
+bool LfoPress::dialogRangePoint (const PointerEvent& e, NoteOverlays& overlays)
+{
+    auto& range = overlays.lfoPointRange;
+    if (!overlays.lfoDialogOpen || !range.present || (!e.left && !e.right))
+        return false;
+    const auto* note = roll.findLocal (range.noteId);
+    auto& saved = range.savedPoints;
+    if (note == nullptr || !(0 <= range.first && range.first < range.last && range.last < (int) saved.size()))
+        return false;
+    const float x0 = view.beatToX (note->startBeat), w = view.getPixelsPerBeat() * (float) note->lengthBeats;
+    const double base = note->exactPitch();
+    const float centreY = view.pitchToY (base) + view.getRowHeight() * 0.5f;
+    // The nearest inner point within reach: the ends belong to the note's own points.
+    int hit = -1;
+    float best = 10.0f;
+    for (int i = range.first + 1; i < range.last; ++i)
+    {
+        const auto& p = saved[(size_t) i];
+        const juce::Point<float> at (x0 + w * (float) p.time, centreY + view.pitchSpanToPixels (base, p.value));
+        if (const float d = at.getDistanceFrom ({ e.x, e.y }); d <= best)
+        {
+            best = d;
+            hit = i;
+        }
+    }
+    if (hit < 0)
+        return false;
+    if (e.right)
+    {
+        saved.erase (saved.begin() + hit);
+        --range.last; // the later indices move down with it
+        range.dragging = false;
+        range.draggedIndex = -1;
+        ++overlays.revision;
+        roll.repaintRoll();
+        return true;
+    }
+    range.dragging = true;
+    range.draggedIndex = hit;
+    roll.setCurrentNoteId (range.noteId);
+    roll.gestures().later.lfoBasePointDragging = true;
+    roll.gestures().dragMode = DragMode::point;
+    roll.repaintRoll();
+    return true;
+}
+
+bool LfoPress::bezierHandles (const PointerEvent& e)
+{
+    if (e.right || (!e.left && !e.middle))
+        return false;
+    auto& g = roll.gestures();
+    auto& sequence = roll.sequence();
+    const auto [pointNote, pointIndex] = roll.hitTestPitchPoint (e.x, e.y);
+
+    // A handle end as drawn; over a point without Alt the point is what the press means.
+    if (const auto shown = roll.hitTestBezierHandle (e.x, e.y); shown.first >= 0 && (pointNote < 0 || e.alt))
+    {
+        const int id = shown.first;
+        const auto hit = roll.hitTestBezierHandle (id, e.x, e.y);
+        const int index = hit.index >= 0 ? hit.index : shown.second;
+        sequence.pushUndoState();
+        roll.setCurrentNoteId (id);
+        if (e.alt)
+            sequence.setPitchPointBroken (id, index, true);
+        g.handleDragActive = true;
+        g.handleNoteId = id;
+        g.handlePointIndex = index;
+        g.handleIncoming = hit.incoming;
+        g.handleNew = false;
+        g.handlePressX = e.x;
+        g.handlePressY = e.y;
+        g.dragMode = DragMode::handle;
+        roll.armPendingPointClick (1, id, index, hit.incoming, e);
+        roll.resync();
+        roll.repaintRoll();
+        return true;
+    }
+    if (!e.alt || !e.left || roll.curveLayer() != 0)
+        return false;
+
+    // Alt on a point: new handles pulled out of it.
+    if (pointNote >= 0 && pointIndex >= 0)
+    {
+        roll.setCurrentNoteId (pointNote);
+        auto& points = roll.selectedPoints();
+        if (points.count ({ pointNote, pointIndex }) == 0)
+            points = { { pointNote, pointIndex } };
+        sequence.pushUndoState();
+        g.handleDragActive = true;
+        g.handleNoteId = pointNote;
+        g.handlePointIndex = pointIndex;
+        g.handleIncoming = false;
+        g.handleNew = true;
+        g.handlePressX = e.x;
+        g.handlePressY = e.y;
+        g.dragMode = DragMode::handle;
+        roll.repaintRoll();
+        return true;
+    }
+
+    // Alt on a segment: it bends.
+    if (const auto [segNote, segIndex] = roll.hitTestPitchCurve (e.x, e.y); segNote >= 0 && segIndex >= 0)
+    {
+        const auto* n = roll.findLocal (segNote);
+        if (n == nullptr || segIndex + 1 >= (int) n->pitchPoints.size())
+            return false;
+        sequence.pushUndoState();
+        roll.setCurrentNoteId (segNote);
+        press::beginSegmentBend (roll, e, segNote, segIndex);
+        roll.resync();
+        roll.repaintRoll();
+        return true;
+    }
+    return false;
+}
+
+void LfoPress::toggleSpeedPanel()
+{
+    const int id = state.selectedLfoNote, index = state.selectedLfoIndex;
+    if (overlay.speedPanelNote == id && overlay.speedPanelIndex == index)
+        overlay.speedPanelNote = overlay.speedPanelIndex = -1;
+    else
+    {
+        overlay.speedPanelNote = id;
+        overlay.speedPanelIndex = id >= 0 ? index : -1;
+    }
+    roll.repaintRoll();
+}
+
+bool LfoPress::hover (float x, float y)
+{
+    const auto before = std::make_tuple (overlay.hoveredLfoNote, overlay.hoveredLfoIndex, overlay.hoveredDepthPoint,
+                                         overlay.hoveredSpeedPoint, overlay.hoveredRangeButton);
+    overlay.hoveredLfoNote = overlay.hoveredLfoIndex = overlay.hoveredDepthPoint = overlay.hoveredSpeedPoint = -1;
+    overlay.hoveredRangeButton = -1;
+    const juce::Point<float> at (x, y);
+    for (int i = 0; i < (int) overlay.rangeButtons.size(); ++i)
+        if (overlay.rangeButtons[(size_t) i].box.expanded (4.0f).contains (at))
+        {
+            overlay.hoveredRangeButton = i;
+            break;
+        }
+
+    LfoGeometry geo { view, overlay, state.defaultLineWidthFraction, &overlay.speedPanel };
+    const auto hoverLfo = [&] (int note, int index) {
+        overlay.hoveredLfoNote = note;
+        overlay.hoveredLfoIndex = index;
+    };
+    // The selected LFO's depth and speed points first: they sit over everything else of it.
+    if (const auto* n = roll.findLocal (state.selectedLfoNote); n != nullptr && state.selectedLfoIndex >= 0
+                                                                  && state.selectedLfoIndex < (int) n->pitchLfos.size())
+    {
+        const int index = state.selectedLfoIndex;
+        const auto& l = n->pitchLfos[(size_t) index];
+        for (int k = 0; k < (int) l.depthPoints.size() && overlay.hoveredDepthPoint < 0; ++k)
+            if (const auto pos = geo.depthPointPosition (*n, index, k); pos && pos->getDistanceFrom (at) <= 11.0f)
+            {
+                hoverLfo (n->id, index);
+                overlay.hoveredDepthPoint = k;
+            }
+        const auto& panel = overlay.speedPanel;
+        for (int k = 0; k < (int) l.speedPoints.size() && !panel.isEmpty() && overlay.hoveredDepthPoint < 0; ++k)
+        {
+            const auto& p = l.speedPoints[(size_t) k];
+            const juce::Point<float> pos (panel.getX() + (float) p.time * panel.getWidth(),
+                                          panel.getBottom() - (float) std::clamp (p.value, 0.0, 1.0) * panel.getHeight());
+            if (pos.getDistanceFrom (at) <= 12.0f)
+            {
+                hoverLfo (n->id, index);
+                overlay.hoveredSpeedPoint = k;
+                break;
+            }
+        }
+    }
+    // Else an LFO of a shown note whose curve or depth line is under the pointer.
+    if (overlay.hoveredLfoNote < 0)
+    {
+        if (const auto rail = roll.hitTestLfoCurve (x, y); rail.first >= 0)
+            if (const auto* n = roll.findLocal (rail.first);
+                n != nullptr && (n->id == state.selectedLfoNote || state.selection.isSelected (n->id)))
+                if (const int index = lfoAtRail (*n, rail.second, x, view); index >= 0)
+                    hoverLfo (n->id, index);
+    }
+    if (overlay.hoveredLfoNote < 0)
+        if (const auto hit = existingHandleAt (x, y); hit.note >= 0)
+            hoverLfo (hit.note, hit.index);
+
+    const bool changed = before != std::make_tuple (overlay.hoveredLfoNote, overlay.hoveredLfoIndex, overlay.hoveredDepthPoint,
+                                                    overlay.hoveredSpeedPoint, overlay.hoveredRangeButton);
+    if (changed)
+        roll.repaintRoll();
+    return changed;
 }
 
 } // namespace quillotone

@@ -4,6 +4,7 @@
 #include "pianoroll/core/RollView.h"
 #include "pianoroll/lfo/LfoOverlay.h"
 #include "pianoroll/mouse/RollPointer.h"
+#include "pianoroll/paint/NotePassSupport.h"
 
 class NoteSequence;
 
@@ -37,6 +38,17 @@ struct LfoPress
     // Speed lock 0 (start) or 1 (end) of the selected LFO toggled.
     void toggleSpeedLock (int which);
     void deselect();
+
+    // While the LFO dialog shows a point range: a right press on one of its inner points deletes it
+    // from the dialog's working copy, a left press grabs it. False when no range point is there.
+    bool dialogRangePoint (const PointerEvent&, NoteOverlays&);
+    // A shown Bezier handle end (with Alt its pair breaks), or with Alt a pitch point pulling new
+    // handles out or a segment starting its bend; each one undo step. False leaves the press on.
+    bool bezierHandles (const PointerEvent&);
+    // What the pointer is over: the bracket, the LFO and its depth or speed point. True when it changed.
+    bool hover (float x, float y);
+    // The selected LFO's speed panel opened, or closed when it is already open.
+    void toggleSpeedPanel();
 };
 
 // Every pitch LFO of the note generated again over its pitch curve.

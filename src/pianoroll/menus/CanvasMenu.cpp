@@ -1,9 +1,11 @@
 #include "pianoroll/menus/CanvasMenu.h"
+#include "pianoroll/dialogs/PitchDivisionDialog.h"
 
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/menus/NoteEdits.h"
 #include "pianoroll/menus/NoteMenu.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "settings/AppSettings.h"
 #include "settings/ToolCatalog.h"
 
 #include <algorithm>
@@ -60,18 +62,68 @@ namespace quillotone::menus
 
     MenuEntries buildGridDivisionMenu (MenuTarget& t)
     {
-        static const char* const labels[] = {"1/4  (beat)", "1/8", "1/16", "1/32", "1/64"};
+        using E = MenuEntry;
+        const auto& s = t.roll.state;
+        const int k = s.gridDivisionChoice;
+        const bool isAuto = k < 0, triplet = s.tripletGrid, dotted = s.dottedGrid;
+        const int density = juce::jlimit (0, 2, AppSettings::instance().autoGridDensity);
         MenuEntries m;
-        for (int i = 0; i < 5; ++i)
-            m.push_back (MenuEntry::item (62 + i, labels[i], true, t.mouse.gridDivisionsPerBeat == (1 << i)));
+        m.push_back (E::sectionHeader ("Snap / grid division"));
+        m.push_back (E::item (gridAuto, "Auto  (follows zoom)", true, isAuto && !triplet));
+        m.push_back (E::item (gridAutoTriplet, "Auto triplet", true, isAuto && triplet));
+        m.push_back (E::sub ("Auto density", { E::item (gridDensitySparse, "Sparse  (finer lines later)", true, density == 0),
+                                               E::item (gridDensitySparse + 1, "Normal", true, density == 1),
+                                               E::item (gridDensitySparse + 2, "Dense  (1/16 sooner)", true, density == 2) }));
+        m.push_back (E::sep());
+        static const char* const straight[] = {"Bar", "1/4  (beat)", "1/8", "1/16", "1/32", "1/64"};
+        for (int i = 0; i < 6; ++i)
+            m.push_back (E::item (gridBar + i, straight[i], true, !isAuto && !triplet && !dotted && k == i));
+        m.push_back (E::sep());
+        static const char* const triplets[] = {"1/8T", "1/16T", "1/32T", "1/64T"};
+        for (int i = 0; i < 4; ++i)
+            m.push_back (E::item (gridTriplet8 + i, triplets[i], true, !isAuto && triplet && k == i + 2));
+        m.push_back (E::sep());
+        static const char* const dots[] = {"1/4D  (dotted)", "1/8D", "1/16D", "1/32D"};
+        for (int i = 0; i < 4; ++i)
+            m.push_back (E::item (gridDotted4 + i, dots[i], true, !isAuto && dotted && k == i + 1));
         return m;
     }
 
     bool applyGridMenuChoice (MenuTarget& t, int id)
     {
-        if (id < 62 || id > 66)
+        auto& s = t.roll.state;
+        if (id >= gridDensitySparse && id <= gridDensitySparse + 2)
+        {
+            // The automatic grid's density lives in the settings, not the sketch.
+            static constexpr float factors[] = {0.75f, 1.0f, 1.6f};
+            auto& settings = AppSettings::instance();
+            settings.autoGridDensity = juce::jlimit (0, 2, id - gridDensitySparse);
+            settings.gridDetail = factors[settings.autoGridDensity];
+            settings.save();
+            t.roll.repaint();
+            return true;
+        }
+        int index = 0;
+        bool triplet = false, dotted = false;
+        if (id == gridAuto)
+            index = -1;
+        else if (id == gridAutoTriplet)
+            index = -1, triplet = true;
+        else if (id >= gridBar && id <= gridBar + 5)
+            index = id - gridBar;
+        else if (id >= gridTriplet8 && id <= gridTriplet8 + 3)
+            index = id - 71, triplet = true;
+        else if (id >= gridDotted4 && id <= gridDotted4 + 3)
+            index = id - 80, dotted = true;
+        else
             return false;
-        t.mouse.gridDivisionsPerBeat = 1 << (id - 62);
+        s.gridDivisionChoice = index;
+        s.tripletGrid = triplet;
+        s.dottedGrid = dotted;
+        s.timeSnapOn = true; // choosing a grid means snapping to it
+        // The pointer's own snapping grid follows a fixed straight or triplet division.
+        if (auto* roll = dynamic_cast<PianoRollEditor*> (&t.roll.component); roll != nullptr && !dotted)
+            t.mouse.gridDivisionsPerBeat = std::max (1, roll->getGridDivisions());
         t.roll.repaint();
         return true;
     }
@@ -91,6 +143,7 @@ namespace quillotone::menus
         if (t.menus.grooveActive)
             groove << "  (" << juce::roundToInt (t.menus.grooveAmount * 100.0f) << "%)";
         m.push_back (E::item (canvasGroove, groove + "        Shift+G"));
+        m.push_back (E::item (canvasCameraPath, "Camera Path Tool", true, t.roll.state.currentTool == 7));
         m.push_back (E::sub ("Grid Division", t.menus.gridDivisionMenu ? t.menus.gridDivisionMenu() : buildGridDivisionMenu (t)));
 
         const auto& v = t.roll.view;
@@ -167,6 +220,15 @@ namespace quillotone::menus
         }
         if (t.menus.applyGridMenuChoice ? t.menus.applyGridMenuChoice (id) : applyGridMenuChoice (t, id))
             return;
+        if (id == canvasCameraPath)
+        {
+            // The path's own tool has no button: this item switches to it and back to the Pencil.
+            t.roll.state.currentTool = t.roll.state.currentTool == 7 ? 0 : 7;
+            if (t.roll.hooks.showToolCursor)
+                t.roll.hooks.showToolCursor();
+            t.roll.repaint();
+            return;
+        }
         auto& sequence = t.roll.sequence;
         switch (id)
         {
@@ -225,27 +287,9 @@ namespace quillotone::menus
                 return;
             }
             case canvasPitchCustom:
-            {
-                ConfirmRequest request;
-                request.title = "Pitch Division";
-                request.message = "Equal steps per octave (2 to 128).";
-                request.fieldLabel = "Steps";
-                request.initialText = juce::String (currentDivision (t));
-                request.confirmText = "Set";
-                juce::Component::SafePointer<juce::Component> safe (&t.roll.component);
-                request.onConfirm = [safe] (const juce::String& text)
-                {
-                    if (auto* roll = dynamic_cast<PianoRollEditor*> (safe.getComponent()))
-                    {
-                        auto target = menuTargetOf (*roll);
-                        const auto trimmed = text.trim();
-                        if (trimmed.containsOnly ("0123456789") && trimmed.isNotEmpty() && trimmed.length() <= 4)
-                            setPitchDivision (target, trimmed.getIntValue());
-                    }
-                };
-                edits::showConfirmDialog (t, request);
+                if (auto* roll = dynamic_cast<PianoRollEditor*> (&t.roll.component))
+                    openPitchDivisionDialog (*roll);
                 return;
-            }
             default: break;
         }
         if (id >= canvasPitch12 && id <= canvasPitch12 + 7)

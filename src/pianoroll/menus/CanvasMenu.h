@@ -22,7 +22,20 @@ namespace quillotone::menus
         canvasDeleteGhosts = 28,
         canvasPitch12 = 40, // 40..47: the divisions of pitchDivisions()
         canvasPitchCustom = 49,
+        canvasCameraPath = 720, // the Camera tool: draw the view's path, or back to the Pencil
         canvasFollowHost = 700, // 701..712: the signatures of timeSignatures()
+    };
+
+    // The Grid Division submenu: automatic (straight or triplet), the automatic grid's density, and
+    // the fixed straight (Bar..1/64), triplet (1/8T..1/64T) and dotted (1/4D..1/32D) divisions.
+    enum GridMenuId
+    {
+        gridAutoTriplet = 59,
+        gridAuto = 60,
+        gridBar = 61,       // 61..66: Bar, 1/4 .. 1/64 (division index id - 61)
+        gridTriplet8 = 73,  // 73..76: 1/8T .. 1/64T (index id - 71)
+        gridDotted4 = 81,   // 81..84: 1/4D .. 1/32D (index id - 80)
+        gridDensitySparse = 91, // 91..93: sparse, normal, dense
     };
 
     // The pitch divisions 40..47 offer and the signatures 701..712 offer, in menu order.
@@ -33,8 +46,8 @@ namespace quillotone::menus
     void handleCanvasMenuResult (MenuTarget&, int id);
     void showCanvasMenu (MenuTarget&);
 
-    // The grid division submenu when no other part installs one: the straight divisions of the
-    // note tools' snapping grid (ids 62..66: 1/4 to 1/64). True when the id was one of them.
+    // The grid division submenu and its results. Every division turns time snapping on; the
+    // density is stored in the settings and saved. True when the id was one of the submenu's.
     MenuEntries buildGridDivisionMenu (MenuTarget&);
     bool applyGridMenuChoice (MenuTarget&, int id);
 

@@ -9,6 +9,8 @@ namespace quillotone::menus
         {
             if (e.separator)
                 menu.addSeparator();
+            else if (e.header)
+                menu.addSectionHeader (e.text);
             else if (e.isSubmenu)
                 menu.addSubMenu (e.text, toPopupMenu (e.submenu), e.enabled);
             else
@@ -25,6 +27,8 @@ namespace quillotone::menus
             const auto& item = it.getItem();
             if (item.isSeparator)
                 out.push_back (MenuEntry::sep());
+            else if (item.isSectionHeader)
+                out.push_back (MenuEntry::sectionHeader (item.text));
             else if (item.subMenu != nullptr)
                 out.push_back (MenuEntry::sub (item.text, readPopupMenu (*item.subMenu)));
             else

@@ -20,12 +20,19 @@ namespace quillotone::menus
         bool separator = false;
         std::vector<MenuEntry> submenu; // a submenu entry: its text and these items (id 0)
         bool isSubmenu = false;
+        bool header = false; // a section header: its text, no id
 
         static MenuEntry item (int id, const juce::String& text, bool enabled = true, bool ticked = false)
         {
             return {id, text, enabled, ticked, false, {}, false};
         }
         static MenuEntry sep() { return {0, {}, true, false, true, {}, false}; }
+        static MenuEntry sectionHeader (const juce::String& text)
+        {
+            MenuEntry e {0, text, true, false, false, {}, false};
+            e.header = true;
+            return e;
+        }
         static MenuEntry sub (const juce::String& text, std::vector<MenuEntry> items)
         {
             MenuEntry e {0, text, true, false, false, {}, false};

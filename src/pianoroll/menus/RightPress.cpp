@@ -122,6 +122,9 @@ namespace quillotone::rightpress
         // 1. A brush stroke owns the pointer.
         if (g.brushActive || g.later.brushStrokeActive)
             return true;
+        // A point of the LFO dialog's range: the right button deletes it from the dialog's copy.
+        if (r.lfoDialogPointPress (e))
+            return true;
 
         // 2. The Stamp tool erases with the right button (its panel is not in this build).
         if (r.tool() == RollTool::stamp)

@@ -76,7 +76,11 @@ namespace quillotone::press
                     break;
                 }
             if (!chip && p.header.contains (e.x, e.y))
-                later.brushPanelMoving = true; // the press point is the gesture's press
+            {
+                later.brushPanelMoving = true;
+                later.brushPanelLastX = e.x;
+                later.brushPanelLastY = e.y;
+            }
         }
         roll.repaintRoll();
         return true;
@@ -196,6 +200,16 @@ namespace quillotone::drags
             AppSettings::instance().setBrushSimplify (0.05f + 0.95f * f, false);
             roll.repaintRoll();
         }
+        return true;
+    }
+
+    bool brushPanelMove (RollPointer& roll, const PointerEvent& e)
+    {
+        auto& l = roll.gestures().later;
+        roll.moveBrushPanel ({e.x - l.brushPanelLastX, e.y - l.brushPanelLastY});
+        l.brushPanelLastX = e.x;
+        l.brushPanelLastY = e.y;
+        roll.setPointerCursor (juce::MouseCursor::DraggingHandCursor);
         return true;
     }
 

@@ -27,6 +27,8 @@ namespace quillotone::drags
 {
     // The simplify slider follows the pointer (saved at the release).
     bool brushSlider (RollPointer& roll, const PointerEvent& e);
+    // The panel follows the pointer by its header.
+    bool brushPanelMove (RollPointer& roll, const PointerEvent& e);
 
     bool brushStrokeTest (RollPointer& roll, const PointerEvent& e);
     bool brushStroke (RollPointer& roll, const PointerEvent& e);

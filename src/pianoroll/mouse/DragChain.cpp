@@ -537,6 +537,9 @@ namespace quillotone::drags
         bool unisonOverlay (RollPointer& r, const PointerEvent& e) { return r.delegateDrag (DragDelegate::unison, e); }
         bool navigationStrip (RollPointer& r, const PointerEvent& e) { return r.delegateDrag (DragDelegate::navigator, e); }
 
+        // 38: the expression panel's height, velocity sweep and ruler drags.
+        bool expressionPanel (RollPointer& r, const PointerEvent& e) { return r.expressionDrag (e); }
+
         // 32: a blocking panel without drags of its own (the modals with controls have entries below).
         bool blockingModal (RollPointer& r, const PointerEvent& e)
         {
@@ -569,7 +572,7 @@ namespace quillotone::drags
             {19, "recordModalMoving", flag<&D::recordModalMoving>, later},
             {20, "stackGroupFollow", stackFollowTest, stackFollow, true},
             {21, "newLfoDepth", index<&D::newLfoNoteId>, later},
-            {22, "keyColumnWidth", flag<&D::keyColumnResizing>, later},
+            {22, "keyColumnWidth", flag<&D::keyColumnResizing>, topbarpress::keyColumnDrag},
             {23, "lfoDepthHandle", lfoDepthHandle, later},
             {24, "lfoSpeedPoint", index<&D::lfoSpeedPointIndex>, later},
             {25, "lfoDepthPoint", index<&D::lfoDepthPointIndex>, later},
@@ -585,11 +588,11 @@ namespace quillotone::drags
             {35, "mpeDefaultsSlider", panel<RollPanel::mpeDefaults>, later},
             {36, "preferencesControls", panel<RollPanel::preferences>, later},
             {37, "cameraSettingsSliders", panel<RollPanel::camera>, later},
-            {38, "expressionPanelHeight", flag<&D::exprPanelResizing>, later},
+            {38, "expressionPanel", nullptr, expressionPanel},
             {39, "stampTool", toolIs<RollTool::stamp>, laterContinues},
             {40, "pianoKeyGlissando", index<&D::pianoKeyAuditionNote>, later},
             {41, "newNoteLength", newNoteTest, newNote},
-            {42, "brushPanelMoving", flag<&D::brushPanelMoving>, later},
+            {42, "brushPanelMoving", flag<&D::brushPanelMoving>, brushPanelMove},
             {43, "brushSlider", flag<&D::brushSliderDragging>, brushSlider},
             {44, "brushStroke", brushStrokeTest, brushStroke},
             {45, "slidePointsErase", notePoints<0>, later},
@@ -640,9 +643,9 @@ namespace quillotone::drags
             {90, "editCursor", flag<&D::cursorDragActive>, topbarpress::rulerDrag},
             {91, "timeSelection", flag<&D::timeSelectionDragging>, topbarpress::rulerDrag},
             {92, "pendingEdge", index<&D::pendingEdgeNoteId>, pendingEdge},
-            {93, "loopMarker", flag<&D::loopMarkerDragging>, later},
-            {94, "endMarker", flag<&D::endMarkerDragging>, later},
-            {95, "triggerCue", flag<&D::triggerCueDragging>, later},
+            {93, "loopMarker", flag<&D::loopMarkerDragging>, topbarpress::rulerDrag},
+            {94, "endMarker", flag<&D::endMarkerDragging>, topbarpress::rulerDrag},
+            {95, "triggerCue", flag<&D::triggerCueDragging>, topbarpress::rulerDrag},
             {96, "eraseStroke", eraseTest, eraseStroke},
             {97, "viewPan", panTest, pan},
             {98, "boxSelection", boxTest, box},

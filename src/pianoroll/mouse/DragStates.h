@@ -31,6 +31,7 @@ namespace quillotone
         bool exprPanelResizing = false;
         int pianoKeyAuditionNote = -1;
         bool brushPanelMoving = false, brushSliderDragging = false, brushStrokeActive = false;
+        float brushPanelLastX = 0.0f, brushPanelLastY = 0.0f; // the pointer at the panel drag's last step
 
         // 45..50: points drawn on notes, (erase, drag) for slide, pan and pressure.
         bool notePointStates[6] = {};
@@ -45,6 +46,11 @@ namespace quillotone
         bool timeRangeDropIfEmpty = false; // the release drops a ruler range that ended empty
         int pendingEdgeNoteId = -1;
         bool loopMarkerDragging = false, endMarkerDragging = false, triggerCueDragging = false;
+        // The ruler's loop presses: a switch the range's release toggles, the make-a-loop or end flag
+        // press (its looping state and x at the press) and the dragged cue handle (0 start, 1 end, 2 loop back).
+        bool loopSwitchPending = false, makeLoopPress = false, loopStateAtPress = false;
+        float loopControlPressX = 0.0f;
+        int cueDragHandle = -1;
         bool noteBoxDragActive = false, pointBoxDragActive = false;
         int cameraPathDragIndex = -1;
         bool cameraPathHandleDrag = false;

@@ -33,6 +33,7 @@ namespace quillotone
         pointBox = 12,
         brush = 14,
         scanOffset = 16,
+        lane = 20, // editing in the expression panel's lanes
     };
 
     // The repeat span's state (pianoroll/mouse/RepeatSpan): it lives across gestures.

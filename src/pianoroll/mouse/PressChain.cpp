@@ -1,6 +1,7 @@
 #include "pianoroll/mouse/PressChain.h"
 
 #include "pianoroll/menus/RightPress.h"
+#include "pianoroll/mouse/CameraTool.h"
 #include "pianoroll/mouse/DragChain.h"
 #include "pianoroll/mouse/HoldErase.h"
 #include "pianoroll/mouse/GridPresses.h"
@@ -141,12 +142,8 @@ namespace quillotone::presses
             return false;
         }
         bool playbackPanel (RollPointer& r, const PointerEvent& e) { return onButton (r, RollButton::playbackPanel, e); }
-        bool expressionHeader (RollPointer& r, const PointerEvent& e)
-        {
-            return onButton (r, RollButton::exprResizeEdge, e) || onButton (r, RollButton::exprBottomStrip, e)
-                   || onButton (r, RollButton::exprHeader, e);
-        }
-        bool expressionLanes (RollPointer& r, const PointerEvent& e) { return onButton (r, RollButton::exprLanes, e); }
+        bool expressionHeader (RollPointer& r, const PointerEvent& e) { return r.expressionStripPress (e); }
+        bool expressionLanes (RollPointer& r, const PointerEvent& e) { return r.expressionLanePress (e); }
         bool rightDoubleClick (RollPointer& r, const PointerEvent& e)
         {
             const auto area = r.noteArea();
@@ -172,15 +169,17 @@ namespace quillotone::presses
         {
             return r.tool() == RollTool::stamp && onButton (r, RollButton::stampLibrary, e);
         }
-        bool lfoRangePoint (RollPointer& r, const PointerEvent&) { return r.lfoDialog() != nullptr; }
+        bool lfoRangePoint (RollPointer& r, const PointerEvent& e) { return r.lfoDialogPointPress (e); }
         bool lfoAndBezierHandles (RollPointer& r, const PointerEvent& e)
         {
             if (r.selectedLfoNoteId() >= 0 || onButton (r, RollButton::lfoCreate, e) || r.overLfoRangeButton (e.x, e.y))
                 return true;
-            return (e.alt || e.middle) && r.hitTestBezierHandle (e.x, e.y).first >= 0;
+            if (r.hitTestBezierHandle (e.x, e.y).first >= 0)
+                return true;
+            return e.alt && r.curveLayer() == 0 && (r.hitTestPitchPoint (e.x, e.y).first >= 0 || r.hitTestPitchCurve (e.x, e.y).first >= 0);
         }
         bool lfoHandles (RollPointer& r, const PointerEvent& e) { return r.lfoHandlePress (e); }
-        bool lfoRangeButton (RollPointer& r, const PointerEvent& e) { return r.lfoRangeButtonPress (e); }
+        bool lfoRangeButton (RollPointer& r, const PointerEvent& e) { return r.lfoRangeButtonPress (e) || r.bezierHandlePress (e); }
         template <RollTool t> bool toolIs (RollPointer& r, const PointerEvent&) { return r.tool() == t; }
         bool highlightCutBrush (RollPointer& r, const PointerEvent&)
         {
@@ -223,7 +222,7 @@ namespace quillotone::presses
 
         // ---- 54 to 57: the ruler and the key column, reached through row 35 ----
         bool rulerStrip (RollPointer& r, const PointerEvent& e) { return e.y < r.noteArea().getY() || r.gestures().later.movedOntoRuler; }
-        bool keyColumnEdge (RollPointer& r, const PointerEvent& e) { return std::abs (e.x - r.noteArea().getX()) <= 3.0f; }
+        bool keyColumnEdge (RollPointer& r, const PointerEvent& e) { return topbarpress::overKeyColumnEdge (r, e); }
         bool keyColumnRight (RollPointer& r, const PointerEvent& e) { return e.right && e.x < r.noteArea().getX(); }
         bool keyColumnLeft (RollPointer& r, const PointerEvent& e) { return e.left && e.x < r.noteArea().getX(); }
 
@@ -282,14 +281,15 @@ namespace quillotone::presses
             {27, "sideButtons", sideButtons, nullptr}, // help, audition preview, states and link come with their panels
             {28, "topBar", topBar, topbarpress::topBarPress},
             {29, "playbackPanelHit", playbackPanel, nullptr}, // the playback panel is not painted yet
-            {30, "expressionHeader", expressionHeader, nullptr}, // these three come with the expression panel
-            {31, "expressionLanes", expressionLanes, nullptr},
+            {30, "expressionHeader", nullptr, expressionHeader},
+            {31, "expressionLanes", nullptr, expressionLanes},
             {32, "middleButton", middle, middlePress},
             {33, "rightDoubleClickErase", rightDoubleClick, topbarpress::rightDoubleClickStroke},
             {34, "toolButtons", toolButtonsOrMarkers, topbarpress::toolButtonPress},
             {35, "outsideGrid", outsideGrid, nullptr, false, 54},
             {36, "playbackPanelHitAgain", playbackPanel, nullptr},
             {37, "multiClick", multiClick, takeAll},
+            {37, "cameraPath", toolIs<RollTool::camera>, camerapath::press},
             {38, "expressionPointsOnNotes", lanePressTest, lanePressRow},
             {39, "gridEdgeHints", gridEdges, gridEdgeHint},
             {39, "pencilSelection", nullptr, press::pencilSelectionPress},
@@ -302,9 +302,9 @@ namespace quillotone::presses
             {46, "stampPanel", stampPanel, nullptr}, // the Stamp rows come with the chord stamps
             {47, "stampLibrary", stampLibrary, nullptr},
             {48, "stampGrid", toolIs<RollTool::stamp>, nullptr},
-            {49, "lfoRangePoint", lfoRangePoint, nullptr}, // the range grab comes with the LFO dialog
+            {49, "lfoRangePoint", nullptr, lfoRangePoint},
             {50, "pointTool", toolIs<RollTool::point>, pointToolPress},
-            {51, "lfoAndBezierHandles", lfoAndBezierHandles, lfoRangeButton}, // the Bezier handle ends come with the handle resets
+            {51, "lfoAndBezierHandles", lfoAndBezierHandles, lfoRangeButton},
             {52, "pitchPointPress", nullptr, pitchPointPress},
             {53, "noteTools", nullptr, noteToolsPress},
             // Reached through row 35 only.

@@ -3,6 +3,7 @@
 #include "model/CurveEvaluation.h"
 #include "pianoroll/menus/RightPress.h"
 #include "pianoroll/mouse/Brush.h"
+#include "pianoroll/mouse/CameraTool.h"
 #include "pianoroll/mouse/Chain.h"
 #include "pianoroll/mouse/CutLine.h"
 #include "pianoroll/mouse/GridPresses.h"
@@ -275,6 +276,17 @@ namespace quillotone::release
             return ends (r, "scanOffset");
         }
 
+        // 12: a keyframe or handle of the camera path was dragged.
+        bool cameraTest (Releasing& r, const PointerEvent&)
+        {
+            return later (r).cameraPathDragIndex >= 0 || later (r).cameraPathHandleDrag;
+        }
+        bool cameraPath (Releasing& r, const PointerEvent&)
+        {
+            camerapath::release (r.roll);
+            return ends (r, "cameraPath");
+        }
+
         // 12: the shortcuts panel's scroll thumb.
         bool shortcutsTest (Releasing& r, const PointerEvent&) { return gestures (r).shortcutsScrollDrag; }
         bool shortcutsScroll (Releasing& r, const PointerEvent&)
@@ -435,14 +447,15 @@ namespace quillotone::release
         }
 
         // The ruler's cursor and time-range drags (TopBarPress).
-        bool rulerTest (Releasing& r, const PointerEvent&) { return later (r).cursorDragActive || later (r).timeSelectionDragging; }
+        bool rulerTest (Releasing& r, const PointerEvent&) { return topbarpress::rulerReleaseWanted (later (r)); }
         bool ruler (Releasing& r, const PointerEvent& e) { return topbarpress::rulerRelease (r.roll, e), ends (r, "ruler"); }
 
         // 12.9: the expression panel header.
         bool exprHeaderTest (Releasing& r, const PointerEvent&) { return later (r).exprHeaderDragging || later (r).exprPanelResizing; }
-        bool exprHeader (Releasing& r, const PointerEvent&)
+        bool exprHeader (Releasing& r, const PointerEvent& e)
         {
             later (r).exprHeaderDragging = later (r).exprPanelResizing = false;
+            r.roll.expressionRelease (e);
             gestures (r).dragMode = DragMode::none;
             return ends (r, "expressionHeader");
         }
@@ -454,9 +467,10 @@ namespace quillotone::release
             const auto& l = later (r);
             return l.ccLanePressed || l.ccLaneBoxActive || l.noteLanePressed || l.noteLaneBoxActive || l.laneValueDragging;
         }
-        bool lanes (Releasing& r, const PointerEvent&)
+        bool lanes (Releasing& r, const PointerEvent& e)
         {
             auto& l = later (r);
+            r.roll.expressionRelease (e);
             const bool pressed = l.ccLanePressed || l.noteLanePressed;
             l.ccLanePressed = l.ccLaneBoxActive = l.noteLanePressed = l.noteLaneBoxActive = l.laneValueDragging = false;
             gestures (r).dragMode = DragMode::none;
@@ -483,6 +497,7 @@ namespace quillotone::release
             {9, "repeatSpan", repeatTest, repeatSpan},
             {10, "unison", unisonTest, unison},
             {11, "scanOffset", scanOffsetTest, scanOffset},
+            {12, "cameraPath", cameraTest, cameraPath},
             {12, "shortcutsScroll", shortcutsTest, shortcutsScroll},
             {12, "pendingSegmentClick", nullptr, pendingSegment, true},
             {12, "topBarButton", topBarTest, topBar},

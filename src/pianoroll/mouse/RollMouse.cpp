@@ -141,6 +141,7 @@ namespace quillotone
             ctx.component.setMouseCursor (juce::MouseCursor::CrosshairCursor);
         else if (repeat::visible (roll))
             repeat::hover (roll, PointerEvent::from (e));
+        roll.lfoHover (PointerEvent::from (e));
         updateToolHint (ctx, mouse, e.position);
         startHintPoll (ctx, mouse);
     }

@@ -5,6 +5,7 @@
 #include "pianoroll/mouse/HoverGeometry.h"
 #include "pianoroll/mouse/ToolHint.h"
 #include "pianoroll/mouse/ProbeFile.h"
+#include "pianoroll/mouse/RollPointer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -38,6 +39,10 @@ namespace quillotone
         std::uint64_t versionAtLastExit = 0;
         juce::String hint;
         bool holdEraseHover = false;
+        bool wheelZoomActive = false; // a wheel zoom ran: its momentum tail is dropped
+        // The Brush panel as last painted, and where the user moved it from its home.
+        BrushPanelLayout brushPanel;
+        juce::Point<float> brushPanelOffset;
         // The scan panel's TRACE switch, and the active scan layer's start handle as last painted.
         bool traceMode = false;
         juce::Rectangle<float> scanAnchorHandle;

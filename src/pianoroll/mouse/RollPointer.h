@@ -286,8 +286,12 @@ namespace quillotone
         // The ruler and the key column: the end flag's beat (-1 while the sketch has no end), the
         // paste and play cursor, and the key column back to its automatic width.
         virtual double endFlagBeat() const { return -1.0; }
+        virtual double songStartBeat() const { return 0.0; } // the song start line
         virtual void setPasteCursorBeat (double /*beat*/) {}
         virtual void setAutomaticKeyColumnWidth() {}
+        virtual void setKeyColumnWidth (int /*pixels*/) {}
+        // The pitch wheel (0..16383) that retunes a key to the active tuning; 8192 for none.
+        virtual int rowTuningBend (int /*noteNumber*/) const { return 8192; }
         // The ruler's own gestures (TopBarPress): 0 the press, 1 a drag, 2 the release; true when taken.
         virtual bool rulerGesture (int /*phase*/, const PointerEvent&) { return false; }
         // A row's settings dialog beside the keys (the note, the press's y).
@@ -305,6 +309,7 @@ namespace quillotone
         // The mode pills; true when one took the press (and opened its menu).
         virtual bool handleModePillPress (const PointerEvent&) { return false; }
         virtual BrushPanelLayout brushPanelLayout() const { return {}; }
+        virtual void moveBrushPanel (juce::Point<float> /*delta*/) {}
         virtual bool freeTransformActive() const { return false; }
         virtual bool unisonPreviewActive() const { return false; }
 
@@ -354,6 +359,14 @@ namespace quillotone
         virtual bool lfoHandlePress (const PointerEvent&) { return false; }
         virtual bool lfoRangeButtonPress (const PointerEvent&) { return false; }
         virtual bool overLfoRangeButton (float /*x*/, float /*y*/) const { return false; }
+        // The LFO dialog's range points, then the Bezier handle ends and Alt presses on the curve.
+        virtual bool lfoDialogPointPress (const PointerEvent&) { return false; }
+        virtual bool bezierHandlePress (const PointerEvent&) { return false; }
+        // The expression panel (pianoroll/expression): its strip and ruler, its lanes, their drags and release.
+        virtual bool expressionStripPress (const PointerEvent&) { return false; }
+        virtual bool expressionLanePress (const PointerEvent&) { return false; }
+        virtual bool expressionDrag (const PointerEvent&) { return false; }
+        virtual void expressionRelease (const PointerEvent&) {}
         // A depth-knob or rate drag of an LFO ended: it becomes the selected LFO.
         virtual void endLfoKnobDrag() {}
         virtual float uiScale() const { return 1.0f; }

@@ -66,6 +66,13 @@ namespace quillotone
         int hitTestNoteMoveHandle (float x, float y) const override;
 
         juce::Rectangle<float> scanAnchorHandleBounds() const override { return mouse.scanAnchorHandle; }
+        // The Brush panel's painter keeps its layout and offset with the pointer state.
+        BrushPanelLayout brushPanelLayout() const override { return tool() == RollTool::brush ? mouse.brushPanel : BrushPanelLayout{}; }
+        void moveBrushPanel (juce::Point<float> delta) override
+        {
+            mouse.brushPanelOffset += delta;
+            repaintRoll();
+        }
         bool scanLayerLoaded() const override;
         double scanLayerOffset() const override;
         bool scanAnchorSnaps() const override;
@@ -101,8 +108,11 @@ namespace quillotone
         void applyTopBarElement (int element) override;
         float uiScale() const override;
         double endFlagBeat() const override;
+        double songStartBeat() const override;
         void setPasteCursorBeat (double beat) override;
         void setAutomaticKeyColumnWidth() override;
+        void setKeyColumnWidth (int pixels) override;
+        int rowTuningBend (int noteNumber) const override;
         bool rulerGesture (int phase, const PointerEvent& e) override;
         void openNoteRowSettings (int noteNumber, float y) override;
         bool rightPressClearedSelection() const override { return mouse.gestures.right.clearedSelection; }
@@ -138,6 +148,13 @@ namespace quillotone
         bool lfoHandlePress (const PointerEvent&) override;
         bool lfoRangeButtonPress (const PointerEvent&) override;
         bool overLfoRangeButton (float x, float y) const override;
+        bool lfoDialogPointPress (const PointerEvent&) override;
+        bool bezierHandlePress (const PointerEvent&) override;
+        void lfoHover (const PointerEvent&); // the overlay's hovered bracket, LFO and points
+        bool expressionStripPress (const PointerEvent&) override;
+        bool expressionLanePress (const PointerEvent&) override;
+        bool expressionDrag (const PointerEvent&) override;
+        void expressionRelease (const PointerEvent&) override;
         void endLfoKnobDrag() override;
         std::pair<int, int> hitTestLfoRangeHandle (float x, float y) const override;
 

@@ -1,5 +1,7 @@
 #include "pianoroll/mouse/TimeSnapLabel.h"
 
+#include "pianoroll/PianoRollEditor.h"
+
 namespace quillotone::snaplabel
 {
     juce::String formatGridDivision (int d, bool triplet)
@@ -19,3 +21,13 @@ namespace quillotone::snaplabel
         return k < 0 ? "Auto " + text : text;
     }
 } // namespace quillotone::snaplabel
+
+juce::String PianoRollEditor::formatGridDivision (int divisionsPerBeat) const
+{
+    return quillotone::snaplabel::formatGridDivision (divisionsPerBeat, state.tripletGrid);
+}
+
+juce::String PianoRollEditor::getTimeSnapLabel() const
+{
+    return quillotone::snaplabel::getTimeSnapLabel (state.gridDivisionChoice, state.dottedGrid, state.tripletGrid, getGridDivisions());
+}

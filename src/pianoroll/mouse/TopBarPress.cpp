@@ -2,10 +2,12 @@
 
 #include "pianoroll/core/ProcessorReads.h"
 #include "pianoroll/core/RollContext.h"
+#include "pianoroll/core/RollGeometry.h"
 #include "pianoroll/core/TopBarRects.h"
 #include "pianoroll/mouse/RollPointerAdapter.h"
 #include "pianoroll/mouse/Strokes.h"
 #include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/NoteRowSettings.h"
 
 #include <cmath>
 #include "pianoroll/paint/TopBarTools.h"
@@ -68,7 +70,7 @@ namespace quillotone::topbarpress
         if (inMarkerBand (r, e))
         {
             const double end = r.endFlagBeat();
-            const bool nearStart = std::abs (e.x - r.beatToX (0.0)) < 13.0f;
+            const bool nearStart = std::abs (e.x - r.beatToX (r.songStartBeat())) < 13.0f;
             const bool nearEnd = end > 0.0 && std::abs (e.x - r.beatToX (end)) < 13.0f;
             if (nearStart || nearEnd)
                 r.gestures().later.movedOntoRuler = true;
@@ -116,6 +118,19 @@ namespace quillotone::topbarpress
         return true;
     }
 
+    bool overKeyColumnEdge (const RollPointer& r, const PointerEvent& e)
+    {
+        const auto area = r.noteArea();
+        return e.x >= area.getX() - 6.0f && e.x < area.getX() && e.y >= area.getY() && e.y < area.getBottom();
+    }
+
+    bool keyColumnDrag (RollPointer& r, const PointerEvent& e)
+    {
+        r.setKeyColumnWidth (juce::jlimit (28, 240, juce::roundToInt (e.x)));
+        r.repaintRoll();
+        return true;
+    }
+
     bool keyColumnRightPress (RollPointer& r, const PointerEvent& e)
     {
         const int note = r.yToNoteNumber (e.y);
@@ -135,7 +150,7 @@ namespace quillotone::topbarpress
         if (audition.auditionNote >= 0)
             audition.send (juce::MidiMessage::noteOff (channel, audition.auditionNote & 127, (juce::uint8) 0));
         audition.auditionNote = audition.auditionLastPitch = note;
-        audition.send (juce::MidiMessage::pitchWheel (channel, audition.wheelFor (0.0)));
+        audition.send (juce::MidiMessage::pitchWheel (channel, juce::jlimit (0, 16383, r.rowTuningBend (note))));
         if (audition.isPreviewContextEnabled (PointerAudition::pianoKeys))
             audition.send (juce::MidiMessage::noteOn (channel, note, (juce::uint8) 100));
         r.repaintRoll();
@@ -184,98 +199,38 @@ namespace quillotone
 
     double RollPointerAdapter::endFlagBeat() const
     {
-        return ctx.state.loopEndSet && ctx.state.loopEnd > 0.0 ? ctx.state.loopEnd : -1.0;
+        return topbarpress::endFlagBeat (ctx);
     }
+
+    // While looping the song starts at the loop's start flag.
+    double RollPointerAdapter::songStartBeat() const { return !ctx.state.unbounded ? ctx.state.loopStart : 0.0; }
 
     void RollPointerAdapter::setPasteCursorBeat (double beat) { ctx.state.playMarkerBeat = beat; }
 
-    void RollPointerAdapter::setAutomaticKeyColumnWidth() { ctx.view.updateKeyColumnWidth ({}, 0); }
+    void RollPointerAdapter::setAutomaticKeyColumnWidth()
+    {
+        // Automatic: wide enough for the custom rows' names.
+        if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+            rowsettings::updateKeyColumnWidth (*roll);
+        else
+            ctx.view.updateKeyColumnWidth ({}, 0);
+    }
+
+    void RollPointerAdapter::setKeyColumnWidth (int pixels) { ctx.view.keyColumnWidth = pixels; }
+
+    int RollPointerAdapter::rowTuningBend (int noteNumber) const
+    {
+        auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);
+        if (roll == nullptr)
+            return 8192;
+        return keyTuningBend (roll->getTimelinePaint().keyTuning, ctx.state.scaleRoot, noteNumber,
+                              roll->getBendUnitsPerSemitone());
+    }
 
     void RollPointerAdapter::showAuditionCursor (bool sounding)
     {
         if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
             roll->setMouseCursor (roll->getCursors().getAuditionCursor (sounding));
-    }
-
-    bool RollPointerAdapter::rulerGesture (int phase, const PointerEvent& e)
-    {
-        auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);
-        if (roll == nullptr)
-            return false;
-        auto& range = ctx.state.rulerRange;
-        auto& l = mouse.gestures.later;
-        auto& timeline = roll->getTimelinePaint();
-        const auto beatAt = [&] (float x)
-        {
-            const double b = xToBeat (x);
-            return std::max (0.0, e.alt ? b : snapBeat (b));
-        };
-        const auto within = [&] (const juce::Rectangle<float>& b) { return !b.isEmpty() && b.contains (e.x, e.y); };
-
-        if (phase == 1)
-        {
-            const double b = beatAt (e.x);
-            if (l.timeSelectionDragging)
-            {
-                range.start = std::min (range.anchor, b);
-                range.end = std::max (range.anchor, b);
-            }
-            else if (l.cursorDragActive)
-                ctx.state.playMarkerBeat = b;
-            repaintRoll();
-            return true;
-        }
-        if (phase == 2)
-        {
-            if (l.timeSelectionDragging)
-            {
-                range.dragging = false;
-                if (l.timeRangeDropIfEmpty && range.end - range.start < 1e-6)
-                    range.active = false;
-            }
-            l.timeSelectionDragging = l.cursorDragActive = l.timeRangeDropIfEmpty = false;
-            repaintRoll();
-            return true;
-        }
-
-        // 1. The range's clear button.
-        if (!e.right && range.active && within (timeline.rangeClearButton))
-        {
-            range.active = range.dragging = false;
-            timeline.rangeClearButton = {};
-            repaintRoll();
-            return true;
-        }
-        // 2. Its edge handles (not for a press the marker band moved up).
-        if (!e.right && !l.movedOntoRuler && range.active && range.end > range.start)
-            for (int handle = 0; handle < 2; ++handle)
-                if (within (handle == 0 ? timeline.rangeStartHandle : timeline.rangeEndHandle))
-                {
-                    range.anchor = handle == 0 ? range.end : range.start;
-                    range.dragging = true;
-                    l.timeSelectionDragging = true;
-                    l.timeRangeDropIfEmpty = false;
-                    repaintRoll();
-                    return true;
-                }
-        // 6 and 8. A time range starts.
-        const int tool = ctx.state.currentTool;
-        const bool startRange = tool == 2 || ((tool == 0 || tool == 1) && (e.right || e.clicks >= 2));
-        const double b = beatAt (e.x);
-        if (startRange)
-        {
-            range.active = range.dragging = true;
-            range.anchor = range.start = range.end = b;
-            l.timeSelectionDragging = true;
-            l.timeRangeDropIfEmpty = !e.right && tool != 2;
-            repaintRoll();
-            return true;
-        }
-        // 14. The cursor.
-        ctx.state.playMarkerBeat = b;
-        l.cursorDragActive = true;
-        repaintRoll();
-        return true;
     }
 
     void RollPointerAdapter::openNoteRowSettings (int noteNumber, float y)

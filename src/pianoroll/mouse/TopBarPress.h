@@ -2,6 +2,12 @@
 
 #include "pianoroll/mouse/RollPointer.h"
 
+namespace quillotone
+{
+    struct RollContext;
+    struct DragStates;
+}
+
 // The top bar's presses: the tool buttons (each sets its tool and cursor, nothing else), the bar's
 // other elements (playback bar, mode buttons, help and menu buttons as their painter recorded
 // them; an empty part takes the press and does nothing), the right double-click erase stroke and
@@ -32,9 +38,22 @@ namespace quillotone::topbarpress
     // The release: the cursor drag ends; a range ends its drag and, when it ended empty after a plain
     // Pencil or Point drag, goes.
     bool rulerRelease (RollPointer&, const PointerEvent&);
+    // The ruler's lengths: the edit length (the loop range's end when one is set, else the notes'
+    // end in whole bars or the sketch's set length), whether the sketch ends (a loop range, a set
+    // length, or looping on), and where its end flag stands (the sketch's length while looping,
+    // else the edit length; -1 without an end).
+    double editLengthBeats (const RollContext&);
+    bool hasBoundedLength (const RollContext&);
+    double endFlagBeat (const RollContext&);
+    // Whether a ruler gesture waits for its release (cursor, range, loop flag or trigger cue).
+    bool rulerReleaseWanted (const DragStates&) noexcept;
     // The key column's right edge: a double click gives back the automatic width, a press starts the
     // width drag.
     bool keyColumnEdgePress (RollPointer&, const PointerEvent&);
+    // The 6 px strip left of the note grid's edge, within the grid's height.
+    bool overKeyColumnEdge (const RollPointer&, const PointerEvent&);
+    // The width drag: the key column follows the pointer, 28..240 px (the release stores it).
+    bool keyColumnDrag (RollPointer&, const PointerEvent&);
     // A right press on the keys: the row's settings.
     bool keyColumnRightPress (RollPointer&, const PointerEvent&);
     // A left press on a key sounds it on channel 16 (wheel, then note-on at velocity 100), the

@@ -1,6 +1,8 @@
 #include "pianoroll/paint/GestureOverlays.h"
 
+#include "editor/styles/StyleFonts.h"
 #include "pianoroll/mouse/BoxGeometry.h"
+#include "pianoroll/mouse/CameraTool.h"
 #include "pianoroll/mouse/RollMouse.h"
 #include "pianoroll/mouse/RollPointer.h"
 #include "pianoroll/mouse/ToolHandles.h"
@@ -163,6 +165,133 @@ namespace quillotone
         arc.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, 0.0f, juce::MathConstants<float>::twoPi * fraction, true);
         g.setColour (juce::Colour (0xFFFBBF24u).withAlpha (alpha));
         g.strokePath (arc, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
+
+    void drawCameraPath (juce::Graphics& g, const RollFrame& f, HitZones&)
+    {
+        const auto& path = f.state.cameraPath;
+        // Hidden while a take records (its voices are being drawn).
+        const bool recording = f.liveVoices != nullptr
+                               && std::any_of (f.liveVoices->begin(), f.liveVoices->end(), [] (const auto& voice) { return voice.active; });
+        if (path.empty() || recording)
+            return;
+        const auto& v = f.view;
+        const auto tool = toolOf (f);
+        const bool editing = tool == RollTool::point || tool == RollTool::camera;
+        const float base = editing ? 0.9f : 0.35f;
+        const camerapath::Geometry geo {visibleArea (f).getCentreY(), std::max (1.0f, v.getRowHeight()),
+                                        std::max (1.0f, v.getPixelsPerBeat()), [&v] (double b) { return v.beatToX (b); }};
+        const int dragged = f.mouse != nullptr ? f.mouse->gestures.later.cameraPathDragIndex : -1;
+        const juce::Colour violet (0xFFB36BFFu), amber (0xFFFBBF24u);
+
+        g.saveState();
+        g.reduceClipRegion (visibleArea (f).toNearestIntEdges());
+        if (path.size() >= 2)
+        {
+            juce::Path curve;
+            curve.startNewSubPath (geo.keyframe (path.front()));
+            for (size_t i = 1; i < path.size(); ++i)
+            {
+                const auto& a = path[i - 1];
+                const auto& b = path[i];
+                if (!a.hasHandles() && !b.hasHandles())
+                    curve.lineTo (geo.keyframe (b));
+                else
+                    curve.cubicTo (geo.handleEnd (a, false), geo.handleEnd (b, true), geo.keyframe (b));
+            }
+            const auto stroke = [&] (float width, float alpha)
+            {
+                g.setColour (violet.withAlpha (alpha));
+                g.strokePath (curve, juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+            };
+            stroke (5.0f, 0.3f * base);
+            stroke (2.0f, base);
+        }
+        for (size_t i = 0; i < path.size(); ++i)
+        {
+            const auto& p = path[i];
+            const auto k = geo.keyframe (p);
+            const bool large = (int) i == dragged;
+            const float r = large ? 7.0f : 5.5f;
+            if (editing)
+                for (bool out : {false, true})
+                {
+                    const bool present = out ? (p.handleOutX != 0.0 || p.handleOutY != 0.0) : (p.handleInX != 0.0 || p.handleInY != 0.0);
+                    if (!present)
+                        continue;
+                    const auto end = geo.handleEnd (p, out);
+                    g.setColour (juce::Colour (0x80FBBF24u));
+                    if (p.handlesBroken)
+                    {
+                        const float dashes[] = {3.0f, 3.0f};
+                        g.drawDashedLine ({k, end}, dashes, 2, 1.0f);
+                    }
+                    else
+                        g.drawLine ({k, end}, 1.0f);
+                    juce::Path diamond;
+                    const float d = 4.55f;
+                    diamond.addQuadrilateral (end.x, end.y - d, end.x + d, end.y, end.x, end.y + d, end.x - d, end.y);
+                    g.setColour (juce::Colour (0xE6FBBF24u));
+                    g.fillPath (diamond);
+                    g.setColour (amber.withAlpha (0.6f));
+                    g.strokePath (diamond, juce::PathStrokeType (1.0f));
+                }
+            const auto disc = juce::Rectangle<float> (2.0f * r, 2.0f * r).withCentre (k);
+            if (large)
+            {
+                g.setColour (juce::Colour (0x66B36BFFu));
+                g.fillEllipse (disc.expanded (3.0f));
+                g.setColour (amber);
+            }
+            else
+                g.setColour (violet.withAlpha (base));
+            g.fillEllipse (disc);
+            g.setColour (juce::Colours::white.withAlpha (0.8f * base));
+            g.drawEllipse (disc, 1.5f);
+            if (tool == RollTool::camera || large)
+            {
+                auto font = juraMediumFont (9.0f * f.uiScale);
+                font.setExtraKerningFactor (0.01f);
+                g.setFont (font);
+                g.setColour (juce::Colours::white.withAlpha (0.7f * base));
+                g.drawText (juce::String (p.time, 1) + "b", juce::Rectangle<float> (k.x - 18.0f, k.y - 18.0f, 36.0f, 12.0f),
+                            juce::Justification::centred, true);
+            }
+        }
+        g.restoreState();
+    }
+
+    void drawTracePreview (juce::Graphics& g, const RollFrame& f, HitZones&)
+    {
+        if (f.mouse == nullptr || !f.mouse->gestures.trace.active)
+            return;
+        const auto& t = f.mouse->gestures.trace;
+        if (t.points.size() < 2)
+            return;
+        // Samples are (beat, fractional pitch); the pitch's row top plus half a row is where it was traced.
+        juce::Path line;
+        const float halfRow = f.view.getRowHeight() * 0.5f;
+        for (size_t i = 0; i < t.points.size(); ++i)
+        {
+            const juce::Point<float> p (f.view.beatToX (t.points[i].first), f.view.pitchToY (t.points[i].second) + halfRow);
+            if (i == 0)
+                line.startNewSubPath (p);
+            else
+                line.lineTo (p);
+        }
+        const float pulse = 0.5f + 0.5f * std::sin (t.phase);
+        const juce::Colour accent (f.colours.accent);
+        g.saveState();
+        g.reduceClipRegion (visibleArea (f).toNearestIntEdges());
+        const auto stroke = [&] (float width, juce::Colour c)
+        {
+            g.setColour (c);
+            g.strokePath (line, juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        };
+        stroke (6.0f, accent.withAlpha (0.15f + 0.15f * pulse));
+        stroke (3.0f, accent.withAlpha (0.35f + 0.1f * pulse));
+        stroke (1.5f, accent.withAlpha ((juce::uint8) 0xE6));
+        g.restoreState();
     }
 
     void drawRepeatSpan (juce::Graphics& g, const RollFrame& f, HitZones&)

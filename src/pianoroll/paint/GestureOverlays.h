@@ -17,4 +17,8 @@ namespace quillotone
     void drawSegmentHoldRing (juce::Graphics&, const RollFrame&, HitZones&);
     // The repeat span's period, its two handles and the duplicate button; records their rectangles.
     void drawRepeatSpan (juce::Graphics&, const RollFrame&, HitZones&);
+    // The Camera tool's path: its curve, keyframes (large while dragged), handles and beat labels.
+    void drawCameraPath (juce::Graphics&, const RollFrame&, HitZones&);
+    // A trace over a scan while it is drawn: the traced line with a pulsing glow.
+    void drawTracePreview (juce::Graphics&, const RollFrame&, HitZones&);
 } // namespace quillotone

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/NoteData.h"
+#include "pianoroll/expression/ExpressionPanel.h"
 #include "pianoroll/lfo/LfoOverlay.h"
 #include "pianoroll/paint/JoinMarks.h"
 
@@ -86,6 +87,8 @@ struct NotePassSupport
     bool selectedLfoDrawnWhilePlaying = false;
     // The LFO overlay's published rectangles and its state between paints.
     LfoOverlayState lfo;
+    // The expression panel's state between paints and the rectangles it recorded.
+    ExpressionPanelState expression;
 };
 
 } // namespace quillotone

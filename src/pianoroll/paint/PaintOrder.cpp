@@ -1,9 +1,12 @@
 #include "pianoroll/paint/PaintOrder.h"
 
+#include "pianoroll/expression/ExpressionPaint.h"
 #include "pianoroll/mouse/ToolHint.h"
+#include "pianoroll/paint/BrushPanel.h"
 #include "pianoroll/paint/ExportButton.h"
 #include "pianoroll/paint/GestureOverlays.h"
 #include "pianoroll/paint/RollPasses.h"
+#include "pianoroll/paint/ScanLayerPass.h"
 #include "pianoroll/paint/TopBarPanel.h"
 #include "pianoroll/paint/TopBarTools.h"
 #include "pianoroll/menus/ExpressionLanes.h"
@@ -69,7 +72,7 @@ const std::vector<PaintPassRow> order = {
     { "drawGrid", nullptr, PassMark::whenRun, drawGrid, S::grid },
     { "drawScrollApron", nullptr, PassMark::whenRun, drawScrollApron, untimed },
     { "drawLinkedGhostNotes", nullptr, PassMark::whenRun, nullptr, S::ghosts },
-    { "drawSpectrogramLayer (under notes)", spectroUnder, PassMark::whenRun, nullptr, S::spectro },
+    { "drawSpectrogramLayer (under notes)", spectroUnder, PassMark::whenRun, drawSpectrogramLayer, S::spectro },
     { "reference image", referenceImageShown, PassMark::none, drawReferenceImage, S::image },
     { "drawBeatNumbers", nullptr, PassMark::whenRun, drawBeatNumbers, S::headnav },
     { "drawPlaybackBar", nullptr, PassMark::whenRun, topbar::drawTopBarPanel, S::headnav },
@@ -77,12 +80,12 @@ const std::vector<PaintPassRow> order = {
     { "drawNavBar", navRowShown, PassMark::always, drawNavBar, S::headnav },
     { "drawLoopMarker", nullptr, PassMark::whenRun, nullptr, S::headnav },
     { "drawToolIcons", nullptr, PassMark::whenRun, topbar::drawToolIcons, S::headnav },
-    { "drawCameraPath", nullptr, PassMark::whenRun, nullptr, S::headnav },
+    { "drawCameraPath", nullptr, PassMark::whenRun, drawCameraPath, S::headnav },
     { "key shadow", nullptr, PassMark::none, drawKeyShadow, untimed },
     { "drawNotes", nullptr, PassMark::whenRun, drawNotes, S::notes },
     { "curve layer points", nullptr, PassMark::none, lanes::drawCurveLayerPass, S::notes },
     { "note pops", nullptr, PassMark::none, drawNotePopsPass, S::notes },
-    { "drawSpectrogramLayer (over notes)", spectroOver, PassMark::whenRun, nullptr, S::spectro },
+    { "drawSpectrogramLayer (over notes)", spectroOver, PassMark::whenRun, drawSpectrogramLayer, S::spectro },
     { "drawExtractPreview", nullptr, PassMark::whenRun, nullptr, untimed },
     { "top-bar shadow", nullptr, PassMark::none, drawTopBarShadow, untimed },
     { "selected note overlay", nullptr, PassMark::none, nullptr, untimed },
@@ -98,11 +101,11 @@ const std::vector<PaintPassRow> order = {
     { "drawRazorLine", nullptr, PassMark::whenRun, drawRazorLine, S::control },
     { "segment hold ring", nullptr, PassMark::none, drawSegmentHoldRing, S::control },
     { "drawBrushPreview", nullptr, PassMark::whenRun, nullptr, S::control },
-    { "drawTracePreview", nullptr, PassMark::whenRun, nullptr, S::control },
+    { "drawTracePreview", nullptr, PassMark::whenRun, drawTracePreview, S::control },
     { "drawStampPreview", nullptr, PassMark::whenRun, nullptr, S::control },
     { "drawCustomStampGhost", nullptr, PassMark::whenRun, nullptr, S::control },
     { "drawStampPanel", nullptr, PassMark::whenRun, nullptr, S::control },
-    { "drawBrushPanel", nullptr, PassMark::whenRun, nullptr, S::control },
+    { "drawBrushPanel", nullptr, PassMark::whenRun, drawBrushPanel, S::control },
     { "drawPlaybackCursor", nullptr, PassMark::whenRun, drawPlaybackCursor, S::control },
     { "drawNoteStrikes", nullptr, PassMark::whenRun, nullptr, S::control },
     { "drawPitchPointLabels", nullptr, PassMark::whenRun, nullptr, S::control },
@@ -115,7 +118,7 @@ const std::vector<PaintPassRow> order = {
     { "drawPianoKeys", nullptr, PassMark::whenRun, drawPianoKeys, S::control },
     { "keys: live input, playing keys, voice markers", nullptr, PassMark::none, nullptr, S::control },
     { "exprShadowRetired", nullptr, PassMark::whenRun, nullptr, S::control },
-    { "drawVelocityPanel", nullptr, PassMark::whenRun, nullptr, S::expr },
+    { "drawVelocityPanel", nullptr, PassMark::whenRun, drawVelocityPanel, S::expr },
     { "drawVoiceTrace", voiceTraceShown, PassMark::always, nullptr, S::dialogs },
     { "drawModePills", nullptr, PassMark::whenRun, nullptr, S::dialogs },
     { "export button", nullptr, PassMark::none, drawExportButton, S::dialogs },

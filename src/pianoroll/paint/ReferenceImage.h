@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <vector>
+
 namespace quillotone
 {
 
@@ -17,6 +19,14 @@ struct ReferenceImage
     float scaleX = 1.0f, scaleY = 1.0f;
     float zoomXAtPlacement = 2.0f, zoomYAtPlacement = 5.12f;
 
+    // An animated picture (a GIF of two frames or more): its frames and their times; image shows
+    // the current one. Empty for a still picture.
+    std::vector<juce::Image> frames;
+    std::vector<int> frameDelaysMs;
+    int frameIndex = 0;
+    double elapsedMs = 0.0, animationStartMs = 0.0;
+
+    bool isAnimated() const noexcept { return frames.size() >= 2 && frameDelaysMs.size() == frames.size(); }
     bool isShown() const noexcept { return loaded && image.isValid(); }
 };
 

@@ -14,6 +14,8 @@
 #include <set>
 #include <utility>
 
+class ScanLayerList;
+
 namespace quillotone
 {
 namespace toolhint { struct State; }
@@ -69,6 +71,7 @@ struct RollFrame
     double hiResMs = 0.0;            // high-resolution millisecond counter at this frame
     toolhint::State* toolHint = nullptr; // the pointer's hint bubble
     RollMouse* mouse = nullptr;    // the pointer's gestures and point selection (overlays)
+    const ScanLayerList* scanLayers = nullptr; // the processor's audio-scan layers (null without one)
     const RollCursors* cursors = nullptr; // the tool buttons' pictures
     RollFrameColours colours;
 

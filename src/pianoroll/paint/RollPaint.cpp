@@ -4,6 +4,7 @@
 #include "pianoroll/core/RollSettings.h"
 #include "pianoroll/paint/PaintOrder.h"
 #include "pianoroll/paint/RollColours.h"
+#include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "settings/ThemeColours.h"
 
@@ -121,6 +122,7 @@ void paintRoll (juce::Graphics& g, RollContext& ctx, const PaintSupport& s)
     frame.hiResMs = ctx.hooks.clocks.hiResMs();
     frame.toolHint = s.toolHint;
     frame.mouse = s.mouse;
+    frame.scanLayers = ctx.processor != nullptr ? &ctx.processor->scanLayers : nullptr;
     frame.colours = colours;
     frame.playheadBeat = s.playheadBeat;
     frame.playing = s.playing;

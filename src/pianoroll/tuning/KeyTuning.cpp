@@ -1,5 +1,6 @@
 #include "pianoroll/tuning/KeyTuning.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -74,4 +75,18 @@ int keyIntervalRoot (const KeyTuning& t, const std::vector<NoteData>& notes, con
     return root;
 }
 
+} // namespace quillotone
+
+namespace quillotone
+{
+int keyTuningBend (const KeyTuning& t, int root, int noteNumber, double unitsPerSemitone) noexcept
+{
+    if (!t.snapOn || !t.loaded || t.period != 12 || t.degreeCents.size() != 12)
+        return 8192;
+    const int degree = ((noteNumber - root) % 12 + 12) % 12;
+    const double semitones = (t.degreeCents[(size_t) degree] - 100.0 * degree) / 100.0 + t.referenceOffsetSemitones;
+    if (!std::isfinite (semitones))
+        return 8192;
+    return std::clamp ((int) std::lround (8192.0 + semitones * unitsPerSemitone), 0, 16383);
+}
 } // namespace quillotone

@@ -49,3 +49,12 @@ struct IntervalRootInputs
 int keyIntervalRoot (const KeyTuning&, const std::vector<NoteData>& notes, const IntervalRootInputs&);
 
 } // namespace quillotone
+
+namespace quillotone
+{
+// The 14-bit pitch wheel (0..16383) that retunes key n to the loaded twelve-degree tuning, the
+// degrees counted from the root (0..11): the degree's cents less its equal-tempered cents, plus the
+// tuning's global offset, at the given wheel units per semitone. 8192 when no tuning is loaded and
+// active, or when its degrees are not twelve.
+int keyTuningBend (const KeyTuning&, int root, int noteNumber, double unitsPerSemitone) noexcept;
+} // namespace quillotone

@@ -178,10 +178,28 @@ namespace quillotone
     {
         static std::mutex lock;
         const std::lock_guard<std::mutex> hold (lock);
-        const auto file = drainBreadcrumbFile();
-        file.getParentDirectory().createDirectory();
+        // The path is settled, and an overgrown log from earlier runs cut back, once per run.
+        static const juce::File file = []
+        {
+            const auto f = drainBreadcrumbFile();
+            f.getParentDirectory().createDirectory();
+            if (f.existsAsFile() && f.getSize() > drainBreadcrumbRotationBytes)
+            {
+                for (int attempt = 0; attempt < 5; ++attempt)
+                {
+                    juce::TemporaryFile temp (f);
+                    if (temp.getFile().replaceWithText ("(rotated)\r\n", false, false, nullptr)
+                        && temp.overwriteTargetFileWithTemporary())
+                        break;
+                    juce::Thread::sleep (100);
+                }
+            }
+            return f;
+        }();
         juce::FileOutputStream out (file);
-        if (out.openedOk())
-            out.writeText (juce::Time::getCurrentTime().formatted ("%H:%M:%S  ") + text + "\r\n", false, false, nullptr);
+        if (!out.openedOk())
+            return;
+        const auto lines = text.replace ("\r\n", "\n").replace ("\n", "\r\n");
+        out.writeText (juce::Time::getCurrentTime().formatted ("%H:%M:%S ") + lines + "\r\n", false, false, nullptr);
     }
 } // namespace quillotone

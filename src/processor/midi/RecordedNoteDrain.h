@@ -83,7 +83,9 @@ namespace quillotone
     juce::String lfoCaptureMessage (int count);
     // "Recording started with C#4 held (ch 2)" for a packed start note (bits 0-7 note, 8-15 channel).
     juce::String recordingStartNotice (int packedStartNote);
-    // One line to "record_drain_breadcrumbs.log" beside the load breadcrumbs (callers check the
-    // drain-diagnostics flag first).
+    // Appends a stamped line (inner line feeds as CR LF) to "record_drain_breadcrumbs.log"; the
+    // callers write only while drain diagnostics are on. On the first call of a run a log over
+    // drainBreadcrumbRotationBytes is replaced by a single "(rotated)" line.
+    inline constexpr juce::int64 drainBreadcrumbRotationBytes = 1048576;
     void appendDrainBreadcrumb (const juce::String& text);
 } // namespace quillotone

@@ -351,6 +351,14 @@ TEST (CcTakeSplice, TheTakeReplacesTheLaneOnlyWhereItRan)
     EXPECT_EQ (result[4].value, 0.5) << "held at the last value to the cover end";
     EXPECT_EQ (result[5].time, 8.0) << "the point at 3.5 inside the take is gone";
 
+    // A reducer that leaves less than a line: the take stays whole, sorted, with its hold.
+    auto collapse = [] (std::vector<AutomationPoint>& c) { c.resize (1); };
+    EXPECT_EQ (spliceCcTake (baseline, {p (3.0, 0.5), p (2.2, 0.6), p (2.6, 0.7)}, 4.0, result, collapse), 4);
+    ASSERT_EQ (result.size(), 7u);
+    for (size_t i = 1; i < result.size(); ++i)
+        EXPECT_LT (result[i - 1].time, result[i].time) << "in time order at " << i;
+    EXPECT_EQ (result[5].time, 4.0) << "the hold";
+
     // A dense straight ramp shrinks to a few points.
     std::vector<AutomationPoint> ramp;
     for (int i = 0; i <= 120; ++i)

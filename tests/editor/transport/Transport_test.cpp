@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 using namespace quillotone;
 
@@ -126,6 +127,50 @@ TEST (TransportMath, RepaintStripCoversOldToNewWidenedByTheMargin)
         const auto s = playheadRepaintStrip (c.oldX, c.newX, c.margin);
         EXPECT_EQ (s.x, c.x);
         EXPECT_EQ (s.width, c.width);
+    }
+}
+
+// Each trigger slot's own playhead repaints where it left and where it is; a slot not yet
+// started or with nothing to draw repaints nothing; an ended slot clears its strip once.
+TEST (TransportMath, TriggerSlotStripsFollowEachSlot)
+{
+    using Slot = TriggerSlotStrips::Slot;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    using Strips = std::vector<std::pair<int, int>>;
+    struct Tick
+    {
+        std::array<Slot, 8> slots;
+        Strips repaints;
+        std::array<int, 8> x;
+        std::array<bool, 8> seen;
+    };
+    const auto at = [] (double beat) { return 100 + (int) (beat * 50.0); };
+    const int m = 8;
+    const Tick ticks[] = {
+        // slot 0 plays at beat 4, slot 1 waits for its start, slot 2 has nothing to draw
+        {{Slot{true, true, 4.0}, Slot{true, false, 0.0}, Slot{true, true, nan}}, Strips{{at (4) - m, 2 * m}},
+         {at (4), -1, -1, -1, -1, -1, -1, -1}, {true, true, true, false, false, false, false, false}},
+        // slot 0 moves: the old strip and the new one
+        {{Slot{true, true, 5.0}, Slot{true, false, 0.0}, Slot{true, true, nan}}, Strips{{at (4) - m, 2 * m}, {at (5) - m, 2 * m}},
+         {at (5), -1, -1, -1, -1, -1, -1, -1}, {true, true, true, false, false, false, false, false}},
+        // slot 0 stays: its strip again; slot 3 far past the roll is held 10000 beyond its edge
+        {{Slot{true, true, 5.0}, Slot{}, Slot{}, Slot{true, true, 1.0e6}}, Strips{{at (5) - m, 2 * m}, {11000 - m, 2 * m}},
+         {at (5), -1, -1, 11000, -1, -1, -1, -1}, {true, false, false, true, false, false, false, false}},
+        // slots 0 and 3 end: their strips once, then nothing
+        {{}, Strips{{at (5) - m, 2 * m}, {11000 - m, 2 * m}}, {-1, -1, -1, -1, -1, -1, -1, -1}, {}},
+        {{}, Strips{}, {-1, -1, -1, -1, -1, -1, -1, -1}, {}},
+    };
+    TriggerSlotStrips strips;
+    int n = 0;
+    for (const auto& t : ticks)
+    {
+        Strips got;
+        strips.update (t.slots, [] (double b) { return 100.0 + b * 50.0; }, 1000, m,
+                       [&got] (int x, int w) { got.emplace_back (x, w); });
+        EXPECT_EQ (got, t.repaints) << "tick " << n;
+        EXPECT_EQ (strips.x, t.x) << "tick " << n;
+        EXPECT_EQ (strips.seen, t.seen) << "tick " << n;
+        ++n;
     }
 }
 
@@ -361,8 +406,11 @@ TEST_F (TransportTest, EveryRollViewValueSurvivesSaveLoadAndANewEditor)
          [] (PianoRollEditor& r)
          {
              const auto& v = r.getViewValues();
+             // The loaded groove also runs in the note model for the play engine.
+             const auto running = r.getSequence().getRunningGroove();
              return v.grooveOn && v.grooveSwing == 0.25 && v.grooveAmount == 0.75 && v.grooveTighten == 0.5 && v.grooveAccent == 0.125
-                    && v.grooveDivision == 8;
+                    && v.grooveDivision == 8 && running.active && running.swing == 0.25f && running.division == 8
+                    && running.curve == 0.5f;
          }},
         {"display values", [] (PianoRollEditor& r)
          {
@@ -668,4 +716,47 @@ TEST_F (TransportTest, TheExternalPlayheadRunsTheRollAtSixtyHertzWhileOn)
     EXPECT_EQ (roll->getTimerIntervalForTests(), 16) << "on twice keeps 16 ms";
     roll->setExternalPlayheadActive (false);
     EXPECT_EQ (roll->getTimerIntervalForTests(), 33);
+}
+
+// Recorded notes reach the sketch through the roll's new-note finishing: a row whose colour is
+// switched on colours its notes, a row with only a name and a row without settings leave the note's
+// own colours.
+TEST_F (TransportTest, RecordedNotesTakeTheirRowsCustomColour)
+{
+    constexpr juce::uint32 rowColour = 0xFF3366CC;
+    auto& rows = roll->getRowSettings().rows;
+    rows[61] = {"", 1, rowColour};
+    rows[62] = {"Snare", 0, 0xFFAA0000};
+
+    auto& record = processor.getTriggerBlock().record;
+    record.armed.store (true);
+    record.mpeRecord.store (false);
+    processor.setInternalPosition (0.0);
+    processor.startInternalTransport();
+    guardedBlock();
+    midi.clear();
+    for (int i = 0; i < 3; ++i)
+    {
+        midi.addEvent (juce::MidiMessage::noteOn (1, 61 + i, (juce::uint8)100), 10 + i * 40);
+        midi.addEvent (juce::MidiMessage::noteOff (1, 61 + i), 30 + i * 40);
+    }
+    guardedBlock();
+    midi.clear();
+    transport->drainRecorded();
+
+    auto& sketch = processor.getLiveSequence();
+    ASSERT_EQ (sketch.getNoteCount(), 3);
+    const auto reference = sketch.getNotes();
+    for (const auto& n : reference)
+    {
+        const bool coloured = n.noteNumber == 61;
+        EXPECT_EQ (n.customColours && n.colourA == rowColour && n.colourB == rowColour, coloured) << n.noteNumber;
+        if (coloured)
+        {
+            EXPECT_TRUE (n.colourStops.empty());
+            EXPECT_FALSE (n.designDefault);
+        }
+        else
+            EXPECT_NE (n.colourA, 0xFFAA0000u) << "a row with only a name keeps the note's colour";
+    }
 }

@@ -1,0 +1,148 @@
+// What the editor does for its large children: the mixer's requests, the glow it pulses on its
+// panels, and the roll's audio export with its summary line.
+#include "editor/QuillotoneAudioProcessorEditor.h"
+
+#include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/core/RollGeometry.h"
+#include "pianoroll/mouse/RollServices.h"
+#include "processor/QuillotoneAudioProcessor.h"
+#include "settings/AppSettings.h"
+
+#include <cmath>
+
+void QuillotoneAudioProcessorEditor::installPanelCallbacks()
+{
+    mixerPanel.onShowSynth = [this] { setActiveTab (synthViewTab); };
+    mixerPanel.onParameterToLane = [this] (int index, const juce::String& name) { parameterToLane (index, name); };
+    mixerPanel.onMoved = [] (juce::Point<int> at)
+    {
+        // Kept while the drag runs; saved when it ends.
+        auto& settings = AppSettings::instance();
+        settings.mixerPanelX = at.x;
+        settings.mixerPanelY = at.y;
+    };
+    mixerPanel.pulse = [this] { return panelPulse(); };
+}
+
+float QuillotoneAudioProcessorEditor::panelPulse() const
+{
+    return pulseOn ? std::sin (pulsePhase) * 0.25f + 0.3f : -1.0f;
+}
+
+void QuillotoneAudioProcessorEditor::parameterToLane (int index, const juce::String& name)
+{
+    juce::ignoreUnused (name); // the processor's mapping names the lane
+    setActiveTab (pianoRollTab);
+    const int controller = -1000 - index;
+    auto laneName = processor.getMappedParameterName (index);
+    if (laneName.isEmpty())
+        laneName = "Param " + juce::String (index + 1);
+    int laneId = -1;
+    {
+        const juce::ScopedLock lock (processor.getSketchStateLock());
+        auto& sequence = processor.getLiveSequence();
+        for (const auto& lane : sequence.getCCLanes())
+            if (lane.ccNumber == controller)
+            {
+                laneId = lane.id;
+                break;
+            }
+        if (laneId >= 0)
+            sequence.renameCCLane (laneId, laneName.toStdString());
+        else
+            laneId = sequence.addCCLane (controller, laneName.toStdString(), -1);
+    }
+    if (laneId < 0)
+        return;
+    auto& state = pianoRoll.getState();
+    state.expressionLaneShown = 4;
+    state.expressionCcLaneId = laneId;
+    if (!state.expressionPanelOpen)
+    {
+        state.expressionPanelOpen = true;
+        pianoRoll.wakeTimer();
+    }
+    pianoRoll.repaint();
+}
+
+//==================================================================================================
+std::pair<double, double> QuillotoneAudioProcessorEditor::computeRenderRange (int mode)
+{
+    const auto& notes = pianoRoll.getLocalNotes();
+    if (mode == 2)
+    {
+        // The span of the selected notes.
+        const auto& selection = pianoRoll.getState().selection;
+        double start = 1.0e300, end = -1.0e300;
+        for (const auto& n : notes)
+            if (selection.isSelected (n.id))
+            {
+                start = std::min (start, n.startBeat);
+                end = std::max (end, n.startBeat + n.lengthBeats);
+            }
+        if (end > start)
+            return {start, end};
+        mode = 0;
+    }
+    if (mode == 1)
+    {
+        const double end = quillotone::getSketchLengthBeats (pianoRoll.getView(), pianoRoll.getState(), notes, false);
+        if (end < 100000.0)
+            return {0.0, end};
+    }
+    const double bar = processor.getBeatsPerBar();
+    return {0.0, std::max (4.0 * bar, quillotone::getNotesEndInWholeBars (notes, bar))};
+}
+
+int QuillotoneAudioProcessorEditor::effectiveRenderRangeMode() const
+{
+    int mode = exportSettings.rangeMode;
+    auto& roll = const_cast<PianoRollEditor&> (pianoRoll);
+    if (mode == 1
+        && quillotone::getSketchLengthBeats (roll.getView(), roll.getState(), roll.getLocalNotes(), false) > 100000.0)
+        mode = 0;
+    if (mode == 2 && roll.getState().selection.empty())
+        mode = 0;
+    return mode;
+}
+
+juce::String QuillotoneAudioProcessorEditor::exportSummary()
+{
+    const double tempo = processor.getTempoBpm() > 0.0 ? processor.getTempoBpm() : 120.0;
+    const auto [start, end] = computeRenderRange (effectiveRenderRangeMode());
+    const double seconds = (end - start) / (tempo / 60.0) + exportSettings.tailSeconds;
+    const int bytesPerSample = exportSettings.bitDepth == 32 ? 4 : std::max (2, exportSettings.bitDepth / 8);
+    double megabytes = seconds * exportSettings.sampleRate * 2.0 * bytesPerSample / 1048576.0;
+    if (exportSettings.compressed)
+        megabytes *= 0.6;
+    const int whole = (int) seconds;
+    juce::StringArray parts;
+    parts.add (juce::String (juce::roundToInt (end - start)) + " beats");
+    parts.add (juce::String (whole / 60) + ":" + juce::String (whole % 60).paddedLeft ('0', 2));
+    parts.add ("~" + (megabytes < 10.0 ? juce::String (megabytes, 1) : juce::String (juce::roundToInt (megabytes))) + " MB"
+               + (exportSettings.compressed ? " (est.)" : ""));
+    if (!exportSettings.effectsIncluded)
+        parts.add ("dry");
+    return parts.joinIntoString (juce::String::fromUTF8 (" \xc2\xb7 "));
+}
+
+void QuillotoneAudioProcessorEditor::exportAudioFromRoll()
+{
+    if (isAudioRenderRunning && isAudioRenderRunning())
+    {
+        showToast ("A render is already running", "Wait for it to finish or cancel it");
+        return;
+    }
+    if (processor.getSynthHost().isReady() || processor.hasBuiltInInstrument())
+    {
+        exportSettings.rangeMode = effectiveRenderRangeMode();
+        if (startAudioExport)
+            startAudioExport (0);
+        return;
+    }
+    const juce::String title ("Export Audio"), text ("No synth loaded. Load a synth, built-in synth, or sampler first to render audio.");
+    if (showInfoBox)
+        showInfoBox (title, text);
+    else
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, title, text);
+}

@@ -1,0 +1,181 @@
+// The synth picker of the hosted panel's synth button: the built-in instruments, a VST3 file, the
+// synths the scanner found, a scan and an unload, as data; and what each choice does.
+#include "editor/QuillotoneAudioProcessorEditor.h"
+
+#include "hosting/SynthHost.h"
+#include "processor/InstrumentSelection.h"
+#include "processor/QuillotoneAudioProcessor.h"
+#include "settings/SafeFiles.h"
+#include "settings/AppSettings.h"
+#include "editor/styles/UiScale.h"
+
+namespace
+{
+    using Entry = PluginMenuEntry;
+    Entry item (int id, const juce::String& text, bool ticked = false)
+    {
+        Entry e;
+        e.id = id;
+        e.text = text;
+        e.ticked = ticked;
+        return e;
+    }
+    Entry separator()
+    {
+        Entry e;
+        e.kind = Entry::Kind::separator;
+        return e;
+    }
+    Entry header (const juce::String& text)
+    {
+        Entry e;
+        e.kind = Entry::Kind::header;
+        e.text = text;
+        return e;
+    }
+} // namespace
+
+QuillotoneAudioProcessorEditor::MenuEntries QuillotoneAudioProcessorEditor::buildSynthPickerMenu() const
+{
+    auto& host = const_cast<QuillotoneAudioProcessor&> (processor).getSynthHost();
+    const bool loaded = host.isReady();
+    const int kind = processor.getRequestedInstrumentKind();
+    const auto check = juce::String::fromUTF8 ("\xe2\x9c\x93 ");
+    MenuEntries m;
+    const std::pair<int, const char*> builtIns[] = {{50, "Quillotone Synth"}, {51, "Quillotone Sampler"}, {52, "Quillotone SF Loader"}};
+    for (const auto& [id, name] : builtIns)
+    {
+        const int itsKind = id - 49;
+        const bool active = kind == itsKind && (itsKind != quillotone::instrumentKindSynth || !loaded);
+        m.push_back (item (id, (active ? check : juce::String()) + name));
+    }
+    m.push_back (separator());
+    m.push_back (item (1, "Browse for VST3..."));
+    const auto found = detectedSynths ? detectedSynths() : DetectedSynths{};
+    if (!found.entries.empty())
+    {
+        m.push_back (separator());
+        m.push_back (header ("Detected Synths"));
+        for (size_t i = 0; i < found.entries.size(); ++i)
+            m.push_back (item (100 + (int) i, found.entries[i].first));
+    }
+    m.push_back (separator());
+    m.push_back (item (3, found.deepScanDone ? "Re-scan for all VSTs..." : "Scan for all VSTs..."));
+    if (loaded)
+    {
+        m.push_back (separator());
+        m.push_back (item (2, "Unload: " + host.getDescription().name));
+    }
+    return m;
+}
+
+void QuillotoneAudioProcessorEditor::showSynthPicker()
+{
+    showMenuOn (hostedPanel, buildSynthPickerMenu(), [] (QuillotoneAudioProcessorEditor& e, int id) { e.handleSynthPickerResult (id); });
+}
+
+void QuillotoneAudioProcessorEditor::handleSynthPickerResult (int id)
+{
+    auto& host = processor.getSynthHost();
+    const auto unload = [this, &host]
+    {
+        hostedPanel.clearPluginEditor();
+        host.unloadPlugin();
+    };
+    switch (id)
+    {
+        case 50:
+            unload();
+            processor.setRequestedInstrumentKind (quillotone::instrumentKindSynth);
+            processor.clearParamMappings();
+            paramStrip.refreshParamNames ([this] (int slot) { return processor.getMappedParameterName (slot); });
+            builtInShell.pageChosen = true;
+            builtInShell.showPage (BuiltInSynthShell::synthPage);
+            rehomeSynthControls();
+            setActiveTab (synthViewTab);
+            return;
+        case 51:
+            unload();
+            processor.setRequestedInstrumentKind (quillotone::instrumentKindSampler);
+            paramStrip.refreshParamNames ([this] (int slot) { return processor.getMappedParameterName (slot); });
+            builtInShell.pageChosen = true;
+            builtInShell.showPage (BuiltInSynthShell::samplerPage);
+            builtInShell.setBounds (hostedPanel.getBounds());
+            rehomeSynthControls();
+            hostedPanel.setVisible (false);
+            paramStrip.setVisible (false);
+            synthTab.setLabel ("Piano Roll");
+            setActiveTab (synthViewTab);
+            return;
+        case 52:
+        case 53:
+            selectBuiltInInstrument (id == 52 ? BuiltInSynthShell::soundFontPage : BuiltInSynthShell::kitPage, true);
+            setActiveTab (synthViewTab);
+            return;
+        case 1:
+            chooseHostedSynthFile();
+            return;
+        case 2:
+            unload();
+            updateSynthTabLabel ("Synth");
+            repaint();
+            return;
+        case 3:
+            if (startDeepScan)
+                startDeepScan();
+            return;
+        default:
+            break;
+    }
+    if (id < 100)
+        return;
+    const auto found = detectedSynths ? detectedSynths() : DetectedSynths{};
+    const auto index = (size_t) (id - 100);
+    if (index >= found.entries.size() || found.entries[index].second.isEmpty())
+        return;
+    const auto path = found.entries[index].second;
+    hostedPanel.clearPluginEditor();
+    hostedPanel.setLoading (true, safefiles::storedFileStem (path));
+    setActiveTab (synthViewTab);
+    loadHostedSynthFile (path);
+}
+
+void QuillotoneAudioProcessorEditor::fitWindowToHostedPlugin()
+{
+    if (fullscreenOn)
+        return;
+    auto* pluginEditor = hostedPanel.getPluginEditor();
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint (getScreenBounds().getCentre());
+    if (pluginEditor == nullptr || hostedPanel.floating)
+    {
+        setSize (1400, 850);
+        return;
+    }
+    quillotone::HostedFitInput in;
+    in.editorW = getWidth();
+    in.editorH = getHeight();
+    in.panelW = hostedPanel.getWidth();
+    in.panelH = hostedPanel.getHeight();
+    in.pluginW = pluginEditor->getWidth();
+    in.pluginH = pluginEditor->getHeight();
+    in.displayScale = displayScaleForFit ? displayScaleForFit() : display != nullptr ? display->scale : 1.0;
+    in.uiScale = uiScaleFactor (AppSettings::instance());
+    in.headerRowHeight = std::max (28, juce::roundToInt (28.0f * in.uiScale));
+    if (display != nullptr)
+    {
+        in.userAreaW = display->userArea.getWidth();
+        in.userAreaH = display->userArea.getHeight();
+    }
+    const auto wanted = quillotone::fitWindowToHostedEditor (in);
+    if (wanted.isEmpty())
+        return;
+    if (wanted.getWidth() != getWidth() || wanted.getHeight() != getHeight())
+        setSize (wanted.getWidth(), wanted.getHeight());
+    else
+        resized();
+}
+
+int QuillotoneAudioProcessorEditor::getMaxPolyphony()
+{
+    return polyphonyCache.get (processor.getLiveSequence());
+}

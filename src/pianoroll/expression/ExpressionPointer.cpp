@@ -1,0 +1,71 @@
+// The pointer adapter's expression panel side, reaching the panel state the roll keeps with its
+// paint passes.
+#include "editor/styles/UiScale.h"
+#include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/expression/ExpressionPresses.h"
+#include "pianoroll/mouse/RollPointerAdapter.h"
+
+#include <optional>
+
+namespace quillotone
+{
+namespace
+{
+std::optional<ExpressionPress> makePress (RollPointerAdapter& roll, RollContext& ctx)
+{
+    auto* editor = dynamic_cast<PianoRollEditor*> (&ctx.component);
+    if (editor == nullptr)
+        return std::nullopt;
+    ExpressionPress press { roll, ctx.state, ctx.view, editor->getNotePass().expression, currentUiScaleFactor(), {}, {}, {} };
+    juce::Component::SafePointer<PianoRollEditor> safe (editor);
+    press.startAnimation = [safe, &ctx] {
+        ctx.state.revealClock = ctx.hooks.clocks.millisecondCounter();
+        if (safe != nullptr)
+            safe->wakeTimer();
+    };
+    press.nowMs = [&ctx] { return ctx.hooks.clocks.millisecondCounter(); };
+    press.showMenu = [safe] (const juce::PopupMenu& menu, std::function<void (ExpressionPress&, int)> handler) {
+        if (safe == nullptr)
+            return;
+        auto callback = [safe, handler] (int result) {
+            if (result == 0 || safe == nullptr)
+                return;
+            auto c = safe->context();
+            RollPointerAdapter again (c, safe->getMouse());
+            if (auto fresh = makePress (again, c))
+                handler (*fresh, result);
+        };
+        const auto options = juce::PopupMenu::Options().withTargetComponent (safe.getComponent()).withMousePosition();
+        if (safe->getMenus().presenter)
+            safe->getMenus().presenter (menu, options, std::move (callback));
+        else
+            juce::PopupMenu (menu).showMenuAsync (options, std::move (callback));
+    };
+    return press;
+}
+} // namespace
+
+bool RollPointerAdapter::expressionStripPress (const PointerEvent& e)
+{
+    auto press = makePress (*this, ctx);
+    return press && press->strip (e);
+}
+
+bool RollPointerAdapter::expressionLanePress (const PointerEvent& e)
+{
+    auto press = makePress (*this, ctx);
+    return press && press->lane (e);
+}
+
+bool RollPointerAdapter::expressionDrag (const PointerEvent& e)
+{
+    auto press = makePress (*this, ctx);
+    return press && press->drag (e);
+}
+
+void RollPointerAdapter::expressionRelease (const PointerEvent& e)
+{
+    if (auto press = makePress (*this, ctx))
+        press->release (e);
+}
+} // namespace quillotone

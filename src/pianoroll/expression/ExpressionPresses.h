@@ -1,0 +1,65 @@
+#pragma once
+
+#include "pianoroll/core/RollState.h"
+#include "pianoroll/core/RollView.h"
+#include "pianoroll/expression/ExpressionPanel.h"
+#include "pianoroll/mouse/RollPointer.h"
+
+class NoteSequence;
+
+#include <cstdint>
+#include <functional>
+
+// The expression panel's presses, drags, releases and wheel, over the rectangles its last paint
+// recorded. Each press that changes the model records one undo step before its first change.
+// Message thread.
+namespace quillotone
+{
+struct ExpressionPress
+{
+    RollPointer& roll;
+    RollState& state;
+    RollView& view;
+    ExpressionPanelState& p;
+    float uiScale = 1.0f;
+    std::function<void()> startAnimation; // the open/close slide's clock and the roll's timer
+    // Shows a pop-up menu at the pointer; a chosen item reaches the handler with a press made afresh
+    // (the roll may have changed meanwhile; nothing runs when it is gone or the menu was dismissed).
+    std::function<void (const juce::PopupMenu&, std::function<void (ExpressionPress&, int)>)> showMenu;
+    std::function<std::uint32_t()> nowMs; // the roll's millisecond counter
+
+    // The strip, the height edge and the ruler; false when the press is elsewhere.
+    bool strip (const PointerEvent&);
+    // The lane area (and in the velocity lane its ruler too).
+    bool lane (const PointerEvent&);
+    // The drags a press above armed; false when none runs.
+    bool drag (const PointerEvent&);
+    // Ends whatever gesture of the panel runs.
+    void release (const PointerEvent&);
+
+    void toggleOpen();
+    void selectLane (int lane, int ccLaneId = -1);
+
+    // The point menu's choices, applied to the selection of the note lane shown.
+    void applyPointMenu (int noteId, int index, int result);
+
+private:
+    bool ruler (const PointerEvent&);
+    bool notePress (const PointerEvent&);
+    bool noteDrag (const PointerEvent&);
+    void noteRelease (const PointerEvent&);
+    void storeLane (int noteId, std::vector<PitchPoint> points);
+    void rebuildLfos (int noteId, bool throttled);
+    bool startHandleDrag (const NoteData&, int index, bool in, const PointerEvent&);
+    bool velocityPress (const PointerEvent&);
+    double noteFraction (const NoteData&, float x, bool alt) const;
+};
+
+namespace expression
+{
+    // Every expression LFO of the note generated again over its lane's points.
+    void rebuildNoteExpressionLfos (NoteSequence&, int noteId);
+    // Wheel over the visible tab row of the open panel: the row scrolls. True when it took the wheel.
+    bool wheelOverTabs (ExpressionPanelState&, bool panelOpen, juce::Point<float> at, float deltaX, float deltaY, float uiScale);
+} // namespace expression
+} // namespace quillotone

@@ -1,0 +1,231 @@
+#include "pianoroll/mouse/Wheel.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillotone::wheel
+{
+    Event Event::from (const juce::MouseEvent& e, const juce::MouseWheelDetails& w)
+    {
+        Event out;
+        out.x = (float) e.getPosition().x;
+        out.y = (float) e.getPosition().y;
+        out.dx = w.deltaX;
+        out.dy = w.deltaY;
+        out.smooth = w.isSmooth;
+        out.inertial = w.isInertial;
+        out.shift = e.mods.isShiftDown();
+        out.ctrl = e.mods.isCtrlDown() || e.mods.isCommandDown();
+        out.alt = e.mods.isAltDown();
+        return out;
+    }
+
+    void zoomHorizontalAround (RollView& v, float x, float factor, const std::function<int()>& canvasLength)
+    {
+        if (v.canvasLengthBeats < 1)
+            v.canvasLengthBeats = std::max (1, canvasLength());
+        const int canvas = v.canvasLengthBeats;
+        const float gridWidth = (float) (v.width - v.keyColumnWidth);
+        const float fraction = std::clamp ((x - (float) v.keyColumnWidth) / std::max (gridWidth, 1.0f), 0.0f, 1.0f);
+        const double anchor = (double) (x - (float) v.keyColumnWidth) / ((double) gridWidth / ((double) canvas / v.zoomX)) + v.scrollX;
+        const float maxZoom = (float) std::max (canvas, 128);
+        float z = v.zoomX * factor;
+        z = z < 1.0f ? 1.0f : std::min (z, maxZoom);
+        v.zoomX = z;
+        v.scrollX = (float) (anchor - fraction * (double) canvas / z);
+
+        const int newCanvas = canvasLength();
+        if (!v.autoExpandTimeline && newCanvas != canvas && canvas > 0)
+        {
+            float z2 = (float) newCanvas * z / (float) canvas;
+            z2 = z2 < 1.0f ? 1.0f : std::min (z2, maxZoom);
+            v.canvasLengthBeats = newCanvas;
+            v.zoomX = z2;
+            v.scrollX = (float) (anchor - fraction * (double) newCanvas / z2);
+        }
+
+        const float visible = (float) v.canvasLengthBeats / v.zoomX;
+        const float lower = v.viewBeforeBarOne ? -(visible * 0.25f) : 0.0f;
+        v.scrollX = v.scrollX < lower ? lower : std::min (std::max ({(float) canvas - visible, 0.0f, lower}), v.scrollX);
+    }
+
+    void zoomVerticalAround (RollView& v, float y, float factor)
+    {
+        const double offset = (double) (y - (float) v.noteAreaTop) / std::max (v.height - v.noteAreaTop, 1) * 128.0;
+        const double anchorRow = offset / v.zoomY + v.scrollY;
+        v.zoomY = std::clamp (v.zoomY * factor, 0.5f, 42.0f);
+        const float rows = 128.0f / v.zoomY;
+        float lower = -(rows * 0.25f);
+        float upper = (float) v.getRowCount() - rows + rows * 0.25f;
+        if (lower > upper)
+            lower = upper = (lower + upper) * 0.5f;
+        v.scrollY = std::clamp ((float) (anchorRow - offset / v.zoomY), lower, upper);
+    }
+
+    namespace
+    {
+        bool tiny (float d) { return std::abs (d) < 0.001f; }
+
+        // Past the end the view creeps on at a quarter of the asked distance; the canvas catches up
+        // when it is next measured.
+        void scrollHorizontallyTo (RollView& v, float proposed)
+        {
+            const float visible = v.getVisibleBeats();
+            const float maxX = std::max (0.0f, (float) v.canvasLengthBeats - visible);
+            if (proposed > maxX && proposed > v.scrollX)
+            {
+                const float base = std::max (maxX, v.scrollX);
+                v.scrollX = base + 0.25f * (proposed - base);
+            }
+            else
+                v.scrollX = v.clampHorizontalScroll (proposed, maxX);
+        }
+
+        float speedOf (const Target& t, const Event& e) { return e.smooth ? 1.0f : t.wheelSpeed; }
+
+        // Wheel units become scroll units: an accelerating curve on a trackpad.
+        float amountOf (const Target& t, const Event& e, float d)
+        {
+            if (!e.smooth)
+                return d * speedOf (t, e);
+            const float a = std::abs (d);
+            return t.trackpadSpeed * (d > 0.0f ? 1.0f : -1.0f) * (15.0f * a + 1.0f) * a;
+        }
+
+        using Test = bool (*) (Target&, const Event&);
+        using Run = Outcome (*) (Target&, const Event&);
+        struct Row
+        {
+            int number;
+            const char* name;
+            Test applies; // null: the row's feature comes with its overlay or tool; never applies
+            Run run;
+        };
+
+        Outcome done (const char* name, bool repaint = true) { return {name, repaint}; }
+
+        // 1.
+        bool bothTiny (Target&, const Event& e) { return tiny (e.dx) && tiny (e.dy); }
+        Outcome nothing (Target&, const Event&) { return done ("tiny", false); }
+
+        // 3. The shortcuts overlay scrolls 80 px a wheel unit (its painter bounds the far end).
+        bool helpOverlay (Target& t, const Event& e) { return t.keys.overlay.open && !tiny (e.dy); }
+        Outcome helpScroll (Target& t, const Event& e)
+        {
+            t.keys.overlay.scroll = std::max (0.0f, t.keys.overlay.scroll - 80.0f * e.dy);
+            return done ("helpOverlay");
+        }
+
+        // 11. Any other modal panel swallows the wheel.
+        bool modalOpen (Target& t, const Event&) { return t.roll.panels.anyModalOpen(); }
+        Outcome swallow (Target&, const Event&) { return done ("modal", false); }
+
+        // 15. The Perform tool's wheel value while it records a lane.
+        bool performValue (Target& t, const Event& e)
+        {
+            return t.roll.state.currentTool == 6 && t.keys.performWheelTarget != 0 && !tiny (e.dy);
+        }
+        Outcome performWheel (Target& t, const Event& e)
+        {
+            t.keys.performWheelValue = std::clamp (t.keys.performWheelValue + 0.15 * e.dy, 0.0, 1.0);
+            return done ("performValue");
+        }
+
+        // 18. Ctrl: horizontal zoom about the pointer; a swipe across zooms by -dx.
+        bool ctrlHeld (Target&, const Event& e) { return e.ctrl; }
+        Outcome zoomTime (Target& t, const Event& e)
+        {
+            if (e.inertial)
+                return done ("zoomTime", false);
+            const float delta = std::abs (e.dy) > std::abs (e.dx) ? e.dy : -e.dx;
+            if (tiny (delta))
+                return done ("zoomTime", false);
+            t.mouse.wheelZoomActive = true;
+            const float k = e.smooth ? 0.9f : 0.3f * t.wheelSpeed;
+            zoomHorizontalAround (t.roll.view, e.x, std::clamp (std::exp (k * delta), 0.5f, 2.0f), t.canvasLength);
+            return done ("zoomTime");
+        }
+
+        // 19. Alt: vertical zoom about the pointer.
+        bool altHeld (Target&, const Event& e) { return e.alt; }
+        Outcome zoomRows (Target& t, const Event& e)
+        {
+            if (e.inertial)
+                return done ("zoomRows", false);
+            const float delta = std::abs (e.dy) > std::abs (e.dx) ? e.dy : -e.dx;
+            if (tiny (delta))
+                return done ("zoomRows", false);
+            t.mouse.wheelZoomActive = true;
+            const float k = e.smooth ? 1.0f : 0.3f * t.wheelSpeed;
+            zoomVerticalAround (t.roll.view, e.y, std::clamp (std::exp (k * delta), 0.5f, 2.0f));
+            return done ("zoomRows");
+        }
+
+        // 20. Shift (not with the Stamp tool): across the beats by the larger delta.
+        bool shiftHeld (Target& t, const Event& e) { return e.shift && t.roll.state.currentTool != 5; }
+        Outcome scrollAcross (Target& t, const Event& e)
+        {
+            const float v = std::abs (e.dx) > std::abs (e.dy) ? e.dx : e.dy;
+            auto& view = t.roll.view;
+            scrollHorizontallyTo (view, view.scrollX - view.getVisibleBeats() * 0.08f * speedOf (t, e) * v);
+            return done ("shiftScroll");
+        }
+
+        // 21. Plain scroll; a zoom's momentum tail is dropped until a plain, non-inertial event.
+        Outcome plainScroll (Target& t, const Event& e)
+        {
+            if (e.inertial && t.mouse.wheelZoomActive)
+                return done ("scroll", false);
+            if (!e.inertial)
+                t.mouse.wheelZoomActive = false;
+            auto& view = t.roll.view;
+            if (!tiny (e.dx))
+                scrollHorizontallyTo (view, view.scrollX - view.getVisibleBeats() * 0.06f * amountOf (t, e, e.dx));
+            if (!tiny (e.dy))
+            {
+                const float f = tiny (e.dx) ? 0.1f : 0.12f;
+                view.scrollY = view.clampVerticalScroll (view.scrollY - view.getVisibleRows() * f * amountOf (t, e, e.dy));
+            }
+            return done ("scroll");
+        }
+        bool always (Target&, const Event&) { return true; }
+
+        const Row rows[] = {
+            {1, "tiny", bothTiny, nothing},
+            {2, "unison", nullptr, nullptr},            // the voice count comes with Detuned Unison
+            {3, "helpOverlay", helpOverlay, helpScroll},
+            {4, "scanLayerList", nullptr, nullptr},     // these come with the scan panel
+            {5, "scanPanel", nullptr, nullptr},
+            {6, "noteDesign", nullptr, nullptr},        // the panels' own scrolling comes with them;
+            {7, "themePanel", nullptr, nullptr},        // while one is open, row 11 keeps the wheel
+            {8, "preferences", nullptr, nullptr},
+            {9, "playbackSettings", nullptr, nullptr},
+            {10, "tuningSnap", nullptr, nullptr},
+            {11, "modal", modalOpen, swallow},
+            {13, "stampPatternList", nullptr, nullptr}, // the Stamp tool's uses come with it
+            {14, "expressionPanel", nullptr, nullptr},  // and the expression panel's with the panel
+            {15, "performValue", performValue, performWheel},
+            {17, "stampChords", nullptr, nullptr},
+            {18, "zoomTime", ctrlHeld, zoomTime},
+            {19, "zoomRows", altHeld, zoomRows},
+            {20, "shiftScroll", shiftHeld, scrollAcross},
+            {21, "scroll", always, plainScroll},
+        };
+    } // namespace
+
+    Outcome handleWheel (Target& t, const Event& e)
+    {
+        for (const auto& row : rows)
+            if (row.applies != nullptr && row.applies (t, e))
+                return row.run (t, e);
+        return {};
+    }
+
+    void handleMagnify (Target& t, float x, float y, float scale)
+    {
+        if (!(scale > 0.0f))
+            return;
+        zoomHorizontalAround (t.roll.view, x, scale, t.canvasLength);
+        zoomVerticalAround (t.roll.view, y, scale);
+    }
+} // namespace quillotone::wheel

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "pianoroll/core/HitZones.h"
+#include "pianoroll/paint/RollFrame.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+// The Brush tool's floating "BRUSH" panel near the roll's top right corner: the Simplify slider,
+// the snap switch, the colour buttons and six recent colours, and the two modifier hints. It records
+// the rectangles the Brush presses test (empty while another tool is active or a modal is open).
+// Message thread.
+namespace quillotone
+{
+    void drawBrushPanel (juce::Graphics&, const RollFrame&, HitZones&);
+
+    namespace brushpanel
+    {
+        // Where the panel sits: its home near the top right, moved by the user's offset, kept inside.
+        juce::Rectangle<float> placement (int rollWidth, int rollHeight, float gridTop, float uiScale, juce::Point<float> offset);
+        // Opaque black over light colours (HSB brightness above 0.55), else opaque white.
+        juce::Colour contrastTextColour (juce::Colour c);
+    } // namespace brushpanel
+} // namespace quillotone

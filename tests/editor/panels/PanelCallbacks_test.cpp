@@ -1,0 +1,155 @@
+// The editor's answers to its children on a real processor: a mapped parameter becomes a CC lane of
+// the sketch shown in the roll, the panels' pulse, and the roll's audio export with its summary.
+#include "editor/QuillotoneAudioProcessorEditor.h"
+#include "editor/FakeWindowing.h"
+#include "editor/Scale100.h"
+#include "processor/InstrumentSelection.h"
+#include "processor/QuillotoneAudioProcessor.h"
+#include "settings/AppSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace quillotone;
+
+namespace
+{
+    struct PanelCallbacksTest : ::testing::Test
+    {
+        edtest::Scale100 scale;
+        FakeWindowing windowing;
+        QuillotoneAudioProcessor processor;
+        std::unique_ptr<QuillotoneAudioProcessorEditor> editor;
+        std::vector<std::pair<juce::String, juce::String>> boxes;
+        std::vector<int> renders;
+
+        void SetUp() override
+        {
+            AppSettings::instance().showSynthQuickStart = false;
+            editor = std::make_unique<QuillotoneAudioProcessorEditor> (processor);
+            editor->showInfoBox = [this] (const juce::String& t, const juce::String& m) { boxes.emplace_back (t, m); };
+            editor->startAudioExport = [this] (int purpose) { renders.push_back (purpose); };
+        }
+        void TearDown() override { editor = nullptr; }
+
+        std::vector<CCAutomationLane> lanesWithController (int controller)
+        {
+            std::vector<CCAutomationLane> found;
+            for (const auto& l : processor.getLiveSequence().getCCLanes())
+                if (l.ccNumber == controller)
+                    found.push_back (l);
+            return found;
+        }
+    };
+} // namespace
+
+TEST_F (PanelCallbacksTest, AMappedParameterBecomesOneLaneShownInTheRollAndIsRenamedOnASecondRequest)
+{
+    editor->setActiveTab (QuillotoneAudioProcessorEditor::synthViewTab);
+    auto& mixer = editor->getMixerPanel();
+    ASSERT_TRUE (mixer.onParameterToLane != nullptr);
+    mixer.onParameterToLane (2, "ignored");
+    EXPECT_EQ (editor->getActiveTab(), QuillotoneAudioProcessorEditor::pianoRollTab);
+    auto lanes = lanesWithController (-1002);
+    ASSERT_EQ (lanes.size(), 1u);
+    EXPECT_EQ (lanes[0].name, "Param 3");
+    auto& state = editor->getPianoRoll().getState();
+    EXPECT_TRUE (state.expressionPanelOpen);
+    EXPECT_EQ (state.expressionLaneShown, 4);
+    EXPECT_EQ (state.expressionCcLaneId, lanes[0].id);
+
+    processor.mapParameter (2, 7, "Cutoff", 0);
+    mixer.onParameterToLane (2, "Cutoff");
+    lanes = lanesWithController (-1002);
+    ASSERT_EQ (lanes.size(), 1u) << "renamed, not added";
+    EXPECT_EQ (lanes[0].name, "Cutoff");
+    EXPECT_TRUE (lanesWithController (-1003).empty());
+}
+
+TEST_F (PanelCallbacksTest, ThePanelsPulseOnlyWhileTheEditorPulses)
+{
+    auto& mixer = editor->getMixerPanel();
+    EXPECT_FLOAT_EQ (mixer.pulse(), -1.0f);
+    editor->pulseOn = true;
+    for (float phase : {0.0f, 1.0f, 4.5f})
+    {
+        editor->pulsePhase = phase;
+        EXPECT_FLOAT_EQ (mixer.pulse(), std::sin (phase) * 0.25f + 0.3f);
+    }
+    // The mixer's drag keeps its place in the settings; its show-synth request opens the synth view.
+    mixer.onMoved ({120, 80});
+    EXPECT_EQ (AppSettings::instance().mixerPanelX, 120);
+    EXPECT_EQ (AppSettings::instance().mixerPanelY, 80);
+    mixer.onShowSynth();
+    EXPECT_EQ (editor->getActiveTab(), QuillotoneAudioProcessorEditor::synthViewTab);
+}
+
+TEST_F (PanelCallbacksTest, TheExportSummaryGivesLengthDurationAndSize)
+{
+    processor.setTempoBpm (120.0);
+    auto& sequence = processor.getLiveSequence();
+    const int a = sequence.addNote (60, 2.0, 1.0);
+    const int b = sequence.addNote (62, 5.0, 1.0);
+    sequence.addNote (64, 12.0, 1.0); // ends at 13: 16 beats in whole bars
+    editor->getPianoRoll().resyncFromSequence();
+    const juce::String dot = juce::String::fromUTF8 (" \xc2\xb7 ");
+    struct Case
+    {
+        int mode, bits;
+        bool compressed, wet, select;
+        juce::String text;
+    };
+    const Case cases[] = {
+        {0, 24, false, true, false, "16 beats" + dot + "0:10" + dot + "~2.7 MB"},
+        {2, 24, false, true, true, "4 beats" + dot + "0:04" + dot + "~1.1 MB"},
+        {2, 24, false, true, false, "16 beats" + dot + "0:10" + dot + "~2.7 MB"}, // nothing selected: the notes
+        {0, 32, false, true, false, "16 beats" + dot + "0:10" + dot + "~3.7 MB"},
+        {0, 8, true, false, false, "16 beats" + dot + "0:10" + dot + "~1.1 MB (est.)" + dot + "dry"},
+    };
+    for (const auto& c : cases)
+    {
+        auto& s = editor->exportSettings;
+        s = {};
+        s.rangeMode = c.mode;
+        s.bitDepth = c.bits;
+        s.compressed = c.compressed;
+        s.effectsIncluded = c.wet;
+        auto& selection = editor->getPianoRoll().getState().selection;
+        selection.clear();
+        if (c.select)
+            selection.noteIds = {a, b};
+        EXPECT_EQ (editor->exportSummary(), c.text) << c.mode << " " << c.bits;
+        EXPECT_EQ (s.rangeMode, c.mode) << "the summary does not store the mode";
+    }
+    // Long renders round the size to whole megabytes and count minutes.
+    sequence.addNote (60, 396.0, 1.0);
+    editor->getPianoRoll().resyncFromSequence();
+    editor->exportSettings = {};
+    editor->exportSettings.rangeMode = 0;
+    EXPECT_EQ (editor->exportSummary(), "400 beats" + dot + "3:22" + dot + "~55 MB");
+}
+
+TEST_F (PanelCallbacksTest, ExportAudioWithoutAnInstrumentSaysSoAndRendersNothing)
+{
+    processor.setRequestedInstrumentKind (instrumentKindNone);
+    editor->exportAudioFromRoll();
+    ASSERT_EQ (boxes.size(), 1u);
+    EXPECT_EQ (boxes[0].first, "Export Audio");
+    EXPECT_EQ (boxes[0].second, "No synth loaded. Load a synth, built-in synth, or sampler first to render audio.");
+    EXPECT_TRUE (renders.empty());
+
+    // With the built-in synth it renders, and a selection range without a selection becomes the notes.
+    processor.setRequestedInstrumentKind (instrumentKindSynth);
+    editor->exportSettings.rangeMode = 2;
+    editor->exportAudioFromRoll();
+    EXPECT_EQ (renders, std::vector<int>{0});
+    EXPECT_EQ (editor->exportSettings.rangeMode, 0);
+    EXPECT_EQ (boxes.size(), 1u);
+
+    // A render already running: a hint, no second render.
+    editor->isAudioRenderRunning = [] { return true; };
+    editor->exportAudioFromRoll();
+    EXPECT_EQ (renders.size(), 1u);
+    EXPECT_EQ (editor->getToast().getTitle(), "A render is already running");
+}

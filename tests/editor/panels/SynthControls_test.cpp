@@ -1,0 +1,134 @@
+// The synth controls' two homes, the detached instrument window and the built-in instrument choice
+// on a real editor.
+#include "editor/QuillotoneAudioProcessorEditor.h"
+#include "editor/FakeWindowing.h"
+#include "editor/Scale100.h"
+#include "processor/InstrumentSelection.h"
+#include "processor/QuillotoneAudioProcessor.h"
+#include "settings/AppSettings.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillotone;
+
+namespace
+{
+    struct SynthControlsTest : ::testing::Test
+    {
+        edtest::Scale100 scale;
+        FakeWindowing windowing;
+        QuillotoneAudioProcessor processor;
+        std::unique_ptr<QuillotoneAudioProcessorEditor> editor;
+
+        void SetUp() override
+        {
+            AppSettings::instance().showSynthQuickStart = false;
+            editor = std::make_unique<QuillotoneAudioProcessorEditor> (processor);
+        }
+        void TearDown() override { editor = nullptr; }
+
+        std::vector<juce::Component*> parentsOfControls()
+        {
+            std::vector<juce::Component*> parents;
+            for (auto* c : editor->getParamStrip().getControls())
+                parents.push_back (c->getParentComponent());
+            return parents;
+        }
+    };
+} // namespace
+
+TEST_F (SynthControlsTest, TheSidePanelTakesAllFourControlsWhileItShowsAndTheMixerGetsThemBack)
+{
+    juce::Component* mixer = &editor->getMixerPanel();
+    juce::Component* side = &editor->getSidePanel();
+    editor->setActiveTab (QuillotoneAudioProcessorEditor::pianoRollTab);
+    EXPECT_EQ (editor->getSynthControlsHome(), 2);
+    EXPECT_EQ (parentsOfControls(), std::vector<juce::Component*> (4, mixer));
+
+    // A named synth in the synth view: the side panel shows and holds all four at once.
+    editor->getParamStrip().setTarget ("Test MPE Sine", "", 1);
+    editor->setActiveTab (QuillotoneAudioProcessorEditor::synthViewTab);
+    EXPECT_TRUE (editor->getSidePanel().isVisible());
+    EXPECT_EQ (editor->getSynthControlsHome(), 1);
+    EXPECT_EQ (parentsOfControls(), std::vector<juce::Component*> (4, side));
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ (editor->getSidePanel().getControl (i), editor->getParamStrip().getControls()[(size_t) i]);
+        EXPECT_EQ (editor->getMixerPanel().getControl (i), nullptr) << "the old home lets go";
+    }
+
+    // Back in the roll the panel hides and the mixer has them again.
+    editor->setActiveTab (QuillotoneAudioProcessorEditor::pianoRollTab);
+    EXPECT_FALSE (editor->getSidePanel().isVisible());
+    EXPECT_EQ (parentsOfControls(), std::vector<juce::Component*> (4, mixer));
+    EXPECT_EQ (editor->getSidePanel().getControl (0), nullptr);
+}
+
+TEST_F (SynthControlsTest, DetachingTwiceKeepsOneWindowAndClosingWhileDockedDoesNothing)
+{
+    editor->closeSynthView();
+    EXPECT_EQ (editor->getDetachedWindow(), nullptr);
+    editor->getBuiltInShell().showPage (BuiltInSynthShell::kitPage);
+    editor->detachSynthView();
+    auto* window = editor->getDetachedWindow();
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getName(), "Quillotone Kit");
+    EXPECT_EQ (window->getWidth(), 1020);
+    EXPECT_EQ (window->getHeight(), 840);
+    EXPECT_TRUE (editor->getBuiltInShell().detached);
+    EXPECT_EQ (editor->getBuiltInShell().getParentComponent(), editor->getDetachedContent());
+    editor->detachSynthView();
+    EXPECT_EQ (editor->getDetachedWindow(), window) << "the same window";
+
+    // The pin flips the setting and the window's stay-on-top.
+    auto& settings = AppSettings::instance();
+    const bool before = settings.detachedSynthOnTop;
+    editor->getDetachedContent()->onPin();
+    EXPECT_EQ (settings.detachedSynthOnTop, !before);
+    EXPECT_EQ (window->isAlwaysOnTop(), !before);
+    settings.detachedSynthOnTop = before;
+
+    editor->closeSynthView();
+    EXPECT_EQ (editor->getDetachedWindow(), nullptr);
+    EXPECT_FALSE (editor->getBuiltInShell().detached);
+    EXPECT_EQ (editor->getBuiltInShell().getParentComponent(), editor.get()) << "docked in the editor again";
+}
+
+TEST_F (SynthControlsTest, ABuiltInInstrumentIsItsPagePlusOneAndAnyOtherPageIsTheSynth)
+{
+    struct Case
+    {
+        int page;
+        std::uint8_t kind;
+        int shown;
+        const char* name;
+    };
+    const Case cases[] = {
+        {1, instrumentKindSampler, BuiltInSynthShell::samplerPage, "Quillotone Sampler"},
+        {2, instrumentKindSoundFont, BuiltInSynthShell::soundFontPage, "Quillotone SF Loader"},
+        {3, instrumentKindDrumKit, BuiltInSynthShell::kitPage, "Quillotone Kit"},
+        {7, instrumentKindSynth, BuiltInSynthShell::synthPage, "Quillotone Synth"},
+        {-1, instrumentKindSynth, BuiltInSynthShell::synthPage, "Quillotone Synth"},
+        {0, instrumentKindSynth, BuiltInSynthShell::synthPage, "Quillotone Synth"},
+    };
+    for (const auto& c : cases)
+    {
+        processor.mapParameter (0, 3, "My Knob", 0);
+        editor->selectBuiltInInstrument (c.page, false);
+        EXPECT_EQ (processor.getRequestedInstrumentKind(), c.kind) << c.page;
+        EXPECT_EQ (editor->getBuiltInShell().getPage(), c.shown);
+        EXPECT_EQ (editor->getParamStrip().getPluginName(), c.name);
+        EXPECT_EQ (editor->getParamStrip().getGuideText(), "Fully MPE compatible out of the box");
+        // Only the synth resets the mappings (to its default rows); the strip lists what is mapped.
+        EXPECT_EQ (processor.getMappedParameterName (0) == "My Knob", c.kind != instrumentKindSynth) << c.page;
+        std::vector<std::pair<int, juce::String>> expected;
+        for (int slot = 0; slot < ParamMappingStrip::numSlots; ++slot)
+            if (const auto name = processor.getMappedParameterName (slot); name.isNotEmpty())
+                expected.emplace_back (slot, name);
+        EXPECT_EQ (editor->getParamStrip().getParamNames(), expected);
+        EXPECT_FALSE (expected.empty());
+    }
+    // A page picked on the shell's tab row selects that instrument and keeps the hosted panel.
+    editor->getBuiltInShell().onPageChosen (BuiltInSynthShell::samplerPage);
+    EXPECT_EQ (processor.getRequestedInstrumentKind(), instrumentKindSampler);
+}

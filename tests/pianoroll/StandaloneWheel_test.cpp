@@ -1,0 +1,82 @@
+#include "editor/QuillotoneAudioProcessorEditor.h"
+#include "processor/QuillotoneAudioProcessor.h"
+#include "support/ChildProgram.h"
+#include "support/TestEnvironment.h"
+#include "support/X11Window.h"
+#include "StandaloneRig.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cmath>
+
+// The wheel in the built program: X11 wheel clicks with Ctrl over the grid zoom about the pointer,
+// plain clicks scroll the rows, and the quit saves the view; the beat under the pointer, computed
+// from the saved view, is where it was.
+
+using namespace standalone;
+
+namespace
+{
+    // The view keys of the processor state the quit program saved.
+    bool savedView (quillotone::SketchSettings& out)
+    {
+        const auto xml = juce::parseXML (settingsFile());
+        if (xml == nullptr)
+            return false;
+        juce::String state;
+        for (auto* e : xml->getChildIterator())
+            if (e->getStringAttribute ("name") == "filterState")
+                state = e->getStringAttribute ("val");
+        juce::MemoryBlock data;
+        if (state.isEmpty() || !data.fromBase64Encoding (state))
+            return false;
+        QuillotoneAudioProcessor processor;
+        processor.setStateInformation (data.getData(), (int) data.getSize());
+        pump (200);
+        out = processor.getSketchSettings();
+        return true;
+    }
+} // namespace
+
+TEST (StandaloneWheel, CtrlClicksZoomAboutThePointerPlainClicksScrollAndTheViewIsSaved)
+{
+    juce::MemoryBlock state;
+    {
+        QuillotoneAudioProcessor processor;
+        processor.getStateInformation (state);
+    }
+    ASSERT_TRUE (writeStartState (state));
+    RunningProgram run ("standalone-wheel");
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    const Mirror mirror (state);
+    auto& roll = mirror.editor->getPianoRoll();
+    const ScreenMap screen (*mirror.editor, run.bounds);
+    const auto before = roll.getView();
+
+    // The pointer rests on a whole pixel over beat 10 of MIDI 66; the roll-local x of that pixel.
+    const auto pointer = screen.at (10.0, 66);
+    const float pointerX = roll.getLocalPoint (mirror.editor.get(), (pointer - screen.contentOrigin).toFloat()).x;
+    const double beatUnder = before.xToBeat (pointerX);
+
+    run.x11.movePointer (pointer);
+    pumpWaking (run.x11, run.window, 100);
+    run.x11.wheel (6, true, false);
+    pumpWaking (run.x11, run.window, 300);
+    run.x11.wheel (-4);
+    pumpWaking (run.x11, run.window, 400);
+    testenv::X11Session::savePng (run.x11.capture (run.window), run.folder.getChildFile ("after-wheel.png"));
+
+    run.program->signal (SIGTERM);
+    ASSERT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+    quillotone::SketchSettings saved;
+    ASSERT_TRUE (savedView (saved));
+    EXPECT_GT (saved.viewZoomX, before.zoomX + 0.1) << "Ctrl clicks zoomed in";
+    EXPECT_GT (saved.viewScrollY, before.scrollY + 0.1) << "plain clicks down scrolled the rows";
+    EXPECT_NEAR (saved.viewZoomY, before.zoomY, 1e-4) << "no click zoomed the rows";
+
+    auto after = before;
+    after.zoomX = (float) saved.viewZoomX;
+    after.scrollX = (float) saved.viewScrollX;
+    EXPECT_NEAR (after.beatToX (beatUnder), pointerX, 1.0f) << "the beat under the pointer stayed within a pixel";
+}
