@@ -398,8 +398,7 @@ public:
     bool applyTemplateFile (const juce::File& file, bool quiet);
     // The warning boxes of the template and file commands; default: the framework's message box.
     std::function<void (const juce::String& title, const juce::String& text)> showWarningBox;
-    // The information boxes of Import and Merge; default: the framework's message box.
-    std::function<void (const juce::String& title, const juce::String& text)> showInfoBox;
+    // The information boxes of Import and Merge use showInfoBox above (default: the framework's).
     void applyDefaultTemplateIfEmpty();
 
     // The audio dialogs' answers (EditorFileCompletions.cpp). A finished render saved under the chosen
