@@ -89,11 +89,6 @@ TEST (StandaloneHostWindows, ABundleTypedIntoTheFileDialogLoadsAsTheHostedSynth)
     run.x11.movePointer (run.screenPoint (editor, panel.getPosition() + panel.getSynthButtonArea().getCentre()));
     pump (150);
     run.x11.click();
-    // The button opens the synth picker; its "Browse for VST3..." item opens the file dialog.
-    pump (300);
-    juce::PopupMenu::dismissAllActiveMenus();
-    pump (100);
-    editor.handleSynthPickerResult (1);
 
     const auto dialog = run.x11.waitForWindow ("Select a VST3 plugin", run.program.processId(), 10000, [] { pump (50); });
     ASSERT_NE (dialog, 0u) << "the hosted panel's synth button opens the framework's file dialog";
