@@ -40,4 +40,14 @@ TEST (ExpressionRecord, OneTickLaterTheRecorderFollowsTheRoll)
     roll.getState().ccLanesArmed[modWheel] = true;
     editor.runLoopTickForTests();
     EXPECT_EQ (recorder.getCcRecordLanes().size(), 2u);
+
+    // Nothing changed: the list is not built again (a list set elsewhere meanwhile stays), until
+    // the lanes change.
+    recorder.setCcRecordLanes ({});
+    editor.runLoopTickForTests();
+    EXPECT_TRUE (recorder.getCcRecordLanes().empty());
+    sequence.removeCCLane (cutoff);
+    editor.runLoopTickForTests();
+    ASSERT_EQ (recorder.getCcRecordLanes().size(), 1u);
+    EXPECT_EQ (recorder.getCcRecordLanes().front().source, 1);
 }

@@ -184,7 +184,8 @@ namespace quillotone
             processor.setLoopWrapRange (sketch.loopWrapStart, length);
             sketch.loopEndEffective = length;
         }
-        writeCcRecordTargets();
+        // The CC lanes that record reach the recorder from the roll's REC switches (the expression
+        // panel's hand-off in the editor's tick).
 
         const auto& s = roll.getState();
         const auto stored = processor.getTransportState().getStoredValues();

@@ -98,10 +98,6 @@ namespace quillotone
         // The video follows the roll's marker again until the host's cursor moves once more.
         void followRollMarkerAgain() noexcept { cursorMoved = false; }
 
-        // Which CC lanes record (lane id to on or off; a lane not in it records): shared by every
-        // editor of the process. The recorder listens to the controllers of the lanes that record.
-        static std::map<int, bool>& laneRecordSwitches();
-
         // The sketch's view values into the roll, and back.
         void restoreView();
         void storeView();
@@ -109,7 +105,6 @@ namespace quillotone
     private:
         void writeLoopBack();
         void tickPlaylist();
-        void writeCcRecordTargets();
         void repaintRulerWhenChanged();
         void repaintHostCursor();
         void repaintTriggerSlots (double beat, int margin);
@@ -146,7 +141,5 @@ namespace quillotone
         std::int64_t lastRulerKey = 0;
         int lastCursorX = -1;
         TriggerSlotStrips slotStrips;
-        std::uint64_t ccTargetsVersion = 0;
-        std::size_t ccTargetsMapSize = 0;
     };
 } // namespace quillotone

@@ -118,31 +118,3 @@ namespace quillotone
             hooks.syncVideo (beat, playing, source);
     }
 } // namespace quillotone
-
-namespace quillotone
-{
-    std::map<int, bool>& EditorTransport::laneRecordSwitches()
-    {
-        static std::map<int, bool> switches;
-        return switches;
-    }
-
-    void EditorTransport::writeCcRecordTargets()
-    {
-        auto& sequence = processor.getLiveSequence();
-        const auto version = sequence.getCCVersion();
-        const auto& switches = laneRecordSwitches();
-        if (version == ccTargetsVersion && switches.size() == ccTargetsMapSize)
-            return;
-        ccTargetsVersion = version;
-        ccTargetsMapSize = switches.size();
-        std::vector<CcRecordLane> targets;
-        for (const auto& lane : sequence.getCCLanes())
-        {
-            const auto it = switches.find (lane.id);
-            if (it == switches.end() || it->second)
-                targets.push_back ({ lane.ccNumber, lane.channel });
-        }
-        processor.getTriggerBlock().recorder.setCcRecordLanes (targets);
-    }
-} // namespace quillotone

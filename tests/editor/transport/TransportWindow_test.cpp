@@ -89,7 +89,6 @@ TEST (TransportWindow, PlayMovesThePlayheadAtTheTempoAndARecordedTakeReachesTheS
     processor.getSketchSettings().tempoBpm = 120.0;
     processor.applySketchSettings();
     const int lane = processor.getLiveSequence().addCCLane (11, "Expression", 0);
-    processor.getTriggerBlock().recorder.setCcRecordLanes ({{11, 1}});
     processor.getTriggerBlock().record.mpeRecord.store (false);
     RealTimeHost host (processor);
 
@@ -110,6 +109,7 @@ TEST (TransportWindow, PlayMovesThePlayheadAtTheTempoAndARecordedTakeReachesTheS
     pump (800);
 
     auto& roll = editor->getPianoRoll();
+    roll.getState().ccLanesArmed[lane] = true; // the lane's REC switch
     const auto screenOf = [&] (juce::Component& c, juce::Point<int> local) { return c.localPointToGlobal (local); };
     const auto clickPlay = [&]
     {

@@ -539,32 +539,6 @@ TEST_F (TransportTest, LeadInEdoOffsetAndTheGrooveCopy)
     EXPECT_DOUBLE_EQ (g.grooveTighten, 0.4);
 }
 
-// The recorder listens to the controllers of the sketch's CC lanes that record: rebuilt when the
-// lanes change or a lane's record switch is set, and a switched-off lane is left out.
-TEST_F (TransportTest, TheRecorderListensToTheLanesThatRecord)
-{
-    auto& sequence = processor.getLiveSequence();
-    auto& recorder = processor.getTriggerBlock().recorder;
-    const int expression = sequence.addCCLane (11, "Expression", 0);
-    const int mod = sequence.addCCLane (1, "Mod", 0);
-    transport->tick();
-    using Lanes = std::vector<CcRecordLane>;
-    EXPECT_EQ (recorder.getCcRecordLanes(), (Lanes {{11, 1}, {1, 1}}));
-
-    auto& switches = EditorTransport::laneRecordSwitches();
-    switches[mod] = false;
-    transport->tick();
-    EXPECT_EQ (recorder.getCcRecordLanes(), (Lanes {{11, 1}}));
-    recorder.setCcRecordLanes ({});
-    transport->tick();
-    EXPECT_TRUE (recorder.getCcRecordLanes().empty()) << "nothing changed: the list is not rebuilt every tick";
-    sequence.addCCLane (74, "Bright", 0);
-    transport->tick();
-    EXPECT_EQ (recorder.getCcRecordLanes(), (Lanes {{11, 1}, {74, 1}}));
-    switches.clear();
-    (void) expression;
-}
-
 TEST_F (TransportTest, ALoadedSketchBringsItsViewOnceOnTheNextTick)
 {
     QuillotoneAudioProcessor other;
