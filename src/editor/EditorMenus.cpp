@@ -17,28 +17,9 @@ namespace
     const juce::String tick = juce::String::fromUTF8 ("\xe2\x9c\x93 ");
     const juce::String newsDot = juce::String::fromUTF8 ("   \xe2\x97\x8f");
 
-    Entry item (int id, const juce::String& text, bool enabled = true)
-    {
-        Entry e;
-        e.id = id;
-        e.text = text;
-        e.enabled = enabled;
-        return e;
-    }
-    Entry separator()
-    {
-        Entry e;
-        e.kind = Entry::Kind::separator;
-        return e;
-    }
-    Entry header (const juce::String& text)
-    {
-        Entry e;
-        e.kind = Entry::Kind::header;
-        e.text = text;
-        e.id = pluginoptions::displayOnlyId;
-        return e;
-    }
+    using pluginoptions::header;
+    using pluginoptions::item;
+    using pluginoptions::separator;
     Entry submenu (const juce::String& text, std::vector<Entry> children)
     {
         Entry e;

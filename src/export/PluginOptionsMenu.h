@@ -36,6 +36,30 @@ namespace pluginoptions
     inline constexpr int removePathLastId = 299;
     inline constexpr int modeBaseId = 301; // 301 Auto, 302 Embedded, 303 Native Window
 
+    // The menus' rows, as the editor's menus build them.
+    inline PluginMenuEntry item (int id, const juce::String& text, bool enabled = true)
+    {
+        PluginMenuEntry e;
+        e.id = id;
+        e.text = text;
+        e.enabled = enabled;
+        return e;
+    }
+    inline PluginMenuEntry separator()
+    {
+        PluginMenuEntry e;
+        e.kind = PluginMenuEntry::Kind::separator;
+        return e;
+    }
+    inline PluginMenuEntry header (const juce::String& text)
+    {
+        PluginMenuEntry e;
+        e.kind = PluginMenuEntry::Kind::header;
+        e.text = text;
+        e.id = displayOnlyId;
+        return e;
+    }
+
     // "Auto", "Embedded", "Native Window" for modes 0..2.
     juce::String hostingModeName (int mode);
 

@@ -42,11 +42,7 @@ namespace
 
 TEST (HeaderProgram, ClicksOnPlaySoundMetronomeAndTempo)
 {
-    auto& s = AppSettings::instance();
-    s.uiScale = s.uiScalePlugin = 100;
-    s.uiScaleChosen = true;
-    s.pillCalloutDismissed = true;
-    s.headerScopeShown = false;
+    auto& s = standalone::testInterfaceSettings();
     s.showWhatsNewOnStartup = false;
     s.midiInputsChosen = true;
     ASSERT_TRUE (s.save());

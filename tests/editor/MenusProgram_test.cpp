@@ -27,11 +27,7 @@ namespace
 
 TEST (MenusProgram, PillOpensRoutingAndNewWorkspaceClearsTheNotes)
 {
-    auto& s = AppSettings::instance();
-    s.uiScale = s.uiScalePlugin = 100;
-    s.uiScaleChosen = true;
-    s.pillCalloutDismissed = true;
-    s.headerScopeShown = false;
+    auto& s = standalone::testInterfaceSettings();
     s.showWhatsNewOnStartup = false;
     s.midiInputsChosen = true;
     ASSERT_TRUE (s.save());
@@ -167,11 +163,7 @@ TEST (MenusProgram, PillOpensRoutingAndNewWorkspaceClearsTheNotes)
 // Return takes everything and the roll shows the sketch's notes.
 TEST (MenusProgram, ASketchHandedOverBySecondLaunchIsOpenedThroughTheDialog)
 {
-    auto& s = AppSettings::instance();
-    s.uiScale = s.uiScalePlugin = 100;
-    s.uiScaleChosen = true;
-    s.pillCalloutDismissed = true;
-    s.headerScopeShown = false;
+    auto& s = standalone::testInterfaceSettings();
     s.showWhatsNewOnStartup = false;
     s.midiInputsChosen = true;
     ASSERT_TRUE (s.save());

@@ -42,31 +42,16 @@ namespace
 
     bool savedPanelOpen()
     {
-        const auto xml = juce::parseXML (settingsFile());
-        if (xml == nullptr)
-            return false;
-        juce::String state;
-        for (auto* e : xml->getChildIterator())
-            if (e->getStringAttribute ("name") == "filterState")
-                state = e->getStringAttribute ("val");
-        juce::MemoryBlock data;
-        if (state.isEmpty() || !data.fromBase64Encoding (state))
-            return false;
-        QuillotoneAudioProcessor processor;
-        processor.setStateInformation (data.getData(), (int) data.getSize());
-        pump (200);
-        return processor.getSketchSettings().exprPanelOpen;
+        bool open = false;
+        readSavedState ([&] (QuillotoneAudioProcessor& p) { open = p.getSketchSettings().exprPanelOpen; });
+        return open;
     }
 } // namespace
 
 TEST (StandaloneExpression, TheTabOpensThePanelWithItsStemsAndTheStateKeepsItOpen)
 {
     const auto state = sketchWithFourNotes();
-    auto& settings = AppSettings::instance();
-    settings.uiScale = settings.uiScalePlugin = 100;
-    settings.uiScaleChosen = true;
-    settings.pillCalloutDismissed = true;
-    settings.headerScopeShown = false;
+    auto& settings = testInterfaceSettings();
     quillotone::PlayheadPicture().clearPicture();
     ASSERT_TRUE (settings.save());
     ASSERT_TRUE (writeStartState (state));

@@ -55,11 +55,7 @@ TEST (StandaloneLfo, TheBracketAboveTheCurrentNoteAndItsLfoRemovedWhenLetGoAtOnc
 {
     const auto state = sketchWithOneCurvedNote();
     // The same interface settings here and in the program, whatever ran before in this process.
-    auto& settings = AppSettings::instance();
-    settings.uiScale = settings.uiScalePlugin = 100;
-    settings.uiScaleChosen = true;
-    settings.pillCalloutDismissed = true;
-    settings.headerScopeShown = false;
+    auto& settings = testInterfaceSettings();
     quillotone::PlayheadPicture().clearPicture();
     ASSERT_TRUE (settings.save());
     ASSERT_TRUE (writeStartState (state));

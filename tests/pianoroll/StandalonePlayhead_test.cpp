@@ -87,11 +87,7 @@ TEST (StandalonePlayhead, LabelsBarOneAndACursorWithItsPictureThatPlaysAndLeaves
         << folder.getChildFile ("jackd.log").loadFileAsString();
     pump (1000);
 
-    auto& settings = AppSettings::instance();
-    settings.uiScale = settings.uiScalePlugin = 100;
-    settings.uiScaleChosen = true;
-    settings.pillCalloutDismissed = true;
-    settings.headerScopeShown = false;
+    auto& settings = testInterfaceSettings();
     settings.showStopLine2 = true;
     settings.playheadImageSize = 28.0f;
     {

@@ -8,6 +8,7 @@
 #include "editor/FakeWindowing.h"
 #include "editor/QuillotoneAudioProcessorEditor.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "settings/AppSettings.h"
 #include "support/ChildProgram.h"
 #include "support/TestEnvironment.h"
 #include "support/X11Window.h"
@@ -39,23 +40,44 @@ namespace standalone
         return juce::File (juce::String (testenv::homeFolder().string())).getChildFile (".config/Quillotone/Quillotone.settings");
     }
 
-    // The processor state the quit program saved ("filterState"), read back into a processor here.
-    inline std::vector<NoteData> savedNotes()
+    // The processor state the quit program saved ("filterState"), read back into a processor here
+    // and handed to `read`; false when there is none.
+    inline bool readSavedState (const std::function<void (QuillotoneAudioProcessor&)>& read)
     {
         const auto xml = juce::parseXML (settingsFile());
         if (xml == nullptr)
-            return {};
+            return false;
         juce::String state;
         for (auto* e : xml->getChildIterator())
             if (e->getStringAttribute ("name") == "filterState")
                 state = e->getStringAttribute ("val");
         juce::MemoryBlock data;
         if (state.isEmpty() || !data.fromBase64Encoding (state))
-            return {};
+            return false;
         QuillotoneAudioProcessor processor;
         processor.setStateInformation (data.getData(), (int) data.getSize());
         pump (200);
-        return processor.getLiveSequence().getNotes();
+        read (processor);
+        return true;
+    }
+
+    inline std::vector<NoteData> savedNotes()
+    {
+        std::vector<NoteData> notes;
+        readSavedState ([&] (QuillotoneAudioProcessor& p) { notes = p.getLiveSequence().getNotes(); });
+        return notes;
+    }
+
+    // The interface settings every program test starts from, here and in the program (saved by the
+    // caller, after any of its own), whatever ran before in this process.
+    inline AppSettings& testInterfaceSettings()
+    {
+        auto& settings = AppSettings::instance();
+        settings.uiScale = settings.uiScalePlugin = 100;
+        settings.uiScaleChosen = true;
+        settings.pillCalloutDismissed = true;
+        settings.headerScopeShown = false;
+        return settings;
     }
 
     // The processor state the program restores at start, written where it reads it; any settings of

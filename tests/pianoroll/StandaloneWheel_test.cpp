@@ -21,21 +21,7 @@ namespace
     // The view keys of the processor state the quit program saved.
     bool savedView (quillotone::SketchSettings& out)
     {
-        const auto xml = juce::parseXML (settingsFile());
-        if (xml == nullptr)
-            return false;
-        juce::String state;
-        for (auto* e : xml->getChildIterator())
-            if (e->getStringAttribute ("name") == "filterState")
-                state = e->getStringAttribute ("val");
-        juce::MemoryBlock data;
-        if (state.isEmpty() || !data.fromBase64Encoding (state))
-            return false;
-        QuillotoneAudioProcessor processor;
-        processor.setStateInformation (data.getData(), (int) data.getSize());
-        pump (200);
-        out = processor.getSketchSettings();
-        return true;
+        return readSavedState ([&] (QuillotoneAudioProcessor& p) { out = p.getSketchSettings(); });
     }
 } // namespace
 

@@ -44,11 +44,7 @@ TEST (VoiceTakeProgram, ATakeFromAJackInputIsSavedWhileTheTransportRecords)
     testenv::JackDummyServer jack (folder, "take");
     ASSERT_TRUE (jack.waitUntilRunning (pump)) << jack.logText();
 
-    auto& settings = AppSettings::instance();
-    settings.uiScale = settings.uiScalePlugin = 100;
-    settings.uiScaleChosen = true;
-    settings.pillCalloutDismissed = true;
-    settings.headerScopeShown = false;
+    auto& settings = testInterfaceSettings();
     ASSERT_TRUE (settings.save());
     testenv::JackDummyServer::writeProgramAudioSetup (settingsFile());
     const auto recordings = AppSettings::getDocumentsFolder().getChildFile ("Quillotone Recordings");

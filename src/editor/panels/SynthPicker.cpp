@@ -12,27 +12,9 @@
 namespace
 {
     using Entry = PluginMenuEntry;
-    Entry item (int id, const juce::String& text, bool ticked = false)
-    {
-        Entry e;
-        e.id = id;
-        e.text = text;
-        e.ticked = ticked;
-        return e;
-    }
-    Entry separator()
-    {
-        Entry e;
-        e.kind = Entry::Kind::separator;
-        return e;
-    }
-    Entry header (const juce::String& text)
-    {
-        Entry e;
-        e.kind = Entry::Kind::header;
-        e.text = text;
-        return e;
-    }
+    using pluginoptions::header;
+    using pluginoptions::item;
+    using pluginoptions::separator;
 } // namespace
 
 QuillotoneAudioProcessorEditor::MenuEntries QuillotoneAudioProcessorEditor::buildSynthPickerMenu() const

@@ -42,11 +42,7 @@ namespace
 
 TEST (SynthViewProgram, TheSynthTabSwitchesBetweenTheRollAndTheSynthView)
 {
-    auto& settings = AppSettings::instance();
-    settings.uiScale = settings.uiScalePlugin = 100;
-    settings.uiScaleChosen = true;
-    settings.pillCalloutDismissed = true;
-    settings.headerScopeShown = false;
+    auto& settings = testInterfaceSettings();
     settings.viewTipDismissed = true;
     settings.showSynthQuickStart = false; // the first visit's card would take the second click
     ASSERT_TRUE (settings.save());

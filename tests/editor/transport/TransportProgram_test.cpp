@@ -38,11 +38,7 @@ TEST (TransportProgram, PlayMovesThePlayheadAtTheTempoAndStopReturnsItToTheMarke
     testenv::JackDummyServer jack (folder, "transport", 0, 2);
     ASSERT_TRUE (jack.waitUntilRunning (pump)) << jack.logText();
 
-    auto& settings = AppSettings::instance();
-    settings.uiScale = settings.uiScalePlugin = 100;
-    settings.uiScaleChosen = true;
-    settings.pillCalloutDismissed = true;
-    settings.headerScopeShown = false;
+    auto& settings = testInterfaceSettings();
     ASSERT_TRUE (settings.save());
     testenv::JackDummyServer::writeProgramAudioSetup (settingsFile(), 0);
 
