@@ -6,6 +6,7 @@
 #include "editor/loop/FirstRunMidi.h"
 #include "editor/styles/PlatformWindowing.h"
 #include "editor/styles/UiScale.h"
+#include "pianoroll/expression/ExpressionRecord.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "processor/diagnostics/DebugLog.h"
 #include "settings/AppSettings.h"
@@ -100,6 +101,7 @@ void QuillotoneAudioProcessorEditor::timerCallback()
     stepRecordedNotes();                                        // 51
     stepCcLearn();                                              // 52
     stepRollFocus();
+    quillotone::expression::handRecordFlags (pianoRoll, processor); // the expression panel's REC switches
 }                                                               // 53: the two guards run
 
 // The view-switch tip follows the overlays once the synth view and its overlays exist.

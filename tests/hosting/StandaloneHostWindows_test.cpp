@@ -9,6 +9,8 @@
 #include "support/TestEnvironment.h"
 #include "support/X11Window.h"
 
+#include "settings/AppSettings.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -65,6 +67,12 @@ TEST (StandaloneHostWindows, ABundleTypedIntoTheFileDialogLoadsAsTheHostedSynth)
 {
     const auto crumbs = quillotone::getLoadBreadcrumbsFile();
     crumbs.deleteFile();
+    // The first visit to the empty synth view would show its quick-start card, and the view-switch
+    // card under the synth tab would lie over the panel's synth button.
+    auto& settings = AppSettings::instance();
+    settings.showSynthQuickStart = false;
+    settings.viewTipDismissed = true;
+    ASSERT_TRUE (settings.save());
     RunningProgram run ({}, "load-dialog");
     ASSERT_TRUE (run.findWindow()) << run.output();
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/midi/MidiRecorder.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
@@ -112,6 +114,12 @@ struct ExpressionPanelState
     juce::Rectangle<float> snapToggleRect, lockToggleRect, recToggleRect, simplifyToggleRect;
     juce::Rectangle<float> stripRect, rulerRect, laneRect; // empty while the panel is closed (but the strip)
     juce::Point<float> pointer { -1.0e6f, -1.0e6f };          // for the tabs' hover brightening
+
+    // The automation lanes last handed to the recorder as armed (the main editor's tick).
+    bool recordLanesHanded = false;
+    std::vector<CcRecordLane> handedRecordLanes;
+    std::uint64_t handedCcVersion = 0;
+    std::map<int, bool> handedArmed;
 
     // The strip's free area right of the tab (closed panel only), and who is told when it changes.
     juce::Rectangle<int> freeStripArea;

@@ -1,0 +1,119 @@
+#include "StandaloneRig.h"
+#include "pianoroll/paint/PlayheadSkin.h"
+#include "settings/AppSettings.h"
+#include "settings/ThemeColours.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+// The built program opens a sketch of four notes. A click on the EXPRESSION tab, where an editor of
+// the same size made here draws it, opens the panel: the velocity stems show in the theme's note
+// colour inside it, and the state saved at quit has the panel open.
+
+using namespace standalone;
+
+namespace
+{
+    juce::MemoryBlock sketchWithFourNotes()
+    {
+        QuillotoneAudioProcessor processor;
+        auto& sequence = processor.getLiveSequence();
+        for (int i = 0; i < 4; ++i)
+            sequence.addNote (60 + i * 2, 1.0 + i, 1.0);
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        return state;
+    }
+
+    // Pixels of the area near the note colour.
+    int noteColoured (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
+    {
+        int count = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                count += std::abs (c.getRed() - colour.getRed()) + std::abs (c.getGreen() - colour.getGreen())
+                                     + std::abs (c.getBlue() - colour.getBlue()) < 60 ? 1 : 0;
+            }
+        return count;
+    }
+
+    bool savedPanelOpen()
+    {
+        const auto xml = juce::parseXML (settingsFile());
+        if (xml == nullptr)
+            return false;
+        juce::String state;
+        for (auto* e : xml->getChildIterator())
+            if (e->getStringAttribute ("name") == "filterState")
+                state = e->getStringAttribute ("val");
+        juce::MemoryBlock data;
+        if (state.isEmpty() || !data.fromBase64Encoding (state))
+            return false;
+        QuillotoneAudioProcessor processor;
+        processor.setStateInformation (data.getData(), (int) data.getSize());
+        pump (200);
+        return processor.getSketchSettings().exprPanelOpen;
+    }
+} // namespace
+
+TEST (StandaloneExpression, TheTabOpensThePanelWithItsStemsAndTheStateKeepsItOpen)
+{
+    const auto state = sketchWithFourNotes();
+    auto& settings = AppSettings::instance();
+    settings.uiScale = settings.uiScalePlugin = 100;
+    settings.uiScaleChosen = true;
+    settings.pillCalloutDismissed = true;
+    settings.headerScopeShown = false;
+    quillotone::PlayheadPicture().clearPicture();
+    ASSERT_TRUE (settings.save());
+    ASSERT_TRUE (writeStartState (state));
+    RunningProgram run ("standalone-expression");
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    auto& x11 = run.x11;
+
+    // The twin: where the tab is, and where the lane and its stems will be once open.
+    QuillotoneAudioProcessor processor;
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    pump (200);
+    QuillotoneAudioProcessorEditor editor (processor);
+    for (int i = 0; i < 2; ++i)
+    {
+        editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+        pump (50);
+    }
+    const ScreenMap screen (editor, run.bounds);
+    auto& roll = editor.getPianoRoll();
+    const auto tab = roll.getNotePass().expression.expressionTabRect;
+    ASSERT_FALSE (tab.isEmpty());
+    const auto inWindow = [&] (juce::Point<float> p) {
+        return screen.contentOrigin + editor.getLocalPoint (&roll, p).roundToInt() - run.bounds.getPosition();
+    };
+    roll.setExprPanelOpen (true);
+    editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    const auto lane = roll.getNotePass().expression.laneRect;
+    ASSERT_FALSE (lane.isEmpty());
+    const auto laneTopLeft = inWindow (lane.getTopLeft());
+    const juce::Rectangle<int> stems (inWindow ({ roll.getView().beatToX (1.0) - 4.0f, 0.0f }).x, laneTopLeft.y,
+                                      (int) (roll.getView().getPixelsPerBeat() * 3.0f) + 8, (int) lane.getHeight());
+    const auto colour = juce::Colour (PianoColors::noteDefault());
+
+    x11.movePointer (run.bounds.getCentre());
+    pump (300);
+    const auto before = x11.capture (run.window);
+    x11.movePointer (screen.contentOrigin + editor.getLocalPoint (&roll, tab.getCentre()).roundToInt());
+    pump (150);
+    x11.click();
+    pump (200);
+    const auto after = run.captureUntil ([&] (const juce::Image& image) { return noteColoured (image, stems, colour) > 40; });
+    testenv::X11Session::savePng (before, run.folder.getChildFile ("before.png"));
+    testenv::X11Session::savePng (after, run.folder.getChildFile ("panel-open.png"));
+    EXPECT_LT (noteColoured (before, stems, colour), 10) << "no stems before";
+    EXPECT_GT (noteColoured (after, stems, colour), 40) << "the stems at " << stems.toString() << " in " << run.folder.getFullPathName();
+
+    run.program->signal (SIGTERM);
+    EXPECT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+    EXPECT_TRUE (savedPanelOpen());
+}
