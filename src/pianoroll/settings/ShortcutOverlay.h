@@ -24,6 +24,8 @@ namespace quillotone
         int captureToolId = -1;
         bool captureAlternate = false;
         juce::String status;
+        // The roll's panel flag (the top bar's help button and the menus set it) as last taken in.
+        bool panelFlagSeen = false;
         int tab = 0;          // 0 all, 1..7 one category
         int customiseTab = 0; // 0 keys, 1 modifiers
 
