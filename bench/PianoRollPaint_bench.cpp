@@ -12,6 +12,7 @@
 #include <memory>
 #include <cmath>
 #include <random>
+#include <time.h>
 
 namespace
 {
@@ -75,6 +76,13 @@ struct PaintFixture
 
 juce::ScopedJuceInitialiser_GUI* gui = nullptr;
 
+double threadCpuMs()
+{
+    timespec ts {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
+    return (double) ts.tv_sec * 1000.0 + (double) ts.tv_nsec / 1.0e6;
+}
+
 void PaintAllInView (benchmark::State& state)
 {
     PaintFixture f (true);
@@ -109,13 +117,14 @@ BENCHMARK (PaintWhileScrolling)->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond
 // costs on a big sketch. Arg 1: all 10,000 notes in view; arg 0: the default view. The counter
 // "frames to exact" is how many frames the layer took to be repainted exactly after the move,
 // "slowest following ms" the slowest of those frames and "mean following ms" their mean (the slowest
-// one is at the mercy of a loaded machine).
+// one is at the mercy of a loaded machine). The "cpu" counters measure the same frames in this
+// thread's processor time, which a machine busy with other work does not inflate.
 template <typename Move>
 void frameAfterMove (benchmark::State& state, Move&& move)
 {
     PaintFixture f (state.range (0) != 0);
     auto& cache = f.roll->getNotesCache();
-    double framesToExact = 0.0, slowestFollowing = 0.0, followingTotal = 0.0;
+    double framesToExact = 0.0, slowestFollowing = 0.0, followingTotal = 0.0, slowestCpu = 0.0, cpuTotal = 0.0;
     int followingFrames = 0;
     int moves = 0;
     for (auto _ : state)
@@ -126,9 +135,11 @@ void frameAfterMove (benchmark::State& state, Move&& move)
         int frames = 1;
         while (!cache.isExact() && frames < 10000)
         {
-            const double t0 = juce::Time::getMillisecondCounterHiRes();
+            const double t0 = juce::Time::getMillisecondCounterHiRes(), c0 = threadCpuMs();
             f.paintOnce();
-            const double took = juce::Time::getMillisecondCounterHiRes() - t0;
+            const double took = juce::Time::getMillisecondCounterHiRes() - t0, cpu = threadCpuMs() - c0;
+            slowestCpu = std::max (slowestCpu, cpu);
+            cpuTotal += cpu;
             slowestFollowing = std::max (slowestFollowing, took);
             followingTotal += took;
             ++followingFrames;
@@ -141,6 +152,10 @@ void frameAfterMove (benchmark::State& state, Move&& move)
     // The frames that sharpen the layer afterwards must stay within a frame too.
     state.counters["slowest following ms"] = slowestFollowing;
     state.counters["mean following ms"] = followingTotal / std::max (1, followingFrames);
+    state.counters["slowest following cpu ms"] = slowestCpu;
+    state.counters["mean following cpu ms"] = cpuTotal / std::max (1, followingFrames);
+    state.counters["mean tile ms"] = cache.tileMsTotal / std::max (1, cache.tilesPainted);
+    state.counters["tiles a frame"] = cache.tilesPainted / std::max (1.0, (double) followingFrames);
 }
 
 void PaintFrameAfterScroll (benchmark::State& state)

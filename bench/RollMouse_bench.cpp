@@ -256,6 +256,26 @@ static void BM_HoverQueries (benchmark::State& state)
 }
 BENCHMARK (BM_HoverQueries)->Unit (benchmark::kMicrosecond);
 
+// One Ctrl-wheel zoom event (the canvas length is measured twice over every note; target 2 ms).
+static void BM_CtrlWheelZoomEvent (benchmark::State& state)
+{
+    Roll r;
+    juce::MouseWheelDetails w {};
+    const juce::Point<float> at (600.0f, 300.0f);
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys::ctrlModifier, 1.0f, 0.0f,
+                              0.0f, 0.0f, 0.0f, r.roll.get(), r.roll.get(), now, at, now, 1, false);
+    bool in = true;
+    for (auto _ : state)
+    {
+        w.deltaY = in ? 0.2f : -0.2f;
+        r.roll->mouseWheelMove (e, w);
+        in = !in;
+    }
+    state.counters["zoomX"] = r.roll->getView().zoomX;
+}
+BENCHMARK (BM_CtrlWheelZoomEvent)->Unit (benchmark::kMillisecond);
+
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI gui;

@@ -1,9 +1,6 @@
-// The answers of the editor's small dialogs and of the detached instrument window's buttons. The
-// guide and release-note dialogs and the detached window are shown by their own code, which puts
-// them in the slots here; the answers only close, save and hand back.
+// The guide and release-note dialogs' slots over the editor: the dialogs are made by their own code,
+// which hands them in here; closing lets go of them and hands the screen back.
 #include "editor/QuillotoneAudioProcessorEditor.h"
-
-#include "settings/AppSettings.h"
 
 namespace
 {
@@ -51,23 +48,4 @@ void QuillotoneAudioProcessorEditor::showWhatsNewDialog (std::unique_ptr<juce::C
 void QuillotoneAudioProcessorEditor::closeWhatsNewDialog()
 {
     retire (*this, whatsNewDialog);
-}
-
-bool QuillotoneAudioProcessorEditor::toggleDetachedSynthOnTop()
-{
-    auto& settings = AppSettings::instance();
-    settings.detachedSynthOnTop = !settings.detachedSynthOnTop;
-    // Saved even when the window has gone meanwhile: the next one opens that way.
-    settings.save();
-    if (auto* window = detachedSynthWindow.getComponent())
-        window->setAlwaysOnTop (settings.detachedSynthOnTop);
-    return settings.detachedSynthOnTop;
-}
-
-void QuillotoneAudioProcessorEditor::detachedSpaceLockChanged()
-{
-    // The window's own button has switched and saved "synthSpaceLock"; the views follow it.
-    if (synthStrip != nullptr)
-        synthStrip->refresh();
-    builtInShell.repaint();
 }

@@ -48,12 +48,7 @@ bool QuillotoneAudioProcessorEditor::scanAudioFileChosen (const juce::File& file
 {
     if (file.getFullPathName().isEmpty() || file.isDirectory() || !file.existsAsFile())
         return false;
-    if (!beginAudioScan)
-    {
-        showStatusMessage ("Scan Audio: not available yet", 4000);
-        return false;
-    }
-    beginAudioScan (file.getFullPathName());
+    pianoRoll.beginAudioScan (file);
     return true;
 }
 

@@ -48,17 +48,27 @@ void QuillotoneAudioProcessorEditor::confirmSwitchSynth()
 {
     if (synthStrip != nullptr)
         synthStrip->hidePluginEditor();
+    hostedPanel.hideForModal();
     showConfirm (std::make_unique<ConfirmDialog> ("Switch Synth?", "Your current synth settings will be lost.", "Switch", true, "Cancel"),
                  [this] (bool yes)
                  {
                      if (synthStrip != nullptr)
                          synthStrip->showPluginEditor();
+                     hostedPanel.showAfterModal();
                      if (!yes)
                          return;
                      if (synthStrip != nullptr)
                          synthStrip->closePluginEditor();
+                     hostedPanel.clearPluginEditor();
                      processor.getSynthHost().unloadPlugin();
                      processor.setRequestedInstrumentKind (quillotone::instrumentKindNone);
+                     // No instrument until one is chosen: the hosted panel (with its picker) shows.
+                     closeSynthView();
+                     builtInShell.setVisible (false);
+                     rehomeSynthControls();
+                     if (activeTab == synthViewTab)
+                         hostedPanel.setVisible (true);
+                     paramStrip.setTarget ({}, {}, 0);
                      updateSynthTabLabel ("Synth");
                      updateHostedSynthLabel();
                      resized();

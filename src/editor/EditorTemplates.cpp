@@ -48,6 +48,14 @@ void QuillotoneAudioProcessorEditor::warnBox (const juce::String& title, const j
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, text);
 }
 
+void QuillotoneAudioProcessorEditor::infoBox (const juce::String& title, const juce::String& text)
+{
+    if (showInfoBox)
+        showInfoBox (title, text);
+    else
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, title, text);
+}
+
 void QuillotoneAudioProcessorEditor::showOpenTemplateDialog()
 {
     FileChooserRequest request {"Open Template", getTemplatesFolder(), "*.qot", false};

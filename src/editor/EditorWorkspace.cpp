@@ -72,6 +72,13 @@ void QuillotoneAudioProcessorEditor::resetWorkspace()
     // 1. One 16-beat pattern, bound to the live notes, and nothing in it.
     processor.getPatternBank().resetToDefault (16.0);
     processor.ensureBoundPattern();
+    // The roll shows the bank's first pattern with notes to show (the one bound to the live notes).
+    for (const auto& pattern : processor.getPatternBank().patterns())
+        if (pattern != nullptr && pattern->sequence != nullptr)
+        {
+            showPatternInRoll (pattern->id, 0.0);
+            break;
+        }
     processor.getPatternBank().freeRetired();
     notes.clearNotes();
     pianoRoll.resyncFromSequence();
@@ -122,6 +129,8 @@ void QuillotoneAudioProcessorEditor::resetWorkspace()
     // 7. The built-in synth, no parameter mappings.
     processor.setRequestedInstrumentKind (quillotone::instrumentKindSynth);
     processor.clearParamMappings();
+    paramStrip.refreshParamNames ([this] (int slot) { return processor.getMappedParameterName (slot); });
+    paramStrip.setTarget ("Quillotone Synth", "Fully MPE compatible out of the box", 0);
     updateHostedSynthLabel();
 
     // 8. The instrument view, when it shows, turns to the built-in synth's page in the same place.
@@ -131,6 +140,8 @@ void QuillotoneAudioProcessorEditor::resetWorkspace()
         hostedPanel.setVisible (false);
         builtInShell.showPage (BuiltInSynthShell::synthPage);
         builtInShell.setBounds (area);
+        rehomeSynthControls();
+        paramStrip.setVisible (false);
         if (synthStrip != nullptr)
             synthStrip->setVisible (false);
     }

@@ -75,6 +75,8 @@ void QuillotoneAudioProcessorEditor::installHeaderActions()
     outputPill.onClick = [this] { openRoutingDialog (0); };
     pianoRoll.onOpenRouting = [this] { openRoutingDialog (1); };
     builtInShell.onRouting = [this] { openRoutingDialog (2); };
+    paramStrip.onRouting = [this] { openRoutingDialog (2); };
+    paramStrip.onSwitchSynth = [this] { confirmSwitchSynth(); };
     openAddress = [] (const juce::String& address) { juce::URL (address).launchInDefaultBrowser(); };
 
     // The two panel buttons show and hide the floating mixer and the playlist strip.

@@ -85,13 +85,7 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
     NoteFileActions::Hooks noteHooks;
     noteHooks.repaintRoll = [this] { pianoRoll.repaint(); };
     noteHooks.showWarning = [this] (const juce::String& title, const juce::String& text) { warnBox (title, text); };
-    noteHooks.showInfo = [this] (const juce::String& title, const juce::String& text)
-    {
-        if (showInfoBox)
-            showInfoBox (title, text);
-        else
-            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, title, text);
-    };
+    noteHooks.showInfo = [this] (const juce::String& title, const juce::String& text) { infoBox (title, text); };
     // The file's tempo is taken only where the program keeps its own clock.
     noteHooks.isStandalone = [this]
     {

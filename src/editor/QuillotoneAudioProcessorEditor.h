@@ -133,11 +133,10 @@ public:
     juce::String exportSummary();
     // Renders the sketch with the instrument, or says that there is none to render with.
     void exportAudioFromRoll();
-    // The render itself and whether one runs (empty: none can run); the information box (empty:
-    // the framework's).
+    // The render itself and whether one runs (empty: none can run); the information box is
+    // `showInfoBox` below.
     std::function<void (int purpose)> startAudioExport;
     std::function<bool()> isAudioRenderRunning;
-    std::function<void (const juce::String& title, const juce::String& text)> showInfoBox;
 
     // The synth controls and the detached instrument window (panels/SynthControls.cpp). The side
     // panel shows in the synth view while the strip names a synth; the strip's four controls live in
@@ -398,18 +397,17 @@ public:
     bool applyTemplateFile (const juce::File& file, bool quiet);
     // The warning boxes of the template and file commands; default: the framework's message box.
     std::function<void (const juce::String& title, const juce::String& text)> showWarningBox;
-    // The information boxes of Import and Merge use showInfoBox above (default: the framework's).
+    // The information boxes of Import, Merge and the export summary; default: the framework's message box.
+    std::function<void (const juce::String& title, const juce::String& text)> showInfoBox;
     void applyDefaultTemplateIfEmpty();
 
     // The audio dialogs' answers (EditorFileCompletions.cpp). A finished render saved under the chosen
     // name with the render's extension (toasts either way; the render is kept when the copy fails),
-    // and a recording chosen for the spectrogram scan (false for none, a folder or no scan yet).
+    // and a recording chosen for the spectrogram scan, handed to the roll's scan (false for none or a folder).
     bool saveRenderedAudioAs (const juce::File& render, const juce::String& wantedExtension, const juce::File& chosen);
     void showSaveAudioAsDialog (const juce::File& render, const juce::String& wantedExtension);
     bool scanAudioFileChosen (const juce::File& file);
     void showScanAudioDialog();
-    // Starts the spectrogram scan of a recording; empty until the scan is built in.
-    std::function<void (const juce::String& path)> beginAudioScan;
     // The editor's own file dialogs; empty: the framework's (tests answer them here).
     ChooseFileHook chooseFile;
 
@@ -421,10 +419,6 @@ public:
     void showWhatsNewDialog (std::unique_ptr<juce::Component> dialog);
     void closeWhatsNewDialog();
     juce::Component* getWhatsNewDialog() const noexcept { return whatsNewDialog.get(); }
-    // The detached instrument window's PINNED/AUTO and SPACE buttons; the window, while it is open.
-    bool toggleDetachedSynthOnTop();
-    void detachedSpaceLockChanged();
-    juce::Component::SafePointer<juce::Component> detachedSynthWindow;
 
     // The standalone program's audio device window (AudioSettingsWindow.h); nothing in a plug-in.
     void showAudioSettingsWindow();
@@ -477,6 +471,7 @@ private:
     void closeConfirm();
     void launchFileChooser (const FileChooserRequest& request, FileChooserCallback onChosen);
     void warnBox (const juce::String& title, const juce::String& text);
+    void infoBox (const juce::String& title, const juce::String& text);
     void showMenuOn (juce::Component& target, const MenuEntries& entries, std::function<void (QuillotoneAudioProcessorEditor&, int)> answer);
     std::unique_ptr<StretchTempoPanel> stretchPanel;
     void attachHeaderHints();

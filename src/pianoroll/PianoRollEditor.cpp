@@ -1,4 +1,5 @@
 #include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/mouse/TopBarPress.h"
 
 #include "pianoroll/keys/HostKeyForwarder.h"
 #include "pianoroll/keys/KeyDispatch.h"
@@ -410,6 +411,7 @@ void PianoRollEditor::paint (juce::Graphics& g)
     notePass.performanceStats = processor != nullptr && processor->perfOverlayOn.load (std::memory_order_relaxed);
     notePass.midiOutputMode = processor != nullptr ? processor->getMidiOutputMode() : 0;
     readTransportPaint (timeline.in, processor);
+    quillotone::topbarpress::readTriggerList (timeline.in, panels.topBar);
     fillKeyActivity();
     getKeySpelling(); // the key rows are labelled in the current key
     quillotone::prepareOverlays (ctx, mouse);

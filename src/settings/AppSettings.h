@@ -67,6 +67,30 @@ public:
     bool getScanOverlayOnTop() const { return scanOverlayOnTop; }
     int getRightClickMode() const { return rightClickMode; }
     double getFollowOffset() const { return followOffset; }
+    // The roll's typed readers.
+    int getExportBendRange() const { return exportBendRange; }
+    bool getExportIncludePressure() const { return exportIncludePressure; }
+    bool getExportIncludeSlide() const { return exportIncludeSlide; }
+    bool getExportIncludePan() const { return exportIncludePan; }
+    bool getExportOneTrackPerChannel() const { return exportOneTrackPerChannel; }
+    bool getShowQuickStartOnOpen() const { return showQuickStartOnOpen; }
+    bool getNoteStrikeAnim() const { return noteStrikeAnim; }
+    bool getAutoExpandTimeline() const { return autoExpandTimeline; }
+    bool getHoldEraseHover() const { return holdEraseHover; }
+    bool getNavBarVisible() const { return navBarVisible; }
+    bool getCameraRightClickFollow() const { return cameraRightClickFollow; }
+    float getMiddleDragZoomSpeed() const { return middleDragZoomSpeed; }
+    float getCameraFollowSmoothing() const { return cameraFollowSmoothing; }
+    float getCameraShake() const { return cameraPanelValue; }
+    bool getAuditionWhilePlaying() const { return auditionWhilePlaying; }
+    bool getPreviewOnDraw() const { return previewOnDraw; }
+    bool getPreviewOnMove() const { return previewOnMove; }
+    bool getPreviewOnPoints() const { return previewOnPoints; }
+    bool getPreviewOnArrows() const { return previewOnArrows; }
+    bool getPreviewOnPianoKeys() const { return previewOnPianoKeys; }
+    // Store and save at once.
+    void setPlayheadImageFile (const juce::String& file);
+    void setPlayheadImageTint (bool tint);
     int getRightClickPointsMode() const { return rightClickPointsMode; }
     bool getRecordCountIn() const { return recordCountIn; }
     bool getFreeTransformShortcut() const { return freeTransformShortcut; }

@@ -397,6 +397,18 @@ void AppSettings::setUiScale (int percent)
     save();
 }
 
+void AppSettings::setPlayheadImageFile (const juce::String& file)
+{
+    playheadImageFile = file;
+    save();
+}
+
+void AppSettings::setPlayheadImageTint (bool tint)
+{
+    playheadImageTint = tint;
+    save();
+}
+
 void AppSettings::setBrushColour (juce::uint32 argb)
 {
     brushColour = argb;

@@ -193,7 +193,7 @@ TEST (EditorFileCallbacks, ACompletionAfterTheEditorClosedDoesNothing)
     rig.e().fileMenuResult (31); // Save As
     rig.e().showSaveAudioAsDialog (render, "wav");
     int scans = 0;
-    rig.e().beginAudioScan = [&] (const juce::String&) { ++scans; };
+    rig.e().getPianoRoll().onAudioScan = [&] (const juce::File&) { ++scans; };
     rig.e().showScanAudioDialog();
     ASSERT_EQ (rig.held.size(), 5u);
     EXPECT_EQ (rig.requests[3].title, "Save Audio As");
@@ -261,7 +261,7 @@ TEST (EditorFileCallbacks, ScanAudioStartsOnlyForAFile)
     const auto take = folder.getChildFile ("take.wav");
     ASSERT_TRUE (take.replaceWithText ("RIFF"));
     juce::StringArray scans;
-    rig.e().beginAudioScan = [&] (const juce::String& path) { scans.add (path); };
+    rig.e().getPianoRoll().onAudioScan = [&] (const juce::File& f) { scans.add (f.getFullPathName()); };
     for (const auto& f : {juce::File(), folder, folder.getChildFile ("gone.wav")})
     {
         rig.answer = f;
@@ -361,13 +361,16 @@ TEST (EditorFileCallbacks, NewWorkspaceIsCleanAndClearScansKeepsTheMusic)
     EXPECT_EQ (rig.e().getBuiltInShell().getBounds(), area);
     EXPECT_FALSE (rig.e().getHostedPanel().isVisible());
     EXPECT_FALSE (rig.e().getHostedSynthStrip().isVisible());
+    EXPECT_EQ (rig.e().getParamStrip().getPluginName(), "Quillotone Synth");
+    EXPECT_EQ (rig.e().getParamStrip().getGuideText(), "Fully MPE compatible out of the box");
+    EXPECT_FALSE (rig.e().getParamStrip().isVisible());
     rig.e().resetWorkspace();
     const auto thirdId = stateXml (rig.processor)->getStringAttribute ("sketchId");
     EXPECT_NE (state->getStringAttribute ("sketchId"), firstId);
     EXPECT_NE (thirdId, state->getStringAttribute ("sketchId")) << "each run its own sketch id";
 }
 
-TEST (EditorFileCallbacks, GuideAndReleaseNotesClosesAndTheDetachedWindowButtons)
+TEST (EditorFileCallbacks, GuideAndReleaseNotesClose)
 {
     FileRig rig;
     auto& panel = rig.e().getHostedPanel();
@@ -392,21 +395,6 @@ TEST (EditorFileCallbacks, GuideAndReleaseNotesClosesAndTheDetachedWindowButtons
     ASSERT_NE (rig.e().getWhatsNewDialog(), nullptr);
     rig.e().closeWhatsNewDialog();
     EXPECT_EQ (rig.e().getWhatsNewDialog(), nullptr);
-
-    // PINNED / AUTO: saved with or without the window; the window follows while it is there.
-    auto& settings = AppSettings::instance();
-    settings.detachedSynthOnTop = true;
-    juce::Component window;
-    rig.e().detachedSynthWindow = &window;
-    EXPECT_FALSE (rig.e().toggleDetachedSynthOnTop());
-    EXPECT_FALSE (window.isAlwaysOnTop());
-    EXPECT_TRUE (rig.e().toggleDetachedSynthOnTop());
-    EXPECT_TRUE (window.isAlwaysOnTop());
-    rig.e().detachedSynthWindow = nullptr;
-    EXPECT_FALSE (rig.e().toggleDetachedSynthOnTop());
-    settings.detachedSynthOnTop = true;
-    settings.load();
-    EXPECT_FALSE (settings.detachedSynthOnTop) << "the last choice reached the settings file";
 }
 
 TEST (EditorFileCallbacks, TemplateDialogsSaveUnderTheChosenNameAndRefuseOtherFiles)
@@ -442,4 +430,22 @@ TEST (EditorFileCallbacks, TemplateDialogsSaveUnderTheChosenNameAndRefuseOtherFi
     rig.e().fileMenuResult (26);
     EXPECT_EQ (rig.warnings.size(), 2);
     EXPECT_EQ (rig.toast(), "Template applied: my setup|1 existing note(s) kept - only settings changed");
+}
+
+TEST (EditorFileCallbacks, SwitchSynthAcceptedLeavesNoInstrumentAndThePicker)
+{
+    FileRig rig;
+    rig.e().setActiveTab (QuillotoneAudioProcessorEditor::synthViewTab);
+    rig.e().getParamStrip().setTarget ("Quillotone Synth", "guide", 1);
+    rig.e().confirmSwitchSynth();
+    ASSERT_NE (rig.e().getConfirmDialog(), nullptr);
+    EXPECT_TRUE (rig.e().getHostedPanel().isHiddenForModal());
+    rig.e().getConfirmDialog()->onResult (true);
+    ASSERT_TRUE (pumpUntil ([&] { return rig.e().getConfirmDialog() == nullptr; }));
+    EXPECT_FALSE (rig.e().getHostedPanel().isHiddenForModal());
+    EXPECT_EQ (rig.processor.getRequestedInstrumentKind(), quillotone::instrumentKindNone);
+    EXPECT_TRUE (rig.e().getParamStrip().getPluginName().isEmpty());
+    EXPECT_EQ (rig.e().getParamStrip().getGuideLevel(), 0);
+    EXPECT_FALSE (rig.e().getBuiltInShell().isVisible());
+    EXPECT_TRUE (rig.e().getHostedPanel().isVisible()) << "the hosted panel with its synth picker";
 }

@@ -232,6 +232,8 @@ TEST (EditorRouting, EachCallerOpensItsPage)
         {"roll", [&] { e.getPianoRoll().onOpenRouting(); }, 1},
         {"gear after the roll", [&] { e.settingsMenuResult (6); }, 1},
         {"built-in synth panel", [&] { e.getBuiltInShell().onRouting(); }, 2},
+        {"roll again", [&] { e.getPianoRoll().onOpenRouting(); }, 1},
+        {"mapping strip", [&] { e.getParamStrip().onRouting(); }, 2},
         {"gear after the synth panel", [&] { e.settingsMenuResult (6); }, 2},
         {"pill", [&] { rig.e().headerButtons().pill.onClick(); }, 0},
     };

@@ -9,6 +9,8 @@
 #include "support/TestEnvironment.h"
 #include "support/X11Window.h"
 
+#include "settings/AppSettings.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -65,6 +67,12 @@ TEST (StandaloneHostWindows, ABundleTypedIntoTheFileDialogLoadsAsTheHostedSynth)
 {
     const auto crumbs = quillotone::getLoadBreadcrumbsFile();
     crumbs.deleteFile();
+    // The first visit to the empty synth view would show its quick-start card, and the view-switch
+    // card under the synth tab would lie over the panel's synth button.
+    auto& settings = AppSettings::instance();
+    settings.showSynthQuickStart = false;
+    settings.viewTipDismissed = true;
+    ASSERT_TRUE (settings.save());
     RunningProgram run ({}, "load-dialog");
     ASSERT_TRUE (run.findWindow()) << run.output();
 
@@ -81,11 +89,6 @@ TEST (StandaloneHostWindows, ABundleTypedIntoTheFileDialogLoadsAsTheHostedSynth)
     run.x11.movePointer (run.screenPoint (editor, panel.getPosition() + panel.getSynthButtonArea().getCentre()));
     pump (150);
     run.x11.click();
-    // The button opens the synth picker; its "Browse for VST3..." item opens the file dialog.
-    pump (300);
-    juce::PopupMenu::dismissAllActiveMenus();
-    pump (100);
-    editor.handleSynthPickerResult (1);
 
     const auto dialog = run.x11.waitForWindow ("Select a VST3 plugin", run.program.processId(), 10000, [] { pump (50); });
     ASSERT_NE (dialog, 0u) << "the hosted panel's synth button opens the framework's file dialog";

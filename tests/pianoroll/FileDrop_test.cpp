@@ -290,7 +290,8 @@ TEST (FileDrop, UnreadableFilesSayWhyAndChangeNothing)
     const auto cut = folder().getChildFile ("cut.mid");
     cut.replaceWithData (bytes.getData(), bytes.getSize() / 2);
     const auto json = writeText ("broken.mpe", "{\"notes\": [");
-    for (const auto& f : { cut, json })
+    const auto deep = writeText ("deep.mpe", "{\"notes\": " + juce::String::repeatedString ("[", 200000)); // nesting past any stack
+    for (const auto& f : { cut, json, deep })
     {
         SCOPED_TRACE (f.getFileName());
         d.toasts.clear();

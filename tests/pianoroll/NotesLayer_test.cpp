@@ -280,3 +280,92 @@ TEST (NoteBounds, HoldEverythingANotePaints)
         EXPECT_LT (box.getHeight(), (int) (v.getRowHeight() * 24.0f));
     }
 }
+
+// The note area shown from one opaque composite (grid, key shadow and notes) looks exactly like
+// the grid copied and the notes blended over it: on a still frame, on every frame of a repaint by
+// tiles after a scroll, after an edit, and while the apron keeps the composite out.
+TEST (NotesLayer, TheCompositeFrameEqualsTheGridWithTheNotesOverIt)
+{
+    Layer composed, layered;
+    layered.cache.composeWithGrid = false;
+    for (auto* l : { &composed, &layered })
+        l->cache.frameBudgetMs = 0.0; // one tile a frame: both repaint the same tiles in step
+
+    int frame = 0;
+    const auto both = [&] (const char* what) {
+        SCOPED_TRACE (what);
+        const auto a = composed.rig.paint(), b = layered.rig.paint();
+        if (differingPixels (a, b, 0) != 0)
+        {
+            for (int y = 0; y < a.getHeight(); ++y)
+                for (int x = 0; x < a.getWidth(); ++x)
+                    if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                        ADD_FAILURE() << "at " << x << ", " << y << ": " << a.getPixelAt (x, y).toDisplayString (true) << " vs "
+                                      << b.getPixelAt (x, y).toDisplayString (true);
+            composed.rig.savePng (a, "composed.png");
+            composed.rig.savePng (b, "layered.png");
+        }
+        EXPECT_EQ (differingPixels (a, b, 0), 0) << "frame " << frame;
+        ++frame;
+    };
+    both ("first");
+    both ("grid image built");
+    both ("still");
+    EXPECT_GE (composed.cache.compositeDraws, 1);
+    EXPECT_EQ (layered.cache.compositeDraws, 0);
+    const int made = composed.cache.compositions;
+    EXPECT_EQ (made, 1);
+    both ("still again");
+    EXPECT_EQ (composed.cache.compositions, made) << "a still frame copies the composite it has";
+
+    // A scroll: the move frame and the next (a new grid image) compose whole once; the tiles
+    // after it only where they land.
+    for (auto* l : { &composed, &layered })
+        l->rig.view().scrollX += 1.3f, l->rig.view().scrollY += 2.2f;
+    const int drawsBefore = composed.cache.compositeDraws;
+    int frames = 0;
+    do
+    {
+        both ("sharpening");
+        ++frames;
+    } while (!composed.cache.isExact() && frames < 1000);
+    EXPECT_TRUE (layered.cache.isExact());
+    EXPECT_GT (frames, 4);
+    EXPECT_EQ (composed.cache.compositions, made + 1);
+    EXPECT_GE (composed.cache.compositeDraws, drawsBefore + frames - 2);
+    both ("settled");
+
+    // What the ruler paints down over the rows (the play marker's line, a time range) lies under the
+    // notes: a change composes again at once.
+    for (auto* l : { &composed, &layered })
+    {
+        auto& st = l->rig->getState();
+        st.playMarkerBeat = 6.0;
+        st.rulerRange.active = true;
+        st.rulerRange.start = 8.0;
+        st.rulerRange.end = 12.0;
+    }
+    both ("time range");
+    EXPECT_EQ (composed.cache.compositions, made + 2);
+    both ("time range, still");
+    EXPECT_EQ (composed.cache.compositions, made + 2);
+
+    // A selection changes the layer: that frame blends, the next composes again.
+    for (auto* l : { &composed, &layered })
+        l->rig->getState().selection.noteIds.insert (l->rig->getLocalNotes()[5].id);
+    both ("selected");
+    both ("selected, still");
+    EXPECT_EQ (composed.cache.compositions, made + 3);
+
+    // Rows above 127 in view: the apron paints under the notes, so no composite is shown.
+    const int drawsNow = composed.cache.compositeDraws;
+    for (auto* l : { &composed, &layered })
+        l->rig.view().scrollY = -3.0f;
+    for (int i = 0; i < 4 + 200; ++i)
+    {
+        both ("apron");
+        if (composed.cache.isExact() && i >= 3)
+            break;
+    }
+    EXPECT_EQ (composed.cache.compositeDraws, drawsNow);
+}

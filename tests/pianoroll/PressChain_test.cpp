@@ -379,8 +379,6 @@ TEST (PressChain, RegionRowsWhoseFeatureComesLaterStillTestTheirRegion)
         {"sideButtons", [&] (auto& r) { r.buttons[B::linkButton] = box; }, inBox, true},
         {"sideButtons", {}, inBox, false},
         {"playbackPanelHit", [&] (auto& r) { r.buttons[B::playbackPanel] = box; }, inBox, true},
-        {"expressionHeader", [&] (auto& r) { r.buttons[B::exprBottomStrip] = box; }, inBox, true},
-        {"expressionLanes", [&] (auto& r) { r.buttons[B::exprLanes] = box; }, inBox, true},
         {"rightDoubleClickErase", {}, {gridX, gridY, false, true, false, false, false, false, 2}, true},
         {"rightDoubleClickErase", {}, {gridX, gridY, false, true}, false},
         {"rightDoubleClickErase", {}, {20, gridY, false, true, false, false, false, false, 2}, false},

@@ -67,3 +67,26 @@ TEST (RollSmallServices, FormattingAndSetComparison)
     EXPECT_FALSE (isSetEqual ({1, 2}, {1, 2, 3}));
     EXPECT_FALSE (isSetEqual ({1, 2, 4}, {1, 2, 3}));
 }
+
+TEST (RollSmallServices, ToolPredicatesBindingOrdersAndButtonRows)
+{
+    for (int tool = -1; tool < 10; ++tool)
+        EXPECT_EQ (isEditingToolId (tool), tool < 8 && tool != 6) << tool;
+    EXPECT_TRUE (pairsDiffer ({1, 2}, {1, 3}));
+    EXPECT_FALSE (pairsDiffer ({4, 5}, {4, 5}));
+    const std::vector<int> expected{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 22, 23, 14, 15, 16, 17, 18, 19, 21};
+    EXPECT_EQ (bindingDisplayOrder(), expected);
+    EXPECT_EQ (&bindingDisplayOrder(), &bindingDisplayOrder()) << "made once";
+    EXPECT_EQ (secondaryBindingOrder(), (std::vector<int>{0, 1}));
+
+    // Three 20-px buttons 4 px apart from x 10: they end at 10 + 3 x 24 - 4 = 78.
+    const ButtonRow row{10.0f, 5.0f, 20.0f, 4.0f, 20.0f, 3};
+    struct Point
+    {
+        float x, y;
+        bool over;
+    };
+    for (const auto& p : {Point{10.0f, 5.0f, true}, Point{78.0f, 25.0f, true}, Point{78.5f, 10.0f, false},
+                          Point{9.5f, 10.0f, false}, Point{40.0f, 25.5f, false}})
+        EXPECT_EQ (isOverButtonRow (row, p.x, p.y), p.over) << p.x << "," << p.y;
+}

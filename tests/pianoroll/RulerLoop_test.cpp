@@ -237,6 +237,13 @@ TEST (RulerTriggerCues, APressPicksACueStartWithin10PxAndAClosedListLeavesTheCur
     r.click (r.ruler (r.x (b12) + 9.0f), leftAlt);
     EXPECT_EQ (list.selected, 1);
     EXPECT_GE (list.changes, 1);
+    // The ruler paints the list's working cues and its selection.
+    r.rig.paint();
+    const auto& painted = r.rig->getTimelinePaint().in;
+    EXPECT_TRUE (painted.triggerDialogOpen);
+    ASSERT_EQ (painted.dialogCues.size(), 2u);
+    EXPECT_NEAR (painted.dialogCues[1].beat, b12, 1e-9);
+    EXPECT_EQ (painted.dialogSelected, 1);
 
     // AUTO mode: the cues are not the ruler's.
     list.selected = 0;
@@ -255,6 +262,8 @@ TEST (RulerTriggerCues, APressPicksACueStartWithin10PxAndAClosedListLeavesTheCur
     }
     r.click (r.ruler (r.x (3.0)), leftAlt);
     EXPECT_NEAR (r.state().playMarkerBeat, 3.0, 0.02);
+    r.rig.paint();
+    EXPECT_FALSE (r.rig->getTimelinePaint().in.triggerDialogOpen);
 }
 
 TEST (KeyColumnWidth, TheEdgeDragsTheWidthWithinLimitsAndTheReleaseStoresIt)
@@ -309,7 +318,13 @@ TEST (KeyColumnPresses, AKeySendsTheWheelOfItsRowsTuningThenItsNote)
         int note;
         int wheel;
     };
-    const Case cases[] = { { 64, (int) std::lround (8192.0 - 0.14 * units) }, { 60, 8192 }, { 76, (int) std::lround (8192.0 - 0.14 * units) } };
+    const Case cases[] = { { 64, (int) std::lround (8192.0 - 0.14 * units) }, { 65, 8192 }, { 76, (int) std::lround (8192.0 - 0.14 * units) } };
+    r.rig.view().scrollY = 127.0f - 80.0f; // the keys from note 80 down
+    r.rig.paint();
+    for (const auto& c : cases)
+        ASSERT_TRUE (r.rig.view().noteNumberToY (c.note) > (float) r.rig.view().noteAreaTop
+                     && r.rig.view().noteNumberToY (c.note) < r.rig.view().getNoteArea()[1] + r.rig.view().getNoteArea()[3] - 20.0f)
+            << c.note << " is out of view";
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.note);

@@ -79,7 +79,8 @@ TEST_F (RollSetters, EveryFlagIsStoredAndSavedAtOnce)
         {"exportOneTrackPerChannel", &AppSettings::setExportOneTrackPerChannel, &AppSettings::exportOneTrackPerChannel},
         {"quickBarCollapsed", &AppSettings::setQuickBarCollapsed, &AppSettings::quickBarCollapsed},
         {"useSoftwareRenderer", &AppSettings::setUseSoftwareRenderer, &AppSettings::useSoftwareRenderer},
-        {"usageTelemetryEnabled", &AppSettings::setUsageTelemetryEnabled, &AppSettings::usageTelemetryEnabled}};
+        {"usageTelemetryEnabled", &AppSettings::setUsageTelemetryEnabled, &AppSettings::usageTelemetryEnabled},
+        {"playheadImageTint", &AppSettings::setPlayheadImageTint, &AppSettings::playheadImageTint}};
     for (const auto& row : rows)
     {
         const bool flipped = !((*store).*row.member);
@@ -88,6 +89,15 @@ TEST_F (RollSetters, EveryFlagIsStoredAndSavedAtOnce)
         EXPECT_EQ ((bool)stored (row.key), flipped) << row.key << " is in the file at once";
         EXPECT_EQ ((*loadStore()).*row.member, flipped) << row.key << " reads back";
     }
+}
+
+TEST_F (RollSetters, ThePlayheadPictureFileIsSavedAtOnce)
+{
+    store->setPlayheadImageFile ("/pictures/head.png");
+    EXPECT_EQ (stored ("playheadImageFile").toString(), "/pictures/head.png");
+    EXPECT_EQ (loadStore()->playheadImageFile, "/pictures/head.png");
+    store->setPlayheadImageFile ({});
+    EXPECT_EQ (stored ("playheadImageFile").toString(), "");
 }
 
 TEST_F (RollSetters, EveryNumberIsClampedToItsRangeAndSavedAtOnce)

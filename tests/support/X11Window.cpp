@@ -434,3 +434,128 @@ bool X11Session::cursorImage (juce::Image& picture, juce::Point<int>& hotspot)
 }
 
 } // namespace testenv
+
+namespace testenv
+{
+namespace
+{
+    // The window itself or the first child below it that says it takes drops.
+    Window dropTargetOf (Display* d, Window w, Atom aware, int depth = 0)
+    {
+        int count = 0;
+        Atom* props = XListProperties (d, w, &count);
+        bool found = false;
+        for (int i = 0; i < count; ++i)
+            found = found || props[i] == aware;
+        if (props != nullptr)
+            XFree (props);
+        if (found || depth > 4)
+            return found ? w : 0;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int n = 0;
+        Window hit = 0;
+        if (XQueryTree (d, w, &root, &parent, &children, &n))
+        {
+            for (unsigned int i = 0; i < n && hit == 0; ++i)
+                hit = dropTargetOf (d, children[i], aware, depth + 1);
+            if (children != nullptr)
+                XFree (children);
+        }
+        return hit;
+    }
+} // namespace
+
+bool X11Session::dropUriList (unsigned long window, juce::Point<int> screen, const juce::String& uriList, int limitMs,
+                              const std::function<void()>& pump)
+{
+    if (display == nullptr || window == 0)
+        return false;
+    auto* d = dpy (display);
+    const auto atom = [d] (const char* name) { return XInternAtom (d, name, False); };
+    const Atom aware = atom ("XdndAware"), selection = atom ("XdndSelection"), uriType = atom ("text/uri-list");
+    const Window target = dropTargetOf (d, (Window) window, aware);
+    if (target == 0)
+        return false;
+    const Window source = XCreateSimpleWindow (d, DefaultRootWindow (d), -10, -10, 1, 1, 0, 0, 0);
+    XSelectInput (d, source, PropertyChangeMask);
+    XSetSelectionOwner (d, selection, source, CurrentTime);
+    const auto send = [&] (const char* type, long l1, long l2, long l3, long l4)
+    {
+        XEvent e {};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = target;
+        e.xclient.message_type = atom (type);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = (long) source;
+        e.xclient.data.l[1] = l1;
+        e.xclient.data.l[2] = l2;
+        e.xclient.data.l[3] = l3;
+        e.xclient.data.l[4] = l4;
+        XSendEvent (d, target, False, NoEventMask, &e);
+        XFlush (d);
+    };
+    const std::string text = uriList.toStdString();
+    // Answers selection requests and watches for the status and the finish, for up to ms.
+    bool finished = false;
+    const auto serve = [&] (int ms)
+    {
+        const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+        while (!finished && juce::Time::getMillisecondCounter() < until)
+        {
+            while (XPending (d) > 0)
+            {
+                XEvent e {};
+                XNextEvent (d, &e);
+                if (e.type == SelectionRequest)
+                {
+                    const auto& r = e.xselectionrequest;
+                    XEvent reply {};
+                    reply.xselection.type = SelectionNotify;
+                    reply.xselection.requestor = r.requestor;
+                    reply.xselection.selection = r.selection;
+                    reply.xselection.target = r.target;
+                    reply.xselection.time = r.time;
+                    reply.xselection.property = None;
+                    if (r.target == uriType && r.property != None)
+                    {
+                        XChangeProperty (d, r.requestor, r.property, uriType, 8, PropModeReplace,
+                                         reinterpret_cast<const unsigned char*> (text.data()), (int) text.size());
+                        reply.xselection.property = r.property;
+                    }
+                    XSendEvent (d, r.requestor, False, NoEventMask, &reply);
+                    XFlush (d);
+                }
+                else if (e.type == ClientMessage && e.xclient.message_type == atom ("XdndFinished"))
+                    finished = true;
+            }
+            if (pump)
+                pump();
+            else
+                juce::Thread::sleep (10);
+        }
+    };
+    // The protocol version both sides speak: ours is 5, the target says its own.
+    long version = 5;
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, left = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty (d, target, aware, 0, 1, False, AnyPropertyType, &type, &format, &items, &left, &data) == Success
+            && data != nullptr)
+        {
+            if (format == 32 && items == 1)
+                version = std::min (version, (long) *reinterpret_cast<unsigned long*> (data));
+            XFree (data);
+        }
+    }
+    send ("XdndEnter", version << 24, (long) uriType, 0, 0);
+    send ("XdndPosition", 0, ((long) screen.x << 16) | ((long) screen.y & 0xffff), CurrentTime, (long) atom ("XdndActionCopy"));
+    serve (std::min (limitMs / 2, 1500));
+    send ("XdndDrop", 0, CurrentTime, 0, 0);
+    serve (limitMs);
+    XDestroyWindow (d, source);
+    XFlush (d);
+    return finished;
+}
+} // namespace testenv

@@ -61,6 +61,13 @@ public:
     // for typed keys to act send this while they wait.
     void wake (unsigned long window);
 
+    // Acts as a file manager dragging files onto the window at a screen point (XDND version 5): an
+    // XdndEnter offering "text/uri-list", XdndPosition, then XdndDrop, answering the window's
+    // selection requests with the URI list ("file:///..." lines). True when the window finished the
+    // drop (XdndFinished) within limitMs; pump runs while waiting.
+    bool dropUriList (unsigned long window, juce::Point<int> screen, const juce::String& uriList, int limitMs,
+                      const std::function<void()>& pump = {});
+
     static bool savePng (const juce::Image& image, const juce::File& file);
 
     // The pointer's cursor as the server shows it now (XFixes): its picture and hotspot in pixels;

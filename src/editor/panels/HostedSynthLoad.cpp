@@ -106,9 +106,8 @@ void QuillotoneAudioProcessorEditor::onHostedSynthLoaded (bool success, const ju
     {
         hostedPanel.clearPluginEditor();
         quillotone::writeLoadBreadcrumb ("  [9] createHostedEditor()...");
-        juce::AudioProcessorEditor* made = nullptr;
-        if (auto* instance = host.getPluginInstance(); instance != nullptr && instance->hasEditor())
-            made = host.createPluginEditor();
+        // The host asks the plug-in (under its fault guard) whether it has an editor at all.
+        auto* made = host.createPluginEditor();
         quillotone::writeLoadBreadcrumb ("  [10] createHostedEditor() returned "
                                          + (made != nullptr ? "OK (" + juce::String (made->getWidth()) + "x" + juce::String (made->getHeight()) + ")"
                                                             : juce::String ("nullptr")));

@@ -141,8 +141,5 @@ void QuillotoneAudioProcessorEditor::exportAudioFromRoll()
         return;
     }
     const juce::String title ("Export Audio"), text ("No synth loaded. Load a synth, built-in synth, or sampler first to render audio.");
-    if (showInfoBox)
-        showInfoBox (title, text);
-    else
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, title, text);
+    infoBox (title, text);
 }

@@ -71,7 +71,15 @@ QuillotoneAudioProcessorEditor::MenuEntries QuillotoneAudioProcessorEditor::buil
 
 void QuillotoneAudioProcessorEditor::showSynthPicker()
 {
-    showMenuOn (hostedPanel, buildSynthPickerMenu(), [] (QuillotoneAudioProcessorEditor& e, int id) { e.handleSynthPickerResult (id); });
+    // Under the panel's synth button.
+    auto menu = pluginoptions::toPopupMenu (buildSynthPickerMenu());
+    const auto button = hostedPanel.localAreaToGlobal (hostedPanel.getSynthButtonArea());
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (button).withParentComponent (nullptr),
+                        [safe = juce::Component::SafePointer<QuillotoneAudioProcessorEditor> (this)] (int id)
+                        {
+                            if (safe != nullptr && id != 0)
+                                safe->handleSynthPickerResult (id);
+                        });
 }
 
 void QuillotoneAudioProcessorEditor::handleSynthPickerResult (int id)

@@ -5,6 +5,7 @@
 #include "model/NoteSequence.h"
 #include "sketch/CCLaneXml.h"
 #include "sketch/SequenceStatesXml.h"
+#include "settings/SafeFiles.h"
 
 #include <algorithm>
 #include <array>
@@ -163,11 +164,17 @@ namespace quillotone::drop
                 out.problem = "the file is larger than " + juce::File::descriptionOfSizeInBytes (mpesketch::maxFileBytes);
                 return out;
             }
-            juce::var document;
-            const auto parsed = juce::JSON::parse (file.loadFileAsString(), document);
-            if (parsed.failed())
+            juce::String text;
+            if (!safefiles::readTextFile (file, mpesketch::maxFileBytes, text))
             {
-                out.problem = "not a JSON document (" + parsed.getErrorMessage() + ")";
+                out.problem = "the file could not be read";
+                return out;
+            }
+            // Nesting is limited: a hostile document cannot run the parser out of stack.
+            const auto document = safefiles::parseJson (text);
+            if (document.isVoid())
+            {
+                out.problem = "not a valid JSON document";
                 return out;
             }
             auto read = mpesketch::readDocument (document);

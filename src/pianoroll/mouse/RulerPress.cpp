@@ -7,6 +7,7 @@
 #include "pianoroll/mouse/RollPointerAdapter.h"
 #include "pianoroll/mouse/RollServices.h"
 #include "pianoroll/mouse/TopBarPress.h"
+#include "pianoroll/paint/TimelinePaint.h"
 #include "processor/QuillotoneAudioProcessor.h"
 
 #include <algorithm>
@@ -57,6 +58,19 @@ namespace quillotone
         if (!hasBoundedLength (ctx))
             return -1.0;
         return !ctx.state.unbounded ? getSketchLengthBeats (ctx.view, ctx.state, ctx.model.localNotes, false) : editLengthBeats (ctx);
+    }
+
+    void topbarpress::readTriggerList (TransportPaint& in, const TopBarRects& bar)
+    {
+        auto* list = bar.triggerList.get();
+        in.triggerDialogOpen = list != nullptr;
+        in.dialogCues.clear();
+        in.dialogSelected = -1;
+        if (list == nullptr)
+            return;
+        for (const auto& c : list->workingCues())
+            in.dialogCues.push_back ({ c.beat, c.endBeat, c.loopBack, c.enabled != 0, c.anyKey != 0, c.note, c.colorIndex, c.name });
+        in.dialogSelected = list->selectedCue();
     }
 
     bool topbarpress::rulerReleaseWanted (const DragStates& l) noexcept

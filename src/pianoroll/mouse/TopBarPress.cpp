@@ -99,7 +99,13 @@ namespace quillotone::topbarpress
         return true;
     }
 
-    bool rulerDrag (RollPointer& r, const PointerEvent& e) { return r.rulerGesture (1, e); }
+    // Reached only while one of the ruler's drags is armed: that drag owns the event.
+    bool rulerDrag (RollPointer& r, const PointerEvent& e)
+    {
+        r.rulerGesture (1, e);
+        return true;
+    }
+    bool rulerArmedDrag (RollPointer& r, const PointerEvent& e) { return rulerDrag (r, e); }
     bool rulerRelease (RollPointer& r, const PointerEvent& e) { return r.rulerGesture (2, e); }
 
     bool keyColumnEdgePress (RollPointer& r, const PointerEvent& e)

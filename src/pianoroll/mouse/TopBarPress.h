@@ -6,6 +6,8 @@ namespace quillotone
 {
     struct RollContext;
     struct DragStates;
+    struct TransportPaint;
+    struct TopBarRects;
 }
 
 // The top bar's presses: the tool buttons (each sets its tool and cursor, nothing else), the bar's
@@ -35,6 +37,8 @@ namespace quillotone::topbarpress
     // play cursor there and drags it. Beats are snapped unless Alt is held, never before 0.
     bool rulerPress (RollPointer&, const PointerEvent&);
     bool rulerDrag (RollPointer&, const PointerEvent&);
+    // The loop flag and trigger cue drags: their move, and the drag event ends there.
+    bool rulerArmedDrag (RollPointer&, const PointerEvent&);
     // The release: the cursor drag ends; a range ends its drag and, when it ended empty after a plain
     // Pencil or Point drag, goes.
     bool rulerRelease (RollPointer&, const PointerEvent&);
@@ -45,6 +49,8 @@ namespace quillotone::topbarpress
     double editLengthBeats (const RollContext&);
     bool hasBoundedLength (const RollContext&);
     double endFlagBeat (const RollContext&);
+    // The open trigger list's working cues and selection, as the ruler paints them.
+    void readTriggerList (TransportPaint&, const TopBarRects&);
     // Whether a ruler gesture waits for its release (cursor, range, loop flag or trigger cue).
     bool rulerReleaseWanted (const DragStates&) noexcept;
     // The key column's right edge: a double click gives back the automatic width, a press starts the

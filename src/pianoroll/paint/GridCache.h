@@ -62,7 +62,24 @@ struct NotesCache
     std::vector<std::uint32_t> tileZoneSeen; // per note index: the regions recorded so far
     std::unordered_set<std::uint64_t> tileZoneSeenOther;
     double frameBudgetMs = 3.0;
+    double frameAimMs = 6.0; // tiles stop early once the frame has run this long (one always goes)
     double tileCostMs = 0.0; // running estimate of one tile's paint
+    double tileMsTotal = 0.0; // all tiles' paint time (for the benchmark)
+
+    // The note area as a still frame shows it, one opaque image: the grid image, what the passes
+    // after it paint over the rows (the timeline's marks, the key column's shadow) and the layer. A frame whose grid and layer are both kept copies it once
+    // instead of copying the grid and then blending the layer over it (each a pass over the whole
+    // area); the tiles of a sharpening layer are composed into it where they land. The grid pass
+    // claims the note area for it each frame it can (`composingGrid`); the notes pass consumes it.
+    juce::Image composite;
+    bool composeWithGrid = true; // off: the grid and the layer are drawn one over the other
+    bool compositeValid = false;
+    int compositeGridBuild = -1; // the grid image's build the composite was made from
+    std::uint64_t compositeUnderKey = 0; // what the passes between grid and notes drew into it
+    const GridCache* composingGrid = nullptr;
+    std::vector<juce::Rectangle<int>> tilesThisFrame; // component pixels, for the composite
+    int compositions = 0; // whole composites made (for tests)
+    int compositeDraws = 0; // frames that showed the note area from the composite
 
     int builds = 0;       // whole-layer paints (content changes)
     int moves = 0;        // previews made by moving the image for a new view
@@ -93,6 +110,12 @@ struct Fnv1a
 };
 
 std::uint64_t gridViewHash (const RollFrame&) noexcept;
+// Called by the grid pass when it draws from its image: true when the notes pass will show the
+// note area from the composite this frame, so the grid need not be copied there. Only a frame
+// whose layer stays as it is (no edit, no move) and under whose notes nothing else paints.
+bool claimNoteAreaForComposite (const RollFrame&, const GridCache&);
+// The rectangle the notes paint in and the composite covers (component pixels).
+juce::Rectangle<int> notesClipRect (const RollFrame&);
 // What the notes layer's pixels depend on besides the view (notes, selection, style).
 std::uint64_t notesLayerHash (const RollFrame&) noexcept;
 

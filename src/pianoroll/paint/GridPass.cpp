@@ -100,6 +100,11 @@ void drawCached (juce::Graphics& g, const RollFrame& f, const GridCache& cache)
     const auto& v = f.view;
     juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (v.keyColumnWidth, 0, std::max (0, v.width - v.keyColumnWidth), v.height);
+    // Where the notes pass shows its composite, which holds this image, the copy would be covered.
+    if (claimNoteAreaForComposite (f, cache))
+        g.excludeClipRegion (notesClipRect (f));
+    if (g.getClipBounds().isEmpty())
+        return;
     g.drawImageTransformed (cache.image, juce::AffineTransform::scale (1.0f / cache.scale));
 }
 
@@ -122,6 +127,8 @@ void drawGrid (juce::Graphics& g, const RollFrame& f, HitZones&)
 {
     const auto in = gatherGridInputs (f);
     auto* cache = f.gridCache;
+    if (f.notesCache != nullptr)
+        f.notesCache->composingGrid = nullptr; // claimed afresh by a cached draw below
     if (cache == nullptr || f.useSoftwareRenderer || f.view.width <= 0 || f.view.height <= 0)
     {
         if (cache != nullptr && f.useSoftwareRenderer && cache->image.isValid())

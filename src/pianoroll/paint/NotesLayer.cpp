@@ -4,11 +4,13 @@
 #include "pianoroll/paint/NotePassSupport.h"
 #include "pianoroll/paint/NoteRender.h"
 #include "pianoroll/paint/RollPasses.h"
+#include "pianoroll/paint/TimelinePaint.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unordered_set>
+#include <utility>
 
 namespace quillotone
 {
@@ -89,6 +91,40 @@ NotesCache::Placement placementOf (const RollView& v) noexcept
     return { v.scrollX, v.scrollY, v.getPixelsPerBeat(), v.getRowHeight() };
 }
 
+// What this frame asks of the layer's image.
+struct LayerFrame
+{
+    float scale = 1.0f;
+    int iw = 1, ih = 1;
+    std::uint64_t key = 0, frameKey = 0;
+    NotesCache::Placement placement;
+
+    bool movableFrom (const NotesCache& c) const noexcept
+    {
+        return placement.pixelsPerBeat > 0.0f && placement.rowHeight > 0.0f && c.placement.pixelsPerBeat > 0.0f
+               && c.placement.rowHeight > 0.0f;
+    }
+};
+
+LayerFrame layerFrameOf (const RollFrame& f)
+{
+    LayerFrame lf;
+    lf.scale = std::clamp (f.physicalScale, 1.0f, 4.0f);
+    lf.iw = std::max (1, (int) std::ceil (f.view.width * lf.scale));
+    lf.ih = std::max (1, (int) std::ceil (f.view.height * lf.scale));
+    lf.key = notesLayerHash (f);
+    lf.frameKey = notesFrameHash (f, lf.scale);
+    lf.placement = placementOf (f.view);
+    return lf;
+}
+
+// The image serves this frame as it is: no repaint and no move.
+bool layerKept (const NotesCache& c, const LayerFrame& lf)
+{
+    return c.valid && c.key == lf.key && c.frameKey == lf.frameKey && c.image.isValid() && c.image.getWidth() == lf.iw
+           && c.image.getHeight() == lf.ih && lf.movableFrom (c) && c.placement == lf.placement;
+}
+
 // Component coordinates of the old placement to those of the new one: beats and rows stay put.
 juce::AffineTransform moveBetween (const NotesCache::Placement& from, const NotesCache::Placement& to, const RollView& v)
 {
@@ -120,8 +156,11 @@ void paintWholeLayer (NotesCache& cache, const RollFrame& f, float scale)
     ++cache.builds;
 }
 
-// Tiles over the note area, sized so that each holds a few dozen notes, the ones the moved image
-// does not cover first (they show nothing until painted).
+// Tiles over the note area, the ones the moved image does not cover first (they show nothing until
+// painted). A tile paints every note whose box it meets, and a note costs nearly as much under a
+// small clip as under a large one, so tiles are kept to about eight note starts each: small enough
+// that one tile stays a fraction of a frame, large enough that the overlap does not multiply the
+// work many times over.
 void planTiles (NotesCache& cache, const RollFrame& f, juce::Rectangle<float> covered)
 {
     const auto& v = f.view;
@@ -134,8 +173,8 @@ void planTiles (NotesCache& cache, const RollFrame& f, juce::Rectangle<float> co
         if (x + w >= (float) area.getX() && x <= (float) area.getRight() && y + rowH >= (float) area.getY() && y <= (float) area.getBottom())
             ++inView;
     }
-    const double perTile = 24.0;
-    const int side = std::clamp ((int) std::sqrt ((double) area.getWidth() * area.getHeight() * perTile / std::max (1, inView)), 48, 320);
+    const double perTile = 8.0;
+    const int side = std::clamp ((int) std::sqrt ((double) area.getWidth() * area.getHeight() * perTile / std::max (1, inView)), 32, 320);
 
     std::vector<juce::Rectangle<int>> open, behind;
     for (int y = area.getY(); y < area.getBottom(); y += side)
@@ -192,23 +231,31 @@ void paintTiles (NotesCache& cache, const RollFrame& f, float scale)
     const size_t noteCount = f.model.localNotes.size();
     if (cache.tileZoneSeen.size() != noteCount)
         cache.tileZoneSeen.assign (noteCount, 0u);
+    // The tiles' share of this frame: their budget, less what the frame has run past its aim so far.
+    double allowance = cache.frameBudgetMs;
+    if (f.paintStartMs > 0.0)
+        allowance = std::min (allowance, cache.frameAimMs - (start - f.paintStartMs));
+    // Tiles repaint notes that the whole paint already brought up to date.
+    RollFrame tileFrame = f;
+    tileFrame.repaintOfLayer = true;
     int painted = 0;
     do
     {
-        // A tile that would run past the frame's budget waits for the next frame (one always goes).
+        // A tile that would run past the allowance waits for the next frame (one always goes).
         const double elapsed = juce::Time::getMillisecondCounterHiRes() - start;
-        if (painted > 0 && elapsed + cache.tileCostMs > cache.frameBudgetMs)
+        if (painted > 0 && elapsed + cache.tileCostMs > allowance)
             break;
         const double tileStart = juce::Time::getMillisecondCounterHiRes();
         const auto tile = cache.pendingTiles.back();
         cache.pendingTiles.pop_back();
         cache.image.clear ((tile.toFloat() * scale).getSmallestIntegerContainer());
+        cache.tilesThisFrame.push_back (tile);
         HitZones recorded;
         {
             juce::Graphics ig (cache.image);
             ig.addTransform (juce::AffineTransform::scale (scale));
             ig.reduceClipRegion (tile);
-            paintNotesDirect (ig, f, recorded);
+            paintNotesDirect (ig, tileFrame, recorded);
         }
         // A note painted by several tiles records its zones once, as the first tile saw them.
         for (const auto& z : recorded.all())
@@ -230,6 +277,7 @@ void paintTiles (NotesCache& cache, const RollFrame& f, float scale)
         ++cache.tilesPainted;
         ++painted;
         const double cost = juce::Time::getMillisecondCounterHiRes() - tileStart;
+        cache.tileMsTotal += cost;
         cache.tileCostMs = cache.tileCostMs <= 0.0 ? cost : cache.tileCostMs * 0.7 + cost * 0.3;
     } while (!cache.pendingTiles.empty());
 
@@ -308,44 +356,176 @@ void moveImage (NotesCache& cache, const RollFrame& f, float scale, const NotesC
 }
 } // namespace
 
+juce::Rectangle<int> notesClipRect (const RollFrame& f)
+{
+    const auto a = f.view.getNoteArea();
+    const int top = (int) std::min (a[1], (float) f.view.height);
+    const int bottom = (int) std::ceil (std::min (a[1] + a[3], (float) f.view.height));
+    return { (int) a[0], top, (int) a[2], std::max (0, bottom - top) };
+}
+
+bool claimNoteAreaForComposite (const RollFrame& f, const GridCache& grid)
+{
+    auto* c = f.notesCache;
+    if (c == nullptr)
+        return false;
+    c->composingGrid = nullptr;
+    if (!c->composeWithGrid || f.useSoftwareRenderer || f.model.localNotes.empty() || (f.state.revealMode && f.playing)
+        || notesClipRect (f).isEmpty())
+        return false;
+    // Nothing else may paint between the grid and the notes there. Of the passes in between only
+    // the apron and the reference image reach into the note area; a layer added under the notes
+    // (linked ghosts, a scan under the notes) must be listed here too.
+    if (scrollApronShows (f) || (f.referenceImage != nullptr && f.referenceImage->isShown()))
+        return false;
+    const auto lf = layerFrameOf (f);
+    if (!layerKept (*c, lf))
+        return false;
+    if (!grid.valid || !grid.image.isValid() || grid.scale != lf.scale || grid.image.getWidth() != lf.iw
+        || grid.image.getHeight() != lf.ih)
+        return false;
+    c->composingGrid = &grid;
+    return true;
+}
+
+namespace
+{
+// What the passes between the grid and the notes paint inside the note area read: the timeline's
+// marks that reach down over the rows (the play marker's line and shadow, the time range, the
+// selected trigger cue, the scrub line). A change makes the composite again.
+std::uint64_t underNotesHash (const RollFrame& f) noexcept
+{
+    Fnv1a h;
+    h.add (f.state.playMarkerBeat);
+    h.add ((int) f.state.playMarkerDragged);
+    const auto& range = f.state.rulerRange;
+    h.add ((int) range.active);
+    h.add (range.start);
+    h.add (range.end);
+    h.add (f.uiScale);
+    if (f.timeline != nullptr)
+    {
+        const auto& in = f.timeline->in;
+        h.add ((std::uint64_t) in.playheadColour.getARGB());
+        h.add (in.playheadWidth);
+        h.add (in.playbackMode);
+        h.add ((int) in.hasProcessor);
+        h.add ((int) in.scrubActive);
+        h.add (in.scrubX);
+        h.add ((int) in.triggerDialogOpen);
+        h.add (in.dialogSelected);
+        for (const auto* list : { &in.cues, &in.dialogCues })
+        {
+            h.add ((std::uint64_t) list->size());
+            for (const auto& cue : *list)
+            {
+                h.add (cue.beat);
+                h.add (cue.endBeat);
+                h.add (cue.loopBack);
+                h.add ((int) cue.enabled);
+                h.add (cue.colorIndex);
+            }
+        }
+    }
+    return h.hash;
+}
+
+// Grid, what the passes after it paint over the rows, and the layer, composed into `rectPx` of the
+// composite (device pixels) as the passes put them on the frame. The passes run clipped to the
+// rectangle, so only their part inside the note area lands.
+void composeArea (NotesCache& c, const RollFrame& f, const GridCache& grid, juce::Rectangle<int> rectPx)
+{
+    if (rectPx.isEmpty())
+        return;
+    juce::Graphics cg (c.composite);
+    cg.reduceClipRegion (rectPx);
+    cg.drawImageAt (grid.image, 0, 0);
+    {
+        juce::Graphics::ScopedSaveState saved (cg);
+        cg.addTransform (juce::AffineTransform::scale (c.scale));
+        static HitZones unused; // recorded by the frame's own passes already
+        unused.clear();
+        drawTimelineBar (cg, f, unused);
+        drawKeyShadow (cg, f, unused);
+    }
+    cg.drawImageAt (c.image, 0, 0);
+}
+
+void compose (NotesCache& c, const RollFrame& f, const GridCache& grid)
+{
+    const auto bounds = c.image.getBounds();
+    const auto coverPx = (notesClipRect (f).toFloat() * c.scale).getSmallestIntegerContainer().getIntersection (bounds);
+    if (!c.composite.isValid() || c.composite.getBounds() != bounds)
+    {
+        c.composite = juce::Image (juce::Image::RGB, bounds.getWidth(), bounds.getHeight(), false);
+        c.compositeValid = false;
+    }
+    const auto under = underNotesHash (f);
+    if (!c.compositeValid || c.compositeGridBuild != grid.builds || c.compositeUnderKey != under)
+    {
+        composeArea (c, f, grid, coverPx);
+        c.compositeValid = c.composite.isValid();
+        c.compositeGridBuild = grid.builds;
+        c.compositeUnderKey = under;
+        ++c.compositions;
+        return;
+    }
+    for (const auto& tile : c.tilesThisFrame)
+        composeArea (c, f, grid, (tile.toFloat() * c.scale).getSmallestIntegerContainer().getIntersection (coverPx));
+}
+
+// Draws `image` (device pixels, the whole roll) into the note area of the frame.
+void showInNoteArea (juce::Graphics& g, const RollFrame& f, const juce::Image& image, float scale)
+{
+    juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (notesClipRect (f));
+    g.setOpacity (1.0f);
+    g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale));
+}
+} // namespace
+
 void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
 {
+    auto* cache = f.notesCache;
+    // The grid left the note area to the composite: whatever happens below, it must be filled.
+    const GridCache* grid = cache != nullptr ? std::exchange (cache->composingGrid, nullptr) : nullptr;
     const auto area = f.view.getNoteArea();
     if (area[2] <= 0.0f || area[3] <= 0.0f || f.model.localNotes.empty())
+    {
+        if (grid != nullptr)
+            showInNoteArea (g, f, grid->image, grid->scale);
         return;
-    auto* cache = f.notesCache;
+    }
     if (cache == nullptr || f.useSoftwareRenderer || (f.state.revealMode && f.playing))
     {
+        if (grid != nullptr)
+            showInNoteArea (g, f, grid->image, grid->scale);
         // In reveal mode while playing the clip moves every frame.
         paintNotesDirect (g, f, zones);
         return;
     }
 
-    const float scale = std::clamp (f.physicalScale, 1.0f, 4.0f);
-    const int iw = std::max (1, (int) std::ceil (f.view.width * scale));
-    const int ih = std::max (1, (int) std::ceil (f.view.height * scale));
-    const auto key = notesLayerHash (f);
-    const auto frameKey = notesFrameHash (f, scale);
-    const auto placement = placementOf (f.view);
-    const bool sizeMatches = cache->image.isValid() && cache->image.getWidth() == iw && cache->image.getHeight() == ih;
-    bool moved = false;
-    const bool movable = placement.pixelsPerBeat > 0.0f && placement.rowHeight > 0.0f && cache->placement.pixelsPerBeat > 0.0f
-                         && cache->placement.rowHeight > 0.0f;
+    const auto lf = layerFrameOf (f);
+    const float scale = lf.scale;
+    const bool sizeMatches = cache->image.isValid() && cache->image.getWidth() == lf.iw && cache->image.getHeight() == lf.ih;
+    bool moved = false, rebuilt = false;
+    cache->tilesThisFrame.clear();
 
-    if (!cache->valid || cache->key != key || cache->frameKey != frameKey || !sizeMatches || !movable)
+    if (!cache->valid || cache->key != lf.key || cache->frameKey != lf.frameKey || !sizeMatches || !lf.movableFrom (*cache))
     {
         if (!sizeMatches)
-            cache->image = juce::Image (juce::Image::ARGB, iw, ih, false);
-        cache->key = key;
-        cache->frameKey = frameKey;
+            cache->image = juce::Image (juce::Image::ARGB, lf.iw, lf.ih, false);
+        cache->key = lf.key;
+        cache->frameKey = lf.frameKey;
         cache->scale = scale;
-        cache->placement = placement;
+        cache->placement = lf.placement;
         cache->valid = true;
         paintWholeLayer (*cache, f, scale);
+        rebuilt = true;
     }
-    else if (!(cache->placement == placement))
+    else if (!(cache->placement == lf.placement))
     {
-        moveImage (*cache, f, scale, placement);
+        moveImage (*cache, f, scale, lf.placement);
         moved = true;
     }
     else if (cache->pendingTiles.empty())
@@ -364,6 +544,21 @@ void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
 
     for (const auto& z : cache->zones)
         zones.add (z);
+
+    if (grid != nullptr && !rebuilt && !moved)
+    {
+        compose (*cache, f, *grid);
+        if (cache->compositeValid)
+        {
+            ++cache->compositeDraws;
+            showInNoteArea (g, f, cache->composite, scale);
+            return;
+        }
+    }
+    if (rebuilt || moved || !cache->tilesThisFrame.empty())
+        cache->compositeValid = false; // the layer changed under it
+    if (grid != nullptr)
+        showInNoteArea (g, f, grid->image, grid->scale);
     const auto clip = noteAreaRect (f.view);
     g.drawImage (cache->image, clip.getX(), clip.getY(), clip.getWidth(), clip.getHeight(), (int) (clip.getX() * scale),
                  (int) (clip.getY() * scale), (int) (clip.getWidth() * scale), (int) (clip.getHeight() * scale));

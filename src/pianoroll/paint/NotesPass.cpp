@@ -170,7 +170,7 @@ void paintNotesDirect (juce::Graphics& g, const RollFrame& f, HitZones& zones)
         moveSoloedNotesLast (unselected, soloed);
         moveSoloedNotesLast (selected, soloed);
     }
-    if (f.notePass != nullptr)
+    if (f.notePass != nullptr && !f.repaintOfLayer)
         updateJoinableNotePairs (f.notePass->joinable, notes);
     if (solo)
         g.beginTransparencyLayer (0.28f);
@@ -243,12 +243,22 @@ void paintNotesDirect (juce::Graphics& g, const RollFrame& f, HitZones& zones)
         const bool showPoints = showPitchPointsSetting();
         // A previewed note's markers reach as far as its preview: they paint unclipped.
         const auto previewed = [&] (const NoteData& n) { return overlays != nullptr && lfoPreviewFor (*overlays, n.id) != nullptr; };
+        // A note's box reaches 16 px beside its body: a note further from the clip is passed over
+        // before its box is measured (a tile of the layer would otherwise measure every note).
+        const auto markerClip = g.getClipBounds();
+        const bool pointsSelected = f.selectedPoints != nullptr && !f.selectedPoints->empty();
         for (const auto& n : notes)
         {
             if (f.state.selection.isSelected (n.id) || previewed (n))
                 drawNotePitchPoints (g, v, f.state, style, n, metrics, solo, showPoints, overlays);
             else
+            {
+                const float x = v.beatToX (n.startBeat), w = std::max (0.0f, (float) n.lengthBeats * ppb);
+                const bool beside = x + w + 17.0f < (float) markerClip.getX() || x - 17.0f > (float) markerClip.getRight();
+                if (beside && !(pointsSelected && hasSelectedPoint (f.selectedPoints, n.id)))
+                    continue;
                 paintInsideNoteBounds (g, v, n, f.selectedPoints, [&] { drawNotePitchPoints (g, v, f.state, style, n, metrics, solo, showPoints, overlays); });
+            }
         }
         g.restoreState();
     }

@@ -69,6 +69,8 @@ struct RollFrame
     bool* wantsAnotherFrame = nullptr; // a fade still running asks for one more paint
     std::uint32_t nowMs = 0;         // millisecond counter at this frame
     double hiResMs = 0.0;            // high-resolution millisecond counter at this frame
+    double paintStartMs = 0.0;       // the real clock when this paint began (0: unknown), for time budgets
+    bool repaintOfLayer = false;     // the notes layer painted again through a tile: its per-paint caches are current
     toolhint::State* toolHint = nullptr; // the pointer's hint bubble
     RollMouse* mouse = nullptr;    // the pointer's gestures and point selection (overlays)
     const ScanLayerList* scanLayers = nullptr; // the processor's audio-scan layers (null without one)

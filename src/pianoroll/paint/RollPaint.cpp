@@ -64,6 +64,7 @@ NotePaintStyle currentNotePaintStyle (const RollState& state, float uiScale)
 
 void paintRoll (juce::Graphics& g, RollContext& ctx, const PaintSupport& s)
 {
+    const double paintStartMs = juce::Time::getMillisecondCounterHiRes();
     auto& timings = s.timings;
     PassTimer total (timings.total, timings.enabled, &timings.totalMax);
     std::optional<PassTimer> prep;
@@ -120,6 +121,7 @@ void paintRoll (juce::Graphics& g, RollContext& ctx, const PaintSupport& s)
     frame.wantsAnotherFrame = &anotherFrame;
     frame.nowMs = now;
     frame.hiResMs = ctx.hooks.clocks.hiResMs();
+    frame.paintStartMs = paintStartMs;
     frame.toolHint = s.toolHint;
     frame.mouse = s.mouse;
     frame.scanLayers = ctx.processor != nullptr ? &ctx.processor->scanLayers : nullptr;

@@ -11,6 +11,8 @@ namespace quillotone
 // The roll's paint passes that exist so far, each in its own file of this folder.
 void drawGrid (juce::Graphics&, const RollFrame&, HitZones&);
 void drawScrollApron (juce::Graphics&, const RollFrame&, HitZones&);
+// Whether the apron paints anything in this frame (overscroll past a row or before beat 0).
+bool scrollApronShows (const RollFrame&);
 void drawPianoKeys (juce::Graphics&, const RollFrame&, HitZones&);
 void drawBeatNumbers (juce::Graphics&, const RollFrame&, HitZones&);
 void drawTimelineBar (juce::Graphics&, const RollFrame&, HitZones&);

@@ -32,26 +32,63 @@ void shadow (juce::Graphics& g, juce::Rectangle<float> r, juce::Point<float> fro
 
 // Outside the sketch: above the highest row, below the lowest and left of beat 0 the roll shows a
 // darker apron with a soft shadow and a thin edge, so overscroll reads as "nothing here".
-void drawScrollApron (juce::Graphics& g, const RollFrame& f, HitZones&)
+namespace
+{
+// Where the apron's three bands reach, in component pixels.
+struct ApronBands
+{
+    float width = 0.0f, height = 0.0f, top = 0.0f, kw = 0.0f, d = 0.0f;
+    float yHigh = 0.0f, yLow = 0.0f, bottomLimit = 0.0f, x0 = 0.0f;
+    bool drawable = false;
+
+    bool below() const noexcept { return yLow < bottomLimit; }
+    bool left() const noexcept { return x0 > kw && std::min (x0, width) - kw > 0.0f; }
+    bool above() const noexcept { return top < yHigh; }
+};
+
+ApronBands apronBands (const RollFrame& f)
 {
     const auto& v = f.view;
-    const float width = (float) v.width, height = (float) v.height, top = (float) v.noteAreaTop;
-    const float kw = (float) v.keyColumnWidth, rh = v.getRowHeight();
-    if (width <= 0.0f || height <= top || rh <= 0.0f)
+    ApronBands b;
+    b.width = (float) v.width;
+    b.height = (float) v.height;
+    b.top = (float) v.noteAreaTop;
+    b.kw = (float) v.keyColumnWidth;
+    const float rh = v.getRowHeight();
+    if (b.width <= 0.0f || b.height <= b.top || rh <= 0.0f)
+        return b;
+    b.drawable = true;
+    b.d = std::min (2.0f * rh, 28.0f);
+    const bool folded = v.foldedRowsActive && !v.foldedRows.empty();
+    const int highest = folded ? v.foldedRows.front() : 127, lowest = folded ? v.foldedRows.back() : 0;
+    b.yHigh = v.noteNumberToY (highest);
+    b.yLow = v.noteNumberToY (lowest) + rh;
+    const auto area = v.getNoteArea();
+    const bool panelShown = f.state.expressionPanelOpen || v.expressionPanelReveal > 0.001f;
+    b.bottomLimit = panelShown ? area[1] + area[3] : b.height;
+    b.x0 = b.kw - v.scrollX * v.getPixelsPerBeat();
+    return b;
+}
+} // namespace
+
+bool scrollApronShows (const RollFrame& f)
+{
+    const auto b = apronBands (f);
+    return b.drawable && (b.below() || b.left() || b.above());
+}
+
+void drawScrollApron (juce::Graphics& g, const RollFrame& f, HitZones&)
+{
+    const auto b = apronBands (f);
+    if (!b.drawable)
         return;
-    const float d = std::min (2.0f * rh, 28.0f);
+    const float width = b.width, height = b.height, top = b.top, kw = b.kw, d = b.d;
+    const float yHigh = b.yHigh, yLow = b.yLow, bottomLimit = b.bottomLimit, x0 = b.x0;
     const juce::Colour bg (f.colours.background);
     const auto apron = apronColour (bg), edge = edgeColour (bg);
 
-    const bool folded = v.foldedRowsActive && !v.foldedRows.empty();
-    const int highest = folded ? v.foldedRows.front() : 127, lowest = folded ? v.foldedRows.back() : 0;
-    const float yHigh = v.noteNumberToY (highest), yLow = v.noteNumberToY (lowest) + rh;
-    const auto area = v.getNoteArea();
-    const bool panelShown = f.state.expressionPanelOpen || v.expressionPanelReveal > 0.001f;
-    const float bottomLimit = panelShown ? area[1] + area[3] : height;
-
     g.saveState();
-    if (yLow < bottomLimit)
+    if (b.below())
     {
         g.setColour (apron);
         g.fillRect (juce::Rectangle<float> (0.0f, yLow, width, bottomLimit - yLow));
@@ -60,8 +97,7 @@ void drawScrollApron (juce::Graphics& g, const RollFrame& f, HitZones&)
         g.fillRect (juce::Rectangle<float> (0.0f, yLow, width, 1.0f));
     }
 
-    const float x0 = kw - v.scrollX * v.getPixelsPerBeat();
-    if (x0 > kw && std::min (x0, width) - kw > 0.0f)
+    if (b.left())
     {
         g.setColour (juce::Colour (0x73000000u));
         g.fillRect (juce::Rectangle<float> (kw, top, std::min (x0, width) - kw, height - top));
@@ -70,7 +106,7 @@ void drawScrollApron (juce::Graphics& g, const RollFrame& f, HitZones&)
         g.fillRect (juce::Rectangle<float> (x0 - 1.0f, top, 1.0f, height - top));
     }
 
-    if (top < yHigh)
+    if (b.above())
     {
         g.setColour (apron);
         g.fillRect (juce::Rectangle<float> (0.0f, top, width, yHigh - top));

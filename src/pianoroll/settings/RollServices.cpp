@@ -39,3 +39,34 @@ namespace quillotone
         return a.size() == b.size() && a == b;
     }
 } // namespace quillotone
+
+namespace quillotone
+{
+    bool isEditingToolId (int tool)
+    {
+        return tool < 8 && tool != 6;
+    }
+
+    bool pairsDiffer (std::pair<int, int> a, std::pair<int, int> b)
+    {
+        return a.first != b.first || a.second != b.second;
+    }
+
+    const std::vector<int>& bindingDisplayOrder()
+    {
+        static const std::vector<int> order{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 22, 23, 14, 15, 16, 17, 18, 19, 21};
+        return order;
+    }
+
+    const std::vector<int>& secondaryBindingOrder()
+    {
+        static const std::vector<int> order{0, 1};
+        return order;
+    }
+
+    bool isOverButtonRow (const ButtonRow& row, float x, float y)
+    {
+        const float right = row.left + (float)row.count * (row.size + row.gap) - row.gap;
+        return x >= row.left && x <= right && y >= row.top && y <= row.top + row.height;
+    }
+} // namespace quillotone

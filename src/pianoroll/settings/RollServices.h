@@ -37,3 +37,22 @@ namespace quillotone
 
     bool isSetEqual (const std::set<int>& a, const std::set<int>& b);
 } // namespace quillotone
+
+// Predicates and lists of the roll's settings side.
+namespace quillotone
+{
+    // The tools that edit notes: every tool below 8 but the Stamp (6).
+    bool isEditingToolId (int tool);
+    bool pairsDiffer (std::pair<int, int> a, std::pair<int, int> b);
+    // The order the preference panel lists the tool bindings in, and the two gesture bindings.
+    const std::vector<int>& bindingDisplayOrder();
+    const std::vector<int>& secondaryBindingOrder();
+
+    // A row of equal square buttons: its left, top, button size, gap, height and count.
+    struct ButtonRow
+    {
+        float left = 0.0f, top = 0.0f, size = 0.0f, gap = 0.0f, height = 0.0f;
+        int count = 0;
+    };
+    bool isOverButtonRow (const ButtonRow& row, float x, float y);
+} // namespace quillotone

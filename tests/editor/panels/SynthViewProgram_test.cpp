@@ -48,6 +48,7 @@ TEST (SynthViewProgram, TheSynthTabSwitchesBetweenTheRollAndTheSynthView)
     settings.pillCalloutDismissed = true;
     settings.headerScopeShown = false;
     settings.viewTipDismissed = true;
+    settings.showSynthQuickStart = false; // the first visit's card would take the second click
     ASSERT_TRUE (settings.save());
 
     RunningProgram run ("synth-view-program");

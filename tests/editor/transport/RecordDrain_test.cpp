@@ -210,6 +210,20 @@ TEST_F (DrainTest, ARecordingThatStartsOnAHeldKeyIsAnnounced)
     EXPECT_EQ (messages.count ("Recording started"), 1) << "announced once";
 }
 
+TEST_F (DrainTest, TheBreadcrumbLogStaysSilentWhileDiagnosticsAreOff)
+{
+    const auto log = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                         .getChildFile ("Quillotone/record_drain_breadcrumbs.log");
+    settings = DrainSettings::fromAppSettings();
+    ASSERT_FALSE (settings.diagnostics) << "off unless switched on";
+    arm (false);
+    RecordDrainStep step (processor, hooks());
+    recordPlainNotes (3);
+    step.tick();
+    EXPECT_EQ (processor.getLiveSequence().getNotes().size(), 3u);
+    EXPECT_FALSE (log.existsAsFile());
+}
+
 TEST_F (DrainTest, TheTraceLineFollowsNoteCountersButNotTheScanCount)
 {
     settings.diagnostics = true;
@@ -327,6 +341,63 @@ TEST_F (CcTakeTest, ATakeSeenOnlyWhileStoppedEndsAfterAHundredAndFiftyOneQuietTi
     step.tick();
     EXPECT_FALSE (step.isCcTakeActive());
     EXPECT_EQ (messages.count ("CC take"), 1) << "its reduction";
+}
+
+// An ended take in Raw mode, on a lane deleted meanwhile, or of just two points.
+TEST_F (CcTakeTest, RawModeADeletedLaneAndATwoPointTake)
+{
+    struct Case
+    {
+        const char* what;
+        int mode;
+        bool deleteLane;
+        int events;
+        const char* message; // the start of the one status message; empty for none
+        bool laneReplaced;
+    };
+    for (const Case& c : {Case{"Raw mode consumes the take silently", 2, false, 20, "", false},
+                          Case{"a lane deleted meanwhile is skipped", 0, true, 20, "CC take: no reduction (lanes 1)", false},
+                          Case{"two points: the reducer keeps both and the range is still replaced", 0, false, 2,
+                               "CC take reduced: ", true}})
+    {
+        SCOPED_TRACE (c.what);
+        messages.shown.clear();
+        settings.simplifyMode = c.mode;
+        auto& sequence = processor.getLiveSequence();
+        if (!sequence.findCCLane (lane))
+            lane = sequence.addCCLane (-1, "Bend", 0);
+        AutomationPoint inside;
+        inside.time = 0.001;
+        inside.value = 0.9;
+        sequence.setCCLanePoints (lane, {inside});
+        processor.setInternalPosition (0.0);
+        processor.startInternalTransport();
+        RecordDrainStep step (processor, hooks());
+        std::vector<std::pair<juce::MidiMessage, int>> events;
+        for (int i = 0; i < c.events; ++i)
+            events.emplace_back (juce::MidiMessage::pitchWheel (1, 2000 + i * 300), i * 20);
+        block (events);
+        step.tick();
+        ASSERT_TRUE (step.isCcTakeActive());
+        const auto written = lanePoints();
+        if (c.deleteLane)
+            sequence.removeCCLane (lane);
+        processor.stopInternalTransport();
+        block();
+        step.tick();
+        EXPECT_FALSE (step.isCcTakeActive());
+        EXPECT_EQ (messages.count ("CC take"), c.message[0] == 0 ? 0 : 1);
+        if (c.message[0] != 0)
+            EXPECT_TRUE (messages.shown.back().first.startsWith (c.message)) << messages.shown.back().first;
+        if (c.deleteLane)
+            continue;
+        const auto after = lanePoints();
+        if (c.laneReplaced)
+            EXPECT_TRUE (std::none_of (after.begin(), after.end(), [] (const auto& p) { return p.value == 0.9; }))
+                << "the lane's point inside the take's range is gone";
+        else
+            EXPECT_EQ (after, written) << "no lane touched";
+    }
 }
 
 // The take's run between the lane's untouched points: before the take and after its cover end the

@@ -1,0 +1,65 @@
+#include "editor/QuillotoneAudioProcessorEditor.h"
+#include "export/MidiFileExport.h"
+#include "processor/QuillotoneAudioProcessor.h"
+#include "StandaloneRig.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+// A MIDI file dragged from outside onto the built program's roll: the test is the file manager
+// (XDND source), dropping at the pixel where an editor of the same size here draws beat 4 on the
+// row of note 64 (the first view's rows). The sketch saved at quit holds the file's notes (lowest
+// 88) from beat 4, two octaves lower.
+
+using namespace standalone;
+
+TEST (StandaloneDrop, AMidiFileDraggedOntoTheRollLandsUnderThePointer)
+{
+    settingsFile().deleteFile();
+    RunningProgram run ("standalone-drop");
+    // An editor of the program's default size, here: where the roll and its rows are.
+    QuillotoneAudioProcessor processor;
+    QuillotoneAudioProcessorEditor editor (processor);
+
+    // The file: notes 88, 91 and 95 from beat 1, one beat each, as the project's exporter writes them.
+    std::vector<NoteData> notes;
+    for (int i = 0; i < 3; ++i)
+    {
+        NoteData n;
+        n.noteNumber = std::array<int, 3> { 88, 91, 95 }[(size_t) i];
+        n.startBeat = 1.0 + i;
+        n.lengthBeats = 1.0;
+        notes.push_back (n);
+    }
+    MidiExportOptions o;
+    o.layout = (int) MidiExportLayout::notesOnly;
+    const auto bytes = midiFileToBytes (buildExportMidiFile (notes, o));
+    const auto file = run.folder.getChildFile ("riff with space.mid");
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    const ScreenMap map (editor, run.bounds);
+    // The row of note 64 lies in the first view of both, the program and the editor here.
+    const auto& view = editor.getPianoRoll().getView();
+    ASSERT_LT (view.noteNumberToY (64), view.getNoteArea()[1] + view.getNoteArea()[3] - 20.0f);
+    ASSERT_GT (view.noteNumberToY (64), (float) view.noteAreaTop);
+    const auto point = map.at (4.0, 64);
+    const auto uri = juce::URL (file).toString (false) + "\r\n";
+    run.x11.raise (run.window);
+    pumpWaking (run.x11, run.window, 300);
+    EXPECT_TRUE (run.x11.dropUriList (run.window, point, uri, 8000, [] { pump (20); })) << run.log.loadFileAsString();
+    pumpWaking (run.x11, run.window, 800);
+    const auto shot = run.x11.capture (run.window);
+    testenv::X11Session::savePng (shot, run.folder.getChildFile ("after-drop.png"));
+
+    run.program->signal (SIGTERM);
+    EXPECT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+    const auto saved = savedNotes();
+    ASSERT_EQ (saved.size(), 3u) << run.folder.getFullPathName();
+    for (size_t i = 0; i < saved.size(); ++i)
+    {
+        EXPECT_NEAR (saved[i].startBeat, 4.0 + (double) i, 1e-6);
+        EXPECT_EQ (saved[i].noteNumber, notes[i].noteNumber - 24);
+    }
+}
