@@ -98,8 +98,8 @@ static void BM_LanePointDragStep (benchmark::State& state)
         r.roll->mouseDrag (r.event ({ at.x, at.y + (up ? -20.0f : 0.0f) }, true));
         up = !up;
     }
-    r.roll->mouseUp (r.event (at, true));
     state.counters["dragging"] = r.roll->getNotePass().expression.pointDragging ? 1 : 0;
+    r.roll->mouseUp (r.event (at, true));
 }
 BENCHMARK (BM_LanePointDragStep)->Unit (benchmark::kMillisecond);
 

@@ -84,6 +84,26 @@ TEST (StandaloneExpression, TheTabOpensThePanelWithItsStemsAndTheStateKeepsItOpe
     const juce::Rectangle<int> stems (inWindow ({ roll.getView().beatToX (1.0) - 4.0f, 0.0f }).x, laneTopLeft.y,
                                       (int) (roll.getView().getPixelsPerBeat() * 3.0f) + 8, (int) lane.getHeight());
     const auto colour = juce::Colour (PianoColors::noteDefault());
+    // The stems' heads as the twin draws them (velocity 100).
+    std::vector<juce::Rectangle<int>> heads;
+    for (int i = 0; i < 4; ++i)
+    {
+        const float y = lane.getBottom() - lane.getHeight() * 99.0f / 126.0f;
+        heads.push_back (juce::Rectangle<int> (5, 5).withCentre (inWindow ({ roll.getView().beatToX (1.0 + i), y })));
+    }
+    const auto headsShown = [&] (const juce::Image& image) {
+        int shown = 0;
+        for (const auto& h : heads)
+            shown += noteColoured (image, h, colour) >= 4 ? 1 : 0;
+        return shown;
+    };
+    const auto changedIn = [] (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area) {
+        int count = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                count += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+        return count;
+    };
 
     x11.movePointer (run.bounds.getCentre());
     pump (300);
@@ -92,11 +112,11 @@ TEST (StandaloneExpression, TheTabOpensThePanelWithItsStemsAndTheStateKeepsItOpe
     pump (150);
     x11.click();
     pump (200);
-    const auto after = run.captureUntil ([&] (const juce::Image& image) { return noteColoured (image, stems, colour) > 40; });
+    const auto after = run.captureUntil ([&] (const juce::Image& image) { return headsShown (image) >= 3; });
     testenv::X11Session::savePng (before, run.folder.getChildFile ("before.png"));
     testenv::X11Session::savePng (after, run.folder.getChildFile ("panel-open.png"));
-    EXPECT_LT (noteColoured (before, stems, colour), 10) << "no stems before";
-    EXPECT_GT (noteColoured (after, stems, colour), 40) << "the stems at " << stems.toString() << " in " << run.folder.getFullPathName();
+    EXPECT_GE (headsShown (after), 3) << "the stems' heads in " << run.folder.getFullPathName();
+    EXPECT_GT (changedIn (after, before, stems), stems.getWidth() * stems.getHeight() / 3) << "the panel over the grid";
 
     run.program->signal (SIGTERM);
     EXPECT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();

@@ -45,6 +45,20 @@ std::optional<ExpressionPress> makePress (RollPointerAdapter& roll, RollContext&
 }
 } // namespace
 
+bool RollPointerAdapter::overExpressionPanel (float x, float y, bool lanes) const
+{
+    const auto* editor = dynamic_cast<const PianoRollEditor*> (&ctx.component);
+    if (editor == nullptr)
+        return false;
+    const auto& p = const_cast<PianoRollEditor*> (editor)->getNotePass().expression;
+    const juce::Point<float> at (x, y);
+    if (lanes)
+        return ctx.state.expressionPanelOpen && !p.laneRect.isEmpty() && y >= p.stripRect.getBottom() && x >= 0.0f && x < (float) ctx.view.width
+               && y < (float) ctx.view.height;
+    const bool edge = ctx.state.expressionPanelOpen && !p.rulerRect.isEmpty() && std::abs (y - p.rulerRect.getY()) <= 3.0f;
+    return edge || p.stripRect.contains (at) || (ctx.state.expressionPanelOpen && p.rulerRect.contains (at));
+}
+
 bool RollPointerAdapter::expressionStripPress (const PointerEvent& e)
 {
     auto press = makePress (*this, ctx);

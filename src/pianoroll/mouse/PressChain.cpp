@@ -142,8 +142,17 @@ namespace quillotone::presses
             return false;
         }
         bool playbackPanel (RollPointer& r, const PointerEvent& e) { return onButton (r, RollButton::playbackPanel, e); }
-        bool expressionHeader (RollPointer& r, const PointerEvent& e) { return r.expressionStripPress (e); }
-        bool expressionLanes (RollPointer& r, const PointerEvent& e) { return r.expressionLanePress (e); }
+        bool expressionHeader (RollPointer& r, const PointerEvent& e)
+        {
+            return onButton (r, RollButton::exprResizeEdge, e) || onButton (r, RollButton::exprBottomStrip, e)
+                   || onButton (r, RollButton::exprHeader, e) || r.overExpressionPanel (e.x, e.y, false);
+        }
+        bool expressionLanes (RollPointer& r, const PointerEvent& e)
+        {
+            return onButton (r, RollButton::exprLanes, e) || r.overExpressionPanel (e.x, e.y, true);
+        }
+        bool expressionHeaderPress (RollPointer& r, const PointerEvent& e) { return r.expressionStripPress (e); }
+        bool expressionLanesPress (RollPointer& r, const PointerEvent& e) { return r.expressionLanePress (e); }
         bool rightDoubleClick (RollPointer& r, const PointerEvent& e)
         {
             const auto area = r.noteArea();
@@ -281,8 +290,8 @@ namespace quillotone::presses
             {27, "sideButtons", sideButtons, nullptr}, // help, audition preview, states and link come with their panels
             {28, "topBar", topBar, topbarpress::topBarPress},
             {29, "playbackPanelHit", playbackPanel, nullptr}, // the playback panel is not painted yet
-            {30, "expressionHeader", nullptr, expressionHeader},
-            {31, "expressionLanes", nullptr, expressionLanes},
+            {30, "expressionHeader", expressionHeader, expressionHeaderPress},
+            {31, "expressionLanes", expressionLanes, expressionLanesPress},
             {32, "middleButton", middle, middlePress},
             {33, "rightDoubleClickErase", rightDoubleClick, topbarpress::rightDoubleClickStroke},
             {34, "toolButtons", toolButtonsOrMarkers, topbarpress::toolButtonPress},

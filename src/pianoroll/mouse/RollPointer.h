@@ -363,6 +363,8 @@ namespace quillotone
         virtual bool lfoDialogPointPress (const PointerEvent&) { return false; }
         virtual bool bezierHandlePress (const PointerEvent&) { return false; }
         // The expression panel (pianoroll/expression): its strip and ruler, its lanes, their drags and release.
+        // Over the panel's strip, height edge or ruler (lanes false), or its lane area (lanes true).
+        virtual bool overExpressionPanel (float /*x*/, float /*y*/, bool /*lanes*/) const { return false; }
         virtual bool expressionStripPress (const PointerEvent&) { return false; }
         virtual bool expressionLanePress (const PointerEvent&) { return false; }
         virtual bool expressionDrag (const PointerEvent&) { return false; }

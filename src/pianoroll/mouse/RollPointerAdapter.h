@@ -151,6 +151,7 @@ namespace quillotone
         bool lfoDialogPointPress (const PointerEvent&) override;
         bool bezierHandlePress (const PointerEvent&) override;
         void lfoHover (const PointerEvent&); // the overlay's hovered bracket, LFO and points
+        bool overExpressionPanel (float x, float y, bool lanes) const override;
         bool expressionStripPress (const PointerEvent&) override;
         bool expressionLanePress (const PointerEvent&) override;
         bool expressionDrag (const PointerEvent&) override;
