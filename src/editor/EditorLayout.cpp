@@ -179,13 +179,20 @@ void QuillotoneAudioProcessorEditor::placeMixerPanel()
 void QuillotoneAudioProcessorEditor::setStatusAnchor (juce::Rectangle<int> areaInRoll)
 {
     statusAnchor = areaInRoll;
+    statusAnchorReported = true;
     placeStatusBar();
 }
 
 void QuillotoneAudioProcessorEditor::placeStatusBar()
 {
     if (statusAnchor.getWidth() < 1 || statusAnchor.getHeight() < 1)
-        return; // the fallback place from resized stays until the roll reports its area
+    {
+        // The fallback place from resized stays until the roll reports its area; an empty area
+        // reported (the expression panel open) hides the bar.
+        if (statusAnchorReported)
+            statusBar.setVisible (false);
+        return;
+    }
     const float s = currentUiScaleFactor();
     const int a = (int)(22.0f * s), b = (int)(20.0f * s);
     const auto roll = pianoRoll.getBounds();

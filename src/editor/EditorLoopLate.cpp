@@ -230,7 +230,8 @@ void QuillotoneAudioProcessorEditor::stepStatusBar()
     statusBar.chordHover = overChord;
     statusBar.animate();
     placeStatusBar();
-    const bool shown = settings.getShowStatusHints() && activeTab == pianoRollTab;
+    const bool anchored = !statusAnchorReported || (statusAnchor.getWidth() >= 1 && statusAnchor.getHeight() >= 1);
+    const bool shown = settings.getShowStatusHints() && activeTab == pianoRollTab && anchored;
     if (statusBar.isVisible() != shown)
         statusBar.setVisible (shown);
 }

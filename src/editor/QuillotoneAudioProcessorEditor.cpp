@@ -55,6 +55,8 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
     };
     // Files dropped on the roll: a sketch opens here, a notes clip is placed where it was dropped.
     pianoRoll.onOpenSketchFile = [this] (const juce::File& file) { openSketchFile (file); };
+    // The status bar sits in the strip's free area right of the expression tab.
+    pianoRoll.getNotePass().expression.onFreeStripAreaChanged = [this] (juce::Rectangle<int> area) { setStatusAnchor (area); };
     pianoRoll.onOpenNotesClip = [this] (const juce::File& file) { quillotone::drop::importNotesClip (pianoRoll, file); };
     activeTab = sketch.uiTab == 1 ? synthViewTab : pianoRollTab;
     setWantsKeyboardFocus (true);

@@ -649,6 +649,7 @@ private:
     juce::Rectangle<float> logoArea, calloutArea, calloutCloseArea;
     bool logoHovered = false;
     juce::Rectangle<int> statusAnchor;
+    bool statusAnchorReported = false;
     juce::String hostScaleHistory;
     bool resizing = false;
     juce::Rectangle<int> resizeStart;

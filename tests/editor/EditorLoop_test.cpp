@@ -563,3 +563,44 @@ TEST (EditorLoop, ThemeMenusAndSoundingKeys)
     EXPECT_EQ (mask.second, (std::uint64_t)1 << (100 - 64));
     rig.processor.releaseResources();
 }
+
+// The status bar sits in the strip's free area right of the EXPRESSION tab, clear of the tab, and
+// goes while the expression panel is open.
+TEST (EditorLoop, TheStatusBarSitsRightOfTheExpressionTabAndGoesWhileThePanelIsOpen)
+{
+    QuillotoneAudioProcessor processor;
+    QuillotoneAudioProcessorEditor editor (processor);
+    editor.setSize (1400, 850);
+    auto& roll = editor.getPianoRoll();
+    auto& bar = editor.headerButtons().status;
+    const auto paint = [&]
+    {
+        juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+        juce::Graphics g (image);
+        editor.paintEntireComponent (g, true);
+        editor.runLoopTickForTests();
+        return image;
+    };
+    paint();
+    paint();
+    const auto tab = roll.getNotePass().expression.expressionTabRect.toNearestInt() + roll.getPosition();
+    ASSERT_FALSE (tab.isEmpty());
+    ASSERT_TRUE (bar.isVisible());
+    EXPECT_GE (bar.getX(), tab.getRight()) << "the bar starts right of the tab";
+    EXPECT_LE (bar.getBottom(), roll.getBottom() + 2);
+    const auto shot = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    juce::PNGImageFormat png;
+    juce::FileOutputStream out (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("status-bar.png"));
+    if (out.openedOk())
+        png.writeImageToStream (shot, out);
+
+    roll.getState().expressionPanelOpen = true;
+    for (int i = 0; i < 12; ++i) // the panel slides open over a few ticks
+        paint();
+    EXPECT_FALSE (bar.isVisible()) << "the open panel takes the strip";
+    roll.getState().expressionPanelOpen = false;
+    for (int i = 0; i < 12; ++i)
+        paint();
+    EXPECT_TRUE (bar.isVisible());
+    EXPECT_GE (bar.getX(), tab.getRight());
+}
