@@ -26,7 +26,9 @@ namespace testenv
         JackDummyServer (const juce::File& folder, const char* tag, int inputs = 1, int outputs = 2)
             : log (folder.getChildFile ("jackd.log"))
         {
-            const juce::String name = juce::String ("quillotone-") + tag + "-" + juce::String ((int) getpid());
+            // One name per test and user, not per process: the server registry has eight places,
+            // and a place left by a server that died is taken back only under its own name.
+            const juce::String name = juce::String ("quillotone-") + tag + "-" + juce::String ((int) getuid());
             ::setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
             ::setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
             server = std::make_unique<ChildProgram> ("/usr/bin/jackd",

@@ -53,9 +53,10 @@ TEST (TransportProgram, PlayMovesThePlayheadAtTheTempoAndStopReturnsItToTheMarke
     auto& roll = editor.getPianoRoll();
     const auto& view = roll.getView();
     const auto inWindow = [&] (juce::Point<int> screenPoint) { return screenPoint - run.bounds.getPosition(); };
-    const int scanY = inWindow (screen.at (0.0, 60)).y;
-    const int fromX = inWindow (screen.atX ((float) view.keyColumnWidth + 2.0f, 60)).x;
-    const int toX = inWindow (screen.atX ((float) roll.getWidth() - 4.0f, 60)).x;
+    // A row clear of the status bar, which lies over the lowest rows.
+    const int scanY = inWindow (screen.at (0.0, 72)).y;
+    const int fromX = inWindow (screen.atX ((float) view.keyColumnWidth + 2.0f, 72)).x;
+    const int toX = inWindow (screen.atX ((float) roll.getWidth() - 4.0f, 72)).x;
     const double pixelsPerBeat = view.getPixelsPerBeat();
     const double tempo = processor.getSketchSettings().tempoBpm;
 
@@ -97,7 +98,7 @@ TEST (TransportProgram, PlayMovesThePlayheadAtTheTempoAndStopReturnsItToTheMarke
 
     clickPlay();
     // Stopped: no line runs on past the marker (at beat 0).
-    const int pastMarker = inWindow (screen.at (0.5, 60)).x;
+    const int pastMarker = inWindow (screen.at (0.5, 72)).x;
     bool rests = false;
     juce::Image stopped;
     for (int i = 0; i < 60 && !rests; ++i)
