@@ -64,11 +64,7 @@ TEST (StandaloneExpression, TheTabOpensThePanelWithItsStemsAndTheStateKeepsItOpe
     processor.setStateInformation (state.getData(), (int) state.getSize());
     pump (200);
     QuillotoneAudioProcessorEditor editor (processor);
-    for (int i = 0; i < 2; ++i)
-    {
-        editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-        pump (50);
-    }
+    settle (editor);
     const ScreenMap screen (editor, run.bounds);
     auto& roll = editor.getPianoRoll();
     const auto tab = roll.getNotePass().expression.expressionTabRect;

@@ -68,11 +68,7 @@ TEST (StandaloneLfo, TheBracketAboveTheCurrentNoteAndItsLfoRemovedWhenLetGoAtOnc
     processor.setStateInformation (state.getData(), (int) state.getSize());
     pump (200);
     QuillotoneAudioProcessorEditor editor (processor);
-    for (int i = 0; i < 2; ++i)
-    {
-        editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-        pump (50);
-    }
+    settle (editor);
     const ScreenMap screen (editor, run.bounds);
     auto& roll = editor.getPianoRoll();
     ASSERT_EQ (roll.getLocalNotes().size(), 1u);

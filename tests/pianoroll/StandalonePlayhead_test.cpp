@@ -107,11 +107,7 @@ TEST (StandalonePlayhead, LabelsBarOneAndACursorWithItsPictureThatPlaysAndLeaves
     processor.setStateInformation (state.getData(), (int) state.getSize());
     pump (200);
     QuillotoneAudioProcessorEditor editor (processor);
-    for (int i = 0; i < 2; ++i)
-    {
-        editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-        pump (50);
-    }
+    settle (editor);
     const ScreenMap screen (editor, run.bounds);
     const auto& roll = editor.getPianoRoll();
     const auto& view = const_cast<PianoRollEditor&> (roll).getView();

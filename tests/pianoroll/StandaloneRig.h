@@ -111,6 +111,16 @@ namespace standalone
         std::unique_ptr<QuillotoneAudioProcessorEditor> editor;
     };
 
+    // An editor here settled as the program's settles on screen: its header placed after two paints.
+    inline void settle (QuillotoneAudioProcessorEditor& editor)
+    {
+        for (int i = 0; i < 2; ++i)
+        {
+            editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+            pump (50);
+        }
+    }
+
     // An editor here laid out as the standalone program lays out its own on the test display: a
     // standalone's windowing on a 1920 x 1040 desktop, and the header placed after two paints.
     struct StandaloneWindowing : FakeWindowing
@@ -130,11 +140,7 @@ namespace standalone
         StandaloneMirror()
         {
             pump (300);
-            for (int i = 0; i < 2; ++i)
-            {
-                editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-                pump (50);
-            }
+            settle (editor);
         }
     };
 
