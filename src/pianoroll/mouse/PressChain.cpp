@@ -73,6 +73,7 @@ namespace quillotone::presses
 
         // ---- Modal panels: each takes every press while open ----
         template <P panel> bool modal (RollPointer& r, const PointerEvent&) { return open (r, panel); }
+        bool midiSettingsPress (RollPointer& r, const PointerEvent& e) { return r.pressMidiSettingsPanel (e), true; }
         bool timingPanel (RollPointer& r, const PointerEvent& e) { return open (r, P::timingPanel) && inside (r, P::timingPanel, e); }
         bool linkPanel (RollPointer& r, const PointerEvent& e)
         {
@@ -274,7 +275,7 @@ namespace quillotone::presses
             {15, "playbackSettings", modal<P::playbackSettings>, takeAll},
             {15, "tuningSnap", modal<P::tuningSnap>, takeAll},
             {16, "mpeDefaults", modal<P::mpeDefaults>, takeAll},
-            {16, "midiSettings", modal<P::midiSettings>, takeAll},
+            {16, "midiSettings", modal<P::midiSettings>, midiSettingsPress},
             {17, "preferences", modal<P::preferences>, takeAll},
             {18, "cameraSettings", modal<P::camera>, takeAll},
             // Panels over the roll.

@@ -5,6 +5,7 @@
 #include "pianoroll/paint/BrushPanel.h"
 #include "pianoroll/paint/ExportButton.h"
 #include "pianoroll/paint/GestureOverlays.h"
+#include "pianoroll/paint/MidiRecordPanel.h"
 #include "pianoroll/paint/RollPasses.h"
 #include "pianoroll/paint/ScanLayerPass.h"
 #include "pianoroll/paint/TopBarPanel.h"
@@ -142,7 +143,7 @@ const std::vector<PaintPassRow> order = {
     { "drawRecArmPanel", nullptr, PassMark::always, nullptr, S::dialogs },
     { "playback offset pill", nullptr, PassMark::none, nullptr, S::dialogs },
     { "drawMpeDefaultsModal", mpeDefaultsOpen, PassMark::whenRun, nullptr, S::dialogs },
-    { "drawMpeRecordModal", midiSettingsOpen, PassMark::whenRun, nullptr, S::dialogs },
+    { "drawMpeRecordModal", midiSettingsOpen, PassMark::whenRun, midirecord::drawPanel, S::dialogs },
     { "drawTuningSnapModal", tuningOpen, PassMark::whenRun, nullptr, S::dialogs, resetTuningFirstFrame },
     { "drawSetPitchModal", setPitchOpen, PassMark::whenRun, nullptr, S::dialogs },
     { "drawStretchBpmModal", stretchOpen, PassMark::always, nullptr, S::dialogs },
