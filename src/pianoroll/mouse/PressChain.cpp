@@ -74,6 +74,7 @@ namespace quillotone::presses
         // ---- Modal panels: each takes every press while open ----
         template <P panel> bool modal (RollPointer& r, const PointerEvent&) { return open (r, panel); }
         bool midiSettingsPress (RollPointer& r, const PointerEvent& e) { return r.pressMidiSettingsPanel (e), true; }
+        template <P panel> bool menuPanelPress (RollPointer& r, const PointerEvent& e) { return r.pressMenuPanel (panel, e), true; }
         bool timingPanel (RollPointer& r, const PointerEvent& e) { return open (r, P::timingPanel) && inside (r, P::timingPanel, e); }
         bool linkPanel (RollPointer& r, const PointerEvent& e)
         {
@@ -276,8 +277,8 @@ namespace quillotone::presses
             {15, "tuningSnap", modal<P::tuningSnap>, takeAll},
             {16, "mpeDefaults", modal<P::mpeDefaults>, takeAll},
             {16, "midiSettings", modal<P::midiSettings>, midiSettingsPress},
-            {17, "preferences", modal<P::preferences>, takeAll},
-            {18, "cameraSettings", modal<P::camera>, takeAll},
+            {17, "preferences", modal<P::preferences>, menuPanelPress<P::preferences>},
+            {18, "cameraSettings", modal<P::camera>, menuPanelPress<P::camera>},
             // Panels over the roll.
             {19, "linkPanel", linkPanel, takeAll},
             {20, "linkNoteClassify", nullptr, nullptr, true},

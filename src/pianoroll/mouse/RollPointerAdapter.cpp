@@ -3,6 +3,7 @@
 
 #include "editor/styles/UiScale.h"
 #include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/paint/MenuPanels.h"
 #include "pianoroll/paint/MidiRecordPanel.h"
 #include "pianoroll/paint/NoteHitTests.h"
 #include "processor/QuillotoneAudioProcessor.h"
@@ -297,6 +298,21 @@ namespace quillotone
     }
 
     void RollPointerAdapter::repaintRoll() { ctx.repaint(); }
+    void RollPointerAdapter::pressMenuPanel (RollPanel panel, const PointerEvent& e)
+    {
+        using menupanels::Press;
+        const juce::Point<float> p {e.x, e.y};
+        if (panel == RollPanel::camera)
+        {
+            int slider = -1;
+            if (menupanels::pressCamera (ctx.zones, p, AppSettings::instance(), slider) == Press::close)
+                ctx.panels.cameraSettingsOpen = false;
+        }
+        else if (panel == RollPanel::preferences && menupanels::pressPreferences (ctx.zones, p) == Press::close)
+            ctx.panels.preferencesOpen = false;
+        ctx.repaint();
+    }
+
     void RollPointerAdapter::pressMidiSettingsPanel (const PointerEvent& e)
     {
         const auto result = midirecord::pressAt (ctx.zones, {e.x, e.y});

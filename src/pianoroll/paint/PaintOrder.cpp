@@ -5,6 +5,7 @@
 #include "pianoroll/paint/BrushPanel.h"
 #include "pianoroll/paint/ExportButton.h"
 #include "pianoroll/paint/GestureOverlays.h"
+#include "pianoroll/paint/MenuPanels.h"
 #include "pianoroll/paint/MidiRecordPanel.h"
 #include "pianoroll/paint/RollPasses.h"
 #include "pianoroll/paint/ScanLayerPass.h"
@@ -132,9 +133,9 @@ const std::vector<PaintPassRow> order = {
     { "drawDesignModal", designOpen, PassMark::whenRun, nullptr, S::dialogs },
     { "drawExportModal", exportOpen, PassMark::whenRun, nullptr, S::dialogs },
     { "bypass, toast, hold ring, keyboard warning, shortcuts, file drag", nullptr, PassMark::none, nullptr, S::dialogs },
-    { "drawPreferencesModal", preferencesOpen, PassMark::whenRun, nullptr, S::dialogs },
+    { "drawPreferencesModal", preferencesOpen, PassMark::whenRun, menupanels::drawPreferencesPanel, S::dialogs },
     { "drawAiConnectModal", aiConnectOpen, PassMark::whenRun, nullptr, S::dialogs },
-    { "drawCameraModal", cameraOpen, PassMark::whenRun, nullptr, S::dialogs },
+    { "drawCameraModal", cameraOpen, PassMark::whenRun, menupanels::drawCameraPanel, S::dialogs },
     { "drawScanConfirmModal", scanConfirmOpen, PassMark::whenRun, nullptr, S::dialogs },
     { "drawNavPopup", navPopupShown, PassMark::whenRun, drawNavPopup, S::dialogs },
     { "drawStatesPanel", statesShown, PassMark::whenRun, nullptr, S::dialogs, clearStatesPanel },
