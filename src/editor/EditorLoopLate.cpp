@@ -10,6 +10,7 @@
 #include "processor/QuillotoneAudioProcessor.h"
 #include "dialogs/WhatsNewDialog.h"
 #include "services/WhatsNewStore.h"
+#include "pianoroll/core/RollSettings.h"
 #include "settings/AppSettings.h"
 
 #include <cmath>
@@ -70,8 +71,19 @@ void QuillotoneAudioProcessorEditor::showWhatsNew (bool unseenNews)
     ++whatsNewShownForTests;
 }
 
-// The quick-start card comes with the editor menus.
-void QuillotoneAudioProcessorEditor::stepQuickStartCard() {}
+void QuillotoneAudioProcessorEditor::stepQuickStartCard()
+{
+    auto& state = pianoRoll.getState();
+    if (!state.showQuickStart || state.quickStartCardShown)
+        return;
+    if (nowMs() - editorStartMs < 1400 || isModalPanelOpen())
+        return;
+    state.showQuickStart = false;
+    state.quickStartCardShown = true;
+    // Once per process: later editors do not bring it up again.
+    quillotone::quickStartShownInProcess() = true;
+    pianoRoll.repaint();
+}
 
 void QuillotoneAudioProcessorEditor::stepHeaderPlayingFlag()
 {

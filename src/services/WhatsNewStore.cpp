@@ -6,7 +6,14 @@ namespace quillotone
 {
     WhatsNewStore& WhatsNewStore::instance()
     {
-        static WhatsNewStore store;
+        // QUILLOTONE_SUPPRESS_WHATS_NEW=1 starts suppressed: automated runs of the program (the
+        // test suites) are not covered by the release notes on their first start.
+        static WhatsNewStore store = []
+        {
+            WhatsNewStore s;
+            s.suppressed = juce::SystemStats::getEnvironmentVariable ("QUILLOTONE_SUPPRESS_WHATS_NEW", {}) == "1";
+            return s;
+        }();
         return store;
     }
 

@@ -10,6 +10,8 @@
 #include "editor/FakeWindowing.h"
 #include "support/TestEnvironment.h"
 
+#include "pianoroll/core/RollSettings.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -357,8 +359,53 @@ TEST (EditorLoop, TimerRateFollowsPlayingAndAHeldMouse)
     EXPECT_EQ (rig.editor->getLoopIntervalForTests(), 33);
 }
 
+// The synth quick-start card: pending from the roll's start while the setting is on, shown 1400 ms
+// after the editor started once no modal panel is up, and only once in the process.
+TEST (EditorLoop, QuickStartCardComesUpOnceAfterItsDelay)
+{
+    auto& settings = AppSettings::instance();
+    const bool before = settings.showQuickStartOnOpen;
+    settings.showQuickStartOnOpen = true;
+    quillotone::quickStartShownInProcess() = false;
+    {
+        LoopRig rig;
+        auto& state = rig.editor->getPianoRoll().getState();
+        ASSERT_TRUE (state.showQuickStart);
+        rig.clock = rig.editor->getEditorStartMs() + 1300;
+        rig.tick (2, 10);
+        EXPECT_FALSE (state.quickStartCardShown) << "too early";
+
+        juce::Component modal;
+        modal.enterModalState (false);
+        rig.tick (10, 33);
+        EXPECT_FALSE (state.quickStartCardShown) << "waits while a modal panel is up";
+        modal.exitModalState (0);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        rig.tick();
+        EXPECT_TRUE (state.quickStartCardShown);
+        EXPECT_FALSE (state.showQuickStart);
+        EXPECT_TRUE (quillotone::quickStartShownInProcess());
+    }
+    {
+        LoopRig rig;
+        auto& state = rig.editor->getPianoRoll().getState();
+        EXPECT_FALSE (state.showQuickStart) << "a later editor of the process";
+        rig.tick (60);
+        EXPECT_FALSE (state.quickStartCardShown);
+    }
+    quillotone::quickStartShownInProcess() = false;
+    settings.showQuickStartOnOpen = false;
+    {
+        LoopRig rig;
+        rig.tick (60);
+        EXPECT_FALSE (rig.editor->getPianoRoll().getState().quickStartCardShown) << "the setting off";
+    }
+    settings.showQuickStartOnOpen = before;
+}
+
 TEST (EditorLoop, WhatsNewWaitsForAModalPanelAndItsTime)
 {
+    const bool suppressedBefore = quillotone::WhatsNewStore::instance().suppressed;
     {
         LoopRig rig (true);
         rig.settings.lastSeenWhatsNewVersion = "0.9.10.3";
@@ -404,8 +451,8 @@ TEST (EditorLoop, WhatsNewWaitsForAModalPanelAndItsTime)
         rig.tick (60);
         EXPECT_EQ (rig.editor->whatsNewShownForTests, 0);
         EXPECT_EQ (rig.settings.lastSeenWhatsNewVersion, "0.9.10.4");
-        quillotone::WhatsNewStore::instance().suppressed = false;
     }
+    quillotone::WhatsNewStore::instance().suppressed = suppressedBefore;
 }
 
 TEST (EditorLoop, UpdateBannerShowsWhenANoticeIsPending)

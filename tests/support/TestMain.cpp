@@ -36,6 +36,9 @@ int main (int argc, char** argv)
     // removed again below).
     const std::string voiceBusPrefix = "QtTestVoiceBus" + std::to_string (::getpid()) + "_";
     setenv ("QUILLOTONE_VOICE_BUS_PREFIX", voiceBusPrefix.c_str(), 1);
+    // The release notes do not cover the editor at its first start here or in a started program;
+    // the tests of that start switch it back on.
+    setenv ("QUILLOTONE_SUPPRESS_WHATS_NEW", "1", 1);
 
     // Keeps the allocation-counting operator new linked into every test program.
     (void) testenv::guardedAllocationsOnThisThread();

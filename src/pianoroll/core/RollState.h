@@ -76,6 +76,7 @@ struct RollState
     juce::uint32 iconTintColour = 0; // the accent the tool icons were last drawn in
     // Copies of settings taken when the roll is built.
     bool scanAnchorSnap = true, showQuickStart = false, quickBarCollapsed = false;
+    bool quickStartCardShown = false; // the pending quick-start card (showQuickStart) has come up
     std::uint64_t stackSyncVersion = 0;
 
     bool holdMenuArmed = false;
