@@ -261,7 +261,7 @@ namespace quillotone::drop
             return;
         }
         // 3. A picture over the open design panel: the playhead's own picture.
-        if (designPanelOpen (roll) && d.designPanelBounds.contains ((float) x, (float) y))
+        if (designPanelOpen (roll) && roll.getPanels().design.panel.contains ((float) x, (float) y))
         {
             const auto path = firstPath (paths, [] (const juce::String& e) { return e == ".svg" || e == ".png" || e == ".jpg" || e == ".jpeg" || e == ".gif"; });
             if (path.isNotEmpty())

@@ -3,6 +3,7 @@
 #include "pianoroll/expression/ExpressionPaint.h"
 #include "pianoroll/mouse/ToolHint.h"
 #include "pianoroll/paint/BrushPanel.h"
+#include "pianoroll/paint/DesignPanelFrame.h"
 #include "pianoroll/paint/ExportButton.h"
 #include "pianoroll/paint/GestureOverlays.h"
 #include "pianoroll/paint/RollPasses.h"
@@ -128,7 +129,7 @@ const std::vector<PaintPassRow> order = {
     { "drawToolHint", nullptr, PassMark::none, drawToolHint, S::dialogs },
     { "drawColorPicker", colourPickerOpen, PassMark::whenRun, nullptr, S::dialogs },
     { "help overlay", helpOpen, PassMark::none, drawHelpOverlayFaded, S::dialogs },
-    { "drawDesignModal", designOpen, PassMark::whenRun, nullptr, S::dialogs },
+    { "drawDesignModal", designOpen, PassMark::whenRun, designpanel::drawDesignModal, S::dialogs, designpanel::clearDesignRects },
     { "drawExportModal", exportOpen, PassMark::whenRun, nullptr, S::dialogs },
     { "bypass, toast, hold ring, keyboard warning, shortcuts, file drag", nullptr, PassMark::none, nullptr, S::dialogs },
     { "drawPreferencesModal", preferencesOpen, PassMark::whenRun, nullptr, S::dialogs },
