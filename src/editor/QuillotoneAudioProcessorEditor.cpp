@@ -289,7 +289,7 @@ void QuillotoneAudioProcessorEditor::installRollKeyActions()
 {
     auto& keys = pianoRoll.getKeys();
     keys.saveAction = [this] { fileActions->saveSketch(); };
-    keys.showToast = [this] (const juce::String& title, const juce::String& subtitle) { showToast (title, subtitle); };
+    keys.showToast = [this] (const juce::String& title, const juce::String& subtitle) { noteToast (title, subtitle); };
     // The roll asks with a start beat, or with 0.0 while something plays: then playback toggles.
     keys.transport = [this] (double startBeat)
     {

@@ -327,7 +327,10 @@ public:
     std::function<juce::uint32()> loopClock;
     juce::uint32 nowMs() const { return loopClock != nullptr ? loopClock() : juce::Time::getMillisecondCounter(); }
     // A two-line message on the roll (title, subtitle), faded by the loop.
+    // Posts the roll's notice (the roll draws it; the card keeps its texts and place for the editor).
     void showToast (const juce::String& title, const juce::String& subtitle);
+    // What the editor keeps of every notice the roll shows, whoever posted it.
+    void noteToast (const juce::String& title, const juce::String& subtitle);
     const ToastCard& getToast() const noexcept { return toast; }
     const quillotone::UpdateBanner& getUpdateBanner() const noexcept { return updateBanner; }
     // Waits for the next controller the processor learns, for a CC lane of the live notes.

@@ -213,7 +213,7 @@ void PianoRollEditor::timerCallback()
                           [this] { processor->getLinks().resyncIfNeeded(); },
                           [this] { return quillotone::countOtherInstances (processor); },
                           [this] (const juce::String& title, const juce::String& text)
-                          { withKeys ([&] (KeyTarget& t) { showStatusToast (t, title, text); return true; }); } };
+                          { showStatusToast (title, text); } };
     keys.midi.flush (processor); // MIDI a full ring refused goes first, in order
     runRollTick (ctx, in, actions);
     if (notePass.lfo.decayFocus()) // the dimming around a newly selected LFO fades back
@@ -417,7 +417,7 @@ void PianoRollEditor::paint (juce::Graphics& g)
     quillotone::prepareOverlays (ctx, mouse);
     paintRoll (g, ctx, { probe, gridCache, notesCache, chopCache, timings, referenceImage, isPlaying(), getPlayheadBeat(),
                          isPluginInstance(), processor != nullptr, readSoloCount (processor), &mouse.selectedPoints,
-                         readLiveVoices (processor), &notePass, &timeline, &mouse.toolHint, &menus.pops, &mouse, &cursors });
+                         readLiveVoices (processor), &notePass, &timeline, &mouse.toolHint, &menus.pops, &mouse, &cursors, &keys.toast });
     quillotone::drop::paintDropOverlay (g, *this);
 }
 

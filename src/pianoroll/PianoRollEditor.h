@@ -285,6 +285,28 @@ public:
     juce::Point<int> lastDropPoint;
     std::optional<quillotone::drop::Placement> lastDropPlacement;
 
+    // The roll's two-line notice (keys/RollNotices): posting one replaces a showing one at full
+    // opacity; the editor's tick fades it (-0.0055 and 0.4 px up a tick) until it is gone. The
+    // editor is told through the keys' showToast hook.
+    void showStatusToast (const juce::String& title, const juce::String& subtitle);
+    void fadeStatusToast();
+    const quillotone::RollToast& getStatusToast() const noexcept { return keys.toast; }
+    void showStuckNotesNotice();
+    void showPolyphonyNotice();
+    void showOutputDisabledNotice();
+    void showDawStoppedNotice();
+    void showPitchModeNotice();
+    // The editor's tick: the segment hold's 1300 ms and the held right presses' 250 ms.
+    void checkSegmentHold();
+    void openHeldPressMenus();
+
+    // A typed note name ("C#4+25", C5 = 60) as a pitch; empty when the text is not one.
+    static std::optional<double> parseNoteName (const juce::String& text);
+    // Whether an export range (as "exportMidiRange" numbers them) has anything in it, and whether
+    // there is anything to render at all (menus/RenderRange).
+    bool hasRenderRange (int range);
+    bool hasRenderableNotes();
+
     // The roll's outcome line: shown for its duration, then the ordinary text comes back.
     void showStatusMessage (const juce::String& text, int durationMs);
     juce::String getStatusBarText (const juce::String& ordinaryText);

@@ -334,16 +334,6 @@ namespace quillotone::drop
 
     void showNotice (PianoRollEditor& roll, const juce::String& title, const juce::String& subtitle)
     {
-        auto& keys = roll.getKeys();
-        keys.toast.visible = true;
-        keys.toast.alpha = 1.0f;
-        keys.toast.rise = 0.0f;
-        keys.toast.title = title;
-        keys.toast.subtitle = subtitle;
-        if (keys.showToast)
-            keys.showToast (title, subtitle);
-        else
-            roll.showStatusMessage (title, 4000);
-        roll.repaint();
+        roll.showStatusToast (title, subtitle);
     }
 } // namespace quillotone::drop

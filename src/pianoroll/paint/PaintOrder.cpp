@@ -4,6 +4,7 @@
 #include "pianoroll/mouse/ToolHint.h"
 #include "pianoroll/paint/BrushPanel.h"
 #include "pianoroll/paint/DesignPanelFrame.h"
+#include "pianoroll/paint/StatusToast.h"
 #include "pianoroll/paint/ExportButton.h"
 #include "pianoroll/paint/GestureOverlays.h"
 #include "pianoroll/paint/RollPasses.h"
@@ -131,7 +132,7 @@ const std::vector<PaintPassRow> order = {
     { "help overlay", helpOpen, PassMark::none, drawHelpOverlayFaded, S::dialogs },
     { "drawDesignModal", designOpen, PassMark::whenRun, designpanel::drawDesignModal, S::dialogs, designpanel::clearDesignRects },
     { "drawExportModal", exportOpen, PassMark::whenRun, nullptr, S::dialogs },
-    { "bypass, toast, hold ring, keyboard warning, shortcuts, file drag", nullptr, PassMark::none, nullptr, S::dialogs },
+    { "bypass, toast, hold ring, keyboard warning, shortcuts, file drag", nullptr, PassMark::none, toastpaint::drawStatusToast, S::dialogs },
     { "drawPreferencesModal", preferencesOpen, PassMark::whenRun, nullptr, S::dialogs },
     { "drawAiConnectModal", aiConnectOpen, PassMark::whenRun, nullptr, S::dialogs },
     { "drawCameraModal", cameraOpen, PassMark::whenRun, nullptr, S::dialogs },

@@ -20,6 +20,7 @@ namespace quillotone
 {
 namespace toolhint { struct State; }
 struct RollMouse;
+struct RollToast;
 
 
 struct GridCache;
@@ -75,6 +76,7 @@ struct RollFrame
     RollMouse* mouse = nullptr;    // the pointer's gestures and point selection (overlays)
     const ScanLayerList* scanLayers = nullptr; // the processor's audio-scan layers (null without one)
     const RollCursors* cursors = nullptr; // the tool buttons' pictures
+    const RollToast* toast = nullptr;     // the two-line notice in the roll's middle
     RollFrameColours colours;
 
     double playheadBeat = 0.0;
