@@ -300,6 +300,9 @@ public:
     void checkSegmentHold();
     void openHeldPressMenus();
 
+    // Whether a point grabs the play-start marker (paint/PlayStartMarker).
+    bool hitTestPlayStartMarker (float x, float y);
+
     // A typed note name ("C#4+25", C5 = 60) as a pitch; empty when the text is not one.
     static std::optional<double> parseNoteName (const juce::String& text);
     // Whether an export range (as "exportMidiRange" numbers them) has anything in it, and whether
