@@ -8,6 +8,7 @@
 #include "model/MusicHelpers.h"
 #include "processor/PendingSketchFiles.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "dialogs/WhatsNewDialog.h"
 #include "services/WhatsNewStore.h"
 #include "settings/AppSettings.h"
 
@@ -52,9 +53,20 @@ bool QuillotoneAudioProcessorEditor::isModalPanelOpen() const
 
 void QuillotoneAudioProcessorEditor::showWhatsNew (bool unseenNews)
 {
-    // The release notes' dialog comes with the window work; the loop's decision is already made
-    // and recorded by then.
-    juce::ignoreUnused (unseenNews);
+    // One at a time: asking again while it is up does nothing.
+    if (whatsNewDialog != nullptr)
+        return;
+    auto dialog = std::make_unique<WhatsNewDialog> (unseenNews, quillotone::whatsNewVersion);
+    juce::Component::SafePointer<QuillotoneAudioProcessorEditor> safe (this);
+    dialog->onClose = [safe]
+    {
+        if (safe != nullptr)
+            safe->closeWhatsNewDialog();
+    };
+    auto* shown = dialog.get();
+    showWhatsNewDialog (std::move (dialog));
+    if (shown->isShowing())
+        shown->grabKeyboardFocus();
     ++whatsNewShownForTests;
 }
 

@@ -93,6 +93,8 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
     {
         return processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone || PlatformWindowing::get().isStandalone();
     };
+    // The saved file is the one a drag out of the roll makes.
+    noteHooks.writeExportFile = [this] { return pianoRoll.writeExportDragFile (0); };
     noteFileActions = std::make_unique<NoteFileActions> (processor, settings, std::move (noteHooks));
 
     installSynthHostHandlers();

@@ -65,6 +65,11 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     };
     cursors.loadIconSet();
     hooks.showToolCursor = [this] { setMouseCursor (cursors.cursorForTool (state.currentTool)); };
+    hooks.openMidiSettings = [this]
+    {
+        if (onOpenRouting)
+            onOpenRouting();
+    };
     hooks.showToolCursor();
     state.onCountInTick = [this] { withKeys ([] (KeyTarget& t) { return advanceCountIn (t); }); };
     state.keysHaveWork = [this] { return !keys.midi.isEmpty(); };

@@ -271,6 +271,11 @@ public:
     // The MIDI routing dialog on its roll page (the editor opens it).
     std::function<void()> onOpenRouting;
 
+    // The sketch as a temporary MIDI file (RollMidiExport.cpp): mode 0 the notes and range the
+    // "exportMidiRange" setting picks, 1 the selected notes, 2 as 0 with a selection range taken as
+    // the whole sketch. Empty file when nothing was written.
+    juce::File writeExportDragFile (int mode);
+
     // Files dropped on the roll (drop/FileDrop): the preview while they hover, then the drop.
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void fileDragEnter (const juce::StringArray& files, int x, int y) override;

@@ -274,6 +274,10 @@ namespace quillotone
         // ---- Panels and regions ----
         virtual bool isPanelOpen (RollPanel) const { return false; }
         virtual juce::Rectangle<float> panelBounds (RollPanel) const { return {}; }
+        // A press on the open recording settings panel (which takes every press).
+        virtual void pressMidiSettingsPanel (const PointerEvent&) {}
+        // A press on an open preferences or camera panel (each takes every press).
+        virtual void pressMenuPanel (RollPanel, const PointerEvent&) {}
         virtual juce::Rectangle<float> topBarBounds() const { return {}; }
         virtual juce::Rectangle<float> toolStripBounds() const { return {}; }
         // The tool buttons as laid out now (0..6, empty when none) and the switch to a tool (its

@@ -93,6 +93,8 @@ namespace quillotone
         int bendRange() const override;
         juce::String noteName (int noteNumber) const override;
         void repaintRoll() override;
+        void pressMidiSettingsPanel (const PointerEvent& e) override;
+        void pressMenuPanel (RollPanel panel, const PointerEvent& e) override;
         void setPointerCursor (juce::MouseCursor::StandardCursorType type) override;
         void notAvailableYet (const juce::String& name) override;
         bool joinAvailable() const override { return true; }
