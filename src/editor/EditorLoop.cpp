@@ -167,8 +167,8 @@ void QuillotoneAudioProcessorEditor::shrinkToFitDisplay()
     setBounds (getX(), getY(), std::min (targetW, getWidth()), std::min (targetH, getHeight()));
 }
 
-// The hosted synth's setup check comes with the synth picker.
-void QuillotoneAudioProcessorEditor::stepHostedSynthSetup() {}
+// A hosted Vital's MPE, bend range and voices, once a second.
+void QuillotoneAudioProcessorEditor::stepHostedSynthSetup() { checkHostedSynthSetup(); }
 
 // The hosted panel's mapping-strip flag comes with the synth view's hosted panel.
 void QuillotoneAudioProcessorEditor::stepHostedPanelStrip() {}

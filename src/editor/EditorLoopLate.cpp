@@ -236,25 +236,7 @@ void QuillotoneAudioProcessorEditor::stepStatusBar()
         statusBar.setVisible (shown);
 }
 
-bool QuillotoneAudioProcessorEditor::stepHostedSynth()
-{
-    // A newly loaded or unloaded hosted synth shows in its tab. The first look only takes the state
-    // and ends the tick, so a synth loaded before the editor opened is set up before anything else.
-    auto& host = processor.getSynthHost();
-    const auto serial = host.loadSerial.load();
-    const bool firstRun = !loop.synthSyncStarted;
-    loop.synthSyncStarted = true;
-    if (firstRun || serial != seenLoadSerial || host.isReady() != seenReady)
-    {
-        if (serial != seenLoadSerial)
-            quillotone::appendHostBreadcrumb ("Hosted synth now '" + host.getDescription().name + "' (load "
-                                              + juce::String (serial) + ")");
-        seenLoadSerial = serial;
-        seenReady = host.isReady();
-        updateHostedSynthLabel();
-    }
-    return !firstRun;
-}
+// stepHostedSynth (43) lives with the hosted synth's other links in panels/HostedSynthWiring.cpp.
 
 void QuillotoneAudioProcessorEditor::stepTransportAndPlayhead()
 {

@@ -23,9 +23,8 @@ void QuillotoneAudioProcessorEditor::installSynthView()
     sidePanel.pulse = [this] { return panelPulse(); };
     sidePanel.onRelayout = [this] { resized(); };
     builtInShell.onPageChosen = [this] (int page) { selectBuiltInInstrument (page, false); };
-    // The button still opens the VST3 chooser directly; the synth picker (showSynthPicker) is built
-    // and handled but not yet on the button, whose window test drives the chooser.
-    hostedPanel.onSynthButton = [this] { chooseHostedSynthFile(); };
+    installScannerHooks();
+    hostedPanel.onSynthButton = [this] { showSynthPicker(); };
     hostedPanel.onFitWindow = [this] { fitWindowToHostedPlugin(); };
     synthTab.onClick = [this] { setActiveTab (activeTab == synthViewTab ? pianoRollTab : synthViewTab); };
     viewSwitchTip.onSwitch = [this] { setActiveTab (activeTab == synthViewTab ? pianoRollTab : synthViewTab); };
