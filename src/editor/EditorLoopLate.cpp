@@ -1,5 +1,6 @@
 // The interface loop from the update notice on (steps 31 to 52); the order is in EditorLoop.cpp.
 #include "editor/QuillotoneAudioProcessorEditor.h"
+#include "pianoroll/keys/KeyboardNotes.h"
 
 #include "editor/loop/WindowReport.h"
 #include "editor/styles/PlatformWindowing.h"
@@ -130,7 +131,21 @@ void QuillotoneAudioProcessorEditor::stepActiveNotes()
 }
 
 // Releasing keyboard-played notes behind the synth view comes with the synth view.
-void QuillotoneAudioProcessorEditor::stepKeyboardNotes() {}
+void QuillotoneAudioProcessorEditor::stepKeyboardNotes()
+{
+    // Notes the computer keyboard holds in the synth view end when keyboard play goes off or another
+    // program takes the keyboard (its key releases would never reach us).
+    auto& keys = pianoRoll.getKeys();
+    if (activeTab != synthViewTab || keys.keyboard.held.empty())
+        return;
+    const bool foreground = isForegroundProcess ? isForegroundProcess() : juce::Process::isForegroundProcess();
+    if (!keys.keyboardMidiOn || !foreground)
+    {
+        auto ctx = pianoRoll.context();
+        quillotone::KeyTarget target {ctx, pianoRoll.getMouse(), keys};
+        quillotone::releaseKeyboardNotes (target);
+    }
+}
 
 void QuillotoneAudioProcessorEditor::stepMetronomeFlash()
 {

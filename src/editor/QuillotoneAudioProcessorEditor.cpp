@@ -10,7 +10,8 @@
 #include "settings/AppSettings.h"
 
 QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioProcessor& p)
-    : juce::AudioProcessorEditor (p), processor (p), pianoRoll (p.getLiveSequence(), &p)
+    : juce::AudioProcessorEditor (p), processor (p), pianoRoll (p.getLiveSequence(), &p),
+      synthPanel (p.getBuiltInSynth()), samplerPanel (p.getSampler()), soundFontPanel (p.getSoundFontPlayer()), kitPanel (p.getDrumKit())
 {
     auto& settings = AppSettings::instance();
     auto& sketch = processor.getSketchSettings();

@@ -9,12 +9,14 @@
 #include "editor/header/MetronomeVolumePopup.h"
 #include "editor/loop/FeedbackCheck.h"
 #include "editor/panels/FloatingPanels.h"
+#include "instrumentpanels/BuiltInPanels.h"
 #include "instrumentpanels/BuiltInSynthShell.h"
 #include "mixer/HostedPluginEditor.h"
 #include "mixer/DetachedSynthWindow.h"
 #include "mixer/SynthControlPanels.h"
 #include "editor/panels/HostedSynthCheck.h"
 #include "editor/panels/HostedSynthSetupCheck.h"
+#include "editor/panels/AudioRenderJob.h"
 #include "editor/loop/FirstRunMidi.h"
 #include "editor/loop/LoopState.h"
 #include "editor/loop/ToastCard.h"
@@ -33,6 +35,7 @@
 #include "model/CCAutomationLane.h"
 #include "pianoroll/PianoRollEditor.h"
 #include "playlist/VideoWindow.h"
+#include "services/GamepadManager.h"
 #include "services/UpdateBanner.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -138,6 +141,13 @@ public:
     // `showInfoBox` below.
     std::function<void (int purpose)> startAudioExport;
     std::function<bool()> isAudioRenderRunning;
+    // The offline render's thread, cancelled and joined when the editor closes.
+    quillotone::AudioRenderJob& getRenderJob() noexcept { return *renderJob; }
+    // The roll's requests (local play, files, previews, exports) answered by the editor.
+    void installRollRequests();
+    // The game controller's snapshots for the roll (standalone, "gamepadEnabled"); empty: dropped.
+    std::function<void (const quillotone::GamepadState&, const quillotone::ButtonEdges&)> gamepadToRoll;
+    bool gamepadStarted = false;
 
     // The synth controls and the detached instrument window (panels/SynthControls.cpp). The side
     // panel shows in the synth view while the strip names a synth; the strip's four controls live in
@@ -182,6 +192,8 @@ public:
     void checkHostedSynthSetup();
     // The check's clock in milliseconds; empty: the system's millisecond counter.
     std::function<juce::uint32()> setupCheckClock;
+    // Whether this program owns the foreground window (empty: the framework asks the system).
+    std::function<bool()> isForegroundProcess;
     // The plug-in scanner behind the picker's list, the guide and the MPE category.
     void installScannerHooks();
     // The hosted panel's, the mapping strip's and the synth host's requests (panels/HostedPanelRows.cpp).
@@ -231,6 +243,10 @@ public:
     int getShownPatternId() const noexcept { return shownPatternId; }
     juce::String soundingInstrumentName() const;
     BuiltInSynthShell& getBuiltInShell() noexcept { return builtInShell; }
+    BuiltInSynthPanel& getBuiltInSynthPanel() noexcept { return synthPanel; }
+    BuiltInInstrumentPanel& getInstrumentPanel (int page) noexcept;
+    // The detached shell comes back into the synth view (its panels' and its own dock-back).
+    void dockShellBack();
     HostedPluginEditor& getHostedPanel() noexcept { return hostedPanel; }
     SynthTabButton& getSynthTab() noexcept { return synthTab; }
     // A toast for the roll that waits until the roll view is shown.
@@ -702,6 +718,11 @@ private:
     // After the roll, so it goes before it (its display-refresh attachment lives on the roll).
     std::unique_ptr<quillotone::EditorTransport> transport;
     std::unique_ptr<VideoWindow> videoWindow;
+    // The four built-in instruments' panels, each on its engine, before the shell that pages them.
+    BuiltInSynthPanel synthPanel;
+    BuiltInSamplerPanel samplerPanel;
+    BuiltInSoundFontPanel soundFontPanel;
+    BuiltInKitPanel kitPanel;
     BuiltInSynthShell builtInShell;
     HostedPluginEditor hostedPanel;
     ParamMappingStrip paramStrip;
@@ -710,6 +731,7 @@ private:
     quillotone::MaxPolyphonyCache polyphonyCache;
     quillotone::HostedSynthSetupCheck setupCheck;
     std::unique_ptr<PluginOptionsActions> pluginOptions;
+    std::unique_ptr<quillotone::AudioRenderJob> renderJob;
     juce::Point<int> hostedResizeMouseStart;
     std::unique_ptr<FloatContentHost> detachedContent;
     std::unique_ptr<DetachedSynthWindow> detachedWindow;

@@ -369,6 +369,10 @@ public:
     juce::String handledMismatchText;
     int handledVoices = 0;
     std::atomic<bool> synthSetupChanged{false};
+    // An offline render of the sketch runs (the editor's audio export).
+    std::atomic<bool> renderActive{false};
+    // Whether an edit is refused now (the editor's roll answers; empty: never).
+    std::function<bool()> editBlockedQuery;
     // The four effect slots after the instrument, and the MIDI generator before it.
     quillotone::FxChain& getFxChain() noexcept { return fxChain; }
     MidiGeneratorSlot& getMidiGenerator() noexcept { return midiGenerator; }
