@@ -1,5 +1,6 @@
 // The interface loop from the update notice on (steps 31 to 52); the order is in EditorLoop.cpp.
 #include "editor/QuillotoneAudioProcessorEditor.h"
+#include "pianoroll/keys/KeyboardNotes.h"
 
 #include "editor/loop/WindowReport.h"
 #include "editor/styles/PlatformWindowing.h"
@@ -149,7 +150,21 @@ void QuillotoneAudioProcessorEditor::stepActiveNotes()
 }
 
 // Releasing keyboard-played notes behind the synth view comes with the synth view.
-void QuillotoneAudioProcessorEditor::stepKeyboardNotes() {}
+void QuillotoneAudioProcessorEditor::stepKeyboardNotes()
+{
+    // Notes the computer keyboard holds in the synth view end when keyboard play goes off or another
+    // program takes the keyboard (its key releases would never reach us).
+    auto& keys = pianoRoll.getKeys();
+    if (activeTab != synthViewTab || keys.keyboard.held.empty())
+        return;
+    const bool foreground = isForegroundProcess ? isForegroundProcess() : juce::Process::isForegroundProcess();
+    if (!keys.keyboardMidiOn || !foreground)
+    {
+        auto ctx = pianoRoll.context();
+        quillotone::KeyTarget target {ctx, pianoRoll.getMouse(), keys};
+        quillotone::releaseKeyboardNotes (target);
+    }
+}
 
 void QuillotoneAudioProcessorEditor::stepMetronomeFlash()
 {
@@ -255,25 +270,7 @@ void QuillotoneAudioProcessorEditor::stepStatusBar()
         statusBar.setVisible (shown);
 }
 
-bool QuillotoneAudioProcessorEditor::stepHostedSynth()
-{
-    // A newly loaded or unloaded hosted synth shows in its tab. The first look only takes the state
-    // and ends the tick, so a synth loaded before the editor opened is set up before anything else.
-    auto& host = processor.getSynthHost();
-    const auto serial = host.loadSerial.load();
-    const bool firstRun = !loop.synthSyncStarted;
-    loop.synthSyncStarted = true;
-    if (firstRun || serial != seenLoadSerial || host.isReady() != seenReady)
-    {
-        if (serial != seenLoadSerial)
-            quillotone::appendHostBreadcrumb ("Hosted synth now '" + host.getDescription().name + "' (load "
-                                              + juce::String (serial) + ")");
-        seenLoadSerial = serial;
-        seenReady = host.isReady();
-        updateHostedSynthLabel();
-    }
-    return !firstRun;
-}
+// stepHostedSynth (43) lives with the hosted synth's other links in panels/HostedSynthWiring.cpp.
 
 void QuillotoneAudioProcessorEditor::stepTransportAndPlayhead()
 {

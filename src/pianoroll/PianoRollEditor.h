@@ -270,6 +270,15 @@ public:
     std::function<void (const juce::String& text, int durationMs)> onStatusMessage;
     // The MIDI routing dialog on its roll page (the editor opens it).
     std::function<void()> onOpenRouting;
+    // What the editor does for the roll's file commands, previews and exports.
+    struct EditorRequests
+    {
+        std::function<void (double beat)> localPlay;
+        std::function<void()> exportMidi, save, saveAs, stopPreview, exportAudio, closePluginEditor;
+        std::function<bool (const NoteSequence::NoteList& notes, double startBeat, double endBeat)> preview;
+        std::function<bool()> previewPlaying;
+        std::function<juce::String()> exportSummary;
+    } editorRequests;
 
     // The sketch as a temporary MIDI file (RollMidiExport.cpp): mode 0 the notes and range the
     // "exportMidiRange" setting picks, 1 the selected notes, 2 as 0 with a selection range taken as
