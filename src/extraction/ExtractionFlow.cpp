@@ -25,6 +25,7 @@ namespace quillotone::extract
     {
         // Answers still on their way find no flow; the job joins its worker as it goes.
         self.reset();
+        classicWorker.reset();
         job.reset();
     }
 
@@ -86,11 +87,7 @@ namespace quillotone::extract
             return setStatus ("Cancelling...");
         }
         if (engine == engineClassic)
-        {
-            if (startClassicExtraction)
-                startClassicExtraction();
-            return;
-        }
+            return startClassicExtraction();
         const auto snapshot = analyser->getAnalysisSnapshot();
         if (snapshot == nullptr || snapshot->context == nullptr || snapshot->context->samples == nullptr)
             return setStatus ("Scan a file first.");
@@ -214,6 +211,68 @@ namespace quillotone::extract
         scanStatusText = "Inserted " + juce::String ((int)n) + " notes (Ctrl+Z undoes all of them).";
         view.resyncFromSequence();
         view.repaint();
+    }
+
+    void ExtractionFlow::startClassicExtraction()
+    {
+        auto* analyser = activeAnalyser();
+        if (analyser == nullptr)
+            return;
+        if (classicWorker != nullptr && classicWorker->isRunning())
+        {
+            classicWorker->cancel();
+            view.repaint();
+            return;
+        }
+        auto snapshot = analyser->getLatestSnapshot();
+        if (snapshot == nullptr)
+            snapshot = analyser->getAnalysisSnapshot();
+        if (snapshot == nullptr || snapshot->grid.empty() || snapshot->columns < 1)
+            return;
+        ClassicGridCopy copy;
+        copy.grid = snapshot->grid;
+        copy.columnPeak = snapshot->columnPeak;
+        copy.columns = snapshot->columns;
+        copy.startBeat = snapshot->startBeat;
+        copy.endBeat = snapshot->endBeat;
+        copy.bpm = snapshot->bpm;
+        if (classicWorker == nullptr)
+            classicWorker = std::make_unique<ClassicExtractWorker>();
+        std::weak_ptr<ExtractionFlow*> handle = self;
+        try
+        {
+            classicWorker->start (std::move (copy), classicSettings,
+                                  [handle] (std::vector<NoteData> notes)
+                                  {
+                                      if (auto flow = handle.lock())
+                                          (*flow)->insertClassicNotes (std::move (notes));
+                                  });
+        }
+        catch (const std::system_error& e)
+        {
+            return setStatus ("Failed: " + juce::String (e.what()));
+        }
+        view.startTimer33();
+        view.repaint();
+    }
+
+    void ExtractionFlow::insertClassicNotes (std::vector<NoteData> notes)
+    {
+        if (notes.empty())
+            return;
+        model->pushUndoState();
+        view.clearNoteAndPointSelections();
+        bool anchored = false;
+        for (auto& note : notes)
+        {
+            const int id = model->insertNote (std::move (note));
+            view.applyNoteExpressionDefaults (id);
+            view.selectNote (id, !anchored);
+            anchored = true;
+        }
+        view.resyncFromSequence();
+        view.repaint();
+        view.showStatusToast (juce::String ((int)notes.size()) + " notes extracted", "Cleaned like a voice take - undo to revert");
     }
 
     void ExtractionFlow::cancelExtraction()

@@ -5,6 +5,7 @@
 // previewed notes as one undo step, refusing a preview that the sketch or the layer has outgrown.
 // The roll owns one and forwards its buttons here. Message thread only.
 
+#include "extraction/ClassicExtractWorker.h"
 #include "extraction/ExtractJob.h"
 #include "extraction/ExtractPreview.h"
 
@@ -36,7 +37,11 @@ namespace quillotone::extract
         virtual std::optional<std::pair<double, double>> getTimeSelection() const = 0;
         virtual void resyncFromSequence() = 0;
         virtual void repaint() = 0;
-        virtual void showStatusToast (const juce::String&) {}
+        virtual void showStatusToast (const juce::String& /*title*/, const juce::String& /*detail*/) {}
+        // The roll's expression defaults for a note made from audio.
+        virtual void applyNoteExpressionDefaults (int /*noteId*/) {}
+        // The roll's timer at 33 ms, so a running classic extraction shows its state.
+        virtual void startTimer33() {}
         virtual void showStatusMessage (const juce::String&, int /*durationMs*/) {}
     };
 
@@ -94,9 +99,15 @@ namespace quillotone::extract
         // The completion callback for startExtractJob: it reaches this flow only while it lives.
         ExtractCallback makeResultCallback();
 
-        // The classic engine's Analyze (starts or cancels it); set by the roll.
-        std::function<void()> startClassicExtraction;
+        // The classic engine's Analyze: starts a run on the active layer's grid, or cancels the
+        // running one.
+        void startClassicExtraction();
+        // The classic run's answer: the notes go in as one undo step, selected.
+        void insertClassicNotes (std::vector<NoteData> notes);
+
         JobStarter startJob;
+        ClassicExtractorSettings classicSettings;
+        std::unique_ptr<ClassicExtractWorker> classicWorker;
 
         // State (initial values as after construction).
         int notesMode = notesStraight;
