@@ -105,7 +105,7 @@ namespace quillotone::extract
         bool narrowed = false;
         if (const auto selection = view.getTimeSelection(); selection && selection->second > selection->first + 1e-6)
         {
-            const double tempo = context.projectBpm > 0.0 ? context.projectBpm : 120.0;
+            const double tempo = sourceSampleTempo (context);
             const double beat0 = context.audioOffsetBeats + context.beatOffset - context.decoderDelayBeats;
             auto sampleAt = [&] (double beat)
             { return std::clamp ((int64_t)std::llround ((beat - beat0) * 60.0 / tempo * context.sampleRate), (int64_t)0, total); };

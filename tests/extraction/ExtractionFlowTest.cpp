@@ -351,6 +351,42 @@ TEST_F (FlowTest, AnAnswerAfterTheFlowIsGoneTouchesNothing)
     EXPECT_NO_THROW (callback (result));
 }
 
+TEST_F (FlowTest, TheClassicButtonPressedTwiceCancelsAndARunIsUndoneInOneStep)
+{
+    struct ClassicView : RecordingView
+    {
+        std::vector<std::pair<juce::String, juce::String>> toasts;
+        std::vector<int> defaults;
+        void showStatusToast (const juce::String& t, const juce::String& d) override { toasts.emplace_back (t, d); }
+        void applyNoteExpressionDefaults (int id) override { defaults.push_back (id); }
+    };
+    ClassicView classicView;
+    ExtractionFlow classic (processor.getLiveSequence(), &processor.scanLayers, classicView);
+    layerId = addLoadedLayer (toneFile ("classic.wav", {57, 60, 64, 67, 69, 72, 74, 76}, 0.5, 0.15));
+    classic.setEngine (engineClassic);
+    auto& sketch = processor.getLiveSequence();
+
+    classic.analyzeActiveScanLayer();
+    ASSERT_NE (classic.classicWorker, nullptr);
+    classic.analyzeActiveScanLayer(); // the second press cancels
+    ASSERT_TRUE (testenv::pumpUntil ([&] { return !classic.classicWorker->isRunning(); }, 20000));
+    testenv::pumpFor (100);
+    EXPECT_TRUE (sketch.getNotes().empty()) << "a cancelled run inserts nothing";
+    EXPECT_TRUE (classicView.toasts.empty());
+
+    classic.analyzeActiveScanLayer();
+    ASSERT_TRUE (testenv::pumpUntil ([&] { return !classicView.toasts.empty(); }, 20000));
+    const auto notes = sketch.getNotes();
+    ASSERT_GE (notes.size(), 6u);
+    EXPECT_EQ (classicView.toasts[0].first, juce::String ((int)notes.size()) + " notes extracted");
+    EXPECT_EQ (classicView.toasts[0].second, "Cleaned like a voice take - undo to revert");
+    EXPECT_EQ (classicView.selected.size(), notes.size());
+    EXPECT_EQ (classicView.defaults.size(), notes.size());
+    EXPECT_TRUE (started.empty()) << "the native job never ran";
+    sketch.undo();
+    EXPECT_TRUE (sketch.getNotes().empty()) << "one undo removes the whole run";
+}
+
 // The real extraction on three clean tones, previewed and accepted into the sketch.
 TEST (ExtractionFlowReal, ThreeTonesBecomeThreeNotesInTheSketch)
 {
@@ -375,4 +411,34 @@ TEST (ExtractionFlowReal, ThreeTonesBecomeThreeNotesInTheSketch)
         EXPECT_NEAR (notes[i].startBeat, i * 1.0, 0.05) << "0.5 s apart at 120 BPM";
     }
     processor.scanLayers.clear();
+}
+
+// A layer stretched from its own tempo onto the sketch's keeps its samples at the audio's tempo; the
+// notes land on the sketch's beats the way the layer's picture does.
+TEST (ExtractionFlowReal, AStretchedLayersNotesLandOnTheSketchsBeats)
+{
+    struct Case
+    {
+        double audioBpm;
+        double expectedFirstBeat; // the first tone sounds at 0.5 s of the file
+    };
+    for (const auto& c : {Case{120.0, 1.0}, Case{100.0, 0.5 * 100.0 / 60.0}})
+    {
+        QuillotoneAudioProcessor processor;
+        RecordingView view;
+        ExtractionFlow flow (processor.getLiveSequence(), &processor.scanLayers, view);
+        auto analyser = std::make_shared<SpectralAnalyzer>();
+        analyser->fields.sourceBpm.store (c.audioBpm);
+        analyser->fields.stretchToBpm.store (c.audioBpm != 120.0);
+        const auto file = toneFile ("stretch.wav", {50, 62, 69}, 0.4, 0.1);
+        ASSERT_TRUE (scanfix::load (*analyser, file));
+        processor.scanLayers.selectLayer ((int)processor.scanLayers.appendLayer ("s", analyser, 0, {}, false).id);
+        flow.analyzeActiveScanLayer();
+        ASSERT_TRUE (testenv::pumpUntil ([&] { return !flow.busy; }, 60000));
+        ASSERT_EQ (flow.previewNotes.size(), 3u) << flow.scanStatusText;
+        auto notes = flow.previewNotes;
+        std::sort (notes.begin(), notes.end(), [] (const auto& a, const auto& b) { return a.startBeat < b.startBeat; });
+        EXPECT_NEAR (notes[1].startBeat, c.expectedFirstBeat, 0.05) << c.audioBpm;
+        processor.scanLayers.clear();
+    }
 }
