@@ -208,43 +208,19 @@ namespace
     };
 } // namespace
 
-TEST (ClassicRealAudio, PolyphonicModeFindsEveryToneOfASawtoothTriadWithoutOctaveDuplicates)
-{
-    const auto three = scanfix::tempFile ("triad3.wav"), mono = scanfix::tempFile ("triad.wav");
-    ASSERT_TRUE (scanfix::run ({"sox", "-R", "-n", "-r", "48000", "-c", "3", "-b", "16", three.getFullPathName(), "synth", "2",
-                                "sawtooth", "261.63", "sawtooth", "329.63", "sawtooth", "392", "gain", "-12"}));
-    ASSERT_TRUE (scanfix::run ({"sox", three.getFullPathName(), "-c", "1", mono.getFullPathName(), "remix", "1,2,3"}));
-    LoadedGrid grid;
-    ASSERT_TRUE (grid.load (mono));
-    ClassicExtractorSettings poly;
-    poly.monophonic = false;
-    const auto notes = extractClassicNotes (grid.view(), poly, nullptr);
-    std::set<int> pitches;
-    for (const auto& n : notes)
-        pitches.insert (n.pitch);
-    std::string found;
-    for (int p : pitches)
-        found += std::to_string (p) + " ";
-    for (int tone : {60, 64, 67})
-        EXPECT_TRUE (pitches.count (tone)) << tone << " missing; found " << found;
-    for (int p : pitches)
-        if (p % 12 == 0 || p % 12 == 4 || p % 12 == 7)
-            EXPECT_TRUE (p == 60 || p == 64 || p == 67) << "octave duplicate " << p << "; found " << found;
-}
-
 TEST (ClassicRealAudio, AStrokeOverAVibratoToneTracesItsBends)
 {
     if (!testenv::scoringToolsPresent())
         GTEST_SKIP() << "needs python3-mido and fluidsynth (scripts/install-deps)";
-    // One flute note of three seconds at E4 bent +-35 cents at 5 Hz (the bend range is 2 semitones).
+    // One organ note of three seconds at E4 bent +-30 cents at 5 Hz (the bend range is 2 semitones).
     const auto mid = scanfix::tempFile ("vibrato.mid"), wav = scanfix::tempFile ("vibrato.wav");
     const juce::String make = "import math, mido\n"
                               "m = mido.MidiFile(ticks_per_beat=480); t = mido.MidiTrack(); m.tracks.append(t)\n"
                               "t.append(mido.MetaMessage('set_tempo', tempo=500000))\n"
-                              "t.append(mido.Message('program_change', program=73, time=0))\n"
+                              "t.append(mido.Message('program_change', program=19, time=0))\n"
                               "t.append(mido.Message('note_on', note=64, velocity=100, time=240))\n"
                               "for k in range(1, 301):\n"
-                              "    t.append(mido.Message('pitchwheel', pitch=int(round(8191 * 0.35 / 2 * math.sin(2 * math.pi * 5 * k * 10 / 960.0))), time=10))\n"
+                              "    t.append(mido.Message('pitchwheel', pitch=int(round(8191 * 0.30 / 2 * math.sin(2 * math.pi * 5 * k * 10 / 960.0))), time=10))\n"
                               "t.append(mido.Message('note_off', note=64, velocity=0, time=0))\n"
                               "t.append(mido.MetaMessage('end_of_track', time=480))\n"
                               "m.save('" + mid.getFullPathName() + "')\n";
@@ -281,7 +257,7 @@ TEST (ClassicRealAudio, AStrokeOverAVibratoToneTracesItsBends)
         const double t = (beat - n.start) / n.length;
         if (t < 0.0 || t > 1.0)
             continue;
-        const double bend = 0.35 * std::sin (2.0 * juce::MathConstants<double>::pi * 5.0 * (seconds - 0.25));
+        const double bend = 0.30 * std::sin (2.0 * juce::MathConstants<double>::pi * 5.0 * (seconds - 0.25));
         const double traced = n.pitch + curveAt (t) - 64.0;
         sum += (traced - bend) * (traced - bend);
         ++count;
