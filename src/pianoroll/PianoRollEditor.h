@@ -13,7 +13,7 @@
 #include "pianoroll/core/RollView.h"
 #include "pianoroll/NoteRowSettings.h"
 #include "pianoroll/RollViewValues.h"
-#include "pianoroll/TakePrint.h"
+#include "voice/TakePrint.h"
 #include "pianoroll/VoiceTrace.h"
 #include "pianoroll/core/ViewScroll.h"
 #include "pianoroll/drop/FileDrop.h"

@@ -6,6 +6,7 @@
 #include "pianoroll/core/DialogOriginals.h"
 #include "pianoroll/core/NoteJoin.h"
 #include "pianoroll/core/PitchNames.h"
+#include "transforms/PitchSimplifySettings.h"
 #include "pianoroll/core/RollSelection.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -220,6 +221,9 @@ struct RollState
     // Join: the transition settings and the seed of its random lengths.
     JoinSettings joinSettings;
     std::uint32_t joinSeed = 42;
+    // The pitch simplify dialog's settings as last used, and whether it has been used yet.
+    PitchSimplifySettings lastPitchSimplifySettings;
+    bool hasLastPitchSimplify = false;
     // A tool window is in its edit mode (ended when the roll goes).
     bool toolWindowEditOpen = false;
 
