@@ -111,6 +111,8 @@ public:
     // The Time Snap item's text ("1/16D", "Auto 1/16") and a division's text in the current grid.
     juce::String getTimeSnapLabel() const;
     juce::String formatGridDivision (int divisionsPerBeat) const;
+    // A grid page slider (control 0..13, position 0..1) into the settings store; repaints.
+    void setGridAppearanceFromSlider (int control, float position);
     double snapBeat (double beat, bool bypass = false) const;
     double snapBeatToGrid (double beat) const;
     double getGridStepBeats() const;
