@@ -59,6 +59,9 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
     // The status bar sits in the strip's free area right of the expression tab.
     pianoRoll.getNotePass().expression.onFreeStripAreaChanged = [this] (juce::Rectangle<int> area) { setStatusAnchor (area); };
     pianoRoll.onOpenNotesClip = [this] (const juce::File& file) { quillotone::drop::importNotesClip (pianoRoll, file); };
+    // The status bar's chord readouts: what is held now, and what sounds at the playhead.
+    chordReadoutText = [this] { return pianoRoll.getHeldChordText(); };
+    playheadChordText = [this] { return pianoRoll.getPlayheadChordText(); };
     activeTab = sketch.uiTab == 1 ? synthViewTab : pianoRollTab;
     setWantsKeyboardFocus (true);
 

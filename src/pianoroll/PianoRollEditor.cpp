@@ -1,4 +1,6 @@
 #include "pianoroll/PianoRollEditor.h"
+
+#include "dialogs/ConfirmDialog.h"
 #include "pianoroll/mouse/TopBarPress.h"
 
 #include "pianoroll/keys/HostKeyForwarder.h"
@@ -82,6 +84,12 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     assets.reloadCustomChords();
     reloadSavedThemes (getSavedThemeList());
     assets.gradientPresets = buildGradientPresets();
+    // A design named in the design panel's name field joins the sketch's saved designs.
+    keys.savedDesignCount = [this] { return countSavedDesigns(); };
+    keys.saveDesign = [this] (const juce::String& name) { saveCurrentDesign (name); };
+    // The menus' name prompts use the house-style dialog over the roll.
+    menus.confirmDialog = [this] (const quillotone::ConfirmRequest& r)
+    { showConfirmDialog (r.title, r.message, r.confirmText, r.initialText, r.fieldLabel, r.onConfirm); };
     state.showQuickStart = settings.showQuickStartOnOpen && !quickStartShownInProcess();
     state.quickBarCollapsed = settings.quickBarCollapsed;
     refreshTopBarLayout();

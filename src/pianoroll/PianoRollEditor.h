@@ -6,6 +6,7 @@
 #include "pianoroll/core/HitZones.h"
 #include "pianoroll/core/MtsClient.h"
 #include "pianoroll/core/RollAssets.h"
+#include "pianoroll/chords/RollChords.h"
 #include "pianoroll/core/RollContext.h"
 #include "pianoroll/core/RollHooks.h"
 #include "pianoroll/core/RollModel.h"
@@ -41,6 +42,7 @@
 #include <optional>
 
 class QuillotoneAudioProcessor;
+class ConfirmDialog;
 
 // The piano roll: a component bound to one pattern's NoteSequence, which it copies whenever the
 // sequence's version moves on. Message thread only; the editor owns it and destroys it before the
@@ -336,6 +338,37 @@ public:
     // hints, the MIDI-input notice or the current tool's hint with its bound keys; the icon as above.
     juce::String getStatusBarText (const juce::Image*& icon);
 
+    // The status bar's chord readouts: the pitches held now (empty in TRIGGER mode or with nothing
+    // held), and the chord with the likely keys at the playhead while playing (settings/RollChordReadouts).
+    juce::String getHeldChordText();
+    juce::String getPlayheadChordText();
+    // The Stamp tool's chord selection, the live input notes and the pitches the roll holds.
+    quillotone::RollChords& getChords() noexcept { return chords; }
+    const quillotone::ChordType& getCurrentStampChord();
+    std::set<int> getRollHeldPitches() const;
+
+    // The note design being edited as one stop list (A, the middle stops, B), and the sketch's
+    // saved designs: a design saved without a name is "Design " and the count plus one; loading puts
+    // one back in the editor (settings/RollDesignList).
+    std::vector<ColourStop> getDesignGradientStops() const;
+    int countSavedDesigns() const;
+    bool saveCurrentDesign (const juce::String& typedName);
+    bool loadSavedDesign (int index);
+    bool deleteSavedDesign (int index);
+    // The animated reference picture steps to its next frame when the current one's time is up
+    // (100 ms for a frame without a time); the editor's 30 Hz loop calls it.
+    void advanceOverlayAnimation();
+    // The same at a given millisecond counter; true when the frame changed.
+    bool advanceOverlayAnimation (double nowMs);
+
+    // Asks for a short text (a tag, a name) in the confirm dialog over the whole roll; onConfirm gets
+    // the text when the user confirms while the roll exists (settings/RollPrompt).
+    void showConfirmDialog (const juce::String& title, const juce::String& message, const juce::String& confirmText,
+                            const juce::String& initialText, const juce::String& fieldLabel,
+                            std::function<void (const juce::String&)> onConfirm);
+    void closeConfirmDialog();
+    ConfirmDialog* getConfirmDialog() const noexcept { return confirmDialog.get(); }
+
     // The theme panel's colour editor (slots, stops, hue, saturation and brightness) and its hex
     // field; editing a preset theme switches to the Custom theme seeded with it.
     void selectThemeColourSlot (int slot);
@@ -429,6 +462,8 @@ private:
     quillotone::OscilloscopeWindows oscilloscopes;
     std::unique_ptr<quillotone::EquationDialog> equationDialog;
     quillotone::ThemeSlotEditor themeSlots { ThemeRegistry::instance() };
+    quillotone::RollChords chords;
+    std::unique_ptr<ConfirmDialog> confirmDialog;
     std::unique_ptr<juce::TextEditor> themeHexField;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRollEditor)

@@ -48,7 +48,8 @@ namespace quillotone::drop
 
         bool designPanelOpen (PianoRollEditor& roll) { return roll.getPanels().designModalOpen; }
 
-        // Every 30 ms the animated reference image shows the frame its clock has reached.
+        // Every 30 ms the animated reference image steps on by the time that passed (the editor's loop
+        // steps it too, on the same clock).
         struct Animation : juce::Timer
         {
             explicit Animation (PianoRollEditor& r) : roll (r) { startTimer (30); }
@@ -60,14 +61,7 @@ namespace quillotone::drop
                     stopTimer();
                     return;
                 }
-                ref.elapsedMs = juce::Time::getMillisecondCounterHiRes() - ref.animationStartMs;
-                const int index = gifFrameAt (ref.frameDelaysMs, ref.elapsedMs);
-                if (index != ref.frameIndex)
-                {
-                    ref.frameIndex = index;
-                    ref.image = ref.frames[(size_t) index];
-                    roll.repaint();
-                }
+                roll.advanceOverlayAnimation();
             }
             PianoRollEditor& roll;
         };
@@ -104,6 +98,7 @@ namespace quillotone::drop
                 }
                 ref.frameIndex = 0;
                 ref.elapsedMs = 0.0;
+                ref.lastTickMs = -1.0;
                 ref.animationStartMs = juce::Time::getMillisecondCounterHiRes();
                 image = ref.frames.front();
                 startAnimation (roll);
