@@ -390,6 +390,11 @@ namespace quillotone
 
         // The roll's wall clock in milliseconds (tests move it by hand).
         virtual std::int64_t wallMs() const { return juce::Time::currentTimeMillis(); }
+        // A monotonic millisecond counter for holds and timed presses, so that a change of the
+        // wall clock neither fires nor blocks them (tests move it by hand).
+        virtual double monotonicMs() const { return juce::Time::getMillisecondCounterHiRes(); }
+        // The pitch-point menu of a held right press (the point menus bring it).
+        virtual void showPitchPointMenu (int /*noteId*/, int /*pointIndex*/, float /*x*/, float /*y*/) {}
 
         // A press on a curve point or handle kept for the hold and the release (kind 1 a pitch point's
         // handle); any other kind only clears the previous one. See notehits::armPendingPointClick.

@@ -414,6 +414,11 @@ namespace quillotone
         return ctx.hooks.clocks.wallMs ? ctx.hooks.clocks.wallMs() : juce::Time::currentTimeMillis();
     }
 
+    double RollPointerAdapter::monotonicMs() const
+    {
+        return ctx.hooks.clocks.hiResMs ? ctx.hooks.clocks.hiResMs() : juce::Time::getMillisecondCounterHiRes();
+    }
+
     double RollPointerAdapter::pixelsToPitchSpan (double pitch, float dy) const { return ctx.view.pixelsToPitchSpan (pitch, dy); }
 
     scale::Lock RollPointerAdapter::scaleLock() const

@@ -133,6 +133,7 @@ namespace quillotone
         void armPendingPointClick (int kind, int noteId, int index, bool inHandle, const PointerEvent& e) override;
         void setHoveredNote (int id) override;
         std::int64_t wallMs() const override;
+        double monotonicMs() const override;
         double pixelsToPitchSpan (double pitch, float dy) const override;
         scale::Lock scaleLock() const override;
         void saveSettings() override;

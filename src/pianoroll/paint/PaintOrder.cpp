@@ -3,6 +3,8 @@
 #include "pianoroll/expression/ExpressionPaint.h"
 #include "pianoroll/mouse/ToolHint.h"
 #include "pianoroll/paint/BrushPanel.h"
+#include "pianoroll/paint/DesignPanelFrame.h"
+#include "pianoroll/paint/StatusToast.h"
 #include "pianoroll/paint/ExportButton.h"
 #include "pianoroll/paint/GestureOverlays.h"
 #include "pianoroll/paint/MenuPanels.h"
@@ -130,9 +132,9 @@ const std::vector<PaintPassRow> order = {
     { "drawToolHint", nullptr, PassMark::none, drawToolHint, S::dialogs },
     { "drawColorPicker", colourPickerOpen, PassMark::whenRun, nullptr, S::dialogs },
     { "help overlay", helpOpen, PassMark::none, drawHelpOverlayFaded, S::dialogs },
-    { "drawDesignModal", designOpen, PassMark::whenRun, nullptr, S::dialogs },
+    { "drawDesignModal", designOpen, PassMark::whenRun, designpanel::drawDesignModal, S::dialogs, designpanel::clearDesignRects },
     { "drawExportModal", exportOpen, PassMark::whenRun, nullptr, S::dialogs },
-    { "bypass, toast, hold ring, keyboard warning, shortcuts, file drag", nullptr, PassMark::none, nullptr, S::dialogs },
+    { "bypass, toast, hold ring, keyboard warning, shortcuts, file drag", nullptr, PassMark::none, toastpaint::drawStatusToast, S::dialogs },
     { "drawPreferencesModal", preferencesOpen, PassMark::whenRun, menupanels::drawPreferencesPanel, S::dialogs },
     { "drawAiConnectModal", aiConnectOpen, PassMark::whenRun, nullptr, S::dialogs },
     { "drawCameraModal", cameraOpen, PassMark::whenRun, menupanels::drawCameraPanel, S::dialogs },

@@ -118,6 +118,7 @@ void paintRoll (juce::Graphics& g, RollContext& ctx, const PaintSupport& s)
     frame.referenceImage = &s.referenceImage;
     frame.notePops = s.notePops;
     frame.cursors = s.cursors;
+    frame.toast = s.toast;
     frame.wantsAnotherFrame = &anotherFrame;
     frame.nowMs = now;
     frame.hiResMs = ctx.hooks.clocks.hiResMs();
