@@ -169,3 +169,45 @@ TEST (SelectionOverlays, ThePlayStartMarkerIsGrabbedByItsTabAndItsLine)
     rig.view().scrollX = 8.0f;
     EXPECT_FALSE (rig->hitTestPlayStartMarker (v.beatToX (4.0), top - 5.0f));
 }
+
+TEST (SelectionOverlays, OnePointIsNeverBoxedAndTwoOnlyAfterARectangleOrWithThePointTool)
+{
+    constexpr int pencil = 0, point = 1;
+    RollRig rig (1200, 700);
+    const int a = rig.addNote (72, 1.0, 2.0);
+    rig.sequence.setPitchPoints (a, {{0.0, 0.0}, {0.5, 2.0}, {1.0, 0.0}});
+    rig->resyncFromSequence();
+    auto& m = rig->getMouse();
+    const struct
+    {
+        const char* name;
+        int tool;
+        std::set<std::pair<int, int>> points, segments, fromBox;
+        bool boxed;
+    } cases[] = {
+        {"one point, Point tool", point, {{a, 1}}, {}, {}, false},
+        {"one point from a rectangle", pencil, {{a, 1}}, {}, {{a, 1}}, false},
+        {"two points, Pencil", pencil, {{a, 0}, {a, 1}}, {{a, 0}}, {}, false},
+        {"two points, Point tool, a segment marked", point, {{a, 0}, {a, 1}}, {{a, 0}}, {}, false},
+        {"two points, Point tool, nothing marked", point, {{a, 0}, {a, 2}}, {}, {}, true},
+        {"two points a rectangle took, Pencil", pencil, {{a, 0}, {a, 1}}, {{a, 0}}, {{a, 0}, {a, 1}}, true},
+        {"two points, another rectangle's", pencil, {{a, 0}, {a, 1}}, {{a, 0}}, {{a, 1}, {a, 2}}, false},
+        {"three points, Pencil", pencil, {{a, 0}, {a, 1}, {a, 2}}, {}, {}, true},
+    };
+    for (const auto& c : cases)
+    {
+        rig->getState().currentTool = c.tool;
+        m.selectedPoints = c.points;
+        m.selectedSegments = c.segments;
+        m.gestures.pointsFromBox = c.fromBox;
+        const auto image = rig.paint();
+        // Where the box would be, were it drawn: its centre carries the amber dot.
+        const auto& v = rig.view();
+        const boxes::Inputs in {rig->getModel().localNotes, rig->getState().selection.noteIds, c.points, {}, [&v] (double b) { return v.beatToX (b); },
+                                [&v] (double p) { return v.pitchToY (p); }, v.getRowHeight(), true, true, true};
+        const auto box = boxes::pointBox (in);
+        ASSERT_FALSE (c.points.size() >= 2 && box.isEmpty()) << c.name;
+        const bool dot = !box.isEmpty() && rollrig::nearColour (image.getPixelAt ((int) box.getCentreX(), (int) box.getCentreY()), juce::Colour (0xFFFBBF24u), 40);
+        EXPECT_EQ (dot, c.boxed) << c.name;
+    }
+}

@@ -56,7 +56,7 @@ namespace quillotone::boxes
         if (!in.pencilOrPointTool)
             return {};
         const size_t count = in.selectedPoints.size();
-        if (!(count >= 3 || (count == 2 && in.pointTool && in.selectedSegments.empty())))
+        if (!(count >= 3 || (count == 2 && (in.pointsBoxSelected || (in.pointTool && in.selectedSegments.empty())))))
             return {};
         bool any = false;
         double lowBeat = 0, highBeat = 0, lowPitch = 0, highPitch = 0;

@@ -23,6 +23,7 @@ namespace quillotone::boxes
         float rowHeight = 10.0f;
         bool pencilOrPointTool = false;
         bool pointTool = false;
+        bool pointsBoxSelected = false; // the selected points are those a point rectangle took
     };
 
     // Earliest start, latest end, lowest and highest pitch (curves sampled at 21 places) of the
@@ -38,7 +39,7 @@ namespace quillotone::boxes
     juce::Rectangle<float> noteBox (const Inputs& in);
 
     // The selected points' box (Pencil or Point tool): padded by 4 px plus half a marker, at least
-    // 12 px each way. Empty unless the points form a group: three or more, or two with the Point tool
-    // and no segment selected.
+    // 12 px each way. Empty unless the points form a group: three or more, or two taken by a point
+    // rectangle or with the Point tool and no segment selected.
     juce::Rectangle<float> pointBox (const Inputs& in);
 } // namespace quillotone::boxes

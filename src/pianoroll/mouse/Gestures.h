@@ -256,6 +256,9 @@ namespace quillotone
 
         // ---- The repeat span (not a gesture record: the release leaves it) ----
         RepeatSpanState repeat;
+        // The points the last point rectangle selected: while they are the selection, two of them are
+        // boxed too.
+        std::set<std::pair<int, int>> pointsFromBox;
 
         // True when a gesture that only a release ends is still set.
         bool anyStaleGesture() const noexcept

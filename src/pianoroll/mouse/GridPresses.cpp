@@ -151,6 +151,7 @@ namespace quillotone::press
                 roll.selectedSegments().insert (a);
         }
         g.pointBoxActive = g.pointBoxFromRight = false;
+        g.pointsFromBox = points;
     }
 
     void finishPendingSegmentClick (RollPointer& roll, const PointerEvent& e)

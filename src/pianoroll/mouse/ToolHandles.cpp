@@ -51,7 +51,8 @@ namespace quillotone::press
         const auto tool = roll.tool();
         return {roll.notes(), r.selectedNoteIds(), r.selectedPoints(), r.selectedSegments(),
                 [&roll] (double b) { return roll.beatToX (b); }, [&roll] (double p) { return roll.pitchToY (p); },
-                roll.rowHeight(), tool == RollTool::pencil || tool == RollTool::point, tool == RollTool::point};
+                roll.rowHeight(), tool == RollTool::pencil || tool == RollTool::point, tool == RollTool::point,
+                !r.selectedPoints().empty() && r.selectedPoints() == r.gestures().pointsFromBox};
     }
 
     juce::Rectangle<float> selectionBoxOnScreen (const RollPointer& roll) { return boxes::noteBox (boxInputs (roll)); }

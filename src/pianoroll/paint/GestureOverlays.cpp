@@ -24,7 +24,8 @@ namespace quillotone
             const auto& view = f.view;
             return {f.model.localNotes, f.state.selection.noteIds, m.selectedPoints, m.selectedSegments,
                     [&view] (double b) { return view.beatToX (b); }, [&view] (double p) { return view.pitchToY (p); },
-                    view.getRowHeight(), tool == RollTool::pencil || tool == RollTool::point, tool == RollTool::point};
+                    view.getRowHeight(), tool == RollTool::pencil || tool == RollTool::point, tool == RollTool::point,
+                    !m.selectedPoints.empty() && m.selectedPoints == m.gestures.pointsFromBox};
         }
 
         juce::Rectangle<float> visibleArea (const RollFrame& f)
