@@ -2,6 +2,8 @@
 // their flags (loop button, follow and reveal from the roll).
 #include "editor/QuillotoneAudioProcessorEditor.h"
 
+#include "dialogs/MpeGuideDialog.h"
+
 #include "editor/header/LoopButtonActions.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "editor/styles/UiScale.h"
@@ -77,14 +79,12 @@ void QuillotoneAudioProcessorEditor::installHeaderActions()
     builtInShell.onRouting = [this] { openRoutingDialog (2); };
     paramStrip.onRouting = [this] { openRoutingDialog (2); };
     paramStrip.onSwitchSynth = [this] { confirmSwitchSynth(); };
-    paramStrip.onMpeGuide = [this] (const juce::String& title, const juce::String& text) { showMpeGuide (title, text); };
-    paramStrip.onAutomationGuide = [this]
+    // The guides the strip and the hosted panel ask for are setup-step dialogs.
+    makeGuideDialog = [] (const juce::String& title, const juce::String& text, std::function<void()> onClose)
     {
-        showMpeGuide ("Parameter Automation",
-                      "Pick a Param slot -- or let Learn take the first free one,Click Learn -- it glows green with a countdown,"
-                      "Turn ONE knob on the synth or an FX plugin,It binds on the first move and shows Bound: <name>,"
-                      "Confirm in the Param dropdown -- then automate from your DAW,Use the X button to remove a mapping,"
-                      "The built-in Synth / Sampler / SF Loader are early beta -- work in progress");
+        auto dialog = std::make_unique<MpeGuideDialog> (title, text);
+        dialog->onClose = std::move (onClose);
+        return std::unique_ptr<juce::Component> (std::move (dialog));
     };
     openAddress = [] (const juce::String& address) { juce::URL (address).launchInDefaultBrowser(); };
 

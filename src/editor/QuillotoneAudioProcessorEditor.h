@@ -470,8 +470,6 @@ public:
     void showGuideDialog (std::unique_ptr<juce::Component> dialog);
     void closeGuideDialog();
     juce::Component* getGuideDialog() const noexcept { return guideDialog.get(); }
-    // A setup guide (steps separated by commas) in the guide slot; its close hands the screen back.
-    void showMpeGuide (const juce::String& title, const juce::String& text);
     void showWhatsNewDialog (std::unique_ptr<juce::Component> dialog);
     void closeWhatsNewDialog();
     juce::Component* getWhatsNewDialog() const noexcept { return whatsNewDialog.get(); }

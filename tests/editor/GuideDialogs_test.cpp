@@ -121,7 +121,7 @@ TEST (MpeGuideDialog, TheStripsGuidesCoverTheEditorAndCloseBackToThePlugIn)
 
     guide->createComponentSnapshot (guide->getLocalBounds());
     guide->mouseDown (pressAt (*guide, guide->getOkBounds().getCentre()));
-    EXPECT_EQ (e.getGuideDialog(), nullptr);
+    EXPECT_TRUE (edtest::pumpUntil ([&] { return e.getGuideDialog() == nullptr; }));
     EXPECT_FALSE (e.getHostedPanel().isHiddenForModal());
 }
 
