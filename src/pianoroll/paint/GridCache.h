@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pianoroll/core/HitZones.h"
+#include "pianoroll/paint/NotesDamage.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -87,6 +88,8 @@ struct NotesCache
     int moves = 0;        // previews made by moving the image for a new view
     int tilesPainted = 0; // tiles repainted after moves
     int cachedDraws = 0;  // frames drawn from an exact image
+
+    NotesDamage damage; // what the image shows of each note, for repainting only what an edit changed
 
     bool isExact() const noexcept { return valid && pendingTiles.empty(); }
 };

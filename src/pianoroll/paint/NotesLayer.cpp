@@ -2,6 +2,7 @@
 #include "pianoroll/paint/DrawOrder.h"
 #include "pianoroll/paint/GridCache.h"
 #include "pianoroll/paint/NotePassSupport.h"
+#include "pianoroll/paint/NotesDamage.h"
 #include "pianoroll/paint/NoteRender.h"
 #include "pianoroll/paint/RollPasses.h"
 #include "pianoroll/paint/TimelinePaint.h"
@@ -18,55 +19,13 @@ namespace quillotone
 std::uint64_t notesLayerHash (const RollFrame& f) noexcept
 {
     Fnv1a h;
+    h.add (notesSceneHash (f));
     h.add (f.model.seenSequenceVersion);
     h.add ((std::uint64_t) f.model.copies);
     h.add ((std::uint64_t) f.model.localNotes.size());
-    h.add (f.state.selection.primaryNoteId);
     for (int id : f.state.selection.noteIds)
         h.add (id);
-    h.add (f.soloCount > 0 ? 1 : 0);
-    h.add (f.playing ? 1 : 0);
-    h.add ((int) f.state.cleanUi);
-    h.add ((int) f.state.pointsHidden);
-    h.add (f.state.hoveredPointNote);
-    h.add (f.state.hoveredPointIndex);
-    h.add ((int) f.state.pointDragActive);
-    h.add (f.state.draggedPointIndex);
-    h.add (f.state.pitchPointSize);
-    h.add (f.state.endHandleHoverNote);
-    h.add (f.state.endHandlePressedNote);
-    h.add (f.state.selectedLfoNote);
-    h.add (f.state.lfoDragNote);
-    h.add (f.state.currentTool);
-    h.add (f.view.edoDivisions);
-    if (const auto& band = f.state.pitchColourBand; band.on) // pitch colours span the band
-    {
-        h.add (band.low);
-        h.add (band.high);
-    }
-    if (f.selectedPoints != nullptr)
-        for (const auto& [id, index] : *f.selectedPoints)
-        {
-            h.add (id);
-            h.add (index);
-        }
-    h.add ((int) showPitchPointsSetting());
-    if (f.notePass != nullptr)
-    {
-        h.add (f.notePass->overlays.revision);
-        h.add (f.notePass->midiOutputMode);
-    }
-    if (f.noteStyle != nullptr)
-    {
-        h.add (f.noteStyle->noteShading);
-        h.add (f.noteStyle->bentNoteShading);
-        h.add (f.noteStyle->shadingDepth);
-        h.add ((std::uint64_t) f.noteStyle->tint.getARGB());
-        h.add ((std::uint64_t) f.noteStyle->highlight.getARGB());
-        h.add ((std::uint64_t) f.noteStyle->base.getARGB());
-        h.add (f.noteStyle->uiScale);
-        h.add ((int) f.noteStyle->scanGhostDimming);
-    }
+    h.add (notesOwnStateHash (f));
     return h.hash;
 }
 
@@ -128,6 +87,17 @@ bool layerKept (const NotesCache& c, const LayerFrame& lf)
 {
     return c.valid && c.key == lf.key && c.frameKey == lf.frameKey && c.image.isValid() && c.image.getWidth() == lf.iw
            && c.image.getHeight() == lf.ih && lf.movableFrom (c) && c.placement == lf.placement;
+}
+
+// An edit of a few notes repaints only where they were and are, into the image as it stands.
+bool repairedInPlace (NotesCache& c, const RollFrame& f, const LayerFrame& lf)
+{
+    const bool inPlace = c.valid && c.image.isValid() && c.image.getWidth() == lf.iw && c.image.getHeight() == lf.ih
+                         && c.frameKey == lf.frameKey && lf.movableFrom (c) && c.placement == lf.placement && c.scale == lf.scale;
+    if (!inPlace || !repaintChangedNotes (c, f))
+        return false;
+    c.key = lf.key;
+    return true;
 }
 
 // Component coordinates of the old placement to those of the new one: beats and rows stay put.
@@ -389,7 +359,7 @@ bool claimNoteAreaForComposite (const RollFrame& f, const GridCache& grid)
     if (scrollApronShows (f) || (f.referenceImage != nullptr && f.referenceImage->isShown()))
         return false;
     const auto lf = layerFrameOf (f);
-    if (!layerKept (*c, lf))
+    if (!layerKept (*c, lf) && !(c->key != lf.key && repairedInPlace (*c, f, lf) && layerKept (*c, lf)))
         return false;
     if (!grid.valid || !grid.image.isValid() || grid.scale != lf.scale || grid.image.getWidth() != lf.iw
         || grid.image.getHeight() != lf.ih)
@@ -543,15 +513,19 @@ void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
 
     if (!cache->valid || cache->key != lf.key || cache->frameKey != lf.frameKey || !sizeMatches || !lf.movableFrom (*cache))
     {
-        if (!sizeMatches)
-            cache->image = juce::Image (juce::Image::ARGB, lf.iw, lf.ih, false);
-        cache->key = lf.key;
-        cache->frameKey = lf.frameKey;
-        cache->scale = scale;
-        cache->placement = lf.placement;
-        cache->valid = true;
-        paintWholeLayer (*cache, f, scale);
-        rebuilt = true;
+        if (!repairedInPlace (*cache, f, lf))
+        {
+            if (!sizeMatches)
+                cache->image = juce::Image (juce::Image::ARGB, lf.iw, lf.ih, false);
+            cache->key = lf.key;
+            cache->frameKey = lf.frameKey;
+            cache->scale = scale;
+            cache->placement = lf.placement;
+            cache->valid = true;
+            paintWholeLayer (*cache, f, scale);
+            markPaintedNotes (*cache, f);
+            rebuilt = true;
+        }
     }
     else if (!(cache->placement == lf.placement))
     {
@@ -576,6 +550,10 @@ void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
         if (!cache->pendingTiles.empty() && f.wantsAnotherFrame != nullptr)
             *f.wantsAnotherFrame = true;
     }
+
+    // What an in-place repair painted, here or when the grid pass claimed the note area.
+    cache->tilesThisFrame.insert (cache->tilesThisFrame.end(), cache->damage.toCompose.begin(), cache->damage.toCompose.end());
+    cache->damage.toCompose.clear();
 
     for (const auto& z : cache->zones)
         zones.add (z);

@@ -16,11 +16,13 @@
 #include <vector>
 
 class ScanLayerList;
+class QuillotoneAudioProcessor;
 
 namespace quillotone
 {
 namespace toolhint { struct State; }
 struct RollMouse;
+struct RollToast;
 
 
 struct GridCache;
@@ -78,7 +80,9 @@ struct RollFrame
     toolhint::State* toolHint = nullptr; // the pointer's hint bubble
     RollMouse* mouse = nullptr;    // the pointer's gestures and point selection (overlays)
     const ScanLayerList* scanLayers = nullptr; // the processor's audio-scan layers (null without one)
+    QuillotoneAudioProcessor* processor = nullptr; // for the panels that show its state (may be null)
     const RollCursors* cursors = nullptr; // the tool buttons' pictures
+    const RollToast* toast = nullptr;     // the two-line notice in the roll's middle
     RollFrameColours colours;
 
     double playheadBeat = 0.0;
