@@ -2,6 +2,7 @@
 
 #include "model/NoteSequence.h"
 #include "pianoroll/core/GridSnap.h"
+#include "pianoroll/core/GrooveCommit.h"
 #include "pianoroll/core/Cursors.h"
 #include "pianoroll/core/HitZones.h"
 #include "pianoroll/core/MtsClient.h"
@@ -90,6 +91,8 @@ public:
     QuillotoneAudioProcessor* getProcessor() const noexcept { return processor; }
     void setProcessor (QuillotoneAudioProcessor* p) noexcept { processor = p; }
     const NoteSequence::NoteList& getLocalNotes() const noexcept { return model.localNotes; }
+    // 0 none, 1 the pitch colour band's low (MIN) edge, 2 its high (MAX) edge under (x, y).
+    int hitTestPitchColourBandEdge (float x, float y) const;
 
     // The roll's concerns and the context they work on.
     quillotone::RollView& getView() noexcept { return view; }
@@ -150,6 +153,16 @@ public:
     void setGrooveSettings (const quillotone::GrooveSettings& g);
     void loadGrooveFromSequence();
     const quillotone::GrooveSettings& getGrooveSettings() const noexcept { return state.grooveSettings; }
+    // The Groove dialog's session on the selected notes and its three callbacks (the dialog calls
+    // them): Bake or Keep live, Cancel, and the "Live preview on the roll" toggle. Each ends with a
+    // resync and a repaint; apply and cancel close the dialog through onCloseGrooveDialog.
+    void beginGrooveDialog (bool livePreview);
+    void applyGrooveDialog (const quillotone::GrooveSettings& dialog, bool keepRunning);
+    void cancelGrooveDialog();
+    void setGrooveDialogLivePreview (bool on, const quillotone::GrooveSettings* openDialog);
+    void previewGrooveDialog (const quillotone::GrooveSettings& dialog);
+    std::function<void()> onCloseGrooveDialog;
+    const quillotone::GrooveSession& getGrooveSession() const noexcept { return grooveSession; }
     // The running groove's x of a straight beat.
     float groovedBeatToX (double beat) const noexcept { return view.groovedBeatToX (beat, state.grooveSettings); }
     quillotone::RollContext context();
@@ -440,6 +453,7 @@ private:
     quillotone::PaintProbe probe;
     quillotone::GridCache gridCache;
     quillotone::NotesCache notesCache;
+    quillotone::GrooveSession grooveSession;
     quillotone::ChopSliceCache chopCache;
     quillotone::NotePassSupport notePass;
     quillotone::TimelinePaint timeline;

@@ -2,6 +2,8 @@
 
 #include "pianoroll/core/DialogOriginals.h"
 #include "pianoroll/core/FoldedRows.h"
+#include "pianoroll/core/PitchColourBand.h"
+#include "pianoroll/core/RollSettings.h"
 
 #include <algorithm>
 
@@ -92,4 +94,9 @@ void PianoRollEditor::copyGrooveFromSequence()
     viewValues.grooveDivision = std::max (1, sequence->grooveDivision.load());
     menus.grooveActive = viewValues.grooveOn;
     quillotone::loadRunningGroove (*sequence, state.grooveSettings);
+}
+
+int PianoRollEditor::hitTestPitchColourBandEdge (float x, float y) const
+{
+    return quillotone::hitTestPitchColourBandEdge (view, state.pitchColourBand, model.localNotes, x, y, readRollSettings().uiScale);
 }

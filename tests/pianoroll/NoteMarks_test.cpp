@@ -148,6 +148,69 @@ TEST (ExpressionColours, FlatAndBentNotesAreFilledAlongTheirExpression)
     EXPECT_LT (distance (at (image, p.xAt (4.95), p.rowMid (64)), hotRed), 90);
 }
 
+TEST (ExpressionColours, ThePitchBandOrdersAndWidensItsRangeAndItsEdgesAreHit)
+{
+    // A band with its ends swapped acts as the ordered band; one narrower than half a semitone widens.
+    auto n = note (60, 0.0, 1.0);
+    n.exprColourMode = 3;
+    ExpressionColourInputs in;
+    in.pitchBandOn = true;
+    const struct { double low, high, pitch, value; } bands[] = {
+        { 48.0, 72.0, 66.0, 0.75 }, { 72.0, 48.0, 66.0, 0.75 }, { 60.0, 60.1, 60.25, 0.5 }, { 60.1, 60.0, 60.25, 0.5 },
+    };
+    for (const auto& b : bands)
+    {
+        in.pitchBandLow = b.low;
+        in.pitchBandHigh = b.high;
+        n.noteNumber = (int) b.pitch;
+        const double bend = b.pitch - (int) b.pitch; // colour follows the bent pitch
+        n.pitchPoints = { point (0.0, bend), point (1.0, bend) };
+        EXPECT_NEAR (noteExpressionValueAt (n, 0.5, in), b.value, 1e-9) << b.low << ".." << b.high;
+    }
+
+    // No source and no custom colours: the halfway mix of highlight and note colour everywhere.
+    auto plain = note (60, 0.0, 1.0);
+    plain.customColours = false;
+    const juce::Colour highlight (0xFF4ADE80u), theme (0xFF102030u);
+    for (double u : { 0.0, 0.3, 1.0 })
+        EXPECT_EQ (getNoteColourAt (plain, u, {}, highlight, theme), highlight.interpolatedWith (theme, 0.5f)) << u;
+
+    // The edges at the centres of the band's rows, 6 px either side; a tie goes to the low edge.
+    n.pitchPoints.clear();
+    Painted p ({ n });
+    auto& band = p.rig->getState().pitchColourBand;
+    band = { true, p.id (0), true, 60.0, 62.0 };
+    const float x = p.xAt (2.0), lowY = p.rowMid (60.0), highY = p.rowMid (62.0), mid = (lowY + highY) * 0.5f;
+    ASSERT_GT (p.rig.view().getRowHeight() * 2.0f, 12.0f); // the edges lie apart
+    const struct { const char* name; float x, y; int edge; } hits[] = {
+        { "low centre", x, lowY, 1 },         { "low, 5.5 px below", x, lowY + 5.5f, 1 }, { "low, 6.5 px below", x, lowY + 6.5f, 0 },
+        { "high centre", x, highY, 2 },       { "high, 5.5 px above", x, highY - 5.5f, 2 }, { "between, far from both", x, mid, 0 },
+        { "left of the note area", 10.0f, lowY, 0 },
+    };
+    for (const auto& h : hits)
+        EXPECT_EQ (p.rig->hitTestPitchColourBandEdge (h.x, h.y), h.edge) << h.name;
+    // Two edges one row apart on short rows: a point halfway is a tie, won by the low one.
+    band.high = 61.0;
+    p.rig.view().zoomY = 1.0f; // rows under 12 px: both edges within reach of the midpoint
+    const float l = p.rowMid (60.0), hh = p.rowMid (61.0);
+    EXPECT_EQ (p.rig->hitTestPitchColourBandEdge (x, (l + hh) * 0.5f), 1);
+    EXPECT_EQ (p.rig->hitTestPitchColourBandEdge (x, hh), 2);
+    const struct { const char* name; PitchColourBand band; } closed[] = {
+        { "hidden", { false, p.id (0), true, 60.0, 61.0 } },
+        { "off", { true, p.id (0), false, 60.0, 61.0 } },
+        { "no such note", { true, p.id (0) + 99, true, 60.0, 61.0 } },
+    };
+    for (const auto& c : closed)
+    {
+        band = c.band;
+        EXPECT_EQ (p.rig->hitTestPitchColourBandEdge (x, l), 0) << c.name;
+    }
+    band = { true, p.id (0), true, 60.0, 61.0 };
+    p.rig.sequence.setExprColour (p.id (0), 4, 0); // pressure, not pitch
+    p.rig.tick();
+    EXPECT_EQ (p.rig->hitTestPitchColourBandEdge (x, l), 0) << "not coloured by pitch";
+}
+
 TEST (NoteMarks, ScanGhostNotesDimUnselectedNotesWhileAScanHoldsASource)
 {
     Painted p ({ note (64, 1.0, 2.0), note (70, 1.0, 2.0) });

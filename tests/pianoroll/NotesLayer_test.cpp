@@ -391,13 +391,14 @@ TEST (NotesLayer, TilesWaitForAFrameThatComposesWholeWhenBothWouldOverrun)
         layer.rig.paint();
         layer.rig.paint();
         layer.rig.paint(); // grid image and composite made
-        layer.cache.frameBudgetMs = 0.0;
+        layer.cache.frameBudgetMs = 1.0e-6; // one tile a frame
+        layer.cache.frameAimMs = slowCompose ? 6.0 : 1.0e9; // however loaded the machine
         const int made = layer.cache.compositions;
         layer.rig.view().scrollX += 1.1f;
         layer.rig.paint(); // the move: preview only
         ASSERT_FALSE (layer.cache.isExact());
         const int tiles = layer.cache.tilesPainted;
-        layer.cache.composeCostMs = slowCompose ? 1.0e6 : 0.0;
+        layer.cache.composeCostMs = slowCompose ? 1.0e9 : 0.0;
         layer.rig.paint();
         EXPECT_EQ (layer.cache.compositions, made + 1) << "the new grid image is composed whole";
         EXPECT_EQ (layer.cache.tilesPainted, tiles + (slowCompose ? 0 : 1));

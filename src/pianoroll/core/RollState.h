@@ -5,6 +5,7 @@
 #include "model/PitchPoint.h"
 #include "pianoroll/core/DialogOriginals.h"
 #include "pianoroll/core/NoteJoin.h"
+#include "pianoroll/core/PitchColourBand.h"
 #include "pianoroll/core/PitchNames.h"
 #include "transforms/PitchSimplifySettings.h"
 #include "pianoroll/core/RollSelection.h"
@@ -65,6 +66,7 @@ struct RollState
     int curveLayer = 0; // the lane edited on the notes: 0 pitch, 1 pan, 2 pressure, 3 slide
     int previewNote = -1;
     PendingClick pendingClick;
+    PitchColourBand pitchColourBand; // the MIN/MAX band of a pitch-coloured note
     int selectedPointNote = -1, selectedPointIndex = -1; // the selected pitch point (note id, index)
 
     float keyFlashLevel = 0.0f;

@@ -25,6 +25,11 @@ std::uint64_t notesSceneHash (const RollFrame& f) noexcept
     h.add (f.state.pitchPointSize);
     h.add (f.state.currentTool);
     h.add (f.view.edoDivisions);
+    if (const auto& band = f.state.pitchColourBand; band.on) // pitch colours span the band
+    {
+        h.add (band.low);
+        h.add (band.high);
+    }
     h.add ((int) showPitchPointsSetting());
     if (f.notePass != nullptr)
     {

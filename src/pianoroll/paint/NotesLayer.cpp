@@ -467,7 +467,8 @@ void compose (NotesCache& c, const RollFrame& f, const GridCache& grid)
 // tiles to the next frame when both would run it past its aim.
 bool tilesWait (const NotesCache& c, const RollFrame& f, const GridCache* grid)
 {
-    if (grid == nullptr || f.paintStartMs <= 0.0 || !needsWholeComposite (c, f, *grid))
+    // No budget means one tile every frame, whatever it costs.
+    if (grid == nullptr || f.paintStartMs <= 0.0 || c.frameBudgetMs <= 0.0 || !needsWholeComposite (c, f, *grid))
         return false;
     const double elapsed = juce::Time::getMillisecondCounterHiRes() - f.paintStartMs;
     return elapsed + c.composeCostMs + c.tileCostMs > c.frameAimMs;

@@ -107,6 +107,12 @@ void paintRoll (juce::Graphics& g, RollContext& ctx, const PaintSupport& s)
     auto noteStyle = currentNotePaintStyle (ctx.state, settings.uiScale);
     noteStyle.scanGhostDimming = noteStyle.scanGhostDimming && s.notePass != nullptr && s.notePass->scanSourceLoaded;
     noteStyle.expression = expressionColourInputsFor (ctx.model.localNotes, &ctx.model.localCcLanes);
+    if (const auto& band = ctx.state.pitchColourBand; band.on)
+    {
+        noteStyle.expression.pitchBandOn = true;
+        noteStyle.expression.pitchBandLow = band.low;
+        noteStyle.expression.pitchBandHigh = band.high;
+    }
     frame.noteStyle = &noteStyle;
     frame.chopCache = &s.chopCache;
     frame.notePass = s.notePass;
