@@ -14,7 +14,7 @@
 #include "pianoroll/core/RollView.h"
 #include "pianoroll/NoteRowSettings.h"
 #include "pianoroll/RollViewValues.h"
-#include "pianoroll/TakePrint.h"
+#include "voice/TakePrint.h"
 #include "pianoroll/VoiceTrace.h"
 #include "pianoroll/core/ViewScroll.h"
 #include "pianoroll/drop/FileDrop.h"
@@ -113,6 +113,8 @@ public:
     // The Time Snap item's text ("1/16D", "Auto 1/16") and a division's text in the current grid.
     juce::String getTimeSnapLabel() const;
     juce::String formatGridDivision (int divisionsPerBeat) const;
+    // A grid page slider (control 0..13, position 0..1) into the settings store; repaints.
+    void setGridAppearanceFromSlider (int control, float position);
     double snapBeat (double beat, bool bypass = false) const;
     double snapBeatToGrid (double beat) const;
     double getGridStepBeats() const;
@@ -272,6 +274,20 @@ public:
     std::function<void (const juce::String& text, int durationMs)> onStatusMessage;
     // The MIDI routing dialog on its roll page (the editor opens it).
     std::function<void()> onOpenRouting;
+    // What the editor does for the roll's file commands, previews and exports.
+    struct EditorRequests
+    {
+        std::function<void (double beat)> localPlay;
+        std::function<void()> exportMidi, save, saveAs, stopPreview, exportAudio, closePluginEditor;
+        std::function<bool (const NoteSequence::NoteList& notes, double startBeat, double endBeat)> preview;
+        std::function<bool()> previewPlaying;
+        std::function<juce::String()> exportSummary;
+    } editorRequests;
+
+    // The sketch as a temporary MIDI file (RollMidiExport.cpp): mode 0 the notes and range the
+    // "exportMidiRange" setting picks, 1 the selected notes, 2 as 0 with a selection range taken as
+    // the whole sketch. Empty file when nothing was written.
+    juce::File writeExportDragFile (int mode);
 
     // Files dropped on the roll (drop/FileDrop): the preview while they hover, then the drop.
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
@@ -286,6 +302,31 @@ public:
     // The last drop's point and, when a preview placed it, its placement (for a clip opened from it).
     juce::Point<int> lastDropPoint;
     std::optional<quillotone::drop::Placement> lastDropPlacement;
+
+    // The roll's two-line notice (keys/RollNotices): posting one replaces a showing one at full
+    // opacity; the editor's tick fades it (-0.0055 and 0.4 px up a tick) until it is gone. The
+    // editor is told through the keys' showToast hook.
+    void showStatusToast (const juce::String& title, const juce::String& subtitle);
+    void fadeStatusToast();
+    const quillotone::RollToast& getStatusToast() const noexcept { return keys.toast; }
+    void showStuckNotesNotice();
+    void showPolyphonyNotice();
+    void showOutputDisabledNotice();
+    void showDawStoppedNotice();
+    void showPitchModeNotice();
+    // The editor's tick: the segment hold's 1300 ms and the held right presses' 250 ms.
+    void checkSegmentHold();
+    void openHeldPressMenus();
+
+    // Whether a point grabs the play-start marker (paint/PlayStartMarker).
+    bool hitTestPlayStartMarker (float x, float y);
+
+    // A typed note name ("C#4+25", C5 = 60) as a pitch; empty when the text is not one.
+    static std::optional<double> parseNoteName (const juce::String& text);
+    // Whether an export range (as "exportMidiRange" numbers them) has anything in it, and whether
+    // there is anything to render at all (menus/RenderRange).
+    bool hasRenderRange (int range);
+    bool hasRenderableNotes();
 
     // The roll's outcome line: shown for its duration, then the ordinary text comes back.
     void showStatusMessage (const juce::String& text, int durationMs);

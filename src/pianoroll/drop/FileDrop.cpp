@@ -256,7 +256,7 @@ namespace quillotone::drop
             return;
         }
         // 3. A picture over the open design panel: the playhead's own picture.
-        if (designPanelOpen (roll) && d.designPanelBounds.contains ((float) x, (float) y))
+        if (designPanelOpen (roll) && roll.getPanels().design.panel.contains ((float) x, (float) y))
         {
             const auto path = firstPath (paths, [] (const juce::String& e) { return e == ".svg" || e == ".png" || e == ".jpg" || e == ".jpeg" || e == ".gif"; });
             if (path.isNotEmpty())
@@ -329,16 +329,6 @@ namespace quillotone::drop
 
     void showNotice (PianoRollEditor& roll, const juce::String& title, const juce::String& subtitle)
     {
-        auto& keys = roll.getKeys();
-        keys.toast.visible = true;
-        keys.toast.alpha = 1.0f;
-        keys.toast.rise = 0.0f;
-        keys.toast.title = title;
-        keys.toast.subtitle = subtitle;
-        if (keys.showToast)
-            keys.showToast (title, subtitle);
-        else
-            roll.showStatusMessage (title, 4000);
-        roll.repaint();
+        roll.showStatusToast (title, subtitle);
     }
 } // namespace quillotone::drop
