@@ -3,6 +3,7 @@
 #include "editor/styles/UiScale.h"
 #include "pianoroll/settings/ShortcutOverlay.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "settings/AppSettings.h"
 #include "settings/ToolCatalog.h"
 #include "support/ChildProgram.h"
 #include "support/TestEnvironment.h"
@@ -75,6 +76,9 @@ TEST (StandaloneShortcuts, TheStatusBarHintAndTheHelpCardFilteredByTypedText)
     }
     ASSERT_TRUE (writeStartState (state));
     ToolCatalog::instance().resetToDefaults();
+    // No release notes over the roll at start, in the program or here.
+    AppSettings::instance().showWhatsNewOnStartup = false;
+    AppSettings::instance().save();
     RunningProgram run ("standalone-shortcuts");
     ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
     const Mirror mirror (state);
