@@ -382,6 +382,18 @@ public:
     void closeConfirmDialog();
     ConfirmDialog* getConfirmDialog() const noexcept { return confirmDialog.get(); }
 
+    // Delete takes the selected pitch points rather than the notes (the Point tool, or points selected
+    // as a group: the box and select-all code set the flag, every other selection change clears it).
+    bool isPointSelectionActive() const;
+    bool pointGroupSelected = false;
+    // The shortcut card opened straight on its customisation face.
+    void openShortcutCustomisation();
+    // The drag mode off and the processor's note-drag flag cleared.
+    void clearDragMode();
+    // The pending single click forgotten.
+    void clearPendingClick() noexcept { state.pendingClick.kind = 0; state.pendingClick.consumed = false; }
+    bool isPointSelected (int noteId, int pointIndex) const { return mouse.selectedPoints.count ({ noteId, pointIndex }) > 0; }
+
     // The theme panel's colour editor (slots, stops, hue, saturation and brightness) and its hex
     // field; editing a preset theme switches to the Custom theme seeded with it.
     void selectThemeColourSlot (int slot);

@@ -90,3 +90,81 @@ TEST (RollSmallServices, ToolPredicatesBindingOrdersAndButtonRows)
                           Point{9.5f, 10.0f, false}, Point{40.0f, 25.5f, false}})
         EXPECT_EQ (isOverButtonRow (row, p.x, p.y), p.over) << p.x << "," << p.y;
 }
+
+#include "pianoroll/settings/ScanAnalysisLaunch.h"
+
+#include <system_error>
+
+TEST (RollSmallServices, PointSelectionScanRecordsAndRouteRanges)
+{
+    const std::set<std::pair<int, int>> none, some { { 4, 1 } };
+    EXPECT_FALSE (isPointSelectionActive (1, none, true));
+    EXPECT_TRUE (isPointSelectionActive (1, some, false)) << "the Point tool";
+    EXPECT_FALSE (isPointSelectionActive (0, some, false)) << "Pencil: the notes are deleted";
+    EXPECT_TRUE (isPointSelectionActive (0, some, true)) << "a box selection of points";
+
+    EXPECT_TRUE (isScanGridReady (3, 2, 6));
+    EXPECT_FALSE (isScanGridReady (3, 2, 5));
+    EXPECT_FALSE (isScanGridReady (0, 2, 10));
+    const std::vector<float> samples { 0.5f, 0.25f };
+    const auto r = makeScanSampleRequest (2, samples, 3, 1.0, 2.0, 3.0);
+    EXPECT_EQ (r.data, samples.data());
+    EXPECT_EQ (r.count, 2u);
+    EXPECT_EQ (r.channel, 3);
+    EXPECT_EQ (r.fixedSize, 348);
+    EXPECT_EQ (makeScanSampleRequest (0, {}, 0, 0, 0, 0).data, nullptr);
+
+    const struct
+    {
+        int kind;
+        std::pair<double, double> range;
+    } routes[] = { { 1, { -12.0, 12.0 } }, { 2, { 0.0, 127.0 } }, { 5, { 0.0, 127.0 } }, { 6, { 0.0, 1.0 } }, { 0, { 0.0, 1.0 } } };
+    for (const auto& route : routes)
+        EXPECT_EQ (triggerRouteDefaultRange (route.kind), route.range) << route.kind;
+}
+
+TEST (RollSmallServices, AScanAnalysisRunsOnItsThreadAndAThreadThatCannotStartReportsAFailedScan)
+{
+    ScanAnalysisWorker worker;
+    std::atomic<int> answers { 0 }, ok { 0 };
+    ScanAnalysisTask task;
+    task.data1 = { 1.0f, 2.0f, 3.0f };
+    task.params.bytes[159] = std::byte { 7 };
+    std::atomic<float> sum { 0.0f };
+    std::atomic<int> lastByte { 0 };
+    const auto body = [&] (ScanAnalysisTask& t, ScanAnalysisWorker& w)
+    {
+        float s = 0.0f;
+        for (float v : t.data1)
+            s += v;
+        sum = s;
+        lastByte = (int) t.params.bytes[159];
+        w.progress = 1.0f;
+    };
+    const auto done = [&] (bool success)
+    {
+        ok += success ? 1 : 0;
+        ++answers;
+    };
+    ASSERT_TRUE (startScanAnalysis (worker, task, body, done));
+    // A second launch joins the first thread before it starts its own.
+    ASSERT_TRUE (startScanAnalysis (worker, task, body, done));
+    worker.thread.join();
+    EXPECT_EQ (answers.load(), 2);
+    EXPECT_EQ (ok.load(), 2);
+    EXPECT_FLOAT_EQ (sum.load(), 6.0f);
+    EXPECT_EQ (lastByte.load(), 7) << "the parameter block travels with the task";
+    EXPECT_FALSE (worker.busy.load());
+    EXPECT_FALSE (worker.running.load());
+
+    // The system refuses the thread: no exception leaves, the worker is idle, the scan is reported failed.
+    worker.startThread = [] (std::function<void()>) -> std::thread
+    { throw std::system_error (std::make_error_code (std::errc::resource_unavailable_try_again)); };
+    bool started = true;
+    EXPECT_NO_THROW (started = startScanAnalysis (worker, task, body, done));
+    EXPECT_FALSE (started);
+    EXPECT_EQ (answers.load(), 3);
+    EXPECT_EQ (ok.load(), 2);
+    EXPECT_FALSE (worker.busy.load());
+    EXPECT_FALSE (worker.running.load());
+}

@@ -135,3 +135,28 @@ TEST (ShortcutOverlay, TypedKeysFilterThePaintedCardAndATabClickSelectsIt)
     rig.key (juce::KeyPress (juce::KeyPress::escapeKey));
     EXPECT_FALSE (panels.helpOverlayOpen);
 }
+
+TEST (ShortcutOverlay, TheCustomisationFaceOpensDirectly)
+{
+    CatalogReset reset;
+    rollrig::RollRig rig (1000, 800);
+    auto& overlay = rig->getKeys().overlay;
+    overlay.scroll = 120.0f;
+    overlay.status = "old message";
+    overlay.captureArmed = true;
+    rig->openShortcutCustomisation();
+    EXPECT_TRUE (rig->getPanels().helpOverlayOpen);
+    EXPECT_TRUE (rig->getPanels().shortcutEditorOpen);
+    EXPECT_FALSE (overlay.captureArmed);
+    EXPECT_EQ (overlay.status, "");
+    EXPECT_EQ (overlay.scroll, 0.0f);
+    rig.paint();
+    rig.advance (200);
+    rig.paint();
+    EXPECT_FALSE (overlay.doneButton.isEmpty()) << "the customisation face is what was painted";
+    EXPECT_TRUE (rig.key (juce::KeyPress (juce::KeyPress::escapeKey)));
+    rig.paint();
+    EXPECT_FALSE (overlay.editMode) << "Escape turns back to the list";
+    EXPECT_FALSE (rig->getPanels().shortcutEditorOpen);
+    EXPECT_TRUE (rig->getPanels().helpOverlayOpen);
+}

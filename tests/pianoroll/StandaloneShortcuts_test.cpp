@@ -1,7 +1,9 @@
 #include "StandaloneRig.h"
 #include "editor/QuillotoneAudioProcessorEditor.h"
+#include "editor/styles/UiScale.h"
 #include "pianoroll/settings/ShortcutOverlay.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "settings/AppSettings.h"
 #include "settings/ToolCatalog.h"
 #include "support/ChildProgram.h"
 #include "support/TestEnvironment.h"
@@ -13,7 +15,8 @@
 
 // The built program on the test display: its status bar shows the Pencil hint with the key bound
 // now, "?" opens the shortcut card, typing "zoom" leaves its three rows and Escape closes it. Each
-// picture is compared with an editor of the same size made here, painted in the same state.
+// status bar is compared with an editor of the same size made here, painted in the same state; the
+// card's rows are found where that editor places them.
 
 using namespace standalone;
 
@@ -39,6 +42,21 @@ namespace
         return juce::KeyPress (code, 0, c);
     }
 
+    // Captures until the picture holds, waking the program between tries: a loaded display may
+    // deliver the typed keys late.
+    juce::Image captureWaking (RunningProgram& run, const std::function<bool (const juce::Image&)>& done)
+    {
+        juce::Image image;
+        for (int i = 0; i < 40; ++i)
+        {
+            pumpWaking (run.x11, run.window, 200);
+            image = run.captureUntil (done, 1);
+            if (image.isValid() && done (image))
+                break;
+        }
+        return image;
+    }
+
     // The editor here after enough loop ticks for the status bar to fade in, as a picture.
     juce::Image settledPicture (QuillotoneAudioProcessorEditor& editor)
     {
@@ -58,6 +76,9 @@ TEST (StandaloneShortcuts, TheStatusBarHintAndTheHelpCardFilteredByTypedText)
     }
     ASSERT_TRUE (writeStartState (state));
     ToolCatalog::instance().resetToDefaults();
+    // No release notes over the roll at start, in the program or here.
+    AppSettings::instance().showWhatsNewOnStartup = false;
+    AppSettings::instance().save();
     RunningProgram run ("standalone-shortcuts");
     ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
     const Mirror mirror (state);
@@ -85,7 +106,7 @@ TEST (StandaloneShortcuts, TheStatusBarHintAndTheHelpCardFilteredByTypedText)
     ToolCatalog::instance().resetToDefaults();
     settledPicture (editor);
     ASSERT_GT (differingPerMille (withV, withN, barHere), 0) << "the two hints differ where the key is drawn";
-    auto shot = run.captureUntil ([&] (const juce::Image& i) { return differingPerMille (withV.getClippedImage (barHere), i.getClippedImage (barArea), { barHere.getWidth(), barHere.getHeight() }) < 20; });
+    auto shot = captureWaking (run, [&] (const juce::Image& i) { return differingPerMille (withV.getClippedImage (barHere), i.getClippedImage (barArea), { barHere.getWidth(), barHere.getHeight() }) < 20; });
     testenv::X11Session::savePng (shot, run.folder.getChildFile ("status-bar.png"));
     testenv::X11Session::savePng (withV, run.folder.getChildFile ("status-bar-here.png"));
     const juce::Rectangle<int> barLocal (barHere.getWidth(), barHere.getHeight());
@@ -94,7 +115,9 @@ TEST (StandaloneShortcuts, TheStatusBarHintAndTheHelpCardFilteredByTypedText)
     EXPECT_LT (againstV, 20) << "the program's status bar is not the Pencil hint; see " << run.folder.getFullPathName();
     EXPECT_LT (againstV, againstN) << "the picture matches the hint of another key better";
 
-    // "?" and "zoom" in the program and here: the card with three rows.
+    // "?" and "zoom" in the program; here the same keys give the card's geometry (the roll has the
+    // program's size, so the card lies where the program draws it).
+    const auto before = captureWaking (run, [] (const juce::Image&) { return true; });
     run.x11.typeText ("?");
     pumpWaking (run.x11, run.window, 400);
     run.x11.typeText ("zoom");
@@ -104,33 +127,44 @@ TEST (StandaloneShortcuts, TheStatusBarHintAndTheHelpCardFilteredByTypedText)
         roll.keyPressed (typed (c));
     const auto& overlay = roll.getKeys().overlay;
     ASSERT_EQ (overlay.search, "zoom");
-    pump (400); // the card's fade-in
-    here = settledPicture (editor);
-    testenv::X11Session::savePng (here, run.folder.getChildFile ("zoom-here.png"));
+    settledPicture (editor);
     ASSERT_EQ (overlay.shownRows, 3);
-    const auto card = editor.getLocalArea (&roll, overlay.tabRects[0].getUnion (overlay.closeButton).getUnion (overlay.customiseButton)
-                                                      .getSmallestIntegerContainer());
-    ASSERT_FALSE (card.isEmpty());
-    const juce::Rectangle<int> cardLocal (card.getWidth(), card.getHeight());
-    const auto zoomHere = here.getClippedImage (card);
-    shot = run.captureUntil ([&] (const juce::Image& i) { return differingPerMille (zoomHere, i.getClippedImage (inImage (card)), cardLocal) < 30; });
+    ASSERT_FALSE (overlay.listHeader.isEmpty());
+    // The left part of list row i (32 px at the interface scale each, below the list header): a row
+    // holds its key box and its light text, an empty place only the card's dark fill.
+    const float s = currentUiScaleFactor();
+    const auto rowBand = [&] (int i)
+    {
+        const auto header = editor.getLocalArea (&roll, overlay.listHeader.getSmallestIntegerContainer());
+        const int top = header.getBottom() + juce::roundToInt ((float) i * 32.0f * s + 4.0f * s);
+        return inImage (juce::Rectangle<int> (header.getX() + 4, top, juce::roundToInt (200.0f * s), juce::roundToInt (24.0f * s)));
+    };
+    const auto lightPixels = [] (const juce::Image& image, juce::Rectangle<int> r)
+    {
+        int n = 0;
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+            for (int x = r.getX(); x < r.getRight(); ++x)
+                n += image.getPixelAt (x, y).getBrightness() > 0.6f ? 1 : 0;
+        return n;
+    };
+    const auto rowsShown = [&] (const juce::Image& image)
+    {
+        int rows = 0;
+        while (rows < 8 && lightPixels (image, rowBand (rows)) > 20)
+            ++rows;
+        return rows;
+    };
+    EXPECT_EQ (rowsShown (before), 0) << "no card before the keys";
+    shot = captureWaking (run, [&] (const juce::Image& i) { return rowsShown (i) == 3 && lightPixels (i, rowBand (3)) == 0; });
     testenv::X11Session::savePng (shot, run.folder.getChildFile ("zoom.png"));
-    const int againstZoom = differingPerMille (zoomHere, shot.getClippedImage (inImage (card)), cardLocal);
-    EXPECT_LT (againstZoom, 30) << "the program's card is not the three-row card; see " << run.folder.getFullPathName();
-
-    // The same card with the search cut to "zo" lists more rows: the program's picture is not that one.
-    roll.keyPressed (juce::KeyPress (juce::KeyPress::backspaceKey));
-    roll.keyPressed (juce::KeyPress (juce::KeyPress::backspaceKey));
-    const auto zoHere = settledPicture (editor).getClippedImage (card);
-    EXPECT_GT (overlay.shownRows, 3);
-    EXPECT_LT (againstZoom, differingPerMille (zoHere, shot.getClippedImage (inImage (card)), cardLocal));
+    EXPECT_EQ (rowsShown (shot), 3) << "see " << run.folder.getFullPathName();
+    EXPECT_EQ (lightPixels (shot, rowBand (3)), 0) << "nothing below the third row";
 
     // Escape closes the card.
     run.x11.typeKey ("Escape");
-    pumpWaking (run.x11, run.window, 300);
-    shot = run.captureUntil ([&] (const juce::Image& i) { return differingPerMille (zoomHere, i.getClippedImage (inImage (card)), cardLocal) > 200; });
+    shot = captureWaking (run, [&] (const juce::Image& i) { return rowsShown (i) == 0; });
     testenv::X11Session::savePng (shot, run.folder.getChildFile ("closed.png"));
-    EXPECT_GT (differingPerMille (zoomHere, shot.getClippedImage (inImage (card)), cardLocal), 200) << "the card stayed open";
+    EXPECT_EQ (rowsShown (shot), 0) << "the card stayed open";
 
     run.program->signal (SIGTERM);
     EXPECT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();

@@ -1,7 +1,8 @@
-// The status bar's chord readouts and the Stamp tool's current chord.
+// The status bar's chord readouts, the Stamp tool's current chord and small roll services.
 
 #include "pianoroll/PianoRollEditor.h"
 
+#include "pianoroll/settings/RollServices.h"
 #include "processor/QuillotoneAudioProcessor.h"
 
 const quillotone::ChordType& PianoRollEditor::getCurrentStampChord()
@@ -42,4 +43,29 @@ juce::String PianoRollEditor::getPlayheadChordText()
     if (!isPlaying())
         return {};
     return quillotone::nameChordAtBeat (getLocalNotes(), getPlayheadBeat(), getKeySpelling());
+}
+
+bool PianoRollEditor::isPointSelectionActive() const
+{
+    return quillotone::isPointSelectionActive (state.currentTool, mouse.selectedPoints, pointGroupSelected);
+}
+
+void PianoRollEditor::openShortcutCustomisation()
+{
+    auto& o = keys.overlay;
+    o.open = o.panelFlagSeen = true;
+    o.editMode = true;
+    o.captureArmed = false;
+    o.status = {};
+    o.scroll = 0.0f;
+    panels.helpOverlayOpen = true;
+    panels.shortcutEditorOpen = true;
+    repaint();
+}
+
+void PianoRollEditor::clearDragMode()
+{
+    state.dragMode = 0;
+    if (processor != nullptr)
+        processor->setNoteDragFlag (false);
 }

@@ -1,5 +1,7 @@
 #include "pianoroll/settings/RollServices.h"
 
+#include "editor/styles/StyleDrawing.h"
+
 #include <cmath>
 
 namespace quillotone
@@ -68,5 +70,41 @@ namespace quillotone
     {
         const float right = row.left + (float)row.count * (row.size + row.gap) - row.gap;
         return x >= row.left && x <= right && y >= row.top && y <= row.top + row.height;
+    }
+} // namespace quillotone
+
+namespace quillotone
+{
+    bool isPointSelectionActive (int tool, const std::set<std::pair<int, int>>& points, bool groupSelected)
+    {
+        return !points.empty() && (tool == 1 || groupSelected);
+    }
+
+    void drawIconButton (juce::Graphics& g, const char* svgPath, juce::Rectangle<float> r, bool highlighted)
+    {
+        if (highlighted)
+        {
+            g.setColour (juce::Colour (0x18FFFFFFu));
+            g.fillRoundedRectangle (r, 4.0f);
+        }
+        const float inset = r.getWidth() * 0.22f;
+        const juce::Rectangle<float> icon (r.getX() + inset, r.getY() + inset, std::max (0.0f, r.getWidth() - 2.0f * inset),
+                                           std::max (0.0f, r.getHeight() - 2.0f * inset));
+        drawSvgIcon (g, svgPath, icon, highlighted ? juce::Colours::white : juce::Colour (0xFF7C8AA0u), 2.0f);
+    }
+
+    juce::Image loadImageFromMemory (const void* data, size_t size)
+    {
+        return data != nullptr && size > 0 ? juce::ImageFileFormat::loadFrom (data, size) : juce::Image();
+    }
+
+    std::unique_ptr<juce::Drawable> makeIconImage (const void* data, size_t size)
+    {
+        const auto image = loadImageFromMemory (data, size);
+        if (!image.isValid())
+            return nullptr;
+        auto drawable = std::make_unique<juce::DrawableImage>();
+        drawable->setImage (image.rescaled (48, 48, juce::Graphics::highResamplingQuality));
+        return drawable;
     }
 } // namespace quillotone

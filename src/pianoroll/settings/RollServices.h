@@ -56,3 +56,19 @@ namespace quillotone
     };
     bool isOverButtonRow (const ButtonRow& row, float x, float y);
 } // namespace quillotone
+
+// Point selection, icon buttons and icon pictures.
+namespace quillotone
+{
+    // Delete and Backspace take the selected pitch points (not the notes) while some are selected
+    // and the Point tool is on (1) or they were selected as a group (box or select-all).
+    bool isPointSelectionActive (int tool, const std::set<std::pair<int, int>>& selectedPoints, bool groupSelected);
+
+    // An icon button: highlighted, a faint rounded fill and a white icon; else the icon in grey-blue.
+    // The icon sits 22 % of the width inside every side, its stroke 2 units.
+    void drawIconButton (juce::Graphics&, const char* svgPath, juce::Rectangle<float> r, bool highlighted);
+
+    // A picture from memory, and the same scaled to 48 x 48 as a drawable for the icon cache.
+    juce::Image loadImageFromMemory (const void* data, size_t size);
+    std::unique_ptr<juce::Drawable> makeIconImage (const void* data, size_t size);
+} // namespace quillotone

@@ -132,6 +132,7 @@ namespace quillotone
                 keyWidth = std::max (keyWidth, (float)keyFont.getStringWidth (r.keys) + 18.0f * s);
             keyWidth = std::min (keyWidth, 220.0f * s);
             auto captions = content.removeFromTop (20.0f * s);
+            st.listHeader = captions; // the rows start below it, for the pointer code
             g.setColour (Colour (0xFF0B111C));
             g.fillRect (captions);
             g.setColour (Colour (0x22FFFFFF));
