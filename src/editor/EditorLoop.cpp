@@ -101,6 +101,7 @@ void QuillotoneAudioProcessorEditor::timerCallback()
     stepRecordedNotes();                                        // 51
     stepCcLearn();                                              // 52
     stepRollFocus();
+    pianoRoll.advanceOverlayAnimation();                        // the animated reference picture
     quillotone::expression::handRecordFlags (pianoRoll, processor); // the expression panel's REC switches
 }                                                               // 53: the two guards run
 

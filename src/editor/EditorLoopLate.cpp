@@ -9,6 +9,7 @@
 #include "model/MusicHelpers.h"
 #include "processor/PendingSketchFiles.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "dialogs/WhatsNewDialog.h"
 #include "services/WhatsNewStore.h"
 #include "settings/AppSettings.h"
 
@@ -53,9 +54,20 @@ bool QuillotoneAudioProcessorEditor::isModalPanelOpen() const
 
 void QuillotoneAudioProcessorEditor::showWhatsNew (bool unseenNews)
 {
-    // The release notes' dialog comes with the window work; the loop's decision is already made
-    // and recorded by then.
-    juce::ignoreUnused (unseenNews);
+    // One at a time: asking again while it is up does nothing.
+    if (whatsNewDialog != nullptr)
+        return;
+    auto dialog = std::make_unique<WhatsNewDialog> (unseenNews, quillotone::whatsNewVersion);
+    juce::Component::SafePointer<QuillotoneAudioProcessorEditor> safe (this);
+    dialog->onClose = [safe]
+    {
+        if (safe != nullptr)
+            safe->closeWhatsNewDialog();
+    };
+    auto* shown = dialog.get();
+    showWhatsNewDialog (std::move (dialog));
+    if (shown->isShowing())
+        shown->grabKeyboardFocus();
     ++whatsNewShownForTests;
 }
 
@@ -99,16 +111,23 @@ void QuillotoneAudioProcessorEditor::stepTempoDisplay()
 // The timing overlay's repaint comes with the overlay (F10).
 void QuillotoneAudioProcessorEditor::stepPerfOverlay() {}
 
+// In this order: the notice fades, this editor's own processor is checked for too many voices and
+// for voices left sounding, then the roll's segment hold and its held right presses.
 void QuillotoneAudioProcessorEditor::stepToastsAndHints()
 {
+    pianoRoll.fadeStatusToast();
     toast.fadeTick();
     const bool playing = processor.isHostPlaying() || processor.isInternalTransportPlaying();
-    const auto hints = tickPlaybackHints (SharedLoopState::get(), soundingVoicesForTests != nullptr ? soundingVoicesForTests() : processor.getPlayEngine().getActiveCount(), playing,
-                                          processor.isPanicPending());
+    const auto held = processor.getHeldInputMasks();
+    const bool inputHeld = held.first != 0 || held.second != 0;
+    const auto hints = tickPlaybackHints (loop.playbackHints, soundingVoicesForTests != nullptr ? soundingVoicesForTests() : processor.getPlayEngine().getActiveCount(), playing,
+                                          processor.isPanicPending() || inputHeld);
     if (hints.polyphony)
-        showToast ("Max polyphony reached (15 voices)", "Some notes may be cut off -- reduce overlapping notes at the playhead");
+        pianoRoll.showPolyphonyNotice();
     if (hints.stuckNotes)
-        showToast ("Stuck notes detected", "Press ESC to kill all notes");
+        pianoRoll.showStuckNotesNotice();
+    pianoRoll.checkSegmentHold();
+    pianoRoll.openHeldPressMenus();
     // The roll's idle refresh and deferred actions run on the roll's own timer.
 }
 
@@ -354,6 +373,11 @@ void QuillotoneAudioProcessorEditor::stepRollFocus()
 }
 
 void QuillotoneAudioProcessorEditor::showToast (const juce::String& title, const juce::String& subtitle)
+{
+    pianoRoll.showStatusToast (title, subtitle); // tells noteToast through the keys' hook
+}
+
+void QuillotoneAudioProcessorEditor::noteToast (const juce::String& title, const juce::String& subtitle)
 {
     lastToastTitle = title;
     ++toastsShownForTests;

@@ -59,6 +59,9 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
     // The status bar sits in the strip's free area right of the expression tab.
     pianoRoll.getNotePass().expression.onFreeStripAreaChanged = [this] (juce::Rectangle<int> area) { setStatusAnchor (area); };
     pianoRoll.onOpenNotesClip = [this] (const juce::File& file) { quillotone::drop::importNotesClip (pianoRoll, file); };
+    // The status bar's chord readouts: what is held now, and what sounds at the playhead.
+    chordReadoutText = [this] { return pianoRoll.getHeldChordText(); };
+    playheadChordText = [this] { return pianoRoll.getPlayheadChordText(); };
     activeTab = sketch.uiTab == 1 ? synthViewTab : pianoRollTab;
     setWantsKeyboardFocus (true);
 
@@ -94,6 +97,8 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
     {
         return processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone || PlatformWindowing::get().isStandalone();
     };
+    // The saved file is the one a drag out of the roll makes.
+    noteHooks.writeExportFile = [this] { return pianoRoll.writeExportDragFile (0); };
     noteFileActions = std::make_unique<NoteFileActions> (processor, settings, std::move (noteHooks));
 
     installSynthHostHandlers();
@@ -282,7 +287,7 @@ void QuillotoneAudioProcessorEditor::installRollKeyActions()
 {
     auto& keys = pianoRoll.getKeys();
     keys.saveAction = [this] { fileActions->saveSketch(); };
-    keys.showToast = [this] (const juce::String& title, const juce::String& subtitle) { showToast (title, subtitle); };
+    keys.showToast = [this] (const juce::String& title, const juce::String& subtitle) { noteToast (title, subtitle); };
     // The roll asks with a start beat, or with 0.0 while something plays: then playback toggles.
     keys.transport = [this] (double startBeat)
     {

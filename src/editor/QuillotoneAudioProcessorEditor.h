@@ -378,7 +378,10 @@ public:
     std::function<juce::uint32()> loopClock;
     juce::uint32 nowMs() const { return loopClock != nullptr ? loopClock() : juce::Time::getMillisecondCounter(); }
     // A two-line message on the roll (title, subtitle), faded by the loop.
+    // Posts the roll's notice (the roll draws it; the card keeps its texts and place for the editor).
     void showToast (const juce::String& title, const juce::String& subtitle);
+    // What the editor keeps of every notice the roll shows, whoever posted it.
+    void noteToast (const juce::String& title, const juce::String& subtitle);
     const ToastCard& getToast() const noexcept { return toast; }
     const quillotone::UpdateBanner& getUpdateBanner() const noexcept { return updateBanner; }
     // Waits for the next controller the processor learns, for a CC lane of the live notes.
@@ -467,6 +470,8 @@ public:
     void showGuideDialog (std::unique_ptr<juce::Component> dialog);
     void closeGuideDialog();
     juce::Component* getGuideDialog() const noexcept { return guideDialog.get(); }
+    // A setup guide (steps separated by commas) in the guide slot; its close hands the screen back.
+    void showMpeGuide (const juce::String& title, const juce::String& text);
     void showWhatsNewDialog (std::unique_ptr<juce::Component> dialog);
     void closeWhatsNewDialog();
     juce::Component* getWhatsNewDialog() const noexcept { return whatsNewDialog.get(); }
