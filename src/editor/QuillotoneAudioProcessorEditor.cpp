@@ -272,6 +272,14 @@ void QuillotoneAudioProcessorEditor::installTransport()
     playlistView.shownPatternId = [this] { return shownPatternId; };
     playlistView.cursorMoved = [this] (double beat) { transport->moveToPlaylistCursor (beat); };
     playlistView.changed = [this] { processor.refreshPlaylistSequence(); };
+    playlistView.changedRelayout = [this]
+    {
+        processor.refreshPlaylistSequence();
+        resized();
+    };
+    playlistView.openPatternAt = [this] (int patternId, double offset) { showPatternInRoll (patternId, offset); };
+    playlistView.openPattern = [this] (int patternId)
+    { showPatternInRoll (patternId, firstClipOffsetOfPattern (processor.getPatternBank(), patternId)); };
     headerTransportToggle = [this] { transport->togglePlay(); }; // the header's play button
 }
 

@@ -57,8 +57,12 @@ public:
     // Hooks the editor fills.
     std::function<int()> shownPatternId;
     std::function<void (int patternId, double offset)> openPatternAt;
+    // A pattern opened by its id alone (at the offset of its first clip).
+    std::function<void (int patternId)> openPattern;
     std::function<void (double beat)> cursorMoved;
     std::function<void()> changed;
+    // A change that also changes the strip's height (a track added or removed).
+    std::function<void()> changedRelayout;
 
     void paint (juce::Graphics&) override;
     void mouseDown (const juce::MouseEvent&) override;

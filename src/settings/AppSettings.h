@@ -108,6 +108,8 @@ public:
     void setStampAuditionKey (const juce::String& key);
     void addRecentSketch (const juce::String& path);
     bool isPluginWindowDetached (const juce::String& pluginKey);
+    // The docked flag stored for the plug-in's window, else the default dock setting.
+    bool getPluginWindowDocked (const juce::String& pluginKey) { return !isPluginWindowDetached (pluginKey); }
 
     // Continuous values: stored clamped to the range that loading applies; saved only when asked.
     void setNoteShadingDepth (float value, bool saveNow);
@@ -313,14 +315,6 @@ public:
 
     std::map<juce::String, float> themeGridOpacity, themeGridTone;
     std::map<juce::String, int> synthTierOverrides;
-    // Per hosted plug-in (by name): its window docked in the synth view (true) or floating.
-    std::map<juce::String, bool> pluginWindowDocked;
-    bool pluginWindowDockedDefault = true;
-    bool getPluginWindowDocked (const juce::String& pluginName) const
-    {
-        const auto it = pluginWindowDocked.find (pluginName);
-        return it != pluginWindowDocked.end() ? it->second : pluginWindowDockedDefault;
-    }
 
     int exportMidiFormat = -1, exportBendRange = 48;
     bool exportIncludePressure = true, exportIncludeSlide = true, exportIncludePan = true,

@@ -168,6 +168,9 @@ bool QuillotoneAudioProcessorEditor::stepHostedSynth()
         loop.synthSyncStarted = true;
         lastSynthReady = ready;
         lastSynthGeneration = generation;
+        if (generation != seenLoadSerial)
+            quillotone::appendHostBreadcrumb ("Hosted synth now '" + host.getDescription().name + "' (load "
+                                              + juce::String (generation) + ")");
         seenLoadSerial = generation;
         seenReady = ready;
         if (ready && !hostedPanel.hasPluginEditor())

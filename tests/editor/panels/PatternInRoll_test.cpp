@@ -101,3 +101,25 @@ TEST_F (PatternInRollTest, NotesRecordedAfterTheSwitchLandInTheShownPattern)
     EXPECT_EQ (processor.getLiveSequence().getNoteCount(), 1);
     processor.releaseResources();
 }
+
+TEST_F (PatternInRollTest, ThePlaylistOpensAPatternAtAnOffsetOrAtItsFirstClip)
+{
+    auto& bank = processor.getPatternBank();
+    auto& track = bank.addTrack ("Lead");
+    auto& clip = bank.addClip (track, 50, second->id);
+    clip.startBeat = 16.0;
+    clip.patternOffsetBeats = 4.0;
+    auto& playlist = editor->getPlaylistView();
+
+    ASSERT_TRUE (playlist.openPattern != nullptr);
+    playlist.openPattern (second->id);
+    EXPECT_EQ (editor->getShownPatternId(), second->id);
+    EXPECT_DOUBLE_EQ (roll().getPatternOffsetBeats(), 12.0) << "the first clip's start minus its offset";
+
+    ASSERT_TRUE (playlist.openPatternAt != nullptr);
+    playlist.openPatternAt (second->id, 2.0);
+    EXPECT_DOUBLE_EQ (roll().getPatternOffsetBeats(), 2.0);
+
+    ASSERT_TRUE (playlist.changedRelayout != nullptr);
+    playlist.changedRelayout();
+}
