@@ -83,6 +83,7 @@ public:
     {
         juce::PopupMenu menu;
         std::function<void (int)> callback;
+        juce::PopupMenu::Options options;
     };
     std::vector<ShownMenu> shownMenus;
     void chooseMenuItem (int id);
