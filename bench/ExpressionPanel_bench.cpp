@@ -4,12 +4,15 @@
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
 // The expression panel at 1920 x 1080 with 2,000 selected notes whose pressure curves have 64
-// points: one paint of the roll with the panel open must fit a 60 Hz frame (16 ms), and one drag
-// step of a lane point (handler, model write, publish, resync) a frame too.
+// points: the panel's paint must fit a 60 Hz frame (16 ms), both as a repaint and after a scroll
+// that draws every curve anew, and so must one drag step of a lane point (handler, model write,
+// publish, resync and the panel's repaint). The times reported are the panel pass's own, read from
+// the roll's paint timings; "roll_ms" is the whole roll's paint around it.
 
 namespace
 {
@@ -54,11 +57,19 @@ namespace
             roll->getNotePass().expression.lane = quillotone::expression::pressure;
             paint();
         }
-        void paint()
+        // Paints the whole roll; returns the panel pass's milliseconds.
+        double paint()
         {
+            auto& t = roll->getPaintTimings();
+            t.enabled = true;
+            t.sections[quillotone::PaintTimings::expr] = 0.0f;
+            t.total = 0.0f;
             juce::Graphics g (image);
             roll->paintEntireComponent (g, true);
+            rollMs = t.total;
+            return t.sections[quillotone::PaintTimings::expr];
         }
+        float rollMs = 0.0f;
         juce::MouseEvent event (juce::Point<float> p, bool dragged) const
         {
             return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f,
@@ -80,10 +91,33 @@ namespace
 static void BM_PanelPaintWith2000SelectedCurves (benchmark::State& state)
 {
     Panel r;
+    double roll = 0.0;
     for (auto _ : state)
-        r.paint();
+    {
+        state.SetIterationTime (r.paint() * 0.001);
+        roll += r.rollMs;
+    }
+    state.counters["roll_ms"] = roll / (double) std::max<benchmark::IterationCount> (1, state.iterations());
 }
-BENCHMARK (BM_PanelPaintWith2000SelectedCurves)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_PanelPaintWith2000SelectedCurves)->UseManualTime()->Unit (benchmark::kMillisecond);
+
+// Every paint follows a one-pixel scroll, so no curve drawn before can be reused.
+static void BM_PanelPaintAfterAScroll (benchmark::State& state)
+{
+    Panel r;
+    bool right = true;
+    for (auto _ : state)
+    {
+        r.roll->getView().scrollX += right ? 0.01f : -0.01f;
+        right = !right;
+        state.SetIterationTime (r.paint() * 0.001);
+    }
+    const auto& layer = r.roll->getNotePass().expression.faintCurves;
+    state.counters["curves"] = layer.curvesAdded();
+    state.counters["lane_px"] = layer.getArea().getWidth() * layer.getArea().getHeight();
+    state.counters["px_per_beat"] = r.roll->getView().getPixelsPerBeat();
+}
+BENCHMARK (BM_PanelPaintAfterAScroll)->UseManualTime()->Unit (benchmark::kMillisecond);
 
 static void BM_LanePointDragStep (benchmark::State& state)
 {
@@ -95,13 +129,16 @@ static void BM_LanePointDragStep (benchmark::State& state)
     bool up = true;
     for (auto _ : state)
     {
+        const double start = juce::Time::getMillisecondCounterHiRes();
         r.roll->mouseDrag (r.event ({ at.x, at.y + (up ? -20.0f : 0.0f) }, true));
+        const double handler = juce::Time::getMillisecondCounterHiRes() - start;
+        state.SetIterationTime ((handler + r.paint()) * 0.001);
         up = !up;
     }
     state.counters["dragging"] = r.roll->getNotePass().expression.pointDragging ? 1 : 0;
     r.roll->mouseUp (r.event (at, true));
 }
-BENCHMARK (BM_LanePointDragStep)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_LanePointDragStep)->UseManualTime()->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
 {

@@ -380,6 +380,35 @@ TEST (NotesLayer, TheCompositeFrameEqualsTheGridWithTheNotesOverIt)
     EXPECT_EQ (composed.cache.compositeDraws, drawsNow);
 }
 
+// The frame after a move builds the grid image and so composes the whole note area: when that and
+// a tile would together run it past its aim, the tiles wait one frame; otherwise one goes.
+TEST (NotesLayer, TilesWaitForAFrameThatComposesWholeWhenBothWouldOverrun)
+{
+    for (const bool slowCompose : { false, true })
+    {
+        SCOPED_TRACE (slowCompose ? "slow compose" : "fast compose");
+        Layer layer;
+        layer.rig.paint();
+        layer.rig.paint();
+        layer.rig.paint(); // grid image and composite made
+        layer.cache.frameBudgetMs = 0.0;
+        const int made = layer.cache.compositions;
+        layer.rig.view().scrollX += 1.1f;
+        layer.rig.paint(); // the move: preview only
+        ASSERT_FALSE (layer.cache.isExact());
+        const int tiles = layer.cache.tilesPainted;
+        layer.cache.composeCostMs = slowCompose ? 1.0e6 : 0.0;
+        layer.rig.paint();
+        EXPECT_EQ (layer.cache.compositions, made + 1) << "the new grid image is composed whole";
+        EXPECT_EQ (layer.cache.tilesPainted, tiles + (slowCompose ? 0 : 1));
+        layer.rig.paint();
+        EXPECT_EQ (layer.cache.tilesPainted, tiles + (slowCompose ? 1 : 2)) << "the next frame paints its tile";
+        juce::Image settled;
+        layer.settle (&settled);
+        EXPECT_LE (differingPixels (settled, paintedWhole (layer.rig.view())), seamPixels);
+    }
+}
+
 namespace
 {
 // The frame an edit repaints in place, then the same state painted whole in the same roll: they

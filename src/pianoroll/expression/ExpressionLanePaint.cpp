@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <set>
 
 namespace quillotone
@@ -156,6 +157,163 @@ void timeGrid (juce::Graphics& g, const RollFrame& f, juce::Rectangle<float> lan
 }
 } // namespace
 
+namespace
+{
+// The note's span in the lane: x of its start and its width in pixels.
+struct Span
+{
+    float x0 = 0.0f, w = 0.0f;
+    bool visible = false;
+};
+Span spanOf (const RollView& v, const NoteData& n, juce::Rectangle<float> lane)
+{
+    const float x0 = v.beatToX (n.startBeat), x1 = v.beatToX (n.startBeat + n.lengthBeats);
+    return { x0, x1 - x0, x1 - x0 >= 1.0f && x1 >= lane.getX() && x0 <= lane.getRight() };
+}
+
+// The note's curve sampled at n + 1 points over its span (n = half its width, at least 2), only
+// those the lane shows and one either side.
+void sampleCurve (std::vector<juce::Point<float>>& out, const RollView& v, const NoteData& n, int laneIndex, Span s, juce::Rectangle<float> lane)
+{
+    out.clear();
+    const int count = std::max (2, (int) (s.w * 0.5f));
+    const int first = std::max (0, (int) std::floor ((lane.getX() - s.x0) / s.w * (float) count) - 1);
+    const int last = std::min (count, (int) std::ceil ((lane.getRight() - s.x0) / s.w * (float) count) + 1);
+    const double ref = n.referenceStartBeat >= 0.0 ? n.referenceStartBeat : n.startBeat;
+    for (int k = first; k <= last; ++k)
+    {
+        const double beat = n.startBeat + n.lengthBeats * k / count;
+        const double t = std::clamp ((beat - ref) / std::max (1.0e-9, n.lengthBeats), 0.0, 1.0);
+        out.emplace_back (v.beatToX (beat), expressionValueToY (laneValueAt (n, laneIndex, t), lane));
+    }
+}
+
+struct Fingerprint
+{
+    std::uint64_t h = 1469598103934665603ull;
+    void add (std::uint64_t x) noexcept
+    {
+        h ^= x + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+        h *= 1099511628211ull;
+    }
+    void add (double d) noexcept
+    {
+        std::uint64_t bits;
+        std::memcpy (&bits, &d, sizeof bits);
+        add (bits);
+    }
+    void add (float x) noexcept { add ((double) x); }
+    void add (int x) noexcept { add ((std::uint64_t) (std::int64_t) x); }
+    void add (const std::vector<PitchPoint>& pts) noexcept
+    {
+        add ((std::uint64_t) pts.size());
+        for (const auto& p : pts)
+        {
+            add (p.time);
+            add (p.value);
+            add (p.handleInX + 3.0 * p.handleInY);
+            add (p.handleOutX + 3.0 * p.handleOutY);
+        }
+    }
+};
+
+struct FaintNote
+{
+    const NoteData* note;
+    Span span;
+};
+
+// The selected notes other than the current one that the lane shows; `any` tells whether there are
+// such notes at all, shown or not.
+std::vector<FaintNote> faintNotes (const RollFrame& f, juce::Rectangle<float> lane, bool& any)
+{
+    std::vector<FaintNote> out;
+    const auto& sel = f.state.selection;
+    any = false;
+    if (sel.noteIds.empty())
+        return out;
+    out.reserve (sel.noteIds.size());
+    for (const auto& n : f.model.localNotes)
+        if (n.id != sel.primaryNoteId && sel.noteIds.count (n.id) != 0)
+        {
+            any = true;
+            if (const auto s = spanOf (f.view, n, lane); s.visible)
+                out.push_back ({ &n, s });
+        }
+    return out;
+}
+
+// The faint notes' curves as one picture (see FaintCurveLayer): drawn again as kept while the notes,
+// the view and the lane show the same.
+void drawFaintCurves (juce::Graphics& g, const RollFrame& f, const std::vector<FaintNote>& notes, juce::Rectangle<float> lane, int laneIndex, juce::Colour colour)
+{
+    auto& layer = f.notePass->expression.faintCurves;
+    const auto& v = f.view;
+    const auto area = lane.toNearestInt().getIntersection (g.getClipBounds());
+    Fingerprint key;
+    key.add (laneIndex);
+    key.add ((std::uint64_t) colour.getARGB());
+    key.add (lane.getY());
+    key.add (lane.getHeight());
+    key.add (v.beatToX (0.0));
+    key.add (v.beatToX (1.0));
+    for (const auto& [n, span] : notes)
+    {
+        key.add (n->id);
+        key.add (n->startBeat);
+        key.add (n->lengthBeats);
+        key.add (n->referenceStartBeat);
+        key.add (lanePoints (*n, laneIndex));
+        for (const auto& l : n->exprLfos)
+            if (l.lane == laneIndex - 1)
+            {
+                key.add (l.startTime);
+                key.add (l.endTime);
+                key.add (l.generatedPoints);
+            }
+    }
+    if (key.h == 0)
+        key.h = 1;
+    if (layer.key != key.h || layer.getArea() != area)
+    {
+        layer.begin (area);
+        std::vector<juce::Point<float>> samples;
+        for (const auto& [n, span] : notes)
+        {
+            sampleCurve (samples, v, *n, laneIndex, span, lane);
+            layer.addCurve (samples);
+        }
+        layer.finish (colour, 0.12f * 0.4f, 0.8f * 0.4f);
+        layer.key = key.h;
+    }
+    layer.draw (g);
+}
+
+// The expression LFOs of this lane on one note, dashed over their spans.
+void drawLfoDashes (juce::Graphics& g, const NoteData& n, int laneIndex, Span s, juce::Rectangle<float> lane, juce::Colour colour)
+{
+    for (const auto& l : n.exprLfos)
+    {
+        const float a = s.x0 + s.w * (float) l.startTime, b = s.x0 + s.w * (float) l.endTime;
+        if (l.lane != laneIndex - 1 || l.generatedPoints.empty() || b - a < 2.0f)
+            continue;
+        juce::Path dash;
+        const int segs = std::max (2, (int) ((b - a) / 2.0f));
+        for (int k = 0; k <= segs; ++k)
+        {
+            const double t = l.startTime + (l.endTime - l.startTime) * k / segs;
+            const juce::Point<float> pt (s.x0 + s.w * (float) t, expressionValueToY (evaluateUnitCurve (l.generatedPoints, t), lane));
+            k == 0 ? dash.startNewSubPath (pt) : dash.lineTo (pt);
+        }
+        juce::Path dashed;
+        const float pattern[] = { 4.0f, 3.0f };
+        juce::PathStrokeType (1.5f).createDashedStroke (dashed, dash, pattern, 2);
+        g.setColour (colour);
+        g.fillPath (dashed);
+    }
+}
+} // namespace
+
 void drawExpressionLane (juce::Graphics& g, const RollFrame& f, juce::Rectangle<float> lane)
 {
     drawLaneBackground (g, f, lane);
@@ -169,63 +327,41 @@ void drawExpressionLane (juce::Graphics& g, const RollFrame& f, juce::Rectangle<
     const auto& v = f.view;
     const int current = f.state.selection.primaryNoteId;
     bool any = false;
+    const auto faint = faintNotes (f, lane, any);
+    if (!faint.empty())
+    {
+        drawFaintCurves (g, f, faint, lane, laneIndex, colour);
+        for (const auto& [n, span] : faint)
+            drawLfoDashes (g, *n, laneIndex, span, lane, colour);
+    }
+    std::vector<juce::Point<float>> samples;
     for (const auto& n : f.model.localNotes)
     {
-        const bool isCurrent = n.id == current;
-        if (!isCurrent && !f.state.selection.isSelected (n.id))
+        if (n.id != current)
             continue;
         any = true;
-        const float x0 = v.beatToX (n.startBeat), x1 = v.beatToX (n.startBeat + n.lengthBeats), w = x1 - x0;
-        if (w < 1.0f || x1 < lane.getX() || x0 > lane.getRight())
+        const auto s = spanOf (v, n, lane);
+        if (!s.visible)
             continue;
-        const float alpha = isCurrent ? 1.0f : 0.4f;
-        const int count = std::max (2, (int) (w * 0.5f));
-        const double ref = n.referenceStartBeat >= 0.0 ? n.referenceStartBeat : n.startBeat;
+        const float x0 = s.x0, w = s.w;
+        sampleCurve (samples, v, n, laneIndex, s, lane);
         juce::Path curve, area;
-        for (int k = 0; k <= count; ++k)
+        curve.startNewSubPath (samples.front());
+        area.startNewSubPath (samples.front().x, lane.getBottom());
+        for (const auto& pt : samples)
         {
-            const double beat = n.startBeat + n.lengthBeats * k / count;
-            const double t = std::clamp ((beat - ref) / std::max (1.0e-9, n.lengthBeats), 0.0, 1.0);
-            const juce::Point<float> pt (v.beatToX (beat), expressionValueToY (laneValueAt (n, laneIndex, t), lane));
-            if (k == 0)
-            {
-                curve.startNewSubPath (pt);
-                area.startNewSubPath (pt.x, lane.getBottom());
-            }
-            else
+            if (&pt != &samples.front())
                 curve.lineTo (pt);
             area.lineTo (pt);
         }
-        area.lineTo (x1, lane.getBottom());
+        area.lineTo (samples.back().x, lane.getBottom());
         area.closeSubPath();
-        g.setColour (colour.withAlpha (0.12f * alpha));
+        g.setColour (colour.withAlpha (0.12f));
         g.fillPath (area);
-        g.setColour (colour.withAlpha (0.8f * alpha));
+        g.setColour (colour.withAlpha (0.8f));
         g.strokePath (curve, juce::PathStrokeType (1.5f));
+        drawLfoDashes (g, n, laneIndex, s, lane, colour);
 
-        // The expression LFOs of this lane, dashed over their spans.
-        for (const auto& l : n.exprLfos)
-        {
-            const float a = x0 + w * (float) l.startTime, b = x0 + w * (float) l.endTime;
-            if (l.lane != laneIndex - 1 || l.generatedPoints.empty() || b - a < 2.0f)
-                continue;
-            juce::Path dash;
-            const int segs = std::max (2, (int) ((b - a) / 2.0f));
-            for (int k = 0; k <= segs; ++k)
-            {
-                const double t = l.startTime + (l.endTime - l.startTime) * k / segs;
-                const juce::Point<float> pt (x0 + w * (float) t, expressionValueToY (evaluateUnitCurve (l.generatedPoints, t), lane));
-                k == 0 ? dash.startNewSubPath (pt) : dash.lineTo (pt);
-            }
-            juce::Path dashed;
-            const float pattern[] = { 4.0f, 3.0f };
-            juce::PathStrokeType (1.5f).createDashedStroke (dashed, dash, pattern, 2);
-            g.setColour (colour);
-            g.fillPath (dashed);
-        }
-
-        if (!isCurrent)
-            continue;
         const auto& pts = lanePoints (n, laneIndex);
         const bool ownSelection = p.lanePointSelectionNoteId == n.id;
         for (int i = 0; i < (int) pts.size(); ++i)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pianoroll/expression/FaintCurveLayer.h"
 #include "processor/midi/MidiRecorder.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -114,6 +115,9 @@ struct ExpressionPanelState
     juce::Rectangle<float> snapToggleRect, lockToggleRect, recToggleRect, simplifyToggleRect;
     juce::Rectangle<float> stripRect, rulerRect, laneRect; // empty while the panel is closed (but the strip)
     juce::Point<float> pointer { -1.0e6f, -1.0e6f };          // for the tabs' hover brightening
+
+    // The selected notes' faint curves in a note lane, kept while what they show stays the same.
+    expression::FaintCurveLayer faintCurves;
 
     // The automation lanes last handed to the recorder as armed (the main editor's tick).
     bool recordLanesHanded = false;

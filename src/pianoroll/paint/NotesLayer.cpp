@@ -149,7 +149,7 @@ void planTiles (NotesCache& cache, const RollFrame& f, juce::Rectangle<float> co
             ++inView;
     }
     const double perTile = 8.0;
-    const int side = std::clamp ((int) std::sqrt ((double) area.getWidth() * area.getHeight() * perTile / std::max (1, inView)), 32, 320);
+    const int side = std::clamp ((int) std::sqrt ((double) area.getWidth() * area.getHeight() * perTile / std::max (1, inView)), 24, 320);
 
     std::vector<juce::Rectangle<int>> open, behind;
     for (int y = area.getY(); y < area.getBottom(); y += side)
@@ -165,6 +165,9 @@ void planTiles (NotesCache& cache, const RollFrame& f, juce::Rectangle<float> co
     cache.tileZones.clear();
     cache.tileZoneSeen.assign (f.model.localNotes.size(), 0u);
     cache.tileZoneSeenOther.clear();
+    // Every tile asks of every note near it whether its box meets the tile: each box is measured
+    // by the first tile that needs it (an empty box is one not measured yet).
+    cache.noteBoxes.assign (f.model.localNotes.size(), {});
 }
 
 // The zones the tiles recorded, once each, in the order one whole paint records them: bodies and
@@ -213,6 +216,8 @@ void paintTiles (NotesCache& cache, const RollFrame& f, float scale)
     // Tiles repaint notes that the whole paint already brought up to date.
     RollFrame tileFrame = f;
     tileFrame.repaintOfLayer = true;
+    if (cache.noteBoxes.size() == noteCount)
+        tileFrame.noteBoxes = &cache.noteBoxes;
     int painted = 0;
     do
     {
@@ -405,6 +410,13 @@ std::uint64_t underNotesHash (const RollFrame& f) noexcept
     return h.hash;
 }
 
+// The composite must be made again over the whole note area: its grid or what lies under the
+// notes changed.
+bool needsWholeComposite (const NotesCache& c, const RollFrame& f, const GridCache& grid)
+{
+    return !c.compositeValid || c.compositeGridBuild != grid.builds || c.compositeUnderKey != underNotesHash (f);
+}
+
 // Grid, what the passes after it paint over the rows, and the layer, composed into `rectPx` of the
 // composite (device pixels) as the passes put them on the frame. The passes run clipped to the
 // rectangle, so only their part inside the note area lands.
@@ -435,18 +447,30 @@ void compose (NotesCache& c, const RollFrame& f, const GridCache& grid)
         c.composite = juce::Image (juce::Image::RGB, bounds.getWidth(), bounds.getHeight(), false);
         c.compositeValid = false;
     }
-    const auto under = underNotesHash (f);
-    if (!c.compositeValid || c.compositeGridBuild != grid.builds || c.compositeUnderKey != under)
+    if (needsWholeComposite (c, f, grid))
     {
+        const double started = juce::Time::getMillisecondCounterHiRes();
         composeArea (c, f, grid, coverPx);
+        const double cost = juce::Time::getMillisecondCounterHiRes() - started;
+        c.composeCostMs = c.composeCostMs <= 0.0 ? cost : c.composeCostMs * 0.7 + cost * 0.3;
         c.compositeValid = c.composite.isValid();
         c.compositeGridBuild = grid.builds;
-        c.compositeUnderKey = under;
+        c.compositeUnderKey = underNotesHash (f);
         ++c.compositions;
         return;
     }
     for (const auto& tile : c.tilesThisFrame)
         composeArea (c, f, grid, (tile.toFloat() * c.scale).getSmallestIntegerContainer().getIntersection (coverPx));
+}
+
+// A frame that must also make the whole composite (the grid image was just built) leaves its
+// tiles to the next frame when both would run it past its aim.
+bool tilesWait (const NotesCache& c, const RollFrame& f, const GridCache* grid)
+{
+    if (grid == nullptr || f.paintStartMs <= 0.0 || !needsWholeComposite (c, f, *grid))
+        return false;
+    const double elapsed = juce::Time::getMillisecondCounterHiRes() - f.paintStartMs;
+    return elapsed + c.composeCostMs + c.tileCostMs > c.frameAimMs;
 }
 
 // Draws `image` (device pixels, the whole roll) into the note area of the frame.
@@ -514,6 +538,11 @@ void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     // the view holds still, so a scroll or zoom costs no tile painting while it goes on.
     if (moved && f.wantsAnotherFrame != nullptr)
         *f.wantsAnotherFrame = true;
+    else if (!cache->pendingTiles.empty() && tilesWait (*cache, f, grid))
+    {
+        if (f.wantsAnotherFrame != nullptr)
+            *f.wantsAnotherFrame = true;
+    }
     else if (!cache->pendingTiles.empty())
     {
         paintTiles (*cache, f, scale);

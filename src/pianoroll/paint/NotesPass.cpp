@@ -59,18 +59,25 @@ void drawBaseLines (juce::Graphics& g, const RollFrame& f)
     const auto a = v.getNoteArea();
     const float ppb = v.getPixelsPerBeat(), rowH = v.getRowHeight();
     g.setColour (juce::Colour (0xFF334155u).withAlpha (0.65f));
+    // Only the dashes inside the clip are issued: a tile of the layer would otherwise send every
+    // dash of every note through the renderer to be clipped away.
+    const auto clip = g.getClipBounds().toFloat();
+    const float left = std::max (a[0], clip.getX()), right = std::min (a[0] + a[2], clip.getRight());
     for (const auto& n : f.model.localNotes)
     {
         if (n.ghosted || n.pitchPoints.empty())
             continue;
         const float x = v.beatToX (n.startBeat), w = (float) n.lengthBeats * ppb;
-        if (x + w < a[0] || x > a[0] + a[2])
+        if (x + w < left || x > right)
+            continue;
+        const int y = (int) (v.pitchToY (n.exactPitch()) + rowH * 0.5f);
+        if ((float) y + 1.0f <= clip.getY() || (float) y >= clip.getBottom())
             continue;
         const float t0w = w * (float) n.pitchPoints.front().time;
         const float xs = x + t0w;
-        const int y = (int) (v.pitchToY (n.exactPitch()) + rowH * 0.5f);
-        const float stop = std::min (a[0] + a[2] - xs, w - t0w);
-        for (float o = std::max (0.0f, std::floor ((a[0] - xs) / 8.0f) * 8.0f); o < stop; o += 8.0f)
+        const float stop = std::min (right - xs, w - t0w);
+        // Dashes keep their 8 px phase from the curve's start wherever the clip begins.
+        for (float o = std::max (0.0f, std::floor ((left - xs) / 8.0f) * 8.0f); o < stop; o += 8.0f)
             g.fillRect (juce::Rectangle<float> (xs + o, (float) y, std::min (4.0f, stop - o), 1.0f));
     }
 }
@@ -207,6 +214,18 @@ void paintNotesDirect (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     painter.selectedLfoDrawnWhilePlaying = f.notePass != nullptr ? &f.notePass->selectedLfoDrawnWhilePlaying : nullptr;
     const juce::Colour accent (f.colours.accent);
     const float ppb = v.getPixelsPerBeat(), rowH = v.getRowHeight();
+    // A note's paint box as the tiles of one repaint measured it (none outside a tile).
+    const auto knownBox = [&] (const NoteData& n) -> const juce::Rectangle<int>* {
+        if (f.noteBoxes == nullptr)
+            return nullptr;
+        const auto index = (size_t) (&n - notes.data());
+        if (index >= f.noteBoxes->size())
+            return nullptr;
+        auto& box = (*f.noteBoxes)[index];
+        if (box.isEmpty())
+            box = notePaintBounds (v, n);
+        return &box;
+    };
 
     g.saveState();
     clipToNotes (g, f);
@@ -241,7 +260,7 @@ void paintNotesDirect (juce::Graphics& g, const RollFrame& f, HitZones& zones)
             paintInsideNoteBounds (g, v, copy, f.selectedPoints, [&] { painter.renderNote (g, copy, false); });
         }
         else
-            paintInsideNoteBounds (g, v, *n, f.selectedPoints, [&] { painter.renderNote (g, *n, false); });
+            paintInsideNoteBounds (g, v, *n, f.selectedPoints, [&] { painter.renderNote (g, *n, false); }, knownBox (*n));
     }
     for (const auto* n : selected)
         render (*n, true);
@@ -297,7 +316,8 @@ void paintNotesDirect (juce::Graphics& g, const RollFrame& f, HitZones& zones)
                 const bool beside = x + w + 17.0f < (float) markerClip.getX() || x - 17.0f > (float) markerClip.getRight();
                 if (beside && !(pointsSelected && hasSelectedPoint (f.selectedPoints, n.id)))
                     continue;
-                paintInsideNoteBounds (g, v, n, f.selectedPoints, [&] { drawNotePitchPoints (g, v, f.state, style, n, metrics, solo, showPoints, overlays); });
+                paintInsideNoteBounds (g, v, n, f.selectedPoints, [&] { drawNotePitchPoints (g, v, f.state, style, n, metrics, solo, showPoints, overlays); },
+                                       knownBox (n));
             }
         }
         g.restoreState();
