@@ -21,6 +21,11 @@ RollRig::RollRig (int width, int height, QuillotoneAudioProcessor* processor)
     roll->setSize (width, height);
     roll->getMenus().presenter = [this] (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options, std::function<void (int)> callback)
     { shownMenus.push_back ({menu, std::move (callback), options}); };
+    roll->getHooks().dragFilesOut = [this] (const juce::StringArray& files)
+    {
+        draggedOut.push_back (files);
+        return true;
+    };
 }
 
 void RollRig::chooseMenuItem (int id)
