@@ -118,6 +118,10 @@ public:
     juce::String formatGridDivision (int divisionsPerBeat) const;
     // A grid page slider (control 0..13, position 0..1) into the settings store; repaints.
     void setGridAppearanceFromSlider (int control, float position);
+    // The snapping menu (time, pitch) under a button (roll coordinates), at least 180 px wide, and
+    // its answer: 1 toggles time snapping, 2 pitch snapping, then a repaint; anything else nothing.
+    void showSnapMenu (juce::Rectangle<float> button);
+    void handleSnapMenuResult (int result);
     double snapBeat (double beat, bool bypass = false) const;
     double snapBeatToGrid (double beat) const;
     double getGridStepBeats() const;

@@ -19,8 +19,13 @@ RollRig::RollRig (int width, int height, QuillotoneAudioProcessor* processor)
     clocksHook.wallMs = [this] { return clocks.wallMs; };
     roll->onStatusMessage = [this] (const juce::String& text, int) { statusMessages.add (text); };
     roll->setSize (width, height);
-    roll->getMenus().presenter = [this] (const juce::PopupMenu& menu, const juce::PopupMenu::Options&, std::function<void (int)> callback)
-    { shownMenus.push_back ({menu, std::move (callback)}); };
+    roll->getMenus().presenter = [this] (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options, std::function<void (int)> callback)
+    { shownMenus.push_back ({menu, std::move (callback), options}); };
+    roll->getHooks().dragFilesOut = [this] (const juce::StringArray& files)
+    {
+        draggedOut.push_back (files);
+        return true;
+    };
 }
 
 void RollRig::chooseMenuItem (int id)

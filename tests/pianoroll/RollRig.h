@@ -83,8 +83,10 @@ public:
     {
         juce::PopupMenu menu;
         std::function<void (int)> callback;
+        juce::PopupMenu::Options options;
     };
     std::vector<ShownMenu> shownMenus;
+    std::vector<juce::StringArray> draggedOut; // the files each external drag-out handed over
     void chooseMenuItem (int id);
 
     // Saves an image as PNG in this test's folder and returns its path.

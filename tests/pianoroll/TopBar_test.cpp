@@ -245,9 +245,27 @@ TEST (TopBarPresses, TheBarsOtherElementsAndItsEmptyParts)
     ASSERT_EQ (items.size(), 2u);
     EXPECT_EQ (items[0].text, "Time Snapping  (On)");
     EXPECT_EQ (items[1].text, "Pitch Snapping  (On)");
+    // At least 180 px wide, under the pill's bottom-left corner.
+    const auto& options = bar.rig.shownMenus.back().options;
+    EXPECT_EQ (options.getMinimumWidth(), 180);
+    const auto pill = rects[TopBarElement::snapping];
+    const auto corner = bar.rig->localPointToGlobal (juce::Point<int> (juce::roundToInt (pill.getX()), juce::roundToInt (pill.getBottom())));
+    EXPECT_EQ (options.getTargetScreenArea(), juce::Rectangle<int> (corner.x, corner.y, 1, 1));
     bar.rig.chooseMenuItem (1);
     EXPECT_FALSE (bar.rig->getState().timeSnapOn);
     EXPECT_TRUE (bar.rig->getState().pitchSnapOn);
+    // The same handler answers the navigator's snap button: 2 toggles pitch snapping, others nothing.
+    bar.rig->handleSnapMenuResult (2);
+    EXPECT_FALSE (bar.rig->getState().pitchSnapOn);
+    for (int other : { 0, 3, -1, 60 })
+        bar.rig->handleSnapMenuResult (other);
+    EXPECT_FALSE (bar.rig->getState().timeSnapOn);
+    EXPECT_FALSE (bar.rig->getState().pitchSnapOn);
+    bar.click (at (TopBarElement::snapping));
+    const auto again = menus::readPopupMenu (bar.rig.shownMenus.back().menu);
+    ASSERT_EQ (again.size(), 2u);
+    EXPECT_EQ (again[0].text, "Time Snapping  (Off)");
+    EXPECT_EQ (again[1].text, "Pitch Snapping  (Off)");
 
     // An empty part of the bar takes the press and does nothing.
     const float emptyX = (rects[TopBarElement::menu].getRight() + bar.button (0).getX()) * 0.5f;

@@ -1,4 +1,5 @@
 #include "pianoroll/mouse/DragChain.h"
+#include "pianoroll/mouse/ExportDrag.h"
 #include "pianoroll/mouse/PressChain.h"
 #include "pianoroll/mouse/SelectionBoxes.h"
 #include "pianoroll/mouse/Strokes.h"
@@ -552,7 +553,7 @@ namespace quillotone::drags
 
         const Entry table[] = {
             {1, "exportDragStarted", flag<&D::exportDragStarted>, later},
-            {2, "exportDragPending", flag<&D::exportDragPending>, later},
+            {2, "exportDragPending", flag<&D::exportDragPending>, exportdrag::buttonDrag},
             {3, "scrubAudition", scrubTest, scrub},
             {4, "helpOverlayMoving", flag<&D::helpOverlayMoving>, later},
             {5, "timingPanelMoving", flag<&D::timingPanelMoving>, later},
@@ -581,7 +582,7 @@ namespace quillotone::drags
             {28, "traceOverScan", flag<&D::traceActive>, traceDrag},
             {29, "pendingHandlePress", pendingPointDragTest, pendingPointDrag},
             {30, "linkDragPreview", flag<&D::linkDragActive>, later},
-            {31, "exportModalDragOut", exportMidiTab, later},
+            {31, "exportModalDragOut", exportMidiTab, exportdrag::modalDrag},
             {32, "modalBlocksDrag", blockingModal, swallow},
             {33, "designPitchBandEdge", designBandEdge, later},
             {34, "exportOrPitchPanelOpen", exportOrPitchPanels, swallow},

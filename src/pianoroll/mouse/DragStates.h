@@ -4,6 +4,8 @@
 // LFO handles, lanes, the ruler, the export drag-out, the camera path). Each drag-chain entry tests
 // its field here, so the chain's order holds from the start; a field stays at rest until the press
 // that arms it exists. Cleared with the other gesture records. Message thread.
+#include <juce_graphics/juce_graphics.h>
+
 namespace quillotone
 {
     struct DragStates
@@ -25,6 +27,8 @@ namespace quillotone
         int lfoDepthPointIndex = -1, lfoDepthHandleSide = 0, lfoSpeedPointIndex = -1, hoveredLfoNoteId = -1;
         bool traceActive = false, pendingHandlePress = false, linkDragActive = false;
         bool exportModalMidiTab = false;
+        bool exportModalDragStarted = false;
+        juce::Rectangle<float> exportModalDragArea; // where the modal's drag-out starts, as painted
         int designPitchBandEdge = 0;
         int mpeDefaultsSlider = -1;
         int cameraSlider = -1;

@@ -246,6 +246,7 @@ namespace quillotone::presses
         {
             r.setExportButtonArmed (true);
             r.gestures().later.exportButtonDraggedOff = false;
+            r.gestures().later.exportDragPending = true; // a drag off it takes the sketch out as a file
             r.repaintRoll();
             return true;
         }
@@ -390,6 +391,8 @@ namespace quillotone::presses
         g.erase.lastValid = true;
         roll.setExportButtonArmed (false);
         g.later.exportButtonDraggedOff = false;
+        // One drag-out a gesture: each press may start a new one.
+        g.later.exportDragPending = g.later.exportDragStarted = g.later.exportModalDragStarted = false;
         roll.setHint ({});
         g.pressX = e.x;
         g.pressY = e.y;

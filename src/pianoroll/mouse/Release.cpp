@@ -92,8 +92,10 @@ namespace quillotone::release
         bool exportButton (Releasing& r, const PointerEvent& e)
         {
             auto& roll = r.roll;
-            const bool open = !later (r).exportButtonDraggedOff && roll.exportButtonBounds().contains (e.x, e.y);
+            // A press that took the sketch out as a file opens nothing.
+            const bool open = !later (r).exportButtonDraggedOff && !later (r).exportDragStarted && roll.exportButtonBounds().contains (e.x, e.y);
             later (r).exportButtonDraggedOff = false;
+            later (r).exportDragPending = later (r).exportDragStarted = false;
             roll.setExportButtonArmed (false);
             if (open)
                 roll.runEntryPoint (exportEntryPoint);

@@ -319,6 +319,12 @@ namespace quillotone
 
         // ---- Export button (its rectangle as last painted; empty while hidden) ----
         virtual juce::Rectangle<float> exportButtonBounds() const { return {}; }
+        // The drag-out: the sketch as a temporary MIDI file (scope 0 the export modal's, 1 the
+        // selected unghosted notes, 2 every unghosted note; empty when nothing was written), and
+        // the files handed to another program as an external drag (false when it did not start).
+        virtual juce::File writeExportDragFile (int) { return {}; }
+        virtual bool dragFilesOut (const juce::StringArray&) { return false; }
+        virtual bool hasSelectedUnghostedNote() const { return false; }
         virtual bool isExportButtonArmed() const { return false; }
         virtual void setExportButtonArmed (bool) {}
 

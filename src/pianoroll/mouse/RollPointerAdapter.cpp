@@ -1,4 +1,5 @@
 #include "pianoroll/mouse/RollPointerAdapter.h"
+#include "pianoroll/mouse/ExportDrag.h"
 #include "pianoroll/mouse/RepeatSpan.h"
 
 #include "editor/styles/UiScale.h"
@@ -356,6 +357,29 @@ namespace quillotone
 
     juce::Rectangle<float> RollPointerAdapter::exportButtonBounds() const { return ctx.panels.exportButton; }
     bool RollPointerAdapter::isExportButtonArmed() const { return ctx.panels.exportButtonArmed; }
+
+    juce::File RollPointerAdapter::writeExportDragFile (int scope)
+    {
+        auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);
+        const auto written = roll != nullptr ? roll->writeExportDragFile (scope) : juce::File();
+        return written.existsAsFile() ? exportdrag::keepForDrag (written) : juce::File();
+    }
+
+    bool RollPointerAdapter::dragFilesOut (const juce::StringArray& files)
+    {
+        if (ctx.hooks.dragFilesOut)
+            return ctx.hooks.dragFilesOut (files);
+        return juce::DragAndDropContainer::performExternalDragDropOfFiles (files, false, &ctx.component);
+    }
+
+    bool RollPointerAdapter::hasSelectedUnghostedNote() const
+    {
+        const auto& sel = ctx.state.selection;
+        for (const auto& n : ctx.model.localNotes)
+            if (!n.ghosted && sel.isSelected (n.id))
+                return true;
+        return false;
+    }
     void RollPointerAdapter::setExportButtonArmed (bool armed) { ctx.panels.exportButtonArmed = armed; }
 
     void RollPointerAdapter::dismissWarpHint()

@@ -125,6 +125,9 @@ namespace quillotone
         juce::Rectangle<float> exportButtonBounds() const override;
         bool isExportButtonArmed() const override;
         void setExportButtonArmed (bool armed) override;
+        juce::File writeExportDragFile (int scope) override;
+        bool dragFilesOut (const juce::StringArray& files) override;
+        bool hasSelectedUnghostedNote() const override;
         void runEntryPoint (const juce::String& name) override;
         juce::Rectangle<float> warpHintChipBounds() const override { return ctx.panels.warpHintChip; }
         juce::Rectangle<float> warpHintDismissBounds() const override { return ctx.panels.warpHintDismiss; }

@@ -73,11 +73,7 @@ namespace quillotone
             case TopBarElement::groove: runEntryPoint ("Groove"); break;
             case TopBarElement::snapping:
                 if (roll != nullptr)
-                {
-                    auto target = menus::menuTargetOf (*roll);
-                    menus::present (target, topbarpress::buildSnappingMenu (ctx.state),
-                                    [] (MenuTarget& t, int id) { topbarpress::handleSnappingMenuResult (t.roll, id); });
-                }
+                    roll->showSnapMenu (bar[TopBarElement::snapping]);
                 return;
             case TopBarElement::scale: runEntryPoint ("Scale Highlight"); break;
             case TopBarElement::menu: showCanvasMenu(); return;
