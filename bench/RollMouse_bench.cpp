@@ -91,19 +91,29 @@ static void BM_PencilPressReleaseAndPaint (benchmark::State& state)
         r.roll->resyncFromSequence();
         state.ResumeTiming();
     }
+    // Each edit should repaint in place around its note, not the whole layer.
+    const auto& cache = r.roll->getNotesCache();
+    state.counters["wholePaints"] = cache.builds;
+    state.counters["inPlacePaints"] = cache.damage.repaints;
 }
 BENCHMARK (BM_PencilPressReleaseAndPaint)->Unit (benchmark::kMillisecond);
 
+// Presses alternate between two notes, so each one moves the selection.
 static void BM_PressReleaseOnANoteAndPaint (benchmark::State& state)
 {
     Roll r;
-    const auto p = r.at (4.1, 62);
+    const juce::Point<float> spots[] = {r.at (4.1, 62), r.at (6.1, 64)};
+    int k = 0;
     for (auto _ : state)
     {
+        const auto p = spots[k++ & 1];
         r.press (p);
         r.release (p);
         r.paint();
     }
+    const auto& cache = r.roll->getNotesCache();
+    state.counters["wholePaints"] = cache.builds;
+    state.counters["inPlacePaints"] = cache.damage.repaints;
 }
 BENCHMARK (BM_PressReleaseOnANoteAndPaint)->Unit (benchmark::kMillisecond);
 

@@ -1,5 +1,5 @@
 #include "model/NoteSequence.h"
-#include "pianoroll/TakePrint.h"
+#include "voice/TakePrint.h"
 
 #include <benchmark/benchmark.h>
 

@@ -24,6 +24,10 @@ public:
     juce::String getNamePromptText() const;
     juce::TextEditor* getNameEditor() const noexcept { return inputEditor.get(); }
     bool isResolved() const noexcept { return resolved; }
+    const juce::String& getTitle() const noexcept { return title; }
+    const juce::String& getMessage() const noexcept { return message; }
+    const juce::String& getConfirmText() const noexcept { return confirmText; }
+    const juce::String& getCancelText() const noexcept { return cancelText; }
 
     juce::Rectangle<float> getCardBounds() const;
     juce::Rectangle<float> getConfirmBounds() const;

@@ -2,6 +2,8 @@
 // which hands them in here; closing lets go of them and hands the screen back.
 #include "editor/QuillotoneAudioProcessorEditor.h"
 
+#include "dialogs/MpeGuideDialog.h"
+
 namespace
 {
     // The slot lets go at once; the dialog itself goes once the handler that asked has returned.
@@ -25,6 +27,21 @@ void QuillotoneAudioProcessorEditor::showGuideDialog (std::unique_ptr<juce::Comp
     addAndMakeVisible (*guideDialog);
     guideDialog->setBounds (getLocalBounds());
     guideDialog->toFront (true);
+}
+
+void QuillotoneAudioProcessorEditor::showMpeGuide (const juce::String& title, const juce::String& text)
+{
+    auto dialog = std::make_unique<MpeGuideDialog> (title, text);
+    juce::Component::SafePointer<QuillotoneAudioProcessorEditor> safe (this);
+    dialog->onClose = [safe]
+    {
+        if (safe != nullptr)
+            safe->closeGuideDialog();
+    };
+    auto* shown = dialog.get();
+    showGuideDialog (std::move (dialog));
+    if (shown->isShowing())
+        shown->grabKeyboardFocus();
 }
 
 void QuillotoneAudioProcessorEditor::closeGuideDialog()

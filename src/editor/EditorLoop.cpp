@@ -101,11 +101,17 @@ void QuillotoneAudioProcessorEditor::timerCallback()
     stepRecordedNotes();                                        // 51
     stepCcLearn();                                              // 52
     stepRollFocus();
+    pianoRoll.advanceOverlayAnimation();                        // the animated reference picture
     quillotone::expression::handRecordFlags (pianoRoll, processor); // the expression panel's REC switches
 }                                                               // 53: the two guards run
 
 // The view-switch tip follows the overlays once the synth view and its overlays exist.
-void QuillotoneAudioProcessorEditor::stepViewSwitchTip() { updateViewSwitchTip(); }
+void QuillotoneAudioProcessorEditor::stepViewSwitchTip()
+{
+    // Only when the tip shows over an open overlay, or hides while none is open.
+    if (viewSwitchTip.isVisible() == isAnyOverlayOpen() && !AppSettings::instance().viewTipDismissed)
+        updateViewSwitchTip();
+}
 
 // The once-a-second performance trace comes with the timing overlay (F10).
 void QuillotoneAudioProcessorEditor::stepPerfTrace() {}
@@ -167,11 +173,14 @@ void QuillotoneAudioProcessorEditor::shrinkToFitDisplay()
     setBounds (getX(), getY(), std::min (targetW, getWidth()), std::min (targetH, getHeight()));
 }
 
-// The hosted synth's setup check comes with the synth picker.
-void QuillotoneAudioProcessorEditor::stepHostedSynthSetup() {}
+// A hosted Vital's MPE, bend range and voices, once a second.
+void QuillotoneAudioProcessorEditor::stepHostedSynthSetup() { checkHostedSynthSetup(); }
 
-// The hosted panel's mapping-strip flag comes with the synth view's hosted panel.
-void QuillotoneAudioProcessorEditor::stepHostedPanelStrip() {}
+// The hosted panel knows whether the mapping strip shows (with no secondary label) under it.
+void QuillotoneAudioProcessorEditor::stepHostedPanelStrip()
+{
+    hostedPanel.setStripFlag (paramStrip.isVisible() && paramStrip.secondaryLabel.isEmpty());
+}
 
 void QuillotoneAudioProcessorEditor::stepReportedLatency()
 {

@@ -1,5 +1,6 @@
 // The interface loop from the update notice on (steps 31 to 52); the order is in EditorLoop.cpp.
 #include "editor/QuillotoneAudioProcessorEditor.h"
+#include "pianoroll/keys/KeyboardNotes.h"
 
 #include "editor/loop/WindowReport.h"
 #include "editor/styles/PlatformWindowing.h"
@@ -8,6 +9,7 @@
 #include "model/MusicHelpers.h"
 #include "processor/PendingSketchFiles.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "dialogs/WhatsNewDialog.h"
 #include "services/WhatsNewStore.h"
 #include "settings/AppSettings.h"
 
@@ -52,9 +54,20 @@ bool QuillotoneAudioProcessorEditor::isModalPanelOpen() const
 
 void QuillotoneAudioProcessorEditor::showWhatsNew (bool unseenNews)
 {
-    // The release notes' dialog comes with the window work; the loop's decision is already made
-    // and recorded by then.
-    juce::ignoreUnused (unseenNews);
+    // One at a time: asking again while it is up does nothing.
+    if (whatsNewDialog != nullptr)
+        return;
+    auto dialog = std::make_unique<WhatsNewDialog> (unseenNews, quillotone::whatsNewVersion);
+    juce::Component::SafePointer<QuillotoneAudioProcessorEditor> safe (this);
+    dialog->onClose = [safe]
+    {
+        if (safe != nullptr)
+            safe->closeWhatsNewDialog();
+    };
+    auto* shown = dialog.get();
+    showWhatsNewDialog (std::move (dialog));
+    if (shown->isShowing())
+        shown->grabKeyboardFocus();
     ++whatsNewShownForTests;
 }
 
@@ -98,16 +111,23 @@ void QuillotoneAudioProcessorEditor::stepTempoDisplay()
 // The timing overlay's repaint comes with the overlay (F10).
 void QuillotoneAudioProcessorEditor::stepPerfOverlay() {}
 
+// In this order: the notice fades, this editor's own processor is checked for too many voices and
+// for voices left sounding, then the roll's segment hold and its held right presses.
 void QuillotoneAudioProcessorEditor::stepToastsAndHints()
 {
+    pianoRoll.fadeStatusToast();
     toast.fadeTick();
     const bool playing = processor.isHostPlaying() || processor.isInternalTransportPlaying();
-    const auto hints = tickPlaybackHints (SharedLoopState::get(), soundingVoicesForTests != nullptr ? soundingVoicesForTests() : processor.getPlayEngine().getActiveCount(), playing,
-                                          processor.isPanicPending());
+    const auto held = processor.getHeldInputMasks();
+    const bool inputHeld = held.first != 0 || held.second != 0;
+    const auto hints = tickPlaybackHints (loop.playbackHints, soundingVoicesForTests != nullptr ? soundingVoicesForTests() : processor.getPlayEngine().getActiveCount(), playing,
+                                          processor.isPanicPending() || inputHeld);
     if (hints.polyphony)
-        showToast ("Max polyphony reached (15 voices)", "Some notes may be cut off -- reduce overlapping notes at the playhead");
+        pianoRoll.showPolyphonyNotice();
     if (hints.stuckNotes)
-        showToast ("Stuck notes detected", "Press ESC to kill all notes");
+        pianoRoll.showStuckNotesNotice();
+    pianoRoll.checkSegmentHold();
+    pianoRoll.openHeldPressMenus();
     // The roll's idle refresh and deferred actions run on the roll's own timer.
 }
 
@@ -130,7 +150,21 @@ void QuillotoneAudioProcessorEditor::stepActiveNotes()
 }
 
 // Releasing keyboard-played notes behind the synth view comes with the synth view.
-void QuillotoneAudioProcessorEditor::stepKeyboardNotes() {}
+void QuillotoneAudioProcessorEditor::stepKeyboardNotes()
+{
+    // Notes the computer keyboard holds in the synth view end when keyboard play goes off or another
+    // program takes the keyboard (its key releases would never reach us).
+    auto& keys = pianoRoll.getKeys();
+    if (activeTab != synthViewTab || keys.keyboard.held.empty())
+        return;
+    const bool foreground = isForegroundProcess ? isForegroundProcess() : juce::Process::isForegroundProcess();
+    if (!keys.keyboardMidiOn || !foreground)
+    {
+        auto ctx = pianoRoll.context();
+        quillotone::KeyTarget target {ctx, pianoRoll.getMouse(), keys};
+        quillotone::releaseKeyboardNotes (target);
+    }
+}
 
 void QuillotoneAudioProcessorEditor::stepMetronomeFlash()
 {
@@ -236,25 +270,7 @@ void QuillotoneAudioProcessorEditor::stepStatusBar()
         statusBar.setVisible (shown);
 }
 
-bool QuillotoneAudioProcessorEditor::stepHostedSynth()
-{
-    // A newly loaded or unloaded hosted synth shows in its tab. The first look only takes the state
-    // and ends the tick, so a synth loaded before the editor opened is set up before anything else.
-    auto& host = processor.getSynthHost();
-    const auto serial = host.loadSerial.load();
-    const bool firstRun = !loop.synthSyncStarted;
-    loop.synthSyncStarted = true;
-    if (firstRun || serial != seenLoadSerial || host.isReady() != seenReady)
-    {
-        if (serial != seenLoadSerial)
-            quillotone::appendHostBreadcrumb ("Hosted synth now '" + host.getDescription().name + "' (load "
-                                              + juce::String (serial) + ")");
-        seenLoadSerial = serial;
-        seenReady = host.isReady();
-        updateHostedSynthLabel();
-    }
-    return !firstRun;
-}
+// stepHostedSynth (43) lives with the hosted synth's other links in panels/HostedSynthWiring.cpp.
 
 void QuillotoneAudioProcessorEditor::stepTransportAndPlayhead()
 {
@@ -357,6 +373,11 @@ void QuillotoneAudioProcessorEditor::stepRollFocus()
 }
 
 void QuillotoneAudioProcessorEditor::showToast (const juce::String& title, const juce::String& subtitle)
+{
+    pianoRoll.showStatusToast (title, subtitle); // tells noteToast through the keys' hook
+}
+
+void QuillotoneAudioProcessorEditor::noteToast (const juce::String& title, const juce::String& subtitle)
 {
     lastToastTitle = title;
     ++toastsShownForTests;

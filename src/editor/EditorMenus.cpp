@@ -75,7 +75,7 @@ QuillotoneAudioProcessorEditor::MenuEntries QuillotoneAudioProcessorEditor::buil
     m.push_back (separator());
 
     std::vector<Entry> import {item (1, "MIDI / MPE..."), item (13, "Merge MIDI / MPE into the roll..."), separator(),
-                               item (10, "Image..."), item (41, "Video...")};
+                               item (7, "Scan Audio (Spectrogram)..."), item (10, "Image..."), item (41, "Video...")};
     const bool hasScans = !processor.scanLayers.layers.empty();
     const bool imageShown = const_cast<PianoRollEditor&> (pianoRoll).getReferenceImage().isShown();
     const bool video = videoWindow != nullptr || processor.getSketchSettings().videoPath.isNotEmpty();
@@ -273,6 +273,7 @@ void QuillotoneAudioProcessorEditor::fileMenuResult (int id)
             showRollView();
             pianoRoll.openEquationDialog();
             break;
+        case 7: showScanAudioDialog(); break;
         case 41: showVideoWindow (true); break;
         case 40: showVideoWindow (false); break;
         case 42: closeVideoWindow (true); break;

@@ -283,6 +283,8 @@ void QuillotoneAudioProcessorEditor::applyRoutingOutputSettings()
             host.setMpeMemberChannels (sketch.midiOutputMode == 0 && !sketch.multiChannelOut ? 15 : 0);
         processor.requestOutputReconfigure();
     }
+    synthPanel.midiOutputOn = sketch.midiOutputEnabled; // the built-in synth panel's MIDI-out light
+    synthPanel.repaint();
     syncOutputPill();
 }
 
@@ -324,6 +326,8 @@ void QuillotoneAudioProcessorEditor::closeRoutingDialog()
 {
     if (routingDialog != nullptr)
     {
+        synthPanel.midiOutputOn = processor.getSketchSettings().midiOutputEnabled;
+        synthPanel.repaint();
         removeChildComponent (routingDialog.get());
         // Deleted after the dialog's own callback has returned.
         auto* dying = routingDialog.release();

@@ -20,16 +20,32 @@ QuillotoneAudioProcessorEditor::~QuillotoneAudioProcessorEditor()
     headerScope.stopScope();
     headerScope.setProcessor (nullptr);
     processor.setScopeActive (false);
-    // 2. The processor holds no edit-refused callback of the editor yet.
+    // 2. The processor asks the editor nothing more.
+    processor.editBlockedQuery = nullptr;
     // 3. No MIDI device of the program delivers to the processor's receiver through this editor.
     detachMidiInputCallbacks();
-    // 4. The mixer and automation panels' pulse callbacks come with those panels.
+    // 4. The mixer and the side panel pulse no more and let go of the strip's controls.
+    mixerPanel.pulse = nullptr;
+    sidePanel.pulse = nullptr;
+    mixerPanel.clearControls();
+    sidePanel.clearControls();
+    mixerPanel.repaint();
     // 5. The processor has no flag the roll reads and no pending fix of recorded notes yet.
     // 6. No timer of the editor fires from here on.
     stopTimer();
     dragFlush.stopTimer();
-    // 7.-9. Audio export renders and the game controller come with their work; the voice strip ends
-    // the live voice analysis and a running take.
+    // 7. A running render stops and its thread is joined; the processor gets its output back.
+    if (renderJob != nullptr)
+        renderJob->cancelAndJoin();
+    // 8. The game controller stops delivering to this editor.
+    if (gamepadStarted)
+    {
+        auto& pad = quillotone::GamepadManager::getInstance();
+        pad.onState = nullptr;
+        pad.stop();
+        gamepadStarted = false;
+    }
+    // 9. The voice strip ends the live voice analysis and a running take.
     voiceStrip = nullptr;
     voiceSettings = nullptr;
     // 9. The voice takes stop a running take and take their frame callback away while the roll
@@ -43,6 +59,9 @@ QuillotoneAudioProcessorEditor::~QuillotoneAudioProcessorEditor()
     host.onAudioFault = nullptr;
     pianoRoll.onStatusMessage = nullptr;
     pianoRoll.onOpenSketchFile = pianoRoll.onOpenNotesClip = pianoRoll.onAudioScan = nullptr;
+    pianoRoll.editorRequests = {};
+    hostedPanel.onSynthButton = nullptr;
+    hostedPanel.onPluginFileChosen = nullptr;
     auto& keys = pianoRoll.getKeys();
     keys.saveAction = nullptr;
     keys.transport = nullptr;
@@ -52,8 +71,10 @@ QuillotoneAudioProcessorEditor::~QuillotoneAudioProcessorEditor()
         synthStrip->closePluginEditor();
     synthStrip = nullptr;
     hostedPanel.clearPluginEditor();
+    hostedPanel.destroyFloatWindow();
     closeVideoWindow (false);
-    // 13. The parameter-mapping strip's pulse comes with the synth view.
+    // 13. The panels' glow ends.
+    pulseOn = false;
     // 14. The children leave, last first; the editor leaves the desktop and its parent.
     removeAllChildren();
     setLookAndFeel (nullptr);

@@ -77,6 +77,15 @@ void QuillotoneAudioProcessorEditor::installHeaderActions()
     builtInShell.onRouting = [this] { openRoutingDialog (2); };
     paramStrip.onRouting = [this] { openRoutingDialog (2); };
     paramStrip.onSwitchSynth = [this] { confirmSwitchSynth(); };
+    paramStrip.onMpeGuide = [this] (const juce::String& title, const juce::String& text) { showMpeGuide (title, text); };
+    paramStrip.onAutomationGuide = [this]
+    {
+        showMpeGuide ("Parameter Automation",
+                      "Pick a Param slot -- or let Learn take the first free one,Click Learn -- it glows green with a countdown,"
+                      "Turn ONE knob on the synth or an FX plugin,It binds on the first move and shows Bound: <name>,"
+                      "Confirm in the Param dropdown -- then automate from your DAW,Use the X button to remove a mapping,"
+                      "The built-in Synth / Sampler / SF Loader are early beta -- work in progress");
+    };
     openAddress = [] (const juce::String& address) { juce::URL (address).launchInDefaultBrowser(); };
 
     // The two panel buttons show and hide the floating mixer and the playlist strip.

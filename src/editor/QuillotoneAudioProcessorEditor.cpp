@@ -10,7 +10,8 @@
 #include "settings/AppSettings.h"
 
 QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioProcessor& p)
-    : juce::AudioProcessorEditor (p), processor (p), pianoRoll (p.getLiveSequence(), &p)
+    : juce::AudioProcessorEditor (p), processor (p), pianoRoll (p.getLiveSequence(), &p),
+      synthPanel (p.getBuiltInSynth()), samplerPanel (p.getSampler()), soundFontPanel (p.getSoundFontPlayer()), kitPanel (p.getDrumKit())
 {
     auto& settings = AppSettings::instance();
     auto& sketch = processor.getSketchSettings();
@@ -58,6 +59,9 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
     // The status bar sits in the strip's free area right of the expression tab.
     pianoRoll.getNotePass().expression.onFreeStripAreaChanged = [this] (juce::Rectangle<int> area) { setStatusAnchor (area); };
     pianoRoll.onOpenNotesClip = [this] (const juce::File& file) { quillotone::drop::importNotesClip (pianoRoll, file); };
+    // The status bar's chord readouts: what is held now, and what sounds at the playhead.
+    chordReadoutText = [this] { return pianoRoll.getHeldChordText(); };
+    playheadChordText = [this] { return pianoRoll.getPlayheadChordText(); };
     activeTab = sketch.uiTab == 1 ? synthViewTab : pianoRollTab;
     setWantsKeyboardFocus (true);
 
@@ -93,6 +97,8 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
     {
         return processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone || PlatformWindowing::get().isStandalone();
     };
+    // The saved file is the one a drag out of the roll makes.
+    noteHooks.writeExportFile = [this] { return pianoRoll.writeExportDragFile (0); };
     noteFileActions = std::make_unique<NoteFileActions> (processor, settings, std::move (noteHooks));
 
     installSynthHostHandlers();
@@ -233,24 +239,8 @@ bool QuillotoneAudioProcessorEditor::openSketchFile (const juce::File& file, boo
 
 void QuillotoneAudioProcessorEditor::installSynthHostHandlers()
 {
-    auto& host = processor.getSynthHost();
-    // The hosted plug-in's own window closes before its instance goes.
-    host.onBeforeRelease = [this]
-    {
-        if (juce::MessageManager::getInstance()->isThisTheMessageThread() && synthStrip != nullptr)
-            synthStrip->closePluginEditor();
-        // The synth view's copy of the plug-in's editor goes before the plug-in does.
-        if (juce::MessageManager::getInstance()->isThisTheMessageThread())
-            hostedPanel.clearPluginEditor();
-    };
-    // A plug-in that crashed while rendering was unloaded: the built-in synth takes over.
-    host.onAudioFault = [this] (const juce::String& name)
-    {
-        processor.setRequestedInstrumentKind (quillotone::instrumentKindSynth);
-        showStatusMessage (name + " crashed while processing audio and was unloaded. The built-in synth is active; "
-                                  "reload the plugin to try again.",
-                           9000);
-    };
+    // The host's notices before an unload and after a crash are among the hosted panel's rows.
+    installHostedPanelRows();
 }
 
 void QuillotoneAudioProcessorEditor::installTransport()
@@ -289,7 +279,7 @@ void QuillotoneAudioProcessorEditor::installRollKeyActions()
 {
     auto& keys = pianoRoll.getKeys();
     keys.saveAction = [this] { fileActions->saveSketch(); };
-    keys.showToast = [this] (const juce::String& title, const juce::String& subtitle) { showToast (title, subtitle); };
+    keys.showToast = [this] (const juce::String& title, const juce::String& subtitle) { noteToast (title, subtitle); };
     // The roll asks with a start beat, or with 0.0 while something plays: then playback toggles.
     keys.transport = [this] (double startBeat)
     {
@@ -328,19 +318,21 @@ void QuillotoneAudioProcessorEditor::chooseHostedSynthFile()
                                {
                                    const auto file = chooser.getResult();
                                    if (safe != nullptr && file != juce::File())
-                                       safe->loadHostedSynthFile (file.getFullPathName());
+                                       safe->startHostedLoad (file.getFullPathName(), false, false);
                                });
 }
 
-void QuillotoneAudioProcessorEditor::loadHostedSynthFile (const juce::String& path)
+void QuillotoneAudioProcessorEditor::loadHostedSynthFile (const juce::String& path, bool markArrival)
 {
     quillotone::appendHostBreadcrumb ("Load VST3 chosen: " + path);
     showStatusMessage ("Loading " + quillotone::SynthHost::pluginNameFromPath (path) + "...", 60000);
     processor.getSynthHost().loadPluginFromFile (
         path,
-        [safe = juce::Component::SafePointer<QuillotoneAudioProcessorEditor> (this)] (bool ok, const juce::String& message)
+        [safe = juce::Component::SafePointer<QuillotoneAudioProcessorEditor> (this), markArrival] (bool ok, const juce::String& message)
         {
             quillotone::appendHostBreadcrumb (ok ? juce::String ("Load finished: OK") : "Load failed: " + message);
+            if (markArrival)
+                quillotone::writeLoadBreadcrumb ("  [8b] callAsync callback entered (success=" + juce::String (ok ? "true" : "false") + ")");
             if (safe == nullptr)
                 return;
             safe->showStatusMessage (ok ? "Loaded " + safe->processor.getSynthHost().getDescription().name : message,

@@ -9,11 +9,14 @@
 #include "editor/header/MetronomeVolumePopup.h"
 #include "editor/loop/FeedbackCheck.h"
 #include "editor/panels/FloatingPanels.h"
+#include "instrumentpanels/BuiltInPanels.h"
 #include "instrumentpanels/BuiltInSynthShell.h"
 #include "mixer/HostedPluginEditor.h"
 #include "mixer/DetachedSynthWindow.h"
 #include "mixer/SynthControlPanels.h"
 #include "editor/panels/HostedSynthCheck.h"
+#include "editor/panels/HostedSynthSetupCheck.h"
+#include "editor/panels/AudioRenderJob.h"
 #include "editor/loop/FirstRunMidi.h"
 #include "editor/loop/LoopState.h"
 #include "editor/loop/ToastCard.h"
@@ -32,6 +35,7 @@
 #include "model/CCAutomationLane.h"
 #include "pianoroll/PianoRollEditor.h"
 #include "playlist/VideoWindow.h"
+#include "services/GamepadManager.h"
 #include "services/UpdateBanner.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -137,6 +141,13 @@ public:
     // `showInfoBox` below.
     std::function<void (int purpose)> startAudioExport;
     std::function<bool()> isAudioRenderRunning;
+    // The offline render's thread, cancelled and joined when the editor closes.
+    quillotone::AudioRenderJob& getRenderJob() noexcept { return *renderJob; }
+    // The roll's requests (local play, files, previews, exports) answered by the editor.
+    void installRollRequests();
+    // The game controller's snapshots for the roll (standalone, "gamepadEnabled"); empty: dropped.
+    std::function<void (const quillotone::GamepadState&, const quillotone::ButtonEdges&)> gamepadToRoll;
+    bool gamepadStarted = false;
 
     // The synth controls and the detached instrument window (panels/SynthControls.cpp). The side
     // panel shows in the synth view while the strip names a synth; the strip's four controls live in
@@ -176,6 +187,40 @@ public:
     int getMaxPolyphony();
     // The display's scale for the fit (empty: the display holding the editor's centre).
     std::function<double()> displayScaleForFit;
+    // Once a second from the loop: a hosted Vital's MPE, bend range and voices against what the
+    // sketch sends, asked about in the confirm dialog (panels/HostedSynthWiring.cpp).
+    void checkHostedSynthSetup();
+    // The check's clock in milliseconds; empty: the system's millisecond counter.
+    std::function<juce::uint32()> setupCheckClock;
+    // Whether this program owns the foreground window (empty: the framework asks the system).
+    std::function<bool()> isForegroundProcess;
+    // The plug-in scanner behind the picker's list, the guide and the MPE category.
+    void installScannerHooks();
+    // The hosted panel's, the mapping strip's and the synth host's requests (panels/HostedPanelRows.cpp).
+    void installHostedPanelRows();
+    // A chosen plug-in file: the panel says it loads (its name from the file), the synth view shows
+    // and the host loads it; hideChrome hides the panel's strip meanwhile.
+    void startHostedLoad (const juce::String& path, bool hideChrome, bool markArrival);
+    // The built-in synth instead of the hosted plug-in (the panel's back button).
+    void backToBuiltInSynth();
+    // A guide over the editor (the MPE guide, the automation guide); empty: no guide can be shown.
+    std::function<std::unique_ptr<juce::Component> (const juce::String& title, const juce::String& text,
+                                                    std::function<void()> onClose)> makeGuideDialog;
+    // The MPE check of the loaded plug-in; empty: no check can run.
+    std::function<void()> startMpeCheck;
+    static constexpr const char* automationGuideText =
+        "Pick a Param slot -- or let Learn take the first free one,Click Learn -- it glows green with a countdown,"
+        "Turn ONE knob on the synth or an FX plugin,It binds on the first move and shows Bound: <name>,"
+        "Confirm in the Param dropdown -- then automate from your DAW,Use the X button to remove a mapping,"
+        "The built-in Synth / Sampler / SF Loader are early beta -- work in progress";
+    static constexpr const char* noGuideText =
+        "No specific MPE guide for this synth yet, Enable MPE in the synth's settings, Set its MPE pitch bend range to 48 "
+        "(match the MPE pill)";
+    // The hosted synth's state the loop compares against (ready, and the load serial).
+    bool lastSynthReady = false;
+    juce::uint32 lastSynthGeneration = 0;
+    // The loop's and the load's 500 ms re-dock of a docked plug-in's window.
+    void redockHostedPanelLater (const juce::String& pluginName);
 
     // A hosted synth's load finished (panels/HostedSynthLoad.cpp): on success its editor goes into
     // the hosted panel (breadcrumbs "[9]" to "[12]"), the instrument becomes the plug-in, the
@@ -198,6 +243,10 @@ public:
     int getShownPatternId() const noexcept { return shownPatternId; }
     juce::String soundingInstrumentName() const;
     BuiltInSynthShell& getBuiltInShell() noexcept { return builtInShell; }
+    BuiltInSynthPanel& getBuiltInSynthPanel() noexcept { return synthPanel; }
+    BuiltInInstrumentPanel& getInstrumentPanel (int page) noexcept;
+    // The detached shell comes back into the synth view (its panels' and its own dock-back).
+    void dockShellBack();
     HostedPluginEditor& getHostedPanel() noexcept { return hostedPanel; }
     SynthTabButton& getSynthTab() noexcept { return synthTab; }
     // A toast for the roll that waits until the roll view is shown.
@@ -231,7 +280,9 @@ public:
     // Loading a VST3 file as the hosted synth (the synth tab opens the chooser until the synth view
     // exists); the outcome shows in the status line and in the hosted synth's text.
     void chooseHostedSynthFile();
-    void loadHostedSynthFile (const juce::String& path);
+    // markArrival: the completion's arrival on the message thread goes into the load breadcrumbs
+    // ("[8b]"), as for a synth the scanner detected.
+    void loadHostedSynthFile (const juce::String& path, bool markArrival = false);
     juce::String getHostedSynthText() const { return hostedSynthText; }
     // The hosted synth's strip (name, latency, its editor, Learn), shown below the header while a
     // hosted synth is loaded.
@@ -327,7 +378,10 @@ public:
     std::function<juce::uint32()> loopClock;
     juce::uint32 nowMs() const { return loopClock != nullptr ? loopClock() : juce::Time::getMillisecondCounter(); }
     // A two-line message on the roll (title, subtitle), faded by the loop.
+    // Posts the roll's notice (the roll draws it; the card keeps its texts and place for the editor).
     void showToast (const juce::String& title, const juce::String& subtitle);
+    // What the editor keeps of every notice the roll shows, whoever posted it.
+    void noteToast (const juce::String& title, const juce::String& subtitle);
     const ToastCard& getToast() const noexcept { return toast; }
     const quillotone::UpdateBanner& getUpdateBanner() const noexcept { return updateBanner; }
     // Waits for the next controller the processor learns, for a CC lane of the live notes.
@@ -416,6 +470,8 @@ public:
     void showGuideDialog (std::unique_ptr<juce::Component> dialog);
     void closeGuideDialog();
     juce::Component* getGuideDialog() const noexcept { return guideDialog.get(); }
+    // A setup guide (steps separated by commas) in the guide slot; its close hands the screen back.
+    void showMpeGuide (const juce::String& title, const juce::String& text);
     void showWhatsNewDialog (std::unique_ptr<juce::Component> dialog);
     void closeWhatsNewDialog();
     juce::Component* getWhatsNewDialog() const noexcept { return whatsNewDialog.get(); }
@@ -667,12 +723,21 @@ private:
     // After the roll, so it goes before it (its display-refresh attachment lives on the roll).
     std::unique_ptr<quillotone::EditorTransport> transport;
     std::unique_ptr<VideoWindow> videoWindow;
+    // The four built-in instruments' panels, each on its engine, before the shell that pages them.
+    BuiltInSynthPanel synthPanel;
+    BuiltInSamplerPanel samplerPanel;
+    BuiltInSoundFontPanel soundFontPanel;
+    BuiltInKitPanel kitPanel;
     BuiltInSynthShell builtInShell;
     HostedPluginEditor hostedPanel;
     ParamMappingStrip paramStrip;
     AutomationSidePanel sidePanel;
     int synthControlsHome = 0; // where the strip's four controls live: 1 side panel, 2 mixer
     quillotone::MaxPolyphonyCache polyphonyCache;
+    quillotone::HostedSynthSetupCheck setupCheck;
+    std::unique_ptr<PluginOptionsActions> pluginOptions;
+    std::unique_ptr<quillotone::AudioRenderJob> renderJob;
+    juce::Point<int> hostedResizeMouseStart;
     std::unique_ptr<FloatContentHost> detachedContent;
     std::unique_ptr<DetachedSynthWindow> detachedWindow;
     std::unique_ptr<juce::FileChooser> videoChooser;

@@ -88,8 +88,16 @@ juce::String NoteFileActions::exportMidiTitle() const
 
 MidiExportOptions NoteFileActions::makeExportOptions() const
 {
+    return makeMidiExportOptions (processor, settings);
+}
+
+MidiExportOptions makeMidiExportOptions (QuillotoneAudioProcessor& processor, const AppSettings& settings)
+{
     MidiExportOptions o;
-    o.layout = resolveExportLayout();
+    {
+        const auto& sk = processor.getSketchSettings();
+        o.layout = resolveMidiExportLayout (settings.exportMidiFormat, true, sk.midiOutputMode, sk.multiChannelOut);
+    }
     o.bendRange = juce::jlimit (1, 96, settings.exportBendRange);
     o.includePressure = settings.exportIncludePressure;
     o.includeSlide = settings.exportIncludeSlide;

@@ -17,6 +17,10 @@ class QuillotoneAudioProcessor;
 std::unique_ptr<juce::FileChooser> makeImportNotesChooser (const juce::File& startFolder);
 std::unique_ptr<juce::FileChooser> makeMergeNotesChooser (const juce::File& startFolder);
 
+// The export options the settings, the processor and the sketch give (the roll's export narrows the
+// range to the loop or the selection).
+MidiExportOptions makeMidiExportOptions (QuillotoneAudioProcessor& processor, const AppSettings& settings);
+
 // The main editor's note-file actions: "Export MIDI File", "Export MPE File", Import (a file's notes
 // replace the sketch's) and Merge (they are added). Choosers, message boxes and what only the piano
 // roll knows come through hooks, so the actions run without a window in tests. Message thread only.

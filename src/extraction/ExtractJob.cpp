@@ -139,7 +139,7 @@ namespace quillotone::extract
         if (!evidence.label.empty())
             result->backend = evidence.label;
 
-        const double tempo = source->projectBpm > 0.0 ? source->projectBpm : 120.0;
+        const double tempo = sourceSampleTempo (*source);
         const double startBeat = source->audioOffsetBeats + source->beatOffset - source->decoderDelayBeats +
                                  (double)request.startSample / source->sampleRate * tempo / 60.0;
 

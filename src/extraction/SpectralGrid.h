@@ -55,6 +55,15 @@ struct RidgePeak
     float clarity = 0.0f; // agreement of the neighbouring bins' reassigned frequencies
 };
 
+// The tempo at which the source's samples advance through beats: a layer stretched to the sketch
+// keeps its samples at the audio's own tempo (the grid is placed the same way), else the sketch's.
+inline double sourceSampleTempo (const SpectralSourceContext& c) noexcept
+{
+    if (c.audioBpm > 0.0)
+        return c.audioBpm;
+    return c.projectBpm > 0.0 ? c.projectBpm : 120.0;
+}
+
 // The output of one analysis run at one resolution.
 struct SpectralResolutionResult
 {

@@ -16,11 +16,47 @@ BuiltInSynthShell::BuiltInSynthShell()
     setOpaque (true);
 }
 
+void BuiltInSynthShell::setPanels (std::array<juce::Component*, pageCount> pagePanels)
+{
+    for (auto* old : panels)
+        if (old != nullptr)
+            removeChildComponent (old);
+    panels = pagePanels;
+    for (auto* panel : panels)
+        if (panel != nullptr)
+            addChildComponent (panel);
+    showPage (page);
+    setVisible (false);
+}
+
 void BuiltInSynthShell::showPage (int p)
 {
     page = juce::jlimit (0, pageCount - 1, p);
+    for (int i = 0; i < pageCount; ++i)
+        if (auto* panel = panels[(size_t) i])
+            panel->setVisible (i == page);
     setVisible (true);
+    resized();
     repaint();
+}
+
+void BuiltInSynthShell::setDetached (bool isDetached)
+{
+    detached = isDetached;
+    showPage (page);
+}
+
+juce::Rectangle<int> BuiltInSynthShell::getPanelArea() const
+{
+    const float s = currentUiScaleFactor();
+    return getLocalBounds().reduced ((int) (16.0f * s), 0).withTrimmedTop ((int) (84.0f * s)).withTrimmedBottom ((int) (16.0f * s));
+}
+
+void BuiltInSynthShell::resized()
+{
+    for (auto* panel : panels)
+        if (panel != nullptr)
+            panel->setBounds (getPanelArea());
 }
 
 juce::Rectangle<int> BuiltInSynthShell::getTabArea (int p) const

@@ -1,5 +1,7 @@
 #include "mixer/HostedPluginEditor.h"
 
+#include <cmath>
+
 #include "editor/styles/StyleDrawing.h"
 #include "editor/styles/StyleFonts.h"
 #include "editor/styles/UiScale.h"
@@ -26,12 +28,54 @@ juce::Rectangle<int> HostedPluginEditor::getSynthButtonArea() const
     return {getWidth() - (int) (140.0f * s) - 8, 5, (int) (140.0f * s), stripHeight() - 10};
 }
 
+juce::Rectangle<int> HostedPluginEditor::getGearButtonArea() const
+{
+    const auto synth = getSynthButtonArea();
+    return {synth.getX() - synth.getHeight() - 6, synth.getY(), synth.getHeight(), synth.getHeight()};
+}
+
+juce::Rectangle<int> HostedPluginEditor::getBuiltInButtonArea() const
+{
+    const float s = currentUiScaleFactor();
+    const auto gear = getGearButtonArea();
+    const int w = (int) (96.0f * s);
+    return {gear.getX() - w - 6, gear.getY(), w, gear.getHeight()};
+}
+
+void HostedPluginEditor::setFloating (bool shouldFloat)
+{
+    if (floating == shouldFloat)
+        return;
+    floating = shouldFloat;
+    resized();
+    repaint();
+}
+
+void HostedPluginEditor::setChromeVisible (bool visible)
+{
+    if (chromeVisible == visible)
+        return;
+    chromeVisible = visible;
+    repaint();
+}
+
+void HostedPluginEditor::setStripFlag (bool on)
+{
+    if (stripFlag == on)
+        return;
+    stripFlag = on;
+    if (onStripFlag)
+        onStripFlag (on);
+    resized();
+}
+
 void HostedPluginEditor::setPluginEditor (std::unique_ptr<juce::AudioProcessorEditor> editor, const juce::String& name)
 {
     clearPluginEditor();
     pluginEditor = std::move (editor);
     pluginName = name;
     loading = false;
+    chromeVisible = true;
     if (pluginEditor != nullptr)
     {
         addAndMakeVisible (*pluginEditor);
@@ -91,11 +135,35 @@ void HostedPluginEditor::paint (juce::Graphics& g)
     g.drawText (pluginName.isEmpty() ? juce::String ("No plugin loaded") : pluginName,
                 strip.withTrimmedLeft ((int) (12.0f * s)).withTrimmedRight (getSynthButtonArea().getWidth() + 16),
                 juce::Justification::centredLeft, true);
-    const auto button = getSynthButtonArea().toFloat();
-    VoiceStyle::drawButtonBox (g, button, false, false, juce::Colours::transparentBlack);
-    g.setColour (juce::Colour (PianoColors::accent()));
-    g.setFont (juraSemiBoldFont (11.0f));
-    g.drawText ("Choose synth", button, juce::Justification::centred, false);
+    if (chromeVisible)
+    {
+        const auto button = getSynthButtonArea().toFloat();
+        VoiceStyle::drawButtonBox (g, button, false, false, juce::Colours::transparentBlack);
+        g.setColour (juce::Colour (PianoColors::accent()));
+        g.setFont (juraSemiBoldFont (11.0f));
+        g.drawText ("Choose synth", button, juce::Justification::centred, false);
+        // The gear: the scan paths and the display mode.
+        const auto gear = getGearButtonArea().toFloat();
+        VoiceStyle::drawButtonBox (g, gear, false, false, juce::Colours::transparentBlack);
+        g.setColour (juce::Colour (PianoColors::textSecondary()));
+        const auto c = gear.getCentre();
+        const float r = gear.getHeight() * 0.26f;
+        g.drawEllipse (c.x - r, c.y - r, r * 2.0f, r * 2.0f, 1.6f * s);
+        for (int i = 0; i < 8; ++i)
+        {
+            const float a = juce::MathConstants<float>::twoPi * (float) i / 8.0f;
+            g.drawLine (c.x + std::cos (a) * r, c.y + std::sin (a) * r, c.x + std::cos (a) * r * 1.45f,
+                        c.y + std::sin (a) * r * 1.45f, 1.6f * s);
+        }
+        if (pluginName.isNotEmpty())
+        {
+            const auto back = getBuiltInButtonArea().toFloat();
+            VoiceStyle::drawButtonBox (g, back, false, false, juce::Colours::transparentBlack);
+            g.setColour (juce::Colour (PianoColors::textSecondary()));
+            g.setFont (juraSemiBoldFont (11.0f));
+            g.drawText ("Built-in synth", back, juce::Justification::centred, false);
+        }
+    }
 
     const auto body = getLocalBounds().withTrimmedTop (stripHeight());
     g.setColour (juce::Colour (PianoColors::textSecondary()));
@@ -109,6 +177,13 @@ void HostedPluginEditor::paint (juce::Graphics& g)
 
 void HostedPluginEditor::mouseUp (const juce::MouseEvent& e)
 {
-    if (getSynthButtonArea().contains (e.getPosition()) && onSynthButton)
+    if (!chromeVisible)
+        return;
+    const auto at = e.getPosition();
+    if (getSynthButtonArea().contains (at) && onSynthButton)
         onSynthButton();
+    else if (getGearButtonArea().contains (at) && onGear)
+        onGear();
+    else if (pluginName.isNotEmpty() && getBuiltInButtonArea().contains (at) && onBackToBuiltIn)
+        onBackToBuiltIn();
 }

@@ -36,9 +36,32 @@ public:
     bool floating = false;
     static int stripHeight();
     juce::Rectangle<int> getSynthButtonArea() const;
+    juce::Rectangle<int> getGearButtonArea() const;
+    juce::Rectangle<int> getBuiltInButtonArea() const;
+
+    // The floating plug-in window: the framework hosts a Linux editor inside this panel, so the
+    // window is the panel itself; these keep the flag and the layout in step.
+    void setFloating (bool shouldFloat);
+    void destroyFloatWindow() { setFloating (false); }
+    void raiseFloatWindow() { toFront (false); }
+    // The top strip (name and buttons); hidden while a load runs.
+    void setChromeVisible (bool visible);
+    bool isChromeVisible() const noexcept { return chromeVisible; }
+    // The mapping strip shows under the panel (the editor's layout reads it).
+    void setStripFlag (bool on);
+    bool stripFlag = false;
+    int stripValue = 0;
+    // The recent plug-in paths the host keeps, copied in after a load.
+    juce::StringArray recentPaths;
 
     std::function<void()> onSynthButton; // the picker (or the chooser) for another synth
     std::function<void()> onFitWindow;   // size the window to show the plug-in's editor whole
+    std::function<void()> onGear, onBackToBuiltIn, onQuickStart, onMpeGuide, onMpeCheck, onParametersChanged, onSwitchSynth;
+    std::function<void (const juce::File&)> onPluginFileChosen;
+    std::function<void (bool)> onStripFlag;
+    std::function<juce::AudioProcessorEditor*()> createPluginEditor;
+    std::function<void()> onDragResizeStart, onDragResizeEnd;
+    std::function<void (int, int)> onDragResizeMove;
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -48,6 +71,7 @@ private:
     std::unique_ptr<juce::AudioProcessorEditor> pluginEditor;
     juce::String pluginName;
     bool hiddenForModal = false;
+    bool chromeVisible = true;
     bool loading = false;
     juce::String loadingText;
 };

@@ -33,6 +33,8 @@ public:
     std::array<juce::Component*, numControls> getControls() noexcept;
     bool stripFlag = false;
     int value = 0;
+    // A second line under the synth's name (a note such as a pending load); empty: none.
+    juce::String secondaryLabel;
 
     std::function<void()> onMixer, onMpeCheck, onRouting, onSwitchSynth, onDetachOrDock, onAutomationGuide, onFit;
     std::function<void (const juce::String& title, const juce::String& text)> onMpeGuide;

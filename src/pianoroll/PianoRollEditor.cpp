@@ -1,4 +1,6 @@
 #include "pianoroll/PianoRollEditor.h"
+
+#include "dialogs/ConfirmDialog.h"
 #include "pianoroll/mouse/TopBarPress.h"
 
 #include "pianoroll/keys/HostKeyForwarder.h"
@@ -65,6 +67,11 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     };
     cursors.loadIconSet();
     hooks.showToolCursor = [this] { setMouseCursor (cursors.cursorForTool (state.currentTool)); };
+    hooks.openMidiSettings = [this]
+    {
+        if (onOpenRouting)
+            onOpenRouting();
+    };
     hooks.showToolCursor();
     state.onCountInTick = [this] { withKeys ([] (KeyTarget& t) { return advanceCountIn (t); }); };
     state.keysHaveWork = [this] { return !keys.midi.isEmpty(); };
@@ -77,6 +84,12 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     assets.reloadCustomChords();
     reloadSavedThemes (getSavedThemeList());
     assets.gradientPresets = buildGradientPresets();
+    // A design named in the design panel's name field joins the sketch's saved designs.
+    keys.savedDesignCount = [this] { return countSavedDesigns(); };
+    keys.saveDesign = [this] (const juce::String& name) { saveCurrentDesign (name); };
+    // The menus' name prompts use the house-style dialog over the roll.
+    menus.confirmDialog = [this] (const quillotone::ConfirmRequest& r)
+    { showConfirmDialog (r.title, r.message, r.confirmText, r.initialText, r.fieldLabel, r.onConfirm); };
     state.showQuickStart = settings.showQuickStartOnOpen && !quickStartShownInProcess();
     state.quickBarCollapsed = settings.quickBarCollapsed;
     refreshTopBarLayout();
@@ -213,7 +226,7 @@ void PianoRollEditor::timerCallback()
                           [this] { processor->getLinks().resyncIfNeeded(); },
                           [this] { return quillotone::countOtherInstances (processor); },
                           [this] (const juce::String& title, const juce::String& text)
-                          { withKeys ([&] (KeyTarget& t) { showStatusToast (t, title, text); return true; }); } };
+                          { showStatusToast (title, text); } };
     keys.midi.flush (processor); // MIDI a full ring refused goes first, in order
     runRollTick (ctx, in, actions);
     if (notePass.lfo.decayFocus()) // the dimming around a newly selected LFO fades back
@@ -417,7 +430,7 @@ void PianoRollEditor::paint (juce::Graphics& g)
     quillotone::prepareOverlays (ctx, mouse);
     paintRoll (g, ctx, { probe, gridCache, notesCache, chopCache, timings, referenceImage, isPlaying(), getPlayheadBeat(),
                          isPluginInstance(), processor != nullptr, readSoloCount (processor), &mouse.selectedPoints,
-                         readLiveVoices (processor), &notePass, &timeline, &mouse.toolHint, &menus.pops, &mouse, &cursors });
+                         readLiveVoices (processor), &notePass, &timeline, &mouse.toolHint, &menus.pops, &mouse, &cursors, &keys.toast });
     quillotone::drop::paintDropOverlay (g, *this);
 }
 

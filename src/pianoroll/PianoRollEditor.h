@@ -6,6 +6,7 @@
 #include "pianoroll/core/HitZones.h"
 #include "pianoroll/core/MtsClient.h"
 #include "pianoroll/core/RollAssets.h"
+#include "pianoroll/chords/RollChords.h"
 #include "pianoroll/core/RollContext.h"
 #include "pianoroll/core/RollHooks.h"
 #include "pianoroll/core/RollModel.h"
@@ -13,7 +14,7 @@
 #include "pianoroll/core/RollView.h"
 #include "pianoroll/NoteRowSettings.h"
 #include "pianoroll/RollViewValues.h"
-#include "pianoroll/TakePrint.h"
+#include "voice/TakePrint.h"
 #include "pianoroll/VoiceTrace.h"
 #include "pianoroll/core/ViewScroll.h"
 #include "pianoroll/drop/FileDrop.h"
@@ -41,6 +42,7 @@
 #include <optional>
 
 class QuillotoneAudioProcessor;
+class ConfirmDialog;
 
 // The piano roll: a component bound to one pattern's NoteSequence, which it copies whenever the
 // sequence's version moves on. Message thread only; the editor owns it and destroys it before the
@@ -111,6 +113,8 @@ public:
     // The Time Snap item's text ("1/16D", "Auto 1/16") and a division's text in the current grid.
     juce::String getTimeSnapLabel() const;
     juce::String formatGridDivision (int divisionsPerBeat) const;
+    // A grid page slider (control 0..13, position 0..1) into the settings store; repaints.
+    void setGridAppearanceFromSlider (int control, float position);
     double snapBeat (double beat, bool bypass = false) const;
     double snapBeatToGrid (double beat) const;
     double getGridStepBeats() const;
@@ -270,6 +274,20 @@ public:
     std::function<void (const juce::String& text, int durationMs)> onStatusMessage;
     // The MIDI routing dialog on its roll page (the editor opens it).
     std::function<void()> onOpenRouting;
+    // What the editor does for the roll's file commands, previews and exports.
+    struct EditorRequests
+    {
+        std::function<void (double beat)> localPlay;
+        std::function<void()> exportMidi, save, saveAs, stopPreview, exportAudio, closePluginEditor;
+        std::function<bool (const NoteSequence::NoteList& notes, double startBeat, double endBeat)> preview;
+        std::function<bool()> previewPlaying;
+        std::function<juce::String()> exportSummary;
+    } editorRequests;
+
+    // The sketch as a temporary MIDI file (RollMidiExport.cpp): mode 0 the notes and range the
+    // "exportMidiRange" setting picks, 1 the selected notes, 2 as 0 with a selection range taken as
+    // the whole sketch. Empty file when nothing was written.
+    juce::File writeExportDragFile (int mode);
 
     // Files dropped on the roll (drop/FileDrop): the preview while they hover, then the drop.
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
@@ -285,6 +303,31 @@ public:
     juce::Point<int> lastDropPoint;
     std::optional<quillotone::drop::Placement> lastDropPlacement;
 
+    // The roll's two-line notice (keys/RollNotices): posting one replaces a showing one at full
+    // opacity; the editor's tick fades it (-0.0055 and 0.4 px up a tick) until it is gone. The
+    // editor is told through the keys' showToast hook.
+    void showStatusToast (const juce::String& title, const juce::String& subtitle);
+    void fadeStatusToast();
+    const quillotone::RollToast& getStatusToast() const noexcept { return keys.toast; }
+    void showStuckNotesNotice();
+    void showPolyphonyNotice();
+    void showOutputDisabledNotice();
+    void showDawStoppedNotice();
+    void showPitchModeNotice();
+    // The editor's tick: the segment hold's 1300 ms and the held right presses' 250 ms.
+    void checkSegmentHold();
+    void openHeldPressMenus();
+
+    // Whether a point grabs the play-start marker (paint/PlayStartMarker).
+    bool hitTestPlayStartMarker (float x, float y);
+
+    // A typed note name ("C#4+25", C5 = 60) as a pitch; empty when the text is not one.
+    static std::optional<double> parseNoteName (const juce::String& text);
+    // Whether an export range (as "exportMidiRange" numbers them) has anything in it, and whether
+    // there is anything to render at all (menus/RenderRange).
+    bool hasRenderRange (int range);
+    bool hasRenderableNotes();
+
     // The roll's outcome line: shown for its duration, then the ordinary text comes back.
     void showStatusMessage (const juce::String& text, int durationMs);
     juce::String getStatusBarText (const juce::String& ordinaryText);
@@ -294,6 +337,37 @@ public:
     // The whole status line the editor shows: the timed message, else the Hold to Erase state, the
     // hints, the MIDI-input notice or the current tool's hint with its bound keys; the icon as above.
     juce::String getStatusBarText (const juce::Image*& icon);
+
+    // The status bar's chord readouts: the pitches held now (empty in TRIGGER mode or with nothing
+    // held), and the chord with the likely keys at the playhead while playing (settings/RollChordReadouts).
+    juce::String getHeldChordText();
+    juce::String getPlayheadChordText();
+    // The Stamp tool's chord selection, the live input notes and the pitches the roll holds.
+    quillotone::RollChords& getChords() noexcept { return chords; }
+    const quillotone::ChordType& getCurrentStampChord();
+    std::set<int> getRollHeldPitches() const;
+
+    // The note design being edited as one stop list (A, the middle stops, B), and the sketch's
+    // saved designs: a design saved without a name is "Design " and the count plus one; loading puts
+    // one back in the editor (settings/RollDesignList).
+    std::vector<ColourStop> getDesignGradientStops() const;
+    int countSavedDesigns() const;
+    bool saveCurrentDesign (const juce::String& typedName);
+    bool loadSavedDesign (int index);
+    bool deleteSavedDesign (int index);
+    // The animated reference picture steps to its next frame when the current one's time is up
+    // (100 ms for a frame without a time); the editor's 30 Hz loop calls it.
+    void advanceOverlayAnimation();
+    // The same at a given millisecond counter; true when the frame changed.
+    bool advanceOverlayAnimation (double nowMs);
+
+    // Asks for a short text (a tag, a name) in the confirm dialog over the whole roll; onConfirm gets
+    // the text when the user confirms while the roll exists (settings/RollPrompt).
+    void showConfirmDialog (const juce::String& title, const juce::String& message, const juce::String& confirmText,
+                            const juce::String& initialText, const juce::String& fieldLabel,
+                            std::function<void (const juce::String&)> onConfirm);
+    void closeConfirmDialog();
+    ConfirmDialog* getConfirmDialog() const noexcept { return confirmDialog.get(); }
 
     // The theme panel's colour editor (slots, stops, hue, saturation and brightness) and its hex
     // field; editing a preset theme switches to the Custom theme seeded with it.
@@ -388,6 +462,8 @@ private:
     quillotone::OscilloscopeWindows oscilloscopes;
     std::unique_ptr<quillotone::EquationDialog> equationDialog;
     quillotone::ThemeSlotEditor themeSlots { ThemeRegistry::instance() };
+    quillotone::RollChords chords;
+    std::unique_ptr<ConfirmDialog> confirmDialog;
     std::unique_ptr<juce::TextEditor> themeHexField;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRollEditor)

@@ -4,7 +4,7 @@
 
 int PianoRollEditor::printTakeToNotes (const std::vector<VoiceFrameIn>& frames, quillotone::TakePrintSettings settings)
 {
-    settings.tempoBpm = processor != nullptr ? processor->getTempoBpm() : 120.0;
+    settings.roll.tempoBpm = processor != nullptr ? processor->getTempoBpm() : 120.0;
     const int made = quillotone::printTakeToNotes (*sequence, frames, settings);
     if (made > 0)
     {

@@ -40,6 +40,7 @@
 #include "hosting/SynthHost.h"
 #include "hosting/FxChain.h"
 #include "hosting/MidiGeneratorSlot.h"
+#include "hosting/PluginScanner.h"
 
 #include "extraction/ScanLayerList.h"
 #include "extraction/ScanRenderPreview.h"
@@ -356,6 +357,22 @@ public:
     quillotone::BlockStatistics& getBlockStatistics() noexcept { return blockStatistics; }
     // The hosted VST3 synth (hosting/SynthHost.h).
     quillotone::SynthHost& getSynthHost() noexcept { return synthHost; }
+    // The installed plug-ins the synth menus list, made on first use (message thread).
+    quillotone::PluginScanner* getPluginScanner()
+    {
+        if (pluginScanner == nullptr)
+            pluginScanner = std::make_unique<quillotone::PluginScanner>();
+        return pluginScanner.get();
+    }
+    // The hosted synth's set-up check: the last mismatch text and voice count the user answered,
+    // and a flag raised when the synth's MPE set-up changed.
+    juce::String handledMismatchText;
+    int handledVoices = 0;
+    std::atomic<bool> synthSetupChanged{false};
+    // An offline render of the sketch runs (the editor's audio export).
+    std::atomic<bool> renderActive{false};
+    // Whether an edit is refused now (the editor's roll answers; empty: never).
+    std::function<bool()> editBlockedQuery;
     // The four effect slots after the instrument, and the MIDI generator before it.
     quillotone::FxChain& getFxChain() noexcept { return fxChain; }
     MidiGeneratorSlot& getMidiGenerator() noexcept { return midiGenerator; }
@@ -689,6 +706,7 @@ private:
     quillotone::SynthHost synthHost;
     quillotone::FxChain fxChain;
     MidiGeneratorSlot midiGenerator;
+    std::unique_ptr<quillotone::PluginScanner> pluginScanner;
     int fxChainVersionSeen = -1;
     quillotone::VoiceTriggerSamples voiceTriggerSamples;
     quillotone::VoiceControlKey voiceControlKey;

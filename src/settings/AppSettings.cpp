@@ -438,6 +438,8 @@ void AppSettings::applyParsed (const juce::var& root)
     exportMidiRange = r.getIntClamped ("exportMidiRange", d.exportMidiRange, 0, 3);
     readMap ("synthTierOverrides",
              [this] (const juce::String& n, double v) { synthTierOverrides[n] = v != 0.0 ? 1 : 0; });
+    pluginWindowDocked.clear();
+    readMap ("pluginWindowDocked", [this] (const juce::String& n, double v) { pluginWindowDocked[n] = v != 0.0; });
     pluginHostingMode = r.getIntClamped ("pluginHostingMode", d.pluginHostingMode, 0, 2);
     quickBarCollapsed = r.getBool ("quickBarCollapsed", d.quickBarCollapsed);
 
@@ -650,6 +652,10 @@ juce::var AppSettings::buildJson() const
         for (const auto& [name, value] : synthTierOverrides)
             tiers->setProperty (name, value);
         set ("synthTierOverrides", juce::var (tiers.get()));
+        juce::DynamicObject::Ptr docked = new juce::DynamicObject();
+        for (const auto& [name, value] : pluginWindowDocked)
+            docked->setProperty (name, value);
+        set ("pluginWindowDocked", juce::var (docked.get()));
     }
     set ("pluginHostingMode", pluginHostingMode);
     set ("quickBarCollapsed", quickBarCollapsed);

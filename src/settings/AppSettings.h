@@ -313,6 +313,14 @@ public:
 
     std::map<juce::String, float> themeGridOpacity, themeGridTone;
     std::map<juce::String, int> synthTierOverrides;
+    // Per hosted plug-in (by name): its window docked in the synth view (true) or floating.
+    std::map<juce::String, bool> pluginWindowDocked;
+    bool pluginWindowDockedDefault = true;
+    bool getPluginWindowDocked (const juce::String& pluginName) const
+    {
+        const auto it = pluginWindowDocked.find (pluginName);
+        return it != pluginWindowDocked.end() ? it->second : pluginWindowDockedDefault;
+    }
 
     int exportMidiFormat = -1, exportBendRange = 48;
     bool exportIncludePressure = true, exportIncludeSlide = true, exportIncludePan = true,

@@ -254,6 +254,43 @@ TEST (EditorFileCallbacks, MidiExportNamesAndTheAudioRenderSave)
     EXPECT_EQ (folder.getChildFile ("mix.flac").loadFileAsString(), "fLaC render");
 }
 
+// "Export MIDI File" saves what the roll's export writes: with the selection range in the settings
+// only the selected notes arrive, as in a drag out of the roll.
+TEST (EditorFileCallbacks, MidiExportSavesTheRollsExportOfTheSelection)
+{
+    FileRig rig;
+    const auto folder = tempFolder ("callbacks-export-selection");
+    auto& settings = AppSettings::instance();
+    const int rangeBefore = settings.exportMidiRange;
+    settings.exportMidiRange = 2;
+    rig.notes().addNote (60, 0.0, 1.0);
+    const int chosen = rig.notes().addNote (67, 4.0, 2.0);
+    rig.notes().addNote (72, 8.0, 1.0);
+    rig.e().getPianoRoll().getState().selection.noteIds = {chosen};
+
+    rig.answer = folder.getChildFile ("part");
+    rig.e().getNoteFileActions().exportMidiFile();
+    settings.exportMidiRange = rangeBefore;
+
+    const auto target = folder.getChildFile ("part.mid");
+    ASSERT_TRUE (target.existsAsFile());
+    juce::FileInputStream in (target);
+    juce::MidiFile midi;
+    ASSERT_TRUE (midi.readFrom (in));
+    juce::Array<int> keys;
+    double firstOn = -1.0;
+    for (int t = 0; t < midi.getNumTracks(); ++t)
+        for (const auto* ev : *midi.getTrack (t))
+            if (ev->message.isNoteOn())
+            {
+                keys.add (ev->message.getNoteNumber());
+                if (firstOn < 0.0)
+                    firstOn = ev->message.getTimeStamp();
+            }
+    EXPECT_EQ (keys, juce::Array<int> ({67}));
+    EXPECT_EQ (firstOn, 0.0) << "the selection's span starts the file";
+}
+
 TEST (EditorFileCallbacks, ScanAudioStartsOnlyForAFile)
 {
     FileRig rig;

@@ -299,7 +299,7 @@ TEST (EditorLoop, ToastFadesAndDriftsUpwards)
 TEST (EditorLoop, PlaybackHintCounters)
 {
     // Stuck notes: voices sounding with nothing playing for more than 90 ticks, then quiet for 300.
-    SharedLoopState shared;
+    PlaybackHintCounters shared;
     std::vector<int> stuck;
     for (int tick = 1; tick <= 500; ++tick)
         if (tickPlaybackHints (shared, 2, false, false).stuckNotes)
@@ -308,15 +308,15 @@ TEST (EditorLoop, PlaybackHintCounters)
     EXPECT_EQ (stuck[0], 91);
     EXPECT_EQ (stuck[1], 91 + 300);
     // Playing, or an all-notes-off on its way, restarts the idle count.
-    SharedLoopState playing;
+    PlaybackHintCounters playing;
     for (int tick = 1; tick <= 200; ++tick)
         EXPECT_FALSE (tickPlaybackHints (playing, 2, tick % 50 == 0, false).stuckNotes);
-    SharedLoopState pendingOff;
+    PlaybackHintCounters pendingOff;
     for (int tick = 1; tick <= 200; ++tick)
         EXPECT_FALSE (tickPlaybackHints (pendingOff, 2, false, true).stuckNotes);
 
     // Polyphony: above 14 voices, at most once every 180 ticks; 14 never.
-    SharedLoopState poly;
+    PlaybackHintCounters poly;
     std::vector<int> warned;
     for (int tick = 1; tick <= 400; ++tick)
         if (tickPlaybackHints (poly, tick < 300 ? 15 : 14, true, false).polyphony)
@@ -603,4 +603,36 @@ TEST (EditorLoop, TheStatusBarSitsRightOfTheExpressionTabAndGoesWhileThePanelIsO
         paint();
     EXPECT_TRUE (bar.isVisible());
     EXPECT_GE (bar.getX(), tab.getRight());
+}
+
+TEST (EditorLoop, TwoEditorsKeepTheirOwnHintCounters)
+{
+    // One editor's sounding voices neither reset nor hurry the other's run of quiet ticks.
+    LoopRig a, b;
+    int voicesA = 3, voicesB = 0;
+    a.editor->soundingVoicesForTests = [&voicesA] { return voicesA; };
+    b.editor->soundingVoicesForTests = [&voicesB] { return voicesB; };
+    for (int i = 0; i < 60; ++i)
+    {
+        a.tick();
+        b.tick();
+    }
+    EXPECT_EQ (a.editor->toastsShownForTests, 0);
+    voicesB = 3; // B starts its own run now
+    for (int i = 0; i < 40; ++i)
+    {
+        a.tick();
+        b.tick();
+    }
+    EXPECT_EQ (a.editor->getLastToastTitle(), "Stuck notes detected") << "A: more than 90 quiet ticks of its own";
+    EXPECT_EQ (b.editor->toastsShownForTests, 0) << "B: only 40 of its own";
+    for (int i = 0; i < 60; ++i)
+        b.tick();
+    EXPECT_EQ (b.editor->getLastToastTitle(), "Stuck notes detected");
+    EXPECT_EQ (a.editor->toastsShownForTests, 1) << "A's cooldown is A's";
+
+    // The roll shows the same notice: posted at full opacity, fading with the editor's ticks.
+    const auto& t = b.editor->getPianoRoll().getStatusToast();
+    EXPECT_TRUE (t.visible);
+    EXPECT_EQ (t.subtitle, "Press ESC to kill all notes");
 }

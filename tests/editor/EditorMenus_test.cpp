@@ -46,7 +46,7 @@ TEST (EditorMenus, FileMenuItemsInOrder)
     EXPECT_EQ (describe (findSub (menu, "Open Recent")->children).joinIntoString ("|"), "!-1:No recent sketches");
     EXPECT_EQ (describe (findSub (menu, "Templates")->children).joinIntoString ("|"), "26:Open Template...|27:Save as Template...");
     EXPECT_EQ (describe (findSub (menu, "Import")->children).joinIntoString ("|"),
-               "1:MIDI / MPE...|13:Merge MIDI / MPE into the roll...|-|10:Image...|41:Video...");
+               "1:MIDI / MPE...|13:Merge MIDI / MPE into the roll...|-|7:Scan Audio (Spectrogram)...|10:Image...|41:Video...");
     EXPECT_EQ (describe (findSub (menu, "Help")->children).joinIntoString ("|"),
                "14:Help...|28:What's New|29:Report a Problem...|46:Copy Window Report");
 }
@@ -59,7 +59,7 @@ TEST (EditorMenus, FileMenuFollowsWhatIsOpen)
     image.image = juce::Image (juce::Image::ARGB, 4, 4, true);
     image.loaded = true;
     auto import = describe (findSub (rig.e().buildFileMenu(), "Import")->children);
-    const juce::String base = "1:MIDI / MPE...|13:Merge MIDI / MPE into the roll...|-|10:Image...|41:Video...";
+    const juce::String base = "1:MIDI / MPE...|13:Merge MIDI / MPE into the roll...|-|7:Scan Audio (Spectrogram)...|10:Image...|41:Video...";
     EXPECT_EQ (import.joinIntoString ("|"), base + "|-|11:Clear Image");
     rig.e().fileMenuResult (11);
     EXPECT_FALSE (image.isShown());
@@ -243,4 +243,27 @@ TEST (EditorMenus, EquationItemShowsTheRollAndOpensOnePanel)
     EXPECT_EQ (roll.getEquationDialog(), nullptr);
     rig.e().fileMenuResult (45);
     EXPECT_NE (roll.getEquationDialog(), nullptr);
+}
+
+// "Scan Audio (Spectrogram)..." asks for a recording in the music folder; a scan layer brings
+// "Clear All Scans" after the second separator.
+TEST (EditorMenus, ScanAudioAsksForARecordingAndScansBringTheirClearItem)
+{
+    EditorRig rig;
+    std::vector<FileChooserRequest> asked;
+    rig.e().chooseFile = [&] (const FileChooserRequest& r, FileChooserCallback cb)
+    {
+        asked.push_back (r);
+        cb (juce::File());
+    };
+    rig.e().fileMenuResult (7);
+    ASSERT_EQ (asked.size(), 1u);
+    EXPECT_EQ (asked[0].title, "SCAN AUDIO (Spectrogram)");
+    EXPECT_FALSE (asked[0].saveMode);
+    EXPECT_TRUE (asked[0].filter.contains ("*.wav"));
+
+    rig.processor.scanLayers.layers.emplace_back();
+    const auto import = describe (findSub (rig.e().buildFileMenu(), "Import")->children).joinIntoString ("|");
+    EXPECT_TRUE (import.endsWith ("|-|8:Clear All Scans")) << import;
+    rig.processor.scanLayers.layers.clear();
 }

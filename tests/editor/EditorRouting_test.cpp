@@ -1,6 +1,7 @@
 // The MIDI routing dialog on a real processor with fake ports: pages, the two loop guards, the port
 // lists and the output settings it applies.
 #include "editor/EditorRig.h"
+#include "pianoroll/paint/MidiRecordPanel.h"
 #include "processor/midi/FakeMidiPorts.h"
 #include "settings/AppSettings.h"
 
@@ -245,4 +246,33 @@ TEST (EditorRouting, EachCallerOpensItsPage)
         EXPECT_EQ (rig.dialog().getPage(), r.page);
         EXPECT_EQ (rig.dialog().getBounds(), e.getLocalBounds()) << "it covers the editor";
     }
+}
+
+// The roll's recording settings panel ("Recording Settings..." in the gear menu) leads into the
+// dialog on its ports page through its "MIDI Settings" button.
+TEST (EditorRouting, RecordingPanelButtonOpensThePortsPage)
+{
+    RoutingRig rig;
+    auto& e = rig.e();
+    auto& roll = e.getPianoRoll();
+    e.settingsMenuResult (4);
+    ASSERT_TRUE (roll.getPanels().midiSettingsOpen);
+    roll.createComponentSnapshot (roll.getLocalBounds()); // the paint records the panel's controls
+
+    juce::Rectangle<float> button;
+    for (const auto& z : roll.getHitZones().all())
+        if (z.region == quillotone::HitRegion::panel && z.index == quillotone::midirecord::panelIndex
+            && z.sub == quillotone::midirecord::midiSettingsButton)
+            button = z.rect;
+    ASSERT_FALSE (button.isEmpty());
+    ASSERT_EQ (e.getRoutingDialog(), nullptr);
+
+    const auto p = button.getCentre();
+    const auto now = juce::Time::getCurrentTime();
+    roll.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p,
+                                      juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &roll, &roll,
+                                      now, p, now, 1, false));
+    EXPECT_FALSE (roll.getPanels().midiSettingsOpen);
+    ASSERT_NE (e.getRoutingDialog(), nullptr);
+    EXPECT_EQ (rig.dialog().getPage(), 1);
 }

@@ -4,6 +4,7 @@
 
 #include "editor/QuillotoneAudioProcessorEditor.h"
 #include "hosting/LoadBreadcrumbs.h"
+#include "hosting/PluginScanner.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "support/ChildProgram.h"
 #include "support/TestEnvironment.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 
 namespace
@@ -55,6 +57,41 @@ namespace
 
         juce::String output() const { return log.loadFileAsString(); }
 
+        // Clicks the synth picker's item with the id: the picker opens under the hosted panel's
+        // synth button with the framework's item sizes of the interface's look.
+        void clickPickerItem (QuillotoneAudioProcessorEditor& editor, int id)
+        {
+            const auto& panel = editor.getHostedPanel();
+            const auto button = panel.getSynthButtonArea() + panel.getPosition();
+            raise (window);
+            x11.movePointer (screenPoint (editor, button.getCentre()));
+            pump (150);
+            x11.click();
+            pump (900); // the menu window opens
+            auto& look = juce::LookAndFeel::getDefaultLookAndFeel();
+            int y = look.getPopupMenuBorderSize();
+            for (const auto& e : editor.buildSynthPickerMenu())
+            {
+                int w = 0, h = 0;
+                const bool header = e.kind == PluginMenuEntry::Kind::header;
+                look.getIdealPopupMenuItemSize (e.text, e.kind == PluginMenuEntry::Kind::separator, header ? -1 : 0, w, h);
+                if (header)
+                    h += h / 2;
+                if (e.kind == PluginMenuEntry::Kind::item && e.id == id)
+                {
+                    const auto below = screenPoint (editor, button.getBottomLeft());
+                    x11.movePointer ({below.x + 30, below.y + y + h / 2});
+                    pump (250);
+                    x11.click();
+                    snapshot (window, ("picker-" + juce::String (id) + ".png").toRawUTF8());
+                    return;
+                }
+                y += h;
+            }
+            ADD_FAILURE() << "no picker item " << id;
+        }
+        void raise (unsigned long w) { x11.raise (w); }
+
         juce::File folder, log;
         testenv::ChildProgram program;
         testenv::X11Session x11;
@@ -83,12 +120,10 @@ TEST (StandaloneHostWindows, ABundleTypedIntoTheFileDialogLoadsAsTheHostedSynth)
     pump (150);
     run.x11.click();
     pump (600);
-    // The synth view shows the hosted plug-in's panel; its synth button picks a plug-in.
+    // The synth view shows the hosted plug-in's panel; its synth button opens the synth picker,
+    // whose "Browse for VST3..." opens the file dialog.
     editor.setActiveTab (QuillotoneAudioProcessorEditor::synthViewTab);
-    const auto& panel = editor.getHostedPanel();
-    run.x11.movePointer (run.screenPoint (editor, panel.getPosition() + panel.getSynthButtonArea().getCentre()));
-    pump (150);
-    run.x11.click();
+    run.clickPickerItem (editor, 1);
 
     const auto dialog = run.x11.waitForWindow ("Select a VST3 plugin", run.program.processId(), 10000, [] { pump (50); });
     ASSERT_NE (dialog, 0u) << "the hosted panel's synth button opens the framework's file dialog";
@@ -128,6 +163,63 @@ TEST (StandaloneHostWindows, ABundleTypedIntoTheFileDialogLoadsAsTheHostedSynth)
         << "the load's lines end with the [8c] line:\n" << text;
     pump (800);
     run.snapshot (run.window, "loaded.png");
+
+    run.program.signal (SIGTERM);
+    EXPECT_EQ (run.program.waitForExit (15000), 0) << run.output();
+}
+
+TEST (StandaloneHostWindows, ADetectedSynthPickedFromTheSynthButtonShowsItsEditorInTheSynthView)
+{
+    const auto crumbs = quillotone::getLoadBreadcrumbsFile();
+    crumbs.deleteFile();
+    auto& settings = AppSettings::instance();
+    settings.showSynthQuickStart = false;
+    settings.viewTipDismissed = true;
+    ASSERT_TRUE (settings.save());
+    // The scanner's cache in the test's HOME lists the test synth.
+    quillotone::PluginScanner::PluginEntry sine;
+    sine.name = "Test MPE Sine";
+    sine.file = bundlePath ("Test MPE Sine");
+    sine.tier = 0;
+    ASSERT_TRUE (quillotone::PluginScanner::saveScanResultsCache ({sine}));
+
+    RunningProgram run ({}, "detected-synth");
+    ASSERT_TRUE (run.findWindow()) << run.output();
+    QuillotoneAudioProcessor processor;
+    QuillotoneAudioProcessorEditor editor (processor);
+    run.raise (run.window);
+    run.x11.movePointer (run.screenPoint (editor, editor.getHeaderPlacement().synthTab.getCentre()));
+    pump (150);
+    run.x11.click();
+    pump (600);
+    editor.setActiveTab (QuillotoneAudioProcessorEditor::synthViewTab);
+    ASSERT_EQ (editor.buildSynthPickerMenu().size(), 10u) << "the cache's synth is listed here too";
+    run.clickPickerItem (editor, 100);
+
+    ASSERT_TRUE (testenv::waitForFileText (crumbs, "  [12] setEditor() complete", 30000)) << crumbs.loadFileAsString() << run.output();
+    const auto text = crumbs.loadFileAsString();
+    int last = -1;
+    for (const char* step : {"  [8b] callAsync callback entered (success=true)", "  [9] createHostedEditor()...",
+                             "  [10] createHostedEditor() returned OK (", "  [11] setEditor() ", "  [12] setEditor() complete"})
+    {
+        const int at = text.indexOf (step);
+        EXPECT_GT (at, last) << step << "\n" << text;
+        last = at;
+    }
+
+    // The plug-in's own editor (the framework's generic one, in the plug-in's default look) fills
+    // part of the synth view below the header.
+    bool shown = false;
+    juce::Image picture;
+    for (int attempt = 0; attempt < 40 && !shown; ++attempt)
+    {
+        pump (250);
+        picture = run.x11.capture (run.window);
+        const auto blobs = testenv::findColourBlobs (picture, [] (juce::Colour c) { return c.getARGB() == 0xff323e44u; }, 4000);
+        shown = std::any_of (blobs.begin(), blobs.end(), [&] (const testenv::ColourBlob& b) { return b.box.getY() > 40; });
+    }
+    testenv::X11Session::savePng (picture, run.folder.getChildFile ("detected-synth-view.png"));
+    EXPECT_TRUE (shown) << "the plug-in's editor shows in the synth view\n" << run.output();
 
     run.program.signal (SIGTERM);
     EXPECT_EQ (run.program.waitForExit (15000), 0) << run.output();

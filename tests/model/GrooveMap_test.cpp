@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <random>
+#include <string>
+#include <vector>
 
 using namespace quillotone;
 
@@ -189,4 +191,50 @@ TEST (RunningGroove, NotesMoveOntoTheGrooveAndBack)
 
     EXPECT_EQ (composeRangeTooltip ("Swing", "straight", "triplet", "Drag to set."),
                "Swing\n\nLowest:  straight\nHighest:  triplet\n\nDrag to set.");
+}
+
+// Whether a groove applies at all: switched on, with strength above 0.0001, and something to move.
+TEST (GrooveSettingsRecord, ActiveOnlyWhenOnStrongEnoughAndWithSomethingToApply)
+{
+    struct Case
+    {
+        const char* what;
+        bool running;
+        float strength, swing, accent;
+        std::vector<float> offsets;
+        bool active;
+    };
+    const Case cases[] = {
+        {"the default", false, 1.0f, 0.0f, 0.0f, {}, false},
+        {"on alone", true, 1.0f, 0.0f, 0.0f, {}, false},
+        {"on with swing 0.3", true, 1.0f, 0.3f, 0.0f, {}, true},
+        {"swing just at the floor", true, 1.0f, 0.0001f, 0.0f, {}, false},
+        {"accent just past the floor", true, 1.0f, 0.0f, 0.0002f, {}, true},
+        {"a step list", true, 1.0f, 0.0f, 0.0f, {0.1f, -0.1f}, true},
+        {"strength 0.0001 with swing", true, 0.0001f, 0.5f, 0.0f, {}, false},
+        {"strength 0.0001 with a step list", true, 0.0001f, 0.0f, 0.0f, {0.2f}, false},
+        {"swing while off", false, 1.0f, 0.5f, 0.0f, {}, false},
+    };
+    for (const auto& c : cases)
+    {
+        GrooveSettings g;
+        if (c.what != std::string ("the default"))
+        {
+            g.running = c.running;
+            g.strength = c.strength;
+            g.swing = c.swing;
+            g.velocityAccent = c.accent;
+            g.offsets = c.offsets;
+        }
+        EXPECT_EQ (g.isActive(), c.active) << c.what;
+    }
+
+    // A copy owns its step list.
+    GrooveSettings a;
+    a.offsets = {0.25f, 0.5f};
+    GrooveSettings b;
+    b = a;
+    a.offsets[0] = 0.0f;
+    a.offsets.push_back (1.0f);
+    EXPECT_EQ (b.offsets, (std::vector<float> {0.25f, 0.5f}));
 }

@@ -139,6 +139,7 @@ namespace testenv
         void repaintRoll() override { ++repaints; }
         void setPointerCursor (juce::MouseCursor::StandardCursorType) override {}
         std::int64_t wallMs() const override { return clockMs; }
+        double monotonicMs() const override { return (double) clockMs; }
         void notAvailableYet (const juce::String& name) override { status = name + ": not available yet"; }
         juce::String paintProbeText (juce::Point<float>) override { return "drawGrid\r\ndrawNotes\r\n"; }
         void deliverPaintProbe (const juce::String& text) override { probe = text; }

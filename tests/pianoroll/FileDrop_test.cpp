@@ -6,6 +6,7 @@
 #include "pianoroll/drop/FileDrop.h"
 #include "pianoroll/drop/GifDecoder.h"
 #include "pianoroll/paint/PlayheadSkin.h"
+#include "pianoroll/scan/AudioScanStart.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "sketch/SequenceStatesXml.h"
 
@@ -335,13 +336,25 @@ TEST (FileDrop, PicturesBecomeTheReferenceImageOrThePlayheadAndAudioIsScanned)
     EXPECT_TRUE (why.contains ("64 megapixels"));
     EXPECT_TRUE (drop::pictureWithinLimits (png, why));
 
-    // An SVG over the open design panel becomes the playhead picture "head.svg".
+    // An SVG over the open design panel, where its painter recorded it, becomes the playhead
+    // picture "head.svg"; a picture dropped beside the panel is the reference image instead.
     d.rig->getPanels().designModalOpen = true;
-    d.rig->getDrop().designPanelBounds = { 100.0f, 100.0f, 200.0f, 200.0f };
+    d.rig.paint();
+    const auto panel = d.rig->getPanels().design.panel;
+    ASSERT_FALSE (panel.isEmpty());
     const auto svg = writeText ("star.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\"><rect width=\"10\" height=\"10\" fill=\"red\"/></svg>");
-    d.drop ({ svg.getFullPathName() }, { 150, 150 });
-    EXPECT_TRUE (PlayheadPicture::folder().getChildFile ("head.svg").existsAsFile());
+    const auto head = PlayheadPicture::folder().getChildFile ("head.svg");
+    head.deleteFile();
+    d.drop ({ svg.getFullPathName() }, { (int) panel.getX() - 20, (int) panel.getCentreY() });
+    EXPECT_FALSE (head.existsAsFile());
+    d.drop ({ svg.getFullPathName() }, panel.getCentre().toInt());
+    EXPECT_TRUE (head.existsAsFile());
+    d.rig->getReferenceImage().loaded = false;
+    d.drop ({ png.getFullPathName() }, { (int) panel.getRight() + 20, (int) panel.getCentreY() });
+    EXPECT_TRUE (d.rig->getReferenceImage().loaded);
     d.rig->getPanels().designModalOpen = false;
+    d.rig.paint();
+    EXPECT_TRUE (d.rig->getPanels().design.panel.isEmpty());
 
     // Audio: a scan of that file.
     std::vector<juce::File> scanned;
@@ -359,6 +372,50 @@ TEST (FileDrop, PicturesBecomeTheReferenceImageOrThePlayheadAndAudioIsScanned)
     d.drop ({ wav.getFullPathName() }, { 300, 300 });
     ASSERT_EQ (scanned.size(), 1u);
     EXPECT_EQ (scanned[0], wav);
+
+    // With no owner taking it, the roll scans the file itself: a new active layer of that file,
+    // decoded in the background until its analysis holds the whole second.
+    d.rig->onAudioScan = nullptr;
+    ASSERT_TRUE (processor.scanLayers.layers.empty());
+    d.drop ({ wav.getFullPathName() }, { 300, 300 });
+    ASSERT_EQ (processor.scanLayers.layers.size(), 1u);
+    const auto* layer = processor.scanLayers.getActiveScanLayer();
+    ASSERT_NE (layer, nullptr);
+    EXPECT_EQ (layer->path, wav.getFullPathName());
+    EXPECT_EQ (layer->origin, 0);
+    EXPECT_FALSE (layer->ownsFile);
+    const auto until = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+    std::shared_ptr<const SpectralAnalysisSnapshot> snap;
+    while ((snap = layer->analyser->getLatestSnapshot()) == nullptr && juce::Time::getMillisecondCounterHiRes() < until)
+        juce::Thread::sleep (10);
+    ASSERT_NE (snap, nullptr);
+    EXPECT_GT (snap->columns, 0);
+    EXPECT_NEAR (snap->endBeat - snap->startBeat, processor.getTempoBpm() / 60.0, 0.1); // one second
+    EXPECT_TRUE (wav.existsAsFile());
+
+    // A folder is not scanned, and an eighth layer is the last.
+    d.drop ({ folder().getFullPathName() + "/none.wav" }, { 300, 300 });
+    EXPECT_EQ (processor.scanLayers.layers.size(), 1u);
+    for (int i = 1; i < ScanLayerList::kMaxLayers; ++i)
+        EXPECT_EQ (scan::addFileAsScanLayer (processor.scanLayers, wav, 120.0), scan::StartResult::started);
+    d.toasts.clear();
+    d.drop ({ wav.getFullPathName() }, { 300, 300 });
+    EXPECT_EQ ((int) processor.scanLayers.layers.size(), ScanLayerList::kMaxLayers);
+    ASSERT_FALSE (d.toasts.empty());
+    EXPECT_EQ (d.toasts.back().first, "Scan layers are full");
+}
+
+TEST (FileDrop, TempoIsReadFromAudioFileNames)
+{
+    const struct
+    {
+        const char* name;
+        double bpm;
+    } cases[] = { { "Song_128bpm", 128 }, { "loop 95 BPM", 95 }, { "Beat 120 at 90bpm", 90 }, { "Track 120", 120 },
+                  { "mix2_140", 140 },    { "Take 07", 0 },      { "pad 140hz", 0 },          { "take2 100 bpm", 100 },
+                  { "Song 250 BPM", 250 }, { "Song 250", 0 },    { "groove 92.5bpm", 92.5 },  { "", 0 } };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ (scan::guessBpmFromFileName (c.name), c.bpm) << c.name;
 }
 
 namespace

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iostream>
 #include <random>
 
@@ -193,11 +194,12 @@ TEST (NotesLayer, AZoomScalesThePreviewThenMatchesAWholePaint)
         layer.settle (&settled);
         EXPECT_LE (differingPixels (settled, paintedWhole (v)), seamPixels);
     }
-    // An edit still repaints the whole layer in its own frame.
+    // An edit is repainted in its own frame, in place around the new note.
     layer.rig.addNote (70, 6.0, 1.0);
     layer.rig.tick();
     layer.rig.paint();
-    EXPECT_EQ (layer.cache.builds, 2);
+    EXPECT_EQ (layer.cache.builds, 1);
+    EXPECT_EQ (layer.cache.damage.repaints, 1);
     EXPECT_TRUE (layer.cache.isExact());
 }
 
@@ -350,11 +352,19 @@ TEST (NotesLayer, TheCompositeFrameEqualsTheGridWithTheNotesOverIt)
     both ("time range, still");
     EXPECT_EQ (composed.cache.compositions, made + 2);
 
-    // A selection changes the layer: that frame blends, the next composes again.
+    // A selection repaints the layer around the note, and the composite only there.
     for (auto* l : { &composed, &layered })
         l->rig->getState().selection.noteIds.insert (l->rig->getLocalNotes()[5].id);
     both ("selected");
     both ("selected, still");
+    EXPECT_EQ (composed.cache.compositions, made + 2);
+    EXPECT_EQ (composed.cache.damage.repaints, 1);
+    // Many notes selected at once paint the layer whole: that frame blends, the next composes again.
+    for (auto* l : { &composed, &layered })
+        for (int i = 0; i < 200; ++i)
+            l->rig->getState().selection.noteIds.insert (l->rig->getLocalNotes()[(size_t) i].id);
+    both ("many selected");
+    both ("many selected, still");
     EXPECT_EQ (composed.cache.compositions, made + 3);
 
     // Rows above 127 in view: the apron paints under the notes, so no composite is shown.
@@ -368,4 +378,197 @@ TEST (NotesLayer, TheCompositeFrameEqualsTheGridWithTheNotesOverIt)
             break;
     }
     EXPECT_EQ (composed.cache.compositeDraws, drawsNow);
+}
+
+// The frame after a move builds the grid image and so composes the whole note area: when that and
+// a tile would together run it past its aim, the tiles wait one frame; otherwise one goes.
+TEST (NotesLayer, TilesWaitForAFrameThatComposesWholeWhenBothWouldOverrun)
+{
+    for (const bool slowCompose : { false, true })
+    {
+        SCOPED_TRACE (slowCompose ? "slow compose" : "fast compose");
+        Layer layer;
+        layer.rig.paint();
+        layer.rig.paint();
+        layer.rig.paint(); // grid image and composite made
+        layer.cache.frameBudgetMs = 0.0;
+        const int made = layer.cache.compositions;
+        layer.rig.view().scrollX += 1.1f;
+        layer.rig.paint(); // the move: preview only
+        ASSERT_FALSE (layer.cache.isExact());
+        const int tiles = layer.cache.tilesPainted;
+        layer.cache.composeCostMs = slowCompose ? 1.0e6 : 0.0;
+        layer.rig.paint();
+        EXPECT_EQ (layer.cache.compositions, made + 1) << "the new grid image is composed whole";
+        EXPECT_EQ (layer.cache.tilesPainted, tiles + (slowCompose ? 0 : 1));
+        layer.rig.paint();
+        EXPECT_EQ (layer.cache.tilesPainted, tiles + (slowCompose ? 1 : 2)) << "the next frame paints its tile";
+        juce::Image settled;
+        layer.settle (&settled);
+        EXPECT_LE (differingPixels (settled, paintedWhole (layer.rig.view())), seamPixels);
+    }
+}
+
+namespace
+{
+// The frame an edit repaints in place, then the same state painted whole in the same roll: they
+// must look alike and record the same zones (ids, regions, rectangles and note indices).
+void expectLikeAWholePaint (Layer& layer, const char* name)
+{
+    const auto& zonesNow = layer.rig->getHitZones().all();
+    const std::vector<HitZone> inPlace (zonesNow.begin(), zonesNow.end());
+    const auto shown = layer.rig.paint(); // a still frame after the edit's own
+    layer.cache.valid = false;
+    const auto whole = layer.rig.paint();
+    const int differing = differingPixels (shown, whole);
+    if (differing > seamPixels)
+    {
+        layer.rig.savePng (shown, (std::string (name) + "-in-place.png").c_str());
+        layer.rig.savePng (whole, (std::string (name) + "-whole.png").c_str());
+    }
+    EXPECT_LE (differing, seamPixels);
+    const auto& wholeZones = layer.rig->getHitZones().all();
+    ASSERT_EQ (inPlace.size(), wholeZones.size());
+    for (size_t i = 0; i < inPlace.size(); ++i)
+    {
+        EXPECT_EQ (inPlace[i].region, wholeZones[i].region) << i;
+        EXPECT_EQ (inPlace[i].id, wholeZones[i].id) << i;
+        EXPECT_EQ (inPlace[i].index, wholeZones[i].index) << i;
+        EXPECT_EQ (inPlace[i].rect, wholeZones[i].rect) << i;
+    }
+}
+} // namespace
+
+// An edit of a few notes repaints only the rectangles the notes covered before and cover after:
+// the frame is then the same as a whole repaint, on the frame of the edit and after it.
+TEST (NotesLayer, AnEditOfAFewNotesRepaintsOnlyWhereTheyWereAndAre)
+{
+    struct Edit
+    {
+        const char* name;
+        std::function<void (Layer&)> apply;
+    };
+    const auto curvedAt = [] (Layer& l, int k) {
+        int seen = 0;
+        for (const auto& n : l.rig->getLocalNotes())
+            if (!n.pitchPoints.empty() && l.rig.view().beatToX (n.startBeat) > 120.0f && seen++ == k)
+                return n.id;
+        return -1;
+    };
+    const std::vector<Edit> edits = {
+        { "pencil note", [] (Layer& l) { l.rig.addNote (71, 4.25, 0.5); } },
+        { "note removed", [] (Layer& l) { l.rig.sequence.removeNote (l.rig->getLocalNotes()[7].id); } },
+        { "note moved over others", [] (Layer& l) { l.rig.sequence.moveNote (l.rig->getLocalNotes()[11].id, 70, 9.0); } },
+        { "curved note selected",
+          [&] (Layer& l) {
+              auto& sel = l.rig->getState().selection;
+              sel.primaryNoteId = curvedAt (l, 0);
+              sel.noteIds = { sel.primaryNoteId };
+          } },
+        { "current note changes",
+          [&] (Layer& l) {
+              auto& sel = l.rig->getState().selection;
+              sel.primaryNoteId = curvedAt (l, 3);
+              sel.noteIds.insert (sel.primaryNoteId);
+          } },
+        { "point hovered",
+          [&] (Layer& l) {
+              auto& st = l.rig->getState();
+              st.hoveredPointNote = curvedAt (l, 5);
+              st.hoveredPointIndex = 1;
+          } },
+        { "pitch point selected, handles out past the note",
+          [&] (Layer& l) {
+              const int id = curvedAt (l, 7);
+              for (const auto& n : l.rig->getLocalNotes())
+                  if (n.id == id)
+                  {
+                      auto points = n.pitchPoints;
+                      points[1].handleInX = -0.9;
+                      points[1].handleOutX = 0.9;
+                      points[1].handleOutY = 1.5;
+                      l.rig.sequence.setPitchPoints (id, points);
+                      break;
+                  }
+              l.rig->getMouse().selectedPoints = { { id, 1 } };
+          } },
+        { "point selection moves on", [&] (Layer& l) { l.rig->getMouse().selectedPoints = { { curvedAt (l, 2), 2 } }; } },
+        { "end arrowhead hovered", [] (Layer& l) { l.rig->getState().endHandleHoverNote = l.rig->getState().selection.primaryNoteId; } },
+        { "note joined on", // starts where a flat note ends at its pitch: the pair's marks change
+          [] (Layer& l) {
+              for (const auto& n : l.rig->getLocalNotes())
+                  if (n.pitchPoints.empty() && l.rig.view().beatToX (n.startBeat) > 120.0f)
+                  {
+                      l.rig.addNote (n.noteNumber, n.endBeat(), 0.75);
+                      return;
+                  }
+          } },
+        { "selection cleared", [] (Layer& l) { l.rig->getState().selection = {}; } },
+    };
+
+    Layer layer;
+    layer.rig.paint();
+    layer.rig.paint();
+    ASSERT_EQ (layer.cache.builds, 1);
+    const auto a = layer.rig.view().getNoteArea();
+    const juce::Rectangle<int> area ((int) a[0], (int) a[1], (int) a[2], (int) a[3]);
+    for (const auto& e : edits)
+    {
+        SCOPED_TRACE (e.name);
+        e.apply (layer);
+        layer.rig.tick();
+        const int builds = layer.cache.builds, repaints = layer.cache.damage.repaints;
+        layer.rig.paint();
+        EXPECT_EQ (layer.cache.builds, builds) << "not painted whole";
+        ASSERT_EQ (layer.cache.damage.repaints, repaints + 1);
+        std::int64_t painted = 0;
+        for (const auto& r : layer.cache.damage.lastRegion)
+            painted += (std::int64_t) r.getWidth() * r.getHeight();
+        EXPECT_GT (painted, 0);
+        EXPECT_LT (painted, (std::int64_t) area.getWidth() * area.getHeight() / 4) << "only around the changed notes";
+        expectLikeAWholePaint (layer, e.name);
+    }
+}
+
+// What is not a few notes' own change paints the layer whole: many notes at once, a new tool (every
+// note's markers), a view that moved since (the image is not exact yet).
+TEST (NotesLayer, ChangesBeyondAFewNotesPaintTheLayerWhole)
+{
+    struct Change
+    {
+        const char* name;
+        std::function<void (Layer&)> apply;
+    };
+    const std::vector<Change> changes = {
+        { "many notes moved",
+          [] (Layer& l) {
+              const auto notes = l.rig->getLocalNotes();
+              for (size_t i = 0; i < 100; ++i)
+                  l.rig.sequence.moveNote (notes[i].id, notes[i].noteNumber + 1, notes[i].startBeat);
+          } },
+        { "tool switched", [] (Layer& l) { l.rig->getState().currentTool = l.rig->getState().currentTool == 1 ? 0 : 1; } },
+        { "edit while sharpening",
+          [] (Layer& l) {
+              l.cache.frameBudgetMs = 0.0;
+              l.rig.view().scrollX += 1.5f;
+              l.rig.paint();
+              l.rig.paint();
+              ASSERT_FALSE (l.cache.isExact());
+              l.rig.addNote (71, 6.25, 0.5);
+          } },
+    };
+    for (const auto& c : changes)
+    {
+        SCOPED_TRACE (c.name);
+        Layer layer;
+        layer.rig.paint();
+        c.apply (layer);
+        layer.rig.tick();
+        const int builds = layer.cache.builds, repaints = layer.cache.damage.repaints;
+        layer.rig.paint();
+        EXPECT_EQ (layer.cache.builds, builds + 1);
+        EXPECT_EQ (layer.cache.damage.repaints, repaints);
+        EXPECT_TRUE (layer.cache.isExact());
+        expectLikeAWholePaint (layer, c.name);
+    }
 }

@@ -23,20 +23,48 @@ TEST (PitchText, ReadersForBothGrids)
     const std::pair<const char*, double> twelve[] = {{"C5", 60.0}, {"d#5", 63.0}, {"D#5", 63.0}, {"C4 +40", 48.4}, {"Eb3 -20", 38.8},
                                                      {"G#5", 68.0}, {"C", 60.0}, {"A-1 +0", -3.0}};
     for (const auto& [text, pitch] : twelve)
-        EXPECT_NEAR (pt::parseNoteName (text), pitch, 1e-9) << text;
-    for (const char* bad : {"", "H5", "C5 up", "hello"})
-        EXPECT_LT (pt::parseNoteName (bad), 0.0) << bad;
+    {
+        const auto read = pt::parseNoteName (text);
+        ASSERT_TRUE (read.has_value()) << text;
+        EXPECT_NEAR (*read, pitch, 1e-9) << text;
+    }
+    for (const char* bad : {"", "H5", "hello", "   "})
+        EXPECT_FALSE (pt::parseNoteName (bad).has_value()) << bad;
 
     // The division's own names: 12-tone text always goes to the other reader.
     EXPECT_LT (pt::parseEdoNoteName ("C4 +40", 12), 0.0);
     EXPECT_NEAR (pt::parseEdoNoteName ("C4 +40", 31), 48.4, 1e-9);
-    EXPECT_NEAR (pt::parsePitch ("C4 +40", 31), 48.4, 1e-9);
+    EXPECT_NEAR (pt::parsePitch ("C4 +40", 31).value_or (-100.0), 48.4, 1e-9);
     EXPECT_NEAR (pt::parseEdoNoteName ("C0 -500", 24), 0.0, 1e-9);
     EXPECT_NEAR (pt::parseEdoNoteName ("G10 +900", 24), 127.99, 1e-9);
     EXPECT_LT (pt::parseEdoNoteName ("CB5", 24), 0.0);
     // Every name the division gives reads back as its pitch.
     for (double p = 48.0; p <= 72.0; p += 0.5)
         EXPECT_NEAR (pt::parseEdoNoteName (pt::formatPitchName (p, 24), 24), p, 1e-9) << pt::formatPitchName (p, 24);
+}
+
+TEST (PitchText, NoteNamesAsTyped)
+{
+    // Upper or lower case, one octave digit (5 without one), cents after a sign, the cent sign
+    // ignored, anything else after the name ignored; a "b" flattens after every letter, B too.
+    const std::pair<const char*, double> cases[] = {
+        {"  eb4  ", 51.0},  {"C#", 61.0},       {"G-1", -5.0},      {"Cb3", 35.0},     {"A4+50\xc2\xa2", 57.5},
+        {"A4 -25", 56.75},  {"A4x", 57.0},      {"B-1", -1.0},      {"Bb4", 58.0},     {"Bb", 70.0},
+        {"B", 71.0},        {"B#", 72.0},       {"C", 60.0},        {"A", 69.0},       {"C-1", -12.0},
+        {"Fb", 64.0},       {"C5 up", 60.0},    {"Bbx", 71.0},      {"bb-1 +50", -1.5}, {"c12", 12.0},
+        {"D5 +1.5\xc2\xa2", 62.015}, {"E-", 64.0},
+    };
+    for (const auto& [text, pitch] : cases)
+    {
+        const auto read = pt::parseNoteName (juce::String::fromUTF8 (text));
+        ASSERT_TRUE (read.has_value()) << text;
+        EXPECT_NEAR (*read, pitch, 1e-9) << text;
+    }
+    for (const char* none : {"H4", "", "#4", "4C", "-C"})
+        EXPECT_FALSE (pt::parseNoteName (none).has_value()) << none;
+
+    // The reader of both grids passes "B-1" on as a value too.
+    EXPECT_TRUE (pt::parsePitch ("B-1", 12).has_value());
 }
 
 TEST (PitchText, SetPitchHints)

@@ -5,7 +5,7 @@
 // processor's sidechain input while the recorder captures a take prints to the same score.
 
 #include "model/NoteSequence.h"
-#include "pianoroll/TakePrint.h"
+#include "voice/TakePrint.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "voice/InputRecorder.h"
 #include "voice/VoiceEngine.h"
@@ -37,10 +37,10 @@ namespace
         s.gateOn = engine.gateOn.load();
         s.gateOff = engine.gateOff.load();
         s.velLookaheadMs = engine.velLookaheadMs.load();
-        s.tempoBpm = tempo;
+        s.roll.tempoBpm = tempo;
         // Plain notes: a melody's legato steps become notes of their own.
-        s.renoteOn = renote;
-        s.renoteCents = engine.renoteCents.load();
+        s.roll.renoteOn = renote;
+        s.roll.renoteCents = engine.renoteCents.load();
         NoteSequence sequence;
         printTakeToNotes (sequence, in, s);
         return sequence.getNotes();

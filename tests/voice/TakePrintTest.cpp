@@ -1,7 +1,7 @@
 // Printing analysed voice frames into notes: segmentation at dips and gaps, the pitch track's jump
 // rule, auto-tune, the note's centre past a scoop, velocity, curves and the one undo step.
 
-#include "pianoroll/TakePrint.h"
+#include "voice/TakePrint.h"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +98,7 @@ TEST (TakePrint, ADipAndAFreshAttackSplitTheNote)
 TEST (TakePrint, OneOctaveFrameIsIgnoredThreeStrongFramesMoveThePitch)
 {
     TakePrintSettings s;
-    s.pitchTolerance = 0.05;
+    s.roll.pitchTolerance = 0.05;
     auto blip = Frames().add (30, 60.0f).add (1, 72.0f).add (30, 60.0f).v;
     auto notes = print (blip, s);
     ASSERT_EQ (notes.size(), 1u);
@@ -130,7 +130,7 @@ TEST (TakePrint, AScoopIsLeftOutOfTheNoteNumber)
 TEST (TakePrint, AutoTunePullsTheCurveOntoTheScale)
 {
     TakePrintSettings s;
-    s.pitchTolerance = 0.01;
+    s.roll.pitchTolerance = 0.01;
     const auto frames = Frames().add (60, 61.4f).v; // between C# and D
     auto loose = print (frames, s);
     ASSERT_EQ (loose.size(), 1u);
@@ -196,11 +196,11 @@ TEST (TakePrint, ReNoteSplitsWhereThePitchSettlesOnAnotherNote)
     {
         SCOPED_TRACE (c.what);
         TakePrintSettings s;
-        s.renoteOn = true;
-        s.renoteCents = c.cents;
-        s.renoteStepBeats = c.step;
-        s.renoteSnapToScale = c.snapToScale;
-        s.renoteLegato = c.legato;
+        s.roll.renoteOn = true;
+        s.roll.renoteCents = c.cents;
+        s.roll.renoteStepBeats = c.step;
+        s.roll.renoteSnapToScale = c.snapToScale;
+        s.roll.renoteLegato = c.legato;
         if (c.snapToScale)
             s.scaleMask = (1u << 0) | (1u << 4) | (1u << 7); // C, E, G
         int count = 0;
@@ -249,8 +249,8 @@ TEST (TakePrint, ReNotePiecesShorterThanANoteJoinTheirNeighbours)
     {
         SCOPED_TRACE (c.what);
         TakePrintSettings s;
-        s.renoteOn = true;
-        s.renoteCents = 60.0;
+        s.roll.renoteOn = true;
+        s.roll.renoteCents = 60.0;
         const auto notes = print (c.frames, s);
         ASSERT_EQ (notes.size(), c.pitches.size());
         for (size_t i = 0; i < notes.size(); ++i)
@@ -269,7 +269,7 @@ TEST (TakePrint, ThePolishPassRunsTheNoteDefaultsForMainNotesOnly)
     for (bool polish : {false, true})
     {
         TakePrintSettings s;
-        s.renoteOn = true;
+        s.roll.renoteOn = true;
         s.polishPass = polish;
         std::vector<int> called;
         s.applyNoteExpressionDefaults = [&called] (int id, bool fromVoice) {

@@ -8,9 +8,16 @@
 #include <functional>
 #include <utility>
 
+// The playback hints' cooldowns and the run of quiet ticks with voices sounding (one set per editor).
+struct PlaybackHintCounters
+{
+    int polyphonyCooldown = 0, stuckCooldown = 0, idleTicks = 0;
+};
+
 // What the editor's loop keeps between its ticks, owned by one editor (message thread only).
 struct EditorLoopState
 {
+    PlaybackHintCounters playbackHints;
     bool perfOverlayOn = false;        // the timing overlay and its trace (F10)
     double tickStartSeconds = 0.0;     // high-resolution clock at the start of the tick
     FeedbackWatch feedbackWatch;
@@ -45,7 +52,6 @@ struct SharedLoopState
     std::uint64_t themeVersion = 0;
     bool playing = false;
     int rollInvalidation = 0;
-    int polyphonyCooldown = 0, stuckCooldown = 0, idleTicks = 0;
     // The chord at the playhead, asked every 15 ticks while playing.
     int playheadChordTicks = 0;
     juce::String playheadChord;
@@ -54,9 +60,11 @@ struct SharedLoopState
 };
 
 // The two playback hints of the loop: too many voices, and notes that keep sounding while nothing
-// plays. One tick; the flags say which toast to show now.
+// plays. One tick; the flags say which toast to show now. Each editor keeps its own counters and
+// watches its own processor, so two instances in one host neither reset nor hurry each other.
 struct PlaybackHintOutcome
 {
     bool polyphony = false, stuckNotes = false;
 };
-PlaybackHintOutcome tickPlaybackHints (SharedLoopState& shared, int soundingVoices, bool playing, bool notesOffPending);
+// quietReason: an input note is held or an all-notes-off is on its way, so sounding voices are wanted.
+PlaybackHintOutcome tickPlaybackHints (PlaybackHintCounters& counters, int soundingVoices, bool playing, bool quietReason);

@@ -6,7 +6,7 @@ SharedLoopState& SharedLoopState::get()
     return shared;
 }
 
-PlaybackHintOutcome tickPlaybackHints (SharedLoopState& s, int voices, bool playing, bool notesOffPending)
+PlaybackHintOutcome tickPlaybackHints (PlaybackHintCounters& s, int voices, bool playing, bool notesOffPending)
 {
     PlaybackHintOutcome out;
     if (s.polyphonyCooldown > 0)
@@ -18,7 +18,8 @@ PlaybackHintOutcome tickPlaybackHints (SharedLoopState& s, int voices, bool play
     }
     if (s.stuckCooldown > 0)
         --s.stuckCooldown;
-    // Voices that keep sounding with the transport stopped and no all-notes-off on its way.
+    // Voices that keep sounding with the transport stopped, no input note held and no all-notes-off
+    // on its way.
     if (voices >= 1 && !playing && !notesOffPending)
         ++s.idleTicks;
     else

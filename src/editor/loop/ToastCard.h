@@ -2,8 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The two-line toast over the roll (a title and a line under it): shown at full opacity, then
-// faded by the editor's loop, drifting upwards as it goes. Clicks pass through it.
+// Where the roll's two-line notice shows and what it says, as the editor keeps it: shown at full
+// opacity, then faded by the editor's loop, drifting upwards as it goes. The roll draws the notice
+// (keys/RollNotices); the card covers the same box and lets clicks through.
 class ToastCard : public juce::Component
 {
 public:

@@ -118,9 +118,13 @@ void QuillotoneAudioProcessorEditor::onHostedSynthLoaded (bool success, const ju
                                              + " peer=" + (getPeer() != nullptr ? "yes" : "NO") + ")");
             hostedPanel.setPluginEditor (std::unique_ptr<juce::AudioProcessorEditor> (made), name);
             quillotone::writeLoadBreadcrumb ("  [12] setEditor() complete");
+            redockHostedPanelLater (name);
         }
     }
     hostedEditorGeneration = generation;
+    // The loop's own look at the synth takes this load as seen.
+    lastSynthGeneration = host.loadSerial.load();
+    lastSynthReady = host.isReady();
 
     // Whether the scanner lists the synth as MPE-capable (0), not compatible (1) or not at all (3).
     const int category = synthCategory ? synthCategory (name, host.getDescription().fileOrIdentifier) : 3;

@@ -2,7 +2,9 @@
 // panels, and the roll's audio export with its summary line.
 #include "editor/QuillotoneAudioProcessorEditor.h"
 
+#include "editor/styles/PlatformWindowing.h"
 #include "pianoroll/PianoRollEditor.h"
+#include "services/GamepadManager.h"
 #include "pianoroll/core/RollGeometry.h"
 #include "pianoroll/mouse/RollServices.h"
 #include "processor/QuillotoneAudioProcessor.h"
@@ -22,6 +24,41 @@ void QuillotoneAudioProcessorEditor::installPanelCallbacks()
         settings.mixerPanelY = at.y;
     };
     mixerPanel.pulse = [this] { return panelPulse(); };
+    renderJob = std::make_unique<quillotone::AudioRenderJob> (processor);
+    installRollRequests();
+}
+
+void QuillotoneAudioProcessorEditor::installRollRequests()
+{
+    auto& requests = pianoRoll.editorRequests;
+    // Plays from the beat, or stops what plays.
+    requests.localPlay = [this] (double beat) { processor.toggleTransport (beat); };
+    requests.exportMidi = [this] { noteFileActions->exportMidiFile(); };
+    requests.save = [this] { fileActions->saveSketch(); };
+    requests.saveAs = [this] { fileActions->saveSketchAs(); };
+    requests.preview = [this] (const NoteSequence::NoteList& notes, double start, double end)
+    { return processor.startPreview (notes, start, end - start, true, 0); };
+    requests.stopPreview = [this] { processor.stopPreview (-1); };
+    requests.previewPlaying = [this] { return processor.getNoteAudition().isActive(); };
+    requests.exportAudio = [this] { exportAudioFromRoll(); };
+    requests.exportSummary = [this] { return exportSummary(); };
+    requests.closePluginEditor = [this]
+    {
+        hostedPanel.clearPluginEditor();
+        hostedPanel.destroyFloatWindow();
+    };
+
+    // The standalone program's game controller goes to the roll.
+    if (PlatformWindowing::get().isStandalone() && AppSettings::instance().gamepadEnabled)
+    {
+        auto& pad = quillotone::GamepadManager::getInstance();
+        pad.onState = [this] (const quillotone::GamepadState& state, const quillotone::ButtonEdges& edges)
+        {
+            if (gamepadToRoll)
+                gamepadToRoll (state, edges);
+        };
+        gamepadStarted = pad.start();
+    }
 }
 
 float QuillotoneAudioProcessorEditor::panelPulse() const
@@ -128,7 +165,7 @@ juce::String QuillotoneAudioProcessorEditor::exportSummary()
 
 void QuillotoneAudioProcessorEditor::exportAudioFromRoll()
 {
-    if (isAudioRenderRunning && isAudioRenderRunning())
+    if ((isAudioRenderRunning && isAudioRenderRunning()) || (renderJob != nullptr && renderJob->isRunning()))
     {
         showToast ("A render is already running", "Wait for it to finish or cancel it");
         return;

@@ -84,7 +84,9 @@ void QuillotoneAudioProcessorEditor::detachSynthView()
     detachedWindow->setAlwaysOnTop (AppSettings::instance().detachedSynthOnTop);
     detachedWindow->centreWithSize (1020, 840);
     detachedWindow->setVisible (true);
-    builtInShell.detached = true;
+    builtInShell.setDetached (true);
+    for (int page = 0; page < BuiltInSynthShell::pageCount; ++page)
+        getInstrumentPanel (page).showsDockBack = true;
 }
 
 void QuillotoneAudioProcessorEditor::closeSynthView()
@@ -92,7 +94,9 @@ void QuillotoneAudioProcessorEditor::closeSynthView()
     if (detachedWindow == nullptr)
         return;
     detachedWindow->setVisible (false);
-    builtInShell.detached = false;
+    builtInShell.setDetached (false);
+    for (int page = 0; page < BuiltInSynthShell::pageCount; ++page)
+        getInstrumentPanel (page).showsDockBack = false;
     detachedWindow->clearContentComponent();
     detachedWindow = nullptr;
     detachedContent = nullptr;

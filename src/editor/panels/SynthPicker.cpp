@@ -123,11 +123,7 @@ void QuillotoneAudioProcessorEditor::handleSynthPickerResult (int id)
     const auto index = (size_t) (id - 100);
     if (index >= found.entries.size() || found.entries[index].second.isEmpty())
         return;
-    const auto path = found.entries[index].second;
-    hostedPanel.clearPluginEditor();
-    hostedPanel.setLoading (true, safefiles::storedFileStem (path));
-    setActiveTab (synthViewTab);
-    loadHostedSynthFile (path);
+    startHostedLoad (found.entries[index].second, false, true);
 }
 
 void QuillotoneAudioProcessorEditor::fitWindowToHostedPlugin()

@@ -23,9 +23,26 @@ void QuillotoneAudioProcessorEditor::installSynthView()
     sidePanel.pulse = [this] { return panelPulse(); };
     sidePanel.onRelayout = [this] { resized(); };
     builtInShell.onPageChosen = [this] (int page) { selectBuiltInInstrument (page, false); };
-    // The button still opens the VST3 chooser directly; the synth picker (showSynthPicker) is built
-    // and handled but not yet on the button, whose window test drives the chooser.
-    hostedPanel.onSynthButton = [this] { chooseHostedSynthFile(); };
+    builtInShell.setPanels ({&synthPanel, &samplerPanel, &soundFontPanel, &kitPanel});
+    for (int page = 0; page < BuiltInSynthShell::pageCount; ++page)
+    {
+        auto& panel = getInstrumentPanel (page);
+        panel.onPageChosen = [this] (int chosen) { selectBuiltInInstrument (chosen, false); };
+        if (page != BuiltInSynthShell::kitPage)
+            panel.onDockBack = [this] { dockShellBack(); };
+    }
+    synthPanel.onRouting = [this] { openRoutingDialog (2); };
+    synthPanel.midiOutputOn = processor.getSketchSettings().midiOutputEnabled;
+    builtInShell.onDetach = [this] { detachSynthView(); };
+    builtInShell.onClose = [this] { closeSynthView(); };
+    builtInShell.onDockBack = [this] { dockShellBack(); };
+    builtInShell.onParametersChanged = [this]
+    {
+        paramStrip.refreshParamNames ([this] (int slot) { return processor.getMappedParameterName (slot); });
+        paramStrip.repaint();
+    };
+    installScannerHooks();
+    hostedPanel.onSynthButton = [this] { showSynthPicker(); };
     hostedPanel.onFitWindow = [this] { fitWindowToHostedPlugin(); };
     synthTab.onClick = [this] { setActiveTab (activeTab == synthViewTab ? pianoRollTab : synthViewTab); };
     viewSwitchTip.onSwitch = [this] { setActiveTab (activeTab == synthViewTab ? pianoRollTab : synthViewTab); };
@@ -38,6 +55,27 @@ void QuillotoneAudioProcessorEditor::installSynthView()
         updateViewSwitchTip();
     };
     setActiveTab (processor.getSketchSettings().uiTab == 1 ? synthViewTab : pianoRollTab);
+}
+
+BuiltInInstrumentPanel& QuillotoneAudioProcessorEditor::getInstrumentPanel (int page) noexcept
+{
+    switch (page)
+    {
+        case BuiltInSynthShell::samplerPage: return samplerPanel;
+        case BuiltInSynthShell::soundFontPage: return soundFontPanel;
+        case BuiltInSynthShell::kitPage: return kitPanel;
+        default: return synthPanel;
+    }
+}
+
+void QuillotoneAudioProcessorEditor::dockShellBack()
+{
+    if (detachedWindow != nullptr)
+        closeSynthView();
+    builtInShell.setDetached (false);
+    rehomeSynthControls();
+    builtInShell.resized();
+    builtInShell.repaint();
 }
 
 bool QuillotoneAudioProcessorEditor::quickStartShownThisRun = false;

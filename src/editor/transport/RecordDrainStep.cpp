@@ -261,7 +261,16 @@ namespace quillotone
             }
             const auto base = baseline.count (laneId) ? baseline.at (laneId) : std::vector<AutomationPoint>{};
             std::vector<AutomationPoint> result;
-            const int n = (int)pts.size() + (coverEnd > pts.back().time + 1e-6 ? 1 : 0);
+            // The take's span in time order, whatever order its points arrived in.
+            const auto [firstIt, lastIt] = std::minmax_element (pts.begin(), pts.end(),
+                                                                [] (const auto& a, const auto& b) { return a.time < b.time; });
+            const double first = firstIt->time, last = lastIt->time, cover = std::max (coverEnd, last);
+            crumb ("ccTake: lane " + juce::String (laneId) + " written=" + juce::String ((int)pts.size()) + " cover "
+                   + juce::String (first, 3) + ".." + juce::String (cover, 3) + " lfo=" + (hasLfo ? "1" : "0"));
+            const int n = (int)pts.size() + (cover > last + 1e-6 ? 1 : 0);
+            const auto before = std::count_if (base.begin(), base.end(), [&] (const auto& p) { return p.time < first - 1e-9; });
+            const auto after = std::count_if (base.begin(), base.end(), [&] (const auto& p) { return p.time > cover + 1e-9; });
+            crumb ("  kept before=" + juce::String ((int)before) + " after=" + juce::String ((int)after));
             // The lane's 0..1 values in beats, reduced as a recorded expression curve at the take's
             // value scale, holds at most 0.75 beat long.
             const int k = spliceCcTake (base, pts, coverEnd, result,
@@ -281,17 +290,17 @@ namespace quillotone
             kept += k;
             writtenCount += n;
         }
-        if (writtenCount >= 1)
-        {
-            const int percent = (int)std::lround ((1.0 - (double)kept / writtenCount) * 100.0);
-            status ("CC take reduced: " + juce::String (writtenCount) + " -> " + juce::String (kept) + " points (-"
-                        + juce::String (percent) + "%)",
-                    4000);
-        }
-        else
-            status ("CC take: no reduction (" + (reason.isEmpty() ? "lanes " + juce::String ((int)lanes.size()) : reason) + ")",
-                    4000);
+        status (ccTakeStatusText (writtenCount, kept, reason, (int)lanes.size()), 4000);
         repaint();
+    }
+
+    juce::String ccTakeStatusText (int written, int kept, const juce::String& reason, int laneCount)
+    {
+        if (written < 1)
+            return "CC take: no reduction (" + (reason.isEmpty() ? "lanes " + juce::String (laneCount) : reason) + ")";
+        const int percent = (int)std::lround ((1.0 - (double)kept / written) * 100.0);
+        return "CC take reduced: " + juce::String (written) + " -> " + juce::String (kept) + " points (-" + juce::String (percent)
+               + "%)";
     }
 
     int spliceCcTake (const std::vector<AutomationPoint>& baseline, std::vector<AutomationPoint> pts, double coverEnd,

@@ -88,9 +88,14 @@ namespace quillotone
         std::map<int, std::pair<double, double>> ccTakeRange;
     };
 
+    // The status line of an ended take: the points written and kept over all lanes (the saving as a
+    // whole percentage), or why nothing was reduced.
+    juce::String ccTakeStatusText (int written, int kept, const juce::String& reason, int laneCount);
+
     // The points of a lane after a take: the baseline's points before the take's first time and after
     // its cover end, with the take's points (held to the cover end) reduced between them; a reduction
-    // that leaves fewer than 2 points gives the points as recorded. Returns how many take points kept.
+    // that leaves fewer than 2 points gives the take's points in time order, with the hold. Returns
+    // how many take points kept.
     int spliceCcTake (const std::vector<AutomationPoint>& baseline, std::vector<AutomationPoint> written, double coverEnd,
                       std::vector<AutomationPoint>& result, const std::function<void (std::vector<AutomationPoint>&)>& reduce);
 } // namespace quillotone

@@ -220,11 +220,11 @@ TakePrintSettings VoiceTakes::printSettings (bool forLiveTake) const
     s.loudFloorDb = forLiveTake ? (firstPiecePrinted ? 0.0f : 1.0f) : -34.0f;
     s.loudCeilDb = -8.0f;
     // Plain notes: the pitch re-notes instead of bending.
-    s.renoteOn = e.bendPolicy.load() == 1;
-    s.renoteCents = e.renoteCents.load();
-    s.renoteStepBeats = e.renoteStepBeats.load();
-    s.renoteSnapToScale = e.noteSnapKey.load() != 0;
-    s.renoteLegato = e.renoteLegato.load() != 0;
+    s.roll.renoteOn = e.bendPolicy.load() == 1;
+    s.roll.renoteCents = e.renoteCents.load();
+    s.roll.renoteStepBeats = e.renoteStepBeats.load();
+    s.roll.renoteSnapToScale = e.noteSnapKey.load() != 0;
+    s.roll.renoteLegato = e.renoteLegato.load() != 0;
     s.polishPass = AppSettings::instance().voicePolishPass;
     return s;
 }

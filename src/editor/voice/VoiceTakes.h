@@ -6,7 +6,7 @@
 #include "editor/voice/VoiceRouteLanes.h"
 #include "editor/voice/VoiceTakeRecorder.h"
 #include "editor/voice/VoiceTakeTiming.h"
-#include "pianoroll/TakePrint.h"
+#include "voice/TakePrint.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

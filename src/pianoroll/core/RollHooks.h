@@ -53,6 +53,7 @@ struct RollHooks
     // Ends an open tool window's edit mode (its dialogs bring it).
     std::function<void()> endToolWindowEdit;
     std::function<void()> showToolCursor; // the roll's cursor becomes its current tool's
+    std::function<void()> openMidiSettings; // the editor's MIDI settings dialog (empty: none)
     TickFeatures tick;
 };
 

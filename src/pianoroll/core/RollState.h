@@ -6,6 +6,7 @@
 #include "pianoroll/core/DialogOriginals.h"
 #include "pianoroll/core/NoteJoin.h"
 #include "pianoroll/core/PitchNames.h"
+#include "transforms/PitchSimplifySettings.h"
 #include "pianoroll/core/RollSelection.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -220,6 +221,9 @@ struct RollState
     // Join: the transition settings and the seed of its random lengths.
     JoinSettings joinSettings;
     std::uint32_t joinSeed = 42;
+    // The pitch simplify dialog's settings as last used, and whether it has been used yet.
+    PitchSimplifySettings lastPitchSimplifySettings;
+    bool hasLastPitchSimplify = false;
     // A tool window is in its edit mode (ended when the roll goes).
     bool toolWindowEditOpen = false;
 
@@ -271,6 +275,18 @@ struct RollPanels
     juce::Rectangle<float> chordStampPanel, brushPanel;
     // The warp hint chip and its dismiss part as last painted (empty while not shown).
     juce::Rectangle<float> warpHintChip, warpHintDismiss;
+    // The design panel: its shown tab, the user's displacement of it, and its rectangles as last
+    // painted (all empty while closed), so a press or a dropped picture can be tested against it.
+    struct DesignPanelRects
+    {
+        juce::Rectangle<float> panel, close, header, viewport;
+        std::array<juce::Rectangle<float>, 4> tabs;         // by tab number
+        std::array<juce::Rectangle<float>, 6> scaleSegments; // "75%" .. "200%"
+    };
+    DesignPanelRects design;
+    int designTab = 0;
+    juce::Point<float> designPanelOffset;
+    std::array<float, 4> designTabContentHeight {}; // unscaled, as each tab last measured itself
 
     // A modal in-canvas panel is open: the pointer and the hold keys leave the notes alone.
     bool anyModalOpen() const noexcept

@@ -48,7 +48,8 @@ namespace quillotone::drop
 
         bool designPanelOpen (PianoRollEditor& roll) { return roll.getPanels().designModalOpen; }
 
-        // Every 30 ms the animated reference image shows the frame its clock has reached.
+        // Every 30 ms the animated reference image steps on by the time that passed (the editor's loop
+        // steps it too, on the same clock).
         struct Animation : juce::Timer
         {
             explicit Animation (PianoRollEditor& r) : roll (r) { startTimer (30); }
@@ -60,14 +61,7 @@ namespace quillotone::drop
                     stopTimer();
                     return;
                 }
-                ref.elapsedMs = juce::Time::getMillisecondCounterHiRes() - ref.animationStartMs;
-                const int index = gifFrameAt (ref.frameDelaysMs, ref.elapsedMs);
-                if (index != ref.frameIndex)
-                {
-                    ref.frameIndex = index;
-                    ref.image = ref.frames[(size_t) index];
-                    roll.repaint();
-                }
+                roll.advanceOverlayAnimation();
             }
             PianoRollEditor& roll;
         };
@@ -104,6 +98,7 @@ namespace quillotone::drop
                 }
                 ref.frameIndex = 0;
                 ref.elapsedMs = 0.0;
+                ref.lastTickMs = -1.0;
                 ref.animationStartMs = juce::Time::getMillisecondCounterHiRes();
                 image = ref.frames.front();
                 startAnimation (roll);
@@ -261,7 +256,7 @@ namespace quillotone::drop
             return;
         }
         // 3. A picture over the open design panel: the playhead's own picture.
-        if (designPanelOpen (roll) && d.designPanelBounds.contains ((float) x, (float) y))
+        if (designPanelOpen (roll) && roll.getPanels().design.panel.contains ((float) x, (float) y))
         {
             const auto path = firstPath (paths, [] (const juce::String& e) { return e == ".svg" || e == ".png" || e == ".jpg" || e == ".jpeg" || e == ".gif"; });
             if (path.isNotEmpty())
@@ -334,16 +329,6 @@ namespace quillotone::drop
 
     void showNotice (PianoRollEditor& roll, const juce::String& title, const juce::String& subtitle)
     {
-        auto& keys = roll.getKeys();
-        keys.toast.visible = true;
-        keys.toast.alpha = 1.0f;
-        keys.toast.rise = 0.0f;
-        keys.toast.title = title;
-        keys.toast.subtitle = subtitle;
-        if (keys.showToast)
-            keys.showToast (title, subtitle);
-        else
-            roll.showStatusMessage (title, 4000);
-        roll.repaint();
+        roll.showStatusToast (title, subtitle);
     }
 } // namespace quillotone::drop

@@ -26,8 +26,6 @@ namespace quillotone::drop
         int dropPreviewTranspose = 0;           // whole octaves
         int dropPreviewBasePitch = 127;         // the lowest note number of the preview
         int dropPointerX = 0, dropPointerY = 0;
-        // The design panel's rectangle as its painter last recorded it (empty while not drawn).
-        juce::Rectangle<float> designPanelBounds;
         // Steps an animated reference image through its frames while it shows.
         std::unique_ptr<juce::Timer> animation;
     };

@@ -1,5 +1,6 @@
 // The roll's side of the framework's file drag and drop: each call handed to drop/FileDrop.
 #include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/scan/AudioScanStart.h"
 
 bool PianoRollEditor::isInterestedInFileDrag (const juce::StringArray& files) { return quillotone::drop::isInterested (*this, files); }
 void PianoRollEditor::fileDragEnter (const juce::StringArray& files, int x, int y) { quillotone::drop::enter (*this, files, x, y); }
@@ -9,9 +10,9 @@ void PianoRollEditor::filesDropped (const juce::StringArray& files, int x, int y
 
 void PianoRollEditor::beginAudioScan (const juce::File& file)
 {
-    // The scanner lives with the audio scan panel; until one listens, the roll says so.
+    // An owner may take the file (its own scan dialog); otherwise the roll scans it as a new layer.
     if (onAudioScan)
         onAudioScan (file);
-    else
-        showStatusMessage ("Scan Audio: not available yet", 3000);
+    else if (quillotone::scan::startScanFromRoll (*this, file) == quillotone::scan::StartResult::noLayerList)
+        showStatusMessage ("Scan Audio needs the sketch's processor", 3000);
 }

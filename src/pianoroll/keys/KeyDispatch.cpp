@@ -122,6 +122,8 @@ namespace
             return false;
         if (esc && p.designModalOpen)
             return (p.designModalOpen = false, t.roll.repaint(), true);
+        if (esc && p.preferencesOpen)
+            return (p.preferencesOpen = false, t.roll.repaint(), true);
         if (esc && p.cameraSettingsOpen)
             return (p.cameraSettingsOpen = false, t.roll.repaint(), true);
         if (esc && p.midiSettingsOpen)

@@ -249,9 +249,10 @@ namespace quillotone::edits
 
     bool applySetPitchToNotes (MenuTarget& t, const std::set<int>& ids, const juce::String& text)
     {
-        const double target = pitchtext::parsePitch (text.trim(), pitchDivisions (t));
-        if (target < 0.0)
+        const auto parsed = pitchtext::parsePitch (text.trim(), pitchDivisions (t));
+        if (!parsed || *parsed < 0.0) // notes start at note 0
             return false;
+        const double target = *parsed;
         auto& sequence = t.roll.sequence;
         sequence.pushUndoState();
         {

@@ -81,55 +81,60 @@ namespace quillotone::pitchtext
         return -1.0;
     }
 
-    double parseNoteName (const juce::String& text)
+    std::optional<double> parseNoteName (const juce::String& text)
     {
-        const auto s = text.trim();
+        const auto s = text.trim().toUpperCase();
         const int len = s.length();
         if (len == 0)
-            return -1.0;
-        static const int semis[] = {9, 11, 0, 2, 4, 5, 7}; // A..G
-        const auto letter = juce::CharacterFunctions::toUpperCase (s[0]);
+            return std::nullopt;
+        static const int classes[] = {9, 11, 0, 2, 4, 5, 7}; // A..G
+        const auto letter = s[0];
         if (letter < 'A' || letter > 'G')
-            return -1.0;
+            return std::nullopt;
+        int semitone = classes[letter - 'A'];
         int i = 1;
-        int semitone = semis[letter - 'A'];
-        if (i < len && (s[i] == '#' || s[i] == 'b'))
-            semitone += s[i++] == '#' ? 1 : -1;
+        // "#" sharpens; "b" flattens (after B too) unless a letter or another mark follows it, so
+        // "Bb4" is B flat while "Bbx" is a B followed by noise.
+        const auto endsName = [&] (int at) { return at >= len || juce::CharacterFunctions::isDigit (s[at]) || s[at] == '+' || s[at] == '-' || s[at] == ' '; };
+        if (i < len && s[i] == '#')
+        {
+            ++semitone;
+            ++i;
+        }
+        else if (i < len && s[i] == 'B' && endsName (i + 1))
+        {
+            --semitone;
+            ++i;
+        }
+        // One octave digit, with a minus only when a digit follows; 5 without one.
         int octave = 5;
+        if (i + 1 < len && s[i] == '-' && juce::CharacterFunctions::isDigit (s[i + 1]))
         {
-            int j = i;
-            bool negative = false;
-            if (j < len && s[j] == '-' && j + 1 < len && juce::CharacterFunctions::isDigit (s[j + 1]))
-            {
-                negative = true;
-                ++j;
-            }
-            if (j < len && juce::CharacterFunctions::isDigit (s[j]))
-            {
-                int value = 0;
-                while (j < len && juce::CharacterFunctions::isDigit (s[j]))
-                    value = value * 10 + (s[j++] - '0');
-                octave = negative ? -value : value;
-                i = j;
-            }
+            octave = -(s[i + 1] - '0');
+            i += 2;
         }
-        const auto rest = s.substring (i).trim();
-        double cents = 0.0;
-        if (rest.isNotEmpty())
+        else if (i < len && juce::CharacterFunctions::isDigit (s[i]))
         {
-            // Only signed cents may follow, with an optional cent sign.
-            const auto body = rest.trimCharactersAtEnd (juce::String::fromUTF8 ("\xc2\xa2")).trim();
-            if (!body.containsOnly ("+-0123456789.") || body.retainCharacters ("0123456789").isEmpty())
-                return -1.0;
-            cents = body.getDoubleValue();
+            octave = s[i] - '0';
+            ++i;
         }
-        return octave * 12.0 + semitone + cents / 100.0;
+        double pitch = semitone + 12.0 * octave;
+        while (i < len && s[i] == ' ')
+            ++i;
+        if (i < len && (s[i] == '+' || s[i] == '-'))
+        {
+            const auto cents = s.substring (i).replace (juce::String::fromUTF8 ("\xc2\xa2"), "");
+            pitch += cents.getDoubleValue() / 100.0;
+        }
+        return pitch;
     }
 
-    double parsePitch (const juce::String& text, int divisions)
+    std::optional<double> parsePitch (const juce::String& text, int divisions)
     {
         const double edo = parseEdoNoteName (text, divisions);
-        return edo >= 0.0 ? edo : parseNoteName (text);
+        if (edo >= 0.0)
+            return edo;
+        return parseNoteName (text);
     }
 
     juce::String setPitchHint (int divisions)

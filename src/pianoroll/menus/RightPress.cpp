@@ -48,10 +48,10 @@ namespace quillotone::rightpress
                     r.selectedPoints().insert ({noteId, index});
                 }
                 r.setCurrentNoteId (noteId);
-                rec.pointClick = {true, noteId, index, e.x, e.y, r.wallMs()};
+                rec.pointClick = {true, noteId, index, e.x, e.y, (std::int64_t) r.monotonicMs()};
             }
             else
-                rec.pointHold = {true, noteId, index, e.x, e.y, r.wallMs()};
+                rec.pointHold = {true, noteId, index, e.x, e.y, (std::int64_t) r.monotonicMs()};
             r.repaintRoll();
             return true;
         }
@@ -224,7 +224,7 @@ namespace quillotone::rightpress
             if (!nothingSelected)
                 rec.clearedSelection = true;
             else
-                rec.canvas = {true, -1, -1, e.x, e.y, r.wallMs()};
+                rec.canvas = {true, -1, -1, e.x, e.y, (std::int64_t) r.monotonicMs()};
             r.setCurrentNoteId (-1);
             selection.clear();
             clearPoints (r);
@@ -241,12 +241,12 @@ namespace quillotone::rightpress
         }
         if (AppSettings::instance().rightClickMode != 1)
         {
-            rec.noteClick = {true, noteId, -1, e.x, e.y, r.wallMs()};
+            rec.noteClick = {true, noteId, -1, e.x, e.y, (std::int64_t) r.monotonicMs()};
             g.later.rightPressPending = true;
         }
         else
         {
-            rec.noteHold = {true, noteId, -1, e.x, e.y, r.wallMs()};
+            rec.noteHold = {true, noteId, -1, e.x, e.y, (std::int64_t) r.monotonicMs()};
             g.later.rightHoldArmed = true;
         }
         r.repaintRoll();
@@ -270,14 +270,14 @@ namespace quillotone::rightpress
             std::fill (std::begin (g.later.notePointStates), std::end (g.later.notePointStates), false);
             // A right click on empty grid that erased nothing opens the canvas menu (after a hold in
             // the mode where a quick right click erases).
-            const bool held = r.wallMs() - canvas.timeMs >= holdMs;
+            const bool held = (std::int64_t) r.monotonicMs() - canvas.timeMs >= holdMs;
             if (canvas.active && click && !erased && (AppSettings::instance().rightClickMode != 1 || held))
                 r.showCanvasMenu();
             return true;
         }
         if (hold.active)
         {
-            if (click && r.wallMs() - hold.timeMs < holdMs)
+            if (click && (std::int64_t) r.monotonicMs() - hold.timeMs < holdMs)
             {
                 // The quick right click of this mode deletes the note.
                 removeNote (r, hold.noteId);
@@ -320,7 +320,7 @@ namespace quillotone::rightpress
         {
             auto& g = r.gestures();
             g.later.notePointStates[laneEraseFlag (layer) + 1] = true;
-            g.right.pointClick = {false, noteId, index, e.x, e.y, r.wallMs()};
+            g.right.pointClick = {false, noteId, index, e.x, e.y, (std::int64_t) r.monotonicMs()};
             r.setPointerCursor (juce::MouseCursor::PointingHandCursor);
         };
 
@@ -387,5 +387,31 @@ namespace quillotone::rightpress
         // 6. Nothing of the layer here: notes are placed on the pitch layer.
         r.showToast ("Switch to Pitch mode to place notes", "Press Alt+1 or click the Pitch lane button");
         return true;
+    }
+    bool openHeldPressMenus (RollPointer& r)
+    {
+        auto& g = r.gestures();
+        auto& rec = g.right;
+        const auto now = (std::int64_t) r.monotonicMs();
+        bool opened = false;
+        if (rec.noteHold.active && rec.noteHold.noteId >= 0 && now - rec.noteHold.timeMs >= holdMs)
+        {
+            const auto held = rec.noteHold;
+            rec.noteMenuRequest = {true, held.noteId, held.x, held.y};
+            rec.noteHold = {};
+            g.later.rightHoldArmed = false;
+            if (r.findLocal (held.noteId) != nullptr)
+                r.showNoteMenu (held.noteId);
+            rec.noteMenuRequest = {};
+            opened = true;
+        }
+        if (rec.pointHold.active && rec.pointHold.noteId >= 0 && now - rec.pointHold.timeMs >= holdMs)
+        {
+            const auto held = rec.pointHold;
+            rec.pointHold = {};
+            r.showPitchPointMenu (held.noteId, held.pointIndex, held.x, held.y);
+            opened = true;
+        }
+        return opened;
     }
 } // namespace quillotone::rightpress

@@ -24,6 +24,11 @@ namespace quillotone::rightpress
     // down). Empty without selected notes.
     juce::Rectangle<float> selectionBox (RollPointer& roll);
 
+    // One tick of the held presses: a right press held still for 250 ms or more on a note (or a
+    // pitch point) opens its menu now, without waiting for the release, and the release then does
+    // nothing. A record without a note is left alone. True when a menu opened.
+    bool openHeldPressMenus (RollPointer& roll);
+
     // The lane's (erase, drag) flags among the drag chain's note-point states.
     int laneEraseFlag (int layer) noexcept;
 } // namespace quillotone::rightpress

@@ -14,10 +14,18 @@ namespace quillotone::rightpress
             bool active = false;
             int noteId = -1, pointIndex = -1;
             float x = 0.0f, y = 0.0f;
-            std::int64_t timeMs = 0; // wall clock at the press (the holds)
+            std::int64_t timeMs = 0; // the monotonic millisecond counter at the press (the holds)
         };
         Pending noteClick, noteHold, pointClick, pointHold;
         Pending canvas; // a press on empty grid with nothing selected: a click there opens the canvas menu
+        // The note menu asked for by a held press: its note and where it opens (the menu consumes it).
+        struct MenuRequest
+        {
+            bool active = false;
+            int noteId = -1;
+            float x = 0.0f, y = 0.0f;
+        };
+        MenuRequest noteMenuRequest;
         bool clearedSelection = false;
         bool stampErase = false;
 

@@ -158,7 +158,7 @@ namespace quillotone
         {
             int noteId = -1, first = -1; // points first and first + 1
             float pressX = 0.0f, pressY = 0.0f;
-            std::int64_t pressMs = 0;
+            std::uint32_t pressMs = 0; // the monotonic counter, taken modulo 2^32
             double values[2] = {0.0, 0.0}, times[2] = {0.0, 0.0};
             double noteStart = 0.0, noteLength = 1.0;
             std::vector<std::pair<double, double>> points; // (absolute beat, value)

@@ -84,7 +84,7 @@ namespace quillotone::press
             hold.first = first;
             hold.pressX = e.x;
             hold.pressY = e.y;
-            hold.pressMs = roll.wallMs();
+            hold.pressMs = (std::uint32_t) (std::int64_t) roll.monotonicMs();
             for (int k = 0; k < 2; ++k)
             {
                 hold.values[k] = n.pitchPoints[(size_t) (first + k)].value;
@@ -632,7 +632,9 @@ namespace quillotone::press
         auto& g = roll.gestures();
         if (!g.segmentHoldActive)
             return false;
-        const auto elapsed = roll.wallMs() - g.segmentHold.pressMs;
+        // Unsigned 32-bit difference: a counter that wraps between press and tick still counts up.
+        const std::uint32_t now = (std::uint32_t) (std::int64_t) roll.monotonicMs();
+        const std::int64_t elapsed = (std::int64_t) (std::uint32_t) (now - g.segmentHold.pressMs);
         g.segmentHold.progress = (float) std::clamp ((double) elapsed / (double) kSegmentHoldMs, 0.0, 1.0);
         if (elapsed < kSegmentHoldMs)
         {
@@ -646,6 +648,7 @@ namespace quillotone::press
             roll.sequence().pushUndoState();
         }
         roll.resync();
+        g.selectionLatch = true; // the note box shows again in the Pencil, as after an undo
         g.segmentHoldActive = g.segmentHoldArmed = false;
         g.segmentDragActive = false;
         g.segmentNoteId = g.segmentIndex = -1;

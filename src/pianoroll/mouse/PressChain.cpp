@@ -73,6 +73,8 @@ namespace quillotone::presses
 
         // ---- Modal panels: each takes every press while open ----
         template <P panel> bool modal (RollPointer& r, const PointerEvent&) { return open (r, panel); }
+        bool midiSettingsPress (RollPointer& r, const PointerEvent& e) { return r.pressMidiSettingsPanel (e), true; }
+        template <P panel> bool menuPanelPress (RollPointer& r, const PointerEvent& e) { return r.pressMenuPanel (panel, e), true; }
         bool timingPanel (RollPointer& r, const PointerEvent& e) { return open (r, P::timingPanel) && inside (r, P::timingPanel, e); }
         bool linkPanel (RollPointer& r, const PointerEvent& e)
         {
@@ -274,9 +276,9 @@ namespace quillotone::presses
             {15, "playbackSettings", modal<P::playbackSettings>, takeAll},
             {15, "tuningSnap", modal<P::tuningSnap>, takeAll},
             {16, "mpeDefaults", modal<P::mpeDefaults>, takeAll},
-            {16, "midiSettings", modal<P::midiSettings>, takeAll},
-            {17, "preferences", modal<P::preferences>, takeAll},
-            {18, "cameraSettings", modal<P::camera>, takeAll},
+            {16, "midiSettings", modal<P::midiSettings>, midiSettingsPress},
+            {17, "preferences", modal<P::preferences>, menuPanelPress<P::preferences>},
+            {18, "cameraSettings", modal<P::camera>, menuPanelPress<P::camera>},
             // Panels over the roll.
             {19, "linkPanel", linkPanel, takeAll},
             {20, "linkNoteClassify", nullptr, nullptr, true},

@@ -7,6 +7,7 @@
 #include "pianoroll/mouse/PressChain.h"
 #include "pianoroll/mouse/Release.h"
 #include "pianoroll/mouse/RollPointerAdapter.h"
+#include "pianoroll/menus/RightPress.h"
 #include "pianoroll/PianoRollEditor.h"
 #include "editor/styles/UiScale.h"
 #include "processor/QuillotoneAudioProcessor.h"
@@ -123,6 +124,12 @@ namespace quillotone
         const bool running = press::checkSegmentHold (roll);
         setDragMode (ctx, static_cast<int> (mouse.gestures.dragMode));
         return running;
+    }
+
+    bool openHeldPressMenus (RollContext& ctx, RollMouse& mouse)
+    {
+        RollPointerAdapter roll (ctx, mouse);
+        return rightpress::openHeldPressMenus (roll);
     }
 
     void handleMouseUp (RollContext& ctx, RollMouse& mouse, const juce::MouseEvent& e)

@@ -68,6 +68,8 @@ namespace quillotone
     void prepareOverlays (RollContext& ctx, RollMouse& mouse);
     // The pointer's share of the roll's timer (the segment hold); true while it needs the timer.
     bool tickPointer (RollContext& ctx, RollMouse& mouse);
+    // The held right presses whose 250 ms have passed open their menus (rightpress::openHeldPressMenus).
+    bool openHeldPressMenus (RollContext& ctx, RollMouse& mouse);
     // The hint bubble from the pointer (roll pixels) and the live modifiers; the poll calls it too.
     void updateToolHint (RollContext& ctx, RollMouse& mouse, juce::Point<float> pointer);
 } // namespace quillotone

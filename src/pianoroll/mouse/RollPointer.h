@@ -274,6 +274,10 @@ namespace quillotone
         // ---- Panels and regions ----
         virtual bool isPanelOpen (RollPanel) const { return false; }
         virtual juce::Rectangle<float> panelBounds (RollPanel) const { return {}; }
+        // A press on the open recording settings panel (which takes every press).
+        virtual void pressMidiSettingsPanel (const PointerEvent&) {}
+        // A press on an open preferences or camera panel (each takes every press).
+        virtual void pressMenuPanel (RollPanel, const PointerEvent&) {}
         virtual juce::Rectangle<float> topBarBounds() const { return {}; }
         virtual juce::Rectangle<float> toolStripBounds() const { return {}; }
         // The tool buttons as laid out now (0..6, empty when none) and the switch to a tool (its
@@ -386,6 +390,11 @@ namespace quillotone
 
         // The roll's wall clock in milliseconds (tests move it by hand).
         virtual std::int64_t wallMs() const { return juce::Time::currentTimeMillis(); }
+        // A monotonic millisecond counter for holds and timed presses, so that a change of the
+        // wall clock neither fires nor blocks them (tests move it by hand).
+        virtual double monotonicMs() const { return juce::Time::getMillisecondCounterHiRes(); }
+        // The pitch-point menu of a held right press (the point menus bring it).
+        virtual void showPitchPointMenu (int /*noteId*/, int /*pointIndex*/, float /*x*/, float /*y*/) {}
 
         // A press on a curve point or handle kept for the hold and the release (kind 1 a pitch point's
         // handle); any other kind only clears the previous one. See notehits::armPendingPointClick.

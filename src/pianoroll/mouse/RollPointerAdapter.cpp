@@ -3,6 +3,8 @@
 
 #include "editor/styles/UiScale.h"
 #include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/paint/MenuPanels.h"
+#include "pianoroll/paint/MidiRecordPanel.h"
 #include "pianoroll/paint/NoteHitTests.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
@@ -296,6 +298,30 @@ namespace quillotone
     }
 
     void RollPointerAdapter::repaintRoll() { ctx.repaint(); }
+    void RollPointerAdapter::pressMenuPanel (RollPanel panel, const PointerEvent& e)
+    {
+        using menupanels::Press;
+        const juce::Point<float> p {e.x, e.y};
+        if (panel == RollPanel::camera)
+        {
+            int slider = -1;
+            if (menupanels::pressCamera (ctx.zones, p, AppSettings::instance(), slider) == Press::close)
+                ctx.panels.cameraSettingsOpen = false;
+        }
+        else if (panel == RollPanel::preferences && menupanels::pressPreferences (ctx.zones, p) == Press::close)
+            ctx.panels.preferencesOpen = false;
+        ctx.repaint();
+    }
+
+    void RollPointerAdapter::pressMidiSettingsPanel (const PointerEvent& e)
+    {
+        const auto result = midirecord::pressAt (ctx.zones, {e.x, e.y});
+        if (result != midirecord::PressResult::nothing)
+            ctx.panels.midiSettingsOpen = false;
+        ctx.repaint();
+        if (result == midirecord::PressResult::openSettings && ctx.hooks.openMidiSettings)
+            ctx.hooks.openMidiSettings();
+    }
     void RollPointerAdapter::setPointerCursor (juce::MouseCursor::StandardCursorType type) { ctx.component.setMouseCursor (type); }
     void RollPointerAdapter::notAvailableYet (const juce::String& name) { showStatus (name + ": not available yet", RollMouse::notAvailableMs); }
 
@@ -386,6 +412,11 @@ namespace quillotone
     std::int64_t RollPointerAdapter::wallMs() const
     {
         return ctx.hooks.clocks.wallMs ? ctx.hooks.clocks.wallMs() : juce::Time::currentTimeMillis();
+    }
+
+    double RollPointerAdapter::monotonicMs() const
+    {
+        return ctx.hooks.clocks.hiResMs ? ctx.hooks.clocks.hiResMs() : juce::Time::getMillisecondCounterHiRes();
     }
 
     double RollPointerAdapter::pixelsToPitchSpan (double pitch, float dy) const { return ctx.view.pixelsToPitchSpan (pitch, dy); }

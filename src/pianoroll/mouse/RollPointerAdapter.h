@@ -93,6 +93,8 @@ namespace quillotone
         int bendRange() const override;
         juce::String noteName (int noteNumber) const override;
         void repaintRoll() override;
+        void pressMidiSettingsPanel (const PointerEvent& e) override;
+        void pressMenuPanel (RollPanel panel, const PointerEvent& e) override;
         void setPointerCursor (juce::MouseCursor::StandardCursorType type) override;
         void notAvailableYet (const juce::String& name) override;
         bool joinAvailable() const override { return true; }
@@ -131,6 +133,7 @@ namespace quillotone
         void armPendingPointClick (int kind, int noteId, int index, bool inHandle, const PointerEvent& e) override;
         void setHoveredNote (int id) override;
         std::int64_t wallMs() const override;
+        double monotonicMs() const override;
         double pixelsToPitchSpan (double pitch, float dy) const override;
         scale::Lock scaleLock() const override;
         void saveSettings() override;

@@ -1,6 +1,7 @@
 #include "pianoroll/paint/GestureOverlays.h"
 
 #include "editor/styles/StyleFonts.h"
+#include "settings/AppSettings.h"
 #include "pianoroll/mouse/BoxGeometry.h"
 #include "pianoroll/mouse/CameraTool.h"
 #include "pianoroll/mouse/RollMouse.h"
@@ -70,6 +71,43 @@ namespace quillotone
         }
 
         bool rubberBandActive (const RollFrame& f) { return f.mouse->gestures.boxActive || f.mouse->gestures.pointBoxActive; }
+
+        // The "Ctrl+T to Warp" pill over the note box (below it when there is no room above), kept
+        // 4 px inside the visible area; records its rectangle and its close square.
+        void drawWarpHint (juce::Graphics& g, const RollFrame& f, juce::Rectangle<float> box, juce::Rectangle<float> visible)
+        {
+           #if JUCE_MAC
+            const juce::String text ("Cmd+T to Warp");
+           #else
+            const juce::String text ("Ctrl+T to Warp");
+           #endif
+            const auto font = sairaSemiBoldFont (11.5f);
+            const float textW = font.getStringWidthFloat (text);
+            const float w = textW + 42.0f, h = 24.0f;
+            const float x = std::max (visible.getX() + 4.0f, std::min (box.getX(), visible.getRight() - w - 4.0f));
+            float y = box.getY() - 40.0f - (f.mouse->gestures.repeat.shown ? 14.0f : 0.0f);
+            if (y < (float) f.view.noteAreaTop + 2.0f)
+                y = std::min (box.getBottom() + 16.0f, visible.getBottom() - 26.0f);
+            if (y < visible.getY() || y + h > visible.getBottom())
+                return;
+            const juce::Rectangle<float> pill (x, y, w, h);
+            const auto close = pill.withTrimmedLeft (w - 24.0f);
+            f.panels->warpHintChip = pill;
+            f.panels->warpHintDismiss = close;
+            g.setColour (juce::Colour (0xEA0F1523u));
+            g.fillRoundedRectangle (pill, 5.0f);
+            g.setColour (juce::Colour (f.colours.accent).withAlpha ((juce::uint8) 0x73));
+            g.drawRoundedRectangle (pill, 5.0f, 0.8f);
+            g.setColour (juce::Colour (0xFFDBE4F0u));
+            g.setFont (font);
+            g.drawText (text, juce::Rectangle<float> (x + 9.0f, y, textW + 2.0f, h), juce::Justification::centredLeft, false);
+            g.setColour (juce::Colour (0x33FFFFFFu));
+            g.fillRect (juce::Rectangle<float> (close.getX(), close.getY() + 5.0f, 1.0f, close.getHeight() - 10.0f));
+            const auto c = close.getCentre();
+            g.setColour (juce::Colour (0xFFC3CFDDu));
+            g.drawLine (c.x - 4.0f, c.y - 4.0f, c.x + 4.0f, c.y + 4.0f, 1.7f);
+            g.drawLine (c.x - 4.0f, c.y + 4.0f, c.x + 4.0f, c.y - 4.0f, 1.7f);
+        }
     } // namespace
 
     void drawHighlightRect (juce::Graphics& g, const RollFrame& f, HitZones&)
@@ -91,6 +129,8 @@ namespace quillotone
 
     void drawSelectionBoundingBox (juce::Graphics& g, const RollFrame& f, HitZones&)
     {
+        if (f.panels != nullptr)
+            f.panels->warpHintChip = f.panels->warpHintDismiss = {};
         if (f.mouse == nullptr || f.state.selection.noteIds.empty() || rubberBandActive (f))
             return;
         const auto tool = toolOf (f);
@@ -105,6 +145,8 @@ namespace quillotone
             return;
         dashedBox (g, box, visible, juce::Colour (0xCC52A0FFu));
         handles (g, box, visible, 8.0f, 8);
+        if (f.panels != nullptr && !AppSettings::instance().warpHintDismissed)
+            drawWarpHint (g, f, box, visible);
     }
 
     void drawPointSelectionBoundingBox (juce::Graphics& g, const RollFrame& f, HitZones&)

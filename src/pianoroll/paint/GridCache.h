@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pianoroll/core/HitZones.h"
+#include "pianoroll/paint/NotesDamage.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -61,10 +62,12 @@ struct NotesCache
     std::vector<HitZone> tileZones;
     std::vector<std::uint32_t> tileZoneSeen; // per note index: the regions recorded so far
     std::unordered_set<std::uint64_t> tileZoneSeenOther;
-    double frameBudgetMs = 3.0;
+    std::vector<juce::Rectangle<int>> noteBoxes; // every note's paint box in the view the tiles repaint
+    double frameBudgetMs = 2.0; // the passes after the notes still follow in the frame
     double frameAimMs = 6.0; // tiles stop early once the frame has run this long (one always goes)
     double tileCostMs = 0.0; // running estimate of one tile's paint
     double tileMsTotal = 0.0; // all tiles' paint time (for the benchmark)
+    double composeCostMs = 0.0; // running estimate of making the whole composite
 
     // The note area as a still frame shows it, one opaque image: the grid image, what the passes
     // after it paint over the rows (the timeline's marks, the key column's shadow) and the layer. A frame whose grid and layer are both kept copies it once
@@ -85,6 +88,8 @@ struct NotesCache
     int moves = 0;        // previews made by moving the image for a new view
     int tilesPainted = 0; // tiles repainted after moves
     int cachedDraws = 0;  // frames drawn from an exact image
+
+    NotesDamage damage; // what the image shows of each note, for repainting only what an edit changed
 
     bool isExact() const noexcept { return valid && pendingTiles.empty(); }
 };

@@ -24,16 +24,18 @@ bool hasSelectedPoint (const std::set<std::pair<int, int>>* selectedPoints, int 
 
 // Paints through `paint` with the clip reduced to the note's box; nothing when the box is off the
 // current clip. A note with a selected point paints unclipped.
+// `knownBox`, when given, is the note's box measured already.
 template <typename Paint>
 void paintInsideNoteBounds (juce::Graphics& g, const RollView& view, const NoteData& note,
-                            const std::set<std::pair<int, int>>* selectedPoints, Paint&& paint)
+                            const std::set<std::pair<int, int>>* selectedPoints, Paint&& paint,
+                            const juce::Rectangle<int>* knownBox = nullptr)
 {
     if (hasSelectedPoint (selectedPoints, note.id))
     {
         paint();
         return;
     }
-    const auto box = notePaintBounds (view, note);
+    const auto box = knownBox != nullptr ? *knownBox : notePaintBounds (view, note);
     if (!g.getClipBounds().intersects (box))
         return;
     juce::Graphics::ScopedSaveState saved (g);

@@ -2,6 +2,7 @@
 #include "pianoroll/paint/DrawOrder.h"
 #include "pianoroll/paint/GridCache.h"
 #include "pianoroll/paint/NotePassSupport.h"
+#include "pianoroll/paint/NotesDamage.h"
 #include "pianoroll/paint/NoteRender.h"
 #include "pianoroll/paint/RollPasses.h"
 #include "pianoroll/paint/TimelinePaint.h"
@@ -18,50 +19,13 @@ namespace quillotone
 std::uint64_t notesLayerHash (const RollFrame& f) noexcept
 {
     Fnv1a h;
+    h.add (notesSceneHash (f));
     h.add (f.model.seenSequenceVersion);
     h.add ((std::uint64_t) f.model.copies);
     h.add ((std::uint64_t) f.model.localNotes.size());
-    h.add (f.state.selection.primaryNoteId);
     for (int id : f.state.selection.noteIds)
         h.add (id);
-    h.add (f.soloCount > 0 ? 1 : 0);
-    h.add (f.playing ? 1 : 0);
-    h.add ((int) f.state.cleanUi);
-    h.add ((int) f.state.pointsHidden);
-    h.add (f.state.hoveredPointNote);
-    h.add (f.state.hoveredPointIndex);
-    h.add ((int) f.state.pointDragActive);
-    h.add (f.state.draggedPointIndex);
-    h.add (f.state.pitchPointSize);
-    h.add (f.state.endHandleHoverNote);
-    h.add (f.state.endHandlePressedNote);
-    h.add (f.state.selectedLfoNote);
-    h.add (f.state.lfoDragNote);
-    h.add (f.state.currentTool);
-    h.add (f.view.edoDivisions);
-    if (f.selectedPoints != nullptr)
-        for (const auto& [id, index] : *f.selectedPoints)
-        {
-            h.add (id);
-            h.add (index);
-        }
-    h.add ((int) showPitchPointsSetting());
-    if (f.notePass != nullptr)
-    {
-        h.add (f.notePass->overlays.revision);
-        h.add (f.notePass->midiOutputMode);
-    }
-    if (f.noteStyle != nullptr)
-    {
-        h.add (f.noteStyle->noteShading);
-        h.add (f.noteStyle->bentNoteShading);
-        h.add (f.noteStyle->shadingDepth);
-        h.add ((std::uint64_t) f.noteStyle->tint.getARGB());
-        h.add ((std::uint64_t) f.noteStyle->highlight.getARGB());
-        h.add ((std::uint64_t) f.noteStyle->base.getARGB());
-        h.add (f.noteStyle->uiScale);
-        h.add ((int) f.noteStyle->scanGhostDimming);
-    }
+    h.add (notesOwnStateHash (f));
     return h.hash;
 }
 
@@ -125,6 +89,17 @@ bool layerKept (const NotesCache& c, const LayerFrame& lf)
            && c.image.getHeight() == lf.ih && lf.movableFrom (c) && c.placement == lf.placement;
 }
 
+// An edit of a few notes repaints only where they were and are, into the image as it stands.
+bool repairedInPlace (NotesCache& c, const RollFrame& f, const LayerFrame& lf)
+{
+    const bool inPlace = c.valid && c.image.isValid() && c.image.getWidth() == lf.iw && c.image.getHeight() == lf.ih
+                         && c.frameKey == lf.frameKey && lf.movableFrom (c) && c.placement == lf.placement && c.scale == lf.scale;
+    if (!inPlace || !repaintChangedNotes (c, f))
+        return false;
+    c.key = lf.key;
+    return true;
+}
+
 // Component coordinates of the old placement to those of the new one: beats and rows stay put.
 juce::AffineTransform moveBetween (const NotesCache::Placement& from, const NotesCache::Placement& to, const RollView& v)
 {
@@ -174,7 +149,7 @@ void planTiles (NotesCache& cache, const RollFrame& f, juce::Rectangle<float> co
             ++inView;
     }
     const double perTile = 8.0;
-    const int side = std::clamp ((int) std::sqrt ((double) area.getWidth() * area.getHeight() * perTile / std::max (1, inView)), 32, 320);
+    const int side = std::clamp ((int) std::sqrt ((double) area.getWidth() * area.getHeight() * perTile / std::max (1, inView)), 24, 320);
 
     std::vector<juce::Rectangle<int>> open, behind;
     for (int y = area.getY(); y < area.getBottom(); y += side)
@@ -190,6 +165,9 @@ void planTiles (NotesCache& cache, const RollFrame& f, juce::Rectangle<float> co
     cache.tileZones.clear();
     cache.tileZoneSeen.assign (f.model.localNotes.size(), 0u);
     cache.tileZoneSeenOther.clear();
+    // Every tile asks of every note near it whether its box meets the tile: each box is measured
+    // by the first tile that needs it (an empty box is one not measured yet).
+    cache.noteBoxes.assign (f.model.localNotes.size(), {});
 }
 
 // The zones the tiles recorded, once each, in the order one whole paint records them: bodies and
@@ -238,6 +216,8 @@ void paintTiles (NotesCache& cache, const RollFrame& f, float scale)
     // Tiles repaint notes that the whole paint already brought up to date.
     RollFrame tileFrame = f;
     tileFrame.repaintOfLayer = true;
+    if (cache.noteBoxes.size() == noteCount)
+        tileFrame.noteBoxes = &cache.noteBoxes;
     int painted = 0;
     do
     {
@@ -379,7 +359,7 @@ bool claimNoteAreaForComposite (const RollFrame& f, const GridCache& grid)
     if (scrollApronShows (f) || (f.referenceImage != nullptr && f.referenceImage->isShown()))
         return false;
     const auto lf = layerFrameOf (f);
-    if (!layerKept (*c, lf))
+    if (!layerKept (*c, lf) && !(c->key != lf.key && repairedInPlace (*c, f, lf) && layerKept (*c, lf)))
         return false;
     if (!grid.valid || !grid.image.isValid() || grid.scale != lf.scale || grid.image.getWidth() != lf.iw
         || grid.image.getHeight() != lf.ih)
@@ -430,6 +410,13 @@ std::uint64_t underNotesHash (const RollFrame& f) noexcept
     return h.hash;
 }
 
+// The composite must be made again over the whole note area: its grid or what lies under the
+// notes changed.
+bool needsWholeComposite (const NotesCache& c, const RollFrame& f, const GridCache& grid)
+{
+    return !c.compositeValid || c.compositeGridBuild != grid.builds || c.compositeUnderKey != underNotesHash (f);
+}
+
 // Grid, what the passes after it paint over the rows, and the layer, composed into `rectPx` of the
 // composite (device pixels) as the passes put them on the frame. The passes run clipped to the
 // rectangle, so only their part inside the note area lands.
@@ -460,18 +447,30 @@ void compose (NotesCache& c, const RollFrame& f, const GridCache& grid)
         c.composite = juce::Image (juce::Image::RGB, bounds.getWidth(), bounds.getHeight(), false);
         c.compositeValid = false;
     }
-    const auto under = underNotesHash (f);
-    if (!c.compositeValid || c.compositeGridBuild != grid.builds || c.compositeUnderKey != under)
+    if (needsWholeComposite (c, f, grid))
     {
+        const double started = juce::Time::getMillisecondCounterHiRes();
         composeArea (c, f, grid, coverPx);
+        const double cost = juce::Time::getMillisecondCounterHiRes() - started;
+        c.composeCostMs = c.composeCostMs <= 0.0 ? cost : c.composeCostMs * 0.7 + cost * 0.3;
         c.compositeValid = c.composite.isValid();
         c.compositeGridBuild = grid.builds;
-        c.compositeUnderKey = under;
+        c.compositeUnderKey = underNotesHash (f);
         ++c.compositions;
         return;
     }
     for (const auto& tile : c.tilesThisFrame)
         composeArea (c, f, grid, (tile.toFloat() * c.scale).getSmallestIntegerContainer().getIntersection (coverPx));
+}
+
+// A frame that must also make the whole composite (the grid image was just built) leaves its
+// tiles to the next frame when both would run it past its aim.
+bool tilesWait (const NotesCache& c, const RollFrame& f, const GridCache* grid)
+{
+    if (grid == nullptr || f.paintStartMs <= 0.0 || !needsWholeComposite (c, f, *grid))
+        return false;
+    const double elapsed = juce::Time::getMillisecondCounterHiRes() - f.paintStartMs;
+    return elapsed + c.composeCostMs + c.tileCostMs > c.frameAimMs;
 }
 
 // Draws `image` (device pixels, the whole roll) into the note area of the frame.
@@ -513,15 +512,19 @@ void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
 
     if (!cache->valid || cache->key != lf.key || cache->frameKey != lf.frameKey || !sizeMatches || !lf.movableFrom (*cache))
     {
-        if (!sizeMatches)
-            cache->image = juce::Image (juce::Image::ARGB, lf.iw, lf.ih, false);
-        cache->key = lf.key;
-        cache->frameKey = lf.frameKey;
-        cache->scale = scale;
-        cache->placement = lf.placement;
-        cache->valid = true;
-        paintWholeLayer (*cache, f, scale);
-        rebuilt = true;
+        if (!repairedInPlace (*cache, f, lf))
+        {
+            if (!sizeMatches)
+                cache->image = juce::Image (juce::Image::ARGB, lf.iw, lf.ih, false);
+            cache->key = lf.key;
+            cache->frameKey = lf.frameKey;
+            cache->scale = scale;
+            cache->placement = lf.placement;
+            cache->valid = true;
+            paintWholeLayer (*cache, f, scale);
+            markPaintedNotes (*cache, f);
+            rebuilt = true;
+        }
     }
     else if (!(cache->placement == lf.placement))
     {
@@ -535,12 +538,21 @@ void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     // the view holds still, so a scroll or zoom costs no tile painting while it goes on.
     if (moved && f.wantsAnotherFrame != nullptr)
         *f.wantsAnotherFrame = true;
+    else if (!cache->pendingTiles.empty() && tilesWait (*cache, f, grid))
+    {
+        if (f.wantsAnotherFrame != nullptr)
+            *f.wantsAnotherFrame = true;
+    }
     else if (!cache->pendingTiles.empty())
     {
         paintTiles (*cache, f, scale);
         if (!cache->pendingTiles.empty() && f.wantsAnotherFrame != nullptr)
             *f.wantsAnotherFrame = true;
     }
+
+    // What an in-place repair painted, here or when the grid pass claimed the note area.
+    cache->tilesThisFrame.insert (cache->tilesThisFrame.end(), cache->damage.toCompose.begin(), cache->damage.toCompose.end());
+    cache->damage.toCompose.clear();
 
     for (const auto& z : cache->zones)
         zones.add (z);

@@ -4,6 +4,7 @@
 #include "pianoroll/paint/JoinMarks.h"
 #include "pianoroll/paint/NoteBounds.h"
 #include "pianoroll/paint/NoteOverlays.h"
+#include "pianoroll/paint/NotesDamage.h"
 #include "pianoroll/paint/NoteRender.h"
 #include "pianoroll/paint/PointMarkers.h"
 #include "pianoroll/core/RollSettings.h"
@@ -58,18 +59,25 @@ void drawBaseLines (juce::Graphics& g, const RollFrame& f)
     const auto a = v.getNoteArea();
     const float ppb = v.getPixelsPerBeat(), rowH = v.getRowHeight();
     g.setColour (juce::Colour (0xFF334155u).withAlpha (0.65f));
+    // Only the dashes inside the clip are issued: a tile of the layer would otherwise send every
+    // dash of every note through the renderer to be clipped away.
+    const auto clip = g.getClipBounds().toFloat();
+    const float left = std::max (a[0], clip.getX()), right = std::min (a[0] + a[2], clip.getRight());
     for (const auto& n : f.model.localNotes)
     {
         if (n.ghosted || n.pitchPoints.empty())
             continue;
         const float x = v.beatToX (n.startBeat), w = (float) n.lengthBeats * ppb;
-        if (x + w < a[0] || x > a[0] + a[2])
+        if (x + w < left || x > right)
+            continue;
+        const int y = (int) (v.pitchToY (n.exactPitch()) + rowH * 0.5f);
+        if ((float) y + 1.0f <= clip.getY() || (float) y >= clip.getBottom())
             continue;
         const float t0w = w * (float) n.pitchPoints.front().time;
         const float xs = x + t0w;
-        const int y = (int) (v.pitchToY (n.exactPitch()) + rowH * 0.5f);
-        const float stop = std::min (a[0] + a[2] - xs, w - t0w);
-        for (float o = std::max (0.0f, std::floor ((a[0] - xs) / 8.0f) * 8.0f); o < stop; o += 8.0f)
+        const float stop = std::min (right - xs, w - t0w);
+        // Dashes keep their 8 px phase from the curve's start wherever the clip begins.
+        for (float o = std::max (0.0f, std::floor ((left - xs) / 8.0f) * 8.0f); o < stop; o += 8.0f)
             g.fillRect (juce::Rectangle<float> (xs + o, (float) y, std::min (4.0f, stop - o), 1.0f));
     }
 }
@@ -121,6 +129,78 @@ void drawChopCurves (juce::Graphics& g, const RollFrame& f)
 
 } // namespace
 
+VisibleNotes gatherVisibleNotes (const RollFrame& f, juce::Rectangle<int> clipBounds)
+{
+    const auto& v = f.view;
+    const auto area = v.getNoteArea();
+    const float ppb = v.getPixelsPerBeat(), rowH = v.getRowHeight();
+    // Inside the note area and the clip (24 px wider), flat ones also within 8 rows.
+    const auto clip = clipBounds.expanded (24);
+    VisibleNotes out;
+    out.unselected.reserve (f.model.localNotes.size());
+    for (const auto& n : f.model.localNotes)
+    {
+        const float x = v.beatToX (n.startBeat), w = (float) n.lengthBeats * ppb;
+        if (x + w < area[0] || x > area[0] + area[2] || x + w < (float) clip.getX() || x > (float) clip.getRight())
+            continue;
+        if (!hasCurve (n))
+        {
+            const float y = v.pitchToY (n.exactPitch());
+            if (y + 8.0f * rowH < (float) clip.getY() || y - 8.0f * rowH > (float) clip.getBottom())
+                continue;
+        }
+        (f.state.selection.isSelected (n.id) ? out.selected : out.unselected).push_back (&n);
+    }
+    sortForNotePainter (out.unselected);
+    sortForNotePainter (out.selected);
+    if (f.soloCount > 0)
+    {
+        moveSoloedNotesLast (out.unselected, out.soloed);
+        moveSoloedNotesLast (out.selected, out.soloed);
+    }
+    return out;
+}
+
+void addNoteBodyZones (const RollFrame& f, const VisibleNotes& visible, HitZones& zones)
+{
+    // In drawing order (later is on top): the note's row span, its edges.
+    const auto& v = f.view;
+    const auto& notes = f.model.localNotes;
+    const float ppb = v.getPixelsPerBeat(), rowH = v.getRowHeight();
+    for (const auto* list : { &visible.unselected, &visible.selected, &visible.soloed })
+        for (const auto* n : *list)
+        {
+            const float x = v.beatToX (n->startBeat), w = std::max (1.0f, (float) n->lengthBeats * ppb);
+            const float y = v.pitchToY (n->exactPitch());
+            const int index = (int) (n - notes.data());
+            const juce::Rectangle<float> body (x, y, w, rowH);
+            zones.add (body, HitRegion::noteBody, index, n->id);
+            zones.add (body.withWidth (std::min (6.0f, w * 0.25f)), HitRegion::noteLeftEdge, index, n->id);
+            zones.add (body.withLeft (x + w - std::min (6.0f, w * 0.25f)), HitRegion::noteRightEdge, index, n->id);
+        }
+}
+
+void addEndHandleZones (const RollFrame& f, HitZones& zones)
+{
+    // The arrowheads of selected bent notes, in model order, while a note is the primary selection.
+    if (f.state.selection.primaryNoteId < 0)
+        return;
+    const auto& notes = f.model.localNotes;
+    for (const auto& n : notes)
+    {
+        EndHandle handle;
+        const bool active = f.state.endHandleHoverNote == n.id || f.state.endHandlePressedNote == n.id;
+        if (f.state.selection.isSelected (n.id) && endHandleFor (f.view, n, active, handle))
+            zones.add (handle.hitArea, HitRegion::noteEndHandle, (int) (&n - notes.data()), n.id);
+    }
+}
+
+void recordNoteZones (const RollFrame& f, HitZones& zones)
+{
+    addNoteBodyZones (f, gatherVisibleNotes (f, notesClipRect (f)), zones);
+    addEndHandleZones (f, zones);
+}
+
 // The whole notes layer drawn through the current clip (the layer cache draws it tile by tile).
 void paintNotesDirect (juce::Graphics& g, const RollFrame& f, HitZones& zones)
 {
@@ -133,8 +213,19 @@ void paintNotesDirect (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     painter.overlays = overlays;
     painter.selectedLfoDrawnWhilePlaying = f.notePass != nullptr ? &f.notePass->selectedLfoDrawnWhilePlaying : nullptr;
     const juce::Colour accent (f.colours.accent);
-    const auto area = v.getNoteArea();
     const float ppb = v.getPixelsPerBeat(), rowH = v.getRowHeight();
+    // A note's paint box as the tiles of one repaint measured it (none outside a tile).
+    const auto knownBox = [&] (const NoteData& n) -> const juce::Rectangle<int>* {
+        if (f.noteBoxes == nullptr)
+            return nullptr;
+        const auto index = (size_t) (&n - notes.data());
+        if (index >= f.noteBoxes->size())
+            return nullptr;
+        auto& box = (*f.noteBoxes)[index];
+        if (box.isEmpty())
+            box = notePaintBounds (v, n);
+        return &box;
+    };
 
     g.saveState();
     clipToNotes (g, f);
@@ -144,32 +235,11 @@ void paintNotesDirect (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     if (f.notePass != nullptr && f.notePass->midiOutputMode == 1)
         drawSharedBendDeviations (g, v, notes, accent);
 
-    // Visible notes: inside the note area and the clip (24 px wider), flat ones also within 8 rows.
-    const auto clip = g.getClipBounds().expanded (24);
-    std::vector<const NoteData*> unselected, selected, soloed;
-    unselected.reserve (notes.size());
-    for (const auto& n : notes)
-    {
-        const float x = v.beatToX (n.startBeat), w = (float) n.lengthBeats * ppb;
-        if (x + w < area[0] || x > area[0] + area[2] || x + w < (float) clip.getX() || x > (float) clip.getRight())
-            continue;
-        if (!hasCurve (n))
-        {
-            const float y = v.pitchToY (n.exactPitch());
-            if (y + 8.0f * rowH < (float) clip.getY() || y - 8.0f * rowH > (float) clip.getBottom())
-                continue;
-        }
-        (f.state.selection.isSelected (n.id) ? selected : unselected).push_back (&n);
-    }
-    sortForNotePainter (unselected);
-    sortForNotePainter (selected);
-
+    auto visible = gatherVisibleNotes (f, g.getClipBounds());
+    auto& unselected = visible.unselected;
+    auto& selected = visible.selected;
+    auto& soloed = visible.soloed;
     const bool solo = f.soloCount > 0;
-    if (solo)
-    {
-        moveSoloedNotesLast (unselected, soloed);
-        moveSoloedNotesLast (selected, soloed);
-    }
     if (f.notePass != nullptr && !f.repaintOfLayer)
         updateJoinableNotePairs (f.notePass->joinable, notes);
     if (solo)
@@ -190,7 +260,7 @@ void paintNotesDirect (juce::Graphics& g, const RollFrame& f, HitZones& zones)
             paintInsideNoteBounds (g, v, copy, f.selectedPoints, [&] { painter.renderNote (g, copy, false); });
         }
         else
-            paintInsideNoteBounds (g, v, *n, f.selectedPoints, [&] { painter.renderNote (g, *n, false); });
+            paintInsideNoteBounds (g, v, *n, f.selectedPoints, [&] { painter.renderNote (g, *n, false); }, knownBox (*n));
     }
     for (const auto* n : selected)
         render (*n, true);
@@ -221,18 +291,7 @@ void paintNotesDirect (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     }
     g.restoreState();
 
-    // Hit zones in drawing order (later is on top): the note's row span, its edges.
-    for (const auto* list : { &unselected, &selected, &soloed })
-        for (const auto* n : *list)
-        {
-            const float x = v.beatToX (n->startBeat), w = std::max (1.0f, (float) n->lengthBeats * ppb);
-            const float y = v.pitchToY (n->exactPitch());
-            const int index = (int) (n - notes.data());
-            const juce::Rectangle<float> body (x, y, w, rowH);
-            zones.add (body, HitRegion::noteBody, index, n->id);
-            zones.add (body.withWidth (std::min (6.0f, w * 0.25f)), HitRegion::noteLeftEdge, index, n->id);
-            zones.add (body.withLeft (x + w - std::min (6.0f, w * 0.25f)), HitRegion::noteRightEdge, index, n->id);
-        }
+    addNoteBodyZones (f, visible, zones);
 
     // Pitch-point markers above every body, for every note in model order (the callee culls).
     if (!f.state.pointsHidden)
@@ -257,7 +316,8 @@ void paintNotesDirect (juce::Graphics& g, const RollFrame& f, HitZones& zones)
                 const bool beside = x + w + 17.0f < (float) markerClip.getX() || x - 17.0f > (float) markerClip.getRight();
                 if (beside && !(pointsSelected && hasSelectedPoint (f.selectedPoints, n.id)))
                     continue;
-                paintInsideNoteBounds (g, v, n, f.selectedPoints, [&] { drawNotePitchPoints (g, v, f.state, style, n, metrics, solo, showPoints, overlays); });
+                paintInsideNoteBounds (g, v, n, f.selectedPoints, [&] { drawNotePitchPoints (g, v, f.state, style, n, metrics, solo, showPoints, overlays); },
+                                       knownBox (n));
             }
         }
         g.restoreState();
@@ -276,9 +336,9 @@ void paintNotesDirect (juce::Graphics& g, const RollFrame& f, HitZones& zones)
                 continue;
             const auto colour = n.pointColourOn ? juce::Colour (n.pointColour) : style.noteColourAt (n, 0.5);
             drawEndHandle (g, handle, colour, active);
-            zones.add (handle.hitArea, HitRegion::noteEndHandle, (int) (&n - notes.data()), n.id);
         }
         g.restoreState();
+        addEndHandleZones (f, zones);
     }
 
     // Where the notes an open timing dialog moves came from.

@@ -3,8 +3,12 @@
 #include "pianoroll/expression/ExpressionPaint.h"
 #include "pianoroll/mouse/ToolHint.h"
 #include "pianoroll/paint/BrushPanel.h"
+#include "pianoroll/paint/DesignPanelFrame.h"
+#include "pianoroll/paint/StatusToast.h"
 #include "pianoroll/paint/ExportButton.h"
 #include "pianoroll/paint/GestureOverlays.h"
+#include "pianoroll/paint/MenuPanels.h"
+#include "pianoroll/paint/MidiRecordPanel.h"
 #include "pianoroll/paint/RollPasses.h"
 #include "pianoroll/paint/ScanLayerPass.h"
 #include "pianoroll/paint/TopBarPanel.h"
@@ -128,12 +132,12 @@ const std::vector<PaintPassRow> order = {
     { "drawToolHint", nullptr, PassMark::none, drawToolHint, S::dialogs },
     { "drawColorPicker", colourPickerOpen, PassMark::whenRun, nullptr, S::dialogs },
     { "help overlay", helpOpen, PassMark::none, drawHelpOverlayFaded, S::dialogs },
-    { "drawDesignModal", designOpen, PassMark::whenRun, nullptr, S::dialogs },
+    { "drawDesignModal", designOpen, PassMark::whenRun, designpanel::drawDesignModal, S::dialogs, designpanel::clearDesignRects },
     { "drawExportModal", exportOpen, PassMark::whenRun, nullptr, S::dialogs },
-    { "bypass, toast, hold ring, keyboard warning, shortcuts, file drag", nullptr, PassMark::none, nullptr, S::dialogs },
-    { "drawPreferencesModal", preferencesOpen, PassMark::whenRun, nullptr, S::dialogs },
+    { "bypass, toast, hold ring, keyboard warning, shortcuts, file drag", nullptr, PassMark::none, toastpaint::drawStatusToast, S::dialogs },
+    { "drawPreferencesModal", preferencesOpen, PassMark::whenRun, menupanels::drawPreferencesPanel, S::dialogs },
     { "drawAiConnectModal", aiConnectOpen, PassMark::whenRun, nullptr, S::dialogs },
-    { "drawCameraModal", cameraOpen, PassMark::whenRun, nullptr, S::dialogs },
+    { "drawCameraModal", cameraOpen, PassMark::whenRun, menupanels::drawCameraPanel, S::dialogs },
     { "drawScanConfirmModal", scanConfirmOpen, PassMark::whenRun, nullptr, S::dialogs },
     { "drawNavPopup", navPopupShown, PassMark::whenRun, drawNavPopup, S::dialogs },
     { "drawStatesPanel", statesShown, PassMark::whenRun, nullptr, S::dialogs, clearStatesPanel },
@@ -142,7 +146,7 @@ const std::vector<PaintPassRow> order = {
     { "drawRecArmPanel", nullptr, PassMark::always, nullptr, S::dialogs },
     { "playback offset pill", nullptr, PassMark::none, nullptr, S::dialogs },
     { "drawMpeDefaultsModal", mpeDefaultsOpen, PassMark::whenRun, nullptr, S::dialogs },
-    { "drawMpeRecordModal", midiSettingsOpen, PassMark::whenRun, nullptr, S::dialogs },
+    { "drawMpeRecordModal", midiSettingsOpen, PassMark::whenRun, midirecord::drawPanel, S::dialogs },
     { "drawTuningSnapModal", tuningOpen, PassMark::whenRun, nullptr, S::dialogs, resetTuningFirstFrame },
     { "drawSetPitchModal", setPitchOpen, PassMark::whenRun, nullptr, S::dialogs },
     { "drawStretchBpmModal", stretchOpen, PassMark::always, nullptr, S::dialogs },

@@ -25,6 +25,7 @@ struct ReferenceImage
     std::vector<int> frameDelaysMs;
     int frameIndex = 0;
     double elapsedMs = 0.0, animationStartMs = 0.0;
+    double lastTickMs = -1.0; // the last animation step; below 0 until the first step after a load
 
     bool isAnimated() const noexcept { return frames.size() >= 2 && frameDelaysMs.size() == frames.size(); }
     bool isShown() const noexcept { return loaded && image.isValid(); }

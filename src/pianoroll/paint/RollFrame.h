@@ -13,13 +13,16 @@
 #include <cstdint>
 #include <set>
 #include <utility>
+#include <vector>
 
 class ScanLayerList;
+class QuillotoneAudioProcessor;
 
 namespace quillotone
 {
 namespace toolhint { struct State; }
 struct RollMouse;
+struct RollToast;
 
 
 struct GridCache;
@@ -71,10 +74,15 @@ struct RollFrame
     double hiResMs = 0.0;            // high-resolution millisecond counter at this frame
     double paintStartMs = 0.0;       // the real clock when this paint began (0: unknown), for time budgets
     bool repaintOfLayer = false;     // the notes layer painted again through a tile: its per-paint caches are current
+    // With repaintOfLayer: each note's paint box (notePaintBounds), by index in the local notes,
+    // measured once for all the tiles of one repaint (empty: not measured yet).
+    std::vector<juce::Rectangle<int>>* noteBoxes = nullptr;
     toolhint::State* toolHint = nullptr; // the pointer's hint bubble
     RollMouse* mouse = nullptr;    // the pointer's gestures and point selection (overlays)
     const ScanLayerList* scanLayers = nullptr; // the processor's audio-scan layers (null without one)
+    QuillotoneAudioProcessor* processor = nullptr; // for the panels that show its state (may be null)
     const RollCursors* cursors = nullptr; // the tool buttons' pictures
+    const RollToast* toast = nullptr;     // the two-line notice in the roll's middle
     RollFrameColours colours;
 
     double playheadBeat = 0.0;

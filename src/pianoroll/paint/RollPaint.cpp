@@ -118,6 +118,7 @@ void paintRoll (juce::Graphics& g, RollContext& ctx, const PaintSupport& s)
     frame.referenceImage = &s.referenceImage;
     frame.notePops = s.notePops;
     frame.cursors = s.cursors;
+    frame.toast = s.toast;
     frame.wantsAnotherFrame = &anotherFrame;
     frame.nowMs = now;
     frame.hiResMs = ctx.hooks.clocks.hiResMs();
@@ -125,6 +126,7 @@ void paintRoll (juce::Graphics& g, RollContext& ctx, const PaintSupport& s)
     frame.toolHint = s.toolHint;
     frame.mouse = s.mouse;
     frame.scanLayers = ctx.processor != nullptr ? &ctx.processor->scanLayers : nullptr;
+    frame.processor = ctx.processor;
     frame.colours = colours;
     frame.playheadBeat = s.playheadBeat;
     frame.playing = s.playing;

@@ -37,6 +37,7 @@ struct PaintSupport
     const NotePops* notePops = nullptr;
     RollMouse* mouse = nullptr; // the gestures the overlays show
     const RollCursors* cursors = nullptr; // the roll's cursors and tool pictures
+    const RollToast* toast = nullptr;     // the roll's notice
 };
 
 // The roll's whole paint: frame preparation, the background, then the passes in order. Records

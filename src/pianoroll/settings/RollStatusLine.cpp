@@ -3,6 +3,7 @@
 
 #include "pianoroll/PianoRollEditor.h"
 
+#include "pianoroll/chords/AuditionKey.h"
 #include "pianoroll/settings/StatusLine.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
@@ -27,7 +28,12 @@ juce::String PianoRollEditor::getStatusBarText (const juce::Image*& icon)
     in.contextHint = mouse.hint;
     in.exportButtonHovered = panels.exportButtonHovered;
     in.performRecording = state.performCapturing;
-    in.stampAuditionKey = settings.stampAuditionKey;
+    if (in.toolMode == 5)
+    {
+        in.stampAuditionKey = quillotone::keyPressToText (quillotone::stampAuditionKeyFrom (settings.stampAuditionKey));
+        in.stampFamilyName = quillotone::chordFamilyName (chords.selection.family);
+        in.stampChordName = getCurrentStampChord().name;
+    }
     in.holdEraseHover = settings.holdEraseHover;
     in.rightClickMode = settings.getRightClickMode();
     in.rightClickPointsMode = settings.getRightClickPointsMode();

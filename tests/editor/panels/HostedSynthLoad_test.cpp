@@ -165,3 +165,40 @@ TEST_F (HostedLoadTest, TheMpeToastsWaitForTheRollAndOnlyInMpeMode)
     }
     processor.setMidiOutputMode (0);
 }
+
+TEST_F (HostedLoadTest, ADetectedSynthLoadsThroughThePickerAndOneWithoutAnEditorStillCompletes)
+{
+    QuillotoneAudioProcessorEditor::DetectedSynths found;
+    found.entries = {{"Test MPE Sine", bundle ("Test MPE Sine.vst3")}, {"Test Six Out", bundle ("Test Six Out.vst3")}};
+    editor->detectedSynths = [&found] { return found; };
+    getLoadBreadcrumbsFile().deleteFile();
+
+    editor->handleSynthPickerResult (100);
+    EXPECT_TRUE (editor->getHostedPanel().isLoading()) << "the loading placeholder shows at once";
+    EXPECT_EQ (editor->getHostedPanel().getLoadingText(), "Test MPE Sine");
+    EXPECT_EQ (editor->getActiveTab(), QuillotoneAudioProcessorEditor::synthViewTab);
+    ASSERT_TRUE (testenv::pumpUntil ([&] { return editor->getHostedPanel().hasPluginEditor(); }, 20000));
+    EXPECT_FALSE (editor->getHostedPanel().isLoading());
+    const auto crumbs = getLoadBreadcrumbsFile().loadFileAsString();
+    EXPECT_GE (crumbs.indexOf ("  [8b] callAsync callback entered (success=true)"), 0) << crumbs;
+    EXPECT_LT (crumbs.indexOf ("  [8b] "), crumbs.indexOf ("  [9] ")) << crumbs;
+
+    getLoadBreadcrumbsFile().deleteFile();
+    processor.mapParameter (2, 1, "Knob", 0);
+    editor->handleSynthPickerResult (101);
+    ASSERT_TRUE (testenv::pumpUntil ([&] { return stepLines().size() >= 2 && processor.getSynthHost().getDescription().name == "Test Six Out"; }, 20000))
+        << getLoadBreadcrumbsFile().loadFileAsString();
+    const auto steps = stepLines();
+    EXPECT_EQ (steps[0], "[9] createHostedEditor()...");
+    EXPECT_EQ (steps[1], "[10] createHostedEditor() returned nullptr");
+    EXPECT_EQ (steps.size(), 2) << "no [11] or [12] without an editor";
+    EXPECT_FALSE (editor->getHostedPanel().hasPluginEditor());
+    EXPECT_EQ (processor.getRequestedInstrumentKind(), instrumentKindNone) << "the rest still runs";
+    EXPECT_TRUE (processor.getMappedParameterName (2).isEmpty());
+    EXPECT_EQ (editor->getSynthTab().label, "Piano Roll");
+    EXPECT_EQ (editor->getParamStrip().getPluginName(), "Test Six Out");
+
+    editor->handleSynthPickerResult (102); // past the list
+    EXPECT_FALSE (editor->getHostedPanel().isLoading());
+    EXPECT_EQ (processor.getSynthHost().getDescription().name, "Test Six Out");
+}

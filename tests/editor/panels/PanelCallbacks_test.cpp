@@ -7,9 +7,12 @@
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
 
+#include "support/MessagePump.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 using namespace quillotone;
 
@@ -152,4 +155,91 @@ TEST_F (PanelCallbacksTest, ExportAudioWithoutAnInstrumentSaysSoAndRendersNothin
     editor->exportAudioFromRoll();
     EXPECT_EQ (renders.size(), 1u);
     EXPECT_EQ (editor->getToast().getTitle(), "A render is already running");
+}
+
+TEST_F (PanelCallbacksTest, TheRollsRequestsReachTheEditor)
+{
+    auto& requests = editor->getPianoRoll().editorRequests;
+    for (const auto* hook : {&requests.exportMidi, &requests.save, &requests.saveAs, &requests.stopPreview, &requests.exportAudio,
+                             &requests.closePluginEditor})
+        EXPECT_TRUE (*hook != nullptr);
+    ASSERT_TRUE (requests.exportSummary != nullptr);
+    EXPECT_EQ (requests.exportSummary(), editor->exportSummary());
+
+    // Export audio through the roll: the same answer as the editor's own.
+    processor.setRequestedInstrumentKind (instrumentKindNone);
+    requests.exportAudio();
+    ASSERT_EQ (boxes.size(), 1u);
+    EXPECT_EQ (boxes[0].first, "Export Audio");
+
+    // A preview of two notes plays until it is stopped.
+    NoteSequence::NoteList notes (2);
+    notes[0].noteNumber = 60;
+    notes[1].noteNumber = 64;
+    for (auto& n : notes)
+        n.lengthBeats = 1.0;
+    ASSERT_TRUE (requests.preview (notes, 0.0, 2.0));
+    EXPECT_TRUE (requests.previewPlaying());
+    requests.stopPreview();
+    EXPECT_FALSE (requests.previewPlaying());
+}
+
+TEST_F (PanelCallbacksTest, ClosingTheEditorWhileARenderRunsStopsItAndRestoresTheOutput)
+{
+    const juce::File folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("render-teardown"));
+    folder.createDirectory();
+    const auto file = folder.getChildFile ("render.wav");
+    std::atomic<bool> inside {false}, stoppedByCancel {false};
+    processor.getSketchSettings().outputEnabled = true;
+    processor.applySketchSettings();
+    bool finishedHere = false;
+    ASSERT_TRUE (editor->getRenderJob().start (
+        [&] (const std::atomic<bool>& cancel)
+        {
+            file.replaceWithText ("partial");
+            inside.store (true);
+            while (!cancel.load())
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            stoppedByCancel.store (true);
+            return file;
+        },
+        [&] (const juce::File&) { finishedHere = true; }));
+    ASSERT_TRUE (testenv::pumpUntil ([&] { return inside.load(); }, 5000));
+    EXPECT_FALSE (processor.isOutputEnabled()) << "the live output pauses while rendering";
+    EXPECT_TRUE (processor.renderActive.load());
+    EXPECT_FALSE (editor->getRenderJob().start ([] (const std::atomic<bool>&) { return juce::File(); }, nullptr))
+        << "one render at a time";
+    processor.setRequestedInstrumentKind (instrumentKindSynth);
+    editor->exportAudioFromRoll();
+    EXPECT_EQ (editor->getToast().getTitle(), "A render is already running");
+    EXPECT_TRUE (renders.empty()) << "no second render";
+
+    editor = nullptr;
+    EXPECT_TRUE (stoppedByCancel.load()) << "the render thread ended before the editor went";
+    EXPECT_TRUE (processor.isOutputEnabled());
+    EXPECT_TRUE (processor.getSketchSettings().outputEnabled);
+    EXPECT_FALSE (processor.renderActive.load());
+    EXPECT_TRUE (file.existsAsFile()) << "the finished message has not run yet";
+    testenv::pumpFor (100);
+    EXPECT_FALSE (file.existsAsFile()) << "with no editor to take it, the rendered file is deleted";
+    EXPECT_FALSE (finishedHere);
+}
+
+TEST_F (PanelCallbacksTest, AFinishedRenderHandsItsFileOverAndRestoresTheOutput)
+{
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("render-done.wav");
+    juce::File received;
+    ASSERT_TRUE (editor->getRenderJob().start (
+        [&] (const std::atomic<bool>&)
+        {
+            file.replaceWithText ("rendered");
+            return file;
+        },
+        [&] (const juce::File& f) { received = f; }));
+    ASSERT_TRUE (testenv::pumpUntil ([&] { return received != juce::File(); }, 5000));
+    EXPECT_EQ (received, file);
+    EXPECT_TRUE (file.existsAsFile());
+    EXPECT_TRUE (processor.isOutputEnabled());
+    EXPECT_FALSE (processor.renderActive.load());
+    EXPECT_FALSE (editor->getRenderJob().isRunning());
 }

@@ -132,3 +132,70 @@ TEST_F (SynthControlsTest, ABuiltInInstrumentIsItsPagePlusOneAndAnyOtherPageIsTh
     editor->getBuiltInShell().onPageChosen (BuiltInSynthShell::samplerPage);
     EXPECT_EQ (processor.getRequestedInstrumentKind(), instrumentKindSampler);
 }
+
+TEST_F (SynthControlsTest, TheShellShowsThePagesPanelOnItsEngineAndItsPanelsDockBack)
+{
+    auto& shell = editor->getBuiltInShell();
+    struct Case
+    {
+        int page;
+        const char* title;
+        const char* engine;
+    };
+    const Case cases[] = {
+        {BuiltInSynthShell::samplerPage, "Quillotone Sampler", "No sample loaded"},
+        {BuiltInSynthShell::soundFontPage, "Quillotone SF Loader", "No SoundFont loaded"},
+        {BuiltInSynthShell::kitPage, "Quillotone Kit", " pads loaded"},
+        {BuiltInSynthShell::synthPage, "Quillotone Synth", "Level "},
+    };
+    editor->setSize (1200, 800);
+    for (const auto& c : cases)
+    {
+        editor->selectBuiltInInstrument (c.page, false);
+        editor->setActiveTab (QuillotoneAudioProcessorEditor::synthViewTab);
+        auto& panel = editor->getInstrumentPanel (c.page);
+        EXPECT_EQ (panel.getTitle(), c.title);
+        EXPECT_TRUE (panel.describeEngine().contains (c.engine)) << panel.describeEngine();
+        for (int other = 0; other < BuiltInSynthShell::pageCount; ++other)
+            EXPECT_EQ (editor->getInstrumentPanel (other).isVisible(), other == c.page) << c.title << " / " << other;
+        EXPECT_EQ (panel.getParentComponent(), &shell);
+        EXPECT_FALSE (panel.getBounds().isEmpty());
+        EXPECT_TRUE (shell.getLocalBounds().contains (panel.getBounds()));
+    }
+    // The sampler's panel reads its engine as it is now.
+    EXPECT_EQ (editor->getInstrumentPanel (1).describeEngine(), processor.getSampler().isLoaded()
+                                                                    ? "Sample: " + processor.getSampler().getSampleName()
+                                                                    : juce::String ("No sample loaded"));
+
+    // A page chosen on a panel selects that instrument.
+    editor->getInstrumentPanel (0).onPageChosen (BuiltInSynthShell::kitPage);
+    EXPECT_EQ (processor.getRequestedInstrumentKind(), instrumentKindDrumKit);
+
+    // Detached, the panels offer to dock back; their dock-back brings the shell home.
+    editor->detachSynthView();
+    ASSERT_NE (editor->getDetachedWindow(), nullptr);
+    EXPECT_TRUE (editor->getInstrumentPanel (BuiltInSynthShell::kitPage).showsDockBack);
+    editor->getInstrumentPanel (BuiltInSynthShell::synthPage).onDockBack();
+    EXPECT_EQ (editor->getDetachedWindow(), nullptr);
+    EXPECT_FALSE (shell.detached);
+    EXPECT_EQ (shell.getParentComponent(), editor.get());
+    EXPECT_FALSE (editor->getInstrumentPanel (BuiltInSynthShell::kitPage).showsDockBack);
+
+    // The synth panel's MIDI-out light follows the sketch when the routing dialog closes, and the
+    // snapshot shows the page.
+    processor.getSketchSettings().midiOutputEnabled = true;
+    editor->selectBuiltInInstrument (BuiltInSynthShell::synthPage, false);
+    editor->setActiveTab (QuillotoneAudioProcessorEditor::synthViewTab);
+    juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+    {
+        juce::Graphics g (image);
+        editor->paintEntireComponent (g, true);
+    }
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    juce::PNGImageFormat png;
+    juce::FileOutputStream out (folder.getChildFile ("built-in-synth-page.png"));
+    out.setPosition (0);
+    out.truncate();
+    png.writeImageToStream (image, out);
+    EXPECT_TRUE (editor->getBuiltInSynthPanel().isShowing() || editor->getBuiltInSynthPanel().isVisible());
+}

@@ -131,3 +131,62 @@ TEST_F (SynthViewTest, TheHostedPanelHidesItsEditorOnlyForAModal)
     juce::FileOutputStream out (file);
     juce::PNGImageFormat().writeImageToStream (image, out);
 }
+
+TEST_F (SynthViewTest, TheLoopEndsKeyboardNotesInTheSynthViewWhenKeyboardPlayStopsOrTheProgramLosesTheForeground)
+{
+    make();
+    bool foreground = true;
+    editor->isForegroundProcess = [&foreground] { return foreground; };
+    auto& keys = editor->getPianoRoll().getKeys();
+    struct Case
+    {
+        int tab;
+        bool keyboardPlay, foreground, released;
+    };
+    const Case cases[] = {
+        {QuillotoneAudioProcessorEditor::synthViewTab, true, true, false},
+        {QuillotoneAudioProcessorEditor::synthViewTab, false, true, true},
+        {QuillotoneAudioProcessorEditor::synthViewTab, true, false, true},
+        {QuillotoneAudioProcessorEditor::pianoRollTab, false, false, false}, // the roll handles its own
+    };
+    editor->runLoopTickForTests(); // the first tick ends early
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.tab) + (c.keyboardPlay ? " play" : " no play") + (c.foreground ? " front" : " back"));
+        editor->setActiveTab (c.tab);
+        keys.keyboard.held = {{'a', 60}};
+        keys.keyboard.channels = {{'a', 2}};
+        keys.keyboardMidiOn = c.keyboardPlay;
+        foreground = c.foreground;
+        editor->runLoopTickForTests();
+        EXPECT_EQ (keys.keyboard.held.empty(), c.released);
+    }
+    keys.keyboard.held.clear();
+}
+
+TEST_F (SynthViewTest, TheHostedPanelKnowsWhetherTheMappingStripShowsUnderIt)
+{
+    make();
+    editor->runLoopTickForTests();
+    auto& strip = editor->getParamStrip();
+    auto& panel = editor->getHostedPanel();
+    bool told = false;
+    panel.onStripFlag = [&told] (bool) { told = true; };
+    struct Case
+    {
+        bool visible;
+        const char* secondary;
+        bool flag;
+    };
+    const Case cases[] = {{true, "", true}, {true, "loading", false}, {false, "", false}, {true, "", true}};
+    for (const auto& c : cases)
+    {
+        strip.setVisible (c.visible);
+        strip.secondaryLabel = c.secondary;
+        told = false;
+        const bool before = panel.stripFlag;
+        editor->runLoopTickForTests();
+        EXPECT_EQ (panel.stripFlag, c.flag) << c.visible << " " << c.secondary;
+        EXPECT_EQ (told, before != c.flag) << "told only on a change";
+    }
+}

@@ -343,7 +343,8 @@ TEST_F (CcTakeTest, ATakeSeenOnlyWhileStoppedEndsAfterAHundredAndFiftyOneQuietTi
     EXPECT_EQ (messages.count ("CC take"), 1) << "its reduction";
 }
 
-// An ended take in Raw mode, on a lane deleted meanwhile, or of just two points.
+// An ended take in Raw mode, on a lane deleted meanwhile, or of just two points (seen only once the
+// transport stopped, so no hold point joins them).
 TEST_F (CcTakeTest, RawModeADeletedLaneAndATwoPointTake)
 {
     struct Case
@@ -352,15 +353,22 @@ TEST_F (CcTakeTest, RawModeADeletedLaneAndATwoPointTake)
         int mode;
         bool deleteLane;
         int events;
+        bool seenWhileStopped;
         const char* message; // the start of the one status message; empty for none
         bool laneReplaced;
+        const char* breadcrumb; // a line the take leaves in the diagnostics log
     };
-    for (const Case& c : {Case{"Raw mode consumes the take silently", 2, false, 20, "", false},
-                          Case{"a lane deleted meanwhile is skipped", 0, true, 20, "CC take: no reduction (lanes 1)", false},
-                          Case{"two points: the reducer keeps both and the range is still replaced", 0, false, 2,
-                               "CC take reduced: ", true}})
+    const auto log = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                         .getChildFile ("Quillotone/record_drain_breadcrumbs.log");
+    settings.diagnostics = true;
+    for (const Case& c : {Case{"Raw mode consumes the take silently", 2, false, 20, false, "", false, "ccTake: ABORT mode=Raw"},
+                          Case{"a lane deleted meanwhile is skipped", 0, true, 20, false, "CC take: no reduction (lanes 1)", false,
+                               "ccTake: lanes=1"},
+                          Case{"two points: the reducer keeps both and the range is still replaced", 0, false, 2, true,
+                               "CC take reduced: 2 -> 2 points (-0%)", true, "  reducer no-op: reducer kept 2/2 "}})
     {
         SCOPED_TRACE (c.what);
+        log.deleteFile();
         messages.shown.clear();
         settings.simplifyMode = c.mode;
         auto& sequence = processor.getLiveSequence();
@@ -375,8 +383,13 @@ TEST_F (CcTakeTest, RawModeADeletedLaneAndATwoPointTake)
         RecordDrainStep step (processor, hooks());
         std::vector<std::pair<juce::MidiMessage, int>> events;
         for (int i = 0; i < c.events; ++i)
-            events.emplace_back (juce::MidiMessage::pitchWheel (1, 2000 + i * 300), i * 20);
+            events.emplace_back (juce::MidiMessage::pitchWheel (1, 2000 + i * 300), i * 20 + (c.seenWhileStopped ? 40 * i : 0));
         block (events);
+        if (c.seenWhileStopped)
+        {
+            processor.stopInternalTransport();
+            block();
+        }
         step.tick();
         ASSERT_TRUE (step.isCcTakeActive());
         const auto written = lanePoints();
@@ -384,11 +397,13 @@ TEST_F (CcTakeTest, RawModeADeletedLaneAndATwoPointTake)
             sequence.removeCCLane (lane);
         processor.stopInternalTransport();
         block();
-        step.tick();
+        for (int i = 0; i < RecordDrainStep::quietTicksToFinish && step.isCcTakeActive(); ++i)
+            step.tick();
         EXPECT_FALSE (step.isCcTakeActive());
         EXPECT_EQ (messages.count ("CC take"), c.message[0] == 0 ? 0 : 1);
         if (c.message[0] != 0)
             EXPECT_TRUE (messages.shown.back().first.startsWith (c.message)) << messages.shown.back().first;
+        EXPECT_TRUE (log.loadFileAsString().contains (c.breadcrumb)) << log.loadFileAsString();
         if (c.deleteLane)
             continue;
         const auto after = lanePoints();
@@ -430,6 +445,16 @@ TEST (CcTakeSplice, TheTakeReplacesTheLaneOnlyWhereItRan)
         EXPECT_LT (result[i - 1].time, result[i].time) << "in time order at " << i;
     EXPECT_EQ (result[5].time, 4.0) << "the hold";
 
+    // Lane points within 1e-9 beat of the take's first time or its cover end go with the take;
+    // just outside they stay.
+    const std::vector<AutomationPoint> edges {p (2.5 - 2e-9, 0.1), p (2.5 - 5e-10, 0.2), p (4.0 + 5e-10, 0.3), p (4.0 + 2e-9, 0.4)};
+    spliceCcTake (edges, {p (2.5, 0.5), p (3.0, 0.6)}, 4.0, result, reduce);
+    std::vector<double> survivors;
+    for (const auto& q : result)
+        if (q.value < 0.45)
+            survivors.push_back (q.value);
+    EXPECT_EQ (survivors, (std::vector<double> {0.1, 0.4}));
+
     // A dense straight ramp shrinks to a few points.
     std::vector<AutomationPoint> ramp;
     for (int i = 0; i <= 120; ++i)
@@ -437,6 +462,24 @@ TEST (CcTakeSplice, TheTakeReplacesTheLaneOnlyWhereItRan)
     const int kept = spliceCcTake ({}, ramp, -1.0, result, reduce);
     EXPECT_LE (kept, 4);
     EXPECT_GE (kept, 2);
+}
+
+// The ended take's status line over every lane it touched.
+TEST (CcTakeStatus, TheSavingIsAWholePercentageOrTheReasonForNone)
+{
+    struct Case
+    {
+        int written, kept;
+        const char* reason;
+        int lanes;
+        const char* text;
+    };
+    for (const auto& c : {Case{120, 30, "", 1, "CC take reduced: 120 -> 30 points (-75%)"},
+                          Case{8, 7, "", 1, "CC take reduced: 8 -> 7 points (-13%)"}, // 12.5 rounds away from zero
+                          Case{2, 2, "reducer kept 2/2 tol 0.49 str 0.75", 1, "CC take reduced: 2 -> 2 points (-0%)"},
+                          Case{0, 0, "no written pts", 2, "CC take: no reduction (no written pts)"},
+                          Case{0, 0, "", 3, "CC take: no reduction (lanes 3)"}})
+        EXPECT_EQ (ccTakeStatusText (c.written, c.kept, c.reason, c.lanes), c.text);
 }
 
 //==================================================================================================

@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """Reference melodies for the extraction's scoring test.
 
-  melodies.py render OUTDIR     writes melody_N.mid, melody_N.wav (rendered by FluidSynth with a
-                                General MIDI SoundFont) and melody_N.ref (onset offset midi per line)
+  melodies.py render OUTDIR [BPM]
+                                writes melody_N.mid, melody_N.wav (rendered by FluidSynth with a
+                                General MIDI SoundFont) and melody_N.ref (onset offset midi per line),
+                                at 120 BPM unless told otherwise
   melodies.py score OUTDIR      scores melody_N.est (ours) and aubionotes' output on the same audio
                                 with mir_eval's note metrics; prints one JSON line
 """
@@ -35,7 +37,7 @@ def soundfont():
     raise SystemExit("no General MIDI SoundFont found")
 
 
-def make_melody(program, seed, style, path):
+def make_melody(program, seed, style, path, bpm=TEMPO_BPM):
     import mido
 
     rng = random.Random(seed)
@@ -43,12 +45,12 @@ def make_melody(program, seed, style, path):
     mid = mido.MidiFile(ticks_per_beat=ticks_per_beat)
     track = mido.MidiTrack()
     mid.tracks.append(track)
-    track.append(mido.MetaMessage("set_tempo", tempo=mido.bpm2tempo(TEMPO_BPM)))
+    track.append(mido.MetaMessage("set_tempo", tempo=mido.bpm2tempo(bpm)))
     track.append(mido.Message("program_change", program=program, channel=0, time=0))
     if style == "vibrato":
         track.append(mido.Message("control_change", control=1, value=90, channel=0, time=0))
     notes = []
-    seconds_per_tick = 60.0 / TEMPO_BPM / ticks_per_beat
+    seconds_per_tick = 60.0 / bpm / ticks_per_beat
     now = ticks_per_beat // 2  # a short lead-in of silence
     pending = now
     pitch = {"low": 48}.get(style, rng.randint(60, 72))
@@ -81,11 +83,11 @@ def make_melody(program, seed, style, path):
     return notes
 
 
-def render(outdir):
+def render(outdir, bpm=TEMPO_BPM):
     sf2 = soundfont()
     for index, (program, seed, style) in enumerate(MELODIES):
         base = os.path.join(outdir, "melody_%d" % index)
-        notes = make_melody(program, seed, style, base + ".mid")
+        notes = make_melody(program, seed, style, base + ".mid", bpm)
         with open(base + ".ref", "w") as f:
             for onset, offset, pitch in notes:
                 f.write("%.6f %.6f %d\n" % (onset, offset, pitch))
@@ -166,6 +168,9 @@ def score(outdir):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3 or sys.argv[1] not in ("render", "score"):
+    if len(sys.argv) not in (3, 4) or sys.argv[1] not in ("render", "score"):
         raise SystemExit(__doc__)
-    (render if sys.argv[1] == "render" else score)(sys.argv[2])
+    if sys.argv[1] == "render":
+        render(sys.argv[2], float(sys.argv[3]) if len(sys.argv) == 4 else TEMPO_BPM)
+    else:
+        score(sys.argv[2])

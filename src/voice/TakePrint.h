@@ -14,6 +14,24 @@
 
 namespace quillotone
 {
+// What the print reads of the roll: the sketch tempo, the expression lanes' point spacing, the
+// pitch curve's tolerance and the re-note settings. The roll fills it when there is one; the
+// defaults stand in otherwise.
+struct TakePrintRollSettings
+{
+    double tempoBpm = 120.0;
+    // Points per beat of the expression lanes: a base and one per lane (0 uses the base).
+    double lanePointsPerBeat = 16.0, pressurePointsPerBeat = 0.0, slidePointsPerBeat = 0.0, panPointsPerBeat = 0.0;
+    double pitchTolerance = 0.1; // semitones
+    // Re-note: a note splits where the sung pitch settles at least this far (cents) from it on
+    // another note (optionally a scale note), only at the first frame of each cell of the step
+    // (beats; 0 lets every frame split); legato pieces reach one frame into the next.
+    bool renoteOn = false;
+    double renoteCents = 60.0, renoteStepBeats = 0.0;
+    bool renoteSnapToScale = false, renoteLegato = false;
+};
+
+// The print's own parameters, as the voice engine and the editor's routes give them.
 struct TakePrintSettings
 {
     float gateOn = 0.126f, gateOff = 0.05f; // peak levels that start and keep a note (linear)
@@ -25,23 +43,14 @@ struct TakePrintSettings
     std::uint16_t scaleMask = 0x0FFF;
     int scaleRoot = 0;
     // Route values for the expression lanes (empty: level for pressure, timbre for slide, no pan).
+    // They are called outside the model's lock.
     std::function<float (const VoiceFrameIn&)> pressureRoute, slideRoute, panRoute;
     float loudFloorDb = -34.0f, loudCeilDb = -8.0f; // velocity loudness range
 
-    // The roll's side: tempo, points per beat of the expression lanes (0 uses the base), and the
-    // pitch curve's tolerance in semitones.
-    double tempoBpm = 120.0;
-    double lanePointsPerBeat = 16.0, pressurePointsPerBeat = 0.0, slidePointsPerBeat = 0.0, panPointsPerBeat = 0.0;
-    double pitchTolerance = 0.1;
-    // Re-note: a note splits where the sung pitch settles at least this far (cents) from it on
-    // another note (optionally a scale note), only at the first frame of each cell of the step
-    // (beats; 0 lets every frame split); legato pieces reach one frame into the next.
-    bool renoteOn = false;
-    double renoteCents = 60.0, renoteStepBeats = 0.0;
-    bool renoteSnapToScale = false, renoteLegato = false;
+    TakePrintRollSettings roll;
 
-    // After the print, with the polish pass on: the note-defaults hook runs with (id, true) for
-    // each main note made (split pieces excepted). None by default.
+    // After the print, with the polish pass on ("voicePolishPass"): the note-defaults hook runs
+    // with (id, true) for each main note made (split pieces excepted). None by default.
     bool polishPass = false;
     std::function<void (int noteId, bool fromVoice)> applyNoteExpressionDefaults;
 };

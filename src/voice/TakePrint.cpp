@@ -1,4 +1,4 @@
-#include "pianoroll/TakePrint.h"
+#include "voice/TakePrint.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,7 +77,7 @@ namespace
             }
         if (!(t.dt > 0.0))
             return false;
-        t.bps = (s.tempoBpm > 0.0 ? s.tempoBpm : 120.0) / 60.0;
+        t.bps = (s.roll.tempoBpm > 0.0 ? s.roll.tempoBpm : 120.0) / 60.0;
         t.frameSeconds = t.dt / t.bps;
         t.frameMs = t.frameSeconds * 1000.0;
         return true;
@@ -382,12 +382,12 @@ namespace
     {
         const int spanFrames = last - first + 1;
         auto stepFor = [&] (double perBeat) {
-            const double spacing = perBeat > 0.0 ? perBeat : s.lanePointsPerBeat;
+            const double spacing = perBeat > 0.0 ? perBeat : s.roll.lanePointsPerBeat;
             const int points = std::clamp ((int)std::ceil (spacing * note.lengthBeats), 4, 512);
             return std::max (1, spanFrames / points);
         };
-        const int pressureStep = stepFor (s.pressurePointsPerBeat), slideStep = stepFor (s.slidePointsPerBeat),
-                  panStep = stepFor (s.panPointsPerBeat);
+        const int pressureStep = stepFor (s.roll.pressurePointsPerBeat), slideStep = stepFor (s.roll.slidePointsPerBeat),
+                  panStep = stepFor (s.roll.panPointsPerBeat);
         const int step = std::min ({pressureStep, slideStep, panStep});
         std::vector<PitchPoint> pressure, slide, pan;
         auto point = [&] (int i, float value) {
@@ -481,7 +481,7 @@ namespace
                                      double centre, const TakePrintSettings& s, int minPieceFrames)
     {
         auto snap = [&s] (double x) {
-            if (s.renoteSnapToScale && s.scaleMask != 0)
+            if (s.roll.renoteSnapToScale && s.scaleMask != 0)
                 return nearestScaleNote (x, s.scaleMask, s.scaleRoot);
             return (int)roundHalfAway (x);
         };
@@ -497,16 +497,16 @@ namespace
                 lastPositive = track[(size_t)i];
             const double p = lastPositive;
             bool newCell = true;
-            if (s.renoteStepBeats > 0.0)
+            if (s.roll.renoteStepBeats > 0.0)
             {
-                const auto cell = (long long)std::floor (frames[(size_t)(first + i)].beat / s.renoteStepBeats);
+                const auto cell = (long long)std::floor (frames[(size_t)(first + i)].beat / s.roll.renoteStepBeats);
                 newCell = cell != lastCell;
                 lastCell = cell;
             }
             const int q = snap (p);
             const double away = std::abs (p - current.pitch);
             if (i > 0 && newCell && q != current.pitch && sinceSplit >= 4 && away > std::abs (p - q) + 0.2
-                && away >= s.renoteCents * 0.01)
+                && away >= s.roll.renoteCents * 0.01)
             {
                 current.last = i - 1;
                 pieces.push_back (current);
@@ -546,21 +546,21 @@ int printTakeToNotes (NoteSequence& sequence, const std::vector<VoiceFrameIn>& f
         if (length < 0.01)
             continue;
         std::vector<Piece> pieces;
-        if (s.renoteOn)
+        if (s.roll.renoteOn)
             pieces = renotePieces (frames, first, track, centre, s, std::max (2, (int)roundHalfAway (0.06 * t.bps / t.dt)));
         NoteData note;
         note.noteNumber = std::clamp ((pieces.empty() ? noteInt : pieces.front().pitch) + s.transpose, 0, 127);
         note.startBeat = start;
         note.lengthBeats = length;
         note.velocity = noteVelocity (frames, first, last, s, t);
-        if (!s.flatNotes && !s.renoteOn)
-            note.pitchPoints = pitchCurve (frames, first, track, start, length, centre, noteInt, s.pitchTolerance);
+        if (!s.flatNotes && !s.roll.renoteOn)
+            note.pitchPoints = pitchCurve (frames, first, track, start, length, centre, noteInt, s.roll.pitchTolerance);
         // The curves are sampled over the whole span, as the note was placed before any split.
         expressionCurves (note, frames, first, last, s);
         auto pieceLength = [&] (const Piece& piece, bool lastPiece) {
             const double from = frames[(size_t)(first + piece.first)].beat;
             double to = frames[(size_t)(first + piece.last)].beat + t.dt;
-            if (s.renoteLegato && !lastPiece)
+            if (s.roll.renoteLegato && !lastPiece)
                 to += t.dt;
             return std::max (0.01, to - from);
         };

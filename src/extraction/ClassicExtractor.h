@@ -1,0 +1,140 @@
+#pragma once
+
+// The classic engine: notes read straight off a scan layer's pitch grid (one row per quarter
+// semitone, one column per frame) rather than from the audio. A column pass finds harmonic peaks,
+// picks pitches and joins them into tracks; finished tracks are octave-corrected, cut where the
+// pitch moves to a new note and built into notes with a simplified curve. The same pieces follow a
+// stroke the user draws over the spectrogram (traceExtractAlongStroke).
+
+#include "model/NoteData.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace quillotone::extract
+{
+    // A read-only pitch grid: the level of column c and row r is data[c * rows + r].
+    struct SpectralGridView
+    {
+        const float* data = nullptr;
+        int columns = 0;
+        int rows = 348;
+        double rowsPerSemitone = 4.0;
+        double baseNote = 21.0; // MIDI note of row 0
+        double startBeat = 0.0, endBeat = 0.0;
+        double tempo = 120.0;
+        const float* columnLevels = nullptr; // one absolute level per column, or null
+    };
+
+    // Linear between the two neighbouring rows; 0 outside the grid.
+    float sampleSpectralGrid (const SpectralGridView& view, int column, double row) noexcept;
+
+    struct ClassicExtractorSettings
+    {
+        bool monophonic = true;
+        int maxVoices = 4;
+        float minPeakLevel = 0.04f;
+        float minSalience = 0.06f;
+        double maxFlatness = 0.45;
+        int harmonics = 8;
+        double harmonicExponent = 0.8;
+        double octaveRatio = 0.35;
+        double harmonicToleranceCents = 60.0;
+        double maxJumpCents = 85.0;
+        int confirmColumns = 3;
+        double maxGapMs = 45.0;
+        double minNoteMs = 60.0;
+        double splitJumpCents = 80.0;
+        double transitionMs = 90.0;
+        double stableMs = 70.0;
+        bool splitAtSemitones = false;
+        double medianMs = 35.0;
+        double curveToleranceCents = 5.0;
+        double handleToleranceCents = 8.0;
+        bool smoothHandles = true;
+        int pitchReference = 0; // 0 median, 1 first column, 2 after the median window
+        int velocityMin = 60;
+        int velocityMax = 115;
+    };
+
+    struct ClassicGridContext
+    {
+        SpectralGridView view;
+        ClassicExtractorSettings settings;
+        double secondsPerColumn = 0.0;
+        int maxGapColumns = 1, minNoteColumns = 1, medianColumns = 1;
+        std::vector<double> harmonicOffsets; // rows above the fundamental, index h - 1
+        std::vector<double> harmonicWeights;
+        std::vector<float> columnWeights;    // empty without column levels
+    };
+    ClassicGridContext makeClassicGridContext (const SpectralGridView& view, const ClassicExtractorSettings& settings);
+
+    struct ClassicTrack
+    {
+        int startColumn = 0;
+        std::vector<double> pitches;
+        std::vector<float> saliences; // 0 for a filled gap
+        int gap = 0;
+        int count = 0;
+        bool confirmed = false;
+    };
+
+    struct PickedPitch
+    {
+        double pitch = 0.0; // MIDI, fractional
+        float salience = 0.0f;
+    };
+
+    struct ClassicCurvePoint
+    {
+        double t = 0.0, value = 0.0;
+        bool hasHandles = false;
+        double outDx = 0.0, outDy = 0.0, inDx = 0.0, inDy = 0.0;
+    };
+
+    struct ClassicNote
+    {
+        int pitch = 60;
+        double start = 0.0, length = 1.0;
+        int velocity = 100;
+        double confidence = 1.0;
+        std::vector<ClassicCurvePoint> curve;
+    };
+
+    // The column pass's pieces.
+    double columnFlatness (const ClassicGridContext& ctx, int column);
+    std::vector<double> findColumnPeaks (const ClassicGridContext& ctx, int column); // row positions, lowest first
+    double harmonicSalience (const ClassicGridContext& ctx, int column, double row);
+    bool isOctaveError (const ClassicGridContext& ctx, int column, double row, double salience);
+    std::vector<PickedPitch> pickMonoPitch (const ClassicGridContext& ctx, int column, const std::vector<double>& candidates);
+    std::vector<PickedPitch> pickPolyPitches (const ClassicGridContext& ctx, int column, const std::vector<double>& candidates);
+    // Extends, ends and starts the live tracks with one column's picks; ended tracks worth a note
+    // join `finished`.
+    void continueTracks (const ClassicGridContext& ctx, int column, const std::vector<PickedPitch>& picked,
+                         std::vector<ClassicTrack>& live, std::vector<ClassicTrack>& finished);
+
+    // From tracks to notes.
+    double trackPathLevel (const ClassicGridContext& ctx, const ClassicTrack& track, double shiftSemitones);
+    // Moves the whole track an octave when that octave's path is clearly louder; the shift made.
+    double correctTrackOctave (const ClassicGridContext& ctx, ClassicTrack& track);
+    std::vector<double> runningMedian (const std::vector<double>& values, int window);
+    std::vector<ClassicTrack> splitTrack (const ClassicGridContext& ctx, const ClassicTrack& track);
+    ClassicNote buildClassicNote (const ClassicGridContext& ctx, const ClassicTrack& piece);
+    void assignClassicVelocities (std::vector<ClassicNote>& notes, const ClassicExtractorSettings& settings);
+
+    // The whole layer; empty when the grid is empty or the cancel flag is seen.
+    std::vector<ClassicNote> extractClassicNotes (const SpectralGridView& view, const ClassicExtractorSettings& settings,
+                                                  const std::atomic<bool>* cancel);
+
+    NoteData classicNoteToNoteData (const ClassicNote& note);
+    std::vector<NoteData> convertClassicNotes (const std::vector<ClassicNote>& notes);
+
+    // A stroke over the grid: (fractional column, fractional MIDI pitch) points in any order.
+    struct StrokePoint
+    {
+        double column = 0.0, pitch = 0.0;
+    };
+    std::vector<ClassicNote> traceExtractAlongStroke (const SpectralGridView& view, const ClassicExtractorSettings& settings,
+                                                      std::vector<StrokePoint> stroke, double toleranceSemitones);
+} // namespace quillotone::extract

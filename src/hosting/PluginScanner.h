@@ -1,0 +1,108 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace quillotone
+{
+    // The installed plug-ins the synth menus list: one sorted, de-duplicated list of bundles, each
+    // with its column (tier) and its MPE setup text. A deep scan walks the scan folders and keeps
+    // its result in "scan_results.cache", which later starts load instead of walking the disk.
+    // Plug-in binaries are never loaded here: a bundle is classified from its guide or its
+    // "moduleinfo.json".
+    class PluginScanner
+    {
+    public:
+        // Tiers: 0 MPE works, 1 plays but MPE is missing or partial, 2 not an instrument, 3 unrated.
+        struct PluginEntry
+        {
+            juce::String name;
+            juce::File file;
+            int tier = 3;
+            juce::String guideText;
+            int format = 0; // 0 VST3, 1 AU (".component")
+        };
+        using Entries = juce::Array<PluginEntry>;
+
+        struct Guide
+        {
+            int tier = 3;
+            juce::String text;
+            juce::String displayName;
+        };
+        using GuideMap = std::map<juce::String, Guide>; // by lower-cased name
+
+        PluginScanner();
+        ~PluginScanner();
+        PluginScanner (const PluginScanner&) = delete;
+        PluginScanner& operator= (const PluginScanner&) = delete;
+
+        bool hasResults() const;
+        bool hasDeepScanResults() const;
+        Entries getEntries() const;
+        Entries getEntriesForTier (int tier) const;
+        // Told on the message thread when downloaded guides changed the list.
+        void setListListener (std::function<void()> listener);
+        // Adds entries (guides applied again, sorted, de-duplicated); tells no listener.
+        void mergeResults (const Entries& found);
+        // Guards the list; recursive, so a holder may call the readers above.
+        std::recursive_mutex& getListMutex() const noexcept { return listMutex; }
+
+        // Fills the list from "scan_results.cache" without waiting for a running scan; false when
+        // a scan runs, the cache is missing or lists nothing.
+        bool loadCachedList();
+        // Walks every scan folder (five levels), classifies each bundle, replaces the list and
+        // saves the cache. Waits for a running scan first; a scanner being destroyed stops it.
+        void runDeepScan();
+        // runDeepScan on the scanner's thread (after the previous one ended); onFinished is posted
+        // to the message thread afterwards, also when the scan stopped early.
+        void startDeepScan (std::function<void()> onFinished);
+        bool isDeepScanRunning() const noexcept { return deepScanRunning.load(); }
+
+        // Sorted by name ignoring case; one row per lower-cased, trimmed name: VST3 over AU, then
+        // the lower tier, else the first.
+        static void sortAndDedupe (Entries& entries);
+        // The exact key, else the longest key the name starts with, else the longest key that
+        // starts with the name (first in key order on equal length).
+        static const Guide* findGuide (const GuideMap& table, const juce::String& key);
+        // The entry's tier and text from its guide (downloaded over built-in); false without one.
+        bool applyGuide (PluginEntry& entry, const GuideMap& remote) const;
+        void applyGuidesToEntries (Entries& entries) const;
+        // A deep-scan entry's classification: its guide, else an effect by its module information
+        // or the effect cache, else unrated.
+        void readModuleInfo (PluginEntry& entry, const GuideMap& remote) const;
+
+        GuideMap getBuiltInGuides() const { return builtInGuides; }
+        GuideMap getRemoteGuides() const;
+        void setBuiltInGuides (GuideMap guides) { builtInGuides = std::move (guides); }
+
+        // The default VST3 folders, then the setting "customScanPaths"; tests put their own here.
+        std::function<juce::Array<juce::File>()> scanFolders;
+        juce::Array<juce::File> getPluginScanFolders() const;
+        static juce::File getScanResultsCachePath();
+        static juce::File getEffectCachePath();
+        static bool saveScanResultsCache (const Entries& entries);
+
+    private:
+        void scanFolderForPlugins (const juce::File& folder, int depth, juce::StringArray& seen, Entries& found,
+                                   const GuideMap& remote) const;
+
+        std::atomic<bool> stopFlag{false};
+        std::atomic<bool> deepScanRunning{false};
+        std::thread deepScanThread;
+        std::mutex scanMutex;
+        mutable std::recursive_mutex listMutex;
+        Entries entries;
+        std::function<void()> listListener;
+        bool deepResultsLoaded = false;
+        bool listLoaded = false;
+        GuideMap builtInGuides, remoteGuides;
+        // Late completion messages find no owner once this is cleared.
+        std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
+    };
+} // namespace quillotone

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "pianoroll/chords/ChordNaming.h"
+#include "pianoroll/chords/ChordTables.h"
+
+#include <set>
+#include <vector>
+
+namespace quillotone
+{
+    // What the roll knows about chords: the Stamp tool's selection, and the pitches held besides the
+    // processor's MIDI input (the roll's own held pitches and the live voice or MIDI input notes
+    // sounding now, which their sources keep up to date).
+    struct RollChords
+    {
+        ChordSelection selection;
+        std::set<int> heldPitches;
+        std::vector<LiveInputNote> liveInputNotes;
+    };
+} // namespace quillotone

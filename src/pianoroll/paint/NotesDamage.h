@@ -1,0 +1,67 @@
+#pragma once
+
+#include "model/NoteData.h"
+#include "pianoroll/core/HitZones.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace quillotone
+{
+
+struct RollFrame;
+struct NotesCache;
+
+// The notes a paint of the layer draws through a clip, in drawing order: unselected, selected,
+// then soloed notes last (while any are soloed).
+struct VisibleNotes
+{
+    std::vector<const NoteData*> unselected, selected, soloed;
+};
+VisibleNotes gatherVisibleNotes (const RollFrame&, juce::Rectangle<int> clipBounds);
+void addNoteBodyZones (const RollFrame&, const VisibleNotes&, HitZones&);
+void addEndHandleZones (const RollFrame&, HitZones&);
+// Every zone a whole paint of the layer records, without painting.
+void recordNoteZones (const RollFrame&, HitZones&);
+
+// What the layer's pixels depend on besides the notes and each note's own state (selection,
+// hover, handles): style, tool, point selection, overlays. A change repaints the layer whole.
+std::uint64_t notesSceneHash (const RollFrame&) noexcept;
+// Each note's own paint state besides its data, folded into the layer's key.
+std::uint64_t notesOwnStateHash (const RollFrame&) noexcept;
+
+// What the layer's image shows of each note, so an edit of a few notes repaints only where they
+// were and are: a pencil press on a long roll then costs a few small clips, not every note.
+struct NotesDamage
+{
+    struct Mark
+    {
+        std::uint32_t flags = 0;     // selection, hover, handles, join marks
+        std::uint64_t points = 0;    // the note's selected pitch points (0: none)
+        juce::Rectangle<int> box;    // where the note paints (component pixels)
+        NoteData note;
+    };
+    std::map<int, Mark> marks; // by note id
+    std::uint64_t sceneKey = 0, frameKey = 0;
+    float scrollX = 0.0f, scrollY = 0.0f, pixelsPerBeat = 0.0f, rowHeight = 0.0f, scale = 0.0f;
+    bool valid = false;
+
+    // Above this many changed notes, or this share of the note area, the layer is painted whole.
+    int maxChangedNotes = 64;
+    float maxAreaShare = 0.4f;
+
+    int repaints = 0;                              // partial repaints made (for tests)
+    std::vector<juce::Rectangle<int>> lastRegion;  // the rectangles the last one painted
+    std::vector<juce::Rectangle<int>> toCompose;   // repainted since the notes pass last ran
+};
+
+// Records what the image now shows, after the layer was painted whole.
+void markPaintedNotes (NotesCache&, const RollFrame&);
+// Repaints the rectangles the changed notes cover, old and new, and records the zones again; false
+// (nothing done) when the change is not a few notes' own, so the layer must be painted whole.
+bool repaintChangedNotes (NotesCache&, const RollFrame&);
+
+} // namespace quillotone

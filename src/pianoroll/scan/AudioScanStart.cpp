@@ -1,0 +1,76 @@
+#include "pianoroll/scan/AudioScanStart.h"
+
+#include "extraction/ScanLayerList.h"
+#include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/drop/FileDrop.h"
+#include "processor/QuillotoneAudioProcessor.h"
+
+namespace quillotone::scan
+{
+    double guessBpmFromFileName (const juce::String& fileName)
+    {
+        const auto name = fileName.toLowerCase();
+        const int n = name.length();
+        double weak = 0.0;
+        bool haveWeak = false;
+        for (int i = 0; i < n;)
+        {
+            if (!juce::CharacterFunctions::isDigit (name[i]))
+            {
+                ++i;
+                continue;
+            }
+            int end = i;
+            while (end < n && (juce::CharacterFunctions::isDigit (name[end]) || name[end] == '.'))
+                ++end;
+            const auto run = name.substring (i, end);
+            const double v = run.getDoubleValue();
+            const bool cleanLeft = i == 0 || !juce::CharacterFunctions::isLetterOrDigit (name[i - 1]);
+            int after = end;
+            while (after < n && name[after] == ' ')
+                ++after;
+            if (name.substring (after, after + 3) == "bpm" && v >= 40.0 && v <= 300.0)
+                return v;
+            const auto whole = run.upToFirstOccurrenceOf (".", false, false);
+            const bool letterAfter = end < n && juce::CharacterFunctions::isLetter (name[end]);
+            if (!haveWeak && cleanLeft && (whole.length() == 2 || whole.length() == 3) && !run.startsWithChar ('0')
+                && v >= 60.0 && v <= 200.0 && !letterAfter)
+            {
+                weak = v;
+                haveWeak = true;
+            }
+            i = end;
+        }
+        return haveWeak ? weak : 0.0;
+    }
+
+    StartResult addFileAsScanLayer (ScanLayerList& layers, const juce::File& file, double projectBpm)
+    {
+        if (file.getFullPathName().isEmpty() || file.isDirectory() || !file.existsAsFile())
+            return StartResult::notAFile;
+        if ((int) layers.layers.size() >= ScanLayerList::kMaxLayers)
+            return StartResult::layersFull;
+        auto analyser = std::make_shared<SpectralAnalyzer>();
+        auto& layer = layers.appendLayer (file.getFileName(), analyser, 0, file.getFullPathName(), false);
+        layers.selectLayer ((int) layer.id);
+        analyser->startSourceLoad (file.getFullPathName(), projectBpm > 0.0 ? projectBpm : 120.0, 0.0);
+        return StartResult::started;
+    }
+
+    StartResult startScanFromRoll (PianoRollEditor& roll, const juce::File& file)
+    {
+        auto* processor = roll.getProcessor();
+        if (processor == nullptr)
+            return StartResult::noLayerList;
+        const auto result = addFileAsScanLayer (processor->scanLayers, file, processor->getTempoBpm());
+        switch (result)
+        {
+            case StartResult::started: roll.showStatusMessage ("Scanning " + file.getFileName(), 3000); break;
+            case StartResult::layersFull: drop::showNotice (roll, "Scan layers are full", "Delete one of the 8 layers, then try again"); break;
+            case StartResult::notAFile: drop::showNotice (roll, "Could not scan " + file.getFileName(), "The file is missing or is a folder"); break;
+            case StartResult::noLayerList: break;
+        }
+        roll.repaint();
+        return result;
+    }
+} // namespace quillotone::scan

@@ -1,0 +1,217 @@
+// The plug-in scanner: one row per name, the walk of the scan folders and its classification, the
+// results cache, and the guide lookup. Bundles are empty folders in the test's temp folder.
+#include "hosting/PluginScanner.h"
+#include "settings/AppSettings.h"
+
+#include "support/MessagePump.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+
+using namespace quillotone;
+using Entry = PluginScanner::PluginEntry;
+
+namespace
+{
+    Entry entry (const char* name, int tier, int format = 0, const char* file = "")
+    {
+        Entry e;
+        e.name = name;
+        e.tier = tier;
+        e.format = format;
+        e.file = juce::String (file).isEmpty() ? juce::File() : juce::File (file);
+        return e;
+    }
+
+    juce::StringArray names (const PluginScanner::Entries& list)
+    {
+        juce::StringArray out;
+        for (const auto& e : list)
+            out.add (e.name + "/" + juce::String (e.tier) + "/" + (e.format == 1 ? "AU" : "VST3"));
+        return out;
+    }
+
+    juce::File makeBundle (const juce::File& folder, const juce::String& relative, const juce::String& moduleInfo = {})
+    {
+        const auto bundle = folder.getChildFile (relative);
+        bundle.getChildFile ("Contents/x86_64-linux").createDirectory();
+        if (moduleInfo.isNotEmpty())
+        {
+            bundle.getChildFile ("Contents/Resources").createDirectory();
+            bundle.getChildFile ("Contents/Resources/moduleinfo.json").replaceWithText (moduleInfo);
+        }
+        return bundle;
+    }
+
+    struct ScannerTest : ::testing::Test
+    {
+        juce::File root {juce::String (testenv::makeTempSubfolder ("scan").string())};
+        PluginScanner scanner;
+        void SetUp() override
+        {
+            PluginScanner::getScanResultsCachePath().deleteFile();
+            scanner.scanFolders = [this] { return juce::Array<juce::File> {root.getChildFile ("a"), root.getChildFile ("missing")}; };
+        }
+    };
+} // namespace
+
+TEST (PluginScannerList, OneRowPerNameSortedIgnoringCase)
+{
+    struct Case
+    {
+        const char* what;
+        PluginScanner::Entries in;
+        juce::StringArray out;
+    };
+    const Case cases[] = {
+        {"VST3 over AU, at the first one's place", {entry ("zeta", 3), entry ("Foo ", 1, 1), entry ("foo", 3, 0)}, {"foo/3/VST3", "zeta/3/VST3"}},
+        {"the lower tier among equal formats", {entry ("Bar", 1), entry ("bar", 0), entry ("Alpha", 3)}, {"Alpha/3/VST3", "bar/0/VST3"}},
+        {"on equal tiers the first stays", {entry ("Same", 2, 0, "/one"), entry ("same", 2, 0, "/two")}, {"Same/2/VST3"}},
+        {"AU never replaces VST3", {entry ("Q", 3, 0), entry ("q", 0, 1)}, {"Q/3/VST3"}},
+    };
+    for (const auto& c : cases)
+    {
+        auto list = c.in;
+        PluginScanner::sortAndDedupe (list);
+        EXPECT_EQ (names (list), c.out) << c.what;
+    }
+}
+
+TEST (PluginScannerGuides, ExactThenLongestPrefixThenLongestExtension)
+{
+    const PluginScanner::GuideMap table = {
+        {"serum", {0, "serum", {}}}, {"serum2", {0, "serum2", {}}}, {"omnisphere 2", {1, "o2", {}}}, {"omnisphere 3", {1, "o3", {}}},
+    };
+    struct Case
+    {
+        const char* key;
+        const char* found; // null: none
+    };
+    const Case cases[] = {
+        {"serum2", "serum2"},
+        {"serum2 fx edition", "serum2"},
+        {"serum x", "serum"},
+        {"omni", "o2"},
+        {"zebra", nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        const auto* g = PluginScanner::findGuide (table, c.key);
+        if (c.found == nullptr)
+            EXPECT_EQ (g, nullptr) << c.key;
+        else
+        {
+            ASSERT_NE (g, nullptr) << c.key;
+            EXPECT_EQ (g->text, juce::String (c.found)) << c.key;
+        }
+    }
+
+    PluginScanner scanner;
+    scanner.setBuiltInGuides ({{"vital", {0, "Turn on MPE in Vital", {}}}});
+    Entry e = entry ("Vital", 3);
+    EXPECT_TRUE (scanner.applyGuide (e, {{"vital", {3, "   ", {}}}}));
+    EXPECT_EQ (e.tier, 0) << "a remote unrated guide takes the built-in tier";
+    EXPECT_EQ (e.guideText, juce::String ("Turn on MPE in Vital")) << "a blank remote text gives the built-in steps";
+    Entry unknown = entry ("Zebra", 1);
+    unknown.guideText = "kept";
+    EXPECT_FALSE (scanner.applyGuide (unknown, {}));
+    EXPECT_EQ (unknown.tier, 1);
+    EXPECT_EQ (unknown.guideText, juce::String ("kept"));
+}
+
+TEST_F (ScannerTest, TheDeepScanWalksFiveLevelsClassifiesAndSavesItsCache)
+{
+    const auto a = root.getChildFile ("a");
+    makeBundle (a, "Top Synth.vst3");
+    makeBundle (a, "1/2/3/4/Deep Five.vst3"); // five levels below the scan folder
+    makeBundle (a, "1/2/3/4/5/Too Deep.vst3"); // six
+    makeBundle (a, "quillotone.vst3");
+    makeBundle (a, "Twin.vst3");
+    makeBundle (a, "sub/Twin.component");
+    makeBundle (a, "Top Synth.vst3/Contents/Inside.vst3"); // a bundle is never entered
+    makeBundle (a, "Echo.vst3", R"({"Classes": [{"Sub Categories": ["Fx", "Delay"]}]})");
+    makeBundle (a, "Both.vst3", R"({"Sub Categories": ["Fx", "Instrument"]})");
+    makeBundle (a, "Keys.vst3", R"({"Sub Categories": ["Instrument", "Synth"]})");
+
+    EXPECT_FALSE (scanner.loadCachedList()) << "no cache yet";
+    EXPECT_FALSE (scanner.hasResults());
+    scanner.runDeepScan();
+    const juce::StringArray expected {"Both/3/VST3", "Deep Five/3/VST3", "Echo/2/VST3", "Keys/3/VST3", "Top Synth/3/VST3", "Twin/3/VST3"};
+    EXPECT_EQ (names (scanner.getEntries()).joinIntoString (","), expected.joinIntoString (","));
+    EXPECT_TRUE (scanner.hasDeepScanResults());
+    EXPECT_EQ (scanner.getEntriesForTier (2).size(), 1);
+    EXPECT_EQ (scanner.getEntriesForTier (2)[0].guideText, juce::String ("Effect plugin"));
+    EXPECT_EQ (scanner.getEntriesForTier (0).size(), 0);
+
+    const auto cache = PluginScanner::getScanResultsCachePath();
+    ASSERT_TRUE (cache.existsAsFile());
+    EXPECT_TRUE (cache.loadFileAsString().contains ("2|Echo|" + a.getChildFile ("Echo.vst3").getFullPathName() + "|Effect plugin|VST3\r\n"));
+
+    PluginScanner later;
+    EXPECT_FALSE (later.hasDeepScanResults());
+    ASSERT_TRUE (later.loadCachedList());
+    EXPECT_EQ (names (later.getEntries()), names (scanner.getEntries()));
+    EXPECT_EQ (later.getEntries()[0].file, a.getChildFile ("Both.vst3"));
+    EXPECT_TRUE (later.hasDeepScanResults());
+}
+
+TEST_F (ScannerTest, TheCacheReadsShortLinesAndIgnoresBrokenOnes)
+{
+    const auto cache = PluginScanner::getScanResultsCachePath();
+    cache.getParentDirectory().createDirectory();
+    cache.replaceWithText ("3|Short|/p/Short.vst3\r\nbroken|line\r\n\r\n0|Ready|/p/Ready.vst3|MPE ready|VST3\r\n1|Mac|/p/Mac.component||AU\r\n");
+    ASSERT_TRUE (scanner.loadCachedList());
+    const auto list = scanner.getEntries();
+    EXPECT_EQ (names (list), (juce::StringArray {"Mac/1/AU", "Ready/0/VST3", "Short/3/VST3"}));
+    EXPECT_TRUE (list[2].guideText.isEmpty());
+    EXPECT_EQ (list[1].guideText, juce::String ("MPE ready"));
+
+    cache.replaceWithText ("nothing|here\r\n");
+    PluginScanner empty;
+    EXPECT_FALSE (empty.loadCachedList());
+    EXPECT_FALSE (empty.hasResults());
+}
+
+TEST_F (ScannerTest, LoadingTheCacheDuringADeepScanChangesNothing)
+{
+    PluginScanner::saveScanResultsCache ({entry ("Cached", 0, 0, "/p/Cached.vst3")});
+    std::mutex m;
+    std::condition_variable cv;
+    bool walking = false, release = false;
+    scanner.scanFolders = [&]
+    {
+        std::unique_lock<std::mutex> lock (m);
+        walking = true;
+        cv.notify_all();
+        cv.wait (lock, [&] { return release; });
+        return juce::Array<juce::File>();
+    };
+    bool finished = false;
+    scanner.startDeepScan ([&] { finished = true; });
+    {
+        std::unique_lock<std::mutex> lock (m);
+        ASSERT_TRUE (cv.wait_for (lock, std::chrono::seconds (10), [&] { return walking; }));
+    }
+    EXPECT_TRUE (scanner.isDeepScanRunning());
+    EXPECT_FALSE (scanner.loadCachedList());
+    EXPECT_FALSE (scanner.hasResults());
+    {
+        const std::lock_guard<std::mutex> lock (m);
+        release = true;
+    }
+    cv.notify_all();
+    EXPECT_TRUE (testenv::pumpUntil ([&] { return finished; }, 10000)) << "the completion reaches the message thread";
+    EXPECT_TRUE (scanner.hasDeepScanResults());
+    EXPECT_FALSE (scanner.hasResults()) << "the walk found nothing and replaced the list";
+}
+
+TEST_F (ScannerTest, MergedResultsJoinTheListWithTheirGuides)
+{
+    scanner.setBuiltInGuides ({{"vital", {0, "MPE on", {}}}});
+    scanner.mergeResults ({entry ("Zed", 3), entry ("Vital", 3)});
+    scanner.mergeResults ({entry ("vital", 3, 1)});
+    EXPECT_EQ (names (scanner.getEntries()), (juce::StringArray {"Vital/0/VST3", "Zed/3/VST3"}));
+    EXPECT_FALSE (scanner.hasDeepScanResults());
+}
