@@ -1,5 +1,5 @@
 // The expression panel's REC switches reach the recorder on the editor's next tick: the pressure,
-// slide and pan flags, and the armed automation lanes as (controller, channel).
+// slide and pan flags, and the armed automation lanes as (controller, channel, lane id).
 #include "editor/QuillotoneAudioProcessorEditor.h"
 #include "processor/QuillotoneAudioProcessor.h"
 
@@ -36,6 +36,8 @@ TEST (ExpressionRecord, OneTickLaterTheRecorderFollowsTheRoll)
     const auto lanes = recorder.getCcRecordLanes();
     ASSERT_EQ (lanes.size(), 1u);
     EXPECT_EQ (lanes.front().source, 74);
+    EXPECT_EQ (lanes.front().channel, sequence.findCCLane (cutoff)->channel);
+    EXPECT_EQ (lanes.front().laneId, cutoff);
 
     roll.getState().ccLanesArmed[modWheel] = true;
     editor.runLoopTickForTests();
@@ -50,4 +52,15 @@ TEST (ExpressionRecord, OneTickLaterTheRecorderFollowsTheRoll)
     editor.runLoopTickForTests();
     ASSERT_EQ (recorder.getCcRecordLanes().size(), 1u);
     EXPECT_EQ (recorder.getCcRecordLanes().front().source, 1);
+    EXPECT_EQ (recorder.getCcRecordLanes().front().laneId, modWheel);
+
+    // Two lanes of one controller and channel: the armed one is named by its id.
+    roll.getState().ccLanesArmed[modWheel] = false;
+    const int secondModWheel = sequence.addCCLane (1, "Mod 2", 2);
+    ASSERT_EQ (sequence.findCCLane (secondModWheel)->channel, sequence.findCCLane (modWheel)->channel);
+    roll.getState().ccLanesArmed[secondModWheel] = true;
+    editor.runLoopTickForTests();
+    ASSERT_EQ (recorder.getCcRecordLanes().size(), 1u);
+    EXPECT_EQ (recorder.getCcRecordLanes().front().source, 1);
+    EXPECT_EQ (recorder.getCcRecordLanes().front().laneId, secondModWheel);
 }

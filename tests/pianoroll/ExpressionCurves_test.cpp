@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <set>
 #include <vector>
 
 using namespace quillotone;
@@ -251,4 +252,22 @@ TEST (FaintCurveLayer, TheLaneRedrawsWhatTheSelectedNotesAndTheViewShow)
     image = r.rig.paint();
     EXPECT_GT (r.tint (image, 1, 0.13), 3);
     r.rig.savePng (image, "faint-curves-scrolled.png");
+}
+
+TEST (FaintCurveLayer, ABoxSelectionShowsItsBoxWhileItRuns)
+{
+    FaintLanes r;
+    const auto at = [&] (double t, double v) { return juce::Point<float> (r.rig.view().beatToX (1.0 + 4.0 * t), expressionValueToY (v, r.lane())); };
+    const auto inside = at (0.15, 0.83);
+    r.rig.press (at (-0.05, 0.93), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier));
+    r.rig.dragTo (at (0.3, 0.5));
+    const auto during = r.rig.paint();
+    EXPECT_EQ (r.rig->getNotePass().expression.lanePointSelection, std::set<int> { 0 });
+    r.rig.release (at (0.3, 0.5));
+    const auto after = r.rig.paint();
+    const auto a = during.getPixelAt ((int) inside.x, (int) inside.y), b = after.getPixelAt ((int) inside.x, (int) inside.y);
+    // Amber over the lane: more red and green than the lane alone.
+    EXPECT_GT (a.getRed(), b.getRed() + 6);
+    EXPECT_GT (a.getGreen(), b.getGreen() + 4);
+    EXPECT_EQ (r.rig->getNotePass().expression.lanePointSelection, std::set<int> { 0 });
 }

@@ -369,7 +369,10 @@ void drawExpressionLane (juce::Graphics& g, const RollFrame& f, juce::Rectangle<
             const auto& pt = pts[(size_t) i];
             const juce::Point<float> at (x0 + w * (float) pt.time, expressionValueToY (pt.value, lane));
             const bool selected = ownSelection && p.lanePointSelection.count (i) != 0;
-            if (pt.hasHandles() && selected)
+            const bool dragged = p.pointDragging && p.pointDragNoteId == n.id && p.pointDragIndex == i;
+            const bool nearHandleDrag = p.handleDragging && p.handleNoteId == n.id && std::abs (p.handlePointIndex - i) <= 1;
+            const bool bentEnd = p.bendDragging && p.bendNoteId == n.id && (i == p.bendSegment || i == p.bendSegment + 1);
+            if (pt.hasHandles() && (selected || dragged || nearHandleDrag || bentEnd))
                 for (const bool in : { true, false })
                 {
                     const double hx = in ? pt.handleInX : pt.handleOutX, hy = in ? pt.handleInY : pt.handleOutY;
@@ -377,13 +380,19 @@ void drawExpressionLane (juce::Graphics& g, const RollFrame& f, juce::Rectangle<
                         continue;
                     const juce::Point<float> end (at.x + (float) hx * w, at.y - lane.getHeight() * (float) hy / 1.1f);
                     g.setColour (colour.withAlpha ((juce::uint8) 0x80));
-                    g.drawLine ({ at, end }, 1.0f);
+                    if (pt.handlesBroken)
+                    {
+                        const float dashes[] = { 4.0f, 3.0f };
+                        g.drawDashedLine ({ at, end }, dashes, 2, 1.0f);
+                    }
+                    else
+                        g.drawLine ({ at, end }, 1.0f);
                     g.setColour (colour.withAlpha ((juce::uint8) 0xCC));
                     g.fillPath (diamondPath (end, 3.8f));
                     g.setColour (juce::Colours::white.withAlpha (0.7f));
                     g.strokePath (diamondPath (end, 3.8f), juce::PathStrokeType (1.0f));
                 }
-            const float r = 2.25f;
+            const float r = dragged ? 3.0f : 2.25f;
             g.setColour (selected ? juce::Colour (0xFFFBBF24u) : colour);
             g.fillEllipse (at.x - r, at.y - r, 2.0f * r, 2.0f * r);
         }
@@ -396,6 +405,14 @@ void drawExpressionLane (juce::Graphics& g, const RollFrame& f, juce::Rectangle<
             g.fillRect (juce::Rectangle<float> (a, lane.getY(), 1.0f, lane.getHeight()));
             g.fillRect (juce::Rectangle<float> (b - 1.0f, lane.getY(), 1.0f, lane.getHeight()));
         }
+    }
+    if (p.boxSelecting)
+    {
+        const auto box = juce::Rectangle<float> (p.boxStart, p.boxEnd);
+        g.setColour (juce::Colour (0x30FBBF24u));
+        g.fillRect (box);
+        g.setColour (juce::Colour (0x90FBBF24u));
+        g.drawRect (box, 1.0f);
     }
     if (!any)
     {

@@ -22,7 +22,7 @@ void handRecordFlags (PianoRollEditor& roll, QuillotoneAudioProcessor& processor
     std::vector<CcRecordLane> lanes;
     for (const auto& lane : sequence.getCCLanes())
         if (const auto it = armed.find (lane.id); it != armed.end() && it->second)
-            lanes.push_back ({ lane.ccNumber, lane.channel });
+            lanes.push_back ({ lane.ccNumber, lane.channel, lane.id });
     panel.recordLanesHanded = true;
     panel.handedCcVersion = version;
     panel.handedArmed = armed;

@@ -34,6 +34,7 @@ namespace quillotone
     {
         int source = 0;
         int channel = 1;
+        int laneId = -1; // the sketch's lane the controller records into (two lanes may share one)
         bool operator== (const CcRecordLane&) const = default;
     };
 
