@@ -203,8 +203,16 @@ public:
     void startHostedLoad (const juce::String& path, bool hideChrome, bool markArrival);
     // The built-in synth instead of the hosted plug-in (the panel's back button).
     void backToBuiltInSynth();
+    // A guide over the editor (the MPE guide, the automation guide); empty: no guide can be shown.
+    std::function<std::unique_ptr<juce::Component> (const juce::String& title, const juce::String& text,
+                                                    std::function<void()> onClose)> makeGuideDialog;
     // The MPE check of the loaded plug-in; empty: no check can run.
     std::function<void()> startMpeCheck;
+    static constexpr const char* automationGuideText =
+        "Pick a Param slot -- or let Learn take the first free one,Click Learn -- it glows green with a countdown,"
+        "Turn ONE knob on the synth or an FX plugin,It binds on the first move and shows Bound: <name>,"
+        "Confirm in the Param dropdown -- then automate from your DAW,Use the X button to remove a mapping,"
+        "The built-in Synth / Sampler / SF Loader are early beta -- work in progress";
     static constexpr const char* noGuideText =
         "No specific MPE guide for this synth yet, Enable MPE in the synth's settings, Set its MPE pitch bend range to 48 "
         "(match the MPE pill)";

@@ -98,7 +98,29 @@ void QuillotoneAudioProcessorEditor::installHostedPanelRows()
         hostedPanel.repaint();
         updateAutomationSidePanel();
     };
-    // The strip's own guides (the MPE guide dialog) are installed with the header actions.
+    paramStrip.onMpeGuide = [this] (const juce::String& title, const juce::String& text)
+    {
+        hostedPanel.hideForModal();
+        if (!makeGuideDialog)
+            return;
+        auto close = [safe = juce::Component::SafePointer<QuillotoneAudioProcessorEditor> (this)]
+        {
+            // The dialog goes after its own handler has returned.
+            juce::MessageManager::callAsync ([safe]
+                                             {
+                                                 if (safe != nullptr)
+                                                     safe->closeGuideDialog();
+                                             });
+        };
+        showGuideDialog (makeGuideDialog (title, text, std::move (close)));
+        if (auto* dialog = getGuideDialog())
+            dialog->grabKeyboardFocus();
+    };
+    paramStrip.onAutomationGuide = [this]
+    {
+        if (paramStrip.onMpeGuide)
+            paramStrip.onMpeGuide ("Parameter Automation", automationGuideText);
+    };
     paramStrip.onDetachOrDock = [this]
     {
         const int kind = processor.getRequestedInstrumentKind();

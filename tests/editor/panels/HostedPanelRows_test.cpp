@@ -31,6 +31,11 @@ namespace
             processor.prepareToPlay (48000.0, 512);
             editor = std::make_unique<QuillotoneAudioProcessorEditor> (processor);
             editor->setSize (1200, 800);
+            editor->makeGuideDialog = [this] (const juce::String& title, const juce::String& text, std::function<void()>)
+            {
+                guides.emplace_back (title, text);
+                return std::make_unique<juce::Component>();
+            };
             auto& roll = editor->getPianoRoll();
             roll.onStatusMessage = [this, previous = roll.onStatusMessage] (const juce::String& text, int ms)
             {
@@ -95,17 +100,29 @@ TEST_F (PanelRowsTest, ACrashWhileRenderingFallsBackToTheBuiltInSynthAndKeepsThe
     }
 }
 
-TEST_F (PanelRowsTest, TheHostedPanelsMpeGuideIsMadeFirstAndOpensOverTheEditor)
+TEST_F (PanelRowsTest, TheGuidesOpenOverTheEditorWithTheirTitlesAndTexts)
 {
     auto& panel = editor->getHostedPanel();
+    auto& strip = editor->getParamStrip();
+    strip.onAutomationGuide();
+    ASSERT_EQ (guides.size(), 1u);
+    EXPECT_EQ (guides[0].first, "Parameter Automation");
+    EXPECT_TRUE (guides[0].second.startsWith ("Pick a Param slot -- or let Learn take the first free one,Click Learn"));
+    EXPECT_TRUE (guides[0].second.endsWith ("The built-in Synth / Sampler / SF Loader are early beta -- work in progress"));
+    EXPECT_NE (editor->getGuideDialog(), nullptr);
+    EXPECT_TRUE (panel.isHiddenForModal());
+
     loadFake ("Odd Synth");
     editor->guideText = {};
-    auto& strip = editor->getParamStrip();
-    strip.onMpeGuide = [this] (const juce::String& title, const juce::String& text) { guides.emplace_back (title, text); };
     panel.onMpeGuide();
-    ASSERT_EQ (guides.size(), 1u);
-    EXPECT_EQ (guides[0].first, "Odd Synth");
-    EXPECT_TRUE (guides[0].second.startsWith ("Odd Synth may or may not be MPE compatible.")) << "the guide is made first";
+    ASSERT_EQ (guides.size(), 2u);
+    EXPECT_EQ (guides[1].first, "Odd Synth");
+    EXPECT_TRUE (guides[1].second.startsWith ("Odd Synth may or may not be MPE compatible.")) << "the guide is made first";
+    auto* first = editor->getGuideDialog();
+    panel.onMpeGuide();
+    EXPECT_NE (editor->getGuideDialog(), nullptr);
+    EXPECT_EQ (guides.size(), 3u) << "a new guide replaces the one shown";
+    juce::ignoreUnused (first);
 }
 
 TEST_F (PanelRowsTest, TheStripsValueDockRequestAndTheCreateEditorQuery)
