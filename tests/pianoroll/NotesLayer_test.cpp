@@ -53,6 +53,8 @@ struct Layer
     {
         rig.sequence.setNotesRenumbered (sketch());
         rig.tick();
+        // The tests count frames and tiles, not time: a loaded machine must not make tiles wait.
+        cache.frameAimMs = 1.0e9;
     }
     // Paints until the layer is exact again; the number of frames it took.
     int settle (juce::Image* last = nullptr)
