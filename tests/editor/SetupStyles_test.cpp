@@ -3,6 +3,7 @@
 #include "editor/styles/SetupLookAndFeels.h"
 #include "editor/styles/StyleLookAndFeels.h"
 #include "support/ChildProgram.h"
+#include "support/JackServer.h"
 #include "support/TestEnvironment.h"
 
 #include <csignal>
@@ -142,23 +143,9 @@ TEST (SetupStyles, DeviceChangesAreSavedAtOnce)
     if (!juce::File ("/usr/bin/jackd").existsAsFile())
         GTEST_SKIP() << "needs jackd2 (scripts/install-deps)";
     const auto folder = juce::File (juce::String (testenv::makeTempSubfolder ("device-saver").string()));
-    const juce::String server = "quillotone-saver-" + juce::String ((int)getpid());
-    ::setenv ("JACK_DEFAULT_SERVER", server.toRawUTF8(), 1);
-    ::setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
-    testenv::ChildProgram jack ("/usr/bin/jackd", {"--no-realtime", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256"},
-                                folder.getChildFile ("jackd.log"));
-    ASSERT_TRUE (jack.started());
-    struct StopServer
-    {
-        testenv::ChildProgram& server;
-        ~StopServer()
-        {
-            server.signal (SIGTERM);
-            server.waitForExit (5000);
-        }
-    } stop {jack};
-    ASSERT_TRUE (testenv::waitForFileText (folder.getChildFile ("jackd.log"), "self-connect-mode", 10000));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+    testenv::JackDummyServer jack (folder, "saver", 0, 2);
+    ASSERT_TRUE (jack.waitUntilRunning ([] (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }))
+        << jack.logText();
 
     static juce::PropertySet properties;
     static juce::Value mute (true);

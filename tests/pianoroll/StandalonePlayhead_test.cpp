@@ -1,6 +1,7 @@
 #include "pianoroll/paint/PlayheadSkin.h"
 #include "settings/AppSettings.h"
 #include "StandaloneRig.h"
+#include "support/JackServer.h"
 
 #include <gtest/gtest.h>
 
@@ -68,24 +69,8 @@ TEST (StandalonePlayhead, LabelsBarOneAndACursorWithItsPictureThatPlaysAndLeaves
     if (!juce::File ("/usr/bin/jackd").existsAsFile())
         GTEST_SKIP() << "needs jackd2 (scripts/install-deps)";
     const auto folder = juce::File (juce::String (testenv::makeTempSubfolder ("standalone-playhead").string()));
-    const juce::String server = "quillotone-playhead-" + juce::String ((int) getpid());
-    ::setenv ("JACK_DEFAULT_SERVER", server.toRawUTF8(), 1);
-    ::setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
-    testenv::ChildProgram jack ("/usr/bin/jackd", { "--no-realtime", "-n", server, "-d", "dummy", "-r", "44100", "-p", "512", "-C", "0", "-P", "2" },
-                                folder.getChildFile ("jackd.log"));
-    ASSERT_TRUE (jack.started());
-    struct StopServer
-    {
-        testenv::ChildProgram& server;
-        ~StopServer()
-        {
-            server.signal (SIGTERM);
-            server.waitForExit (5000);
-        }
-    } stopServer { jack };
-    ASSERT_TRUE (testenv::waitForFileText (folder.getChildFile ("jackd.log"), "self-connect-mode", 10000))
-        << folder.getChildFile ("jackd.log").loadFileAsString();
-    pump (1000);
+    testenv::JackDummyServer jack (folder, "playhead", 0, 2);
+    ASSERT_TRUE (jack.waitUntilRunning ([] (int ms) { pump (ms); })) << jack.logText();
 
     auto& settings = testInterfaceSettings();
     settings.showStopLine2 = true;
