@@ -3,6 +3,7 @@
 #include "pianoroll/menus/ChopRhythm.h"
 #include "pianoroll/menus/NoteMenu.h"
 #include "settings/SafeFiles.h"
+#include "support/MidoDump.h"
 
 #include <gtest/gtest.h>
 
@@ -35,15 +36,7 @@ namespace
         std::vector<std::function<void (bool)>> answers;
     };
 
-    juce::var midoDump (const juce::File& file)
-    {
-        juce::ChildProcess proc;
-        if (!proc.start (juce::StringArray {"/usr/bin/python3", QUILLOTONE_MIDO_DUMP, file.getFullPathName()}))
-            return {};
-        const auto out = proc.readAllProcessOutput();
-        proc.waitForProcessToFinish (10000);
-        return juce::JSON::parse (out);
-    }
+    juce::var midoDump (const juce::File& file) { return testenv::readWithMido (file); }
 } // namespace
 
 TEST (ChopRhythm, ThePromptWritesAFileMidoReadsBack)

@@ -9,6 +9,8 @@
 #include "settings/AppSettings.h"
 #include "settings/ToolCatalog.h"
 
+#include "support/NoteBuilders.h"
+
 #include <gtest/gtest.h>
 
 using namespace quillotone;
@@ -17,14 +19,7 @@ namespace
 {
     juce::String plainName (int p) { return spelledPitchClassName (p, nullptr) + juce::String (p / 12); }
 
-    NoteData note (int number, double start, double length)
-    {
-        NoteData n;
-        n.noteNumber = number;
-        n.startBeat = start;
-        n.lengthBeats = length;
-        return n;
-    }
+    NoteData note (int number, double start, double length) { return testenv::makeNote (number, start, length); }
 } // namespace
 
 TEST (ChordNames, TheHighestScoreThenTheBestFitThenTheLowestRootWins)

@@ -4,6 +4,7 @@
 
 #include "pianoroll/RollRig.h"
 #include "pianoroll/mouse/ExportDrag.h"
+#include "support/MidoDump.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +15,7 @@ using namespace quillotone;
 
 namespace
 {
-    juce::var midoDump (const juce::File& file)
-    {
-        juce::ChildProcess proc;
-        if (!proc.start (juce::StringArray {"/usr/bin/python3", QUILLOTONE_MIDO_DUMP, file.getFullPathName()}))
-            return {};
-        const auto out = proc.readAllProcessOutput();
-        proc.waitForProcessToFinish (10000);
-        return juce::JSON::parse (out);
-    }
+    juce::var midoDump (const juce::File& file) { return testenv::readWithMido (file); }
 
     std::vector<int> juceNoteOns (const juce::File& file)
     {

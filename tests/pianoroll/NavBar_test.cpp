@@ -4,20 +4,15 @@
 #include "pianoroll/paint/NavBar.h"
 #include "pianoroll/paint/TimelinePaint.h"
 
+#include "support/NoteBuilders.h"
+
 #include <gtest/gtest.h>
 
 using namespace quillotone;
 
 namespace
 {
-NoteData note (int number, double start, double length)
-{
-    NoteData n;
-    n.noteNumber = number;
-    n.startBeat = start;
-    n.lengthBeats = length;
-    return n;
-}
+NoteData note (int number, double start, double length) { return testenv::makeNote (number, start, length); }
 } // namespace
 
 TEST (NavBar, ViewWindowMatchesTheVisibleShareOfTheCanvas)

@@ -2,28 +2,18 @@
 
 #include "pianoroll/stamps/StampCapture.h"
 
+#include "HitFixtures.h"
+#include "support/NoteBuilders.h"
+
 #include <gtest/gtest.h>
 
 using namespace quillotone;
 
 namespace
 {
-PitchPoint point (double t, double v)
-{
-    PitchPoint p;
-    p.time = t;
-    p.value = v;
-    return p;
-}
+PitchPoint point (double t, double v) { return hitfix::point (t, v); }
 
-NoteData note (int number, double start, double length)
-{
-    NoteData n;
-    n.noteNumber = number;
-    n.startBeat = start;
-    n.lengthBeats = length;
-    return n;
-}
+NoteData note (int number, double start, double length) { return testenv::makeNote (number, start, length); }
 
 const juce::Colour background (0xFF0D1117u), accent (0xFF3B82F6u);
 } // namespace

@@ -6,6 +6,7 @@
 #include "support/TestEnvironment.h"
 #include "support/X11Window.h"
 #include "StandaloneRig.h"
+#include "support/MidoDump.h"
 
 #include <gtest/gtest.h>
 
@@ -15,19 +16,6 @@
 // the quit saves it. Positions come from an editor of the same size made in this process.
 
 using namespace standalone;
-
-namespace
-{
-    juce::var readWithMido (const juce::File& file)
-    {
-        juce::ChildProcess proc;
-        if (!proc.start (juce::StringArray{"/usr/bin/python3", QUILLOTONE_MIDO_DUMP, file.getFullPathName()}))
-            return {};
-        const auto text = proc.readAllProcessOutput();
-        proc.waitForProcessToFinish (30000);
-        return juce::JSON::parse (text);
-    }
-} // namespace
 
 TEST (StandaloneRoll, AClickedNoteDraggedOneBeatIsSavedThere)
 {
@@ -98,7 +86,7 @@ TEST (StandaloneRoll, AClickedNoteDraggedOneBeatIsSavedThere)
     const auto file = folder.getChildFile ("saved.mid");
     const auto bytes = midiFileToBytes (buildExportMidiFile (notes, options));
     ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
-    const auto dump = readWithMido (file);
+    const auto dump = testenv::readWithMido (file);
     ASSERT_TRUE (dump.isObject());
     int ons = 0;
     for (const auto& track : *dump["tracks"].getArray())
