@@ -60,10 +60,8 @@ TEST (StandaloneExpression, TheTabOpensThePanelWithItsStemsAndTheStateKeepsItOpe
     auto& x11 = run.x11;
 
     // The twin: where the tab is, and where the lane and its stems will be once open.
-    QuillotoneAudioProcessor processor;
-    processor.setStateInformation (state.getData(), (int) state.getSize());
-    pump (200);
-    QuillotoneAudioProcessorEditor editor (processor);
+    Mirror twin (state);
+    auto& editor = *twin.editor;
     settle (editor);
     const ScreenMap screen (editor, run.bounds);
     auto& roll = editor.getPianoRoll();

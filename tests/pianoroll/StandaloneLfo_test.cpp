@@ -64,10 +64,8 @@ TEST (StandaloneLfo, TheBracketAboveTheCurrentNoteAndItsLfoRemovedWhenLetGoAtOnc
     auto& x11 = run.x11;
 
     // The twin: the same sketch in an editor of the program's size, its note made current.
-    QuillotoneAudioProcessor processor;
-    processor.setStateInformation (state.getData(), (int) state.getSize());
-    pump (200);
-    QuillotoneAudioProcessorEditor editor (processor);
+    Mirror twin (state);
+    auto& editor = *twin.editor;
     settle (editor);
     const ScreenMap screen (editor, run.bounds);
     auto& roll = editor.getPianoRoll();

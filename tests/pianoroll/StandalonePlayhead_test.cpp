@@ -88,10 +88,8 @@ TEST (StandalonePlayhead, LabelsBarOneAndACursorWithItsPictureThatPlaysAndLeaves
     ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
     auto& x11 = run.x11;
 
-    QuillotoneAudioProcessor processor;
-    processor.setStateInformation (state.getData(), (int) state.getSize());
-    pump (200);
-    QuillotoneAudioProcessorEditor editor (processor);
+    Mirror twin (state);
+    auto& editor = *twin.editor;
     settle (editor);
     const ScreenMap screen (editor, run.bounds);
     const auto& roll = editor.getPianoRoll();
