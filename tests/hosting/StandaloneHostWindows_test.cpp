@@ -98,18 +98,22 @@ namespace
         unsigned long window = 0;
         juce::Rectangle<int> bounds;
     };
+    // The first visit to the empty synth view would show its quick-start card, and the view-switch
+    // card under the synth tab would lie over the panel's synth button; no load breadcrumbs yet.
+    bool clearSynthViewForClicks()
+    {
+        quillotone::getLoadBreadcrumbsFile().deleteFile();
+        auto& settings = AppSettings::instance();
+        settings.showSynthQuickStart = false;
+        settings.viewTipDismissed = true;
+        return settings.save();
+    }
 } // namespace
 
 TEST (StandaloneHostWindows, ABundleTypedIntoTheFileDialogLoadsAsTheHostedSynth)
 {
     const auto crumbs = quillotone::getLoadBreadcrumbsFile();
-    crumbs.deleteFile();
-    // The first visit to the empty synth view would show its quick-start card, and the view-switch
-    // card under the synth tab would lie over the panel's synth button.
-    auto& settings = AppSettings::instance();
-    settings.showSynthQuickStart = false;
-    settings.viewTipDismissed = true;
-    ASSERT_TRUE (settings.save());
+    ASSERT_TRUE (clearSynthViewForClicks());
     RunningProgram run ({}, "load-dialog");
     ASSERT_TRUE (run.findWindow()) << run.output();
 
@@ -171,11 +175,7 @@ TEST (StandaloneHostWindows, ABundleTypedIntoTheFileDialogLoadsAsTheHostedSynth)
 TEST (StandaloneHostWindows, ADetectedSynthPickedFromTheSynthButtonShowsItsEditorInTheSynthView)
 {
     const auto crumbs = quillotone::getLoadBreadcrumbsFile();
-    crumbs.deleteFile();
-    auto& settings = AppSettings::instance();
-    settings.showSynthQuickStart = false;
-    settings.viewTipDismissed = true;
-    ASSERT_TRUE (settings.save());
+    ASSERT_TRUE (clearSynthViewForClicks());
     // The scanner's cache in the test's HOME lists the test synth.
     quillotone::PluginScanner::PluginEntry sine;
     sine.name = "Test MPE Sine";
