@@ -1,6 +1,7 @@
 #include "pianoroll/mouse/CutLine.h"
 
 #include "model/CurveEvaluation.h"
+#include "pianoroll/expression/ExpressionPresses.h"
 #include "pianoroll/mouse/NoteCreation.h"
 
 #include <algorithm>
@@ -149,13 +150,17 @@ namespace quillotone::cut
         double lastLeftLength = -1.0;
         for (const auto& [id, beat] : cuts)
         {
-            const auto [left, right] = seq.splitNoteAt (id, beat);
+            const auto [left, right] = seq.splitNote (id, beat);
             if (left < 0)
                 continue;
             pieces.push_back ({left, right});
             rebaseRightPiece (seq, right);
-            roll.rebuildNoteLfoPoints (left);
-            roll.rebuildNoteLfoPoints (right);
+            // The split leaves the curves of LFOs that spanned the cut for us to generate.
+            for (const int half : {left, right})
+            {
+                roll.rebuildNoteLfoPoints (half);
+                expression::rebuildNoteExpressionLfos (seq, half);
+            }
             if (const auto l = seq.findNote (left))
                 lastLeftLength = l->lengthBeats;
         }
