@@ -211,12 +211,11 @@ public:
     std::set<int> replaceNotes (const std::set<int>& idsToRemove, NoteList& notesToAdd);
     // Publishes also when no note carries the id.
     void removeNote (int id);
-    // Replaces the note by two that together sound as it did, cut at an absolute beat at least 0.01
-    // beat inside it (see NoteSplit.cpp): both halves take fresh ids and leave any stack group, every
-    // curve, LFO and the chop range is divided at the cut, and the halves are appended after the
-    // source is erased. LFOs that span the cut come out with empty curves for the caller to generate.
-    // One publish, no undo step. Returns (left id, right id), (-1, -1) when nothing was cut.
-    std::pair<int, int> splitNote (int id, double beat);
+    // Cuts the note at an absolute beat strictly inside it: the note keeps its id and the part before
+    // the beat, a new note (out of any stack group) takes the rest; the curves are cut with a point
+    // at the cut on both sides, LFOs go with the side their span lies in. One publish. Returns
+    // (left id, right id), (-1, -1) when the note is gone or the beat is not inside it.
+    std::pair<int, int> splitNoteAt (int id, double beat);
 
     // A copy of the note, so that nothing handed out can dangle when the list is replaced.
     std::optional<NoteData> findNote (int id);

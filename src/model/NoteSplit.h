@@ -3,11 +3,16 @@
 #include "model/NoteData.h"
 #include "model/PitchPoint.h"
 
+#include <utility>
 #include <vector>
 
 // The curve work of cutting a note in two at note time s (0 < s < 1). Each half gets its share of
 // every curve re-timed onto its own 0..1: the left by 1/s, the right by 1/(1 - s), so that the two
 // halves evaluated at their own times give the unsplit note's values. Interface thread (allocates).
+//
+// NoteSequence::splitNoteAt builds on these: both halves take fresh ids, leave any stack group and
+// go to the end of the note list in place of the source; one publish and no undo step of its own.
+// LFOs that span the cut come out with empty curves, which the caller generates.
 
 // A pitch curve cut at s, where the curve's value is `valueAtCut`: a point is found or inserted at s
 // without changing the curve's shape (a Bezier segment is subdivided), ends the left list at time 1
@@ -19,6 +24,12 @@ void splitPitchPointsAt (const std::vector<PitchPoint>& source, double s, double
 // The same for a 0..1 lane (pressure, slide, pan), cut at the lane's own value at s.
 void splitLanePointsAt (const std::vector<PitchPoint>& source, double s,
                         std::vector<PitchPoint>& left, std::vector<PitchPoint>& right);
+
+// The two parts of an LFO whose span holds note time s, each re-timed onto its half of the note and
+// the right one carrying on the left one's phase (a pitch LFO's speed mode is folded into its
+// cycles and shape, so both run free). Their curves are left empty for the caller to generate.
+std::pair<PitchLfo, PitchLfo> splitAt (const PitchLfo& lfo, double s, double leftScale, double rightScale);
+std::pair<ExprLfo, ExprLfo> splitAt (const ExprLfo& lfo, double s, double leftScale, double rightScale);
 
 // A note's LFOs shared out between the halves: those ending by the cut go left, those starting at
 // it go right, one that spans the cut is divided (a span of 1e-6 or less is dropped). The halves'

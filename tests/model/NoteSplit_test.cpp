@@ -63,7 +63,7 @@ TEST (NoteSplit, BothHalvesSoundAsTheWholeDidAcrossAnLfoThatSpansTheCut)
     ASSERT_FALSE (whole.exprLfos[0].generatedPoints.empty());
 
     // Beat 4.5 is 0.625 of the note: inside the long pitch LFO and the pressure LFO.
-    const auto [leftId, rightId] = sequence.splitNote (id, 4.5);
+    const auto [leftId, rightId] = sequence.splitNoteAt (id, 4.5);
     ASSERT_GE (rightId, 0);
     NoteData left = *sequence.findNote (leftId), right = *sequence.findNote (rightId);
     EXPECT_TRUE (left.pitchLfos.back().generatedPoints.empty() && right.pitchLfos.front().generatedPoints.empty())
@@ -99,9 +99,9 @@ TEST (NoteSplit, LfosWhollyOnOneSideStayThereAndACutAtAnEdgeDoesNothing)
     NoteSequence sequence;
     const int id = sequence.addNote (64, 0.0, 2.0);
     sequence.editNote (id, [] (NoteData& n) { n.pitchLfos = { pitchLfo (0.1, 0.4, 2.0), pitchLfo (0.6, 0.9, 2.0) }; });
-    EXPECT_EQ (sequence.splitNote (id, 0.0).second, -1);
-    EXPECT_EQ (sequence.splitNote (id, 2.0).second, -1);
-    const auto [leftId, rightId] = sequence.splitNote (id, 1.0);
+    EXPECT_EQ (sequence.splitNoteAt (id, 0.0).second, -1);
+    EXPECT_EQ (sequence.splitNoteAt (id, 2.0).second, -1);
+    const auto [leftId, rightId] = sequence.splitNoteAt (id, 1.0);
     const NoteData left = *sequence.findNote (leftId), right = *sequence.findNote (rightId);
     ASSERT_EQ (left.pitchLfos.size(), 1u);
     ASSERT_EQ (right.pitchLfos.size(), 1u);
@@ -245,7 +245,7 @@ TEST (NoteSplit, RandomNotesSoundTheSameOnEitherSideOfTheCut)
             f = between (0.05, 0.95);
         const double cut = start + length * f;
         const auto version = sequence.getVersion();
-        const auto [leftId, rightId] = sequence.splitNote (id, cut);
+        const auto [leftId, rightId] = sequence.splitNoteAt (id, cut);
         ASSERT_GE (leftId, 0);
         ASSERT_GE (rightId, 0);
         EXPECT_EQ (sequence.getVersion(), version + 1) << "one publish";
@@ -315,12 +315,12 @@ TEST (NoteSplit, TheHalvesTakeFreshIdsAtTheEndOfTheListAndACutTooNearAnEdgeChang
 
     for (const auto& [noteId, beat] : { std::pair { id, 2.009 }, std::pair { id, 3.995 }, std::pair { id, 1.0 }, std::pair { 999, 3.0 } })
     {
-        EXPECT_EQ (sequence.splitNote (noteId, beat), (std::pair { -1, -1 })) << noteId << " at " << beat;
+        EXPECT_EQ (sequence.splitNoteAt (noteId, beat), (std::pair { -1, -1 })) << noteId << " at " << beat;
         EXPECT_EQ (sequence.getNotes(), untouched);
         EXPECT_EQ (sequence.getVersion(), version);
     }
 
-    const auto [leftId, rightId] = sequence.splitNote (id, 3.0);
+    const auto [leftId, rightId] = sequence.splitNoteAt (id, 3.0);
     EXPECT_EQ (sequence.getVersion(), version + 1);
     EXPECT_GT (leftId, after);
     EXPECT_EQ (rightId, leftId + 1);
@@ -368,7 +368,7 @@ TEST (NoteSplit, TheChopRangeAndLfoSpansGoToTheHalvesTheyLieIn)
             n.chop.rangeStart = c.chopStart;
             n.chop.rangeEnd = c.chopEnd;
         });
-        const auto [leftId, rightId] = sequence.splitNote (id, 4.0 * c.s);
+        const auto [leftId, rightId] = sequence.splitNoteAt (id, 4.0 * c.s);
         const NoteData left = *sequence.findNote (leftId), right = *sequence.findNote (rightId);
         EXPECT_EQ (left.chopOn, c.onLeft) << c.name;
         EXPECT_EQ (right.chopOn, c.onRight) << c.name;
@@ -385,7 +385,7 @@ TEST (NoteSplit, TheChopRangeAndLfoSpansGoToTheHalvesTheyLieIn)
         n.pitchLfos = { pitchLfo (0.25, 0.75, 4.0), pitchLfo (0.5 - 4e-7, 0.5 + 4e-7, 1.0) };
         n.pitchLfos[0].speedMode = 1;
     });
-    const auto [leftId, rightId] = sequence.splitNote (id, 1.0);
+    const auto [leftId, rightId] = sequence.splitNoteAt (id, 1.0);
     const NoteData left = *sequence.findNote (leftId), right = *sequence.findNote (rightId);
     // The sliver ends within 0.001 of the cut, so it counts as ending there and stays on the left.
     ASSERT_EQ (left.pitchLfos.size(), 2u);

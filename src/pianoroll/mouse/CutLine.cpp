@@ -150,7 +150,7 @@ namespace quillotone::cut
         double lastLeftLength = -1.0;
         for (const auto& [id, beat] : cuts)
         {
-            const auto [left, right] = seq.splitNote (id, beat);
+            const auto [left, right] = seq.splitNoteAt (id, beat);
             if (left < 0)
                 continue;
             pieces.push_back ({left, right});
