@@ -181,7 +181,7 @@ namespace
             }
             else if (lfo.endTime - lfo.startTime > 1e-6)
             {
-                auto [l, r] = splitAt (lfo, s, ls, rs);
+                auto [l, r] = lfo.splitAt (s, ls, rs);
                 left.push_back (std::move (l));
                 right.push_back (std::move (r));
             }
@@ -233,16 +233,16 @@ void splitLanePointsAt (const std::vector<PitchPoint>& source, double s, std::ve
     shareOut (source, s, evaluateUnitCurve (source, s), true, left, right);
 }
 
-std::pair<PitchLfo, PitchLfo> splitAt (const PitchLfo& lfo, double s, double leftScale, double rightScale)
+std::pair<PitchLfo, PitchLfo> PitchLfo::splitAt (double s, double leftScale, double rightScale) const
 {
-    auto halves = divide (lfo, std::clamp (lfo.speedMode, 0, 2), s, leftScale, rightScale);
+    auto halves = divide (*this, std::clamp (speedMode, 0, 2), s, leftScale, rightScale);
     halves.first.speedMode = halves.second.speedMode = 0;
     return halves;
 }
 
-std::pair<ExprLfo, ExprLfo> splitAt (const ExprLfo& lfo, double s, double leftScale, double rightScale)
+std::pair<ExprLfo, ExprLfo> ExprLfo::splitAt (double s, double leftScale, double rightScale) const
 {
-    return divide (lfo, 0, s, leftScale, rightScale);
+    return divide (*this, 0, s, leftScale, rightScale);
 }
 
 void splitPitchLfos (const std::vector<PitchLfo>& lfos, double s, double leftScale, double rightScale,

@@ -25,11 +25,10 @@ void splitPitchPointsAt (const std::vector<PitchPoint>& source, double s, double
 void splitLanePointsAt (const std::vector<PitchPoint>& source, double s,
                         std::vector<PitchPoint>& left, std::vector<PitchPoint>& right);
 
-// The two parts of an LFO whose span holds note time s, each re-timed onto its half of the note and
-// the right one carrying on the left one's phase (a pitch LFO's speed mode is folded into its
-// cycles and shape, so both run free). Their curves are left empty for the caller to generate.
-std::pair<PitchLfo, PitchLfo> splitAt (const PitchLfo& lfo, double s, double leftScale, double rightScale);
-std::pair<ExprLfo, ExprLfo> splitAt (const ExprLfo& lfo, double s, double leftScale, double rightScale);
+// An LFO that spans the cut is divided by PitchLfo::splitAt / ExprLfo::splitAt: each part is
+// re-timed onto its half, the right one carrying on the left one's phase (the phase travelled up to
+// the cut is measured on the speed envelope), and a pitch LFO's speed mode is folded into its cycles
+// and shape, so both parts run free.
 
 // A note's LFOs shared out between the halves: those ending by the cut go left, those starting at
 // it go right, one that spans the cut is divided (a span of 1e-6 or less is dropped). The halves'
