@@ -96,6 +96,7 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     resyncFromSequence();
     quillotone::design::themeNoteFieldsMoved (menus);
     syncNoteDesignWithTheme(); // the first look only records the theme's design
+    installRollPlumbing (*this);
     startRollTimer();
 }
 

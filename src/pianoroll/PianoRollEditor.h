@@ -11,6 +11,7 @@
 #include "pianoroll/core/RollContext.h"
 #include "pianoroll/core/RollHooks.h"
 #include "pianoroll/core/RollModel.h"
+#include "pianoroll/core/RollPlumbing.h"
 #include "pianoroll/core/RollState.h"
 #include "pianoroll/core/RollView.h"
 #include "pianoroll/NoteRowSettings.h"
@@ -430,6 +431,41 @@ public:
     void positionEquationDialog();
     quillotone::EquationDialog* getEquationDialog() const noexcept { return equationDialog.get(); }
 
+    // Dialog slots, edit guards, note defaults, the model switch, point selection queries and the
+    // live chord audition and Perform capture (core/RollPlumbing.cpp).
+    quillotone::RollPlumbing& getPlumbing() noexcept { return plumbing; }
+    void closeArpDialog();
+    void closeTuneDialog();
+    void closeStrumDialog();
+    void closeUnisonDialog();
+    void closeQuantizeDialog();
+    void closeGrooveDialog();
+    void closeSimplifyDialog();
+    void closePitchSimplifyDialog();
+    // Why a sequence-state switch must wait now (empty: it may go ahead).
+    juce::String checkEditBlocked() const;
+    void applyNoteDefaults (int noteId);
+    void applyMpeDefaultsToNote (int noteId);
+    void normaliseEmptyPitchCurve (int noteId);
+    // Shows another sequence under a key; the same pair changes nothing.
+    void setNoteSequence (NoteSequence* other, double key);
+    void showParameterLane (int parameterIndex, const juce::String& name);
+    bool getSelectionBeatRange (double& start, double& end);
+    void openMidiSettingsPanel();
+    void closeMidiSettingsPanel();
+    bool isAnyModalOpen() const;
+    quillotone::PointSelectionView pointSelection() const;
+    bool isPitchPointHighlighted (int noteId, int pointIndex) const;
+    bool hasGroupSelection() const;
+    bool isPointInGroupSelection (int noteId, int pointIndex) const;
+    std::vector<std::pair<int, int>> getSelectedPointRuns (int noteId) const;
+    double snapBeatNonNegative (double beat, bool bypass = false) const;
+    void stepChordAudition();
+    void stopChordAudition();
+    void armChordAuditionKey();
+    void stepPerformCapture();
+    double performPitchAt (juce::Point<float> pointer, bool roundIt) const;
+
     // The scale the voice follows in its follow-the-roll mode.
     std::uint16_t getScaleMask() const noexcept { return state.scaleMask; }
 
@@ -495,6 +531,7 @@ private:
     quillotone::RollChords chords;
     std::unique_ptr<ConfirmDialog> confirmDialog;
     std::unique_ptr<juce::TextEditor> themeHexField;
+    quillotone::RollPlumbing plumbing;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRollEditor)
 };
