@@ -121,6 +121,7 @@ PianoRollEditor::~PianoRollEditor()
         quillotone::KeyTarget target { ctx, mouse, keys };
         quillotone::stopAllAuditions (target);
     }
+    stopChordAudition();
     if (processor != nullptr)
     {
         if (state.previewNote >= 0 && state.previewNote <= 127)

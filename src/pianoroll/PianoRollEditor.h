@@ -465,6 +465,30 @@ public:
     void armChordAuditionKey();
     void stepPerformCapture();
     double performPitchAt (juce::Point<float> pointer, bool roundIt) const;
+    // One drag event of a ghosting stroke: every note crossed since the last one (core/RollHelpers.cpp).
+    void ghostSweepTo (float x, float y);
+    void getThemeNoteColours (juce::uint32& colourA, juce::uint32& colourB) const;
+    void applyColourStopsToNote (int noteId, const std::vector<ColourStop>& stops);
+    // Results posted to the roll: dropped when the roll went, or an extraction result when a newer
+    // extraction (or a cancel) moved the generation on.
+    std::uint64_t beginExtractionGeneration();
+    void postExtractionResult (std::uint64_t generation, NoteSequence::NoteList notes, double startBeat, double endBeat);
+    void postRepaint();
+    void postRefreshCursor();
+    static void refreshCursorIfHovered (juce::Component&);
+    // The scan range dialog's answer (its "min" and "max" fields) against the source's Nyquist.
+    void applyScanRangeResult (bool ok, const juce::String& minText, const juce::String& maxText, double nyquistHz);
+    std::function<void (bool, const juce::String&, const juce::String&)> makeScanRangeCallback (double nyquistHz);
+    void clearScanLayers();
+    void drawTargetMarker (juce::Graphics&);
+    std::function<float (double)> beatToXCallback();
+    std::function<float (int)> noteToYCallback();
+    std::function<juce::String (int)> noteNameCallback();
+    // The pattern audition: placed under the mouse, transposed by steps (-48..48), by the arrows.
+    void placeAuditionAtMouse (float x, float y);
+    void transposeAudition (int step);
+    bool handleAuditionArrowKey (bool upKey);
+    void stopPatternAudition();
 
     // The scale the voice follows in its follow-the-roll mode.
     std::uint16_t getScaleMask() const noexcept { return state.scaleMask; }

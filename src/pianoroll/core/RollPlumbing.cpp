@@ -6,6 +6,7 @@
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/TargetNotes.h"
 #include "pianoroll/core/RollGeometry.h"
+#include "pianoroll/keys/UnisonPreview.h"
 #include "pianoroll/menus/NoteDesign.h"
 #include "processor/QuillotoneAudioProcessor.h"
 
@@ -212,6 +213,11 @@ void PianoRollEditor::setNoteSequence (NoteSequence* seq, double key)
     if (seq == nullptr || (seq == sequence && key == patternOffsetBeats))
         return;
     plumbing.freeTransformActive = false;
+    withKeys ([] (KeyTarget& t)
+              {
+                  clearUnisonPreview (t);
+                  return true;
+              });
     auto& d = plumbing.dialogs;
     closeDialogSlot (*this, d.lfoGenerator);
     closeDialogSlot (*this, d.chop);
@@ -226,6 +232,8 @@ void PianoRollEditor::setNoteSequence (NoteSequence* seq, double key)
     state.selection.clear();
     mouse.selectedPoints.clear();
     mouse.selectedSegments.clear();
+    ++plumbing.extractionGeneration; // a running or pending extraction was for the old notes
+    plumbing.extractionPreview = {};
     if (seq != sequence)
         sequence->clearPlayingState();
     rebindSequence (*seq, key);

@@ -3,9 +3,11 @@
 #include "model/NoteSequence.h"
 #include "pianoroll/core/DialogSlots.h"
 #include "pianoroll/core/LiveAudition.h"
+#include "pianoroll/core/RollHelpers.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <utility>
@@ -82,6 +84,19 @@ namespace quillotone
         // Where the pointer is over the roll (roll pixels); unset, the framework's position.
         std::function<juce::Point<float>()> pointer;
         int processorPitchBendMode = 0;
+
+        // Asynchronous results and small services of the roll (core/RollHelpers.cpp).
+        std::uint64_t extractionGeneration = 0;
+        struct ExtractionPreview
+        {
+            NoteSequence::NoteList notes;
+            double startBeat = 0.0, endBeat = 0.0;
+            bool valid = false;
+        } extractionPreview;
+        double scanRangeMinHz = 0.0, scanRangeMaxHz = 0.0; // both 0: no range
+        TargetMarker targetMarker;
+        PatternAudition patternAudition;
+        DeleteFxTimer deleteFxTimer;
     };
 
     // Puts the audition and capture into the roll's loop and the drawing defaults into note creation.
