@@ -393,7 +393,9 @@ public:
     bool pointGroupSelected = false;
     // The shortcut card opened straight on its customisation face.
     void openShortcutCustomisation();
-    // The drag mode off and the processor's note-drag flag cleared.
+    // The drag mode set (3 and 4 raise the processor's note-drag flag; 12 remembers the scroll
+    // position and whether following was off), and off with the flag cleared.
+    void setDragMode (int mode);
     void clearDragMode();
     // The pending single click forgotten.
     void clearPendingClick() noexcept { state.pendingClick.kind = 0; state.pendingClick.consumed = false; }

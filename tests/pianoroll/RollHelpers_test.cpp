@@ -5,6 +5,7 @@
 #include "pianoroll/RollRig.h"
 
 #include "pianoroll/mouse/HoldErase.h"
+#include "processor/QuillotoneAudioProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -229,4 +230,94 @@ TEST (RollDeleteFxTimer, TicksReachTheCallbackWhileOneIsSetAndItGoesWithTheTimer
     EXPECT_FALSE (watch.expired());
     timer.reset();
     EXPECT_TRUE (watch.expired()) << "the callback's captures are released with the timer";
+}
+
+TEST (RollDragMode, NoteDragsRaiseTheFlagAndModeTwelveRemembersTheView)
+{
+    QuillotoneAudioProcessor processor;
+    rollrig::RollRig rig (1000, 600, &processor);
+    struct Case
+    {
+        int mode;
+        bool flag;
+    };
+    for (const auto& c : { Case { 3, true }, Case { 4, true }, Case { 5, false }, Case { 12, false } })
+    {
+        processor.setNoteDragFlag (!c.flag);
+        rig->setDragMode (c.mode);
+        EXPECT_EQ (rig->getState().dragMode, c.mode);
+        EXPECT_EQ (processor.getNoteDragFlag(), c.flag) << c.mode;
+    }
+    rig.view().scrollX = 7.5f;
+    rig.view().scrollY = 30.0f;
+    rig->setFollowMode (1);
+    rig->setDragMode (12);
+    EXPECT_FLOAT_EQ (rig->getState().dragModeScrollX, 7.5f);
+    EXPECT_FLOAT_EQ (rig->getState().dragModeScrollY, 30.0f);
+    EXPECT_FALSE (rig->getState().dragModeFollowWasOff);
+    rig->setFollowMode (0);
+    rig->setDragMode (12);
+    EXPECT_TRUE (rig->getState().dragModeFollowWasOff);
+    rig->clearDragMode();
+    EXPECT_EQ (rig->getState().dragMode, 0);
+    EXPECT_FALSE (processor.getNoteDragFlag());
+}
+
+TEST (RollPointGroup, ABoxOrASelectAllOfPointsMakesDeleteTakeThePoints)
+{
+    rollrig::RollRig rig;
+    const int id = rig.addNote (72, 1.0, 2.0);
+    std::vector<PitchPoint> curve (3);
+    for (int i = 0; i < 3; ++i)
+        curve[(size_t) i].time = i * 0.5;
+    rig.sequence.setPitchPoints (id, curve);
+    rig->resyncFromSequence();
+    auto& m = rig->getMouse();
+
+    rig->setTool (0);
+    m.selectedPoints = { { id, 0 }, { id, 1 } };
+    EXPECT_FALSE (rig->isPointSelectionActive()) << "points picked one by one with the Pencil";
+    m.gestures.pointsFromBox = m.selectedPoints; // what a box of points leaves
+    EXPECT_TRUE (rig->isPointSelectionActive());
+    m.selectedPoints.insert ({ id, 2 }); // any other change ends the group
+    EXPECT_FALSE (rig->isPointSelectionActive());
+
+    // Ctrl+A with the Point tool selects the points as a group; it stays one under another tool.
+    m.selectedPoints.clear();
+    rig->setTool (1);
+    rig.key (juce::KeyPress ('a', juce::ModifierKeys::ctrlModifier, 0));
+    ASSERT_EQ (m.selectedPoints.size(), rig.sequence.findNote (id)->pitchPoints.size());
+    rig->setTool (0);
+    EXPECT_TRUE (rig->isPointSelectionActive());
+}
+
+TEST (RollPerformWheel, TheStatusLineShowsTheWheelAxisValueTruncated)
+{
+    rollrig::RollRig rig;
+    rig->setTool (6);
+    auto& p = rig->getPlumbing().perform;
+    const juce::Image* icon = nullptr;
+    struct Case
+    {
+        int axis;
+        double value;
+        bool recording;
+        const char* ending;
+    };
+    const Case cases[] = {
+        { 1, 0.379, true, "  |  Wheel: 37%" },
+        { 3, 0.999, true, "  |  Wheel: 99%" },
+        { 0, 0.5, true, "Esc: Cancel" },
+        { 2, 0.5, false, "  |  Scroll: Slide" },
+        { 0, 0.5, false, "click+drag to record sliding pitch" },
+    };
+    for (const auto& c : cases)
+    {
+        p.expressionMode = c.axis;
+        p.expression = c.value;
+        rig->getState().performCapturing = c.recording;
+        const auto text = rig->getStatusBarText (icon);
+        EXPECT_TRUE (text.endsWith (c.ending)) << text;
+    }
+    rig->getState().performCapturing = false;
 }
