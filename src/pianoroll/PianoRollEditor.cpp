@@ -96,6 +96,7 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     resyncFromSequence();
     quillotone::design::themeNoteFieldsMoved (menus);
     syncNoteDesignWithTheme(); // the first look only records the theme's design
+    installRollPlumbing (*this);
     startRollTimer();
 }
 
@@ -120,6 +121,7 @@ PianoRollEditor::~PianoRollEditor()
         quillotone::KeyTarget target { ctx, mouse, keys };
         quillotone::stopAllAuditions (target);
     }
+    stopChordAudition();
     if (processor != nullptr)
     {
         if (state.previewNote >= 0 && state.previewNote <= 127)

@@ -139,6 +139,11 @@ namespace quillotone
         double monotonicMs() const override;
         double pixelsToPitchSpan (double pitch, float dy) const override;
         scale::Lock scaleLock() const override;
+        void finishNewNote (int id, int noteNumber) override
+        {
+            if (ctx.hooks.finishNewNote)
+                ctx.hooks.finishNewNote (id, noteNumber);
+        }
         void saveSettings() override;
         float keyColumnWidth() const override { return (float) ctx.view.keyColumnWidth; }
         void storeKeyColumnWidth (int pixels) override;
