@@ -161,7 +161,7 @@ void PianoRollEditor::refreshTopBarLayout()
     view.viewBeforeBarOne = settings.viewBeforeBarOne;
     view.autoExpandTimeline = settings.autoExpandTimeline;
     panels.navRowEnabled = settings.navBarVisible;
-    view.layoutTopBar (settings.uiScale, settings.navBarVisible);
+    view.layoutTopBar (settings.uiScale, settings.navBarVisible && !panels.navRowCollapsed);
 }
 
 void PianoRollEditor::resized()

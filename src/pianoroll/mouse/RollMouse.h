@@ -3,6 +3,7 @@
 #include "pianoroll/mouse/Audition.h"
 #include "pianoroll/mouse/Gestures.h"
 #include "pianoroll/mouse/HoverGeometry.h"
+#include "pianoroll/mouse/Navigator.h"
 #include "pianoroll/mouse/ToolHint.h"
 #include "pianoroll/mouse/ProbeFile.h"
 #include "pianoroll/mouse/RollPointer.h"
@@ -40,6 +41,7 @@ namespace quillotone
         juce::String hint;
         bool holdEraseHover = false;
         bool wheelZoomActive = false; // a wheel zoom ran: its momentum tail is dropped
+        navigator::DragState navigator;  // the navigator's drags (the strip or its popup)
         // The Brush panel as last painted, and where the user moved it from its home.
         BrushPanelLayout brushPanel;
         juce::Point<float> brushPanelOffset;
@@ -70,6 +72,8 @@ namespace quillotone
     bool tickPointer (RollContext& ctx, RollMouse& mouse);
     // The held right presses whose 250 ms have passed open their menus (rightpress::openHeldPressMenus).
     bool openHeldPressMenus (RollContext& ctx, RollMouse& mouse);
+    // The navigator's drag (drag entry 27); true while the navigator owns the gesture.
+    bool navigatorDrag (RollContext& ctx, RollMouse& mouse, juce::Point<float> p);
     // The hint bubble from the pointer (roll pixels) and the live modifiers; the poll calls it too.
     void updateToolHint (RollContext& ctx, RollMouse& mouse, juce::Point<float> pointer);
 } // namespace quillotone
