@@ -111,6 +111,8 @@ namespace quillotone
         }
     } // namespace
 
+    void attachPointerAudition (RollContext& ctx, RollMouse& mouse) { attachAudition (ctx, mouse); }
+
     bool navigatorDrag (RollContext& ctx, RollMouse& mouse, juce::Point<float> p)
     {
         if (!mouse.navigator.pressConsumed)
