@@ -26,6 +26,7 @@
 #include "pianoroll/core/ViewZoom.h"
 #include "pianoroll/expression/ExpressionPresses.h"
 #include "editor/styles/UiScale.h"
+#include "pianoroll/mouse/RollPointerAdapter.h"
 #include "pianoroll/paint/PaintOrder.h"
 #include "pianoroll/paint/RollPaint.h"
 
@@ -163,7 +164,7 @@ void PianoRollEditor::refreshTopBarLayout()
     view.viewBeforeBarOne = settings.viewBeforeBarOne;
     view.autoExpandTimeline = settings.autoExpandTimeline;
     panels.navRowEnabled = settings.navBarVisible;
-    view.layoutTopBar (settings.uiScale, settings.navBarVisible);
+    view.layoutTopBar (settings.uiScale, settings.navBarVisible && !panels.navRowCollapsed);
 }
 
 void PianoRollEditor::resized()
@@ -406,6 +407,16 @@ void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
     const auto& settings = AppSettings::instance();
     quillotone::wheel::Target target { ctx, mouse, keys, [this] { return getCanvasLengthBeats(); }, settings.mouseWheelSpeed,
                                        settings.trackpadScrollSpeed };
+    target.chords = &chords;
+    target.uiScale = currentUiScaleFactor();
+    target.snapToScale = [this, &ctx] (int note) { return quillotone::RollPointerAdapter (ctx, mouse).snapNoteToScale (note); };
+    target.wakeTimer = [this] {
+        if (!isTimerRunning())
+            startRollTimer();
+    };
+    quillotone::attachPointerAudition (ctx, mouse);
+    if (state.currentTool == 5)
+        mouse.stampWheel.hoverY = (float) e.getPosition().y; // the stamp follows the pointer
     if (quillotone::wheel::handleWheel (target, quillotone::wheel::Event::from (e, wheel)).repaint)
         repaint();
 }

@@ -122,6 +122,8 @@ public:
     // The snapping menu (time, pitch) under a button (roll coordinates), at least 180 px wide, and
     // its answer: 1 toggles time snapping, 2 pitch snapping, then a repaint; anything else nothing.
     void showSnapMenu (juce::Rectangle<float> button);
+    // The settings' view options and the top bar's rows (the docked navigator takes a row).
+    void refreshTopBarLayout();
     void handleSnapMenuResult (int result);
     double snapBeat (double beat, bool bypass = false) const;
     double snapBeatToGrid (double beat) const;
@@ -513,7 +515,6 @@ private:
         quillotone::KeyTarget target { ctx, mouse, keys };
         return f (target);
     }
-    void refreshTopBarLayout();
     void startRollTimer();
 
     NoteSequence* sequence; // never null; rebound when the roll shows another pattern

@@ -69,6 +69,8 @@ namespace quillotone
 
     bool RollPointerAdapter::delegateDrag (DragDelegate d, const PointerEvent& e)
     {
+        if (d == DragDelegate::navigator)
+            return navigatorDrag (ctx, mouse, {e.x, e.y});
         return d == DragDelegate::repeatSpan && repeat::drag (*this, e);
     }
     bool RollPointerAdapter::isEdoMode() const { return ctx.view.isEdoMode(); }
