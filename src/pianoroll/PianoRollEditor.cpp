@@ -553,6 +553,7 @@ void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
     auto ctx = context();
     setMouseCursor (quillotone::rollCursorAt (cursors, view, state, e.position));
     handleMouseMove (ctx, mouse, e);
+    repaint (quillotone::expression::trackPointer (notePass.expression, view, state, model.localNotes, e.position));
     juce::MouseInputSource (e.source).forceMouseCursorUpdate(); // the hover's cursor shows at once, not at the next move
 }
 
@@ -560,6 +561,7 @@ void PianoRollEditor::mouseExit (const juce::MouseEvent&)
 {
     auto ctx = context();
     handleMouseExit (ctx, mouse);
+    repaint (quillotone::expression::trackPointer (notePass.expression, view, state, model.localNotes, std::nullopt));
 }
 
 bool PianoRollEditor::keyPressed (const juce::KeyPress& key)

@@ -440,6 +440,12 @@ namespace quillotone
         return ctx.hooks.clocks.wallMs ? ctx.hooks.clocks.wallMs() : juce::Time::currentTimeMillis();
     }
 
+    void RollPointerAdapter::copyGrooveFromSequence()
+    {
+        if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+            roll->copyGrooveFromSequence();
+    }
+
     double RollPointerAdapter::monotonicMs() const
     {
         return ctx.hooks.clocks.hiResMs ? ctx.hooks.clocks.hiResMs() : juce::Time::getMillisecondCounterHiRes();
