@@ -10,6 +10,10 @@
 
 namespace quillotone
 {
+    // The display form of a setup text: downloaded step lists are joined by U+001F, shown as "; "
+    // (trailing separators dropped); a built-in text comes back unchanged.
+    juce::String formatGuideSteps (const juce::String& text);
+
     // The installed plug-ins the synth menus list: one sorted, de-duplicated list of bundles, each
     // with its column (tier) and its MPE setup text. A deep scan walks the scan folders and keeps
     // its result in "scan_results.cache", which later starts load instead of walking the disk.
@@ -77,6 +81,13 @@ namespace quillotone
         // or the effect cache, else unrated.
         void readModuleInfo (PluginEntry& entry, const GuideMap& remote) const;
 
+        // The built-in advice (BuiltInGuides.cpp) and the user's column choices ("synthTierOverrides");
+        // filled once, by the constructor.
+        void fillBuiltInGuides();
+        // The user's column for the entry (exact lower-cased, trimmed name): tier 1 for a non-zero
+        // choice, else 0; an empty guide text says the user set it. False when none applies.
+        static bool applyColumnOverride (PluginEntry& entry, const std::map<juce::String, int>& overrides);
+        void setColumnOverrides (std::map<juce::String, int> overrides);
         GuideMap getBuiltInGuides() const { return builtInGuides; }
         GuideMap getRemoteGuides() const;
         void setBuiltInGuides (GuideMap guides) { builtInGuides = std::move (guides); }
@@ -102,6 +113,7 @@ namespace quillotone
         bool deepResultsLoaded = false;
         bool listLoaded = false;
         GuideMap builtInGuides, remoteGuides;
+        std::map<juce::String, int> columnOverrides;
         // Late completion messages find no owner once this is cleared.
         std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
     };

@@ -52,6 +52,8 @@ namespace
         void SetUp() override
         {
             PluginScanner::getScanResultsCachePath().deleteFile();
+            // The walk's own classification, without the program's advice for other makers' names.
+            scanner.setBuiltInGuides ({});
             scanner.scanFolders = [this] { return juce::Array<juce::File> {root.getChildFile ("a"), root.getChildFile ("missing")}; };
         }
     };
@@ -150,6 +152,7 @@ TEST_F (ScannerTest, TheDeepScanWalksFiveLevelsClassifiesAndSavesItsCache)
     EXPECT_TRUE (cache.loadFileAsString().contains ("2|Echo|" + a.getChildFile ("Echo.vst3").getFullPathName() + "|Effect plugin|VST3\r\n"));
 
     PluginScanner later;
+    later.setBuiltInGuides ({});
     EXPECT_FALSE (later.hasDeepScanResults());
     ASSERT_TRUE (later.loadCachedList());
     EXPECT_EQ (names (later.getEntries()), names (scanner.getEntries()));
@@ -214,4 +217,66 @@ TEST_F (ScannerTest, MergedResultsJoinTheListWithTheirGuides)
     scanner.mergeResults ({entry ("vital", 3, 1)});
     EXPECT_EQ (names (scanner.getEntries()), (juce::StringArray {"Vital/0/VST3", "Zed/3/VST3"}));
     EXPECT_FALSE (scanner.hasDeepScanResults());
+}
+
+TEST (BuiltInGuides, TheTableHoldsEveryColumnAndFindsNamesAsThePluginsGiveThem)
+{
+    PluginScanner scanner;
+    const auto table = scanner.getBuiltInGuides();
+    int perTier[4] = {};
+    int named = 0;
+    for (const auto& [key, guide] : table)
+    {
+        ASSERT_TRUE (juce::isPositiveAndBelow (guide.tier, 4)) << key;
+        ++perTier[guide.tier];
+        EXPECT_EQ (key, key.toLowerCase().trim()) << "keys are the lower-cased names";
+        named += guide.displayName.isNotEmpty() ? 1 : 0;
+    }
+    EXPECT_EQ (table.size(), 247u);
+    EXPECT_EQ (perTier[0], 108);
+    EXPECT_EQ (perTier[1], 98);
+    EXPECT_EQ (perTier[2], 33);
+    EXPECT_EQ (perTier[3], 8);
+    EXPECT_EQ (named, 1);
+    EXPECT_EQ (table.at ("synplant").displayName, "Synplant 2");
+
+    struct Case
+    {
+        const char* name;
+        int tier;
+        const char* steps; // null: not checked
+    };
+    const Case cases[] = {
+        {"  Serum 2  ", 0, "Menu > MPE Enabled - ticked, Menu > MPE bend range: 48 (match the MPE pill), Make it the default: Global settings > MPE > tick 'MPE enabled by default'"},
+        {"Ultra Analog VA-3", 1, "No MPE support -- basic MIDI only"}, // the longest key the name starts with
+        {"Vital", 0, "Advanced Tab > MPE Enabled (bottom-left checkbox), Voices: 16+, Pitch Bend Range: 48"},
+        {"Xfer Cthulhu", 2, "MIDI chord/arp generator -- not a synth"},
+        {"Nexus", 3, ""},
+        {"Kontakt 8", 1, "No native MPE  --  requires multi-channel routing, library must support per-channel pitch bend"},
+        {"FabFilter Pro-Q 3", 2, "Effect plugin"},
+    };
+    for (const auto& c : cases)
+    {
+        Entry e = entry (c.name, 3);
+        EXPECT_TRUE (scanner.applyGuide (e, {})) << c.name;
+        EXPECT_EQ (e.tier, c.tier) << c.name;
+        if (c.steps != nullptr)
+            EXPECT_EQ (e.guideText, juce::String (c.steps)) << c.name;
+    }
+}
+
+TEST (BuiltInGuides, TheUsersColumnChoiceWinsForTheTierOnlyAndMatchesExactly)
+{
+    PluginScanner scanner;
+    scanner.setColumnOverrides ({{"nexus", 0}, {"ozone", 1}, {"serum", 1}});
+    PluginScanner::Entries list;
+    list.add (entry ("Nexus", 3));
+    list.add (entry ("Ozone", 3));
+    list.add (entry ("Serum 2", 3));
+    scanner.applyGuidesToEntries (list);
+    EXPECT_EQ (list[0].tier, 0);
+    EXPECT_EQ (list[0].guideText, juce::String ("Column set by you (right-click to change)")) << "an empty text says who chose";
+    EXPECT_EQ (list[1].tier, 1);
+    EXPECT_EQ (list[1].guideText, juce::String ("Effect plugin")) << "a guide's text is kept";
+    EXPECT_EQ (list[2].tier, 0) << "the choice for \"serum\" is not one for \"Serum 2\"";
 }
