@@ -181,6 +181,8 @@ public:
     std::function<void()> startDeepScan;
     std::vector<PluginMenuEntry> buildSynthPickerMenu() const;
     void showSynthPicker();
+    // With no scan results and no cached list, the hosted panel starts a quick scan.
+    void ensureSynthList();
     void handleSynthPickerResult (int id);
     // The window sized to the hosted plug-in's editor (a dense display counts a large editor in
     // its logical pixels; nothing in full screen); without an embedded editor, 1400 x 850.

@@ -53,6 +53,8 @@ namespace quillotone
 
     PluginScanner::PluginScanner() { fillBuiltInGuides(); }
 
+    bool PluginScanner::replaceCacheFile (const juce::File& target, const juce::String& text) { return replaceFile (target, text); }
+
     bool PluginScanner::applyColumnOverride (PluginEntry& entry, const std::map<juce::String, int>& overrides)
     {
         const auto it = overrides.find (entry.name.toLowerCase().trim());
@@ -75,6 +77,8 @@ namespace quillotone
         stopFlag.store (true);
         if (deepScanThread.joinable())
             deepScanThread.join();
+        if (quickScanThread.joinable())
+            quickScanThread.join();
         alive->store (false);
     }
 
@@ -246,7 +250,18 @@ namespace quillotone
             return false;
         const auto cache = getScanResultsCachePath();
         if (!cache.existsAsFile())
-            return false;
+        {
+            // No full scan yet: the quick scan's list, while its folders are unchanged.
+            Entries quick;
+            if (!loadQuickScanCache (makeQuickScanSignature (getPluginScanFolders()), quick, true))
+                return false;
+            applyGuidesToEntries (quick);
+            sortAndDedupe (quick);
+            const std::lock_guard<std::recursive_mutex> lock (listMutex);
+            entries.swapWith (quick);
+            listLoaded = true;
+            return true;
+        }
         juce::StringArray lines;
         lines.addLines (cache.loadFileAsString());
         Entries loaded;

@@ -68,6 +68,24 @@ namespace quillotone
         void startDeepScan (std::function<void()> onFinished);
         bool isDeepScanRunning() const noexcept { return deepScanRunning.load(); }
 
+        // The quick scan (PluginQuickScan.cpp): no walk of the folders, only a few probed names per
+        // guide of the built-in advice in each scan folder, kept in "quick_scan.cache" with the
+        // folders' signature; one result shared by every scanner of the process. Returns at once
+        // while another scan of this scanner runs.
+        void runQuickScan (bool forced);
+        // runQuickScan on the scanner's quick-scan thread; onFinished is posted to the message
+        // thread afterwards.
+        void startQuickScan (bool forced, std::function<void()> onFinished);
+        bool isQuickScanRunning() const noexcept { return quickScanRunning.load(); }
+        static juce::String makeQuickScanSignature (const juce::Array<juce::File>& folders);
+        static juce::File getQuickScanCachePath();
+        bool loadQuickScanCache (const juce::String& signature, Entries& out, bool checkSignature) const;
+        static bool saveQuickScanCache (const juce::String& signature, const Entries& list);
+        // "HH:MM:SS  [scan] " + text + CR LF in the plug-in breadcrumb log.
+        static void appendScanBreadcrumb (const juce::String& text);
+        // The guide key with a capital at the start and after every blank or hyphen.
+        static juce::String titleCaseKey (const juce::String& key);
+
         // Sorted by name ignoring case; one row per lower-cased, trimmed name: VST3 over AU, then
         // the lower tier, else the first.
         static void sortAndDedupe (Entries& entries);
@@ -98,6 +116,8 @@ namespace quillotone
         static juce::File getScanResultsCachePath();
         static juce::File getEffectCachePath();
         static bool saveScanResultsCache (const Entries& entries);
+        // Replaces the file whole through a temporary beside it (CR LF line ends).
+        static bool replaceCacheFile (const juce::File& target, const juce::String& text);
 
     private:
         void scanFolderForPlugins (const juce::File& folder, int depth, juce::StringArray& seen, Entries& found,
@@ -105,7 +125,8 @@ namespace quillotone
 
         std::atomic<bool> stopFlag{false};
         std::atomic<bool> deepScanRunning{false};
-        std::thread deepScanThread;
+        std::thread deepScanThread, quickScanThread;
+        std::atomic<bool> quickScanRunning{false};
         std::mutex scanMutex;
         mutable std::recursive_mutex listMutex;
         Entries entries;

@@ -1,5 +1,6 @@
 // The plug-in scanner: one row per name, the walk of the scan folders and its classification, the
 // results cache, and the guide lookup. Bundles are empty folders in the test's temp folder.
+#include "hosting/LoadBreadcrumbs.h"
 #include "hosting/PluginScanner.h"
 #include "settings/AppSettings.h"
 
@@ -279,4 +280,121 @@ TEST (BuiltInGuides, TheUsersColumnChoiceWinsForTheTierOnlyAndMatchesExactly)
     EXPECT_EQ (list[1].tier, 1);
     EXPECT_EQ (list[1].guideText, juce::String ("Effect plugin")) << "a guide's text is kept";
     EXPECT_EQ (list[2].tier, 0) << "the choice for \"serum\" is not one for \"Serum 2\"";
+}
+
+//==================================================================================================
+namespace
+{
+    struct QuickScanTest : ScannerTest
+    {
+        void SetUp() override
+        {
+            ScannerTest::SetUp();
+            PluginScanner::getQuickScanCachePath().deleteFile();
+            getLoadBreadcrumbsFile().deleteFile();
+            scanner.setBuiltInGuides ({{"surge xt", {0, "Surge steps", {}}},
+                                       {"vital", {0, "Vital steps", {}}},
+                                       {"ozone", {2, "Effect plugin", {}}},
+                                       {"synplant", {0, "Synplant steps", "Synplant 2"}},
+                                       {"repro-1", {0, "Repro steps", {}}}});
+        }
+        static juce::StringArray scanLines()
+        {
+            juce::StringArray lines, out;
+            lines.addLines (getLoadBreadcrumbsFile().loadFileAsString());
+            for (const auto& l : lines)
+                if (l.contains ("  [scan] "))
+                    out.add (l.fromFirstOccurrenceOf ("  [scan] ", false, false));
+            return out;
+        }
+        static juce::StringArray namesAndFiles (const PluginScanner::Entries& list)
+        {
+            juce::StringArray out;
+            for (const auto& e : list)
+                out.add (e.name + "/" + juce::String (e.tier) + "/" + e.file.getFileName() + "/" + e.guideText);
+            return out;
+        }
+    };
+} // namespace
+
+TEST_F (QuickScanTest, ProbesTheAdvisedNamesAndKeepsTheResultForTheNextStart)
+{
+    const auto a = root.getChildFile ("a");
+    makeBundle (a, "Surge XT.vst3");           // the disk's letter case differs from the probe's
+    makeBundle (a, "Vendor/vital.vst3");       // one subfolder down
+    makeBundle (a, "Ozone.vst3");              // an effect: never probed
+    makeBundle (a, "Synplant.vst3");           // listed under its display name
+    makeBundle (a, "Repro-1/Repro-1.vst3");    // in a folder of its own name
+    makeBundle (a, "Deep/er/Unlisted.vst3");   // nothing walks down to it
+
+    scanner.runQuickScan (false);
+    const juce::StringArray expected {"Repro-1/0/Repro-1.vst3/Repro steps", "Surge Xt/0/Surge XT.vst3/Surge steps",
+                                      "Synplant 2/0/Synplant.vst3/Synplant steps", "Vital/0/vital.vst3/Vital steps"};
+    EXPECT_EQ (namesAndFiles (scanner.getEntries()).joinIntoString (","), expected.joinIntoString (","));
+    const auto lines = scanLines();
+    ASSERT_EQ (lines.size(), 3) << lines.joinIntoString ("\n");
+    EXPECT_EQ (lines[0], "no cache file yet");
+    EXPECT_EQ (lines[1], "cache miss - quick scan runs");
+    EXPECT_TRUE (lines[2].startsWith ("quick scan done: 4 entries, cache saved -> ")) << lines[2];
+    const auto cacheText = PluginScanner::getQuickScanCachePath().loadFileAsString();
+    EXPECT_TRUE (cacheText.startsWith ("QUILLOTONE_QUICK_V2\r\n"));
+    EXPECT_TRUE (cacheText.endsWith ("|VST3\r\n"));
+
+    // A forced scan of another scanner probes again even with the same folders.
+    PluginScanner forcedScanner;
+    forcedScanner.scanFolders = scanner.scanFolders;
+    forcedScanner.setBuiltInGuides (scanner.getBuiltInGuides());
+    getLoadBreadcrumbsFile().deleteFile();
+    forcedScanner.runQuickScan (true);
+    EXPECT_EQ (scanLines()[0], "forced quick scan");
+    EXPECT_EQ (namesAndFiles (forcedScanner.getEntries()).joinIntoString (","), expected.joinIntoString (","));
+
+    // The cache read back with its signature: the list without probing; a bundle gone is dropped.
+    a.getChildFile ("Vendor/vital.vst3").deleteRecursively();
+    PluginScanner::Entries back;
+    getLoadBreadcrumbsFile().deleteFile();
+    const auto signature = PluginScanner::makeQuickScanSignature (scanner.getPluginScanFolders());
+    ASSERT_TRUE (scanner.loadQuickScanCache (signature, back, true));
+    EXPECT_EQ (back.size(), 3);
+    EXPECT_EQ (scanLines(), juce::StringArray ({"1 cached entries dropped: their files no longer exist"}));
+    EXPECT_FALSE (scanner.loadQuickScanCache (signature + "x", back, true)) << "another folder signature";
+    EXPECT_EQ (scanLines().strings.getLast(), "cache signature differs (a scan folder changed since it was written)");
+}
+
+TEST_F (QuickScanTest, AForeignCacheIsUnreadableAndAFolderChangeChangesTheSignature)
+{
+    const auto a = root.getChildFile ("a");
+    a.createDirectory();
+    const auto before = PluginScanner::makeQuickScanSignature ({a, root.getChildFile ("missing")});
+    EXPECT_TRUE (before.startsWith ("quick-v2\n" + a.getFullPathName().toLowerCase() + "@"));
+    EXPECT_TRUE (before.endsWith ("missing@0")) << "a folder that is not there enters with the time 0";
+    a.setLastModificationTime (juce::Time (a.getLastModificationTime().toMilliseconds() - 60000));
+    EXPECT_NE (PluginScanner::makeQuickScanSignature ({a, root.getChildFile ("missing")}), before);
+
+    PluginScanner::getQuickScanCachePath().replaceWithText ("QUILLOTONE_QUICK_V1\r\nxx\r\n");
+    PluginScanner::Entries out;
+    EXPECT_FALSE (scanner.loadQuickScanCache (before, out, false));
+    EXPECT_EQ (scanLines(), juce::StringArray ({"cache file unreadable / old format"}));
+    EXPECT_EQ (PluginScanner::titleCaseKey ("surge xt"), "Surge Xt");
+    EXPECT_EQ (PluginScanner::titleCaseKey ("repro-1"), "Repro-1");
+    EXPECT_EQ (PluginScanner::titleCaseKey ("tal-u-no-lx"), "Tal-U-No-Lx");
+}
+
+TEST_F (QuickScanTest, ASecondScannerTakesTheSharedResultAndTheListFromTheCache)
+{
+    makeBundle (root.getChildFile ("a"), "Vital.vst3");
+    scanner.runQuickScan (true); // publishes for the process
+    PluginScanner other;
+    other.scanFolders = scanner.scanFolders;
+    getLoadBreadcrumbsFile().deleteFile();
+    other.runQuickScan (false);
+    EXPECT_EQ (scanLines(), juce::StringArray ({"another instance's quick results: 1 entries, no scan"}));
+    ASSERT_EQ (other.getEntries().size(), 1);
+    EXPECT_EQ (other.getEntries()[0].name, "Vital");
+
+    // Without a full scan, the picker's list comes from the quick cache.
+    PluginScanner third;
+    third.scanFolders = scanner.scanFolders;
+    EXPECT_TRUE (third.loadCachedList());
+    EXPECT_EQ (third.getEntries().size(), 1);
 }

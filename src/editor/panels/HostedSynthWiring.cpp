@@ -50,6 +50,15 @@ void QuillotoneAudioProcessorEditor::installScannerHooks()
             }
         return 3;
     };
+    hostedPanel.onQuickScan = [this] (bool forced)
+    {
+        processor.getPluginScanner()->startQuickScan (forced,
+                                                      [safe = juce::Component::SafePointer<QuillotoneAudioProcessorEditor> (this)]
+                                                      {
+                                                          if (safe != nullptr)
+                                                              safe->hostedPanel.refreshSynthBrowser();
+                                                      });
+    };
     startDeepScan = [this]
     {
         auto* scanner = processor.getPluginScanner();
