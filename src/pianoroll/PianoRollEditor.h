@@ -4,6 +4,7 @@
 #include "pianoroll/core/GridSnap.h"
 #include "pianoroll/core/GrooveCommit.h"
 #include "pianoroll/core/Cursors.h"
+#include "pianoroll/core/GamepadCursor.h"
 #include "pianoroll/core/HitZones.h"
 #include "pianoroll/core/MtsClient.h"
 #include "pianoroll/core/RollAssets.h"
@@ -45,6 +46,11 @@
 
 class QuillotoneAudioProcessor;
 class ConfirmDialog;
+namespace quillotone
+{
+    struct GamepadState;
+    struct ButtonEdges;
+} // namespace quillotone
 
 // The piano roll: a component bound to one pattern's NoteSequence, which it copies whenever the
 // sequence's version moves on. Message thread only; the editor owns it and destroys it before the
@@ -290,6 +296,12 @@ public:
     // Re-colours the notes that follow the theme when its note design changed (theme changes call it).
     void syncNoteDesignWithTheme();
 
+    // Why an edit must wait (a recording runs), empty when it may go ahead (RollEditorQueries.cpp).
+    juce::String checkEditBlocked() const;
+    // The game controller's poll (standalone): its left stick moves the roll's cursor over the view.
+    void handleGamepad (const quillotone::GamepadState& pad, const quillotone::ButtonEdges& edges, float stickScale = 1.0f);
+    const quillotone::GamepadCursor& getGamepadCursor() const noexcept { return gamepadCursor; }
+
     // Where the roll's status text goes (the editor's status bar).
     std::function<void (const juce::String& text, int durationMs)> onStatusMessage;
     // The MIDI routing dialog on its roll page (the editor opens it).
@@ -520,6 +532,7 @@ private:
     NoteSequence* sequence; // never null; rebound when the roll shows another pattern
     double patternOffsetBeats = 0.0;
     QuillotoneAudioProcessor* processor = nullptr;
+    quillotone::GamepadCursor gamepadCursor;
     const std::atomic<bool>* hostBypass = nullptr;
     int timerStarts = 0;
 
