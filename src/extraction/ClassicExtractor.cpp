@@ -568,7 +568,8 @@ namespace quillotone::extract
             const bool weak = !ctx.columnWeights.empty() && ctx.columnWeights[(size_t)c] <= 0.02f;
             if (!weak && !(flatness[(size_t)c] > settings.maxFlatness))
                 candidates = dropExplainedHarmonics (ctx, c, findColumnPeaks (ctx, c));
-            const auto picked = settings.monophonic ? pickMonoPitch (ctx, c, candidates) : pickPolyPitches (ctx, c, candidates);
+            const auto picked = settings.monophonic ? keepMonoLine (ctx, c, candidates, pickMonoPitch (ctx, c, candidates), live)
+                                                    : pickPolyPitches (ctx, c, candidates);
             const bool hadLive = !live.empty();
             const int liveStart = hadLive ? live.front().startColumn : -1;
             const size_t liveLength = hadLive ? live.front().pitches.size() : 0;
@@ -606,6 +607,8 @@ namespace quillotone::extract
                 notes.push_back (std::move (note));
             }
         }
+        if (!settings.monophonic && settings.harmonicNoteMs > 0.0)
+            dropHarmonicNotes (notes, settings.harmonicNoteMs / 1000.0 * (view.tempo > 0.0 ? view.tempo : 120.0) / 60.0);
         assignClassicVelocities (notes, settings);
         return notes;
     }

@@ -59,12 +59,17 @@ namespace quillotone::extract
         // Clean-up of real recordings, where every column is normalised to its loudest row: an
         // upper partial within this many cents of a harmonic of a lower candidate at least this
         // loud (absolute and relative to the partial) and salient is that candidate's, not a note.
-        double explainedHarmonicCents = 40.0;
-        float explainingLevel = 0.25f;
+        double explainedHarmonicCents = 80.0;
+        float explainingLevel = 0.1f;
         double explainingSalience = 0.5; // of the partial's own salience
         // In monophonic mode a new pitch the live track cannot reach, held for confirmColumns,
         // ends that track and starts its own.
         bool monoHandover = true;
+        // Polyphonic mode drops a note on a harmonic of another within this time (0: keeps all).
+        double harmonicNoteMs = 60.0;
+        // In monophonic mode a candidate the live track can reach is kept over a stronger pick
+        // elsewhere while it has this share of that pick's salience (0: the strongest wins).
+        double lineHoldShare = 0.8;
         // The most a track may move across a gap, however long (0: the per-column jump times the
         // gap, unbounded).
         double maxBridgeCents = 200.0;
@@ -138,6 +143,9 @@ namespace quillotone::extract
     void continueTracks (const ClassicGridContext& ctx, int column, const std::vector<PickedPitch>& picked,
                          std::vector<ClassicTrack>& live, std::vector<ClassicTrack>& finished);
 
+    // The monophonic pick, held on the live track's line while that line still sounds.
+    std::vector<PickedPitch> keepMonoLine (const ClassicGridContext& ctx, int column, const std::vector<double>& candidates,
+                                           std::vector<PickedPitch> picked, const std::vector<ClassicTrack>& live);
     // The monophonic hand-over: `challenger` gathers the picks the live track did not take.
     void handOverMonoTrack (const ClassicGridContext& ctx, int column, const std::vector<PickedPitch>& picked, bool liveTookPick,
                             std::vector<ClassicTrack>& live, std::vector<ClassicTrack>& finished, ClassicTrack& challenger);
@@ -147,6 +155,10 @@ namespace quillotone::extract
     std::vector<ClassicTrack> splitAtReattacks (const ClassicGridContext& ctx, const ClassicTrack& piece);
     // The attack a note starting at this column began with, or the column itself.
     int onsetBefore (const ClassicGridContext& ctx, int column);
+
+    // Polyphonic clean-up: a note a harmonic above another note sounding within nearBeats of it
+    // is that note's partial.
+    void dropHarmonicNotes (std::vector<ClassicNote>& notes, double nearBeats);
 
     // From tracks to notes.
     double trackPathLevel (const ClassicGridContext& ctx, const ClassicTrack& track, double shiftSemitones);

@@ -43,6 +43,36 @@ namespace quillotone::extract
         }
     } // namespace
 
+    std::vector<PickedPitch> keepMonoLine (const ClassicGridContext& ctx, int column, const std::vector<double>& candidates,
+                                           std::vector<PickedPitch> picked, const std::vector<ClassicTrack>& live)
+    {
+        const auto& s = ctx.settings;
+        if (picked.empty() || live.empty() || s.lineHoldShare <= 0.0)
+            return picked;
+        const auto& t = live.front();
+        double allowance = (t.gap + 1) * s.maxJumpCents / 100.0;
+        if (s.maxBridgeCents > 0.0)
+            allowance = std::min (allowance, std::max (s.maxBridgeCents, s.maxJumpCents) / 100.0);
+        const double last = t.pitches.back();
+        if (std::abs (picked.front().pitch - last) < allowance)
+            return picked;
+        const double w = ctx.columnWeights.empty() ? 1.0 : (double)ctx.columnWeights[(size_t)column];
+        double best = 0.0;
+        PickedPitch hold;
+        for (double row : candidates)
+        {
+            const double pitch = row / ctx.view.rowsPerSemitone + ctx.view.baseNote;
+            if (!(std::abs (pitch - last) < allowance))
+                continue;
+            const double sal = harmonicSalience (ctx, column, row) * w;
+            if (sal >= s.minSalience && sal >= s.lineHoldShare * picked.front().salience && sal > best)
+                best = sal, hold = {pitch, (float)sal};
+        }
+        if (best > 0.0)
+            picked.front() = hold;
+        return picked;
+    }
+
     void handOverMonoTrack (const ClassicGridContext& ctx, int column, const std::vector<PickedPitch>& picked, bool liveTookPick,
                             std::vector<ClassicTrack>& live, std::vector<ClassicTrack>& finished, ClassicTrack& challenger)
     {
@@ -145,5 +175,33 @@ namespace quillotone::extract
             return column;
         --it;
         return column - *it <= reach ? *it : column;
+    }
+} // namespace quillotone::extract
+
+namespace quillotone::extract
+{
+    void dropHarmonicNotes (std::vector<ClassicNote>& notes, double nearBeats)
+    {
+        // Semitones above a note at which its harmonics 2..8 sound.
+        static constexpr int harmonicSteps[] = {12, 19, 24, 28, 31, 34, 36};
+        std::vector<bool> drop (notes.size(), false);
+        for (size_t i = 0; i < notes.size(); ++i)
+        {
+            const auto& n = notes[i];
+            for (size_t j = 0; j < notes.size() && !drop[i]; ++j)
+            {
+                const auto& m = notes[j];
+                if (i == j || m.start > n.start + n.length + nearBeats || m.start + m.length < n.start - nearBeats)
+                    continue;
+                for (int step : harmonicSteps)
+                    if (n.pitch - m.pitch == step)
+                        drop[i] = true;
+            }
+        }
+        size_t kept = 0;
+        for (size_t i = 0; i < notes.size(); ++i)
+            if (!drop[i])
+                notes[kept++] = std::move (notes[i]);
+        notes.resize (kept);
     }
 } // namespace quillotone::extract
