@@ -44,6 +44,10 @@
 
 class QuillotoneAudioProcessor;
 class ConfirmDialog;
+namespace quillotone::scan
+{
+    class RollExtraction;
+}
 
 // The piano roll: a component bound to one pattern's NoteSequence, which it copies whenever the
 // sequence's version moves on. Message thread only; the editor owns it and destroys it before the
@@ -430,6 +434,9 @@ public:
     void positionEquationDialog();
     quillotone::EquationDialog* getEquationDialog() const noexcept { return equationDialog.get(); }
 
+    // Notes from the active scan layer: Analyze, preview, Accept and the trace (scan/RollExtraction).
+    quillotone::scan::RollExtraction& getExtraction() noexcept { return *extraction; }
+
     // The scale the voice follows in its follow-the-roll mode.
     std::uint16_t getScaleMask() const noexcept { return state.scaleMask; }
 
@@ -495,6 +502,7 @@ private:
     quillotone::RollChords chords;
     std::unique_ptr<ConfirmDialog> confirmDialog;
     std::unique_ptr<juce::TextEditor> themeHexField;
+    std::unique_ptr<quillotone::scan::RollExtraction> extraction;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRollEditor)
 };
