@@ -437,7 +437,8 @@ void PianoRollEditor::paint (juce::Graphics& g)
     quillotone::prepareOverlays (ctx, mouse);
     paintRoll (g, ctx, { probe, gridCache, notesCache, chopCache, timings, referenceImage, isPlaying(), getPlayheadBeat(),
                          isPluginInstance(), processor != nullptr, readSoloCount (processor), &mouse.selectedPoints,
-                         readLiveVoices (processor), &notePass, &timeline, &mouse.toolHint, &menus.pops, &mouse, &cursors, &keys.toast });
+                         readLiveVoices (processor), &notePass, &timeline, &mouse.toolHint, &menus.pops, &mouse, &cursors, &keys.toast,
+                         extraction->previewNotes() });
     quillotone::drop::paintDropOverlay (g, *this);
 }
 

@@ -4,6 +4,7 @@
 // one selected note, and changing the active layer drops what runs. One undo takes each back.
 #include "pianoroll/RollRig.h"
 #include "extraction/ScanFixtures.h"
+#include "pianoroll/paint/RollPaint.h"
 #include "pianoroll/scan/RollExtraction.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "support/MessagePump.h"
@@ -60,6 +61,15 @@ namespace
             auto& layer = processor.scanLayers.appendLayer (name.toStdString(), analyser, 0, file.getFullPathName(), false);
             processor.scanLayers.selectLayer ((int)layer.id);
             return scanfix::load (*analyser, file, 120.0, 0.0);
+        }
+
+        // The layer's picture is made after the load and replaces the latest snapshot once; a
+        // trace waits for it, or the new snapshot ends the trace as a changed scan.
+        bool waitForPicture()
+        {
+            const auto analyser = processor.scanLayers.getActiveAnalyser();
+            return analyser != nullptr
+                   && testenv::pumpUntil ([&] { return analyser->getColourView().valid && analyser->getLatestSnapshot() != nullptr; }, 60000);
         }
     };
 
@@ -141,6 +151,7 @@ TEST (RollExtraction, ATraceDrawnOverTheMiddleToneBecomesOneSelectedNote)
     ScannedRoll scan;
     ASSERT_TRUE (scan.ready);
     RollRig rig (1000, 600, &scan.processor);
+    ASSERT_TRUE (scan.waitForPicture());
     rig->getMouse().traceMode = true;
     rig->getState().timeSnapOn = false; // the traced ends stay where the tone sounds
     // The middle tone (76) sounds from beat 1.6 to 2.4; the stroke runs a little off its pitch.
@@ -185,4 +196,39 @@ TEST (RollExtraction, ChangingTheActiveLayerDropsTheRunningAnalysisAndAReboundMo
     run (rig, "Accept Extracted Notes");
     EXPECT_GT (other.getNoteCount(), 0);
     EXPECT_EQ (rig.sequence.getNoteCount(), 0);
+}
+
+TEST (RollExtraction, ThePreviewIsPaintedOverTheRollUntilDiscarded)
+{
+    ScannedRoll scan;
+    ASSERT_TRUE (scan.ready);
+    RollRig rig (1000, 600, &scan.processor);
+    auto& flow = rig->getExtraction().flow();
+    run (rig, "Extract Notes");
+    ASSERT_TRUE (testenv::pumpUntil ([&] { return !flow.busy; }, 60000));
+    ASSERT_FALSE (flow.previewNotes.empty()) << flow.scanStatusText;
+    const auto with = rig.paint();
+    rig.savePng (with, "extract-preview.png");
+    // Discard puts the roll back as it was: every difference was the preview.
+    run (rig, "Discard Extracted Notes");
+    EXPECT_TRUE (flow.previewNotes.empty());
+    const auto without = rig.paint();
+    const juce::Colour accent (currentRollColours().accent);
+    int inside = 0, tinted = 0;
+    for (int pitch : tones)
+    {
+        // The middle of each tone as the preview shows it (the analysis may cut the edges).
+        const int k = (int)(std::find (std::begin (tones), std::end (tones), pitch) - std::begin (tones));
+        const auto p = rig.at (0.5 + 1.1 * k + 0.4, pitch);
+        ++inside;
+        const auto a = pixel (with, p.x, p.y), b = pixel (without, p.x, p.y);
+        // The body lays the accent over what was there: it moves towards the accent.
+        const auto distance = [] (juce::Colour x, juce::Colour y)
+        { return std::abs (x.getRed() - y.getRed()) + std::abs (x.getGreen() - y.getGreen()) + std::abs (x.getBlue() - y.getBlue()); };
+        if (a != b && distance (a, accent) < distance (b, accent))
+            ++tinted;
+    }
+    EXPECT_EQ (tinted, inside) << "each previewed tone shows in the accent";
+    const auto away = rig.at (0.5 + 1.1 + 0.4, 90);
+    EXPECT_EQ (pixel (with, away.x, away.y), pixel (without, away.x, away.y)) << "nothing away from the notes";
 }

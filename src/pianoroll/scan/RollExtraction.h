@@ -31,6 +31,8 @@ namespace quillotone::scan
         void accept();
         void discard();
         bool hasPreview() const;
+        // The preview's notes for the paint (null when no flow exists yet).
+        const std::vector<NoteData>* previewNotes() const { return current != nullptr ? &current->previewNotes : nullptr; }
         bool isBusy() const;
 
         // The roll's tick: a changed active layer or an emptied layer list cancels the extraction.
