@@ -51,6 +51,10 @@ namespace quillotone
     struct GamepadState;
     struct ButtonEdges;
 } // namespace quillotone
+namespace quillotone::scan
+{
+    class RollExtraction;
+}
 
 // The piano roll: a component bound to one pattern's NoteSequence, which it copies whenever the
 // sequence's version moves on. Message thread only; the editor owns it and destroys it before the
@@ -505,6 +509,8 @@ public:
     void transposeAudition (int step);
     bool handleAuditionArrowKey (bool upKey);
     void stopPatternAudition();
+    // Notes from the active scan layer: Analyze, preview, Accept and the trace (scan/RollExtraction).
+    quillotone::scan::RollExtraction& getExtraction() noexcept { return *extraction; }
 
     // The scale the voice follows in its follow-the-roll mode.
     std::uint16_t getScaleMask() const noexcept { return state.scaleMask; }
@@ -572,6 +578,7 @@ private:
     std::unique_ptr<ConfirmDialog> confirmDialog;
     std::unique_ptr<juce::TextEditor> themeHexField;
     quillotone::RollPlumbing plumbing;
+    std::unique_ptr<quillotone::scan::RollExtraction> extraction;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRollEditor)
 };

@@ -1,4 +1,6 @@
 #include "pianoroll/mouse/RollPointerAdapter.h"
+
+#include "pianoroll/scan/RollExtraction.h"
 #include "pianoroll/mouse/ExportDrag.h"
 #include "pianoroll/mouse/RepeatSpan.h"
 
@@ -222,6 +224,12 @@ namespace quillotone
     {
         const auto* a = activeAnalyser (ctx);
         return a != nullptr ? std::shared_ptr<const void> (a->getLatestSnapshot()) : nullptr;
+    }
+
+    void RollPointerAdapter::commitTraceStroke (const std::vector<std::pair<double, double>>& points)
+    {
+        if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+            roll->getExtraction().commitTrace (points);
     }
 
     void RollPointerAdapter::showToast (const juce::String& title, const juce::String& subtitle)

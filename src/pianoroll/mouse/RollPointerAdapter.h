@@ -80,6 +80,7 @@ namespace quillotone
         bool traceModeOn() const override { return mouse.traceMode; }
         bool isOverTraceScan (float x, float y) const override;
         std::shared_ptr<const void> scanSnapshot() const override;
+        void commitTraceStroke (const std::vector<std::pair<double, double>>& points) override;
         void showToast (const juce::String& title, const juce::String& subtitle) override;
 
         MouseGestures& gestures() override;
