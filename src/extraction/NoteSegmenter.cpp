@@ -1,5 +1,7 @@
 #include "extraction/NoteSegmenter.h"
 
+#include "extraction/NoteFragments.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -53,6 +55,8 @@ namespace quillotone::extract
             double onsetThreshold = 1.5, glideLimit = 1.2, halfFrame = 0.0, duration = 1e9;
             bool sawCancel = false;
             std::vector<ExtractedNote> notes;
+            std::vector<SegmentedNoteFacts> facts; // parallel to notes
+            bool noteHadOnset = false;             // the note being walked began at a level onset
             std::vector<double> scratch;
 
             Segmenter (const PitchEvidence& e, const SegmentOptions& o, const std::atomic<bool>* c, double t, double sb)
@@ -347,6 +351,7 @@ namespace quillotone::extract
                 note.startBeat = t0 * tempo / 60.0 + startBeat;
                 note.lengthBeats = std::max (span * tempo / 60.0, 0.001);
                 notes.push_back (std::move (note));
+                facts.push_back ({t0, t1, headMedian, peak, noteHadOnset});
             }
 
             // Keeps the points that stand more than 4 cents off the line through their kept neighbours.
@@ -426,10 +431,12 @@ namespace quillotone::extract
                             unvoicedRun = 0;
                             pending = splitFlag = false;
                             noteStartTime = centreTime (i);
+                            noteHadOnset = false;
                             for (int j = std::max (i - lookBack, lastNoteEnd); j <= i; ++j)
                                 if (ev.frames[(size_t)j].onsetStrength > onsetThreshold)
                                 {
                                     noteStartTime = attackStartTime (j);
+                                    noteHadOnset = true;
                                     break;
                                 }
                         }
@@ -445,6 +452,7 @@ namespace quillotone::extract
                         noteStartTime = attackStartTime (i);
                         anchor = i;
                         earlyOnset = true;
+                        noteHadOnset = true;
                         if (!isVoiced)
                             continue;
                     }
@@ -485,6 +493,7 @@ namespace quillotone::extract
                         noteStart = anchor = devStart = i;
                         noteStartTime = startTime (i);
                         splitFlag = true;
+                        noteHadOnset = true;
                         pending = false;
                         double med = 0.0;
                         if (i + stableRun <= n && allVoiced (i, i + stableRun))
@@ -592,6 +601,7 @@ namespace quillotone::extract
                             noteStartTime = centreTime (s);
                             notePitch = m;
                             splitFlag = true;
+                            noteHadOnset = false;
                         }
                         else
                         {
@@ -607,6 +617,7 @@ namespace quillotone::extract
 
                 if (sawCancel || isCancelled (cancel))
                     return {};
+                joinNoteFragments (notes, facts, tempo, startBeat);
                 return std::move (notes);
             }
 

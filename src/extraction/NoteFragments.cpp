@@ -1,0 +1,113 @@
+#include "extraction/NoteFragments.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillotone::extract
+{
+    namespace
+    {
+        // A piece this short that runs straight into a neighbour is part of that note's attack.
+        constexpr double kScoopFragmentSec = 0.07;
+        // An octave slip of the pitch evidence at an attack may last a little longer.
+        constexpr double kOctaveFragmentSec = 0.1;
+        // Touching: the fragment ends where its neighbour begins.
+        constexpr double kTouchSec = 0.015;
+        // A ring after a release (a damper, a breath's end): the same pitch again this soon, briefly,
+        // with no onset. A note played again rises out of the decay and has one.
+        constexpr double kTailGapSec = 0.3;
+        constexpr double kTailLongestSec = 0.15;
+
+        bool isOctaveSlip (double a, double b)
+        {
+            const double d = std::abs (a - b);
+            return std::abs (d - 12.0) < 1.0 || std::abs (d - 24.0) < 1.0;
+        }
+
+        // Moves the note's start back to startSec (seconds), keeping its curve's points at the same
+        // moments; the stretch before them holds the curve's first value.
+        void extendStartTo (ExtractedNote& note, double startSec, double tempoBpm, double startBeat)
+        {
+            const double newStartBeat = startSec * tempoBpm / 60.0 + startBeat;
+            const double endBeat = note.startBeat + note.lengthBeats;
+            if (!(newStartBeat < note.startBeat) || !(endBeat > newStartBeat))
+                return;
+            const double oldLength = note.lengthBeats;
+            const double newLength = endBeat - newStartBeat;
+            const double lead = (note.startBeat - newStartBeat) / newLength;
+            for (auto& p : note.pitchCurve)
+                p.t = std::clamp (lead + p.t * oldLength / newLength, 0.0, 1.0);
+            if (!note.pitchCurve.empty() && note.pitchCurve.front().t > 0.0)
+            {
+                auto first = note.pitchCurve.front();
+                first.t = 0.0;
+                note.pitchCurve.insert (note.pitchCurve.begin(), first);
+            }
+            note.startBeat = newStartBeat;
+            note.lengthBeats = newLength;
+        }
+    } // namespace
+
+    void joinNoteFragments (std::vector<ExtractedNote>& notes, std::vector<SegmentedNoteFacts>& facts, double tempoBpm,
+                            double startBeat)
+    {
+        if (notes.size() != facts.size() || notes.size() < 2)
+            return;
+
+        std::vector<char> drop (notes.size(), 0);
+        for (size_t k = 0; k + 1 < notes.size(); ++k)
+        {
+            const auto& a = facts[k];
+            auto& b = facts[k + 1];
+            const double length = a.end - a.start;
+            const bool touches = b.start - a.end <= kTouchSec;
+
+            // A scoop or an octave slip at an attack: the following note began where this one did.
+            const bool scoop = length <= kScoopFragmentSec && std::abs (b.pitch - a.pitch) < 1.0;
+            const bool slip = length <= kOctaveFragmentSec && isOctaveSlip (a.pitch, b.pitch);
+            if (touches && (scoop || slip))
+            {
+                extendStartTo (notes[k + 1], a.start, tempoBpm, startBeat);
+                b.start = a.start;
+                b.startedByOnset = b.startedByOnset || a.startedByOnset;
+                b.peakDb = std::max (b.peakDb, a.peakDb);
+                drop[k] = 1;
+                continue;
+            }
+        }
+
+        // The ring of a released note heard again at its pitch, without an onset of its own.
+        size_t last = notes.size();
+        for (size_t k = 0; k < notes.size(); ++k)
+        {
+            if (drop[k])
+                continue;
+            if (last < notes.size())
+            {
+                const auto& a = facts[last];
+                const auto& b = facts[k];
+                if (!b.startedByOnset && b.start - a.end <= kTailGapSec && b.end - b.start <= kTailLongestSec &&
+                    std::abs (b.pitch - a.pitch) < 0.5)
+                {
+                    drop[k] = 1;
+                    continue;
+                }
+            }
+            last = k;
+        }
+
+        size_t out = 0;
+        for (size_t k = 0; k < notes.size(); ++k)
+            if (!drop[k])
+            {
+                if (out != k)
+                {
+                    notes[out] = std::move (notes[k]);
+                    facts[out] = facts[k];
+                }
+                ++out;
+            }
+        notes.resize (out);
+        facts.resize (out);
+    }
+} // namespace quillotone::extract
