@@ -16,7 +16,7 @@ namespace quillotone::extract
         // A ring after a release (a damper, a breath's end): the same pitch again this soon, briefly,
         // with no onset. A note played again rises out of the decay and has one.
         constexpr double kTailGapSec = 0.3;
-        constexpr double kTailLongestSec = 0.15;
+        constexpr double kTailLongestSec = 0.25;
 
         bool isOctaveSlip (double a, double b)
         {
@@ -71,6 +71,7 @@ namespace quillotone::extract
                 b.start = a.start;
                 b.startedByOnset = b.startedByOnset || a.startedByOnset;
                 b.peakDb = std::max (b.peakDb, a.peakDb);
+                b.loudestDb = std::max (b.loudestDb, a.loudestDb);
                 drop[k] = 1;
                 continue;
             }

@@ -16,6 +16,7 @@ namespace quillotone::extract
         double end = 0.0;
         double pitch = 0.0;         // fractional MIDI pitch of the note's head
         double peakDb = -120.0;     // the loudest frame of its attack
+        double loudestDb = -120.0;  // the loudest frame of the whole note
         bool startedByOnset = false; // a level onset began it (not a pitch change nor a steady pitch alone)
     };
 

@@ -260,7 +260,12 @@ namespace quillotone::extract
                             // A start taken from the first steady pitch frame (no onset found) lies
                             // late by up to half a window: the level shows where the sound began.
                             const bool fromPitchOnly = t0 >= centreTime (a) - 1e-9;
-                            if (startTime (j) < t1 - 0.01)
+                            // An onset's start stands when the level climbs from it to the
+                            // note's body within a slow attack's time (a bow or a breath).
+                            const int k0 = std::clamp (roundToInt ((t0 - startTime (0)) / h), 0, n - 1);
+                            const bool inAttack = !fromPitchOnly && j > k0 && (j - k0) * h <= 0.06
+                                                  && level (j) - level (k0) >= 6.0;
+                            if (startTime (j) < t1 - 0.01 && !inAttack)
                                 t0 = fromPitchOnly ? std::min (t0, startTime (j)) : std::max (t0, startTime (j));
                         }
                     }
@@ -347,11 +352,14 @@ namespace quillotone::extract
                 for (int i = a; i < attackEnd; ++i)
                     peak = std::max (peak, (double)ev.frames[(size_t)i].frameDb);
                 note.velocity = velocityForPeakDb (peak);
+                double loudest = peak;
+                for (int i = attackEnd; i < b; ++i)
+                    loudest = std::max (loudest, (double)ev.frames[(size_t)i].frameDb);
 
                 note.startBeat = t0 * tempo / 60.0 + startBeat;
                 note.lengthBeats = std::max (span * tempo / 60.0, 0.001);
                 notes.push_back (std::move (note));
-                facts.push_back ({t0, t1, headMedian, peak, noteHadOnset});
+                facts.push_back ({t0, t1, headMedian, peak, loudest, noteHadOnset});
             }
 
             // Keeps the points that stand more than 4 cents off the line through their kept neighbours.
@@ -432,11 +440,15 @@ namespace quillotone::extract
                             pending = splitFlag = false;
                             noteStartTime = centreTime (i);
                             noteHadOnset = false;
-                            for (int j = std::max (i - lookBack, lastNoteEnd); j <= i; ++j)
+                            // Onsets are placed at their block, pitch frames at their window's
+                            // centre: an attack up to the first steady frame's centre is this note's.
+                            const int lastOnset = std::min (n - 1, i + std::max (0, centreShift));
+                            for (int j = std::max (i - lookBack, lastNoteEnd); j <= lastOnset; ++j)
                                 if (ev.frames[(size_t)j].onsetStrength > onsetThreshold)
                                 {
                                     noteStartTime = attackStartTime (j);
                                     noteHadOnset = true;
+                                    anchor = std::max (anchor, j);
                                     break;
                                 }
                         }
@@ -592,6 +604,13 @@ namespace quillotone::extract
                         {
                             if (d > splitWindow)
                                 notePitch = m;
+                        }
+                        else if (d <= splitWindow && noteHadOnset && centreTime (devStart + d / 2) - noteStartTime <= 0.07)
+                        {
+                            // The pitch settling right after an onset (a bow's or a lip's scoop) is
+                            // the attack of the note that follows it: the note keeps its onset.
+                            noteStart = devStart = devStart + d / 2;
+                            notePitch = m;
                         }
                         else if (d <= splitWindow)
                         {
