@@ -57,6 +57,8 @@ namespace quillotone::extract
             std::vector<ExtractedNote> notes;
             std::vector<SegmentedNoteFacts> facts; // parallel to notes
             bool noteHadOnset = false;             // the note being walked began at a level onset
+            double interiorRise = 0.0;             // the largest level rise inside it so far, past its attack
+            int interiorFrom = 0;
             std::vector<double> scratch;
 
             Segmenter (const PitchEvidence& e, const SegmentOptions& o, const std::atomic<bool>* c, double t, double sb)
@@ -434,6 +436,8 @@ namespace quillotone::extract
                         if (isVoiced && isStablePitchRun (i, med))
                         {
                             inNote = true;
+                            interiorRise = 0.0;
+                            interiorFrom = i;
                             noteStart = anchor = devStart = i;
                             notePitch = med;
                             unvoicedRun = 0;
@@ -499,8 +503,16 @@ namespace quillotone::extract
                                    || (dip >= 6.0
                                        && (o >= 0.85 * onsetThreshold || !tremoloDipNear (i, noteStart, dip, notePitch)));
                     }
+                    // A note whose sound holds still (a piano's decay, a steady reed) shows no rises
+                    // of its own: a modest one that towers over them is the note struck again.
+                    const int attackFrames = std::max (1, roundToInt (0.06 / h));
+                    const bool quietNote = i - std::max (anchor + attackFrames, interiorFrom) >= roundToInt (0.15 / h);
+                    if (quietNote && o >= 0.6 * onsetThreshold && o >= 3.0 * std::max (interiorRise, 0.1))
+                        reattack = true;
                     if (!earlyOnset && (o > onsetThreshold || reattack) && (i - anchor) * h >= minNoteSec)
                     {
+                        interiorRise = 0.0;
+                        interiorFrom = i;
                         emitExtractedNote (noteStart, i, noteStartTime, startTime (i), startFixedNow(), true);
                         noteStart = anchor = devStart = i;
                         noteStartTime = startTime (i);
@@ -515,6 +527,9 @@ namespace quillotone::extract
                         notePitch = med;
                         continue;
                     }
+
+                    if (i - anchor > attackFrames)
+                        interiorRise = std::max (interiorRise, o);
 
                     if (!pending)
                     {
