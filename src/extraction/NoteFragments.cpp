@@ -17,6 +17,10 @@ namespace quillotone::extract
         // with no onset. A note played again rises out of the decay and has one.
         constexpr double kTailGapSec = 0.3;
         constexpr double kTailLongestSec = 0.25;
+        // A note reached through a stretch where the pitch was lost but the sound went on (two
+        // voices overlapping at a change of note) began where the note before it broke off.
+        constexpr double kBlurredGapSec = 0.15;
+        constexpr double kBlurredGapDb = 12.0;
 
         bool isOctaveSlip (double a, double b)
         {
@@ -72,6 +76,7 @@ namespace quillotone::extract
                 b.startedByOnset = b.startedByOnset || a.startedByOnset;
                 b.peakDb = std::max (b.peakDb, a.peakDb);
                 b.loudestDb = std::max (b.loudestDb, a.loudestDb);
+                b.leadInDb = a.leadInDb;
                 drop[k] = 1;
                 continue;
             }
@@ -92,6 +97,25 @@ namespace quillotone::extract
                 {
                     drop[k] = 1;
                     continue;
+                }
+            }
+            last = k;
+        }
+
+        last = notes.size();
+        for (size_t k = 0; k < notes.size(); ++k)
+        {
+            if (drop[k])
+                continue;
+            if (last < notes.size())
+            {
+                const auto& a = facts[last];
+                auto& b = facts[k];
+                const double gap = b.start - a.end;
+                if (!b.startedByOnset && gap > 0.0 && gap <= kBlurredGapSec && b.leadInDb >= b.peakDb - kBlurredGapDb)
+                {
+                    extendStartTo (notes[k], a.end, tempoBpm, startBeat);
+                    b.start = a.end;
                 }
             }
             last = k;

@@ -506,7 +506,7 @@ namespace quillotone::extract
                     // A note whose sound holds still (a piano's decay, a steady reed) shows no rises
                     // of its own: a modest one that towers over them is the note struck again.
                     const int attackFrames = std::max (1, roundToInt (0.06 / h));
-                    const bool quietNote = i - std::max (anchor + attackFrames, interiorFrom) >= roundToInt (0.15 / h);
+                    const bool quietNote = i - std::max (anchor + attackFrames, interiorFrom) >= roundToInt (0.3 / h);
                     if (quietNote && o >= 0.6 * onsetThreshold && o >= 3.0 * std::max (interiorRise, 0.1))
                         reattack = true;
                     if (!earlyOnset && (o > onsetThreshold || reattack) && (i - anchor) * h >= minNoteSec)
@@ -651,6 +651,16 @@ namespace quillotone::extract
 
                 if (sawCancel || isCancelled (cancel))
                     return {};
+                // The quietest level between each note and the one before it.
+                auto blockAt = [&] (double t) { return std::clamp (roundToInt ((t - startTime (0)) / h), 0, n - 1); };
+                for (size_t k = 1; k < facts.size(); ++k)
+                {
+                    const int from = blockAt (facts[k - 1].end), to = std::max (from, blockAt (facts[k].start));
+                    double quietest = 1e9;
+                    for (int j = from; j <= to; ++j)
+                        quietest = std::min (quietest, smoothedDb (j));
+                    facts[k].leadInDb = quietest;
+                }
                 joinNoteFragments (notes, facts, tempo, startBeat);
                 return std::move (notes);
             }
