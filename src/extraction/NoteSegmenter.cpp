@@ -1,5 +1,6 @@
 #include "extraction/NoteSegmenter.h"
 
+#include "extraction/AttackReplay.h"
 #include "extraction/NoteFragments.h"
 
 #include <algorithm>
@@ -662,6 +663,7 @@ namespace quillotone::extract
                     facts[k].leadInDb = quietest;
                 }
                 joinNoteFragments (notes, facts, tempo, startBeat);
+                splitNotesAtAttackReplays (notes, facts, ev, pitch, tempo, startBeat);
                 return std::move (notes);
             }
 
