@@ -21,6 +21,8 @@ namespace quillotone::extract
         // voices overlapping at a change of note) began where the note before it broke off.
         constexpr double kBlurredGapSec = 0.15;
         constexpr double kBlurredGapDb = 12.0;
+        // A note's own swell comes this soon after its onset.
+        constexpr double kSwellSec = 0.25;
 
         bool isOctaveSlip (double a, double b)
         {
@@ -49,6 +51,27 @@ namespace quillotone::extract
             }
             note.startBeat = newStartBeat;
             note.lengthBeats = newLength;
+        }
+        // a followed by b as one note: a's pitch, both curves at their moments.
+        void appendNote (ExtractedNote& a, const ExtractedNote& b)
+        {
+            const double start = a.startBeat;
+            const double end = std::max (a.startBeat + a.lengthBeats, b.startBeat + b.lengthBeats);
+            const double length = std::max (end - start, 1e-9);
+            std::vector<ExtractedPitchPoint> curve;
+            curve.reserve (a.pitchCurve.size() + b.pitchCurve.size());
+            for (const auto& p : a.pitchCurve)
+                curve.push_back ({std::clamp (p.t * a.lengthBeats / length, 0.0, 1.0), p.cents, p.clarity});
+            const double shift = (b.midiNote - a.midiNote) * 100.0;
+            for (const auto& p : b.pitchCurve)
+                curve.push_back ({std::clamp ((b.startBeat - start + p.t * b.lengthBeats) / length, 0.0, 1.0),
+                                  p.cents + shift, p.clarity});
+            std::stable_sort (curve.begin(), curve.end(), [] (const auto& x, const auto& y) { return x.t < y.t; });
+            if (!curve.empty() && curve.back().t < 1.0)
+                curve.push_back ({1.0, curve.back().cents, curve.back().clarity});
+            a.pitchCurve = std::move (curve);
+            a.lengthBeats = length;
+            a.confidence = std::max (a.confidence, b.confidence);
         }
     } // namespace
 
@@ -116,6 +139,33 @@ namespace quillotone::extract
                 {
                     extendStartTo (notes[k], a.end, tempoBpm, startBeat);
                     b.start = a.end;
+                }
+            }
+            last = k;
+        }
+
+        // Pieces of one held note: a pitch-change split between pieces that round to the same
+        // note, or a weak re-attack (a swell of a sung or bowed attack) soon after a note began.
+        last = notes.size();
+        for (size_t k = 0; k < notes.size(); ++k)
+        {
+            if (drop[k])
+                continue;
+            if (last < notes.size())
+            {
+                auto& a = facts[last];
+                const auto& b = facts[k];
+                const bool touching = b.start - a.end <= kTouchSec;
+                const bool samePitch = std::abs (b.pitch - a.pitch) < 0.5;
+                const bool driftOnly = !b.startedByOnset && std::lround (a.pitch) == std::lround (b.pitch);
+                const bool swell = b.weakStart && samePitch && b.start - a.start < kSwellSec;
+                if (touching && (driftOnly || swell))
+                {
+                    appendNote (notes[last], notes[k]);
+                    a.end = std::max (a.end, b.end);
+                    a.loudestDb = std::max (a.loudestDb, b.loudestDb);
+                    drop[k] = 1;
+                    continue;
                 }
             }
             last = k;

@@ -19,6 +19,7 @@ namespace quillotone::extract
         double loudestDb = -120.0;  // the loudest frame of the whole note
         bool startedByOnset = false; // a level onset began it (not a pitch change nor a steady pitch alone)
         double leadInDb = -120.0;   // the quietest level between the note before it and its start
+        bool weakStart = false;     // its onset was a dip and a rise short of a clear onset
     };
 
     // notes and facts are parallel; both are edited in place and stay parallel.

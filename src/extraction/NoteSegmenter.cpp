@@ -58,6 +58,7 @@ namespace quillotone::extract
             std::vector<ExtractedNote> notes;
             std::vector<SegmentedNoteFacts> facts; // parallel to notes
             bool noteHadOnset = false;             // the note being walked began at a level onset
+            bool noteWeakStart = false;            // ... one weaker than a clear onset (a dip and a rise)
             double interiorRise = 0.0;             // the largest level rise inside it so far, past its attack
             int interiorFrom = 0;
             std::vector<double> scratch;
@@ -363,6 +364,7 @@ namespace quillotone::extract
                 note.lengthBeats = std::max (span * tempo / 60.0, 0.001);
                 notes.push_back (std::move (note));
                 facts.push_back ({t0, t1, headMedian, peak, loudest, noteHadOnset});
+                facts.back().weakStart = noteWeakStart;
             }
 
             // Keeps the points that stand more than 4 cents off the line through their kept neighbours.
@@ -444,7 +446,7 @@ namespace quillotone::extract
                             unvoicedRun = 0;
                             pending = splitFlag = false;
                             noteStartTime = centreTime (i);
-                            noteHadOnset = false;
+                            noteHadOnset = noteWeakStart = false;
                             // Onsets are placed at their block, pitch frames at their window's
                             // centre: an attack up to the first steady frame's centre is this note's.
                             const int lastOnset = std::min (n - 1, i + std::max (0, centreShift));
@@ -470,6 +472,7 @@ namespace quillotone::extract
                         anchor = i;
                         earlyOnset = true;
                         noteHadOnset = true;
+                        noteWeakStart = false;
                         if (!isVoiced)
                             continue;
                     }
@@ -502,7 +505,7 @@ namespace quillotone::extract
                         // swing, unless the attack after it is nearly an onset of its own.
                         reattack = dip >= 10.0
                                    || (dip >= 6.0
-                                       && (o >= 0.85 * onsetThreshold || !tremoloDipNear (i, noteStart, dip, notePitch)));
+                                       && ((o >= 0.85 * onsetThreshold && o >= 1.5 * interiorRise) || !tremoloDipNear (i, noteStart, dip, notePitch)));
                     }
                     // A note whose sound holds still (a piano's decay, a steady reed) shows no rises
                     // of its own: a modest one that towers over them is the note struck again.
@@ -519,6 +522,7 @@ namespace quillotone::extract
                         noteStartTime = startTime (i);
                         splitFlag = true;
                         noteHadOnset = true;
+                        noteWeakStart = o <= onsetThreshold;
                         pending = false;
                         double med = 0.0;
                         if (i + stableRun <= n && allVoiced (i, i + stableRun))
@@ -636,7 +640,7 @@ namespace quillotone::extract
                             noteStartTime = centreTime (s);
                             notePitch = m;
                             splitFlag = true;
-                            noteHadOnset = false;
+                            noteHadOnset = noteWeakStart = false;
                         }
                         else
                         {
