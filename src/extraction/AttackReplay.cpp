@@ -102,27 +102,39 @@ namespace quillotone::extract
         if (levelSpread < opt.leastLevelSpreadDb || pitchSpread < opt.leastPitchSpread)
             return replays;
 
-        // Scores of every frame that could start the attack again; then the best of each
-        // neighbourhood, at least the earliest distance from the note's start and each other.
-        std::vector<std::pair<double, int>> scored;
         std::vector<double> level, notes;
-        for (int r = fromFrame + earliest; r + b <= toFrame; ++r)
+        // How well the stretch from frame r matches the attack; below 0 when it does not.
+        auto match = [&] (int r)
         {
             double mean = 0.0;
             if (!readStretch (frameDb, pitch, r + a, length, level, notes, mean))
-                continue;
+                return -1.0;
             if (std::abs (mean - templateMean) > opt.pitchAgrees)
-                continue;
+                return -1.0;
             const double ls = detrend (level);
             const double ps = detrend (notes);
             const double lc = correlation (level, templateLevel, ls, levelSpread);
-            const double pc = correlation (notes, templatePitch, ps, pitchSpread);
             if (lc < opt.levelMatch)
-                continue;
+                return -1.0;
+            const double pc = correlation (notes, templatePitch, ps, pitchSpread);
             if (pc < opt.pitchMatch)
-                continue;
-            scored.push_back ({lc + pc, r});
-        }
+                return -1.0;
+            return lc + pc;
+        };
+
+        // A shape that comes round again within the attack itself (a vibrato with a tremolo in
+        // step) repeats all through the note: its returns are not the note played again.
+        const int shortestCycle = std::max (2, (int)std::lround (0.08 / hopSec));
+        for (int r = fromFrame + shortestCycle; r < fromFrame + earliest && r + b <= toFrame; ++r)
+            if (match (r) >= 0.0)
+                return replays;
+
+        // Scores of every frame that could start the attack again; then the best of each
+        // neighbourhood, at least the earliest distance from the note's start and each other.
+        std::vector<std::pair<double, int>> scored;
+        for (int r = fromFrame + earliest; r + b <= toFrame; ++r)
+            if (const double score = match (r); score >= 0.0)
+                scored.push_back ({score, r});
         std::sort (scored.begin(), scored.end(), [] (const auto& x, const auto& y) { return x.first > y.first; });
         for (const auto& [score, r] : scored)
         {
