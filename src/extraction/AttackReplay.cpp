@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <utility>
 
 namespace quillotone::extract
@@ -79,73 +80,118 @@ namespace quillotone::extract
         }
     } // namespace
 
+    namespace
+    {
+        // The shape of the attack that began at one frame, and how well later stretches match it.
+        struct AttackShape
+        {
+            const std::vector<float>& frameDb;
+            const std::vector<double>& pitch;
+            const AttackReplayOptions& opt;
+            int a = 1, b = 4, length = 3, earliest = 4, shortestCycle = 2;
+            std::vector<double> templateLevel, templatePitch, level, notes;
+            double templateMean = 0.0, levelSpread = 0.0, pitchSpread = 0.0;
+
+            AttackShape (const std::vector<float>& db, const std::vector<double>& p, double hopSec,
+                         const AttackReplayOptions& o)
+                : frameDb (db), pitch (p), opt (o)
+            {
+                a = std::max (1, (int)std::lround (opt.templateFromSec / hopSec));
+                b = std::max (a + 3, (int)std::lround (opt.templateToSec / hopSec));
+                length = b - a;
+                earliest = std::max (b, (int)std::lround (opt.earliestSec / hopSec));
+                shortestCycle = std::max (2, (int)std::lround (0.08 / hopSec));
+            }
+
+            // False when the attack at fromFrame has too little shape to match, or when its shape
+            // comes round again within the attack itself (a vibrato with a tremolo in step repeats
+            // all through the note: its returns are not the note played again).
+            bool take (int fromFrame, int toFrame)
+            {
+                if (fromFrame < 0 || fromFrame + b > toFrame || toFrame > (int)pitch.size())
+                    return false;
+                if (!readStretch (frameDb, pitch, fromFrame + a, length, templateLevel, templatePitch, templateMean))
+                    return false;
+                levelSpread = detrend (templateLevel);
+                pitchSpread = detrend (templatePitch);
+                if (levelSpread < opt.leastLevelSpreadDb || pitchSpread < opt.leastPitchSpread)
+                    return false;
+                for (int r = fromFrame + shortestCycle; r < fromFrame + earliest && r + b <= toFrame; ++r)
+                    if (match (r) >= 0.0)
+                        return false;
+                return true;
+            }
+
+            // How well the stretch from frame r matches the attack; below 0 when it does not.
+            double match (int r)
+            {
+                double mean = 0.0;
+                if (r < 0 || r + b > (int)pitch.size() || !readStretch (frameDb, pitch, r + a, length, level, notes, mean))
+                    return -1.0;
+                if (std::abs (mean - templateMean) > opt.pitchAgrees)
+                    return -1.0;
+                const double ls = detrend (level);
+                const double ps = detrend (notes);
+                const double lc = correlation (level, templateLevel, ls, levelSpread);
+                if (lc < opt.levelMatch)
+                    return -1.0;
+                const double pc = correlation (notes, templatePitch, ps, pitchSpread);
+                if (pc < opt.pitchMatch)
+                    return -1.0;
+                return lc + pc;
+            }
+        };
+    } // namespace
+
     std::vector<int> findAttackReplays (const std::vector<float>& frameDb, const std::vector<double>& pitch, int fromFrame,
                                         int toFrame, double hopSec, const AttackReplayOptions& opt)
     {
         std::vector<int> replays;
         if (!(hopSec > 0.0) || frameDb.size() != pitch.size())
             return replays;
-        const int a = std::max (1, (int)std::lround (opt.templateFromSec / hopSec));
-        const int b = std::max (a + 3, (int)std::lround (opt.templateToSec / hopSec));
-        const int length = b - a;
-        const int earliest = std::max (b, (int)std::lround (opt.earliestSec / hopSec));
+        AttackShape shape (frameDb, pitch, hopSec, opt);
         toFrame = std::min (toFrame, (int)pitch.size());
-        if (fromFrame < 0 || toFrame - fromFrame < earliest + b)
+        if (fromFrame < 0 || toFrame - fromFrame < shape.earliest + shape.b || !shape.take (fromFrame, toFrame))
             return replays;
-
-        std::vector<double> templateLevel, templatePitch;
-        double templateMean = 0.0;
-        if (!readStretch (frameDb, pitch, fromFrame + a, length, templateLevel, templatePitch, templateMean))
-            return replays;
-        const double levelSpread = detrend (templateLevel);
-        const double pitchSpread = detrend (templatePitch);
-        if (levelSpread < opt.leastLevelSpreadDb || pitchSpread < opt.leastPitchSpread)
-            return replays;
-
-        std::vector<double> level, notes;
-        // How well the stretch from frame r matches the attack; below 0 when it does not.
-        auto match = [&] (int r)
-        {
-            double mean = 0.0;
-            if (!readStretch (frameDb, pitch, r + a, length, level, notes, mean))
-                return -1.0;
-            if (std::abs (mean - templateMean) > opt.pitchAgrees)
-                return -1.0;
-            const double ls = detrend (level);
-            const double ps = detrend (notes);
-            const double lc = correlation (level, templateLevel, ls, levelSpread);
-            if (lc < opt.levelMatch)
-                return -1.0;
-            const double pc = correlation (notes, templatePitch, ps, pitchSpread);
-            if (pc < opt.pitchMatch)
-                return -1.0;
-            return lc + pc;
-        };
-
-        // A shape that comes round again within the attack itself (a vibrato with a tremolo in
-        // step) repeats all through the note: its returns are not the note played again.
-        const int shortestCycle = std::max (2, (int)std::lround (0.08 / hopSec));
-        for (int r = fromFrame + shortestCycle; r < fromFrame + earliest && r + b <= toFrame; ++r)
-            if (match (r) >= 0.0)
-                return replays;
 
         // Scores of every frame that could start the attack again; then the best of each
         // neighbourhood, at least the earliest distance from the note's start and each other.
         std::vector<std::pair<double, int>> scored;
-        for (int r = fromFrame + earliest; r + b <= toFrame; ++r)
-            if (const double score = match (r); score >= 0.0)
+        for (int r = fromFrame + shape.earliest; r + shape.b <= toFrame; ++r)
+            if (const double score = shape.match (r); score >= 0.0)
                 scored.push_back ({score, r});
         std::sort (scored.begin(), scored.end(), [] (const auto& x, const auto& y) { return x.first > y.first; });
         for (const auto& [score, r] : scored)
         {
             bool clear = true;
             for (int taken : replays)
-                clear = clear && std::abs (r - taken) >= earliest;
+                clear = clear && std::abs (r - taken) >= shape.earliest;
             if (clear)
                 replays.push_back (r);
         }
         std::sort (replays.begin(), replays.end());
         return replays;
+    }
+
+    int refineAttackReplay (const std::vector<float>& frameDb, const std::vector<double>& pitch, int fromFrame, int lo,
+                            int hi, double hopSec, const AttackReplayOptions& opt)
+    {
+        if (!(hopSec > 0.0) || frameDb.size() != pitch.size())
+            return -1;
+        AttackShape shape (frameDb, pitch, hopSec, opt);
+        lo = std::max (lo, fromFrame + shape.earliest);
+        hi = std::min (hi, (int)pitch.size() - shape.b);
+        if (hi < lo || !shape.take (fromFrame, std::min ((int)pitch.size(), hi + shape.b)))
+            return -1;
+        int best = -1;
+        double bestScore = -1.0;
+        for (int r = lo; r <= hi; ++r)
+            if (const double score = shape.match (r); score > bestScore)
+            {
+                bestScore = score;
+                best = r;
+            }
+        return bestScore >= 0.0 ? best : -1;
     }
 
     std::pair<ExtractedNote, ExtractedNote> splitExtractedNote (const ExtractedNote& note, double cutBeat)
@@ -216,6 +262,30 @@ namespace quillotone::extract
         };
         auto timeOf = [&] (int i)
         { return (double)(ev.centreOffset + (int64_t)ev.hop * i + ev.firstFrameSample) / ev.sampleRate; };
+
+        // A note played again at once, found from its level, often starts late: its attack hides
+        // under the release until it is well under way. The previous attack's shape shows where.
+        for (size_t k = 1; k < notes.size(); ++k)
+        {
+            auto& prev = facts[k - 1];
+            auto& f = facts[k];
+            if (!f.startedByOnset || f.start - prev.end > 0.015 || std::abs (f.pitch - prev.pitch) >= 0.5)
+                continue;
+            const int prevFrom = frameAt (prev.start);
+            const int at = frameAt (f.start);
+            const int r = refineAttackReplay (frameDb, pitch, prevFrom, at - (int)std::lround (0.06 / h),
+                                              at + (int)std::lround (0.02 / h), h);
+            if (r < 0)
+                continue;
+            const double cutSec = prev.start + (timeOf (r) - timeOf (prevFrom));
+            if (cutSec <= prev.start + 0.05 || cutSec >= f.end - 0.05)
+                continue;
+            auto joined = notes[k - 1];
+            joinExtractedNotes (joined, notes[k]);
+            std::tie (notes[k - 1], notes[k]) = splitExtractedNote (joined, cutSec * tempoBpm / 60.0 + startBeat);
+            prev.end = cutSec;
+            f.start = cutSec;
+        }
 
         std::vector<ExtractedNote> outNotes;
         std::vector<SegmentedNoteFacts> outFacts;

@@ -29,6 +29,10 @@ namespace quillotone::extract
     std::vector<int> findAttackReplays (const std::vector<float>& frameDb, const std::vector<double>& pitch, int fromFrame,
                                         int toFrame, double hopSec, const AttackReplayOptions& options = {});
 
+    // The frame in [lo, hi] where the attack that began at fromFrame starts over best; -1 if none.
+    int refineAttackReplay (const std::vector<float>& frameDb, const std::vector<double>& pitch, int fromFrame, int lo,
+                            int hi, double hopSec, const AttackReplayOptions& options = {});
+
     // Splits every note whose attack starts over at the replays; notes and facts stay parallel.
     // pitch is the decoded track of the evidence's frames.
     void splitNotesAtAttackReplays (std::vector<ExtractedNote>& notes, std::vector<SegmentedNoteFacts>& facts,

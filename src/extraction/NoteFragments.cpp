@@ -52,28 +52,29 @@ namespace quillotone::extract
             note.startBeat = newStartBeat;
             note.lengthBeats = newLength;
         }
-        // a followed by b as one note: a's pitch, both curves at their moments.
-        void appendNote (ExtractedNote& a, const ExtractedNote& b)
-        {
-            const double start = a.startBeat;
-            const double end = std::max (a.startBeat + a.lengthBeats, b.startBeat + b.lengthBeats);
-            const double length = std::max (end - start, 1e-9);
-            std::vector<ExtractedPitchPoint> curve;
-            curve.reserve (a.pitchCurve.size() + b.pitchCurve.size());
-            for (const auto& p : a.pitchCurve)
-                curve.push_back ({std::clamp (p.t * a.lengthBeats / length, 0.0, 1.0), p.cents, p.clarity});
-            const double shift = (b.midiNote - a.midiNote) * 100.0;
-            for (const auto& p : b.pitchCurve)
-                curve.push_back ({std::clamp ((b.startBeat - start + p.t * b.lengthBeats) / length, 0.0, 1.0),
-                                  p.cents + shift, p.clarity});
-            std::stable_sort (curve.begin(), curve.end(), [] (const auto& x, const auto& y) { return x.t < y.t; });
-            if (!curve.empty() && curve.back().t < 1.0)
-                curve.push_back ({1.0, curve.back().cents, curve.back().clarity});
-            a.pitchCurve = std::move (curve);
-            a.lengthBeats = length;
-            a.confidence = std::max (a.confidence, b.confidence);
-        }
     } // namespace
+
+    // a followed by b as one note: a's pitch, both curves at their moments.
+    void joinExtractedNotes (ExtractedNote& a, const ExtractedNote& b)
+    {
+        const double start = a.startBeat;
+        const double end = std::max (a.startBeat + a.lengthBeats, b.startBeat + b.lengthBeats);
+        const double length = std::max (end - start, 1e-9);
+        std::vector<ExtractedPitchPoint> curve;
+        curve.reserve (a.pitchCurve.size() + b.pitchCurve.size());
+        for (const auto& p : a.pitchCurve)
+            curve.push_back ({std::clamp (p.t * a.lengthBeats / length, 0.0, 1.0), p.cents, p.clarity});
+        const double shift = (b.midiNote - a.midiNote) * 100.0;
+        for (const auto& p : b.pitchCurve)
+            curve.push_back ({std::clamp ((b.startBeat - start + p.t * b.lengthBeats) / length, 0.0, 1.0),
+                              p.cents + shift, p.clarity});
+        std::stable_sort (curve.begin(), curve.end(), [] (const auto& x, const auto& y) { return x.t < y.t; });
+        if (!curve.empty() && curve.back().t < 1.0)
+            curve.push_back ({1.0, curve.back().cents, curve.back().clarity});
+        a.pitchCurve = std::move (curve);
+        a.lengthBeats = length;
+        a.confidence = std::max (a.confidence, b.confidence);
+    }
 
     void joinNoteFragments (std::vector<ExtractedNote>& notes, std::vector<SegmentedNoteFacts>& facts, double tempoBpm,
                             double startBeat)
@@ -161,7 +162,7 @@ namespace quillotone::extract
                 const bool swell = b.weakStart && samePitch && b.start - a.start < kSwellSec;
                 if (touching && (driftOnly || swell))
                 {
-                    appendNote (notes[last], notes[k]);
+                    joinExtractedNotes (notes[last], notes[k]);
                     a.end = std::max (a.end, b.end);
                     a.loudestDb = std::max (a.loudestDb, b.loudestDb);
                     drop[k] = 1;

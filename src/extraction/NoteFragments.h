@@ -22,6 +22,9 @@ namespace quillotone::extract
         bool weakStart = false;     // its onset was a dip and a rise short of a clear onset
     };
 
+    // a followed by b as one note: a's pitch, both curves at their moments.
+    void joinExtractedNotes (ExtractedNote& a, const ExtractedNote& b);
+
     // notes and facts are parallel; both are edited in place and stay parallel.
     void joinNoteFragments (std::vector<ExtractedNote>& notes, std::vector<SegmentedNoteFacts>& facts, double tempoBpm,
                             double startBeat);
