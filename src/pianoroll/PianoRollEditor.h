@@ -4,6 +4,7 @@
 #include "pianoroll/core/GridSnap.h"
 #include "pianoroll/core/GrooveCommit.h"
 #include "pianoroll/core/Cursors.h"
+#include "pianoroll/core/GamepadCursor.h"
 #include "pianoroll/core/HitZones.h"
 #include "pianoroll/core/MtsClient.h"
 #include "pianoroll/core/RollAssets.h"
@@ -45,6 +46,15 @@
 
 class QuillotoneAudioProcessor;
 class ConfirmDialog;
+namespace quillotone
+{
+    struct GamepadState;
+    struct ButtonEdges;
+} // namespace quillotone
+namespace quillotone::scan
+{
+    class RollExtraction;
+}
 
 // The piano roll: a component bound to one pattern's NoteSequence, which it copies whenever the
 // sequence's version moves on. Message thread only; the editor owns it and destroys it before the
@@ -122,6 +132,8 @@ public:
     // The snapping menu (time, pitch) under a button (roll coordinates), at least 180 px wide, and
     // its answer: 1 toggles time snapping, 2 pitch snapping, then a repaint; anything else nothing.
     void showSnapMenu (juce::Rectangle<float> button);
+    // The settings' view options and the top bar's rows (the docked navigator takes a row).
+    void refreshTopBarLayout();
     void handleSnapMenuResult (int result);
     double snapBeat (double beat, bool bypass = false) const;
     double snapBeatToGrid (double beat) const;
@@ -287,6 +299,12 @@ public:
 
     // Re-colours the notes that follow the theme when its note design changed (theme changes call it).
     void syncNoteDesignWithTheme();
+
+    // Why an edit must wait (a recording runs), empty when it may go ahead (RollEditorQueries.cpp).
+    juce::String checkEditBlocked() const;
+    // The game controller's poll (standalone): its left stick moves the roll's cursor over the view.
+    void handleGamepad (const quillotone::GamepadState& pad, const quillotone::ButtonEdges& edges, float stickScale = 1.0f);
+    const quillotone::GamepadCursor& getGamepadCursor() const noexcept { return gamepadCursor; }
 
     // Where the roll's status text goes (the editor's status bar).
     std::function<void (const juce::String& text, int durationMs)> onStatusMessage;
@@ -491,6 +509,8 @@ public:
     void transposeAudition (int step);
     bool handleAuditionArrowKey (bool upKey);
     void stopPatternAudition();
+    // Notes from the active scan layer: Analyze, preview, Accept and the trace (scan/RollExtraction).
+    quillotone::scan::RollExtraction& getExtraction() noexcept { return *extraction; }
 
     // The scale the voice follows in its follow-the-roll mode.
     std::uint16_t getScaleMask() const noexcept { return state.scaleMask; }
@@ -513,12 +533,12 @@ private:
         quillotone::KeyTarget target { ctx, mouse, keys };
         return f (target);
     }
-    void refreshTopBarLayout();
     void startRollTimer();
 
     NoteSequence* sequence; // never null; rebound when the roll shows another pattern
     double patternOffsetBeats = 0.0;
     QuillotoneAudioProcessor* processor = nullptr;
+    quillotone::GamepadCursor gamepadCursor;
     const std::atomic<bool>* hostBypass = nullptr;
     int timerStarts = 0;
 
@@ -558,6 +578,7 @@ private:
     std::unique_ptr<ConfirmDialog> confirmDialog;
     std::unique_ptr<juce::TextEditor> themeHexField;
     quillotone::RollPlumbing plumbing;
+    std::unique_ptr<quillotone::scan::RollExtraction> extraction;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRollEditor)
 };
