@@ -3,6 +3,7 @@
 #include "dialogs/ConfirmDialog.h"
 #include "pianoroll/mouse/TopBarPress.h"
 
+#include "pianoroll/chords/AuditionKey.h"
 #include "pianoroll/keys/HostKeyForwarder.h"
 #include "pianoroll/keys/KeyDispatch.h"
 #include "pianoroll/mouse/Wheel.h"
@@ -574,6 +575,13 @@ void PianoRollEditor::mouseExit (const juce::MouseEvent&)
 
 bool PianoRollEditor::keyPressed (const juce::KeyPress& key)
 {
+    // The Stamp tool's audition key sounds the chord while held (a repeat keeps the first press).
+    if (state.currentTool == 5 && key == quillotone::stampAuditionKeyFrom (AppSettings::instance().stampAuditionKey))
+    {
+        if (!state.auditionKeyArmed)
+            armChordAuditionKey();
+        return true;
+    }
     auto ctx = context();
     quillotone::KeyTarget target { ctx, mouse, keys };
     return quillotone::dispatchRollKey (target, ToolCatalog::instance(), key);

@@ -1,4 +1,5 @@
-// What the roll answers for the editor: the game controller's cursor.
+// What the roll answers for the editor: the game controller's cursor (why an edit must wait is
+// answered with the roll's other guards, core/RollPlumbing.cpp).
 #include "pianoroll/PianoRollEditor.h"
 
 #include "processor/QuillotoneAudioProcessor.h"
