@@ -29,6 +29,7 @@
 #include "pianoroll/mouse/RollPointerAdapter.h"
 #include "pianoroll/paint/PaintOrder.h"
 #include "pianoroll/paint/RollPaint.h"
+#include "pianoroll/scan/RollExtraction.h"
 
 #include <cmath>
 
@@ -44,6 +45,11 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     hooks.postSpaceToHostWindow = [this] { postSpaceToTopLevelWindow (*this); };
     keys.wakeTimer = [this] { wakeTimer(); };
     keys.commands["Equation"] = [this] { openEquationDialog(); };
+    extraction = std::make_unique<quillotone::scan::RollExtraction> (*this);
+    keys.commands["Extract Notes"] = [this] { extraction->analyze(); };
+    keys.commands["Extract Notes (Classic)"] = [this] { extraction->analyzeClassic(); };
+    keys.commands["Accept Extracted Notes"] = [this] { extraction->accept(); };
+    keys.commands["Discard Extracted Notes"] = [this] { extraction->discard(); };
     hooks.rebuildFoldedRows = [this]
     {
         auto ctx = context();
@@ -97,6 +103,7 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     resyncFromSequence();
     quillotone::design::themeNoteFieldsMoved (menus);
     syncNoteDesignWithTheme(); // the first look only records the theme's design
+    installRollPlumbing (*this);
     startRollTimer();
 }
 
@@ -121,6 +128,7 @@ PianoRollEditor::~PianoRollEditor()
         quillotone::KeyTarget target { ctx, mouse, keys };
         quillotone::stopAllAuditions (target);
     }
+    stopChordAudition();
     if (processor != nullptr)
     {
         if (state.previewNote >= 0 && state.previewNote <= 127)
@@ -229,6 +237,7 @@ void PianoRollEditor::timerCallback()
                           [this] (const juce::String& title, const juce::String& text)
                           { showStatusToast (title, text); } };
     keys.midi.flush (processor); // MIDI a full ring refused goes first, in order
+    extraction->tick();
     runRollTick (ctx, in, actions);
     if (notePass.lfo.decayFocus()) // the dimming around a newly selected LFO fades back
     {
@@ -441,7 +450,8 @@ void PianoRollEditor::paint (juce::Graphics& g)
     quillotone::prepareOverlays (ctx, mouse);
     paintRoll (g, ctx, { probe, gridCache, notesCache, chopCache, timings, referenceImage, isPlaying(), getPlayheadBeat(),
                          isPluginInstance(), processor != nullptr, readSoloCount (processor), &mouse.selectedPoints,
-                         readLiveVoices (processor), &notePass, &timeline, &mouse.toolHint, &menus.pops, &mouse, &cursors, &keys.toast });
+                         readLiveVoices (processor), &notePass, &timeline, &mouse.toolHint, &menus.pops, &mouse, &cursors, &keys.toast,
+                         extraction->previewNotes() });
     quillotone::drop::paintDropOverlay (g, *this);
 }
 
@@ -551,6 +561,7 @@ void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
     auto ctx = context();
     setMouseCursor (quillotone::rollCursorAt (cursors, view, state, e.position));
     handleMouseMove (ctx, mouse, e);
+    repaint (quillotone::expression::trackPointer (notePass.expression, view, state, model.localNotes, e.position));
     juce::MouseInputSource (e.source).forceMouseCursorUpdate(); // the hover's cursor shows at once, not at the next move
 }
 
@@ -558,6 +569,7 @@ void PianoRollEditor::mouseExit (const juce::MouseEvent&)
 {
     auto ctx = context();
     handleMouseExit (ctx, mouse);
+    repaint (quillotone::expression::trackPointer (notePass.expression, view, state, model.localNotes, std::nullopt));
 }
 
 bool PianoRollEditor::keyPressed (const juce::KeyPress& key)

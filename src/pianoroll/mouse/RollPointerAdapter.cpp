@@ -1,4 +1,6 @@
 #include "pianoroll/mouse/RollPointerAdapter.h"
+
+#include "pianoroll/scan/RollExtraction.h"
 #include "pianoroll/mouse/ExportDrag.h"
 #include "pianoroll/mouse/RepeatSpan.h"
 
@@ -224,6 +226,12 @@ namespace quillotone
         return a != nullptr ? std::shared_ptr<const void> (a->getLatestSnapshot()) : nullptr;
     }
 
+    void RollPointerAdapter::commitTraceStroke (const std::vector<std::pair<double, double>>& points)
+    {
+        if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+            roll->getExtraction().commitTrace (points);
+    }
+
     void RollPointerAdapter::showToast (const juce::String& title, const juce::String& subtitle)
     {
         if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
@@ -438,6 +446,12 @@ namespace quillotone
     std::int64_t RollPointerAdapter::wallMs() const
     {
         return ctx.hooks.clocks.wallMs ? ctx.hooks.clocks.wallMs() : juce::Time::currentTimeMillis();
+    }
+
+    void RollPointerAdapter::copyGrooveFromSequence()
+    {
+        if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+            roll->copyGrooveFromSequence();
     }
 
     double RollPointerAdapter::monotonicMs() const
