@@ -26,6 +26,7 @@ namespace quillotone
         double scrollBeats() const override;
         double scrollRows() const override;
         void setScroll (double beats, double rows) override;
+        RollView* viewState() override { return &ctx.view; }
 
         double snapBeat (double beat) const override;
         double snapBeatToGrid (double delta) const override;
