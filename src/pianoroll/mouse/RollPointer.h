@@ -250,6 +250,8 @@ namespace quillotone
         virtual bool isOverTraceScan (float /*x*/, float /*y*/) const { return false; }
         virtual std::pair<double, double> traceScanPointAt (float x, float y) const { return {xToBeat (x), yToPitch (y)}; }
         virtual std::shared_ptr<const void> scanSnapshot() const { return {}; }
+        // A finished trace of (beat, pitch) points becomes notes.
+        virtual void commitTraceStroke (const std::vector<std::pair<double, double>>& /*points*/) { runEntryPoint ("Trace"); }
         // The roll's two-line notice (the status line carries it where there is none).
         virtual void showToast (const juce::String& title, const juce::String& subtitle)
         {

@@ -80,6 +80,7 @@ namespace quillotone
         bool traceModeOn() const override { return mouse.traceMode; }
         bool isOverTraceScan (float x, float y) const override;
         std::shared_ptr<const void> scanSnapshot() const override;
+        void commitTraceStroke (const std::vector<std::pair<double, double>>& points) override;
         void showToast (const juce::String& title, const juce::String& subtitle) override;
 
         MouseGestures& gestures() override;
@@ -141,6 +142,11 @@ namespace quillotone
         void showPitchPointMenu (int noteId, int pointIndex, float x, float y) override;
         double pixelsToPitchSpan (double pitch, float dy) const override;
         scale::Lock scaleLock() const override;
+        void finishNewNote (int id, int noteNumber) override
+        {
+            if (ctx.hooks.finishNewNote)
+                ctx.hooks.finishNewNote (id, noteNumber);
+        }
         void saveSettings() override;
         float keyColumnWidth() const override { return (float) ctx.view.keyColumnWidth; }
         void storeKeyColumnWidth (int pixels) override;

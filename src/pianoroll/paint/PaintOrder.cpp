@@ -7,6 +7,7 @@
 #include "pianoroll/paint/DesignPanelFrame.h"
 #include "pianoroll/paint/StatusToast.h"
 #include "pianoroll/paint/ExportButton.h"
+#include "pianoroll/paint/ExtractPreviewPass.h"
 #include "pianoroll/paint/GestureOverlays.h"
 #include "pianoroll/paint/MenuPanels.h"
 #include "pianoroll/paint/MidiRecordPanel.h"
@@ -91,7 +92,7 @@ const std::vector<PaintPassRow> order = {
     { "curve layer points", nullptr, PassMark::none, lanes::drawCurveLayerPass, S::notes },
     { "note pops", nullptr, PassMark::none, drawNotePopsPass, S::notes },
     { "drawSpectrogramLayer (over notes)", spectroOver, PassMark::whenRun, drawSpectrogramLayer, S::spectro },
-    { "drawExtractPreview", nullptr, PassMark::whenRun, nullptr, untimed },
+    { "drawExtractPreview", nullptr, PassMark::whenRun, drawExtractPreview, untimed },
     { "top-bar shadow", nullptr, PassMark::none, drawTopBarShadow, untimed },
     { "selected note overlay", nullptr, PassMark::none, nullptr, untimed },
     { "drawLFODepthHandles", nullptr, PassMark::whenRun, drawLfoDepthHandles, S::lfo },
