@@ -17,7 +17,7 @@ namespace
     struct PointRoll
     {
         rollrig::RollRig rig {1200, 700};
-        menus::MenuTarget target() { return menus::menuTargetOf (*rig); }
+        MenuTarget target() { return menus::menuTargetOf (*rig); }
         std::set<std::pair<int, int>>& selected() { return rig->getMouse().selectedPoints; }
         NoteData note (int id) { return *rig.sequence.findNote (id); }
         int curved (int number, double start, double length, std::vector<PitchPoint> points)
