@@ -4,15 +4,6 @@
 #include "processor/QuillotoneAudioProcessor.h"
 #include "services/GamepadManager.h"
 
-juce::String PianoRollEditor::checkEditBlocked() const
-{
-    // A recording writes into the notes as they are played: switching what is edited under it
-    // would tear the take.
-    if (state.performCapturing || (processor != nullptr && processor->isMidiRecordArmed()))
-        return "Stop recording first";
-    return {};
-}
-
 void PianoRollEditor::handleGamepad (const quillotone::GamepadState& pad, const quillotone::ButtonEdges& edges, float stickScale)
 {
     juce::ignoreUnused (edges);
