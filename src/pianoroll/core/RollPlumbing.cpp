@@ -172,7 +172,7 @@ juce::String PianoRollEditor::checkEditBlocked() const
     in.lfoGeneratorOpen = plumbing.dialogs.lfoGenerator != nullptr;
     in.editingLinkedStates = processor != nullptr && plumbing.editingLinkedStates && plumbing.editingLinkedStates();
     in.performRecording = state.performCapturing;
-    in.processorRecording = processor != nullptr && processor->getTriggerBlock().recorder.isRecording();
+    in.processorRecording = processor != nullptr && (processor->getTriggerBlock().recorder.isRecording() || processor->isMidiRecordArmed());
     return editBlockedText (in);
 }
 
