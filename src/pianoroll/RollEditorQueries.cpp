@@ -1,4 +1,4 @@
-// What the roll answers for the editor: why an edit must wait, and the game controller's cursor.
+// What the roll answers for the editor: the game controller's cursor.
 #include "pianoroll/PianoRollEditor.h"
 
 #include "processor/QuillotoneAudioProcessor.h"
