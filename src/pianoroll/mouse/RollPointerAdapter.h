@@ -140,6 +140,7 @@ namespace quillotone
         std::int64_t wallMs() const override;
         double monotonicMs() const override;
         void copyGrooveFromSequence() override;
+        void showPitchPointMenu (int noteId, int pointIndex, float x, float y) override;
         double pixelsToPitchSpan (double pitch, float dy) const override;
         scale::Lock scaleLock() const override;
         void finishNewNote (int id, int noteNumber) override
