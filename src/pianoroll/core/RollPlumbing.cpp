@@ -172,7 +172,8 @@ juce::String PianoRollEditor::checkEditBlocked() const
     in.lfoGeneratorOpen = plumbing.dialogs.lfoGenerator != nullptr;
     in.editingLinkedStates = processor != nullptr && plumbing.editingLinkedStates && plumbing.editingLinkedStates();
     in.performRecording = state.performCapturing;
-    in.processorRecording = processor != nullptr && processor->getTriggerBlock().recorder.isRecording();
+    // An armed record counts too: the next played note starts writing into the notes.
+    in.processorRecording = processor != nullptr && (processor->getTriggerBlock().recorder.isRecording() || processor->isMidiRecordArmed());
     return editBlockedText (in);
 }
 

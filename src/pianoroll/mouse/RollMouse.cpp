@@ -187,7 +187,6 @@ namespace quillotone
 
     void handleMouseMove (RollContext& ctx, RollMouse& mouse, const juce::MouseEvent& e)
     {
-<<<<<<< HEAD
         if (ctx.panels.preferencesOpen)
         {
             // The panel's hover colours and a pressed slider follow the pointer; nothing below it hovers.
@@ -198,11 +197,9 @@ namespace quillotone
             ctx.repaint();
             return;
         }
-=======
         const auto navCursor = withNavigator (ctx, mouse, [&e] (navigator::Target& t) { return navigator::cursorAt (t, e.getPosition().toFloat()); });
         if (navCursor.has_value() && ctx.component.getMouseCursor() != *navCursor)
             ctx.component.setMouseCursor (*navCursor);
->>>>>>> main
         RollPointerAdapter roll (ctx, mouse);
         if (presses::hoverErase (roll, PointerEvent::from (e)))
             ctx.component.setMouseCursor (juce::MouseCursor::CrosshairCursor);

@@ -1,11 +1,10 @@
 #include "pianoroll/mouse/RollPointerAdapter.h"
-<<<<<<< HEAD
 #include "pianoroll/paint/PreferencesEnvironment.h"
 #include "pianoroll/paint/ExportModal.h"
-=======
+#include "pianoroll/paint/DesignThemes.h"
+#include "pianoroll/paint/PreferencesRows.h"
 
 #include "pianoroll/scan/RollExtraction.h"
->>>>>>> main
 #include "pianoroll/mouse/ExportDrag.h"
 #include "pianoroll/mouse/RepeatSpan.h"
 
@@ -329,6 +328,23 @@ namespace quillotone
         {
             auto env = preferencesEnvironment (ctx);
             prefs::press (ctx.zones, ctx.panels, p, env);
+        }
+        else if (panel == RollPanel::designPanel)
+        {
+            designpanel::PressActions actions;
+            auto* component = &ctx.component;
+            actions.chooseScale = [this] (int percent)
+            {
+                auto env = preferencesEnvironment (ctx);
+                prefs::chooseUiScale (env, percent);
+            };
+            actions.themeChanged = [component]
+            {
+                component->repaint();
+                if (auto* top = component->getTopLevelComponent())
+                    top->repaint();
+            };
+            designpanel::press (ctx.zones, ctx.panels, p, actions);
         }
         else if (panel == RollPanel::sketchExport)
         {
