@@ -361,7 +361,7 @@ void QuillotoneAudioProcessorEditor::settingsMenuResult (int id)
         case 1:
             showRollView();
             pianoRoll.getState().helpOpeningRecorded = false;
-            panels.helpOverlayOpen = panels.shortcutEditorOpen = true;
+            pianoRoll.openShortcutCustomisation(); // its keys page from the top, no capture pending
             break;
         case 5: showRollView(); panels.cameraSettingsOpen = true; break;
         case 8:

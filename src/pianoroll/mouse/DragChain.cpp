@@ -493,6 +493,7 @@ namespace quillotone::drags
         template <int i> bool panelControl (RollPointer& r, const PointerEvent&) { return r.gestures().later.panelControlStates[i]; }
         template <int i> bool lane (RollPointer& r, const PointerEvent&) { return r.gestures().later.laneStates[i]; }
         template <RollPanel p> bool panel (RollPointer& r, const PointerEvent&) { return r.isPanelOpen (p); }
+        template <RollPanel p> bool menuPanelDrag (RollPointer& r, const PointerEvent& e) { return r.dragMenuPanel (p, e), true; }
         // An entry whose handler another part brings: it ends the event; one that continues lets it go on.
         bool later (RollPointer&, const PointerEvent&) { return true; }
         bool laterContinues (RollPointer&, const PointerEvent&) { return false; }
@@ -596,8 +597,8 @@ namespace quillotone::drags
             {33, "designPitchBandEdge", designBandEdge, later},
             {34, "exportOrPitchPanelOpen", exportOrPitchPanels, swallow},
             {35, "mpeDefaultsSlider", panel<RollPanel::mpeDefaults>, later},
-            {36, "preferencesControls", panel<RollPanel::preferences>, later},
-            {37, "cameraSettingsSliders", panel<RollPanel::camera>, later},
+            {36, "preferencesControls", panel<RollPanel::preferences>, menuPanelDrag<RollPanel::preferences>},
+            {37, "cameraSettingsSliders", panel<RollPanel::camera>, menuPanelDrag<RollPanel::camera>},
             {38, "expressionPanel", nullptr, expressionPanel},
             {39, "stampTool", toolIs<RollTool::stamp>, laterContinues},
             {40, "pianoKeyGlissando", index<&D::pianoKeyAuditionNote>, later},

@@ -285,6 +285,10 @@ namespace quillotone
         virtual void pressMidiSettingsPanel (const PointerEvent&) {}
         // A press on an open preferences or camera panel (each takes every press).
         virtual void pressMenuPanel (RollPanel, const PointerEvent&) {}
+        // The camera and preferences panels: a drag after a press on one of their sliders or the
+        // scroll bar, and the release that ends it.
+        virtual void dragMenuPanel (RollPanel, const PointerEvent&) {}
+        virtual void endMenuPanelDrags() {}
         virtual juce::Rectangle<float> topBarBounds() const { return {}; }
         virtual juce::Rectangle<float> toolStripBounds() const { return {}; }
         // The tool buttons as laid out now (0..6, empty when none) and the switch to a tool (its

@@ -97,6 +97,8 @@ namespace quillotone
         void repaintRoll() override;
         void pressMidiSettingsPanel (const PointerEvent& e) override;
         void pressMenuPanel (RollPanel panel, const PointerEvent& e) override;
+        void dragMenuPanel (RollPanel panel, const PointerEvent& e) override;
+        void endMenuPanelDrags() override;
         void setPointerCursor (juce::MouseCursor::StandardCursorType type) override;
         void notAvailableYet (const juce::String& name) override;
         bool joinAvailable() const override { return true; }
