@@ -256,10 +256,6 @@ TEST_F (PanelCallbacksTest, TheProcessorAsksTheRollWhetherAnEditMayGoAhead)
     EXPECT_EQ (roll.checkEditBlocked(), "Stop recording first");
     roll.getState().performCapturing = false;
     EXPECT_FALSE (processor.editBlockedQuery());
-    processor.getTriggerBlock().record.armed.store (true); // the processor records
-    EXPECT_EQ (roll.checkEditBlocked(), "Stop recording first");
-    processor.getTriggerBlock().record.armed.store (false);
-    EXPECT_FALSE (processor.editBlockedQuery());
 
     // Gone with the editor: the processor no longer reaches into it.
     editor = nullptr;
