@@ -607,6 +607,8 @@ namespace quillotone::extract
                 notes.push_back (std::move (note));
             }
         }
+        if (settings.monophonic)
+            tidyMonoLine (notes, ctx);
         if (!settings.monophonic && settings.harmonicNoteMs > 0.0)
             dropHarmonicNotes (notes, settings.harmonicNoteMs / 1000.0 * (view.tempo > 0.0 ? view.tempo : 120.0) / 60.0);
         assignClassicVelocities (notes, settings);
