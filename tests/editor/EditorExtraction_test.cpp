@@ -65,13 +65,25 @@ TEST (EditorExtraction, TheImportMenuExtractsAcceptsDiscardsAndSwitchesTheTrace)
     auto& flow = roll.getExtraction().flow();
     EXPECT_EQ (&flow.getModel(), &roll.getSequence());
     EXPECT_EQ (importItems (rig).joinIntoString ("|"), "60:Extract Notes from Scan|61:Extract Notes from Scan (Classic)"
-                                                       "|!62:Accept Extracted Notes|!63:Discard Extracted Notes|64:Trace Scan with the Brush");
+                                                       "|!62:Accept Extracted Notes|!63:Discard Extracted Notes|64:Trace Scan with the Brush"
+                                                       "|65:Extract Bent Notes|66:Extract Keeping Tuning");
 
     rig.e().fileMenuResult (60);
     EXPECT_EQ (importItems (rig)[0], "60:Cancel Extraction") << "while it runs the item cancels";
     ASSERT_TRUE (testenv::pumpUntil ([&] { return !flow.busy; }, 60000));
     ASSERT_FALSE (flow.previewNotes.empty()) << flow.scanStatusText;
     EXPECT_TRUE (importItems (rig).contains ("62:Accept Extracted Notes"));
+
+    // The notes modes rebuild the held preview: bent, then straight keeping the tuning.
+    rig.e().fileMenuResult (65);
+    EXPECT_EQ (flow.notesMode, quillotone::extract::notesBent);
+    EXPECT_TRUE (importItems (rig).contains (juce::String::fromUTF8 ("65:\xe2\x9c\x93 Extract Bent Notes")));
+    rig.e().fileMenuResult (66);
+    EXPECT_TRUE (flow.keepTuning);
+    EXPECT_EQ (flow.notesMode, quillotone::extract::notesBent) << "bent stays bent";
+    rig.e().fileMenuResult (65);
+    EXPECT_EQ (flow.notesMode, quillotone::extract::notesModeFor (false, true));
+    EXPECT_FALSE (flow.previewNotes.empty()) << "the preview is rebuilt, not dropped";
 
     rig.e().fileMenuResult (63); // Discard
     EXPECT_TRUE (flow.previewNotes.empty());
