@@ -180,9 +180,10 @@ namespace quillotone::extract
     ClassicNote buildClassicNote (const ClassicGridContext& ctx, const ClassicTrack& piece);
     void assignClassicVelocities (std::vector<ClassicNote>& notes, const ClassicExtractorSettings& settings);
 
-    // The whole layer; empty when the grid is empty or the cancel flag is seen.
+    // The whole layer; empty when the grid is empty or the cancel flag is seen. progress, when
+    // given, rises from 0 to 1 as the columns and then the tracks are done.
     std::vector<ClassicNote> extractClassicNotes (const SpectralGridView& view, const ClassicExtractorSettings& settings,
-                                                  const std::atomic<bool>* cancel);
+                                                  const std::atomic<bool>* cancel, std::atomic<float>* progress = nullptr);
 
     NoteData classicNoteToNoteData (const ClassicNote& note);
     std::vector<NoteData> convertClassicNotes (const std::vector<ClassicNote>& notes);

@@ -5,6 +5,9 @@
 
 #include "ClassicGrid.h"
 
+#include <atomic>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 using namespace quillotone::extract;
@@ -215,4 +218,33 @@ TEST (ClassicCleanup, TheSingleVoiceDropsHarmonicBlipsAndJoinsPiecesOfOneHeldNot
     ASSERT_EQ (held[0].curve.size(), 4u);
     EXPECT_NEAR (held[0].curve[2].t, 1.02 / 1.22, 1e-9);
     EXPECT_NEAR (held[0].curve[2].value, -0.2, 1e-9);
+}
+
+TEST (ClassicProgress, ARunReportsItsWayFromNothingToDone)
+{
+    Grid g (2000);
+    for (int c = 100; c < 1900; ++c)
+        g.tone (c, 60.0 + (c / 300) % 5, 0.8f);
+    // The progress seen from another thread while the run goes: it only rises, and ends at 1.
+    std::atomic<float> progress{-1.0f};
+    std::atomic<bool> finished{false};
+    std::vector<float> seen;
+    std::thread watcher ([&]
+                         {
+                             while (!finished.load())
+                             {
+                                 seen.push_back (progress.load());
+                                 std::this_thread::yield();
+                             }
+                         });
+    const auto notes = extractClassicNotes (g.view(), {}, nullptr, &progress);
+    finished.store (true);
+    watcher.join();
+    EXPECT_FALSE (notes.empty());
+    EXPECT_EQ (progress.load(), 1.0f);
+    EXPECT_TRUE (std::is_sorted (seen.begin(), seen.end())) << "never falls back";
+    std::atomic<bool> cancel{true};
+    progress.store (-1.0f);
+    EXPECT_TRUE (extractClassicNotes (g.view(), {}, &cancel, &progress).empty());
+    EXPECT_LT (progress.load(), 1.0f) << "a cancelled run never reports done";
 }
