@@ -1,5 +1,8 @@
 #include "extraction/NoteSegmenter.h"
 
+#include "extraction/AttackReplay.h"
+#include "extraction/NoteFragments.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -16,11 +19,6 @@ namespace quillotone::extract
         int roundToInt (double v)
         {
             return (int)std::lround (v); // halves away from zero
-        }
-
-        double midiFromHz (double hz)
-        {
-            return 12.0 * std::log2 (std::max (hz, 0.001) / 440.0) + 69.0;
         }
 
         double median (std::vector<double>& v)
@@ -53,6 +51,11 @@ namespace quillotone::extract
             double onsetThreshold = 1.5, glideLimit = 1.2, halfFrame = 0.0, duration = 1e9;
             bool sawCancel = false;
             std::vector<ExtractedNote> notes;
+            std::vector<SegmentedNoteFacts> facts; // parallel to notes
+            bool noteHadOnset = false;             // the note being walked began at a level onset
+            bool noteWeakStart = false;            // ... one weaker than a clear onset (a dip and a rise)
+            double interiorRise = 0.0;             // the largest level rise inside it so far, past its attack
+            int interiorFrom = 0;
             std::vector<double> scratch;
 
             Segmenter (const PitchEvidence& e, const SegmentOptions& o, const std::atomic<bool>* c, double t, double sb)
@@ -256,7 +259,12 @@ namespace quillotone::extract
                             // A start taken from the first steady pitch frame (no onset found) lies
                             // late by up to half a window: the level shows where the sound began.
                             const bool fromPitchOnly = t0 >= centreTime (a) - 1e-9;
-                            if (startTime (j) < t1 - 0.01)
+                            // An onset's start stands when the level climbs from it to the
+                            // note's body within a slow attack's time (a bow or a breath).
+                            const int k0 = std::clamp (roundToInt ((t0 - startTime (0)) / h), 0, n - 1);
+                            const bool inAttack = !fromPitchOnly && j > k0 && (j - k0) * h <= 0.06
+                                                  && level (j) - level (k0) >= 6.0;
+                            if (startTime (j) < t1 - 0.01 && !inAttack)
                                 t0 = fromPitchOnly ? std::min (t0, startTime (j)) : std::max (t0, startTime (j));
                         }
                     }
@@ -343,10 +351,15 @@ namespace quillotone::extract
                 for (int i = a; i < attackEnd; ++i)
                     peak = std::max (peak, (double)ev.frames[(size_t)i].frameDb);
                 note.velocity = velocityForPeakDb (peak);
+                double loudest = peak;
+                for (int i = attackEnd; i < b; ++i)
+                    loudest = std::max (loudest, (double)ev.frames[(size_t)i].frameDb);
 
                 note.startBeat = t0 * tempo / 60.0 + startBeat;
                 note.lengthBeats = std::max (span * tempo / 60.0, 0.001);
                 notes.push_back (std::move (note));
+                facts.push_back ({t0, t1, headMedian, peak, loudest, noteHadOnset});
+                facts.back().weakStart = noteWeakStart;
             }
 
             // Keeps the points that stand more than 4 cents off the line through their kept neighbours.
@@ -421,15 +434,23 @@ namespace quillotone::extract
                         if (isVoiced && isStablePitchRun (i, med))
                         {
                             inNote = true;
+                            interiorRise = 0.0;
+                            interiorFrom = i;
                             noteStart = anchor = devStart = i;
                             notePitch = med;
                             unvoicedRun = 0;
                             pending = splitFlag = false;
                             noteStartTime = centreTime (i);
-                            for (int j = std::max (i - lookBack, lastNoteEnd); j <= i; ++j)
+                            noteHadOnset = noteWeakStart = false;
+                            // Onsets are placed at their block, pitch frames at their window's
+                            // centre: an attack up to the first steady frame's centre is this note's.
+                            const int lastOnset = std::min (n - 1, i + std::max (0, centreShift));
+                            for (int j = std::max (i - lookBack, lastNoteEnd); j <= lastOnset; ++j)
                                 if (ev.frames[(size_t)j].onsetStrength > onsetThreshold)
                                 {
                                     noteStartTime = attackStartTime (j);
+                                    noteHadOnset = true;
+                                    anchor = std::max (anchor, j);
                                     break;
                                 }
                         }
@@ -445,6 +466,8 @@ namespace quillotone::extract
                         noteStartTime = attackStartTime (i);
                         anchor = i;
                         earlyOnset = true;
+                        noteHadOnset = true;
+                        noteWeakStart = false;
                         if (!isVoiced)
                             continue;
                     }
@@ -477,14 +500,24 @@ namespace quillotone::extract
                         // swing, unless the attack after it is nearly an onset of its own.
                         reattack = dip >= 10.0
                                    || (dip >= 6.0
-                                       && (o >= 0.85 * onsetThreshold || !tremoloDipNear (i, noteStart, dip, notePitch)));
+                                       && ((o >= 0.85 * onsetThreshold && o >= 1.5 * interiorRise) || !tremoloDipNear (i, noteStart, dip, notePitch)));
                     }
+                    // A note whose sound holds still (a piano's decay, a steady reed) shows no rises
+                    // of its own: a modest one that towers over them is the note struck again.
+                    const int attackFrames = std::max (1, roundToInt (0.06 / h));
+                    const bool quietNote = i - std::max (anchor + attackFrames, interiorFrom) >= roundToInt (0.3 / h);
+                    if (quietNote && o >= 0.6 * onsetThreshold && o >= 3.0 * std::max (interiorRise, 0.1))
+                        reattack = true;
                     if (!earlyOnset && (o > onsetThreshold || reattack) && (i - anchor) * h >= minNoteSec)
                     {
+                        interiorRise = 0.0;
+                        interiorFrom = i;
                         emitExtractedNote (noteStart, i, noteStartTime, startTime (i), startFixedNow(), true);
                         noteStart = anchor = devStart = i;
                         noteStartTime = startTime (i);
                         splitFlag = true;
+                        noteHadOnset = true;
+                        noteWeakStart = o <= onsetThreshold;
                         pending = false;
                         double med = 0.0;
                         if (i + stableRun <= n && allVoiced (i, i + stableRun))
@@ -494,6 +527,9 @@ namespace quillotone::extract
                         notePitch = med;
                         continue;
                     }
+
+                    if (i - anchor > attackFrames)
+                        interiorRise = std::max (interiorRise, o);
 
                     if (!pending)
                     {
@@ -584,6 +620,13 @@ namespace quillotone::extract
                             if (d > splitWindow)
                                 notePitch = m;
                         }
+                        else if (d <= splitWindow && noteHadOnset && centreTime (devStart + d / 2) - noteStartTime <= 0.07)
+                        {
+                            // The pitch settling right after an onset (a bow's or a lip's scoop) is
+                            // the attack of the note that follows it: the note keeps its onset.
+                            noteStart = devStart = devStart + d / 2;
+                            notePitch = m;
+                        }
                         else if (d <= splitWindow)
                         {
                             const int s = devStart + d / 2;
@@ -592,6 +635,7 @@ namespace quillotone::extract
                             noteStartTime = centreTime (s);
                             notePitch = m;
                             splitFlag = true;
+                            noteHadOnset = noteWeakStart = false;
                         }
                         else
                         {
@@ -607,6 +651,18 @@ namespace quillotone::extract
 
                 if (sawCancel || isCancelled (cancel))
                     return {};
+                // The quietest level between each note and the one before it.
+                auto blockAt = [&] (double t) { return std::clamp (roundToInt ((t - startTime (0)) / h), 0, n - 1); };
+                for (size_t k = 1; k < facts.size(); ++k)
+                {
+                    const int from = blockAt (facts[k - 1].end), to = std::max (from, blockAt (facts[k].start));
+                    double quietest = 1e9;
+                    for (int j = from; j <= to; ++j)
+                        quietest = std::min (quietest, smoothedDb (j));
+                    facts[k].leadInDb = quietest;
+                }
+                joinNoteFragments (notes, facts, tempo, startBeat);
+                splitNotesAtAttackReplays (notes, facts, ev, pitch, tempo, startBeat);
                 return std::move (notes);
             }
 
@@ -657,138 +713,6 @@ namespace quillotone::extract
     {
         const double p = std::clamp (peakDb, -40.0, -6.0);
         return std::clamp ((int)std::lround ((p + 40.0) / 34.0 * 87.0 + 40.0), 1, 127);
-    }
-
-    std::vector<double> decodePitchTrack (const PitchEvidence& ev, const std::atomic<bool>* cancel)
-    {
-        const size_t n = ev.frames.size();
-        std::vector<double> unvoicedTrack (n, -1.0);
-        if (n == 0 || !(ev.sampleRate > 0.0) || ev.hop < 1 || isCancelled (cancel))
-            return unvoicedTrack;
-
-        constexpr int kStates = 5;
-        constexpr int kUnvoiced = 4;
-        const double h = ev.hop / ev.sampleRate;
-
-        auto observation =
-            [&] (const PitchEvidenceFrame& f, std::array<double, kStates>& obs, std::array<double, kStates>& midi)
-        {
-            const double c = f.clarity;
-            for (int k = 0; k < 4; ++k)
-            {
-                if (k < f.candidateCount)
-                {
-                    obs[(size_t)k] = -std::log (f.candidates[k].probability * c + 0.0001);
-                    midi[(size_t)k] = midiFromHz (f.candidates[k].frequency);
-                }
-                else
-                {
-                    obs[(size_t)k] = 1e9;
-                    midi[(size_t)k] = -1.0;
-                }
-            }
-            obs[kUnvoiced] = -std::log (1.0 - c + 0.0001);
-            midi[kUnvoiced] = -1.0;
-        };
-        auto transition = [&] (int j, double mj, int k, double mk)
-        {
-            const bool vj = j != kUnvoiced, vk = k != kUnvoiced;
-            if (!vj && !vk)
-                return 0.0;
-            if (vj != vk)
-                return 2.5;
-            return std::min (std::abs (mk - mj) * 1.5 / (h / 0.00533), 6.0);
-        };
-
-        std::vector<std::array<uint8_t, kStates>> back (n);
-        std::array<double, kStates> cost{}, next{}, obs{}, midi{}, prevMidi{};
-        observation (ev.frames[0], obs, midi);
-        cost = obs;
-        prevMidi = midi;
-        back[0].fill (kUnvoiced);
-
-        for (size_t i = 1; i < n; ++i)
-        {
-            if (i % 64 == 0 && isCancelled (cancel))
-                return unvoicedTrack;
-            observation (ev.frames[i], obs, midi);
-            for (int k = 0; k < kStates; ++k)
-            {
-                back[i][(size_t)k] = kUnvoiced;
-                if (obs[(size_t)k] > 1e8)
-                {
-                    next[(size_t)k] = 1e18;
-                    continue;
-                }
-                double best = 0.0;
-                int bestJ = -1;
-                for (int j = 0; j < kStates; ++j)
-                {
-                    if (cost[(size_t)j] > 1e17)
-                        continue;
-                    const double c = cost[(size_t)j] + transition (j, prevMidi[(size_t)j], k, midi[(size_t)k]);
-                    if (bestJ < 0 || c < best)
-                    {
-                        best = c;
-                        bestJ = j;
-                    }
-                }
-                if (bestJ < 0)
-                    next[(size_t)k] = 1e18 + obs[(size_t)k];
-                else
-                {
-                    next[(size_t)k] = best + obs[(size_t)k];
-                    back[i][(size_t)k] = (uint8_t)bestJ;
-                }
-            }
-            cost = next;
-            prevMidi = midi;
-        }
-
-        int state = kUnvoiced;
-        double bestCost = 1e18;
-        for (int k = 0; k < kStates; ++k)
-            if (cost[(size_t)k] < bestCost)
-            {
-                bestCost = cost[(size_t)k];
-                state = k;
-            }
-
-        std::vector<double> raw (n, -1.0);
-        for (size_t i = n; i-- > 0;)
-        {
-            if ((n - 1 - i) % 256 == 255 && isCancelled (cancel))
-                return unvoicedTrack;
-            const auto& f = ev.frames[i];
-            raw[i] =
-                (state != kUnvoiced && state < f.candidateCount) ? midiFromHz (f.candidates[state].frequency) : -1.0;
-            if (i > 0)
-                state = back[i][(size_t)state];
-        }
-
-        // Median smoothing over fully voiced windows of about 16 ms.
-        int w = std::max (3, (int)std::lround (0.016 / h));
-        if (w % 2 == 0)
-            ++w;
-        const size_t half = (size_t)w / 2;
-        std::vector<double> track = raw;
-        if (2 * half < n)
-        {
-            std::vector<double> window;
-            window.reserve ((size_t)w);
-            for (size_t i = half; i + half < n; ++i)
-            {
-                if ((i - half) % 256 == 255 && isCancelled (cancel))
-                    return unvoicedTrack;
-                window.assign (raw.begin() + (std::ptrdiff_t) (i - half),
-                               raw.begin() + (std::ptrdiff_t) (i + half + 1));
-                if (std::any_of (window.begin(), window.end(), [] (double p) { return p < 0.0; }))
-                    continue;
-                std::nth_element (window.begin(), window.begin() + (std::ptrdiff_t)half, window.end());
-                track[i] = window[half];
-            }
-        }
-        return track;
     }
 
     std::vector<ExtractedNote> segmentNotes (const PitchEvidence& evidence, const SegmentOptions& options,

@@ -365,6 +365,10 @@ namespace quillotone::extract
                 const int64_t frameStart = i * hop;
                 frame.frameDb = (float)toDb (rms (padded.data() + frameStart, N));
                 frame.blockDb = (float)toDb (blocks[(size_t)i]);
+                // Below -60 dB a frame's clarity is nought whatever its period: silence and the
+                // quiet ends of releases skip the search.
+                if (frame.frameDb <= -60.0f)
+                    continue;
 
                 // The short window first: when it is confident about a period it holds three times
                 // over, its answer is taken and the long window (needed only for the low band) is not

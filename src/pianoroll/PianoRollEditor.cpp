@@ -26,6 +26,7 @@
 #include "pianoroll/core/ViewZoom.h"
 #include "pianoroll/expression/ExpressionPresses.h"
 #include "editor/styles/UiScale.h"
+#include "pianoroll/mouse/RollPointerAdapter.h"
 #include "pianoroll/paint/PaintOrder.h"
 #include "pianoroll/paint/RollPaint.h"
 #include "pianoroll/scan/RollExtraction.h"
@@ -102,6 +103,7 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     resyncFromSequence();
     quillotone::design::themeNoteFieldsMoved (menus);
     syncNoteDesignWithTheme(); // the first look only records the theme's design
+    installRollPlumbing (*this);
     startRollTimer();
 }
 
@@ -126,6 +128,7 @@ PianoRollEditor::~PianoRollEditor()
         quillotone::KeyTarget target { ctx, mouse, keys };
         quillotone::stopAllAuditions (target);
     }
+    stopChordAudition();
     if (processor != nullptr)
     {
         if (state.previewNote >= 0 && state.previewNote <= 127)
@@ -167,7 +170,7 @@ void PianoRollEditor::refreshTopBarLayout()
     view.viewBeforeBarOne = settings.viewBeforeBarOne;
     view.autoExpandTimeline = settings.autoExpandTimeline;
     panels.navRowEnabled = settings.navBarVisible;
-    view.layoutTopBar (settings.uiScale, settings.navBarVisible);
+    view.layoutTopBar (settings.uiScale, settings.navBarVisible && !panels.navRowCollapsed);
 }
 
 void PianoRollEditor::resized()
@@ -411,6 +414,16 @@ void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
     const auto& settings = AppSettings::instance();
     quillotone::wheel::Target target { ctx, mouse, keys, [this] { return getCanvasLengthBeats(); }, settings.mouseWheelSpeed,
                                        settings.trackpadScrollSpeed };
+    target.chords = &chords;
+    target.uiScale = currentUiScaleFactor();
+    target.snapToScale = [this, &ctx] (int note) { return quillotone::RollPointerAdapter (ctx, mouse).snapNoteToScale (note); };
+    target.wakeTimer = [this] {
+        if (!isTimerRunning())
+            startRollTimer();
+    };
+    quillotone::attachPointerAudition (ctx, mouse);
+    if (state.currentTool == 5)
+        mouse.stampWheel.hoverY = (float) e.getPosition().y; // the stamp follows the pointer
     if (quillotone::wheel::handleWheel (target, quillotone::wheel::Event::from (e, wheel)).repaint)
         repaint();
 }
@@ -548,6 +561,7 @@ void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
     auto ctx = context();
     setMouseCursor (quillotone::rollCursorAt (cursors, view, state, e.position));
     handleMouseMove (ctx, mouse, e);
+    repaint (quillotone::expression::trackPointer (notePass.expression, view, state, model.localNotes, e.position));
     juce::MouseInputSource (e.source).forceMouseCursorUpdate(); // the hover's cursor shows at once, not at the next move
 }
 
@@ -555,6 +569,7 @@ void PianoRollEditor::mouseExit (const juce::MouseEvent&)
 {
     auto ctx = context();
     handleMouseExit (ctx, mouse);
+    repaint (quillotone::expression::trackPointer (notePass.expression, view, state, model.localNotes, std::nullopt));
 }
 
 bool PianoRollEditor::keyPressed (const juce::KeyPress& key)

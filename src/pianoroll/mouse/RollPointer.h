@@ -207,6 +207,7 @@ namespace quillotone
         virtual std::pair<int, int> hitTestLfoCurve (float /*x*/, float /*y*/) const { return {-1, -1}; }
 
         // ---- Curve editing ----
+        virtual void setCurveLayer (int /*layer*/) {}
         virtual int curveLayer() const { return 0; }          // 0 pitch curves; 1..3 expression lanes
         virtual int selectedLfoNoteId() const { return -1; }  // the note whose LFO is selected
         // A mouse binding of the tool catalogue (0 "Highlight Select", 1 "Add Pitch Points") held now.
@@ -401,6 +402,8 @@ namespace quillotone
         // A monotonic millisecond counter for holds and timed presses, so that a change of the
         // wall clock neither fires nor blocks them (tests move it by hand).
         virtual double monotonicMs() const { return juce::Time::getMillisecondCounterHiRes(); }
+        // After an undo: the groove the sequence keeps (on, swing, tighten, division) back into the roll's.
+        virtual void copyGrooveFromSequence() {}
         // The pitch-point menu of a held right press (the point menus bring it).
         virtual void showPitchPointMenu (int /*noteId*/, int /*pointIndex*/, float /*x*/, float /*y*/) {}
 

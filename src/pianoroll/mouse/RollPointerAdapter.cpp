@@ -71,6 +71,8 @@ namespace quillotone
 
     bool RollPointerAdapter::delegateDrag (DragDelegate d, const PointerEvent& e)
     {
+        if (d == DragDelegate::navigator)
+            return navigatorDrag (ctx, mouse, {e.x, e.y});
         return d == DragDelegate::repeatSpan && repeat::drag (*this, e);
     }
     bool RollPointerAdapter::isEdoMode() const { return ctx.view.isEdoMode(); }
@@ -444,6 +446,12 @@ namespace quillotone
     std::int64_t RollPointerAdapter::wallMs() const
     {
         return ctx.hooks.clocks.wallMs ? ctx.hooks.clocks.wallMs() : juce::Time::currentTimeMillis();
+    }
+
+    void RollPointerAdapter::copyGrooveFromSequence()
+    {
+        if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+            roll->copyGrooveFromSequence();
     }
 
     double RollPointerAdapter::monotonicMs() const

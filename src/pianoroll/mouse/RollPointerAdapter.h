@@ -138,12 +138,23 @@ namespace quillotone
         void setHoveredNote (int id) override;
         std::int64_t wallMs() const override;
         double monotonicMs() const override;
+        void copyGrooveFromSequence() override;
         double pixelsToPitchSpan (double pitch, float dy) const override;
         scale::Lock scaleLock() const override;
+        void finishNewNote (int id, int noteNumber) override
+        {
+            if (ctx.hooks.finishNewNote)
+                ctx.hooks.finishNewNote (id, noteNumber);
+        }
         void saveSettings() override;
         float keyColumnWidth() const override { return (float) ctx.view.keyColumnWidth; }
         void storeKeyColumnWidth (int pixels) override;
         int curveLayer() const override { return ctx.state.curveLayer; }
+        void setCurveLayer (int layer) override
+        {
+            ctx.state.curveLayer = layer;
+            ctx.repaint();
+        }
         void showNoteMenu (int noteId) override;
         void showGhostNoteMenu (int noteId) override;
         void showCanvasMenu() override;

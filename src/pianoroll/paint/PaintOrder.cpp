@@ -1,5 +1,6 @@
 #include "pianoroll/paint/PaintOrder.h"
 
+#include "pianoroll/expression/CurveLaneButtons.h"
 #include "pianoroll/expression/ExpressionPaint.h"
 #include "pianoroll/mouse/ToolHint.h"
 #include "pianoroll/paint/BrushPanel.h"
@@ -126,6 +127,7 @@ const std::vector<PaintPassRow> order = {
     { "drawVelocityPanel", nullptr, PassMark::whenRun, drawVelocityPanel, S::expr },
     { "drawVoiceTrace", voiceTraceShown, PassMark::always, nullptr, S::dialogs },
     { "drawModePills", nullptr, PassMark::whenRun, nullptr, S::dialogs },
+    { "curve lane buttons", nullptr, PassMark::none, curvelanes::drawCurveLaneButtons, S::dialogs },
     { "export button", nullptr, PassMark::none, drawExportButton, S::dialogs },
     { "drawImageOverlayPanel", nullptr, PassMark::whenRun, nullptr, S::dialogs },
     { "quick-bar buttons", nullptr, PassMark::none, nullptr, S::dialogs },

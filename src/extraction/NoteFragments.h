@@ -1,0 +1,31 @@
+#pragma once
+
+// A second look at the segmenter's notes as a whole: pieces that belong to a neighbour (a pitch
+// scoop or an octave slip at an attack, the ring of a note after its release) join it.
+
+#include "extraction/NoteSegmenter.h"
+
+#include <vector>
+
+namespace quillotone::extract
+{
+    // What the segmenter knew about a note when it emitted it, in seconds of the analysed audio.
+    struct SegmentedNoteFacts
+    {
+        double start = 0.0;
+        double end = 0.0;
+        double pitch = 0.0;         // fractional MIDI pitch of the note's head
+        double peakDb = -120.0;     // the loudest frame of its attack
+        double loudestDb = -120.0;  // the loudest frame of the whole note
+        bool startedByOnset = false; // a level onset began it (not a pitch change nor a steady pitch alone)
+        double leadInDb = -120.0;   // the quietest level between the note before it and its start
+        bool weakStart = false;     // its onset was a dip and a rise short of a clear onset
+    };
+
+    // a followed by b as one note: a's pitch, both curves at their moments.
+    void joinExtractedNotes (ExtractedNote& a, const ExtractedNote& b);
+
+    // notes and facts are parallel; both are edited in place and stay parallel.
+    void joinNoteFragments (std::vector<ExtractedNote>& notes, std::vector<SegmentedNoteFacts>& facts, double tempoBpm,
+                            double startBeat);
+} // namespace quillotone::extract
