@@ -251,9 +251,22 @@ namespace quillotone::extract
         if (notes.size() != facts.size() || notes.empty() || !(ev.sampleRate > 0.0) || ev.hop < 1)
             return;
         const double h = ev.hop / ev.sampleRate;
-        std::vector<float> frameDb (ev.frames.size());
-        for (size_t i = 0; i < ev.frames.size(); ++i)
-            frameDb[i] = ev.frames[i].frameDb;
+        // The level around each frame's centre over about 93 ms, from the blocks, whatever the
+        // analysis window (a low pitch floor's long window would smooth the shape away).
+        const size_t count = ev.frames.size();
+        std::vector<double> power (count + 1, 0.0);
+        for (size_t j = 0; j < count; ++j)
+            power[j + 1] = power[j] + std::pow (10.0, ev.frames[j].blockDb / 10.0);
+        const int centreShift = (int)std::lround ((double)(ev.centreOffset - ev.startOffset) / ev.hop);
+        const int halfSpan = std::max (1, (int)std::lround (0.0465 / h));
+        std::vector<float> frameDb (count);
+        for (size_t i = 0; i < count; ++i)
+        {
+            const int c = (int)i + centreShift;
+            const int lo = std::clamp (c - halfSpan, 0, (int)count), hi = std::clamp (c + halfSpan, 0, (int)count);
+            const double mean = hi > lo ? (power[(size_t)hi] - power[(size_t)lo]) / (hi - lo) : 0.0;
+            frameDb[i] = (float)(10.0 * std::log10 (mean + 1e-12));
+        }
         // The first frame whose window is centred at or after t.
         auto frameAt = [&] (double t)
         {
