@@ -43,14 +43,27 @@ namespace
         return v;
     }
 
+    // Each column's absolute level, as a layer's analysis gives it: the rests drop away, so the
+    // attack search runs too.
+    std::vector<float> melodyLevels (int columns)
+    {
+        std::vector<float> levels ((size_t)columns);
+        for (int c = 0; c < columns; ++c)
+            levels[(size_t)c] = c % 40 >= 34 ? 0.02f : 0.5f;
+        return levels;
+    }
+
     void extractWholeGrid (benchmark::State& state)
     {
         const int columns = (int)state.range (0);
         const auto g = melodyGrid (columns);
+        const auto levels = melodyLevels (columns);
+        auto view = viewOf (g, columns);
+        view.columnLevels = levels.data();
         size_t notes = 0;
         for (auto _ : state)
         {
-            const auto out = extractClassicNotes (viewOf (g, columns), {}, nullptr);
+            const auto out = extractClassicNotes (view, {}, nullptr);
             notes = out.size();
             benchmark::DoNotOptimize (out.data());
         }

@@ -6,6 +6,7 @@
 #include "editor/styles/PlatformWindowing.h"
 #include "editor/styles/UiScale.h"
 #include "model/MusicHelpers.h"
+#include "pianoroll/scan/RollExtraction.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "services/WhatsNewStore.h"
 #include "settings/AppSettings.h"
@@ -84,6 +85,17 @@ QuillotoneAudioProcessorEditor::MenuEntries QuillotoneAudioProcessorEditor::buil
         import.push_back (separator());
         if (hasScans)
             import.push_back (item (8, "Clear All Scans"));
+        if (hasScans)
+        {
+            // Notes from the active scan layer (the roll's extraction).
+            auto& extraction = const_cast<PianoRollEditor&> (pianoRoll).getExtraction();
+            const bool traceOn = const_cast<PianoRollEditor&> (pianoRoll).getMouse().traceMode;
+            import.push_back (item (60, extraction.isBusy() ? juce::String ("Cancel Extraction") : juce::String ("Extract Notes from Scan")));
+            import.push_back (item (61, "Extract Notes from Scan (Classic)", !extraction.isBusy()));
+            import.push_back (item (62, "Accept Extracted Notes", extraction.hasPreview()));
+            import.push_back (item (63, "Discard Extracted Notes", extraction.hasPreview() || extraction.isBusy()));
+            import.push_back (item (64, (traceOn ? tick : juce::String()) + "Trace Scan with the Brush"));
+        }
         if (imageShown)
             import.push_back (item (11, "Clear Image"));
         if (video)
@@ -237,6 +249,16 @@ void QuillotoneAudioProcessorEditor::fileMenuResult (int id)
         case 1: noteFileActions->importNotesFile(); break;
         case 13: noteFileActions->mergeNotesFile(); break;
         case 8: confirmClearScans(); break;
+        case 60: pianoRoll.getExtraction().analyze(); break;
+        case 61: pianoRoll.getExtraction().analyzeClassic(); break;
+        case 62: pianoRoll.getExtraction().accept(); break;
+        case 63: pianoRoll.getExtraction().discard(); break;
+        case 64:
+            pianoRoll.getMouse().traceMode = !pianoRoll.getMouse().traceMode;
+            pianoRoll.showStatusMessage (pianoRoll.getMouse().traceMode ? "Trace on: draw along a line of the scan with the Brush"
+                                                                         : "Trace off",
+                                         4000);
+            break;
         case 10:
         {
             imageChooser = std::make_shared<juce::FileChooser> ("Import Image for Overlay",

@@ -17,6 +17,8 @@
 #include "editor/panels/HostedSynthCheck.h"
 #include "editor/panels/HostedSynthSetupCheck.h"
 #include "editor/panels/AudioRenderJob.h"
+#include "editor/panels/MpeCheckDialog.h"
+#include "editor/panels/MpeCheckMeasure.h"
 #include "editor/loop/FirstRunMidi.h"
 #include "editor/loop/LoopState.h"
 #include "editor/loop/ToastCard.h"
@@ -179,6 +181,8 @@ public:
     std::function<void()> startDeepScan;
     std::vector<PluginMenuEntry> buildSynthPickerMenu() const;
     void showSynthPicker();
+    // With no scan results and no cached list, the hosted panel starts a quick scan.
+    void ensureSynthList();
     void handleSynthPickerResult (int id);
     // The window sized to the hosted plug-in's editor (a dense display counts a large editor in
     // its logical pixels; nothing in full screen); without an embedded editor, 1400 x 850.
@@ -206,8 +210,22 @@ public:
     // A guide over the editor (the MPE guide, the automation guide); empty: no guide can be shown.
     std::function<std::unique_ptr<juce::Component> (const juce::String& title, const juce::String& text,
                                                     std::function<void()> onClose)> makeGuideDialog;
-    // The MPE check of the loaded plug-in; empty: no check can run.
-    std::function<void()> startMpeCheck;
+    // The MPE check of the loaded plug-in (panels/MpeCheckRun.cpp): a hidden copy with the same
+    // patch, measured on a thread of its own, its verdicts in the report over the editor. Ignored
+    // without a plug-in or while a check runs.
+    void startMpeCheck();
+    void showMpeCheckResults (const quillotone::MpeCheckReading& reading, const juce::String& synthName);
+    void handleMpeCheckAction (int index, const juce::StringArray& labels, int rangeToMatch);
+    void switchOutputToPitchWheel();
+    // A two-choice prompt's answer: 0 checks, any other closes the report and uses Pitch Wheel.
+    void handleMpePrompt (int choice);
+    void ensureMpeCheckDialog();
+    void closeMpeCheckDialog();
+    MpeCheckDialog* getMpeCheckDialog() const noexcept { return mpeCheckDialog.get(); }
+    bool isMpeCheckRunning() const noexcept { return mpeCheckRunning; }
+    // Makes the hidden copy and answers on the message thread; empty: the host's format manager.
+    using CheckInstanceReady = std::function<void (std::unique_ptr<juce::AudioPluginInstance>, const juce::String& error)>;
+    std::function<void (const juce::PluginDescription&, double sampleRate, CheckInstanceReady)> makeCheckInstance;
     static constexpr const char* automationGuideText =
         "Pick a Param slot -- or let Learn take the first free one,Click Learn -- it glows green with a countdown,"
         "Turn ONE knob on the synth or an FX plugin,It binds on the first move and shows Bound: <name>,"
@@ -739,6 +757,8 @@ private:
     std::unique_ptr<FloatContentHost> detachedContent;
     std::unique_ptr<DetachedSynthWindow> detachedWindow;
     std::unique_ptr<juce::FileChooser> videoChooser;
+    std::unique_ptr<MpeCheckDialog> mpeCheckDialog;
+    bool mpeCheckRunning = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillotoneAudioProcessorEditor)
 };

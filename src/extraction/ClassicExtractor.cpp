@@ -201,7 +201,9 @@ namespace quillotone::extract
         std::vector<bool> taken (picked.size(), false);
         for (auto& t : live)
         {
-            const double allowance = (t.gap + 1) * s.maxJumpCents / 100.0;
+            double allowance = (t.gap + 1) * s.maxJumpCents / 100.0;
+            if (s.maxBridgeCents > 0.0)
+                allowance = std::min (allowance, std::max (s.maxBridgeCents, s.maxJumpCents) / 100.0);
             const double last = t.pitches.back();
             int nearest = -1;
             double nearestDistance = allowance;
@@ -555,7 +557,9 @@ namespace quillotone::extract
             }
         }
 
+        ctx.onsetColumns = findOnsetColumns (view, settings);
         std::vector<ClassicTrack> live, finished;
+        ClassicTrack challenger;
         for (int c = 0; c < columns; ++c)
         {
             if (cancelled())
@@ -563,9 +567,19 @@ namespace quillotone::extract
             std::vector<double> candidates;
             const bool weak = !ctx.columnWeights.empty() && ctx.columnWeights[(size_t)c] <= 0.02f;
             if (!weak && !(flatness[(size_t)c] > settings.maxFlatness))
-                candidates = findColumnPeaks (ctx, c);
-            const auto picked = settings.monophonic ? pickMonoPitch (ctx, c, candidates) : pickPolyPitches (ctx, c, candidates);
+                candidates = dropExplainedHarmonics (ctx, c, findColumnPeaks (ctx, c));
+            const auto picked = settings.monophonic ? keepMonoLine (ctx, c, candidates, pickMonoPitch (ctx, c, candidates), live)
+                                                    : pickPolyPitches (ctx, c, candidates);
+            const bool hadLive = !live.empty();
+            const int liveStart = hadLive ? live.front().startColumn : -1;
+            const size_t liveLength = hadLive ? live.front().pitches.size() : 0;
             continueTracks (ctx, c, picked, live, finished);
+            if (settings.monophonic && settings.monoHandover)
+            {
+                const bool took = !hadLive || live.empty() || live.front().startColumn != liveStart
+                                  || live.front().pitches.size() > liveLength;
+                handOverMonoTrack (ctx, c, picked, took, live, finished, challenger);
+            }
         }
         for (auto& t : live)
             if (keepsNote (ctx, t))
@@ -577,13 +591,24 @@ namespace quillotone::extract
             if (cancelled())
                 return {};
             correctTrackOctave (ctx, track);
-            for (const auto& piece : splitTrack (ctx, track))
+            for (const auto& cut : splitTrack (ctx, track))
+                for (const auto& piece : splitAtReattacks (ctx, cut))
             {
                 const auto voiced = std::count_if (piece.saliences.begin(), piece.saliences.end(), [] (float s) { return s > 0.0f; });
-                if (2 * (size_t)voiced >= piece.pitches.size())
-                    notes.push_back (buildClassicNote (ctx, piece));
+                if (2 * (size_t)voiced < piece.pitches.size())
+                    continue;
+                auto note = buildClassicNote (ctx, piece);
+                if (const int onset = onsetBefore (ctx, piece.startColumn); onset < piece.startColumn)
+                {
+                    const double shift = (piece.startColumn - onset) * (view.endBeat - view.startBeat) / columns;
+                    note.start -= shift;
+                    note.length += shift;
+                }
+                notes.push_back (std::move (note));
             }
         }
+        if (!settings.monophonic && settings.harmonicNoteMs > 0.0)
+            dropHarmonicNotes (notes, settings.harmonicNoteMs / 1000.0 * (view.tempo > 0.0 ? view.tempo : 120.0) / 60.0);
         assignClassicVelocities (notes, settings);
         return notes;
     }

@@ -56,6 +56,32 @@ namespace quillotone::extract
         int pitchReference = 0; // 0 median, 1 first column, 2 after the median window
         int velocityMin = 60;
         int velocityMax = 115;
+        // Clean-up of real recordings, where every column is normalised to its loudest row: an
+        // upper partial within this many cents of a harmonic of a lower candidate at least this
+        // loud (absolute and relative to the partial) and salient is that candidate's, not a note.
+        double explainedHarmonicCents = 80.0;
+        float explainingLevel = 0.1f;
+        double explainingSalience = 0.5; // of the partial's own salience
+        // In monophonic mode a new pitch the live track cannot reach, held for confirmColumns,
+        // ends that track and starts its own.
+        bool monoHandover = true;
+        // Polyphonic mode drops a note on a harmonic of another within this time (0: keeps all).
+        double harmonicNoteMs = 60.0;
+        // In monophonic mode a candidate the live track can reach is kept over a stronger pick
+        // elsewhere while it has this share of that pick's salience (0: the strongest wins).
+        double lineHoldShare = 0.8;
+        // The most a track may move across a gap, however long (0: the per-column jump times the
+        // gap, unbounded).
+        double maxBridgeCents = 200.0;
+        // Attacks: a column where more than onsetMinShare of the rows rose by onsetRowRise in
+        // absolute level, a peak at onsetOverMedian times the median around it (onsetContextMs
+        // each side). A note played again is cut there; a note starting up to onsetLeadMs after
+        // one starts at it. Needs the column levels; onsetRowRise 0 turns attacks off.
+        float onsetRowRise = 0.08f;
+        float onsetMinShare = 0.07f;
+        float onsetOverMedian = 3.0f;
+        double onsetContextMs = 250.0;
+        double onsetLeadMs = 60.0;
     };
 
     struct ClassicGridContext
@@ -67,6 +93,7 @@ namespace quillotone::extract
         std::vector<double> harmonicOffsets; // rows above the fundamental, index h - 1
         std::vector<double> harmonicWeights;
         std::vector<float> columnWeights;    // empty without column levels
+        std::vector<int> onsetColumns;       // attacks, earliest first (findOnsetColumns)
     };
     ClassicGridContext makeClassicGridContext (const SpectralGridView& view, const ClassicExtractorSettings& settings);
 
@@ -107,12 +134,31 @@ namespace quillotone::extract
     std::vector<double> findColumnPeaks (const ClassicGridContext& ctx, int column); // row positions, lowest first
     double harmonicSalience (const ClassicGridContext& ctx, int column, double row);
     bool isOctaveError (const ClassicGridContext& ctx, int column, double row, double salience);
+    // Candidates (lowest first) without those a lower candidate explains as its harmonic.
+    std::vector<double> dropExplainedHarmonics (const ClassicGridContext& ctx, int column, const std::vector<double>& candidates);
     std::vector<PickedPitch> pickMonoPitch (const ClassicGridContext& ctx, int column, const std::vector<double>& candidates);
     std::vector<PickedPitch> pickPolyPitches (const ClassicGridContext& ctx, int column, const std::vector<double>& candidates);
     // Extends, ends and starts the live tracks with one column's picks; ended tracks worth a note
     // join `finished`.
     void continueTracks (const ClassicGridContext& ctx, int column, const std::vector<PickedPitch>& picked,
                          std::vector<ClassicTrack>& live, std::vector<ClassicTrack>& finished);
+
+    // The monophonic pick, held on the live track's line while that line still sounds.
+    std::vector<PickedPitch> keepMonoLine (const ClassicGridContext& ctx, int column, const std::vector<double>& candidates,
+                                           std::vector<PickedPitch> picked, const std::vector<ClassicTrack>& live);
+    // The monophonic hand-over: `challenger` gathers the picks the live track did not take.
+    void handOverMonoTrack (const ClassicGridContext& ctx, int column, const std::vector<PickedPitch>& picked, bool liveTookPick,
+                            std::vector<ClassicTrack>& live, std::vector<ClassicTrack>& finished, ClassicTrack& challenger);
+    // The grid's attack columns, earliest first (none without column levels).
+    std::vector<int> findOnsetColumns (const SpectralGridView& view, const ClassicExtractorSettings& settings);
+    // Cuts a piece at the attacks inside it, each part at least a shortest note long.
+    std::vector<ClassicTrack> splitAtReattacks (const ClassicGridContext& ctx, const ClassicTrack& piece);
+    // The attack a note starting at this column began with, or the column itself.
+    int onsetBefore (const ClassicGridContext& ctx, int column);
+
+    // Polyphonic clean-up: a note a harmonic above another note sounding within nearBeats of it
+    // is that note's partial.
+    void dropHarmonicNotes (std::vector<ClassicNote>& notes, double nearBeats);
 
     // From tracks to notes.
     double trackPathLevel (const ClassicGridContext& ctx, const ClassicTrack& track, double shiftSemitones);

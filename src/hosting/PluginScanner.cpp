@@ -8,6 +8,14 @@
 
 namespace quillotone
 {
+    juce::String formatGuideSteps (const juce::String& text)
+    {
+        auto out = text;
+        while (out.isNotEmpty() && out.getLastCharacter() == (juce::juce_wchar) 0x1f)
+            out = out.dropLastCharacters (1);
+        return out.replace (juce::String::charToString ((juce::juce_wchar) 0x1f), "; ");
+    }
+
     namespace
     {
         juce::String keyOf (const juce::String& name) { return name.toLowerCase().trim(); }
@@ -43,13 +51,34 @@ namespace quillotone
         }
     } // namespace
 
-    PluginScanner::PluginScanner() = default;
+    PluginScanner::PluginScanner() { fillBuiltInGuides(); }
+
+    bool PluginScanner::replaceCacheFile (const juce::File& target, const juce::String& text) { return replaceFile (target, text); }
+
+    bool PluginScanner::applyColumnOverride (PluginEntry& entry, const std::map<juce::String, int>& overrides)
+    {
+        const auto it = overrides.find (entry.name.toLowerCase().trim());
+        if (it == overrides.end())
+            return false;
+        entry.tier = it->second != 0 ? 1 : 0;
+        if (entry.guideText.isEmpty())
+            entry.guideText = "Column set by you (right-click to change)";
+        return true;
+    }
+
+    void PluginScanner::setColumnOverrides (std::map<juce::String, int> overrides)
+    {
+        const std::lock_guard<std::recursive_mutex> lock (listMutex);
+        columnOverrides = std::move (overrides);
+    }
 
     PluginScanner::~PluginScanner()
     {
         stopFlag.store (true);
         if (deepScanThread.joinable())
             deepScanThread.join();
+        if (quickScanThread.joinable())
+            quickScanThread.join();
         alive->store (false);
     }
 
@@ -165,8 +194,16 @@ namespace quillotone
     void PluginScanner::applyGuidesToEntries (Entries& list) const
     {
         const auto remote = getRemoteGuides();
+        std::map<juce::String, int> overrides;
+        {
+            const std::lock_guard<std::recursive_mutex> lock (listMutex);
+            overrides = columnOverrides;
+        }
         for (auto& e : list)
+        {
             applyGuide (e, remote);
+            applyColumnOverride (e, overrides);
+        }
     }
 
     void PluginScanner::mergeResults (const Entries& found)
@@ -213,7 +250,18 @@ namespace quillotone
             return false;
         const auto cache = getScanResultsCachePath();
         if (!cache.existsAsFile())
-            return false;
+        {
+            // No full scan yet: the quick scan's list, while its folders are unchanged.
+            Entries quick;
+            if (!loadQuickScanCache (makeQuickScanSignature (getPluginScanFolders()), quick, true))
+                return false;
+            applyGuidesToEntries (quick);
+            sortAndDedupe (quick);
+            const std::lock_guard<std::recursive_mutex> lock (listMutex);
+            entries.swapWith (quick);
+            listLoaded = true;
+            return true;
+        }
         juce::StringArray lines;
         lines.addLines (cache.loadFileAsString());
         Entries loaded;

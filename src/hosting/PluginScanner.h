@@ -10,6 +10,10 @@
 
 namespace quillotone
 {
+    // The display form of a setup text: downloaded step lists are joined by U+001F, shown as "; "
+    // (trailing separators dropped); a built-in text comes back unchanged.
+    juce::String formatGuideSteps (const juce::String& text);
+
     // The installed plug-ins the synth menus list: one sorted, de-duplicated list of bundles, each
     // with its column (tier) and its MPE setup text. A deep scan walks the scan folders and keeps
     // its result in "scan_results.cache", which later starts load instead of walking the disk.
@@ -64,6 +68,24 @@ namespace quillotone
         void startDeepScan (std::function<void()> onFinished);
         bool isDeepScanRunning() const noexcept { return deepScanRunning.load(); }
 
+        // The quick scan (PluginQuickScan.cpp): no walk of the folders, only a few probed names per
+        // guide of the built-in advice in each scan folder, kept in "quick_scan.cache" with the
+        // folders' signature; one result shared by every scanner of the process. Returns at once
+        // while another scan of this scanner runs.
+        void runQuickScan (bool forced);
+        // runQuickScan on the scanner's quick-scan thread; onFinished is posted to the message
+        // thread afterwards.
+        void startQuickScan (bool forced, std::function<void()> onFinished);
+        bool isQuickScanRunning() const noexcept { return quickScanRunning.load(); }
+        static juce::String makeQuickScanSignature (const juce::Array<juce::File>& folders);
+        static juce::File getQuickScanCachePath();
+        bool loadQuickScanCache (const juce::String& signature, Entries& out, bool checkSignature) const;
+        static bool saveQuickScanCache (const juce::String& signature, const Entries& list);
+        // "HH:MM:SS  [scan] " + text + CR LF in the plug-in breadcrumb log.
+        static void appendScanBreadcrumb (const juce::String& text);
+        // The guide key with a capital at the start and after every blank or hyphen.
+        static juce::String titleCaseKey (const juce::String& key);
+
         // Sorted by name ignoring case; one row per lower-cased, trimmed name: VST3 over AU, then
         // the lower tier, else the first.
         static void sortAndDedupe (Entries& entries);
@@ -77,6 +99,13 @@ namespace quillotone
         // or the effect cache, else unrated.
         void readModuleInfo (PluginEntry& entry, const GuideMap& remote) const;
 
+        // The built-in advice (BuiltInGuides.cpp) and the user's column choices ("synthTierOverrides");
+        // filled once, by the constructor.
+        void fillBuiltInGuides();
+        // The user's column for the entry (exact lower-cased, trimmed name): tier 1 for a non-zero
+        // choice, else 0; an empty guide text says the user set it. False when none applies.
+        static bool applyColumnOverride (PluginEntry& entry, const std::map<juce::String, int>& overrides);
+        void setColumnOverrides (std::map<juce::String, int> overrides);
         GuideMap getBuiltInGuides() const { return builtInGuides; }
         GuideMap getRemoteGuides() const;
         void setBuiltInGuides (GuideMap guides) { builtInGuides = std::move (guides); }
@@ -87,6 +116,8 @@ namespace quillotone
         static juce::File getScanResultsCachePath();
         static juce::File getEffectCachePath();
         static bool saveScanResultsCache (const Entries& entries);
+        // Replaces the file whole through a temporary beside it (CR LF line ends).
+        static bool replaceCacheFile (const juce::File& target, const juce::String& text);
 
     private:
         void scanFolderForPlugins (const juce::File& folder, int depth, juce::StringArray& seen, Entries& found,
@@ -94,7 +125,8 @@ namespace quillotone
 
         std::atomic<bool> stopFlag{false};
         std::atomic<bool> deepScanRunning{false};
-        std::thread deepScanThread;
+        std::thread deepScanThread, quickScanThread;
+        std::atomic<bool> quickScanRunning{false};
         std::mutex scanMutex;
         mutable std::recursive_mutex listMutex;
         Entries entries;
@@ -102,6 +134,7 @@ namespace quillotone
         bool deepResultsLoaded = false;
         bool listLoaded = false;
         GuideMap builtInGuides, remoteGuides;
+        std::map<juce::String, int> columnOverrides;
         // Late completion messages find no owner once this is cleared.
         std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
     };

@@ -51,6 +51,20 @@ void HostedPluginEditor::setFloating (bool shouldFloat)
     repaint();
 }
 
+void HostedPluginEditor::startQuickScan (bool forced)
+{
+    scanning = true;
+    repaint();
+    if (onQuickScan)
+        onQuickScan (forced);
+}
+
+void HostedPluginEditor::refreshSynthBrowser()
+{
+    scanning = false;
+    repaint();
+}
+
 void HostedPluginEditor::setChromeVisible (bool visible)
 {
     if (chromeVisible == visible)
@@ -170,6 +184,8 @@ void HostedPluginEditor::paint (juce::Graphics& g)
     g.setFont (juraMediumFont (13.0f));
     if (loading)
         g.drawText (loadingText.isEmpty() ? juce::String ("Loading...") : loadingText, body, juce::Justification::centred, true);
+    else if (pluginEditor == nullptr && scanning)
+        g.drawText ("Scanning...", body, juce::Justification::centred, true);
     else if (pluginEditor == nullptr)
         g.drawText (pluginName.isEmpty() ? "Choose a synth to play your notes" : pluginName + " has no editor", body,
                     juce::Justification::centred, true);

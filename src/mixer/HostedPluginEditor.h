@@ -33,6 +33,13 @@ public:
     bool isLoading() const noexcept { return loading; }
     const juce::String& getLoadingText() const noexcept { return loadingText; }
 
+    // The synth list: a quick scan of the plug-in folders runs ("Scanning..." meanwhile) and the
+    // list is rebuilt from the scan results when it ends.
+    void startQuickScan (bool forced);
+    void refreshSynthBrowser();
+    bool isScanning() const noexcept { return scanning; }
+    std::function<void (bool forced)> onQuickScan;
+
     bool floating = false;
     static int stripHeight();
     juce::Rectangle<int> getSynthButtonArea() const;
@@ -73,5 +80,6 @@ private:
     bool hiddenForModal = false;
     bool chromeVisible = true;
     bool loading = false;
+    bool scanning = false;
     juce::String loadingText;
 };

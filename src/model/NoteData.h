@@ -3,6 +3,7 @@
 #include "model/PitchPoint.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 // A stop of a note's custom colour gradient (kept only with three or more stops).
@@ -44,6 +45,10 @@ struct PitchLfo
     std::vector<PitchPoint> speedPoints;     // rate factors across the span, time 0..1
     std::vector<PitchPoint> generatedPoints; // the generated curve, in note time
 
+    // The two parts of an LFO whose span holds note time s, for the halves of a cut note (see
+    // NoteSplit.h). Their curves are left empty for the caller to generate.
+    std::pair<PitchLfo, PitchLfo> splitAt (double s, double leftScale, double rightScale) const;
+
     bool operator== (const PitchLfo&) const = default;
 };
 
@@ -66,6 +71,9 @@ struct ExprLfo
     std::vector<PitchPoint> depthPoints;
     std::vector<PitchPoint> speedPoints;
     std::vector<PitchPoint> generatedPoints; // replace the lane's points over the span
+
+    // As PitchLfo::splitAt; expression LFOs always run free.
+    std::pair<ExprLfo, ExprLfo> splitAt (double s, double leftScale, double rightScale) const;
 
     bool operator== (const ExprLfo&) const = default;
 };

@@ -26,8 +26,10 @@
 #include "pianoroll/core/ViewZoom.h"
 #include "pianoroll/expression/ExpressionPresses.h"
 #include "editor/styles/UiScale.h"
+#include "pianoroll/mouse/RollPointerAdapter.h"
 #include "pianoroll/paint/PaintOrder.h"
 #include "pianoroll/paint/RollPaint.h"
+#include "pianoroll/scan/RollExtraction.h"
 
 #include <cmath>
 
@@ -43,6 +45,11 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     hooks.postSpaceToHostWindow = [this] { postSpaceToTopLevelWindow (*this); };
     keys.wakeTimer = [this] { wakeTimer(); };
     keys.commands["Equation"] = [this] { openEquationDialog(); };
+    extraction = std::make_unique<quillotone::scan::RollExtraction> (*this);
+    keys.commands["Extract Notes"] = [this] { extraction->analyze(); };
+    keys.commands["Extract Notes (Classic)"] = [this] { extraction->analyzeClassic(); };
+    keys.commands["Accept Extracted Notes"] = [this] { extraction->accept(); };
+    keys.commands["Discard Extracted Notes"] = [this] { extraction->discard(); };
     hooks.rebuildFoldedRows = [this]
     {
         auto ctx = context();
@@ -96,6 +103,7 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     resyncFromSequence();
     quillotone::design::themeNoteFieldsMoved (menus);
     syncNoteDesignWithTheme(); // the first look only records the theme's design
+    installRollPlumbing (*this);
     startRollTimer();
 }
 
@@ -120,6 +128,7 @@ PianoRollEditor::~PianoRollEditor()
         quillotone::KeyTarget target { ctx, mouse, keys };
         quillotone::stopAllAuditions (target);
     }
+    stopChordAudition();
     if (processor != nullptr)
     {
         if (state.previewNote >= 0 && state.previewNote <= 127)
@@ -161,7 +170,7 @@ void PianoRollEditor::refreshTopBarLayout()
     view.viewBeforeBarOne = settings.viewBeforeBarOne;
     view.autoExpandTimeline = settings.autoExpandTimeline;
     panels.navRowEnabled = settings.navBarVisible;
-    view.layoutTopBar (settings.uiScale, settings.navBarVisible);
+    view.layoutTopBar (settings.uiScale, settings.navBarVisible && !panels.navRowCollapsed);
 }
 
 void PianoRollEditor::resized()
@@ -228,6 +237,7 @@ void PianoRollEditor::timerCallback()
                           [this] (const juce::String& title, const juce::String& text)
                           { showStatusToast (title, text); } };
     keys.midi.flush (processor); // MIDI a full ring refused goes first, in order
+    extraction->tick();
     runRollTick (ctx, in, actions);
     if (notePass.lfo.decayFocus()) // the dimming around a newly selected LFO fades back
     {
@@ -404,6 +414,16 @@ void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
     const auto& settings = AppSettings::instance();
     quillotone::wheel::Target target { ctx, mouse, keys, [this] { return getCanvasLengthBeats(); }, settings.mouseWheelSpeed,
                                        settings.trackpadScrollSpeed };
+    target.chords = &chords;
+    target.uiScale = currentUiScaleFactor();
+    target.snapToScale = [this, &ctx] (int note) { return quillotone::RollPointerAdapter (ctx, mouse).snapNoteToScale (note); };
+    target.wakeTimer = [this] {
+        if (!isTimerRunning())
+            startRollTimer();
+    };
+    quillotone::attachPointerAudition (ctx, mouse);
+    if (state.currentTool == 5)
+        mouse.stampWheel.hoverY = (float) e.getPosition().y; // the stamp follows the pointer
     if (quillotone::wheel::handleWheel (target, quillotone::wheel::Event::from (e, wheel)).repaint)
         repaint();
 }
@@ -430,7 +450,8 @@ void PianoRollEditor::paint (juce::Graphics& g)
     quillotone::prepareOverlays (ctx, mouse);
     paintRoll (g, ctx, { probe, gridCache, notesCache, chopCache, timings, referenceImage, isPlaying(), getPlayheadBeat(),
                          isPluginInstance(), processor != nullptr, readSoloCount (processor), &mouse.selectedPoints,
-                         readLiveVoices (processor), &notePass, &timeline, &mouse.toolHint, &menus.pops, &mouse, &cursors, &keys.toast });
+                         readLiveVoices (processor), &notePass, &timeline, &mouse.toolHint, &menus.pops, &mouse, &cursors, &keys.toast,
+                         extraction->previewNotes() });
     quillotone::drop::paintDropOverlay (g, *this);
 }
 
@@ -540,6 +561,7 @@ void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
     auto ctx = context();
     setMouseCursor (quillotone::rollCursorAt (cursors, view, state, e.position));
     handleMouseMove (ctx, mouse, e);
+    repaint (quillotone::expression::trackPointer (notePass.expression, view, state, model.localNotes, e.position));
     juce::MouseInputSource (e.source).forceMouseCursorUpdate(); // the hover's cursor shows at once, not at the next move
 }
 
@@ -547,6 +569,7 @@ void PianoRollEditor::mouseExit (const juce::MouseEvent&)
 {
     auto ctx = context();
     handleMouseExit (ctx, mouse);
+    repaint (quillotone::expression::trackPointer (notePass.expression, view, state, model.localNotes, std::nullopt));
 }
 
 bool PianoRollEditor::keyPressed (const juce::KeyPress& key)

@@ -4,6 +4,7 @@
 #include "pianoroll/core/GridSnap.h"
 #include "pianoroll/core/GrooveCommit.h"
 #include "pianoroll/core/Cursors.h"
+#include "pianoroll/core/GamepadCursor.h"
 #include "pianoroll/core/HitZones.h"
 #include "pianoroll/core/MtsClient.h"
 #include "pianoroll/core/RollAssets.h"
@@ -11,6 +12,7 @@
 #include "pianoroll/core/RollContext.h"
 #include "pianoroll/core/RollHooks.h"
 #include "pianoroll/core/RollModel.h"
+#include "pianoroll/core/RollPlumbing.h"
 #include "pianoroll/core/RollState.h"
 #include "pianoroll/core/RollView.h"
 #include "pianoroll/NoteRowSettings.h"
@@ -44,6 +46,15 @@
 
 class QuillotoneAudioProcessor;
 class ConfirmDialog;
+namespace quillotone
+{
+    struct GamepadState;
+    struct ButtonEdges;
+} // namespace quillotone
+namespace quillotone::scan
+{
+    class RollExtraction;
+}
 
 // The piano roll: a component bound to one pattern's NoteSequence, which it copies whenever the
 // sequence's version moves on. Message thread only; the editor owns it and destroys it before the
@@ -121,6 +132,8 @@ public:
     // The snapping menu (time, pitch) under a button (roll coordinates), at least 180 px wide, and
     // its answer: 1 toggles time snapping, 2 pitch snapping, then a repaint; anything else nothing.
     void showSnapMenu (juce::Rectangle<float> button);
+    // The settings' view options and the top bar's rows (the docked navigator takes a row).
+    void refreshTopBarLayout();
     void handleSnapMenuResult (int result);
     double snapBeat (double beat, bool bypass = false) const;
     double snapBeatToGrid (double beat) const;
@@ -287,6 +300,12 @@ public:
     // Re-colours the notes that follow the theme when its note design changed (theme changes call it).
     void syncNoteDesignWithTheme();
 
+    // Why an edit must wait (a recording runs), empty when it may go ahead (RollEditorQueries.cpp).
+    juce::String checkEditBlocked() const;
+    // The game controller's poll (standalone): its left stick moves the roll's cursor over the view.
+    void handleGamepad (const quillotone::GamepadState& pad, const quillotone::ButtonEdges& edges, float stickScale = 1.0f);
+    const quillotone::GamepadCursor& getGamepadCursor() const noexcept { return gamepadCursor; }
+
     // Where the roll's status text goes (the editor's status bar).
     std::function<void (const juce::String& text, int durationMs)> onStatusMessage;
     // The MIDI routing dialog on its roll page (the editor opens it).
@@ -392,7 +411,9 @@ public:
     bool pointGroupSelected = false;
     // The shortcut card opened straight on its customisation face.
     void openShortcutCustomisation();
-    // The drag mode off and the processor's note-drag flag cleared.
+    // The drag mode set (3 and 4 raise the processor's note-drag flag; 12 remembers the scroll
+    // position and whether following was off), and off with the flag cleared.
+    void setDragMode (int mode);
     void clearDragMode();
     // The pending single click forgotten.
     void clearPendingClick() noexcept { state.pendingClick.kind = 0; state.pendingClick.consumed = false; }
@@ -430,6 +451,67 @@ public:
     void positionEquationDialog();
     quillotone::EquationDialog* getEquationDialog() const noexcept { return equationDialog.get(); }
 
+    // Dialog slots, edit guards, note defaults, the model switch, point selection queries and the
+    // live chord audition and Perform capture (core/RollPlumbing.cpp).
+    quillotone::RollPlumbing& getPlumbing() noexcept { return plumbing; }
+    void closeArpDialog();
+    void closeTuneDialog();
+    void closeStrumDialog();
+    void closeUnisonDialog();
+    void closeQuantizeDialog();
+    void closeGrooveDialog();
+    void closeSimplifyDialog();
+    void closePitchSimplifyDialog();
+    // Why a sequence-state switch must wait now (empty: it may go ahead).
+    juce::String checkEditBlocked() const;
+    void applyNoteDefaults (int noteId);
+    void applyMpeDefaultsToNote (int noteId);
+    void normaliseEmptyPitchCurve (int noteId);
+    // Shows another sequence under a key; the same pair changes nothing.
+    void setNoteSequence (NoteSequence* other, double key);
+    void showParameterLane (int parameterIndex, const juce::String& name);
+    bool getSelectionBeatRange (double& start, double& end);
+    void openMidiSettingsPanel();
+    void closeMidiSettingsPanel();
+    bool isAnyModalOpen() const;
+    quillotone::PointSelectionView pointSelection() const;
+    bool isPitchPointHighlighted (int noteId, int pointIndex) const;
+    bool hasGroupSelection() const;
+    bool isPointInGroupSelection (int noteId, int pointIndex) const;
+    std::vector<std::pair<int, int>> getSelectedPointRuns (int noteId) const;
+    double snapBeatNonNegative (double beat, bool bypass = false) const;
+    void stepChordAudition();
+    void stopChordAudition();
+    void armChordAuditionKey();
+    void stepPerformCapture();
+    double performPitchAt (juce::Point<float> pointer, bool roundIt) const;
+    // One drag event of a ghosting stroke: every note crossed since the last one (core/RollHelpers.cpp).
+    void ghostSweepTo (float x, float y);
+    void getThemeNoteColours (juce::uint32& colourA, juce::uint32& colourB) const;
+    void applyColourStopsToNote (int noteId, const std::vector<ColourStop>& stops);
+    // Results posted to the roll: dropped when the roll went, or an extraction result when a newer
+    // extraction (or a cancel) moved the generation on.
+    std::uint64_t beginExtractionGeneration();
+    void postExtractionResult (std::uint64_t generation, NoteSequence::NoteList notes, double startBeat, double endBeat);
+    void postRepaint();
+    void postRefreshCursor();
+    static void refreshCursorIfHovered (juce::Component&);
+    // The scan range dialog's answer (its "min" and "max" fields) against the source's Nyquist.
+    void applyScanRangeResult (bool ok, const juce::String& minText, const juce::String& maxText, double nyquistHz);
+    std::function<void (bool, const juce::String&, const juce::String&)> makeScanRangeCallback (double nyquistHz);
+    void clearScanLayers();
+    void drawTargetMarker (juce::Graphics&);
+    std::function<float (double)> beatToXCallback();
+    std::function<float (int)> noteToYCallback();
+    std::function<juce::String (int)> noteNameCallback();
+    // The pattern audition: placed under the mouse, transposed by steps (-48..48), by the arrows.
+    void placeAuditionAtMouse (float x, float y);
+    void transposeAudition (int step);
+    bool handleAuditionArrowKey (bool upKey);
+    void stopPatternAudition();
+    // Notes from the active scan layer: Analyze, preview, Accept and the trace (scan/RollExtraction).
+    quillotone::scan::RollExtraction& getExtraction() noexcept { return *extraction; }
+
     // The scale the voice follows in its follow-the-roll mode.
     std::uint16_t getScaleMask() const noexcept { return state.scaleMask; }
 
@@ -451,12 +533,12 @@ private:
         quillotone::KeyTarget target { ctx, mouse, keys };
         return f (target);
     }
-    void refreshTopBarLayout();
     void startRollTimer();
 
     NoteSequence* sequence; // never null; rebound when the roll shows another pattern
     double patternOffsetBeats = 0.0;
     QuillotoneAudioProcessor* processor = nullptr;
+    quillotone::GamepadCursor gamepadCursor;
     const std::atomic<bool>* hostBypass = nullptr;
     int timerStarts = 0;
 
@@ -495,6 +577,8 @@ private:
     quillotone::RollChords chords;
     std::unique_ptr<ConfirmDialog> confirmDialog;
     std::unique_ptr<juce::TextEditor> themeHexField;
+    quillotone::RollPlumbing plumbing;
+    std::unique_ptr<quillotone::scan::RollExtraction> extraction;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRollEditor)
 };

@@ -5,6 +5,16 @@ void applyNoteDefaults (NoteSequence& sequence, int noteId, const NoteDrawingDef
     if (defaults.drawingChannel >= 1 && defaults.fixedChannelStep)
         sequence.setOutputChannel (noteId, defaults.drawingChannel);
 
+    if (!defaults.currentDesign && !defaults.themeGradient.empty())
+    {
+        const auto& stops = defaults.themeGradient;
+        if (stops.size() >= 3)
+            sequence.setNoteGradient (noteId, stops);
+        else
+            sequence.setNoteColours (noteId, stops.front().colour, stops.back().colour);
+        sequence.setDesignDefault (noteId, true);
+        return;
+    }
     const NoteDesign& design = defaults.currentDesign ? *defaults.currentDesign : defaults.defaultDesign;
     if (design.gradient.size() < 3)
         sequence.setNoteColours (noteId, design.colourA, design.colourB);

@@ -30,6 +30,9 @@ struct NoteDrawingDefaults
     bool fixedChannelStep = true; // off: the channel step is skipped and notes keep their channels
     std::optional<NoteDesign> currentDesign;
     NoteDesign defaultDesign; // used when no design is chosen
+    // With no design chosen and these set, the note takes the theme's note gradient instead (the
+    // stops the painter uses for undesigned notes).
+    std::vector<ColourStop> themeGradient;
 };
 
 // Gives the note the drawing defaults through the sequence's setters; an unknown id changes nothing.

@@ -144,8 +144,7 @@ TEST (ExtractionFlowScoring, NativeAndClassicEnginesBeatAubioOnTheReferenceMelod
     const auto classic = scoreFolder (folder, engineClassic, 120.0);
     ASSERT_TRUE (classic);
     print ("classic", *classic);
-    // The classic engine reads the layer's picture, not the audio: it cannot hear a repeated note
-    // and starts a note only once a track is confirmed. It must still beat aubio.
+    EXPECT_GE (classic->oursMean, 0.8);
     EXPECT_GT (classic->oursMean, classic->aubioMean);
 }
 
@@ -207,6 +206,34 @@ namespace
         }
     };
 } // namespace
+
+TEST (ClassicRealAudio, PolyphonicModeFindsEveryToneOfASawtoothTriadWithoutOctaveDuplicates)
+{
+    if (!testenv::scoringToolsPresent())
+        GTEST_SKIP() << "needs sox (scripts/install-deps)";
+    const auto three = scanfix::tempFile ("triad3.wav"), mono = scanfix::tempFile ("triad.wav");
+    ASSERT_TRUE (scanfix::run ({"sox", "-R", "-n", "-r", "48000", "-c", "3", "-b", "16", three.getFullPathName(), "synth", "2",
+                                "sawtooth", "261.63", "sawtooth", "329.63", "sawtooth", "392", "gain", "-12"}));
+    ASSERT_TRUE (scanfix::run ({"sox", three.getFullPathName(), "-c", "1", mono.getFullPathName(), "remix", "1,2,3"}));
+    LoadedGrid grid;
+    ASSERT_TRUE (grid.load (mono));
+    ClassicExtractorSettings poly;
+    poly.monophonic = false;
+    const auto notes = extractClassicNotes (grid.view(), poly, nullptr);
+    std::set<int> pitches;
+    for (const auto& n : notes)
+        pitches.insert (n.pitch);
+    std::string found;
+    for (int p : pitches)
+        found += std::to_string (p) + " ";
+    for (int tone : {60, 64, 67})
+        EXPECT_TRUE (pitches.count (tone)) << tone << " missing; found " << found;
+    // No tone comes back an octave or two away from where it sounds.
+    for (int p : pitches)
+        for (int tone : {60, 64, 67})
+            if (p != tone && (p - tone) % 12 == 0)
+                ADD_FAILURE() << "octave duplicate " << p << " of " << tone << "; found " << found;
+}
 
 TEST (ClassicRealAudio, AStrokeOverAVibratoToneTracesItsBends)
 {

@@ -1,5 +1,6 @@
 // The plug-in scanner: one row per name, the walk of the scan folders and its classification, the
 // results cache, and the guide lookup. Bundles are empty folders in the test's temp folder.
+#include "hosting/LoadBreadcrumbs.h"
 #include "hosting/PluginScanner.h"
 #include "settings/AppSettings.h"
 
@@ -52,6 +53,8 @@ namespace
         void SetUp() override
         {
             PluginScanner::getScanResultsCachePath().deleteFile();
+            // The walk's own classification, without the program's advice for other makers' names.
+            scanner.setBuiltInGuides ({});
             scanner.scanFolders = [this] { return juce::Array<juce::File> {root.getChildFile ("a"), root.getChildFile ("missing")}; };
         }
     };
@@ -150,6 +153,7 @@ TEST_F (ScannerTest, TheDeepScanWalksFiveLevelsClassifiesAndSavesItsCache)
     EXPECT_TRUE (cache.loadFileAsString().contains ("2|Echo|" + a.getChildFile ("Echo.vst3").getFullPathName() + "|Effect plugin|VST3\r\n"));
 
     PluginScanner later;
+    later.setBuiltInGuides ({});
     EXPECT_FALSE (later.hasDeepScanResults());
     ASSERT_TRUE (later.loadCachedList());
     EXPECT_EQ (names (later.getEntries()), names (scanner.getEntries()));
@@ -214,4 +218,183 @@ TEST_F (ScannerTest, MergedResultsJoinTheListWithTheirGuides)
     scanner.mergeResults ({entry ("vital", 3, 1)});
     EXPECT_EQ (names (scanner.getEntries()), (juce::StringArray {"Vital/0/VST3", "Zed/3/VST3"}));
     EXPECT_FALSE (scanner.hasDeepScanResults());
+}
+
+TEST (BuiltInGuides, TheTableHoldsEveryColumnAndFindsNamesAsThePluginsGiveThem)
+{
+    PluginScanner scanner;
+    const auto table = scanner.getBuiltInGuides();
+    int perTier[4] = {};
+    int named = 0;
+    for (const auto& [key, guide] : table)
+    {
+        ASSERT_TRUE (juce::isPositiveAndBelow (guide.tier, 4)) << key;
+        ++perTier[guide.tier];
+        EXPECT_EQ (key, key.toLowerCase().trim()) << "keys are the lower-cased names";
+        named += guide.displayName.isNotEmpty() ? 1 : 0;
+    }
+    EXPECT_EQ (table.size(), 247u);
+    EXPECT_EQ (perTier[0], 108);
+    EXPECT_EQ (perTier[1], 98);
+    EXPECT_EQ (perTier[2], 33);
+    EXPECT_EQ (perTier[3], 8);
+    EXPECT_EQ (named, 1);
+    EXPECT_EQ (table.at ("synplant").displayName, "Synplant 2");
+
+    struct Case
+    {
+        const char* name;
+        int tier;
+        const char* steps; // null: not checked
+    };
+    const Case cases[] = {
+        {"  Serum 2  ", 0, "Menu > MPE Enabled - ticked, Menu > MPE bend range: 48 (match the MPE pill), Make it the default: Global settings > MPE > tick 'MPE enabled by default'"},
+        {"Ultra Analog VA-3", 1, "No MPE support -- basic MIDI only"}, // the longest key the name starts with
+        {"Vital", 0, "Advanced Tab > MPE Enabled (bottom-left checkbox), Voices: 16+, Pitch Bend Range: 48"},
+        {"Xfer Cthulhu", 2, "MIDI chord/arp generator -- not a synth"},
+        {"Nexus", 3, ""},
+        {"Kontakt 8", 1, "No native MPE  --  requires multi-channel routing, library must support per-channel pitch bend"},
+        {"FabFilter Pro-Q 3", 2, "Effect plugin"},
+    };
+    for (const auto& c : cases)
+    {
+        Entry e = entry (c.name, 3);
+        EXPECT_TRUE (scanner.applyGuide (e, {})) << c.name;
+        EXPECT_EQ (e.tier, c.tier) << c.name;
+        if (c.steps != nullptr)
+            EXPECT_EQ (e.guideText, juce::String (c.steps)) << c.name;
+    }
+}
+
+TEST (BuiltInGuides, TheUsersColumnChoiceWinsForTheTierOnlyAndMatchesExactly)
+{
+    PluginScanner scanner;
+    scanner.setColumnOverrides ({{"nexus", 0}, {"ozone", 1}, {"serum", 1}});
+    PluginScanner::Entries list;
+    list.add (entry ("Nexus", 3));
+    list.add (entry ("Ozone", 3));
+    list.add (entry ("Serum 2", 3));
+    scanner.applyGuidesToEntries (list);
+    EXPECT_EQ (list[0].tier, 0);
+    EXPECT_EQ (list[0].guideText, juce::String ("Column set by you (right-click to change)")) << "an empty text says who chose";
+    EXPECT_EQ (list[1].tier, 1);
+    EXPECT_EQ (list[1].guideText, juce::String ("Effect plugin")) << "a guide's text is kept";
+    EXPECT_EQ (list[2].tier, 0) << "the choice for \"serum\" is not one for \"Serum 2\"";
+}
+
+//==================================================================================================
+namespace
+{
+    struct QuickScanTest : ScannerTest
+    {
+        void SetUp() override
+        {
+            ScannerTest::SetUp();
+            PluginScanner::getQuickScanCachePath().deleteFile();
+            getLoadBreadcrumbsFile().deleteFile();
+            scanner.setBuiltInGuides ({{"surge xt", {0, "Surge steps", {}}},
+                                       {"vital", {0, "Vital steps", {}}},
+                                       {"ozone", {2, "Effect plugin", {}}},
+                                       {"synplant", {0, "Synplant steps", "Synplant 2"}},
+                                       {"repro-1", {0, "Repro steps", {}}}});
+        }
+        static juce::StringArray scanLines()
+        {
+            juce::StringArray lines, out;
+            lines.addLines (getLoadBreadcrumbsFile().loadFileAsString());
+            for (const auto& l : lines)
+                if (l.contains ("  [scan] "))
+                    out.add (l.fromFirstOccurrenceOf ("  [scan] ", false, false));
+            return out;
+        }
+        static juce::StringArray namesAndFiles (const PluginScanner::Entries& list)
+        {
+            juce::StringArray out;
+            for (const auto& e : list)
+                out.add (e.name + "/" + juce::String (e.tier) + "/" + e.file.getFileName() + "/" + e.guideText);
+            return out;
+        }
+    };
+} // namespace
+
+TEST_F (QuickScanTest, ProbesTheAdvisedNamesAndKeepsTheResultForTheNextStart)
+{
+    const auto a = root.getChildFile ("a");
+    makeBundle (a, "Surge XT.vst3");           // the disk's letter case differs from the probe's
+    makeBundle (a, "Vendor/vital.vst3");       // one subfolder down
+    makeBundle (a, "Ozone.vst3");              // an effect: never probed
+    makeBundle (a, "Synplant.vst3");           // listed under its display name
+    makeBundle (a, "Repro-1/Repro-1.vst3");    // in a folder of its own name
+    makeBundle (a, "Deep/er/Unlisted.vst3");   // nothing walks down to it
+
+    scanner.runQuickScan (false);
+    const juce::StringArray expected {"Repro-1/0/Repro-1.vst3/Repro steps", "Surge Xt/0/Surge XT.vst3/Surge steps",
+                                      "Synplant 2/0/Synplant.vst3/Synplant steps", "Vital/0/vital.vst3/Vital steps"};
+    EXPECT_EQ (namesAndFiles (scanner.getEntries()).joinIntoString (","), expected.joinIntoString (","));
+    const auto lines = scanLines();
+    ASSERT_EQ (lines.size(), 3) << lines.joinIntoString ("\n");
+    EXPECT_EQ (lines[0], "no cache file yet");
+    EXPECT_EQ (lines[1], "cache miss - quick scan runs");
+    EXPECT_TRUE (lines[2].startsWith ("quick scan done: 4 entries, cache saved -> ")) << lines[2];
+    const auto cacheText = PluginScanner::getQuickScanCachePath().loadFileAsString();
+    EXPECT_TRUE (cacheText.startsWith ("QUILLOTONE_QUICK_V2\r\n"));
+    EXPECT_TRUE (cacheText.endsWith ("|VST3\r\n"));
+
+    // A forced scan of another scanner probes again even with the same folders.
+    PluginScanner forcedScanner;
+    forcedScanner.scanFolders = scanner.scanFolders;
+    forcedScanner.setBuiltInGuides (scanner.getBuiltInGuides());
+    getLoadBreadcrumbsFile().deleteFile();
+    forcedScanner.runQuickScan (true);
+    EXPECT_EQ (scanLines()[0], "forced quick scan");
+    EXPECT_EQ (namesAndFiles (forcedScanner.getEntries()).joinIntoString (","), expected.joinIntoString (","));
+
+    // The cache read back with its signature: the list without probing; a bundle gone is dropped.
+    a.getChildFile ("Vendor/vital.vst3").deleteRecursively();
+    PluginScanner::Entries back;
+    getLoadBreadcrumbsFile().deleteFile();
+    const auto signature = PluginScanner::makeQuickScanSignature (scanner.getPluginScanFolders());
+    ASSERT_TRUE (scanner.loadQuickScanCache (signature, back, true));
+    EXPECT_EQ (back.size(), 3);
+    EXPECT_EQ (scanLines(), juce::StringArray ({"1 cached entries dropped: their files no longer exist"}));
+    EXPECT_FALSE (scanner.loadQuickScanCache (signature + "x", back, true)) << "another folder signature";
+    EXPECT_EQ (scanLines().strings.getLast(), "cache signature differs (a scan folder changed since it was written)");
+}
+
+TEST_F (QuickScanTest, AForeignCacheIsUnreadableAndAFolderChangeChangesTheSignature)
+{
+    const auto a = root.getChildFile ("a");
+    a.createDirectory();
+    const auto before = PluginScanner::makeQuickScanSignature ({a, root.getChildFile ("missing")});
+    EXPECT_TRUE (before.startsWith ("quick-v2\n" + a.getFullPathName().toLowerCase() + "@"));
+    EXPECT_TRUE (before.endsWith ("missing@0")) << "a folder that is not there enters with the time 0";
+    a.setLastModificationTime (juce::Time (a.getLastModificationTime().toMilliseconds() - 60000));
+    EXPECT_NE (PluginScanner::makeQuickScanSignature ({a, root.getChildFile ("missing")}), before);
+
+    PluginScanner::getQuickScanCachePath().replaceWithText ("QUILLOTONE_QUICK_V1\r\nxx\r\n");
+    PluginScanner::Entries out;
+    EXPECT_FALSE (scanner.loadQuickScanCache (before, out, false));
+    EXPECT_EQ (scanLines(), juce::StringArray ({"cache file unreadable / old format"}));
+    EXPECT_EQ (PluginScanner::titleCaseKey ("surge xt"), "Surge Xt");
+    EXPECT_EQ (PluginScanner::titleCaseKey ("repro-1"), "Repro-1");
+    EXPECT_EQ (PluginScanner::titleCaseKey ("tal-u-no-lx"), "Tal-U-No-Lx");
+}
+
+TEST_F (QuickScanTest, ASecondScannerTakesTheSharedResultAndTheListFromTheCache)
+{
+    makeBundle (root.getChildFile ("a"), "Vital.vst3");
+    scanner.runQuickScan (true); // publishes for the process
+    PluginScanner other;
+    other.scanFolders = scanner.scanFolders;
+    getLoadBreadcrumbsFile().deleteFile();
+    other.runQuickScan (false);
+    EXPECT_EQ (scanLines(), juce::StringArray ({"another instance's quick results: 1 entries, no scan"}));
+    ASSERT_EQ (other.getEntries().size(), 1);
+    EXPECT_EQ (other.getEntries()[0].name, "Vital");
+
+    // Without a full scan, the picker's list comes from the quick cache.
+    PluginScanner third;
+    third.scanFolders = scanner.scanFolders;
+    EXPECT_TRUE (third.loadCachedList());
+    EXPECT_EQ (third.getEntries().size(), 1);
 }

@@ -1,5 +1,7 @@
 #include "pianoroll/RollRig.h"
 
+#include "editor/styles/UiScale.h"
+#include "pianoroll/expression/CurveLaneButtons.h"
 #include "pianoroll/menus/ExpressionLanes.h"
 #include "pianoroll/menus/RightPress.h"
 #include "pianoroll/mouse/RollPointerAdapter.h"
@@ -155,4 +157,58 @@ TEST (ExpressionLanes, LayerPointsShowOnlyWhileTheirLayerIsChosen)
     EXPECT_TRUE (rollrig::nearColour (rollrig::pixel (shown, point.x, point.y), pink, 30));
     EXPECT_FALSE (rollrig::nearColour (rollrig::pixel (other, point.x, point.y), pink, 30));
     EXPECT_FALSE (rollrig::nearColour (rollrig::pixel (none, point.x, point.y), pink, 30));
+}
+
+// The four curve-lane buttons at the grid's right edge choose the curve the notes' presses edit; the
+// chosen one is filled in its lane's colour. A note under a button is not pressed through it.
+TEST (ExpressionLanes, TheCurveLaneButtonsChooseTheLayer)
+{
+    LaneRoll roll;
+    auto& rig = roll.rig;
+    rig->getState().curveLayer = 0;
+    const auto grid = rig.view().getNoteArea();
+    const float width = (float) rig.view().width, top = grid[1], bottom = grid[1] + grid[3], ui = currentUiScaleFactor();
+    struct Case
+    {
+        int button, layer;
+        juce::uint32 colour;
+    };
+    const Case cases[] = {
+        {3, 2, 0xFFF97316u}, // Pressure (Z)
+        {2, 3, 0xFF8B5CF6u}, // Slide (Y)
+        {1, 1, 0xFF22D3EEu}, // Pan (X)
+        {0, 0, 0u},          // Pitch: the theme's accent
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.button);
+        const auto r = curvelanes::buttonRect (c.button, width, top, ui);
+        EXPECT_EQ (curvelanes::buttonAt (r.getBottomRight(), width, top, bottom, ui), c.button) << "edges included";
+        const int notes = rig.sequence.getNoteCount();
+        rig.press (r.getCentre());
+        rig.release (r.getCentre());
+        EXPECT_EQ (rig->getState().curveLayer, c.layer);
+        EXPECT_EQ (rig.sequence.getNoteCount(), notes) << "no note placed under the button";
+        const auto image = rig.paint();
+        if (c.colour != 0u)
+            EXPECT_TRUE (rollrig::nearColour (rollrig::pixel (image, r.getX() + 4.0f, r.getY() + 3.0f), juce::Colour (c.colour).withAlpha (1.0f), 40))
+                << rollrig::pixel (image, r.getX() + 4.0f, r.getY() + 3.0f).toDisplayString (true);
+        if (c.button == 3)
+            rig.savePng (image, "curve-lane-buttons.png");
+    }
+    EXPECT_EQ (curvelanes::buttonAt ({width - 60.0f, top + 10.0f}, width, top, bottom, ui), -1) << "left of the buttons";
+    EXPECT_EQ (curvelanes::buttonAt ({width - 10.0f, top + 2.0f}, width, top, bottom, ui), -1) << "above the first";
+    EXPECT_EQ (curvelanes::buttonAt (curvelanes::buttonRect (3, width, top, ui).getCentre(), width, top, top + 60.0f, ui), -1)
+        << "a grid too low to show the last button";
+
+    // With the pressure curve chosen by its button, a press on empty grid places no note and says so.
+    const auto press = curvelanes::buttonRect (3, width, top, ui).getCentre();
+    rig.press (press);
+    rig.release (press);
+    const auto empty = rig.at (6.0, 74);
+    rig.press (empty);
+    rig.release (empty);
+    EXPECT_EQ (rig.sequence.getNoteCount(), 1);
+    EXPECT_TRUE (rig->getStatusToast().visible);
+    EXPECT_EQ (rig->getStatusToast().title, "Switch to Pitch mode to place notes");
 }

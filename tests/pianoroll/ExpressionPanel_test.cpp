@@ -554,3 +554,77 @@ TEST (ExpressionLaneEdits, ThePointMenu)
     EXPECT_EQ (r.points().size(), 3u);
     EXPECT_TRUE (r.p().lanePointSelection.empty());
 }
+
+// The pointer resting near a point of the current or a selected note rings that point (the one a
+// press there would take); farther than 10 px, over a note that is neither, or gone from the roll,
+// no ring is left. Over a lane tab, the tab brightens.
+TEST (ExpressionLaneEdits, TheHoveredPointIsRingedUntilThePointerLeavesIt)
+{
+    Lanes r (3);
+    r.state().selection.noteIds = { r.ids[0], r.ids[1] }; // the third note is not selected
+    for (int k = 0; k < 3; ++k)
+        r.setPoints ({ pt (0.0, 0.2 + 0.05 * k), pt (0.5, 0.5 + 0.15 * k), pt (1.0, 0.2) }, k);
+    const auto lane = r.p().laneRect;
+    const auto bare = r.rig.paint();
+    const auto ringChanged = [&] (const juce::Image& image, juce::Point<float> at) {
+        int changed = 0;
+        for (int a = 0; a < 16; ++a)
+        {
+            const float angle = juce::MathConstants<float>::twoPi * (float) a / 16.0f;
+            const auto q = at + juce::Point<float> (std::cos (angle), std::sin (angle)) * 6.0f;
+            changed += rollrig::nearColour (rollrig::pixel (image, q.x, q.y), rollrig::pixel (bare, q.x, q.y), 12) ? 0 : 1;
+        }
+        return changed;
+    };
+    struct Case
+    {
+        const char* what;
+        juce::Point<float> offset;
+        int note; // whose point 1 the pointer is near
+        int noteId, index;
+    };
+    const Case cases[] = {
+        { "3 px from the current note's point", { 3.0f, 0.0f }, 0, r.ids[0], 1 },
+        { "a selected note's point", { 0.0f, -4.0f }, 1, r.ids[1], 1 },
+        { "an unselected note's point", { 0.0f, 0.0f }, 2, -1, -1 },
+        { "11 px away", { 11.0f, 0.0f }, 0, -1, -1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto point = r.at (0.5, 0.5 + 0.15 * c.note);
+        r.rig->mouseMove (r.rig.mouseAt (point + c.offset));
+        EXPECT_EQ (r.p().hoverNoteId, c.noteId);
+        EXPECT_EQ (r.p().hoverPointIndex, c.index);
+        const auto image = r.rig.paint();
+        if (c.noteId == r.ids[0])
+            r.rig.savePng (image, "hover-ring.png");
+        if (c.noteId >= 0)
+            EXPECT_GE (ringChanged (image, point), 12) << "a ring of 6 px round the point";
+        else
+            EXPECT_EQ (ringChanged (image, r.at (0.5, 0.5)), 0) << "no ring round the current note's point";
+    }
+
+    r.rig->mouseMove (r.rig.mouseAt (r.at (0.5, 0.5)));
+    EXPECT_GE (ringChanged (r.rig.paint(), r.at (0.5, 0.5)), 12);
+    r.rig->mouseExit (r.rig.mouseAt ({ -5.0f, -5.0f }));
+    EXPECT_EQ (r.p().hoverNoteId, -1);
+    EXPECT_EQ (ringChanged (r.rig.paint(), r.at (0.5, 0.5)), 0) << "leaving the roll takes the ring away";
+
+    // A press on the ringed point drags it and the ring goes with the release.
+    r.rig->mouseMove (r.rig.mouseAt (r.at (0.5, 0.5)));
+    r.rig.dragGesture (r.at (0.5, 0.5), r.at (0.55, 0.6), 4);
+    EXPECT_EQ (r.p().hoverNoteId, -1);
+    EXPECT_NEAR (r.points()[1].value, 0.6, 0.02);
+
+    // The slide tab, not shown, brightens under the pointer.
+    const auto tab = r.p().laneTabRects[(size_t) expression::slide];
+    const auto tabBefore = r.rig.paint();
+    r.rig->mouseMove (r.rig.mouseAt (tab.getCentre()));
+    const auto tabAfter = r.rig.paint();
+    const auto corner = tab.getTopLeft() + juce::Point<float> (4.0f, tab.getHeight() * 0.5f);
+    EXPECT_GT (rollrig::pixel (tabAfter, corner.x, corner.y).getBrightness(), rollrig::pixel (tabBefore, corner.x, corner.y).getBrightness())
+        << "the tab under the pointer is brighter";
+    ASSERT_TRUE (lane.contains (r.at (0.5, 0.5)));
+    r.rig.savePng (tabAfter, "hover.png");
+}

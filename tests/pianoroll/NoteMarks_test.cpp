@@ -1,6 +1,7 @@
 // Note looks that depend on more than the note: expression colours, the scan ghost dimming, the
 // marks of joinable notes, and the states that hide a note's Bezier handles.
 #include "pianoroll/RollRig.h"
+#include "pianoroll/paint/DuplicateMarks.h"
 #include "pianoroll/paint/JoinMarks.h"
 #include "pianoroll/paint/NoteColours.h"
 #include "settings/AppSettings.h"
@@ -300,6 +301,43 @@ TEST (JoinableNotes, HatchedAndOutlinedOnTheRoll)
     // The lone note carries no mark.
     for (float x = p.xAt (2.0); x < p.xAt (2.0) + 20.0f; x += 1.0f)
         EXPECT_LT (distance (at (image, x, v.pitchToY (60) + rowH * 0.5f), juce::Colour (0xFFF59E0Bu)), 40) << x;
+}
+
+// Down the column through a note's row and a row either side: how many pixels are near the colour.
+int pixelsNear (const juce::Image& image, float x, float rowTop, float rowH, juce::Colour colour)
+{
+    int count = 0;
+    for (float y = rowTop - rowH; y < rowTop + 2.0f * rowH; y += 1.0f)
+        for (float dx = -1.0f; dx <= 1.0f; dx += 1.0f)
+            count += distance (at (image, x + dx, y), colour) < 60 ? 1 : 0;
+    return count;
+}
+
+TEST (DuplicateNotes, TheDuplicateAndTheNoteItLiesOnAreOutlinedOnTheRoll)
+{
+    const juce::Colour duplicate (duplicateMarkColour), hasDuplicate (hasDuplicateMarkColour);
+    Painted p ({ note (64, 1.0, 2.0, 0xFF3B82F6u), note (64, 1.0, 2.0, 0xFF3B82F6u), note (60, 1.0, 2.0, 0xFF3B82F6u),
+                 note (68, 4.0, 2.0, 0xFF3B82F6u), note (68, 4.5, 1.0, 0xFF3B82F6u) });
+    const auto image = p.paint ("duplicates.png");
+    const auto& v = p.rig.view();
+    const float rowH = v.getRowHeight();
+    EXPECT_GT (pixelsNear (image, p.xAt (2.0), v.pitchToY (64), rowH, duplicate), 0) << "the twin's outline";
+    EXPECT_GT (pixelsNear (image, p.xAt (2.0), v.pitchToY (64), rowH, hasDuplicate), 0) << "the ring of the note it lies on";
+    EXPECT_EQ (pixelsNear (image, p.xAt (2.0), v.pitchToY (60), rowH, duplicate), 0) << "a lone note";
+    EXPECT_EQ (pixelsNear (image, p.xAt (2.0), v.pitchToY (60), rowH, hasDuplicate), 0);
+    // A short note inside a longer earlier one only has a duplicate: no red anywhere along the pair.
+    EXPECT_EQ (pixelsNear (image, p.xAt (4.25), v.pitchToY (68), rowH, duplicate), 0);
+    EXPECT_EQ (pixelsNear (image, p.xAt (5.0), v.pitchToY (68), rowH, duplicate), 0);
+    EXPECT_GT (pixelsNear (image, p.xAt (5.0), v.pitchToY (68), rowH, hasDuplicate), 0);
+
+    // Selecting the earlier twin makes the other one the duplicate, and the marks follow at once.
+    const auto& d = p.rig->getNotePass().duplicates;
+    const int first = p.id (0), second = p.id (1);
+    EXPECT_EQ (d.duplicateNoteIds, (std::set<int> { first }));
+    p.rig->getState().selection.noteIds = { first };
+    p.paint ("duplicates-selected.png");
+    EXPECT_EQ (d.duplicateNoteIds, (std::set<int> { second }));
+    EXPECT_EQ (d.notesWithDuplicates.count (first), 1u);
 }
 
 TEST (CurveHandlesHidden, WhileAnLfoOnTheNoteIsSelectedOrDragged)

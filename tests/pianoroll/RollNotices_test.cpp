@@ -242,9 +242,18 @@ TEST (RollNotices, ASegmentHeldStillForThirteenHundredMillisecondsMovesTheWholeN
     EXPECT_TRUE (g.segmentHoldActive) << "still bending at 1299 ms";
     EXPECT_EQ (s.now().pitchPoints.size(), bent.pitchPoints.size());
 
+    // The groove changes while the press is held; the hold's undo puts the press's groove back into
+    // the sequence, and the roll follows it.
+    const auto grooveAtPress = rig.sequence.getRunningGroove();
+    rig->setGrooveSettings (!grooveAtPress.active, 0.37, 0.5, 0.25, 0.0, 8);
+    ASSERT_EQ (rig->getGrooveSettings().division, 8);
     rig.advance (1);
     rig->checkSegmentHold();
     EXPECT_FALSE (g.segmentHoldActive);
+    EXPECT_EQ (rig.sequence.getRunningGroove().division, grooveAtPress.division);
+    EXPECT_EQ (rig->getGrooveSettings().division, grooveAtPress.division) << "the roll's groove is the sequence's again";
+    EXPECT_FLOAT_EQ (rig->getGrooveSettings().swing, grooveAtPress.swing);
+    EXPECT_EQ (rig->getGrooveSettings().running, grooveAtPress.active);
     const auto back = s.now();
     ASSERT_EQ (back.pitchPoints.size(), original.pitchPoints.size());
     for (size_t i = 0; i < back.pitchPoints.size(); ++i)

@@ -328,3 +328,70 @@ TEST (RollWindow, ACtrlShiftAltClickWritesThePaintProbe)
     EXPECT_TRUE (text.contains ("drawGrid"));
     EXPECT_EQ (w.sequence.getNoteCount(), 1) << "the probe press edits nothing";
 }
+
+// The Perform tool while the internal transport loops two bars: each wrap commits the pass as one
+// note, and the window shows it at its next paint. (The press that arms a capture comes with the
+// pointer handling; the test arms it as that press would.)
+TEST (RollWindow, APerformCaptureCommitsOneNotePerLoopWrapAndTheWindowShowsIt)
+{
+    QuillotoneAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    processor.setTempoBpm (240.0); // two bars pass in two seconds
+    RollWindow w ("Quillotone roll perform test", &processor);
+    ASSERT_NE (w.xWindow, 0u);
+    w.roll->setFollowMode (0);
+    w.roll->setTool (6);
+    const float rowY = w.roll->getView().noteNumberToY (72) + w.roll->getView().getRowHeight() * 0.5f;
+    w.roll->getPlumbing().pointer = [rowY] { return juce::Point<float> (300.0f, rowY); };
+
+    struct Loop : juce::Timer
+    {
+        QuillotoneAudioProcessor& p;
+        PianoRollEditor& roll;
+        juce::AudioBuffer<float> buffer { 2, 512 };
+        juce::MidiBuffer midi;
+        Loop (QuillotoneAudioProcessor& proc, PianoRollEditor& r) : p (proc), roll (r) {}
+        void timerCallback() override
+        {
+            for (int i = 0; i < 3; ++i)
+            {
+                midi.clear();
+                p.processBlock (buffer, midi);
+            }
+            roll.setExternalPlayheadActive (p.isInternalTransportPlaying());
+            roll.setExternalPlayhead (p.getInternalPosition());
+        }
+    } loop (processor, *w.roll);
+
+    const auto before = w.capture();
+    const auto blobsBefore = noteBlobs (before).size();
+    processor.setLoopWrapRange (0.0, 8.0);
+    processor.setInternalPosition (0.0);
+    processor.startInternalTransport();
+    loop.startTimer (10);
+    pump (100);
+    w.roll->getState().performArmed = true;
+    w.roll->wakeTimer();
+
+    const auto waitForNotes = [&w] (int count, int ms)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+        while (juce::Time::getMillisecondCounter() < end && w.sequence.getNoteCount() < count)
+            pump (20);
+        return w.sequence.getNoteCount();
+    };
+    EXPECT_EQ (waitForNotes (1, 6000), 1) << "the first wrap commits the first pass";
+    const auto firstNote = w.sequence.getNotes();
+    const auto shown = w.captureUntil ([&] (const juce::Image& image) { return noteBlobs (image).size() > blobsBefore; });
+    savePng (shown, "window-perform-capture.png");
+    EXPECT_GT (noteBlobs (shown).size(), blobsBefore) << "the committed note is painted";
+
+    EXPECT_EQ (waitForNotes (2, 6000), 2) << "the next wrap commits the next pass";
+    loop.stopTimer();
+    processor.stopInternalTransport();
+    pump (60);
+    ASSERT_FALSE (firstNote.empty());
+    EXPECT_NEAR (firstNote[0].noteNumber, 72, 1);
+    EXPECT_GE (firstNote[0].pitchPoints.size(), 3u) << "the pass's samples became its curve";
+    EXPECT_LE (w.sequence.getNoteCount(), 3);
+}

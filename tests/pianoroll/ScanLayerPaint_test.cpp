@@ -145,7 +145,11 @@ TEST (ScanLayerPaint, ATraceShowsItsLineWhileDrawnAndNothingAfter)
     EXPECT_EQ (pixel (during, mid.x, mid.y - 20.0f), pixel (before, mid.x, mid.y - 20.0f)) << "only along the line";
 
     rig.release (to);
-    const auto after = rig.paint();
     EXPECT_FALSE (mouse.gestures.trace.active);
+    // The stroke became a note; without it the roll looks as before: the glow is gone.
+    EXPECT_EQ (rig.sequence.getNoteCount(), 1);
+    rig.sequence.undo();
+    rig->resyncFromSequence();
+    const auto after = rig.paint();
     EXPECT_EQ (pixel (after, mid.x, mid.y), pixel (before, mid.x, mid.y));
 }

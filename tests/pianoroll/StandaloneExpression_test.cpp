@@ -7,9 +7,10 @@
 
 #include <csignal>
 
-// The built program opens a sketch of four notes. A click on the EXPRESSION tab, where an editor of
-// the same size made here draws it, opens the panel: the velocity stems show in the theme's note
-// colour inside it, and the state saved at quit has the panel open.
+// The built program opens a sketch of four notes. A click (xdotool) on the EXPRESSION tab, where an
+// editor of the same size made here draws it (its picture found in a screenshot), opens the panel:
+// the velocity stems show in the theme's note colour inside it, and the state saved at quit has the
+// panel open.
 
 using namespace standalone;
 
@@ -59,17 +60,29 @@ TEST (StandaloneExpression, TheTabOpensThePanelWithItsStemsAndTheStateKeepsItOpe
     ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
     auto& x11 = run.x11;
 
-    // The twin: where the tab is, and where the lane and its stems will be once open.
+    // The twin: its picture found in a screenshot of the window gives where the tab is, and where
+    // the lane and its stems will be once open.
     Mirror twin (state);
     auto& editor = *twin.editor;
     settle (editor);
-    const ScreenMap screen (editor, run.bounds);
     auto& roll = editor.getPianoRoll();
+    const auto twinPicture = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
     const auto tab = roll.getNotePass().expression.expressionTabRect;
     ASSERT_FALSE (tab.isEmpty());
-    const auto inWindow = [&] (juce::Point<float> p) {
-        return screen.contentOrigin + editor.getLocalPoint (&roll, p).roundToInt() - run.bounds.getPosition();
-    };
+    x11.movePointer (run.bounds.getCentre());
+    pump (300);
+    const auto before = run.captureUntil ([] (const juce::Image& image) { return image.isValid(); });
+    const auto origin = locateTwin (before, twinPicture);
+    ASSERT_GE (origin.x, 0) << "the twin fits in the window";
+    const auto inWindow = [&] (juce::Point<float> p) { return origin + editor.getLocalPoint (&roll, p).roundToInt(); };
+    // The twin's picture matches the screenshot where it was found.
+    {
+        int same = 0, all = 0;
+        for (int y = 10; y < twinPicture.getHeight() - 10; y += 23)
+            for (int x = 10; x < twinPicture.getWidth() - 10; x += 31, ++all)
+                same += twinPicture.getPixelAt (x, y) == before.getPixelAt (x + origin.x, y + origin.y) ? 1 : 0;
+        EXPECT_GT (same, all * 3 / 4) << "found at " << origin.toString();
+    }
     roll.setExprPanelOpen (true);
     editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
     const auto lane = roll.getNotePass().expression.laneRect;
@@ -98,14 +111,11 @@ TEST (StandaloneExpression, TheTabOpensThePanelWithItsStemsAndTheStateKeepsItOpe
                 count += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
         return count;
     };
+    EXPECT_LT (headsShown (before), 3) << "no stems while the panel is closed (a note of the grid may lie under one)";
 
-    x11.movePointer (run.bounds.getCentre());
-    pump (300);
-    const auto before = x11.capture (run.window);
-    x11.movePointer (screen.contentOrigin + editor.getLocalPoint (&roll, tab.getCentre()).roundToInt());
-    pump (150);
-    x11.click();
-    pump (200);
+    ASSERT_TRUE (xdotoolClick (run.bounds.getPosition() + inWindow (tab.getCentre()))) << "xdotool clicks the tab";
+    pumpWaking (x11, run.window, 200);
+    // 200 ms on the stems show (a loaded machine may take a few more captures).
     const auto after = run.captureUntil ([&] (const juce::Image& image) { return headsShown (image) >= 3; });
     testenv::X11Session::savePng (before, run.folder.getChildFile ("before.png"));
     testenv::X11Session::savePng (after, run.folder.getChildFile ("panel-open.png"));

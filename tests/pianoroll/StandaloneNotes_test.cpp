@@ -4,6 +4,8 @@
 #include "support/TestEnvironment.h"
 #include "support/X11Window.h"
 #include "StandaloneRig.h"
+#include "pianoroll/paint/DuplicateMarks.h"
+#include "pianoroll/paint/NoteColours.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +103,86 @@ TEST (StandaloneNotes, AFlatABentAndAChoppedNoteShowInTheirColours)
     // The chopped note shows its gap: between the slices (0.35 .. 0.5 of the note) the grid.
     const auto gap = inImage (6.0 + 2.0 * 0.45, 64.0);
     EXPECT_FALSE (isChop (image.getPixelAt (gap.x, gap.y)));
+
+    run.program->signal (SIGTERM);
+    EXPECT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+}
+
+// The built program on a sketch with a note stacked on its twin, a lone note and a note coloured by
+// its velocity: the stacked pair shows both duplicate outlines, the lone note neither, and the
+// velocity note its colour from the gradient.
+namespace
+{
+    constexpr int quietVelocity = 20;
+
+    juce::MemoryBlock stackedState()
+    {
+        QuillotoneAudioProcessor processor;
+        NoteData twin;
+        twin.noteNumber = 74;
+        twin.startBeat = 1.0;
+        twin.lengthBeats = 2.0;
+        NoteData lone = twin;
+        lone.noteNumber = 70;
+        NoteData velocityColoured = twin;
+        velocityColoured.noteNumber = 66;
+        velocityColoured.startBeat = 4.0;
+        velocityColoured.lengthBeats = 3.0;
+        velocityColoured.velocity = quietVelocity;
+        velocityColoured.exprColourMode = 1;
+        velocityColoured.exprGradientMode = 0;
+        processor.getLiveSequence().setNotesRenumbered ({ twin, twin, lone, velocityColoured });
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        return state;
+    }
+
+    bool near (juce::Colour a, juce::Colour b, int tolerance)
+    {
+        return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+               && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+    }
+} // namespace
+
+TEST (StandaloneNotes, AStackedPairShowsItsDuplicateMarksAndAVelocityNoteItsGradientColour)
+{
+    const auto state = stackedState();
+    ASSERT_TRUE (writeStartState (state));
+    RunningProgram run ("standalone-duplicates");
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+
+    const Mirror mirror (state);
+    const ScreenMap screen (*mirror.editor, run.bounds);
+    const int rowH = juce::roundToInt (mirror.editor->getPianoRoll().getView().getRowHeight());
+    const auto inImage = [&] (double beat, double pitch) { return screen.atPitch (beat, pitch) - run.bounds.getPosition(); };
+
+    // Down a column through a note's row and a row either side: whether a pixel has the colour.
+    const auto columnShows = [&] (const juce::Image& image, double beat, int note, juce::Colour colour) {
+        const auto centre = inImage (beat, note);
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -rowH - 4; dy <= rowH + 4; ++dy)
+                if (near (image.getPixelAt (centre.x + dx, centre.y + dy), colour, 40))
+                    return true;
+        return false;
+    };
+    const juce::Colour duplicate (quillotone::duplicateMarkColour), hasDuplicate (quillotone::hasDuplicateMarkColour);
+    const auto expected = quillotone::colourAtStops (quillotone::expressionGradientPresets()[0].stops, (float) quietVelocity / 127.0f);
+    const auto velocityNoteShows = [&] (const juce::Image& image) {
+        const auto p = inImage (5.5, 66);
+        return near (image.getPixelAt (p.x, p.y), expected, 48);
+    };
+    const auto image = run.captureUntil ([&] (const juce::Image& shot) {
+        return columnShows (shot, 2.0, 74, duplicate) && columnShows (shot, 2.0, 74, hasDuplicate) && velocityNoteShows (shot);
+    });
+    testenv::X11Session::savePng (image, run.folder.getChildFile ("standalone-duplicates.png"));
+
+    EXPECT_TRUE (columnShows (image, 2.0, 74, duplicate)) << "the duplicate's outline, in " << run.folder.getFullPathName();
+    EXPECT_TRUE (columnShows (image, 2.0, 74, hasDuplicate)) << "the ring of the note it lies on";
+    EXPECT_FALSE (columnShows (image, 2.0, 70, duplicate)) << "a lone note has no mark";
+    EXPECT_FALSE (columnShows (image, 2.0, 70, hasDuplicate));
+    const auto p = inImage (5.5, 66);
+    EXPECT_TRUE (velocityNoteShows (image)) << image.getPixelAt (p.x, p.y).toDisplayString (true) << " vs " << expected.toDisplayString (true);
+    EXPECT_FALSE (near (image.getPixelAt (p.x, p.y), juce::Colour (0xFF22C55Eu), 48)) << "not the default note colour";
 
     run.program->signal (SIGTERM);
     EXPECT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();

@@ -1,5 +1,6 @@
 #include "editor/QuillotoneAudioProcessorEditor.h"
 #include "editor/styles/UiScale.h"
+#include "pianoroll/expression/CurveLaneButtons.h"
 #include "pianoroll/paint/StatusToast.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "StandaloneRig.h"
@@ -98,4 +99,72 @@ TEST (StandaloneNotice, SpaceWithTheOutputOffShowsTheNoticeInTheRollsMiddleUntil
 
     run.program->signal (SIGTERM);
     EXPECT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+}
+
+// The pressure curve-lane button, then a click on empty grid (both by xdotool, where an editor of
+// the same size made here draws them, found by its picture in a screenshot): the pitch-mode notice
+// in the roll's middle one tick later, gone seven seconds on.
+TEST (StandaloneNotice, ThePressureLaneButtonThenEmptyGridShowsThePitchModeNotice)
+{
+    settingsFile().deleteFile();
+    juce::MemoryBlock state;
+    {
+        QuillotoneAudioProcessor p;
+        p.getStateInformation (state);
+        ASSERT_TRUE (writeStartState (state));
+    }
+    RunningProgram run ("standalone-pitch-mode-notice");
+    Mirror mirror (state);
+    auto& editor = *mirror.editor;
+    settle (editor);
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    auto& roll = editor.getPianoRoll();
+    const auto twinPicture = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+
+    run.x11.movePointer (run.bounds.getCentre());
+    pumpWaking (run.x11, run.window, 300);
+    const auto before = run.captureUntil ([] (const juce::Image& i) { return i.isValid(); });
+    const auto origin = locateTwin (before, twinPicture);
+    ASSERT_GE (origin.x, 0);
+    const auto onScreen = [&] (juce::Point<float> inRoll) {
+        return run.bounds.getPosition() + origin + editor.getLocalPoint (&roll, inRoll).roundToInt();
+    };
+    const auto& view = roll.getView();
+    const auto grid = view.getNoteArea();
+    const auto button = quillotone::curvelanes::buttonRect (3, (float) view.width, grid[1], currentUiScaleFactor());
+    quillotone::RollToast shown;
+    shown.title = "Switch to Pitch mode to place notes";
+    shown.subtitle = "Press Alt+1 or click the Pitch lane button";
+    const auto inRoll = quillotone::toastpaint::layoutFor (shown, (float) roll.getWidth(), (float) roll.getHeight(), currentUiScaleFactor()).box;
+    const auto box = juce::Rectangle<int> (inRoll.toNearestInt()).withPosition (onScreen (inRoll.getTopLeft()) - run.bounds.getPosition()).reduced (6);
+    EXPECT_LT (noticeLook (before, box).white, 20) << "no notice yet";
+
+    ASSERT_TRUE (xdotoolClick (onScreen (button.getCentre())));
+    pumpWaking (run.x11, run.window, 300);
+    // Empty grid, well inside the note area.
+    ASSERT_TRUE (xdotoolClick (onScreen ({ view.beatToX (6.0), grid[1] + grid[3] * 0.4f })));
+    pumpWaking (run.x11, run.window, 40); // about one editor tick
+    const auto shot = run.captureUntil ([&] (const juce::Image& i) { return noticeLook (i, box).white > 60; }, 40);
+    testenv::X11Session::savePng (before, run.folder.getChildFile ("before.png"));
+    testenv::X11Session::savePng (shot, run.folder.getChildFile ("pitch-mode-notice.png"));
+    const auto look = noticeLook (shot, box);
+    EXPECT_GT (look.white, 60) << "white lines in the box\n" << run.folder.getFullPathName();
+    EXPECT_LT (look.meanRest, noticeLook (before, box).meanRest - 0.005) << "on a box darker than the grid";
+
+    const double start = juce::Time::getMillisecondCounterHiRes();
+    juce::Image later;
+    while (juce::Time::getMillisecondCounterHiRes() - start < 15000.0)
+    {
+        pumpWaking (run.x11, run.window, 500);
+        later = run.x11.capture (run.window);
+        if (later.isValid() && noticeLook (later, box).white < 20 && juce::Time::getMillisecondCounterHiRes() - start > 7000.0)
+            break;
+    }
+    testenv::X11Session::savePng (later, run.folder.getChildFile ("pitch-mode-notice-gone.png"));
+    EXPECT_LT (noticeLook (later, box).white, 20) << "gone seven seconds on";
+
+    run.program->signal (SIGTERM);
+    EXPECT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+    // No note was placed.
+    EXPECT_TRUE (savedNotes().empty());
 }

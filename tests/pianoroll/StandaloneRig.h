@@ -243,4 +243,47 @@ namespace standalone
             }
         }
     };
+
+    // Where the twin's picture sits in a screenshot of the program's window (window pixels): the
+    // offset at which most of a grid of the twin's pixels match the shot's. Searched over every
+    // offset at which the twin fits; (-1, -1) when it does not fit.
+    inline juce::Point<int> locateTwin (const juce::Image& shot, const juce::Image& twin)
+    {
+        const int spanX = shot.getWidth() - twin.getWidth(), spanY = shot.getHeight() - twin.getHeight();
+        if (spanX < 0 || spanY < 0 || !twin.isValid())
+            return { -1, -1 };
+        std::vector<juce::Point<int>> samples;
+        for (int y = 4; y < twin.getHeight() - 4; y += std::max (1, twin.getHeight() / 40))
+            for (int x = 4; x < twin.getWidth() - 4; x += std::max (1, twin.getWidth() / 60))
+                samples.emplace_back (x, y);
+        juce::Point<int> best { -1, -1 };
+        int bestMatches = -1;
+        for (int dy = 0; dy <= spanY; ++dy)
+            for (int dx = 0; dx <= spanX; ++dx)
+            {
+                int matches = 0;
+                for (const auto& s : samples)
+                {
+                    const auto a = twin.getPixelAt (s.x, s.y), b = shot.getPixelAt (s.x + dx, s.y + dy);
+                    matches += std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen())
+                                           + std::abs (a.getBlue() - b.getBlue()) < 24 ? 1 : 0;
+                }
+                if (matches > bestMatches)
+                {
+                    bestMatches = matches;
+                    best = { dx, dy };
+                }
+            }
+        return best;
+    }
+
+    // A left click at a screen point by xdotool (XTEST), as a user's pointer gives it: the pointer moved
+    // there, then the click a moment later; false when xdotool is missing or fails.
+    inline bool xdotoolClick (juce::Point<int> screen)
+    {
+        juce::ChildProcess xdotool;
+        if (!xdotool.start (juce::StringArray { "xdotool", "mousemove", juce::String (screen.x), juce::String (screen.y), "sleep", "0.15", "click", "1" }))
+            return false;
+        return xdotool.waitForProcessToFinish (10000) && xdotool.getExitCode() == 0;
+    }
 } // namespace standalone

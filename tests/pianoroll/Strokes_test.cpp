@@ -247,7 +247,7 @@ TEST (Strokes, ACurveRisenTwoSemitonesGivesARightPieceTwoHigherStartingAtZero)
     EXPECT_TRUE (cut::applyCutLine (far, beatX (4.0) - 20, rowY (58), beatX (4.0) + 20, rowY (58), cut::cutOnly).empty());
 }
 
-TEST (Strokes, TrimmingOneOfATwoNoteStackGroupUngroupsTheOther)
+TEST (Strokes, CuttingANoteOfATwoNoteStackGroupUngroupsTheOtherAndTheSelectionFollowsThePieces)
 {
     FakePointerRoll roll;
     const int a = roll.seq.addNote (60, 1.0, 2.0);
@@ -256,23 +256,30 @@ TEST (Strokes, TrimmingOneOfATwoNoteStackGroupUngroupsTheOther)
     roll.seq.editNote (b, [group] (NoteData& n) { n.stackGroup = group; });
     roll.resync();
     roll.selected = {a};
-    // Ctrl: the right piece of a goes (a new note, in no group); a and b stay linked.
+    // Ctrl: the right piece of a goes; the left piece is a new note in no group, and b, left alone
+    // in the group, is set free.
     const auto pieces = cut::applyCutLine (roll, beatX (2.0), rowY (61), beatX (2.0), rowY (59), cut::deleteRight);
     ASSERT_EQ (pieces.size(), 1u);
+    EXPECT_FALSE (roll.seq.findNote (a).has_value()) << "the pieces take new ids";
     EXPECT_FALSE (roll.seq.findNote (pieces[0].right).has_value());
-    EXPECT_EQ (roll.seq.findNote (a)->stackGroup, group) << "the left piece was not trimmed";
-    EXPECT_TRUE (roll.selected.count (a)) << "the left piece stays selected";
+    ASSERT_TRUE (roll.seq.findNote (pieces[0].left).has_value());
+    EXPECT_EQ (roll.seq.findNote (pieces[0].left)->stackGroup, 0);
+    EXPECT_EQ (roll.seq.findNote (b)->stackGroup, 0);
+    EXPECT_EQ (roll.selected, (std::set<int> {pieces[0].left})) << "the left piece stays selected in a's place";
 
-    // Deleting the left piece of a: b is the group's only other member and is set free.
+    // A group of three keeps the two members the cut did not touch.
     FakePointerRoll other;
     const int c = other.seq.addNote (60, 1.0, 2.0);
     const int d = other.seq.addNote (67, 5.0, 2.0);
+    const int e = other.seq.addNote (69, 5.0, 2.0);
     const int g2 = other.seq.ensureStackGroup (c);
     other.seq.editNote (d, [g2] (NoteData& n) { n.stackGroup = g2; });
+    other.seq.editNote (e, [g2] (NoteData& n) { n.stackGroup = g2; });
     other.resync();
     cut::applyCutLine (other, beatX (2.0), rowY (61), beatX (2.0), rowY (59), cut::deleteLeft);
     EXPECT_FALSE (other.seq.findNote (c).has_value());
-    EXPECT_EQ (other.seq.findNote (d)->stackGroup, 0);
+    EXPECT_EQ (other.seq.findNote (d)->stackGroup, g2);
+    EXPECT_EQ (other.seq.findNote (e)->stackGroup, g2);
 }
 
 TEST (Strokes, APendingEndEdgePressBecomesAnEdgeDragOnlyPastFourPixels)

@@ -1,6 +1,10 @@
 #include "pianoroll/RollRig.h"
 #include "pianoroll/paint/GridCache.h"
 #include "pianoroll/mouse/Wheel.h"
+#include "pianoroll/keys/NoteKeys.h"
+#include "pianoroll/keys/UnisonPreview.h"
+#include "processor/QuillotoneAudioProcessor.h"
+#include "settings/AppSettings.h"
 
 #include <cmath>
 
@@ -184,6 +188,200 @@ TEST (RollWheel, EachEventTakesTheFirstBranchThatApplies)
         EXPECT_DOUBLE_EQ (keys.performWheelValue, 1.0);
         EXPECT_EQ (valuesOf (rig.view()), before);
     }
+}
+
+TEST (RollWheel, OverTheUnisonRailTheWheelCountsVoicesUpToNine)
+{
+    rollrig::RollRig rig;
+    const int id = rig.addNote (60, 0.0, 4.0);
+    rig.tick();
+    auto ctx = rig->context();
+    quillotone::KeyTarget keys {ctx, rig->getMouse(), rig->getKeys()};
+    ASSERT_TRUE (quillotone::openUnisonPreview (keys, id));
+    auto& u = rig->getKeys().unison;
+    u.voices = 8;
+    u.spread = 0.25;
+    auto& overlay = rig->getMouse().unisonOverlay;
+    overlay.railRect = {300.0f, 200.0f, 300.0f, 18.0f};
+    const auto before = valuesOf (rig.view());
+
+    // Away from the rail and bar the wheel scrolls as ever.
+    wheelOn (rig, {700.0f, 400.0f}, 0.0f, 1.0f);
+    EXPECT_EQ (u.voices, 8);
+    EXPECT_NE (valuesOf (rig.view()), before);
+
+    const auto scrolled = valuesOf (rig.view());
+    for (int i = 0; i < 5; ++i)
+        wheelOn (rig, {400.0f, 205.0f}, 0.0f, 1.0f);
+    EXPECT_EQ (u.voices, 9);
+    EXPECT_EQ (rig->getMouse().hint, "Detune  0.25 st  |  9 voices");
+    EXPECT_EQ (u.previewIds.size(), 9u) << "the preview holds the nine voices";
+    EXPECT_EQ (valuesOf (rig.view()), scrolled);
+
+    // During the first pull the wheel counts wherever the pointer is; a sideways swipe does nothing.
+    overlay.pullActive = true;
+    for (int i = 0; i < 9; ++i)
+        wheelOn (rig, {800.0f, 500.0f}, 0.0f, -1.0f);
+    EXPECT_EQ (u.voices, 2);
+    wheelOn (rig, {800.0f, 500.0f}, 1.0f, 0.0f);
+    EXPECT_EQ (u.voices, 2);
+    EXPECT_EQ (valuesOf (rig.view()), scrolled);
+}
+
+TEST (RollWheel, TheStampToolStepsFamiliesChordsAndInversionsAndAltStillZooms)
+{
+    rollrig::RollRig rig;
+    rig->getState().currentTool = 5;
+    auto& s = rig->getChords().selection;
+    const juce::Point<float> at (600.0f, 300.0f);
+    const auto before = valuesOf (rig.view());
+    const auto familySize = [&] (int family) { return (int) quillotone::chordFamilyChords (s, family).size(); };
+
+    struct Step
+    {
+        const char* name;
+        int family, index, inversion;
+        float dx, dy;
+        juce::ModifierKeys mods;
+        int wantFamily, wantIndex, wantInversion; // -1: the family's last chord
+    };
+    const Step steps[] = {
+        {"Ctrl up from Special", 5, 0, 0, 0.0f, 1.0f, ctrl, 6, 0, 0},
+        {"Ctrl up from Custom wraps to Single", 6, 0, 0, 0.0f, 1.0f, ctrl, 0, 0, 0},
+        {"Ctrl down from Single wraps to Custom", 0, 0, 0, 0.0f, -1.0f, ctrl, 6, 0, 0},
+        {"Ctrl keeps the index inside the family", 1, 40, 0, 0.0f, 1.0f, ctrl, 2, -1, 0},
+        {"the wheel wraps the chord within its family", 2, -1, 0, 0.0f, 1.0f, {}, 2, 0, 0},
+        {"and back", 2, 0, 0, 0.0f, -1.0f, {}, 2, -1, 0},
+        {"Shift lifts the inversion", 2, 0, 1, 0.0f, 1.0f, shift, 2, 0, 2},
+        {"to tones - 1 at most", 2, 0, 2, 0.0f, 1.0f, shift, 2, 0, 2},
+        {"and not below root position", 2, 0, 0, 0.0f, -1.0f, shift, 2, 0, 0},
+        {"Shift takes a larger sideways delta", 2, 0, 1, -1.0f, 0.5f, shift, 2, 0, 0},
+    };
+    for (const auto& c : steps)
+    {
+        SCOPED_TRACE (c.name);
+        s.family = c.family;
+        s.index = c.index < 0 ? familySize (c.family) - 1 : c.index;
+        s.inversion = c.inversion;
+        wheelOn (rig, at, c.dx, c.dy, c.mods);
+        EXPECT_EQ (s.family, c.wantFamily);
+        EXPECT_EQ (s.index, c.wantIndex < 0 ? familySize (c.wantFamily) - 1 : c.wantIndex);
+        EXPECT_EQ (s.inversion, c.wantInversion);
+        EXPECT_EQ (valuesOf (rig.view()), before) << "the stamp's wheel never zooms or scrolls";
+    }
+
+    // On a trackpad a step needs 0.15 in one direction; turning back starts counting again.
+    s.family = 2;
+    s.index = 0;
+    wheelOn (rig, at, 0.0f, 0.1f, {}, true);
+    EXPECT_EQ (s.index, 0);
+    wheelOn (rig, at, 0.0f, -0.1f, {}, true);
+    EXPECT_EQ (s.index, 0) << "the reversal restarted the count";
+    wheelOn (rig, at, 0.0f, -0.1f, {}, true);
+    EXPECT_EQ (s.index, familySize (2) - 1);
+    wheelOn (rig, at, 0.0f, 0.3f, {}, true, true);
+    EXPECT_EQ (s.index, familySize (2) - 1) << "momentum does not step";
+
+    wheelOn (rig, at, 0.0f, 1.0f, alt);
+    EXPECT_FLOAT_EQ (rig.view().zoomY, before.zoomY * std::exp (0.3f * AppSettings::instance().mouseWheelSpeed));
+    EXPECT_EQ (s.family, 2);
+}
+
+TEST (RollWheel, AStepWhileTheChordSoundsVoicesItAgainOnItsOwnChannels)
+{
+    QuillotoneAudioProcessor processor;
+    rollrig::RollRig rig (1000, 600, &processor);
+    std::vector<juce::MidiMessage> sent;
+    rig->getMouse().uiMidiOut = [&sent] (const juce::MidiMessage& m) { sent.push_back (m); return true; };
+    rig->getState().currentTool = 5;
+    auto& s = rig->getChords().selection;
+    auto& sounding = rig->getMouse().chordAudition;
+    const float rowY = rig.at (0.0, 62.0).y;
+    const int root = rig.view().yToNoteNumber (rowY);
+    ASSERT_EQ (root, 62);
+
+    // Sixteen tones and a bass below: the fifteenth tone on, every later one shares channel 15.
+    std::vector<int> wide;
+    for (int i = 0; i < 16; ++i)
+        wide.push_back (i);
+    s.custom = {{"Wide", wide}};
+    struct Case
+    {
+        const char* name;
+        int family, index;
+        bool bass;
+    };
+    for (const auto& c : {Case {"a triad", 2, 0, false}, Case {"sixteen tones and a bass", 6, 0, true}})
+    {
+        SCOPED_TRACE (c.name);
+        sent.clear();
+        sounding.sounding = true;
+        sounding.pitches = {60, 64, 67};
+        sounding.channels = {2, 3};
+        sounding.root = 60;
+        rig->getMouse().stampWheel.bassOn = c.bass;
+        rig->getMouse().stampWheel.bassBelow = true;
+        s.family = c.family;
+        s.index = c.index;
+        s.inversion = 0;
+        wheelOn (rig, {600.0f, rowY}, 0.0f, c.family == 6 ? 1.0f : -1.0f); // the custom family wraps onto itself
+        const auto& chord = quillotone::currentStampChord (s);
+        const auto intervals = quillotone::applyChordInversion (chord.intervals, s.inversion);
+
+        ASSERT_GE (sent.size(), 3u);
+        const int offChannels[] = {2, 3, 16};
+        const int offPitches[] = {60, 64, 67};
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_TRUE (sent[(size_t) i].isNoteOff());
+            EXPECT_EQ (sent[(size_t) i].getChannel(), offChannels[i]);
+            EXPECT_EQ (sent[(size_t) i].getNoteNumber(), offPitches[i]);
+        }
+        // Then per tone: a centred bend, that channel's expression, the note-on at velocity 100.
+        std::vector<std::pair<int, int>> tones; // (pitch, channel)
+        int bendChannel = -1;
+        for (size_t i = 3; i < sent.size(); ++i)
+        {
+            const auto& m = sent[i];
+            if (m.isPitchWheel())
+            {
+                EXPECT_EQ (bendChannel, -1) << "a bend before the previous tone's note-on";
+                EXPECT_EQ (m.getPitchWheelValue(), 8192);
+                bendChannel = m.getChannel();
+            }
+            else if (m.isNoteOn())
+            {
+                EXPECT_EQ (m.getChannel(), bendChannel);
+                EXPECT_EQ (m.getVelocity(), 100);
+                tones.emplace_back (m.getNoteNumber(), m.getChannel());
+                bendChannel = -1;
+            }
+            else
+                EXPECT_EQ (m.getChannel(), bendChannel) << "expression on the tone's own channel";
+        }
+        const size_t expected = intervals.size() + (c.bass ? 1u : 0u);
+        ASSERT_EQ (tones.size(), expected);
+        for (size_t i = 0; i < intervals.size(); ++i)
+        {
+            EXPECT_EQ (tones[i].first, std::clamp (root + intervals[i], 0, 127));
+            EXPECT_EQ (tones[i].second, std::min (2 + (int) i, 15));
+        }
+        if (c.bass)
+        {
+            EXPECT_EQ (tones.back().first, root - 12);
+            EXPECT_EQ (tones.back().second, 15);
+            EXPECT_EQ (sounding.bassChannel, 15);
+        }
+        EXPECT_EQ (sounding.pitches.size(), expected);
+        EXPECT_EQ (sounding.root, root);
+    }
+
+    // Nothing sounds: a step sends nothing.
+    sent.clear();
+    sounding = {};
+    s.family = 2;
+    wheelOn (rig, {600.0f, rowY}, 0.0f, 1.0f);
+    EXPECT_TRUE (sent.empty());
 }
 
 TEST (RollWheel, APinchZoomsBothWaysAboutThePointer)

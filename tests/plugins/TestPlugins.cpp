@@ -270,7 +270,7 @@ namespace testplugins
                         v.phase2 = std::fmod (v.phase2 + 2.0 * freq / sampleRate, 1.0);
                         float sample = (float)std::sin (juce::MathConstants<double>::twoPi * v.phase);
                         if (withTimbre)
-                            sample += 0.5f * timbre[(size_t)v.channel] * (float)std::sin (juce::MathConstants<double>::twoPi * v.phase2);
+                            sample += timbre[(size_t)v.channel] * (float)std::sin (juce::MathConstants<double>::twoPi * v.phase2);
                         float a = v.amp * v.velocity;
                         if (withPressure)
                             a *= pressure[(size_t)v.channel];

@@ -78,11 +78,7 @@ void QuillotoneAudioProcessorEditor::installHostedPanelRows()
         if (paramStrip.onMpeGuide)
             paramStrip.onMpeGuide (processor.getSynthHost().getPluginName(), guideText.isEmpty() ? juce::String (noGuideText) : guideText);
     };
-    hostedPanel.onMpeCheck = [this]
-    {
-        if (startMpeCheck)
-            startMpeCheck();
-    };
+    hostedPanel.onMpeCheck = [this] { startMpeCheck(); };
     paramStrip.onMpeCheck = hostedPanel.onMpeCheck;
     hostedPanel.onStripFlag = [this] (bool on)
     {

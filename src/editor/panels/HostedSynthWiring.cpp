@@ -50,6 +50,15 @@ void QuillotoneAudioProcessorEditor::installScannerHooks()
             }
         return 3;
     };
+    hostedPanel.onQuickScan = [this] (bool forced)
+    {
+        processor.getPluginScanner()->startQuickScan (forced,
+                                                      [safe = juce::Component::SafePointer<QuillotoneAudioProcessorEditor> (this)]
+                                                      {
+                                                          if (safe != nullptr)
+                                                              safe->hostedPanel.refreshSynthBrowser();
+                                                      });
+    };
     startDeepScan = [this]
     {
         auto* scanner = processor.getPluginScanner();
@@ -74,7 +83,9 @@ void QuillotoneAudioProcessorEditor::checkHostedSynthSetup()
     quillotone::HostedSynthSetupCheck::Inputs in;
     in.ready = host.isReady();
     in.busy = host.loadPending.load();
-    in.canAsk = confirmDialog == nullptr && !isAnyOverlayOpen() && !hostedPanel.isHiddenForModal();
+    const auto& rollPanels = pianoRoll.getPanels();
+    const bool rollPanelShown = rollPanels.anyModalOpen() || rollPanels.helpOverlayOpen || rollPanels.shortcutEditorOpen;
+    in.canAsk = confirmDialog == nullptr && !isAnyOverlayOpen() && !rollPanelShown && !hostedPanel.isHiddenForModal();
     in.outputMode = sketch.midiOutputMode;
     in.multiChannel = sketch.multiChannelOut;
     in.memberBend = sketch.mpePitchBendRange;

@@ -48,6 +48,11 @@ void QuillotoneAudioProcessorEditor::installRollRequests()
         hostedPanel.destroyFloatWindow();
     };
 
+    // The processor asks whether the roll lets an edit go ahead.
+    processor.editBlockedQuery = [this] { return pianoRoll.checkEditBlocked().isNotEmpty(); };
+    gamepadToRoll = [this] (const quillotone::GamepadState& state, const quillotone::ButtonEdges& edges)
+    { pianoRoll.handleGamepad (state, edges, quillotone::GamepadManager::getInstance().stickScale); };
+
     // The standalone program's game controller goes to the roll.
     if (PlatformWindowing::get().isStandalone() && AppSettings::instance().gamepadEnabled)
     {

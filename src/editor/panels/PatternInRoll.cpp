@@ -51,9 +51,7 @@ void QuillotoneAudioProcessorEditor::showPatternInRoll (int patternId, double of
     if (&pianoRoll.getSequence() != pattern->sequence || pianoRoll.getPatternOffsetBeats() != offsetBeats)
     {
         dropToolsInProgress (pianoRoll);
-        pianoRoll.rebindSequence (*pattern->sequence, offsetBeats);
-        pianoRoll.resyncFromSequence();
-        pianoRoll.repaint();
+        pianoRoll.setNoteSequence (pattern->sequence, offsetBeats);
     }
     pianoRoll.showStatusMessage ("Editing " + juce::String (pattern->name), 1400);
     playlistView.repaint();

@@ -2,6 +2,7 @@
 // synths the scanner found, a scan and an unload, as data; and what each choice does.
 #include "editor/QuillotoneAudioProcessorEditor.h"
 
+#include "hosting/PluginScanner.h"
 #include "hosting/SynthHost.h"
 #include "processor/InstrumentSelection.h"
 #include "processor/QuillotoneAudioProcessor.h"
@@ -51,8 +52,16 @@ QuillotoneAudioProcessorEditor::MenuEntries QuillotoneAudioProcessorEditor::buil
     return m;
 }
 
+void QuillotoneAudioProcessorEditor::ensureSynthList()
+{
+    auto* scanner = processor.getPluginScanner();
+    if (!scanner->hasResults() && !scanner->loadCachedList())
+        hostedPanel.startQuickScan (false);
+}
+
 void QuillotoneAudioProcessorEditor::showSynthPicker()
 {
+    ensureSynthList();
     // Under the panel's synth button.
     auto menu = pluginoptions::toPopupMenu (buildSynthPickerMenu());
     const auto button = hostedPanel.localAreaToGlobal (hostedPanel.getSynthButtonArea());

@@ -82,9 +82,7 @@ int countOtherInstances (QuillotoneAudioProcessor* p)
 {
     if (p == nullptr)
         return 0;
-    auto& registry = InstanceRegistry::get();
-    const int all = registry.getNumInstances();
-    return std::max (0, all - (registry.isRegistered (p->getLinks().getKey()) ? 1 : 0));
+    return InstanceRegistry::get().countOtherInstances (p->getLinks().getKey());
 }
 
 void storeSoloCount (QuillotoneAudioProcessor* p, int count)

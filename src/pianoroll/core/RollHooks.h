@@ -54,6 +54,8 @@ struct RollHooks
     std::function<void()> endToolWindowEdit;
     std::function<void()> showToolCursor; // the roll's cursor becomes its current tool's
     std::function<void()> openMidiSettings; // the editor's MIDI settings dialog (empty: none)
+    // What a note drawn by the pointer takes after it went in (its defaults and its row's colour).
+    std::function<void (int id, int noteNumber)> finishNewNote;
     // Hands files to another program as an external drag (empty: JUCE's external file drag, XDND
     // on Linux, with moving not allowed); false when no drag started.
     std::function<bool (const juce::StringArray& files)> dragFilesOut;

@@ -47,6 +47,9 @@ struct RollState
     float cameraFollowSmoothing = 0.5f;
 
     int dragMode = 0; // 3 and 4 are note drags
+    // Entering drag mode 12: the scroll position and whether following was off, to go back to.
+    float dragModeScrollX = 0.0f, dragModeScrollY = 0.0f;
+    bool dragModeFollowWasOff = false;
     bool initialScrollDone = false;
     bool childBoundsGuard = false;
 

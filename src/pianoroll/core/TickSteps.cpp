@@ -43,6 +43,12 @@ int chordStampRootNoteId (const RollContext& c)
 void setDragMode (RollContext& c, int mode)
 {
     c.state.dragMode = mode;
+    if (mode == 12)
+    {
+        c.state.dragModeScrollX = c.view.scrollX;
+        c.state.dragModeScrollY = c.view.scrollY;
+        c.state.dragModeFollowWasOff = c.state.followPlayhead == 0;
+    }
     if (c.processor != nullptr)
         c.processor->setNoteDragFlag (mode == 3 || mode == 4);
 }

@@ -420,6 +420,7 @@ void drawExpressionLane (juce::Graphics& g, const RollFrame& f, juce::Rectangle<
         g.setColour (juce::Colour (f.colours.lightTheme ? 0xFF555555u : 0xFFC5BEB0u).withAlpha ((juce::uint8) 0x80));
         g.drawText ("Select a note to edit expression", lane, juce::Justification::centred, false);
     }
+    drawHoverPointRing (g, f, lane);
 }
 
 } // namespace quillotone

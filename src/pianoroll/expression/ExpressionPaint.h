@@ -13,6 +13,8 @@ void drawVelocityPanel (juce::Graphics&, const RollFrame&, HitZones&);
 void drawLaneBackground (juce::Graphics&, const RollFrame&, juce::Rectangle<float> lane);
 void drawVelocityLane (juce::Graphics&, const RollFrame&, juce::Rectangle<float> lane);
 void drawExpressionLane (juce::Graphics&, const RollFrame&, juce::Rectangle<float> lane);
+// The ring around the lane point the pointer last hovered (none while a lane gesture runs).
+void drawHoverPointRing (juce::Graphics&, const RollFrame&, juce::Rectangle<float> lane);
 
 // The velocity stems as the lane draws them: one per start beat unless selected, one per chop slice.
 struct VelocityStem

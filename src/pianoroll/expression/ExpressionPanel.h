@@ -115,6 +115,8 @@ struct ExpressionPanelState
     juce::Rectangle<float> snapToggleRect, lockToggleRect, recToggleRect, simplifyToggleRect;
     juce::Rectangle<float> stripRect, rulerRect, laneRect; // empty while the panel is closed (but the strip)
     juce::Point<float> pointer { -1.0e6f, -1.0e6f };          // for the tabs' hover brightening
+    // The note lane point under the pointer (the last move over the lane), marked with a ring.
+    int hoverNoteId = -1, hoverPointIndex = -1;
 
     // The selected notes' faint curves in a note lane, kept while what they show stays the same.
     expression::FaintCurveLayer faintCurves;

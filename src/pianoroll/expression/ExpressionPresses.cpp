@@ -271,6 +271,7 @@ void ExpressionPress::release (const PointerEvent& e)
     if (p.anyLaneGesture())
         noteRelease (e);
     p.laneResizing = false;
+    p.hoverNoteId = p.hoverPointIndex = -1; // the press may have added or removed points: the next move finds it again
     p.velocityDragging = false;
     p.velocityDragNoteId = -1;
     p.velocityUndoPending = false;

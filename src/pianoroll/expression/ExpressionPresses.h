@@ -5,10 +5,11 @@
 #include "pianoroll/expression/ExpressionPanel.h"
 #include "pianoroll/mouse/RollPointer.h"
 
-class NoteSequence;
+#include "model/NoteSequence.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 // The expression panel's presses, drags, releases and wheel, over the rectangles its last paint
 // recorded. Each press that changes the model records one undo step before its first change.
@@ -61,5 +62,10 @@ namespace expression
     void rebuildNoteExpressionLfos (NoteSequence&, int noteId);
     // Wheel over the visible tab row of the open panel: the row scrolls. True when it took the wheel.
     bool wheelOverTabs (ExpressionPanelState&, bool panelOpen, juce::Point<float> at, float deltaX, float deltaY, float uiScale);
+    // A pointer move (or leaving the roll: no position): keeps the pointer for the tabs' brightening and
+    // the note lane point within 10 px of it (of the current and the selected notes, nearest first) for
+    // the hover ring. Returns what must be painted again, empty when nothing shown changed.
+    juce::Rectangle<int> trackPointer (ExpressionPanelState&, const RollView&, const RollState&, const NoteSequence::NoteList&,
+                                       std::optional<juce::Point<float>> at);
 } // namespace expression
 } // namespace quillotone

@@ -113,6 +113,8 @@ void selectAllNotes (KeyTarget& t)
             if (none || sel.noteIds.count (n.id) != 0)
                 for (int i = 0; i < (int) n.pitchPoints.size(); ++i)
                     t.mouse.selectedPoints.insert ({ n.id, i });
+        // Chosen as a group, as a box of points would be.
+        t.mouse.gestures.pointsFromBox = t.mouse.selectedPoints;
         t.roll.repaint();
         return;
     }

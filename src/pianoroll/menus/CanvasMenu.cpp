@@ -105,7 +105,9 @@ namespace quillotone::menus
         }
         int index = 0;
         bool triplet = false, dotted = false;
-        if (id == gridAuto)
+        if (id == gridStraight || id == gridTripletToggle) // the grid kind only; the index stays
+            index = s.gridDivisionChoice, triplet = id == gridTripletToggle;
+        else if (id == gridAuto)
             index = -1;
         else if (id == gridAutoTriplet)
             index = -1, triplet = true;

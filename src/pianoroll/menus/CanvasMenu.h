@@ -30,6 +30,8 @@ namespace quillotone::menus
     // the fixed straight (Bar..1/64), triplet (1/8T..1/64T) and dotted (1/4D..1/32D) divisions.
     enum GridMenuId
     {
+        gridStraight = 1,      // from other menus: straight or triplet, the division kept
+        gridTripletToggle = 2,
         gridAutoTriplet = 59,
         gridAuto = 60,
         gridBar = 61,       // 61..66: Bar, 1/4 .. 1/64 (division index id - 61)

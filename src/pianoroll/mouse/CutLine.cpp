@@ -1,6 +1,7 @@
 #include "pianoroll/mouse/CutLine.h"
 
 #include "model/CurveEvaluation.h"
+#include "pianoroll/expression/ExpressionPresses.h"
 #include "pianoroll/mouse/NoteCreation.h"
 
 #include <algorithm>
@@ -105,7 +106,18 @@ namespace quillotone::cut
                           });
         }
 
-        // A note leaving its stack group; a group left with one member is no group.
+        // A group left with one member is no group.
+        void freeLoneMember (NoteSequence& seq, int group)
+        {
+            std::vector<int> rest;
+            for (const auto& n : seq.getNotes())
+                if (n.stackGroup == group)
+                    rest.push_back (n.id);
+            if (rest.size() == 1)
+                seq.editNote (rest.front(), [] (NoteData& n) { n.stackGroup = 0; });
+        }
+
+        // A note leaving its stack group.
         void leaveGroup (NoteSequence& seq, int id)
         {
             const auto note = seq.findNote (id);
@@ -113,12 +125,7 @@ namespace quillotone::cut
                 return;
             const int group = note->stackGroup;
             seq.editNote (id, [] (NoteData& n) { n.stackGroup = 0; });
-            std::vector<int> rest;
-            for (const auto& n : seq.getNotes())
-                if (n.stackGroup == group)
-                    rest.push_back (n.id);
-            if (rest.size() == 1)
-                seq.editNote (rest.front(), [] (NoteData& n) { n.stackGroup = 0; });
+            freeLoneMember (seq, group);
         }
     } // namespace
 
@@ -149,13 +156,26 @@ namespace quillotone::cut
         double lastLeftLength = -1.0;
         for (const auto& [id, beat] : cuts)
         {
+            const auto source = seq.findNote (id);
             const auto [left, right] = seq.splitNoteAt (id, beat);
             if (left < 0)
                 continue;
             pieces.push_back ({left, right});
+            // The pieces take new ids and leave the source's stack group: the selection and the
+            // current note follow them, and a group left with one member is no group.
+            if (roll.selectedNoteIds().erase (id) > 0)
+                roll.selectedNoteIds().insert ({left, right});
+            if (roll.currentNoteId() == id)
+                roll.setCurrentNoteId (left);
+            if (source && source->stackGroup > 0)
+                freeLoneMember (seq, source->stackGroup);
             rebaseRightPiece (seq, right);
-            roll.rebuildNoteLfoPoints (left);
-            roll.rebuildNoteLfoPoints (right);
+            // The split leaves the curves of LFOs that spanned the cut for us to generate.
+            for (const int half : {left, right})
+            {
+                roll.rebuildNoteLfoPoints (half);
+                expression::rebuildNoteExpressionLfos (seq, half);
+            }
             if (const auto l = seq.findNote (left))
                 lastLeftLength = l->lengthBeats;
         }

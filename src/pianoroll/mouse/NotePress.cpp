@@ -645,6 +645,7 @@ namespace quillotone::press
         if (!g.undoPending)
         {
             roll.sequence().undo();
+            roll.copyGrooveFromSequence(); // the step taken back carries the groove of the press
             roll.sequence().pushUndoState();
         }
         roll.resync();

@@ -1,4 +1,5 @@
 #include "pianoroll/mouse/PressChain.h"
+#include "pianoroll/expression/CurveLaneButtons.h"
 
 #include "pianoroll/menus/RightPress.h"
 #include "pianoroll/mouse/CameraTool.h"
@@ -160,6 +161,19 @@ namespace quillotone::presses
             const auto area = r.noteArea();
             return e.right && e.clicks >= 2 && !r.rightPressClearedSelection() && e.y >= area.getY() && e.x >= area.getX();
         }
+        // The curve-lane buttons at the grid's right edge choose the curve the notes' presses edit.
+        bool curveLaneButton (RollPointer& r, const PointerEvent& e)
+        {
+            const auto grid = r.noteArea();
+            return canvasScanClosed (r, e) && e.left && grid.getHeight() > 0.0f
+                   && curvelanes::buttonAt ({e.x, e.y}, grid.getRight(), grid.getY(), grid.getBottom(), r.uiScale()) >= 0;
+        }
+        bool curveLanePress (RollPointer& r, const PointerEvent& e)
+        {
+            const auto grid = r.noteArea();
+            r.setCurveLayer (curvelanes::layerOf (curvelanes::buttonAt ({e.x, e.y}, grid.getRight(), grid.getY(), grid.getBottom(), r.uiScale())));
+            return true;
+        }
         bool toolButtonsOrMarkers (RollPointer& r, const PointerEvent& e)
         {
             return topbarpress::toolButtonAt (r, e) >= 0 || topbarpress::inMarkerBand (r, e);
@@ -261,6 +275,7 @@ namespace quillotone::presses
             {6, "repeatSpan", repeatSpanShown, repeatSpanPress},
             {0, "hoverAndFocus", canvasScanClosed, hoverAndFocus, true},
             {7, "recordArm", recordArm, nullptr}, // the record-arm popup comes with recording
+            {8, "curveLaneButtons", curveLaneButton, curveLanePress}, // over the grid: before its presses
             {8, "gridPressesBeforeTools", canvasScanClosed, press::gridBeforeTools},
             {9, "lfoHandles", selectedLfo, lfoHandles},
             {0, "staleGestureReset", nullptr, staleReset, true},

@@ -1,6 +1,8 @@
 #include "pianoroll/mouse/RollMouse.h"
 
 #include "pianoroll/core/TickSteps.h"
+#include "pianoroll/core/ViewScroll.h"
+#include "pianoroll/paint/TimelinePaint.h"
 #include "pianoroll/mouse/DragChain.h"
 #include "pianoroll/mouse/NotePress.h"
 #include "pianoroll/mouse/RepeatSpan.h"
@@ -84,12 +86,48 @@ namespace quillotone
             };
             mouse.modTipPoll.startTimer (33);
         }
+
+        // The navigator over the roll's view, its painted rectangles and the popup's docking.
+        template <typename Fn>
+        auto withNavigator (RollContext& ctx, RollMouse& mouse, Fn&& fn)
+        {
+            auto* editor = dynamic_cast<PianoRollEditor*> (&ctx.component);
+            static NavBarState detached; // a roll outside an editor has no painted navigator
+            auto& nav = editor != nullptr ? editor->getTimelinePaint().nav : detached;
+            const bool playing = editor != nullptr && editor->isPlaying();
+            navigator::Target t { ctx.view, nav, mouse.navigator, ctx.panels.navRowEnabled, ctx.panels.navRowCollapsed,
+                                  isFollowingPlayback (ctx.state, playing), ctx.model.localNotes, currentUiScaleFactor(),
+                                  getScrollableEndBeat (ctx), [&ctx] { ctx.repaint(); },
+                                  [editor] {
+                                      if (editor != nullptr)
+                                          editor->refreshTopBarLayout();
+                                  },
+                                  [&ctx] { ctx.panels.tuningPanelOpen = true; },
+                                  [editor] (juce::Rectangle<float> button) {
+                                      if (editor != nullptr)
+                                          editor->showSnapMenu (button);
+                                  } };
+            return fn (t);
+        }
     } // namespace
+
+    void attachPointerAudition (RollContext& ctx, RollMouse& mouse) { attachAudition (ctx, mouse); }
+
+    bool navigatorDrag (RollContext& ctx, RollMouse& mouse, juce::Point<float> p)
+    {
+        if (!mouse.navigator.pressConsumed)
+            return false;
+        withNavigator (ctx, mouse, [p] (navigator::Target& t) { return navigator::mouseDrag (t, p); });
+        return true; // the navigator took the press: the rest of the chain has nothing of this gesture
+    }
 
     void handleMouseDown (RollContext& ctx, RollMouse& mouse, const juce::MouseEvent& e)
     {
         attachAudition (ctx, mouse);
         toolhint::clear (mouse.toolHint, hintRepaint (ctx));
+        // The navigator sits over everything else the press could find.
+        if (withNavigator (ctx, mouse, [&e] (navigator::Target& t) { return navigator::mouseDown (t, e.getPosition().toFloat()); }))
+            return setDragMode (ctx, 0);
         RollPointerAdapter roll (ctx, mouse);
         presses::run (roll, PointerEvent::from (e));
         setDragMode (ctx, static_cast<int> (mouse.gestures.dragMode));
@@ -135,6 +173,11 @@ namespace quillotone
     void handleMouseUp (RollContext& ctx, RollMouse& mouse, const juce::MouseEvent& e)
     {
         toolhint::clear (mouse.toolHint, hintRepaint (ctx));
+        if (std::exchange (mouse.navigator.pressConsumed, false))
+        {
+            navigator::mouseUp (mouse.navigator);
+            return setDragMode (ctx, 0);
+        }
         RollPointerAdapter roll (ctx, mouse);
         if (release::run (roll, PointerEvent::from (e)).exit)
             release::exitStep (roll, mouse.versionAtLastExit);
@@ -143,6 +186,9 @@ namespace quillotone
 
     void handleMouseMove (RollContext& ctx, RollMouse& mouse, const juce::MouseEvent& e)
     {
+        const auto navCursor = withNavigator (ctx, mouse, [&e] (navigator::Target& t) { return navigator::cursorAt (t, e.getPosition().toFloat()); });
+        if (navCursor.has_value() && ctx.component.getMouseCursor() != *navCursor)
+            ctx.component.setMouseCursor (*navCursor);
         RollPointerAdapter roll (ctx, mouse);
         if (presses::hoverErase (roll, PointerEvent::from (e)))
             ctx.component.setMouseCursor (juce::MouseCursor::CrosshairCursor);

@@ -3,6 +3,8 @@
 #include "pianoroll/mouse/Audition.h"
 #include "pianoroll/mouse/Gestures.h"
 #include "pianoroll/mouse/HoverGeometry.h"
+#include "pianoroll/mouse/Navigator.h"
+#include "pianoroll/mouse/WheelState.h"
 #include "pianoroll/mouse/ToolHint.h"
 #include "pianoroll/mouse/ProbeFile.h"
 #include "pianoroll/mouse/RollPointer.h"
@@ -40,6 +42,10 @@ namespace quillotone
         juce::String hint;
         bool holdEraseHover = false;
         bool wheelZoomActive = false; // a wheel zoom ran: its momentum tail is dropped
+        navigator::DragState navigator;  // the navigator's drags (the strip or its popup)
+        wheel::StampWheel stampWheel;
+        wheel::ChordAuditionVoices chordAudition;
+        wheel::UnisonOverlay unisonOverlay;
         // The Brush panel as last painted, and where the user moved it from its home.
         BrushPanelLayout brushPanel;
         juce::Point<float> brushPanelOffset;
@@ -70,6 +76,10 @@ namespace quillotone
     bool tickPointer (RollContext& ctx, RollMouse& mouse);
     // The held right presses whose 250 ms have passed open their menus (rightpress::openHeldPressMenus).
     bool openHeldPressMenus (RollContext& ctx, RollMouse& mouse);
+    // The pointer audition speaks to the roll's processor now (it may be set after the roll is made).
+    void attachPointerAudition (RollContext& ctx, RollMouse& mouse);
+    // The navigator's drag (drag entry 27); true while the navigator owns the gesture.
+    bool navigatorDrag (RollContext& ctx, RollMouse& mouse, juce::Point<float> p);
     // The hint bubble from the pointer (roll pixels) and the live modifiers; the poll calls it too.
     void updateToolHint (RollContext& ctx, RollMouse& mouse, juce::Point<float> pointer);
 } // namespace quillotone

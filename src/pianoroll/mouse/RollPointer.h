@@ -207,6 +207,7 @@ namespace quillotone
         virtual std::pair<int, int> hitTestLfoCurve (float /*x*/, float /*y*/) const { return {-1, -1}; }
 
         // ---- Curve editing ----
+        virtual void setCurveLayer (int /*layer*/) {}
         virtual int curveLayer() const { return 0; }          // 0 pitch curves; 1..3 expression lanes
         virtual int selectedLfoNoteId() const { return -1; }  // the note whose LFO is selected
         // A mouse binding of the tool catalogue (0 "Highlight Select", 1 "Add Pitch Points") held now.
@@ -249,6 +250,8 @@ namespace quillotone
         virtual bool isOverTraceScan (float /*x*/, float /*y*/) const { return false; }
         virtual std::pair<double, double> traceScanPointAt (float x, float y) const { return {xToBeat (x), yToPitch (y)}; }
         virtual std::shared_ptr<const void> scanSnapshot() const { return {}; }
+        // A finished trace of (beat, pitch) points becomes notes.
+        virtual void commitTraceStroke (const std::vector<std::pair<double, double>>& /*points*/) { runEntryPoint ("Trace"); }
         // The roll's two-line notice (the status line carries it where there is none).
         virtual void showToast (const juce::String& title, const juce::String& subtitle)
         {
@@ -399,6 +402,8 @@ namespace quillotone
         // A monotonic millisecond counter for holds and timed presses, so that a change of the
         // wall clock neither fires nor blocks them (tests move it by hand).
         virtual double monotonicMs() const { return juce::Time::getMillisecondCounterHiRes(); }
+        // After an undo: the groove the sequence keeps (on, swing, tighten, division) back into the roll's.
+        virtual void copyGrooveFromSequence() {}
         // The pitch-point menu of a held right press (the point menus bring it).
         virtual void showPitchPointMenu (int /*noteId*/, int /*pointIndex*/, float /*x*/, float /*y*/) {}
 

@@ -1,4 +1,6 @@
 #include "pianoroll/mouse/RollPointerAdapter.h"
+
+#include "pianoroll/scan/RollExtraction.h"
 #include "pianoroll/mouse/ExportDrag.h"
 #include "pianoroll/mouse/RepeatSpan.h"
 
@@ -69,6 +71,8 @@ namespace quillotone
 
     bool RollPointerAdapter::delegateDrag (DragDelegate d, const PointerEvent& e)
     {
+        if (d == DragDelegate::navigator)
+            return navigatorDrag (ctx, mouse, {e.x, e.y});
         return d == DragDelegate::repeatSpan && repeat::drag (*this, e);
     }
     bool RollPointerAdapter::isEdoMode() const { return ctx.view.isEdoMode(); }
@@ -220,6 +224,12 @@ namespace quillotone
     {
         const auto* a = activeAnalyser (ctx);
         return a != nullptr ? std::shared_ptr<const void> (a->getLatestSnapshot()) : nullptr;
+    }
+
+    void RollPointerAdapter::commitTraceStroke (const std::vector<std::pair<double, double>>& points)
+    {
+        if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+            roll->getExtraction().commitTrace (points);
     }
 
     void RollPointerAdapter::showToast (const juce::String& title, const juce::String& subtitle)
@@ -436,6 +446,12 @@ namespace quillotone
     std::int64_t RollPointerAdapter::wallMs() const
     {
         return ctx.hooks.clocks.wallMs ? ctx.hooks.clocks.wallMs() : juce::Time::currentTimeMillis();
+    }
+
+    void RollPointerAdapter::copyGrooveFromSequence()
+    {
+        if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+            roll->copyGrooveFromSequence();
     }
 
     double RollPointerAdapter::monotonicMs() const

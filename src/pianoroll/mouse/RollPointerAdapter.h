@@ -80,6 +80,7 @@ namespace quillotone
         bool traceModeOn() const override { return mouse.traceMode; }
         bool isOverTraceScan (float x, float y) const override;
         std::shared_ptr<const void> scanSnapshot() const override;
+        void commitTraceStroke (const std::vector<std::pair<double, double>>& points) override;
         void showToast (const juce::String& title, const juce::String& subtitle) override;
 
         MouseGestures& gestures() override;
@@ -137,12 +138,23 @@ namespace quillotone
         void setHoveredNote (int id) override;
         std::int64_t wallMs() const override;
         double monotonicMs() const override;
+        void copyGrooveFromSequence() override;
         double pixelsToPitchSpan (double pitch, float dy) const override;
         scale::Lock scaleLock() const override;
+        void finishNewNote (int id, int noteNumber) override
+        {
+            if (ctx.hooks.finishNewNote)
+                ctx.hooks.finishNewNote (id, noteNumber);
+        }
         void saveSettings() override;
         float keyColumnWidth() const override { return (float) ctx.view.keyColumnWidth; }
         void storeKeyColumnWidth (int pixels) override;
         int curveLayer() const override { return ctx.state.curveLayer; }
+        void setCurveLayer (int layer) override
+        {
+            ctx.state.curveLayer = layer;
+            ctx.repaint();
+        }
         void showNoteMenu (int noteId) override;
         void showGhostNoteMenu (int noteId) override;
         void showCanvasMenu() override;

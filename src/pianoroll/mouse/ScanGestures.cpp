@@ -68,13 +68,13 @@ namespace quillotone::press
         if (g.trace.active)
         {
             const bool changed = roll.scanSnapshot() != g.trace.snapshot;
-            const bool stroke = g.trace.points.size() >= 2;
+            const auto points = std::move (g.trace.points);
             g.trace = {};
             g.later.traceActive = false;
             if (changed)
                 roll.showToast ("Scan changed", "Trace again over the new scan");
-            else if (stroke)
-                roll.runEntryPoint ("Trace"); // the scan's note extraction turns the stroke into notes
+            else if (points.size() >= 2)
+                roll.commitTraceStroke (points); // the scan's note extraction turns the stroke into notes
             roll.setPointerCursor (roll.tool() == RollTool::brush ? juce::MouseCursor::CrosshairCursor
                                                                   : juce::MouseCursor::NormalCursor);
             roll.repaintRoll();

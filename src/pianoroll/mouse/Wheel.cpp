@@ -1,5 +1,8 @@
 #include "pianoroll/mouse/Wheel.h"
 
+#include "pianoroll/keys/NoteKeys.h"
+#include "pianoroll/keys/UnisonPreview.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -108,6 +111,29 @@ namespace quillotone::wheel
         bool bothTiny (Target&, const Event& e) { return tiny (e.dx) && tiny (e.dy); }
         Outcome nothing (Target&, const Event&) { return done ("tiny", false); }
 
+        bool inside (juce::Rectangle<float> r, const Event& e)
+        {
+            return r.getWidth() > 0.0f && r.getHeight() > 0.0f && r.contains (e.x, e.y);
+        }
+
+        // 2. Detuned Unison: the wheel over its rail or bar (or during the first pull) counts voices.
+        bool unisonOverlay (Target& t, const Event& e)
+        {
+            const auto& o = t.mouse.unisonOverlay;
+            return t.keys.unison.active && (o.pullActive || inside (o.railRect, e) || inside (o.barRect, e));
+        }
+        Outcome unisonVoices (Target& t, const Event& e)
+        {
+            if (tiny (e.dy))
+                return done ("unison", false);
+            auto& u = t.keys.unison;
+            u.voices = std::clamp (u.voices + (e.dy > 0.0f ? 1 : -1), 2, 9);
+            KeyTarget keys { t.roll, t.mouse, t.keys };
+            rebuildUnisonPreview (keys);
+            t.mouse.hint = "Detune  " + juce::String (u.spread, 2) + " st  |  " + juce::String (u.voices) + " voices";
+            return done ("unison", false); // the rebuild repaints
+        }
+
         // 3. The shortcuts overlay scrolls 80 px a wheel unit (its painter bounds the far end).
         bool helpOverlay (Target& t, const Event& e) { return t.keys.overlay.open && !tiny (e.dy); }
         Outcome helpScroll (Target& t, const Event& e)
@@ -130,6 +156,29 @@ namespace quillotone::wheel
             t.keys.performWheelValue = std::clamp (t.keys.performWheelValue + 0.15 * e.dy, 0.0, 1.0);
             return done ("performValue");
         }
+
+        // 13. The Stamp tool's pattern list.
+        bool stampPatternList (Target& t, const Event& e)
+        {
+            const auto& w = t.mouse.stampWheel;
+            return t.roll.state.currentTool == 5 && w.panelPage == 1 && inside (w.patternListRect, e) && !tiny (e.dy);
+        }
+        Outcome stampPatternScroll (Target& t, const Event& e)
+        {
+            auto& w = t.mouse.stampWheel;
+            w.patternListScroll = std::max (0.0f, w.patternListScroll - t.uiScale * 128.0f * e.dy * 0.46875f);
+            return done ("stampPatternList");
+        }
+
+        // 16. The wheel's value: dy, or with Shift the larger delta (dx only when strictly larger).
+        float stampValue (const Event& e) { return e.shift && std::abs (e.dx) > std::abs (e.dy) ? e.dx : e.dy; }
+
+        // 17. The Stamp tool steps its chord unless Alt zooms.
+        bool stampChords (Target& t, const Event& e)
+        {
+            return t.chords != nullptr && t.roll.state.currentTool == 5 && !tiny (stampValue (e)) && !e.alt;
+        }
+        Outcome stampStep (Target& t, const Event& e) { return stepStampChord (t, e, stampValue (e)); }
 
         // 18. Ctrl: horizontal zoom about the pointer; a swipe across zooms by -dx.
         bool ctrlHeld (Target&, const Event& e) { return e.ctrl; }
@@ -192,7 +241,7 @@ namespace quillotone::wheel
 
         const Row rows[] = {
             {1, "tiny", bothTiny, nothing},
-            {2, "unison", nullptr, nullptr},            // the voice count comes with Detuned Unison
+            {2, "unison", unisonOverlay, unisonVoices},
             {3, "helpOverlay", helpOverlay, helpScroll},
             {4, "scanLayerList", nullptr, nullptr},     // these come with the scan panel
             {5, "scanPanel", nullptr, nullptr},
@@ -202,10 +251,10 @@ namespace quillotone::wheel
             {9, "playbackSettings", nullptr, nullptr},
             {10, "tuningSnap", nullptr, nullptr},
             {11, "modal", modalOpen, swallow},
-            {13, "stampPatternList", nullptr, nullptr}, // the Stamp tool's uses come with it
-            {14, "expressionPanel", nullptr, nullptr},  // and the expression panel's with the panel
+            {13, "stampPatternList", stampPatternList, stampPatternScroll},
+            {14, "expressionPanel", nullptr, nullptr},  // the expression panel has no scrolled body yet
             {15, "performValue", performValue, performWheel},
-            {17, "stampChords", nullptr, nullptr},
+            {17, "stampChords", stampChords, stampStep},
             {18, "zoomTime", ctrlHeld, zoomTime},
             {19, "zoomRows", altHeld, zoomRows},
             {20, "shiftScroll", shiftHeld, scrollAcross},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pianoroll/chords/RollChords.h"
 #include "pianoroll/core/RollContext.h"
 #include "pianoroll/keys/RollKeys.h"
 #include "pianoroll/mouse/RollMouse.h"
@@ -40,6 +41,10 @@ namespace quillotone::wheel
         std::function<int()> canvasLength;
         float wheelSpeed = 1.0f;     // "mouseWheelSpeed"
         float trackpadSpeed = 4.0f;  // "trackpadScrollSpeed"
+        RollChords* chords = nullptr; // the Stamp tool's chord choice; null: no chord stepping
+        float uiScale = 1.0f;
+        std::function<int (int)> snapToScale = [] (int note) { return note; };
+        std::function<void()> wakeTimer; // the roll's 33 ms timer
     };
 
     // The wheel event's branch: its name ("" when none applied) and whether the roll repaints.
@@ -49,6 +54,12 @@ namespace quillotone::wheel
         bool repaint = false;
     };
     Outcome handleWheel (Target& t, const Event& e);
+
+    // The Stamp tool's wheel (WheelStamp.cpp): Ctrl steps the chord family, Shift the inversion, a
+    // plain wheel the chord; a sounding audition is voiced again on channels 2..15.
+    Outcome stepStampChord (Target& t, const Event& e, float v);
+    // Sends the chord the stamp shows at its hover row, after note-offs for the one sounding.
+    void revoiceChordAudition (Target& t);
 
     // The pinch: horizontal zoom about x, then vertical about y, by the same factor.
     void handleMagnify (Target& t, float x, float y, float scale);

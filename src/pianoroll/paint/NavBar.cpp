@@ -288,6 +288,8 @@ void drawNavBar (juce::Graphics& g, const RollFrame& f, HitZones&)
     const float K = (float) v.keyColumnWidth, W = (float) v.width, Y = (float) v.navBarHeight, N = (float) v.optionalRowHeight;
     s.bar = { K, Y, W - K, N };
     s.cornerIcon = { 0.0f, Y, K, N };
+    s.undockButton = s.cornerIcon;
+    s.snapButton = s.tuningSnapButton = {};
     if (N <= 0.0f || !g.getClipBounds().toFloat().intersects (s.bar.expanded (2.0f)))
         return;
     const juce::Colour accent (f.colours.accent);

@@ -32,6 +32,9 @@ struct NavBarState
     // As last painted; empty when not drawn.
     juce::Rectangle<float> bar, cornerIcon, leftArrow, rightArrow, dockButton, overviewArea, viewWindow;
     juce::Rectangle<float> popupButtonA, popupButtonB; // the popup shows no other buttons
+    // The strip's buttons: its spinning corner icon undocks it; no snap or tuning-snap button is
+    // drawn on the strip, so those stay empty and the pointer never finds them.
+    juce::Rectangle<float> undockButton, snapButton, tuningSnapButton;
 };
 
 // The pitch span the overview shows: the notes' lowest and highest curve values widened by 3

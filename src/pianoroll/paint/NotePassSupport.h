@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/NoteData.h"
+#include "pianoroll/core/DuplicateNotes.h"
 #include "pianoroll/expression/ExpressionPanel.h"
 #include "pianoroll/lfo/LfoOverlay.h"
 #include "pianoroll/paint/JoinMarks.h"
@@ -75,6 +76,8 @@ struct NotePassSupport
     LfoTopEdgeCache lfoTopEdges;
     NoteOverlays overlays;
     JoinableNotes joinable; // refreshed by every run of the pass
+    // Stacked notes, scanned again only when the model version or the selection moved on.
+    DuplicateNotes duplicates;
     // The processor's switches the pass reads (filled by the roll before painting).
     bool performanceStats = false;
     int midiOutputMode = 0; // 1: one channel with a shared pitch bend

@@ -1,5 +1,6 @@
 #include "pianoroll/paint/CurveHandles.h"
 #include "pianoroll/paint/DrawOrder.h"
+#include "pianoroll/paint/DuplicateMarks.h"
 #include "pianoroll/paint/GridCache.h"
 #include "pianoroll/paint/JoinMarks.h"
 #include "pianoroll/paint/NoteBounds.h"
@@ -275,6 +276,20 @@ void paintNotesDirect (juce::Graphics& g, const RollFrame& f, HitZones& zones)
                 if (joinable || partner)
                     drawJoinMark (g, getNoteShapePath (v, *n, style.defaultLineWidthFraction), joinable, partner);
             }
+    }
+    // Notes stacked on one another: the duplicate and the note it lies on, each outlined.
+    if (f.notePass != nullptr)
+    {
+        auto& d = f.notePass->duplicates;
+        d.find (notes, f.model.seenSequenceVersion, f.state.selection.noteIds, f.state.selection.primaryNoteId);
+        if (!d.duplicateNoteIds.empty() || !d.notesWithDuplicates.empty())
+            for (const auto* list : { &unselected, &selected })
+                for (const auto* n : *list)
+                {
+                    const bool duplicate = d.duplicateNoteIds.count (n->id) > 0;
+                    if (duplicate || d.notesWithDuplicates.count (n->id) > 0)
+                        drawDuplicateMark (g, getNoteShapePath (v, *n, style.defaultLineWidthFraction), duplicate);
+                }
     }
     if (solo)
         g.endTransparencyLayer();

@@ -1,11 +1,13 @@
 #include "pianoroll/paint/PaintOrder.h"
 
+#include "pianoroll/expression/CurveLaneButtons.h"
 #include "pianoroll/expression/ExpressionPaint.h"
 #include "pianoroll/mouse/ToolHint.h"
 #include "pianoroll/paint/BrushPanel.h"
 #include "pianoroll/paint/DesignPanelFrame.h"
 #include "pianoroll/paint/StatusToast.h"
 #include "pianoroll/paint/ExportButton.h"
+#include "pianoroll/paint/ExtractPreviewPass.h"
 #include "pianoroll/paint/GestureOverlays.h"
 #include "pianoroll/paint/MenuPanels.h"
 #include "pianoroll/paint/MidiRecordPanel.h"
@@ -90,7 +92,7 @@ const std::vector<PaintPassRow> order = {
     { "curve layer points", nullptr, PassMark::none, lanes::drawCurveLayerPass, S::notes },
     { "note pops", nullptr, PassMark::none, drawNotePopsPass, S::notes },
     { "drawSpectrogramLayer (over notes)", spectroOver, PassMark::whenRun, drawSpectrogramLayer, S::spectro },
-    { "drawExtractPreview", nullptr, PassMark::whenRun, nullptr, untimed },
+    { "drawExtractPreview", nullptr, PassMark::whenRun, drawExtractPreview, untimed },
     { "top-bar shadow", nullptr, PassMark::none, drawTopBarShadow, untimed },
     { "selected note overlay", nullptr, PassMark::none, nullptr, untimed },
     { "drawLFODepthHandles", nullptr, PassMark::whenRun, drawLfoDepthHandles, S::lfo },
@@ -125,6 +127,7 @@ const std::vector<PaintPassRow> order = {
     { "drawVelocityPanel", nullptr, PassMark::whenRun, drawVelocityPanel, S::expr },
     { "drawVoiceTrace", voiceTraceShown, PassMark::always, nullptr, S::dialogs },
     { "drawModePills", nullptr, PassMark::whenRun, nullptr, S::dialogs },
+    { "curve lane buttons", nullptr, PassMark::none, curvelanes::drawCurveLaneButtons, S::dialogs },
     { "export button", nullptr, PassMark::none, drawExportButton, S::dialogs },
     { "drawImageOverlayPanel", nullptr, PassMark::whenRun, nullptr, S::dialogs },
     { "quick-bar buttons", nullptr, PassMark::none, nullptr, S::dialogs },

@@ -80,6 +80,7 @@ struct RollFrame
     toolhint::State* toolHint = nullptr; // the pointer's hint bubble
     RollMouse* mouse = nullptr;    // the pointer's gestures and point selection (overlays)
     const ScanLayerList* scanLayers = nullptr; // the processor's audio-scan layers (null without one)
+    const std::vector<NoteData>* extractPreview = nullptr; // the extraction's preview notes (null: none)
     QuillotoneAudioProcessor* processor = nullptr; // for the panels that show its state (may be null)
     const RollCursors* cursors = nullptr; // the tool buttons' pictures
     const RollToast* toast = nullptr;     // the two-line notice in the roll's middle

@@ -38,6 +38,7 @@ struct PaintSupport
     RollMouse* mouse = nullptr; // the gestures the overlays show
     const RollCursors* cursors = nullptr; // the roll's cursors and tool pictures
     const RollToast* toast = nullptr;     // the roll's notice
+    const std::vector<NoteData>* extractPreview = nullptr; // notes an extraction would insert
 };
 
 // The roll's whole paint: frame preparation, the background, then the passes in order. Records

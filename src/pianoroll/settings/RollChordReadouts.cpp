@@ -2,6 +2,7 @@
 
 #include "pianoroll/PianoRollEditor.h"
 
+#include "pianoroll/core/TickSteps.h"
 #include "pianoroll/settings/RollServices.h"
 #include "processor/QuillotoneAudioProcessor.h"
 
@@ -47,7 +48,11 @@ juce::String PianoRollEditor::getPlayheadChordText()
 
 bool PianoRollEditor::isPointSelectionActive() const
 {
-    return quillotone::isPointSelectionActive (state.currentTool, mouse.selectedPoints, pointGroupSelected);
+    // A box or a select-all of points leaves its points as the group record; any other change of the
+    // point selection makes the two differ.
+    const bool group = pointGroupSelected
+                       || (!mouse.selectedPoints.empty() && mouse.selectedPoints == mouse.gestures.pointsFromBox);
+    return quillotone::isPointSelectionActive (state.currentTool, mouse.selectedPoints, group);
 }
 
 void PianoRollEditor::openShortcutCustomisation()
@@ -61,6 +66,12 @@ void PianoRollEditor::openShortcutCustomisation()
     panels.helpOverlayOpen = true;
     panels.shortcutEditorOpen = true;
     repaint();
+}
+
+void PianoRollEditor::setDragMode (int mode)
+{
+    auto ctx = context();
+    quillotone::setDragMode (ctx, mode);
 }
 
 void PianoRollEditor::clearDragMode()

@@ -10,7 +10,7 @@ void PianoRollEditor::showConfirmDialog (const juce::String& title, const juce::
                                          std::function<void (const juce::String&)> onConfirm)
 {
     closeConfirmDialog();
-    confirmDialog = std::make_unique<ConfirmDialog> (title, message, confirmText, false, "Cancel");
+    confirmDialog = quillotone::makeConfirmDialog (title, message, confirmText, false);
     confirmDialog->showNamePrompt (initialText, fieldLabel);
     juce::Component::SafePointer<PianoRollEditor> self (this);
     confirmDialog->onResult = [self, onConfirm] (bool confirmed)
@@ -30,11 +30,7 @@ void PianoRollEditor::showConfirmDialog (const juce::String& title, const juce::
 
 void PianoRollEditor::closeConfirmDialog()
 {
-    if (confirmDialog == nullptr)
-        return;
     // Out of the slot first, so a close from inside the dialog's own handler finds it empty; the
     // dialog is deleted once its handler has returned.
-    auto* dialog = confirmDialog.release();
-    removeChildComponent (dialog);
-    juce::MessageManager::callAsync ([dialog] { delete dialog; });
+    quillotone::closeDialogSlot (*this, confirmDialog);
 }

@@ -28,6 +28,9 @@ juce::String PianoRollEditor::getStatusBarText (const juce::Image*& icon)
     in.contextHint = mouse.hint;
     in.exportButtonHovered = panels.exportButtonHovered;
     in.performRecording = state.performCapturing;
+    // The Perform wheel's axis is the expression the capture sends (1 pressure, 2 slide, 3 pan).
+    in.scrollAxis = plumbing.perform.expressionMode >= 1 && plumbing.perform.expressionMode <= 3 ? plumbing.perform.expressionMode : 0;
+    in.scrollValue = plumbing.perform.expression;
     if (in.toolMode == 5)
     {
         in.stampAuditionKey = quillotone::keyPressToText (quillotone::stampAuditionKeyFrom (settings.stampAuditionKey));

@@ -126,11 +126,31 @@ namespace quillotone
         list.reserve (instances.size());
         for (auto& [key, entry] : instances)
         {
-            if (key != caller)
-                refreshLocked (entry);
-            list.push_back ({key, *entry.name, entry.colour, (int)entry.cachedNotes.size()});
+            refreshLocked (entry);
+            list.push_back ({key, *entry.name, entry.colour, (int)entry.cachedNotes.size(), key == caller});
         }
         return list;
+    }
+
+    int InstanceRegistry::countOtherInstances (Key caller) const
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return (int)instances.size() - (int)instances.count (caller);
+    }
+
+    std::vector<InstanceRegistry::LinkedNote> InstanceRegistry::getInstanceNotes (Key caller, const std::set<Key>& excluded)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        std::vector<LinkedNote> out;
+        for (auto& [key, entry] : instances)
+        {
+            if (key == caller || excluded.count (key) != 0)
+                continue;
+            refreshLocked (entry);
+            for (const auto& n : entry.cachedNotes)
+                out.push_back ({n, entry.colour, *entry.name, key});
+        }
+        return out;
     }
 
     std::optional<InstanceRegistry::NoteList> InstanceRegistry::getInstanceNotes (Key key)

@@ -41,6 +41,16 @@ namespace quillotone
             juce::String name;
             std::uint32_t colour = 0;
             int cachedNoteCount = 0;
+            bool isSelf = false; // the caller's own entry
+        };
+
+        // One note of another instance as a linked view shows it, with its owner's colour and name.
+        struct LinkedNote
+        {
+            NoteData note;
+            std::uint32_t colour = 0;
+            juce::String name;
+            Key key = 0;
         };
 
         struct LinkEntry
@@ -75,9 +85,14 @@ namespace quillotone
         std::optional<std::uint32_t> getInstanceColour (Key key) const;
         int getNumInstances() const;
 
-        // Every instance in key order. The cached notes of every entry but the caller's own are
-        // brought up to date first.
+        // Registered instances other than the caller (only reads: no provider is called).
+        int countOtherInstances (Key caller) const;
+        // Every instance in key order, the caller's own marked; each entry's cached notes are brought
+        // up to date first (one version call for an unchanged one).
         std::vector<InstanceInfo> listInstances (Key caller = 0);
+        // The notes of every other instance not in excluded, instance by instance in key order; only
+        // the entries reported are refreshed.
+        std::vector<LinkedNote> getInstanceNotes (Key caller, const std::set<Key>& excluded);
         // The notes an instance shows to linked copies, refreshed through its providers only when its
         // version moved on. Nothing for an unknown key.
         std::optional<NoteList> getInstanceNotes (Key key);

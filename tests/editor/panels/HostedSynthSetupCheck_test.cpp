@@ -200,6 +200,21 @@ TEST_F (VitalCheckTest, OnlyMpeOutputOnOneSetOfChannelsIsChecked)
     EXPECT_NE (checkTimes (4), nullptr) << "MPE output asks";
 }
 
+TEST_F (VitalCheckTest, NothingIsAskedWhileTheRollShowsOneOfItsPanels)
+{
+    load();
+    vital->bend->set (12.0);
+    sends (48);
+    auto& panels = editor->getPianoRoll().getPanels();
+    for (bool* flag : {&panels.preferencesOpen, &panels.exportModalOpen, &panels.helpOverlayOpen, &panels.midiSettingsOpen})
+    {
+        *flag = true;
+        EXPECT_EQ (checkTimes (8), nullptr);
+        *flag = false;
+    }
+    EXPECT_NE (checkTimes (4), nullptr) << "with the panels closed the mismatch is asked about";
+}
+
 TEST_F (VitalCheckTest, TooFewVoicesAskForMoreOnceUntilTheCountChanges)
 {
     load();

@@ -243,3 +243,49 @@ TEST_F (PanelCallbacksTest, AFinishedRenderHandsItsFileOverAndRestoresTheOutput)
     EXPECT_FALSE (processor.renderActive.load());
     EXPECT_FALSE (editor->getRenderJob().isRunning());
 }
+
+TEST_F (PanelCallbacksTest, TheProcessorAsksTheRollWhetherAnEditMayGoAhead)
+{
+    ASSERT_TRUE (processor.editBlockedQuery != nullptr);
+    auto& roll = editor->getPianoRoll();
+    EXPECT_FALSE (processor.editBlockedQuery());
+    EXPECT_TRUE (roll.checkEditBlocked().isEmpty());
+    roll.getState().performCapturing = true;
+    EXPECT_TRUE (processor.editBlockedQuery());
+    EXPECT_EQ (roll.checkEditBlocked(), "Stop recording first");
+    roll.getState().performCapturing = false;
+    EXPECT_FALSE (processor.editBlockedQuery());
+    processor.getTriggerBlock().record.armed.store (true); // the processor records
+    EXPECT_EQ (roll.checkEditBlocked(), "Stop recording first");
+    processor.getTriggerBlock().record.armed.store (false);
+    EXPECT_FALSE (processor.editBlockedQuery());
+
+    // Gone with the editor: the processor no longer reaches into it.
+    editor = nullptr;
+    EXPECT_TRUE (processor.editBlockedQuery == nullptr);
+}
+
+TEST_F (PanelCallbacksTest, TheGameControllersSnapshotsMoveTheRollsCursor)
+{
+    editor->setSize (1200, 800);
+    auto& roll = editor->getPianoRoll();
+    ASSERT_TRUE (editor->gamepadToRoll != nullptr);
+    GamepadState pad;
+    pad.connected = true;
+    editor->gamepadToRoll (pad, {});
+    EXPECT_FALSE (roll.getGamepadCursor().active) << "a stick at rest moves nothing";
+
+    pad.leftX = 0.5f;
+    editor->gamepadToRoll (pad, {});
+    const auto& cursor = roll.getGamepadCursor();
+    ASSERT_TRUE (cursor.active);
+    const auto& view = roll.getView();
+    const double middle = (view.xToBeat ((float) view.keyColumnWidth) + view.xToBeat ((float) roll.getWidth())) / 2.0;
+    // Centred on the view, then moved by the squared deflection.
+    EXPECT_NEAR (cursor.beat, middle + 0.5 * 0.5 * 0.05, 1e-6);
+    pad.leftX = 0.0f;
+    pad.leftY = -1.0f; // up
+    const double pitchBefore = cursor.pitch;
+    editor->gamepadToRoll (pad, {});
+    EXPECT_NEAR (cursor.pitch, pitchBefore + 0.08, 1e-6);
+}

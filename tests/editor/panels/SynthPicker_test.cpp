@@ -2,9 +2,13 @@
 #include "editor/QuillotoneAudioProcessorEditor.h"
 #include "editor/FakeWindowing.h"
 #include "editor/Scale100.h"
+#include "hosting/PluginScanner.h"
 #include "processor/InstrumentSelection.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
+
+#include "support/MessagePump.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -128,4 +132,25 @@ TEST_F (SynthPickerTest, TheWindowFitsTheHostedEditorInLogicalPixelsOnADenseDisp
     panel.onFitWindow();
     EXPECT_EQ (editor->getWidth(), 1400) << "no embedded editor";
     EXPECT_EQ (editor->getHeight(), 850);
+}
+
+TEST_F (SynthPickerTest, WithNoListAnywhereThePickerStartsAQuickScanThatFillsIt)
+{
+    const juce::File folder (juce::String (testenv::makeTempSubfolder ("quick").string()));
+    folder.getChildFile ("Vital.vst3/Contents").createDirectory();
+    auto* scanner = processor.getPluginScanner();
+    scanner->scanFolders = [folder] { return juce::Array<juce::File> {folder}; };
+    PluginScanner::getScanResultsCachePath().deleteFile();
+    PluginScanner::getQuickScanCachePath().deleteFile();
+    ASSERT_FALSE (scanner->hasResults());
+
+    editor->ensureSynthList();
+    EXPECT_TRUE (editor->getHostedPanel().isScanning()) << "the panel says it scans";
+    ASSERT_TRUE (testenv::pumpUntil ([&] { return !editor->getHostedPanel().isScanning(); }, 10000));
+    ASSERT_TRUE (scanner->hasResults());
+    EXPECT_EQ (scanner->getEntries()[0].name, "Vital");
+
+    // A list in hand: no second scan.
+    editor->ensureSynthList();
+    EXPECT_FALSE (editor->getHostedPanel().isScanning());
 }

@@ -131,7 +131,7 @@ namespace
         EXPECT_FALSE (r.getInstanceNotes (2).has_value());
     }
 
-    TEST (InstanceRegistry, ListingRefreshesEveryoneButTheCaller)
+    TEST (InstanceRegistry, ListingRefreshesEveryEntryAndMarksTheCaller)
     {
         InstanceRegistry r;
         Stub me, other;
@@ -143,11 +143,123 @@ namespace
         const auto list = r.listInstances (1);
         ASSERT_EQ (list.size(), 2u);
         EXPECT_EQ (list[0].key, 1u);
-        EXPECT_EQ (list[0].cachedNoteCount, 0);
+        EXPECT_TRUE (list[0].isSelf);
+        EXPECT_FALSE (list[1].isSelf);
+        EXPECT_EQ (list[0].cachedNoteCount, 1) << "the caller's own entry is refreshed too";
         EXPECT_EQ (list[1].cachedNoteCount, 2);
         EXPECT_EQ (list[1].name, "Quillotone 2");
-        EXPECT_EQ (me.notesCalls, 0);
+        EXPECT_EQ (me.notesCalls, 1);
         EXPECT_EQ (other.notesCalls, 1);
+    }
+
+    TEST (InstanceRegistry, AloneThereAreNoOthersAndNoLinkedNotes)
+    {
+        InstanceRegistry r;
+        Stub me;
+        me.notes = {noteAt (60), noteAt (61)};
+        me.registerWith (r, 7);
+
+        EXPECT_EQ (r.countOtherInstances (7), 0);
+        EXPECT_EQ (r.countOtherInstances (8), 1) << "an unregistered caller counts everyone";
+        const auto list = r.listInstances (7);
+        ASSERT_EQ (list.size(), 1u);
+        EXPECT_TRUE (list[0].isSelf);
+        EXPECT_TRUE (r.getInstanceNotes (7, {}).empty());
+        EXPECT_EQ (r.getInstanceName (123), "");
+    }
+
+    TEST (InstanceRegistry, LinkedNotesComeInIdentityOrderWithTheirOwners)
+    {
+        InstanceRegistry r;
+        Stub me, low, high;
+        me.notes = {noteAt (1)};
+        low.notes = {noteAt (10), noteAt (11)};
+        high.notes = {noteAt (20)};
+        // Registered out of key order: the answer follows the keys, not the registrations.
+        high.registerWith (r, 30);
+        me.registerWith (r, 20);
+        low.registerWith (r, 10);
+        r.renameInstance (10, "Bass");
+
+        const auto notes = r.getInstanceNotes (20, {});
+        ASSERT_EQ (notes.size(), 3u);
+        const int expectedNumbers[] = {10, 11, 20};
+        const Key expectedKeys[] = {10, 10, 30};
+        for (size_t i = 0; i < notes.size(); ++i)
+        {
+            EXPECT_EQ (notes[i].note.noteNumber, expectedNumbers[i]) << i;
+            EXPECT_EQ (notes[i].key, expectedKeys[i]) << i;
+            EXPECT_EQ (notes[i].colour, *r.getInstanceColour (expectedKeys[i])) << i;
+            EXPECT_EQ (notes[i].name, r.getInstanceName (expectedKeys[i])) << i;
+        }
+        EXPECT_EQ (notes[0].name, "Bass");
+        EXPECT_EQ (me.notesCalls, 0) << "the caller's own entry is neither read nor reported";
+    }
+
+    TEST (InstanceRegistry, ExcludedInstanceIsListedButNotReadForNotes)
+    {
+        InstanceRegistry r;
+        Stub me, excluded, shown;
+        excluded.notes = {noteAt (40)};
+        shown.notes = {noteAt (50)};
+        me.registerWith (r, 1);
+        excluded.registerWith (r, 2);
+        shown.registerWith (r, 3);
+
+        const auto notes = r.getInstanceNotes (1, {2});
+        ASSERT_EQ (notes.size(), 1u);
+        EXPECT_EQ (notes[0].key, 3u);
+        EXPECT_EQ (excluded.notesCalls, 0) << "an excluded entry is not refreshed";
+
+        const auto list = r.listInstances (1);
+        ASSERT_EQ (list.size(), 3u);
+        EXPECT_EQ (list[1].key, 2u);
+        EXPECT_EQ (list[1].cachedNoteCount, 1) << "the listing still refreshes it";
+        EXPECT_EQ (excluded.notesCalls, 1);
+    }
+
+    TEST (InstanceRegistry, AnEditElsewhereShowsAtTheNextQueryAndOnlyThen)
+    {
+        InstanceRegistry r;
+        Stub me, other;
+        other.notes = {noteAt (60)};
+        me.registerWith (r, 1);
+        other.registerWith (r, 2);
+
+        ASSERT_EQ (r.getInstanceNotes (1, {}).size(), 1u);
+        for (int i = 0; i < 5; ++i)
+        {
+            r.getInstanceNotes (1, {});
+            r.listInstances (1);
+        }
+        EXPECT_EQ (other.notesCalls, 1) << "no edit: the cached copy serves every query";
+
+        other.notes.push_back (noteAt (62));
+        other.version = 2;
+        EXPECT_EQ (r.listInstances (1)[1].cachedNoteCount, 2);
+        EXPECT_EQ (r.getInstanceNotes (1, {}).size(), 2u);
+        EXPECT_EQ (other.notesCalls, 2);
+    }
+
+    TEST (InstanceRegistry, AnEntryWithoutVersionProviderKeepsAnEmptyCache)
+    {
+        InstanceRegistry r;
+        Stub me;
+        me.registerWith (r, 1);
+        int calls = 0;
+        r.registerInstance (2, nullptr,
+                            [&calls]
+                            {
+                                ++calls;
+                                return std::vector<NoteData> {noteAt (70)};
+                            });
+
+        const auto list = r.listInstances (1);
+        ASSERT_EQ (list.size(), 2u);
+        EXPECT_EQ (list[1].cachedNoteCount, 0);
+        EXPECT_TRUE (r.getInstanceNotes (1, {}).empty());
+        EXPECT_EQ (calls, 0);
+        EXPECT_EQ (r.countOtherInstances (1), 1);
     }
 
     TEST (InstanceRegistry, AutoLinkReachesOnlyLaterInstances)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 namespace
@@ -112,5 +113,49 @@ namespace
         EXPECT_EQ (badReads.load(), 0);
         EXPECT_EQ (a.getLiveSequence().getNoteCount(), 8);
         EXPECT_EQ (b.getLiveSequence().getNotes().front().noteNumber, 80);
+    }
+    //==============================================================================================
+    // A roll's link queries run in a loop on one thread while processors are made, edited and
+    // destroyed on another: each teardown leaves the registry before the processor's own lock goes,
+    // so the queries (which call the notes providers under the registry's mutex) never deadlock and
+    // never see a destroyed instance.
+    TEST (LinkedProcessorsConcurrency, ProcessorsDestroyedWhileARollQueriesTheRegistry)
+    {
+        auto& registry = quillotone::InstanceRegistry::get();
+        QuillotoneAudioProcessor viewer;
+        viewer.getLiveSequence().addNote (60, 0.0, 1.0);
+        const auto self = viewer.getLinks().getKey();
+
+        std::atomic<bool> stop{false};
+        std::atomic<int> queries{0}, badNotes{0};
+        std::thread roll (
+            [&]
+            {
+                while (!stop.load())
+                {
+                    registry.countOtherInstances (self);
+                    for (const auto& info : registry.listInstances (self))
+                        registry.getInstanceName (info.key);
+                    for (const auto& linked : registry.getInstanceNotes (self, {}))
+                        if (linked.note.noteNumber != 72)
+                            badNotes.fetch_add (1);
+                    queries.fetch_add (1);
+                }
+            });
+
+        for (int round = 0; round < 40; ++round)
+        {
+            auto other = std::make_unique<QuillotoneAudioProcessor>();
+            for (int i = 0; i < 4; ++i)
+                other->getLiveSequence().addNote (72, i, 0.5);
+            const int before = queries.load();
+            while (queries.load() < before + 2)
+                std::this_thread::yield();
+            other.reset();
+        }
+        stop.store (true);
+        roll.join();
+        EXPECT_EQ (badNotes.load(), 0);
+        EXPECT_EQ (registry.countOtherInstances (self), 0);
     }
 } // namespace

@@ -1,0 +1,28 @@
+// What the roll answers for the editor: why an edit must wait, and the game controller's cursor.
+#include "pianoroll/PianoRollEditor.h"
+
+#include "processor/QuillotoneAudioProcessor.h"
+#include "services/GamepadManager.h"
+
+juce::String PianoRollEditor::checkEditBlocked() const
+{
+    // A recording writes into the notes as they are played: switching what is edited under it
+    // would tear the take.
+    if (state.performCapturing || (processor != nullptr && processor->isMidiRecordArmed()))
+        return "Stop recording first";
+    return {};
+}
+
+void PianoRollEditor::handleGamepad (const quillotone::GamepadState& pad, const quillotone::ButtonEdges& edges, float stickScale)
+{
+    juce::ignoreUnused (edges);
+    const bool wasActive = gamepadCursor.active;
+    const float noteTop = (float) view.noteAreaTop;
+    const int topPitch = juce::jlimit (0, 127, (int) std::lround (view.yToPitch (noteTop)));
+    const int bottomPitch = juce::jlimit (0, 127, (int) std::lround (view.yToPitch ((float) getHeight())));
+    quillotone::moveGamepadCursor (gamepadCursor, {pad.leftX, pad.leftY, pad.connected}, juce::Time::currentTimeMillis(),
+                                   view.xToBeat ((float) view.keyColumnWidth), view.xToBeat ((float) getWidth()), topPitch,
+                                   bottomPitch, stickScale);
+    if (gamepadCursor.active || wasActive)
+        repaint();
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+class ConfirmDialog;
+
+namespace quillotone
+{
+    // A dialog is mostly closed from inside its own button handlers, so it may not be deleted there:
+    // the slot is emptied first (a re-entrant close finds it empty), the dialog leaves its parent at
+    // once, and a posted message deletes it through its virtual destructor once the handler returned.
+    class DeferredDelete : public juce::MessageManager::MessageBase
+    {
+    public:
+        explicit DeferredDelete (juce::Component* c) noexcept : component (c) {}
+        void messageCallback() override { delete component; }
+
+    private:
+        juce::Component* component;
+    };
+
+    // Detaches a raw dialog from its parent (by index, with notifications) and posts its deletion.
+    void detachAndDeleteLater (juce::Component& parent, juce::Component* dialog);
+
+    // One close operation for every dialog slot; an empty slot does nothing.
+    template <typename Dialog>
+    void closeDialogSlot (juce::Component& parent, std::unique_ptr<Dialog>& slot)
+    {
+        if (slot == nullptr)
+            return;
+        juce::Component* dialog = slot.release();
+        detachAndDeleteLater (parent, dialog);
+    }
+
+    // The roll's tool dialogs, one owning slot each. The slots hold the generic component until the
+    // dialogs' own classes land; the close operation is the same for all of them.
+    struct DialogSlots
+    {
+        std::unique_ptr<juce::Component> arp, tune, strum, unison, quantize, groove, simplify, pitchSimplify;
+        // Closed with the model switch too, but owned by their own features (deleted later as well).
+        std::unique_ptr<juce::Component> lfoGenerator, chop, ramp;
+    };
+
+    // The house-style yes/no question with "Cancel" as its cancel text.
+    std::unique_ptr<ConfirmDialog> makeConfirmDialog (const juce::String& title, const juce::String& message,
+                                                      const juce::String& confirmText, bool destructive);
+
+    // Runs fn on the dialog from the message loop, only if the dialog still exists then (the LFO
+    // dialog's shapes menu request is one).
+    template <typename Dialog>
+    void postWhileAlive (Dialog* dialog, std::function<void (Dialog&)> fn)
+    {
+        juce::Component::SafePointer<Dialog> safe (dialog);
+        juce::MessageManager::callAsync ([safe, fn = std::move (fn)]
+                                         {
+                                             if (auto* d = safe.getComponent())
+                                                 fn (*d);
+                                         });
+    }
+
+    // The answer to "overwrite the preset?": a non-zero answer saves the held preset, 0 does
+    // nothing. The callback owns the preset until it is destroyed.
+    template <typename Preset>
+    std::function<void (int)> makeOverwriteAnswer (Preset preset, std::function<void (const Preset&)> save)
+    {
+        auto held = std::make_shared<Preset> (std::move (preset));
+        return [held, save = std::move (save)] (int answer)
+        {
+            if (answer != 0 && save)
+                save (*held);
+        };
+    }
+} // namespace quillotone

@@ -1,0 +1,476 @@
+// The roll's plumbing: its dialog slots, the guards and defaults of edits, the model switch, the
+// point selection queries, and the live chord audition and Perform capture its loop runs.
+
+#include "pianoroll/core/RollPlumbing.h"
+
+#include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/TargetNotes.h"
+#include "pianoroll/core/RollGeometry.h"
+#include "pianoroll/keys/UnisonPreview.h"
+#include "pianoroll/menus/NoteDesign.h"
+#include "processor/QuillotoneAudioProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillotone
+{
+    juce::String editBlockedText (const EditBlockInputs& in)
+    {
+        if (in.freeTransformActive)
+            return "Apply or cancel Free Transform first (Enter / Esc)";
+        if (in.lfoGeneratorOpen)
+            return "Close the LFO Generator first";
+        if (in.editingLinkedStates)
+            return "Switch back from the Link edit first - states are per instance";
+        if (in.performRecording || in.processorRecording)
+            return "Stop recording first";
+        return {};
+    }
+
+    void applyFlatExpression (NoteSequence& s, int id, double pressure, double slide, double pan)
+    {
+        const auto flat = [] (double v)
+        {
+            PitchPoint a, b;
+            a.time = 0.0;
+            b.time = 1.0;
+            a.value = b.value = v;
+            return std::vector<PitchPoint> {a, b};
+        };
+        s.setPressurePoints (id, flat (pressure));
+        s.setSlidePoints (id, flat (slide));
+        s.setPanPoints (id, flat (pan));
+    }
+
+    void applyColourStopsToNote (NoteSequence& s, int id, const std::vector<ColourStop>& stops)
+    {
+        if (stops.size() >= 3)
+            s.setNoteGradient (id, stops);
+        else if (!stops.empty())
+            s.setNoteColours (id, stops.front().colour, stops.back().colour);
+    }
+
+    int ensureParameterLane (NoteSequence& s, int i, const juce::String& name,
+                             const std::function<juce::String (int)>& mappedName)
+    {
+        const int controller = -1000 - i;
+        for (const auto& lane : s.getCCLanes())
+            if (lane.ccNumber == controller)
+                return lane.id;
+        auto laneName = name;
+        if (laneName.isEmpty() && mappedName)
+            laneName = mappedName (i);
+        if (laneName.isEmpty())
+            laneName = "Param " + juce::String (i + 1);
+        s.addCCLane (controller, laneName.toStdString(), 0);
+        const auto lanes = s.getCCLanes();
+        if (lanes.empty())
+            return -1;
+        s.renameCCLane (lanes.back().id, laneName.toStdString());
+        return lanes.back().id;
+    }
+
+    bool selectionBeatRange (NoteSequence& s, const std::set<int>& ids, double& start, double& end)
+    {
+        bool any = false;
+        for (const int id : ids)
+            if (const auto n = s.findNote (id))
+            {
+                start = any ? std::min (start, n->startBeat) : n->startBeat;
+                end = any ? std::max (end, n->endBeat()) : n->endBeat();
+                any = true;
+            }
+        return any;
+    }
+
+    //==============================================================================================
+    bool PointSelectionView::isPitchPointHighlighted (int id, int p) const
+    {
+        if (points.count ({id, p}) != 0)
+            return true;
+        return pressedSegment.first == id && pressedSegment.second >= 0
+               && (p == pressedSegment.second || p == pressedSegment.second + 1);
+    }
+
+    bool PointSelectionView::hasGroupSelection() const
+    {
+        if (tool != 0 && tool != 1)
+            return false;
+        if (points.size() >= 3)
+            return true;
+        if (points.size() == 2)
+            return boxSelection || (tool == 1 && segments.empty());
+        return false;
+    }
+
+    bool PointSelectionView::isPointInGroupSelection (int id, int p) const
+    {
+        if (points.size() < 2 || points.count ({id, p}) == 0)
+            return false;
+        return boxSelection || (tool == 1 && segments.empty());
+    }
+
+    std::vector<std::pair<int, int>> PointSelectionView::selectedPointRuns (int id) const
+    {
+        std::vector<int> indices;
+        for (const auto& [note, segment] : segments)
+            if (note == id)
+                indices.push_back (segment);
+        std::sort (indices.begin(), indices.end());
+        std::vector<std::pair<int, int>> runs;
+        for (size_t i = 0; i < indices.size();)
+        {
+            size_t j = i;
+            while (j + 1 < indices.size() && indices[j + 1] == indices[j] + 1)
+                ++j;
+            runs.emplace_back (indices[i], indices[j] + 1);
+            i = j + 1;
+        }
+        return runs;
+    }
+} // namespace quillotone
+
+using namespace quillotone;
+
+namespace
+{
+    constexpr int performTool = 6, stampToolId = 5;
+
+    NoteDesign designFrom (const RollMenus::DefaultDesign& d)
+    {
+        NoteDesign n;
+        n.colourA = d.colourA;
+        n.colourB = d.colourB;
+        if (d.stops.size() >= 3)
+            n.gradient = d.stops;
+        n.lineWidth = d.lineWidth;
+        n.pointColourOn = d.pointColourOn;
+        n.pointColour = d.pointColour;
+        n.exprColourMode = d.exprColour;
+        n.exprGradientMode = d.exprGradient;
+        n.exprGradientStops = d.exprStops;
+        n.exprCCLane = d.exprCCLane;
+        return n;
+    }
+} // namespace
+
+//==================================================================================================
+void PianoRollEditor::closeArpDialog() { closeDialogSlot (*this, plumbing.dialogs.arp); }
+void PianoRollEditor::closeTuneDialog() { closeDialogSlot (*this, plumbing.dialogs.tune); }
+void PianoRollEditor::closeStrumDialog() { closeDialogSlot (*this, plumbing.dialogs.strum); }
+void PianoRollEditor::closeUnisonDialog() { closeDialogSlot (*this, plumbing.dialogs.unison); }
+void PianoRollEditor::closeQuantizeDialog() { closeDialogSlot (*this, plumbing.dialogs.quantize); }
+void PianoRollEditor::closeGrooveDialog() { closeDialogSlot (*this, plumbing.dialogs.groove); }
+void PianoRollEditor::closeSimplifyDialog() { closeDialogSlot (*this, plumbing.dialogs.simplify); }
+void PianoRollEditor::closePitchSimplifyDialog() { closeDialogSlot (*this, plumbing.dialogs.pitchSimplify); }
+
+juce::String PianoRollEditor::checkEditBlocked() const
+{
+    EditBlockInputs in;
+    in.freeTransformActive = plumbing.freeTransformActive;
+    in.lfoGeneratorOpen = plumbing.dialogs.lfoGenerator != nullptr;
+    in.editingLinkedStates = processor != nullptr && plumbing.editingLinkedStates && plumbing.editingLinkedStates();
+    in.performRecording = state.performCapturing;
+    in.processorRecording = processor != nullptr && processor->getTriggerBlock().recorder.isRecording();
+    return editBlockedText (in);
+}
+
+void PianoRollEditor::applyNoteDefaults (int noteId)
+{
+    NoteDrawingDefaults d;
+    if (menus.defaultDesign.custom)
+        d.currentDesign = designFrom (menus.defaultDesign);
+    else
+    {
+        const auto theme = design::ThemeDesign::current();
+        d.themeGradient = theme.stops.empty() ? std::vector<ColourStop> {{0.0f, theme.noteColour}, {1.0f, theme.noteColour}}
+                                              : theme.stops;
+    }
+    ::applyNoteDefaults (*sequence, noteId, d);
+}
+
+void PianoRollEditor::applyMpeDefaultsToNote (int noteId)
+{
+    const auto& a = mouse.audition;
+    const double* v = a.mpeDefaultsMode == 0 ? a.mpeLastEdited : a.mpeManualDefaults;
+    applyFlatExpression (*sequence, noteId, v[0], v[1], v[2]);
+}
+
+void PianoRollEditor::normaliseEmptyPitchCurve (int noteId)
+{
+    for (const auto& n : model.localNotes)
+        if (n.id == noteId)
+        {
+            if (n.pitchPoints.empty())
+                sequence->normalisePitchEndpoints (noteId);
+            return;
+        }
+}
+
+void PianoRollEditor::setNoteSequence (NoteSequence* seq, double key)
+{
+    if (seq == nullptr || (seq == sequence && key == patternOffsetBeats))
+        return;
+    plumbing.freeTransformActive = false;
+    withKeys ([] (KeyTarget& t)
+              {
+                  clearUnisonPreview (t);
+                  return true;
+              });
+    auto& d = plumbing.dialogs;
+    closeDialogSlot (*this, d.lfoGenerator);
+    closeDialogSlot (*this, d.chop);
+    closeDialogSlot (*this, d.ramp);
+    closeArpDialog();
+    closeUnisonDialog();
+    closeTuneDialog();
+    closePitchSimplifyDialog();
+    closeSimplifyDialog();
+    closeQuantizeDialog();
+    closeStrumDialog();
+    state.selection.clear();
+    mouse.selectedPoints.clear();
+    mouse.selectedSegments.clear();
+    ++plumbing.extractionGeneration; // a running or pending extraction was for the old notes
+    plumbing.extractionPreview = {};
+    if (seq != sequence)
+        sequence->clearPlayingState();
+    rebindSequence (*seq, key);
+    resyncFromSequence();
+    repaint();
+}
+
+void PianoRollEditor::showParameterLane (int parameterIndex, const juce::String& name)
+{
+    const int lane = ensureParameterLane (*sequence, parameterIndex, name,
+                                          [this] (int i) { return processor != nullptr ? processor->getMappedParameterName (i) : juce::String(); });
+    model.resyncCCLanes (*sequence);
+    state.expressionLaneShown = 4;
+    state.expressionCcLaneId = lane;
+    if (!state.expressionPanelOpen)
+    {
+        state.expressionPanelOpen = true;
+        wakeTimer();
+    }
+    repaint();
+}
+
+bool PianoRollEditor::getSelectionBeatRange (double& start, double& end)
+{
+    auto ids = state.selection.noteIds;
+    if (state.selection.primaryNoteId >= 0)
+        ids.insert (state.selection.primaryNoteId);
+    return selectionBeatRange (*sequence, ids, start, end);
+}
+
+void PianoRollEditor::openMidiSettingsPanel()
+{
+    panels.midiSettingsOpen = true;
+    repaint();
+}
+
+void PianoRollEditor::closeMidiSettingsPanel()
+{
+    panels.midiSettingsOpen = false;
+    repaint();
+}
+
+bool PianoRollEditor::isAnyModalOpen() const { return panels.anyModalOpen(); }
+
+quillotone::PointSelectionView PianoRollEditor::pointSelection() const
+{
+    const auto& g = mouse.gestures;
+    const bool boxed = pointGroupSelected || (!mouse.selectedPoints.empty() && mouse.selectedPoints == g.pointsFromBox);
+    return { mouse.selectedPoints, mouse.selectedSegments, { g.segmentPressNoteId, g.segmentPressIndex }, boxed,
+             state.currentTool };
+}
+
+bool PianoRollEditor::isPitchPointHighlighted (int noteId, int pointIndex) const
+{
+    return pointSelection().isPitchPointHighlighted (noteId, pointIndex);
+}
+
+bool PianoRollEditor::hasGroupSelection() const { return pointSelection().hasGroupSelection(); }
+
+bool PianoRollEditor::isPointInGroupSelection (int noteId, int pointIndex) const
+{
+    return pointSelection().isPointInGroupSelection (noteId, pointIndex);
+}
+
+std::vector<std::pair<int, int>> PianoRollEditor::getSelectedPointRuns (int noteId) const
+{
+    return pointSelection().selectedPointRuns (noteId);
+}
+
+double PianoRollEditor::snapBeatNonNegative (double beat, bool bypass) const
+{
+    return quillotone::snapBeatNonNegative (snapBeat (beat, bypass));
+}
+
+//==================================================================================================
+namespace
+{
+    live::AuditionIo auditionIo (PianoRollEditor& roll)
+    {
+        live::AuditionIo io;
+        auto* p = roll.getProcessor();
+        io.send = [p] (const juce::MidiMessage& m) { return p != nullptr && p->pushUiMidi (m); };
+        io.previewExpression = [&roll] (int channel) { roll.getMouse().audition.sendPreviewExpression (channel); };
+        return io;
+    }
+
+    juce::Point<float> pointerOf (PianoRollEditor& roll)
+    {
+        auto& pl = roll.getPlumbing();
+        return pl.pointer ? pl.pointer() : roll.getMouseXYRelative().toFloat();
+    }
+} // namespace
+
+void PianoRollEditor::stopChordAudition()
+{
+    live::stopChordAudition (plumbing.chord, auditionIo (*this));
+    plumbing.chord.arpSchedule.clear();
+    plumbing.chord.arpIndex = plumbing.chord.arpChannel = -1;
+    state.chordSounding = false;
+}
+
+void PianoRollEditor::stepChordAudition()
+{
+    auto& s = state;
+    auto& ch = plumbing.chord;
+    const auto wallNow = hooks.clocks.wallMs();
+    // The audition key: held past 300 ms it ends the audition; let go earlier it only disarms.
+    if (s.auditionKeyArmed && processor != nullptr)
+    {
+        if (!plumbing.keyIsDown (32))
+            s.auditionKeyArmed = false;
+        else if (wallNow - ch.auditionKeyDownSince > 300)
+        {
+            s.auditionKeyArmed = false;
+            s.chordAuditionRunning = false;
+            stopChordAudition();
+            ch.auditionKey = 32;
+            if (hooks.tick.prepareStampPreview)
+                hooks.tick.prepareStampPreview();
+        }
+    }
+
+    if (s.chordAuditionRunning && isPlaying() && processor != nullptr)
+    {
+        const double beat = processor->isInternalTransportPlaying() ? processor->getInternalPosition() : getPlayheadBeat();
+        const auto pointer = pointerOf (*this);
+        plumbing.lastMouseX = pointer.x;
+        const auto& sel = chords.selection;
+        live::ChordFrame f;
+        f.beat = beat;
+        f.windowStart = quillotone::snapBeatNonNegative (snapBeat (view.xToBeat (pointer.x)));
+        f.windowLength = plumbing.stampLengthBeats;
+        f.mouseNote = std::clamp (view.yToNoteNumber (pointer.y), 0, 127);
+        f.intervals = applyChordInversion (currentStampChord (sel).intervals, sel.inversion);
+        f.arpeggiate = plumbing.arpeggiateStamp;
+        f.snapToScale = [this] (int n) { return snapNoteToScale (n); };
+        f.pitchBendMode = plumbing.processorPitchBendMode;
+        f.bendUnitsPerSemitone = getBendUnitsPerSemitone();
+        std::vector<live::StampTone> tones;
+        if (s.stampRootNote >= 0)
+        {
+            for (const auto& n : model.localNotes)
+                if (n.id == s.stampRootNote)
+                {
+                    if (plumbing.stampTonesOn)
+                        tones = plumbing.stampTonesOn (n);
+                    else
+                        for (const int interval : f.intervals)
+                            tones.push_back ({ std::clamp (n.noteNumber + interval, 0, 127), n.startBeat, n.lengthBeats,
+                                               n.microPitch, n.velocity, {} });
+                    break;
+                }
+            f.stampTones = &tones;
+        }
+        s.chordSounding = live::stepChordAudition (ch, s.chordSounding, f, auditionIo (*this));
+    }
+
+    if (!ch.soundingNotes.empty() && !s.chordAuditionRunning && !s.chordSounding)
+        stopChordAudition();
+    if (s.currentTool != stampToolId
+        && (!ch.soundingNotes.empty() || s.chordAuditionRunning || s.stampFollowsPlayback || s.stampHoverPreview))
+    {
+        stopChordAudition();
+        s.chordAuditionRunning = false;
+    }
+}
+
+void PianoRollEditor::armChordAuditionKey()
+{
+    state.auditionKeyArmed = true;
+    state.chordAuditionRunning = true;
+    plumbing.chord.auditionKeyDownSince = hooks.clocks.wallMs();
+    wakeTimer();
+}
+
+double PianoRollEditor::performPitchAt (juce::Point<float> pointer, bool roundIt) const
+{
+    double pitch = view.yToPitch (pointer.y);
+    const auto mods = juce::ModifierKeys (mouse.liveModifiers());
+    if (roundIt)
+        pitch = std::round (pitch);
+    const int divisions = getGridDivisions();
+    if (state.scaleHighlight && state.snapToScale && (divisions == 12 || divisions < 2) && !mods.isCtrlDown())
+        pitch = snapNoteToScale ((int) std::lround (pitch));
+    return pitch;
+}
+
+void PianoRollEditor::stepPerformCapture()
+{
+    auto& s = state;
+    auto& p = plumbing.perform;
+    if (s.currentTool != performTool)
+    {
+        s.performArmed = s.performCapturing = false;
+        p.samples.clear();
+        return;
+    }
+    if (!isPlaying())
+        return;
+    const double beat = getPlayheadBeat();
+    const auto pointer = pointerOf (*this);
+    if (s.performArmed)
+    {
+        s.performArmed = false;
+        p.samples.clear();
+        p.samples.push_back ({ beat, performPitchAt (pointer, false), p.expression });
+        s.performCapturing = true;
+    }
+    if (!s.performCapturing)
+        return;
+    if (!p.samples.empty() && beat < p.samples.back().beat - 0.5)
+    {
+        const double length = getSketchLengthBeats (view, state, model.localNotes, isPlaying());
+        if (live::commitPass (p, *sequence, length, [this] (int id) { applyMpeDefaultsToNote (id); }) >= 0)
+            resyncFromSequence();
+    }
+    const auto mods = juce::ModifierKeys (mouse.liveModifiers());
+    const double pitch = performPitchAt (pointer, mods.isRightButtonDown() || mods.isShiftDown());
+    if (pointer.y >= (float) view.noteAreaTop && pointer.x >= 0.0f)
+    {
+        live::addPerformSample (p, { beat, pitch, p.expression });
+        if (processor != nullptr)
+            live::sendPerformOutput (p, pitch, s.previewNote, getBendUnitsPerSemitone(),
+                                     [this] (const juce::MidiMessage& m) { return processor->pushUiMidi (m); });
+    }
+}
+
+void quillotone::installRollPlumbing (PianoRollEditor& roll)
+{
+    auto& f = roll.getHooks().tick;
+    f.chordAudition = [&roll] { roll.stepChordAudition(); };
+    f.performCapture = [&roll] { roll.stepPerformCapture(); };
+    // A note drawn by the pointer takes the MPE defaults, the drawing defaults and its row's colour.
+    roll.getHooks().finishNewNote = [&roll] (int id, int noteNumber)
+    {
+        roll.applyMpeDefaultsToNote (id);
+        roll.applyNoteDefaults (id);
+        roll.applyRowColourToNote (id, noteNumber);
+    };
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "pianoroll/paint/RollFrame.h"
+
+namespace quillotone
+{
+    class HitZones;
+
+    // The notes an extraction would insert, over the roll until Accept or Discard: accent bodies
+    // and outlines, a bent note's pitch line in white. Nothing without a preview.
+    void drawExtractPreview (juce::Graphics&, const RollFrame&, HitZones&);
+} // namespace quillotone

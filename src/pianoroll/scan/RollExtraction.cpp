@@ -1,0 +1,174 @@
+#include "pianoroll/scan/RollExtraction.h"
+
+#include "extraction/ScanLayerList.h"
+#include "extraction/ScanTraceCommit.h"
+#include "pianoroll/PianoRollEditor.h"
+#include "processor/QuillotoneAudioProcessor.h"
+
+#include <algorithm>
+
+namespace quillotone::scan
+{
+    namespace
+    {
+        ScanLayerList* layersOf (PianoRollEditor& roll)
+        {
+            auto* p = roll.getProcessor();
+            return p != nullptr ? &p->scanLayers : nullptr;
+        }
+    } // namespace
+
+    RollExtraction::RollExtraction (PianoRollEditor& r) : roll (r) {}
+
+    RollExtraction::~RollExtraction() = default;
+
+    extract::ExtractionFlow& RollExtraction::flow()
+    {
+        auto* layers = layersOf (roll);
+        if (current == nullptr || flowLayers != layers)
+        {
+            current = std::make_unique<extract::ExtractionFlow> (roll.getSequence(), layers, *this,
+                                                                 [this]
+                                                                 {
+                                                                     auto* p = roll.getProcessor();
+                                                                     return p != nullptr ? p->getEffectivePitchBendRange() : 48;
+                                                                 });
+            flowLayers = layers;
+            seenLayerId = layers != nullptr ? layers->getActiveLayerId() : -1;
+        }
+        else if (&current->getModel() != &roll.getSequence())
+            current->setModel (roll.getSequence());
+        return *current;
+    }
+
+    void RollExtraction::analyze()
+    {
+        auto& f = flow();
+        // Pressed while the classic engine runs, it cancels that run.
+        const bool classicRuns = f.classicWorker != nullptr && f.classicWorker->isRunning();
+        f.setEngine (classicRuns ? extract::engineClassic : extract::engineNative);
+        f.analyzeActiveScanLayer();
+    }
+
+    void RollExtraction::analyzeClassic()
+    {
+        auto& f = flow();
+        f.setEngine (extract::engineClassic);
+        f.analyzeActiveScanLayer();
+    }
+
+    void RollExtraction::accept() { flow().acceptExtractPreview(); }
+
+    void RollExtraction::discard() { flow().cancelExtraction(); }
+
+    bool RollExtraction::hasPreview() const { return current != nullptr && !current->previewNotes.empty(); }
+
+    bool RollExtraction::isBusy() const
+    {
+        return current != nullptr && (current->busy || (current->classicWorker != nullptr && current->classicWorker->isRunning()));
+    }
+
+    void RollExtraction::tick()
+    {
+        if (current == nullptr)
+            return;
+        auto* layers = layersOf (roll);
+        if (flowLayers != layers)
+        {
+            current.reset(); // the processor changed: its answers belong to the old one
+            flow();
+            return;
+        }
+        if (&current->getModel() != &roll.getSequence())
+            current->setModel (roll.getSequence());
+        const int active = layers != nullptr ? layers->getActiveLayerId() : -1;
+        const bool noLayer = layers == nullptr || layers->layers.empty() || layers->getActiveAnalyser() == nullptr;
+        if (active != seenLayerId || (noLayer && (current->busy || current->previewResult != nullptr)))
+        {
+            seenLayerId = active;
+            if (current->busy || current->previewResult != nullptr || !current->previewNotes.empty())
+                current->cancelExtraction();
+        }
+    }
+
+    int RollExtraction::commitTrace (const std::vector<std::pair<double, double>>& stroke)
+    {
+        auto* layers = layersOf (roll);
+        const auto analyser = layers != nullptr ? layers->getActiveAnalyser() : nullptr;
+        const auto snapshot = analyser != nullptr ? analyser->getLatestSnapshot() : nullptr;
+        if (snapshot == nullptr || !snapshot->isDrawable() || stroke.size() < 2 || !(snapshot->endBeat > snapshot->startBeat))
+            return 0;
+        extract::SpectralGridView view;
+        view.data = snapshot->grid.data();
+        view.columns = snapshot->columns;
+        view.startBeat = snapshot->startBeat;
+        view.endBeat = snapshot->endBeat;
+        view.tempo = snapshot->bpm > 0.0 ? snapshot->bpm : 120.0;
+        view.columnLevels = snapshot->columnPeak.empty() ? nullptr : snapshot->columnPeak.data();
+        std::vector<extract::StrokePoint> points;
+        for (const auto& [beat, pitch] : stroke)
+            points.push_back ({(beat - view.startBeat) / (view.endBeat - view.startBeat) * view.columns, pitch});
+        const auto pieces = extract::traceExtractAlongStroke (view, flow().classicSettings, points, traceRidgeRange);
+        std::function<double (double)> snap;
+        if (roll.getState().timeSnapOn)
+            snap = [this] (double beat) { return roll.snapBeatToGrid (beat); };
+        auto notes = extract::traceNotesForSketch (pieces, traceSmoothing, traceQuantize, snap);
+        if (notes.empty())
+            return 0;
+        auto& sequence = roll.getSequence();
+        sequence.pushUndoState();
+        clearNoteAndPointSelections();
+        auto& selection = roll.getState().selection;
+        for (auto& n : notes)
+            if (const int id = sequence.insertNote (std::move (n)); id >= 0)
+                selection.noteIds.insert (id);
+        if (!selection.noteIds.empty())
+            selection.primaryNoteId = *selection.noteIds.begin();
+        roll.resyncFromSequence();
+        roll.repaint();
+        return (int)selection.noteIds.size();
+    }
+
+    void RollExtraction::clearNoteAndPointSelections()
+    {
+        roll.getState().selection.clear();
+        roll.getMouse().selectedPoints.clear();
+        roll.getMouse().selectedSegments.clear();
+    }
+
+    void RollExtraction::selectNote (int noteId, bool asAnchor)
+    {
+        auto& selection = roll.getState().selection;
+        selection.noteIds.insert (noteId);
+        if (asAnchor)
+            selection.primaryNoteId = noteId;
+    }
+
+    std::optional<std::pair<double, double>> RollExtraction::getTimeSelection() const
+    {
+        const auto& range = roll.getState().rulerRange;
+        if (!range.active)
+            return std::nullopt;
+        return std::make_pair (std::min (range.start, range.end), std::max (range.start, range.end));
+    }
+
+    void RollExtraction::resyncFromSequence() { roll.resyncFromSequence(); }
+
+    void RollExtraction::repaint()
+    {
+        // Without the scan panel on screen, the flow's status line shows in the status bar.
+        if (current != nullptr && current->scanStatusText != shownStatus)
+        {
+            shownStatus = current->scanStatusText;
+            if (shownStatus.isNotEmpty())
+                roll.showStatusMessage (shownStatus, 5000);
+        }
+        roll.repaint();
+    }
+
+    void RollExtraction::showStatusToast (const juce::String& title, const juce::String& detail) { roll.showStatusToast (title, detail); }
+
+    void RollExtraction::startTimer33() { roll.wakeTimer(); }
+
+    void RollExtraction::showStatusMessage (const juce::String& text, int durationMs) { roll.showStatusMessage (text, durationMs); }
+} // namespace quillotone::scan

@@ -1,0 +1,65 @@
+#pragma once
+
+// The roll's side of turning a scan layer into notes: it owns the extraction flow (Analyze,
+// preview, Accept, Discard, the classic engine) bound to the roll's note model, its selection and
+// its processor's scan layers, shows the flow's status lines in the roll's status bar, and turns a
+// finished trace over the spectrogram into a note. Message thread only.
+
+#include "extraction/ExtractionFlow.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+class PianoRollEditor;
+
+namespace quillotone::scan
+{
+    class RollExtraction final : public extract::ExtractionRollView
+    {
+    public:
+        explicit RollExtraction (PianoRollEditor& roll);
+        ~RollExtraction() override;
+
+        // The flow on the roll's current model and its processor's layers (made anew when the
+        // processor changes; a model switch cancels what runs).
+        extract::ExtractionFlow& flow();
+
+        // The menu's actions.
+        void analyze();
+        void analyzeClassic();
+        void accept();
+        void discard();
+        bool hasPreview() const;
+        // The preview's notes for the paint (null when no flow exists yet).
+        const std::vector<NoteData>* previewNotes() const { return current != nullptr ? &current->previewNotes : nullptr; }
+        bool isBusy() const;
+
+        // The roll's tick: a changed active layer or an emptied layer list cancels the extraction.
+        void tick();
+
+        // A finished stroke of (beat, pitch) points over the active layer: the traced note goes in
+        // as one undo step, selected. Returns the number of notes inserted.
+        int commitTrace (const std::vector<std::pair<double, double>>& stroke);
+        double traceRidgeRange = 1.5;
+        double traceSmoothing = 0.09;
+        double traceQuantize = 0.22;
+
+        // ExtractionRollView
+        void clearNoteAndPointSelections() override;
+        void selectNote (int noteId, bool asAnchor) override;
+        std::optional<std::pair<double, double>> getTimeSelection() const override;
+        void resyncFromSequence() override;
+        void repaint() override;
+        void showStatusToast (const juce::String& title, const juce::String& detail) override;
+        void startTimer33() override;
+        void showStatusMessage (const juce::String& text, int durationMs) override;
+
+    private:
+        PianoRollEditor& roll;
+        std::unique_ptr<extract::ExtractionFlow> current;
+        const void* flowLayers = nullptr;
+        int seenLayerId = -1;
+        juce::String shownStatus;
+    };
+} // namespace quillotone::scan

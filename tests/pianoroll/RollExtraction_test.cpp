@@ -1,0 +1,234 @@
+// Notes from a scan layer through the roll: the roll's commands run the extraction on the active
+// layer of its processor, the preview is accepted into the roll's own model with the new notes
+// selected, the classic engine inserts straight away, a trace drawn over the spectrogram becomes
+// one selected note, and changing the active layer drops what runs. One undo takes each back.
+#include "pianoroll/RollRig.h"
+#include "extraction/ScanFixtures.h"
+#include "pianoroll/paint/RollPaint.h"
+#include "pianoroll/scan/RollExtraction.h"
+#include "processor/QuillotoneAudioProcessor.h"
+#include "support/MessagePump.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+using namespace rollrig;
+using namespace quillotone;
+
+namespace
+{
+    constexpr double rate = 44100.0;
+    const int tones[] = {72, 76, 79};
+
+    // Three harmonic tones of 0.4 s with 0.15 s rests after a 0.25 s lead-in, at 120 BPM: tone k
+    // sounds from beat 0.5 + 1.1 k for 0.8 beat.
+    std::vector<float> threeTones()
+    {
+        std::vector<float> x ((size_t)(rate * 2.0), 0.0f);
+        for (int k = 0; k < 3; ++k)
+        {
+            const double hz = 440.0 * std::pow (2.0, (tones[k] - 69) / 12.0);
+            const auto from = (size_t)(rate * (0.25 + 0.55 * k)), count = (size_t)(rate * 0.4);
+            for (size_t i = 0; i < count; ++i)
+            {
+                const double t = (double)i / rate;
+                const double envelope = std::min ({1.0, t / 0.01, (0.4 - t) / 0.02});
+                double v = 0.0;
+                for (int h = 1; h <= 5; ++h)
+                    v += std::sin (2.0 * juce::MathConstants<double>::pi * hz * h * t) / h;
+                x[from + i] = (float)(0.25 * envelope * v);
+            }
+        }
+        return x;
+    }
+
+    struct ScannedRoll
+    {
+        QuillotoneAudioProcessor processor;
+        bool ready = false;
+
+        ScannedRoll() { ready = addLayer ("three-tones.wav"); }
+        ~ScannedRoll() { processor.scanLayers.clear(); }
+
+        bool addLayer (const juce::String& name)
+        {
+            const auto file = scanfix::tempFile (name);
+            if (!scanfix::writeWav (file, threeTones(), rate))
+                return false;
+            auto analyser = std::make_shared<SpectralAnalyzer>();
+            auto& layer = processor.scanLayers.appendLayer (name.toStdString(), analyser, 0, file.getFullPathName(), false);
+            processor.scanLayers.selectLayer ((int)layer.id);
+            return scanfix::load (*analyser, file, 120.0, 0.0);
+        }
+
+        // The layer's picture is made after the load and replaces the latest snapshot once; a
+        // trace waits for it, or the new snapshot ends the trace as a changed scan.
+        bool waitForPicture()
+        {
+            const auto analyser = processor.scanLayers.getActiveAnalyser();
+            return analyser != nullptr
+                   && testenv::pumpUntil ([&] { return analyser->getColourView().valid && analyser->getLatestSnapshot() != nullptr; }, 60000);
+        }
+    };
+
+    std::set<int> noteIds (NoteSequence& s)
+    {
+        std::set<int> ids;
+        for (const auto& n : s.getNotes())
+            ids.insert (n.id);
+        return ids;
+    }
+
+    std::set<int> pitches (NoteSequence& s)
+    {
+        std::set<int> p;
+        for (const auto& n : s.getNotes())
+            p.insert (n.noteNumber);
+        return p;
+    }
+
+    void run (RollRig& rig, const char* command)
+    {
+        const auto it = rig->getKeys().commands.find (command);
+        ASSERT_NE (it, rig->getKeys().commands.end()) << command;
+        it->second();
+    }
+} // namespace
+
+TEST (RollExtraction, AnalyzeThenAcceptPutsThePreviewIntoTheRollsModelSelectedAsOneUndoStep)
+{
+    ScannedRoll scan;
+    ASSERT_TRUE (scan.ready);
+    RollRig rig (1000, 600, &scan.processor);
+    auto& flow = rig->getExtraction().flow();
+    EXPECT_EQ (&flow.getModel(), &rig.sequence) << "the flow edits the model the roll shows";
+
+    run (rig, "Extract Notes");
+    EXPECT_TRUE (flow.busy);
+    EXPECT_TRUE (rig.statusMessages.joinIntoString ("|").contains ("Analyzing ")) << "the status line reaches the status bar";
+    ASSERT_TRUE (testenv::pumpUntil ([&] { return !flow.busy; }, 60000));
+    ASSERT_FALSE (flow.previewNotes.empty()) << flow.scanStatusText;
+    EXPECT_EQ (rig.sequence.getNoteCount(), 0) << "a preview is not in the sketch yet";
+    EXPECT_TRUE (rig->getExtraction().hasPreview());
+
+    const int n = (int)flow.previewNotes.size();
+    run (rig, "Accept Extracted Notes");
+    EXPECT_EQ (rig.sequence.getNoteCount(), n);
+    EXPECT_EQ (pitches (rig.sequence), (std::set<int>{72, 76, 79}));
+    EXPECT_EQ (rig->getState().selection.noteIds, noteIds (rig.sequence)) << "exactly the new notes are selected";
+    EXPECT_EQ ((int)rig->getLocalNotes().size(), n) << "the roll shows them";
+    const auto inserted = "Inserted " + juce::String (n) + " notes (Ctrl+Z undoes all of them).";
+    EXPECT_EQ (flow.scanStatusText, inserted);
+    EXPECT_TRUE (rig.statusMessages.contains (inserted));
+    EXPECT_FALSE (rig->getExtraction().hasPreview());
+
+    rig.sequence.undo();
+    EXPECT_EQ (rig.sequence.getNoteCount(), 0);
+}
+
+TEST (RollExtraction, TheClassicEngineInsertsItsNotesSelectedWithItsNotice)
+{
+    ScannedRoll scan;
+    ASSERT_TRUE (scan.ready);
+    RollRig rig (1000, 600, &scan.processor);
+    run (rig, "Extract Notes (Classic)");
+    EXPECT_TRUE (rig->getExtraction().isBusy());
+    ASSERT_TRUE (testenv::pumpUntil ([&] { return rig.sequence.getNoteCount() > 0; }, 60000));
+    EXPECT_FALSE (rig->getExtraction().isBusy());
+    EXPECT_EQ (pitches (rig.sequence), (std::set<int>{72, 76, 79}));
+    EXPECT_EQ (rig->getState().selection.noteIds, noteIds (rig.sequence));
+    const auto& toast = rig->getStatusToast();
+    EXPECT_EQ (toast.title, juce::String (rig.sequence.getNoteCount()) + " notes extracted");
+    EXPECT_EQ (toast.subtitle, "Cleaned like a voice take - undo to revert");
+    rig.sequence.undo();
+    EXPECT_EQ (rig.sequence.getNoteCount(), 0) << "one undo takes the whole run back";
+}
+
+TEST (RollExtraction, ATraceDrawnOverTheMiddleToneBecomesOneSelectedNote)
+{
+    ScannedRoll scan;
+    ASSERT_TRUE (scan.ready);
+    RollRig rig (1000, 600, &scan.processor);
+    ASSERT_TRUE (scan.waitForPicture());
+    rig->getMouse().traceMode = true;
+    rig->getState().timeSnapOn = false; // the traced ends stay where the tone sounds
+    // The middle tone (76) sounds from beat 1.6 to 2.4; the stroke runs a little off its pitch.
+    const auto from = rig.at (1.75, 76.4), to = rig.at (2.25, 75.8);
+    rig.press (from);
+    for (int k = 1; k <= 8; ++k)
+        rig.dragTo (from + (to - from) * ((float)k / 8.0f));
+    rig.release (to);
+    ASSERT_EQ (rig.sequence.getNoteCount(), 1);
+    const auto note = rig.sequence.getNotes().front();
+    EXPECT_EQ (note.noteNumber, 76);
+    EXPECT_NEAR (note.startBeat, 1.75, 0.06);
+    // The drag keeps a point a tenth of a beat after the last kept one, so the stroke may end short.
+    EXPECT_NEAR (note.startBeat + note.lengthBeats, 2.2, 0.08);
+    EXPECT_EQ (rig->getState().selection.noteIds, noteIds (rig.sequence));
+    EXPECT_EQ (rig->getState().selection.primaryNoteId, note.id);
+    rig.sequence.undo();
+    EXPECT_EQ (rig.sequence.getNoteCount(), 0);
+}
+
+TEST (RollExtraction, ChangingTheActiveLayerDropsTheRunningAnalysisAndAReboundModelGetsTheNotes)
+{
+    ScannedRoll scan;
+    ASSERT_TRUE (scan.ready);
+    RollRig rig (1000, 600, &scan.processor);
+    auto& flow = rig->getExtraction().flow();
+    run (rig, "Extract Notes");
+    ASSERT_TRUE (flow.busy);
+    const auto generation = flow.extractGeneration;
+    ASSERT_TRUE (scan.addLayer ("second.wav")); // now the active layer
+    rig.tick();
+    EXPECT_FALSE (flow.busy);
+    EXPECT_GT (flow.extractGeneration, generation) << "an answer still on its way is ignored";
+    testenv::pumpFor (300);
+    EXPECT_TRUE (flow.previewNotes.empty());
+
+    // The roll pointed at another pattern: the next run works on that one.
+    NoteSequence other;
+    rig->rebindSequence (other, 0.0);
+    run (rig, "Extract Notes");
+    ASSERT_TRUE (testenv::pumpUntil ([&] { return !rig->getExtraction().flow().busy; }, 60000));
+    run (rig, "Accept Extracted Notes");
+    EXPECT_GT (other.getNoteCount(), 0);
+    EXPECT_EQ (rig.sequence.getNoteCount(), 0);
+}
+
+TEST (RollExtraction, ThePreviewIsPaintedOverTheRollUntilDiscarded)
+{
+    ScannedRoll scan;
+    ASSERT_TRUE (scan.ready);
+    RollRig rig (1000, 600, &scan.processor);
+    auto& flow = rig->getExtraction().flow();
+    run (rig, "Extract Notes");
+    ASSERT_TRUE (testenv::pumpUntil ([&] { return !flow.busy; }, 60000));
+    ASSERT_FALSE (flow.previewNotes.empty()) << flow.scanStatusText;
+    const auto with = rig.paint();
+    rig.savePng (with, "extract-preview.png");
+    // Discard puts the roll back as it was: every difference was the preview.
+    run (rig, "Discard Extracted Notes");
+    EXPECT_TRUE (flow.previewNotes.empty());
+    const auto without = rig.paint();
+    const juce::Colour accent (currentRollColours().accent);
+    int inside = 0, tinted = 0;
+    for (int pitch : tones)
+    {
+        // The middle of each tone as the preview shows it (the analysis may cut the edges).
+        const int k = (int)(std::find (std::begin (tones), std::end (tones), pitch) - std::begin (tones));
+        const auto p = rig.at (0.5 + 1.1 * k + 0.4, pitch);
+        ++inside;
+        const auto a = pixel (with, p.x, p.y), b = pixel (without, p.x, p.y);
+        // The body lays the accent over what was there: it moves towards the accent.
+        const auto distance = [] (juce::Colour x, juce::Colour y)
+        { return std::abs (x.getRed() - y.getRed()) + std::abs (x.getGreen() - y.getGreen()) + std::abs (x.getBlue() - y.getBlue()); };
+        if (a != b && distance (a, accent) < distance (b, accent))
+            ++tinted;
+    }
+    EXPECT_EQ (tinted, inside) << "each previewed tone shows in the accent";
+    const auto away = rig.at (0.5 + 1.1 + 0.4, 90);
+    EXPECT_EQ (pixel (with, away.x, away.y), pixel (without, away.x, away.y)) << "nothing away from the notes";
+}
