@@ -112,6 +112,10 @@ namespace quillotone::extract
                     return false;
                 if (!readStretch (frameDb, pitch, fromFrame + a, length, templateLevel, templatePitch, templateMean))
                     return false;
+                // A stretch that still holds the way in from another note is no attack's shape.
+                for (double p : templatePitch)
+                    if (std::abs (p - templateMean) > 0.45)
+                        return false;
                 levelSpread = detrend (templateLevel);
                 pitchSpread = detrend (templatePitch);
                 if (levelSpread < opt.leastLevelSpreadDb || pitchSpread < opt.leastPitchSpread)
@@ -183,7 +187,7 @@ namespace quillotone::extract
         hi = std::min (hi, (int)pitch.size() - shape.b);
         if (hi < lo || !shape.take (fromFrame, std::min ((int)pitch.size(), hi + shape.b)))
             return -1;
-        int best = -1;
+        int best = -2;
         double bestScore = -1.0;
         for (int r = lo; r <= hi; ++r)
             if (const double score = shape.match (r); score > bestScore)
@@ -191,7 +195,7 @@ namespace quillotone::extract
                 bestScore = score;
                 best = r;
             }
-        return bestScore >= 0.0 ? best : -1;
+        return bestScore >= 0.0 ? best : -2;
     }
 
     std::pair<ExtractedNote, ExtractedNote> splitExtractedNote (const ExtractedNote& note, double cutBeat)
@@ -288,6 +292,25 @@ namespace quillotone::extract
             const int at = frameAt (f.start);
             const int r = refineAttackReplay (frameDb, pitch, prevFrom, at - (int)std::lround (0.06 / h),
                                               at + (int)std::lround (0.02 / h), h);
+            // Only an attack with a clear pitch shape of its own (a scoop, a vibrato's start) is
+            // trusted to veto an onset: a plain tone's faint shape may well not come back.
+            AttackReplayOptions strict;
+            strict.leastPitchSpread = 0.1;
+            strict.leastLevelSpreadDb = 0.75;
+            if (r == -2
+                && refineAttackReplay (frameDb, pitch, prevFrom, at - (int)std::lround (0.06 / h),
+                                       at + (int)std::lround (0.02 / h), h, strict) == -2)
+            {
+                // The attack had a shape of its own and the sound after this "onset" does not
+                // start it over: a ripple in the held note (a sample's loop, a chorus's beating).
+                joinExtractedNotes (notes[k - 1], notes[k]);
+                prev.end = std::max (prev.end, f.end);
+                prev.loudestDb = std::max (prev.loudestDb, f.loudestDb);
+                notes.erase (notes.begin() + (std::ptrdiff_t)k);
+                facts.erase (facts.begin() + (std::ptrdiff_t)k);
+                --k;
+                continue;
+            }
             if (r < 0)
                 continue;
             const double cutSec = prev.start + (timeOf (r) - timeOf (prevFrom));
