@@ -29,7 +29,7 @@ namespace
     }
 
     SegmentedNoteFacts piece (double start, double end, double pitch, bool onset, double leadInDb = -120.0,
-                              bool weak = false)
+                              bool weak = false, double dipDb = 10.0)
     {
         SegmentedNoteFacts f;
         f.start = start;
@@ -39,6 +39,7 @@ namespace
         f.startedByOnset = onset;
         f.leadInDb = leadInDb;
         f.weakStart = weak;
+        f.startDipDb = dipDb;
         return f;
     }
 } // namespace
@@ -85,6 +86,12 @@ TEST (NoteFragments, PiecesOfOneNoteJoinAndNotesOfTheirOwnStay)
         {"a clear onset soon after is a note played again",
          {piece (1.0, 1.17, 55.1, true), piece (1.17, 2.8, 55.2, true, -25.0, false)},
          {{1.0, 55}, {1.17, 55}}},
+        {"an attack's second rise without a fall before it is one note",
+         {piece (1.0, 1.13, 76.1, true), piece (1.13, 2.8, 76.2, true, -25.0, false, 4.0)},
+         {{1.0, 76}}},
+        {"a note played again as soon, after a fall, stays",
+         {piece (1.0, 1.13, 76.1, true), piece (1.13, 2.8, 76.2, true, -25.0, false, 9.0)},
+         {{1.0, 76}, {1.13, 76}}},
     };
     for (const auto& row : rows)
     {
