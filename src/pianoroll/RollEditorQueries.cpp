@@ -1,17 +1,8 @@
-// What the roll answers for the editor: why an edit must wait, and the game controller's cursor.
+// What the roll answers for the editor: the game controller's cursor.
 #include "pianoroll/PianoRollEditor.h"
 
 #include "processor/QuillotoneAudioProcessor.h"
 #include "services/GamepadManager.h"
-
-juce::String PianoRollEditor::checkEditBlocked() const
-{
-    // A recording writes into the notes as they are played: switching what is edited under it
-    // would tear the take.
-    if (state.performCapturing || (processor != nullptr && processor->isMidiRecordArmed()))
-        return "Stop recording first";
-    return {};
-}
 
 void PianoRollEditor::handleGamepad (const quillotone::GamepadState& pad, const quillotone::ButtonEdges& edges, float stickScale)
 {

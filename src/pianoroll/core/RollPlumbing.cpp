@@ -172,7 +172,9 @@ juce::String PianoRollEditor::checkEditBlocked() const
     in.lfoGeneratorOpen = plumbing.dialogs.lfoGenerator != nullptr;
     in.editingLinkedStates = processor != nullptr && plumbing.editingLinkedStates && plumbing.editingLinkedStates();
     in.performRecording = state.performCapturing;
-    in.processorRecording = processor != nullptr && processor->getTriggerBlock().recorder.isRecording();
+    // An armed record counts too: the next note played would land in the notes being switched away.
+    in.processorRecording = processor != nullptr
+                            && (processor->getTriggerBlock().recorder.isRecording() || processor->isMidiRecordArmed());
     return editBlockedText (in);
 }
 
