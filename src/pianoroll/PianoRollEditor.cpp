@@ -3,6 +3,7 @@
 #include "dialogs/ConfirmDialog.h"
 #include "pianoroll/mouse/TopBarPress.h"
 
+#include "pianoroll/chords/AuditionKey.h"
 #include "pianoroll/keys/HostKeyForwarder.h"
 #include "pianoroll/keys/KeyDispatch.h"
 #include "pianoroll/mouse/Wheel.h"
@@ -415,6 +416,7 @@ void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
     quillotone::wheel::Target target { ctx, mouse, keys, [this] { return getCanvasLengthBeats(); }, settings.mouseWheelSpeed,
                                        settings.trackpadScrollSpeed };
     target.chords = &chords;
+    target.audition = &plumbing.chord;
     target.uiScale = currentUiScaleFactor();
     target.snapToScale = [this, &ctx] (int note) { return quillotone::RollPointerAdapter (ctx, mouse).snapNoteToScale (note); };
     target.wakeTimer = [this] {
@@ -574,6 +576,13 @@ void PianoRollEditor::mouseExit (const juce::MouseEvent&)
 
 bool PianoRollEditor::keyPressed (const juce::KeyPress& key)
 {
+    // The Stamp tool's audition key sounds the chord while held (a repeat keeps the first press).
+    if (state.currentTool == 5 && key == quillotone::stampAuditionKeyFrom (AppSettings::instance().stampAuditionKey))
+    {
+        if (!state.auditionKeyArmed)
+            armChordAuditionKey();
+        return true;
+    }
     auto ctx = context();
     quillotone::KeyTarget target { ctx, mouse, keys };
     return quillotone::dispatchRollKey (target, ToolCatalog::instance(), key);

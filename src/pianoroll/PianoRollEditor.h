@@ -300,9 +300,7 @@ public:
     // Re-colours the notes that follow the theme when its note design changed (theme changes call it).
     void syncNoteDesignWithTheme();
 
-    // Why an edit must wait (a recording runs), empty when it may go ahead (RollEditorQueries.cpp).
-    juce::String checkEditBlocked() const;
-    // The game controller's poll (standalone): its left stick moves the roll's cursor over the view.
+    // The game controller's poll (standalone; RollEditorQueries.cpp): its left stick moves the roll's cursor.
     void handleGamepad (const quillotone::GamepadState& pad, const quillotone::ButtonEdges& edges, float stickScale = 1.0f);
     const quillotone::GamepadCursor& getGamepadCursor() const noexcept { return gamepadCursor; }
 

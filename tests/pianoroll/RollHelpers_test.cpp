@@ -5,7 +5,9 @@
 #include "pianoroll/RollRig.h"
 
 #include "pianoroll/mouse/HoldErase.h"
+#include "pianoroll/chords/AuditionKey.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "settings/AppSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -320,4 +322,22 @@ TEST (RollPerformWheel, TheStatusLineShowsTheWheelAxisValueTruncated)
         EXPECT_TRUE (text.endsWith (c.ending)) << text;
     }
     rig->getState().performCapturing = false;
+}
+
+TEST (RollStampAuditionKey, TheKeyArmsTheAuditionOnceWithTheStampTool)
+{
+    rollrig::RollRig rig;
+    const auto key = quillotone::stampAuditionKeyFrom (AppSettings::instance().stampAuditionKey);
+    rig->setTool (0);
+    rig.key (key);
+    EXPECT_FALSE (rig->getState().auditionKeyArmed) << "only the Stamp tool auditions";
+
+    rig->setTool (5);
+    EXPECT_TRUE (rig.key (key));
+    EXPECT_TRUE (rig->getState().auditionKeyArmed);
+    EXPECT_TRUE (rig->getState().chordAuditionRunning);
+    const auto since = rig->getPlumbing().chord.auditionKeyDownSince;
+    rig.advance (200);
+    rig.key (key); // the key's repeat
+    EXPECT_EQ (rig->getPlumbing().chord.auditionKeyDownSince, since) << "a repeat does not restart the hold";
 }

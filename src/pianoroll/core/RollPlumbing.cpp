@@ -172,8 +172,10 @@ juce::String PianoRollEditor::checkEditBlocked() const
     in.lfoGeneratorOpen = plumbing.dialogs.lfoGenerator != nullptr;
     in.editingLinkedStates = processor != nullptr && plumbing.editingLinkedStates && plumbing.editingLinkedStates();
     in.performRecording = state.performCapturing;
-    // An armed record counts too: the next played note starts writing into the notes.
-    in.processorRecording = processor != nullptr && (processor->getTriggerBlock().recorder.isRecording() || processor->isMidiRecordArmed());
+    // A recording writes into the notes as they are played: switching what is edited under it would
+    // tear the take (armed counts: the next played note records).
+    in.processorRecording = processor != nullptr
+                            && (processor->isMidiRecordArmed() || processor->getTriggerBlock().recorder.isRecording());
     return editBlockedText (in);
 }
 

@@ -26,6 +26,7 @@ namespace quillotone
         double scrollBeats() const override;
         double scrollRows() const override;
         void setScroll (double beats, double rows) override;
+        RollView* viewState() override { return &ctx.view; }
 
         double snapBeat (double beat) const override;
         double snapBeatToGrid (double delta) const override;
@@ -141,6 +142,7 @@ namespace quillotone
         std::int64_t wallMs() const override;
         double monotonicMs() const override;
         void copyGrooveFromSequence() override;
+        void showPitchPointMenu (int noteId, int pointIndex, float x, float y) override;
         double pixelsToPitchSpan (double pitch, float dy) const override;
         scale::Lock scaleLock() const override;
         void finishNewNote (int id, int noteNumber) override
