@@ -300,6 +300,10 @@ public:
     // Re-colours the notes that follow the theme when its note design changed (theme changes call it).
     void syncNoteDesignWithTheme();
 
+    // Why an edit must wait now (a recording runs or is armed, Free Transform or the LFO Generator is
+    // open, a linked state is edited); empty when it may go ahead (core/RollPlumbing.cpp).
+    juce::String checkEditBlocked() const;
+
     // The game controller's poll (standalone; RollEditorQueries.cpp): its left stick moves the roll's cursor.
     void handleGamepad (const quillotone::GamepadState& pad, const quillotone::ButtonEdges& edges, float stickScale = 1.0f);
     const quillotone::GamepadCursor& getGamepadCursor() const noexcept { return gamepadCursor; }

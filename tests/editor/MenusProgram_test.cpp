@@ -129,6 +129,34 @@ TEST (MenusProgram, PillOpensRoutingAndNewWorkspaceClearsTheNotes)
     auto done = captureUntil ([&] (const juce::Image& img) { return brightness (img) > open * 0.9; });
     testenv::X11Session::savePng (done, run.folder.getChildFile ("new-workspace-done.png"));
 
+    // The gear's first item, "User Preferences...", draws its panel over the roll: its chosen
+    // scale segment and ticked boxes light the middle in the accent green; a press outside the
+    // panel closes it again.
+    const auto centre = juce::Rectangle<int> (0, 0, 560, 420).withCentre (run.bounds.withZeroOrigin().getCentre());
+    const auto greenPixels = [&] (const juce::Image& img)
+    {
+        int n = 0;
+        for (int y = centre.getY(); y < centre.getBottom(); y += 2)
+            for (int x = centre.getX(); x < centre.getRight(); x += 2)
+            {
+                const auto c = img.getPixelAt (x, y);
+                n += (c.getGreen() > 140 && c.getRed() < 110 && c.getBlue() < 130) ? 1 : 0;
+            }
+        return n;
+    };
+    const int greenBefore = greenPixels (done);
+    clickAt (place.settings.getCentre());
+    standalone::pump (400);
+    x11.typeKey ("Down");
+    standalone::pump (150);
+    x11.typeKey ("Return");
+    auto preferences = captureUntil ([&] (const juce::Image& img) { return greenPixels (img) > greenBefore + 250; });
+    testenv::X11Session::savePng (preferences, run.folder.getChildFile ("user-preferences.png"));
+    EXPECT_GT (greenPixels (preferences), greenBefore + 250) << "the preferences panel over the roll";
+    clickAt ({centre.getX() - 60, centre.getCentreY()});
+    auto prefsClosed = captureUntil ([&] (const juce::Image& img) { return greenPixels (img) < greenBefore + 100; });
+    EXPECT_LT (greenPixels (prefsClosed), greenBefore + 100) << "a press outside closes it";
+
     // The gear's third item, "Audio Settings...", opens a window of its own at 640 x 560.
     clickAt (place.settings.getCentre());
     standalone::pump (400);
