@@ -464,7 +464,7 @@ public:
     void closeGrooveDialog();
     void closeSimplifyDialog();
     void closePitchSimplifyDialog();
-    // Why a sequence-state switch must wait now (empty: it may go ahead).
+    // Why a sequence-state switch or an edit must wait now (empty: it may go ahead).
     juce::String checkEditBlocked() const;
     void applyNoteDefaults (int noteId);
     void applyMpeDefaultsToNote (int noteId);
