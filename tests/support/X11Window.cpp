@@ -403,12 +403,15 @@ std::vector<ColourBlob> findNoteBlobs (const juce::Image& image, int minArea, in
 {
     const auto green = [] (juce::Colour c) { return c.getGreen() > 140 && c.getGreen() > c.getRed() + 50 && c.getGreen() > c.getBlue() + 30; };
     auto blobs = findColourBlobs (image, green, minArea);
-    const auto notANote = [belowY] (const ColourBlob& b)
+    const int rightEdge = image.getWidth();
+    const auto notANote = [belowY, rightEdge] (const ColourBlob& b)
     {
         const int w = b.box.getWidth(), h = b.box.getHeight();
         const bool square = std::abs (w - h) <= 2 && w >= 20 && w <= 60;
         const bool outline = b.area * 2 < w * h;
-        return b.box.getY() <= belowY || square || outline;
+        // The lit curve-lane button, 50 wide, ends one pixel short of the roll's right edge.
+        const bool laneButton = b.box.getRight() >= rightEdge - 4 && w <= 60 && h <= 24;
+        return b.box.getY() <= belowY || square || outline || laneButton;
     };
     blobs.erase (std::remove_if (blobs.begin(), blobs.end(), notANote), blobs.end());
     return blobs;

@@ -88,7 +88,7 @@ struct ColourBlob
 std::vector<ColourBlob> findColourBlobs (const juce::Image& image, const std::function<bool (juce::Colour)>& take, int minArea);
 // The roll's notes on screen in the default note green: filled areas of at least minArea pixels
 // whose top is below belowY. The export button's square and outlined frames (the navigator's view
-// box) are not notes.
+// box) and the lit curve-lane button at the right edge are not notes.
 std::vector<ColourBlob> findNoteBlobs (const juce::Image& image, int minArea, int belowY = -1);
 
 // Where a component that paints the given 1-pixel outline colour at its top-left corner sits in a
