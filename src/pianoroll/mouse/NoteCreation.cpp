@@ -20,6 +20,13 @@ namespace quillotone::create
     {
         const int noteNumber = std::clamp (static_cast<int> (std::lround (request.pitch)), 0, 127);
         sequence.pushUndoState();
+        // The note and everything its finishers give it reach the readers as one change.
+        struct Batch
+        {
+            NoteSequence& s;
+            explicit Batch (NoteSequence& seq) : s (seq) { s.beginBatch(); }
+            ~Batch() { s.endBatch(); }
+        } batch (sequence);
         const int id = sequence.addNote (noteNumber, std::max (0.0, request.beat), drawnLength (request.altHeld, request.lastUsedLength));
         if (request.edo)
             sequence.setMicroPitch (id, request.pitch - noteNumber);
