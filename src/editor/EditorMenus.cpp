@@ -95,6 +95,9 @@ QuillotoneAudioProcessorEditor::MenuEntries QuillotoneAudioProcessorEditor::buil
             import.push_back (item (62, "Accept Extracted Notes", extraction.hasPreview()));
             import.push_back (item (63, "Discard Extracted Notes", extraction.hasPreview() || extraction.isBusy()));
             import.push_back (item (64, (traceOn ? tick : juce::String()) + "Trace Scan with the Brush"));
+            const auto& flow = extraction.flow();
+            import.push_back (item (65, (flow.notesMode == quillotone::extract::notesBent ? tick : juce::String()) + "Extract Bent Notes"));
+            import.push_back (item (66, (flow.keepTuning ? tick : juce::String()) + "Extract Keeping Tuning"));
         }
         if (imageShown)
             import.push_back (item (11, "Clear Image"));
@@ -253,6 +256,16 @@ void QuillotoneAudioProcessorEditor::fileMenuResult (int id)
         case 61: pianoRoll.getExtraction().analyzeClassic(); break;
         case 62: pianoRoll.getExtraction().accept(); break;
         case 63: pianoRoll.getExtraction().discard(); break;
+        case 65:
+        {
+            auto& flow = pianoRoll.getExtraction().flow();
+            if (flow.notesMode == quillotone::extract::notesBent)
+                flow.chooseStraight();
+            else
+                flow.chooseBent();
+            break;
+        }
+        case 66: pianoRoll.getExtraction().flow().toggleKeepTuning(); break;
         case 64:
             pianoRoll.getMouse().traceMode = !pianoRoll.getMouse().traceMode;
             pianoRoll.showStatusMessage (pianoRoll.getMouse().traceMode ? "Trace on: draw along a line of the scan with the Brush"
@@ -361,7 +374,7 @@ void QuillotoneAudioProcessorEditor::settingsMenuResult (int id)
         case 1:
             showRollView();
             pianoRoll.getState().helpOpeningRecorded = false;
-            panels.helpOverlayOpen = panels.shortcutEditorOpen = true;
+            pianoRoll.openShortcutCustomisation(); // its keys page from the top, no capture pending
             break;
         case 5: showRollView(); panels.cameraSettingsOpen = true; break;
         case 8:

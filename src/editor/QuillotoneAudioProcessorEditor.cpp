@@ -99,6 +99,10 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
     };
     // The saved file is the one a drag out of the roll makes.
     noteHooks.writeExportFile = [this] { return pianoRoll.writeExportDragFile (0); };
+    // The roll's export panel edits the render values in place.
+    pianoRoll.getPanels().exportAudio = {&exportSettings.sampleRate, &exportSettings.bitDepth, &exportSettings.compressed,
+                                         &exportSettings.secondFlag, &exportSettings.effectsIncluded, &exportSettings.rangeMode,
+                                         &exportSettings.tailSeconds};
     noteFileActions = std::make_unique<NoteFileActions> (processor, settings, std::move (noteHooks));
 
     installSynthHostHandlers();

@@ -142,6 +142,21 @@ public:
     // The render itself and whether one runs (empty: none can run); the information box is
     // `showInfoBox` below.
     std::function<void (int purpose)> startAudioExport;
+    // The render itself when nothing else is put above (panels/AudioExport.cpp): the notes with a
+    // private copy of the built-in synth, on the render job's thread; its end on the message thread.
+    struct RenderOutcome
+    {
+        std::atomic<float> progress{0.0f};
+        int midiEvents = 0, noteOns = 0;
+        float peak = 0.0f;
+        bool ok = false, cancelled = false;
+        double totalSeconds = 0.0;
+        juce::String description;
+    };
+    void startAudioExportRender (bool forScan);
+    void finishAudioExport (const RenderOutcome& outcome, const juce::File& rendered);
+    std::shared_ptr<RenderOutcome> lastRenderOutcome;
+    juce::File lastRenderedFile;
     std::function<bool()> isAudioRenderRunning;
     // The offline render's thread, cancelled and joined when the editor closes.
     quillotone::AudioRenderJob& getRenderJob() noexcept { return *renderJob; }

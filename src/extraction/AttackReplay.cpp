@@ -112,6 +112,10 @@ namespace quillotone::extract
                     return false;
                 if (!readStretch (frameDb, pitch, fromFrame + a, length, templateLevel, templatePitch, templateMean))
                     return false;
+                // A stretch that still holds the way in from another note is no attack's shape.
+                for (double p : templatePitch)
+                    if (std::abs (p - templateMean) > 0.45)
+                        return false;
                 levelSpread = detrend (templateLevel);
                 pitchSpread = detrend (templatePitch);
                 if (levelSpread < opt.leastLevelSpreadDb || pitchSpread < opt.leastPitchSpread)
@@ -183,7 +187,7 @@ namespace quillotone::extract
         hi = std::min (hi, (int)pitch.size() - shape.b);
         if (hi < lo || !shape.take (fromFrame, std::min ((int)pitch.size(), hi + shape.b)))
             return -1;
-        int best = -1;
+        int best = -2;
         double bestScore = -1.0;
         for (int r = lo; r <= hi; ++r)
             if (const double score = shape.match (r); score > bestScore)
@@ -191,7 +195,7 @@ namespace quillotone::extract
                 bestScore = score;
                 best = r;
             }
-        return bestScore >= 0.0 ? best : -1;
+        return bestScore >= 0.0 ? best : -2;
     }
 
     std::pair<ExtractedNote, ExtractedNote> splitExtractedNote (const ExtractedNote& note, double cutBeat)
@@ -251,9 +255,22 @@ namespace quillotone::extract
         if (notes.size() != facts.size() || notes.empty() || !(ev.sampleRate > 0.0) || ev.hop < 1)
             return;
         const double h = ev.hop / ev.sampleRate;
-        std::vector<float> frameDb (ev.frames.size());
-        for (size_t i = 0; i < ev.frames.size(); ++i)
-            frameDb[i] = ev.frames[i].frameDb;
+        // The level around each frame's centre over about 93 ms, from the blocks, whatever the
+        // analysis window (a low pitch floor's long window would smooth the shape away).
+        const size_t count = ev.frames.size();
+        std::vector<double> power (count + 1, 0.0);
+        for (size_t j = 0; j < count; ++j)
+            power[j + 1] = power[j] + std::pow (10.0, ev.frames[j].blockDb / 10.0);
+        const int centreShift = (int)std::lround ((double)(ev.centreOffset - ev.startOffset) / ev.hop);
+        const int halfSpan = std::max (1, (int)std::lround (0.0465 / h));
+        std::vector<float> frameDb (count);
+        for (size_t i = 0; i < count; ++i)
+        {
+            const int c = (int)i + centreShift;
+            const int lo = std::clamp (c - halfSpan, 0, (int)count), hi = std::clamp (c + halfSpan, 0, (int)count);
+            const double mean = hi > lo ? (power[(size_t)hi] - power[(size_t)lo]) / (hi - lo) : 0.0;
+            frameDb[i] = (float)(10.0 * std::log10 (mean + 1e-12));
+        }
         // The first frame whose window is centred at or after t.
         auto frameAt = [&] (double t)
         {
@@ -275,6 +292,25 @@ namespace quillotone::extract
             const int at = frameAt (f.start);
             const int r = refineAttackReplay (frameDb, pitch, prevFrom, at - (int)std::lround (0.06 / h),
                                               at + (int)std::lround (0.02 / h), h);
+            // Only an attack with a clear pitch shape of its own (a scoop, a vibrato's start) is
+            // trusted to veto an onset: a plain tone's faint shape may well not come back.
+            AttackReplayOptions strict;
+            strict.leastPitchSpread = 0.1;
+            strict.leastLevelSpreadDb = 0.75;
+            if (r == -2
+                && refineAttackReplay (frameDb, pitch, prevFrom, at - (int)std::lround (0.06 / h),
+                                       at + (int)std::lround (0.02 / h), h, strict) == -2)
+            {
+                // The attack had a shape of its own and the sound after this "onset" does not
+                // start it over: a ripple in the held note (a sample's loop, a chorus's beating).
+                joinExtractedNotes (notes[k - 1], notes[k]);
+                prev.end = std::max (prev.end, f.end);
+                prev.loudestDb = std::max (prev.loudestDb, f.loudestDb);
+                notes.erase (notes.begin() + (std::ptrdiff_t)k);
+                facts.erase (facts.begin() + (std::ptrdiff_t)k);
+                --k;
+                continue;
+            }
             if (r < 0)
                 continue;
             const double cutSec = prev.start + (timeOf (r) - timeOf (prevFrom));

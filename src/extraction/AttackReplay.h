@@ -29,7 +29,8 @@ namespace quillotone::extract
     std::vector<int> findAttackReplays (const std::vector<float>& frameDb, const std::vector<double>& pitch, int fromFrame,
                                         int toFrame, double hopSec, const AttackReplayOptions& options = {});
 
-    // The frame in [lo, hi] where the attack that began at fromFrame starts over best; -1 if none.
+    // The frame in [lo, hi] where the attack that began at fromFrame starts over best: -1 when
+    // that attack has no shape to match, -2 when it has one and no frame there matches it.
     int refineAttackReplay (const std::vector<float>& frameDb, const std::vector<double>& pitch, int fromFrame, int lo,
                             int hi, double hopSec, const AttackReplayOptions& options = {});
 

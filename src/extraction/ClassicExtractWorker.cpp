@@ -29,11 +29,12 @@ namespace quillotone::extract
         if (thread.joinable())
             thread.join();
         cancelFlag.store (false);
+        done.store (0.0f);
         running.store (true);
         try
         {
             thread = std::thread ([this, g = std::move (grid), settings, c = std::move (completion)]() mutable
-                                  { classicExtractThreadMain (std::move (g), settings, std::move (c), cancelFlag, running); });
+                                  { classicExtractThreadMain (std::move (g), settings, std::move (c), cancelFlag, running, &done); });
         }
         catch (...)
         {
@@ -43,9 +44,9 @@ namespace quillotone::extract
     }
 
     void classicExtractThreadMain (ClassicGridCopy grid, ClassicExtractorSettings settings, ClassicExtractWorker::Completion completion,
-                                   std::atomic<bool>& cancel, std::atomic<bool>& running)
+                                   std::atomic<bool>& cancel, std::atomic<bool>& running, std::atomic<float>* progress)
     {
-        const auto notes = extractClassicNotes (grid.view(), settings, &cancel);
+        const auto notes = extractClassicNotes (grid.view(), settings, &cancel, progress);
         const bool keep = !cancel.load() && !notes.empty();
         running.store (false);
         auto converted = keep ? convertClassicNotes (notes) : std::vector<NoteData>{};

@@ -39,16 +39,18 @@ namespace quillotone::extract
         void start (ClassicGridCopy grid, ClassicExtractorSettings settings, Completion completion);
         void cancel() noexcept { cancelFlag.store (true); }
         bool isRunning() const noexcept { return running.load(); }
-        float progress() const noexcept { return running.load() ? 0.0f : 1.0f; }
+        // How far the current run has come (1 when none runs).
+        float progress() const noexcept { return running.load() ? done.load() : 1.0f; }
 
     private:
         std::thread thread;
         std::atomic<bool> cancelFlag{false};
         std::atomic<bool> running{false};
+        std::atomic<float> done{1.0f};
     };
 
     // The thread body: extracts, clears running, and posts the converted notes (or nothing) to the
     // message thread.
     void classicExtractThreadMain (ClassicGridCopy grid, ClassicExtractorSettings settings, ClassicExtractWorker::Completion completion,
-                                   std::atomic<bool>& cancel, std::atomic<bool>& running);
+                                   std::atomic<bool>& cancel, std::atomic<bool>& running, std::atomic<float>* progress = nullptr);
 } // namespace quillotone::extract

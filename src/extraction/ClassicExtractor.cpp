@@ -513,8 +513,14 @@ namespace quillotone::extract
     }
 
     std::vector<ClassicNote> extractClassicNotes (const SpectralGridView& view, const ClassicExtractorSettings& settings,
-                                                  const std::atomic<bool>* cancel)
+                                                  const std::atomic<bool>* cancel, std::atomic<float>* progress)
     {
+        auto report = [progress] (float done)
+        {
+            if (progress != nullptr)
+                progress->store (done, std::memory_order_relaxed);
+        };
+        report (0.0f);
         if (view.data == nullptr || view.columns < 1 || view.rows < 1)
             return {};
         auto cancelled = [cancel] { return cancel != nullptr && cancel->load (std::memory_order_relaxed); };
@@ -564,6 +570,8 @@ namespace quillotone::extract
         {
             if (cancelled())
                 return {};
+            if ((c & 255) == 0)
+                report (0.9f * (float)c / (float)columns);
             std::vector<double> candidates;
             const bool weak = !ctx.columnWeights.empty() && ctx.columnWeights[(size_t)c] <= 0.02f;
             if (!weak && !(flatness[(size_t)c] > settings.maxFlatness))
@@ -607,9 +615,12 @@ namespace quillotone::extract
                 notes.push_back (std::move (note));
             }
         }
+        if (settings.monophonic)
+            tidyMonoLine (notes, ctx);
         if (!settings.monophonic && settings.harmonicNoteMs > 0.0)
             dropHarmonicNotes (notes, settings.harmonicNoteMs / 1000.0 * (view.tempo > 0.0 ? view.tempo : 120.0) / 60.0);
         assignClassicVelocities (notes, settings);
+        report (1.0f);
         return notes;
     }
 

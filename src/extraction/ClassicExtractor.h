@@ -65,6 +65,14 @@ namespace quillotone::extract
         // In monophonic mode a new pitch the live track cannot reach, held for confirmColumns,
         // ends that track and starts its own.
         bool monoHandover = true;
+        // Monophonic tidying: a note shorter than lineBlipMs at least lineBlipSemitones from both
+        // neighbours goes; neighbours at most lineJoinGapMs apart, one of them shorter than lineBlipMs,
+        // whose mean pitches lie within lineJoinSemitones join when no attack lies at the join
+        // (lineJoinGapMs 0: off).
+        double lineBlipMs = 150.0;
+        double lineBlipSemitones = 19.0;
+        double lineJoinGapMs = 45.0;
+        double lineJoinSemitones = 0.6;
         // Polyphonic mode drops a note on a harmonic of another within this time (0: keeps all).
         double harmonicNoteMs = 60.0;
         // In monophonic mode a candidate the live track can reach is kept over a stronger pick
@@ -156,6 +164,9 @@ namespace quillotone::extract
     // The attack a note starting at this column began with, or the column itself.
     int onsetBefore (const ClassicGridContext& ctx, int column);
 
+    // The single voice tidied: harmonic blips dropped, pieces of one held note joined again
+    // (notes sorted by start).
+    void tidyMonoLine (std::vector<ClassicNote>& notes, const ClassicGridContext& ctx);
     // Polyphonic clean-up: a note a harmonic above another note sounding within nearBeats of it
     // is that note's partial.
     void dropHarmonicNotes (std::vector<ClassicNote>& notes, double nearBeats);
@@ -169,9 +180,10 @@ namespace quillotone::extract
     ClassicNote buildClassicNote (const ClassicGridContext& ctx, const ClassicTrack& piece);
     void assignClassicVelocities (std::vector<ClassicNote>& notes, const ClassicExtractorSettings& settings);
 
-    // The whole layer; empty when the grid is empty or the cancel flag is seen.
+    // The whole layer; empty when the grid is empty or the cancel flag is seen. progress, when
+    // given, rises from 0 to 1 as the columns and then the tracks are done.
     std::vector<ClassicNote> extractClassicNotes (const SpectralGridView& view, const ClassicExtractorSettings& settings,
-                                                  const std::atomic<bool>* cancel);
+                                                  const std::atomic<bool>* cancel, std::atomic<float>* progress = nullptr);
 
     NoteData classicNoteToNoteData (const ClassicNote& note);
     std::vector<NoteData> convertClassicNotes (const std::vector<ClassicNote>& notes);

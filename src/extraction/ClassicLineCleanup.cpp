@@ -205,3 +205,91 @@ namespace quillotone::extract
         notes.resize (kept);
     }
 } // namespace quillotone::extract
+
+namespace quillotone::extract
+{
+    namespace
+    {
+        double meanPitch (const ClassicNote& n)
+        {
+            if (n.curve.empty())
+                return n.pitch;
+            double sum = 0.0;
+            for (const auto& c : n.curve)
+                sum += c.value;
+            return n.pitch + sum / (double)n.curve.size();
+        }
+    } // namespace
+
+    void tidyMonoLine (std::vector<ClassicNote>& notes, const ClassicGridContext& ctx)
+    {
+        const auto& s = ctx.settings;
+        if (notes.size() < 2 || !(s.lineJoinGapMs > 0.0))
+            return;
+        std::stable_sort (notes.begin(), notes.end(), [] (const auto& a, const auto& b) { return a.start < b.start; });
+        const double beatsPerSecond = (ctx.view.tempo > 0.0 ? ctx.view.tempo : 120.0) / 60.0;
+        const double gapBeats = s.lineJoinGapMs / 1000.0 * beatsPerSecond;
+        const double span = ctx.view.endBeat - ctx.view.startBeat;
+        const double beatsPerColumn = ctx.view.columns > 0 ? span / ctx.view.columns : 0.0;
+        auto attackNear = [&] (double beat)
+        {
+            if (!(beatsPerColumn > 0.0))
+                return false;
+            const double column = (beat - ctx.view.startBeat) / beatsPerColumn;
+            const auto it = std::lower_bound (ctx.onsetColumns.begin(), ctx.onsetColumns.end(), (int)std::floor (column) - 3);
+            return it != ctx.onsetColumns.end() && *it <= (int)std::ceil (column) + 3;
+        };
+
+        // A short blip far above or below both neighbours is a partial that won a few columns.
+        const double blipBeats = s.lineBlipMs / 1000.0 * beatsPerSecond;
+        std::vector<ClassicNote> kept;
+        for (size_t i = 0; i < notes.size(); ++i)
+        {
+            const auto& n = notes[i];
+            const bool hasBefore = i > 0, hasAfter = i + 1 < notes.size();
+            const bool farFromBefore = !hasBefore || std::abs (n.pitch - notes[i - 1].pitch) >= s.lineBlipSemitones;
+            const bool farFromAfter = !hasAfter || std::abs (n.pitch - notes[i + 1].pitch) >= s.lineBlipSemitones;
+            if (n.length < blipBeats && (hasBefore || hasAfter) && farFromBefore && farFromAfter)
+                continue;
+            kept.push_back (n);
+        }
+
+        // Pieces of one held note that a dropout or a vibrato swing cut apart join again (one of
+        // them short: two long notes back to back are a note played again).
+        std::vector<ClassicNote> joined;
+        for (auto& n : kept)
+        {
+            if (!joined.empty())
+            {
+                auto& last = joined.back();
+                const double gap = n.start - (last.start + last.length);
+                if (gap <= gapBeats && std::min (n.length, last.length) < blipBeats
+                    && std::abs (meanPitch (n) - meanPitch (last)) < s.lineJoinSemitones && !attackNear (n.start))
+                {
+                    const double end = std::max (last.start + last.length, n.start + n.length);
+                    const bool laterLonger = n.length > last.length;
+                    // Both curves onto the joined span, relative to the longer piece's pitch.
+                    const int pitch = laterLonger ? n.pitch : last.pitch;
+                    std::vector<ClassicCurvePoint> curve;
+                    for (const auto* part : {&last, &n})
+                        for (auto c : part->curve)
+                        {
+                            c.t = (part->start + c.t * part->length - last.start) / (end - last.start);
+                            c.value += part->pitch - pitch;
+                            c.hasHandles = false;
+                            c.inDx = c.inDy = c.outDx = c.outDy = 0.0;
+                            curve.push_back (c);
+                        }
+                    const double total = last.length + n.length;
+                    last.confidence = total > 0.0 ? (last.confidence * last.length + n.confidence * n.length) / total : last.confidence;
+                    last.pitch = pitch;
+                    last.length = end - last.start;
+                    last.curve = std::move (curve);
+                    continue;
+                }
+            }
+            joined.push_back (std::move (n));
+        }
+        notes = std::move (joined);
+    }
+} // namespace quillotone::extract

@@ -23,6 +23,9 @@ namespace quillotone::extract
         constexpr double kBlurredGapDb = 12.0;
         // A note's own swell comes this soon after its onset.
         constexpr double kSwellSec = 0.25;
+        // An attack may rise twice; a note played again this soon falls away first.
+        constexpr double kSecondRiseSec = 0.15;
+        constexpr double kSecondRiseDipDb = 6.0;
 
         bool isOctaveSlip (double a, double b)
         {
@@ -159,7 +162,9 @@ namespace quillotone::extract
                 const bool touching = b.start - a.end <= kTouchSec;
                 const bool samePitch = std::abs (b.pitch - a.pitch) < 0.5;
                 const bool driftOnly = !b.startedByOnset && std::lround (a.pitch) == std::lround (b.pitch);
-                const bool swell = b.weakStart && samePitch && b.start - a.start < kSwellSec;
+                const bool swell = samePitch && b.startedByOnset
+                                   && ((b.weakStart && b.start - a.start < kSwellSec)
+                                       || (b.start - a.start < kSecondRiseSec && b.startDipDb < kSecondRiseDipDb));
                 if (touching && (driftOnly || swell))
                 {
                     joinExtractedNotes (notes[last], notes[k]);

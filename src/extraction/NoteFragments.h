@@ -20,6 +20,7 @@ namespace quillotone::extract
         bool startedByOnset = false; // a level onset began it (not a pitch change nor a steady pitch alone)
         double leadInDb = -120.0;   // the quietest level between the note before it and its start
         bool weakStart = false;     // its onset was a dip and a rise short of a clear onset
+        double startDipDb = 0.0;    // how far the level fell just before its onset
     };
 
     // a followed by b as one note: a's pitch, both curves at their moments.

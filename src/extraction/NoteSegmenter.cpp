@@ -54,6 +54,7 @@ namespace quillotone::extract
             std::vector<SegmentedNoteFacts> facts; // parallel to notes
             bool noteHadOnset = false;             // the note being walked began at a level onset
             bool noteWeakStart = false;            // ... one weaker than a clear onset (a dip and a rise)
+            double noteStartDip = 0.0;             // how far the level fell just before that onset (dB)
             double interiorRise = 0.0;             // the largest level rise inside it so far, past its attack
             int interiorFrom = 0;
             std::vector<double> scratch;
@@ -360,6 +361,7 @@ namespace quillotone::extract
                 notes.push_back (std::move (note));
                 facts.push_back ({t0, t1, headMedian, peak, loudest, noteHadOnset});
                 facts.back().weakStart = noteWeakStart;
+                facts.back().startDipDb = noteStartDip;
             }
 
             // Keeps the points that stand more than 4 cents off the line through their kept neighbours.
@@ -442,6 +444,7 @@ namespace quillotone::extract
                             pending = splitFlag = false;
                             noteStartTime = centreTime (i);
                             noteHadOnset = noteWeakStart = false;
+                            noteStartDip = 0.0;
                             // Onsets are placed at their block, pitch frames at their window's
                             // centre: an attack up to the first steady frame's centre is this note's.
                             const int lastOnset = std::min (n - 1, i + std::max (0, centreShift));
@@ -468,6 +471,7 @@ namespace quillotone::extract
                         earlyOnset = true;
                         noteHadOnset = true;
                         noteWeakStart = false;
+                        noteStartDip = 0.0;
                         if (!isVoiced)
                             continue;
                     }
@@ -518,6 +522,7 @@ namespace quillotone::extract
                         splitFlag = true;
                         noteHadOnset = true;
                         noteWeakStart = o <= onsetThreshold;
+                        noteStartDip = levelDipBefore (i);
                         pending = false;
                         double med = 0.0;
                         if (i + stableRun <= n && allVoiced (i, i + stableRun))
@@ -636,6 +641,7 @@ namespace quillotone::extract
                             notePitch = m;
                             splitFlag = true;
                             noteHadOnset = noteWeakStart = false;
+                            noteStartDip = 0.0;
                         }
                         else
                         {

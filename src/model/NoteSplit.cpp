@@ -12,7 +12,6 @@ namespace
 {
     constexpr double kMinInside = 0.01;      // beats a cut keeps from either edge of the note
     constexpr double kNearCut = 0.001;       // points and spans this close to the cut count as on it
-    constexpr double kSameTime = 1e-6;       // an existing point this close is the split point
     constexpr double kSeamTolerance = 1e-6;  // a rotated shape's seam joins when its values meet
     constexpr int kPhaseSamples = 2048;      // speed samples for the phase travelled before a cut
 

@@ -416,6 +416,7 @@ void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
     quillotone::wheel::Target target { ctx, mouse, keys, [this] { return getCanvasLengthBeats(); }, settings.mouseWheelSpeed,
                                        settings.trackpadScrollSpeed };
     target.chords = &chords;
+    target.audition = &plumbing.chord;
     target.uiScale = currentUiScaleFactor();
     target.snapToScale = [this, &ctx] (int note) { return quillotone::RollPointerAdapter (ctx, mouse).snapNoteToScale (note); };
     target.wakeTimer = [this] {

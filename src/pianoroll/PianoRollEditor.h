@@ -300,7 +300,7 @@ public:
     // Re-colours the notes that follow the theme when its note design changed (theme changes call it).
     void syncNoteDesignWithTheme();
 
-    // The game controller's poll (standalone): its left stick moves the roll's cursor over the view.
+    // The game controller's poll (standalone; RollEditorQueries.cpp): its left stick moves the roll's cursor.
     void handleGamepad (const quillotone::GamepadState& pad, const quillotone::ButtonEdges& edges, float stickScale = 1.0f);
     const quillotone::GamepadCursor& getGamepadCursor() const noexcept { return gamepadCursor; }
 
@@ -460,8 +460,6 @@ public:
     void closeGrooveDialog();
     void closeSimplifyDialog();
     void closePitchSimplifyDialog();
-    // Why a sequence-state switch must wait now (empty: it may go ahead).
-    juce::String checkEditBlocked() const;
     void applyNoteDefaults (int noteId);
     void applyMpeDefaultsToNote (int noteId);
     void normaliseEmptyPitchCurve (int noteId);

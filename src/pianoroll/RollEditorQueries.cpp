@@ -1,8 +1,6 @@
-// What the roll answers for the editor: the game controller's cursor (why an edit must wait is
-// answered with the roll's other guards, core/RollPlumbing.cpp).
+// The game controller's cursor over the roll, moved by the editor's forwarding of each poll.
 #include "pianoroll/PianoRollEditor.h"
 
-#include "processor/QuillotoneAudioProcessor.h"
 #include "services/GamepadManager.h"
 
 void PianoRollEditor::handleGamepad (const quillotone::GamepadState& pad, const quillotone::ButtonEdges& edges, float stickScale)

@@ -250,6 +250,7 @@ void AppSettings::applyParsed (const juce::var& root)
     sessionId = r.getText ("sessionId");
     productPageUrl = r.getText ("productPageUrl");
     reportProblemUrl = r.getText ("reportProblemUrl");
+    privacyPageUrl = r.getText ("privacyPageUrl");
     showQuickStartOnOpen = r.getBool ("showQuickStartOnOpen", d.showQuickStartOnOpen);
     rightClickMode = r.getInt ("rightClickMode", d.rightClickMode);
     transposeFollow = r.getIntClamped ("transposeFollow", d.transposeFollow, 0, 2);
@@ -504,6 +505,7 @@ juce::var AppSettings::buildJson() const
     setIfNotEmpty ("sessionId", sessionId);
     setIfNotEmpty ("productPageUrl", productPageUrl);
     setIfNotEmpty ("reportProblemUrl", reportProblemUrl);
+    setIfNotEmpty ("privacyPageUrl", privacyPageUrl);
     set ("showQuickStartOnOpen", showQuickStartOnOpen);
     set ("rightClickMode", rightClickMode);
     set ("transposeFollow", transposeFollow);

@@ -221,6 +221,7 @@ public:
     // The web page the header's logo opens; nothing opens while it is empty.
     juce::String productPageUrl;
     juce::String reportProblemUrl; // where "Report a Problem..." goes; empty: nowhere
+    juce::String privacyPageUrl;   // what the preferences' privacy link opens; empty: nothing
 
     bool showQuickStartOnOpen = true;
     int rightClickMode = 0, transposeFollow = 1;

@@ -264,6 +264,6 @@ TEST (EditorMenus, ScanAudioAsksForARecordingAndScansBringTheirClearItem)
 
     rig.processor.scanLayers.layers.emplace_back();
     const auto import = describe (findSub (rig.e().buildFileMenu(), "Import")->children).joinIntoString ("|");
-    EXPECT_TRUE (import.endsWith ("|-|8:Clear All Scans")) << import;
+    EXPECT_TRUE (import.contains ("|-|8:Clear All Scans|")) << import;
     rig.processor.scanLayers.layers.clear();
 }

@@ -5,6 +5,9 @@
 
 #include "ClassicGrid.h"
 
+#include <atomic>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 using namespace quillotone::extract;
@@ -159,4 +162,89 @@ TEST (ClassicCleanup, PolyphonicNotesOnAnotherNotesHarmonicAreDropped)
             kept.push_back (n.pitch);
         EXPECT_EQ (kept, c.kept) << c.what;
     }
+}
+
+TEST (ClassicCleanup, TheSingleVoiceDropsHarmonicBlipsAndJoinsPiecesOfOneHeldNote)
+{
+    // Beats at 120 BPM: 0.1 beat is 50 ms.
+    auto note = [] (int pitch, double start, double length, double offset = 0.0)
+    {
+        ClassicNote n;
+        n.pitch = pitch;
+        n.start = start;
+        n.length = length;
+        ClassicCurvePoint a, b;
+        a.value = b.value = offset;
+        b.t = 1.0;
+        n.curve = {a, b};
+        return n;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<ClassicNote> notes;
+        std::vector<int> onsets; // attack columns (0.02 beat each)
+        std::vector<std::pair<int, double>> want; // pitch, length
+    };
+    const Case cases[] = {
+        {"a short partial two octaves up between two notes goes", {note (59, 0.0, 1.0), note (83, 1.0, 0.2), note (59, 1.3, 1.0)}, {65},
+         {{59, 1.0}, {59, 1.0}}},
+        {"a long one stays", {note (59, 0.0, 1.0), note (83, 1.0, 0.4), note (59, 1.5, 1.0)}, {50, 75}, {{59, 1.0}, {83, 0.4}, {59, 1.0}}},
+        {"a short step within the line stays", {note (59, 0.0, 1.0), note (62, 1.0, 0.2), note (59, 1.3, 1.0)}, {50, 65},
+         {{59, 1.0}, {62, 0.2}, {59, 1.0}}},
+        {"a short piece of the same held note joins it", {note (61, 0.0, 1.0, 0.2), note (60, 1.02, 0.2, 0.8)}, {}, {{61, 1.22}}},
+        {"not across an attack", {note (61, 0.0, 1.0), note (61, 1.02, 0.2)}, {51}, {{61, 1.0}, {61, 0.2}}},
+        {"not two long notes", {note (61, 0.0, 1.0), note (61, 1.02, 1.0)}, {}, {{61, 1.0}, {61, 1.0}}},
+        {"not a semitone step", {note (61, 0.0, 1.0), note (62, 1.02, 0.2)}, {}, {{61, 1.0}, {62, 0.2}}},
+        {"not over a longer gap", {note (61, 0.0, 1.0), note (61, 1.15, 0.2)}, {}, {{61, 1.0}, {61, 0.2}}},
+    };
+    Grid g (400);
+    for (const auto& c : cases)
+    {
+        auto ctx = makeClassicGridContext (g.view(), {});
+        ctx.onsetColumns = c.onsets;
+        auto notes = c.notes;
+        tidyMonoLine (notes, ctx);
+        std::vector<std::pair<int, double>> got;
+        for (const auto& n : notes)
+            got.emplace_back (n.pitch, std::round (n.length * 1000.0) / 1000.0);
+        EXPECT_EQ (got, c.want) << c.what;
+    }
+    // The joined note's curve carries both pieces relative to the longer one's pitch.
+    std::vector<ClassicNote> held{note (61, 0.0, 1.0, 0.2), note (60, 1.02, 0.2, 0.8)};
+    auto ctx = makeClassicGridContext (g.view(), {});
+    tidyMonoLine (held, ctx);
+    ASSERT_EQ (held.size(), 1u);
+    ASSERT_EQ (held[0].curve.size(), 4u);
+    EXPECT_NEAR (held[0].curve[2].t, 1.02 / 1.22, 1e-9);
+    EXPECT_NEAR (held[0].curve[2].value, -0.2, 1e-9);
+}
+
+TEST (ClassicProgress, ARunReportsItsWayFromNothingToDone)
+{
+    Grid g (2000);
+    for (int c = 100; c < 1900; ++c)
+        g.tone (c, 60.0 + (c / 300) % 5, 0.8f);
+    // The progress seen from another thread while the run goes: it only rises, and ends at 1.
+    std::atomic<float> progress{-1.0f};
+    std::atomic<bool> finished{false};
+    std::vector<float> seen;
+    std::thread watcher ([&]
+                         {
+                             while (!finished.load())
+                             {
+                                 seen.push_back (progress.load());
+                                 std::this_thread::yield();
+                             }
+                         });
+    const auto notes = extractClassicNotes (g.view(), {}, nullptr, &progress);
+    finished.store (true);
+    watcher.join();
+    EXPECT_FALSE (notes.empty());
+    EXPECT_EQ (progress.load(), 1.0f);
+    EXPECT_TRUE (std::is_sorted (seen.begin(), seen.end())) << "never falls back";
+    std::atomic<bool> cancel{true};
+    progress.store (-1.0f);
+    EXPECT_TRUE (extractClassicNotes (g.view(), {}, &cancel, &progress).empty());
+    EXPECT_LT (progress.load(), 1.0f) << "a cancelled run never reports done";
 }

@@ -29,7 +29,7 @@ namespace
     }
 
     SegmentedNoteFacts piece (double start, double end, double pitch, bool onset, double leadInDb = -120.0,
-                              bool weak = false)
+                              bool weak = false, double dipDb = 10.0)
     {
         SegmentedNoteFacts f;
         f.start = start;
@@ -39,6 +39,7 @@ namespace
         f.startedByOnset = onset;
         f.leadInDb = leadInDb;
         f.weakStart = weak;
+        f.startDipDb = dipDb;
         return f;
     }
 } // namespace
@@ -85,6 +86,12 @@ TEST (NoteFragments, PiecesOfOneNoteJoinAndNotesOfTheirOwnStay)
         {"a clear onset soon after is a note played again",
          {piece (1.0, 1.17, 55.1, true), piece (1.17, 2.8, 55.2, true, -25.0, false)},
          {{1.0, 55}, {1.17, 55}}},
+        {"an attack's second rise without a fall before it is one note",
+         {piece (1.0, 1.13, 76.1, true), piece (1.13, 2.8, 76.2, true, -25.0, false, 4.0)},
+         {{1.0, 76}}},
+        {"a note played again as soon, after a fall, stays",
+         {piece (1.0, 1.13, 76.1, true), piece (1.13, 2.8, 76.2, true, -25.0, false, 9.0)},
+         {{1.0, 76}, {1.13, 76}}},
     };
     for (const auto& row : rows)
     {
@@ -194,7 +201,7 @@ namespace
     }
     double shapeCents (double tau)
     {
-        return 30.0 * std::exp (-tau / 0.05) + 15.0 * bump (tau, 0.2, 0.04) - 10.0 * bump (tau, 0.3, 0.03);
+        return 30.0 * std::exp (-tau / 0.05) + 30.0 * bump (tau, 0.2, 0.04) - 25.0 * bump (tau, 0.3, 0.03);
     }
 
     struct FrameShapes
@@ -265,7 +272,8 @@ namespace
 {
     // The sampled voice as audio: harmonics under the shape above, a 40 ms attack and, once
     // released, a 100 ms decay (about 25 dB in 300 ms) that the next start overlaps.
-    void addVoice (std::vector<float>& out, double sampleRate, double midi, double start, double release, uint32_t seed)
+    void addVoice (std::vector<float>& out, double sampleRate, double midi, double start, double release, uint32_t seed,
+                   double loopDipDb = 0.0)
     {
         std::mt19937 rng (seed);
         std::uniform_real_distribution<double> phaseDist (0.0, 2.0 * kPi);
@@ -278,6 +286,8 @@ namespace
         {
             const double tau = (double)(i - first) / sampleRate;
             double env = std::min (1.0, tau / 0.04) * std::pow (10.0, shapeDb (tau) / 20.0);
+            // A sample's loop seam: a short deep dip at the same place in every note.
+            env *= std::pow (10.0, -loopDipDb * bump (tau, 0.72, 0.012) / 20.0);
             const double t = (double)i / sampleRate;
             if (t > release)
                 env *= std::exp (-(t - release) / 0.1);
@@ -317,15 +327,18 @@ TEST (AttackReplay, ASampledVoicePlayedAgainUnderItsOwnReleaseGivesTwoNotes)
         const char* what;
         double rest;     // seconds between the release and the next start; below 0: held through
         int expected;
+        double loopDipDb = 0.0;
     };
-    const Row rows[] = {{"played again after a 30 ms rest", 0.03, 2}, {"played again after a 60 ms rest", 0.06, 2},
-                        {"held through", -1.0, 1}};
+    const Row rows[] = {{"played again after a 30 ms rest", 0.03, 2},
+                        {"played again after a 60 ms rest", 0.06, 2},
+                        {"held through", -1.0, 1},
+                        {"held through a loop seam's 18 dB dip", -1.0, 1, 18.0}};
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.what);
         std::vector<float> samples ((size_t)(2.6 * sr), 0.0f);
         const double second = 0.95 + row.rest;
-        addVoice (samples, sr, 61.0, 0.2, row.rest < 0.0 ? 2.3 : 0.95, 3);
+        addVoice (samples, sr, 61.0, 0.2, row.rest < 0.0 ? 2.3 : 0.95, 3, row.loopDipDb);
         if (row.rest >= 0.0)
             addVoice (samples, sr, 61.0, second, 2.3, 4);
         const auto notes = extractSamples (samples, sr);

@@ -207,3 +207,41 @@ TEST_F (MenuPanelsRoll, PreferencesCanBeLeftByItsCloseButtonAPressOutsideAndEsca
         EXPECT_EQ ((int) rig.sequence.getNotes().size(), notesBefore) << "no press reached the notes";
     }
 }
+
+TEST_F (MenuPanelsRoll, CameraSlidersFollowADragAndSaveAtTheRelease)
+{
+    struct Row
+    {
+        menupanels::Control track;
+        const char* key; // the saved key; null: a session-only value
+        std::function<float (const AppSettings&)> value;
+    };
+    const Row rows[] = {
+        {menupanels::smoothingTrack, "cameraFollowSmoothing", [] (const AppSettings& s) { return s.getCameraFollowSmoothing(); }},
+        {menupanels::shakeTrack, nullptr, [] (const AppSettings& s) { return s.getCameraShake(); }},
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.track);
+        settings.setCameraFollowSmoothing (0.5f, true);
+        rig->getPanels().cameraSettingsOpen = true;
+        rig.paint();
+        const auto track = rect (menupanels::cameraIndex, r.track);
+        ASSERT_FALSE (track.isEmpty());
+        auto at = [&track] (float along) { return juce::Point<float> (track.getX() + track.getWidth() * along, track.getCentreY()); };
+        rig.press (at (0.2f));
+        EXPECT_NEAR (r.value (settings), 0.2f, 0.02f);
+        // The pointer may wander off the track vertically; the value follows its x only.
+        rig.dragTo (at (0.9f).translated (0.0f, 40.0f));
+        EXPECT_NEAR (r.value (settings), 0.9f, 0.02f);
+        rig.dragTo (at (1.4f));
+        EXPECT_NEAR (r.value (settings), 1.0f, 1e-6f);
+        rig.release (at (1.4f));
+        EXPECT_TRUE (rig->getPanels().cameraSettingsOpen);
+        if (r.key != nullptr)
+        {
+            const auto saved = juce::JSON::parse (AppSettings::getSettingsFile());
+            EXPECT_NEAR ((double) saved[r.key], 1.0, 1e-4);
+        }
+    }
+}

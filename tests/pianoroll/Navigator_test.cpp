@@ -297,6 +297,9 @@ TEST (Navigator, TheHoverShowsWhatAPressWouldDo)
     EXPECT_EQ (n.nav.hoveredArrow, 1);
     n.cursorAt (w.getCentre());
     EXPECT_EQ (n.nav.hoveredArrow, 0);
+    n.cursorAt (n.nav.leftArrow.getCentre());
+    n.cursorAt ({500.0f, 300.0f}); // off the strip, over the notes
+    EXPECT_EQ (n.nav.hoveredArrow, 0);
 
     Nav f (true);
     const auto pw = f.nav.viewWindow, p = f.nav.popupBounds;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <algorithm>
 #include <functional>
 
@@ -253,7 +256,12 @@ TEST (RollScan, TheStartHandleMovesTheActiveLayerAndATraceRunsOverIt)
     EXPECT_EQ (rig.sequence.getNoteCount(), 0);
     ASSERT_TRUE (scanfix::waitForLoad (*analyser)) << "the layer reloads at its new place";
 
-    // A second of audio at 120 BPM: beats 3 to 5. A Pencil trace over it draws no note.
+    // A second of audio at 120 BPM: beats 3 to 5. A Pencil trace over it becomes the traced note,
+    // once the layer's picture has replaced its snapshot (a newer snapshot would end the trace).
+    const auto pictured = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+    while (!analyser->getColourView().valid && std::chrono::steady_clock::now() < pictured)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    ASSERT_TRUE (analyser->getColourView().valid);
     mouse.traceMode = true;
     const auto from = rig.at (3.5, 70);
     rig.press (from);
@@ -263,12 +271,12 @@ TEST (RollScan, TheStartHandleMovesTheActiveLayerAndATraceRunsOverIt)
     EXPECT_GE (mouse.gestures.trace.points.size(), 3u);
     rig.release (from.translated (40.0f, -12.0f));
     EXPECT_FALSE (mouse.gestures.trace.active);
-    EXPECT_TRUE (rig.statusMessages.contains ("Trace: not available yet"));
-    EXPECT_EQ (rig.sequence.getNoteCount(), 0);
+    EXPECT_FALSE (rig.statusMessages.contains ("Trace: not available yet"));
+    EXPECT_EQ (rig.sequence.getNoteCount(), 1) << "the stroke became one note";
 
     // Past the layer's end the Pencil draws again.
     rig.press (rig.at (6.5, 70));
     rig.release (rig.at (6.5, 70));
-    EXPECT_EQ (rig.sequence.getNoteCount(), 1);
+    EXPECT_EQ (rig.sequence.getNoteCount(), 2);
     processor.scanLayers.clear();
 }

@@ -345,3 +345,43 @@ TEST (KeyColumnPresses, AKeySendsTheWheelOfItsRowsTuningThenItsNote)
     EXPECT_EQ (sent[0].getPitchWheelValue(), 8192);
     r.rig.release ({ 10.0f, r.rig.at (0.0, 64).y });
 }
+
+TEST (RulerLoopFlags, TheEndFlagDragsTheSketchEndAtLeastABeatAfterTheLoopStart)
+{
+    Ruler r;
+    r.loopOn (4.0, 16.0);
+    auto& s = r.state();
+    s.currentTool = 0;
+    struct Case
+    {
+        const char* name;
+        double to;
+        juce::ModifierKeys mods;
+        double expected; // -1: the beat under the pointer
+    };
+    const Case cases[] = {
+        {"onto a later beat, snapped", 10.3, left, 10.25},
+        {"with Alt, unsnapped", 12.3, leftAlt, -1.0},
+        {"left of the loop start: a beat after it", 2.0, left, 5.0},
+        {"past the left edge: still a beat after the loop start", -3.0, leftAlt, 5.0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const double end = s.explicitSketchLengthSet ? s.explicitSketchLength : 16.0;
+        const auto at = r.band (r.x (end));
+        r.rig.press (at, c.mods);
+        ASSERT_TRUE (r.rig->getMouse().gestures.later.endMarkerDragging);
+        const auto to = r.band (std::round (r.x (c.to))); // whole pixels, as pointers move
+        r.rig.dragTo (to);
+        EXPECT_EQ (r.rig->getMouse().gestures.lastDragTaker, 94);
+        const double expected = c.expected >= 0.0 ? c.expected : r.rig.view().xToBeat (to.x);
+        EXPECT_NEAR (s.explicitSketchLength, expected, 1e-3);
+        EXPECT_TRUE (s.explicitSketchLengthSet);
+        EXPECT_NEAR (s.loopEnd, expected, 1e-3) << "the loop ends there too";
+        EXPECT_FALSE (s.unbounded) << "a dragged end loops";
+        r.rig.release (to);
+        EXPECT_NEAR (s.explicitSketchLength, expected, 1e-3) << "a drag past 4 px toggles nothing at the release";
+        EXPECT_FALSE (s.unbounded);
+    }
+}

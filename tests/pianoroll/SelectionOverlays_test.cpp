@@ -211,3 +211,48 @@ TEST (SelectionOverlays, OnePointIsNeverBoxedAndTwoOnlyAfterARectangleOrWithTheP
         EXPECT_EQ (dot, c.boxed) << c.name;
     }
 }
+
+// The camera path: one keyframe is drawn as its marker alone; from two on a line joins them.
+TEST (SelectionOverlays, AOneKeyframeCameraPathDrawsOnlyItsMarker)
+{
+    RollRig rig (1200, 700);
+    rig.paint();
+    const auto bare = rig.paint();
+    const auto area = visibleArea (rig);
+    const auto keyframeAt = [&] (const PitchPoint& p) {
+        return juce::Point<float> (rig.view().beatToX (p.time), area.getCentreY() - (float) p.value * rig.view().getRowHeight());
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<PitchPoint> path;
+        bool joined;
+    };
+    const Case cases[] = {
+        {"one keyframe", {{4.0, 2.0}}, false},
+        {"two keyframes", {{4.0, 2.0}, {8.0, -3.0}}, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        rig->getState().cameraPath = c.path;
+        const auto image = rig.paint();
+        int nearMarkers = 0, elsewhere = 0;
+        for (int y = (int) area.getY(); y < (int) area.getBottom(); ++y)
+            for (int x = (int) area.getX(); x < (int) area.getRight(); ++x)
+            {
+                if (image.getPixelAt (x, y) == bare.getPixelAt (x, y))
+                    continue;
+                float nearest = 1.0e9f;
+                for (const auto& p : c.path)
+                    nearest = std::min (nearest, keyframeAt (p).getDistanceFrom ({(float) x + 0.5f, (float) y + 0.5f}));
+                (nearest <= 9.0f ? nearMarkers : elsewhere) += 1;
+            }
+        EXPECT_GT (nearMarkers, 40 * (int) c.path.size()) << "each keyframe's marker";
+        if (c.joined)
+            EXPECT_GT (elsewhere, 4 * (int) (keyframeAt (c.path[1]).x - keyframeAt (c.path[0]).x)) << "the line between them";
+        else
+            EXPECT_EQ (elsewhere, 0) << "nothing but the marker";
+    }
+    rig->getState().cameraPath.clear();
+}

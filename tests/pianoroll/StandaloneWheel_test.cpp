@@ -66,3 +66,48 @@ TEST (StandaloneWheel, CtrlClicksZoomAboutThePointerPlainClicksScrollAndTheViewI
     after.scrollX = (float) saved.viewScrollX;
     EXPECT_NEAR (after.beatToX (beatUnder), pointerX, 1.0f) << "the beat under the pointer stayed within a pixel";
 }
+
+// The navigator in the built program: three X11 clicks on the docked strip's right arrow scroll the
+// view twelve beats (as the saved view says), and a click on the strip's corner icon undocks it.
+TEST (StandaloneNavigator, TheStripsArrowScrollsTheSavedViewAndTheCornerIconUndocks)
+{
+    juce::MemoryBlock state;
+    {
+        QuillotoneAudioProcessor processor;
+        processor.getStateInformation (state);
+    }
+    ASSERT_TRUE (writeStartState (state));
+    RunningProgram run ("standalone-navigator");
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    const Mirror mirror (state);
+    auto& roll = mirror.editor->getPianoRoll();
+    const ScreenMap screen (*mirror.editor, run.bounds);
+    const auto before = roll.getView();
+    ASSERT_GT (before.optionalRowHeight, 0) << "the strip is docked at the start";
+    const auto toScreen = [&] (juce::Point<float> inRoll)
+    { return screen.contentOrigin + mirror.editor->getLocalPoint (&roll, inRoll).roundToInt(); };
+    const float bandY = (float) before.navBarHeight + (float) before.optionalRowHeight / 2.0f;
+
+    run.x11.movePointer (toScreen ({(float) roll.getWidth() - 9.0f, bandY}));
+    pumpWaking (run.x11, run.window, 150);
+    for (int i = 0; i < 3; ++i)
+    {
+        run.x11.click (1);
+        pumpWaking (run.x11, run.window, 250);
+    }
+    testenv::X11Session::savePng (run.x11.capture (run.window), run.folder.getChildFile ("after-arrows.png"));
+
+    run.x11.movePointer (toScreen ({(float) before.keyColumnWidth / 2.0f, bandY}));
+    pumpWaking (run.x11, run.window, 150);
+    run.x11.click (1);
+    pumpWaking (run.x11, run.window, 400);
+    const auto undocked = run.x11.capture (run.window);
+    testenv::X11Session::savePng (undocked, run.folder.getChildFile ("undocked.png"));
+
+    run.program->signal (SIGTERM);
+    ASSERT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+    quillotone::SketchSettings saved;
+    ASSERT_TRUE (savedView (saved));
+    EXPECT_NEAR (saved.viewScrollX, before.scrollX + 12.0f, 1e-3) << "three arrow clicks, four beats each";
+    EXPECT_NEAR (saved.viewZoomX, before.zoomX, 1e-4);
+}

@@ -295,7 +295,8 @@ TEST (RollWheel, AStepWhileTheChordSoundsVoicesItAgainOnItsOwnChannels)
     rig->getMouse().uiMidiOut = [&sent] (const juce::MidiMessage& m) { sent.push_back (m); return true; };
     rig->getState().currentTool = 5;
     auto& s = rig->getChords().selection;
-    auto& sounding = rig->getMouse().chordAudition;
+    auto& sounding = rig->getPlumbing().chord;
+    auto& soundingFlag = rig->getState().chordSounding;
     const float rowY = rig.at (0.0, 62.0).y;
     const int root = rig.view().yToNoteNumber (rowY);
     ASSERT_EQ (root, 62);
@@ -315,12 +316,11 @@ TEST (RollWheel, AStepWhileTheChordSoundsVoicesItAgainOnItsOwnChannels)
     {
         SCOPED_TRACE (c.name);
         sent.clear();
-        sounding.sounding = true;
-        sounding.pitches = {60, 64, 67};
-        sounding.channels = {2, 3};
-        sounding.root = 60;
-        rig->getMouse().stampWheel.bassOn = c.bass;
-        rig->getMouse().stampWheel.bassBelow = true;
+        soundingFlag = true;
+        sounding.soundingNotes = {60, 64, 67};
+        sounding.soundingChannels = {2, 3};
+        sounding.bassOn = c.bass;
+        sounding.bassBelow = true;
         s.family = c.family;
         s.index = c.index;
         s.inversion = 0;
@@ -370,15 +370,15 @@ TEST (RollWheel, AStepWhileTheChordSoundsVoicesItAgainOnItsOwnChannels)
         {
             EXPECT_EQ (tones.back().first, root - 12);
             EXPECT_EQ (tones.back().second, 15);
-            EXPECT_EQ (sounding.bassChannel, 15);
+            EXPECT_EQ (sounding.auditionBassChannel, 15);
         }
-        EXPECT_EQ (sounding.pitches.size(), expected);
-        EXPECT_EQ (sounding.root, root);
+        EXPECT_EQ (sounding.soundingNotes.size(), expected);
+        EXPECT_EQ (sounding.soundingChannels.size(), expected);
     }
 
     // Nothing sounds: a step sends nothing.
     sent.clear();
-    sounding = {};
+    soundingFlag = false;
     s.family = 2;
     wheelOn (rig, {600.0f, rowY}, 0.0f, 1.0f);
     EXPECT_TRUE (sent.empty());

@@ -180,6 +180,8 @@ void QuillotoneAudioProcessorEditor::exportAudioFromRoll()
         exportSettings.rangeMode = effectiveRenderRangeMode();
         if (startAudioExport)
             startAudioExport (0);
+        else
+            startAudioExportRender (false);
         return;
     }
     const juce::String title ("Export Audio"), text ("No synth loaded. Load a synth, built-in synth, or sampler first to render audio.");

@@ -294,6 +294,31 @@ struct RollPanels
     juce::Point<float> designPanelOffset;
     std::array<float, 4> designTabContentHeight {}; // unscaled, as each tab last measured itself
 
+    // The export modal: its tab (0 MIDI, 1 AUDIO, 2 SKETCH), the unavailable MIDI range whose hint
+    // shows (-1 none), the pointer over its drag card, and the editor's render values it edits
+    // (all null without an editor: the AUDIO tab is then empty).
+    int exportModalTab = 0, exportRangeHint = -1;
+    bool exportDragHover = false;
+    struct ExportAudioValues
+    {
+        double* sampleRate = nullptr;
+        int* bitDepth = nullptr;
+        bool *flac = nullptr, *normalize = nullptr, *effects = nullptr;
+        int* range = nullptr;
+        double* tailSeconds = nullptr;
+        bool isSet() const noexcept { return sampleRate != nullptr && bitDepth != nullptr && flac != nullptr && normalize != nullptr
+                                             && effects != nullptr && range != nullptr && tailSeconds != nullptr; }
+    } exportAudio;
+
+    // The preferences panel's scroll and its drags in progress (its controls are hit zones).
+    struct PreferencesScroll
+    {
+        float offset = 0.0f, maxScroll = 0.0f, thumbGrab = 0.0f;
+        bool draggingThumb = false;
+        int activeSlider = -1;
+        juce::Point<float> mouse {-1.0f, -1.0f};
+    } preferencesScroll;
+
     // A modal in-canvas panel is open: the pointer and the hold keys leave the notes alone.
     bool anyModalOpen() const noexcept
     {

@@ -3,6 +3,8 @@
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/equation/EquationDialog.h"
 
+#include <algorithm>
+
 bool PianoRollEditor::openEquationDialog()
 {
     if (equationDialog != nullptr)
@@ -10,8 +12,26 @@ bool PianoRollEditor::openEquationDialog()
         equationDialog->toFront (true);
         return true;
     }
-    equationDialog = std::make_unique<quillotone::EquationDialog>();
+    // The curve starts at the loop when one is set, else at the play marker; middle C is y's centre.
+    quillotone::equation::Settings initial;
+    initial.startBeat = state.loopEndSet ? state.loopStart : std::max (0.0, state.playMarkerBeat);
+    initial.lengthBeats = 4.0 * view.beatsPerBar();
+    equationDialog = std::make_unique<quillotone::EquationDialog> (initial);
+    equationDialog->beatsPerBar = view.beatsPerBar();
     equationDialog->onCancel = [this] { closeEquationDialog(); };
+    equationDialog->onPlace = [this] (const quillotone::equation::Settings& s)
+    {
+        auto result = quillotone::equation::generate (s);
+        if (result.error.isNotEmpty() || result.notes.empty())
+            return;
+        // One undo step for the whole placement.
+        sequence->pushUndoState();
+        sequence->replaceNotes ({}, result.notes);
+        resyncFromSequence();
+        const int count = (int) result.notes.size();
+        showStatusMessage (juce::String (count) + (count == 1 ? " note placed" : " notes placed") + " from the equation", 3000);
+        closeEquationDialog();
+    };
     equationDialog->onFocusRoll = [this] { grabKeyboardFocus(); };
     addAndMakeVisible (*equationDialog);
     positionEquationDialog();

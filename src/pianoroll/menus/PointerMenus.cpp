@@ -3,6 +3,7 @@
 #include "pianoroll/menus/CanvasMenu.h"
 #include "pianoroll/menus/NoteEdits.h"
 #include "pianoroll/menus/NoteMenu.h"
+#include "pianoroll/menus/PitchPointMenu.h"
 #include "pianoroll/mouse/RollPointerAdapter.h"
 
 namespace quillotone
@@ -23,6 +24,12 @@ namespace quillotone
     void RollPointerAdapter::showNoteMenu (int noteId)
     {
         withMenus (ctx, [noteId] (MenuTarget& t) { menus::showSelectionContextMenu (t, noteId); });
+    }
+
+    void RollPointerAdapter::showPitchPointMenu (int noteId, int pointIndex, float, float)
+    {
+        // At the pointer, which is still where the held press is.
+        withMenus (ctx, [noteId, pointIndex] (MenuTarget& t) { menus::showPitchPointMenu (t, noteId, pointIndex); });
     }
 
     void RollPointerAdapter::showGhostNoteMenu (int noteId)

@@ -51,6 +51,7 @@ namespace quillotone
         std::unique_ptr<juce::Timer> popTimer; // the 16 ms pop timer, made on the first pop
         std::function<bool()> isShowing;        // unset: the roll's own isShowing (tests pretend)
         bool ccPointsFollowNotes = false;        // CC points of the active lane move with stretched notes
+        double pitchClipboard = -1.0;            // the pitch point menu's copied pitch (MIDI), negative: none
 
         // The theme's note design last applied (the first sync only records it) and the stored
         // default design new notes receive while customDefaultDesign is set.

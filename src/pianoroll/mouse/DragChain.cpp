@@ -18,6 +18,7 @@
 #include "pianoroll/mouse/drags/GroupMove.h"
 #include "pianoroll/mouse/drags/NoteDrags.h"
 #include "pianoroll/mouse/drags/PointDrag.h"
+#include "pianoroll/mouse/drags/ViewDrag.h"
 #include "pianoroll/mouse/TopBarPress.h"
 
 #include <algorithm>
@@ -147,6 +148,8 @@ namespace quillotone::drags
         bool panTest (RollPointer& r, const PointerEvent&) { return r.gestures().panActive; }
         bool pan (RollPointer& r, const PointerEvent& e)
         {
+            if (r.viewState() != nullptr)
+                return drag::viewDrag (r, e);
             const auto& g = r.gestures();
             const double beats = (e.x - g.panPressX) / std::max (1.0f, r.pixelsPerBeat());
             const double rows = (e.y - g.panPressY) / std::max (1.0f, r.rowHeight());
@@ -490,6 +493,7 @@ namespace quillotone::drags
         template <int i> bool panelControl (RollPointer& r, const PointerEvent&) { return r.gestures().later.panelControlStates[i]; }
         template <int i> bool lane (RollPointer& r, const PointerEvent&) { return r.gestures().later.laneStates[i]; }
         template <RollPanel p> bool panel (RollPointer& r, const PointerEvent&) { return r.isPanelOpen (p); }
+        template <RollPanel p> bool menuPanelDrag (RollPointer& r, const PointerEvent& e) { return r.dragMenuPanel (p, e), true; }
         // An entry whose handler another part brings: it ends the event; one that continues lets it go on.
         bool later (RollPointer&, const PointerEvent&) { return true; }
         bool laterContinues (RollPointer&, const PointerEvent&) { return false; }
@@ -497,6 +501,12 @@ namespace quillotone::drags
         bool scanAudioOpen (RollPointer& r, const PointerEvent&)
         {
             return r.isPanelOpen (RollPanel::scanAudio) || r.gestures().later.scanAudioOpen;
+        }
+        bool scanSection (RollPointer& r, const PointerEvent& e)
+        {
+            dragScanSection (r.gestures().scanSection, e.x);
+            r.repaintRoll();
+            return true;
         }
         bool rightPress (RollPointer& r, const PointerEvent& e)
         {
@@ -559,7 +569,7 @@ namespace quillotone::drags
             {5, "timingPanelMoving", flag<&D::timingPanelMoving>, later},
             {6, "themePanelMoving", flag<&D::themePanelMoving>, later},
             {7, "holdMovement", flag<&D::holdWaiting>, later},
-            {8, "scanAudioOpen", scanAudioOpen, later},
+            {8, "scanAudioOpen", scanAudioOpen, scanSection},
             {9, "freeTransformOrRepeatSpan", nullptr, freeTransformOrRepeat},
             {10, "scanLayerDrag", flag<&D::scanLayerDragActive>, scanOffsetDrag},
             {11, "rightPressPending", rightPress, strokes::rightPressDelete},
@@ -587,8 +597,8 @@ namespace quillotone::drags
             {33, "designPitchBandEdge", designBandEdge, later},
             {34, "exportOrPitchPanelOpen", exportOrPitchPanels, swallow},
             {35, "mpeDefaultsSlider", panel<RollPanel::mpeDefaults>, later},
-            {36, "preferencesControls", panel<RollPanel::preferences>, later},
-            {37, "cameraSettingsSliders", panel<RollPanel::camera>, later},
+            {36, "preferencesControls", panel<RollPanel::preferences>, menuPanelDrag<RollPanel::preferences>},
+            {37, "cameraSettingsSliders", panel<RollPanel::camera>, menuPanelDrag<RollPanel::camera>},
             {38, "expressionPanel", nullptr, expressionPanel},
             {39, "stampTool", toolIs<RollTool::stamp>, laterContinues},
             {40, "pianoKeyGlissando", index<&D::pianoKeyAuditionNote>, later},
@@ -668,6 +678,34 @@ namespace quillotone::drags
     } // namespace
 
     std::span<const Entry> entries() { return table; }
+} // namespace quillotone::drags
+
+namespace quillotone
+{
+    void dragScanSection (ScanSectionStrip& s, float x)
+    {
+        const double length = s.fileSeconds;
+        const auto strip = s.strip;
+        if (s.dragPart == 0 || length <= 0.0 || strip.getWidth() <= 0.0f || strip.getHeight() <= 0.0f)
+            return;
+        const double minLength = std::min (0.1, length);
+        const double at = juce::jlimit (0.0, length, (double) (x - strip.getX()) / strip.getWidth() * length);
+        if (s.dragPart == 1)
+            s.start = juce::jlimit (0.0, s.end - minLength, at);
+        else if (s.dragPart == 2)
+            s.end = juce::jlimit (s.start + minLength, length, at);
+        else if (s.dragPart == 3)
+        {
+            const double span = s.end - s.start;
+            s.start = juce::jlimit (0.0, std::max (0.0, length - span),
+                                    (double) (x - s.grabOffset - strip.getX()) / strip.getWidth() * length);
+            s.end = s.start + span;
+        }
+    }
+} // namespace quillotone
+
+namespace quillotone::drags
+{
 
     chain::Taker run (RollPointer& roll, const PointerEvent& e)
     {

@@ -8,6 +8,21 @@
 
 namespace quillotone
 {
+    // The Scan Audio panel's section strip: the file's length, the section in seconds, the strip as
+    // painted and the part a press took (1 start, 2 end, 3 the whole section, 0 none) with the press
+    // offset inside the section. Panel state, so the gesture records leave it.
+    struct ScanSectionStrip
+    {
+        double fileSeconds = 0.0, start = 0.0, end = 0.0;
+        juce::Rectangle<float> strip;
+        int dragPart = 0;
+        float grabOffset = 0.0f;
+    };
+
+    // Drag entry 8: while the Scan Audio panel is open it takes every drag; the dragged part keeps a
+    // section of at least 0.1 s (or the whole file when shorter) inside the file.
+    void dragScanSection (ScanSectionStrip&, float x);
+
     struct DragStates
     {
         bool exportDragStarted = false, exportDragPending = false;

@@ -254,6 +254,9 @@ namespace quillotone
         // ---- Gestures whose presses other parts bring ----
         DragStates later;
 
+        // ---- The Scan Audio panel's section strip (not a gesture record) ----
+        ScanSectionStrip scanSection;
+
         // ---- The repeat span (not a gesture record: the release leaves it) ----
         RepeatSpanState repeat;
         // The points the last point rectangle selected: while they are the selection, two of them are

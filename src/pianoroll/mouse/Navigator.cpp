@@ -414,14 +414,15 @@ namespace quillotone::navigator
         auto& nav = t.nav;
         if (!t.floating)
         {
-            if (!inBarBand (t, p))
-                return std::nullopt;
-            const int arrow = inside (nav.leftArrow, p) ? -1 : inside (nav.rightArrow, p) ? 1 : 0;
+            const bool inBand = inBarBand (t, p);
+            const int arrow = !inBand ? 0 : inside (nav.leftArrow, p) ? -1 : inside (nav.rightArrow, p) ? 1 : 0;
             if (arrow != nav.hoveredArrow)
             {
-                nav.hoveredArrow = arrow;
+                nav.hoveredArrow = arrow; // leaving the band puts the lit arrow out
                 repaint (t);
             }
+            if (!inBand)
+                return std::nullopt;
             if (inside (nav.viewWindow, p))
                 return windowCursor (t, p);
             const bool betweenArrows = inside (nav.bar, p) && p.x >= nav.leftArrow.getRight() && p.x < nav.rightArrow.getX();

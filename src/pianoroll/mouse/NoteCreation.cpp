@@ -20,13 +20,8 @@ namespace quillotone::create
     {
         const int noteNumber = std::clamp (static_cast<int> (std::lround (request.pitch)), 0, 127);
         sequence.pushUndoState();
-        // The note and everything its finishers give it reach the readers as one change.
-        struct Batch
-        {
-            NoteSequence& s;
-            explicit Batch (NoteSequence& seq) : s (seq) { s.beginBatch(); }
-            ~Batch() { s.endBatch(); }
-        } batch (sequence);
+        // One publish: the player never sees the note before its defaults are on it.
+        sequence.beginBatch();
         const int id = sequence.addNote (noteNumber, std::max (0.0, request.beat), drawnLength (request.altHeld, request.lastUsedLength));
         if (request.edo)
             sequence.setMicroPitch (id, request.pitch - noteNumber);
@@ -38,6 +33,7 @@ namespace quillotone::create
             finishers.rowColour (id, noteNumber);
         if (finishers.scaleLock)
             finishers.scaleLock (id);
+        sequence.endBatch();
         return id;
     }
 } // namespace quillotone::create

@@ -298,8 +298,8 @@ namespace quillotone::presses
             // Panels over the roll.
             {19, "linkPanel", linkPanel, takeAll},
             {20, "linkNoteClassify", nullptr, nullptr, true},
-            {21, "sketchExport", modal<P::sketchExport>, takeAll},
-            {22, "designPanel", modal<P::designPanel>, takeAll},
+            {21, "sketchExport", modal<P::sketchExport>, menuPanelPress<P::sketchExport>},
+            {22, "designPanel", modal<P::designPanel>, menuPanelPress<P::designPanel>},
             {23, "scanPanel", scanButtons, nullptr}, // the scan panel's presses come with the scan layers
             {24, "referenceImage", panelInside<P::referenceImage>, nullptr},
             {25, "noteDesign", panelInside<P::noteDesign>, nullptr},

@@ -207,6 +207,7 @@ namespace quillotone::release
                 roll.saveSettings();
             l.gridOpacityDragging = false;
             l.settingsSliderIndex = -1;
+            roll.endMenuPanelDrags();
             l.mpeDefaultsSlider = l.cameraSlider = l.recordModalSlider = -1;
             roll.endDesignPanelDrags();
             l.recordModalMoving = false;

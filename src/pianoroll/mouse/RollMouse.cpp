@@ -1,4 +1,5 @@
 #include "pianoroll/mouse/RollMouse.h"
+#include "pianoroll/paint/PreferencesEnvironment.h"
 
 #include "pianoroll/core/TickSteps.h"
 #include "pianoroll/core/ViewScroll.h"
@@ -186,6 +187,16 @@ namespace quillotone
 
     void handleMouseMove (RollContext& ctx, RollMouse& mouse, const juce::MouseEvent& e)
     {
+        if (ctx.panels.preferencesOpen)
+        {
+            // The panel's hover colours and a pressed slider follow the pointer; nothing below it hovers.
+            auto env = preferencesEnvironment (ctx);
+            prefs::move (ctx.zones, ctx.panels, e.position, env);
+            ctx.component.setMouseCursor (prefs::isClickable (ctx.zones, e.position) ? juce::MouseCursor::PointingHandCursor
+                                                                                      : juce::MouseCursor::NormalCursor);
+            ctx.repaint();
+            return;
+        }
         const auto navCursor = withNavigator (ctx, mouse, [&e] (navigator::Target& t) { return navigator::cursorAt (t, e.getPosition().toFloat()); });
         if (navCursor.has_value() && ctx.component.getMouseCursor() != *navCursor)
             ctx.component.setMouseCursor (*navCursor);

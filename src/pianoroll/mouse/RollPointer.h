@@ -22,6 +22,8 @@
 // use nothing else, so each can be followed here without the roll's other concerns. Message thread.
 namespace quillotone
 {
+    struct RollView;
+
     // One pointer event as the gestures read it.
     struct PointerEvent
     {
@@ -133,6 +135,8 @@ namespace quillotone
         virtual double scrollBeats() const = 0;
         virtual double scrollRows() const = 0;
         virtual void setScroll (double beats, double rows) = 0; // the roll clamps it
+        // The view itself, for the drags that move and zoom it; null in rolls without one.
+        virtual RollView* viewState() { return nullptr; }
 
         // ---- Snapping ----
         virtual double snapBeat (double beat) const = 0;       // with the time-snap switch and groove
@@ -281,6 +285,10 @@ namespace quillotone
         virtual void pressMidiSettingsPanel (const PointerEvent&) {}
         // A press on an open preferences or camera panel (each takes every press).
         virtual void pressMenuPanel (RollPanel, const PointerEvent&) {}
+        // The camera and preferences panels: a drag after a press on one of their sliders or the
+        // scroll bar, and the release that ends it.
+        virtual void dragMenuPanel (RollPanel, const PointerEvent&) {}
+        virtual void endMenuPanelDrags() {}
         virtual juce::Rectangle<float> topBarBounds() const { return {}; }
         virtual juce::Rectangle<float> toolStripBounds() const { return {}; }
         // The tool buttons as laid out now (0..6, empty when none) and the switch to a tool (its

@@ -1,4 +1,8 @@
 #include "pianoroll/mouse/RollPointerAdapter.h"
+#include "pianoroll/paint/PreferencesEnvironment.h"
+#include "pianoroll/paint/ExportModal.h"
+#include "pianoroll/paint/DesignThemes.h"
+#include "pianoroll/paint/PreferencesRows.h"
 
 #include "pianoroll/scan/RollExtraction.h"
 #include "pianoroll/mouse/ExportDrag.h"
@@ -318,10 +322,72 @@ namespace quillotone
             int slider = -1;
             if (menupanels::pressCamera (ctx.zones, p, AppSettings::instance(), slider) == Press::close)
                 ctx.panels.cameraSettingsOpen = false;
+            mouse.gestures.later.cameraSlider = slider;
         }
-        else if (panel == RollPanel::preferences && menupanels::pressPreferences (ctx.zones, p) == Press::close)
-            ctx.panels.preferencesOpen = false;
+        else if (panel == RollPanel::preferences)
+        {
+            auto env = preferencesEnvironment (ctx);
+            prefs::press (ctx.zones, ctx.panels, p, env);
+        }
+        else if (panel == RollPanel::designPanel)
+        {
+            designpanel::PressActions actions;
+            auto* component = &ctx.component;
+            actions.chooseScale = [this] (int percent)
+            {
+                auto env = preferencesEnvironment (ctx);
+                prefs::chooseUiScale (env, percent);
+            };
+            actions.themeChanged = [component]
+            {
+                component->repaint();
+                if (auto* top = component->getTopLevelComponent())
+                    top->repaint();
+            };
+            designpanel::press (ctx.zones, ctx.panels, p, actions);
+        }
+        else if (panel == RollPanel::sketchExport)
+        {
+            // The drag card's drag-out (a drag entry) reads where the card is.
+            auto& later = mouse.gestures.later;
+            later.exportModalMidiTab = ctx.panels.exportModalTab == 0;
+            later.exportModalDragArea = exportmodal::controlRect (ctx.zones, exportmodal::dragArea);
+            auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);
+            exportmodal::Actions actions;
+            if (roll != nullptr)
+            {
+                actions.exportMidi = [roll] (int) { if (roll->editorRequests.exportMidi) roll->editorRequests.exportMidi(); };
+                actions.render = [roll] { if (roll->editorRequests.exportAudio) roll->editorRequests.exportAudio(); };
+                actions.saveSketch = [roll] { if (roll->editorRequests.save) roll->editorRequests.save(); };
+            }
+            actions.status = [this] (const juce::String& text) { showStatus (text, 3000); };
+            const bool playing = ctx.processor != nullptr && ctx.processor->isInternalTransportPlaying();
+            const auto facts = exportmodal::factsFor (ctx.view, ctx.model, ctx.state, ctx.processor, playing);
+            exportmodal::press (ctx.zones, ctx.panels, facts, p, AppSettings::instance(), actions);
+        }
         ctx.repaint();
+    }
+
+    void RollPointerAdapter::dragMenuPanel (RollPanel panel, const PointerEvent& e)
+    {
+        const juce::Point<float> p {e.x, e.y};
+        if (panel == RollPanel::camera)
+            menupanels::dragCamera (ctx.zones, p, AppSettings::instance(), mouse.gestures.later.cameraSlider);
+        else if (panel == RollPanel::preferences)
+        {
+            auto env = preferencesEnvironment (ctx);
+            prefs::drag (ctx.zones, ctx.panels, p, env);
+        }
+        ctx.repaint();
+    }
+
+    void RollPointerAdapter::endMenuPanelDrags()
+    {
+        if (mouse.gestures.later.cameraSlider >= 0)
+            AppSettings::instance().save();
+        mouse.gestures.later.cameraSlider = -1;
+        auto env = preferencesEnvironment (ctx);
+        prefs::release (ctx.panels, env);
     }
 
     void RollPointerAdapter::pressMidiSettingsPanel (const PointerEvent& e)

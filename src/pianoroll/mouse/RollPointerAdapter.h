@@ -26,6 +26,7 @@ namespace quillotone
         double scrollBeats() const override;
         double scrollRows() const override;
         void setScroll (double beats, double rows) override;
+        RollView* viewState() override { return &ctx.view; }
 
         double snapBeat (double beat) const override;
         double snapBeatToGrid (double delta) const override;
@@ -96,6 +97,8 @@ namespace quillotone
         void repaintRoll() override;
         void pressMidiSettingsPanel (const PointerEvent& e) override;
         void pressMenuPanel (RollPanel panel, const PointerEvent& e) override;
+        void dragMenuPanel (RollPanel panel, const PointerEvent& e) override;
+        void endMenuPanelDrags() override;
         void setPointerCursor (juce::MouseCursor::StandardCursorType type) override;
         void notAvailableYet (const juce::String& name) override;
         bool joinAvailable() const override { return true; }
@@ -139,6 +142,7 @@ namespace quillotone
         std::int64_t wallMs() const override;
         double monotonicMs() const override;
         void copyGrooveFromSequence() override;
+        void showPitchPointMenu (int noteId, int pointIndex, float x, float y) override;
         double pixelsToPitchSpan (double pitch, float dy) const override;
         scale::Lock scaleLock() const override;
         void finishNewNote (int id, int noteNumber) override

@@ -4,6 +4,7 @@
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/core/RollContext.h"
 #include "pianoroll/core/RollGeometry.h"
+#include "pianoroll/core/ViewScroll.h"
 #include "pianoroll/mouse/RollPointerAdapter.h"
 #include "pianoroll/mouse/RollServices.h"
 #include "pianoroll/mouse/TopBarPress.h"
@@ -123,8 +124,23 @@ namespace quillotone
             }
             else if (l.cursorDragActive)
                 st.playMarkerBeat = b;
-            else if (l.loopMarkerDragging)
-                st.loopStart = st.loopEndSet && st.loopEnd > 0.0 ? std::min (b, std::max (0.0, st.loopEnd - 1.0)) : b;
+            else if (l.loopMarkerDragging || l.endMarkerDragging)
+            {
+                if (l.loopMarkerDragging)
+                    st.loopStart = std::max (0.0, std::min (editLength - 1.0, b)); // a beat before the edit's end at most
+                else
+                {
+                    // The sketch's end: from beat 1 to the roll's right edge, a beat after the loop start at least.
+                    const double raw = std::min (std::max (1.0, xToBeat (e.x)), xToBeat ((float) ctx.view.width));
+                    st.explicitSketchLength = std::max (st.loopStart + 1.0, e.alt ? raw : snapBeat (raw));
+                    st.explicitSketchLengthSet = true;
+                    if (st.loopEndSet)
+                        st.loopEnd = st.explicitSketchLength; // the flag shows the loop's end: it follows
+                    st.unbounded = false;
+                }
+                setPointerCursor (juce::MouseCursor::PointingHandCursor);
+                autoScrollWhileDragging (ctx.view, e.x, e.y, true);
+            }
             else if (l.triggerCueDragging && cueSelected)
             {
                 const double free = std::max (0.0, e.alt ? xToBeat (e.x) : snapBeat (xToBeat (e.x)));

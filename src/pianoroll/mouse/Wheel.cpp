@@ -1,7 +1,9 @@
 #include "pianoroll/mouse/Wheel.h"
 
+#include "editor/styles/UiScale.h"
 #include "pianoroll/keys/NoteKeys.h"
 #include "pianoroll/keys/UnisonPreview.h"
+#include "pianoroll/paint/PreferencesPanel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -142,6 +144,14 @@ namespace quillotone::wheel
             return done ("helpOverlay");
         }
 
+        // 8. The preferences panel scrolls wherever the pointer is.
+        bool preferencesOpen (Target& t, const Event&) { return t.roll.panels.preferencesOpen; }
+        Outcome preferencesScroll (Target& t, const Event& e)
+        {
+            const bool moved = prefs::wheel (t.roll.panels, e.dy, currentUiScaleFactor());
+            return done ("preferences", moved);
+        }
+
         // 11. Any other modal panel swallows the wheel.
         bool modalOpen (Target& t, const Event&) { return t.roll.panels.anyModalOpen(); }
         Outcome swallow (Target&, const Event&) { return done ("modal", false); }
@@ -247,7 +257,7 @@ namespace quillotone::wheel
             {5, "scanPanel", nullptr, nullptr},
             {6, "noteDesign", nullptr, nullptr},        // the panels' own scrolling comes with them;
             {7, "themePanel", nullptr, nullptr},        // while one is open, row 11 keeps the wheel
-            {8, "preferences", nullptr, nullptr},
+            {8, "preferences", preferencesOpen, preferencesScroll},
             {9, "playbackSettings", nullptr, nullptr},
             {10, "tuningSnap", nullptr, nullptr},
             {11, "modal", modalOpen, swallow},

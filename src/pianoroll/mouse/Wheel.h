@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pianoroll/chords/RollChords.h"
+#include "pianoroll/core/LiveAudition.h"
 #include "pianoroll/core/RollContext.h"
 #include "pianoroll/keys/RollKeys.h"
 #include "pianoroll/mouse/RollMouse.h"
@@ -42,6 +43,7 @@ namespace quillotone::wheel
         float wheelSpeed = 1.0f;     // "mouseWheelSpeed"
         float trackpadSpeed = 4.0f;  // "trackpadScrollSpeed"
         RollChords* chords = nullptr; // the Stamp tool's chord choice; null: no chord stepping
+        live::ChordAuditionState* audition = nullptr; // the live chord audition (sounding while the roll's state says so)
         float uiScale = 1.0f;
         std::function<int (int)> snapToScale = [] (int note) { return note; };
         std::function<void()> wakeTimer; // the roll's 33 ms timer

@@ -70,51 +70,45 @@ namespace quillotone::wheel
 
     void revoiceChordAudition (Target& t)
     {
-        auto& a = t.mouse.chordAudition;
-        if (!a.sounding || a.pitches.empty() || t.roll.processor == nullptr || a.root < 0 || t.chords == nullptr)
+        if (t.audition == nullptr || t.chords == nullptr)
+            return;
+        auto& a = *t.audition;
+        if (!t.roll.state.chordSounding || a.soundingNotes.empty() || t.roll.processor == nullptr)
             return;
         auto& audition = t.mouse.audition;
-        for (size_t i = 0; i < a.pitches.size(); ++i)
+        for (size_t i = 0; i < a.soundingNotes.size(); ++i)
         {
-            const int channel = i < a.channels.size() ? a.channels[i] : 16;
-            audition.sendRaw (status (0x80, channel), (juce::uint8) std::clamp (a.pitches[i], 0, 127), 0);
+            const int channel = i < a.soundingChannels.size() ? a.soundingChannels[i] : 16;
+            audition.sendRaw (status (0x80, channel), (juce::uint8) std::clamp (a.soundingNotes[i], 0, 127), 0);
         }
-        a.pitches.clear();
-        a.channels.clear();
+        a.soundingNotes.clear();
+        a.soundingChannels.clear();
 
         const int root = t.roll.view.yToNoteNumber (t.mouse.stampWheel.hoverY);
         if (root < 0 || root > 127)
             return;
-        a.root = root;
         const auto& s = t.chords->selection;
         const auto intervals = applyChordInversion (currentStampChord (s).intervals, s.inversion);
-        const bool bass = t.mouse.stampWheel.bassOn && intervals.size() > 1;
-        int chordRoot = root, bassPitch = -1;
-        if (bass && t.mouse.stampWheel.bassBelow)
-            bassPitch = t.snapToScale (std::clamp (root - 12, 0, 127));
-        else if (bass)
-        {
-            bassPitch = t.snapToScale (root); // the root is the bass; the chord sits an octave up
-            chordRoot = root + 12;
-        }
+        const auto [chordRoot, bassPitch] = live::chordRootAndBass (root, (int) intervals.size(), a.bassOn, a.bassBelow, t.snapToScale);
 
         int channel = 2;
         for (const int interval : intervals)
         {
             const int pitch = t.snapToScale (std::clamp (chordRoot + interval, 0, 127));
             startTone (t, channel, pitch);
-            a.pitches.push_back (pitch);
-            a.channels.push_back (channel);
+            a.soundingNotes.push_back (pitch);
+            a.soundingChannels.push_back (channel);
             channel = std::min (channel + 1, 15);
         }
+        a.auditionBass = a.auditionBassChannel = -1;
         if (bassPitch >= 0)
         {
             channel = std::min (channel, 15);
             startTone (t, channel, bassPitch);
-            a.pitches.push_back (bassPitch);
-            a.channels.push_back (channel);
-            a.bassPitch = bassPitch;
-            a.bassChannel = channel;
+            a.soundingNotes.push_back (bassPitch);
+            a.soundingChannels.push_back (channel);
+            a.auditionBass = bassPitch;
+            a.auditionBassChannel = channel;
         }
     }
 } // namespace quillotone::wheel

@@ -1,6 +1,7 @@
 #include "pianoroll/paint/DesignPanelFrame.h"
 
 #include "editor/styles/StyleFonts.h"
+#include "pianoroll/paint/DesignThemes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,7 +63,7 @@ namespace quillotone::designpanel
             f.panels->design = {};
     }
 
-    void drawDesignModal (juce::Graphics& g, const RollFrame& f, HitZones&)
+    void drawDesignModal (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     {
         if (f.panels == nullptr)
             return;
@@ -128,6 +129,10 @@ namespace quillotone::designpanel
         const float lineY = active.getBottom();
         g.drawLine (cx, lineY, active.getX(), lineY, 1.0f);
         g.drawLine (active.getRight(), lineY, cx + wc, lineY, 1.0f);
+
+        // 5-6. The shown tab's content.
+        if (p.designTab == 0)
+            drawThemesTab (g, f, zones, l.viewport);
 
         // 7. Footer: the "UI Scale" segments, the active one at the interface scale of now.
         const float footY = r.getBottom() - 44.0f * s;

@@ -213,26 +213,6 @@ namespace quillotone::menupanels
         cam.content (card.getY() + 18.0f * s + th + 10.0f * s, settings);
     }
 
-    void drawPreferencesPanel (juce::Graphics& g, const RollFrame& f, HitZones& zones)
-    {
-        const float s = f.uiScale;
-        const float rollW = (float) f.view.width, rollH = (float) f.view.height;
-        const float W = std::min (std::max (rollW - 32.0f * s, 240.0f), 560.0f * s);
-        const float H = std::min (std::max (rollH - 32.0f * s, 160.0f), 160.0f * s);
-        const auto card = juce::Rectangle<float> (std::floor ((rollW - W) / 2.0f), std::floor ((rollH - H) / 2.0f), W, H);
-        paintCard (g, f, card, s);
-        addZone (zones, preferencesIndex, card, body);
-        const float th = paintTitle (g, zones, preferencesIndex, card, s, "User Preferences");
-        g.setColour (juce::Colour (0xFF94A3B8));
-        g.setFont (juraMediumFont (12.0f));
-        g.drawFittedText ("Interface scale, windows, mouse and keys, editing aids, previews, the metronome and autosave "
-                          "are set from the editor's menus for now. Esc or a click outside closes this panel.",
-                          juce::Rectangle<float> (card.getX() + 22.0f * s, card.getY() + 18.0f * s + th + 12.0f * s,
-                                                  card.getWidth() - 44.0f * s, card.getHeight() - th - 50.0f * s)
-                              .toNearestInt(),
-                          juce::Justification::topLeft, 4);
-    }
-
     namespace
     {
         // The topmost control of a panel under the point; body when only the card is; -1 outside.
@@ -274,16 +254,15 @@ namespace quillotone::menupanels
             case shakeHit:
                 dragged = controlAt (zones, cameraIndex, p);
                 setSlider (zones, p.x, settings, dragged);
-                // Saved with the press: the slider does not follow a drag yet.
-                settings.save();
-                return Press::changed;
+                return Press::changed; // the release saves
+
             default: return Press::nothing;
         }
     }
 
-    Press pressPreferences (const HitZones& zones, juce::Point<float> p)
+    void dragCamera (const HitZones& zones, juce::Point<float> p, AppSettings& settings, int slider)
     {
-        const int at = controlAt (zones, preferencesIndex, p);
-        return at == -1 || at == closeButton ? Press::close : Press::nothing;
+        if (slider == smoothingHit || slider == shakeHit)
+            setSlider (zones, p.x, settings, slider);
     }
 } // namespace quillotone::menupanels

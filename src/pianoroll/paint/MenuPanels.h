@@ -7,8 +7,8 @@
 
 class AppSettings;
 
-// Two of the in-canvas panels the editor's settings menu opens: "Camera Settings" (right-click
-// follow, follow smoothness, camera shake) and "User Preferences" (its frame: title and close).
+// The in-canvas "Camera Settings" panel the editor's settings menu opens: right-click follow,
+// follow smoothness and camera shake ("User Preferences" has its own files, under the same index).
 // Painted only while open; their controls are recorded as panel hit zones that the presses read
 // back. Message thread.
 namespace quillotone::menupanels
@@ -26,7 +26,6 @@ namespace quillotone::menupanels
     };
 
     void drawCameraPanel (juce::Graphics&, const RollFrame&, HitZones&);
-    void drawPreferencesPanel (juce::Graphics&, const RollFrame&, HitZones&);
 
     // What a press on an open panel did.
     enum class Press
@@ -37,8 +36,10 @@ namespace quillotone::menupanels
     };
     // The camera panel's press; a slider press sets its value from the pointer and names the
     // slider (smoothingHit or shakeHit) in pressedSlider, else -1.
+    // The release saves the settings.
     Press pressCamera (const HitZones& zones, juce::Point<float> p, AppSettings& settings, int& pressedSlider);
-    Press pressPreferences (const HitZones& zones, juce::Point<float> p);
+    // A drag after a slider press: the value follows the pointer along the track.
+    void dragCamera (const HitZones& zones, juce::Point<float> p, AppSettings& settings, int pressedSlider);
 
     // The rectangle of a control as the last paint recorded it (empty when not painted).
     juce::Rectangle<float> controlRect (const HitZones& zones, int panelIndex, Control c);

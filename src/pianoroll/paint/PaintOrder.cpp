@@ -10,6 +10,8 @@
 #include "pianoroll/paint/ExtractPreviewPass.h"
 #include "pianoroll/paint/GestureOverlays.h"
 #include "pianoroll/paint/MenuPanels.h"
+#include "pianoroll/paint/PreferencesPanel.h"
+#include "pianoroll/paint/ExportModal.h"
 #include "pianoroll/paint/MidiRecordPanel.h"
 #include "pianoroll/paint/RollPasses.h"
 #include "pianoroll/paint/ScanLayerPass.h"
@@ -136,9 +138,9 @@ const std::vector<PaintPassRow> order = {
     { "drawColorPicker", colourPickerOpen, PassMark::whenRun, nullptr, S::dialogs },
     { "help overlay", helpOpen, PassMark::none, drawHelpOverlayFaded, S::dialogs },
     { "drawDesignModal", designOpen, PassMark::whenRun, designpanel::drawDesignModal, S::dialogs, designpanel::clearDesignRects },
-    { "drawExportModal", exportOpen, PassMark::whenRun, nullptr, S::dialogs },
+    { "drawExportModal", exportOpen, PassMark::whenRun, exportmodal::drawExportModal, S::dialogs },
     { "bypass, toast, hold ring, keyboard warning, shortcuts, file drag", nullptr, PassMark::none, toastpaint::drawStatusToast, S::dialogs },
-    { "drawPreferencesModal", preferencesOpen, PassMark::whenRun, menupanels::drawPreferencesPanel, S::dialogs },
+    { "drawPreferencesModal", preferencesOpen, PassMark::whenRun, prefs::drawPreferencesPanel, S::dialogs },
     { "drawAiConnectModal", aiConnectOpen, PassMark::whenRun, nullptr, S::dialogs },
     { "drawCameraModal", cameraOpen, PassMark::whenRun, menupanels::drawCameraPanel, S::dialogs },
     { "drawScanConfirmModal", scanConfirmOpen, PassMark::whenRun, nullptr, S::dialogs },

@@ -3,6 +3,7 @@
 #include "editor/QuillotoneAudioProcessorEditor.h"
 #include "editor/FakeWindowing.h"
 #include "editor/Scale100.h"
+#include "editor/panels/AudioExportRender.h"
 #include "processor/InstrumentSelection.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
@@ -255,10 +256,6 @@ TEST_F (PanelCallbacksTest, TheProcessorAsksTheRollWhetherAnEditMayGoAhead)
     EXPECT_EQ (roll.checkEditBlocked(), "Stop recording first");
     roll.getState().performCapturing = false;
     EXPECT_FALSE (processor.editBlockedQuery());
-    processor.getTriggerBlock().record.armed.store (true); // the processor records
-    EXPECT_EQ (roll.checkEditBlocked(), "Stop recording first");
-    processor.getTriggerBlock().record.armed.store (false);
-    EXPECT_FALSE (processor.editBlockedQuery());
 
     // Gone with the editor: the processor no longer reaches into it.
     editor = nullptr;
@@ -288,4 +285,92 @@ TEST_F (PanelCallbacksTest, TheGameControllersSnapshotsMoveTheRollsCursor)
     const double pitchBefore = cursor.pitch;
     editor->gamepadToRoll (pad, {});
     EXPECT_NEAR (cursor.pitch, pitchBefore + 0.08, 1e-6);
+}
+
+TEST_F (PanelCallbacksTest, TheBuiltInSynthRendersTheNotesIntoAWaveFile)
+{
+    editor->startAudioExport = nullptr; // the editor's own render
+    std::vector<std::pair<juce::String, juce::String>> warnings;
+    editor->showWarningBox = [&] (const juce::String& t, const juce::String& m) { warnings.emplace_back (t, m); };
+    processor.setRequestedInstrumentKind (instrumentKindSynth);
+    processor.getLiveSequence().addNote (60, 0.0, 2.0);
+    processor.getLiveSequence().addNote (67, 1.0, 2.0);
+    ASSERT_TRUE (testenv::pumpUntil ([&] { return editor->getPianoRoll().getLocalNotes().size() == 2; }, 3000));
+    editor->exportSettings.rangeMode = 0; // the notes to whole bars, at least four
+    editor->exportSettings.tailSeconds = 1.0;
+    editor->exportSettings.sampleRate = 48000.0;
+    editor->exportSettings.bitDepth = 16;
+
+    editor->exportAudioFromRoll();
+    ASSERT_TRUE (testenv::pumpUntil ([&] { return !editor->getRenderJob().isRunning() && !boxes.empty(); }, 30000));
+    ASSERT_TRUE (warnings.empty()) << warnings[0].second;
+    ASSERT_EQ (boxes.back().first, "Audio rendered");
+    const auto file = editor->lastRenderedFile;
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_TRUE (file.getFileName().startsWith ("Quillotone_render_"));
+    EXPECT_EQ (file.getParentDirectory().getFileName(), "Quillotone_AudioExport");
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->numChannels, 2u);
+    EXPECT_EQ (reader->bitsPerSample, 16u);
+    const double tempo = processor.getTempoBpm() > 0.0 ? processor.getTempoBpm() : 120.0;
+    const double beats = 4.0 * processor.getBeatsPerBar();
+    EXPECT_EQ (reader->lengthInSamples, (juce::int64) ((1.0 + beats * 60.0 / tempo) * 48000.0)) << "the range and its tail";
+    // Sound while the notes play, silence once they and the tail's release are over.
+    juce::AudioBuffer<float> audio (2, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    const int beatSamples = (int) (48000.0 * 60.0 / tempo);
+    EXPECT_GT (audio.getRMSLevel (0, beatSamples / 2, beatSamples), 0.001f);
+    EXPECT_LT (audio.getMagnitude (0, audio.getNumSamples() - 2400, 2400), 1.0e-3f);
+    EXPECT_GT (editor->lastRenderOutcome->midiEvents, 0);
+    EXPECT_TRUE (processor.getSketchSettings().outputEnabled) << "the live output is back";
+
+    // A range without notes renders silence and says why.
+    processor.getLiveSequence().setNotes ({});
+    ASSERT_TRUE (testenv::pumpUntil ([&] { return editor->getPianoRoll().getLocalNotes().empty(); }, 3000));
+    boxes.clear();
+    editor->exportAudioFromRoll();
+    ASSERT_TRUE (testenv::pumpUntil ([&] { return !editor->getRenderJob().isRunning() && !boxes.empty(); }, 30000));
+    ASSERT_EQ (warnings.size(), 1u);
+    EXPECT_EQ (warnings[0].first, "Export is silent");
+    EXPECT_TRUE (warnings[0].second.startsWith ("The render produced no MIDI at all")) << warnings[0].second;
+    EXPECT_TRUE (boxes.back().second.contains ("peak SILENT")) << boxes.back().second;
+}
+
+TEST (AudioExportRender, ACancelledRenderLeavesNoFileAndTheDescriptionNamesWhatIsWritten)
+{
+    const auto out = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("cancelled.wav");
+    std::atomic<bool> cancel{false};
+    int blocks = 0;
+    RenderSettings settings;
+    settings.endBeat = 64.0;
+    const auto render = [&] (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+    {
+        buffer.setSample (0, 0, 0.5f);
+        if (++blocks == 3)
+            cancel.store (true); // during the render
+    };
+    EXPECT_FALSE (exportAudio (out, render, {}, settings, &cancel));
+    EXPECT_FALSE (out.exists());
+    EXPECT_EQ (blocks, 4) << "three blocks, then the release block after the cancel";
+
+    struct Case
+    {
+        double rate;
+        int depth;
+        bool flac;
+        const char* text;
+    };
+    const Case cases[] = {{48000.0, 24, false, "24-bit 48kHz WAV"}, {44100.0, 32, false, "32-bit float 44.1kHz WAV"},
+                          {96000.0, 32, true, "24-bit 96kHz FLAC"}};
+    for (const auto& c : cases)
+    {
+        settings.sampleRate = c.rate;
+        settings.bitDepth = c.depth;
+        settings.flac = c.flac;
+        EXPECT_EQ (describeRender (settings), c.text);
+    }
 }

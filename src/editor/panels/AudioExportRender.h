@@ -1,0 +1,49 @@
+#pragma once
+
+#include "model/NoteSequence.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+// The offline render loop: the notes of a beat range played through an instrument block by block,
+// faster than real time, into a stereo WAV or FLAC file. No audio device takes part.
+namespace quillotone
+{
+    struct RenderSettings
+    {
+        double sampleRate = 48000.0;
+        int blockSize = 512;
+        double bpm = 120.0;
+        double startBeat = 0.0, endBeat = 16.0, tailSeconds = 2.0;
+        int bitDepth = 24; // 16, 24 or 32 (float); at most 24 for FLAC
+        bool flac = false;
+        std::atomic<float>* progressOut = nullptr;
+        int* midiEventsOut = nullptr;
+        // The notes started: the engine's own set-up messages go out even when the range is empty.
+        int* noteOnsOut = nullptr;
+        float* peakOut = nullptr;
+        int midiOutputMode = 0;
+        double mpePitchBendRange = 48.0, monoBendRange = 12.0;
+        int mpeManagerBendRange = 2;
+        bool mpeWheelEnabled = false;
+    };
+
+    // Renders one block of the instrument into the two-channel buffer from the block's MIDI.
+    using RenderCallback = std::function<void (juce::AudioBuffer<float>&, juce::MidiBuffer&)>;
+
+    // True when a complete file was written; false on cancel or failure, the file then deleted.
+    bool exportAudio (const juce::File& output, const RenderCallback& render, std::vector<NoteData> notes,
+                      const RenderSettings& settings, const std::atomic<bool>* cancel);
+
+    // Samples the range and its tail take at the settings' rate.
+    juce::int64 renderLengthSamples (const RenderSettings& settings);
+    // "24-bit 48kHz WAV": depth, rate and format of a render.
+    juce::String describeRender (const RenderSettings& settings);
+    // The export folder in the system's temporary folder (made when missing), its renders older
+    // than a week deleted, and a new file name in it.
+    juce::File getAudioExportFolder();
+    juce::File makeAudioExportFile (bool flac);
+} // namespace quillotone
