@@ -464,8 +464,6 @@ public:
     void closeGrooveDialog();
     void closeSimplifyDialog();
     void closePitchSimplifyDialog();
-    // Why a sequence-state switch must wait now (empty: it may go ahead).
-    juce::String checkEditBlocked() const;
     void applyNoteDefaults (int noteId);
     void applyMpeDefaultsToNote (int noteId);
     void normaliseEmptyPitchCurve (int noteId);
