@@ -154,3 +154,20 @@ bool NoteData::isPitchSpanLinear (double t0, double t1, double tolerance) const 
     }
     return true;
 }
+
+std::pair<double, double> NoteData::pitchOffsetRange() const noexcept
+{
+    double low = 0.0, high = 0.0;
+    const auto take = [&] (const std::vector<PitchPoint>& points)
+    {
+        for (const auto& p : points)
+        {
+            low = std::min (low, p.value);
+            high = std::max (high, p.value);
+        }
+    };
+    take (pitchPoints);
+    for (const auto& l : pitchLfos)
+        take (l.generatedPoints);
+    return { low, high };
+}

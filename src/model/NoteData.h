@@ -181,6 +181,9 @@ struct NoteData
 
     // Semitones of the note as played without its curve.
     double exactPitch() const noexcept { return static_cast<double> (noteNumber) + microPitch; }
+    // The lowest and highest offset (semitones, 0 included) of the pitch points' values and of the
+    // pitch LFOs' generated curves: how far the drawn curve can reach from the note's row.
+    std::pair<double, double> pitchOffsetRange() const noexcept;
 
     // Curve upkeep after points were inserted, moved, re-sorted or re-timed (see NoteCurveEditing.cpp).
     // Finds the pitch LFO and chop anchors again by time after the pitch points were replaced.

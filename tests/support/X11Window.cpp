@@ -409,8 +409,8 @@ std::vector<ColourBlob> findNoteBlobs (const juce::Image& image, int minArea, in
         const int w = b.box.getWidth(), h = b.box.getHeight();
         const bool square = std::abs (w - h) <= 2 && w >= 20 && w <= 60;
         const bool outline = b.area * 2 < w * h;
-        // The lit curve-lane button, 50 wide, ends one pixel short of the roll's right edge.
-        const bool laneButton = b.box.getRight() >= rightEdge - 4 && w <= 60 && h <= 24;
+        // The lit curve-lane button (50 wide at scale 1) ends one pixel short of the roll's right edge.
+        const bool laneButton = b.box.getRight() >= rightEdge - 4 && w <= 90 && h <= 36;
         return b.box.getY() <= belowY || square || outline || laneButton;
     };
     blobs.erase (std::remove_if (blobs.begin(), blobs.end(), notANote), blobs.end());

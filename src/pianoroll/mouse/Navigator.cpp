@@ -307,21 +307,7 @@ namespace quillotone::navigator
         {
             if (n.ghosted)
                 continue;
-            double mn = 0.0, mx = 0.0;
-            if (!notesOnly)
-            {
-                for (const auto& p : n.pitchPoints)
-                {
-                    mn = std::min (mn, p.value);
-                    mx = std::max (mx, p.value);
-                }
-                for (const auto& l : n.pitchLfos)
-                    for (const auto& p : l.generatedPoints)
-                    {
-                        mn = std::min (mn, p.value);
-                        mx = std::max (mx, p.value);
-                    }
-            }
+            const auto [mn, mx] = notesOnly ? std::pair<double, double> {} : n.pitchOffsetRange();
             lowest = std::min (lowest, n.noteNumber + (int) std::floor (mn));
             highest = std::max (highest, n.noteNumber + (int) std::ceil (mx));
             s.any = true;

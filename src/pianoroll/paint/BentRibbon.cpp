@@ -353,18 +353,7 @@ void NotePainter::renderWidthProfile (juce::Graphics& g, const NoteData& n, bool
     const float centreY = y + rowH * 0.5f;
     const double exact = n.exactPitch();
     const int source = style.assignWidthSource;
-    double lo = 0.0, hi = 0.0;
-    for (const auto& p : n.pitchPoints)
-    {
-        lo = std::min (lo, p.value);
-        hi = std::max (hi, p.value);
-    }
-    for (const auto& l : n.pitchLfos)
-        for (const auto& p : l.generatedPoints)
-        {
-            lo = std::min (lo, p.value);
-            hi = std::max (hi, p.value);
-        }
+    const auto [lo, hi] = n.pitchOffsetRange();
     steps = std::max (1, steps);
     const int count = std::max (1, std::min (2000, std::max (steps, (int) ((std::abs ((hi - lo) * rowH) + cw) / 3.0))));
     const float spacing = cw / (float) count;

@@ -40,18 +40,7 @@ void updateOverviewPitchRange (NavBarState& s, const NoteSequence::NoteList& not
     {
         if (n.ghosted)
             continue;
-        double mn = 0.0, mx = 0.0;
-        for (const auto& p : n.pitchPoints)
-        {
-            mn = std::min (mn, p.value);
-            mx = std::max (mx, p.value);
-        }
-        for (const auto& l : n.pitchLfos)
-            for (const auto& p : l.generatedPoints)
-            {
-                mn = std::min (mn, p.value);
-                mx = std::max (mx, p.value);
-            }
+        const auto [mn, mx] = n.pitchOffsetRange();
         lo = std::min (lo, n.noteNumber + (int) std::floor (mn));
         hi = std::max (hi, n.noteNumber + (int) std::ceil (mx));
     }
