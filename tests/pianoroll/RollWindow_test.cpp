@@ -94,6 +94,26 @@ void savePng (const juce::Image& image, const char* name)
     juce::FileOutputStream out (file);
     juce::PNGImageFormat().writeImageToStream (image, out);
 }
+// What the editor's loop does: the transport position handed to the roll on each tick. The timer
+// also plays the audio blocks the device would.
+struct EditorLoop : juce::Timer
+{
+    QuillotoneAudioProcessor& p;
+    PianoRollEditor& roll;
+    juce::AudioBuffer<float> buffer { 2, 512 };
+    juce::MidiBuffer midi;
+    EditorLoop (QuillotoneAudioProcessor& proc, PianoRollEditor& r) : p (proc), roll (r) {}
+    void timerCallback() override
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            midi.clear();
+            p.processBlock (buffer, midi);
+        }
+        roll.setExternalPlayheadActive (p.isInternalTransportPlaying());
+        roll.setExternalPlayhead (p.getInternalPosition());
+    }
+};
 } // namespace
 
 TEST (RollWindow, ThreeNotesShowAndTheWheelZoomsAndPansThem)
@@ -174,26 +194,7 @@ TEST (RollWindow, FollowingThePlayingTransportMovesTheView)
     ASSERT_NE (w.xWindow, 0u);
     w.roll->setFollowMode (1);
 
-    // What the editor's loop does: the transport position handed to the roll every 33 ms. A timer
-    // plays the audio blocks the device would.
-    struct Loop : juce::Timer
-    {
-        QuillotoneAudioProcessor& p;
-        PianoRollEditor& roll;
-        juce::AudioBuffer<float> buffer { 2, 512 };
-        juce::MidiBuffer midi;
-        Loop (QuillotoneAudioProcessor& proc, PianoRollEditor& r) : p (proc), roll (r) {}
-        void timerCallback() override
-        {
-            for (int i = 0; i < 3; ++i)
-            {
-                midi.clear();
-                p.processBlock (buffer, midi);
-            }
-            roll.setExternalPlayheadActive (p.isInternalTransportPlaying());
-            roll.setExternalPlayhead (p.getInternalPosition());
-        }
-    } loop (processor, *w.roll);
+    EditorLoop loop (processor, *w.roll);
 
     const float start = w.roll->getView().scrollX;
     const auto before = w.capture();
@@ -344,24 +345,7 @@ TEST (RollWindow, APerformCaptureCommitsOneNotePerLoopWrapAndTheWindowShowsIt)
     const float rowY = w.roll->getView().noteNumberToY (72) + w.roll->getView().getRowHeight() * 0.5f;
     w.roll->getPlumbing().pointer = [rowY] { return juce::Point<float> (300.0f, rowY); };
 
-    struct Loop : juce::Timer
-    {
-        QuillotoneAudioProcessor& p;
-        PianoRollEditor& roll;
-        juce::AudioBuffer<float> buffer { 2, 512 };
-        juce::MidiBuffer midi;
-        Loop (QuillotoneAudioProcessor& proc, PianoRollEditor& r) : p (proc), roll (r) {}
-        void timerCallback() override
-        {
-            for (int i = 0; i < 3; ++i)
-            {
-                midi.clear();
-                p.processBlock (buffer, midi);
-            }
-            roll.setExternalPlayheadActive (p.isInternalTransportPlaying());
-            roll.setExternalPlayhead (p.getInternalPosition());
-        }
-    } loop (processor, *w.roll);
+    EditorLoop loop (processor, *w.roll);
 
     const auto before = w.capture();
     const auto blobsBefore = noteBlobs (before).size();

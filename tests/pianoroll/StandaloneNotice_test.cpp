@@ -42,6 +42,21 @@ namespace
         l.meanRest /= std::max (1, rest);
         return l;
     }
+
+    // Captures until the box has no white text left and seven seconds have passed (at most 15 s).
+    juce::Image captureOnceFaded (RunningProgram& run, juce::Rectangle<int> box)
+    {
+        const double start = juce::Time::getMillisecondCounterHiRes();
+        juce::Image later;
+        while (juce::Time::getMillisecondCounterHiRes() - start < 15000.0)
+        {
+            pumpWaking (run.x11, run.window, 500);
+            later = run.x11.capture (run.window);
+            if (later.isValid() && noticeLook (later, box).white < 20 && juce::Time::getMillisecondCounterHiRes() - start > 7000.0)
+                break;
+        }
+        return later;
+    }
 } // namespace
 
 TEST (StandaloneNotice, SpaceWithTheOutputOffShowsTheNoticeInTheRollsMiddleUntilItFades)
@@ -84,15 +99,7 @@ TEST (StandaloneNotice, SpaceWithTheOutputOffShowsTheNoticeInTheRollsMiddleUntil
     EXPECT_LT (look.meanRest, noticeLook (before, box).meanRest - 0.005) << "on a box darker than the grid";
 
     // About six seconds of fading, then nothing is left there.
-    const double start = juce::Time::getMillisecondCounterHiRes();
-    juce::Image later;
-    while (juce::Time::getMillisecondCounterHiRes() - start < 15000.0)
-    {
-        pumpWaking (run.x11, run.window, 500);
-        later = run.x11.capture (run.window);
-        if (later.isValid() && noticeLook (later, box).white < 20 && juce::Time::getMillisecondCounterHiRes() - start > 7000.0)
-            break;
-    }
+    const auto later = captureOnceFaded (run, box);
     testenv::X11Session::savePng (later, run.folder.getChildFile ("notice-gone.png"));
     EXPECT_LT (noticeLook (later, box).white, 20) << "gone some seven seconds on";
     EXPECT_GT (noticeLook (later, box).meanRest, look.meanRest + 0.005) << "the grid shows again";
@@ -151,15 +158,7 @@ TEST (StandaloneNotice, ThePressureLaneButtonThenEmptyGridShowsThePitchModeNotic
     EXPECT_GT (look.white, 60) << "white lines in the box\n" << run.folder.getFullPathName();
     EXPECT_LT (look.meanRest, noticeLook (before, box).meanRest - 0.005) << "on a box darker than the grid";
 
-    const double start = juce::Time::getMillisecondCounterHiRes();
-    juce::Image later;
-    while (juce::Time::getMillisecondCounterHiRes() - start < 15000.0)
-    {
-        pumpWaking (run.x11, run.window, 500);
-        later = run.x11.capture (run.window);
-        if (later.isValid() && noticeLook (later, box).white < 20 && juce::Time::getMillisecondCounterHiRes() - start > 7000.0)
-            break;
-    }
+    const auto later = captureOnceFaded (run, box);
     testenv::X11Session::savePng (later, run.folder.getChildFile ("pitch-mode-notice-gone.png"));
     EXPECT_LT (noticeLook (later, box).white, 20) << "gone seven seconds on";
 
