@@ -354,8 +354,7 @@ void PianoRollEditor::stepChordAudition()
             s.chordAuditionRunning = false;
             stopChordAudition();
             ch.auditionKey = 32;
-            if (hooks.tick.prepareStampPreview)
-                hooks.tick.prepareStampPreview();
+            refreshStampPreview (true);
         }
     }
 
@@ -426,8 +425,7 @@ int PianoRollEditor::getProcessorPitchBendMode() const
 std::uint64_t PianoRollEditor::getStampPreviewKey() const
 {
     const auto& sel = chords.selection;
-    const auto pointer = const_cast<PianoRollEditor*> (this)->getMouseXYRelative().toFloat();
-    const auto at = plumbing.pointer ? plumbing.pointer() : pointer;
+    const auto at = plumbing.pointer ? plumbing.pointer() : getMouseXYRelative().toFloat();
     return live::stampPreviewKey (live::stampStateHash (sel.family, sel.index, sel.inversion, plumbing.stampLengthBeats,
                                                         plumbing.arpeggiateStamp),
                                   view.yToNoteNumber (at.y));
