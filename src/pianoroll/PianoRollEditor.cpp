@@ -488,6 +488,7 @@ void PianoRollEditor::fillKeyActivity()
     for (const auto& voice : mouse.audition.scrubVoices)
         in.scrubPitches.push_back (voice.noteNumber);
     in.scrubActive = mouse.audition.scrubBeat >= 0.0 && !mouse.audition.scrubVoices.empty();
+    fillLiveKeyActivity (in.chordAudition, in.stampGhosts);
     in.scrubX = view.beatToX (mouse.audition.scrubBeat);
     const auto& range = state.rulerRange;
     in.playStartBeat = range.active && range.end > range.start ? range.start : state.playMarkerBeat;

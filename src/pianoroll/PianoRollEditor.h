@@ -483,6 +483,23 @@ public:
     void stepChordAudition();
     void stopChordAudition();
     void armChordAuditionKey();
+    // The stamp preview (core/RollPlumbing.cpp): its gate in the loop, its ghost under the mouse,
+    // and its playback on the processor (kind 1 the chord stamp, 2 a saved stamp).
+    void runStampPreviewGate();
+    void clearStampGhost();
+    void refreshStampPreview (bool force);
+    bool playStampPreview (int kind = 1);
+    // Left presses in the grid with the live tools (the press chain reaches them through the hooks).
+    bool performPress (float x, float y, bool ctrl);
+    // The pitches the chord audition sounds and the stamp ghost shows (those under the preview's
+    // playhead while it follows playback), for the key column.
+    void fillLiveKeyActivity (std::vector<int>& chordAudition, std::vector<int>& stampGhosts) const;
+    bool stampGridPress (float x, float y, bool ctrl);
+    std::uint64_t getStampPreviewKey() const;
+    // Playing for the chord audition: the roll's own or the host's playback, or the processor's
+    // unless it plays a stamp preview.
+    bool isAuditionPlaying() const;
+    int getProcessorPitchBendMode() const;
     void stepPerformCapture();
     double performPitchAt (juce::Point<float> pointer, bool roundIt) const;
     // One drag event of a ghosting stroke: every note crossed since the last one (core/RollHelpers.cpp).
@@ -495,6 +512,18 @@ public:
     void postExtractionResult (std::uint64_t generation, NoteSequence::NoteList notes, double startBeat, double endBeat);
     void postRepaint();
     void postRefreshCursor();
+    // The selection context menu on a note, opened from the message loop.
+    void postOpenSelectionMenu (int noteId);
+    // The confirm dialog (A) and the equation dialog (B) closed from the message loop, when the
+    // roll still holds the same dialog then.
+    void postCloseConfirmDialog();
+    void postCloseEquationDialog();
+    // A callback for other components and threads: each call posts the shared action to the
+    // message thread, where it runs on the roll only while the roll exists.
+    std::function<void()> makePostingCallback (std::shared_ptr<const std::function<void (PianoRollEditor&)>> action);
+    void resetPreferencesPanelState() noexcept { panels.resetPreferencesPanelState(); }
+    bool holdsConfirmDialog() const noexcept { return confirmDialog != nullptr; }
+    bool holdsEquationDialog() const noexcept { return equationDialog != nullptr; }
     static void refreshCursorIfHovered (juce::Component&);
     // The scan range dialog's answer (its "min" and "max" fields) against the source's Nyquist.
     void applyScanRangeResult (bool ok, const juce::String& minText, const juce::String& maxText, double nyquistHz);

@@ -58,11 +58,21 @@ TEST (RollPostedResults, CallbacksAfterTheRollIsGoneDoNothing)
     (*rig)->postExtractionResult (generation, oneNote (40), 0.0, 4.0);
     (*rig)->postRepaint();
     (*rig)->postRefreshCursor();
+    (*rig)->postOpenSelectionMenu (1);
+    (*rig)->openEquationDialog();
+    (*rig)->postCloseEquationDialog();
+    (*rig)->postCloseConfirmDialog();
+    int runs = 0;
+    const auto post = (*rig)->makePostingCallback (
+        std::make_shared<const std::function<void (PianoRollEditor&)>> ([&runs] (PianoRollEditor&) { ++runs; }));
+    post();
     auto scanRange = (*rig)->makeScanRangeCallback (22050.0);
     rig.reset();
     scanRange (true, "100", "200"); // the roll went: nothing to store into
+    post();
     pump();
-    SUCCEED();
+    EXPECT_EQ (runs, 0) << "the action never reaches a roll that went";
+
 }
 
 TEST (RollScanRange, TheAnswerIsCheckedAgainstTheNyquistFrequency)
@@ -340,4 +350,84 @@ TEST (RollStampAuditionKey, TheKeyArmsTheAuditionOnceWithTheStampTool)
     rig.advance (200);
     rig.key (key); // the key's repeat
     EXPECT_EQ (rig->getPlumbing().chord.auditionKeyDownSince, since) << "a repeat does not restart the hold";
+}
+
+// The posted callbacks that reach the roll later: the selection menu, the two dialog closes and
+// the posting adapter act once the message loop runs, and not before.
+TEST (RollPostedCallbacks, EachActsFromTheMessageLoopOnTheRollThatPostedIt)
+{
+    rollrig::RollRig rig;
+    const int id = rig.sequence.addNote (72, 1.0, 1.0);
+    rig->resyncFromSequence();
+    rig->postOpenSelectionMenu (id);
+    EXPECT_TRUE (rig.shownMenus.empty()) << "not opened inside the handler that asked";
+    pump();
+    ASSERT_EQ (rig.shownMenus.size(), 1u);
+    EXPECT_GT (rig.shownMenus.back().menu.getNumItems(), 0);
+
+    int runs = 0;
+    auto action = std::make_shared<const std::function<void (PianoRollEditor&)>> ([&runs] (PianoRollEditor&) { ++runs; });
+    const auto post = rig->makePostingCallback (action);
+    post();
+    post();
+    EXPECT_EQ (runs, 0);
+    pump();
+    EXPECT_EQ (runs, 2);
+
+    // Each deferred deletion takes its object with it, even with nothing else left to ask.
+    struct Counted
+    {
+        int& gone;
+        ~Counted() { ++gone; }
+    };
+    int gone = 0;
+    deleteLater (std::make_unique<Counted> (gone));
+    deleteLater (std::unique_ptr<Counted>());
+    EXPECT_EQ (gone, 0);
+    pump();
+    EXPECT_EQ (gone, 1);
+}
+
+TEST (RollPostedCallbacks, ADialogCloseActsOnlyOnTheDialogItWasPostedFor)
+{
+    rollrig::RollRig rig;
+    // The equation dialog opens as a child; its posted close removes and deletes it.
+    rig->openEquationDialog();
+    ASSERT_TRUE (rig->holdsEquationDialog());
+    const int children = rig->getNumChildComponents();
+    rig->postCloseEquationDialog();
+    EXPECT_TRUE (rig->holdsEquationDialog());
+    pump();
+    EXPECT_FALSE (rig->holdsEquationDialog());
+    EXPECT_EQ (rig->getNumChildComponents(), children - 1);
+
+    // A close posted for one dialog leaves a newer one that took the slot meanwhile.
+    rig->openEquationDialog();
+    rig->postCloseEquationDialog();
+    rig->closeEquationDialog();
+    rig->openEquationDialog();
+    pump();
+    EXPECT_TRUE (rig->holdsEquationDialog()) << "the newer dialog stays";
+    // An empty slot: nothing to do.
+    rig->closeEquationDialog();
+    rig->postCloseConfirmDialog();
+    pump();
+    EXPECT_FALSE (rig->holdsConfirmDialog());
+}
+
+// Closing the preferences panel by Escape in the middle of a slider drag ends the drag: the panel
+// opened again does not move the slider with the pointer. The scroll offset stays.
+TEST (RollPreferencesPanel, ClosingEndsItsDragsAndKeepsItsScroll)
+{
+    rollrig::RollRig rig;
+    auto& panels = rig->getPanels();
+    panels.preferencesOpen = true;
+    panels.preferencesScroll.activeSlider = 1;
+    panels.preferencesScroll.draggingThumb = true;
+    panels.preferencesScroll.offset = 40.0f;
+    EXPECT_TRUE (rig.key (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (panels.preferencesOpen);
+    EXPECT_EQ (panels.preferencesScroll.activeSlider, -1);
+    EXPECT_FALSE (panels.preferencesScroll.draggingThumb);
+    EXPECT_FLOAT_EQ (panels.preferencesScroll.offset, 40.0f);
 }

@@ -1,7 +1,10 @@
 #include "pianoroll/core/RollHelpers.h"
 
 #include "pianoroll/PianoRollEditor.h"
+#include "dialogs/ConfirmDialog.h"
 #include "pianoroll/core/PitchNames.h"
+#include "pianoroll/equation/EquationDialog.h"
+#include "pianoroll/menus/NoteMenu.h"
 #include "pianoroll/menus/NoteDesign.h"
 #include "pianoroll/mouse/RollPointerAdapter.h"
 #include "pianoroll/mouse/Strokes.h"
@@ -152,6 +155,68 @@ void PianoRollEditor::postRefreshCursor()
                                          if (auto* roll = safe.getComponent())
                                              refreshCursorIfHovered (*roll);
                                      });
+}
+
+void PianoRollEditor::postOpenSelectionMenu (int noteId)
+{
+    juce::Component::SafePointer<PianoRollEditor> safe (this);
+    juce::MessageManager::callAsync ([safe, noteId]
+                                     {
+                                         if (auto* roll = safe.getComponent())
+                                         {
+                                             auto target = menus::menuTargetOf (*roll);
+                                             menus::showSelectionContextMenu (target, noteId);
+                                         }
+                                     });
+}
+
+namespace
+{
+    // Removes the dialog the slot held when the close was posted, if the slot still holds it.
+    template <typename Dialog>
+    void closeHeldDialog (PianoRollEditor& roll, std::unique_ptr<Dialog>& slot, const void* posted)
+    {
+        if (slot == nullptr || slot.get() != posted)
+            return;
+        roll.removeChildComponent (slot.get());
+        slot.reset();
+        roll.repaint();
+    }
+} // namespace
+
+void PianoRollEditor::postCloseConfirmDialog()
+{
+    juce::Component::SafePointer<PianoRollEditor> safe (this);
+    const void* posted = confirmDialog.get();
+    juce::MessageManager::callAsync ([safe, posted]
+                                     {
+                                         if (auto* roll = safe.getComponent())
+                                             closeHeldDialog (*roll, roll->confirmDialog, posted);
+                                     });
+}
+
+void PianoRollEditor::postCloseEquationDialog()
+{
+    juce::Component::SafePointer<PianoRollEditor> safe (this);
+    const void* posted = equationDialog.get();
+    juce::MessageManager::callAsync ([safe, posted]
+                                     {
+                                         if (auto* roll = safe.getComponent())
+                                             closeHeldDialog (*roll, roll->equationDialog, posted);
+                                     });
+}
+
+std::function<void()> PianoRollEditor::makePostingCallback (std::shared_ptr<const std::function<void (PianoRollEditor&)>> action)
+{
+    juce::Component::SafePointer<PianoRollEditor> safe (this);
+    return [safe, action]
+    {
+        juce::MessageManager::callAsync ([safe, action]
+                                         {
+                                             if (auto* roll = safe.getComponent(); roll != nullptr && action != nullptr && *action)
+                                                 (*action) (*roll);
+                                         });
+    };
 }
 
 void PianoRollEditor::refreshCursorIfHovered (juce::Component& c)

@@ -59,6 +59,10 @@ struct RollHooks
     // Hands files to another program as an external drag (empty: JUCE's external file drag, XDND
     // on Linux, with moving not allowed); false when no drag started.
     std::function<bool (const juce::StringArray& files)> dragFilesOut;
+    // The live tools' left presses in the note grid (core/RollPlumbing.cpp): the Perform tool
+    // arms its capture or sounds the pitch, the Stamp tool places its ghost and starts its chord
+    // audition. True when the press was taken.
+    std::function<bool (float x, float y, bool ctrl)> performPress, stampGridPress;
     TickFeatures tick;
 };
 

@@ -318,6 +318,16 @@ struct RollPanels
         int activeSlider = -1;
         juce::Point<float> mouse {-1.0f, -1.0f};
     } preferencesScroll;
+    // Back to the defaults when the panel closes: a drag in progress and the measured scroll range
+    // end, so a panel opened again never moves a slider without a press. The scroll offset and the
+    // pointer carry over (the Shortcuts button leaves the offset for the panel's return).
+    void resetPreferencesPanelState() noexcept
+    {
+        const auto kept = preferencesScroll;
+        preferencesScroll = {};
+        preferencesScroll.offset = kept.offset;
+        preferencesScroll.mouse = kept.mouse;
+    }
 
     // A modal in-canvas panel is open: the pointer and the hold keys leave the notes alone.
     bool anyModalOpen() const noexcept
@@ -326,6 +336,9 @@ struct RollPanels
                || scanConfirmOpen || mpeDefaultsOpen || midiSettingsOpen || tuningPanelOpen || setPitchOpen
                || stretchOpen || playbackSettingsOpen || adjustTimingOpen;
     }
+
+    // The colour of the instance this one's notes follow, as the last paint read it (0: none).
+    std::uint32_t ownLinkColour = 0;
 
     std::array<juce::Rectangle<float>, 3> statesButtons;
     std::vector<juce::Rectangle<float>> statesRows;

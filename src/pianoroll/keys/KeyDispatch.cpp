@@ -123,7 +123,7 @@ namespace
         if (esc && p.designModalOpen)
             return (p.designModalOpen = false, t.roll.repaint(), true);
         if (esc && p.preferencesOpen)
-            return (p.preferencesOpen = false, t.roll.repaint(), true);
+            return (p.preferencesOpen = false, p.resetPreferencesPanelState(), t.roll.repaint(), true);
         if (esc && p.cameraSettingsOpen)
             return (p.cameraSettingsOpen = false, t.roll.repaint(), true);
         if (esc && p.midiSettingsOpen)

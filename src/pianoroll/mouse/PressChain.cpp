@@ -215,6 +215,11 @@ namespace quillotone::presses
         bool middlePress (RollPointer& r, const PointerEvent& e) { return press::middle (r, e); }
         bool highlightCutBrushPress (RollPointer& r, const PointerEvent& e) { return press::highlightCutBrush (r, e); }
         bool pointToolPress (RollPointer& r, const PointerEvent& e) { return press::pointTool (r, e); }
+        bool performPress (RollPointer& r, const PointerEvent& e) { return e.left && !e.right && r.livePress (RollTool::perform, e); }
+        bool stampGridPress (RollPointer& r, const PointerEvent& e)
+        {
+            return e.left && !e.right && r.findNoteIdAt (e.x, e.y, false) < 0 && r.livePress (RollTool::stamp, e);
+        }
         bool pitchPointPress (RollPointer& r, const PointerEvent& e)
         {
             return press::segment (r, e) || press::pitchPoint (r, e);
@@ -325,10 +330,10 @@ namespace quillotone::presses
             {42, "stackDuplicate", stackDuplicate, smartCopyPress},
             {43, "rightPress", rightButton, rightPressRow},
             {44, "highlightCutBrush", highlightCutBrush, highlightCutBrushPress},
-            {45, "performTool", toolIs<RollTool::perform>, nullptr}, // the Perform tool's drawing comes with it
+            {45, "performTool", toolIs<RollTool::perform>, performPress},
             {46, "stampPanel", stampPanel, nullptr}, // the Stamp rows come with the chord stamps
             {47, "stampLibrary", stampLibrary, nullptr},
-            {48, "stampGrid", toolIs<RollTool::stamp>, nullptr},
+            {48, "stampGrid", toolIs<RollTool::stamp>, stampGridPress},
             {49, "lfoRangePoint", nullptr, lfoRangePoint},
             {50, "pointTool", toolIs<RollTool::point>, pointToolPress},
             {51, "lfoAndBezierHandles", lfoAndBezierHandles, lfoRangeButton},

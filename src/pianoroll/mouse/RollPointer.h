@@ -359,6 +359,9 @@ namespace quillotone
         // The chord the stamp would place with its ghost at (x, y); none until the chord stamps exist.
         virtual NoteSequence::NoteList stampChordAt (float /*x*/, float /*y*/) const { return {}; }
         virtual void setStampGhost (float /*x*/, float /*y*/) {}
+        // A left press in the grid with the Perform or the Stamp tool, as the roll's live features
+        // take it (false: the later rows go on).
+        virtual bool livePress (RollTool, const PointerEvent&) { return false; }
         // The audition cursor, with sound waves while voices sound; the plain cursor until the roll's
         // own cursor set has it.
         virtual void showAuditionCursor (bool /*sounding*/) {}

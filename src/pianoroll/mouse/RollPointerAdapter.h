@@ -113,6 +113,11 @@ namespace quillotone
         juce::Rectangle<float> topBarElementBounds (int element) const override;
         void applyTopBarElement (int element) override;
         float uiScale() const override;
+        bool livePress (RollTool tool, const PointerEvent& e) override
+        {
+            const auto& f = tool == RollTool::perform ? ctx.hooks.performPress : ctx.hooks.stampGridPress;
+            return f && f (e.x, e.y, e.ctrl);
+        }
         double endFlagBeat() const override;
         double songStartBeat() const override;
         void setPasteCursorBeat (double beat) override;
