@@ -413,6 +413,11 @@ public:
     bool pointGroupSelected = false;
     // The shortcut card opened straight on its customisation face.
     void openShortcutCustomisation();
+    // The Stretch MIDI to BPM panel with its "from" and "to" fields both at the value.
+    void openFromToFields (double value);
+    // The live input notes from their sources (the voice input's sounding note and its bend); the
+    // editor's loop calls it before it asks for the chord readout.
+    void refreshLiveInputNotes();
     // The drag mode set (3 and 4 raise the processor's note-drag flag; 12 remembers the scroll
     // position and whether following was off), and off with the flag cleared.
     void setDragMode (int mode);
@@ -420,6 +425,8 @@ public:
     // The pending single click forgotten.
     void clearPendingClick() noexcept { state.pendingClick.kind = 0; state.pendingClick.consumed = false; }
     bool isPointSelected (int noteId, int pointIndex) const { return mouse.selectedPoints.count ({ noteId, pointIndex }) > 0; }
+    // Some note's Bezier handle end lies within reach of the point.
+    bool isOverAnyBezierHandle (float x, float y) const;
 
     // The theme panel's colour editor (slots, stops, hue, saturation and brightness) and its hex
     // field; editing a preset theme switches to the Custom theme seeded with it.

@@ -182,6 +182,7 @@ TEST (RollWheel, EachEventTakesTheFirstBranchThatApplies)
         rig->getState().currentTool = 6;
         keys.performWheelTarget = 1;
         keys.performWheelValue = 0.5;
+        rig->getState().performCapturing = true;
         wheelOn (rig, at, 0.0f, 1.0f, ctrl);
         EXPECT_NEAR (keys.performWheelValue, 0.65, 1e-9);
         wheelOn (rig, at, 0.0f, 10.0f);

@@ -562,6 +562,9 @@ void PianoRollEditor::stepPerformCapture()
 {
     auto& s = state;
     auto& p = plumbing.perform;
+    // The expression sent with the pitch is the one the W key chose and the wheel sets.
+    p.expressionMode = keys.performWheelTarget;
+    p.expression = keys.performWheelValue;
     if (s.currentTool != performTool)
     {
         s.performArmed = s.performCapturing = false;

@@ -159,7 +159,8 @@ namespace quillotone::wheel
         // 15. The Perform tool's wheel value while it records a lane.
         bool performValue (Target& t, const Event& e)
         {
-            return t.roll.state.currentTool == 6 && t.keys.performWheelTarget != 0 && !tiny (e.dy);
+            return t.roll.state.performCapturing && t.roll.state.currentTool == 6 && t.keys.performWheelTarget != 0
+                   && !tiny (e.dy);
         }
         Outcome performWheel (Target& t, const Event& e)
         {
