@@ -408,9 +408,6 @@ void PianoRollEditor::setFollowMode (int mode)
 
 void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    if (quillotone::expression::wheelOverTabs (notePass.expression, state.expressionPanelOpen, e.position, wheel.deltaX, wheel.deltaY,
-                                               currentUiScaleFactor()))
-        return repaint();
     auto ctx = context();
     const auto& settings = AppSettings::instance();
     quillotone::wheel::Target target { ctx, mouse, keys, [this] { return getCanvasLengthBeats(); }, settings.mouseWheelSpeed,
@@ -418,6 +415,8 @@ void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
     target.chords = &chords;
     target.audition = &plumbing.chord;
     target.uiScale = currentUiScaleFactor();
+    target.expression = &notePass.expression;
+    target.scanLayerCount = processor != nullptr ? (int) processor->scanLayers.layers.size() : 0;
     target.snapToScale = [this, &ctx] (int note) { return quillotone::RollPointerAdapter (ctx, mouse).snapNoteToScale (note); };
     target.wakeTimer = [this] {
         if (!isTimerRunning())

@@ -293,6 +293,7 @@ struct RollPanels
     int designTab = 0;
     juce::Point<float> designPanelOffset;
     std::array<float, 4> designTabContentHeight {}; // unscaled, as each tab last measured itself
+    float designScroll = 0.0f; // the shown tab's content, moved by the wheel; its painter bounds it above
 
     // The export modal: its tab (0 MIDI, 1 AUDIO, 2 SKETCH), the unavailable MIDI range whose hint
     // shows (-1 none), the pointer over its drag card, and the editor's render values it edits
@@ -346,6 +347,32 @@ struct RollPanels
     juce::Rectangle<float> linkClose;
     juce::String headerTipText;
     juce::Rectangle<float> headerTipRect;
+
+    // What the wheel scrolls in the panels below, as their painters last laid them out (rectangles
+    // empty while a panel is not drawn). Offsets the wheel only bounds below are bounded above by
+    // the panel's next paint.
+    struct ScanPanelScroll
+    {
+        juce::Rectangle<float> layerList, body; // the LAYERS list and the settings body
+        int layerListFirstRow = 0;             // four rows show at a time
+        float scroll = 0.0f, maxScroll = 0.0f;
+        bool locked = false;                   // the panel takes no scrolling while set
+    } scanPanel;
+    struct NoteDesignScroll
+    {
+        juce::Rectangle<float> body;
+        float scroll = 0.0f, maxScroll = 0.0f;
+    } noteDesign; // the note design picker (colourPickerOpen)
+    // One body scroll shared by the Playback Settings and Tuning Snap cards; `overflows` while the
+    // card drawn is taller than the roll.
+    struct ModalScroll
+    {
+        int owner = 0;
+        float offset = 0.0f;
+        bool overflows = false;
+    } modalScroll;
+    juce::Rectangle<float> tuningSnapPanel, tuningList; // the Tuning Snap card and its list viewport
+    float tuningListScroll = 0.0f;
 
     bool tuningFirstFrameDone = false;
     int tuningOffCount = 0;

@@ -3,6 +3,7 @@
 #include "pianoroll/chords/RollChords.h"
 #include "pianoroll/core/LiveAudition.h"
 #include "pianoroll/core/RollContext.h"
+#include "pianoroll/expression/ExpressionPanel.h"
 #include "pianoroll/keys/RollKeys.h"
 #include "pianoroll/mouse/RollMouse.h"
 
@@ -45,6 +46,8 @@ namespace quillotone::wheel
         RollChords* chords = nullptr; // the Stamp tool's chord choice; null: no chord stepping
         live::ChordAuditionState* audition = nullptr; // the live chord audition (sounding while the roll's state says so)
         float uiScale = 1.0f;
+        ExpressionPanelState* expression = nullptr; // the expression panel's tab row; null: none
+        int scanLayerCount = 0;                     // rows of the scan panel's LAYERS list
         std::function<int (int)> snapToScale = [] (int note) { return note; };
         std::function<void()> wakeTimer; // the roll's 33 ms timer
     };
