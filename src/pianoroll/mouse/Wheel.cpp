@@ -3,6 +3,7 @@
 #include "editor/styles/UiScale.h"
 #include "pianoroll/keys/NoteKeys.h"
 #include "pianoroll/keys/UnisonPreview.h"
+#include "pianoroll/paint/DesignPress.h"
 #include "pianoroll/paint/PreferencesPanel.h"
 
 #include <algorithm>
@@ -152,6 +153,14 @@ namespace quillotone::wheel
             return done ("preferences", moved);
         }
 
+        // 7. The design panel scrolls its tab wherever the pointer is.
+        bool designOpen (Target& t, const Event&) { return t.roll.panels.designModalOpen; }
+        Outcome designScroll (Target& t, const Event& e)
+        {
+            designpanel::wheel (t.roll.panels, e.dy);
+            return done ("themePanel", !tiny (e.dy));
+        }
+
         // 11. Any other modal panel swallows the wheel.
         bool modalOpen (Target& t, const Event&) { return t.roll.panels.anyModalOpen(); }
         Outcome swallow (Target&, const Event&) { return done ("modal", false); }
@@ -256,7 +265,7 @@ namespace quillotone::wheel
             {4, "scanLayerList", nullptr, nullptr},     // these come with the scan panel
             {5, "scanPanel", nullptr, nullptr},
             {6, "noteDesign", nullptr, nullptr},        // the panels' own scrolling comes with them;
-            {7, "themePanel", nullptr, nullptr},        // while one is open, row 11 keeps the wheel
+            {7, "themePanel", designOpen, designScroll},
             {8, "preferences", preferencesOpen, preferencesScroll},
             {9, "playbackSettings", nullptr, nullptr},
             {10, "tuningSnap", nullptr, nullptr},
