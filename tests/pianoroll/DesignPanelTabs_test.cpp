@@ -408,3 +408,54 @@ TEST (DesignPanelTabs, PlayheadShapesAreStoredAndRemoved)
     EXPECT_FALSE (control (rig, choosePicture).isEmpty());
     EXPECT_TRUE (control (rig, pictureSizeSlider).isEmpty());
 }
+
+TEST (DesignPanelTabs, TheHexFieldAndTheEyedropperSetTheEditedColour)
+{
+    OpenPanel o (0);
+    auto& rig = o.rig;
+    click (rig, control (rig, colourSlot, 4).getCentre()); // "Accent"
+    click (rig, control (rig, hexField).getCentre());
+    auto* field = rig->getThemeHexField();
+    ASSERT_NE (field, nullptr);
+    EXPECT_TRUE (field->getText().startsWith ("#")) << "it opens with the colour's digits";
+    field->setText ({}, juce::dontSendNotification);
+    field->insertTextAtCaret ("#zz00ff00xyz12"); // only hex digits and "#" get in, at most nine
+    EXPECT_EQ (field->getText(), "#00ff0012");
+
+    // Typed digits applied with Return: opaque green, with or without the hash sign.
+    struct Case
+    {
+        const char* text;
+        juce::uint32 accent; // 0: unchanged
+    } cases[] = {{"#00FF00", 0xFF00FF00u}, {"0000ff", 0xFF0000FFu}, {"#0F0", 0u}, {"80FF0000", 0x80FF0000u}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        const auto before = o.registry.getCurrent().accent;
+        click (rig, control (rig, hexField).getCentre());
+        ASSERT_NE (rig->getThemeHexField(), nullptr);
+        rig->getThemeHexField()->setText (c.text, juce::dontSendNotification);
+        rig->closeThemeHexField (true);
+        EXPECT_EQ (rig->getThemeHexField(), nullptr);
+        EXPECT_EQ (o.registry.getCurrent().accent, c.accent != 0 ? c.accent : before);
+    }
+
+    // A press elsewhere closes an open field without applying it.
+    click (rig, control (rig, hexField).getCentre());
+    rig->getThemeHexField()->setText ("#123456", juce::dontSendNotification);
+    click (rig, control (rig, colourSlot, 5).getCentre());
+    EXPECT_EQ (rig->getThemeHexField(), nullptr);
+    EXPECT_NE (o.registry.getCurrent().accent, 0xFF123456u);
+
+    // The eyedropper: armed by its button, the next press picks the colour under it.
+    click (rig, control (rig, eyedropper).getCentre());
+    EXPECT_TRUE (rig->getPanels().designState.eyedropperArmed);
+    auto env = environmentFor (*rig);
+    juce::Point<float> sampledAt;
+    env.sampleColour = [&sampledAt] (juce::Point<float> p) -> std::optional<juce::uint32> { return sampledAt = p, 0xFFAA5500u; };
+    quillotone::designpanel::press (rig->getHitZones(), env, {5.0f, 300.0f}, false);
+    EXPECT_EQ (sampledAt, juce::Point<float> (5.0f, 300.0f));
+    EXPECT_FALSE (rig->getPanels().designState.eyedropperArmed);
+    EXPECT_TRUE (rig->getPanels().designModalOpen) << "the pick is not a press outside";
+    EXPECT_EQ (o.registry.getCurrent().accent2, 0xFFAA5500u) << "slot 5 is \"Acc 2\"";
+}

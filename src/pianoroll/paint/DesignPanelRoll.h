@@ -11,6 +11,9 @@ namespace quillotone::designpanel
     // Once, from the roll's constructor.
     void attachToRoll (PianoRollEditor&);
     Environment environmentFor (PianoRollEditor&);
+    // The roll's per-sketch display values (playhead colour, opacity, size, note thickness,
+    // point size) copied to the painters and the sketch.
+    void displayValuesChanged (PianoRollEditor&);
 
     void pressInRoll (PianoRollEditor&, juce::Point<float> p, bool rightButton);
     void dragInRoll (PianoRollEditor&, juce::Point<float> p);

@@ -450,6 +450,19 @@ namespace quillotone::designpanel
     {
         const auto& d = env.panels.design;
         auto& st = env.panels.designState;
+        // An armed eyedropper takes the next press anywhere but on its own button: the colour
+        // there goes to the edited slot, then it disarms.
+        if (st.eyedropperArmed && !controlRect (zones, eyedropper).contains (p))
+        {
+            st.eyedropperArmed = false;
+            if (env.sampleColour && env.slots != nullptr && env.slots->target >= 0)
+                if (const auto picked = env.sampleColour (p))
+                {
+                    env.slots->setEditedColourHsb (*picked | 0xFF000000u);
+                    applyColour (env, juce::Colour (*picked | 0xFF000000u));
+                }
+            return repaint (env);
+        }
         if (d.close.contains (p) || !d.panel.contains (p))
             return closePanel (env);
         if (d.header.contains (p))

@@ -4,6 +4,7 @@
 #include "pianoroll/core/RollState.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class AppSettings;
@@ -47,6 +48,8 @@ namespace quillotone::designpanel
         std::function<void (juce::Rectangle<float> box)> showSavedThemesMenu;
         std::function<void()> choosePicture;
         std::function<bool()> hexFieldOpen = [] { return false; };
+        // The colour on screen at a point of the roll, for the eyedropper (none: nothing there).
+        std::function<std::optional<juce::uint32> (juce::Point<float>)> sampleColour;
     };
 
     // The rectangle of a recorded control (empty when it was not painted).
