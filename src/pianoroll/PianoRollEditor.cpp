@@ -1,4 +1,5 @@
 #include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/paint/DesignPanelRoll.h"
 
 #include "dialogs/ConfirmDialog.h"
 #include "pianoroll/mouse/TopBarPress.h"
@@ -41,6 +42,7 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     hooks.statusMessage = [this] (const juce::String& text, int ms) { showStatusMessage (text, ms); };
     keys.saveSettings = [] { AppSettings::instance().save(); };
     panels.shortcuts = &keys.overlay;
+    quillotone::designpanel::attachToRoll (*this);
     timeline.playheadPicture.restore();
     mouse.holdEraseKeyDown = [this] { return withKeys ([] (KeyTarget& t) { return holdEraseKeyHeld (t); }); };
     hooks.postSpaceToHostWindow = [this] { postSpaceToTopLevelWindow (*this); };

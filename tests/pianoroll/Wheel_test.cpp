@@ -251,10 +251,10 @@ TEST (RollWheel, OpenPanelsUnderThePointerScrollBeforeTheRoll)
     const auto design = [] (float scroll) {
         return [=] (Rig& r) {
             r->getPanels().designModalOpen = true;
-            r->getPanels().designScroll = scroll;
+            r->getPanels().designState.scroll = scroll;
         };
     };
-    const auto designScroll = [] (Rig& r) { return r->getPanels().designScroll; };
+    const auto designScroll = [] (Rig& r) { return r->getPanels().designState.scroll; };
     const auto playback = [] (Rig& r) {
         r->getPanels().playbackSettingsOpen = true;
         r->getPanels().modalScroll.offset = 100.0f;

@@ -9,6 +9,7 @@
 #include "pianoroll/core/PitchNames.h"
 #include "transforms/PitchSimplifySettings.h"
 #include "pianoroll/core/RollSelection.h"
+#include "pianoroll/paint/DesignPanelState.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -293,7 +294,7 @@ struct RollPanels
     int designTab = 0;
     juce::Point<float> designPanelOffset;
     std::array<float, 4> designTabContentHeight {}; // unscaled, as each tab last measured itself
-    float designScroll = 0.0f; // the shown tab's content, moved by the wheel; its painter bounds it above
+    designpanel::DesignPanelState designState;       // scroll, drags, name entry
 
     // The export modal: its tab (0 MIDI, 1 AUDIO, 2 SKETCH), the unavailable MIDI range whose hint
     // shows (-1 none), the pointer over its drag card, and the editor's render values it edits

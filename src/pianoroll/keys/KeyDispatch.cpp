@@ -9,6 +9,7 @@
 #include "pianoroll/keys/UnisonPreview.h"
 #include "pianoroll/keys/RollCommands.h"
 #include "pianoroll/keys/TextKeys.h"
+#include "pianoroll/paint/DesignPress.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "settings/ToolCatalog.h"
@@ -121,7 +122,7 @@ namespace
         if (!esc && !enter)
             return false;
         if (esc && p.designModalOpen)
-            return (p.designModalOpen = false, t.roll.repaint(), true);
+            return (designpanel::closeFromEscape (p), t.roll.repaint(), true);
         if (esc && p.preferencesOpen)
             return (p.preferencesOpen = false, p.resetPreferencesPanelState(), t.roll.repaint(), true);
         if (esc && p.cameraSettingsOpen)

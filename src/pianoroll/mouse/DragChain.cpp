@@ -567,7 +567,7 @@ namespace quillotone::drags
             {3, "scrubAudition", scrubTest, scrub},
             {4, "helpOverlayMoving", flag<&D::helpOverlayMoving>, later},
             {5, "timingPanelMoving", flag<&D::timingPanelMoving>, later},
-            {6, "themePanelMoving", flag<&D::themePanelMoving>, later},
+            {6, "themePanelMoving", panel<RollPanel::designPanel>, menuPanelDrag<RollPanel::designPanel>},
             {7, "holdMovement", flag<&D::holdWaiting>, later},
             {8, "scanAudioOpen", scanAudioOpen, scanSection},
             {9, "freeTransformOrRepeatSpan", nullptr, freeTransformOrRepeat},

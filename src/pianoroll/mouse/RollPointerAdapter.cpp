@@ -1,7 +1,7 @@
 #include "pianoroll/mouse/RollPointerAdapter.h"
 #include "pianoroll/paint/PreferencesEnvironment.h"
 #include "pianoroll/paint/ExportModal.h"
-#include "pianoroll/paint/DesignThemes.h"
+#include "pianoroll/paint/DesignPanelRoll.h"
 #include "pianoroll/paint/PreferencesRows.h"
 
 #include "pianoroll/scan/RollExtraction.h"
@@ -331,20 +331,8 @@ namespace quillotone
         }
         else if (panel == RollPanel::designPanel)
         {
-            designpanel::PressActions actions;
-            auto* component = &ctx.component;
-            actions.chooseScale = [this] (int percent)
-            {
-                auto env = preferencesEnvironment (ctx);
-                prefs::chooseUiScale (env, percent);
-            };
-            actions.themeChanged = [component]
-            {
-                component->repaint();
-                if (auto* top = component->getTopLevelComponent())
-                    top->repaint();
-            };
-            designpanel::press (ctx.zones, ctx.panels, p, actions);
+            if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+                designpanel::pressInRoll (*roll, p, e.right);
         }
         else if (panel == RollPanel::sketchExport)
         {
@@ -378,6 +366,11 @@ namespace quillotone
             auto env = preferencesEnvironment (ctx);
             prefs::drag (ctx.zones, ctx.panels, p, env);
         }
+        else if (panel == RollPanel::designPanel)
+        {
+            if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+                designpanel::dragInRoll (*roll, p);
+        }
         ctx.repaint();
     }
 
@@ -388,6 +381,8 @@ namespace quillotone
         mouse.gestures.later.cameraSlider = -1;
         auto env = preferencesEnvironment (ctx);
         prefs::release (ctx.panels, env);
+        if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+            designpanel::releaseInRoll (*roll);
     }
 
     void RollPointerAdapter::pressMidiSettingsPanel (const PointerEvent& e)

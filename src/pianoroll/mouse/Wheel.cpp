@@ -3,6 +3,7 @@
 #include "editor/styles/UiScale.h"
 #include "pianoroll/keys/NoteKeys.h"
 #include "pianoroll/keys/UnisonPreview.h"
+#include "pianoroll/paint/DesignPress.h"
 #include "pianoroll/paint/PreferencesPanel.h"
 
 #include <algorithm>
@@ -189,15 +190,6 @@ namespace quillotone::wheel
             return done ("noteDesign");
         }
 
-        // 7. The design panel scrolls wherever the pointer is (unscaled; its painter bounds the far end).
-        bool designPanelOpen (Target& t, const Event& e) { return t.roll.panels.designModalOpen && !tiny (e.dy); }
-        Outcome designPanelScroll (Target& t, const Event& e)
-        {
-            auto& scroll = t.roll.panels.designScroll;
-            scroll = std::max (0.0f, scroll - 60.0f * e.dy);
-            return done ("themePanel");
-        }
-
         // 9. Playback Settings: the shared card scroll.
         bool playbackSettingsOpen (Target& t, const Event& e) { return t.roll.panels.playbackSettingsOpen && !tiny (e.dy); }
         Outcome playbackSettingsScroll (Target& t, const Event& e)
@@ -219,6 +211,14 @@ namespace quillotone::wheel
             auto& target = p.modalScroll.overflows && !inside (p.tuningList, e) ? p.modalScroll.offset : p.tuningListScroll;
             target = std::max (0.0f, target - 60.0f * e.dy);
             return done ("tuningSnap");
+        }
+
+        // 7. The design panel scrolls its tab wherever the pointer is.
+        bool designOpen (Target& t, const Event&) { return t.roll.panels.designModalOpen; }
+        Outcome designScroll (Target& t, const Event& e)
+        {
+            designpanel::wheel (t.roll.panels, e.dy);
+            return done ("themePanel", !tiny (e.dy));
         }
 
         // 11. Any other modal panel swallows the wheel.
@@ -340,7 +340,7 @@ namespace quillotone::wheel
             {4, "scanLayerList", scanLayerList, scanLayerStep},
             {5, "scanPanel", scanPanelBody, scanPanelScroll},
             {6, "noteDesign", noteDesignBody, noteDesignScroll},
-            {7, "themePanel", designPanelOpen, designPanelScroll},
+            {7, "themePanel", designOpen, designScroll},
             {8, "preferences", preferencesOpen, preferencesScroll},
             {9, "playbackSettings", playbackSettingsOpen, playbackSettingsScroll},
             {10, "tuningSnap", tuningSnapPanel, tuningSnapScroll},
