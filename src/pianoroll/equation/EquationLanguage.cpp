@@ -1,4 +1,5 @@
 #include "pianoroll/equation/EquationLanguage.h"
+#include "pianoroll/equation/EquationText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,6 +13,9 @@ namespace quillotone::equation
 {
     namespace
     {
+        using detail::normalise;
+        using detail::splitTopLevel;
+        using detail::findDefinitionCycle;
         constexpr double nan = std::numeric_limits<double>::quiet_NaN();
         constexpr int maxLevels = 200;      // expression levels a body may nest
         constexpr int maxChain = 1000;      // prefix, power and brace chains (they skip the expression level)
@@ -28,7 +32,7 @@ namespace quillotone::equation
             {"ceil", 1, 17},  {"round", 1, 18}, {"frac", 1, 19}, {"sign", 1, 20}, {"min", 2, 21},  {"max", 2, 22},
             {"pow", 2, 23},   {"mod", 2, 24},  {"atan2", 2, 25}, {"clamp", 3, 26}, {"if", 3, 27},
         };
-        constexpr int absId = 9, ifId = 27;
+        constexpr int absId = 9;
 
         const Builtin* findBuiltin (const std::string& name)
         {
@@ -68,81 +72,6 @@ namespace quillotone::equation
                 if (!std::isspace ((unsigned char) c) && c != '{' && c != '}')
                     out += c;
             return out;
-        }
-
-        // Typed mathematical symbols become the ASCII the parser reads; an unknown one is a blank.
-        std::string normalise (const std::string& text)
-        {
-            static const std::pair<const char*, const char*> table[] = {
-                {"\xcf\x80", " pi "},   {"\xcf\x84", " tau "},  {"\xc2\xb7", "*"},      {"\xc3\x97", "*"},
-                {"\xe2\x8b\x85", "*"},  {"\xe2\x88\x99", "*"},  {"\xc3\xb7", "/"},      {"\xe2\x88\x92", "-"},
-                {"\xe2\x80\x93", "-"},  {"\xe2\x89\xa4", "<="}, {"\xe2\x89\xa5", ">="}, {"\xe2\x89\xa0", "!="},
-                {"\xe2\x8c\x8a", " floor("}, {"\xe2\x8c\x8b", ")"}, {"\xe2\x8c\x88", " ceil("}, {"\xe2\x8c\x89", ")"},
-                {"\xe2\x88\x9a", " sqrt "}, {"\xc2\xb2", "^2"},  {"\xc2\xb3", "^3"},
-                {"\xe2\x82\x80", "_0"}, {"\xe2\x82\x81", "_1"}, {"\xe2\x82\x82", "_2"}, {"\xe2\x82\x83", "_3"},
-                {"\xe2\x82\x84", "_4"}, {"\xe2\x82\x85", "_5"}, {"\xe2\x82\x86", "_6"}, {"\xe2\x82\x87", "_7"},
-                {"\xe2\x82\x88", "_8"}, {"\xe2\x82\x89", "_9"}, {"\xe2\x82\x96", "_k"}, {"\xe2\x82\x99", "_n"},
-                {"\xe2\x80\x99", "'"},  {"\xc2\xa0", " "},
-            };
-            std::string out;
-            int braces = 0;
-            for (size_t i = 0; i < text.size();)
-            {
-                const auto byte = (unsigned char) text[i];
-                if (byte < 128)
-                {
-                    if (byte == '{')
-                        ++braces;
-                    else if (byte == '}')
-                        braces = std::max (0, braces - 1);
-                    out += (braces > 0 && (byte == '\n' || byte == '\r')) ? ',' : (char) byte;
-                    ++i;
-                    continue;
-                }
-                bool matched = false;
-                for (const auto& [from, to] : table)
-                {
-                    const size_t n = std::char_traits<char>::length (from);
-                    if (text.compare (i, n, from) == 0)
-                    {
-                        out += to;
-                        i += n;
-                        matched = true;
-                        break;
-                    }
-                }
-                if (matched)
-                    continue;
-                out += ' ';
-                ++i;
-                while (i < text.size() && ((unsigned char) text[i] & 0xC0) == 0x80)
-                    ++i;
-            }
-            return out;
-        }
-
-        // Splits where no bracket of any kind is open; the separators are dropped.
-        std::vector<std::string> splitTopLevel (const std::string& s, const char* separators)
-        {
-            std::vector<std::string> pieces;
-            std::string current;
-            int depth = 0;
-            for (char c : s)
-            {
-                if (c == '(' || c == '[' || c == '{')
-                    ++depth;
-                else if (c == ')' || c == ']' || c == '}')
-                    depth = std::max (0, depth - 1);
-                if (depth == 0 && std::strchr (separators, c) != nullptr && c != 0)
-                {
-                    pieces.push_back (current);
-                    current.clear();
-                    continue;
-                }
-                current += c;
-            }
-            pieces.push_back (current);
-            return pieces;
         }
 
         struct Parser
@@ -688,131 +617,6 @@ namespace quillotone::equation
             }
         };
 
-        // Edges of one definition's trees to the definitions they use.
-        void collect (const CompiledEquation& eq, int node, std::vector<int>& out, int depth = 0)
-        {
-            if (node < 0 || depth > 5000)
-                return;
-            const auto& n = eq.nodes[(size_t) node];
-            const int nv = (int) eq.values.size(), nf = (int) eq.functions.size();
-            switch (n.kind)
-            {
-                case Kind::ValueRef: out.push_back ((int) n.value); return;
-                case Kind::UserCall:
-                    out.push_back (nv + (int) n.value);
-                    for (int i = 0; i < n.c; ++i)
-                        collect (eq, eq.argumentIndexes[(size_t) (n.b + i)], out, depth + 1);
-                    return;
-                case Kind::ListItem:
-                    out.push_back (nv + nf + (int) n.value);
-                    collect (eq, n.a, out, depth + 1);
-                    return;
-                default:
-                    collect (eq, n.a, out, depth + 1);
-                    collect (eq, n.b, out, depth + 1);
-                    collect (eq, n.c, out, depth + 1);
-            }
-        }
-
-        // The name of a definition that reaches itself, or empty.
-        std::string findDefinitionCycle (const CompiledEquation& eq)
-        {
-            const int nv = (int) eq.values.size(), nf = (int) eq.functions.size(), nl = (int) eq.lists.size();
-            const int count = nv + nf + nl;
-            std::vector<std::vector<int>> edges ((size_t) count);
-            for (int i = 0; i < count; ++i)
-            {
-                if (i < nv)
-                    collect (eq, eq.values[(size_t) i].root, edges[(size_t) i]);
-                else if (i < nv + nf)
-                    collect (eq, eq.functions[(size_t) (i - nv)].root, edges[(size_t) i]);
-                else
-                    for (int r : eq.lists[(size_t) (i - nv - nf)].roots)
-                        collect (eq, r, edges[(size_t) i]);
-            }
-            auto nameOf = [&] (int v) {
-                return v < nv ? eq.values[(size_t) v].name : v < nv + nf ? eq.functions[(size_t) (v - nv)].name : eq.lists[(size_t) (v - nv - nf)].name;
-            };
-            std::vector<int> state ((size_t) count, 0); // 0 unvisited, 1 in progress, 2 done
-            // An explicit stack of (vertex, next edge).
-            for (int startVertex = 0; startVertex < count; ++startVertex)
-            {
-                if (state[(size_t) startVertex] != 0)
-                    continue;
-                std::vector<std::pair<int, size_t>> stack {{startVertex, 0}};
-                state[(size_t) startVertex] = 1;
-                while (!stack.empty())
-                {
-                    auto& [v, next] = stack.back();
-                    if (next < edges[(size_t) v].size())
-                    {
-                        const int w = edges[(size_t) v][next++];
-                        if (state[(size_t) w] == 1)
-                            return nameOf (w);
-                        if (state[(size_t) w] == 0)
-                        {
-                            state[(size_t) w] = 1;
-                            stack.emplace_back (w, 0);
-                        }
-                    }
-                    else
-                    {
-                        state[(size_t) v] = 2;
-                        stack.pop_back();
-                    }
-                }
-            }
-            return {};
-        }
-
-        double flooredMod (double a, double b)
-        {
-            if (b == 0.0)
-                return nan;
-            const double r = std::fmod (a, b);
-            if (r == 0.0 || (r < 0.0) == (b < 0.0))
-                return r;
-            return r + b;
-        }
-
-        double builtin (int id, double u, double v, double w)
-        {
-            switch (id)
-            {
-                case 0: return std::sin (u);
-                case 1: return std::cos (u);
-                case 2: return std::tan (u);
-                case 3: return std::asin (u);
-                case 4: return std::acos (u);
-                case 5: return std::atan (u);
-                case 6: return std::sinh (u);
-                case 7: return std::cosh (u);
-                case 8: return std::tanh (u);
-                case 9: return std::abs (u);
-                case 10: return u < 0.0 ? nan : std::sqrt (u);
-                case 11: return std::cbrt (u);
-                case 12: return std::exp (u);
-                case 13: return u <= 0.0 ? nan : std::log (u);
-                case 14: return u <= 0.0 ? nan : std::log10 (u);
-                case 15: return u <= 0.0 ? nan : std::log2 (u);
-                case 16: return std::floor (u);
-                case 17: return std::ceil (u);
-                case 18: return std::round (u);
-                case 19: return u - std::floor (u);
-                case 20: return u > 0.0 ? 1.0 : u < 0.0 ? -1.0 : 0.0;
-                case 21: return v < u ? v : u;
-                case 22: return v > u ? v : u;
-                case 23: return std::pow (u, v);
-                case 24: return flooredMod (u, v);
-                case 25: return std::atan2 (u, v);
-                case 26:
-                {
-                    const double t = v > u ? v : u;
-                    return w < t ? w : t;
-                }
-                default: return nan;
-            }
-        }
     } // namespace
 
     CompiledEquation compileEquation (const juce::String& text)
@@ -987,115 +791,4 @@ namespace quillotone::equation
         return eq;
     }
 
-    double evaluateEquation (const CompiledEquation& eq, int i, const double vars[5], const double* args, int depth)
-    {
-        if (i < 0 || i >= (int) eq.nodes.size() || depth > 64)
-            return nan;
-        if (++eq.stepCounter > 200000)
-            return nan;
-        const auto& n = eq.nodes[(size_t) i];
-        auto ev = [&] (int child) { return evaluateEquation (eq, child, vars, args, depth); };
-        auto truth = [] (bool b) { return b ? 1.0 : 0.0; };
-        switch (n.kind)
-        {
-            case Kind::Number: return n.value;
-            case Kind::X: return vars[0];
-            case Kind::SliderA: return vars[1];
-            case Kind::SliderB: return vars[2];
-            case Kind::SliderC: return vars[3];
-            case Kind::SliderD: return vars[4];
-            case Kind::Add: { const double a = ev (n.a); return a + ev (n.b); }
-            case Kind::Subtract: { const double a = ev (n.a); return a - ev (n.b); }
-            case Kind::Multiply: { const double a = ev (n.a); return a * ev (n.b); }
-            case Kind::Power: { const double a = ev (n.a); return std::pow (a, ev (n.b)); }
-            case Kind::Divide:
-            {
-                const double b = ev (n.b);
-                return b == 0.0 ? nan : ev (n.a) / b;
-            }
-            case Kind::Modulo:
-            {
-                const double b = ev (n.b);
-                return flooredMod (ev (n.a), b);
-            }
-            case Kind::Negate: return -ev (n.a);
-            case Kind::Not: return truth (ev (n.a) == 0.0);
-            case Kind::Less: { const double a = ev (n.a); return truth (a < ev (n.b)); }
-            case Kind::LessEqual: { const double a = ev (n.a); return truth (a <= ev (n.b)); }
-            case Kind::Greater: { const double a = ev (n.a); return truth (a > ev (n.b)); }
-            case Kind::GreaterEqual: { const double a = ev (n.a); return truth (a >= ev (n.b)); }
-            case Kind::Equal: { const double a = ev (n.a); return truth (std::abs (a - ev (n.b)) < 1e-9); }
-            case Kind::NotEqual: { const double a = ev (n.a); return truth (std::abs (a - ev (n.b)) >= 1e-9); }
-            case Kind::And:
-            {
-                if (ev (n.a) == 0.0)
-                    return 0.0;
-                return truth (ev (n.b) != 0.0);
-            }
-            case Kind::Or:
-            {
-                const double a = ev (n.a);
-                if (std::isnan (a) || a != 0.0)
-                    return 1.0;
-                return truth (ev (n.b) != 0.0);
-            }
-            case Kind::Conditional:
-            {
-                const double c = ev (n.a);
-                return (std::isnan (c) || c == 0.0) ? ev (n.c) : ev (n.b);
-            }
-            case Kind::Builtin1: return builtin (n.builtin, ev (n.a), 0.0, 0.0);
-            case Kind::Builtin2: { const double a = ev (n.a); return builtin (n.builtin, a, ev (n.b), 0.0); }
-            case Kind::Builtin3:
-            {
-                if (n.builtin == ifId)
-                {
-                    const double c = ev (n.a);
-                    return (std::isnan (c) || c == 0.0) ? ev (n.c) : ev (n.b);
-                }
-                const double a = ev (n.a), b = ev (n.b);
-                return builtin (26, a, b, ev (n.c));
-            }
-            case Kind::InputRef:
-                return args == nullptr ? nan : args[std::clamp ((int) n.value, 0, 3)];
-            case Kind::UserCall:
-            {
-                double slots[4] = {nan, nan, nan, nan};
-                for (int k = 0; k < std::min (n.c, 4); ++k)
-                    slots[k] = ev (eq.argumentIndexes[(size_t) (n.b + k)]);
-                return evaluateEquation (eq, eq.functions[(size_t) n.value].root, vars, slots, depth + 1);
-            }
-            case Kind::ValueRef:
-                return evaluateEquation (eq, eq.values[(size_t) n.value].root, vars, nullptr, depth + 1);
-            case Kind::ListItem:
-            {
-                const double index = ev (n.a);
-                const auto& list = eq.lists[(size_t) n.value];
-                const auto count = (double) list.roots.size();
-                if (list.roots.empty() || !std::isfinite (index))
-                    return nan;
-                double k = std::fmod (std::floor (index), count);
-                if (k < 0.0)
-                    k += count;
-                const int item = std::clamp ((int) k, 0, (int) list.roots.size() - 1);
-                return evaluateEquation (eq, list.roots[(size_t) item], vars, nullptr, depth + 1);
-            }
-        }
-        return nan;
-    }
-
-    double equationValueAt (const CompiledEquation& eq, double x, double a, double b, double c, double d)
-    {
-        if (!eq.ok())
-            return nan;
-        const double vars[5] = {x, a, b, c, d};
-        eq.stepCounter = 0;
-        if (eq.conditionRoot >= 0)
-        {
-            const double cond = evaluateEquation (eq, eq.conditionRoot, vars, nullptr, 0);
-            if (std::isnan (cond) || cond == 0.0)
-                return nan;
-        }
-        return evaluateEquation (eq, eq.yRoot, vars, nullptr, 0);
-    }
 } // namespace quillotone::equation
