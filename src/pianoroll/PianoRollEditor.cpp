@@ -77,6 +77,13 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     };
     cursors.loadIconSet();
     hooks.showToolCursor = [this] { setMouseCursor (cursors.cursorForTool (state.currentTool)); };
+    hooks.closeEquationDialog = [this]
+    {
+        if (equationDialog == nullptr)
+            return false;
+        closeEquationDialog();
+        return true;
+    };
     hooks.openMidiSettings = [this]
     {
         if (onOpenRouting)

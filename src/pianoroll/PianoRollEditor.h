@@ -458,6 +458,14 @@ public:
     bool openEquationDialog();
     void closeEquationDialog();
     void positionEquationDialog();
+    void refreshEquationPreview();
+    std::vector<int> placeEquationNotes(); // the new ids; empty when nothing was placed
+    quillotone::equation::Settings makeEquationSettings();
+    double snapEquationPitch (double pitch) const;
+    const std::vector<NoteData>& getEquationPreviewNotes() const noexcept { return equationPreviewNotes; }
+    // Remembered from the last closing or placing, for the next opening.
+    quillotone::equation::Settings lastEquationSettings;
+    bool hasLastEquationSettings = false;
     quillotone::EquationDialog* getEquationDialog() const noexcept { return equationDialog.get(); }
 
     // Dialog slots, edit guards, note defaults, the model switch, point selection queries and the
@@ -609,6 +617,8 @@ private:
     std::unique_ptr<quillotone::MtsClient> mtsClient;
     quillotone::OscilloscopeWindows oscilloscopes;
     std::unique_ptr<quillotone::EquationDialog> equationDialog;
+    std::vector<NoteData> equationPreviewNotes;
+    juce::String equationPreviewError;
     quillotone::ThemeSlotEditor themeSlots { ThemeRegistry::instance() };
     quillotone::RollChords chords;
     std::unique_ptr<ConfirmDialog> confirmDialog;

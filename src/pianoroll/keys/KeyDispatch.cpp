@@ -131,6 +131,8 @@ namespace
             return (p.midiSettingsOpen = false, t.roll.repaint(), true);
         if (esc && p.setPitchOpen)
             return (p.setPitchOpen = false, t.roll.repaint(), true);
+        if (esc && t.roll.hooks.closeEquationDialog && t.roll.hooks.closeEquationDialog())
+            return true;
         if (esc && t.roll.processor != nullptr)
         {
             // Panic: the audio side ends its preview notes; keyboard notes are not preview notes,

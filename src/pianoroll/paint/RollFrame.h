@@ -23,6 +23,7 @@ namespace quillotone
 namespace toolhint { struct State; }
 struct RollMouse;
 struct RollToast;
+struct RollHooks;
 
 
 struct GridCache;
@@ -84,6 +85,7 @@ struct RollFrame
     QuillotoneAudioProcessor* processor = nullptr; // for the panels that show its state (may be null)
     const RollCursors* cursors = nullptr; // the tool buttons' pictures
     const RollToast* toast = nullptr;     // the two-line notice in the roll's middle
+    const RollHooks* hooks = nullptr;     // the editor's callbacks that panels show (may be null)
     RollFrameColours colours;
 
     double playheadBeat = 0.0;

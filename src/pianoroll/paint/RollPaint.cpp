@@ -125,6 +125,7 @@ void paintRoll (juce::Graphics& g, RollContext& ctx, const PaintSupport& s)
     frame.notePops = s.notePops;
     frame.cursors = s.cursors;
     frame.toast = s.toast;
+    frame.hooks = &ctx.hooks;
     frame.wantsAnotherFrame = &anotherFrame;
     frame.nowMs = now;
     frame.hiResMs = ctx.hooks.clocks.hiResMs();
