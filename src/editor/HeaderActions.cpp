@@ -187,6 +187,7 @@ void QuillotoneAudioProcessorEditor::undoOrRedo (bool redo)
         notes.redo();
     else
         notes.undo();
+    pianoRoll.copyGrooveFromSequence(); // the step carries its groove back into the roll
     pianoRoll.resyncFromSequence();
     pianoRoll.repaint();
 }

@@ -442,3 +442,23 @@ TEST (HeaderActions, ScopeSitsAfterTheBrandAndRunsWhileShown)
     settings.headerScopeShown = shown;
     settings.pillCalloutDismissed = dismissed;
 }
+
+TEST (HeaderActions, UndoAndRedoButtonsCarryTheStepsGrooveIntoTheRoll)
+{
+    ActionsRig rig;
+    auto b = rig.editor->headerButtons();
+    auto& notes = rig.processor.getLiveSequence();
+    auto& roll = rig.editor->getPianoRoll();
+    roll.setGrooveSettings (false, 0.0, 1.0, 0.0, 0.0, 4);
+    notes.pushUndoState();
+    notes.addNote (64, 0.0, 1.0);
+    roll.setGrooveSettings (true, 0.3, 1.0, 0.0, 0.0, 8);
+    rig.editor->runLoopTickForTests();
+    b.undo.onClick();
+    EXPECT_FALSE (roll.getGrooveSettings().running);
+    EXPECT_EQ (roll.getGrooveSettings().division, 4);
+    rig.editor->runLoopTickForTests();
+    b.redo.onClick();
+    EXPECT_TRUE (roll.getGrooveSettings().running);
+    EXPECT_EQ (roll.getGrooveSettings().division, 8);
+}
