@@ -181,6 +181,9 @@ void QuillotoneAudioProcessorEditor::togglePlaybackFromHeader()
 void QuillotoneAudioProcessorEditor::undoOrRedo (bool redo)
 {
     auto& notes = processor.getLiveSequence();
+    // An open Free Transform ends first: its notes go back, so the step it pushed is the one undone.
+    if (pianoRoll.isFreeTransformActive())
+        pianoRoll.cancelFreeTransform();
     if (redo ? !notes.canRedo() : !notes.canUndo())
         return;
     if (redo)

@@ -2,7 +2,6 @@
 // and its pointer gestures.
 #include "pianoroll/freetransform/FreeTransformOps.h"
 
-#include "model/CurveEvaluation.h"
 #include "model/NoteSequence.h"
 #include "pianoroll/core/RollContext.h"
 #include "pianoroll/lfo/LfoPresses.h"
@@ -51,7 +50,7 @@ namespace
         return nullptr;
     }
 
-    // Beat span and pitch range of the captured notes' curves (21 samples each).
+    // Beat span and pitch range of the captured notes' curves (21 samples each, pitch LFOs included).
     void boxOfNotes (const std::map<int, NoteData>& notes, double& start, double& end, double& low, double& high)
     {
         bool first = true;
@@ -66,7 +65,7 @@ namespace
             }
             for (int i = 0; i <= 20 && !n.pitchPoints.empty(); ++i)
             {
-                const double v = base + evaluatePitchPoints (n.pitchPoints, i / 20.0);
+                const double v = base + n.pitchOffsetAtFraction (i / 20.0); // through the pitch LFOs
                 lo = std::min (lo, v);
                 hi = std::max (hi, v);
             }
