@@ -47,7 +47,9 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     mouse.holdEraseKeyDown = [this] { return withKeys ([] (KeyTarget& t) { return holdEraseKeyHeld (t); }); };
     hooks.postSpaceToHostWindow = [this] { postSpaceToTopLevelWindow (*this); };
     keys.wakeTimer = [this] { wakeTimer(); };
+    keys.reloadGroove = [this] { copyGrooveFromSequence(); };
     keys.commands["Equation"] = [this] { openEquationDialog(); };
+    keys.commands["Free Transform"] = [this] { startFreeTransform(); };
     extraction = std::make_unique<quillotone::scan::RollExtraction> (*this);
     keys.commands["Extract Notes"] = [this] { extraction->analyze(); };
     keys.commands["Extract Notes (Classic)"] = [this] { extraction->analyzeClassic(); };

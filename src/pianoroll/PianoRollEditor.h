@@ -304,6 +304,13 @@ public:
     // open, a linked state is edited); empty when it may go ahead (core/RollPlumbing.cpp).
     juce::String checkEditBlocked() const;
 
+    // Free Transform over the selection (freetransform/RollFreeTransform.cpp): Ctrl+T, the selection
+    // menu and the warp hint start it; a second start applies it.
+    void startFreeTransform();
+    void applyFreeTransform();
+    void cancelFreeTransform();
+    bool isFreeTransformActive() const noexcept { return state.freeTransform.active(); }
+
     // The game controller's poll (standalone; RollEditorQueries.cpp): its left stick moves the roll's cursor.
     void handleGamepad (const quillotone::GamepadState& pad, const quillotone::ButtonEdges& edges, float stickScale = 1.0f);
     const quillotone::GamepadCursor& getGamepadCursor() const noexcept { return gamepadCursor; }

@@ -168,7 +168,7 @@ void PianoRollEditor::closePitchSimplifyDialog() { closeDialogSlot (*this, plumb
 juce::String PianoRollEditor::checkEditBlocked() const
 {
     EditBlockInputs in;
-    in.freeTransformActive = plumbing.freeTransformActive;
+    in.freeTransformActive = plumbing.freeTransformActive || state.freeTransform.active();
     in.lfoGeneratorOpen = plumbing.dialogs.lfoGenerator != nullptr;
     in.editingLinkedStates = processor != nullptr && plumbing.editingLinkedStates && plumbing.editingLinkedStates();
     in.performRecording = state.performCapturing;
@@ -216,6 +216,7 @@ void PianoRollEditor::setNoteSequence (NoteSequence* seq, double key)
     if (seq == nullptr || (seq == sequence && key == patternOffsetBeats))
         return;
     plumbing.freeTransformActive = false;
+    cancelFreeTransform(); // the captured notes belong to the model being left
     withKeys ([] (KeyTarget& t)
               {
                   clearUnisonPreview (t);

@@ -10,6 +10,7 @@
 #include "transforms/PitchSimplifySettings.h"
 #include "pianoroll/core/RollSelection.h"
 #include "pianoroll/paint/DesignPanelState.h"
+#include "pianoroll/freetransform/FreeTransformTool.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -68,6 +69,7 @@ struct RollState
     bool timeSnapOn = true, pitchSnapOn = true;
     int currentTool = 0;
     int curveLayer = 0; // the lane edited on the notes: 0 pitch, 1 pan, 2 pressure, 3 slide
+    FreeTransformTool freeTransform; // the mesh warp over the selection while it is open
     int previewNote = -1;
     PendingClick pendingClick;
     PitchColourBand pitchColourBand; // the MIN/MAX band of a pitch-coloured note

@@ -2,6 +2,8 @@
 
 #include "pianoroll/core/ToolNumbers.h"
 
+#include "pianoroll/freetransform/FreeTransformOps.h"
+#include "pianoroll/keys/CurveLaneKeys.h"
 #include "pianoroll/keys/KeyboardNotes.h"
 #include "pianoroll/keys/LaneClipboard.h"
 #include "pianoroll/keys/RollFocus.h"
@@ -351,8 +353,9 @@ bool dispatchRollKey (KeyTarget& t, ToolCatalog& catalog, const juce::KeyPress& 
         panels.shortcutEditorOpen = overlay.open && overlay.editMode;
         return taken;
     }
-    // 5. Free Transform takes its keys while active (nothing to take until it exists); then the
-    // Detuned Unison preview.
+    // 5. Free Transform takes its keys while active; then the Detuned Unison preview.
+    if (freetransform::handleKey (t.roll, t.mouse, key))
+        return true;
     if (handleUnisonPreviewKey (t, key))
         return true;
     // 6. Ctrl+T starts Free Transform when that shortcut is on.
@@ -363,6 +366,9 @@ bool dispatchRollKey (KeyTarget& t, ToolCatalog& catalog, const juce::KeyPress& 
         return handleNameEntryKey (t, key);
     // 8. Esc and Enter.
     if (d.escapeCascade())
+        return true;
+    // Alt+1..4 choose the curve lane; before the keyboard notes, which would take the digits.
+    if (curveLaneKey (t, key))
         return true;
     // 10. The computer keyboard plays notes: plain letters and digits never reach the shortcuts.
     if (t.keys.keyboardMidiOn && t.roll.processor != nullptr && !d.ctrl())

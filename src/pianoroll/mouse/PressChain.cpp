@@ -37,6 +37,7 @@ namespace quillotone::presses
             return false; // the overlay's buttons are row 14
         }
         bool freeTransform (RollPointer& r, const PointerEvent& e) { return canvas (r, e) && r.freeTransformActive(); }
+        bool freeTransformPress (RollPointer& r, const PointerEvent& e) { return r.handleFreeTransformPress (e); }
         bool unison (RollPointer& r, const PointerEvent& e) { return canvas (r, e) && r.unisonPreviewActive(); }
         bool holdErase (RollPointer& r, const PointerEvent& e)
         {
@@ -273,7 +274,7 @@ namespace quillotone::presses
         const Row table[] = {
             // Canvas regions: only while no modal panel is open.
             {1, "helpOverlayFocus", helpInside, helpFocus},
-            {2, "freeTransformPress", freeTransform, nullptr},
+            {2, "freeTransformPress", freeTransform, freeTransformPress},
             {3, "unisonPress", unison, nullptr},
             {4, "holdEraseStroke", holdErase, eraseRow},
             {5, "warpHintChip", warpHintShown, warpHintPress},

@@ -326,6 +326,8 @@ namespace quillotone
         virtual BrushPanelLayout brushPanelLayout() const { return {}; }
         virtual void moveBrushPanel (juce::Point<float> /*delta*/) {}
         virtual bool freeTransformActive() const { return false; }
+        // The open Free Transform's mesh, buttons and grid; true when it took the press.
+        virtual bool handleFreeTransformPress (const PointerEvent&) { return false; }
         virtual bool unisonPreviewActive() const { return false; }
 
         // ---- Export button (its rectangle as last painted; empty while hidden) ----

@@ -1,4 +1,6 @@
 #include "pianoroll/mouse/RollPointerAdapter.h"
+
+#include "pianoroll/freetransform/FreeTransformOps.h"
 #include "pianoroll/paint/PreferencesEnvironment.h"
 #include "pianoroll/paint/ExportModal.h"
 #include "pianoroll/paint/DesignPanelRoll.h"
@@ -73,10 +75,29 @@ namespace quillotone
     void RollPointerAdapter::applyRepeatSpan (int copies) { repeat::makeCopies (*this, copies); }
     std::vector<PitchPoint>* RollPointerAdapter::cameraPath() { return &ctx.state.cameraPath; }
 
+    namespace
+    {
+        juce::ModifierKeys modsOf (const PointerEvent& e)
+        {
+            using MK = juce::ModifierKeys;
+            return MK ((e.shift ? MK::shiftModifier : 0) | (e.ctrl ? MK::ctrlModifier : 0) | (e.alt ? MK::altModifier : 0)
+                       | (e.left ? MK::leftButtonModifier : 0) | (e.right ? MK::rightButtonModifier : 0)
+                       | (e.middle ? MK::middleButtonModifier : 0));
+        }
+    } // namespace
+
+    bool RollPointerAdapter::handleFreeTransformPress (const PointerEvent& e)
+    {
+        return freetransform::press (ctx, mouse, {e.x, e.y}, modsOf (e));
+    }
+    bool RollPointerAdapter::handleFreeTransformRelease (const PointerEvent&) { return freetransform::release (ctx, mouse); }
+
     bool RollPointerAdapter::delegateDrag (DragDelegate d, const PointerEvent& e)
     {
         if (d == DragDelegate::navigator)
             return navigatorDrag (ctx, mouse, {e.x, e.y});
+        if (d == DragDelegate::freeTransform)
+            return freetransform::drag (ctx, mouse, {e.x, e.y}, modsOf (e));
         return d == DragDelegate::repeatSpan && repeat::drag (*this, e);
     }
     bool RollPointerAdapter::isEdoMode() const { return ctx.view.isEdoMode(); }

@@ -36,6 +36,10 @@ namespace quillotone
         bool handleRepeatSpanPress (const PointerEvent& e) override;
         void applyRepeatSpan (int copies) override;
         bool delegateDrag (DragDelegate d, const PointerEvent& e) override;
+        // Free Transform (pianoroll/freetransform).
+        bool freeTransformActive() const override { return ctx.state.freeTransform.active(); }
+        bool handleFreeTransformPress (const PointerEvent& e) override;
+        bool handleFreeTransformRelease (const PointerEvent& e) override;
         std::vector<PitchPoint>* cameraPath() override;
         bool isEdoMode() const override;
         double snapPitchToDivision (double pitch) const override;

@@ -4,6 +4,7 @@
 
 #include "pianoroll/expression/CurveLaneButtons.h"
 #include "pianoroll/expression/ExpressionPaint.h"
+#include "pianoroll/freetransform/FreeTransformPaint.h"
 #include "pianoroll/mouse/ToolHint.h"
 #include "pianoroll/paint/BrushPanel.h"
 #include "pianoroll/paint/DesignPanelFrame.h"
@@ -108,7 +109,7 @@ const std::vector<PaintPassRow> order = {
     { "drawSelectionBoundingBox", nullptr, PassMark::whenRun, drawSelectionBoundingBox, S::control },
     { "drawRepeatSpan", nullptr, PassMark::whenRun, drawRepeatSpan, S::control },
     { "drawPointSelectionBoundingBox", nullptr, PassMark::whenRun, drawPointSelectionBoundingBox, S::control },
-    { "drawFreeTransform", nullptr, PassMark::whenRun, nullptr, S::control },
+    { "drawFreeTransform", nullptr, PassMark::whenRun, freetransform::drawFreeTransform, S::control },
     { "drawQuickDetune", nullptr, PassMark::whenRun, nullptr, S::control },
     { "drawRazorLine", nullptr, PassMark::whenRun, drawRazorLine, S::control },
     { "segment hold ring", nullptr, PassMark::none, drawSegmentHoldRing, S::control },
