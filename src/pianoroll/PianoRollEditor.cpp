@@ -453,7 +453,7 @@ void PianoRollEditor::paint (juce::Graphics& g)
     paintRoll (g, ctx, { probe, gridCache, notesCache, chopCache, timings, referenceImage, isPlaying(), getPlayheadBeat(),
                          isPluginInstance(), processor != nullptr, readSoloCount (processor), &mouse.selectedPoints,
                          readLiveVoices (processor), &notePass, &timeline, &mouse.toolHint, &menus.pops, &mouse, &cursors, &keys.toast,
-                         extraction->previewNotes() });
+                         extraction->previewNotes(), &extraction->panelPainter() });
     quillotone::drop::paintDropOverlay (g, *this);
 }
 

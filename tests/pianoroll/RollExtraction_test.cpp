@@ -7,6 +7,7 @@
 #include "pianoroll/paint/RollPaint.h"
 #include "pianoroll/scan/RollExtraction.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "settings/AppSettings.h"
 #include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
@@ -231,4 +232,207 @@ TEST (RollExtraction, ThePreviewIsPaintedOverTheRollUntilDiscarded)
     EXPECT_EQ (tinted, inside) << "each previewed tone shows in the accent";
     const auto away = rig.at (0.5 + 1.1 + 0.4, 90);
     EXPECT_EQ (pixel (with, away.x, away.y), pixel (without, away.x, away.y)) << "nothing away from the notes";
+}
+
+namespace
+{
+    using quillotone::scan::ScanPanel;
+
+    // Presses the centre of one of the panel's rectangles through the roll's press chain.
+    void click (RollRig& rig, juce::Rectangle<float> r)
+    {
+        ASSERT_FALSE (r.isEmpty()) << "the control was not painted";
+        rig.press (r.getCentre());
+        rig.release (r.getCentre());
+    }
+
+    ScanPanel& panelAfterPaint (RollRig& rig)
+    {
+        rig.paint();
+        return rig->getExtraction().panel();
+    }
+
+    quillotone::scan::ExtractTabView shown (RollRig& rig) { return quillotone::scan::describeExtractTab (rig->getExtraction().panelScene()); }
+} // namespace
+
+TEST (ScanPanel, ItsExtractTabAnalyzesAcceptsAndDiscardsThroughTheRollsPresses)
+{
+    ScannedRoll scan;
+    ASSERT_TRUE (scan.ready);
+    RollRig rig (1000, 700, &scan.processor);
+    AppSettings::instance().setScanPanelTab (quillotone::scan::tabLook);
+    auto& panel = panelAfterPaint (rig);
+    ASSERT_TRUE (panel.isShown());
+    EXPECT_FALSE (panel.extractTabOpen);
+    EXPECT_TRUE (panel.rects.analyze.isEmpty()) << "another tab's controls are not on screen";
+
+    click (rig, panel.rects.tabs[quillotone::scan::tabExtract]);
+    EXPECT_EQ (AppSettings::instance().getScanPanelTab(), quillotone::scan::tabExtract) << "the tab is remembered";
+    EXPECT_TRUE (panel.extractTabOpen);
+    rig.paint();
+    auto& flow = rig->getExtraction().flow();
+    EXPECT_TRUE (panel.rects.accept.isEmpty()) << "nothing to accept yet";
+    EXPECT_TRUE (panel.rects.discard.isEmpty());
+    EXPECT_EQ (shown (rig).range, "whole layer");
+
+    click (rig, panel.rects.analyze);
+    ASSERT_TRUE (flow.busy);
+    EXPECT_EQ (shown (rig).analyze, "Analyzing...  (click to cancel)");
+    EXPECT_EQ (rig->getMouse().gestures.lastTaker, 23) << "the panel took the press; no tool saw it";
+    ASSERT_TRUE (testenv::pumpUntil ([&] { return !flow.busy; }, 60000));
+    ASSERT_FALSE (flow.previewNotes.empty()) << flow.scanStatusText;
+    const int n = (int)flow.previewNotes.size();
+    const auto withPreview = panelAfterPaint (rig).rects;
+    rig.savePng (rig.paint(), "scan-panel-extract-preview.png");
+    EXPECT_EQ (shown (rig).accept, "Accept " + juce::String (n) + " notes");
+    EXPECT_EQ (shown (rig).status, flow.scanStatusText);
+
+    click (rig, withPreview.accept);
+    EXPECT_EQ (rig.sequence.getNoteCount(), n);
+    EXPECT_EQ (rig->getState().selection.noteIds, noteIds (rig.sequence));
+    EXPECT_EQ (shown (rig).status, "Inserted " + juce::String (n) + " notes (Ctrl+Z undoes all of them).");
+    EXPECT_TRUE (panelAfterPaint (rig).rects.accept.isEmpty());
+    rig.sequence.undo();
+    EXPECT_EQ (rig.sequence.getNoteCount(), 0) << "one undo takes the accepted notes back";
+
+    // Analyze again, then Discard while it runs: nothing is previewed, nothing enters the sketch.
+    click (rig, panelAfterPaint (rig).rects.analyze);
+    ASSERT_TRUE (flow.busy);
+    click (rig, panelAfterPaint (rig).rects.discard);
+    EXPECT_FALSE (flow.busy);
+    testenv::pumpFor (300);
+    EXPECT_TRUE (flow.previewNotes.empty());
+    EXPECT_EQ (rig.sequence.getNoteCount(), 0);
+}
+
+TEST (ScanPanel, TheNotesChoicesKeepTheTuningChoiceAndTheClassicEngineLeavesThemInert)
+{
+    ScannedRoll scan;
+    ASSERT_TRUE (scan.ready);
+    RollRig rig (1000, 700, &scan.processor);
+    AppSettings::instance().setScanPanelTab (quillotone::scan::tabExtract);
+    auto& panel = panelAfterPaint (rig);
+    auto& flow = rig->getExtraction().flow();
+
+    click (rig, panel.rects.keepTuning);
+    EXPECT_TRUE (flow.keepTuning);
+    EXPECT_EQ (flow.notesMode, quillotone::extract::notesKeepTuning);
+    click (rig, panelAfterPaint (rig).rects.bent);
+    EXPECT_EQ (flow.notesMode, quillotone::extract::notesBent);
+    EXPECT_TRUE (panelAfterPaint (rig).rects.keepTuning.isEmpty()) << "bent notes have no tuning switch";
+    click (rig, panel.rects.straight);
+    EXPECT_EQ (flow.notesMode, quillotone::extract::notesKeepTuning) << "back to straight restores keeping the tuning";
+
+    const auto straightAt = panelAfterPaint (rig).rects.straight;
+    click (rig, panel.rects.classic);
+    EXPECT_EQ (flow.engine, quillotone::extract::engineClassic);
+    panelAfterPaint (rig);
+    EXPECT_TRUE (panel.rects.straight.isEmpty() && panel.rects.bent.isEmpty() && panel.rects.keepTuning.isEmpty());
+    rig.press (straightAt.getCentre());
+    rig.release (straightAt.getCentre());
+    EXPECT_EQ (flow.notesMode, quillotone::extract::notesKeepTuning) << "the classic engine's notes choices do not react";
+    const auto v = shown (rig);
+    EXPECT_EQ (v.range, "whole layer (classic)");
+    EXPECT_EQ (v.analyze, "Extract (classic)");
+    EXPECT_FALSE (v.acceptEnabled || v.discardEnabled);
+
+    click (rig, panel.rects.analyze);
+    ASSERT_TRUE (testenv::pumpUntil ([&] { return rig.sequence.getNoteCount() > 0; }, 60000));
+    EXPECT_EQ (pitches (rig.sequence), (std::set<int>{72, 76, 79})) << "the classic engine inserts straight away";
+}
+
+TEST (ScanPanel, TheExtractTabTellsTheFlowsState)
+{
+    ScannedRoll scan;
+    ASSERT_TRUE (scan.ready);
+    RollRig rig (1000, 700, &scan.processor);
+    AppSettings::instance().setScanPanelTab (quillotone::scan::tabExtract);
+    auto& flow = rig->getExtraction().flow();
+    auto scene = rig->getExtraction().panelScene();
+    EXPECT_EQ (quillotone::scan::describeExtractTab (scene).source, "three-tones.wav");
+    EXPECT_TRUE (quillotone::scan::describeExtractTab (scene).analyzeEnabled);
+
+    flow.previewNotes.assign (12, NoteData{});
+    EXPECT_EQ (quillotone::scan::describeExtractTab (scene).accept, "Accept 12 notes");
+    flow.previewWarnings = {"first", "second", "third"};
+    EXPECT_EQ (quillotone::scan::describeExtractTab (scene).warning, "3 warnings: first");
+    flow.previewWarnings = {"only"};
+    EXPECT_EQ (quillotone::scan::describeExtractTab (scene).warning, "1 warning: only");
+    flow.previewWarnings.clear();
+    EXPECT_EQ (quillotone::scan::describeExtractTab (scene).warning, "");
+
+    struct Range
+    {
+        double start, end;
+        int numerator, denominator;
+        const char* shows;
+    };
+    const Range ranges[] = {
+        {5.5, 9.0, 4, 4, "selection 2:2.5 - 3:2.0"},
+        {3.5, 4.0, 6, 8, "selection 2:1.5 - 2:2.0"},
+        {2.0, 2.0, 4, 4, "whole layer"}, // a selection of no length is none
+    };
+    for (const auto& r : ranges)
+    {
+        scene.timeSelection = std::make_pair (r.start, r.end);
+        scene.numerator = r.numerator;
+        scene.denominator = r.denominator;
+        EXPECT_EQ (quillotone::scan::describeExtractTab (scene).range, r.shows) << r.shows;
+    }
+
+    // A layer still loading has no analysis: Analyze is off.
+    ASSERT_TRUE (scan.addLayer ("second.wav"));
+    auto& loading = scan.processor.scanLayers.appendLayer ("loading.wav", std::make_shared<SpectralAnalyzer>(), 0, {}, false);
+    scan.processor.scanLayers.selectLayer ((int)loading.id);
+    EXPECT_FALSE (quillotone::scan::describeExtractTab (scene).analyzeEnabled);
+    EXPECT_TRUE (panelAfterPaint (rig).rects.analyze.isEmpty()) << "a disabled button takes no press";
+    EXPECT_FALSE (panelAfterPaint (rig).rects.native.isEmpty());
+}
+
+TEST (ScanPanel, WithoutALayerOrWhileLockedItsPlaceBelongsToTheRoll)
+{
+    ScannedRoll scan;
+    ASSERT_TRUE (scan.ready);
+    RollRig rig (1000, 700, &scan.processor);
+    AppSettings::instance().setScanPanelTab (quillotone::scan::tabExtract);
+    auto& panel = panelAfterPaint (rig);
+    ASSERT_TRUE (panel.isShown());
+    const auto inside = panel.rects.viewport.getCentre();
+    rig.press (inside);
+    rig.release (inside);
+    EXPECT_EQ (rig->getMouse().gestures.lastTaker, 23);
+
+    panel.locked = true;
+    rig.press (inside);
+    rig.release (inside);
+    EXPECT_NE (rig->getMouse().gestures.lastTaker, 23) << "a locked panel lets left clicks through";
+    panel.locked = false;
+
+    // The header drags the panel, never out of the note area.
+    const juce::Point<float> grip (panel.rects.header.getX() + 10.0f, panel.rects.header.getCentreY());
+    const auto before = panel.bounds;
+    rig.press (grip);
+    rig.dragTo (grip + juce::Point<float> (-120.0f, -80.0f));
+    rig.release (grip + juce::Point<float> (-120.0f, -80.0f));
+    panelAfterPaint (rig);
+    EXPECT_NEAR (panel.bounds.getX(), before.getX() - 120.0f, 1.0f);
+    EXPECT_NEAR (panel.bounds.getY(), before.getY() - 80.0f, 1.0f);
+    rig.press ({panel.rects.header.getX() + 10.0f, panel.rects.header.getCentreY()});
+    rig.dragTo ({-4000.0f, -4000.0f});
+    rig.release ({-4000.0f, -4000.0f});
+    panelAfterPaint (rig);
+    const auto area = rig->getView().getNoteArea();
+    EXPECT_GE (panel.bounds.getX(), area[0]);
+    EXPECT_GE (panel.bounds.getY(), area[1]);
+
+    // Clearing the layers from the panel: it goes, and its place is the roll's again.
+    const auto clearAt = panel.rects.clear.getCentre();
+    click (rig, panel.rects.clear);
+    EXPECT_TRUE (scan.processor.scanLayers.layers.empty());
+    EXPECT_EQ (rig->getStatusToast().title, "Scan cleared");
+    EXPECT_EQ (rig->getStatusToast().subtitle, "1 layer removed");
+    EXPECT_FALSE (panelAfterPaint (rig).isShown());
+    rig.press (clearAt);
+    rig.release (clearAt);
+    EXPECT_NE (rig->getMouse().gestures.lastTaker, 23);
 }
