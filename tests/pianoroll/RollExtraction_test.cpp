@@ -134,17 +134,63 @@ TEST (RollExtraction, TheClassicEngineInsertsItsNotesSelectedWithItsNotice)
     ScannedRoll scan;
     ASSERT_TRUE (scan.ready);
     RollRig rig (1000, 600, &scan.processor);
+    auto& audition = rig->getMouse().audition;
+    audition.mpeDefaultsMode = 1; // Manual
+    audition.mpeManualDefaults[0] = 0.7;
+    audition.mpeManualDefaults[1] = 0.2;
+    audition.mpeManualDefaults[2] = 0.9;
     run (rig, "Extract Notes (Classic)");
     EXPECT_TRUE (rig->getExtraction().isBusy());
     ASSERT_TRUE (testenv::pumpUntil ([&] { return rig.sequence.getNoteCount() > 0; }, 60000));
     EXPECT_FALSE (rig->getExtraction().isBusy());
     EXPECT_EQ (pitches (rig.sequence), (std::set<int>{72, 76, 79}));
     EXPECT_EQ (rig->getState().selection.noteIds, noteIds (rig.sequence));
+    for (const auto& n : rig.sequence.getNotes())
+    {
+        // Each note takes the MPE defaults: flat lanes at the manual values.
+        ASSERT_FALSE (n.pressurePoints.empty() || n.slidePoints.empty() || n.panPoints.empty());
+        for (const auto& p : n.pressurePoints)
+            EXPECT_DOUBLE_EQ (p.value, 0.7);
+        for (const auto& p : n.slidePoints)
+            EXPECT_DOUBLE_EQ (p.value, 0.2);
+        for (const auto& p : n.panPoints)
+            EXPECT_DOUBLE_EQ (p.value, 0.9);
+    }
     const auto& toast = rig->getStatusToast();
     EXPECT_EQ (toast.title, juce::String (rig.sequence.getNoteCount()) + " notes extracted");
     EXPECT_EQ (toast.subtitle, "Cleaned like a voice take - undo to revert");
     rig.sequence.undo();
     EXPECT_EQ (rig.sequence.getNoteCount(), 0) << "one undo takes the whole run back";
+}
+
+TEST (RollExtraction, TheExpressionDefaultsLeaveALaneTheNoteWasGiven)
+{
+    RollRig rig;
+    auto& audition = rig->getMouse().audition;
+    audition.mpeDefaultsMode = 0; // Auto: the last edited values
+    audition.mpeLastEdited[0] = 0.4;
+    audition.mpeLastEdited[1] = 0.8;
+    audition.mpeLastEdited[2] = 0.1;
+    const int id = rig.addNote (60, 0.0, 1.0);
+    PitchPoint a, b, c;
+    a.time = 0.0;
+    b.time = 0.5;
+    c.time = 1.0;
+    a.value = 0.2;
+    b.value = 1.0;
+    c.value = 0.3;
+    rig.sequence.setPressurePoints (id, {a, b, c}); // a take's swell
+    EXPECT_EQ (rig->applyNoteExpressionDefaults (id, true, false), 0) << "no vibrato LFO is added";
+    const auto note = rig.sequence.findNote (id);
+    ASSERT_TRUE (note.has_value());
+    ASSERT_EQ (note->pressurePoints.size(), 3u) << "the take's pressure keeps its shape";
+    EXPECT_DOUBLE_EQ (note->pressurePoints[1].value, 1.0);
+    ASSERT_EQ (note->slidePoints.size(), 2u);
+    EXPECT_DOUBLE_EQ (note->slidePoints[0].value, 0.8);
+    EXPECT_DOUBLE_EQ (note->slidePoints[1].value, 0.8);
+    ASSERT_EQ (note->panPoints.size(), 2u);
+    EXPECT_DOUBLE_EQ (note->panPoints[1].value, 0.1);
+    EXPECT_EQ (rig->applyNoteExpressionDefaults (9999, true, true), 0) << "no such note: nothing happens";
 }
 
 TEST (RollExtraction, ATraceDrawnOverTheMiddleToneBecomesOneSelectedNote)
