@@ -21,29 +21,8 @@ using namespace quillotone;
 namespace
 {
     constexpr double rate = 44100.0;
-    const int tones[] = {72, 76, 79};
-
-    // Three harmonic tones of 0.4 s with 0.15 s rests after a 0.25 s lead-in, at 120 BPM: tone k
-    // sounds from beat 0.5 + 1.1 k for 0.8 beat.
-    std::vector<float> threeTones()
-    {
-        std::vector<float> x ((size_t)(rate * 2.0), 0.0f);
-        for (int k = 0; k < 3; ++k)
-        {
-            const double hz = 440.0 * std::pow (2.0, (tones[k] - 69) / 12.0);
-            const auto from = (size_t)(rate * (0.25 + 0.55 * k)), count = (size_t)(rate * 0.4);
-            for (size_t i = 0; i < count; ++i)
-            {
-                const double t = (double)i / rate;
-                const double envelope = std::min ({1.0, t / 0.01, (0.4 - t) / 0.02});
-                double v = 0.0;
-                for (int h = 1; h <= 5; ++h)
-                    v += std::sin (2.0 * juce::MathConstants<double>::pi * hz * h * t) / h;
-                x[from + i] = (float)(0.25 * envelope * v);
-            }
-        }
-        return x;
-    }
+    const auto& tones = scanfix::threeTonePitches;
+    std::vector<float> threeTones() { return scanfix::threeTones (rate); }
 
     struct ScannedRoll
     {
@@ -481,4 +460,19 @@ TEST (ScanPanel, WithoutALayerOrWhileLockedItsPlaceBelongsToTheRoll)
     rig.press (clearAt);
     rig.release (clearAt);
     EXPECT_NE (rig->getMouse().gestures.lastTaker, 23);
+}
+
+TEST (RollExtraction, AScanStartedOnTheRollWakesItsTickSoTheLayerShowsWhenReady)
+{
+    QuillotoneAudioProcessor processor;
+    RollRig rig (1000, 600, &processor);
+    const auto file = scanfix::tempFile ("woken.wav");
+    ASSERT_TRUE (scanfix::writeWav (file, threeTones(), rate));
+    ASSERT_TRUE (testenv::pumpUntil ([&] { return !rig->isTimerRunningForTests(); }, 5000)) << "the idle roll stops its tick";
+    rig->beginAudioScan (file);
+    ASSERT_EQ (processor.scanLayers.layers.size(), 1u);
+    EXPECT_TRUE (rig->isTimerRunningForTests()) << "nothing else would repaint the roll when the load ends";
+    const auto analyser = processor.scanLayers.getActiveAnalyser();
+    ASSERT_TRUE (testenv::pumpUntil ([&] { return analyser->getAnalysisSnapshot() != nullptr && !analyser->isLoadingSource(); }, 60000));
+    processor.scanLayers.clear();
 }
