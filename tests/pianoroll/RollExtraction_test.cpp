@@ -476,3 +476,83 @@ TEST (RollExtraction, AScanStartedOnTheRollWakesItsTickSoTheLayerShowsWhenReady)
     ASSERT_TRUE (testenv::pumpUntil ([&] { return analyser->getAnalysisSnapshot() != nullptr && !analyser->isLoadingSource(); }, 60000));
     processor.scanLayers.clear();
 }
+
+TEST (ScanPanel, ItsMenusHideAndLockThePanelAndChangeTheFftSize)
+{
+    ScannedRoll scan;
+    ASSERT_TRUE (scan.ready);
+    RollRig rig (1000, 700, &scan.processor);
+    AppSettings::instance().setScanPanelTab (quillotone::scan::tabExtract);
+    auto& panel = panelAfterPaint (rig);
+    const auto inside = panel.rects.viewport.getCentre();
+    const auto texts = [] (const juce::PopupMenu& m)
+    {
+        juce::StringArray out;
+        for (const auto& e : quillotone::menus::readPopupMenu (m))
+            out.add ((e.ticked ? "*" : "") + e.text);
+        return out.joinIntoString ("|");
+    };
+
+    rig.press (inside, juce::ModifierKeys::rightButtonModifier);
+    rig.release (inside);
+    ASSERT_EQ (rig.shownMenus.size(), 1u);
+    EXPECT_EQ (texts (rig.shownMenus.back().menu), "Hide Settings|Lock");
+    rig.chooseMenuItem (1);
+    EXPECT_TRUE (panelAfterPaint (rig).collapsed);
+    EXPECT_EQ (panel.bounds, panel.rects.header) << "only the header is left";
+    EXPECT_TRUE (panel.rects.tabs[0].isEmpty() && panel.rects.analyze.isEmpty());
+
+    const auto header = panel.rects.header.getCentre();
+    rig.press (header, juce::ModifierKeys::rightButtonModifier);
+    rig.release (header);
+    EXPECT_EQ (texts (rig.shownMenus.back().menu), "Show Settings|Lock");
+    rig.chooseMenuItem (1);
+    rig.press (panelAfterPaint (rig).rects.viewport.getCentre(), juce::ModifierKeys::rightButtonModifier);
+    rig.release (panel.rects.viewport.getCentre());
+    rig.chooseMenuItem (2);
+    EXPECT_TRUE (panel.locked);
+    rig.press (panelAfterPaint (rig).rects.viewport.getCentre(), juce::ModifierKeys::rightButtonModifier);
+    rig.release (panel.rects.viewport.getCentre());
+    EXPECT_EQ (texts (rig.shownMenus.back().menu), "Hide Settings|Unlock") << "a locked panel still opens its menu";
+    rig.chooseMenuItem (2);
+    EXPECT_FALSE (panel.locked);
+
+    // FFT: the sizes, the current one ticked; a new size reloads the layer at it.
+    const auto analyser = scan.processor.scanLayers.getActiveAnalyser();
+    ASSERT_EQ (analyser->fields.detail, 0);
+    click (rig, panelAfterPaint (rig).rects.fft);
+    EXPECT_EQ (texts (rig.shownMenus.back().menu), "512|*1024|2048|4096|8192||BLEND (multi-res 1k-8k)");
+    rig.chooseMenuItem (3);
+    EXPECT_EQ (analyser->fields.detail, 2);
+    EXPECT_TRUE (analyser->isLoadingSource() || analyser->getFftSize() == 4096);
+    ASSERT_TRUE (scanfix::waitForLoad (*analyser));
+    EXPECT_EQ (analyser->getDetailLabel(), "4096");
+
+    struct Choice
+    {
+        int detail, blend, id;
+        int wantDetail, wantBlend;
+        bool changes;
+    };
+    const Choice choices[] = {
+        {1, 0, 5, 4, 0, true},  // "512"
+        {1, 0, 2, 1, 0, false}, // the current one
+        {0, 0, 6, 5, 0, true},  // BLEND
+        {5, 0, 8, 5, 1, true},  // Bright
+        {5, 2, 9, 5, 2, false},
+        {1, 0, 0, 1, 0, false}, // dismissed
+    };
+    for (const auto& c : choices)
+    {
+        SpectralAnalysisFields f;
+        f.detail = c.detail;
+        f.blendMode = c.blend;
+        EXPECT_EQ (quillotone::scan::applyFftChoice (f, c.id), c.changes) << c.id;
+        EXPECT_EQ (f.detail, c.wantDetail) << c.id;
+        EXPECT_EQ (f.blendMode, c.wantBlend) << c.id;
+    }
+    const auto blend = quillotone::scan::fftMenuEntries (5, 1);
+    ASSERT_NE (quillotone::menus::findEntry (blend, 8), nullptr);
+    EXPECT_TRUE (quillotone::menus::findEntry (blend, 8)->ticked);
+    EXPECT_TRUE (quillotone::menus::findEntry (blend, 6)->ticked);
+}

@@ -62,6 +62,26 @@ namespace quillotone::scan
         actions.toggleTrace = [this] { roll.getMouse().traceMode = !roll.getMouse().traceMode; };
         actions.resyncActiveLayer = [this] { tick(); };
         actions.repaint = [this] { repaint(); };
+        actions.followReload = [this]
+        {
+            roll.wakeTimer();
+            roll.repaint();
+        };
+        actions.showMenu = [this] (const menus::MenuEntries& entries, std::function<void (int)> chosen)
+        {
+            juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+            menus::MenuCallback callback = [safe, chosen] (int result)
+            {
+                if (safe != nullptr && result != 0)
+                    chosen (result);
+            };
+            auto menu = menus::toPopupMenu (entries);
+            const auto options = juce::PopupMenu::Options().withTargetComponent (&roll).withMousePosition();
+            if (auto& presenter = roll.getMenus().presenter)
+                presenter (menu, options, std::move (callback));
+            else
+                menu.showMenuAsync (options, std::move (callback));
+        };
         return scanPanel.press (panelScene(), p, left, actions);
     }
 

@@ -24,6 +24,48 @@ namespace quillotone::scan
         bool hit (const juce::Rectangle<float>& r, juce::Point<float> p) { return !r.isEmpty() && r.contains (p); }
     } // namespace
 
+    menus::MenuEntries panelMenuEntries (bool collapsed, bool locked)
+    {
+        return {menus::MenuEntry::item (1, collapsed ? "Show Settings" : "Hide Settings"), menus::MenuEntry::item (2, locked ? "Unlock" : "Lock")};
+    }
+
+    menus::MenuEntries fftMenuEntries (int detail, int blendMode)
+    {
+        using E = menus::MenuEntry;
+        menus::MenuEntries m {E::item (5, "512", true, detail == 4), E::item (1, "1024", true, detail == 0), E::item (2, "2048", true, detail == 1),
+                              E::item (3, "4096", true, detail == 2), E::item (4, "8192", true, detail == 3), E::sep(),
+                              E::item (6, "BLEND (multi-res 1k-8k)", true, detail == 5)};
+        if (detail == 5)
+        {
+            m.push_back (E::sectionHeader ("Blend mode"));
+            m.push_back (E::item (7, "Sharp - resolutions must agree", true, blendMode == 0));
+            m.push_back (E::item (8, "Bright - union of all", true, blendMode == 1));
+            m.push_back (E::item (9, "Bands - bass long, treble short", true, blendMode == 2));
+        }
+        return m;
+    }
+
+    bool applyFftChoice (SpectralAnalysisFields& fields, int id)
+    {
+        if (id >= 7 && id <= 9)
+        {
+            const bool changed = fields.blendMode != id - 7;
+            fields.blendMode = id - 7;
+            return changed;
+        }
+        int detail = -1;
+        if (id == 5)
+            detail = 4;
+        else if (id >= 1 && id <= 4)
+            detail = id - 1;
+        else if (id == 6)
+            detail = 5;
+        if (detail < 0 || detail == fields.detail)
+            return false;
+        fields.detail = detail;
+        return true;
+    }
+
     int ScanPanel::chosenTab() const { return juce::jlimit (0, 4, AppSettings::instance().getScanPanelTab()); }
 
     void ScanPanel::chooseTab (int tab)
@@ -293,7 +335,20 @@ namespace quillotone::scan
         if (left && locked)
             return false; // a locked panel lets left clicks through to the roll
         if (!left)
-            return true; // the right-click menu comes with the panel menu
+        {
+            if (actions.showMenu)
+                actions.showMenu (panelMenuEntries (collapsed, locked),
+                                  [this, repaint = actions.repaint] (int id)
+                                  {
+                                      if (id == 1)
+                                          collapsed = !collapsed;
+                                      else if (id == 2)
+                                          locked = !locked;
+                                      if (id != 0 && repaint)
+                                          repaint();
+                                  });
+            return true;
+        }
         const auto done = [&]
         {
             if (actions.repaint)
@@ -346,7 +401,25 @@ namespace quillotone::scan
                 pressExtractTab (scene, p, actions);
             return done();
         }
-        if (hit (rects.header, p) && !hit (rects.fft, p))
+        if (hit (rects.fft, p))
+        {
+            if (actions.showMenu)
+            {
+                std::weak_ptr<SpectralAnalyzer> held = scene.layers->getActiveAnalyser();
+                actions.showMenu (fftMenuEntries (analyser->fields.detail, analyser->fields.blendMode),
+                                  [held, follow = actions.followReload] (int id)
+                                  {
+                                      if (auto a = held.lock(); a != nullptr && applyFftChoice (a->fields, id))
+                                      {
+                                          a->reloadSource();
+                                          if (follow)
+                                              follow();
+                                      }
+                                  });
+            }
+            return true;
+        }
+        if (hit (rects.header, p))
         {
             moving = true;
             grab = p - offset;

@@ -8,6 +8,7 @@
 // Owned by the roll's extraction (scan/RollExtraction). Message thread only.
 
 #include "extraction/ExtractionFlow.h"
+#include "pianoroll/menus/MenuEntries.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -18,6 +19,7 @@
 
 class ScanLayerList;
 class SpectralAnalyzer;
+struct SpectralAnalysisFields;
 
 namespace quillotone::scan
 {
@@ -65,7 +67,19 @@ namespace quillotone::scan
         std::function<void()> toggleTrace;
         std::function<void()> resyncActiveLayer;
         std::function<void()> repaint;
+        // Shows a menu under the pointer; the choice (0: dismissed) comes back later, and only
+        // while the roll still exists.
+        std::function<void (const menus::MenuEntries&, std::function<void (int)>)> showMenu;
+        // The analyser reloads with a new detail: the roll's tick follows the load.
+        std::function<void()> followReload;
     };
+
+    // The panel's right-click menu: 1 hides or shows the settings, 2 locks or unlocks.
+    menus::MenuEntries panelMenuEntries (bool collapsed, bool locked);
+    // The FFT size menu, ticked at the analyser's detail (and blend mode while blending).
+    menus::MenuEntries fftMenuEntries (int detail, int blendMode);
+    // A choice of the FFT menu on the analyser's fields; true when one changed (the caller reloads).
+    bool applyFftChoice (SpectralAnalysisFields& fields, int id);
 
     // "2:2.5" for beat 5.5 in 4/4: bar and beat in the bar, both from 1, the beat with one decimal.
     juce::String formatBarBeat (double beat, int numerator, int denominator);
