@@ -418,6 +418,8 @@ void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
     target.chords = &chords;
     target.audition = &plumbing.chord;
     target.uiScale = currentUiScaleFactor();
+    target.overScanPanel = [this] (float x, float y) { return extraction->panel().bounds.contains (x, y); };
+    target.scrollScanPanel = [this] (float x, float y, float dy) { return extraction->panelWheel ({x, y}, dy); };
     target.snapToScale = [this, &ctx] (int note) { return quillotone::RollPointerAdapter (ctx, mouse).snapNoteToScale (note); };
     target.wakeTimer = [this] {
         if (!isTimerRunning())

@@ -556,3 +556,30 @@ TEST (ScanPanel, ItsMenusHideAndLockThePanelAndChangeTheFftSize)
     EXPECT_TRUE (quillotone::menus::findEntry (blend, 8)->ticked);
     EXPECT_TRUE (quillotone::menus::findEntry (blend, 6)->ticked);
 }
+
+TEST (ScanPanel, ContentTallerThanTheNoteAreaScrollsUnderTheWheelAndANewTabStartsAtTheTop)
+{
+    ScannedRoll scan;
+    ASSERT_TRUE (scan.ready);
+    RollRig rig (1000, 420, &scan.processor); // too low for the whole EXTRACT tab
+    AppSettings::instance().setScanPanelTab (quillotone::scan::tabExtract);
+    auto& panel = panelAfterPaint (rig);
+    ASSERT_GT (panel.maxScroll, 0.5f);
+    const auto rowsBefore = rig.view().scrollY;
+    const auto inside = panel.rects.viewport.getCentre();
+    rig.wheel (inside, -0.5f);
+    EXPECT_GT (panel.scroll, 0.0f);
+    EXPECT_EQ (rig.view().scrollY, rowsBefore) << "the roll under the panel keeps its rows";
+    for (int i = 0; i < 20; ++i)
+        rig.wheel (inside, -0.5f);
+    panelAfterPaint (rig);
+    EXPECT_FLOAT_EQ (panel.scroll, panel.maxScroll) << "never past the end";
+    EXPECT_FALSE (panel.rects.analyze.isEmpty()) << "scrolled down, the buttons are on screen";
+
+    click (rig, panel.rects.tabs[quillotone::scan::tabLook]);
+    EXPECT_EQ (panel.scroll, 0.0f);
+    panel.locked = true;
+    click (rig, panelAfterPaint (rig).rects.tabs[quillotone::scan::tabExtract]); // a locked panel's left click goes by
+    rig.wheel (inside, -0.5f);
+    EXPECT_EQ (panel.scroll, 0.0f) << "a locked panel does not scroll";
+}

@@ -152,6 +152,14 @@ namespace quillotone::wheel
             return done ("preferences", moved);
         }
 
+        // 5. Over the scan panel its content scrolls; the roll under it does not.
+        bool scanPanel (Target& t, const Event& e) { return t.overScanPanel && t.overScanPanel (e.x, e.y); }
+        Outcome scanPanelScroll (Target& t, const Event& e)
+        {
+            const bool moved = t.scrollScanPanel && t.scrollScanPanel (e.x, e.y, e.dy);
+            return done ("scanPanel", moved);
+        }
+
         // 11. Any other modal panel swallows the wheel.
         bool modalOpen (Target& t, const Event&) { return t.roll.panels.anyModalOpen(); }
         Outcome swallow (Target&, const Event&) { return done ("modal", false); }
@@ -254,7 +262,7 @@ namespace quillotone::wheel
             {2, "unison", unisonOverlay, unisonVoices},
             {3, "helpOverlay", helpOverlay, helpScroll},
             {4, "scanLayerList", nullptr, nullptr},     // these come with the scan panel
-            {5, "scanPanel", nullptr, nullptr},
+            {5, "scanPanel", scanPanel, scanPanelScroll},
             {6, "noteDesign", nullptr, nullptr},        // the panels' own scrolling comes with them;
             {7, "themePanel", nullptr, nullptr},        // while one is open, row 11 keeps the wheel
             {8, "preferences", preferencesOpen, preferencesScroll},
