@@ -428,6 +428,8 @@ void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
     target.uiScale = currentUiScaleFactor();
     target.expression = &notePass.expression;
     target.scanLayerCount = processor != nullptr ? (int) processor->scanLayers.layers.size() : 0;
+    target.overScanPanel = [this] (float x, float y) { return extraction->panel().bounds.contains (x, y); };
+    target.scrollScanPanel = [this] (float x, float y, float dy) { return extraction->panelWheel ({x, y}, dy); };
     target.snapToScale = [this, &ctx] (int note) { return quillotone::RollPointerAdapter (ctx, mouse).snapNoteToScale (note); };
     target.wakeTimer = [this] {
         if (!isTimerRunning())
@@ -463,7 +465,7 @@ void PianoRollEditor::paint (juce::Graphics& g)
     paintRoll (g, ctx, { probe, gridCache, notesCache, chopCache, timings, referenceImage, isPlaying(), getPlayheadBeat(),
                          isPluginInstance(), processor != nullptr, readSoloCount (processor), &mouse.selectedPoints,
                          readLiveVoices (processor), &notePass, &timeline, &mouse.toolHint, &menus.pops, &mouse, &cursors, &keys.toast,
-                         extraction->previewNotes() });
+                         extraction->previewNotes(), &extraction->panelPainter() });
     quillotone::drop::paintDropOverlay (g, *this);
 }
 

@@ -488,6 +488,9 @@ public:
     void closePitchSimplifyDialog();
     void applyNoteDefaults (int noteId);
     void applyMpeDefaultsToNote (int noteId);
+    // The MPE defaults for a note made from audio or a take: lanes the note has not had edited take
+    // the defaults' flat values (RollVoice.cpp). Returns the number of LFOs added.
+    int applyNoteExpressionDefaults (int noteId, bool variant, bool autoVibrato);
     void normaliseEmptyPitchCurve (int noteId);
     // Shows another sequence under a key; the same pair changes nothing.
     void setNoteSequence (NoteSequence* other, double key);
@@ -531,7 +534,7 @@ public:
     // Results posted to the roll: dropped when the roll went, or an extraction result when a newer
     // extraction (or a cancel) moved the generation on.
     std::uint64_t beginExtractionGeneration();
-    void postExtractionResult (std::uint64_t generation, NoteSequence::NoteList notes, double startBeat, double endBeat);
+    void postExtractionResult (std::uint64_t generation, NoteSequence::NoteList notes);
     void postRepaint();
     void postRefreshCursor();
     // The selection context menu on a note, opened from the message loop.

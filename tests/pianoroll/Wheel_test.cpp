@@ -232,16 +232,6 @@ TEST (RollWheel, OpenPanelsUnderThePointerScrollBeforeTheRoll)
         };
     };
     const auto firstRow = [] (Rig& r) { return (float) r->getPanels().scanPanel.layerListFirstRow; };
-    const auto scanBody = [&] (float maxScroll, bool locked) {
-        return [=] (Rig& r) {
-            auto& s = r->getPanels().scanPanel;
-            s.body = card;
-            s.scroll = 50.0f;
-            s.maxScroll = maxScroll;
-            s.locked = locked;
-        };
-    };
-    const auto scanScroll = [] (Rig& r) { return r->getPanels().scanPanel.scroll; };
     const auto noteDesign = [&] (Rig& r) {
         auto& p = r->getPanels();
         p.colourPickerOpen = true;
@@ -287,10 +277,6 @@ TEST (RollWheel, OpenPanelsUnderThePointerScrollBeforeTheRoll)
         {"scan layers: not past the last four", scanList (6, 2), firstRow, inList, 0.0f, -1.0f, 2.0f},
         {"scan layers: wheel up stops at the first", scanList (6, 0), firstRow, inList, 0.0f, 1.0f, 0.0f},
         {"scan layers: four rows do not scroll", scanList (4, 0), firstRow, inList, 0.0f, -1.0f, 0.0f, true},
-        {"scan body", scanBody (100.0f, false), scanScroll, onCard, 0.0f, -0.25f, std::min (100.0f, 50.0f + ui * 15.0f)},
-        {"scan body: bounded by its painter's maximum", scanBody (60.0f, false), scanScroll, onCard, 0.0f, -5.0f, 60.0f},
-        {"scan body: locked", scanBody (100.0f, true), scanScroll, onCard, 0.0f, -1.0f, 50.0f, true},
-        {"scan body: nothing to scroll", scanBody (0.4f, false), scanScroll, onCard, 0.0f, -1.0f, 50.0f, true},
         {"note design body", noteDesign, noteDesignScroll, onCard, 0.0f, -0.1f, std::min (40.0f, 10.0f + ui * 6.0f)},
         {"note design body: up to its maximum", noteDesign, noteDesignScroll, onCard, 0.0f, -3.0f, 40.0f},
         {"note design: away from its body", noteDesign, noteDesignScroll, away, 0.0f, -1.0f, 10.0f, true},

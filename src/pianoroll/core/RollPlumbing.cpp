@@ -4,6 +4,7 @@
 #include "pianoroll/core/RollPlumbing.h"
 
 #include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/scan/RollExtraction.h"
 #include "pianoroll/TargetNotes.h"
 #include "pianoroll/core/RollGeometry.h"
 #include "pianoroll/keys/UnisonPreview.h"
@@ -236,8 +237,7 @@ void PianoRollEditor::setNoteSequence (NoteSequence* seq, double key)
     state.selection.clear();
     mouse.selectedPoints.clear();
     mouse.selectedSegments.clear();
-    ++plumbing.extractionGeneration; // a running or pending extraction was for the old notes
-    plumbing.extractionPreview = {};
+    extraction->cancelIfAny(); // a running or pending extraction was for the old notes
     if (seq != sequence)
         sequence->clearPlayingState();
     rebindSequence (*seq, key);

@@ -356,10 +356,8 @@ struct RollPanels
     // the panel's next paint.
     struct ScanPanelScroll
     {
-        juce::Rectangle<float> layerList, body; // the LAYERS list and the settings body
-        int layerListFirstRow = 0;             // four rows show at a time
-        float scroll = 0.0f, maxScroll = 0.0f;
-        bool locked = false;                   // the panel takes no scrolling while set
+        juce::Rectangle<float> layerList; // the LAYERS list
+        int layerListFirstRow = 0;        // four rows show at a time
     } scanPanel;
     struct NoteDesignScroll
     {

@@ -137,6 +137,10 @@ namespace quillotone::presses
             return onButton (r, RollButton::keyboardMidi, e) || onButton (r, RollButton::scanLoadCancel, e)
                    || (open (r, P::scanPanel) && inside (r, P::scanPanel, e));
         }
+        bool scanPanelPress (RollPointer& r, const PointerEvent& e)
+        {
+            return open (r, P::scanPanel) && inside (r, P::scanPanel, e) && r.scanPanelPress (e);
+        }
         bool sideButtons (RollPointer& r, const PointerEvent& e)
         {
             for (auto b : {RollButton::helpButton, RollButton::auditionPreview, RollButton::statesButton, RollButton::statesPanel,
@@ -306,7 +310,7 @@ namespace quillotone::presses
             {20, "linkNoteClassify", nullptr, nullptr, true},
             {21, "sketchExport", modal<P::sketchExport>, menuPanelPress<P::sketchExport>},
             {22, "designPanel", modal<P::designPanel>, menuPanelPress<P::designPanel>},
-            {23, "scanPanel", scanButtons, nullptr}, // the scan panel's presses come with the scan layers
+            {23, "scanPanel", scanButtons, scanPanelPress},
             {24, "referenceImage", panelInside<P::referenceImage>, nullptr},
             {25, "noteDesign", panelInside<P::noteDesign>, nullptr},
             {26, "shortcutsPanel", modal<P::shortcuts>, takeAll},

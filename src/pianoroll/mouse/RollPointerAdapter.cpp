@@ -257,6 +257,30 @@ namespace quillotone
             roll->getExtraction().commitTrace (points);
     }
 
+    bool RollPointerAdapter::scanPanelPress (const PointerEvent& e)
+    {
+        auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);
+        if (roll == nullptr || !roll->getExtraction().panelPress ({e.x, e.y}, e.left && !e.right))
+            return false;
+        const auto& panel = roll->getExtraction().panel();
+        auto& later = mouse.gestures.later;
+        later.panelControlStates[9] = panel.dragMode >= 0; // the reference level
+        later.panelControlStates[10] = panel.moving;       // the header
+        return true;
+    }
+
+    void RollPointerAdapter::scanPanelDrag (const PointerEvent& e)
+    {
+        if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+            roll->getExtraction().panelDrag ({e.x, e.y});
+    }
+
+    void RollPointerAdapter::endScanPanelDrags()
+    {
+        if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+            roll->getExtraction().panelRelease();
+    }
+
     void RollPointerAdapter::showToast (const juce::String& title, const juce::String& subtitle)
     {
         if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
@@ -306,8 +330,18 @@ namespace quillotone
             case RollPanel::linkPanel: return p.linkPanelOpen;
             case RollPanel::sketchExport: return p.exportModalOpen;
             case RollPanel::designPanel: return p.designModalOpen;
+            case RollPanel::scanPanel: return !panelBounds (panel).isEmpty();
             default: return false;
         }
+    }
+
+    juce::Rectangle<float> RollPointerAdapter::panelBounds (RollPanel panel) const
+    {
+        // The scan panel as last painted (empty while not shown).
+        if (panel == RollPanel::scanPanel)
+            if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+                return roll->getExtraction().panel().bounds;
+        return {};
     }
 
     bool RollPointerAdapter::isBeyondKeyboardRows (float y) const { return ctx.view.isYOutsideRows (y); }

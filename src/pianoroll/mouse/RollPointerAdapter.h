@@ -86,6 +86,10 @@ namespace quillotone
         bool isOverTraceScan (float x, float y) const override;
         std::shared_ptr<const void> scanSnapshot() const override;
         void commitTraceStroke (const std::vector<std::pair<double, double>>& points) override;
+        bool scanPanelPress (const PointerEvent& e) override;
+        juce::Rectangle<float> panelBounds (RollPanel panel) const override;
+        void scanPanelDrag (const PointerEvent& e) override;
+        void endScanPanelDrags() override;
         void showToast (const juce::String& title, const juce::String& subtitle) override;
 
         MouseGestures& gestures() override;

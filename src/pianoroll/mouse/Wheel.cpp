@@ -165,17 +165,12 @@ namespace quillotone::wheel
             return done ("scanLayerList");
         }
 
-        // 5. The scan panel's settings body, unless the panel is locked.
-        bool scanPanelBody (Target& t, const Event& e)
-        {
-            const auto& s = t.roll.panels.scanPanel;
-            return inside (s.body, e) && s.maxScroll > 0.5f && !s.locked && !tiny (e.dy);
-        }
+        // 5. Over the scan panel its content scrolls; the roll under it does not.
+        bool scanPanel (Target& t, const Event& e) { return t.overScanPanel && t.overScanPanel (e.x, e.y); }
         Outcome scanPanelScroll (Target& t, const Event& e)
         {
-            auto& s = t.roll.panels.scanPanel;
-            s.scroll = std::clamp (s.scroll - t.uiScale * 60.0f * e.dy, 0.0f, s.maxScroll);
-            return done ("scanPanel");
+            const bool moved = t.scrollScanPanel && t.scrollScanPanel (e.x, e.y, e.dy);
+            return done ("scanPanel", moved);
         }
 
         // 6. The note design picker's body.
@@ -338,7 +333,7 @@ namespace quillotone::wheel
             {2, "unison", unisonOverlay, unisonVoices},
             {3, "helpOverlay", helpOverlay, helpScroll},
             {4, "scanLayerList", scanLayerList, scanLayerStep},
-            {5, "scanPanel", scanPanelBody, scanPanelScroll},
+            {5, "scanPanel", scanPanel, scanPanelScroll},
             {6, "noteDesign", noteDesignBody, noteDesignScroll},
             {7, "themePanel", designOpen, designScroll},
             {8, "preferences", preferencesOpen, preferencesScroll},

@@ -126,7 +126,7 @@ const std::vector<PaintPassRow> order = {
     { "drawPerformOverlay", nullptr, PassMark::whenRun, nullptr, S::control },
     { "drawRunner", nullptr, PassMark::whenRun, nullptr, S::control },
     { "controller cursor and scan banners", nullptr, PassMark::none, nullptr, S::control },
-    { "drawScanPanel", nullptr, PassMark::whenRun, nullptr, S::control },
+    { "drawScanPanel", nullptr, PassMark::whenRun, drawScanPanel, S::control },
     { "crosshair", crosshairShown, PassMark::none, nullptr, S::control },
     { "drawPianoKeys", nullptr, PassMark::whenRun, drawPianoKeys, S::control },
     { "keys: live input, playing keys, voice markers", nullptr, PassMark::none, nullptr, S::control },
