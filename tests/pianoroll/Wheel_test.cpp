@@ -205,6 +205,8 @@ TEST (RollWheel, EachEventTakesTheFirstBranchThatApplies)
 TEST (RollWheel, OpenPanelsUnderThePointerScrollBeforeTheRoll)
 {
     QuillotoneAudioProcessor processor;
+    // Every rig below lays itself out at 100 %; read the factor after an earlier test's choice is undone.
+    rollrig::RollRig { 400, 300 };
     const float ui = currentUiScaleFactor();
     const juce::Rectangle<float> card (200.0f, 100.0f, 400.0f, 300.0f), list (300.0f, 150.0f, 200.0f, 100.0f);
     const juce::Point<float> inList (350.0f, 200.0f), onCard (250.0f, 350.0f), away (800.0f, 500.0f);
