@@ -113,6 +113,13 @@ bool DuplicateNotes::find (const std::vector<NoteData>& notes, std::uint64_t ver
     if (!s.byStart.empty())
         sortByKey (s.byStart, s.sortSpare); // equal starts keep list order
     const size_t sorted = s.byStart.size();
+    // Gathered once in start order (the lanes' storage lends itself for it): everything below reads
+    // them in that order, and each entry keeps its note's index.
+    s.entries.resize (sorted);
+    for (size_t k = 0; k < sorted; ++k)
+        s.entries[k] = s.notes[s.byStart[k].second];
+    s.notes.swap (s.entries);
+    auto& ordered = s.notes;
 
     // Candidates come from lanes in start order, by rounded pitch: flat notes by their pitch (a flat
     // note matches only within 0.35 semitone, so only neighbouring rows can hold its twin), curved
@@ -130,7 +137,7 @@ bool DuplicateNotes::find (const std::vector<NoteData>& notes, std::uint64_t ver
     double widestCurve = 0.0;
     for (size_t k = 0; k < sorted; ++k)
     {
-        const auto& e = s.notes[s.byStart[k].second];
+        const auto& e = ordered[k];
         const double span = e.high - e.low;
         if (e.flat)
             s.laneOf[k] = (std::uint16_t) rowOf (e.low);
@@ -148,7 +155,7 @@ bool DuplicateNotes::find (const std::vector<NoteData>& notes, std::uint64_t ver
     s.laneAdded.assign (s.laneBegin.begin(), s.laneBegin.end() - 1);
     s.entries.resize (sorted);
     for (size_t k = 0; k < sorted; ++k)
-        s.entries[s.laneAdded[s.laneOf[k]]++] = s.notes[s.byStart[k].second];
+        s.entries[s.laneAdded[s.laneOf[k]]++] = ordered[k];
     s.laneAdded.assign (s.laneBegin.begin(), s.laneBegin.end() - 1);
     s.active.resize ((size_t) lanes);
     for (auto& a : s.active)
@@ -159,7 +166,7 @@ bool DuplicateNotes::find (const std::vector<NoteData>& notes, std::uint64_t ver
     double lowestEnd = std::numeric_limits<double>::infinity();
     for (size_t k = sorted; k-- > 0;)
     {
-        lowestEnd = std::min (lowestEnd, s.notes[s.byStart[k].second].end);
+        lowestEnd = std::min (lowestEnd, ordered[k].end);
         s.laterEnd[k] = lowestEnd;
     }
 
@@ -167,7 +174,7 @@ bool DuplicateNotes::find (const std::vector<NoteData>& notes, std::uint64_t ver
     // too early for what follows, so a note meets only the notes around it.
     for (size_t k = 0; k < sorted; ++k)
     {
-        const auto me = s.notes[s.byStart[k].second];
+        const auto& me = ordered[k];
         const size_t i = me.note;
         const double si = me.start, ei = me.end, over = s.laterEnd[k] - slack;
         bool hasDuplicate = false, isDuplicate = false;
