@@ -304,6 +304,13 @@ public:
     // open, a linked state is edited); empty when it may go ahead (core/RollPlumbing.cpp).
     juce::String checkEditBlocked() const;
 
+    // Free Transform over the selection (freetransform/RollFreeTransform.cpp): Ctrl+T, the selection
+    // menu and the warp hint start it; a second start applies it.
+    void startFreeTransform();
+    void applyFreeTransform();
+    void cancelFreeTransform();
+    bool isFreeTransformActive() const noexcept { return state.freeTransform.active(); }
+
     // The game controller's poll (standalone; RollEditorQueries.cpp): its left stick moves the roll's cursor.
     void handleGamepad (const quillotone::GamepadState& pad, const quillotone::ButtonEdges& edges, float stickScale = 1.0f);
     const quillotone::GamepadCursor& getGamepadCursor() const noexcept { return gamepadCursor; }
@@ -413,6 +420,11 @@ public:
     bool pointGroupSelected = false;
     // The shortcut card opened straight on its customisation face.
     void openShortcutCustomisation();
+    // The Stretch MIDI to BPM panel with its "from" and "to" fields both at the value.
+    void openFromToFields (double value);
+    // The live input notes from their sources (the voice input's sounding note and its bend); the
+    // editor's loop calls it before it asks for the chord readout.
+    void refreshLiveInputNotes();
     // The drag mode set (3 and 4 raise the processor's note-drag flag; 12 remembers the scroll
     // position and whether following was off), and off with the flag cleared.
     void setDragMode (int mode);
@@ -420,6 +432,8 @@ public:
     // The pending single click forgotten.
     void clearPendingClick() noexcept { state.pendingClick.kind = 0; state.pendingClick.consumed = false; }
     bool isPointSelected (int noteId, int pointIndex) const { return mouse.selectedPoints.count ({ noteId, pointIndex }) > 0; }
+    // Some note's Bezier handle end lies within reach of the point.
+    bool isOverAnyBezierHandle (float x, float y) const;
 
     // The theme panel's colour editor (slots, stops, hue, saturation and brightness) and its hex
     // field; editing a preset theme switches to the Custom theme seeded with it.
@@ -451,6 +465,14 @@ public:
     bool openEquationDialog();
     void closeEquationDialog();
     void positionEquationDialog();
+    void refreshEquationPreview();
+    std::vector<int> placeEquationNotes(); // the new ids; empty when nothing was placed
+    quillotone::equation::Settings makeEquationSettings();
+    double snapEquationPitch (double pitch) const;
+    const std::vector<NoteData>& getEquationPreviewNotes() const noexcept { return equationPreviewNotes; }
+    // Remembered from the last closing or placing, for the next opening.
+    quillotone::equation::Settings lastEquationSettings;
+    bool hasLastEquationSettings = false;
     quillotone::EquationDialog* getEquationDialog() const noexcept { return equationDialog.get(); }
 
     // Dialog slots, edit guards, note defaults, the model switch, point selection queries and the
@@ -466,6 +488,9 @@ public:
     void closePitchSimplifyDialog();
     void applyNoteDefaults (int noteId);
     void applyMpeDefaultsToNote (int noteId);
+    // The MPE defaults for a note made from audio or a take: lanes the note has not had edited take
+    // the defaults' flat values (RollVoice.cpp). Returns the number of LFOs added.
+    int applyNoteExpressionDefaults (int noteId, bool variant, bool autoVibrato);
     void normaliseEmptyPitchCurve (int noteId);
     // Shows another sequence under a key; the same pair changes nothing.
     void setNoteSequence (NoteSequence* other, double key);
@@ -509,7 +534,7 @@ public:
     // Results posted to the roll: dropped when the roll went, or an extraction result when a newer
     // extraction (or a cancel) moved the generation on.
     std::uint64_t beginExtractionGeneration();
-    void postExtractionResult (std::uint64_t generation, NoteSequence::NoteList notes, double startBeat, double endBeat);
+    void postExtractionResult (std::uint64_t generation, NoteSequence::NoteList notes);
     void postRepaint();
     void postRefreshCursor();
     // The selection context menu on a note, opened from the message loop.
@@ -602,6 +627,8 @@ private:
     std::unique_ptr<quillotone::MtsClient> mtsClient;
     quillotone::OscilloscopeWindows oscilloscopes;
     std::unique_ptr<quillotone::EquationDialog> equationDialog;
+    std::vector<NoteData> equationPreviewNotes;
+    juce::String equationPreviewError;
     quillotone::ThemeSlotEditor themeSlots { ThemeRegistry::instance() };
     quillotone::RollChords chords;
     std::unique_ptr<ConfirmDialog> confirmDialog;

@@ -6,6 +6,7 @@
 
 #include "pianoroll/mouse/HoldErase.h"
 #include "pianoroll/chords/AuditionKey.h"
+#include "pianoroll/scan/RollExtraction.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
 
@@ -24,38 +25,76 @@ namespace
         n.lengthBeats = 1.0;
         return { n };
     }
+
+    // A processor with one scan layer (not loaded): a posted extraction has a layer to belong to.
+    struct WithLayer
+    {
+        QuillotoneAudioProcessor processor;
+        WithLayer()
+        {
+            auto& layer = processor.scanLayers.appendLayer ("take.wav", std::make_shared<SpectralAnalyzer>(), 0, {}, false);
+            processor.scanLayers.selectLayer ((int) layer.id);
+        }
+        ~WithLayer() { processor.scanLayers.clear(); }
+    };
 } // namespace
 
 TEST (RollPostedResults, AStaleExtractionResultIsDroppedAndTheCurrentOneLands)
 {
-    rollrig::RollRig rig;
+    WithLayer scan;
+    rollrig::RollRig rig (1000, 600, &scan.processor);
+    auto& extraction = rig->getExtraction();
+    const auto preview = [&] { return extraction.previewNotes() != nullptr ? *extraction.previewNotes() : NoteSequence::NoteList(); };
     const auto older = rig->beginExtractionGeneration();
     const auto newer = rig->beginExtractionGeneration();
-    rig->postExtractionResult (older, oneNote (40), 0.0, 4.0);
+    rig->postExtractionResult (older, oneNote (40));
     pump();
-    EXPECT_FALSE (rig->getPlumbing().extractionPreview.valid) << "a newer extraction was started";
+    EXPECT_TRUE (preview().empty()) << "a newer extraction was started";
 
-    rig->postExtractionResult (newer, oneNote (50), 1.0, 3.0);
+    // The posted notes are the flow's own preview: the paint, the menu and the notes mode see them.
+    rig->postExtractionResult (newer, oneNote (50));
     pump();
-    const auto& preview = rig->getPlumbing().extractionPreview;
-    ASSERT_TRUE (preview.valid);
-    ASSERT_EQ (preview.notes.size(), 1u);
-    EXPECT_EQ (preview.notes[0].noteNumber, 50);
-    EXPECT_DOUBLE_EQ (preview.endBeat, 3.0);
+    ASSERT_EQ (preview().size(), 1u);
+    EXPECT_EQ (preview()[0].noteNumber, 50);
+    EXPECT_TRUE (extraction.hasPreview()) << "Accept and Discard in the menu follow the same preview";
+    extraction.flow().chooseBent();
+    ASSERT_EQ (preview().size(), 1u) << "a notes-mode change rebuilds the posted preview, not drops it";
+    EXPECT_EQ (preview()[0].noteNumber, 50);
+
+    // Discard drops it, and a result still on its way after the Discard never lands.
+    const auto beforeDiscard = rig->beginExtractionGeneration();
+    rig->postExtractionResult (beforeDiscard, oneNote (55));
+    extraction.discard();
+    pump();
+    EXPECT_TRUE (preview().empty());
 
     // Clearing the scan layers cancels a running one: its result no longer lands.
     const auto running = rig->beginExtractionGeneration();
     rig->clearScanLayers();
-    rig->postExtractionResult (running, oneNote (60), 0.0, 1.0);
+    rig->postExtractionResult (running, oneNote (60));
     pump();
-    EXPECT_FALSE (rig->getPlumbing().extractionPreview.valid);
+    EXPECT_TRUE (preview().empty());
+    EXPECT_FALSE (extraction.hasPreview());
+}
+
+TEST (RollPostedResults, APostedPreviewIsDroppedWhenTheRollShowsAnotherPattern)
+{
+    WithLayer scan;
+    rollrig::RollRig rig (1000, 600, &scan.processor);
+    NoteSequence other;
+    rig->postExtractionResult (rig->beginExtractionGeneration(), oneNote (50));
+    pump();
+    ASSERT_TRUE (rig->getExtraction().hasPreview());
+    rig->setNoteSequence (&other, 4.0);
+    EXPECT_FALSE (rig->getExtraction().hasPreview()) << "the preview was for the old pattern's notes";
+    rig->setNoteSequence (&rig.sequence, 0.0);
 }
 
 TEST (RollPostedResults, CallbacksAfterTheRollIsGoneDoNothing)
 {
     auto rig = std::make_unique<rollrig::RollRig>();
     const auto generation = (*rig)->beginExtractionGeneration();
-    (*rig)->postExtractionResult (generation, oneNote (40), 0.0, 4.0);
+    (*rig)->postExtractionResult (generation, oneNote (40));
     (*rig)->postRepaint();
     (*rig)->postRefreshCursor();
     (*rig)->postOpenSelectionMenu (1);

@@ -2,6 +2,7 @@
 
 #include "pianoroll/PianoRollEditor.h"
 #include "dialogs/ConfirmDialog.h"
+#include "pianoroll/scan/RollExtraction.h"
 #include "pianoroll/core/PitchNames.h"
 #include "pianoroll/equation/EquationDialog.h"
 #include "pianoroll/menus/NoteMenu.h"
@@ -115,25 +116,18 @@ void PianoRollEditor::applyColourStopsToNote (int noteId, const std::vector<Colo
     quillotone::applyColourStopsToNote (*sequence, noteId, stops);
 }
 
-std::uint64_t PianoRollEditor::beginExtractionGeneration() { return ++plumbing.extractionGeneration; }
+std::uint64_t PianoRollEditor::beginExtractionGeneration() { return extraction->beginPostedExtraction(); }
 
-void PianoRollEditor::postExtractionResult (std::uint64_t generation, NoteSequence::NoteList notes, double startBeat,
-                                            double endBeat)
+void PianoRollEditor::postExtractionResult (std::uint64_t generation, NoteSequence::NoteList notes)
 {
     juce::Component::SafePointer<PianoRollEditor> safe (this);
     auto held = std::make_shared<NoteSequence::NoteList> (std::move (notes));
-    juce::MessageManager::callAsync ([safe, generation, held, startBeat, endBeat]
+    juce::MessageManager::callAsync ([safe, generation, held]
                                      {
-                                         auto* roll = safe.getComponent();
-                                         // A newer extraction, or a cancel, made this one stale.
-                                         if (roll == nullptr || roll->plumbing.extractionGeneration != generation)
-                                             return;
-                                         auto& preview = roll->plumbing.extractionPreview;
-                                         preview.notes = *held;
-                                         preview.startBeat = startBeat;
-                                         preview.endBeat = endBeat;
-                                         preview.valid = true;
-                                         roll->repaint();
+                                         // The extraction flow holds the one preview: it drops notes a newer
+                                         // extraction or a cancel made stale, and repaints.
+                                         if (auto* roll = safe.getComponent())
+                                             roll->extraction->showPostedNotes (generation, *held);
                                      });
 }
 
@@ -267,8 +261,7 @@ std::function<void (bool, const juce::String&, const juce::String&)> PianoRollEd
 
 void PianoRollEditor::clearScanLayers()
 {
-    ++plumbing.extractionGeneration; // a running extraction's result is dropped
-    plumbing.extractionPreview = {};
+    extraction->cancelIfAny(); // a running extraction's result is dropped
     if (processor != nullptr)
         processor->scanLayers.clear();
     state.scanBusy = false;

@@ -54,6 +54,13 @@ struct RollHooks
     std::function<void()> endToolWindowEdit;
     std::function<void()> showToolCursor; // the roll's cursor becomes its current tool's
     std::function<void()> openMidiSettings; // the editor's MIDI settings dialog (empty: none)
+    // The Stretch MIDI to BPM panel over the roll, both tempo fields at the value (empty: none).
+    std::function<void (double bpm)> openStretchPanel;
+    // The editor's full-screen switch and its state; set in the standalone program only.
+    std::function<void()> onToggleFullscreen;
+    std::function<bool()> isFullscreenQuery;
+    // Escape on the roll closes an open equation dialog; true when one was open.
+    std::function<bool()> closeEquationDialog;
     // What a note drawn by the pointer takes after it went in (its defaults and its row's colour).
     std::function<void (int id, int noteNumber)> finishNewNote;
     // Hands files to another program as an external drag (empty: JUCE's external file drag, XDND

@@ -4,6 +4,7 @@
 #include "pianoroll/core/RollPlumbing.h"
 
 #include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/scan/RollExtraction.h"
 #include "pianoroll/TargetNotes.h"
 #include "pianoroll/core/RollGeometry.h"
 #include "pianoroll/keys/UnisonPreview.h"
@@ -168,7 +169,7 @@ void PianoRollEditor::closePitchSimplifyDialog() { closeDialogSlot (*this, plumb
 juce::String PianoRollEditor::checkEditBlocked() const
 {
     EditBlockInputs in;
-    in.freeTransformActive = plumbing.freeTransformActive;
+    in.freeTransformActive = plumbing.freeTransformActive || state.freeTransform.active();
     in.lfoGeneratorOpen = plumbing.dialogs.lfoGenerator != nullptr;
     in.editingLinkedStates = processor != nullptr && plumbing.editingLinkedStates && plumbing.editingLinkedStates();
     in.performRecording = state.performCapturing;
@@ -216,6 +217,7 @@ void PianoRollEditor::setNoteSequence (NoteSequence* seq, double key)
     if (seq == nullptr || (seq == sequence && key == patternOffsetBeats))
         return;
     plumbing.freeTransformActive = false;
+    cancelFreeTransform(); // the captured notes belong to the model being left
     withKeys ([] (KeyTarget& t)
               {
                   clearUnisonPreview (t);
@@ -235,8 +237,7 @@ void PianoRollEditor::setNoteSequence (NoteSequence* seq, double key)
     state.selection.clear();
     mouse.selectedPoints.clear();
     mouse.selectedSegments.clear();
-    ++plumbing.extractionGeneration; // a running or pending extraction was for the old notes
-    plumbing.extractionPreview = {};
+    extraction->cancelIfAny(); // a running or pending extraction was for the old notes
     if (seq != sequence)
         sequence->clearPlayingState();
     rebindSequence (*seq, key);
@@ -562,6 +563,9 @@ void PianoRollEditor::stepPerformCapture()
 {
     auto& s = state;
     auto& p = plumbing.perform;
+    // The expression sent with the pitch is the one the W key chose and the wheel sets.
+    p.expressionMode = keys.performWheelTarget;
+    p.expression = keys.performWheelValue;
     if (s.currentTool != performTool)
     {
         s.performArmed = s.performCapturing = false;

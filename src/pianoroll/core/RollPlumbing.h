@@ -97,13 +97,6 @@ namespace quillotone
         live::GateStep lastGateStep = live::GateStep::noPreviewMode;
 
         // Asynchronous results and small services of the roll (core/RollHelpers.cpp).
-        std::uint64_t extractionGeneration = 0;
-        struct ExtractionPreview
-        {
-            NoteSequence::NoteList notes;
-            double startBeat = 0.0, endBeat = 0.0;
-            bool valid = false;
-        } extractionPreview;
         double scanRangeMinHz = 0.0, scanRangeMaxHz = 0.0; // both 0: no range
         TargetMarker targetMarker;
         PatternAudition patternAudition;

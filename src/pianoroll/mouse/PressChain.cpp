@@ -37,6 +37,7 @@ namespace quillotone::presses
             return false; // the overlay's buttons are row 14
         }
         bool freeTransform (RollPointer& r, const PointerEvent& e) { return canvas (r, e) && r.freeTransformActive(); }
+        bool freeTransformPress (RollPointer& r, const PointerEvent& e) { return r.handleFreeTransformPress (e); }
         bool unison (RollPointer& r, const PointerEvent& e) { return canvas (r, e) && r.unisonPreviewActive(); }
         bool holdErase (RollPointer& r, const PointerEvent& e)
         {
@@ -135,6 +136,10 @@ namespace quillotone::presses
         {
             return onButton (r, RollButton::keyboardMidi, e) || onButton (r, RollButton::scanLoadCancel, e)
                    || (open (r, P::scanPanel) && inside (r, P::scanPanel, e));
+        }
+        bool scanPanelPress (RollPointer& r, const PointerEvent& e)
+        {
+            return open (r, P::scanPanel) && inside (r, P::scanPanel, e) && r.scanPanelPress (e);
         }
         bool sideButtons (RollPointer& r, const PointerEvent& e)
         {
@@ -273,7 +278,7 @@ namespace quillotone::presses
         const Row table[] = {
             // Canvas regions: only while no modal panel is open.
             {1, "helpOverlayFocus", helpInside, helpFocus},
-            {2, "freeTransformPress", freeTransform, nullptr},
+            {2, "freeTransformPress", freeTransform, freeTransformPress},
             {3, "unisonPress", unison, nullptr},
             {4, "holdEraseStroke", holdErase, eraseRow},
             {5, "warpHintChip", warpHintShown, warpHintPress},
@@ -305,7 +310,7 @@ namespace quillotone::presses
             {20, "linkNoteClassify", nullptr, nullptr, true},
             {21, "sketchExport", modal<P::sketchExport>, menuPanelPress<P::sketchExport>},
             {22, "designPanel", modal<P::designPanel>, menuPanelPress<P::designPanel>},
-            {23, "scanPanel", scanButtons, nullptr}, // the scan panel's presses come with the scan layers
+            {23, "scanPanel", scanButtons, scanPanelPress},
             {24, "referenceImage", panelInside<P::referenceImage>, nullptr},
             {25, "noteDesign", panelInside<P::noteDesign>, nullptr},
             {26, "shortcutsPanel", modal<P::shortcuts>, takeAll},

@@ -36,6 +36,10 @@ namespace quillotone
         bool handleRepeatSpanPress (const PointerEvent& e) override;
         void applyRepeatSpan (int copies) override;
         bool delegateDrag (DragDelegate d, const PointerEvent& e) override;
+        // Free Transform (pianoroll/freetransform).
+        bool freeTransformActive() const override { return ctx.state.freeTransform.active(); }
+        bool handleFreeTransformPress (const PointerEvent& e) override;
+        bool handleFreeTransformRelease (const PointerEvent& e) override;
         std::vector<PitchPoint>* cameraPath() override;
         bool isEdoMode() const override;
         double snapPitchToDivision (double pitch) const override;
@@ -82,6 +86,10 @@ namespace quillotone
         bool isOverTraceScan (float x, float y) const override;
         std::shared_ptr<const void> scanSnapshot() const override;
         void commitTraceStroke (const std::vector<std::pair<double, double>>& points) override;
+        bool scanPanelPress (const PointerEvent& e) override;
+        juce::Rectangle<float> panelBounds (RollPanel panel) const override;
+        void scanPanelDrag (const PointerEvent& e) override;
+        void endScanPanelDrags() override;
         void showToast (const juce::String& title, const juce::String& subtitle) override;
 
         MouseGestures& gestures() override;

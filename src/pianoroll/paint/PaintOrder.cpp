@@ -4,6 +4,7 @@
 
 #include "pianoroll/expression/CurveLaneButtons.h"
 #include "pianoroll/expression/ExpressionPaint.h"
+#include "pianoroll/freetransform/FreeTransformPaint.h"
 #include "pianoroll/mouse/ToolHint.h"
 #include "pianoroll/paint/BrushPanel.h"
 #include "pianoroll/paint/DesignPanelFrame.h"
@@ -108,7 +109,7 @@ const std::vector<PaintPassRow> order = {
     { "drawSelectionBoundingBox", nullptr, PassMark::whenRun, drawSelectionBoundingBox, S::control },
     { "drawRepeatSpan", nullptr, PassMark::whenRun, drawRepeatSpan, S::control },
     { "drawPointSelectionBoundingBox", nullptr, PassMark::whenRun, drawPointSelectionBoundingBox, S::control },
-    { "drawFreeTransform", nullptr, PassMark::whenRun, nullptr, S::control },
+    { "drawFreeTransform", nullptr, PassMark::whenRun, freetransform::drawFreeTransform, S::control },
     { "drawQuickDetune", nullptr, PassMark::whenRun, nullptr, S::control },
     { "drawRazorLine", nullptr, PassMark::whenRun, drawRazorLine, S::control },
     { "segment hold ring", nullptr, PassMark::none, drawSegmentHoldRing, S::control },
@@ -125,7 +126,7 @@ const std::vector<PaintPassRow> order = {
     { "drawPerformOverlay", nullptr, PassMark::whenRun, nullptr, S::control },
     { "drawRunner", nullptr, PassMark::whenRun, nullptr, S::control },
     { "controller cursor and scan banners", nullptr, PassMark::none, nullptr, S::control },
-    { "drawScanPanel", nullptr, PassMark::whenRun, nullptr, S::control },
+    { "drawScanPanel", nullptr, PassMark::whenRun, drawScanPanel, S::control },
     { "crosshair", crosshairShown, PassMark::none, nullptr, S::control },
     { "drawPianoKeys", nullptr, PassMark::whenRun, drawPianoKeys, S::control },
     { "keys: live input, playing keys, voice markers", nullptr, PassMark::none, nullptr, S::control },

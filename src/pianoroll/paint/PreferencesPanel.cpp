@@ -2,6 +2,7 @@
 
 #include "editor/styles/StyleFonts.h"
 #include "editor/styles/UiScale.h"
+#include "pianoroll/core/RollHooks.h"
 #include "pianoroll/paint/PreferencesRows.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
@@ -443,6 +444,12 @@ namespace quillotone::prefs
             Environment env {AppSettings::instance()};
             env.processor = f.processor;
             env.plugin = f.isPlugin;
+            // The Fullscreen row shows only where the editor offers the switch.
+            if (f.hooks != nullptr)
+            {
+                env.toggleFullscreen = f.hooks->onToggleFullscreen;
+                env.isFullscreen = f.hooks->isFullscreenQuery;
+            }
             return env;
         }
     } // namespace
