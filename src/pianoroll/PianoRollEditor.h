@@ -521,6 +521,8 @@ public:
     void fillLiveKeyActivity (std::vector<int>& chordAudition, std::vector<int>& stampGhosts) const;
     bool stampGridPress (float x, float y, bool ctrl);
     std::uint64_t getStampPreviewKey() const;
+    // The desktop windows showing the roll as their content (or the roll itself on the desktop).
+    std::vector<juce::Component*> ownDesktopWindows() const;
     // Playing for the chord audition: the roll's own or the host's playback, or the processor's
     // unless it plays a stamp preview.
     bool isAuditionPlaying() const;

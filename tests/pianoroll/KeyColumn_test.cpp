@@ -209,16 +209,21 @@ TEST (KeyColumn, ChordAuditionHidesStampGhostTints)
 {
     Keys k ({});
     auto& in = k.rig->getTimelinePaint().in;
+    auto& live = k.rig->getPlumbing();
     const auto plain = k.rig.paint();
     const auto at = [&] (const juce::Image& image, int n) { return image.getPixelAt (6, (int) k.rowMid (n)); };
-    in.stampGhosts = { 62 };
+    // The stamp's ghost and the chord audition's sounding notes, as the roll's live features hold them.
+    live.stampGhost.notes = { { 1, 62, 0.0, 4.0 } };
     auto image = k.rig.paint();
     EXPECT_NE (at (image, 62), at (plain, 62));
-    in.chordAudition = { 64 };
+    live.chord.soundingNotes = { 64 };
+    live.chord.soundingChannels = { 15 };
     image = k.rig.paint();
     k.rig.savePng (image, "keys-chord-audition.png");
     EXPECT_EQ (at (image, 62), at (plain, 62));
     EXPECT_NE (at (image, 64), at (plain, 64));
     // Without a processor the MIDI-input mask is not read; the other tints still draw.
     EXPECT_EQ (in.midiInputMask[0] | in.midiInputMask[1], 0u);
+    live.chord.soundingNotes.clear();
+    live.chord.soundingChannels.clear();
 }

@@ -299,3 +299,34 @@ TEST_F (RollStampPreview, PressesWithTheLiveToolsArmTheCaptureAndTheAudition)
     EXPECT_NEAR (ghost.notes.front().start, 2.0, 0.26);
     EXPECT_EQ (rig->sequence.getNoteCount(), 0);
 }
+
+// A roll shown in a decorated window of its own keeps the followed preview past 600 ms without
+// requests; in an undecorated one the flag drops and the preview expires.
+TEST_F (RollStampPreview, AnOwnDecoratedWindowKeepsTheFollowedPreview)
+{
+    for (const bool decorated : { true, false })
+    {
+        auto& roll = **rig;
+        roll.setTool (5);
+        roll.getPlumbing().pointer = [this] { return rig->at (0.0, 72.0); };
+        juce::DocumentWindow window ("Quillotone stamp preview window", juce::Colours::black,
+                                     decorated ? juce::DocumentWindow::closeButton : 0, false);
+        window.setUsingNativeTitleBar (decorated);
+        window.setDropShadowEnabled (false);
+        window.setResizable (false, false);
+        window.setContentNonOwned (&roll, true);
+        window.addToDesktop();
+        ASSERT_NE (window.getPeer(), nullptr);
+
+        ASSERT_TRUE (roll.playStampPreview (1));
+        EXPECT_TRUE (roll.getPlumbing().stampPreview.desktopWindow);
+        rig->clocks.advance (5000); // no request for five seconds
+        roll.stepChordAudition();
+        EXPECT_EQ (roll.getPlumbing().lastGateStep, decorated ? live::GateStep::passed : live::GateStep::previewExpired)
+            << decorated;
+        EXPECT_EQ (roll.getPlumbing().stampPreview.desktopWindow, decorated);
+        roll.clearStampGhost();
+        window.clearContentComponent();
+        window.removeFromDesktop();
+    }
+}

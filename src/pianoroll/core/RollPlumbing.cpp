@@ -453,11 +453,9 @@ void PianoRollEditor::runStampPreviewGate()
         constexpr int decorated = juce::ComponentPeer::windowIsResizable | juce::ComponentPeer::windowHasMinimiseButton
                                   | juce::ComponentPeer::windowHasMaximiseButton | juce::ComponentPeer::windowHasCloseButton
                                   | juce::ComponentPeer::windowHasDropShadow;
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* c = desktop.getComponent (i); c != nullptr && (c == this || c->isParentOf (this)))
-                if (auto* peer = c->getPeer(); peer != nullptr && (peer->getStyleFlags() & decorated) != 0)
-                    return true;
+        for (auto* window : ownDesktopWindows())
+            if (auto* peer = window->getPeer(); peer != nullptr && (peer->getStyleFlags() & decorated) != 0)
+                return true;
         return false;
     };
     live::StampPreviewActions act;
@@ -465,6 +463,20 @@ void PianoRollEditor::runStampPreviewGate()
     act.refreshPreview = [this] (bool force) { refreshStampPreview (force); };
     act.repaintKeyStrip = [this] { repaint (0, view.noteAreaTop, view.keyColumnWidth + 24, std::max (0, getHeight() - view.noteAreaTop)); };
     plumbing.lastGateStep = live::runStampPreviewGate (in, plumbing.stampPreview, plumbing.stampGhost, act);
+}
+
+std::vector<juce::Component*> PianoRollEditor::ownDesktopWindows() const
+{
+    std::vector<juce::Component*> windows;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+    {
+        auto* c = desktop.getComponent (i);
+        auto* window = dynamic_cast<juce::ResizableWindow*> (c);
+        if (c == this || (window != nullptr && window->getContentComponent() == this))
+            windows.push_back (c);
+    }
+    return windows;
 }
 
 void PianoRollEditor::clearStampGhost()
@@ -534,6 +546,9 @@ bool PianoRollEditor::playStampPreview (int kind)
         return false;
     processor->setStampPreviewMode (true, kind);
     state.stampFollowsPlayback = true;
+    // In a window of its own the preview lasts while that window is decorated, not only while
+    // requests keep coming.
+    plumbing.stampPreview.desktopWindow = !ownDesktopWindows().empty();
     plumbing.stampPreview.stampPreviewAt = hooks.clocks.hiResMs();
     wakeTimer();
     return true;
