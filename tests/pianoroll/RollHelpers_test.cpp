@@ -297,7 +297,7 @@ TEST (RollPerformWheel, TheStatusLineShowsTheWheelAxisValueTruncated)
 {
     rollrig::RollRig rig;
     rig->setTool (6);
-    auto& p = rig->getPlumbing().perform;
+    auto& keys = rig->getKeys(); // the W key's axis and the wheel's value
     const juce::Image* icon = nullptr;
     struct Case
     {
@@ -315,8 +315,8 @@ TEST (RollPerformWheel, TheStatusLineShowsTheWheelAxisValueTruncated)
     };
     for (const auto& c : cases)
     {
-        p.expressionMode = c.axis;
-        p.expression = c.value;
+        keys.performWheelTarget = c.axis;
+        keys.performWheelValue = c.value;
         rig->getState().performCapturing = c.recording;
         const auto text = rig->getStatusBarText (icon);
         EXPECT_TRUE (text.endsWith (c.ending)) << text;
