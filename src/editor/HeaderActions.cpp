@@ -182,12 +182,16 @@ void QuillotoneAudioProcessorEditor::togglePlaybackFromHeader()
 void QuillotoneAudioProcessorEditor::undoOrRedo (bool redo)
 {
     auto& notes = processor.getLiveSequence();
+    // An open Free Transform ends first: its notes go back, so the step it pushed is the one undone.
+    if (pianoRoll.isFreeTransformActive())
+        pianoRoll.cancelFreeTransform();
     if (redo ? !notes.canRedo() : !notes.canUndo())
         return;
     if (redo)
         notes.redo();
     else
         notes.undo();
+    pianoRoll.copyGrooveFromSequence(); // the step carries its groove back into the roll
     pianoRoll.resyncFromSequence();
     pianoRoll.repaint();
 }

@@ -306,3 +306,41 @@ TEST (EditorScope, VisualizerAndTuningSnapFromTheHeaderScope)
         rig.e().getPianoRoll().getOscilloscopes().close (*rig.e().getPianoRoll().getOscilloscopes().get (0));
     EXPECT_EQ (rig.processor.isScopeActive(), scope.isRunning()) << "the tap stays on only for the header's own scope";
 }
+
+TEST (EditorTemplates, DefaultTemplateOnlyForTheFirstStillEmptySketch)
+{
+    const auto file = QuillotoneAudioProcessorEditor::getTemplatesFolder().getChildFile ("Default.qot");
+    {
+        EditorRig maker;
+        maker.processor.getSketchSettings().monoBendRange = 9;
+        maker.e().saveTemplateFile (file);
+    }
+    ASSERT_TRUE (file.existsAsFile());
+    {
+        EditorRig rig;
+        EXPECT_EQ (rig.processor.getSketchSettings().monoBendRange, 9) << "the first editor of an empty sketch takes it";
+        EXPECT_TRUE (rig.warnings.isEmpty()) << "quietly";
+        // A second editor of the same processor does not apply it again.
+        rig.processor.getSketchSettings().monoBendRange = 3;
+        rig.editor.reset();
+        rig.editor = std::make_unique<QuillotoneAudioProcessorEditor> (rig.processor);
+        pump();
+        EXPECT_EQ (rig.processor.getSketchSettings().monoBendRange, 3);
+        rig.editor.reset();
+    }
+    {
+        // A sketch with notes keeps its own setup.
+        Scale100 scale;
+        FakeWindowing windowing;
+        windowing.standalone = true;
+        windowing.setUserArea (1920, 1040);
+        QuillotoneAudioProcessor processor;
+        processor.getSketchSettings().monoBendRange = 4;
+        addNotes (processor.getLiveSequence(), 2);
+        QuillotoneAudioProcessorEditor editor (processor);
+        pump();
+        EXPECT_EQ (processor.getSketchSettings().monoBendRange, 4);
+        EXPECT_EQ (processor.getLiveSequence().getNoteCount(), 2);
+    }
+    file.deleteFile();
+}

@@ -472,3 +472,42 @@ TEST (HeaderActions, ScopeSitsAfterTheBrandAndRunsWhileShown)
     settings.headerScopeShown = shown;
     settings.pillCalloutDismissed = dismissed;
 }
+
+TEST (HeaderActions, UndoAndRedoButtonsCarryTheStepsGrooveIntoTheRoll)
+{
+    ActionsRig rig;
+    auto b = rig.editor->headerButtons();
+    auto& notes = rig.processor.getLiveSequence();
+    auto& roll = rig.editor->getPianoRoll();
+    roll.setGrooveSettings (false, 0.0, 1.0, 0.0, 0.0, 4);
+    notes.pushUndoState();
+    notes.addNote (64, 0.0, 1.0);
+    roll.setGrooveSettings (true, 0.3, 1.0, 0.0, 0.0, 8);
+    rig.editor->runLoopTickForTests();
+    b.undo.onClick();
+    EXPECT_FALSE (roll.getGrooveSettings().running);
+    EXPECT_EQ (roll.getGrooveSettings().division, 4);
+    rig.editor->runLoopTickForTests();
+    b.redo.onClick();
+    EXPECT_TRUE (roll.getGrooveSettings().running);
+    EXPECT_EQ (roll.getGrooveSettings().division, 8);
+}
+
+TEST (HeaderActions, UndoButtonEndsAnOpenFreeTransformFirst)
+{
+    ActionsRig rig;
+    auto b = rig.editor->headerButtons();
+    auto& notes = rig.processor.getLiveSequence();
+    auto& roll = rig.editor->getPianoRoll();
+    const int id = notes.addNote (72, 1.0, 1.0);
+    roll.resyncFromSequence();
+    roll.getState().selection.noteIds = {id};
+    roll.startFreeTransform();
+    ASSERT_TRUE (roll.isFreeTransformActive());
+    rig.editor->runLoopTickForTests();
+    b.undo.onClick();
+    EXPECT_FALSE (roll.isFreeTransformActive());
+    ASSERT_EQ (roll.getLocalNotes().size(), 1u);
+    EXPECT_DOUBLE_EQ (roll.getLocalNotes()[0].startBeat, 1.0);
+    EXPECT_FALSE (notes.canUndo()) << "the step the transform pushed is the one taken back";
+}
