@@ -434,6 +434,8 @@ public:
     bool isPointSelected (int noteId, int pointIndex) const { return mouse.selectedPoints.count ({ noteId, pointIndex }) > 0; }
     // Some note's Bezier handle end lies within reach of the point.
     bool isOverAnyBezierHandle (float x, float y) const;
+    // Inside a floating panel the roll shows now; never while a modal panel is up.
+    bool isOverFloatingPanel (float x, float y) const;
 
     // The theme panel's colour editor (slots, stops, hue, saturation and brightness) and its hex
     // field; editing a preset theme switches to the Custom theme seeded with it.

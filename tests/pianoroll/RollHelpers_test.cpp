@@ -346,7 +346,7 @@ TEST (RollPerformWheel, TheStatusLineShowsTheWheelAxisValueTruncated)
 {
     rollrig::RollRig rig;
     rig->setTool (6);
-    auto& keys = rig->getKeys();
+    auto& keys = rig->getKeys(); // the W key's axis and the wheel's value
     const juce::Image* icon = nullptr;
     struct Case
     {

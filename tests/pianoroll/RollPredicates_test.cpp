@@ -37,3 +37,24 @@ TEST (RollPredicates, OverAnyBezierHandleFindsTheEndOfEitherHandleOfAnyNote)
     const auto flatAt = quillotone::notehits::pitchPointPosition (v, *note, 0);
     EXPECT_FALSE (rig->isOverAnyBezierHandle (flatAt.x, flatAt.y)) << "a point without handles has none to hit";
 }
+
+TEST (RollPredicates, OverAFloatingPanelOnlyWhileItShowsAndNoModalIsUp)
+{
+    rollrig::RollRig rig;
+    auto& state = rig->getState();
+    state.currentTool = 4; // the Brush tool shows its panel
+    rig.paint();
+    const auto panel = rig->getMouse().brushPanel.panel;
+    ASSERT_FALSE (panel.isEmpty());
+    const auto inside = panel.getCentre();
+    EXPECT_TRUE (rig->isOverFloatingPanel (inside.x, inside.y));
+    EXPECT_FALSE (rig->isOverFloatingPanel (panel.getX() - 2.0f, inside.y));
+
+    rig->getPanels().preferencesOpen = true;
+    EXPECT_FALSE (rig->isOverFloatingPanel (inside.x, inside.y)) << "a modal panel takes the pointer";
+    rig->getPanels().preferencesOpen = false;
+
+    state.currentTool = 0;
+    rig.paint();
+    EXPECT_FALSE (rig->isOverFloatingPanel (inside.x, inside.y)) << "the panel went with its tool";
+}

@@ -76,6 +76,18 @@ bool PianoRollEditor::isOverAnyBezierHandle (float x, float y) const
     return false;
 }
 
+bool PianoRollEditor::isOverFloatingPanel (float x, float y) const
+{
+    if (panels.anyModalOpen())
+        return false;
+    // The floating panels record their rectangles when painted and empty them when not shown:
+    // so far the Brush tool's.
+    for (const auto& r : { mouse.brushPanel.panel })
+        if (r.contains (x, y))
+            return true;
+    return false;
+}
+
 bool PianoRollEditor::isPointSelectionActive() const
 {
     // A box or a select-all of points leaves its points as the group record; any other change of the
