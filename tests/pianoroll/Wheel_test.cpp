@@ -186,6 +186,7 @@ TEST (RollWheel, EachEventTakesTheFirstBranchThatApplies)
         rig->getState().performCapturing = true;
         keys.performWheelTarget = 1;
         keys.performWheelValue = 0.5;
+        rig->getState().performCapturing = true;
         wheelOn (rig, at, 0.0f, 1.0f, ctrl);
         EXPECT_NEAR (keys.performWheelValue, 0.65, 1e-9);
         wheelOn (rig, at, 0.0f, 10.0f);
@@ -232,16 +233,6 @@ TEST (RollWheel, OpenPanelsUnderThePointerScrollBeforeTheRoll)
         };
     };
     const auto firstRow = [] (Rig& r) { return (float) r->getPanels().scanPanel.layerListFirstRow; };
-    const auto scanBody = [&] (float maxScroll, bool locked) {
-        return [=] (Rig& r) {
-            auto& s = r->getPanels().scanPanel;
-            s.body = card;
-            s.scroll = 50.0f;
-            s.maxScroll = maxScroll;
-            s.locked = locked;
-        };
-    };
-    const auto scanScroll = [] (Rig& r) { return r->getPanels().scanPanel.scroll; };
     const auto noteDesign = [&] (Rig& r) {
         auto& p = r->getPanels();
         p.colourPickerOpen = true;
@@ -251,10 +242,10 @@ TEST (RollWheel, OpenPanelsUnderThePointerScrollBeforeTheRoll)
     const auto design = [] (float scroll) {
         return [=] (Rig& r) {
             r->getPanels().designModalOpen = true;
-            r->getPanels().designScroll = scroll;
+            r->getPanels().designState.scroll = scroll;
         };
     };
-    const auto designScroll = [] (Rig& r) { return r->getPanels().designScroll; };
+    const auto designScroll = [] (Rig& r) { return r->getPanels().designState.scroll; };
     const auto playback = [] (Rig& r) {
         r->getPanels().playbackSettingsOpen = true;
         r->getPanels().modalScroll.offset = 100.0f;
@@ -287,10 +278,6 @@ TEST (RollWheel, OpenPanelsUnderThePointerScrollBeforeTheRoll)
         {"scan layers: not past the last four", scanList (6, 2), firstRow, inList, 0.0f, -1.0f, 2.0f},
         {"scan layers: wheel up stops at the first", scanList (6, 0), firstRow, inList, 0.0f, 1.0f, 0.0f},
         {"scan layers: four rows do not scroll", scanList (4, 0), firstRow, inList, 0.0f, -1.0f, 0.0f, true},
-        {"scan body", scanBody (100.0f, false), scanScroll, onCard, 0.0f, -0.25f, 50.0f, false, 15.0f, 100.0f},
-        {"scan body: bounded by its painter's maximum", scanBody (60.0f, false), scanScroll, onCard, 0.0f, -5.0f, 60.0f},
-        {"scan body: locked", scanBody (100.0f, true), scanScroll, onCard, 0.0f, -1.0f, 50.0f, true},
-        {"scan body: nothing to scroll", scanBody (0.4f, false), scanScroll, onCard, 0.0f, -1.0f, 50.0f, true},
         {"note design body", noteDesign, noteDesignScroll, onCard, 0.0f, -0.1f, 10.0f, false, 6.0f, 40.0f},
         {"note design body: up to its maximum", noteDesign, noteDesignScroll, onCard, 0.0f, -3.0f, 40.0f},
         {"note design: away from its body", noteDesign, noteDesignScroll, away, 0.0f, -1.0f, 10.0f, true},

@@ -3,6 +3,7 @@
 #include "editor/styles/UiScale.h"
 #include "pianoroll/keys/NoteKeys.h"
 #include "pianoroll/keys/UnisonPreview.h"
+#include "pianoroll/paint/DesignPress.h"
 #include "pianoroll/paint/PreferencesPanel.h"
 
 #include <algorithm>
@@ -164,17 +165,12 @@ namespace quillotone::wheel
             return done ("scanLayerList");
         }
 
-        // 5. The scan panel's settings body, unless the panel is locked.
-        bool scanPanelBody (Target& t, const Event& e)
-        {
-            const auto& s = t.roll.panels.scanPanel;
-            return inside (s.body, e) && s.maxScroll > 0.5f && !s.locked && !tiny (e.dy);
-        }
+        // 5. Over the scan panel its content scrolls; the roll under it does not.
+        bool scanPanel (Target& t, const Event& e) { return t.overScanPanel && t.overScanPanel (e.x, e.y); }
         Outcome scanPanelScroll (Target& t, const Event& e)
         {
-            auto& s = t.roll.panels.scanPanel;
-            s.scroll = std::clamp (s.scroll - t.uiScale * 60.0f * e.dy, 0.0f, s.maxScroll);
-            return done ("scanPanel");
+            const bool moved = t.scrollScanPanel && t.scrollScanPanel (e.x, e.y, e.dy);
+            return done ("scanPanel", moved);
         }
 
         // 6. The note design picker's body.
@@ -187,15 +183,6 @@ namespace quillotone::wheel
             auto& d = t.roll.panels.noteDesign;
             d.scroll = std::clamp (d.scroll - t.uiScale * 60.0f * e.dy, 0.0f, d.maxScroll);
             return done ("noteDesign");
-        }
-
-        // 7. The design panel scrolls wherever the pointer is (unscaled; its painter bounds the far end).
-        bool designPanelOpen (Target& t, const Event& e) { return t.roll.panels.designModalOpen && !tiny (e.dy); }
-        Outcome designPanelScroll (Target& t, const Event& e)
-        {
-            auto& scroll = t.roll.panels.designScroll;
-            scroll = std::max (0.0f, scroll - 60.0f * e.dy);
-            return done ("themePanel");
         }
 
         // 9. Playback Settings: the shared card scroll.
@@ -221,6 +208,14 @@ namespace quillotone::wheel
             return done ("tuningSnap");
         }
 
+        // 7. The design panel scrolls its tab wherever the pointer is.
+        bool designOpen (Target& t, const Event&) { return t.roll.panels.designModalOpen; }
+        Outcome designScroll (Target& t, const Event& e)
+        {
+            designpanel::wheel (t.roll.panels, e.dy);
+            return done ("themePanel", !tiny (e.dy));
+        }
+
         // 11. Any other modal panel swallows the wheel.
         bool modalOpen (Target& t, const Event&) { return t.roll.panels.anyModalOpen(); }
         Outcome swallow (Target&, const Event&) { return done ("modal", false); }
@@ -242,7 +237,8 @@ namespace quillotone::wheel
         // 15. The Perform tool's wheel value while it records a lane.
         bool performValue (Target& t, const Event& e)
         {
-            return t.roll.state.performCapturing && t.roll.state.currentTool == 6 && t.keys.performWheelTarget != 0 && !tiny (e.dy);
+            return t.roll.state.performCapturing && t.roll.state.currentTool == 6 && t.keys.performWheelTarget != 0
+                   && !tiny (e.dy);
         }
         Outcome performWheel (Target& t, const Event& e)
         {
@@ -337,9 +333,9 @@ namespace quillotone::wheel
             {2, "unison", unisonOverlay, unisonVoices},
             {3, "helpOverlay", helpOverlay, helpScroll},
             {4, "scanLayerList", scanLayerList, scanLayerStep},
-            {5, "scanPanel", scanPanelBody, scanPanelScroll},
+            {5, "scanPanel", scanPanel, scanPanelScroll},
             {6, "noteDesign", noteDesignBody, noteDesignScroll},
-            {7, "themePanel", designPanelOpen, designPanelScroll},
+            {7, "themePanel", designOpen, designScroll},
             {8, "preferences", preferencesOpen, preferencesScroll},
             {9, "playbackSettings", playbackSettingsOpen, playbackSettingsScroll},
             {10, "tuningSnap", tuningSnapPanel, tuningSnapScroll},

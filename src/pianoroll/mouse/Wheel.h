@@ -50,6 +50,10 @@ namespace quillotone::wheel
         int scanLayerCount = 0;                     // rows of the scan panel's LAYERS list
         std::function<int (int)> snapToScale = [] (int note) { return note; };
         std::function<void()> wakeTimer; // the roll's 33 ms timer
+        // The scan panel: whether (x, y) is on it, and its content scrolled by a wheel step (true
+        // when it moved). Unset: no panel.
+        std::function<bool (float x, float y)> overScanPanel;
+        std::function<bool (float x, float y, float dy)> scrollScanPanel;
     };
 
     // The wheel event's branch: its name ("" when none applied) and whether the roll repaints.
