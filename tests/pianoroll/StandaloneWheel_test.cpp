@@ -1,4 +1,5 @@
 #include "editor/QuillotoneAudioProcessorEditor.h"
+#include "pianoroll/paint/NavBar.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "support/ChildProgram.h"
 #include "support/TestEnvironment.h"
@@ -88,7 +89,9 @@ TEST (StandaloneNavigator, TheStripsArrowScrollsTheSavedViewAndTheCornerIconUndo
     { return screen.contentOrigin + mirror.editor->getLocalPoint (&roll, inRoll).roundToInt(); };
     const float bandY = (float) before.navBarHeight + (float) before.optionalRowHeight / 2.0f;
 
-    run.x11.movePointer (toScreen ({(float) roll.getWidth() - 9.0f, bandY}));
+    // The right arrow closes the map; the strip's Tuning Snap and snap buttons follow it.
+    const float arrowX = quillotone::navStripLayout ((float) before.keyColumnWidth, (float) roll.getWidth()).mapRight - 9.0f;
+    run.x11.movePointer (toScreen ({arrowX, bandY}));
     pumpWaking (run.x11, run.window, 150);
     for (int i = 0; i < 3; ++i)
     {

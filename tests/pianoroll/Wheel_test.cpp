@@ -205,9 +205,6 @@ TEST (RollWheel, EachEventTakesTheFirstBranchThatApplies)
 TEST (RollWheel, OpenPanelsUnderThePointerScrollBeforeTheRoll)
 {
     QuillotoneAudioProcessor processor;
-    // Every rig below lays itself out at 100 %; read the factor after an earlier test's choice is undone.
-    rollrig::RollRig { 400, 300 };
-    const float ui = currentUiScaleFactor();
     const juce::Rectangle<float> card (200.0f, 100.0f, 400.0f, 300.0f), list (300.0f, 150.0f, 200.0f, 100.0f);
     const juce::Point<float> inList (350.0f, 200.0f), onCard (250.0f, 350.0f), away (800.0f, 500.0f);
     using Rig = rollrig::RollRig;
@@ -218,8 +215,10 @@ TEST (RollWheel, OpenPanelsUnderThePointerScrollBeforeTheRoll)
         std::function<float (Rig&)> value;
         juce::Point<float> at;
         float dx, dy;
-        float want;            // the panel's value after the event
-        bool rollMoves = false; // the event passed on to the roll's own scrolling
+        float want;             // the panel's value after the event, ...
+        bool rollMoves = false; // (the event passed on to the roll's own scrolling)
+        float perUi = 0.0f;     // ... plus this many times the interface scale,
+        float cap = 1.0e9f;     // ... but no more than this
     };
     const auto scanLayers = [&processor] (int count) {
         processor.scanLayers.clear();
@@ -279,7 +278,7 @@ TEST (RollWheel, OpenPanelsUnderThePointerScrollBeforeTheRoll)
         {"scan layers: not past the last four", scanList (6, 2), firstRow, inList, 0.0f, -1.0f, 2.0f},
         {"scan layers: wheel up stops at the first", scanList (6, 0), firstRow, inList, 0.0f, 1.0f, 0.0f},
         {"scan layers: four rows do not scroll", scanList (4, 0), firstRow, inList, 0.0f, -1.0f, 0.0f, true},
-        {"note design body", noteDesign, noteDesignScroll, onCard, 0.0f, -0.1f, std::min (40.0f, 10.0f + ui * 6.0f)},
+        {"note design body", noteDesign, noteDesignScroll, onCard, 0.0f, -0.1f, 10.0f, false, 6.0f, 40.0f},
         {"note design body: up to its maximum", noteDesign, noteDesignScroll, onCard, 0.0f, -3.0f, 40.0f},
         {"note design: away from its body", noteDesign, noteDesignScroll, away, 0.0f, -1.0f, 10.0f, true},
         {"design panel, anywhere, unscaled", design (30.0f), designScroll, away, 0.0f, -1.0f, 90.0f},
@@ -290,7 +289,7 @@ TEST (RollWheel, OpenPanelsUnderThePointerScrollBeforeTheRoll)
         {"tuning snap: a tall card scrolls outside the list", tuning (true), modalOffset, onCard, 0.0f, -1.0f, 90.0f},
         {"tuning snap: and leaves the list", tuning (true), tuningList, onCard, 0.0f, -1.0f, 20.0f},
         {"tuning snap: off the card the modal keeps the wheel", tuning (false), tuningList, away, 0.0f, -1.0f, 20.0f},
-        {"expression tabs: the larger delta", tabs (200.0f), tabScroll, onCard, -1.0f, 0.2f, std::min (200.0f, 50.0f + ui * 90.0f)},
+        {"expression tabs: the larger delta", tabs (200.0f), tabScroll, onCard, -1.0f, 0.2f, 50.0f, false, 90.0f, 200.0f},
         {"expression tabs: bounded", tabs (200.0f), tabScroll, onCard, 0.0f, -3.0f, 200.0f},
         {"expression tabs: nothing to scroll", tabs (0.4f), tabScroll, onCard, 0.0f, -1.0f, 50.0f, true},
     };
@@ -302,7 +301,8 @@ TEST (RollWheel, OpenPanelsUnderThePointerScrollBeforeTheRoll)
         c.open (rig);
         const auto before = valuesOf (rig.view());
         wheelOn (rig, c.at, c.dx, c.dy, ctrl); // Ctrl would zoom the roll: the panel comes first
-        EXPECT_FLOAT_EQ (c.value (rig), c.want);
+        const float ui = currentUiScaleFactor(); // as the roll reads it
+        EXPECT_FLOAT_EQ (c.value (rig), std::min (c.cap, c.want + c.perUi * ui));
         EXPECT_EQ (valuesOf (rig.view()) != before, c.rollMoves);
     }
     processor.scanLayers.clear();

@@ -277,6 +277,8 @@ struct RollPanels
     TopBarRects topBar; // the top bar's elements as last painted
     void* midiTriggerDialog = nullptr; // the open MIDI trigger dialog; null while closed (none yet)
 
+    // The mode pills by kind (1 time snap .. 7 tuning), as last painted; all empty while hidden.
+    std::array<juce::Rectangle<float>, 8> modePills;
     // The export button: its rectangle as last painted (all zero while hidden) and its looks.
     juce::Rectangle<float> exportButton;
     bool exportButtonArmed = false, exportButtonHovered = false;

@@ -1,6 +1,7 @@
 #include "pianoroll/mouse/RollPointerAdapter.h"
 
 #include "pianoroll/freetransform/FreeTransformOps.h"
+#include "pianoroll/paint/ModePills.h"
 #include "pianoroll/paint/PreferencesEnvironment.h"
 #include "pianoroll/paint/ExportModal.h"
 #include "pianoroll/paint/DesignPanelRoll.h"
@@ -489,6 +490,34 @@ namespace quillotone
         auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);
         const auto written = roll != nullptr ? roll->writeExportDragFile (scope) : juce::File();
         return written.existsAsFile() ? exportdrag::keepForDrag (written) : juce::File();
+    }
+
+    // The snapping pills open the snapping menu under them, the tuning pill the Tuning Snap panel;
+    // the other pills do not take the press.
+    bool RollPointerAdapter::handleModePillPress (const PointerEvent& e)
+    {
+        const auto& p = ctx.panels;
+        if (!e.left || p.aiConnectOpen || p.preferencesOpen || p.cameraSettingsOpen || p.mpeDefaultsOpen || p.midiSettingsOpen
+            || p.tuningPanelOpen || p.setPitchOpen || p.playbackSettingsOpen || p.designModalOpen)
+            return false;
+        const auto at = [&p, &e] (int kind) {
+            const auto r = p.modePills[(size_t) kind];
+            return !r.isEmpty() && r.contains (e.x, e.y);
+        };
+        for (const int kind : {modepills::timeSnap, modepills::pitchSnap})
+            if (at (kind))
+            {
+                if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+                    roll->showSnapMenu (p.modePills[(size_t) kind]);
+                return true;
+            }
+        if (at (modepills::tuning))
+        {
+            ctx.panels.tuningPanelOpen = true;
+            ctx.repaint();
+            return true;
+        }
+        return false;
     }
 
     bool RollPointerAdapter::dragFilesOut (const juce::StringArray& files)

@@ -143,6 +143,7 @@ namespace quillotone
         bool isExportButtonArmed() const override;
         void setExportButtonArmed (bool armed) override;
         juce::File writeExportDragFile (int scope) override;
+        bool handleModePillPress (const PointerEvent&) override;
         bool dragFilesOut (const juce::StringArray& files) override;
         bool hasSelectedUnghostedNote() const override;
         void runEntryPoint (const juce::String& name) override;

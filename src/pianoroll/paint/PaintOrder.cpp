@@ -16,6 +16,7 @@
 #include "pianoroll/paint/PreferencesPanel.h"
 #include "pianoroll/paint/ExportModal.h"
 #include "pianoroll/paint/MidiRecordPanel.h"
+#include "pianoroll/paint/ModePills.h"
 #include "pianoroll/paint/RollPasses.h"
 #include "pianoroll/paint/ScanLayerPass.h"
 #include "pianoroll/paint/TopBarPanel.h"
@@ -133,7 +134,7 @@ const std::vector<PaintPassRow> order = {
     { "exprShadowRetired", nullptr, PassMark::whenRun, nullptr, S::control },
     { "drawVelocityPanel", nullptr, PassMark::whenRun, drawVelocityPanel, S::expr },
     { "drawVoiceTrace", voiceTraceShown, PassMark::always, nullptr, S::dialogs },
-    { "drawModePills", nullptr, PassMark::whenRun, nullptr, S::dialogs },
+    { "drawModePills", nullptr, PassMark::whenRun, modepills::drawModePills, S::dialogs },
     { "curve lane buttons", nullptr, PassMark::none, curvelanes::drawCurveLaneButtons, S::dialogs },
     { "export button", nullptr, PassMark::none, drawExportButton, S::dialogs },
     { "drawImageOverlayPanel", nullptr, PassMark::whenRun, nullptr, S::dialogs },
