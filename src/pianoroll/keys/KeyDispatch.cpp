@@ -2,6 +2,8 @@
 
 #include "pianoroll/core/ToolNumbers.h"
 
+#include "pianoroll/freetransform/FreeTransformOps.h"
+#include "pianoroll/keys/CurveLaneKeys.h"
 #include "pianoroll/keys/KeyboardNotes.h"
 #include "pianoroll/keys/LaneClipboard.h"
 #include "pianoroll/keys/RollFocus.h"
@@ -124,13 +126,15 @@ namespace
         if (esc && p.designModalOpen)
             return (designpanel::closeFromEscape (p), t.roll.repaint(), true);
         if (esc && p.preferencesOpen)
-            return (p.preferencesOpen = false, t.roll.repaint(), true);
+            return (p.preferencesOpen = false, p.resetPreferencesPanelState(), t.roll.repaint(), true);
         if (esc && p.cameraSettingsOpen)
             return (p.cameraSettingsOpen = false, t.roll.repaint(), true);
         if (esc && p.midiSettingsOpen)
             return (p.midiSettingsOpen = false, t.roll.repaint(), true);
         if (esc && p.setPitchOpen)
             return (p.setPitchOpen = false, t.roll.repaint(), true);
+        if (esc && t.roll.hooks.closeEquationDialog && t.roll.hooks.closeEquationDialog())
+            return true;
         if (esc && t.roll.processor != nullptr)
         {
             // Panic: the audio side ends its preview notes; keyboard notes are not preview notes,
@@ -349,8 +353,9 @@ bool dispatchRollKey (KeyTarget& t, ToolCatalog& catalog, const juce::KeyPress& 
         panels.shortcutEditorOpen = overlay.open && overlay.editMode;
         return taken;
     }
-    // 5. Free Transform takes its keys while active (nothing to take until it exists); then the
-    // Detuned Unison preview.
+    // 5. Free Transform takes its keys while active; then the Detuned Unison preview.
+    if (freetransform::handleKey (t.roll, t.mouse, key))
+        return true;
     if (handleUnisonPreviewKey (t, key))
         return true;
     // 6. Ctrl+T starts Free Transform when that shortcut is on.
@@ -361,6 +366,9 @@ bool dispatchRollKey (KeyTarget& t, ToolCatalog& catalog, const juce::KeyPress& 
         return handleNameEntryKey (t, key);
     // 8. Esc and Enter.
     if (d.escapeCascade())
+        return true;
+    // Alt+1..4 choose the curve lane; before the keyboard notes, which would take the digits.
+    if (curveLaneKey (t, key))
         return true;
     // 10. The computer keyboard plays notes: plain letters and digits never reach the shortcuts.
     if (t.keys.keyboardMidiOn && t.roll.processor != nullptr && !d.ctrl())

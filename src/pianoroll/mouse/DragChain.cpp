@@ -498,6 +498,7 @@ namespace quillotone::drags
         bool later (RollPointer&, const PointerEvent&) { return true; }
         bool laterContinues (RollPointer&, const PointerEvent&) { return false; }
 
+        bool scanPanelDrag (RollPointer& r, const PointerEvent& e) { return r.scanPanelDrag (e), true; }
         bool scanAudioOpen (RollPointer& r, const PointerEvent&)
         {
             return r.isPanelOpen (RollPanel::scanAudio) || r.gestures().later.scanAudioOpen;
@@ -621,8 +622,8 @@ namespace quillotone::drags
             {57, "noteShadingSlider", panelControl<6>, later},
             {58, "noteLookSlider", panelControl<7>, later},
             {59, "noteCornerSlider", panelControl<8>, later},
-            {60, "scanSettingsSlider", panelControl<9>, later},
-            {61, "scanSettingsMove", panelControl<10>, later},
+            {60, "scanSettingsSlider", panelControl<9>, scanPanelDrag},
+            {61, "scanSettingsMove", panelControl<10>, scanPanelDrag},
             {62, "imageOverlayMove", panelControl<11>, later},
             {63, "imageOverlaySlider", panelControl<12>, later},
             {64, "noteDesignMove", panelControl<13>, later},
