@@ -323,7 +323,8 @@ TEST (DesignPanelTabs, SavedThemesAreNamedSavedAppliedAndDeleted)
     savedThemeChosen (env, 0);
     EXPECT_EQ (saved.size(), 1u);
     rig.savePng (rig.paint(), "design-themes-saved.png");
-    reloadSavedThemes (saved);
+    while (!saved.empty())
+        deleteSavedTheme (saved, 0);
 }
 
 TEST (DesignPanelTabs, LayoutSlidersSegmentsAndSwitchesSetTheirValues)
@@ -458,4 +459,38 @@ TEST (DesignPanelTabs, TheHexFieldAndTheEyedropperSetTheEditedColour)
     EXPECT_FALSE (rig->getPanels().designState.eyedropperArmed);
     EXPECT_TRUE (rig->getPanels().designModalOpen) << "the pick is not a press outside";
     EXPECT_EQ (o.registry.getCurrent().accent2, 0xFFAA5500u) << "slot 5 is \"Acc 2\"";
+}
+
+TEST (DesignPanelTabs, HoverLightsATabAndShowsWhatCanBePressed)
+{
+    OpenPanel o (0);
+    auto& rig = o.rig;
+    auto& p = rig->getPanels();
+    const auto tab = p.design.tabs[3];
+    const auto idle = rig.paint().getPixelAt ((int) tab.getX() + 4, (int) tab.getCentreY() + 6);
+    rig->mouseMove (rig.mouseAt (tab.getCentre()));
+    const auto lit = rig.paint().getPixelAt ((int) tab.getX() + 4, (int) tab.getCentreY() + 6);
+    EXPECT_TRUE (rollrig::nearColour (lit, juce::Colour (0xFF141A28u), 3)) << lit.toDisplayString (true);
+    EXPECT_FALSE (rollrig::nearColour (idle, lit, 3)) << idle.toDisplayString (true);
+    EXPECT_EQ (rig->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+
+    struct Case
+    {
+        const char* name;
+        std::function<juce::Point<float>()> at;
+        juce::MouseCursor::StandardCursorType cursor;
+    } cases[] = {
+        {"a theme card", [&] { return control (rig, themeCard, 1).getCentre(); }, juce::MouseCursor::PointingHandCursor},
+        {"the empty saved-theme box", [&] { return control (rig, savedThemesBox).getCentre(); }, juce::MouseCursor::NormalCursor},
+        {"the title", [&] { return p.design.header.getCentre(); }, juce::MouseCursor::NormalCursor},
+    };
+    for (const auto& c : cases)
+    {
+        rig->mouseMove (rig.mouseAt (c.at()));
+        EXPECT_EQ (rig->getMouseCursor(), juce::MouseCursor (c.cursor)) << c.name;
+    }
+    p.designState.eyedropperArmed = true;
+    rig->mouseMove (rig.mouseAt ({5.0f, 300.0f}));
+    EXPECT_EQ (rig->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::CrosshairCursor));
+    p.designState.eyedropperArmed = false;
 }

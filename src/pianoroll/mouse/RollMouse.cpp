@@ -3,6 +3,7 @@
 #include "pianoroll/mouse/CameraTool.h"
 #include "pianoroll/freetransform/FreeTransformOps.h"
 #include "pianoroll/paint/PreferencesEnvironment.h"
+#include "pianoroll/paint/DesignPress.h"
 
 #include "pianoroll/core/TickSteps.h"
 #include "pianoroll/core/ViewScroll.h"
@@ -197,6 +198,16 @@ namespace quillotone
             prefs::move (ctx.zones, ctx.panels, e.position, env);
             ctx.component.setMouseCursor (prefs::isClickable (ctx.zones, e.position) ? juce::MouseCursor::PointingHandCursor
                                                                                       : juce::MouseCursor::NormalCursor);
+            ctx.repaint();
+            return;
+        }
+        if (ctx.panels.designModalOpen)
+        {
+            using C = designpanel::HoverCursor;
+            const auto cursor = designpanel::hover (ctx.zones, ctx.panels, e.position);
+            ctx.component.setMouseCursor (cursor == C::crosshair ? juce::MouseCursor::CrosshairCursor
+                                          : cursor == C::hand    ? juce::MouseCursor::PointingHandCursor
+                                                                 : juce::MouseCursor::NormalCursor);
             ctx.repaint();
             return;
         }

@@ -118,11 +118,12 @@ namespace quillotone::designpanel
             }
             else
             {
-                g.setColour (juce::Colour (0xFF0B0E17u));
+                const bool hovered = t.contains (p.designState.hoverPoint);
+                g.setColour (juce::Colour (hovered ? 0xFF141A28u : 0xFF0B0E17u));
                 g.fillRoundedRectangle (t, 5.0f * s);
-                g.setColour (juce::Colour (0xFF212A3Au));
+                g.setColour (juce::Colour (hovered ? 0xFF3B4A63u : 0xFF212A3Au));
                 g.drawRoundedRectangle (t, 5.0f * s, 0.8f);
-                g.setColour (juce::Colour (0xFF7F8EA6u));
+                g.setColour (juce::Colour (hovered ? 0xFFC7D2E2u : 0xFF7F8EA6u));
             }
             g.drawText (tabLabel (tab), t, juce::Justification::centred, true);
         }

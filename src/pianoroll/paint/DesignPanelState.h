@@ -98,6 +98,7 @@ namespace quillotone::designpanel
         bool eyedropperArmed = false;
 
         bool advancedOpen = false;
+        juce::Point<float> hoverPoint {-1.0f, -1.0f}; // the pointer as the last move saw it
         SliderDrag drag = SliderDrag::none;
         int dragRow = -1; // the grid row being dragged
 

@@ -520,6 +520,24 @@ namespace quillotone::designpanel
         }
     }
 
+    HoverCursor hover (const HitZones& zones, RollPanels& panels, juce::Point<float> p)
+    {
+        auto& st = panels.designState;
+        st.hoverPoint = p;
+        if (st.eyedropperArmed)
+            return HoverCursor::crosshair;
+        const auto& d = panels.design;
+        bool pressable = d.close.contains (p);
+        for (const auto& t : d.tabs)
+            pressable = pressable || t.contains (p);
+        for (const auto& seg : d.scaleSegments)
+            pressable = pressable || seg.contains (p);
+        if (!pressable && d.viewport.contains (p))
+            if (const auto* z = controlAt (zones, p))
+                pressable = z->id != savedThemesBox || !getSavedThemeList().empty();
+        return pressable ? HoverCursor::hand : HoverCursor::normal;
+    }
+
     bool wheel (RollPanels& panels, float deltaY)
     {
         if (!panels.designModalOpen)

@@ -64,6 +64,16 @@ namespace quillotone::designpanel
     void press (const HitZones&, Environment&, juce::Point<float> p, bool rightButton);
     void drag (const HitZones&, Environment&, juce::Point<float> p);
     void release (Environment&);
+    // A move over the roll while the panel is open: the tabs' hover looks follow it; the cursor is
+    // the crosshair while the eyedropper waits, the hand over anything pressable.
+    enum class HoverCursor
+    {
+        normal,
+        hand,
+        crosshair
+    };
+    HoverCursor hover (const HitZones&, RollPanels&, juce::Point<float> p);
+
     // The wheel scrolls the tab's content (60 px a unit; the next paint bounds the far end); true
     // while the panel is open, which keeps the wheel from the roll.
     bool wheel (RollPanels&, float deltaY);
