@@ -310,7 +310,7 @@ TEST (EditorTemplates, DefaultTemplateOnlyForTheFirstStillEmptySketch)
     }
     {
         // A sketch with notes keeps its own setup.
-        Scale100 scale;
+        edtest::Scale100 scale;
         FakeWindowing windowing;
         windowing.standalone = true;
         windowing.setUserArea (1920, 1040);
