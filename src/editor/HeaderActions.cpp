@@ -69,6 +69,7 @@ void QuillotoneAudioProcessorEditor::installHeaderActions()
     };
     bpmDisplay.onHostTempoClick = [this] { showStatusMessage ("Tempo follows your DAW - change it there", 4000); };
     bpmDisplay.onStretchToTempo = [this] { showStretchToBpmPanel(); };
+    pianoRoll.getHooks().openStretchPanel = [this] (double bpm) { openStretchPanelAt (bpm); };
 
     fileButton.onClick = [this] { showFileMenu(); };
     settingsButton.onClick = [this] { showSettingsMenu(); };
@@ -181,12 +182,16 @@ void QuillotoneAudioProcessorEditor::togglePlaybackFromHeader()
 void QuillotoneAudioProcessorEditor::undoOrRedo (bool redo)
 {
     auto& notes = processor.getLiveSequence();
+    // An open Free Transform ends first: its notes go back, so the step it pushed is the one undone.
+    if (pianoRoll.isFreeTransformActive())
+        pianoRoll.cancelFreeTransform();
     if (redo ? !notes.canRedo() : !notes.canUndo())
         return;
     if (redo)
         notes.redo();
     else
         notes.undo();
+    pianoRoll.copyGrooveFromSequence(); // the step carries its groove back into the roll
     pianoRoll.resyncFromSequence();
     pianoRoll.repaint();
 }

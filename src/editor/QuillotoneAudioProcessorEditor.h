@@ -435,6 +435,8 @@ public:
     // Stretching the sketch to a new tempo (StretchToTempo.cpp): the panel over the roll with
     // "from" and "to" at the current tempo, and the stretch itself as one undo step.
     void showStretchToBpmPanel();
+    // The panel itself, both fields at the value (the roll's openFromToFields comes here).
+    void openStretchPanelAt (double bpm);
     void stretchMidiToBpm (double fromBpm, double toBpm, bool applyTempo);
     StretchTempoPanel* getStretchPanel() const noexcept { return stretchPanel.get(); }
 

@@ -111,6 +111,26 @@ TEST (EditorStretch, PanelFromTheTempoMenu)
     juce::ignoreUnused (snapshot);
 }
 
+TEST (EditorStretch, TheRollOpensThePanelWithBothFieldsAtItsValue)
+{
+    EditorRig rig;
+    auto& roll = rig.e().getPianoRoll();
+    roll.openFromToFields (97.456);
+    auto* panel = rig.e().getStretchPanel();
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->getParentComponent(), &roll);
+    EXPECT_TRUE (roll.getPanels().stretchOpen);
+    EXPECT_EQ (panel->getFromField().getText(), "97.46");
+    EXPECT_EQ (panel->getToField().getText(), "97.46");
+    roll.openFromToFields (60.0);
+    ASSERT_NE (rig.e().getStretchPanel(), nullptr);
+    EXPECT_EQ (rig.e().getStretchPanel()->getFromField().getText(), "60.00") << "a second open starts afresh";
+    panel = rig.e().getStretchPanel();
+    panel->cancel();
+    EXPECT_TRUE (pumpUntil ([&] { return rig.e().getStretchPanel() == nullptr; }));
+    EXPECT_FALSE (roll.getPanels().stretchOpen);
+}
+
 TEST (EditorStretch, InAPluginOneMessageCarriesTheTempoToSet)
 {
     EditorRig rig (false);

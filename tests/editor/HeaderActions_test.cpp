@@ -292,6 +292,36 @@ TEST (StatusBarCard, LoopChoosesHintThenChordThenRollText)
     EXPECT_EQ (bar.getShownText(), "Hello");
 }
 
+TEST (StatusBarCard, TheVoiceNoteSoundingNowJoinsTheChordCardWithItsBend)
+{
+    ActionsRig rig;
+    auto& bar = rig.editor->headerButtons().status;
+    auto& voice = rig.processor.getVoiceEngine();
+    rig.processor.setPitchBendRangeOverride (2);
+    auto& roll = rig.editor->getPianoRoll();
+    roll.getChords().heldPitches = { 72, 79 };
+    rig.editor->runLoopTickForTests();
+    ASSERT_TRUE (bar.isChordCard());
+    const auto without = bar.getShownText();
+    EXPECT_FALSE (without.contains ("E6")) << without;
+
+    voice.heldNote = 74;
+    voice.heldBend = 16383; // +8191 at a range of 2: two semitones up
+    rig.editor->runLoopTickForTests();
+    ASSERT_EQ (roll.getChords().liveInputNotes.size(), 1u);
+    EXPECT_TRUE (bar.getShownText().contains ("C6 E6 G6")) << bar.getShownText();
+
+    voice.notesMuted = true;
+    rig.editor->runLoopTickForTests();
+    EXPECT_TRUE (roll.getChords().liveInputNotes.empty()) << "a muted voice sends no notes";
+    voice.notesMuted = false;
+    voice.heldNote = -1;
+    rig.editor->runLoopTickForTests();
+    EXPECT_TRUE (roll.getChords().liveInputNotes.empty());
+    EXPECT_EQ (bar.getShownText(), without) << "the note gone, the card is as before";
+    voice.heldBend = 8192;
+}
+
 TEST (MetronomePopup, VolumeModeAndMidiClick)
 {
     Scale100 scale;
@@ -441,4 +471,43 @@ TEST (HeaderActions, ScopeSitsAfterTheBrandAndRunsWhileShown)
     EXPECT_FALSE (rig.processor.isScopeActive());
     settings.headerScopeShown = shown;
     settings.pillCalloutDismissed = dismissed;
+}
+
+TEST (HeaderActions, UndoAndRedoButtonsCarryTheStepsGrooveIntoTheRoll)
+{
+    ActionsRig rig;
+    auto b = rig.editor->headerButtons();
+    auto& notes = rig.processor.getLiveSequence();
+    auto& roll = rig.editor->getPianoRoll();
+    roll.setGrooveSettings (false, 0.0, 1.0, 0.0, 0.0, 4);
+    notes.pushUndoState();
+    notes.addNote (64, 0.0, 1.0);
+    roll.setGrooveSettings (true, 0.3, 1.0, 0.0, 0.0, 8);
+    rig.editor->runLoopTickForTests();
+    b.undo.onClick();
+    EXPECT_FALSE (roll.getGrooveSettings().running);
+    EXPECT_EQ (roll.getGrooveSettings().division, 4);
+    rig.editor->runLoopTickForTests();
+    b.redo.onClick();
+    EXPECT_TRUE (roll.getGrooveSettings().running);
+    EXPECT_EQ (roll.getGrooveSettings().division, 8);
+}
+
+TEST (HeaderActions, UndoButtonEndsAnOpenFreeTransformFirst)
+{
+    ActionsRig rig;
+    auto b = rig.editor->headerButtons();
+    auto& notes = rig.processor.getLiveSequence();
+    auto& roll = rig.editor->getPianoRoll();
+    const int id = notes.addNote (72, 1.0, 1.0);
+    roll.resyncFromSequence();
+    roll.getState().selection.noteIds = {id};
+    roll.startFreeTransform();
+    ASSERT_TRUE (roll.isFreeTransformActive());
+    rig.editor->runLoopTickForTests();
+    b.undo.onClick();
+    EXPECT_FALSE (roll.isFreeTransformActive());
+    ASSERT_EQ (roll.getLocalNotes().size(), 1u);
+    EXPECT_DOUBLE_EQ (roll.getLocalNotes()[0].startBeat, 1.0);
+    EXPECT_FALSE (notes.canUndo()) << "the step the transform pushed is the one taken back";
 }

@@ -202,3 +202,49 @@ TEST (CameraTool, APathIsDrawnWhereItsPressesFindItAndARightPressDeletesAKeyfram
     ASSERT_EQ (c.path().size(), 1u);
     EXPECT_DOUBLE_EQ (c.path()[0].time, 8.0);
 }
+
+TEST (CameraTool, TheKeyframeUnderTheRestingPointerIsDrawnLargeWithItsBeat)
+{
+    CameraRoll c;
+    c.useCamera();
+    c.click (c.spot (2.0, 3.0));
+    c.click (c.spot (8.0, -3.0));
+    const auto k = c.spot (8.0, -3.0);
+    const juce::Colour amber (0xFFFBBF24u);
+    // The ring at 6 px from the centre lies outside the small marker (5.5) and inside the large one (7).
+    const auto ringPixel = [&] (const juce::Image& im) { return pixel (im, k.x + 6.2f, k.y); };
+    c.rig->mouseMove (c.rig.mouseAt (c.rig.at (20.0, 60)));
+    const auto away = c.rig.paint();
+    EXPECT_FALSE (nearColour (pixel (away, k.x, k.y), amber, 40)) << "a keyframe at rest is small and violet";
+
+    struct Row
+    {
+        const char* name;
+        int tool;
+        juce::Point<float> offset;
+        bool large;
+    };
+    const Row rows[] = {
+        {"camera, on the keyframe", 7, {0.0f, 0.0f}, true},
+        {"camera, within reach", 7, {5.0f, 4.0f}, true},
+        {"camera, out of reach", 7, {9.0f, 0.0f}, false},
+        {"point tool", 1, {2.0f, 0.0f}, true},
+        {"select tool", 2, {0.0f, 0.0f}, false},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        c.rig->getState().currentTool = row.tool;
+        c.rig->mouseMove (c.rig.mouseAt (k + row.offset));
+        const auto im = c.rig.paint();
+        EXPECT_EQ (c.rig->getMouse().gestures.later.cameraHoverKeyframe, row.large ? 1 : -1);
+        EXPECT_EQ (nearColour (pixel (im, k.x, k.y), amber, 40), row.large) << "amber fill";
+        if (row.large)
+            EXPECT_FALSE (nearColour (ringPixel (im), ringPixel (away), 8)) << "the large disc reaches further";
+    }
+    c.rig->getState().currentTool = 7;
+    c.rig->mouseMove (c.rig.mouseAt (k));
+    c.rig.savePng (c.rig.paint(), "camera-hover.png");
+    c.rig->mouseExit (c.rig.mouseAt ({-5.0f, -5.0f}));
+    EXPECT_EQ (c.rig->getMouse().gestures.later.cameraHoverKeyframe, -1) << "leaving the roll forgets it";
+}

@@ -421,3 +421,56 @@ TEST (RollKeys, NMovesWholeSemitonesOfTheCurveIntoTheNoteNumber)
     EXPECT_DOUBLE_EQ (n->pitchPoints[1].value, 1.0);
     EXPECT_EQ (rig.depth(), 1);
 }
+
+TEST (RollKeys, UndoAndRedoKeysBringTheStepsGrooveBackIntoTheRoll)
+{
+    Rig rig;
+    rig.roll->setGrooveSettings (false, 0.0, 1.0, 0.0, 0.0, 4);
+    rig.sequence.pushUndoState(); // this step keeps the groove switched off, division 4
+    rig.addNote (60, 0.0, 1.0);
+    rig.roll->setGrooveSettings (true, 0.42, 1.0, 0.0, 0.0, 8);
+    ASSERT_TRUE (rig.roll->getGrooveSettings().running);
+
+    EXPECT_TRUE (rig.key (keyOf ('z', MK::ctrlModifier)));
+    EXPECT_FALSE (rig.roll->getGrooveSettings().running) << "the roll follows the groove of the step taken back";
+    EXPECT_EQ (rig.roll->getGrooveSettings().division, 4);
+    EXPECT_FLOAT_EQ (rig.roll->getGrooveSettings().swing, rig.sequence.getRunningGroove().swing);
+
+    EXPECT_TRUE (rig.key (keyOf ('y', MK::ctrlModifier)));
+    EXPECT_TRUE (rig.roll->getGrooveSettings().running) << "and redo brings the later groove back";
+    EXPECT_EQ (rig.roll->getGrooveSettings().division, 8);
+    EXPECT_NEAR (rig.roll->getGrooveSettings().swing, 0.42f, 1e-6f);
+}
+
+TEST (RollKeys, AltDigitsChooseTheCurveLaneInTheButtonsOrder)
+{
+    struct Row
+    {
+        juce::KeyPress key;
+        bool taken;
+        int layer; // the roll's curve layer afterwards: 0 pitch, 1 pan, 2 pressure, 3 slide
+    };
+    const Row rows[] = {
+        { juce::KeyPress ('2', MK (MK::altModifier), '2'), true, 1 },
+        { juce::KeyPress ('3', MK (MK::altModifier), '3'), true, 3 },
+        { juce::KeyPress ('4', MK (MK::altModifier), '4'), true, 2 },
+        { juce::KeyPress ('1', MK (MK::altModifier), '1'), true, 0 },
+        { juce::KeyPress ('5', MK (MK::altModifier), '5'), false, 2 },                      // no fifth lane
+        { juce::KeyPress ('1', MK (MK::altModifier | MK::shiftModifier), '!'), false, 2 }, // Shift is another key
+    };
+    for (const auto& row : rows)
+    {
+        Rig rig;
+        rig.state().curveLayer = 2;
+        const bool taken = rig.key (row.key);
+        if (row.taken)
+            EXPECT_TRUE (taken) << row.key.getTextDescription();
+        EXPECT_EQ (rig.state().curveLayer, row.layer) << row.key.getTextDescription();
+    }
+    // With the computer keyboard playing notes, Alt+1 still chooses the lane.
+    Rig rig;
+    rig.state().curveLayer = 1;
+    rig.roll->getKeys().keyboardMidiOn = true;
+    EXPECT_TRUE (rig.key (juce::KeyPress ('1', MK (MK::altModifier), '1')));
+    EXPECT_EQ (rig.state().curveLayer, 0);
+}

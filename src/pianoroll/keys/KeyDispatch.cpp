@@ -2,6 +2,8 @@
 
 #include "pianoroll/core/ToolNumbers.h"
 
+#include "pianoroll/freetransform/FreeTransformOps.h"
+#include "pianoroll/keys/CurveLaneKeys.h"
 #include "pianoroll/keys/KeyboardNotes.h"
 #include "pianoroll/keys/LaneClipboard.h"
 #include "pianoroll/keys/RollFocus.h"
@@ -9,6 +11,7 @@
 #include "pianoroll/keys/UnisonPreview.h"
 #include "pianoroll/keys/RollCommands.h"
 #include "pianoroll/keys/TextKeys.h"
+#include "pianoroll/paint/DesignPress.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "settings/ToolCatalog.h"
@@ -121,9 +124,9 @@ namespace
         if (!esc && !enter)
             return false;
         if (esc && p.designModalOpen)
-            return (p.designModalOpen = false, t.roll.repaint(), true);
+            return (designpanel::closeFromEscape (p), t.roll.repaint(), true);
         if (esc && p.preferencesOpen)
-            return (p.preferencesOpen = false, t.roll.repaint(), true);
+            return (p.preferencesOpen = false, p.resetPreferencesPanelState(), t.roll.repaint(), true);
         if (esc && p.cameraSettingsOpen)
             return (p.cameraSettingsOpen = false, t.roll.repaint(), true);
         if (esc && p.midiSettingsOpen)
@@ -353,8 +356,9 @@ bool dispatchRollKey (KeyTarget& t, ToolCatalog& catalog, const juce::KeyPress& 
         panels.shortcutEditorOpen = overlay.open && overlay.editMode;
         return taken;
     }
-    // 5. Free Transform takes its keys while active (nothing to take until it exists); then the
-    // Detuned Unison preview.
+    // 5. Free Transform takes its keys while active; then the Detuned Unison preview.
+    if (freetransform::handleKey (t.roll, t.mouse, key))
+        return true;
     if (handleUnisonPreviewKey (t, key))
         return true;
     // 6. Ctrl+T starts Free Transform when that shortcut is on.
@@ -365,6 +369,9 @@ bool dispatchRollKey (KeyTarget& t, ToolCatalog& catalog, const juce::KeyPress& 
         return handleNameEntryKey (t, key);
     // 8. Esc and Enter.
     if (d.escapeCascade())
+        return true;
+    // Alt+1..4 choose the curve lane; before the keyboard notes, which would take the digits.
+    if (curveLaneKey (t, key))
         return true;
     // 10. The computer keyboard plays notes: plain letters and digits never reach the shortcuts.
     if (t.keys.keyboardMidiOn && t.roll.processor != nullptr && !d.ctrl())

@@ -609,6 +609,9 @@ bool undoOrRedo (KeyTarget& t, bool redo)
         sequence.redo();
     else
         sequence.undo();
+    // The step brings back its groove too: the grid and the header follow it.
+    if (t.keys.reloadGroove)
+        t.keys.reloadGroove();
     t.roll.resync();
     pruneSelection (t);
     t.roll.repaint();

@@ -114,6 +114,8 @@ struct RollKeys
     { juce::Timer::callAfterDelay (ms, std::move (f)); };
     // The editor's two-line notice over the roll; without one the status line carries the notice.
     std::function<void (const juce::String& title, const juce::String& subtitle)> showToast;
+    // Takes the groove fields a step of the model's history carries back into the roll's settings.
+    std::function<void()> reloadGroove;
     // Starts the roll's timer (count-in, a MIDI backlog).
     std::function<void()> wakeTimer;
     // Erases the note under the pointer now (Hold to Erase pressed over a note in hover mode).

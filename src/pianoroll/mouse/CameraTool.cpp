@@ -135,6 +135,19 @@ namespace quillotone::camerapath
         return true;
     }
 
+    void hover (RollPointer& roll, float x, float y)
+    {
+        auto& l = roll.gestures().later;
+        const auto* path = roll.cameraPath();
+        const bool editing = roll.tool() == RollTool::camera || roll.tool() == RollTool::point;
+        const int hit = path != nullptr && editing && roll.noteArea().contains (x, y) ? keyframeAt (*path, geometryOf (roll), x, y) : -1;
+        if (hit != l.cameraHoverKeyframe)
+        {
+            l.cameraHoverKeyframe = hit;
+            roll.repaintRoll();
+        }
+    }
+
     bool release (RollPointer& roll)
     {
         auto& l = roll.gestures().later;

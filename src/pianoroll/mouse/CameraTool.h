@@ -45,6 +45,9 @@ namespace quillotone::camerapath
 
     // The Camera tool's press (left: grab or add, right: delete); true when it took the press.
     bool press (RollPointer& roll, const PointerEvent& e);
+    // The resting pointer: with the Camera or Point tool the keyframe within reach becomes the
+    // hovered one (drawn large); the roll repaints when it changes.
+    void hover (RollPointer& roll, float x, float y);
     // The release of a camera drag; true when one was running.
     bool release (RollPointer& roll);
 } // namespace quillotone::camerapath

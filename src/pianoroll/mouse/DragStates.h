@@ -72,6 +72,7 @@ namespace quillotone
         int cueDragHandle = -1;
         bool noteBoxDragActive = false, pointBoxDragActive = false;
         int cameraPathDragIndex = -1;
+        int cameraHoverKeyframe = -1; // the keyframe under the resting pointer, drawn large
         bool cameraPathHandleDrag = false;
         int cameraPathHandlePoint = -1;
         bool cameraPathHandleIsOut = false, cameraPathHandleWaitMove = false;

@@ -1,4 +1,7 @@
 #include "pianoroll/mouse/RollMouse.h"
+
+#include "pianoroll/mouse/CameraTool.h"
+#include "pianoroll/freetransform/FreeTransformOps.h"
 #include "pianoroll/paint/PreferencesEnvironment.h"
 
 #include "pianoroll/core/TickSteps.h"
@@ -197,6 +200,8 @@ namespace quillotone
             ctx.repaint();
             return;
         }
+        if (freetransform::hover (ctx, mouse, e.position))
+            return; // the open transform owns the pointer over the roll
         const auto navCursor = withNavigator (ctx, mouse, [&e] (navigator::Target& t) { return navigator::cursorAt (t, e.getPosition().toFloat()); });
         if (navCursor.has_value() && ctx.component.getMouseCursor() != *navCursor)
             ctx.component.setMouseCursor (*navCursor);
@@ -206,6 +211,7 @@ namespace quillotone
         else if (repeat::visible (roll))
             repeat::hover (roll, PointerEvent::from (e));
         roll.lfoHover (PointerEvent::from (e));
+        camerapath::hover (roll, e.position.x, e.position.y);
         updateToolHint (ctx, mouse, e.position);
         startHintPoll (ctx, mouse);
     }
@@ -213,6 +219,8 @@ namespace quillotone
     void handleMouseExit (RollContext& ctx, RollMouse& mouse)
     {
         auto& component = ctx.component;
+        if (std::exchange (mouse.gestures.later.cameraHoverKeyframe, -1) >= 0)
+            ctx.repaint();
         hover::exitRoll (mouse.decorations, ctx.view, ctx.state.currentTool == 6,
                          [&]
                          {

@@ -132,7 +132,7 @@ namespace quillotone
     {
         if (f.panels != nullptr)
             f.panels->warpHintChip = f.panels->warpHintDismiss = {};
-        if (f.mouse == nullptr || f.state.selection.noteIds.empty() || rubberBandActive (f))
+        if (f.mouse == nullptr || f.state.selection.noteIds.empty() || rubberBandActive (f) || f.state.freeTransform.active())
             return;
         const auto tool = toolOf (f);
         // The tools whose presses grab the box: Highlight and Stamp, the Pencil while its box selection is live.
@@ -152,7 +152,7 @@ namespace quillotone
 
     void drawPointSelectionBoundingBox (juce::Graphics& g, const RollFrame& f, HitZones&)
     {
-        if (f.mouse == nullptr)
+        if (f.mouse == nullptr || f.state.freeTransform.active())
             return;
         // The note box takes precedence in the Pencil while its selection is live.
         if (toolOf (f) == RollTool::pencil && f.mouse->gestures.selectionLatch && !f.state.selection.noteIds.empty())
@@ -225,6 +225,7 @@ namespace quillotone
         const camerapath::Geometry geo {visibleArea (f).getCentreY(), std::max (1.0f, v.getRowHeight()),
                                         std::max (1.0f, v.getPixelsPerBeat()), [&v] (double b) { return v.beatToX (b); }};
         const int dragged = f.mouse != nullptr ? f.mouse->gestures.later.cameraPathDragIndex : -1;
+        const int hovered = f.mouse != nullptr ? f.mouse->gestures.later.cameraHoverKeyframe : -1;
         const juce::Colour violet (0xFFB36BFFu), amber (0xFFFBBF24u);
 
         g.saveState();
@@ -254,7 +255,7 @@ namespace quillotone
         {
             const auto& p = path[i];
             const auto k = geo.keyframe (p);
-            const bool large = (int) i == dragged;
+            const bool large = (int) i == dragged || (int) i == hovered;
             const float r = large ? 7.0f : 5.5f;
             if (editing)
                 for (bool out : {false, true})

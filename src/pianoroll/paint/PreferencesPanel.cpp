@@ -618,6 +618,7 @@ namespace quillotone::prefs
         {
             panels.preferencesOpen = false;
             st.offset = 0.0f;
+            panels.resetPreferencesPanelState();
             return false;
         }
         if ((sub == scrollTrack || sub == scrollThumb) && st.maxScroll > 0.0f)
@@ -660,7 +661,10 @@ namespace quillotone::prefs
                 {
                     const bool closes = def.kind == RowKind::buttons && def.title == "Shortcuts";
                     if (closes)
+                    {
                         panels.preferencesOpen = false; // the shortcuts list takes over; the scroll stays
+                        panels.resetPreferencesPanelState();
+                    }
                     def.choose (env, part);
                     return !closes;
                 }

@@ -11,6 +11,7 @@
 #include "processor/midi/MidiRecorder.h"
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -34,6 +35,9 @@ struct NotePassSupport;
 struct TimelinePaint;
 struct NotePops;
 class RollCursors;
+
+class HitZones;
+using ScanPanelPainter = std::function<void (juce::Graphics&, HitZones&)>;
 
 // Colours of the active theme a frame paints with (ARGB).
 struct RollFrameColours
@@ -82,6 +86,7 @@ struct RollFrame
     RollMouse* mouse = nullptr;    // the pointer's gestures and point selection (overlays)
     const ScanLayerList* scanLayers = nullptr; // the processor's audio-scan layers (null without one)
     const std::vector<NoteData>* extractPreview = nullptr; // the extraction's preview notes (null: none)
+    const ScanPanelPainter* scanPanel = nullptr; // paints the scan panel and records its zones (null: none)
     QuillotoneAudioProcessor* processor = nullptr; // for the panels that show its state (may be null)
     const RollCursors* cursors = nullptr; // the tool buttons' pictures
     const RollToast* toast = nullptr;     // the two-line notice in the roll's middle

@@ -134,6 +134,7 @@ void paintRoll (juce::Graphics& g, RollContext& ctx, const PaintSupport& s)
     frame.mouse = s.mouse;
     frame.scanLayers = ctx.processor != nullptr ? &ctx.processor->scanLayers : nullptr;
     frame.extractPreview = s.extractPreview;
+    frame.scanPanel = s.scanPanel;
     frame.processor = ctx.processor;
     frame.colours = colours;
     frame.playheadBeat = s.playheadBeat;
