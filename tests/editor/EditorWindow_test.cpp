@@ -637,7 +637,11 @@ TEST (EditorFullscreen, F11TheMenuAndEscapeCoverTheDisplayAndGiveTheWindowBack)
     EXPECT_TRUE (window.isResizable());
     EXPECT_FALSE (editor.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
 
-    // The gear menu's item and the roll's row toggle the same state.
+    // The gear menu's item and the roll's row toggle the same state; Escape on the roll leaves too.
+    editor.settingsMenuResult (8);
+    EXPECT_TRUE (editor.isFullscreenOn());
+    EXPECT_TRUE (editor.getPianoRoll().keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (editor.isFullscreenOn());
     editor.settingsMenuResult (8);
     EXPECT_TRUE (editor.isFullscreenOn());
     hooks.onToggleFullscreen();

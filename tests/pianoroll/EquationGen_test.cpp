@@ -525,3 +525,39 @@ TEST (EquationOnRoll, PlayFollowsThePlaybackAndPlaceAddsOneSelectedUndoStep)
     EXPECT_EQ (rig->getEquationDialog(), nullptr);
     EXPECT_EQ (rig.sequence.getNotes().size(), 1u);
 }
+
+TEST (EquationOnRoll, TheEquationFieldGrowsWithItsLinesAndTheDialogFollows)
+{
+    rollrig::RollRig rig (1000, 900);
+    rig->openEquationDialog();
+    auto& d = *rig->getEquationDialog();
+    struct Case
+    {
+        int lines;
+        float height;
+    };
+    int lastDialogHeight = 0;
+    for (const auto& c : {Case {1, 48.0f}, Case {2, 48.0f}, Case {3, 66.0f}, Case {8, 138.0f}})
+    {
+        juce::StringArray lines;
+        for (int i = 0; i < c.lines; ++i)
+            lines.add (i == 0 ? "y = x" : "k" + juce::String (i) + " = " + juce::String (i));
+        typeInto (d.getEquationEditor(), lines.joinIntoString ("\n"));
+        EXPECT_FLOAT_EQ (d.equationEditorHeight(), c.height) << c.lines;
+        EXPECT_EQ (d.getEquationEditor().getHeight(), juce::roundToInt (c.height)) << c.lines;
+        EXPECT_GE (d.getHeight(), lastDialogHeight) << "the roll resizes the dialog as the field grows";
+        lastDialogHeight = d.getHeight();
+    }
+    // Opening More makes room for its rows.
+    const int closed = d.getHeight();
+    paintDialog (d);
+    clickAt (d, d.getMoreButton());
+    EXPECT_TRUE (d.moreOpen);
+    EXPECT_EQ (d.getHeight(), closed + 170);
+    EXPECT_TRUE (d.getXFromEditor().isVisible());
+    EXPECT_FALSE (d.getStepsPerYEditor().isVisible()) << "the N field only without span fitting";
+    // Escape in a field cancels.
+    d.getCentreEditor().keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (rig->getEquationDialog(), nullptr);
+}

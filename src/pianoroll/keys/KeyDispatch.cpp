@@ -135,6 +135,9 @@ namespace
             return (p.setPitchOpen = false, t.roll.repaint(), true);
         if (esc && t.roll.hooks.closeEquationDialog && t.roll.hooks.closeEquationDialog())
             return true;
+        // Escape leaves the editor's full screen before it reaches the panic below.
+        if (esc && t.roll.hooks.isFullscreenQuery && t.roll.hooks.onToggleFullscreen && t.roll.hooks.isFullscreenQuery())
+            return (t.roll.hooks.onToggleFullscreen(), true);
         if (esc && t.roll.processor != nullptr)
         {
             // Panic: the audio side ends its preview notes; keyboard notes are not preview notes,
