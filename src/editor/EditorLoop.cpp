@@ -88,6 +88,7 @@ void QuillotoneAudioProcessorEditor::timerCallback()
     stepKeyboardNotes();                                        // 39
     stepMetronomeFlash();                                       // 40
     stepFilesHandedOver();                                      // 41
+    pianoRoll.refreshLiveInputNotes();                          // the voice's note for the chord readout
     stepStatusBar();                                            // 42
     if (!stepHostedSynth())                                     // 43
         return;

@@ -378,8 +378,7 @@ void QuillotoneAudioProcessorEditor::settingsMenuResult (int id)
             break;
         case 5: showRollView(); panels.cameraSettingsOpen = true; break;
         case 8:
-            if (toggleFullscreenAction)
-                toggleFullscreenAction();
+            toggleFullscreen();
             break;
         default: break;
     }

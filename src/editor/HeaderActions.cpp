@@ -69,6 +69,7 @@ void QuillotoneAudioProcessorEditor::installHeaderActions()
     };
     bpmDisplay.onHostTempoClick = [this] { showStatusMessage ("Tempo follows your DAW - change it there", 4000); };
     bpmDisplay.onStretchToTempo = [this] { showStretchToBpmPanel(); };
+    pianoRoll.getHooks().openStretchPanel = [this] (double bpm) { openStretchPanelAt (bpm); };
 
     fileButton.onClick = [this] { showFileMenu(); };
     settingsButton.onClick = [this] { showSettingsMenu(); };

@@ -161,7 +161,15 @@ void QuillotoneAudioProcessorEditor::buildHeader()
     if (standalone)
     {
         fullscreenButton.isFullscreen = [this] { return fullscreenOn; };
+        fullscreenButton.onClick = [this]
+        {
+            toggleFullscreen();
+            fullscreenButton.repaint();
+        };
         addAndMakeVisible (fullscreenButton);
+        // The roll's preferences offer the same switch, in the standalone program only.
+        pianoRoll.getHooks().onToggleFullscreen = [this] { toggleFullscreen(); };
+        pianoRoll.getHooks().isFullscreenQuery = [this] { return fullscreenOn; };
     }
     addAndMakeVisible (followButton);
     addAndMakeVisible (revealButton);
@@ -308,6 +316,11 @@ void QuillotoneAudioProcessorEditor::installRollKeyActions()
 
 bool QuillotoneAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
+    if (key == juce::KeyPress (juce::KeyPress::F11Key) || (fullscreenOn && key == juce::KeyPress (juce::KeyPress::escapeKey)))
+    {
+        toggleFullscreen();
+        return true;
+    }
     if (key.getKeyCode() == juce::KeyPress::spaceKey && !key.getModifiers().isAnyModifierKeyDown())
     {
         pianoRoll.togglePlaybackFromRoll();

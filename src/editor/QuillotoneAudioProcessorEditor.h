@@ -435,6 +435,8 @@ public:
     // Stretching the sketch to a new tempo (StretchToTempo.cpp): the panel over the roll with
     // "from" and "to" at the current tempo, and the stretch itself as one undo step.
     void showStretchToBpmPanel();
+    // The panel itself, both fields at the value (the roll's openFromToFields comes here).
+    void openStretchPanelAt (double bpm);
     void stretchMidiToBpm (double fromBpm, double toBpm, bool applyTempo);
     StretchTempoPanel* getStretchPanel() const noexcept { return stretchPanel.get(); }
 
@@ -467,8 +469,13 @@ public:
     bool importOverlayImage (const juce::File& file);
     // Where "Report a Problem..." and the links go; tests put in their own.
     std::function<void (const juce::String& address)> openAddress;
-    // The full-screen switch of the gear menu; empty: the item does nothing.
-    std::function<void()> toggleFullscreenAction;
+    // The full-screen switch of the gear menu, the header button, F11 and the preferences row
+    // (EditorFullscreen.cpp); standalone only.
+    void toggleFullscreen();
+    bool isFullscreenOn() const noexcept { return fullscreenOn; }
+    // Where the window goes when it leaves full screen: the saved bounds when they fit the display's
+    // user area with room to spare, else 1280 x 860 at most, centred; always inside the area.
+    static juce::Rectangle<int> windowedBoundsAfterFullscreen (juce::Rectangle<int> saved, juce::Rectangle<int> area);
 
     // New Workspace and Clear All Scans (EditorWorkspace.cpp): asked in the one confirm-dialog slot.
     void confirmNewWorkspace();
@@ -719,6 +726,9 @@ private:
     int shownPatternId = 1;
     juce::uint32 editorStartMs = 0;
     bool fullscreenOn = false;
+    bool fullscreenRestorePending = false, fullscreenSavedResizable = true, fullscreenSavedNativeTitleBar = false;
+    juce::Rectangle<int> fullscreenSavedBounds;
+    int fullscreenSavedTitleBarHeight = 0;
     bool playlistShown = false;
     HeaderLayout headerLayout;
     HeaderPlacement headerPlacement;

@@ -20,9 +20,14 @@ void QuillotoneAudioProcessorEditor::showRollView()
 void QuillotoneAudioProcessorEditor::showStretchToBpmPanel()
 {
     showRollView();
+    pianoRoll.openFromToFields (processor.getTempoBpm());
+}
+
+void QuillotoneAudioProcessorEditor::openStretchPanelAt (double bpm)
+{
     closeStretchPanel();
     const bool standalone = PlatformWindowing::get().isStandalone();
-    stretchPanel = std::make_unique<StretchTempoPanel> (processor.getTempoBpm(), standalone, currentUiScaleFactor());
+    stretchPanel = std::make_unique<StretchTempoPanel> (bpm, standalone, currentUiScaleFactor());
     stretchPanel->onStretch = [this] (double from, double to, bool apply) { stretchMidiToBpm (from, to, apply); };
     stretchPanel->onClosed = [safe = juce::Component::SafePointer<QuillotoneAudioProcessorEditor> (this)]
     {

@@ -213,6 +213,55 @@ namespace quillotone::extract
         view.repaint();
     }
 
+    uint64_t ExtractionFlow::beginPostedExtraction()
+    {
+        // Whatever the job still computes belongs to the older generation.
+        ++extractGeneration;
+        if (job != nullptr)
+            job->setExtractGeneration (extractGeneration);
+        busy = false;
+        return extractGeneration;
+    }
+
+    void ExtractionFlow::showPostedNotes (uint64_t generation, const std::vector<NoteData>& notes)
+    {
+        if (generation != extractGeneration)
+            return;
+        auto result = std::make_shared<ExtractionResult>();
+        result->generation = generation;
+        result->requestId = pendingRequestId;
+        std::tie (result->model, result->modelVersion) = currentModelStamp();
+        if (auto* analyser = activeAnalyser())
+        {
+            result->layerId = layers->getActiveLayerId();
+            if (const auto snapshot = analyser->getAnalysisSnapshot())
+                result->sourceGeneration = snapshot->generation;
+        }
+        result->status = notes.empty() ? ExtractionStatus::NoNotes : ExtractionStatus::Notes;
+        for (const auto& n : notes)
+        {
+            ExtractedNote e;
+            e.midiNote = n.noteNumber;
+            e.startBeat = n.startBeat;
+            e.lengthBeats = n.lengthBeats;
+            e.velocity = n.velocity;
+            e.centsOffset = n.microPitch * 100.0;
+            for (const auto& p : n.pitchPoints)
+                e.pitchCurve.push_back ({p.time, (n.microPitch + p.value) * 100.0, 1.0});
+            result->notes.push_back (std::move (e));
+        }
+        if (notes.empty())
+        {
+            clearPreview();
+            return setStatus ("No notes found in this layer.");
+        }
+        previewResult = result;
+        previewLayerId = result->layerId;
+        previewSourceGeneration = result->sourceGeneration;
+        rebuildExtractPreview();
+        setStatus (juce::String ((int)notes.size()) + " notes previewed. Accept inserts them.");
+    }
+
     void ExtractionFlow::startClassicExtraction()
     {
         auto* analyser = activeAnalyser();

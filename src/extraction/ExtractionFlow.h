@@ -96,6 +96,12 @@ namespace quillotone::extract
         // The roll now edits another model: whatever runs or shows belongs to the old one.
         void setModel (NoteSequence& newModel);
 
+        // Notes worked out elsewhere (not by the job) shown as this flow's preview, so they paint,
+        // change with the notes mode and go in through Accept like the job's own. A posting starts
+        // a new generation; notes posted under an older one (or before a Discard) are dropped.
+        uint64_t beginPostedExtraction();
+        void showPostedNotes (uint64_t generation, const std::vector<NoteData>& notes);
+
         // The completion callback for startExtractJob: it reaches this flow only while it lives.
         ExtractCallback makeResultCallback();
 

@@ -50,13 +50,21 @@ namespace quillotone::extract
         points = std::move (kept);
     }
 
-    void pullTraceToGrid (NoteData& note, double quantize, const std::function<double (double)>& snap)
+    void pullTraceToGrid (NoteData& note, double quantize, const std::function<double (double)>& snap,
+                          const GrooveSettings* groove)
     {
         if (!(quantize > 0.001))
             return;
+        const bool grooved = groove != nullptr && groove->isActive();
+        const auto onGrid = [&] (double beat)
+        {
+            if (!snap)
+                return beat;
+            return grooved ? applyGrooveToBeat (snap (removeGrooveFromBeat (beat, *groove)), *groove) : snap (beat);
+        };
         const double s = note.startBeat, e = note.startBeat + note.lengthBeats;
-        const double snappedStart = snap ? snap (s) : s;
-        double snappedEnd = snap ? snap (e) : e;
+        const double snappedStart = onGrid (s);
+        double snappedEnd = onGrid (e);
         if (snappedEnd <= snappedStart)
             snappedEnd = snappedStart + (snap ? snap (0.25) : 0.25);
         const double start = s + (snappedStart - s) * quantize;
@@ -66,7 +74,7 @@ namespace quillotone::extract
     }
 
     std::vector<NoteData> traceNotesForSketch (const std::vector<ClassicNote>& pieces, double smoothing, double quantize,
-                                               const std::function<double (double)>& snap)
+                                               const std::function<double (double)>& snap, const GrooveSettings* groove)
     {
         if (pieces.empty())
             return {};
@@ -74,7 +82,7 @@ namespace quillotone::extract
         for (auto& n : notes)
         {
             thinTracePoints (n, smoothing);
-            pullTraceToGrid (n, quantize, snap);
+            pullTraceToGrid (n, quantize, snap, groove);
         }
         return notes;
     }

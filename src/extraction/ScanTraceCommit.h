@@ -5,6 +5,7 @@
 // the grid by the trace quantize amount.
 
 #include "extraction/ClassicExtractor.h"
+#include "model/GrooveMap.h"
 
 #include <functional>
 #include <vector>
@@ -20,9 +21,13 @@ namespace quillotone::extract
     void thinTracePoints (NoteData& note, double smoothing);
 
     // Start and end moved quantize of the way to their snapped beats (snap empty: time snap off).
-    void pullTraceToGrid (NoteData& note, double quantize, const std::function<double (double)>& snap);
+    // With a running groove the ends snap in straight time: the groove comes off before the grid
+    // and goes back on after it, so the note lands on the grooved grid line.
+    void pullTraceToGrid (NoteData& note, double quantize, const std::function<double (double)>& snap,
+                          const GrooveSettings* groove = nullptr);
 
     // The whole release: joined, converted, thinned and pulled; empty without pieces.
     std::vector<NoteData> traceNotesForSketch (const std::vector<ClassicNote>& pieces, double smoothing, double quantize,
-                                               const std::function<double (double)>& snap);
+                                               const std::function<double (double)>& snap,
+                                               const GrooveSettings* groove = nullptr);
 } // namespace quillotone::extract

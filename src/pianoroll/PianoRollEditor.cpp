@@ -1,4 +1,5 @@
 #include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/paint/DesignPanelRoll.h"
 
 #include "dialogs/ConfirmDialog.h"
 #include "pianoroll/mouse/TopBarPress.h"
@@ -41,6 +42,7 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     hooks.statusMessage = [this] (const juce::String& text, int ms) { showStatusMessage (text, ms); };
     keys.saveSettings = [] { AppSettings::instance().save(); };
     panels.shortcuts = &keys.overlay;
+    quillotone::designpanel::attachToRoll (*this);
     timeline.playheadPicture.restore();
     mouse.holdEraseKeyDown = [this] { return withKeys ([] (KeyTarget& t) { return holdEraseKeyHeld (t); }); };
     hooks.postSpaceToHostWindow = [this] { postSpaceToTopLevelWindow (*this); };
@@ -77,6 +79,13 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     };
     cursors.loadIconSet();
     hooks.showToolCursor = [this] { setMouseCursor (cursors.cursorForTool (state.currentTool)); };
+    hooks.closeEquationDialog = [this]
+    {
+        if (equationDialog == nullptr)
+            return false;
+        closeEquationDialog();
+        return true;
+    };
     hooks.openMidiSettings = [this]
     {
         if (onOpenRouting)
@@ -410,9 +419,6 @@ void PianoRollEditor::setFollowMode (int mode)
 
 void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    if (quillotone::expression::wheelOverTabs (notePass.expression, state.expressionPanelOpen, e.position, wheel.deltaX, wheel.deltaY,
-                                               currentUiScaleFactor()))
-        return repaint();
     auto ctx = context();
     const auto& settings = AppSettings::instance();
     quillotone::wheel::Target target { ctx, mouse, keys, [this] { return getCanvasLengthBeats(); }, settings.mouseWheelSpeed,
@@ -420,6 +426,10 @@ void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
     target.chords = &chords;
     target.audition = &plumbing.chord;
     target.uiScale = currentUiScaleFactor();
+    target.expression = &notePass.expression;
+    target.scanLayerCount = processor != nullptr ? (int) processor->scanLayers.layers.size() : 0;
+    target.overScanPanel = [this] (float x, float y) { return extraction->panel().bounds.contains (x, y); };
+    target.scrollScanPanel = [this] (float x, float y, float dy) { return extraction->panelWheel ({x, y}, dy); };
     target.snapToScale = [this, &ctx] (int note) { return quillotone::RollPointerAdapter (ctx, mouse).snapNoteToScale (note); };
     target.wakeTimer = [this] {
         if (!isTimerRunning())
@@ -455,7 +465,7 @@ void PianoRollEditor::paint (juce::Graphics& g)
     paintRoll (g, ctx, { probe, gridCache, notesCache, chopCache, timings, referenceImage, isPlaying(), getPlayheadBeat(),
                          isPluginInstance(), processor != nullptr, readSoloCount (processor), &mouse.selectedPoints,
                          readLiveVoices (processor), &notePass, &timeline, &mouse.toolHint, &menus.pops, &mouse, &cursors, &keys.toast,
-                         extraction->previewNotes() });
+                         extraction->previewNotes(), &extraction->panelPainter() });
     quillotone::drop::paintDropOverlay (g, *this);
 }
 
@@ -490,6 +500,7 @@ void PianoRollEditor::fillKeyActivity()
     for (const auto& voice : mouse.audition.scrubVoices)
         in.scrubPitches.push_back (voice.noteNumber);
     in.scrubActive = mouse.audition.scrubBeat >= 0.0 && !mouse.audition.scrubVoices.empty();
+    fillLiveKeyActivity (in.chordAudition, in.stampGhosts);
     in.scrubX = view.beatToX (mouse.audition.scrubBeat);
     const auto& range = state.rulerRange;
     in.playStartBeat = range.active && range.end > range.start ? range.start : state.playMarkerBeat;

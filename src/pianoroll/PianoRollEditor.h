@@ -420,6 +420,11 @@ public:
     bool pointGroupSelected = false;
     // The shortcut card opened straight on its customisation face.
     void openShortcutCustomisation();
+    // The Stretch MIDI to BPM panel with its "from" and "to" fields both at the value.
+    void openFromToFields (double value);
+    // The live input notes from their sources (the voice input's sounding note and its bend); the
+    // editor's loop calls it before it asks for the chord readout.
+    void refreshLiveInputNotes();
     // The drag mode set (3 and 4 raise the processor's note-drag flag; 12 remembers the scroll
     // position and whether following was off), and off with the flag cleared.
     void setDragMode (int mode);
@@ -427,6 +432,8 @@ public:
     // The pending single click forgotten.
     void clearPendingClick() noexcept { state.pendingClick.kind = 0; state.pendingClick.consumed = false; }
     bool isPointSelected (int noteId, int pointIndex) const { return mouse.selectedPoints.count ({ noteId, pointIndex }) > 0; }
+    // Some note's Bezier handle end lies within reach of the point.
+    bool isOverAnyBezierHandle (float x, float y) const;
 
     // The theme panel's colour editor (slots, stops, hue, saturation and brightness) and its hex
     // field; editing a preset theme switches to the Custom theme seeded with it.
@@ -458,6 +465,14 @@ public:
     bool openEquationDialog();
     void closeEquationDialog();
     void positionEquationDialog();
+    void refreshEquationPreview();
+    std::vector<int> placeEquationNotes(); // the new ids; empty when nothing was placed
+    quillotone::equation::Settings makeEquationSettings();
+    double snapEquationPitch (double pitch) const;
+    const std::vector<NoteData>& getEquationPreviewNotes() const noexcept { return equationPreviewNotes; }
+    // Remembered from the last closing or placing, for the next opening.
+    quillotone::equation::Settings lastEquationSettings;
+    bool hasLastEquationSettings = false;
     quillotone::EquationDialog* getEquationDialog() const noexcept { return equationDialog.get(); }
 
     // Dialog slots, edit guards, note defaults, the model switch, point selection queries and the
@@ -473,6 +488,9 @@ public:
     void closePitchSimplifyDialog();
     void applyNoteDefaults (int noteId);
     void applyMpeDefaultsToNote (int noteId);
+    // The MPE defaults for a note made from audio or a take: lanes the note has not had edited take
+    // the defaults' flat values (RollVoice.cpp). Returns the number of LFOs added.
+    int applyNoteExpressionDefaults (int noteId, bool variant, bool autoVibrato);
     void normaliseEmptyPitchCurve (int noteId);
     // Shows another sequence under a key; the same pair changes nothing.
     void setNoteSequence (NoteSequence* other, double key);
@@ -490,6 +508,23 @@ public:
     void stepChordAudition();
     void stopChordAudition();
     void armChordAuditionKey();
+    // The stamp preview (core/RollPlumbing.cpp): its gate in the loop, its ghost under the mouse,
+    // and its playback on the processor (kind 1 the chord stamp, 2 a saved stamp).
+    void runStampPreviewGate();
+    void clearStampGhost();
+    void refreshStampPreview (bool force);
+    bool playStampPreview (int kind = 1);
+    // Left presses in the grid with the live tools (the press chain reaches them through the hooks).
+    bool performPress (float x, float y, bool ctrl);
+    // The pitches the chord audition sounds and the stamp ghost shows (those under the preview's
+    // playhead while it follows playback), for the key column.
+    void fillLiveKeyActivity (std::vector<int>& chordAudition, std::vector<int>& stampGhosts) const;
+    bool stampGridPress (float x, float y, bool ctrl);
+    std::uint64_t getStampPreviewKey() const;
+    // Playing for the chord audition: the roll's own or the host's playback, or the processor's
+    // unless it plays a stamp preview.
+    bool isAuditionPlaying() const;
+    int getProcessorPitchBendMode() const;
     void stepPerformCapture();
     double performPitchAt (juce::Point<float> pointer, bool roundIt) const;
     // One drag event of a ghosting stroke: every note crossed since the last one (core/RollHelpers.cpp).
@@ -499,9 +534,21 @@ public:
     // Results posted to the roll: dropped when the roll went, or an extraction result when a newer
     // extraction (or a cancel) moved the generation on.
     std::uint64_t beginExtractionGeneration();
-    void postExtractionResult (std::uint64_t generation, NoteSequence::NoteList notes, double startBeat, double endBeat);
+    void postExtractionResult (std::uint64_t generation, NoteSequence::NoteList notes);
     void postRepaint();
     void postRefreshCursor();
+    // The selection context menu on a note, opened from the message loop.
+    void postOpenSelectionMenu (int noteId);
+    // The confirm dialog (A) and the equation dialog (B) closed from the message loop, when the
+    // roll still holds the same dialog then.
+    void postCloseConfirmDialog();
+    void postCloseEquationDialog();
+    // A callback for other components and threads: each call posts the shared action to the
+    // message thread, where it runs on the roll only while the roll exists.
+    std::function<void()> makePostingCallback (std::shared_ptr<const std::function<void (PianoRollEditor&)>> action);
+    void resetPreferencesPanelState() noexcept { panels.resetPreferencesPanelState(); }
+    bool holdsConfirmDialog() const noexcept { return confirmDialog != nullptr; }
+    bool holdsEquationDialog() const noexcept { return equationDialog != nullptr; }
     static void refreshCursorIfHovered (juce::Component&);
     // The scan range dialog's answer (its "min" and "max" fields) against the source's Nyquist.
     void applyScanRangeResult (bool ok, const juce::String& minText, const juce::String& maxText, double nyquistHz);
@@ -580,6 +627,8 @@ private:
     std::unique_ptr<quillotone::MtsClient> mtsClient;
     quillotone::OscilloscopeWindows oscilloscopes;
     std::unique_ptr<quillotone::EquationDialog> equationDialog;
+    std::vector<NoteData> equationPreviewNotes;
+    juce::String equationPreviewError;
     quillotone::ThemeSlotEditor themeSlots { ThemeRegistry::instance() };
     quillotone::RollChords chords;
     std::unique_ptr<ConfirmDialog> confirmDialog;

@@ -5,6 +5,8 @@
 int PianoRollEditor::printTakeToNotes (const std::vector<VoiceFrameIn>& frames, quillotone::TakePrintSettings settings)
 {
     settings.roll.tempoBpm = processor != nullptr ? processor->getTempoBpm() : 120.0;
+    if (!settings.applyNoteExpressionDefaults)
+        settings.applyNoteExpressionDefaults = [this] (int id, bool variant) { applyNoteExpressionDefaults (id, variant, true); };
     const int made = quillotone::printTakeToNotes (*sequence, frames, settings);
     if (made > 0)
     {
@@ -12,6 +14,31 @@ int PianoRollEditor::printTakeToNotes (const std::vector<VoiceFrameIn>& frames, 
         repaint();
     }
     return made;
+}
+
+int PianoRollEditor::applyNoteExpressionDefaults (int noteId, bool /*variant*/, bool /*autoVibrato*/)
+{
+    const auto note = sequence->findNote (noteId);
+    if (!note)
+        return 0;
+    const auto& a = mouse.audition;
+    const double* v = a.mpeDefaultsMode == 0 ? a.mpeLastEdited : a.mpeManualDefaults;
+    const auto flat = [] (double value)
+    {
+        PitchPoint from, to;
+        from.time = 0.0;
+        to.time = 1.0;
+        from.value = to.value = juce::jlimit (0.0, 1.0, value);
+        return std::vector<PitchPoint> {from, to};
+    };
+    // A lane the note was given on purpose (a take's pressure, a drawn slide) keeps its shape.
+    if (!note->pressureEdited)
+        sequence->setPressurePoints (noteId, flat (v[0]));
+    if (!note->slideEdited)
+        sequence->setSlidePoints (noteId, flat (v[1]));
+    if (!note->panEdited)
+        sequence->setPanPoints (noteId, flat (v[2]));
+    return 0; // no automatic vibrato setting exists, so no LFO is added
 }
 
 void PianoRollEditor::setVoiceLevels (float level1, float level2)

@@ -51,6 +51,7 @@
 #include "processor/instances/LinkedInstances.h"
 #include "processor/instances/NoteAudition.h"
 #include "processor/instances/NotePreviewOverlay.h"
+#include "processor/InstrumentSelection.h"
 #include "processor/StateSwitchAsync.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -226,6 +227,27 @@ public:
         return noteAudition.updatePreview (notes, startBeat, lengthBeats);
     }
     void toggleTransport (double startBeat) { noteAudition.toggleTransport (startBeat); }
+    // The roll's stamp preview played on the internal transport: its mode and kind (1 the chord
+    // stamp, 2 a saved stamp). The roll reads them each tick; it follows the preview's playhead
+    // only while a preview of a known kind plays.
+    void setStampPreviewMode (bool on, int kind) noexcept
+    {
+        stampPreviewKind.store (kind);
+        stampPreviewMode.store (on);
+    }
+    bool isStampPreviewMode() const noexcept { return stampPreviewMode.load(); }
+    int getStampPreviewKind() const noexcept { return stampPreviewKind.load(); }
+    bool isPlayingStampPreview() const noexcept
+    {
+        const int kind = stampPreviewKind.load();
+        return stampPreviewMode.load() && (kind == 1 || kind == 2) && internal.playing.load();
+    }
+    // 0: the sounding notes bend with their curves; 1 and 2: the built-in SoundFont player steps
+    // its bends itself, so auditions send centred bends.
+    int getPitchBendMode() const noexcept
+    {
+        return getRequestedInstrumentKind() == quillotone::instrumentKindSoundFont ? soundFontPlayer.getBendMode() : 0;
+    }
     quillotone::NotePreviewOverlay& getNotePreviewOverlay() noexcept { return notePreview; }
     void setNotePreview (const NoteSequence::NoteList& notes) { notePreview.setNotePreview (notes); }
     void refreshNotePreview() { notePreview.refreshNotePreview(); }
@@ -700,6 +722,8 @@ private:
     void applySketchDocument (const juce::XmlElement& root, std::vector<NoteData>* readNotes = nullptr);
     BuiltInSynth builtInSynth;
     SoundFontPlayer soundFontPlayer;
+    std::atomic<bool> stampPreviewMode{false};
+    std::atomic<int> stampPreviewKind{0};
     BuiltInSampler sampler;
     DrumKit drumKit;
     // Before the FX chain and the MIDI generator, which take its format manager.

@@ -207,6 +207,8 @@ public:
     std::atomic<std::int64_t> clockSample{0};
 
     std::atomic<std::int32_t> heldNote{-1};
+    // The last pitch bend sent with it (0..16383, 8192 centre), for the interface's chord readout.
+    std::atomic<std::int32_t> heldBend{8192};
     std::atomic<bool> feedbackSuspected{false};
     VoiceDisplayState display;
     // The note state, for the panel's diagnostics and tests (analysis thread only).

@@ -54,6 +54,7 @@ void VoiceEngine::sendPitchBend (double semitones)
         return;
     const int value = std::clamp ((int)std::lround (semitones / bendRangeSemitones * 8192.0) + 8192, 0, 16383);
     note.lastBendValue = value;
+    heldBend.store (value);
     midiSink (juce::MidiMessage (bend, value & 0x7F, (value >> 7) & 0x7F, 0.0));
 }
 
@@ -64,6 +65,7 @@ void VoiceEngine::sendSlewedPitchBend (double target)
     if (std::abs (value - note.lastBendValue) < 3)
         return;
     note.lastBendValue = value;
+    heldBend.store (value);
     if (midiSink)
         midiSink (juce::MidiMessage (bend, value & 0x7F, (value >> 7) & 0x7F, 0.0));
 }
@@ -494,6 +496,7 @@ void VoiceEngine::endHeldNote (std::int64_t offset)
         midiSink (juce::MidiMessage (noteOff, old, 0, 0.0));
     midiSink (juce::MidiMessage (bend, 0x00, 0x40, 0.0));
     n.lastBendValue = 8192;
+    heldBend.store (8192);
     n.bendOffset = 0.0;
     logEvent (clockSample.load() - offset, 0);
     n.renotePending = false;

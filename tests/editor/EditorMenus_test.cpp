@@ -238,7 +238,7 @@ TEST (EditorMenus, EquationItemShowsTheRollAndOpensOnePanel)
     EXPECT_EQ (panels, 1);
 
     // Its Cancel closes it; the roll opens a fresh one afterwards.
-    dialog->getCancelButton().triggerClick();
+    dialog->getCancelButton().onClick();
     edtest::pumpUntil ([&] { return roll.getEquationDialog() == nullptr; });
     EXPECT_EQ (roll.getEquationDialog(), nullptr);
     rig.e().fileMenuResult (45);

@@ -584,3 +584,85 @@ TEST (EditorWindow, HeaderBackdropIsRedrawnOnlyWhenItsInputsChange)
     }
     EXPECT_EQ (editor.getHeaderBackdropRebuilds(), afterResize + 1);
 }
+
+TEST (EditorFullscreen, LeavingRestoresTheSavedBoundsOnlyWhenTheyFitTheUserArea)
+{
+    const juce::Rectangle<int> user (0, 0, 1920, 1040);
+    struct Case
+    {
+        juce::Rectangle<int> saved, expected;
+    };
+    for (const auto& c : {Case {{}, {320, 90, 1280, 860}},                        // none saved: the default size, centred
+                          Case {{10, 20, 1900, 1000}, {10, 20, 1900, 1000}},      // fits with room to spare
+                          Case {{10, 20, 1915, 1000}, {320, 90, 1280, 860}},      // 1915 is not below 1920 - 8
+                          Case {{1500, 900, 800, 600}, {1120, 440, 800, 600}}})  // kept inside the area
+        EXPECT_EQ (QuillotoneAudioProcessorEditor::windowedBoundsAfterFullscreen (c.saved, user), c.expected) << c.saved.toString();
+    // A small display: the default size shrinks with it.
+    EXPECT_EQ (QuillotoneAudioProcessorEditor::windowedBoundsAfterFullscreen ({}, {0, 0, 1000, 700}),
+               juce::Rectangle<int> (60, 60, 880, 580));
+}
+
+TEST (EditorFullscreen, F11TheMenuAndEscapeCoverTheDisplayAndGiveTheWindowBack)
+{
+    LookGuard look;
+    look.set (100, 0);
+    FakeWindowing windowing;
+    windowing.standalone = true;
+    windowing.display = PlatformWindowing::DisplayAreas {{0, 0, 1920, 1080}, {0, 0, 1920, 1040}};
+    QuillotoneAudioProcessor processor;
+    QuillotoneAudioProcessorEditor editor (processor);
+    juce::DocumentWindow window ("Quillotone", juce::Colours::black, juce::DocumentWindow::allButtons, false);
+    window.setResizable (true, false);
+    window.setContentNonOwned (&editor, true);
+    window.setBounds (100, 80, 1300, 860);
+    const auto windowed = window.getBounds();
+    const int titleBar = window.getTitleBarHeight();
+
+    EXPECT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::F11Key)));
+    EXPECT_TRUE (editor.isFullscreenOn());
+    EXPECT_EQ (window.getBounds(), juce::Rectangle<int> (0, 0, 1922, 1082)); // one pixel past every edge, never negative
+    EXPECT_EQ (window.getTitleBarHeight(), 0);
+    EXPECT_FALSE (window.isResizable());
+    EXPECT_GE (editor.getConstrainer()->getMaximumWidth(), 1920 + 64);
+    // The roll's preferences see and use the same switch.
+    auto& hooks = editor.getPianoRoll().getHooks();
+    ASSERT_TRUE (hooks.isFullscreenQuery != nullptr && hooks.onToggleFullscreen != nullptr);
+    EXPECT_TRUE (hooks.isFullscreenQuery());
+
+    // Escape leaves only while full screen.
+    EXPECT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (editor.isFullscreenOn());
+    EXPECT_EQ (window.getBounds(), windowed);
+    EXPECT_EQ (window.getTitleBarHeight(), titleBar);
+    EXPECT_TRUE (window.isResizable());
+    EXPECT_FALSE (editor.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+
+    // The gear menu's item and the roll's row toggle the same state.
+    editor.settingsMenuResult (8);
+    EXPECT_TRUE (editor.isFullscreenOn());
+    hooks.onToggleFullscreen();
+    EXPECT_FALSE (editor.isFullscreenOn());
+    pump();
+    EXPECT_EQ (window.getBounds(), windowed);
+    window.clearContentComponent();
+}
+
+TEST (EditorFullscreen, APlugInHasNoSwitch)
+{
+    LookGuard look;
+    look.set (100, 0);
+    FakeWindowing windowing;
+    windowing.standalone = false;
+    windowing.setUserArea (1920, 1040);
+    QuillotoneAudioProcessor processor;
+    QuillotoneAudioProcessorEditor editor (processor);
+    juce::DocumentWindow window ("Host", juce::Colours::black, juce::DocumentWindow::allButtons, false);
+    window.setContentNonOwned (&editor, true);
+    window.setBounds (100, 80, 1300, 860);
+    const auto before = window.getBounds();
+    EXPECT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::F11Key)));
+    EXPECT_FALSE (editor.isFullscreenOn());
+    EXPECT_EQ (window.getBounds(), before);
+    EXPECT_EQ (editor.getPianoRoll().getHooks().onToggleFullscreen, nullptr);
+    window.clearContentComponent();
+}

@@ -111,6 +111,26 @@ TEST (EditorStretch, PanelFromTheTempoMenu)
     juce::ignoreUnused (snapshot);
 }
 
+TEST (EditorStretch, TheRollOpensThePanelWithBothFieldsAtItsValue)
+{
+    EditorRig rig;
+    auto& roll = rig.e().getPianoRoll();
+    roll.openFromToFields (97.456);
+    auto* panel = rig.e().getStretchPanel();
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->getParentComponent(), &roll);
+    EXPECT_TRUE (roll.getPanels().stretchOpen);
+    EXPECT_EQ (panel->getFromField().getText(), "97.46");
+    EXPECT_EQ (panel->getToField().getText(), "97.46");
+    roll.openFromToFields (60.0);
+    ASSERT_NE (rig.e().getStretchPanel(), nullptr);
+    EXPECT_EQ (rig.e().getStretchPanel()->getFromField().getText(), "60.00") << "a second open starts afresh";
+    panel = rig.e().getStretchPanel();
+    panel->cancel();
+    EXPECT_TRUE (pumpUntil ([&] { return rig.e().getStretchPanel() == nullptr; }));
+    EXPECT_FALSE (roll.getPanels().stretchOpen);
+}
+
 TEST (EditorStretch, InAPluginOneMessageCarriesTheTempoToSet)
 {
     EditorRig rig (false);
@@ -285,4 +305,42 @@ TEST (EditorScope, VisualizerAndTuningSnapFromTheHeaderScope)
     while (rig.e().getPianoRoll().getOscilloscopes().count() > 0)
         rig.e().getPianoRoll().getOscilloscopes().close (*rig.e().getPianoRoll().getOscilloscopes().get (0));
     EXPECT_EQ (rig.processor.isScopeActive(), scope.isRunning()) << "the tap stays on only for the header's own scope";
+}
+
+TEST (EditorTemplates, DefaultTemplateOnlyForTheFirstStillEmptySketch)
+{
+    const auto file = QuillotoneAudioProcessorEditor::getTemplatesFolder().getChildFile ("Default.qot");
+    {
+        EditorRig maker;
+        maker.processor.getSketchSettings().monoBendRange = 9;
+        maker.e().saveTemplateFile (file);
+    }
+    ASSERT_TRUE (file.existsAsFile());
+    {
+        EditorRig rig;
+        EXPECT_EQ (rig.processor.getSketchSettings().monoBendRange, 9) << "the first editor of an empty sketch takes it";
+        EXPECT_TRUE (rig.warnings.isEmpty()) << "quietly";
+        // A second editor of the same processor does not apply it again.
+        rig.processor.getSketchSettings().monoBendRange = 3;
+        rig.editor.reset();
+        rig.editor = std::make_unique<QuillotoneAudioProcessorEditor> (rig.processor);
+        pump();
+        EXPECT_EQ (rig.processor.getSketchSettings().monoBendRange, 3);
+        rig.editor.reset();
+    }
+    {
+        // A sketch with notes keeps its own setup.
+        edtest::Scale100 scale;
+        FakeWindowing windowing;
+        windowing.standalone = true;
+        windowing.setUserArea (1920, 1040);
+        QuillotoneAudioProcessor processor;
+        processor.getSketchSettings().monoBendRange = 4;
+        addNotes (processor.getLiveSequence(), 2);
+        QuillotoneAudioProcessorEditor editor (processor);
+        pump();
+        EXPECT_EQ (processor.getSketchSettings().monoBendRange, 4);
+        EXPECT_EQ (processor.getLiveSequence().getNoteCount(), 2);
+    }
+    file.deleteFile();
 }

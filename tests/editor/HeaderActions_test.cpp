@@ -292,6 +292,36 @@ TEST (StatusBarCard, LoopChoosesHintThenChordThenRollText)
     EXPECT_EQ (bar.getShownText(), "Hello");
 }
 
+TEST (StatusBarCard, TheVoiceNoteSoundingNowJoinsTheChordCardWithItsBend)
+{
+    ActionsRig rig;
+    auto& bar = rig.editor->headerButtons().status;
+    auto& voice = rig.processor.getVoiceEngine();
+    rig.processor.setPitchBendRangeOverride (2);
+    auto& roll = rig.editor->getPianoRoll();
+    roll.getChords().heldPitches = { 72, 79 };
+    rig.editor->runLoopTickForTests();
+    ASSERT_TRUE (bar.isChordCard());
+    const auto without = bar.getShownText();
+    EXPECT_FALSE (without.contains ("E6")) << without;
+
+    voice.heldNote = 74;
+    voice.heldBend = 16383; // +8191 at a range of 2: two semitones up
+    rig.editor->runLoopTickForTests();
+    ASSERT_EQ (roll.getChords().liveInputNotes.size(), 1u);
+    EXPECT_TRUE (bar.getShownText().contains ("C6 E6 G6")) << bar.getShownText();
+
+    voice.notesMuted = true;
+    rig.editor->runLoopTickForTests();
+    EXPECT_TRUE (roll.getChords().liveInputNotes.empty()) << "a muted voice sends no notes";
+    voice.notesMuted = false;
+    voice.heldNote = -1;
+    rig.editor->runLoopTickForTests();
+    EXPECT_TRUE (roll.getChords().liveInputNotes.empty());
+    EXPECT_EQ (bar.getShownText(), without) << "the note gone, the card is as before";
+    voice.heldBend = 8192;
+}
+
 TEST (MetronomePopup, VolumeModeAndMidiClick)
 {
     Scale100 scale;

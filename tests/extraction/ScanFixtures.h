@@ -8,8 +8,11 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
+#include <vector>
 
 namespace scanfix
 {
@@ -89,5 +92,28 @@ namespace scanfix
             return false;
         const float* channels[] = {x.data()};
         return writer->writeFromFloatArrays (channels, 1, (int)x.size());
+    }
+
+    // Three harmonic tones (MIDI 72, 76, 79) of 0.4 s with 0.15 s rests after a 0.25 s lead-in: at
+    // 120 BPM tone k sounds from beat 0.5 + 1.1 k for 0.8 beat.
+    inline constexpr int threeTonePitches[] = {72, 76, 79};
+    inline std::vector<float> threeTones (double rate)
+    {
+        std::vector<float> x ((size_t)(rate * 2.0), 0.0f);
+        for (int k = 0; k < 3; ++k)
+        {
+            const double hz = 440.0 * std::pow (2.0, (threeTonePitches[k] - 69) / 12.0);
+            const auto from = (size_t)(rate * (0.25 + 0.55 * k)), count = (size_t)(rate * 0.4);
+            for (size_t i = 0; i < count; ++i)
+            {
+                const double t = (double)i / rate;
+                const double envelope = std::min ({1.0, t / 0.01, (0.4 - t) / 0.02});
+                double v = 0.0;
+                for (int h = 1; h <= 5; ++h)
+                    v += std::sin (2.0 * juce::MathConstants<double>::pi * hz * h * t) / h;
+                x[from + i] = (float)(0.25 * envelope * v);
+            }
+        }
+        return x;
     }
 } // namespace scanfix

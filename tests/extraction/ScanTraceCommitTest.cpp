@@ -135,3 +135,36 @@ TEST (ScanTraceCommit, QuantizePullsTheEndsPartOfTheWayToTheGrid)
         EXPECT_NEAR (n.lengthBeats, c.wantLength, 1e-12) << c.what;
     }
 }
+
+TEST (ScanTraceCommit, UnderARunningGrooveTheEndsLandOnTheGroovedGrid)
+{
+    // Full swing on eighths moves every off-beat a third of an eighth late: grid lines at 0, 2/3,
+    // 1, 5/3, ...; a trace near the off-beats must land on them, not on the straight eighths.
+    quillotone::GrooveSettings swing;
+    swing.running = true;
+    swing.division = 2;
+    swing.swing = 1.0f;
+    quillotone::GrooveSettings stopped = swing;
+    stopped.running = false;
+    const auto eighths = [] (double beat) { return std::round (beat * 2.0) / 2.0; };
+    struct Case
+    {
+        const char* what;
+        const quillotone::GrooveSettings* groove;
+        double wantStart, wantEnd;
+    };
+    const Case cases[] = {
+        {"swung off-beats", &swing, 2.0 / 3.0, 5.0 / 3.0},
+        {"a stopped groove snaps straight", &stopped, 0.5, 1.5},
+        {"no groove snaps straight", nullptr, 0.5, 1.5},
+    };
+    for (const auto& c : cases)
+    {
+        NoteData n;
+        n.startBeat = 0.62;
+        n.lengthBeats = 1.0;
+        pullTraceToGrid (n, 1.0, eighths, c.groove);
+        EXPECT_NEAR (n.startBeat, c.wantStart, 1e-5) << c.what;
+        EXPECT_NEAR (n.startBeat + n.lengthBeats, c.wantEnd, 1e-5) << c.what;
+    }
+}

@@ -68,6 +68,7 @@ TEST (DesignPanelFrame, PaintRecordsThePanelAndClosingEmptiesIt)
 
     p.designModalOpen = true;
     p.designTab = 3;
+    rig.paint(); // the first paint measures the tab's content; the panel's height follows it
     const auto image = rig.paint();
     const auto panel = p.design.panel;
     ASSERT_FALSE (panel.isEmpty());

@@ -11,7 +11,7 @@ namespace
     juce::Rectangle<float> themeCard (rollrig::RollRig& rig, int index)
     {
         for (const auto& z : rig->getHitZones().all())
-            if (z.region == HitRegion::panel && z.index == designpanel::themesIndex && z.sub == index)
+            if (z.region == HitRegion::panel && z.index == designpanel::themesIndex && z.id == designpanel::themeCard && z.sub == index)
                 return z.rect;
         return {};
     }
@@ -35,7 +35,7 @@ TEST (DesignThemes, ACardMakesItsThemeActiveAndTheFrameTabsAndCloseAnswer)
 
     const auto& d = rig->getPanels().design;
     ASSERT_FALSE (d.panel.isEmpty());
-    for (int i = 0; i < (int) registry.themes.size(); ++i)
+    for (int i : designpanel::visibleThemeCards (registry))
     {
         const auto card = themeCard (rig, i);
         ASSERT_FALSE (card.isEmpty()) << i;

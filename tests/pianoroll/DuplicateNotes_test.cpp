@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
+
 using namespace quillotone;
 
 namespace
@@ -76,4 +80,135 @@ TEST (DuplicateNotes, AnUnchangedKeyDoesNotScanAgain)
     EXPECT_TRUE (d.find (notes, 6, { 1 }, 2)); // and the model
     EXPECT_EQ (scans, 4);
     EXPECT_NE (duplicateScanKeyOf (5, {}, -1), duplicateScanKeyOf (5, { 0 }, -1));
+}
+
+namespace
+{
+// Every pair against every other, straight from the rule: j covers i when it starts no later than
+// 1/32 beat after i and ends no earlier than 1/32 beat before i's end, at the same pitch (within
+// 0.35 semitone at seven points along i); which one is the duplicate follows the tie-break chain.
+Found everyPair (const std::vector<NoteData>& notes, const std::set<int>& selected, int primary)
+{
+    const double slack = 1.0 / 32.0;
+    const auto pitchAt = [] (const NoteData& n, double t) { return n.noteNumber + n.microPitch + n.pitchOffsetAt (t); };
+    const auto chosen = [&] (const NoteData& n) { return n.id == primary || selected.count (n.id) > 0; };
+    Found out;
+    for (size_t i = 0; i < notes.size(); ++i)
+    {
+        const auto& a = notes[i];
+        const double si = a.startBeat, ei = si + a.lengthBeats;
+        bool is = false, has = false;
+        for (size_t j = 0; j < notes.size() && !is; ++j)
+        {
+            const auto& b = notes[j];
+            const double sj = b.startBeat, ej = sj + b.lengthBeats;
+            if (j == i || sj > si + slack || ej < ei - slack)
+                continue;
+            bool same = true;
+            for (int step = 0; step <= 6 && same; ++step)
+            {
+                const double t = si + step * a.lengthBeats / 6.0;
+                same = std::abs (pitchAt (a, t) - pitchAt (b, std::clamp (t, sj, ej))) <= 0.35;
+            }
+            if (!same)
+                continue;
+            bool iIs;
+            if (chosen (a) != chosen (b))
+                iIs = chosen (b);
+            else if (sj != si)
+                iIs = sj > si;
+            else if (b.noteNumber != a.noteNumber)
+                iIs = b.noteNumber > a.noteNumber;
+            else if (b.lengthBeats != a.lengthBeats)
+                iIs = a.lengthBeats > b.lengthBeats;
+            else
+                iIs = j > i;
+            (iIs ? is : has) = true;
+        }
+        if (is)
+            out.duplicates.insert (a.id);
+        else if (has)
+            out.withDuplicates.insert (a.id);
+    }
+    return out;
+}
+
+// Crowded random sketches: stacked copies nudged in time and pitch, long notes under short ones,
+// bends with handles, LFOs, fractional pitches and a selection.
+std::vector<NoteData> crowdedNotes (unsigned seed, std::set<int>& selected)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<double> unit (0.0, 1.0);
+    std::vector<NoteData> notes;
+    int id = 1;
+    for (int k = 0; k < 400; ++k)
+    {
+        NoteData n;
+        n.id = id++;
+        n.noteNumber = 58 + (int) (unit (rng) * 6);
+        n.startBeat = std::floor (unit (rng) * 64.0) / 8.0;
+        n.lengthBeats = unit (rng) < 0.1 ? 2.0 + unit (rng) * 6.0 : 0.05 + unit (rng) * 1.2;
+        if (unit (rng) < 0.2)
+            n.microPitch = (float) (unit (rng) * 0.6 - 0.3);
+        const double shape = unit (rng);
+        if (shape < 0.25)
+        {
+            PitchPoint p0, p1;
+            p1.time = 1.0;
+            p1.value = unit (rng) * 1.4 - 0.7;
+            p0.handleOutX = 0.3;
+            p0.handleOutY = unit (rng) * 0.8 - 0.4;
+            n.pitchPoints = { p0, p1 };
+        }
+        else if (shape < 0.32)
+        {
+            PitchPoint p0, p1;
+            p1.time = 1.0;
+            n.pitchPoints = { p0, p1 };
+            PitchLfo lfo;
+            lfo.depth = 0.3;
+            for (int g = 0; g <= 32; ++g)
+                lfo.generatedPoints.push_back ({ g / 32.0, 0.3 * std::sin (g / 32.0 * 12.566) });
+            n.pitchLfos.push_back (lfo);
+        }
+        if (unit (rng) < 0.05)
+            selected.insert (n.id);
+        notes.push_back (n);
+        // A near copy: same start or nudged, sometimes a little higher or longer.
+        if (unit (rng) < 0.45)
+        {
+            auto c = n;
+            c.id = id++;
+            c.startBeat += (unit (rng) < 0.5 ? 0.0 : (unit (rng) - 0.5) * 0.1);
+            c.lengthBeats += (unit (rng) < 0.5 ? 0.0 : (unit (rng) - 0.5) * 0.1);
+            if (unit (rng) < 0.3)
+                c.microPitch += (float) (unit (rng) * 0.8 - 0.4);
+            if (unit (rng) < 0.1)
+                selected.insert (c.id);
+            notes.push_back (c);
+        }
+    }
+    std::shuffle (notes.begin(), notes.end(), rng);
+    return notes;
+}
+} // namespace
+
+TEST (DuplicateNotes, FindsWhatComparingEveryPairFinds)
+{
+    for (unsigned seed : { 1u, 2u, 3u, 4u, 5u, 6u })
+    {
+        std::set<int> selected;
+        const auto notes = crowdedNotes (seed, selected);
+        const int primary = notes[notes.size() / 2].id;
+        const auto want = everyPair (notes, selected, primary);
+        DuplicateNotes d;
+        // Twice over one object: the second scan runs on the storage the first one left.
+        for (std::uint64_t version : { 1u, 2u })
+        {
+            ASSERT_TRUE (d.find (notes, version, selected, primary));
+            EXPECT_EQ (d.duplicateNoteIds, want.duplicates) << "seed " << seed << " scan " << version;
+            EXPECT_EQ (d.notesWithDuplicates, want.withDuplicates) << "seed " << seed << " scan " << version;
+        }
+        EXPECT_GT (want.duplicates.size(), 20u) << "the sketch should stack many notes";
+    }
 }

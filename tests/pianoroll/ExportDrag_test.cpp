@@ -4,6 +4,7 @@
 
 #include "pianoroll/RollRig.h"
 #include "pianoroll/mouse/ExportDrag.h"
+#include "pianoroll/paint/ExportModal.h"
 #include "support/MidoDump.h"
 
 #include <gtest/gtest.h>
@@ -136,4 +137,44 @@ TEST (ExportDragOut, TheModalsDragAreaStartsOnePastFivePixels)
         }
         rig.release (c.to);
     }
+}
+
+TEST (ExportDragOut, TheModalsPaintedDragCardDragsTheSketchOut)
+{
+    rollrig::RollRig rig;
+    rig.addNote (62, 1.0, 2.0);
+    rig.addNote (65, 3.0, 1.0);
+    const int ghost = rig.addNote (69, 4.0, 1.0);
+    rig.sequence.editNote (ghost, [] (NoteData& n) { n.ghosted = true; });
+    rig->resyncFromSequence();
+    auto& panels = rig->getPanels();
+    panels.exportModalOpen = true;
+    panels.exportModalTab = 0;
+    rig.paint();
+    const auto card = exportmodal::controlRect (rig->getHitZones(), exportmodal::dragArea);
+    ASSERT_FALSE (card.isEmpty()) << "the painter records its drag card";
+
+    const auto p = card.getCentre();
+    rig.press (p);
+    rig.dragTo (p.translated (3.0f, 3.0f)); // 4.2 px: not yet
+    EXPECT_TRUE (rig.draggedOut.empty());
+    rig.dragTo (p.translated (0.0f, 40.0f));
+    ASSERT_EQ (rig.draggedOut.size(), 1u);
+    rig.dragTo (p.translated (0.0f, 120.0f));
+    rig.release (p.translated (0.0f, 120.0f));
+    ASSERT_EQ (rig.draggedOut.size(), 1u) << "one drag-out a gesture";
+    ASSERT_EQ (rig.draggedOut[0].size(), 1);
+    const juce::File file (rig.draggedOut[0][0]);
+    EXPECT_EQ (file.getParentDirectory(), exportdrag::folder());
+    EXPECT_EQ (juceNoteOns (file), (std::vector<int> {62, 65})) << "the unghosted notes";
+    EXPECT_TRUE (panels.exportModalOpen) << "the drag leaves the modal open";
+
+    // On another tab the card is not there to drag from.
+    panels.exportModalTab = 2;
+    rig.paint();
+    EXPECT_TRUE (exportmodal::controlRect (rig->getHitZones(), exportmodal::dragArea).isEmpty());
+    rig.press (p);
+    rig.dragTo (p.translated (0.0f, 40.0f));
+    rig.release (p.translated (0.0f, 40.0f));
+    EXPECT_EQ (rig.draggedOut.size(), 1u);
 }

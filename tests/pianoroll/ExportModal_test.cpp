@@ -1,5 +1,6 @@
 #include "pianoroll/RollRig.h"
 #include "pianoroll/paint/ExportModal.h"
+#include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
 
 #include <gtest/gtest.h>
@@ -199,4 +200,46 @@ TEST_F (ExportModalRoll, SketchTabSavesOrCancelsAndOutsideCloses)
     rig.release ({4.0f, 4.0f});
     EXPECT_FALSE (rig->getPanels().exportModalOpen);
     EXPECT_EQ (rig.sequence.getNotes().size(), notes);
+}
+
+TEST (ExportModalRotation, OnlyTheMultiChannelLayoutWithAProcessorNamesItsChannels)
+{
+    struct Case
+    {
+        int layout;
+        bool processor;
+        const char* expected;
+    };
+    for (const auto& c : {Case {4, true, "Notes on Auto rotate over channels 3-7; notes with a channel keep it."},
+                          Case {4, false, ""}, Case {3, true, ""}, Case {2, true, ""}})
+    {
+        exportmodal::Facts facts;
+        facts.layout = c.layout;
+        facts.hasProcessor = c.processor;
+        facts.rotationFirst = 3;
+        facts.rotationLast = 7;
+        EXPECT_EQ (exportmodal::rotationLine (facts), juce::String (c.expected)) << c.layout << " " << c.processor;
+    }
+
+    // The line takes room in the MIDI tab, so the modal grows by it.
+    RollPanels panels;
+    panels.exportModalTab = 0;
+    exportmodal::Facts facts;
+    facts.layout = 4;
+    const auto without = exportmodal::modalBounds (panels, facts, 1000, 900, 1.0f);
+    facts.hasProcessor = true;
+    const auto with = exportmodal::modalBounds (panels, facts, 1000, 900, 1.0f);
+    EXPECT_GT (with.getHeight(), without.getHeight());
+}
+
+TEST (ExportModalRotation, TheRollReadsTheRangeFromTheSketch)
+{
+    QuillotoneAudioProcessor processor;
+    processor.getSketchSettings().multiChLo = 4;
+    processor.getSketchSettings().multiChHi = 9;
+    rollrig::RollRig rig (1000, 600, &processor);
+    const auto facts = exportmodal::factsFor (rig->getView(), rig->getModel(), rig->getState(), &processor, false);
+    EXPECT_TRUE (facts.hasProcessor);
+    EXPECT_EQ (facts.rotationFirst, 4);
+    EXPECT_EQ (facts.rotationLast, 9);
 }

@@ -324,6 +324,8 @@ TEST_F (RollAudition, TheAuditionKeyHeldPastThreeHundredMillisecondsStopsIt)
         roll.stepChordAudition();
         EXPECT_EQ (roll.getState().chordAuditionRunning, c.running) << c.heldMs;
         EXPECT_EQ (roll.getState().auditionKeyArmed, c.downAtCheck && c.running) << c.heldMs;
+        EXPECT_EQ (roll.getPlumbing().stampGhost.notes.empty(), c.running) << "a stop past 300 ms refreshes the ghost";
+        roll.clearStampGhost();
         roll.getState().chordAuditionRunning = roll.getState().auditionKeyArmed = false;
         roll.stopChordAudition();
     }

@@ -26,7 +26,9 @@ TEST (NavBar, ViewWindowMatchesTheVisibleShareOfTheCanvas)
     const auto image = rig.paint();
     rig.savePng (image, "nav-bar.png");
     const auto& nav = rig->getTimelinePaint().nav;
-    const float K = (float) v.keyColumnWidth, W = (float) v.width;
+    // The map runs between the arrows; the strip's buttons follow the right arrow.
+    const float K = (float) v.keyColumnWidth, W = nav.bar.getRight();
+    EXPECT_FLOAT_EQ (W, navStripLayout (K, (float) v.width).mapRight);
     const float stripX = K + 18.0f, stripW = W - K - 36.0f;
     const double T = v.canvasLengthBeats;
     EXPECT_NEAR (nav.viewWindow.getX(), stripX + 16.0 / T * stripW, 1.0);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace quillotone;
 
 namespace
@@ -321,21 +323,76 @@ TEST (Navigator, TheHoverShowsWhatAPressWouldDo)
     }
 }
 
-TEST (Navigator, TheSnapButtonsMenuAndTheTuningSnapButton)
+TEST (Navigator, TheStripsSnapButtonsMenuAndTheTuningSnapButton)
 {
     Nav n;
-    // The strip draws neither button; given a place, a press opens the snapping menu under it.
-    n.nav.snapButton = {300.0f, n.nav.bar.getY(), 40.0f, n.nav.bar.getHeight()};
-    n.rig.press (n.nav.snapButton.getCentre());
-    n.rig.release (n.nav.snapButton.getCentre());
-    ASSERT_EQ (n.rig.shownMenus.size(), 1u);
-    EXPECT_EQ (n.rig.shownMenus.back().options.getMinimumWidth(), 180);
-    const bool before = n.rig->getState().timeSnapOn;
-    n.rig.chooseMenuItem (1);
-    EXPECT_NE (n.rig->getState().timeSnapOn, before);
+    const auto snap = n.nav.snapButton, tuning = n.nav.tuningSnapButton;
+    ASSERT_FALSE (snap.isEmpty()) << "the strip paints its snap button";
+    ASSERT_FALSE (tuning.isEmpty()) << "and its Tuning Snap button";
+    EXPECT_FLOAT_EQ (snap.getRight(), (float) n.v.width);
+    EXPECT_FLOAT_EQ (tuning.getRight(), snap.getX());
+    EXPECT_LE (n.nav.rightArrow.getRight(), tuning.getX()) << "the map and its arrows end before the buttons";
+    EXPECT_FLOAT_EQ (n.nav.bar.getRight(), n.nav.rightArrow.getRight());
+    n.rig.savePng (n.rig.paint(), "nav-strip-buttons.png");
 
-    n.nav.tuningSnapButton = {360.0f, n.nav.bar.getY(), 30.0f, n.nav.bar.getHeight()};
-    n.rig.press (n.nav.tuningSnapButton.getCentre());
-    n.rig.release (n.nav.tuningSnapButton.getCentre());
+    // The snap button opens the snapping menu under it: its labels say the state, an answer switches it.
+    n.rig.press (snap.getCentre());
+    n.rig.release (snap.getCentre());
+    ASSERT_EQ (n.rig.shownMenus.size(), 1u);
+    const auto& shown = n.rig.shownMenus.back();
+    EXPECT_EQ (shown.options.getMinimumWidth(), 180);
+    EXPECT_EQ (shown.options.getTargetScreenArea(),
+               n.rig->localAreaToGlobal (juce::Rectangle<int> (juce::roundToInt (snap.getX()), juce::roundToInt (snap.getBottom()), 1, 1)))
+        << "anchored at the button's bottom-left";
+    auto& state = n.rig->getState();
+    std::map<int, juce::String> labels;
+    for (juce::PopupMenu::MenuItemIterator it (shown.menu); it.next();)
+        labels[it.getItem().itemID] = it.getItem().text;
+    EXPECT_EQ (labels[1], state.timeSnapOn ? "Time Snapping  (On)" : "Time Snapping  (Off)");
+    EXPECT_EQ (labels[2], state.pitchSnapOn ? "Pitch Snapping  (On)" : "Pitch Snapping  (Off)");
+    const bool before = state.timeSnapOn;
+    n.rig.chooseMenuItem (1);
+    EXPECT_NE (state.timeSnapOn, before);
+
+    // The label takes the (green) accent with any snapping on and goes grey with none.
+    const auto accentPixels = [&n, snap] {
+        const auto image = n.rig.paint();
+        int count = 0;
+        const auto r = snap.reduced (4.0f, 5.0f).toNearestInt();
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+            for (int x = r.getX(); x < r.getRight(); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                count += c.getGreen() > std::max (c.getRed(), c.getBlue()) + 60 ? 1 : 0;
+            }
+        return count;
+    };
+    state.timeSnapOn = false;
+    state.pitchSnapOn = true;
+    const int lit = accentPixels();
+    state.pitchSnapOn = false;
+    EXPECT_GT (lit, 10);
+    EXPECT_EQ (accentPixels(), 0) << "the accent only while snapping is on";
+
+    EXPECT_FALSE (n.rig->getPanels().tuningPanelOpen);
+    n.rig.press (tuning.getCentre());
+    n.rig.release (tuning.getCentre());
     EXPECT_TRUE (n.rig->getPanels().tuningPanelOpen);
+}
+
+TEST (Navigator, ANarrowStripDropsTheTuningSnapButtonFirst)
+{
+    struct Case
+    {
+        float width;
+        int buttons;
+    };
+    for (const auto& c : {Case {1000.0f, 2}, Case {46.0f + 36.0f + 120.0f + 34.0f, 1}, Case {46.0f + 36.0f + 100.0f, 0}})
+    {
+        SCOPED_TRACE (c.width);
+        const auto l = navStripLayout (46.0f, c.width);
+        EXPECT_EQ (l.buttons, c.buttons);
+        EXPECT_FLOAT_EQ (l.mapRight, c.width - (float) c.buttons * NavStripLayout::buttonWidth);
+        EXPECT_GE (l.mapRight - 46.0f - 36.0f, c.buttons > 0 ? NavStripLayout::minMap : 0.0f);
+    }
 }

@@ -77,6 +77,11 @@ struct Layer
 constexpr int seamPixels = 24;
 
 // Pixels that differ by more than the tolerance in any channel.
+// After a scroll along time the part of the image that still shows is kept as it was painted at the
+// old place: its shapes' edges were rounded from other float positions than a fresh paint's, which
+// moves an antialiased edge pixel by a few levels (a missing or misplaced note differs by far more).
+constexpr int shiftedEdgeLevels = 12;
+
 int differingPixels (const juce::Image& a, const juce::Image& b, int tolerance = 2)
 {
     int count = 0;
@@ -141,7 +146,7 @@ TEST (NotesLayer, AScrollMovesTheImageAndRepaintsItByTilesNeverWhole)
             layer.rig.savePng (settled, "after-scroll-settled.png");
             layer.rig.savePng (whole, "after-scroll-whole.png");
         }
-        EXPECT_LE (differingPixels (settled, whole), seamPixels);
+        EXPECT_LE (differingPixels (settled, whole, shiftedEdgeLevels), seamPixels);
         const auto& zones = layer.rig->getHitZones().all();
         ASSERT_EQ (zones.size(), wholeZones.size());
         for (size_t i = 0; i < zones.size(); ++i)
@@ -150,6 +155,54 @@ TEST (NotesLayer, AScrollMovesTheImageAndRepaintsItByTilesNeverWhole)
             EXPECT_EQ (zones[i].id, wholeZones[i].id) << i;
             EXPECT_EQ (zones[i].rect, wholeZones[i].rect) << i;
         }
+    }
+}
+
+// Along time the moved image stays exact where it still shows: only the strip that moved in and the
+// notes cut at the old edges are painted again, far fewer tiles than a move that also changes rows.
+// Moves made while tiles still wait (a scroll that goes on) carry those tiles along and still end
+// equal to a whole paint, hit zones included.
+TEST (NotesLayer, AScrollAlongTimeRepaintsOnlyWhatMovedIn)
+{
+    const auto tilesToSettle = [] (float dx, float dy) {
+        Layer layer;
+        layer.rig.paint();
+        layer.cache.frameBudgetMs = 0.0;
+        const int before = layer.cache.tilesPainted;
+        layer.rig.view().scrollX += dx;
+        layer.rig.view().scrollY += dy;
+        layer.rig.paint();
+        layer.settle();
+        return layer.cache.tilesPainted - before;
+    };
+    const int alongTime = tilesToSettle (0.37f, 0.0f), withRows = tilesToSettle (0.37f, 0.6f);
+    EXPECT_GT (alongTime, 0);
+    EXPECT_LT (alongTime * 2, withRows) << alongTime << " tiles along time, " << withRows << " with rows";
+
+    Layer layer;
+    layer.rig.paint();
+    layer.cache.frameBudgetMs = 0.0; // one tile a frame: every move below leaves tiles waiting
+    auto& v = layer.rig.view();
+    for (float dx : { 3.1f, 4.45f, -2.2f, 6.3f, 0.35f })
+    {
+        v.scrollX += dx;
+        layer.rig.paint();
+        layer.rig.paint();
+        ASSERT_FALSE (layer.cache.isExact());
+    }
+    juce::Image settled;
+    layer.settle (&settled);
+    ASSERT_TRUE (layer.cache.isExact());
+    std::vector<HitZone> wholeZones;
+    const auto whole = paintedWhole (v, &wholeZones);
+    layer.rig.savePng (settled, "scrolled-along-time-settled.png");
+    EXPECT_LE (differingPixels (settled, whole, shiftedEdgeLevels), seamPixels);
+    const auto& zones = layer.rig->getHitZones().all();
+    ASSERT_EQ (zones.size(), wholeZones.size());
+    for (size_t i = 0; i < zones.size(); ++i)
+    {
+        EXPECT_EQ (zones[i].id, wholeZones[i].id) << i;
+        EXPECT_EQ (zones[i].rect, wholeZones[i].rect) << i;
     }
 }
 
@@ -408,7 +461,7 @@ TEST (NotesLayer, TilesWaitForAFrameThatComposesWholeWhenBothWouldOverrun)
         EXPECT_EQ (layer.cache.tilesPainted, tiles + (slowCompose ? 1 : 2)) << "the next frame paints its tile";
         juce::Image settled;
         layer.settle (&settled);
-        EXPECT_LE (differingPixels (settled, paintedWhole (layer.rig.view())), seamPixels);
+        EXPECT_LE (differingPixels (settled, paintedWhole (layer.rig.view()), shiftedEdgeLevels), seamPixels);
     }
 }
 

@@ -272,3 +272,31 @@ TEST_F (PreferencesRoll, ShortcutButtonsCloseThePanelAndOpenTheListKeepingTheScr
         EXPECT_EQ (rig->getPanels().preferencesScroll.offset, scrollBefore);
     }
 }
+
+TEST_F (PreferencesRoll, FullscreenRowShowsOnlyWithTheEditorsSwitchAndCallsIt)
+{
+    const int row = rowNamed (0, "Fullscreen");
+    ASSERT_GE (row, 0);
+    open (0);
+    EXPECT_TRUE (rect (prefs::rowSub (row, 0)).isEmpty()) << "no switch offered: no row";
+    const auto gdiWithout = rect (prefs::rowSub (rowNamed (0, "Compatibility renderer (GDI)"), 0));
+
+    bool on = false;
+    int toggles = 0;
+    rig->getHooks().onToggleFullscreen = [&] { on = !on; ++toggles; };
+    rig->getHooks().isFullscreenQuery = [&] { return on; };
+    rig.paint();
+    const auto r = rect (prefs::rowSub (row, 0));
+    ASSERT_FALSE (r.isEmpty());
+    // The row pushes the rows under it down.
+    EXPECT_GT (rect (prefs::rowSub (rowNamed (0, "Compatibility renderer (GDI)"), 0)).getY(), gdiWithout.getY());
+    rig.savePng (rig.paint(), "preferences_fullscreen_row.png");
+    const bool hintsBefore = settings.showStatusHints;
+    click (r.getCentre());
+    EXPECT_EQ (toggles, 1);
+    EXPECT_TRUE (on);
+    EXPECT_EQ (settings.showStatusHints, hintsBefore) << "the press lands on the Fullscreen row only";
+    click (rect (prefs::rowSub (row, 0)).getCentre());
+    EXPECT_EQ (toggles, 2);
+    EXPECT_FALSE (on);
+}

@@ -6,6 +6,7 @@
 
 #include "pianoroll/mouse/HoldErase.h"
 #include "pianoroll/chords/AuditionKey.h"
+#include "pianoroll/scan/RollExtraction.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
 
@@ -24,45 +25,93 @@ namespace
         n.lengthBeats = 1.0;
         return { n };
     }
+
+    // A processor with one scan layer (not loaded): a posted extraction has a layer to belong to.
+    struct WithLayer
+    {
+        QuillotoneAudioProcessor processor;
+        WithLayer()
+        {
+            auto& layer = processor.scanLayers.appendLayer ("take.wav", std::make_shared<SpectralAnalyzer>(), 0, {}, false);
+            processor.scanLayers.selectLayer ((int) layer.id);
+        }
+        ~WithLayer() { processor.scanLayers.clear(); }
+    };
 } // namespace
 
 TEST (RollPostedResults, AStaleExtractionResultIsDroppedAndTheCurrentOneLands)
 {
-    rollrig::RollRig rig;
+    WithLayer scan;
+    rollrig::RollRig rig (1000, 600, &scan.processor);
+    auto& extraction = rig->getExtraction();
+    const auto preview = [&] { return extraction.previewNotes() != nullptr ? *extraction.previewNotes() : NoteSequence::NoteList(); };
     const auto older = rig->beginExtractionGeneration();
     const auto newer = rig->beginExtractionGeneration();
-    rig->postExtractionResult (older, oneNote (40), 0.0, 4.0);
+    rig->postExtractionResult (older, oneNote (40));
     pump();
-    EXPECT_FALSE (rig->getPlumbing().extractionPreview.valid) << "a newer extraction was started";
+    EXPECT_TRUE (preview().empty()) << "a newer extraction was started";
 
-    rig->postExtractionResult (newer, oneNote (50), 1.0, 3.0);
+    // The posted notes are the flow's own preview: the paint, the menu and the notes mode see them.
+    rig->postExtractionResult (newer, oneNote (50));
     pump();
-    const auto& preview = rig->getPlumbing().extractionPreview;
-    ASSERT_TRUE (preview.valid);
-    ASSERT_EQ (preview.notes.size(), 1u);
-    EXPECT_EQ (preview.notes[0].noteNumber, 50);
-    EXPECT_DOUBLE_EQ (preview.endBeat, 3.0);
+    ASSERT_EQ (preview().size(), 1u);
+    EXPECT_EQ (preview()[0].noteNumber, 50);
+    EXPECT_TRUE (extraction.hasPreview()) << "Accept and Discard in the menu follow the same preview";
+    extraction.flow().chooseBent();
+    ASSERT_EQ (preview().size(), 1u) << "a notes-mode change rebuilds the posted preview, not drops it";
+    EXPECT_EQ (preview()[0].noteNumber, 50);
+
+    // Discard drops it, and a result still on its way after the Discard never lands.
+    const auto beforeDiscard = rig->beginExtractionGeneration();
+    rig->postExtractionResult (beforeDiscard, oneNote (55));
+    extraction.discard();
+    pump();
+    EXPECT_TRUE (preview().empty());
 
     // Clearing the scan layers cancels a running one: its result no longer lands.
     const auto running = rig->beginExtractionGeneration();
     rig->clearScanLayers();
-    rig->postExtractionResult (running, oneNote (60), 0.0, 1.0);
+    rig->postExtractionResult (running, oneNote (60));
     pump();
-    EXPECT_FALSE (rig->getPlumbing().extractionPreview.valid);
+    EXPECT_TRUE (preview().empty());
+    EXPECT_FALSE (extraction.hasPreview());
+}
+
+TEST (RollPostedResults, APostedPreviewIsDroppedWhenTheRollShowsAnotherPattern)
+{
+    WithLayer scan;
+    rollrig::RollRig rig (1000, 600, &scan.processor);
+    NoteSequence other;
+    rig->postExtractionResult (rig->beginExtractionGeneration(), oneNote (50));
+    pump();
+    ASSERT_TRUE (rig->getExtraction().hasPreview());
+    rig->setNoteSequence (&other, 4.0);
+    EXPECT_FALSE (rig->getExtraction().hasPreview()) << "the preview was for the old pattern's notes";
+    rig->setNoteSequence (&rig.sequence, 0.0);
 }
 
 TEST (RollPostedResults, CallbacksAfterTheRollIsGoneDoNothing)
 {
     auto rig = std::make_unique<rollrig::RollRig>();
     const auto generation = (*rig)->beginExtractionGeneration();
-    (*rig)->postExtractionResult (generation, oneNote (40), 0.0, 4.0);
+    (*rig)->postExtractionResult (generation, oneNote (40));
     (*rig)->postRepaint();
     (*rig)->postRefreshCursor();
+    (*rig)->postOpenSelectionMenu (1);
+    (*rig)->openEquationDialog();
+    (*rig)->postCloseEquationDialog();
+    (*rig)->postCloseConfirmDialog();
+    int runs = 0;
+    const auto post = (*rig)->makePostingCallback (
+        std::make_shared<const std::function<void (PianoRollEditor&)>> ([&runs] (PianoRollEditor&) { ++runs; }));
+    post();
     auto scanRange = (*rig)->makeScanRangeCallback (22050.0);
     rig.reset();
     scanRange (true, "100", "200"); // the roll went: nothing to store into
+    post();
     pump();
-    SUCCEED();
+    EXPECT_EQ (runs, 0) << "the action never reaches a roll that went";
+
 }
 
 TEST (RollScanRange, TheAnswerIsCheckedAgainstTheNyquistFrequency)
@@ -340,4 +389,84 @@ TEST (RollStampAuditionKey, TheKeyArmsTheAuditionOnceWithTheStampTool)
     rig.advance (200);
     rig.key (key); // the key's repeat
     EXPECT_EQ (rig->getPlumbing().chord.auditionKeyDownSince, since) << "a repeat does not restart the hold";
+}
+
+// The posted callbacks that reach the roll later: the selection menu, the two dialog closes and
+// the posting adapter act once the message loop runs, and not before.
+TEST (RollPostedCallbacks, EachActsFromTheMessageLoopOnTheRollThatPostedIt)
+{
+    rollrig::RollRig rig;
+    const int id = rig.sequence.addNote (72, 1.0, 1.0);
+    rig->resyncFromSequence();
+    rig->postOpenSelectionMenu (id);
+    EXPECT_TRUE (rig.shownMenus.empty()) << "not opened inside the handler that asked";
+    pump();
+    ASSERT_EQ (rig.shownMenus.size(), 1u);
+    EXPECT_GT (rig.shownMenus.back().menu.getNumItems(), 0);
+
+    int runs = 0;
+    auto action = std::make_shared<const std::function<void (PianoRollEditor&)>> ([&runs] (PianoRollEditor&) { ++runs; });
+    const auto post = rig->makePostingCallback (action);
+    post();
+    post();
+    EXPECT_EQ (runs, 0);
+    pump();
+    EXPECT_EQ (runs, 2);
+
+    // Each deferred deletion takes its object with it, even with nothing else left to ask.
+    struct Counted
+    {
+        int& gone;
+        ~Counted() { ++gone; }
+    };
+    int gone = 0;
+    deleteLater (std::make_unique<Counted> (gone));
+    deleteLater (std::unique_ptr<Counted>());
+    EXPECT_EQ (gone, 0);
+    pump();
+    EXPECT_EQ (gone, 1);
+}
+
+TEST (RollPostedCallbacks, ADialogCloseActsOnlyOnTheDialogItWasPostedFor)
+{
+    rollrig::RollRig rig;
+    // The equation dialog opens as a child; its posted close removes and deletes it.
+    rig->openEquationDialog();
+    ASSERT_TRUE (rig->holdsEquationDialog());
+    const int children = rig->getNumChildComponents();
+    rig->postCloseEquationDialog();
+    EXPECT_TRUE (rig->holdsEquationDialog());
+    pump();
+    EXPECT_FALSE (rig->holdsEquationDialog());
+    EXPECT_EQ (rig->getNumChildComponents(), children - 1);
+
+    // A close posted for one dialog leaves a newer one that took the slot meanwhile.
+    rig->openEquationDialog();
+    rig->postCloseEquationDialog();
+    rig->closeEquationDialog();
+    rig->openEquationDialog();
+    pump();
+    EXPECT_TRUE (rig->holdsEquationDialog()) << "the newer dialog stays";
+    // An empty slot: nothing to do.
+    rig->closeEquationDialog();
+    rig->postCloseConfirmDialog();
+    pump();
+    EXPECT_FALSE (rig->holdsConfirmDialog());
+}
+
+// Closing the preferences panel by Escape in the middle of a slider drag ends the drag: the panel
+// opened again does not move the slider with the pointer. The scroll offset stays.
+TEST (RollPreferencesPanel, ClosingEndsItsDragsAndKeepsItsScroll)
+{
+    rollrig::RollRig rig;
+    auto& panels = rig->getPanels();
+    panels.preferencesOpen = true;
+    panels.preferencesScroll.activeSlider = 1;
+    panels.preferencesScroll.draggingThumb = true;
+    panels.preferencesScroll.offset = 40.0f;
+    EXPECT_TRUE (rig.key (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (panels.preferencesOpen);
+    EXPECT_EQ (panels.preferencesScroll.activeSlider, -1);
+    EXPECT_FALSE (panels.preferencesScroll.draggingThumb);
+    EXPECT_FLOAT_EQ (panels.preferencesScroll.offset, 40.0f);
 }

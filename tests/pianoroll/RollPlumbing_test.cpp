@@ -7,6 +7,8 @@
 #include "dialogs/ConfirmDialog.h"
 #include "pianoroll/core/RollPlumbing.h"
 #include "pianoroll/menus/NoteDesign.h"
+#include "processor/QuillotoneAudioProcessor.h"
+#include "processor/instances/InstanceRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -388,3 +390,27 @@ namespace
         EXPECT_FALSE (rig->hasGroupSelection());
     }
 } // namespace
+
+// The roll's own link colour, read afresh by every paint: transparent alone, the followed
+// instance's registry colour once the notes follow it, transparent again when that one goes.
+TEST (RollOwnLinkColour, TheFollowedInstancesColourUntilItGoes)
+{
+    QuillotoneAudioProcessor follower;
+    auto source = std::make_unique<QuillotoneAudioProcessor>();
+    rollrig::RollRig rig (800, 500, &follower);
+    rig.paint();
+    EXPECT_EQ (rig->getPanels().ownLinkColour, 0u);
+
+    ASSERT_TRUE (follower.getLinks().linkNotesTo (source->getLinks().getKey()));
+    std::uint32_t expected = 0;
+    for (const auto& info : InstanceRegistry::get().listInstances (follower.getLinks().getKey()))
+        if (info.key == source->getLinks().getKey())
+            expected = info.colour;
+    ASSERT_NE (expected, 0u);
+    rig.paint();
+    EXPECT_EQ (rig->getPanels().ownLinkColour, expected);
+
+    source.reset();
+    rig.paint();
+    EXPECT_EQ (rig->getPanels().ownLinkColour, 0u);
+}

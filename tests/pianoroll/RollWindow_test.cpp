@@ -330,9 +330,8 @@ TEST (RollWindow, ACtrlShiftAltClickWritesThePaintProbe)
     EXPECT_EQ (w.sequence.getNoteCount(), 1) << "the probe press edits nothing";
 }
 
-// The Perform tool while the internal transport loops two bars: each wrap commits the pass as one
-// note, and the window shows it at its next paint. (The press that arms a capture comes with the
-// pointer handling; the test arms it as that press would.)
+// The Perform tool while the internal transport loops two bars: a real click on the roll arms the
+// capture, each wrap commits the pass as one note, and the window shows it at its next paint.
 TEST (RollWindow, APerformCaptureCommitsOneNotePerLoopWrapAndTheWindowShowsIt)
 {
     QuillotoneAudioProcessor processor;
@@ -354,8 +353,13 @@ TEST (RollWindow, APerformCaptureCommitsOneNotePerLoopWrapAndTheWindowShowsIt)
     processor.startInternalTransport();
     loop.startTimer (10);
     pump (100);
-    w.roll->getState().performArmed = true;
-    w.roll->wakeTimer();
+    w.x11.movePointer (w.screenPointOf ({ 300.0f, rowY }));
+    pump (60);
+    w.x11.click();
+    const auto armedBy = juce::Time::getMillisecondCounter() + 2000;
+    while (!w.roll->getState().performCapturing && juce::Time::getMillisecondCounter() < armedBy)
+        pump (10);
+    ASSERT_TRUE (w.roll->getState().performCapturing) << "the click armed the capture and the next tick started it";
 
     const auto waitForNotes = [&w] (int count, int ms)
     {

@@ -1,6 +1,7 @@
 #include "StandaloneRig.h"
 #include "editor/QuillotoneAudioProcessorEditor.h"
 #include "editor/styles/UiScale.h"
+#include "pianoroll/paint/TopBarTools.h"
 #include "pianoroll/settings/ShortcutOverlay.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
@@ -165,6 +166,68 @@ TEST (StandaloneShortcuts, TheStatusBarHintAndTheHelpCardFilteredByTypedText)
     shot = captureWaking (run, [&] (const juce::Image& i) { return rowsShown (i) == 0; });
     testenv::X11Session::savePng (shot, run.folder.getChildFile ("closed.png"));
     EXPECT_EQ (rowsShown (shot), 0) << "the card stayed open";
+
+    run.program->signal (SIGTERM);
+    EXPECT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+}
+
+// The Perform tool's button in the program, then "w": the status bar names the wheel's new axis.
+TEST (StandaloneShortcuts, ThePerformToolsWKeyNamesTheWheelAxisInTheStatusBar)
+{
+    juce::MemoryBlock state;
+    {
+        QuillotoneAudioProcessor processor;
+        processor.getStateInformation (state);
+    }
+    ASSERT_TRUE (writeStartState (state));
+    ToolCatalog::instance().resetToDefaults();
+    AppSettings::instance().showWhatsNewOnStartup = false;
+    AppSettings::instance().save();
+    RunningProgram run ("standalone-perform-axis");
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    const Mirror mirror (state);
+    auto& editor = *mirror.editor;
+    auto& roll = editor.getPianoRoll();
+    const ScreenMap screen (editor, run.bounds);
+    const auto inImage = [&] (juce::Rectangle<int> inEditor) { return inEditor + screen.contentOrigin - run.bounds.getPosition(); };
+
+    // Button 6 of the top bar's tool row is the Perform tool's.
+    const auto layout = quillotone::topbar::toolRowLayout (roll.getView(), roll.getState(), currentUiScaleFactor(), false);
+    const auto button = screen.contentOrigin
+                        + editor.getLocalPoint (&roll, quillotone::topbar::toolButtonBounds (layout, 6).getCentre()).roundToInt();
+    run.x11.movePointer (button);
+    pumpWaking (run.x11, run.window, 300);
+    run.x11.click (1);
+    pumpWaking (run.x11, run.window, 400);
+    run.x11.movePointer (screen.at (8.0, 76));
+    pumpWaking (run.x11, run.window, 400);
+    run.x11.typeText ("w");
+    pumpWaking (run.x11, run.window, 400);
+
+    // Here: the same tool and the two axes, as pictures of the status bar.
+    roll.getState().currentTool = 6;
+    auto& bar = editor.headerButtons().status;
+    const auto barHere = editor.getLocalArea (&bar, bar.getLocalBounds());
+    const auto barArea = inImage (barHere);
+    const juce::Image* icon = nullptr;
+    ASSERT_EQ (roll.getStatusBarText (icon), "Perform  |  Press Play, then click+drag to record sliding pitch");
+    const auto withoutAxis = settledPicture (editor);
+    ASSERT_TRUE (roll.keyPressed (typed ('w')));
+    ASSERT_TRUE (roll.getStatusBarText (icon).endsWith ("  |  Scroll: Pressure"));
+    const auto withPressure = settledPicture (editor);
+    const juce::Rectangle<int> barLocal (barHere.getWidth(), barHere.getHeight());
+    ASSERT_GT (differingPerMille (withoutAxis, withPressure, barHere), 0) << "the two lines differ where the axis is named";
+
+    const auto against = [&] (const juce::Image& here, const juce::Image& shot)
+    {
+        return differingPerMille (here.getClippedImage (barHere), shot.getClippedImage (barArea), barLocal);
+    };
+    const auto shot = captureWaking (run, [&] (const juce::Image& i) { return against (withPressure, i) < 20; });
+    testenv::X11Session::savePng (shot, run.folder.getChildFile ("perform-axis.png"));
+    testenv::X11Session::savePng (withPressure, run.folder.getChildFile ("perform-axis-here.png"));
+    EXPECT_LT (against (withPressure, shot), 20) << "the program's status bar does not name the pressure axis; see "
+                                                 << run.folder.getFullPathName();
+    EXPECT_LT (against (withPressure, shot), against (withoutAxis, shot)) << "it matches the line without an axis better";
 
     run.program->signal (SIGTERM);
     EXPECT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();

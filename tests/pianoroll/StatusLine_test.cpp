@@ -139,3 +139,53 @@ TEST (StatusLine, TheRollsMessageHidesTheHintsForItsTimeAndARebindingShowsOnTheN
     EXPECT_TRUE (rig->getStatusBarText (icon).startsWith ("(N) Pencil"));
     catalog.resetToDefaults();
 }
+
+TEST (StatusLine, ThePerformAxisFollowsTheWKeyAndTheWheelAndTheCaptureSendsIt)
+{
+    rollrig::RollRig rig;
+    ToolCatalog::instance().resetToDefaults();
+    auto& state = rig->getState();
+    state.currentTool = 6;
+    const juce::Image* icon = nullptr;
+    const auto line = [&] { return rig->getStatusBarText (icon); };
+    const juce::String waiting ("Perform  |  Press Play, then click+drag to record sliding pitch");
+    EXPECT_EQ (line(), waiting);
+
+    const char* axes[] = { "  |  Scroll: Pressure", "  |  Scroll: Slide", "  |  Scroll: Pan", "" };
+    for (const char* axis : axes)
+    {
+        ASSERT_TRUE (rig.key (juce::KeyPress ('w', {}, 'w')));
+        EXPECT_EQ (line(), waiting + axis);
+    }
+    ASSERT_TRUE (rig.key (juce::KeyPress ('w', {}, 'w'))); // back to pressure
+
+    const auto at = rig.at (2.0, 72);
+    rig.view().scrollY = 40.0f;
+    rig.wheel (at, 1.0f);
+    EXPECT_EQ (rig->getKeys().performWheelValue, 0.0) << "the wheel sets the value only while recording";
+    EXPECT_LT (rig.view().scrollY, 40.0f) << "it scrolls instead";
+
+    state.performCapturing = true;
+    rig.wheel (at, 1.0f);
+    rig.wheel (at, 1.0f);
+    rig.wheel (at, 0.5f);
+    EXPECT_TRUE (line().endsWith ("Esc: Cancel  |  Wheel: 37%")) << line(); // 0.375, truncated
+
+    // The capture's samples and output carry the value of the axis the W key chose.
+    state.performCapturing = false;
+    rig->getPlumbing().pointer = [at] { return at; };
+    rig->setExternalPlayhead (1.0);
+    rig->setExternalPlayheadActive (true);
+    state.performArmed = true;
+    rig->stepPerformCapture();
+    const auto& perform = rig->getPlumbing().perform;
+    ASSERT_TRUE (state.performCapturing);
+    ASSERT_FALSE (perform.samples.empty());
+    EXPECT_DOUBLE_EQ (perform.samples.front().expression, 0.375);
+    EXPECT_EQ (perform.expressionMode, 1);
+    rig.wheel (at, -1.0f);
+    rig->setExternalPlayhead (1.5);
+    rig->stepPerformCapture();
+    EXPECT_NEAR (perform.samples.back().expression, 0.225, 1e-9);
+    rig->setExternalPlayheadActive (false);
+}

@@ -5,6 +5,9 @@
 #include "pianoroll/keys/UnisonPreview.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
+#include "editor/styles/UiScale.h"
+
+#include <functional>
 
 #include <cmath>
 
@@ -180,14 +183,127 @@ TEST (RollWheel, EachEventTakesTheFirstBranchThatApplies)
         EXPECT_FLOAT_EQ (keys.overlay.scroll, 0.0f);
         keys.overlay.open = false;
         rig->getState().currentTool = 6;
+        rig->getState().performCapturing = true;
         keys.performWheelTarget = 1;
         keys.performWheelValue = 0.5;
+        rig->getState().performCapturing = true;
         wheelOn (rig, at, 0.0f, 1.0f, ctrl);
         EXPECT_NEAR (keys.performWheelValue, 0.65, 1e-9);
         wheelOn (rig, at, 0.0f, 10.0f);
         EXPECT_DOUBLE_EQ (keys.performWheelValue, 1.0);
         EXPECT_EQ (valuesOf (rig.view()), before);
+
+        // Not recording: the Perform tool's wheel scrolls the roll as ever.
+        rig->getState().performCapturing = false;
+        keys.performWheelValue = 0.5;
+        wheelOn (rig, at, 0.0f, -1.0f);
+        EXPECT_DOUBLE_EQ (keys.performWheelValue, 0.5);
+        EXPECT_NE (valuesOf (rig.view()), before);
     }
+}
+
+TEST (RollWheel, OpenPanelsUnderThePointerScrollBeforeTheRoll)
+{
+    QuillotoneAudioProcessor processor;
+    const float ui = currentUiScaleFactor();
+    const juce::Rectangle<float> card (200.0f, 100.0f, 400.0f, 300.0f), list (300.0f, 150.0f, 200.0f, 100.0f);
+    const juce::Point<float> inList (350.0f, 200.0f), onCard (250.0f, 350.0f), away (800.0f, 500.0f);
+    using Rig = rollrig::RollRig;
+    struct Case
+    {
+        const char* name;
+        std::function<void (Rig&)> open; // opens the panel and lays it out as its painter would
+        std::function<float (Rig&)> value;
+        juce::Point<float> at;
+        float dx, dy;
+        float want;            // the panel's value after the event
+        bool rollMoves = false; // the event passed on to the roll's own scrolling
+    };
+    const auto scanLayers = [&processor] (int count) {
+        processor.scanLayers.clear();
+        for (int i = 0; i < count; ++i)
+            processor.scanLayers.appendLayer ("Layer " + juce::String (i), nullptr, 0, {}, false);
+    };
+    const auto scanList = [&, scanLayers] (int count, int first) {
+        return [=] (Rig& r) {
+            scanLayers (count);
+            r->getPanels().scanPanel.layerList = card;
+            r->getPanels().scanPanel.layerListFirstRow = first;
+        };
+    };
+    const auto firstRow = [] (Rig& r) { return (float) r->getPanels().scanPanel.layerListFirstRow; };
+    const auto noteDesign = [&] (Rig& r) {
+        auto& p = r->getPanels();
+        p.colourPickerOpen = true;
+        p.noteDesign = {card, 10.0f, 40.0f};
+    };
+    const auto noteDesignScroll = [] (Rig& r) { return r->getPanels().noteDesign.scroll; };
+    const auto design = [] (float scroll) {
+        return [=] (Rig& r) {
+            r->getPanels().designModalOpen = true;
+            r->getPanels().designState.scroll = scroll;
+        };
+    };
+    const auto designScroll = [] (Rig& r) { return r->getPanels().designState.scroll; };
+    const auto playback = [] (Rig& r) {
+        r->getPanels().playbackSettingsOpen = true;
+        r->getPanels().modalScroll.offset = 100.0f;
+    };
+    const auto modalOffset = [] (Rig& r) { return r->getPanels().modalScroll.offset; };
+    const auto tuning = [&] (bool overflows) {
+        return [=] (Rig& r) {
+            auto& p = r->getPanels();
+            p.tuningPanelOpen = true;
+            p.tuningSnapPanel = card;
+            p.tuningList = list;
+            p.tuningListScroll = 20.0f;
+            p.modalScroll = {1, 30.0f, overflows};
+        };
+    };
+    const auto tuningList = [] (Rig& r) { return r->getPanels().tuningListScroll; };
+    const auto tabs = [&] (float maxScroll) {
+        return [=] (Rig& r) {
+            r->getState().expressionPanelOpen = true;
+            auto& e = r->getNotePass().expression;
+            e.laneTabStripRect = card;
+            e.laneTabMaxScroll = maxScroll;
+            e.tabScroll = 50.0f;
+        };
+    };
+    const auto tabScroll = [] (Rig& r) { return r->getNotePass().expression.tabScroll; };
+
+    const Case cases[] = {
+        {"scan layers: wheel down shows later rows", scanList (6, 1), firstRow, inList, 0.0f, -1.0f, 2.0f},
+        {"scan layers: not past the last four", scanList (6, 2), firstRow, inList, 0.0f, -1.0f, 2.0f},
+        {"scan layers: wheel up stops at the first", scanList (6, 0), firstRow, inList, 0.0f, 1.0f, 0.0f},
+        {"scan layers: four rows do not scroll", scanList (4, 0), firstRow, inList, 0.0f, -1.0f, 0.0f, true},
+        {"note design body", noteDesign, noteDesignScroll, onCard, 0.0f, -0.1f, std::min (40.0f, 10.0f + ui * 6.0f)},
+        {"note design body: up to its maximum", noteDesign, noteDesignScroll, onCard, 0.0f, -3.0f, 40.0f},
+        {"note design: away from its body", noteDesign, noteDesignScroll, away, 0.0f, -1.0f, 10.0f, true},
+        {"design panel, anywhere, unscaled", design (30.0f), designScroll, away, 0.0f, -1.0f, 90.0f},
+        {"design panel: not above the top", design (30.0f), designScroll, away, 0.0f, 1.0f, 0.0f},
+        {"playback settings", playback, modalOffset, away, 0.0f, 0.5f, 70.0f},
+        {"tuning snap: the list", tuning (true), tuningList, inList, 0.0f, -1.0f, 80.0f},
+        {"tuning snap: a card that fits scrolls its list", tuning (false), tuningList, onCard, 0.0f, -1.0f, 80.0f},
+        {"tuning snap: a tall card scrolls outside the list", tuning (true), modalOffset, onCard, 0.0f, -1.0f, 90.0f},
+        {"tuning snap: and leaves the list", tuning (true), tuningList, onCard, 0.0f, -1.0f, 20.0f},
+        {"tuning snap: off the card the modal keeps the wheel", tuning (false), tuningList, away, 0.0f, -1.0f, 20.0f},
+        {"expression tabs: the larger delta", tabs (200.0f), tabScroll, onCard, -1.0f, 0.2f, std::min (200.0f, 50.0f + ui * 90.0f)},
+        {"expression tabs: bounded", tabs (200.0f), tabScroll, onCard, 0.0f, -3.0f, 200.0f},
+        {"expression tabs: nothing to scroll", tabs (0.4f), tabScroll, onCard, 0.0f, -1.0f, 50.0f, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Rig rig (1000, 600, &processor);
+        rig.view().scrollY = 40.0f;
+        c.open (rig);
+        const auto before = valuesOf (rig.view());
+        wheelOn (rig, c.at, c.dx, c.dy, ctrl); // Ctrl would zoom the roll: the panel comes first
+        EXPECT_FLOAT_EQ (c.value (rig), c.want);
+        EXPECT_EQ (valuesOf (rig.view()) != before, c.rollMoves);
+    }
+    processor.scanLayers.clear();
 }
 
 TEST (RollWheel, OverTheUnisonRailTheWheelCountsVoicesUpToNine)

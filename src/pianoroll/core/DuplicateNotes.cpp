@@ -1,7 +1,11 @@
 #include "pianoroll/core/DuplicateNotes.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <utility>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 namespace quillotone
@@ -12,6 +16,41 @@ constexpr std::uint64_t prime = 0x100000001B3ull;
 constexpr double slack = 1.0 / 32.0;
 
 double pitchAt (const NoteData& n, double t) { return n.noteNumber + n.microPitch + n.pitchOffsetAt (t); }
+
+// A finite double as an unsigned key in the same order (minus zero as zero).
+std::uint64_t orderKeyOf (double d) noexcept
+{
+    d += 0.0;
+    std::uint64_t bits = 0;
+    std::memcpy (&bits, &d, sizeof bits);
+    return (bits >> 63) != 0 ? ~bits : bits | (1ull << 63);
+}
+
+// Stable sort by key, 11 bits a pass, skipping the passes where every key has the same digit (the
+// high bits of starts within a sketch rarely differ): a comparison sort of ten thousand notes
+// costs several times more.
+void sortByKey (std::vector<std::pair<std::uint64_t, std::uint32_t>>& items, std::vector<std::pair<std::uint64_t, std::uint32_t>>& spare)
+{
+    constexpr int bits = 11, passes = 6;
+    constexpr size_t buckets = size_t { 1 } << bits;
+    std::array<std::array<std::uint32_t, buckets>, passes> counts {};
+    for (const auto& it : items)
+        for (int p = 0; p < passes; ++p)
+            ++counts[(size_t) p][(it.first >> (p * bits)) & (buckets - 1)];
+    spare.resize (items.size());
+    for (int p = 0; p < passes; ++p)
+    {
+        auto& c = counts[(size_t) p];
+        if (c[(items.front().first >> (p * bits)) & (buckets - 1)] == items.size())
+            continue;
+        std::uint32_t sum = 0;
+        for (auto& n : c)
+            sum += std::exchange (n, sum);
+        for (const auto& it : items)
+            spare[c[(it.first >> (p * bits)) & (buckets - 1)]++] = it;
+        items.swap (spare);
+    }
+}
 } // namespace
 
 std::uint64_t duplicateScanKeyOf (std::uint64_t version, const std::set<int>& selected, int primaryId) noexcept
@@ -34,34 +73,16 @@ bool DuplicateNotes::find (const std::vector<NoteData>& notes, std::uint64_t ver
         onScan();
     if (notes.size() < 2)
         return true;
-
-    // Sorted as packed (start, index) pairs: comparing through the notes themselves would walk
-    // megabytes of note records for every comparison.
-    std::vector<std::pair<double, size_t>> byStart (notes.size());
-    for (size_t i = 0; i < notes.size(); ++i)
-        byStart[i] = { notes[i].startBeat, i };
-    std::sort (byStart.begin(), byStart.end()); // equal starts keep list order through the index
-    std::vector<size_t> order (notes.size());
-    for (size_t k = 0; k < byStart.size(); ++k)
-        order[k] = byStart[k].second;
-    std::vector<double> starts (order.size());
-    double longest = 0.0;
-    for (size_t k = 0; k < order.size(); ++k)
-    {
-        starts[k] = notes[order[k]].startBeat;
-        longest = std::max (longest, notes[order[k]].lengthBeats);
-    }
+    auto& s = scratch;
+    const size_t count = notes.size();
     const auto chosen = [&] (const NoteData& n) { return n.id == primaryId || selected.count (n.id) > 0; };
 
-    // Each note's pitch reach (its points with their handles, its LFOs at full depth): a pair whose
-    // reaches lie more than 0.35 semitone apart cannot match, and two flat notes need no curve.
-    struct Reach
-    {
-        double low, high;
-        bool flat;
-    };
-    std::vector<Reach> reach (notes.size());
-    for (size_t i = 0; i < notes.size(); ++i)
+    // Each note's times and pitch reach (its points with their handles, its LFOs at full depth): a
+    // pair whose reaches lie more than 0.35 semitone apart cannot match, and two flat notes need no
+    // curve. A note without a finite start or length cannot cover or be covered.
+    s.notes.resize (count);
+    s.byStart.clear();
+    for (size_t i = 0; i < count; ++i)
     {
         const auto& n = notes[i];
         const double base = n.noteNumber + n.microPitch;
@@ -79,59 +100,107 @@ bool DuplicateNotes::find (const std::vector<NoteData>& notes, std::uint64_t ver
             for (const auto& g : l.generatedPoints)
                 lfo = std::max (lfo, std::abs (g.value));
         }
-        const bool flat = n.pitchPoints.empty() && n.pitchLfos.empty();
-        reach[i] = { base + low - lfo, base + high + lfo, flat };
-        if (!std::isfinite (reach[i].low) || !std::isfinite (reach[i].high))
-            reach[i] = { -1e9, 1e9, false };
+        auto& e = s.notes[i];
+        e = { n.startBeat, n.startBeat + n.lengthBeats, base + low - lfo, base + high + lfo, (std::uint32_t) i,
+              n.pitchPoints.empty() && n.pitchLfos.empty() };
+        if (!std::isfinite (e.low) || !std::isfinite (e.high))
+            e.low = -1e9, e.high = 1e9, e.flat = false;
+        // Sorted as packed (start, index) pairs: sorting the notes themselves would move megabytes
+        // of note records.
+        if (std::isfinite (n.startBeat) && std::isfinite (n.lengthBeats))
+            s.byStart.emplace_back (orderKeyOf (n.startBeat), (std::uint32_t) i);
     }
-    // Candidates come from lists in start order: flat notes by their rounded pitch (a flat note
-    // matches only within 0.35 semitone, so only neighbouring rows can hold its twin) and every
-    // curved note in one list. Which candidate is met first does not change the outcome.
-    struct Lane
-    {
-        std::vector<double> starts, ends, lows, highs;
-        std::vector<size_t> notes;
-    };
+    if (!s.byStart.empty())
+        sortByKey (s.byStart, s.sortSpare); // equal starts keep list order
+    const size_t sorted = s.byStart.size();
+
+    // Candidates come from lanes in start order, by rounded pitch: flat notes by their pitch (a flat
+    // note matches only within 0.35 semitone, so only neighbouring rows can hold its twin), curved
+    // ones by the low end of their reach, so a note looks down only as far as the widest curved
+    // reach. Curves wider than four semitones share one lane every note looks at. Which candidate
+    // is met first does not change the outcome.
     constexpr int rows = 131; // rounded pitches -1 .. 129
-    std::vector<Lane> flatLanes ((size_t) rows);
-    Lane curved;
-    const auto rowOf = [] (double pitch) { return std::clamp ((int) std::lround (pitch) + 1, 0, rows - 1); };
-    for (size_t k = 0; k < order.size(); ++k)
+    constexpr double wide = 4.0;
+    constexpr std::uint16_t curvedLanes = rows, wideLane = 2 * rows;
+    constexpr int lanes = 2 * rows + 1;
+    // Any rounding serves that is the same for placing and looking, as long as it keeps the order.
+    const auto rowOf = [] (double pitch) { return (int) std::floor (std::clamp (pitch, -1.0, (double) rows - 2.0) + 1.5); };
+    s.laneOf.resize (sorted);
+    s.laneBegin.assign ((size_t) lanes + 1, 0u);
+    double widestCurve = 0.0;
+    for (size_t k = 0; k < sorted; ++k)
     {
-        const size_t j = order[k];
-        const auto& n = notes[j];
-        auto& lane = reach[j].flat ? flatLanes[(size_t) rowOf (n.noteNumber + n.microPitch)] : curved;
-        lane.starts.push_back (n.startBeat);
-        lane.ends.push_back (n.startBeat + n.lengthBeats);
-        lane.lows.push_back (reach[j].low);
-        lane.highs.push_back (reach[j].high);
-        lane.notes.push_back (j);
+        const auto& e = s.notes[s.byStart[k].second];
+        const double span = e.high - e.low;
+        if (e.flat)
+            s.laneOf[k] = (std::uint16_t) rowOf (e.low);
+        else if (span > wide)
+            s.laneOf[k] = wideLane;
+        else
+        {
+            s.laneOf[k] = (std::uint16_t) (curvedLanes + rowOf (e.low));
+            widestCurve = std::max (widestCurve, span);
+        }
+        ++s.laneBegin[(size_t) s.laneOf[k] + 1];
+    }
+    for (int l = 0; l < lanes; ++l)
+        s.laneBegin[(size_t) l + 1] += s.laneBegin[(size_t) l];
+    s.laneAdded.assign (s.laneBegin.begin(), s.laneBegin.end() - 1);
+    s.entries.resize (sorted);
+    for (size_t k = 0; k < sorted; ++k)
+        s.entries[s.laneAdded[s.laneOf[k]]++] = s.notes[s.byStart[k].second];
+    s.laneAdded.assign (s.laneBegin.begin(), s.laneBegin.end() - 1);
+    s.active.resize ((size_t) lanes);
+    for (auto& a : s.active)
+        a.clear();
+    // The lowest end of the notes from each place in start order on: a lane entry ending more than
+    // the slack before it can cover none of them.
+    s.laterEnd.resize (sorted);
+    double lowestEnd = std::numeric_limits<double>::infinity();
+    for (size_t k = sorted; k-- > 0;)
+    {
+        lowestEnd = std::min (lowestEnd, s.notes[s.byStart[k].second].end);
+        s.laterEnd[k] = lowestEnd;
     }
 
-    for (size_t i = 0; i < notes.size(); ++i)
+    // One sweep in start order: each lane keeps the entries that have started and not yet ended
+    // too early for what follows, so a note meets only the notes around it.
+    for (size_t k = 0; k < sorted; ++k)
     {
-        const auto& a = notes[i];
-        const double si = a.startBeat, li = a.lengthBeats, ei = si + li;
+        const auto me = s.notes[s.byStart[k].second];
+        const size_t i = me.note;
+        const double si = me.start, ei = me.end, over = s.laterEnd[k] - slack;
         bool hasDuplicate = false, isDuplicate = false;
         // True when the scan of i may stop (i became a duplicate).
-        const auto visit = [&] (const Lane& lane) {
-            const auto from = std::lower_bound (lane.starts.begin(), lane.starts.end(), ei - slack - longest) - lane.starts.begin();
-            for (auto k = (size_t) from; k < lane.starts.size() && lane.starts[k] <= si + slack; ++k)
+        const auto visit = [&] (std::uint16_t laneIndex) {
+            auto& act = s.active[laneIndex];
+            auto& added = s.laneAdded[laneIndex];
+            const auto laneEnd = s.laneBegin[(size_t) laneIndex + 1];
+            while (added < laneEnd && s.entries[added].start <= si + slack)
+                act.push_back (added++);
+            for (size_t q = 0; q < act.size();)
             {
-                if (lane.ends[k] < ei - slack || reach[i].low > lane.highs[k] + 0.35 || lane.lows[k] > reach[i].high + 0.35)
+                const auto& e = s.entries[act[q]];
+                if (e.end < over)
+                {
+                    act[q] = act.back();
+                    act.pop_back();
                     continue;
-                const size_t j = lane.notes[k];
-                if (j == i)
+                }
+                ++q;
+                if (e.end < ei - slack || me.low > e.high + 0.35 || e.low > me.high + 0.35 || e.note == i)
                     continue;
+                const size_t j = e.note;
+                const auto& a = notes[i];
                 const auto& b = notes[j];
-                const double sj = b.startBeat, ej = sj + b.lengthBeats;
+                const double sj = e.start, ej = e.end;
                 bool same = true;
-                if (reach[i].flat && reach[j].flat)
-                    same = std::abs ((a.noteNumber + a.microPitch) - (b.noteNumber + b.microPitch)) <= 0.35;
+                if (me.flat && e.flat)
+                    same = std::abs (me.low - e.low) <= 0.35;
                 else
                     for (int step = 0; step <= 6 && same; ++step)
                     {
-                        const double t = si + step * li / 6.0;
+                        const double t = si + step * a.lengthBeats / 6.0;
                         same = std::abs (pitchAt (a, t) - pitchAt (b, std::clamp (t, sj, ej))) <= 0.35;
                     }
                 if (!same)
@@ -157,14 +226,15 @@ bool DuplicateNotes::find (const std::vector<NoteData>& notes, std::uint64_t ver
             }
             return false;
         };
-        const int fromRow = rowOf (reach[i].low - 0.35), toRow = rowOf (reach[i].high + 0.35);
-        bool stop = visit (curved);
-        for (int r = fromRow; r <= toRow && !stop; ++r)
-            stop = visit (flatLanes[(size_t) r]);
+        bool stop = visit (wideLane);
+        for (int r = rowOf (me.low - 0.35), top = rowOf (me.high + 0.35); r <= top && !stop; ++r)
+            stop = visit ((std::uint16_t) r);
+        for (int r = rowOf (me.low - 0.35 - widestCurve), top = rowOf (me.high + 0.35); r <= top && !stop; ++r)
+            stop = visit ((std::uint16_t) (curvedLanes + r));
         if (isDuplicate)
-            duplicateNoteIds.insert (a.id);
+            duplicateNoteIds.insert (notes[i].id);
         else if (hasDuplicate)
-            notesWithDuplicates.insert (a.id);
+            notesWithDuplicates.insert (notes[i].id);
     }
     return true;
 }

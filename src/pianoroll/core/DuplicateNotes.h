@@ -22,6 +22,27 @@ struct DuplicateNotes
 
     // Recomputes both sets when the inputs changed; true when it scanned.
     bool find (const std::vector<NoteData>& notes, std::uint64_t version, const std::set<int>& selected, int primaryId);
+
+    // The scan's working storage, kept between scans so a rescan allocates nothing once warm.
+    // One note as the scan reads it, gathered in one pass so the sweep stays off the note records.
+    struct Entry
+    {
+        double start, end, low, high;
+        std::uint32_t note;
+        bool flat;
+    };
+    struct Scratch
+    {
+        std::vector<Entry> notes;              // in list order
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> byStart, sortSpare; // (start's order key, index)
+        std::vector<double> laterEnd;
+        std::vector<std::uint16_t> laneOf;
+        std::vector<Entry> entries;            // grouped by lane, each lane in start order
+        std::vector<std::uint32_t> laneBegin;  // per lane: its first entry; one more at the end
+        std::vector<std::uint32_t> laneAdded;  // per lane: entries up to here have started
+        std::vector<std::vector<std::uint32_t>> active; // per lane: started entries not yet over
+    };
+    Scratch scratch;
 };
 
 // The scan's key: the version, the selected ids in order and the primary id.

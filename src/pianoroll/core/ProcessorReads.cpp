@@ -85,6 +85,19 @@ int countOtherInstances (QuillotoneAudioProcessor* p)
     return InstanceRegistry::get().countOtherInstances (p->getLinks().getKey());
 }
 
+std::uint32_t ownLinkColour (QuillotoneAudioProcessor* p)
+{
+    if (p == nullptr)
+        return 0;
+    const auto source = p->getLinks().getNotesSource();
+    if (!source)
+        return 0;
+    for (const auto& info : InstanceRegistry::get().listInstances (p->getLinks().getKey()))
+        if (info.key == *source)
+            return info.colour;
+    return 0;
+}
+
 void storeSoloCount (QuillotoneAudioProcessor* p, int count)
 {
     if (p != nullptr)

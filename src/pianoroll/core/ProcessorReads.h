@@ -27,6 +27,9 @@ const MidiRecorder::PreviewSet* readLiveVoices (QuillotoneAudioProcessor* proces
 void storeSoloCount (QuillotoneAudioProcessor* processor, int count);
 // Instances of the program registered in this process besides this one.
 int countOtherInstances (QuillotoneAudioProcessor* processor);
+// The colour of the instance whose notes this one follows (ARGB), transparent when it follows none
+// or that instance is gone.
+std::uint32_t ownLinkColour (QuillotoneAudioProcessor* processor);
 
 class BlockDisplay;
 // Copies the processor's scope ring (first channel, 16384 samples) and returns its write index,

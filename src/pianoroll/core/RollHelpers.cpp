@@ -1,7 +1,11 @@
 #include "pianoroll/core/RollHelpers.h"
 
 #include "pianoroll/PianoRollEditor.h"
+#include "dialogs/ConfirmDialog.h"
+#include "pianoroll/scan/RollExtraction.h"
 #include "pianoroll/core/PitchNames.h"
+#include "pianoroll/equation/EquationDialog.h"
+#include "pianoroll/menus/NoteMenu.h"
 #include "pianoroll/menus/NoteDesign.h"
 #include "pianoroll/mouse/RollPointerAdapter.h"
 #include "pianoroll/mouse/Strokes.h"
@@ -112,25 +116,18 @@ void PianoRollEditor::applyColourStopsToNote (int noteId, const std::vector<Colo
     quillotone::applyColourStopsToNote (*sequence, noteId, stops);
 }
 
-std::uint64_t PianoRollEditor::beginExtractionGeneration() { return ++plumbing.extractionGeneration; }
+std::uint64_t PianoRollEditor::beginExtractionGeneration() { return extraction->beginPostedExtraction(); }
 
-void PianoRollEditor::postExtractionResult (std::uint64_t generation, NoteSequence::NoteList notes, double startBeat,
-                                            double endBeat)
+void PianoRollEditor::postExtractionResult (std::uint64_t generation, NoteSequence::NoteList notes)
 {
     juce::Component::SafePointer<PianoRollEditor> safe (this);
     auto held = std::make_shared<NoteSequence::NoteList> (std::move (notes));
-    juce::MessageManager::callAsync ([safe, generation, held, startBeat, endBeat]
+    juce::MessageManager::callAsync ([safe, generation, held]
                                      {
-                                         auto* roll = safe.getComponent();
-                                         // A newer extraction, or a cancel, made this one stale.
-                                         if (roll == nullptr || roll->plumbing.extractionGeneration != generation)
-                                             return;
-                                         auto& preview = roll->plumbing.extractionPreview;
-                                         preview.notes = *held;
-                                         preview.startBeat = startBeat;
-                                         preview.endBeat = endBeat;
-                                         preview.valid = true;
-                                         roll->repaint();
+                                         // The extraction flow holds the one preview: it drops notes a newer
+                                         // extraction or a cancel made stale, and repaints.
+                                         if (auto* roll = safe.getComponent())
+                                             roll->extraction->showPostedNotes (generation, *held);
                                      });
 }
 
@@ -152,6 +149,68 @@ void PianoRollEditor::postRefreshCursor()
                                          if (auto* roll = safe.getComponent())
                                              refreshCursorIfHovered (*roll);
                                      });
+}
+
+void PianoRollEditor::postOpenSelectionMenu (int noteId)
+{
+    juce::Component::SafePointer<PianoRollEditor> safe (this);
+    juce::MessageManager::callAsync ([safe, noteId]
+                                     {
+                                         if (auto* roll = safe.getComponent())
+                                         {
+                                             auto target = menus::menuTargetOf (*roll);
+                                             menus::showSelectionContextMenu (target, noteId);
+                                         }
+                                     });
+}
+
+namespace
+{
+    // Removes the dialog the slot held when the close was posted, if the slot still holds it.
+    template <typename Dialog>
+    void closeHeldDialog (PianoRollEditor& roll, std::unique_ptr<Dialog>& slot, const void* posted)
+    {
+        if (slot == nullptr || slot.get() != posted)
+            return;
+        roll.removeChildComponent (slot.get());
+        slot.reset();
+        roll.repaint();
+    }
+} // namespace
+
+void PianoRollEditor::postCloseConfirmDialog()
+{
+    juce::Component::SafePointer<PianoRollEditor> safe (this);
+    const void* posted = confirmDialog.get();
+    juce::MessageManager::callAsync ([safe, posted]
+                                     {
+                                         if (auto* roll = safe.getComponent())
+                                             closeHeldDialog (*roll, roll->confirmDialog, posted);
+                                     });
+}
+
+void PianoRollEditor::postCloseEquationDialog()
+{
+    juce::Component::SafePointer<PianoRollEditor> safe (this);
+    const void* posted = equationDialog.get();
+    juce::MessageManager::callAsync ([safe, posted]
+                                     {
+                                         if (auto* roll = safe.getComponent())
+                                             closeHeldDialog (*roll, roll->equationDialog, posted);
+                                     });
+}
+
+std::function<void()> PianoRollEditor::makePostingCallback (std::shared_ptr<const std::function<void (PianoRollEditor&)>> action)
+{
+    juce::Component::SafePointer<PianoRollEditor> safe (this);
+    return [safe, action]
+    {
+        juce::MessageManager::callAsync ([safe, action]
+                                         {
+                                             if (auto* roll = safe.getComponent(); roll != nullptr && action != nullptr && *action)
+                                                 (*action) (*roll);
+                                         });
+    };
 }
 
 void PianoRollEditor::refreshCursorIfHovered (juce::Component& c)
@@ -202,8 +261,7 @@ std::function<void (bool, const juce::String&, const juce::String&)> PianoRollEd
 
 void PianoRollEditor::clearScanLayers()
 {
-    ++plumbing.extractionGeneration; // a running extraction's result is dropped
-    plumbing.extractionPreview = {};
+    extraction->cancelIfAny(); // a running extraction's result is dropped
     if (processor != nullptr)
         processor->scanLayers.clear();
     state.scanBusy = false;

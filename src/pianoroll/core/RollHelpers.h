@@ -32,6 +32,17 @@ namespace quillotone
         }
     };
 
+    // Deletes the object on the message thread once the current handler has returned (the posted
+    // message owns it, so it goes even when nobody is left to ask for it).
+    template <typename T>
+    void deleteLater (std::unique_ptr<T> object)
+    {
+        if (object == nullptr)
+            return;
+        auto held = std::make_shared<std::unique_ptr<T>> (std::move (object));
+        juce::MessageManager::callAsync ([held] { held->reset(); });
+    }
+
     // A pulsing cross on a note's row at a beat, with a box over its length and a label.
     struct TargetMarker
     {

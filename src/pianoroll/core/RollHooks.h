@@ -54,11 +54,22 @@ struct RollHooks
     std::function<void()> endToolWindowEdit;
     std::function<void()> showToolCursor; // the roll's cursor becomes its current tool's
     std::function<void()> openMidiSettings; // the editor's MIDI settings dialog (empty: none)
+    // The Stretch MIDI to BPM panel over the roll, both tempo fields at the value (empty: none).
+    std::function<void (double bpm)> openStretchPanel;
+    // The editor's full-screen switch and its state; set in the standalone program only.
+    std::function<void()> onToggleFullscreen;
+    std::function<bool()> isFullscreenQuery;
+    // Escape on the roll closes an open equation dialog; true when one was open.
+    std::function<bool()> closeEquationDialog;
     // What a note drawn by the pointer takes after it went in (its defaults and its row's colour).
     std::function<void (int id, int noteNumber)> finishNewNote;
     // Hands files to another program as an external drag (empty: JUCE's external file drag, XDND
     // on Linux, with moving not allowed); false when no drag started.
     std::function<bool (const juce::StringArray& files)> dragFilesOut;
+    // The live tools' left presses in the note grid (core/RollPlumbing.cpp): the Perform tool
+    // arms its capture or sounds the pitch, the Stamp tool places its ghost and starts its chord
+    // audition. True when the press was taken.
+    std::function<bool (float x, float y, bool ctrl)> performPress, stampGridPress;
     TickFeatures tick;
 };
 

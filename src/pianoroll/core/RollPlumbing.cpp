@@ -4,6 +4,7 @@
 #include "pianoroll/core/RollPlumbing.h"
 
 #include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/scan/RollExtraction.h"
 #include "pianoroll/TargetNotes.h"
 #include "pianoroll/core/RollGeometry.h"
 #include "pianoroll/keys/UnisonPreview.h"
@@ -236,8 +237,7 @@ void PianoRollEditor::setNoteSequence (NoteSequence* seq, double key)
     state.selection.clear();
     mouse.selectedPoints.clear();
     mouse.selectedSegments.clear();
-    ++plumbing.extractionGeneration; // a running or pending extraction was for the old notes
-    plumbing.extractionPreview = {};
+    extraction->cancelIfAny(); // a running or pending extraction was for the old notes
     if (seq != sequence)
         sequence->clearPlayingState();
     rebindSequence (*seq, key);
@@ -355,12 +355,13 @@ void PianoRollEditor::stepChordAudition()
             s.chordAuditionRunning = false;
             stopChordAudition();
             ch.auditionKey = 32;
-            if (hooks.tick.prepareStampPreview)
-                hooks.tick.prepareStampPreview();
+            refreshStampPreview (true);
         }
     }
 
-    if (s.chordAuditionRunning && isPlaying() && processor != nullptr)
+    runStampPreviewGate();
+
+    if (s.chordAuditionRunning && isAuditionPlaying() && processor != nullptr)
     {
         const double beat = processor->isInternalTransportPlaying() ? processor->getInternalPosition() : getPlayheadBeat();
         const auto pointer = pointerOf (*this);
@@ -374,7 +375,7 @@ void PianoRollEditor::stepChordAudition()
         f.intervals = applyChordInversion (currentStampChord (sel).intervals, sel.inversion);
         f.arpeggiate = plumbing.arpeggiateStamp;
         f.snapToScale = [this] (int n) { return snapNoteToScale (n); };
-        f.pitchBendMode = plumbing.processorPitchBendMode;
+        f.pitchBendMode = getProcessorPitchBendMode();
         f.bendUnitsPerSemitone = getBendUnitsPerSemitone();
         std::vector<live::StampTone> tones;
         if (s.stampRootNote >= 0)
@@ -400,9 +401,142 @@ void PianoRollEditor::stepChordAudition()
     if (s.currentTool != stampToolId
         && (!ch.soundingNotes.empty() || s.chordAuditionRunning || s.stampFollowsPlayback || s.stampHoverPreview))
     {
+        clearStampGhost();
         stopChordAudition();
         s.chordAuditionRunning = false;
     }
+}
+
+bool PianoRollEditor::isAuditionPlaying() const
+{
+    if (state.externalPlayheadActive)
+        return true;
+    if (processor == nullptr)
+        return false;
+    return (processor->isInternalTransportPlaying() && !processor->isPlayingStampPreview()) || processor->isHostPlaying();
+}
+
+int PianoRollEditor::getProcessorPitchBendMode() const
+{
+    if (plumbing.pitchBendModeOverride)
+        return *plumbing.pitchBendModeOverride;
+    return processor != nullptr ? processor->getPitchBendMode() : 0;
+}
+
+std::uint64_t PianoRollEditor::getStampPreviewKey() const
+{
+    const auto& sel = chords.selection;
+    const auto at = plumbing.pointer ? plumbing.pointer() : getMouseXYRelative().toFloat();
+    return live::stampPreviewKey (live::stampStateHash (sel.family, sel.index, sel.inversion, plumbing.stampLengthBeats,
+                                                        plumbing.arpeggiateStamp),
+                                  view.yToNoteNumber (at.y));
+}
+
+void PianoRollEditor::runStampPreviewGate()
+{
+    auto& s = state;
+    live::StampPreviewInputs in;
+    in.followsPlayback = s.stampFollowsPlayback;
+    in.hoverPreview = s.stampHoverPreview;
+    in.processorPlaysPreview = processor != nullptr && processor->isPlayingStampPreview();
+    in.stampTool = s.currentTool == stampToolId;
+    in.auditionKeyArmed = s.auditionKeyArmed;
+    in.auditionKeyDown = s.auditionKeyArmed && plumbing.keyIsDown (plumbing.chord.auditionKey);
+    in.hasRootNote = s.stampRootNote >= 0;
+    in.previewKey = getStampPreviewKey();
+    in.hiResNow = hooks.clocks.hiResMs();
+    in.previewPlayheadBeat = processor != nullptr ? processor->getInternalPosition() : 0.0;
+    in.desktopWindowHasStyles = [this]
+    {
+        if (plumbing.desktopWindowHasStyles)
+            return plumbing.desktopWindowHasStyles();
+        constexpr int decorated = juce::ComponentPeer::windowIsResizable | juce::ComponentPeer::windowHasMinimiseButton
+                                  | juce::ComponentPeer::windowHasMaximiseButton | juce::ComponentPeer::windowHasCloseButton
+                                  | juce::ComponentPeer::windowHasDropShadow;
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent (i); c != nullptr && (c == this || c->isParentOf (this)))
+                if (auto* peer = c->getPeer(); peer != nullptr && (peer->getStyleFlags() & decorated) != 0)
+                    return true;
+        return false;
+    };
+    live::StampPreviewActions act;
+    act.clearGhost = [this] { clearStampGhost(); };
+    act.refreshPreview = [this] (bool force) { refreshStampPreview (force); };
+    act.repaintKeyStrip = [this] { repaint (0, view.noteAreaTop, view.keyColumnWidth + 24, std::max (0, getHeight() - view.noteAreaTop)); };
+    plumbing.lastGateStep = live::runStampPreviewGate (in, plumbing.stampPreview, plumbing.stampGhost, act);
+}
+
+void PianoRollEditor::clearStampGhost()
+{
+    auto& s = state;
+    // The processor's stamp preview ends with its ghost.
+    if (processor != nullptr && processor->isStampPreviewMode())
+    {
+        processor->setStampPreviewMode (false, 0);
+        processor->stopPreview (NoteAudition::chordStampAudition);
+    }
+    const bool had = !plumbing.stampGhost.notes.empty() || !plumbing.stampPreview.highlightNotes.empty();
+    plumbing.stampGhost = {};
+    plumbing.stampPreview.highlightNotes.clear();
+    s.stampFollowsPlayback = s.stampHoverPreview = false;
+    if (had)
+        repaint();
+}
+
+void PianoRollEditor::refreshStampPreview (bool force)
+{
+    const auto pointer = plumbing.pointer ? plumbing.pointer() : getMouseXYRelative().toFloat();
+    const int row = std::clamp (view.yToNoteNumber (pointer.y), 0, 127);
+    const auto key = getStampPreviewKey();
+    if (!force && key == plumbing.stampPreview.stampPreviewKey && !plumbing.stampGhost.notes.empty())
+        return;
+    const auto& sel = chords.selection;
+    const double start = quillotone::snapBeatNonNegative (snapBeat (view.xToBeat (pointer.x)));
+    live::StampGhost ghost;
+    ghost.row = row;
+    int id = 1;
+    const auto intervals = applyChordInversion (currentStampChord (sel).intervals, sel.inversion);
+    const double step = plumbing.arpeggiateStamp && intervals.size() > 1 ? plumbing.stampLengthBeats / (double) intervals.size() : 0.0;
+    for (size_t i = 0; i < intervals.size(); ++i)
+    {
+        const double noteStart = start + step * (double) i;
+        const double length = step > 0.0 ? step : plumbing.stampLengthBeats;
+        ghost.notes.push_back ({ id++, snapNoteToScale (std::clamp (row + intervals[i], 0, 127)), noteStart, length });
+    }
+    plumbing.stampGhost = std::move (ghost);
+    plumbing.stampPreview.stampPreviewKey = key;
+    plumbing.stampPreview.stampPreviewAt = hooks.clocks.hiResMs();
+    repaint();
+}
+
+bool PianoRollEditor::playStampPreview (int kind)
+{
+    if (processor == nullptr)
+        return false;
+    if (plumbing.stampGhost.notes.empty())
+        refreshStampPreview (true);
+    NoteSequence::NoteList notes;
+    double start = 1.0e12, end = 0.0;
+    for (const auto& g : plumbing.stampGhost.notes)
+    {
+        NoteData n;
+        n.id = g.id;
+        n.noteNumber = g.note;
+        n.startBeat = g.start;
+        n.lengthBeats = g.length;
+        n.velocity = 100;
+        notes.push_back (n);
+        start = std::min (start, g.start);
+        end = std::max (end, g.start + g.length);
+    }
+    if (notes.empty() || !processor->startPreview (notes, start, end - start, true, NoteAudition::chordStampAudition))
+        return false;
+    processor->setStampPreviewMode (true, kind);
+    state.stampFollowsPlayback = true;
+    plumbing.stampPreview.stampPreviewAt = hooks.clocks.hiResMs();
+    wakeTimer();
+    return true;
 }
 
 void PianoRollEditor::armChordAuditionKey()
@@ -415,7 +549,7 @@ void PianoRollEditor::armChordAuditionKey()
 
 double PianoRollEditor::performPitchAt (juce::Point<float> pointer, bool roundIt) const
 {
-    double pitch = view.yToPitch (pointer.y);
+    double pitch = view.yToCentredPitch (pointer.y);
     const auto mods = juce::ModifierKeys (mouse.liveModifiers());
     if (roundIt)
         pitch = std::round (pitch);
@@ -429,6 +563,9 @@ void PianoRollEditor::stepPerformCapture()
 {
     auto& s = state;
     auto& p = plumbing.perform;
+    // The expression sent with the pitch is the one the W key chose and the wheel sets.
+    p.expressionMode = keys.performWheelTarget;
+    p.expression = keys.performWheelValue;
     if (s.currentTool != performTool)
     {
         s.performArmed = s.performCapturing = false;
@@ -465,8 +602,63 @@ void PianoRollEditor::stepPerformCapture()
     }
 }
 
+bool PianoRollEditor::performPress (float x, float y, bool ctrl)
+{
+    const auto area = view.getNoteArea();
+    if (x < area[0] || y < area[1] || x >= area[0] + area[2] || y >= area[1] + area[3])
+        return false;
+    // The row under the press plus the offset within it; with the scale snap the pitch is rounded
+    // onto the scale unless Ctrl is held.
+    double pitch = view.yToCentredPitch (y);
+    const int divisions = getGridDivisions();
+    if (state.scaleHighlight && state.snapToScale && (divisions == 12 || divisions < 2) && !ctrl)
+        pitch = snapNoteToScale ((int) std::lround (pitch));
+    const int note = std::clamp ((int) std::lround (pitch), 0, 127);
+    if (processor != nullptr)
+    {
+        auto& audition = mouse.audition;
+        if (audition.auditionNote >= 0)
+            processor->pushUiMidi (juce::MidiMessage::noteOff (16, audition.auditionNote & 127, (juce::uint8) 0));
+        processor->pushUiMidi (juce::MidiMessage::noteOn (16, note, (juce::uint8) 100));
+        audition.auditionNote = note; // the release ends it
+        state.previewNote = note;
+    }
+    // Playing, the next tick starts a capture at the playhead; stopped, the press only sounds.
+    if (isPlaying())
+        state.performArmed = true;
+    wakeTimer();
+    return true;
+}
+
+void PianoRollEditor::fillLiveKeyActivity (std::vector<int>& chordAudition, std::vector<int>& stampGhosts) const
+{
+    chordAudition = plumbing.chord.soundingNotes;
+    stampGhosts.clear();
+    const auto& highlighted = plumbing.stampPreview.highlightNotes;
+    for (const auto& g : plumbing.stampGhost.notes)
+        if (!state.stampFollowsPlayback || std::find (highlighted.begin(), highlighted.end(), g.id) != highlighted.end())
+            stampGhosts.push_back (g.note);
+}
+
+bool PianoRollEditor::stampGridPress (float x, float y, bool)
+{
+    if (state.stampRootNote >= 0)
+        return false; // the root note's own presses come with the stamp panel
+    const auto previous = plumbing.pointer;
+    plumbing.pointer = [x, y] { return juce::Point<float> (x, y); };
+    refreshStampPreview (true);
+    plumbing.pointer = previous;
+    plumbing.lastMouseX = x;
+    state.chordAuditionRunning = true; // the chord sounds as playback passes its window
+    wakeTimer();
+    repaint();
+    return true;
+}
+
 void quillotone::installRollPlumbing (PianoRollEditor& roll)
 {
+    roll.getHooks().performPress = [&roll] (float x, float y, bool ctrl) { return roll.performPress (x, y, ctrl); };
+    roll.getHooks().stampGridPress = [&roll] (float x, float y, bool ctrl) { return roll.stampGridPress (x, y, ctrl); };
     auto& f = roll.getHooks().tick;
     f.chordAudition = [&roll] { roll.stepChordAudition(); };
     f.performCapture = [&roll] { roll.stepPerformCapture(); };

@@ -4,11 +4,13 @@
 #include "pianoroll/core/DialogSlots.h"
 #include "pianoroll/core/LiveAudition.h"
 #include "pianoroll/core/RollHelpers.h"
+#include "pianoroll/core/StampPreview.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -83,16 +85,18 @@ namespace quillotone
         { return juce::KeyPress::isKeyCurrentlyDown (code == 32 ? juce::KeyPress::spaceKey : code); };
         // Where the pointer is over the roll (roll pixels); unset, the framework's position.
         std::function<juce::Point<float>()> pointer;
-        int processorPitchBendMode = 0;
+        // Unset, the processor's own pitch-bend mode (0 without a processor).
+        std::optional<int> pitchBendModeOverride;
+
+        // The stamp preview's ghost and the gate's memory; the roll lives in its own desktop window
+        // when stampPreview.desktopWindow is set, and the test below says whether that window is
+        // decorated (unset: the roll's top-level peer's styles).
+        live::StampGhost stampGhost;
+        live::StampPreviewMemory stampPreview;
+        std::function<bool()> desktopWindowHasStyles;
+        live::GateStep lastGateStep = live::GateStep::noPreviewMode;
 
         // Asynchronous results and small services of the roll (core/RollHelpers.cpp).
-        std::uint64_t extractionGeneration = 0;
-        struct ExtractionPreview
-        {
-            NoteSequence::NoteList notes;
-            double startBeat = 0.0, endBeat = 0.0;
-            bool valid = false;
-        } extractionPreview;
         double scanRangeMinHz = 0.0, scanRangeMaxHz = 0.0; // both 0: no range
         TargetMarker targetMarker;
         PatternAudition patternAudition;

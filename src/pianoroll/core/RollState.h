@@ -9,6 +9,7 @@
 #include "pianoroll/core/PitchNames.h"
 #include "transforms/PitchSimplifySettings.h"
 #include "pianoroll/core/RollSelection.h"
+#include "pianoroll/paint/DesignPanelState.h"
 #include "pianoroll/freetransform/FreeTransformTool.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -295,6 +296,7 @@ struct RollPanels
     int designTab = 0;
     juce::Point<float> designPanelOffset;
     std::array<float, 4> designTabContentHeight {}; // unscaled, as each tab last measured itself
+    designpanel::DesignPanelState designState;       // scroll, drags, name entry
 
     // The export modal: its tab (0 MIDI, 1 AUDIO, 2 SKETCH), the unavailable MIDI range whose hint
     // shows (-1 none), the pointer over its drag card, and the editor's render values it edits
@@ -320,6 +322,16 @@ struct RollPanels
         int activeSlider = -1;
         juce::Point<float> mouse {-1.0f, -1.0f};
     } preferencesScroll;
+    // Back to the defaults when the panel closes: a drag in progress and the measured scroll range
+    // end, so a panel opened again never moves a slider without a press. The scroll offset and the
+    // pointer carry over (the Shortcuts button leaves the offset for the panel's return).
+    void resetPreferencesPanelState() noexcept
+    {
+        const auto kept = preferencesScroll;
+        preferencesScroll = {};
+        preferencesScroll.offset = kept.offset;
+        preferencesScroll.mouse = kept.mouse;
+    }
 
     // A modal in-canvas panel is open: the pointer and the hold keys leave the notes alone.
     bool anyModalOpen() const noexcept
@@ -329,12 +341,39 @@ struct RollPanels
                || stretchOpen || playbackSettingsOpen || adjustTimingOpen;
     }
 
+    // The colour of the instance this one's notes follow, as the last paint read it (0: none).
+    std::uint32_t ownLinkColour = 0;
+
     std::array<juce::Rectangle<float>, 3> statesButtons;
     std::vector<juce::Rectangle<float>> statesRows;
     std::vector<juce::Rectangle<float>> linkRows;
     juce::Rectangle<float> linkClose;
     juce::String headerTipText;
     juce::Rectangle<float> headerTipRect;
+
+    // What the wheel scrolls in the panels below, as their painters last laid them out (rectangles
+    // empty while a panel is not drawn). Offsets the wheel only bounds below are bounded above by
+    // the panel's next paint.
+    struct ScanPanelScroll
+    {
+        juce::Rectangle<float> layerList; // the LAYERS list
+        int layerListFirstRow = 0;        // four rows show at a time
+    } scanPanel;
+    struct NoteDesignScroll
+    {
+        juce::Rectangle<float> body;
+        float scroll = 0.0f, maxScroll = 0.0f;
+    } noteDesign; // the note design picker (colourPickerOpen)
+    // One body scroll shared by the Playback Settings and Tuning Snap cards; `overflows` while the
+    // card drawn is taller than the roll.
+    struct ModalScroll
+    {
+        int owner = 0;
+        float offset = 0.0f;
+        bool overflows = false;
+    } modalScroll;
+    juce::Rectangle<float> tuningSnapPanel, tuningList; // the Tuning Snap card and its list viewport
+    float tuningListScroll = 0.0f;
 
     bool tuningFirstFrameDone = false;
     int tuningOffCount = 0;

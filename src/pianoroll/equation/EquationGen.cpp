@@ -6,360 +6,295 @@
 
 namespace quillotone::equation
 {
-    struct Node
-    {
-        enum Kind { number, variable, unary, binary, call } kind = number;
-        double value = 0.0;
-        char op = 0;         // unary '-', binary + - * / ^
-        juce::String name;   // variable or function
-        std::vector<std::shared_ptr<const Node>> args;
-    };
-
     namespace
     {
-        constexpr int maxDepth = 64; // nesting a typed equation never needs; keeps the parser's stack bounded
+        constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+        constexpr double shortest = 1.0 / 64.0;
+        constexpr size_t maxNotes = 4096;
 
-        struct Parser
+        struct Point
         {
-            juce::String text;
-            int pos = 0, depth = 0;
-            juce::String error;
+            double beat, pitch;
+        };
 
-            juce::juce_wchar peek()
+        // Ramer-Douglas-Peucker on the vertical distance to the chord; the ends always stay.
+        std::vector<Point> simplifyCurvePoints (const std::vector<Point>& pts, double tolerance)
+        {
+            const size_t n = pts.size();
+            if (n < 3)
+                return pts;
+            std::vector<char> keep (n, 0);
+            keep[0] = keep[n - 1] = 1;
+            std::vector<std::pair<size_t, size_t>> stack {{0, n - 1}};
+            while (!stack.empty())
             {
-                while (pos < text.length() && juce::CharacterFunctions::isWhitespace (text[pos]))
-                    ++pos;
-                return pos < text.length() ? text[pos] : 0;
+                const auto [i, j] = stack.back();
+                stack.pop_back();
+                if (j <= i + 1)
+                    continue;
+                const double width = pts[j].beat - pts[i].beat;
+                double worst = -1.0;
+                size_t at = i;
+                for (size_t k = i + 1; k < j; ++k)
+                {
+                    const double chord = width > 0.0 ? pts[i].pitch + (pts[j].pitch - pts[i].pitch) * (pts[k].beat - pts[i].beat) / width
+                                                     : pts[i].pitch;
+                    const double dist = std::abs (pts[k].pitch - chord);
+                    if (dist > worst)
+                        worst = dist, at = k;
+                }
+                if (worst > tolerance)
+                {
+                    keep[at] = 1;
+                    stack.emplace_back (i, at);
+                    stack.emplace_back (at, j);
+                }
             }
-            bool take (juce::juce_wchar c)
+            std::vector<Point> out;
+            for (size_t k = 0; k < n; ++k)
+                if (keep[k])
+                    out.push_back (pts[k]);
+            return out;
+        }
+
+        struct Run
+        {
+            const Settings& s;
+            const std::function<double (double)>& snap;
+            CompiledEquation eq;
+            double yLow = 0.0, yHigh = 0.0;
+            std::vector<NoteData> notes;
+            bool hitLimit = false;
+
+            double xAt (double t) const
             {
-                if (peek() != c)
+                return s.xIsBeats ? s.xFrom + (t - s.startBeat) : s.xFrom + (t - s.startBeat) / s.lengthBeats * (s.xTo - s.xFrom);
+            }
+            double sample (double t) const
+            {
+                const double y = equationValueAt (eq, xAt (t), s.a, s.b, s.c, s.d);
+                return std::isfinite (y) ? y : nan;
+            }
+            double mapYToPitch (double y) const
+            {
+                if (s.fitSpan)
+                    return yHigh - yLow < 1e-9 ? s.centre : s.centre + ((y - yLow) / (yHigh - yLow) - 0.5) * s.spanSemitones;
+                return s.centre + y * s.semitonesPerY;
+            }
+            bool inside (double p) const
+            {
+                const double h = s.fitSpan ? s.spanSemitones / 2.0 : 0.0;
+                return std::isfinite (p) && p >= s.centre - h - s.clipSemitones && p <= s.centre + h + s.clipSemitones && p >= 0.0 && p <= 127.0;
+            }
+            // The pitch at beat t, NaN when it is a gap.
+            double pitchAt (double t) const
+            {
+                const double y = sample (t);
+                if (!std::isfinite (y))
+                    return nan;
+                const double p = mapYToPitch (y);
+                return inside (p) ? p : nan;
+            }
+            double snapPitch (double p) const
+            {
+                if (s.snapMode == snapSemitone)
+                    return std::round (p);
+                if (s.snapMode == snapScaleOrGrid && snap)
+                    return snap (p);
+                return p;
+            }
+
+            bool bridgeJump (double t0, double p0, double t1, double p1, int depth, std::vector<Point>& extra) const
+            {
+                if (std::abs (p1 - p0) <= s.breakSemitones)
+                    return true;
+                if (depth >= 12)
                     return false;
-                ++pos;
-                return true;
-            }
-            std::shared_ptr<const Node> fail (const juce::String& why)
-            {
-                if (error.isEmpty())
-                    error = why;
-                return nullptr;
-            }
-
-            std::shared_ptr<const Node> expression()
-            {
-                if (++depth > maxDepth)
-                    return fail ("The equation is nested too deeply");
-                auto left = term();
-                while (left != nullptr && (peek() == '+' || peek() == '-'))
-                {
-                    const char op = (char) text[pos++];
-                    auto right = term();
-                    if (right == nullptr)
-                        return nullptr;
-                    left = binaryNode (op, left, right);
-                }
-                --depth;
-                return left;
-            }
-            std::shared_ptr<const Node> term()
-            {
-                auto left = unaryTerm();
-                while (left != nullptr && (peek() == '*' || peek() == '/'))
-                {
-                    const char op = (char) text[pos++];
-                    auto right = unaryTerm();
-                    if (right == nullptr)
-                        return nullptr;
-                    left = binaryNode (op, left, right);
-                }
-                return left;
-            }
-            // The power binds tighter than a sign in front (-x^2 is -(x^2)); its exponent may carry one.
-            std::shared_ptr<const Node> power()
-            {
-                auto base = primary();
-                if (base != nullptr && take ('^'))
-                {
-                    if (++depth > maxDepth)
-                        return fail ("The equation is nested too deeply");
-                    auto exponent = unaryTerm();
-                    --depth;
-                    if (exponent == nullptr)
-                        return nullptr;
-                    return binaryNode ('^', base, exponent);
-                }
-                return base;
-            }
-            std::shared_ptr<const Node> unaryTerm()
-            {
-                if (take ('-'))
-                {
-                    if (++depth > maxDepth)
-                        return fail ("The equation is nested too deeply");
-                    auto operand = unaryTerm();
-                    --depth;
-                    if (operand == nullptr)
-                        return nullptr;
-                    auto n = std::make_shared<Node>();
-                    n->kind = Node::unary;
-                    n->op = '-';
-                    n->args = {operand};
-                    return n;
-                }
-                if (take ('+'))
-                    return unaryTerm();
-                return power();
-            }
-            std::shared_ptr<const Node> primary()
-            {
-                const auto c = peek();
-                if (c == '(')
-                {
-                    ++pos;
-                    auto inner = expression();
-                    if (inner == nullptr)
-                        return nullptr;
-                    if (!take (')'))
-                        return fail ("A closing bracket is missing");
-                    return inner;
-                }
-                if (juce::CharacterFunctions::isDigit (c) || c == '.')
-                {
-                    const int start = pos;
-                    while (pos < text.length() && (juce::CharacterFunctions::isDigit (text[pos]) || text[pos] == '.'))
-                        ++pos;
-                    if (pos < text.length() && (text[pos] == 'e' || text[pos] == 'E') && pos + 1 < text.length()
-                        && (juce::CharacterFunctions::isDigit (text[pos + 1]) || text[pos + 1] == '-' || text[pos + 1] == '+'))
-                    {
-                        pos += 2;
-                        while (pos < text.length() && juce::CharacterFunctions::isDigit (text[pos]))
-                            ++pos;
-                    }
-                    auto n = std::make_shared<Node>();
-                    n->value = text.substring (start, pos).getDoubleValue();
-                    return n;
-                }
-                if (juce::CharacterFunctions::isLetter (c))
-                {
-                    const int start = pos;
-                    while (pos < text.length() && (juce::CharacterFunctions::isLetterOrDigit (text[pos]) || text[pos] == '_'))
-                        ++pos;
-                    const auto name = text.substring (start, pos).toLowerCase();
-                    if (take ('('))
-                    {
-                        auto n = std::make_shared<Node>();
-                        n->kind = Node::call;
-                        n->name = name;
-                        if (!take (')'))
-                        {
-                            do
-                            {
-                                auto arg = expression();
-                                if (arg == nullptr)
-                                    return nullptr;
-                                n->args.push_back (arg);
-                            } while (take (','));
-                            if (!take (')'))
-                                return fail ("A closing bracket is missing after " + name);
-                        }
-                        if (arity (name) < 0)
-                            return fail ("Unknown function: " + name);
-                        if ((int) n->args.size() != arity (name))
-                            return fail (name + " takes " + juce::String (arity (name)) + " argument(s)");
-                        return n;
-                    }
-                    if (name == "pi" || name == "e")
-                    {
-                        auto n = std::make_shared<Node>();
-                        n->value = name == "pi" ? juce::MathConstants<double>::pi : std::exp (1.0);
-                        return n;
-                    }
-                    if (name == "x" || name == "a" || name == "b" || name == "c" || name == "d")
-                    {
-                        auto n = std::make_shared<Node>();
-                        n->kind = Node::variable;
-                        n->name = name;
-                        return n;
-                    }
-                    return fail ("Unknown name: " + name);
-                }
-                if (c == 0)
-                    return fail ("The equation ends too early");
-                return fail ("Unexpected character: " + juce::String::charToString (c));
+                const double tm = (t0 + t1) / 2.0;
+                const double pm = pitchAt (tm);
+                if (!std::isfinite (pm))
+                    return false;
+                if (!bridgeJump (t0, p0, tm, pm, depth + 1, extra))
+                    return false;
+                extra.push_back ({tm, snapPitch (pm)});
+                return bridgeJump (tm, pm, t1, p1, depth + 1, extra);
             }
 
-            static int arity (const juce::String& name)
+            void emitBendingNote (std::vector<Point>& piece)
             {
-                static const juce::StringArray one {"sin", "cos", "tan", "asin", "acos", "atan", "abs", "sqrt", "exp", "log",
-                                                    "floor", "ceil", "round", "sign"};
-                static const juce::StringArray two {"min", "max", "pow", "mod"};
-                return one.contains (name) ? 1 : two.contains (name) ? 2 : -1;
-            }
-            static std::shared_ptr<const Node> binaryNode (char op, std::shared_ptr<const Node> l, std::shared_ptr<const Node> r)
-            {
-                auto n = std::make_shared<Node>();
-                n->kind = Node::binary;
-                n->op = op;
-                n->args = {std::move (l), std::move (r)};
-                return n;
+                std::vector<Point> pts;
+                pts.swap (piece);
+                if (pts.size() < 2 || pts.back().beat - pts.front().beat < shortest)
+                    return;
+                if (notes.size() >= maxNotes)
+                {
+                    hitLimit = true;
+                    return;
+                }
+                std::vector<double> pitches;
+                pitches.reserve (pts.size());
+                for (const auto& p : pts)
+                    pitches.push_back (p.pitch);
+                std::sort (pitches.begin(), pitches.end());
+                const auto kept = simplifyCurvePoints (pts, 0.02);
+                NoteData n;
+                n.noteNumber = std::clamp ((int) std::lround (pitches[pitches.size() / 2]), 0, 127);
+                n.microPitch = 0.0;
+                n.startBeat = pts.front().beat;
+                n.lengthBeats = pts.back().beat - pts.front().beat;
+                n.velocity = s.velocity;
+                for (const auto& p : kept)
+                {
+                    PitchPoint pp;
+                    pp.time = (p.beat - n.startBeat) / n.lengthBeats;
+                    pp.value = p.pitch - (double) n.noteNumber;
+                    n.pitchPoints.push_back (pp);
+                }
+                notes.push_back (std::move (n));
             }
         };
 
-        double call (const juce::String& f, double u, double v)
+        double sortedQuantile (const std::vector<double>& sorted, double q)
         {
-            if (f == "sin") return std::sin (u);
-            if (f == "cos") return std::cos (u);
-            if (f == "tan") return std::tan (u);
-            if (f == "asin") return std::asin (u);
-            if (f == "acos") return std::acos (u);
-            if (f == "atan") return std::atan (u);
-            if (f == "abs") return std::abs (u);
-            if (f == "sqrt") return std::sqrt (u);
-            if (f == "exp") return std::exp (u);
-            if (f == "log") return std::log (u);
-            if (f == "floor") return std::floor (u);
-            if (f == "ceil") return std::ceil (u);
-            if (f == "round") return std::round (u);
-            if (f == "sign") return u > 0.0 ? 1.0 : u < 0.0 ? -1.0 : 0.0;
-            if (f == "min") return std::min (u, v);
-            if (f == "max") return std::max (u, v);
-            if (f == "pow") return std::pow (u, v);
-            if (f == "mod") return v == 0.0 ? std::numeric_limits<double>::quiet_NaN() : u - v * std::floor (u / v);
-            return std::numeric_limits<double>::quiet_NaN();
-        }
-
-        double eval (const Node& n, double x, const Values& v)
-        {
-            switch (n.kind)
-            {
-                case Node::number: return n.value;
-                case Node::variable:
-                    return n.name == "x" ? x : n.name == "a" ? v.a : n.name == "b" ? v.b : n.name == "c" ? v.c : v.d;
-                case Node::unary: return -eval (*n.args[0], x, v);
-                case Node::binary:
-                {
-                    const double l = eval (*n.args[0], x, v), r = eval (*n.args[1], x, v);
-                    switch (n.op)
-                    {
-                        case '+': return l + r;
-                        case '-': return l - r;
-                        case '*': return l * r;
-                        case '/': return r == 0.0 ? std::numeric_limits<double>::quiet_NaN() : l / r;
-                        default: return std::pow (l, r);
-                    }
-                }
-                case Node::call:
-                    return call (n.name, eval (*n.args[0], x, v), n.args.size() > 1 ? eval (*n.args[1], x, v) : 0.0);
-            }
-            return std::numeric_limits<double>::quiet_NaN();
+            const size_t n = sorted.size();
+            const auto i = std::min ((size_t) std::floor ((double) (n - 1) * q), n - 1);
+            return sorted[i];
         }
     } // namespace
 
-    Compiled compile (const juce::String& source)
-    {
-        auto text = source.trim();
-        if (text.startsWithIgnoreCase ("y") && text.substring (1).trimStart().startsWithChar ('='))
-            text = text.substring (1).trimStart().substring (1);
-        Compiled out;
-        if (text.trim().isEmpty())
-            return out.error = "Type an equation, for example sin(x)", out;
-        if (text.length() > 2000)
-            return out.error = "The equation is too long", out;
-        Parser p;
-        p.text = text;
-        auto root = p.expression();
-        if (root != nullptr && p.peek() != 0)
-            root = p.fail ("Unexpected character: " + juce::String::charToString (p.peek()));
-        if (root == nullptr)
-            return out.error = p.error, out;
-        out.root = root;
-        return out;
-    }
-
-    double evaluate (const Compiled& eq, double x, const Values& values)
-    {
-        if (!eq.ok())
-            return std::numeric_limits<double>::quiet_NaN();
-        const double y = eval (*eq.root, x, values);
-        return std::isfinite (y) ? y : std::numeric_limits<double>::quiet_NaN();
-    }
-
-    Result generate (const Settings& s)
+    Result equationToNotes (const Settings& s, const std::function<double (double)>& snap)
     {
         Result result;
-        const auto eq = compile (s.equation);
-        if (!eq.ok())
-            return result.error = eq.error, result;
-        if (!(s.lengthBeats > 0.0) || !(s.stepBeats > 0.0) || !std::isfinite (s.xFrom) || !std::isfinite (s.xTo) || s.xFrom == s.xTo)
-            return result.error = "The range is empty", result;
-        const int steps = std::clamp ((int) std::ceil (s.lengthBeats / s.stepBeats - 1e-9), 1, 4096);
-        std::vector<double> ys ((size_t) steps + 1);
-        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-        for (int i = 0; i <= steps; ++i)
+        Run run {s, snap, compileEquation (s.equation)};
+        if (!run.eq.ok())
+            return result.error = run.eq.error, result;
+        if (!(s.lengthBeats > 0.0) || (!s.xIsBeats && s.xFrom == s.xTo))
+            return result.error = "empty range", result;
+        if (!std::isfinite (s.lengthBeats) || !std::isfinite (s.xFrom) || !std::isfinite (s.xTo) || !std::isfinite (s.startBeat))
+            return result.error = "range is not a number", result;
+        if (s.lengthBeats > 4096.0)
+            return result.error = "too long (4096 beats at most)", result;
+
+        const double step = s.notePerStep ? (std::isnan (s.stepBeats) ? shortest : std::max (s.stepBeats, shortest)) : 1.0 / 48.0;
+        const int count = std::max (2, (int) std::ceil (s.lengthBeats / step - 1e-9) + (s.notePerStep ? 0 : 1));
+        std::vector<double> beats ((size_t) count), ys ((size_t) count);
+        std::vector<double> finite;
+        for (int i = 0; i < count; ++i)
         {
-            const double t = std::min (1.0, (double) i * s.stepBeats / s.lengthBeats);
-            const double y = evaluate (eq, s.xFrom + (s.xTo - s.xFrom) * t, s.values);
-            ys[(size_t) i] = y;
-            if (std::isfinite (y))
-                lo = std::min (lo, y), hi = std::max (hi, y);
+            beats[(size_t) i] = s.startBeat + std::min ((double) i * step, s.lengthBeats);
+            ys[(size_t) i] = run.sample (beats[(size_t) i]);
+            if (std::isfinite (ys[(size_t) i]))
+                finite.push_back (ys[(size_t) i]);
         }
-        if (!std::isfinite (lo))
-            return result.error = "The equation has no value in this range", result;
-        auto pitchOf = [&] (double y) {
-            if (s.fitSpan)
-            {
-                const double mid = (lo + hi) / 2.0, range = hi - lo;
-                return s.centrePitch + (range > 0.0 ? (y - mid) / range * s.spanSemitones : 0.0);
-            }
-            return s.centrePitch + y * s.semitonesPerY;
+        if (finite.empty())
+            return result.error = "the expression has no value anywhere in this x range", result;
+        std::sort (finite.begin(), finite.end());
+        run.yLow = sortedQuantile (finite, 0.05);
+        run.yHigh = sortedQuantile (finite, 0.95);
+        if (run.yHigh - run.yLow < 1e-9)
+            run.yLow = finite.front(), run.yHigh = finite.back();
+        result.yLow = run.yLow;
+        result.yHigh = run.yHigh;
+
+        auto pitchOfSample = [&] (int i) {
+            const double y = ys[(size_t) i];
+            if (!std::isfinite (y))
+                return nan;
+            const double p = run.mapYToPitch (y);
+            return run.inside (p) ? p : nan;
         };
-        auto inRange = [] (double p) { return p >= 0.0 && p <= 127.0; };
 
         if (s.notePerStep)
         {
-            for (int i = 0; i < steps; ++i)
+            for (int i = 0; i < count; ++i)
             {
-                const double y = ys[(size_t) i];
-                if (!std::isfinite (y) || !inRange (pitchOf (y)))
+                const double p = pitchOfSample (i);
+                if (!std::isfinite (p))
                     continue;
+                const double q = run.snapPitch (p);
                 NoteData n;
-                n.noteNumber = (int) std::lround (pitchOf (y));
-                n.startBeat = s.startBeat + (double) i * s.stepBeats;
-                n.lengthBeats = std::max (NoteData::kMinLengthBeats, std::min (s.stepBeats, s.startBeat + s.lengthBeats - n.startBeat));
-                result.notes.push_back (std::move (n));
+                n.noteNumber = std::clamp ((int) std::lround (q), 0, 127);
+                n.microPitch = std::clamp (q - (double) n.noteNumber, -0.5, 0.5);
+                n.startBeat = beats[(size_t) i];
+                n.lengthBeats = std::min (s.startBeat + s.lengthBeats - n.startBeat, step);
+                n.velocity = s.velocity;
+                if (n.lengthBeats < shortest - 1e-12)
+                    continue;
+                if (run.notes.size() >= maxNotes)
+                {
+                    result.error = "too many notes (4096 at most) - use a longer step";
+                    return result;
+                }
+                run.notes.push_back (std::move (n));
             }
         }
         else
         {
-            // One gliding note per defined run: its key the run's first pitch, the curve the rest.
-            int i = 0;
-            while (i <= steps)
+            std::vector<Point> piece, extra;
+            double previousPitch = nan, previousBeat = 0.0;
+            for (int i = 0; i < count; ++i)
             {
-                while (i <= steps && (!std::isfinite (ys[(size_t) i]) || !inRange (pitchOf (ys[(size_t) i]))))
-                    ++i;
-                const int first = i;
-                while (i <= steps && std::isfinite (ys[(size_t) i]) && inRange (pitchOf (ys[(size_t) i])))
-                    ++i;
-                const int last = std::min (i - 1, steps);
-                if (first > steps || last <= first)
-                    continue;
-                NoteData n;
-                n.noteNumber = std::clamp ((int) std::lround (pitchOf (ys[(size_t) first])), 0, 127);
-                n.startBeat = s.startBeat + (double) first * s.stepBeats;
-                const double end = std::min (s.startBeat + s.lengthBeats, s.startBeat + (double) last * s.stepBeats);
-                n.lengthBeats = std::max (NoteData::kMinLengthBeats, end - n.startBeat);
-                for (int k = first; k <= last; ++k)
+                const double p = pitchOfSample (i);
+                const double t = beats[(size_t) i];
+                if (!std::isfinite (p))
                 {
-                    PitchPoint p;
-                    p.time = std::clamp ((s.startBeat + (double) k * s.stepBeats - n.startBeat) / n.lengthBeats, 0.0, 1.0);
-                    p.value = pitchOf (ys[(size_t) k]) - (double) n.noteNumber;
-                    n.pitchPoints.push_back (p);
+                    run.emitBendingNote (piece);
+                    previousPitch = nan;
+                    continue;
                 }
-                result.notes.push_back (std::move (n));
+                if (std::isfinite (previousPitch) && s.breakSemitones > 0.0 && std::abs (p - previousPitch) > s.breakSemitones)
+                {
+                    extra.clear();
+                    if (run.bridgeJump (previousBeat, previousPitch, t, p, 0, extra))
+                    {
+                        std::sort (extra.begin(), extra.end(), [] (const Point& l, const Point& r) { return l.beat < r.beat; });
+                        piece.insert (piece.end(), extra.begin(), extra.end());
+                    }
+                    else
+                        run.emitBendingNote (piece);
+                }
+                piece.push_back ({t, run.snapPitch (p)});
+                previousPitch = p;
+                previousBeat = t;
+            }
+            run.emitBendingNote (piece);
+            if (run.hitLimit)
+            {
+                result.error = "too many notes (4096 at most) - try a smaller x range";
+                return result;
             }
         }
-        if (result.notes.empty())
-            result.error = "The curve leaves the keyboard everywhere";
+        if (run.notes.empty())
+            return result.error = "no notes: the curve is outside the window everywhere", result;
+        result.notes = std::move (run.notes);
         return result;
+    }
+
+    const std::vector<EquationPreset>& equationPresets()
+    {
+        constexpr double twoPi = 6.283185307179586;
+        static const std::vector<EquationPreset> presets {
+            {"Sine", "sin(a*x)", 1, 1, -twoPi, twoPi, false, 0, false},
+            {"Tan storm", "tan(x^2/b)", 1, 3, -6, 6, false, 0, false},
+            {"Broken saw", "x mod 4 < 2 ? sqrt(|x|)/2 - 1 : (x^2+1)/(3x)", 1, 1, -12, 4, false, 0, false},
+            {"Staircase", "floor(x)", 1, 1, -4, 4, false, 0, false},
+            {"Spiral", "x*sin(a*x)", 3, 1, -6, 6, false, 0, false},
+            {"808 Kicks", "y = K(x mod 1)\nK(d) = 4.4e^(-11d) - 2.3", 1, 1, 0, 0, true, 8, false},
+            {"Jersey Club",
+             "y = { K(u mod 1) if u < 2.75,  K(u - 2.75) if u < 3.5,  K(u - 3.5) otherwise }\nu = x mod 4\nK(d) = 4.6e^(-12d) - 2.3",
+             1, 1, 0, 0, true, 16, false},
+            {"Hardtekk", "y = { K(2x mod 1) if floor(x) mod 4 = 3,  K(x mod 1) if x mod 1 < 1/2,  -1.3 otherwise }\nK(d) = 4.6e^(-12d) - 2.3",
+             1, 1, 0, 0, true, 16, false},
+            {"Phonk 808", "y = { -1.6 + 1.8(u - 3.5) if u >= 3.5,  3e^(-5(x mod 2)) - 1.6 + w otherwise }\nu = x mod 4\nw = 0.04 sin(12 pi x)",
+             1, 1, 0, 0, true, 16, false},
+            {"Psy Bass", "y = { K(x mod 1) if x mod 1 < 1/4,  -1.15 if (4x mod 1) < 0.6 }\nK(d) = 4.5e^(-12d) - 2.2", 1, 1, 0, 0, true, 16, false},
+            {"Acid Line", "y = -1 + m(2)/4 + m(4) * m(1) + m(8)/12\nm(k) = floor(k x) mod 2", 1, 1, 0, 0, true, 16, false},
+            {"Trance Arp",
+             "y = 0.5 + (7m + 12h(1 - m))/12 - (floor(x/4) mod 2)/4\nn = floor(4x),  m = n mod 2,  h = floor((n mod 4)/2)\ndefined for (4x mod 1) < 0.7",
+             1, 1, 0, 0, true, 16, false},
+            {"Build-Up", "y = 1.2 - 2(p mod 1) + x/8\np = x^2/16", 1, 1, 0, 0, true, 16, false},
+            {"Phonk Melody", "y = c[floor(2x) mod 16]/12\nc = (0, 3, 7, 3, 12, 10, 7, 5, 0, 3, 7, 10, 8, 7, 3, 2)", 1, 1, 0, 0, true, 16, true},
+        };
+        return presets;
     }
 } // namespace quillotone::equation

@@ -1,54 +1,62 @@
 #pragma once
 
 #include "model/NoteData.h"
+#include "pianoroll/equation/EquationLanguage.h"
 
 #include <juce_core/juce_core.h>
 
-#include <memory>
+#include <functional>
 #include <vector>
 
-// Equations y = f(x) and the notes they become. The language: numbers, x, the values a, b, c, d,
-// pi and e, + - * / ^ (right-associative) with unary minus, parentheses, and the functions sin cos
-// tan asin acos atan abs sqrt exp log floor ceil round sign, min max pow mod (two arguments).
-// An optional leading "y =" is ignored. Pure functions; no state.
+// An equation's curve as notes: sampled over a range of beats, y mapped to pitch (fitted to a span
+// or at a fixed scale), then one note per step or one bending note per continuous piece whose
+// pitch points follow the curve. Pure functions; no state.
 namespace quillotone::equation
 {
-    struct Node;
-
-    // A parsed equation; empty with an error text when the text does not parse.
-    struct Compiled
+    enum EquationSnap
     {
-        std::shared_ptr<const Node> root;
-        juce::String error;
-        bool ok() const noexcept { return root != nullptr; }
+        snapOff = 0,
+        snapSemitone = 1,
+        snapScaleOrGrid = 2,
     };
-    Compiled compile (const juce::String& text);
-
-    struct Values
-    {
-        double a = 1.0, b = 1.0, c = 1.0, d = 1.0;
-    };
-    // NaN where the equation is undefined (log of a negative, 0/0, ...).
-    double evaluate (const Compiled& eq, double x, const Values& values);
 
     struct Settings
     {
         juce::String equation = "sin(x)";
-        Values values;
+        double a = 1.0, b = 1.0, c = 1.0, d = 1.0;
         double xFrom = -2.0 * juce::MathConstants<double>::pi, xTo = 2.0 * juce::MathConstants<double>::pi;
         double startBeat = 0.0, lengthBeats = 16.0;
-        bool notePerStep = false;     // one note per step; else one gliding note with a pitch curve
+        bool notePerStep = false;     // one note per step; else one bending note per piece
         double stepBeats = 0.5;
-        bool fitSpan = true;          // the curve's range fills spanSemitones; else semitonesPerY per unit of y
+        bool fitSpan = true;          // the curve's 5 %..95 % range fills spanSemitones; else semitonesPerY per unit of y
         double spanSemitones = 12.0, semitonesPerY = 1.0;
-        double centrePitch = 60.0;    // the MIDI pitch y = 0 (or the middle of the fitted range) lands on
+        double centre = 60.0;         // the middle of the span, or the pitch of y = 0
+        double clipSemitones = 12.0;  // how far past the span the curve may go before it is a gap
+        double breakSemitones = 1.0;  // bending notes: jumps over this are examined and may break the note
+        int snapMode = snapOff;
+        int velocity = 100;
+        bool xIsBeats = false;        // x counts beats from xFrom; else xFrom..xTo spans the length
     };
 
     struct Result
     {
-        std::vector<NoteData> notes;
-        juce::String error; // empty when the notes were made
+        std::vector<NoteData> notes; // in start order; empty on error
+        juce::String error;          // empty when the notes were made
+        double yLow = 0.0, yHigh = 0.0;
     };
-    // Samples the curve once per step over the length; steps where it is undefined leave a gap.
-    Result generate (const Settings& settings);
+
+    // `snap` serves the "Scale / grid" mode (may be empty: the pitch is kept).
+    Result equationToNotes (const Settings& settings, const std::function<double (double)>& snap = {});
+
+    // The built-in examples of the dialog's preset chips.
+    struct EquationPreset
+    {
+        const char* name;
+        const char* equation;
+        double a, b, xFrom, xTo;
+        bool inBeats;
+        double lengthBeats; // 0 leaves the length
+        bool notePerStep;
+    };
+    const std::vector<EquationPreset>& equationPresets();
 } // namespace quillotone::equation

@@ -11,6 +11,7 @@
 #include "pianoroll/keys/UnisonPreview.h"
 #include "pianoroll/keys/RollCommands.h"
 #include "pianoroll/keys/TextKeys.h"
+#include "pianoroll/paint/DesignPress.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "settings/ToolCatalog.h"
@@ -123,15 +124,17 @@ namespace
         if (!esc && !enter)
             return false;
         if (esc && p.designModalOpen)
-            return (p.designModalOpen = false, t.roll.repaint(), true);
+            return (designpanel::closeFromEscape (p), t.roll.repaint(), true);
         if (esc && p.preferencesOpen)
-            return (p.preferencesOpen = false, t.roll.repaint(), true);
+            return (p.preferencesOpen = false, p.resetPreferencesPanelState(), t.roll.repaint(), true);
         if (esc && p.cameraSettingsOpen)
             return (p.cameraSettingsOpen = false, t.roll.repaint(), true);
         if (esc && p.midiSettingsOpen)
             return (p.midiSettingsOpen = false, t.roll.repaint(), true);
         if (esc && p.setPitchOpen)
             return (p.setPitchOpen = false, t.roll.repaint(), true);
+        if (esc && t.roll.hooks.closeEquationDialog && t.roll.hooks.closeEquationDialog())
+            return true;
         if (esc && t.roll.processor != nullptr)
         {
             // Panic: the audio side ends its preview notes; keyboard notes are not preview notes,

@@ -498,6 +498,7 @@ namespace quillotone::drags
         bool later (RollPointer&, const PointerEvent&) { return true; }
         bool laterContinues (RollPointer&, const PointerEvent&) { return false; }
 
+        bool scanPanelDrag (RollPointer& r, const PointerEvent& e) { return r.scanPanelDrag (e), true; }
         bool scanAudioOpen (RollPointer& r, const PointerEvent&)
         {
             return r.isPanelOpen (RollPanel::scanAudio) || r.gestures().later.scanAudioOpen;
@@ -567,7 +568,7 @@ namespace quillotone::drags
             {3, "scrubAudition", scrubTest, scrub},
             {4, "helpOverlayMoving", flag<&D::helpOverlayMoving>, later},
             {5, "timingPanelMoving", flag<&D::timingPanelMoving>, later},
-            {6, "themePanelMoving", flag<&D::themePanelMoving>, later},
+            {6, "themePanelMoving", panel<RollPanel::designPanel>, menuPanelDrag<RollPanel::designPanel>},
             {7, "holdMovement", flag<&D::holdWaiting>, later},
             {8, "scanAudioOpen", scanAudioOpen, scanSection},
             {9, "freeTransformOrRepeatSpan", nullptr, freeTransformOrRepeat},
@@ -621,8 +622,8 @@ namespace quillotone::drags
             {57, "noteShadingSlider", panelControl<6>, later},
             {58, "noteLookSlider", panelControl<7>, later},
             {59, "noteCornerSlider", panelControl<8>, later},
-            {60, "scanSettingsSlider", panelControl<9>, later},
-            {61, "scanSettingsMove", panelControl<10>, later},
+            {60, "scanSettingsSlider", panelControl<9>, scanPanelDrag},
+            {61, "scanSettingsMove", panelControl<10>, scanPanelDrag},
             {62, "imageOverlayMove", panelControl<11>, later},
             {63, "imageOverlaySlider", panelControl<12>, later},
             {64, "noteDesignMove", panelControl<13>, later},

@@ -137,6 +137,10 @@ namespace quillotone::presses
             return onButton (r, RollButton::keyboardMidi, e) || onButton (r, RollButton::scanLoadCancel, e)
                    || (open (r, P::scanPanel) && inside (r, P::scanPanel, e));
         }
+        bool scanPanelPress (RollPointer& r, const PointerEvent& e)
+        {
+            return open (r, P::scanPanel) && inside (r, P::scanPanel, e) && r.scanPanelPress (e);
+        }
         bool sideButtons (RollPointer& r, const PointerEvent& e)
         {
             for (auto b : {RollButton::helpButton, RollButton::auditionPreview, RollButton::statesButton, RollButton::statesPanel,
@@ -216,6 +220,11 @@ namespace quillotone::presses
         bool middlePress (RollPointer& r, const PointerEvent& e) { return press::middle (r, e); }
         bool highlightCutBrushPress (RollPointer& r, const PointerEvent& e) { return press::highlightCutBrush (r, e); }
         bool pointToolPress (RollPointer& r, const PointerEvent& e) { return press::pointTool (r, e); }
+        bool performPress (RollPointer& r, const PointerEvent& e) { return e.left && !e.right && r.livePress (RollTool::perform, e); }
+        bool stampGridPress (RollPointer& r, const PointerEvent& e)
+        {
+            return e.left && !e.right && r.findNoteIdAt (e.x, e.y, false) < 0 && r.livePress (RollTool::stamp, e);
+        }
         bool pitchPointPress (RollPointer& r, const PointerEvent& e)
         {
             return press::segment (r, e) || press::pitchPoint (r, e);
@@ -301,7 +310,7 @@ namespace quillotone::presses
             {20, "linkNoteClassify", nullptr, nullptr, true},
             {21, "sketchExport", modal<P::sketchExport>, menuPanelPress<P::sketchExport>},
             {22, "designPanel", modal<P::designPanel>, menuPanelPress<P::designPanel>},
-            {23, "scanPanel", scanButtons, nullptr}, // the scan panel's presses come with the scan layers
+            {23, "scanPanel", scanButtons, scanPanelPress},
             {24, "referenceImage", panelInside<P::referenceImage>, nullptr},
             {25, "noteDesign", panelInside<P::noteDesign>, nullptr},
             {26, "shortcutsPanel", modal<P::shortcuts>, takeAll},
@@ -326,10 +335,10 @@ namespace quillotone::presses
             {42, "stackDuplicate", stackDuplicate, smartCopyPress},
             {43, "rightPress", rightButton, rightPressRow},
             {44, "highlightCutBrush", highlightCutBrush, highlightCutBrushPress},
-            {45, "performTool", toolIs<RollTool::perform>, nullptr}, // the Perform tool's drawing comes with it
+            {45, "performTool", toolIs<RollTool::perform>, performPress},
             {46, "stampPanel", stampPanel, nullptr}, // the Stamp rows come with the chord stamps
             {47, "stampLibrary", stampLibrary, nullptr},
-            {48, "stampGrid", toolIs<RollTool::stamp>, nullptr},
+            {48, "stampGrid", toolIs<RollTool::stamp>, stampGridPress},
             {49, "lfoRangePoint", nullptr, lfoRangePoint},
             {50, "pointTool", toolIs<RollTool::point>, pointToolPress},
             {51, "lfoAndBezierHandles", lfoAndBezierHandles, lfoRangeButton},

@@ -210,6 +210,7 @@ namespace quillotone::release
             roll.endMenuPanelDrags();
             l.mpeDefaultsSlider = l.cameraSlider = l.recordModalSlider = -1;
             roll.endDesignPanelDrags();
+            roll.endScanPanelDrags();
             l.recordModalMoving = false;
             std::fill (std::begin (l.panelControlStates), std::end (l.panelControlStates), false);
             roll.repaintRoll();

@@ -254,6 +254,11 @@ namespace quillotone
         virtual bool isOverTraceScan (float /*x*/, float /*y*/) const { return false; }
         virtual std::pair<double, double> traceScanPointAt (float x, float y) const { return {xToBeat (x), yToPitch (y)}; }
         virtual std::shared_ptr<const void> scanSnapshot() const { return {}; }
+        // The scan panel over the notes: a press on it (true: taken), a drag after a press on its
+        // header or reference level, and the release that ends those.
+        virtual bool scanPanelPress (const PointerEvent&) { return false; }
+        virtual void scanPanelDrag (const PointerEvent&) {}
+        virtual void endScanPanelDrags() {}
         // A finished trace of (beat, pitch) points becomes notes.
         virtual void commitTraceStroke (const std::vector<std::pair<double, double>>& /*points*/) { runEntryPoint ("Trace"); }
         // The roll's two-line notice (the status line carries it where there is none).
@@ -361,6 +366,9 @@ namespace quillotone
         // The chord the stamp would place with its ghost at (x, y); none until the chord stamps exist.
         virtual NoteSequence::NoteList stampChordAt (float /*x*/, float /*y*/) const { return {}; }
         virtual void setStampGhost (float /*x*/, float /*y*/) {}
+        // A left press in the grid with the Perform or the Stamp tool, as the roll's live features
+        // take it (false: the later rows go on).
+        virtual bool livePress (RollTool, const PointerEvent&) { return false; }
         // The audition cursor, with sound waves while voices sound; the plain cursor until the roll's
         // own cursor set has it.
         virtual void showAuditionCursor (bool /*sounding*/) {}

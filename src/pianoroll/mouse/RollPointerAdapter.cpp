@@ -3,7 +3,7 @@
 #include "pianoroll/freetransform/FreeTransformOps.h"
 #include "pianoroll/paint/PreferencesEnvironment.h"
 #include "pianoroll/paint/ExportModal.h"
-#include "pianoroll/paint/DesignThemes.h"
+#include "pianoroll/paint/DesignPanelRoll.h"
 #include "pianoroll/paint/PreferencesRows.h"
 
 #include "pianoroll/scan/RollExtraction.h"
@@ -257,6 +257,30 @@ namespace quillotone
             roll->getExtraction().commitTrace (points);
     }
 
+    bool RollPointerAdapter::scanPanelPress (const PointerEvent& e)
+    {
+        auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);
+        if (roll == nullptr || !roll->getExtraction().panelPress ({e.x, e.y}, e.left && !e.right))
+            return false;
+        const auto& panel = roll->getExtraction().panel();
+        auto& later = mouse.gestures.later;
+        later.panelControlStates[9] = panel.dragMode >= 0; // the reference level
+        later.panelControlStates[10] = panel.moving;       // the header
+        return true;
+    }
+
+    void RollPointerAdapter::scanPanelDrag (const PointerEvent& e)
+    {
+        if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+            roll->getExtraction().panelDrag ({e.x, e.y});
+    }
+
+    void RollPointerAdapter::endScanPanelDrags()
+    {
+        if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+            roll->getExtraction().panelRelease();
+    }
+
     void RollPointerAdapter::showToast (const juce::String& title, const juce::String& subtitle)
     {
         if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
@@ -306,8 +330,18 @@ namespace quillotone
             case RollPanel::linkPanel: return p.linkPanelOpen;
             case RollPanel::sketchExport: return p.exportModalOpen;
             case RollPanel::designPanel: return p.designModalOpen;
+            case RollPanel::scanPanel: return !panelBounds (panel).isEmpty();
             default: return false;
         }
+    }
+
+    juce::Rectangle<float> RollPointerAdapter::panelBounds (RollPanel panel) const
+    {
+        // The scan panel as last painted (empty while not shown).
+        if (panel == RollPanel::scanPanel)
+            if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+                return roll->getExtraction().panel().bounds;
+        return {};
     }
 
     bool RollPointerAdapter::isBeyondKeyboardRows (float y) const { return ctx.view.isYOutsideRows (y); }
@@ -352,20 +386,8 @@ namespace quillotone
         }
         else if (panel == RollPanel::designPanel)
         {
-            designpanel::PressActions actions;
-            auto* component = &ctx.component;
-            actions.chooseScale = [this] (int percent)
-            {
-                auto env = preferencesEnvironment (ctx);
-                prefs::chooseUiScale (env, percent);
-            };
-            actions.themeChanged = [component]
-            {
-                component->repaint();
-                if (auto* top = component->getTopLevelComponent())
-                    top->repaint();
-            };
-            designpanel::press (ctx.zones, ctx.panels, p, actions);
+            if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+                designpanel::pressInRoll (*roll, p, e.right);
         }
         else if (panel == RollPanel::sketchExport)
         {
@@ -399,6 +421,11 @@ namespace quillotone
             auto env = preferencesEnvironment (ctx);
             prefs::drag (ctx.zones, ctx.panels, p, env);
         }
+        else if (panel == RollPanel::designPanel)
+        {
+            if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+                designpanel::dragInRoll (*roll, p);
+        }
         ctx.repaint();
     }
 
@@ -409,6 +436,8 @@ namespace quillotone
         mouse.gestures.later.cameraSlider = -1;
         auto env = preferencesEnvironment (ctx);
         prefs::release (ctx.panels, env);
+        if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+            designpanel::releaseInRoll (*roll);
     }
 
     void RollPointerAdapter::pressMidiSettingsPanel (const PointerEvent& e)

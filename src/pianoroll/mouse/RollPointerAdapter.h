@@ -86,6 +86,10 @@ namespace quillotone
         bool isOverTraceScan (float x, float y) const override;
         std::shared_ptr<const void> scanSnapshot() const override;
         void commitTraceStroke (const std::vector<std::pair<double, double>>& points) override;
+        bool scanPanelPress (const PointerEvent& e) override;
+        juce::Rectangle<float> panelBounds (RollPanel panel) const override;
+        void scanPanelDrag (const PointerEvent& e) override;
+        void endScanPanelDrags() override;
         void showToast (const juce::String& title, const juce::String& subtitle) override;
 
         MouseGestures& gestures() override;
@@ -117,6 +121,11 @@ namespace quillotone
         juce::Rectangle<float> topBarElementBounds (int element) const override;
         void applyTopBarElement (int element) override;
         float uiScale() const override;
+        bool livePress (RollTool tool, const PointerEvent& e) override
+        {
+            const auto& f = tool == RollTool::perform ? ctx.hooks.performPress : ctx.hooks.stampGridPress;
+            return f && f (e.x, e.y, e.ctrl);
+        }
         double endFlagBeat() const override;
         double songStartBeat() const override;
         void setPasteCursorBeat (double beat) override;

@@ -3,6 +3,7 @@
 #include "editor/styles/UiScale.h"
 #include "pianoroll/keys/NoteKeys.h"
 #include "pianoroll/keys/UnisonPreview.h"
+#include "pianoroll/paint/DesignPress.h"
 #include "pianoroll/paint/PreferencesPanel.h"
 
 #include <algorithm>
@@ -152,14 +153,92 @@ namespace quillotone::wheel
             return done ("preferences", moved);
         }
 
+        // 4. The scan panel's LAYERS list steps a row at a time once it holds more than four.
+        bool scanLayerList (Target& t, const Event& e)
+        {
+            return inside (t.roll.panels.scanPanel.layerList, e) && t.scanLayerCount > 4 && !tiny (e.dy);
+        }
+        Outcome scanLayerStep (Target& t, const Event& e)
+        {
+            auto& first = t.roll.panels.scanPanel.layerListFirstRow;
+            first = std::clamp (first + (e.dy > 0.0f ? -1 : 1), 0, t.scanLayerCount - 4);
+            return done ("scanLayerList");
+        }
+
+        // 5. Over the scan panel its content scrolls; the roll under it does not.
+        bool scanPanel (Target& t, const Event& e) { return t.overScanPanel && t.overScanPanel (e.x, e.y); }
+        Outcome scanPanelScroll (Target& t, const Event& e)
+        {
+            const bool moved = t.scrollScanPanel && t.scrollScanPanel (e.x, e.y, e.dy);
+            return done ("scanPanel", moved);
+        }
+
+        // 6. The note design picker's body.
+        bool noteDesignBody (Target& t, const Event& e)
+        {
+            return t.roll.panels.colourPickerOpen && !tiny (e.dy) && inside (t.roll.panels.noteDesign.body, e);
+        }
+        Outcome noteDesignScroll (Target& t, const Event& e)
+        {
+            auto& d = t.roll.panels.noteDesign;
+            d.scroll = std::clamp (d.scroll - t.uiScale * 60.0f * e.dy, 0.0f, d.maxScroll);
+            return done ("noteDesign");
+        }
+
+        // 9. Playback Settings: the shared card scroll.
+        bool playbackSettingsOpen (Target& t, const Event& e) { return t.roll.panels.playbackSettingsOpen && !tiny (e.dy); }
+        Outcome playbackSettingsScroll (Target& t, const Event& e)
+        {
+            auto& offset = t.roll.panels.modalScroll.offset;
+            offset = std::max (0.0f, offset - 60.0f * e.dy);
+            return done ("playbackSettings");
+        }
+
+        // 10. Tuning Snap: a card taller than the roll scrolls as a whole outside its list; the list
+        // scrolls everywhere else on the card.
+        bool tuningSnapPanel (Target& t, const Event& e)
+        {
+            return t.roll.panels.tuningPanelOpen && !tiny (e.dy) && inside (t.roll.panels.tuningSnapPanel, e);
+        }
+        Outcome tuningSnapScroll (Target& t, const Event& e)
+        {
+            auto& p = t.roll.panels;
+            auto& target = p.modalScroll.overflows && !inside (p.tuningList, e) ? p.modalScroll.offset : p.tuningListScroll;
+            target = std::max (0.0f, target - 60.0f * e.dy);
+            return done ("tuningSnap");
+        }
+
+        // 7. The design panel scrolls its tab wherever the pointer is.
+        bool designOpen (Target& t, const Event&) { return t.roll.panels.designModalOpen; }
+        Outcome designScroll (Target& t, const Event& e)
+        {
+            designpanel::wheel (t.roll.panels, e.dy);
+            return done ("themePanel", !tiny (e.dy));
+        }
+
         // 11. Any other modal panel swallows the wheel.
         bool modalOpen (Target& t, const Event&) { return t.roll.panels.anyModalOpen(); }
         Outcome swallow (Target&, const Event&) { return done ("modal", false); }
 
+        // 14. The expression panel's tab row, across by the larger delta.
+        bool expressionTabs (Target& t, const Event& e)
+        {
+            return t.expression != nullptr && t.roll.state.expressionPanelOpen && t.expression->laneTabMaxScroll > 0.5f
+                   && inside (t.expression->laneTabStripRect, e);
+        }
+        Outcome expressionTabScroll (Target& t, const Event& e)
+        {
+            auto& p = *t.expression;
+            const float delta = std::abs (e.dx) > std::abs (e.dy) ? e.dx : e.dy;
+            p.tabScroll = std::clamp (p.tabScroll - t.uiScale * 90.0f * delta, 0.0f, p.laneTabMaxScroll);
+            return done ("expressionPanel");
+        }
+
         // 15. The Perform tool's wheel value while it records a lane.
         bool performValue (Target& t, const Event& e)
         {
-            return t.roll.state.currentTool == 6 && t.keys.performWheelTarget != 0 && !tiny (e.dy);
+            return t.roll.state.performCapturing && t.roll.state.currentTool == 6 && t.keys.performWheelTarget != 0
+                   && !tiny (e.dy);
         }
         Outcome performWheel (Target& t, const Event& e)
         {
@@ -253,16 +332,16 @@ namespace quillotone::wheel
             {1, "tiny", bothTiny, nothing},
             {2, "unison", unisonOverlay, unisonVoices},
             {3, "helpOverlay", helpOverlay, helpScroll},
-            {4, "scanLayerList", nullptr, nullptr},     // these come with the scan panel
-            {5, "scanPanel", nullptr, nullptr},
-            {6, "noteDesign", nullptr, nullptr},        // the panels' own scrolling comes with them;
-            {7, "themePanel", nullptr, nullptr},        // while one is open, row 11 keeps the wheel
+            {4, "scanLayerList", scanLayerList, scanLayerStep},
+            {5, "scanPanel", scanPanel, scanPanelScroll},
+            {6, "noteDesign", noteDesignBody, noteDesignScroll},
+            {7, "themePanel", designOpen, designScroll},
             {8, "preferences", preferencesOpen, preferencesScroll},
-            {9, "playbackSettings", nullptr, nullptr},
-            {10, "tuningSnap", nullptr, nullptr},
+            {9, "playbackSettings", playbackSettingsOpen, playbackSettingsScroll},
+            {10, "tuningSnap", tuningSnapPanel, tuningSnapScroll},
             {11, "modal", modalOpen, swallow},
             {13, "stampPatternList", stampPatternList, stampPatternScroll},
-            {14, "expressionPanel", nullptr, nullptr},  // the expression panel has no scrolled body yet
+            {14, "expressionPanel", expressionTabs, expressionTabScroll},
             {15, "performValue", performValue, performWheel},
             {17, "stampChords", stampChords, stampStep},
             {18, "zoomTime", ctrlHeld, zoomTime},

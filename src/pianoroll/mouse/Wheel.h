@@ -3,6 +3,7 @@
 #include "pianoroll/chords/RollChords.h"
 #include "pianoroll/core/LiveAudition.h"
 #include "pianoroll/core/RollContext.h"
+#include "pianoroll/expression/ExpressionPanel.h"
 #include "pianoroll/keys/RollKeys.h"
 #include "pianoroll/mouse/RollMouse.h"
 
@@ -45,8 +46,14 @@ namespace quillotone::wheel
         RollChords* chords = nullptr; // the Stamp tool's chord choice; null: no chord stepping
         live::ChordAuditionState* audition = nullptr; // the live chord audition (sounding while the roll's state says so)
         float uiScale = 1.0f;
+        ExpressionPanelState* expression = nullptr; // the expression panel's tab row; null: none
+        int scanLayerCount = 0;                     // rows of the scan panel's LAYERS list
         std::function<int (int)> snapToScale = [] (int note) { return note; };
         std::function<void()> wakeTimer; // the roll's 33 ms timer
+        // The scan panel: whether (x, y) is on it, and its content scrolled by a wheel step (true
+        // when it moved). Unset: no panel.
+        std::function<bool (float x, float y)> overScanPanel;
+        std::function<bool (float x, float y, float dy)> scrollScanPanel;
     };
 
     // The wheel event's branch: its name ("" when none applied) and whether the roll repaints.

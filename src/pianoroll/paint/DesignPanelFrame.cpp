@@ -1,6 +1,7 @@
 #include "pianoroll/paint/DesignPanelFrame.h"
 
 #include "editor/styles/StyleFonts.h"
+#include "pianoroll/paint/DesignTabs.h"
 #include "pianoroll/paint/DesignThemes.h"
 
 #include <algorithm>
@@ -130,9 +131,48 @@ namespace quillotone::designpanel
         g.drawLine (cx, lineY, active.getX(), lineY, 1.0f);
         g.drawLine (active.getRight(), lineY, cx + wc, lineY, 1.0f);
 
-        // 5-6. The shown tab's content.
-        if (p.designTab == 0)
-            drawThemesTab (g, f, zones, l.viewport);
+        // 5-6. The shown tab's content, clipped to the viewport and scrolled; its measured height
+        // sizes the panel on the next paint and bounds the scroll.
+        auto& st = p.designState;
+        {
+            juce::Graphics::ScopedSaveState clip (g);
+            g.reduceClipRegion (l.viewport.toNearestInt());
+            // A wheel turn past the end is bounded by the last measured content before it shows.
+            if (st.contentHeight > 0.0f)
+                st.scroll = std::clamp (st.scroll, 0.0f, std::max (0.0f, st.contentHeight - l.viewport.getHeight()));
+            const float top = l.viewport.getY() - st.scroll;
+            float end = top;
+            switch (std::clamp (p.designTab, 0, 3))
+            {
+                case 0: end = drawThemesTab (g, f, zones, cx, top, wc); break;
+                case 1: end = drawLayoutTab (g, f, zones, cx, top, wc); break;
+                case 2: end = drawOptionsTab (g, f, zones, cx, top, wc); break;
+                default: end = drawGridTab (g, f, zones, cx, top, wc); break;
+            }
+            st.contentHeight = end + st.scroll - l.viewport.getY();
+            auto& stored = p.designTabContentHeight[(size_t) std::clamp (p.designTab, 0, 3)];
+            const float unscaled = st.contentHeight / std::max (s, 0.01f);
+            if (std::abs (unscaled - stored) > 1.0f)
+            {
+                stored = unscaled;
+                if (f.wantsAnotherFrame != nullptr)
+                    *f.wantsAnotherFrame = true;
+            }
+            st.scroll = std::clamp (st.scroll, 0.0f, std::max (0.0f, st.contentHeight - l.viewport.getHeight()));
+        }
+
+        // Scroll bar, only while the content is taller than the viewport.
+        const float vh = l.viewport.getHeight();
+        if (st.contentHeight > vh + 0.5f && vh > 0.0f)
+        {
+            const juce::Rectangle<float> track (r.getX() + r.getWidth() - 6.0f * s, l.viewport.getY(), 3.0f * s, vh);
+            g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x15));
+            g.fillRoundedRectangle (track, 1.5f);
+            const float thumbH = std::max (vh * vh / st.contentHeight, 20.0f * s);
+            const float thumbY = l.viewport.getY() + st.scroll / (st.contentHeight - vh) * (vh - thumbH);
+            g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x80));
+            g.fillRoundedRectangle (track.withY (thumbY).withHeight (thumbH), 1.5f);
+        }
 
         // 7. Footer: the "UI Scale" segments, the active one at the interface scale of now.
         const float footY = r.getBottom() - 44.0f * s;

@@ -229,6 +229,9 @@ namespace quillotone::exportmodal
                     }
                     y += 22.0f * s;
                 }
+                const auto rotation = rotationLine (facts);
+                if (rotation.isNotEmpty())
+                    y += 8.0f * s + wrapped (rotation, juraMediumFont (10.5f), secondary, x, y + 8.0f * s, w);
                 return y - c.getY();
             }
 
@@ -339,6 +342,15 @@ namespace quillotone::exportmodal
         float contentTop (juce::Rectangle<int> b) { return (float) b.getY() + 36.0f + 8.0f + 28.0f + 12.0f; }
     } // namespace
 
+    juce::String rotationLine (const Facts& facts)
+    {
+        // Only the multi-channel layout rotates, and only a processor knows the channel range.
+        if (facts.layout != 4 || !facts.hasProcessor)
+            return {};
+        return "Notes on Auto rotate over channels " + juce::String (facts.rotationFirst) + "-" + juce::String (facts.rotationLast)
+               + "; notes with a channel keep it.";
+    }
+
     Facts factsOf (const RollFrame& f) { return factsFor (f.view, f.model, f.state, f.processor, f.playing); }
 
     Facts factsFor (const RollView& view, const RollModel& model, const RollState& state, QuillotoneAudioProcessor* p, bool playing)
@@ -373,6 +385,8 @@ namespace quillotone::exportmodal
         if (p != nullptr)
         {
             const auto& sk = p->getSketchSettings();
+            facts.rotationFirst = sk.multiChLo;
+            facts.rotationLast = sk.multiChHi;
             facts.layout = resolveMidiExportLayout (settings.exportMidiFormat, true, sk.midiOutputMode, sk.multiChannelOut);
             facts.canRender = p->getSynthHost().isReady() || p->hasBuiltInInstrument();
         }

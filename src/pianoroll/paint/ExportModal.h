@@ -53,6 +53,10 @@ namespace quillotone::exportmodal
     Facts factsOf (const RollFrame& f);
     Facts factsFor (const RollView&, const RollModel&, const RollState&, QuillotoneAudioProcessor*, bool playing);
 
+    // The MIDI tab's last line in the multi-channel layout: the channels that notes on Auto rotate
+    // over. Empty for other layouts and without a processor.
+    juce::String rotationLine (const Facts& facts);
+
     // The modal's rectangle for the tab on show, in a roll of w x h.
     juce::Rectangle<int> modalBounds (const RollPanels& panels, const Facts& facts, int rollWidth, int rollHeight, float uiScale);
     // "3 notes · MPE ±48 · whole sketch".

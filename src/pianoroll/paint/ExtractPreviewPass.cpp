@@ -44,3 +44,12 @@ namespace quillotone
         }
     }
 } // namespace quillotone
+
+namespace quillotone
+{
+    void drawScanPanel (juce::Graphics& g, const RollFrame& f, HitZones& zones)
+    {
+        if (f.scanPanel != nullptr && *f.scanPanel)
+            (*f.scanPanel) (g, zones);
+    }
+} // namespace quillotone

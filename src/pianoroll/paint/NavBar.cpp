@@ -78,7 +78,8 @@ struct Mapping
     float pitchY (double pitch) const { return a.getBottom() - (float) (pitch - lo + 0.5) * sy; }
 };
 
-void drawNavArrowButton (juce::Graphics& g, juce::Colour accent, juce::Rectangle<float> r, bool left, bool highlighted)
+// The face every strip button shares; gives back the face's rectangle.
+juce::Rectangle<float> drawNavButtonFace (juce::Graphics& g, juce::Colour accent, juce::Rectangle<float> r, bool highlighted)
 {
     const float inset = std::min (0.12f * r.getHeight(), 2.0f);
     const auto b = r.reduced (inset);
@@ -91,6 +92,20 @@ void drawNavArrowButton (juce::Graphics& g, juce::Colour accent, juce::Rectangle
     g.fillRect (juce::Rectangle<float> (b.getX() + c, b.getY(), std::max (0.0f, b.getWidth() - 2.0f * c), 1.0f));
     g.setColour (highlighted ? accent : juce::Colour (PianoColors::buttonOutlineColour (0xFF475569u)));
     g.drawRoundedRectangle (b, c, 0.8f);
+    return b;
+}
+
+// A labelled strip button; its label takes the accent while what it switches is on.
+void drawNavTextButton (juce::Graphics& g, juce::Colour accent, juce::Rectangle<float> r, const char* label, bool on)
+{
+    const auto b = drawNavButtonFace (g, accent, r, on);
+    g.setColour (on ? accent : juce::Colour (0xFF94A3B8u));
+    g.setFont (juraSemiBoldFont (8.5f));
+    g.drawText (label, b, juce::Justification::centred, false);
+}
+void drawNavArrowButton (juce::Graphics& g, juce::Colour accent, juce::Rectangle<float> r, bool left, bool highlighted)
+{
+    const auto b = drawNavButtonFace (g, accent, r, highlighted);
     const float cx = b.getCentreX(), cy = b.getCentreY(), a = std::min (0.28f * b.getHeight(), 4.0f), e = (left ? -a : a) / 2.0f;
     juce::Path chevron;
     chevron.startNewSubPath (cx - e, cy - a);
@@ -266,6 +281,17 @@ void drawCueMarks (juce::Graphics& g, const RollFrame& f, juce::Rectangle<float>
 }
 } // namespace
 
+NavStripLayout navStripLayout (float keyColumnWidth, float width)
+{
+    NavStripLayout l;
+    const float room = width - keyColumnWidth - 36.0f; // the map between the arrows
+    l.buttons = room >= 2.0f * NavStripLayout::buttonWidth + NavStripLayout::minMap ? 2
+                : room >= NavStripLayout::buttonWidth + NavStripLayout::minMap  ? 1
+                                                                                : 0;
+    l.mapRight = width - (float) l.buttons * NavStripLayout::buttonWidth;
+    return l;
+}
+
 // The docked mini-map: background, spinning corner icon, scroll arrows, the cached picture of every
 // note, cue and host stop marks, and the view window.
 void drawNavBar (juce::Graphics& g, const RollFrame& f, HitZones&)
@@ -274,22 +300,28 @@ void drawNavBar (juce::Graphics& g, const RollFrame& f, HitZones&)
         return;
     auto& s = f.timeline->nav;
     const auto& v = f.view;
-    const float K = (float) v.keyColumnWidth, W = (float) v.width, Y = (float) v.navBarHeight, N = (float) v.optionalRowHeight;
+    const float K = (float) v.keyColumnWidth, Y = (float) v.navBarHeight, N = (float) v.optionalRowHeight;
+    const float fullWidth = (float) v.width;
+    // The Tuning Snap and snap buttons close the strip on the right; the map and its arrows take the rest.
+    const auto layout = navStripLayout (K, fullWidth);
+    const float W = layout.mapRight;
     s.bar = { K, Y, W - K, N };
     s.cornerIcon = { 0.0f, Y, K, N };
     s.undockButton = s.cornerIcon;
-    s.snapButton = s.tuningSnapButton = {};
-    if (N <= 0.0f || !g.getClipBounds().toFloat().intersects (s.bar.expanded (2.0f)))
+    constexpr float bw = NavStripLayout::buttonWidth;
+    s.snapButton = layout.buttons >= 1 ? juce::Rectangle<float> (fullWidth - bw, Y, bw, N) : juce::Rectangle<float>();
+    s.tuningSnapButton = layout.buttons >= 2 ? juce::Rectangle<float> (fullWidth - 2.0f * bw, Y, bw, N) : juce::Rectangle<float>();
+    if (N <= 0.0f || !g.getClipBounds().toFloat().intersects (juce::Rectangle<float> (K, Y, fullWidth - K, N).expanded (2.0f)))
         return;
     const juce::Colour accent (f.colours.accent);
     const auto word = ThemeRegistry::instance().getCurrent().navBar;
     const juce::Colour bg (word != 0 ? word : 0xFF080D18u);
     g.setColour (bg);
-    g.fillRect (juce::Rectangle<float> (0.0f, Y, W, N));
+    g.fillRect (juce::Rectangle<float> (0.0f, Y, fullWidth, N));
     g.setColour (perceivedBrightnessOf (bg) > 0.5f ? juce::Colour ((juce::uint8) (bg.getRed() * 0.8f), (juce::uint8) (bg.getGreen() * 0.8f),
                                                                    (juce::uint8) (bg.getBlue() * 0.8f), bg.getAlpha())
                                                    : rollBrighter (bg, 0.9f).withAlpha ((juce::uint8) 0x99));
-    g.fillRect (juce::Rectangle<float> (0.0f, std::floor (Y + N - 1.0f), W, 1.0f));
+    g.fillRect (juce::Rectangle<float> (0.0f, std::floor (Y + N - 1.0f), fullWidth, 1.0f));
 
     // The corner icon turns a quarter per beat while playing.
     {
@@ -309,6 +341,10 @@ void drawNavBar (juce::Graphics& g, const RollFrame& f, HitZones&)
     s.rightArrow = { W - 18.0f, Y, 18.0f, N };
     drawNavArrowButton (g, accent, s.leftArrow, true, s.hoveredArrow == -1);
     drawNavArrowButton (g, accent, s.rightArrow, false, s.hoveredArrow == 1);
+    if (!s.tuningSnapButton.isEmpty())
+        drawNavTextButton (g, accent, s.tuningSnapButton, "TUNE", f.state.tuningSnapOn);
+    if (!s.snapButton.isEmpty())
+        drawNavTextButton (g, accent, s.snapButton, "SNAP", f.state.timeSnapOn || f.state.pitchSnapOn);
 
     const juce::Rectangle<float> S (K + 18.0f, Y + 1.0f, W - K - 36.0f, N - 2.0f);
     const double T = v.canvasLengthBeats;

@@ -32,10 +32,21 @@ struct NavBarState
     // As last painted; empty when not drawn.
     juce::Rectangle<float> bar, cornerIcon, leftArrow, rightArrow, dockButton, overviewArea, viewWindow;
     juce::Rectangle<float> popupButtonA, popupButtonB; // the popup shows no other buttons
-    // The strip's buttons: its spinning corner icon undocks it; no snap or tuning-snap button is
-    // drawn on the strip, so those stay empty and the pointer never finds them.
+    // The strip's buttons: its spinning corner icon undocks it; the Tuning Snap and snap buttons
+    // close it on the right (empty when the roll is too narrow for them).
     juce::Rectangle<float> undockButton, snapButton, tuningSnapButton;
 };
+
+// The docked strip across a roll of the given width: the map with its arrows ends at mapRight,
+// then come `buttons` buttons (2: Tuning Snap and snap, 1: snap only), each buttonWidth wide. A
+// narrow roll drops the Tuning Snap button first, so the map keeps at least minMap pixels.
+struct NavStripLayout
+{
+    static constexpr float buttonWidth = 34.0f, minMap = 120.0f;
+    int buttons = 0;
+    float mapRight = 0.0f;
+};
+NavStripLayout navStripLayout (float keyColumnWidth, float width);
 
 // The pitch span the overview shows: the notes' lowest and highest curve values widened by 3
 // (every note ghosted: 0..127), or the view's visible pitches widened by 2 without notes.

@@ -1,5 +1,6 @@
 #include "pianoroll/core/RollSettings.h"
 #include "pianoroll/paint/DrawOrder.h"
+#include "pianoroll/paint/NoteBounds.h"
 #include "pianoroll/paint/GridCache.h"
 #include "pianoroll/paint/NotePassSupport.h"
 #include "pianoroll/paint/NotesDamage.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 
@@ -50,6 +52,38 @@ std::uint64_t notesFrameHash (const RollFrame& f, float scale) noexcept
     return h.hash;
 }
 
+// The time scroll rounded to whole device pixels.
+float snappedScrollX (const RollView& v, float scale) noexcept
+{
+    const double ppb = (double) v.getPixelsPerBeat() * (double) scale;
+    if (!(ppb > 0.0) || !std::isfinite (ppb) || !std::isfinite (v.scrollX))
+        return v.scrollX;
+    return (float) (std::round ((double) v.scrollX * ppb) / ppb);
+}
+
+// The layer is painted with the time scroll rounded to whole device pixels, so a scroll in time
+// moves its content by whole pixels: the moved image stays exact wherever it still shows and only
+// what moves in (and the notes cut at the old edges) must be painted again. Notes and their hit
+// zones sit at most half a pixel from their exact place. The view is the roll's own, put back when
+// the layer's upkeep is done, before anything else paints.
+class SnappedTimeScroll
+{
+public:
+    SnappedTimeScroll (const RollView& v, float scale) : view (const_cast<RollView&> (v)), exact (v.scrollX)
+    {
+        view.scrollX = snappedScrollX (v, scale);
+    }
+    ~SnappedTimeScroll() { view.scrollX = exact; }
+    SnappedTimeScroll (const SnappedTimeScroll&) = delete;
+    SnappedTimeScroll& operator= (const SnappedTimeScroll&) = delete;
+
+private:
+    RollView& view;
+    float exact;
+};
+
+float layerScaleOf (const RollFrame& f) noexcept { return std::clamp (f.physicalScale, 1.0f, 4.0f); }
+
 NotesCache::Placement placementOf (const RollView& v) noexcept
 {
     return { v.scrollX, v.scrollY, v.getPixelsPerBeat(), v.getRowHeight() };
@@ -73,7 +107,7 @@ struct LayerFrame
 LayerFrame layerFrameOf (const RollFrame& f)
 {
     LayerFrame lf;
-    lf.scale = std::clamp (f.physicalScale, 1.0f, 4.0f);
+    lf.scale = layerScaleOf (f);
     lf.iw = std::max (1, (int) std::ceil (f.view.width * lf.scale));
     lf.ih = std::max (1, (int) std::ceil (f.view.height * lf.scale));
     lf.key = notesLayerHash (f);
@@ -135,8 +169,10 @@ void paintWholeLayer (NotesCache& cache, const RollFrame& f, float scale)
 // painted). A tile paints every note whose box it meets, and a note costs nearly as much under a
 // small clip as under a large one, so tiles are kept to about eight note starts each: small enough
 // that one tile stays a fraction of a frame, large enough that the overlap does not multiply the
-// work many times over.
-void planTiles (NotesCache& cache, const RollFrame& f, juce::Rectangle<float> covered)
+// work many times over. With `stale`, the covered part is exact but for those rectangles: only the
+// tiles meeting them are painted there.
+void planTiles (NotesCache& cache, const RollFrame& f, juce::Rectangle<float> covered,
+                const std::vector<juce::Rectangle<int>>* stale = nullptr)
 {
     const auto& v = f.view;
     const auto area = noteAreaRect (v);
@@ -151,64 +187,86 @@ void planTiles (NotesCache& cache, const RollFrame& f, juce::Rectangle<float> co
     const double perTile = 8.0;
     const int side = std::clamp ((int) std::sqrt ((double) area.getWidth() * area.getHeight() * perTile / std::max (1, inView)), 24, 320);
 
-    std::vector<juce::Rectangle<int>> open, behind;
-    for (int y = area.getY(); y < area.getBottom(); y += side)
-        for (int x = area.getX(); x < area.getRight(); x += side)
+    const int columns = std::max (1, (area.getWidth() + side - 1) / side), rows = std::max (1, (area.getHeight() + side - 1) / side);
+    std::vector<std::uint8_t> wanted;
+    if (stale != nullptr)
+    {
+        wanted.assign ((size_t) columns * (size_t) rows, 0);
+        for (const auto& r : *stale)
         {
+            const auto in = r.getIntersection (area);
+            if (in.isEmpty())
+                continue;
+            const int c0 = (in.getX() - area.getX()) / side, c1 = (in.getRight() - 1 - area.getX()) / side;
+            const int r0 = (in.getY() - area.getY()) / side, r1 = (in.getBottom() - 1 - area.getY()) / side;
+            for (int ry = std::max (0, r0); ry <= std::min (rows - 1, r1); ++ry)
+                for (int cx = std::max (0, c0); cx <= std::min (columns - 1, c1); ++cx)
+                    wanted[(size_t) ry * (size_t) columns + (size_t) cx] = 1;
+        }
+    }
+
+    std::vector<juce::Rectangle<int>> open, behind;
+    for (int ry = 0; ry < rows; ++ry)
+        for (int cx = 0; cx < columns; ++cx)
+        {
+            const int x = area.getX() + cx * side, y = area.getY() + ry * side;
             const auto t = juce::Rectangle<int>::leftTopRightBottom (x, y, std::min (x + side, area.getRight()),
                                                                       std::min (y + side, area.getBottom()));
-            (covered.contains (t.toFloat()) ? behind : open).push_back (t);
+            if (t.isEmpty())
+                continue;
+            if (!covered.contains (t.toFloat()))
+                open.push_back (t);
+            else if (stale == nullptr || wanted[(size_t) ry * (size_t) columns + (size_t) cx] != 0)
+                behind.push_back (t);
         }
     // Painted from the back of the vector.
     cache.pendingTiles.assign (behind.rbegin(), behind.rend());
     cache.pendingTiles.insert (cache.pendingTiles.end(), open.rbegin(), open.rend());
     cache.tileZones.clear();
-    cache.tileZoneSeen.assign (f.model.localNotes.size(), 0u);
-    cache.tileZoneSeenOther.clear();
     // Every tile asks of every note near it whether its box meets the tile: each box is measured
     // by the first tile that needs it (an empty box is one not measured yet).
     cache.noteBoxes.assign (f.model.localNotes.size(), {});
 }
 
-// The zones the tiles recorded, once each, in the order one whole paint records them: bodies and
-// edges by drawing order (unselected, selected, soloed), then the end handles in model order.
-std::vector<HitZone> mergeTileZones (const std::vector<HitZone>& recorded, const RollFrame& f)
+// After the layer moved along time by whole pixels: what the moved image cannot hold exactly inside
+// `covered` (component pixels). Tiles still waiting from before, moved along, and the notes that
+// cross its left or right edge (cut or left out there when the old image was painted).
+std::vector<juce::Rectangle<int>> staleAfterTimeShift (const RollFrame& f, const std::vector<juce::Rectangle<int>>& waiting,
+                                                       float dx, juce::Rectangle<int> covered)
 {
-    const auto& notes = f.model.localNotes;
-    std::vector<const NoteData*> unselected, selected, soloed;
-    for (const auto& n : notes)
-        (f.state.selection.isSelected (n.id) ? selected : unselected).push_back (&n);
-    sortForNotePainter (unselected);
-    sortForNotePainter (selected);
-    if (f.soloCount > 0)
+    std::vector<juce::Rectangle<int>> stale;
+    stale.reserve (waiting.size() + 64);
+    for (const auto& t : waiting)
+        stale.push_back (t.toFloat().translated (dx, 0.0f).getSmallestIntegerContainer());
+    const auto& v = f.view;
+    const float ppb = v.getPixelsPerBeat();
+    const float left = (float) covered.getX(), right = (float) covered.getRight();
+    // A box reaches well within this beside its body (markers, handles, shadow, labels).
+    constexpr float reach = 160.0f;
+    for (const auto& n : f.model.localNotes)
     {
-        moveSoloedNotesLast (unselected, soloed);
-        moveSoloedNotesLast (selected, soloed);
+        const float x = v.beatToX (n.startBeat), w = std::max (0.0f, (float) n.lengthBeats * ppb);
+        const bool nearLeft = x - reach < left && x + w + reach > left, nearRight = x - reach < right && x + w + reach > right;
+        if (!nearLeft && !nearRight)
+            continue;
+        juce::Rectangle<int> box;
+        if (f.state.selection.isSelected (n.id) || hasSelectedPoint (f.selectedPoints, n.id))
+            box = juce::Rectangle<float> (x - reach, (float) covered.getY(), w + 2.0f * reach, (float) covered.getHeight())
+                      .getSmallestIntegerContainer();
+        else
+            box = notePaintBounds (v, n);
+        const bool crosses = (box.getX() < covered.getX() && box.getRight() > covered.getX())
+                             || (box.getX() < covered.getRight() && box.getRight() > covered.getRight());
+        if (crosses)
+            stale.push_back (box.getIntersection (covered));
     }
-    std::vector<int> rank (notes.size(), 0);
-    int next = 0;
-    for (const auto* list : { &unselected, &selected, &soloed })
-        for (const auto* n : *list)
-            rank[(size_t) (n - notes.data())] = next++;
-
-    // The tiles recorded each zone once already.
-    std::vector<HitZone> out (recorded);
-    const auto keyOf = [&] (const HitZone& z) {
-        const bool handle = z.region == HitRegion::noteEndHandle;
-        const bool known = z.index >= 0 && z.index < (int) rank.size();
-        const std::int64_t order = handle ? z.index : (known ? rank[(size_t) z.index] : z.index);
-        return std::make_tuple (handle ? 1 : 0, order, (int) z.region);
-    };
-    std::stable_sort (out.begin(), out.end(), [&] (const HitZone& a, const HitZone& b) { return keyOf (a) < keyOf (b); });
-    return out;
+    return stale;
 }
 
 void paintTiles (NotesCache& cache, const RollFrame& f, float scale)
 {
     const double start = juce::Time::getMillisecondCounterHiRes();
     const size_t noteCount = f.model.localNotes.size();
-    if (cache.tileZoneSeen.size() != noteCount)
-        cache.tileZoneSeen.assign (noteCount, 0u);
     // The tiles' share of this frame: their budget, less what the frame has run past its aim so far.
     double allowance = cache.frameBudgetMs;
     if (f.paintStartMs > 0.0)
@@ -237,23 +295,6 @@ void paintTiles (NotesCache& cache, const RollFrame& f, float scale)
             ig.reduceClipRegion (tile);
             paintNotesDirect (ig, tileFrame, recorded);
         }
-        // A note painted by several tiles records its zones once, as the first tile saw them.
-        for (const auto& z : recorded.all())
-        {
-            const auto key = ((std::uint64_t) (std::uint32_t) z.index << 8) | (std::uint64_t) z.region;
-            const bool indexed = z.index >= 0 && (size_t) z.index < noteCount && (int) z.region < 32;
-            bool fresh = false;
-            if (indexed)
-            {
-                auto& bits = cache.tileZoneSeen[(size_t) z.index];
-                fresh = (bits & (1u << (int) z.region)) == 0;
-                bits |= 1u << (int) z.region;
-            }
-            else
-                fresh = cache.tileZoneSeenOther.insert (key).second;
-            if (fresh)
-                cache.tileZones.push_back (z);
-        }
         ++cache.tilesPainted;
         ++painted;
         const double cost = juce::Time::getMillisecondCounterHiRes() - tileStart;
@@ -261,10 +302,13 @@ void paintTiles (NotesCache& cache, const RollFrame& f, float scale)
         cache.tileCostMs = cache.tileCostMs <= 0.0 ? cost : cache.tileCostMs * 0.7 + cost * 0.3;
     } while (!cache.pendingTiles.empty());
 
+    // The zones as a whole paint records them, once the image is exact again (the tiles painted
+    // only part of it).
     if (cache.pendingTiles.empty())
     {
-        cache.zones = mergeTileZones (cache.tileZones, f);
-        cache.tileZones.clear();
+        HitZones exact;
+        recordNoteZones (f, exact);
+        cache.zones = exact.all();
     }
 }
 
@@ -330,9 +374,19 @@ void moveImage (NotesCache& cache, const RollFrame& f, float scale, const NotesC
     for (auto& z : cache.zones)
         z.rect = z.rect.transformedBy (t);
     const auto oldArea = noteAreaRect (v).toFloat().transformedBy (t);
+    const auto covered = oldArea.getIntersection (noteAreaRect (v).toFloat());
+    // Along time only, the layer's snapped scroll makes the move whole device pixels (t above).
+    const bool inTime = !zoomed && cache.placement.scrollY == to.scrollY && t.mat12 == 0.0f;
+    const auto waiting = cache.pendingTiles;
     cache.placement = to;
     ++cache.moves;
-    planTiles (cache, f, oldArea.getIntersection (noteAreaRect (v).toFloat()));
+    if (inTime)
+    {
+        const auto stale = staleAfterTimeShift (f, waiting, t.mat02, covered.getSmallestIntegerContainer());
+        planTiles (cache, f, covered, &stale);
+    }
+    else
+        planTiles (cache, f, covered);
 }
 } // namespace
 
@@ -358,6 +412,7 @@ bool claimNoteAreaForComposite (const RollFrame& f, const GridCache& grid)
     // (linked ghosts, a scan under the notes) must be listed here too.
     if (scrollApronShows (f) || (f.referenceImage != nullptr && f.referenceImage->isShown()))
         return false;
+    const SnappedTimeScroll snapped (f.view, layerScaleOf (f));
     const auto lf = layerFrameOf (f);
     if (!layerKept (*c, lf) && !(c->key != lf.key && repairedInPlace (*c, f, lf) && layerKept (*c, lf)))
         return false;
@@ -505,6 +560,7 @@ void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
         return;
     }
 
+    std::optional<SnappedTimeScroll> snapped (std::in_place, f.view, layerScaleOf (f));
     const auto lf = layerFrameOf (f);
     const float scale = lf.scale;
     const bool sizeMatches = cache->image.isValid() && cache->image.getWidth() == lf.iw && cache->image.getHeight() == lf.ih;
@@ -554,6 +610,8 @@ void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     // What an in-place repair painted, here or when the grid pass claimed the note area.
     cache->tilesThisFrame.insert (cache->tilesThisFrame.end(), cache->damage.toCompose.begin(), cache->damage.toCompose.end());
     cache->damage.toCompose.clear();
+
+    snapped.reset(); // what follows draws at the exact view
 
     for (const auto& z : cache->zones)
         zones.add (z);

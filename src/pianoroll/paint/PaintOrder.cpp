@@ -1,5 +1,7 @@
 #include "pianoroll/paint/PaintOrder.h"
 
+#include "pianoroll/core/ProcessorReads.h"
+
 #include "pianoroll/expression/CurveLaneButtons.h"
 #include "pianoroll/expression/ExpressionPaint.h"
 #include "pianoroll/freetransform/FreeTransformPaint.h"
@@ -42,6 +44,8 @@ bool helpOpen (const RollFrame& f) { return f.panels->helpOverlayOpen; }
 bool designOpen (const RollFrame& f) { return f.panels->designModalOpen; }
 bool exportOpen (const RollFrame& f) { return f.panels->exportModalOpen; }
 bool preferencesOpen (const RollFrame& f) { return f.panels->preferencesOpen; }
+// Before the linked instances' ghosts: the colour of the instance this one follows, read afresh.
+void refreshOwnLinkColour (juce::Graphics&, const RollFrame& f, HitZones&) { f.panels->ownLinkColour = ownLinkColour (f.processor); }
 bool aiConnectOpen (const RollFrame& f) { return f.panels->aiConnectOpen; }
 bool cameraOpen (const RollFrame& f) { return f.panels->cameraSettingsOpen; }
 bool scanConfirmOpen (const RollFrame& f) { return f.panels->scanConfirmOpen; }
@@ -80,7 +84,7 @@ void resetTuningFirstFrame (const RollFrame& f)
 const std::vector<PaintPassRow> order = {
     { "drawGrid", nullptr, PassMark::whenRun, drawGrid, S::grid },
     { "drawScrollApron", nullptr, PassMark::whenRun, drawScrollApron, untimed },
-    { "drawLinkedGhostNotes", nullptr, PassMark::whenRun, nullptr, S::ghosts },
+    { "drawLinkedGhostNotes", nullptr, PassMark::whenRun, refreshOwnLinkColour, S::ghosts },
     { "drawSpectrogramLayer (under notes)", spectroUnder, PassMark::whenRun, drawSpectrogramLayer, S::spectro },
     { "reference image", referenceImageShown, PassMark::none, drawReferenceImage, S::image },
     { "drawBeatNumbers", nullptr, PassMark::whenRun, drawBeatNumbers, S::headnav },
@@ -122,7 +126,7 @@ const std::vector<PaintPassRow> order = {
     { "drawPerformOverlay", nullptr, PassMark::whenRun, nullptr, S::control },
     { "drawRunner", nullptr, PassMark::whenRun, nullptr, S::control },
     { "controller cursor and scan banners", nullptr, PassMark::none, nullptr, S::control },
-    { "drawScanPanel", nullptr, PassMark::whenRun, nullptr, S::control },
+    { "drawScanPanel", nullptr, PassMark::whenRun, drawScanPanel, S::control },
     { "crosshair", crosshairShown, PassMark::none, nullptr, S::control },
     { "drawPianoKeys", nullptr, PassMark::whenRun, drawPianoKeys, S::control },
     { "keys: live input, playing keys, voice markers", nullptr, PassMark::none, nullptr, S::control },

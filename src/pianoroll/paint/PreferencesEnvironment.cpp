@@ -52,6 +52,8 @@ namespace quillotone
             panels->helpOverlayOpen = true;
             panels->shortcutEditorOpen = editKeys;
         };
+        env.toggleFullscreen = ctx.hooks.onToggleFullscreen;
+        env.isFullscreen = ctx.hooks.isFullscreenQuery;
         env.scaleChanged = [component] (int) { component->resized(); };
         env.openAddress = [] (const juce::String& address) { juce::URL (address).launchInDefaultBrowser(); };
         env.revealFolder = [] (const juce::File& folder) { folder.revealToUser(); };

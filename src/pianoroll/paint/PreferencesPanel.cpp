@@ -2,6 +2,7 @@
 
 #include "editor/styles/StyleFonts.h"
 #include "editor/styles/UiScale.h"
+#include "pianoroll/core/RollHooks.h"
 #include "pianoroll/paint/PreferencesRows.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
@@ -443,6 +444,12 @@ namespace quillotone::prefs
             Environment env {AppSettings::instance()};
             env.processor = f.processor;
             env.plugin = f.isPlugin;
+            // The Fullscreen row shows only where the editor offers the switch.
+            if (f.hooks != nullptr)
+            {
+                env.toggleFullscreen = f.hooks->onToggleFullscreen;
+                env.isFullscreen = f.hooks->isFullscreenQuery;
+            }
             return env;
         }
     } // namespace
@@ -611,6 +618,7 @@ namespace quillotone::prefs
         {
             panels.preferencesOpen = false;
             st.offset = 0.0f;
+            panels.resetPreferencesPanelState();
             return false;
         }
         if ((sub == scrollTrack || sub == scrollThumb) && st.maxScroll > 0.0f)
@@ -653,7 +661,10 @@ namespace quillotone::prefs
                 {
                     const bool closes = def.kind == RowKind::buttons && def.title == "Shortcuts";
                     if (closes)
+                    {
                         panels.preferencesOpen = false; // the shortcuts list takes over; the scroll stays
+                        panels.resetPreferencesPanelState();
+                    }
                     def.choose (env, part);
                     return !closes;
                 }

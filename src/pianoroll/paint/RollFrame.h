@@ -11,6 +11,7 @@
 #include "processor/midi/MidiRecorder.h"
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -23,6 +24,7 @@ namespace quillotone
 namespace toolhint { struct State; }
 struct RollMouse;
 struct RollToast;
+struct RollHooks;
 
 
 struct GridCache;
@@ -33,6 +35,9 @@ struct NotePassSupport;
 struct TimelinePaint;
 struct NotePops;
 class RollCursors;
+
+class HitZones;
+using ScanPanelPainter = std::function<void (juce::Graphics&, HitZones&)>;
 
 // Colours of the active theme a frame paints with (ARGB).
 struct RollFrameColours
@@ -81,9 +86,11 @@ struct RollFrame
     RollMouse* mouse = nullptr;    // the pointer's gestures and point selection (overlays)
     const ScanLayerList* scanLayers = nullptr; // the processor's audio-scan layers (null without one)
     const std::vector<NoteData>* extractPreview = nullptr; // the extraction's preview notes (null: none)
+    const ScanPanelPainter* scanPanel = nullptr; // paints the scan panel and records its zones (null: none)
     QuillotoneAudioProcessor* processor = nullptr; // for the panels that show its state (may be null)
     const RollCursors* cursors = nullptr; // the tool buttons' pictures
     const RollToast* toast = nullptr;     // the two-line notice in the roll's middle
+    const RollHooks* hooks = nullptr;     // the editor's callbacks that panels show (may be null)
     RollFrameColours colours;
 
     double playheadBeat = 0.0;

@@ -125,6 +125,7 @@ void paintRoll (juce::Graphics& g, RollContext& ctx, const PaintSupport& s)
     frame.notePops = s.notePops;
     frame.cursors = s.cursors;
     frame.toast = s.toast;
+    frame.hooks = &ctx.hooks;
     frame.wantsAnotherFrame = &anotherFrame;
     frame.nowMs = now;
     frame.hiResMs = ctx.hooks.clocks.hiResMs();
@@ -133,6 +134,7 @@ void paintRoll (juce::Graphics& g, RollContext& ctx, const PaintSupport& s)
     frame.mouse = s.mouse;
     frame.scanLayers = ctx.processor != nullptr ? &ctx.processor->scanLayers : nullptr;
     frame.extractPreview = s.extractPreview;
+    frame.scanPanel = s.scanPanel;
     frame.processor = ctx.processor;
     frame.colours = colours;
     frame.playheadBeat = s.playheadBeat;

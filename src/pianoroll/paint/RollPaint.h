@@ -39,6 +39,7 @@ struct PaintSupport
     const RollCursors* cursors = nullptr; // the roll's cursors and tool pictures
     const RollToast* toast = nullptr;     // the roll's notice
     const std::vector<NoteData>* extractPreview = nullptr; // notes an extraction would insert
+    const ScanPanelPainter* scanPanel = nullptr;           // the scan panel (null: none)
 };
 
 // The roll's whole paint: frame preparation, the background, then the passes in order. Records

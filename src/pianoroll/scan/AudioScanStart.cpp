@@ -65,7 +65,10 @@ namespace quillotone::scan
         const auto result = addFileAsScanLayer (processor->scanLayers, file, processor->getTempoBpm());
         switch (result)
         {
-            case StartResult::started: roll.showStatusMessage ("Scanning " + file.getFileName(), 3000); break;
+            case StartResult::started:
+                roll.showStatusMessage ("Scanning " + file.getFileName(), 3000);
+                roll.wakeTimer(); // the tick follows the load and shows the layer when it is ready
+                break;
             case StartResult::layersFull: drop::showNotice (roll, "Scan layers are full", "Delete one of the 8 layers, then try again"); break;
             case StartResult::notAFile: drop::showNotice (roll, "Could not scan " + file.getFileName(), "The file is missing or is a folder"); break;
             case StartResult::noLayerList: break;

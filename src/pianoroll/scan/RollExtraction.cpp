@@ -3,6 +3,9 @@
 #include "extraction/ScanLayerList.h"
 #include "extraction/ScanTraceCommit.h"
 #include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/core/HitZones.h"
+#include "pianoroll/core/RollSettings.h"
+#include "pianoroll/paint/RollPaint.h"
 #include "processor/QuillotoneAudioProcessor.h"
 
 #include <algorithm>
@@ -18,7 +21,93 @@ namespace quillotone::scan
         }
     } // namespace
 
-    RollExtraction::RollExtraction (PianoRollEditor& r) : roll (r) {}
+    RollExtraction::RollExtraction (PianoRollEditor& r) : roll (r)
+    {
+        painter = [this] (juce::Graphics& g, HitZones& zones)
+        {
+            scanPanel.paint (g, panelScene());
+            if (scanPanel.isShown())
+                zones.add (scanPanel.bounds, HitRegion::panel);
+        };
+    }
+
+    ScanPanelScene RollExtraction::panelScene()
+    {
+        ScanPanelScene scene;
+        const auto area = roll.getView().getNoteArea();
+        scene.noteArea = {area[0], area[1], area[2], area[3]};
+        scene.gridRight = (float)roll.getGridArea().getRight();
+        scene.scale = readRollSettings().uiScale;
+        scene.accent = juce::Colour (currentRollColours().accent);
+        scene.layers = layersOf (roll);
+        scene.flow = scene.layers != nullptr ? &flow() : current.get();
+        scene.timeSelection = getTimeSelection();
+        scene.numerator = roll.getView().numerator;
+        scene.denominator = roll.getView().denominator;
+        if (auto* p = roll.getProcessor())
+        {
+            scene.processorBendRange = p->getEffectivePitchBendRange();
+            scene.monitorOnly = &p->scanMonitorOnly;
+        }
+        scene.traceOn = roll.getMouse().traceMode;
+        scene.pointer = roll.getMouseXYRelative().toFloat();
+        return scene;
+    }
+
+    bool RollExtraction::panelPress (juce::Point<float> p, bool left)
+    {
+        ScanPanelActions actions;
+        actions.clearLayers = [this] { roll.clearScanLayers(); };
+        actions.toast = [this] (const juce::String& title, const juce::String& detail) { roll.showStatusToast (title, detail); };
+        actions.toggleTrace = [this] { roll.getMouse().traceMode = !roll.getMouse().traceMode; };
+        actions.resyncActiveLayer = [this] { tick(); };
+        actions.repaint = [this] { repaint(); };
+        actions.followReload = [this]
+        {
+            roll.wakeTimer();
+            roll.repaint();
+        };
+        actions.showMenu = [this] (const menus::MenuEntries& entries, std::function<void (int)> chosen)
+        {
+            juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+            menus::MenuCallback callback = [safe, chosen] (int result)
+            {
+                if (safe != nullptr && result != 0)
+                    chosen (result);
+            };
+            auto menu = menus::toPopupMenu (entries);
+            const auto options = juce::PopupMenu::Options().withTargetComponent (&roll).withMousePosition();
+            if (auto& presenter = roll.getMenus().presenter)
+                presenter (menu, options, std::move (callback));
+            else
+                menu.showMenuAsync (options, std::move (callback));
+        };
+        return scanPanel.press (panelScene(), p, left, actions);
+    }
+
+    bool RollExtraction::panelDrag (juce::Point<float> p)
+    {
+        if (!scanPanel.moving && scanPanel.dragMode < 0)
+            return false;
+        scanPanel.drag (panelScene(), p);
+        roll.repaint();
+        return true;
+    }
+
+    bool RollExtraction::panelRelease()
+    {
+        const bool was = scanPanel.moving || scanPanel.dragMode >= 0;
+        scanPanel.release();
+        return was;
+    }
+
+    bool RollExtraction::panelWheel (juce::Point<float> p, float deltaY)
+    {
+        if (!scanPanel.wheel (p, deltaY, readRollSettings().uiScale))
+            return false;
+        roll.repaint();
+        return true;
+    }
 
     RollExtraction::~RollExtraction() = default;
 
@@ -60,6 +149,12 @@ namespace quillotone::scan
     void RollExtraction::accept() { flow().acceptExtractPreview(); }
 
     void RollExtraction::discard() { flow().cancelExtraction(); }
+
+    void RollExtraction::cancelIfAny()
+    {
+        if (current != nullptr)
+            current->cancelExtraction();
+    }
 
     bool RollExtraction::hasPreview() const { return current != nullptr && !current->previewNotes.empty(); }
 
@@ -112,7 +207,7 @@ namespace quillotone::scan
         std::function<double (double)> snap;
         if (roll.getState().timeSnapOn)
             snap = [this] (double beat) { return roll.snapBeatToGrid (beat); };
-        auto notes = extract::traceNotesForSketch (pieces, traceSmoothing, traceQuantize, snap);
+        auto notes = extract::traceNotesForSketch (pieces, traceSmoothing, traceQuantize, snap, &roll.getGrooveSettings());
         if (notes.empty())
             return 0;
         auto& sequence = roll.getSequence();
@@ -167,6 +262,8 @@ namespace quillotone::scan
     }
 
     void RollExtraction::showStatusToast (const juce::String& title, const juce::String& detail) { roll.showStatusToast (title, detail); }
+
+    void RollExtraction::applyNoteExpressionDefaults (int noteId) { roll.applyNoteExpressionDefaults (noteId, true, false); }
 
     void RollExtraction::startTimer33() { roll.wakeTimer(); }
 

@@ -6,12 +6,22 @@
 // finished trace over the spectrogram into a note. Message thread only.
 
 #include "extraction/ExtractionFlow.h"
+#include "pianoroll/scan/ScanPanel.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <functional>
 
 #include <memory>
 #include <utility>
 #include <vector>
 
 class PianoRollEditor;
+
+namespace quillotone
+{
+    class HitZones;
+}
 
 namespace quillotone::scan
 {
@@ -30,10 +40,26 @@ namespace quillotone::scan
         void analyzeClassic();
         void accept();
         void discard();
+        // Drops what runs or shows, without making a flow when none exists yet.
+        void cancelIfAny();
+        // Notes worked out off the message thread, posted as the flow's preview (see
+        // ExtractionFlow::showPostedNotes).
+        uint64_t beginPostedExtraction() { return flow().beginPostedExtraction(); }
+        void showPostedNotes (uint64_t generation, const std::vector<NoteData>& notes) { flow().showPostedNotes (generation, notes); }
         bool hasPreview() const;
         // The preview's notes for the paint (null when no flow exists yet).
         const std::vector<NoteData>* previewNotes() const { return current != nullptr ? &current->previewNotes : nullptr; }
         bool isBusy() const;
+
+        // The scan panel over the roll: its painter for the paint pass, and the pointer events that
+        // land on it (each true when the panel took the event).
+        const std::function<void (juce::Graphics&, quillotone::HitZones&)>& panelPainter() const { return painter; }
+        ScanPanel& panel() noexcept { return scanPanel; }
+        ScanPanelScene panelScene();
+        bool panelPress (juce::Point<float> p, bool left);
+        bool panelDrag (juce::Point<float> p);
+        bool panelRelease();
+        bool panelWheel (juce::Point<float> p, float deltaY);
 
         // The roll's tick: a changed active layer or an emptied layer list cancels the extraction.
         void tick();
@@ -52,12 +78,15 @@ namespace quillotone::scan
         void resyncFromSequence() override;
         void repaint() override;
         void showStatusToast (const juce::String& title, const juce::String& detail) override;
+        void applyNoteExpressionDefaults (int noteId) override;
         void startTimer33() override;
         void showStatusMessage (const juce::String& text, int durationMs) override;
 
     private:
         PianoRollEditor& roll;
         std::unique_ptr<extract::ExtractionFlow> current;
+        ScanPanel scanPanel;
+        std::function<void (juce::Graphics&, quillotone::HitZones&)> painter;
         const void* flowLayers = nullptr;
         int seenLayerId = -1;
         juce::String shownStatus;

@@ -3,8 +3,13 @@
 #include "pianoroll/PianoRollEditor.h"
 
 #include "pianoroll/core/TickSteps.h"
+#include "editor/styles/UiScale.h"
+#include "pianoroll/paint/NoteHitTests.h"
 #include "pianoroll/settings/RollServices.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "voice/VoiceEngine.h"
+
+#include <algorithm>
 
 const quillotone::ChordType& PianoRollEditor::getCurrentStampChord()
 {
@@ -24,6 +29,19 @@ std::set<int> PianoRollEditor::getRollHeldPitches() const
     for (const auto& [code, note] : keys.keyboard.held)
         held.insert (note);
     return held;
+}
+
+void PianoRollEditor::refreshLiveInputNotes()
+{
+    auto& live = chords.liveInputNotes;
+    live.clear();
+    if (processor == nullptr)
+        return;
+    // Muted voice notes are never sent, so they do not sound.
+    const auto& voice = processor->getVoiceEngine();
+    const int note = voice.getHeldNote();
+    if (note >= 0 && note < 128 && !voice.notesMuted.load())
+        live.push_back ({ note, std::clamp ((int) voice.heldBend.load(), 0, 16383) });
 }
 
 juce::String PianoRollEditor::getHeldChordText()
@@ -46,6 +64,18 @@ juce::String PianoRollEditor::getPlayheadChordText()
     return quillotone::nameChordAtBeat (getLocalNotes(), getPlayheadBeat(), getKeySpelling());
 }
 
+bool PianoRollEditor::isOverAnyBezierHandle (float x, float y) const
+{
+    const quillotone::notehits::Scene scene { view, state.selection, model.localNotes, currentUiScaleFactor() };
+    for (const auto& n : model.localNotes)
+    {
+        bool incoming = false;
+        if (quillotone::notehits::hitTestBezierHandle (scene, n.id, x, y, incoming) >= 0)
+            return true;
+    }
+    return false;
+}
+
 bool PianoRollEditor::isPointSelectionActive() const
 {
     // A box or a select-all of points leaves its points as the group record; any other change of the
@@ -65,6 +95,15 @@ void PianoRollEditor::openShortcutCustomisation()
     o.scroll = 0.0f;
     panels.helpOverlayOpen = true;
     panels.shortcutEditorOpen = true;
+    repaint();
+}
+
+void PianoRollEditor::openFromToFields (double value)
+{
+    // The panel is the editor's, which sets the open flag and shows the fields; a roll on its own
+    // has none to open.
+    if (hooks.openStretchPanel)
+        hooks.openStretchPanel (value);
     repaint();
 }
 

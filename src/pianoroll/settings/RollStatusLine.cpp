@@ -28,9 +28,9 @@ juce::String PianoRollEditor::getStatusBarText (const juce::Image*& icon)
     in.contextHint = mouse.hint;
     in.exportButtonHovered = panels.exportButtonHovered;
     in.performRecording = state.performCapturing;
-    // The Perform wheel's axis is the expression the capture sends (1 pressure, 2 slide, 3 pan).
-    in.scrollAxis = plumbing.perform.expressionMode >= 1 && plumbing.perform.expressionMode <= 3 ? plumbing.perform.expressionMode : 0;
-    in.scrollValue = plumbing.perform.expression;
+    // The Perform wheel's axis (the W key cycles it) and its value, which the capture also sends.
+    in.scrollAxis = keys.performWheelTarget >= 1 && keys.performWheelTarget <= 3 ? keys.performWheelTarget : 0;
+    in.scrollValue = keys.performWheelValue;
     if (in.toolMode == 5)
     {
         in.stampAuditionKey = quillotone::keyPressToText (quillotone::stampAuditionKeyFrom (settings.stampAuditionKey));

@@ -2,6 +2,7 @@
 // hex field over the theme panel.
 
 #include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/paint/DesignPanelRoll.h"
 
 void PianoRollEditor::selectThemeColourSlot (int slot)
 {
@@ -30,7 +31,9 @@ void PianoRollEditor::openThemeHexField (juce::Rectangle<int> area)
     themeHexField = std::make_unique<juce::TextEditor> ("themeHex");
     const auto hsb = themeSlots.edited;
     const auto colour = juce::Colour::fromHSV (hsb.hue, hsb.saturation, hsb.brightness, 1.0f);
+    themeHexField->setInputRestrictions (9, "#0123456789abcdefABCDEF");
     themeHexField->setText ("#" + colour.toDisplayString (false), juce::dontSendNotification);
+    themeHexField->selectAll();
     themeHexField->setBounds (area);
     juce::Component::SafePointer<PianoRollEditor> self (this);
     themeHexField->onReturnKey = [self]
@@ -56,6 +59,11 @@ void PianoRollEditor::closeThemeHexField (bool apply)
         {
             themeSlots.setEditedColourHsb (*colour);
             applyPickedThemeColour (*colour);
+            if (themeSlots.target == 6) // the playhead slot recolours the roll's playhead at once
+            {
+                viewValues.playheadColour = *colour;
+                quillotone::designpanel::displayValuesChanged (*this);
+            }
             if (auto* top = getTopLevelComponent())
                 top->repaint();
         }

@@ -1,0 +1,794 @@
+#include "pianoroll/equation/EquationLanguage.h"
+#include "pianoroll/equation/EquationText.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace quillotone::equation
+{
+    namespace
+    {
+        using detail::normalise;
+        using detail::splitTopLevel;
+        using detail::findDefinitionCycle;
+        constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+        constexpr int maxLevels = 200;      // expression levels a body may nest
+        constexpr int maxChain = 1000;      // prefix, power and brace chains (they skip the expression level)
+
+        struct Builtin
+        {
+            const char* name;
+            int arity, id;
+        };
+        constexpr Builtin builtins[] = {
+            {"sin", 1, 0},    {"cos", 1, 1},   {"tan", 1, 2},    {"asin", 1, 3},  {"acos", 1, 4},  {"atan", 1, 5},
+            {"sinh", 1, 6},   {"cosh", 1, 7},  {"tanh", 1, 8},   {"abs", 1, 9},   {"sqrt", 1, 10}, {"cbrt", 1, 11},
+            {"exp", 1, 12},   {"log", 1, 13},  {"ln", 1, 13},    {"log10", 1, 14}, {"log2", 1, 15}, {"floor", 1, 16},
+            {"ceil", 1, 17},  {"round", 1, 18}, {"frac", 1, 19}, {"sign", 1, 20}, {"min", 2, 21},  {"max", 2, 22},
+            {"pow", 2, 23},   {"mod", 2, 24},  {"atan2", 2, 25}, {"clamp", 3, 26}, {"if", 3, 27},
+        };
+        constexpr int absId = 9;
+
+        const Builtin* findBuiltin (const std::string& name)
+        {
+            for (const auto& b : builtins)
+                if (name == b.name)
+                    return &b;
+            return nullptr;
+        }
+
+        bool isIdentStart (char c) { return std::isalpha ((unsigned char) c) != 0; }
+        bool isIdentChar (char c) { return std::isalnum ((unsigned char) c) != 0 || c == '_'; }
+        bool isIdentifier (const std::string& s)
+        {
+            if (s.empty() || !isIdentStart (s[0]))
+                return false;
+            return std::all_of (s.begin(), s.end(), isIdentChar);
+        }
+        std::string lower (std::string s)
+        {
+            for (auto& c : s)
+                c = (char) std::tolower ((unsigned char) c);
+            return s;
+        }
+        std::string trim (const std::string& s)
+        {
+            size_t b = 0, e = s.size();
+            while (b < e && std::isspace ((unsigned char) s[b]))
+                ++b;
+            while (e > b && std::isspace ((unsigned char) s[e - 1]))
+                --e;
+            return s.substr (b, e - b);
+        }
+        std::string withoutSpaceAndBraces (const std::string& s)
+        {
+            std::string out;
+            for (char c : s)
+                if (!std::isspace ((unsigned char) c) && c != '{' && c != '}')
+                    out += c;
+            return out;
+        }
+
+        struct Parser
+        {
+            CompiledEquation& eq;
+            std::string src;
+            size_t pos = 0;
+            int depth = 0, chain = 0;
+            const std::vector<std::string>* inputs = nullptr;
+            std::string context;
+
+            bool failed() const { return eq.error.isNotEmpty(); }
+            int fail (const std::string& message)
+            {
+                if (!failed())
+                {
+                    eq.error = juce::String (context.empty() ? message : context + ": " + message);
+                    eq.errorPosition = (int) pos;
+                }
+                return -1;
+            }
+            int add (Kind kind, int a = -1, int b = -1, int c = -1, double value = 0.0, std::uint8_t builtin = 0)
+            {
+                eq.nodes.push_back ({kind, builtin, value, a, b, c});
+                return (int) eq.nodes.size() - 1;
+            }
+            int noValue() { return add (Kind::Number, -1, -1, -1, nan); }
+
+            void skip()
+            {
+                while (pos < src.size() && std::isspace ((unsigned char) src[pos]))
+                    ++pos;
+            }
+            char peek()
+            {
+                skip();
+                return pos < src.size() ? src[pos] : 0;
+            }
+            bool take (char c)
+            {
+                if (peek() != c)
+                    return false;
+                ++pos;
+                return true;
+            }
+            bool takeText (const char* t)
+            {
+                skip();
+                const size_t n = std::char_traits<char>::length (t);
+                if (src.compare (pos, n, t) != 0)
+                    return false;
+                pos += n;
+                return true;
+            }
+            bool wordAt (size_t at, const char* w) const
+            {
+                const size_t n = std::char_traits<char>::length (w);
+                if (at + n > src.size())
+                    return false;
+                for (size_t i = 0; i < n; ++i)
+                    if (std::tolower ((unsigned char) src[at + i]) != w[i])
+                        return false;
+                return at + n == src.size() || !isIdentChar (src[at + n]);
+            }
+            bool keyword (const char* w)
+            {
+                skip();
+                if (!wordAt (pos, w))
+                    return false;
+                pos += std::char_traits<char>::length (w);
+                return true;
+            }
+
+            int body (const std::string& text)
+            {
+                src = text;
+                pos = 0;
+                depth = chain = 0;
+                const int root = expression();
+                if (failed())
+                    return -1;
+                skip();
+                if (pos < src.size())
+                    return fail (std::string ("unexpected '") + src[pos] + "'");
+                return root;
+            }
+
+            int expression()
+            {
+                if (++depth > maxLevels)
+                {
+                    --depth;
+                    return fail ("the equation is nested too deeply");
+                }
+                int v = ternary();
+                if (!failed() && keyword ("if"))
+                {
+                    const int c = ternary();
+                    int e = -1;
+                    if (!failed())
+                        e = (keyword ("else") || keyword ("otherwise")) ? expression() : noValue();
+                    v = add (Kind::Conditional, c, v, e);
+                }
+                --depth;
+                return failed() ? -1 : v;
+            }
+            int ternary()
+            {
+                const int o = orChain();
+                if (failed() || !take ('?'))
+                    return o;
+                const int b = expression();
+                if (failed())
+                    return -1;
+                if (!take (':'))
+                    return fail ("expected ':'");
+                const int c = expression();
+                return failed() ? -1 : add (Kind::Conditional, o, b, c);
+            }
+            int orChain()
+            {
+                int l = andChain();
+                while (!failed() && (takeText ("||") || keyword ("or")))
+                    l = add (Kind::Or, l, andChain());
+                return failed() ? -1 : l;
+            }
+            int andChain()
+            {
+                int l = comparison();
+                while (!failed() && (takeText ("&&") || keyword ("and")))
+                    l = add (Kind::And, l, comparison());
+                return failed() ? -1 : l;
+            }
+            int comparison()
+            {
+                const int l = sum();
+                if (failed())
+                    return -1;
+                static const std::pair<const char*, Kind> ops[] = {{"<=", Kind::LessEqual}, {">=", Kind::GreaterEqual}, {"==", Kind::Equal},
+                                                                   {"!=", Kind::NotEqual}, {"<", Kind::Less},         {">", Kind::Greater},
+                                                                   {"=", Kind::Equal}};
+                for (const auto& [text, kind] : ops)
+                    if (takeText (text))
+                    {
+                        const int r = sum();
+                        return failed() ? -1 : add (kind, l, r);
+                    }
+                return l;
+            }
+            int sum()
+            {
+                int l = product();
+                while (!failed())
+                {
+                    const char c = peek();
+                    if (c != '+' && c != '-')
+                        break;
+                    ++pos;
+                    l = add (c == '+' ? Kind::Add : Kind::Subtract, l, product());
+                }
+                return failed() ? -1 : l;
+            }
+            bool startsImplicitFactor()
+            {
+                const char c = peek();
+                if (std::isdigit ((unsigned char) c) || c == '.' || c == '(' || c == '{')
+                    return true;
+                if (!isIdentStart (c))
+                    return false;
+                for (const char* w : {"mod", "if", "else", "otherwise", "and", "or", "not"})
+                    if (wordAt (pos, w))
+                        return false;
+                return true;
+            }
+            int product()
+            {
+                int l = unary();
+                while (!failed())
+                {
+                    const char c = peek();
+                    Kind kind;
+                    if (c == '*' || c == '/' || c == '%')
+                    {
+                        ++pos;
+                        kind = c == '*' ? Kind::Multiply : c == '/' ? Kind::Divide : Kind::Modulo;
+                    }
+                    else if (keyword ("mod"))
+                        kind = Kind::Modulo;
+                    else if (startsImplicitFactor())
+                        kind = Kind::Multiply;
+                    else
+                        break;
+                    const int r = unary();
+                    if (failed())
+                        return -1;
+                    l = add (kind, l, r);
+                }
+                return failed() ? -1 : l;
+            }
+            int chained (Kind kind)
+            {
+                if (++chain > maxChain)
+                    return fail ("the equation is nested too deeply");
+                const int a = unary();
+                --chain;
+                return failed() ? -1 : add (kind, a);
+            }
+            int unary()
+            {
+                const char c = peek();
+                if (c == '-')
+                    return ++pos, chained (Kind::Negate);
+                if (c == '+')
+                {
+                    ++pos;
+                    if (++chain > maxChain)
+                        return fail ("the equation is nested too deeply");
+                    const int r = unary();
+                    --chain;
+                    return r;
+                }
+                if (c == '!' && !(pos + 1 < src.size() && src[pos + 1] == '='))
+                    return ++pos, chained (Kind::Not);
+                if (keyword ("not"))
+                    return chained (Kind::Not);
+                const int p = primary();
+                if (failed())
+                    return -1;
+                if (takeText ("**") || takeText ("^"))
+                {
+                    if (++chain > maxChain)
+                        return fail ("the equation is nested too deeply");
+                    const int e = unary();
+                    --chain;
+                    return failed() ? -1 : add (Kind::Power, p, e);
+                }
+                return p;
+            }
+
+            int primary()
+            {
+                const char c = peek();
+                if (c == 0)
+                    return fail ("the equation ends too early");
+                if (c == '(')
+                {
+                    ++pos;
+                    const int e = expression();
+                    if (failed())
+                        return -1;
+                    return take (')') ? e : fail ("expected ')'");
+                }
+                if (c == '|')
+                {
+                    ++pos;
+                    const int e = expression();
+                    if (failed())
+                        return -1;
+                    return take ('|') ? add (Kind::Builtin1, e, -1, -1, 0.0, (std::uint8_t) absId) : fail ("expected '|'");
+                }
+                if (c == '{')
+                {
+                    ++pos;
+                    return piecewise();
+                }
+                if (std::isdigit ((unsigned char) c) || c == '.')
+                    return number();
+                if (isIdentStart (c))
+                    return name();
+                return fail (std::string ("unexpected '") + c + "'");
+            }
+
+            int number()
+            {
+                const size_t start = pos;
+                while (pos < src.size() && (std::isdigit ((unsigned char) src[pos]) || src[pos] == '.'))
+                    ++pos;
+                // An exponent only when digits follow the "e" (3e^2 is 3 times e squared).
+                if (pos < src.size() && (src[pos] == 'e' || src[pos] == 'E'))
+                {
+                    const size_t at = pos + 1;
+                    size_t digits = std::string::npos;
+                    if (at < src.size() && std::isdigit ((unsigned char) src[at]))
+                        digits = at;
+                    else if (at + 1 < src.size() && (src[at] == '+' || src[at] == '-') && std::isdigit ((unsigned char) src[at + 1]))
+                        digits = at + 1;
+                    if (digits != std::string::npos)
+                    {
+                        pos = digits;
+                        while (pos < src.size() && std::isdigit ((unsigned char) src[pos]))
+                            ++pos;
+                    }
+                }
+                const std::string run = src.substr (start, pos - start);
+                errno = 0;
+                char* end = nullptr;
+                const double v = std::strtod (run.c_str(), &end);
+                if (end == run.c_str() || errno == ERANGE)
+                    return fail ("bad number");
+                return add (Kind::Number, -1, -1, -1, v);
+            }
+
+            int findIn (const std::vector<std::string>* names, const std::string& n) const
+            {
+                if (names != nullptr)
+                    for (size_t i = 0; i < names->size(); ++i)
+                        if ((*names)[i] == n)
+                            return (int) i;
+                return -1;
+            }
+            template <typename Defs>
+            static int findDef (const Defs& defs, const std::string& n)
+            {
+                for (size_t i = 0; i < defs.size(); ++i)
+                    if (defs[i].name == n)
+                        return (int) i;
+                return -1;
+            }
+            bool defined (const std::string& n) const
+            {
+                return findDef (eq.values, n) >= 0 || findDef (eq.functions, n) >= 0 || findDef (eq.lists, n) >= 0;
+            }
+            bool known (const std::string& n) const
+            {
+                static const char* fixed[] = {"x", "t", "a", "b", "c", "d", "pi", "tau", "e"};
+                if (findIn (inputs, n) >= 0 || defined (n) || findBuiltin (n) != nullptr)
+                    return true;
+                return std::any_of (std::begin (fixed), std::end (fixed), [&] (const char* f) { return n == f; });
+            }
+
+            int arguments (std::vector<int>& args, const std::string& n)
+            {
+                // The "(" is taken.
+                if (take (')'))
+                    return 0;
+                for (;;)
+                {
+                    const int e = expression();
+                    if (failed())
+                        return -1;
+                    args.push_back (e);
+                    if (take (','))
+                        continue;
+                    if (take (')'))
+                        return 0;
+                    return fail ("expected ')' after " + n + "(...)");
+                }
+            }
+
+            int name()
+            {
+                const size_t start = pos;
+                while (pos < src.size() && std::isalnum ((unsigned char) src[pos]))
+                    ++pos;
+                std::string n = lower (src.substr (start, pos - start));
+                if (!known (n))
+                    for (size_t len = n.size() - 1; len >= 1; --len)
+                        if (known (n.substr (0, len)))
+                        {
+                            n = n.substr (0, len);
+                            pos = start + len;
+                            break;
+                        }
+
+                // A subscript that completes a defined name, else one operand after the "_".
+                int operand = -1;
+                if (pos < src.size() && src[pos] == '_')
+                {
+                    size_t after = pos + 1;
+                    std::string sub;
+                    if (after < src.size() && src[after] == '{')
+                    {
+                        const auto close = src.find ('}', after + 1);
+                        sub = close == std::string::npos ? std::string() : src.substr (after + 1, close - after - 1);
+                        after = close == std::string::npos ? after : close + 1;
+                    }
+                    else
+                    {
+                        while (after < src.size() && std::isalnum ((unsigned char) src[after]))
+                            sub += src[after++];
+                    }
+                    sub = lower (withoutSpaceAndBraces (sub));
+                    if (!sub.empty() && isIdentifier (n + "_" + sub) && defined (n + "_" + sub))
+                    {
+                        n = n + "_" + sub;
+                        pos = after;
+                    }
+                    else
+                    {
+                        ++pos;
+                        if (take ('('))
+                        {
+                            operand = expression();
+                            if (!failed() && !take (')'))
+                                return fail ("expected ')'");
+                        }
+                        else if (take ('{'))
+                        {
+                            operand = expression();
+                            if (!failed() && !take ('}'))
+                                return fail ("expected '}'");
+                        }
+                        else
+                            operand = primary();
+                        if (failed())
+                            return -1;
+                    }
+                }
+                auto withOperand = [&] (int node) { return operand >= 0 ? add (Kind::Multiply, node, operand) : node; };
+
+                if (const int input = findIn (inputs, n); input >= 0 && operand < 0)
+                    return add (Kind::InputRef, -1, -1, -1, input);
+                if (const int f = findDef (eq.functions, n); f >= 0)
+                {
+                    std::vector<int> args;
+                    if (operand >= 0)
+                        args.push_back (operand);
+                    else if (!take ('('))
+                        return fail (n + " is a function: write " + n + "(...)");
+                    else if (arguments (args, n) < 0)
+                        return -1;
+                    const auto& fn = eq.functions[(size_t) f];
+                    if (args.size() != fn.inputs.size())
+                        return fail (n + "() takes " + std::to_string (fn.inputs.size()) + " input(s)");
+                    const int first = (int) eq.argumentIndexes.size();
+                    eq.argumentIndexes.insert (eq.argumentIndexes.end(), args.begin(), args.end());
+                    return add (Kind::UserCall, -1, first, (int) args.size(), f);
+                }
+                if (const int l = findDef (eq.lists, n); l >= 0)
+                {
+                    int index = operand;
+                    if (index < 0)
+                    {
+                        if (take ('['))
+                        {
+                            index = expression();
+                            if (!failed() && !take (']'))
+                                return fail ("expected ']'");
+                        }
+                        else if (take ('('))
+                        {
+                            index = expression();
+                            if (!failed() && !take (')'))
+                                return fail ("expected ')'");
+                        }
+                        else
+                            return fail (n + " is a list: write " + n + "[i]");
+                    }
+                    return failed() ? -1 : add (Kind::ListItem, index, -1, -1, l);
+                }
+                if (const int v = findDef (eq.values, n); v >= 0)
+                    return withOperand (add (Kind::ValueRef, -1, -1, -1, v));
+                if (const auto* b = findBuiltin (n))
+                {
+                    std::vector<int> args;
+                    if (take ('('))
+                    {
+                        if (arguments (args, n) < 0)
+                            return -1;
+                    }
+                    else
+                    {
+                        const int a = unary();
+                        if (failed())
+                            return -1;
+                        args.push_back (a);
+                    }
+                    if ((int) args.size() != b->arity)
+                        return fail (n + "() takes " + std::to_string (b->arity) + (b->arity == 1 ? " value" : " values"));
+                    const Kind kind = b->arity == 1 ? Kind::Builtin1 : b->arity == 2 ? Kind::Builtin2 : Kind::Builtin3;
+                    return add (kind, args[0], b->arity > 1 ? args[1] : -1, b->arity > 2 ? args[2] : -1, 0.0, (std::uint8_t) b->id);
+                }
+                if (n == "x" || n == "t")
+                    return withOperand (add (Kind::X));
+                if (n == "a" || n == "b" || n == "c" || n == "d")
+                {
+                    const int k = n[0] - 'a';
+                    (k == 0 ? eq.usesA : k == 1 ? eq.usesB : k == 2 ? eq.usesC : eq.usesD) = true;
+                    return withOperand (add ((Kind) ((int) Kind::SliderA + k)));
+                }
+                if (n == "pi")
+                    return withOperand (add (Kind::Number, -1, -1, -1, 3.141592653589793));
+                if (n == "tau")
+                    return withOperand (add (Kind::Number, -1, -1, -1, 6.283185307179586));
+                if (n == "e")
+                    return withOperand (add (Kind::Number, -1, -1, -1, 2.718281828459045));
+                return fail ("unknown name '" + n + "'");
+            }
+
+            int piecewise()
+            {
+                if (++chain > maxChain)
+                    return fail ("the equation is nested too deeply");
+                std::vector<std::pair<int, int>> entries; // (condition, value)
+                int otherwise = -1;
+                for (;;)
+                {
+                    const char c = peek();
+                    if (c == ',' || c == ';')
+                    {
+                        ++pos;
+                        continue;
+                    }
+                    if (c == '}')
+                    {
+                        ++pos;
+                        break;
+                    }
+                    const int v = ternary();
+                    if (failed())
+                        return -1;
+                    if (take (':'))
+                    {
+                        const int w = ternary();
+                        if (failed())
+                            return -1;
+                        entries.emplace_back (v, w);
+                    }
+                    else if (keyword ("if"))
+                    {
+                        const int cond = ternary();
+                        if (failed())
+                            return -1;
+                        entries.emplace_back (cond, v);
+                    }
+                    else
+                    {
+                        otherwise = v;
+                        if (!keyword ("otherwise"))
+                            keyword ("else");
+                    }
+                    if (take (',') || take (';'))
+                        continue;
+                    if (take ('}'))
+                        break;
+                    return fail ("expected ',' or '}' in { ... }");
+                }
+                --chain;
+                int result = otherwise >= 0 ? otherwise : noValue();
+                for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+                    result = add (Kind::Conditional, it->first, it->second, result);
+                return result;
+            }
+        };
+
+    } // namespace
+
+    CompiledEquation compileEquation (const juce::String& text)
+    {
+        CompiledEquation eq;
+        const std::string typed = text.toStdString();
+        if (typed.size() > 4000)
+        {
+            eq.error = "the equation is too long (4000 characters at most)";
+            return eq;
+        }
+        const auto normalised = normalise (typed);
+        std::vector<std::string> statements;
+        for (const auto& line : splitTopLevel (normalised, "\n\r;"))
+            for (const auto& piece : splitTopLevel (line, ","))
+                if (auto t = trim (piece); !t.empty())
+                    statements.push_back (t);
+        if (statements.empty())
+        {
+            eq.error = "type an equation, for example y = sin(x)";
+            return eq;
+        }
+
+        std::string yText, conditionText;
+        auto failWith = [&eq] (const std::string& message) { eq.error = juce::String (message); return eq; };
+        for (const auto& st : statements)
+        {
+            const auto lowered = lower (st);
+            bool clause = false;
+            for (const char* prefix : {"defined for ", "for ", "where ", "when "})
+                if (lowered.rfind (prefix, 0) == 0)
+                {
+                    conditionText = st.substr (std::char_traits<char>::length (prefix));
+                    clause = true;
+                    break;
+                }
+            if (clause)
+                continue;
+            size_t split = std::string::npos;
+            int depth = 0;
+            for (size_t i = 0; i < st.size(); ++i)
+            {
+                const char c = st[i];
+                if (c == '(' || c == '[' || c == '{')
+                    ++depth;
+                else if (c == ')' || c == ']' || c == '}')
+                    depth = std::max (0, depth - 1);
+                else if (c == '=' && depth == 0)
+                {
+                    const char before = i > 0 ? st[i - 1] : 0, after = i + 1 < st.size() ? st[i + 1] : 0;
+                    if (before != '<' && before != '=' && before != '>' && before != '!' && after != '=')
+                    {
+                        split = i;
+                        break;
+                    }
+                }
+            }
+            auto bare = [&]() -> bool {
+                if (!yText.empty())
+                {
+                    eq.error = "more than one equation for y - define the others with a name";
+                    return false;
+                }
+                yText = st;
+                return true;
+            };
+            if (split == std::string::npos)
+            {
+                if (!bare())
+                    return eq;
+                continue;
+            }
+            const std::string leftTyped = trim (st.substr (0, split));
+            const std::string left = lower (leftTyped);
+            const std::string right = trim (st.substr (split + 1));
+            std::string leftBare;
+            for (char c : left)
+                if (!std::isspace ((unsigned char) c))
+                    leftBare += c;
+            if (leftBare == "y" || leftBare == "f(x)" || leftBare == "f(t)" || leftBare == "y(x)" || leftBare == "pitch")
+            {
+                if (!yText.empty())
+                    return failWith ("y is defined twice");
+                yText = right;
+                continue;
+            }
+            const auto open = left.find ('(');
+            if (open != std::string::npos && !left.empty() && left.back() == ')'
+                && isIdentifier (withoutSpaceAndBraces (left.substr (0, open))))
+            {
+                FunctionDefinition f;
+                f.name = withoutSpaceAndBraces (left.substr (0, open));
+                for (const auto& input : splitTopLevel (left.substr (open + 1, left.size() - open - 2), ","))
+                {
+                    const auto name = trim (input);
+                    if (!isIdentifier (name))
+                        return failWith ("a function's inputs must be names: " + leftTyped);
+                    f.inputs.push_back (name);
+                }
+                if (f.inputs.size() > 4)
+                    return failWith ("a function takes 1 to 4 inputs: " + leftTyped);
+                f.body = right;
+                eq.functions.push_back (std::move (f));
+                continue;
+            }
+            const auto name = withoutSpaceAndBraces (left);
+            if (!isIdentifier (name))
+            {
+                if (!bare())
+                    return eq;
+                continue;
+            }
+            if (name == "x" || name == "t" || name == "pi" || name == "e" || name == "tau")
+                return failWith ("'" + leftTyped + "' cannot be redefined");
+            if (right.size() >= 2 && ((right.front() == '(' && right.back() == ')') || (right.front() == '[' && right.back() == ']')))
+            {
+                const auto items = splitTopLevel (right.substr (1, right.size() - 2), ",");
+                if (items.size() >= 2)
+                {
+                    ListDefinition l;
+                    l.name = name;
+                    for (const auto& item : items)
+                        l.items.push_back (trim (item));
+                    eq.lists.push_back (std::move (l));
+                    continue;
+                }
+            }
+            eq.values.push_back ({name, right, -1});
+        }
+        if (yText.empty())
+            return failWith ("no y = ... line");
+
+        Parser p {eq};
+        for (auto& f : eq.functions)
+        {
+            p.context = f.name + "(...)";
+            p.inputs = &f.inputs;
+            f.root = p.body (f.body);
+            p.inputs = nullptr;
+            if (p.failed())
+                return eq;
+        }
+        for (auto& v : eq.values)
+        {
+            p.context = v.name;
+            v.root = p.body (v.body);
+            if (p.failed())
+                return eq;
+        }
+        for (auto& l : eq.lists)
+        {
+            p.context = l.name;
+            for (const auto& item : l.items)
+            {
+                l.roots.push_back (p.body (item));
+                if (p.failed())
+                    return eq;
+            }
+        }
+        if (const auto cycle = findDefinitionCycle (eq); !cycle.empty())
+            return failWith ("'" + cycle + "' refers to itself - a definition can't use its own name");
+        if (!conditionText.empty())
+        {
+            p.context = "defined for";
+            eq.conditionRoot = p.body (conditionText);
+            if (p.failed())
+                return eq;
+        }
+        p.context.clear();
+        const int y = p.body (yText);
+        eq.yRoot = p.failed() ? -1 : y;
+        return eq;
+    }
+
+} // namespace quillotone::equation

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The curve language of the equation dialog: statements ("y = ...", named values, functions of 1
+// to 4 inputs, constant lists, a "defined for" clause), piecewise braces, comparisons and logic,
+// implicit products and the built-in functions. The text comes from the user: it is length-limited,
+// its nesting is bounded, and evaluation is budgeted per sample, so no text can exhaust the stack
+// or run unbounded.
+namespace quillotone::equation
+{
+    enum class Kind : std::uint8_t
+    {
+        Number, X, SliderA, SliderB, SliderC, SliderD,
+        Add, Subtract, Multiply, Divide, Modulo, Power,
+        Negate, Not,
+        Less, LessEqual, Greater, GreaterEqual, Equal, NotEqual,
+        And, Or, Conditional,
+        Builtin1, Builtin2, Builtin3,
+        ValueRef, InputRef, UserCall, ListItem,
+    };
+
+    struct ExprNode
+    {
+        Kind kind = Kind::Number;
+        std::uint8_t builtin = 0;
+        double value = 0.0;
+        int a = -1, b = -1, c = -1;
+    };
+
+    struct ValueDefinition
+    {
+        std::string name, body;
+        int root = -1;
+    };
+    struct FunctionDefinition
+    {
+        std::string name;
+        std::vector<std::string> inputs;
+        std::string body;
+        int root = -1;
+    };
+    struct ListDefinition
+    {
+        std::string name;
+        std::vector<std::string> items;
+        std::vector<int> roots;
+    };
+
+    struct CompiledEquation
+    {
+        std::vector<ExprNode> nodes;
+        std::vector<int> argumentIndexes;
+        mutable int stepCounter = 0; // node visits in the current sample
+        std::vector<ValueDefinition> values;
+        std::vector<FunctionDefinition> functions;
+        std::vector<ListDefinition> lists;
+        juce::String error;     // empty on success
+        int errorPosition = -1; // byte offset in the body where an expression error arose
+        int yRoot = -1, conditionRoot = -1;
+        bool usesA = false, usesB = false, usesC = false, usesD = false;
+
+        bool ok() const noexcept { return error.isEmpty() && yRoot >= 0; }
+        int slidersUsed() const noexcept { return (int) usesA + (int) usesB + (int) usesC + (int) usesD; }
+    };
+
+    CompiledEquation compileEquation (const juce::String& text);
+
+    // One node's value; NaN wherever there is no sensible value. `args` holds four slots or is null.
+    double evaluateEquation (const CompiledEquation& eq, int node, const double vars[5], const double* args, int depth);
+    // The equation's value at x with the four slider values: NaN on a compile error, where the
+    // "defined for" condition is 0 or NaN, and where the curve has no value.
+    double equationValueAt (const CompiledEquation& eq, double x, double a, double b, double c, double d);
+} // namespace quillotone::equation

@@ -1,0 +1,141 @@
+#include "pianoroll/scan/ScanPanelRows.h"
+
+#include "editor/styles/StyleFonts.h"
+
+#include <algorithm>
+
+namespace quillotone::scan
+{
+    juce::Colour scaledColour (juce::Colour c, float f)
+    {
+        const auto ch = [f] (juce::uint8 v) { return (juce::uint8)juce::jlimit (0, 255, juce::roundToInt (v * f)); };
+        return juce::Colour (ch (c.getRed()), ch (c.getGreen()), ch (c.getBlue()), c.getAlpha());
+    }
+
+    juce::Colour lightened (juce::Colour c, float keep)
+    {
+        const auto ch = [keep] (juce::uint8 v) { return (juce::uint8)juce::jlimit (0, 255, juce::roundToInt (255.0f - (255.0f - v) * keep)); };
+        return juce::Colour (ch (c.getRed()), ch (c.getGreen()), ch (c.getBlue()), c.getAlpha());
+    }
+
+    juce::ColourGradient selectedChipGradient (juce::Colour accent, juce::Rectangle<float> r)
+    {
+        return juce::ColourGradient::vertical (scaledColour (accent, 0.909f), r.getY(), scaledColour (accent, 0.714f), r.getBottom());
+    }
+
+    void drawChip (juce::Graphics& g, juce::Rectangle<float> r, bool selected, juce::Colour accent, float corner, float s)
+    {
+        if (selected)
+            g.setGradientFill (selectedChipGradient (accent, r));
+        else
+            g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (panelcolours::chipTop), r.getY(),
+                                                               juce::Colour (panelcolours::chipBottom), r.getBottom()));
+        g.fillRoundedRectangle (r, corner);
+        g.setColour (selected ? scaledColour (accent, 0.667f) : juce::Colour (panelcolours::chipOutline));
+        g.drawRoundedRectangle (r.reduced (0.4f * s), corner, 0.8f * s);
+    }
+
+    void drawFooterChip (juce::Graphics& g, juce::Rectangle<float> r, const juce::String& text, bool selected, juce::Colour accent,
+                         float s)
+    {
+        drawChip (g, r, selected, accent, 3.0f * s, s);
+        g.setFont (juraSemiBoldFont (10.5f));
+        g.setColour (selected ? juce::Colours::white : juce::Colour (panelcolours::chipText));
+        g.drawText (text, r, juce::Justification::centred, false);
+    }
+
+    void PanelRows::label (const juce::String& text, float rowHeight, float labelWidth, juce::Colour colour)
+    {
+        g.setFont (sairaSemiBoldFont (12.0f));
+        g.setColour (colour);
+        g.drawFittedText (text, juce::Rectangle<float> (x, y, labelWidth, rowHeight).toNearestInt(), juce::Justification::centredLeft, 1, 0.8f);
+    }
+
+    juce::Rectangle<float> PanelRows::valueRow (const juce::String& text, const juce::String& value, float boxWidth)
+    {
+        const float h = std::max (sairaSemiBoldFont (12.0f).getHeight(), 19.0f * s);
+        const float bw = boxWidth * s;
+        label (text, h, std::max (0.0f, w - bw - 6.0f * s), juce::Colour (panelcolours::label));
+        const juce::Rectangle<float> box (x + w - bw, y, bw, h);
+        g.setColour (juce::Colour (0x1AFFFFFFu));
+        g.fillRoundedRectangle (box, 4.0f * s);
+        g.setColour (juce::Colour (0x22FFFFFFu));
+        g.drawRoundedRectangle (box.reduced (0.5f * s), 4.0f * s, 1.0f * s);
+        g.setFont (juraSemiBoldFont (11.0f));
+        g.setColour (juce::Colour (panelcolours::value));
+        g.drawFittedText (value, box.reduced (4.0f * s, 0.0f).toNearestInt(), juce::Justification::centred, 1, 0.7f);
+        y += 24.0f * s;
+        return box;
+    }
+
+    std::vector<juce::Rectangle<float>> PanelRows::choiceRow (const juce::String& text, const juce::StringArray& options, int selected)
+    {
+        const float h = std::max (sairaSemiBoldFont (12.0f).getHeight(), 19.0f * s);
+        label (text, h, w * 0.45f, juce::Colour (panelcolours::label));
+        const auto font = juraSemiBoldFont (10.5f);
+        std::vector<juce::Rectangle<float>> chips ((size_t)options.size());
+        float right = x + w;
+        for (int i = options.size(); --i >= 0;)
+        {
+            const float cw = font.getStringWidthFloat (options[i]) + 16.0f * s;
+            const juce::Rectangle<float> chip (right - cw, y + (h - 19.0f * s) / 2.0f, cw, 19.0f * s);
+            drawChip (g, chip, i == selected, accent, 3.0f * s, s);
+            g.setFont (font);
+            g.setColour (i == selected ? juce::Colours::white : juce::Colour (panelcolours::chipText));
+            g.drawText (options[i], chip, juce::Justification::centred, false);
+            chips[(size_t)i] = chip;
+            right = chip.getX() - 4.0f * s;
+        }
+        y += 24.0f * s;
+        return chips;
+    }
+
+    juce::Rectangle<float> PanelRows::toggleRow (const juce::String& text, bool on)
+    {
+        const float h = std::max (sairaSemiBoldFont (12.0f).getHeight(), 18.0f * s);
+        label (text, h, w - 44.0f * s, juce::Colour (on ? panelcolours::toggleOnLabel : panelcolours::label));
+        const juce::Rectangle<float> track (x + w - 36.0f * s, y + (h - 18.0f * s) / 2.0f, 36.0f * s, 18.0f * s);
+        g.setColour (on ? accent.withAlpha ((juce::uint8)0xD9) : juce::Colour (0x26FFFFFFu));
+        g.fillRoundedRectangle (track, track.getHeight() / 2.0f);
+        const float knob = 14.0f * s, inset = 2.0f * s;
+        const float kx = on ? track.getRight() - inset - knob : track.getX() + inset;
+        g.setColour (on ? juce::Colours::white : juce::Colour (0xFF8B99ADu));
+        g.fillEllipse (kx, track.getCentreY() - knob / 2.0f, knob, knob);
+        y += 26.0f * s;
+        return track.expanded (4.0f * s, 3.0f * s);
+    }
+
+    juce::Rectangle<float> PanelRows::panelButton (const juce::String& text, bool enabled, bool highlighted)
+    {
+        y += 6.0f * s;
+        const juce::Rectangle<float> box (x, y, w, 28.0f * s);
+        if (highlighted)
+        {
+            g.setColour (accent.withAlpha (enabled ? 0.16f : 0.06f));
+            g.fillRoundedRectangle (box, 6.0f * s);
+            g.setColour (accent.withAlpha (enabled ? 0.55f : 0.2f));
+        }
+        else
+        {
+            g.setColour (juce::Colour (enabled ? 0x18FFFFFFu : 0x08FFFFFFu));
+            g.fillRoundedRectangle (box, 6.0f * s);
+            g.setColour (juce::Colour (enabled ? 0x33FFFFFFu : 0x14FFFFFFu));
+        }
+        g.drawRoundedRectangle (box.reduced (0.5f * s), 6.0f * s, 1.0f * s);
+        g.setFont (sairaSemiBoldFont (12.0f));
+        g.setColour (!enabled ? juce::Colour (panelcolours::disabledText)
+                              : highlighted ? lightened (accent, 0.833f) : juce::Colour (panelcolours::value));
+        g.drawFittedText (text, box.reduced (8.0f * s, 0.0f).toNearestInt(), juce::Justification::centred, 1, 0.8f);
+        y += 28.0f * s;
+        return enabled ? box : juce::Rectangle<float>();
+    }
+
+    void PanelRows::textLine (const juce::String& text, juce::Colour colour, float height)
+    {
+        g.setFont (juraMediumFont (10.5f));
+        g.setColour (colour);
+        // One line, squeezed to fit.
+        g.drawFittedText (text, juce::Rectangle<float> (x, y, w, height).toNearestInt(), juce::Justification::centredLeft, 1, 0.5f);
+        y += height;
+    }
+} // namespace quillotone::scan

@@ -1,0 +1,51 @@
+#pragma once
+
+// The scan panel's family of rows: each paints one row at the running y, hands back the rectangles
+// a press will test and moves y on by the row's step. Lengths are logical pixels times the scale;
+// font heights are unscaled (the font functions scale them). Message thread.
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <vector>
+
+namespace quillotone::scan
+{
+    namespace panelcolours
+    {
+        constexpr juce::uint32 label = 0xFFCBD5E1, value = 0xFFE4EBF5, toggleOnLabel = 0xFFDFE7F2;
+        constexpr juce::uint32 chipTop = 0xE0080C14, chipBottom = 0xF0040810, chipOutline = 0xFF475569, chipText = 0xFF94A3B8;
+        constexpr juce::uint32 disabledText = 0xFF64748B, warning = 0xFFF59E0B;
+    } // namespace panelcolours
+
+    // Selected chip body: the accent darkened from 0.909 at the top to 0.714 at the bottom.
+    juce::ColourGradient selectedChipGradient (juce::Colour accent, juce::Rectangle<float> r);
+    juce::Colour scaledColour (juce::Colour c, float factor);
+    // Each channel moved towards white: 255 - (255 - c) x keep.
+    juce::Colour lightened (juce::Colour c, float keep);
+    // A chip body, selected (the accent) or not, with its outline.
+    void drawChip (juce::Graphics& g, juce::Rectangle<float> r, bool selected, juce::Colour accent, float corner, float scale);
+
+    struct PanelRows
+    {
+        juce::Graphics& g;
+        float x, w, y, s;
+        juce::Colour accent;
+
+        // A read-only or click-to-edit value: label left, a box at the right end. Step 24.
+        juce::Rectangle<float> valueRow (const juce::String& label, const juce::String& value, float boxWidth);
+        // Chips laid from the right edge leftwards; one rectangle per option, in option order. Step 24.
+        std::vector<juce::Rectangle<float>> choiceRow (const juce::String& label, const juce::StringArray& options, int selected);
+        // A switch at the right end; the rectangle is its track grown a little. Step 26.
+        juce::Rectangle<float> toggleRow (const juce::String& label, bool on);
+        // A full-width button after a 6 gap; the rectangle only when enabled. Step 34.
+        juce::Rectangle<float> panelButton (const juce::String& text, bool enabled, bool highlighted);
+        // One left-aligned text line of the given height and colour.
+        void textLine (const juce::String& text, juce::Colour colour, float height);
+
+    private:
+        void label (const juce::String& text, float rowHeight, float labelWidth, juce::Colour colour);
+    };
+
+    void drawFooterChip (juce::Graphics& g, juce::Rectangle<float> r, const juce::String& text, bool selected, juce::Colour accent,
+                         float scale);
+} // namespace quillotone::scan

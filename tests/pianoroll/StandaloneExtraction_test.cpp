@@ -1,0 +1,146 @@
+// Notes from audio in the built program, by its menus: a wav dragged onto the roll becomes a scan
+// layer, File > Import > "Extract Notes from Scan" previews its notes, "Accept Extracted Notes" puts
+// them into the sketch, and the sketch the program saves at quit holds them. The scan panel's
+// EXTRACT tab, where an editor here with the same layer draws it, tells when each step is done.
+#include "editor/FakeWindowing.h"
+#include "extraction/ScanFixtures.h"
+#include "pianoroll/core/RollSettings.h"
+#include "pianoroll/scan/RollExtraction.h"
+#include "StandaloneRig.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <set>
+
+using namespace standalone;
+
+namespace
+{
+    // Pixels of a lit button's text and body: the accent green (a disabled one is grey).
+    int greenPixels (const juce::Image& img, juce::Rectangle<int> r)
+    {
+        int n = 0;
+        for (int y = std::max (0, r.getY()); y < std::min (img.getHeight(), r.getBottom()); ++y)
+            for (int x = std::max (0, r.getX()); x < std::min (img.getWidth(), r.getRight()); ++x)
+            {
+                const auto c = img.getPixelAt (x, y);
+                n += (c.getGreen() > 150 && c.getRed() < 140 && c.getBlue() < 170) ? 1 : 0;
+            }
+        return n;
+    }
+} // namespace
+
+TEST (StandaloneExtraction, AScanIsExtractedAndAcceptedFromTheImportMenuAndSavedWithTheSketch)
+{
+    settingsFile().deleteFile();
+    auto& settings = testInterfaceSettings();
+    settings.showWhatsNewOnStartup = false;
+    settings.midiInputsChosen = true;
+    settings.setScanPanelTab (4); // EXTRACT
+    ASSERT_TRUE (settings.save());
+
+    RunningProgram run ("standalone-extraction");
+    constexpr double rate = 44100.0;
+    const auto wav = run.folder.getChildFile ("three tones.wav");
+    ASSERT_TRUE (scanfix::writeWav (wav, scanfix::threeTones (rate), rate));
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    auto& x11 = run.x11;
+    const auto window = run.window;
+
+    // An editor here of the program's size with the same layer: where the header's File button and
+    // the scan panel's buttons are.
+    FakeWindowing windowing;
+    windowing.standalone = true;
+    windowing.setUserArea (1920, 1040);
+    QuillotoneAudioProcessor processor;
+    {
+        auto analyser = std::make_shared<SpectralAnalyzer>();
+        auto& layer = processor.scanLayers.appendLayer (wav.getFileName(), analyser, 0, wav.getFullPathName(), false);
+        processor.scanLayers.selectLayer ((int) layer.id);
+        ASSERT_TRUE (scanfix::load (*analyser, wav, 120.0, 0.0));
+    }
+    auto editor = std::make_unique<QuillotoneAudioProcessorEditor> (processor);
+    pump (50);
+    editor->setSize (run.bounds.getWidth(), run.bounds.getHeight());
+    settle (*editor);
+    auto& roll = editor->getPianoRoll();
+    const auto& panel = roll.getExtraction().panel();
+    ASSERT_TRUE (panel.isShown());
+    const ScreenMap map (*editor, run.bounds);
+    const auto inWindow = [&] (juce::Rectangle<float> inRoll)
+    {
+        const auto screen = map.contentOrigin + editor->getLocalPoint (&roll, inRoll.getPosition()).roundToInt();
+        return juce::Rectangle<int> (screen.x, screen.y, (int) inRoll.getWidth(), (int) inRoll.getHeight()) - run.bounds.getPosition();
+    };
+    const auto analyzeButton = inWindow (panel.rects.analyze);
+    const auto acceptButton = analyzeButton.translated (0, juce::roundToInt (34.0f * quillotone::readRollSettings().uiScale));
+    const auto placeFile = editor->getHeaderPlacement().file.getCentre();
+    const auto dropAt = map.at (4.0, 64);
+    editor = nullptr;
+    processor.scanLayers.clear();
+
+    const auto shot = [&] (const char* name, const std::function<bool (const juce::Image&)>& ready)
+    {
+        auto img = run.captureUntil (ready, 60);
+        testenv::X11Session::savePng (img, run.folder.getChildFile (name));
+        return img;
+    };
+    const auto lit = [&] (juce::Rectangle<int> r) { return [r] (const juce::Image& img) { return greenPixels (img, r) > 40; }; };
+    const auto dark = [&] (juce::Rectangle<int> r) { return [r] (const juce::Image& img) { return greenPixels (img, r) < 10; }; };
+    const auto menu = [&] (int downs)
+    {
+        // File, Import (its seventh entry), then the item `downs` below Import's first one.
+        x11.movePointer (run.bounds.getPosition() + placeFile);
+        pump (150);
+        x11.click();
+        pump (500);
+        for (int i = 0; i < 7; ++i)
+        {
+            x11.typeKey ("Down");
+            pump (120);
+        }
+        x11.typeKey ("Right");
+        pump (300);
+        for (int i = 0; i < downs; ++i)
+        {
+            x11.typeKey ("Down");
+            pump (120);
+        }
+        x11.typeKey ("Return");
+        pumpWaking (x11, window, 400);
+    };
+
+    x11.raise (window);
+    pumpWaking (x11, window, 300);
+    ASSERT_TRUE (x11.dropUriList (window, dropAt, juce::URL (wav).toString (false) + "\r\n", 8000, [] { pump (20); }))
+        << run.log.loadFileAsString();
+    // The layer's analysis is done when the panel's Analyze lights up.
+    auto scanned = shot ("scanned.png", lit (analyzeButton));
+    ASSERT_TRUE (lit (analyzeButton) (scanned)) << "the dropped file became a scan layer; " << run.folder.getFullPathName();
+    EXPECT_TRUE (dark (acceptButton) (scanned)) << "nothing to accept yet";
+
+    // Import: MIDI / MPE..., Merge..., Scan Audio..., Image..., Video..., Clear All Scans, Extract Notes from Scan.
+    menu (6);
+    auto previewed = shot ("previewed.png", lit (acceptButton));
+    ASSERT_TRUE (lit (acceptButton) (previewed)) << "the extraction's preview is ready to accept";
+
+    // ... Extract Notes from Scan (Classic), Accept Extracted Notes.
+    menu (8);
+    auto accepted = shot ("accepted.png", dark (acceptButton));
+    EXPECT_TRUE (dark (acceptButton) (accepted)) << "the preview went into the sketch";
+
+    run.program->signal (SIGTERM);
+    ASSERT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+    const auto saved = savedNotes();
+    std::set<int> pitches;
+    for (const auto& n : saved)
+        pitches.insert (n.noteNumber);
+    EXPECT_EQ (saved.size(), 3u) << run.folder.getFullPathName();
+    EXPECT_EQ (pitches, (std::set<int> (std::begin (scanfix::threeTonePitches), std::end (scanfix::threeTonePitches))));
+    for (const auto& n : saved)
+        EXPECT_NEAR (n.startBeat, 0.5 + 1.1 * (double) (std::find (std::begin (scanfix::threeTonePitches), std::end (scanfix::threeTonePitches),
+                                                                      n.noteNumber) - std::begin (scanfix::threeTonePitches)),
+                     0.1)
+            << n.noteNumber;
+}
