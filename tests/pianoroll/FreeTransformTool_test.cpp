@@ -199,3 +199,34 @@ TEST (FreeTransformTool, TheWarpHintStartsItAndTheOverlayReplacesTheBox)
     w.rig.release (buttons[freetransform::applyButton].getCentre());
     EXPECT_FALSE (w.rig->isFreeTransformActive());
 }
+
+TEST (FreeTransformTool, AltOnANodeGivesItHandlesThatBendTheEdges)
+{
+    WarpRoll w;
+    w.rig.key (ctrlKey ('t'));
+    const int corner = w.mesh().nodeIndex (0, 1); // top left
+    w.rig.press (w.nodeOnScreen (0, 1), MK (MK::leftButtonModifier | MK::altModifier));
+    w.rig.release (w.nodeOnScreen (0, 1));
+    ASSERT_TRUE (w.mesh().handles[(size_t) corner].curved);
+    EXPECT_TRUE (w.note (w.b).pitchPoints.empty()) << "handles on the chords' thirds change nothing yet";
+    EXPECT_TRUE (freetransform::handleShown (w.mesh(), corner, 1)) << "out along the top edge";
+    EXPECT_TRUE (freetransform::handleShown (w.mesh(), corner, 2)) << "in along the left edge";
+    EXPECT_FALSE (freetransform::handleShown (w.mesh(), corner, 0)) << "no edge before the first column";
+
+    // Pulling the top edge's handle up bows the top edge: the high note on it bends.
+    const auto end = freetransform::toScreen (w.rig.view(), w.mesh().nodes[(size_t) corner]
+                                                                + freetransform::handleOffset (w.mesh().handles[(size_t) corner], 1));
+    const auto image = w.rig.paint();
+    w.rig.savePng (image, "free-transform-handles.png");
+    EXPECT_TRUE (nearColour (pixel (image, end.x, end.y), juce::Colour (0xFFFBBF24u), 60)) << "the handle end is drawn";
+    w.dragBy (end, 0.0, 4.0);
+    const auto bent = w.note (w.b);
+    ASSERT_FALSE (bent.pitchPoints.empty());
+    double highest = -1e9;
+    for (const auto& p : bent.pitchPoints)
+        highest = std::max (highest, p.value + bent.noteNumber);
+    EXPECT_GT (highest, 76.2) << "the top edge rose under the note";
+    w.rig.savePng (w.rig.paint(), "free-transform-bent.png");
+    EXPECT_TRUE (w.rig.key (ctrlKey ('z')));
+    EXPECT_TRUE (w.note (w.b).pitchPoints.empty()) << "one mesh step takes the bend back";
+}

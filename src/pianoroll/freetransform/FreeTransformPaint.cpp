@@ -66,6 +66,21 @@ void drawFreeTransform (juce::Graphics& g, const RollFrame& f, HitZones&)
             g.strokePath (edge (v, m, c, r, false), juce::PathStrokeType (outer ? 1.5f : 1.0f));
         }
 
+    // The last grabbed node's handles: a line to each end and a diamond on it.
+    for (int which = 0; which < 4; ++which)
+    {
+        if (!handleShown (m, tool.lastNode, which))
+            continue;
+        const auto from = toScreen (v, m.nodes[(size_t) tool.lastNode]);
+        const auto end = toScreen (v, m.nodes[(size_t) tool.lastNode] + handleOffset (m.handles[(size_t) tool.lastNode], which));
+        g.setColour (amber.withAlpha (0.5f));
+        g.drawLine ({from, end}, 1.0f);
+        juce::Path diamond;
+        const float d = 4.5f;
+        diamond.addQuadrilateral (end.x, end.y - d, end.x + d, end.y, end.x, end.y + d, end.x - d, end.y);
+        g.setColour (amber.withAlpha (which == tool.dragHandle ? 1.0f : 0.9f));
+        g.fillPath (diamond);
+    }
     for (int i = 0; i < (int) m.nodes.size(); ++i)
     {
         const bool large = i == tool.hoverNode || i == tool.dragNode;

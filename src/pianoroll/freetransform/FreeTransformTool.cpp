@@ -21,7 +21,7 @@ void FreeTransformTool::reset()
 {
     mesh.reset();
     drag = none;
-    dragNode = hoverNode = hoverButton = lastNode = -1;
+    dragNode = hoverNode = hoverButton = lastNode = dragHandle = -1;
     nodesAtPress.clear();
     rotation = 0.0;
 }
@@ -97,13 +97,18 @@ Pos fromScreen (const RollView& v, juce::Point<float> p)
 
 std::vector<juce::Rectangle<float>> buttonRects (const RollView& v, const FreeTransformState& m)
 {
+    // Around the whole outline, so a bowed edge never runs under the buttons.
     float left = 1e9f, top = 1e9f, bottom = -1e9f;
-    for (const auto& n : m.nodes)
+    for (int k = 0; k <= 32; ++k)
     {
-        const auto s = toScreen (v, n);
-        left = std::min (left, s.x);
-        top = std::min (top, s.y);
-        bottom = std::max (bottom, s.y);
+        const double t = k / 32.0;
+        for (const auto& [u, w] : {std::pair {t, 0.0}, std::pair {t, 1.0}, std::pair {0.0, t}, std::pair {1.0, t}})
+        {
+            const auto s = toScreen (v, m.warp (u, w));
+            left = std::min (left, s.x);
+            top = std::min (top, s.y);
+            bottom = std::max (bottom, s.y);
+        }
     }
     const auto area = v.getNoteArea();
     const float h = 20.0f, gap = 4.0f;
@@ -134,6 +139,70 @@ int nodeAt (const RollView& v, const FreeTransformState& m, juce::Point<float> p
         }
     }
     return best;
+}
+
+bool handleShown (const FreeTransformState& m, int node, int which)
+{
+    if (node < 0 || node >= (int) m.nodes.size() || node >= (int) m.handles.size() || !m.handles[(size_t) node].curved)
+        return false;
+    const int c = node % m.columns(), r = node / m.columns();
+    switch (which)
+    {
+        case 0: return c > 0;
+        case 1: return c < m.columns() - 1;
+        case 2: return r > 0;
+        case 3: return r < m.rows() - 1;
+        default: return false;
+    }
+}
+
+Pos handleOffset (const FreeTransformState::NodeHandles& h, int which)
+{
+    switch (which)
+    {
+        case 0: return h.inH;
+        case 1: return h.outH;
+        case 2: return h.inV;
+        default: return h.outV;
+    }
+}
+
+namespace
+{
+    Pos& handleRef (FreeTransformState::NodeHandles& h, int which)
+    {
+        switch (which)
+        {
+            case 0: return h.inH;
+            case 1: return h.outH;
+            case 2: return h.inV;
+            default: return h.outV;
+        }
+    }
+
+    // Curves a node without changing the mesh: each handle on a third of its edge's chord.
+    void curveNode (FreeTransformState& m, int node)
+    {
+        auto& h = m.handles[(size_t) node];
+        const int c = node % m.columns(), r = node / m.columns();
+        const Pos here = m.nodes[(size_t) node];
+        const auto third = [&] (int cc, int rr) { return (m.node (cc, rr) - here) * (1.0 / 3.0); };
+        h.curved = true;
+        h.inH = c > 0 ? third (c - 1, r) : Pos {};
+        h.outH = c < m.columns() - 1 ? third (c + 1, r) : Pos {};
+        h.inV = r > 0 ? third (c, r - 1) : Pos {};
+        h.outV = r < m.rows() - 1 ? third (c, r + 1) : Pos {};
+        h.brokenH = h.brokenV = false;
+    }
+} // namespace
+
+int handleAt (const RollView& v, const FreeTransformState& m, int node, juce::Point<float> p)
+{
+    for (int which = 0; which < 4; ++which)
+        if (handleShown (m, node, which)
+            && toScreen (v, m.nodes[(size_t) node] + handleOffset (m.handles[(size_t) node], which)).getDistanceFrom (p) <= nodeReach)
+            return which;
+    return -1;
 }
 
 bool start (RollContext& ctx, RollMouse& mouse, bool lfoGeneratorOpen)
@@ -433,6 +502,28 @@ bool press (RollContext& ctx, RollMouse& mouse, juce::Point<float> p, const juce
         return false;
 
     double u = 0.0, w = 0.0;
+    // A handle end of the last grabbed node: Alt breaks the pair, then the end follows the pointer.
+    if (const int which = hit < 0 ? handleAt (v, m, tool.lastNode, p) : -1; which >= 0)
+    {
+        m.pushUndo();
+        auto& h = m.handles[(size_t) tool.lastNode];
+        if (mods.isAltDown())
+            (which < 2 ? h.brokenH : h.brokenV) = true;
+        tool.drag = FreeTransformTool::handle;
+        tool.dragHandle = which;
+        tool.handlesAtPress = h;
+        tool.pressAt = fromScreen (v, p);
+        return true;
+    }
+    // Alt on a node gives it handles (the mesh keeps its shape until one is pulled).
+    if (mods.isAltDown() && hit >= 0 && !m.handles[(size_t) hit].curved)
+    {
+        m.pushUndo();
+        curveNode (m, hit);
+        tool.lastNode = hit;
+        ctx.repaint();
+        return true;
+    }
     if (mods.isAltDown() && hit < 0)
     {
         if (const int border = borderAt (v, m, p, u, w); border != 0)
@@ -483,6 +574,27 @@ bool drag (RollContext& ctx, RollMouse& mouse, juce::Point<float> p, const juce:
         return tool.active();
     auto& m = tool.mesh;
     const auto& v = ctx.view;
+    if (tool.drag == FreeTransformTool::handle)
+    {
+        if (tool.lastNode < 0 || tool.lastNode >= (int) m.handles.size())
+            return true;
+        auto& h = m.handles[(size_t) tool.lastNode];
+        const Pos moved = handleOffset (tool.handlesAtPress, tool.dragHandle) + (fromScreen (v, p) - tool.pressAt);
+        handleRef (h, tool.dragHandle) = moved;
+        const int twin = tool.dragHandle ^ 1;
+        const bool broken = tool.dragHandle < 2 ? h.brokenH : h.brokenV;
+        if (!broken && handleShown (m, tool.lastNode, twin))
+        {
+            // The twin keeps its length on screen and points the other way.
+            const auto pixels = [&v] (Pos d) { return juce::Point<double> (d.beat * v.getPixelsPerBeat(), d.pitch * v.getRowHeight()); };
+            const double movedLength = pixels (moved).getDistanceFromOrigin();
+            const double twinLength = pixels (handleOffset (tool.handlesAtPress, twin)).getDistanceFromOrigin();
+            if (movedLength > 1e-9)
+                handleRef (h, twin) = moved * (-twinLength / movedLength);
+        }
+        rederive (ctx, mouse);
+        return true;
+    }
     if (tool.drag == FreeTransformTool::rotate)
     {
         const auto c = boxCentre (v, m);
@@ -527,7 +639,7 @@ bool release (RollContext& ctx, RollMouse&)
     if (tool.drag != FreeTransformTool::none && !m.undoSteps.empty() && m.sameMesh (m.undoSteps.back()))
         m.undoSteps.pop_back();
     tool.drag = FreeTransformTool::none;
-    tool.dragNode = -1;
+    tool.dragNode = tool.dragHandle = -1;
     ctx.repaint();
     return true;
 }

@@ -24,6 +24,7 @@ struct FreeTransformTool
         node,   // one node follows the pointer
         whole,  // every node moves with the pointer
         rotate, // every node turns about the box's middle
+        handle, // one handle of the last grabbed node (its twin turns with it unless the pair is broken)
     };
 
     FreeTransformState mesh;
@@ -34,7 +35,9 @@ struct FreeTransformTool
     juce::Point<float> pressPixel;
     double rotation = 0.0;                          // radians turned so far by a rotate drag
     int hoverNode = -1, hoverButton = -1;
-    int lastNode = -1;                              // the node grabbed last, for Delete
+    int lastNode = -1;                              // the node grabbed last, for Delete; its handles show
+    int dragHandle = -1;                            // 0 in-H, 1 out-H, 2 in-V, 3 out-V
+    FreeTransformState::NodeHandles handlesAtPress;
 
     bool active() const noexcept { return mesh.active; }
     // Ends the transform (keeps the mode).
@@ -61,6 +64,11 @@ namespace freetransform
     std::vector<juce::Rectangle<float>> buttonRects (const RollView&, const FreeTransformState&);
     // The node within reach of a point, -1 none.
     int nodeAt (const RollView&, const FreeTransformState&, juce::Point<float>);
+    // A curved node's handles that lead along an edge of the mesh: 0 in-H, 1 out-H, 2 in-V, 3 out-V.
+    bool handleShown (const FreeTransformState&, int node, int which);
+    FreeTransformState::Pos handleOffset (const FreeTransformState::NodeHandles&, int which);
+    // The handle end of a node within reach of a point, -1 none.
+    int handleAt (const RollView&, const FreeTransformState&, int node, juce::Point<float>);
 
 } // namespace freetransform
 } // namespace quillotone
