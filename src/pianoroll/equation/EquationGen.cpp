@@ -1,4 +1,5 @@
 #include "pianoroll/equation/EquationGen.h"
+#include "transforms/FreeTransform.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,41 +18,23 @@ namespace quillotone::equation
             double beat, pitch;
         };
 
-        // Ramer-Douglas-Peucker on the vertical distance to the chord; the ends always stay.
+        // The curve's points within the tolerance of their chords (vertical distance); the ends stay.
         std::vector<Point> simplifyCurvePoints (const std::vector<Point>& pts, double tolerance)
         {
-            const size_t n = pts.size();
-            if (n < 3)
+            if (pts.size() < 3)
                 return pts;
-            std::vector<char> keep (n, 0);
-            keep[0] = keep[n - 1] = 1;
-            std::vector<std::pair<size_t, size_t>> stack {{0, n - 1}};
-            while (!stack.empty())
+            std::vector<double> beats, pitches;
+            beats.reserve (pts.size());
+            pitches.reserve (pts.size());
+            for (const auto& p : pts)
             {
-                const auto [i, j] = stack.back();
-                stack.pop_back();
-                if (j <= i + 1)
-                    continue;
-                const double width = pts[j].beat - pts[i].beat;
-                double worst = -1.0;
-                size_t at = i;
-                for (size_t k = i + 1; k < j; ++k)
-                {
-                    const double chord = width > 0.0 ? pts[i].pitch + (pts[j].pitch - pts[i].pitch) * (pts[k].beat - pts[i].beat) / width
-                                                     : pts[i].pitch;
-                    const double dist = std::abs (pts[k].pitch - chord);
-                    if (dist > worst)
-                        worst = dist, at = k;
-                }
-                if (worst > tolerance)
-                {
-                    keep[at] = 1;
-                    stack.emplace_back (i, at);
-                    stack.emplace_back (at, j);
-                }
+                beats.push_back (p.beat);
+                pitches.push_back (p.pitch);
             }
+            std::vector<bool> keep;
+            douglasPeuckerKeepMask (beats, pitches, {}, tolerance, keep);
             std::vector<Point> out;
-            for (size_t k = 0; k < n; ++k)
+            for (size_t k = 0; k < pts.size(); ++k)
                 if (keep[k])
                     out.push_back (pts[k]);
             return out;
