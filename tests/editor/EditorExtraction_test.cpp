@@ -30,22 +30,7 @@ namespace
     bool addTwoTones (QuillotoneAudioProcessor& processor)
     {
         constexpr double rate = 44100.0;
-        std::vector<float> x ((size_t)(rate * 1.5), 0.0f);
-        int k = 0;
-        for (int pitch : {74, 77})
-        {
-            const double hz = 440.0 * std::pow (2.0, (pitch - 69) / 12.0);
-            const auto from = (size_t)(rate * (0.25 + 0.55 * k++));
-            for (size_t i = 0; i < (size_t)(rate * 0.4); ++i)
-            {
-                const double t = (double)i / rate;
-                const double envelope = std::min ({1.0, t / 0.01, (0.4 - t) / 0.02});
-                double v = 0.0;
-                for (int h = 1; h <= 5; ++h)
-                    v += std::sin (2.0 * juce::MathConstants<double>::pi * hz * h * t) / h;
-                x[from + i] = (float)(0.25 * envelope * v);
-            }
-        }
+        const auto x = scanfix::harmonicTones (rate, {74, 77}, 1.5);
         const auto file = scanfix::tempFile ("two-tones.wav");
         if (!scanfix::writeWav (file, x, rate))
             return false;

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <initializer_list>
 #include <vector>
 
 namespace scanfix
@@ -94,17 +95,16 @@ namespace scanfix
         return writer->writeFromFloatArrays (channels, 1, (int)x.size());
     }
 
-    // Three harmonic tones (MIDI 72, 76, 79) of 0.4 s with 0.15 s rests after a 0.25 s lead-in: at
-    // 120 BPM tone k sounds from beat 0.5 + 1.1 k for 0.8 beat.
-    inline constexpr int threeTonePitches[] = {72, 76, 79};
-    inline std::vector<float> threeTones (double rate)
+    // Harmonic tones of 0.4 s, one every 0.55 s after a 0.25 s lead-in, in a clip of the given length.
+    inline std::vector<float> harmonicTones (double rate, std::initializer_list<int> pitches, double seconds)
     {
-        std::vector<float> x ((size_t)(rate * 2.0), 0.0f);
-        for (int k = 0; k < 3; ++k)
+        std::vector<float> x ((size_t)(rate * seconds), 0.0f);
+        int k = 0;
+        for (int pitch : pitches)
         {
-            const double hz = 440.0 * std::pow (2.0, (threeTonePitches[k] - 69) / 12.0);
-            const auto from = (size_t)(rate * (0.25 + 0.55 * k)), count = (size_t)(rate * 0.4);
-            for (size_t i = 0; i < count; ++i)
+            const double hz = 440.0 * std::pow (2.0, (pitch - 69) / 12.0);
+            const auto from = (size_t)(rate * (0.25 + 0.55 * k++)), count = (size_t)(rate * 0.4);
+            for (size_t i = 0; i < count && from + i < x.size(); ++i)
             {
                 const double t = (double)i / rate;
                 const double envelope = std::min ({1.0, t / 0.01, (0.4 - t) / 0.02});
@@ -115,5 +115,13 @@ namespace scanfix
             }
         }
         return x;
+    }
+
+    // Three harmonic tones (MIDI 72, 76, 79) of 0.4 s with 0.15 s rests after a 0.25 s lead-in: at
+    // 120 BPM tone k sounds from beat 0.5 + 1.1 k for 0.8 beat.
+    inline constexpr int threeTonePitches[] = {72, 76, 79};
+    inline std::vector<float> threeTones (double rate)
+    {
+        return harmonicTones (rate, {threeTonePitches[0], threeTonePitches[1], threeTonePitches[2]}, 2.0);
     }
 } // namespace scanfix

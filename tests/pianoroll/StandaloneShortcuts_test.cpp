@@ -66,20 +66,26 @@ namespace
         pump (300);
         return editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
     }
+    // An empty sketch for the program to open, with the default key bindings and no release notes
+    // over the roll at start, in the program or here.
+    bool writeFreshStart (juce::MemoryBlock& state)
+    {
+        {
+            QuillotoneAudioProcessor processor;
+            processor.getStateInformation (state);
+        }
+        if (!writeStartState (state))
+            return false;
+        ToolCatalog::instance().resetToDefaults();
+        AppSettings::instance().showWhatsNewOnStartup = false;
+        return AppSettings::instance().save();
+    }
 } // namespace
 
 TEST (StandaloneShortcuts, TheStatusBarHintAndTheHelpCardFilteredByTypedText)
 {
     juce::MemoryBlock state;
-    {
-        QuillotoneAudioProcessor processor;
-        processor.getStateInformation (state);
-    }
-    ASSERT_TRUE (writeStartState (state));
-    ToolCatalog::instance().resetToDefaults();
-    // No release notes over the roll at start, in the program or here.
-    AppSettings::instance().showWhatsNewOnStartup = false;
-    AppSettings::instance().save();
+    ASSERT_TRUE (writeFreshStart (state));
     RunningProgram run ("standalone-shortcuts");
     ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
     const Mirror mirror (state);
@@ -175,14 +181,7 @@ TEST (StandaloneShortcuts, TheStatusBarHintAndTheHelpCardFilteredByTypedText)
 TEST (StandaloneShortcuts, ThePerformToolsWKeyNamesTheWheelAxisInTheStatusBar)
 {
     juce::MemoryBlock state;
-    {
-        QuillotoneAudioProcessor processor;
-        processor.getStateInformation (state);
-    }
-    ASSERT_TRUE (writeStartState (state));
-    ToolCatalog::instance().resetToDefaults();
-    AppSettings::instance().showWhatsNewOnStartup = false;
-    AppSettings::instance().save();
+    ASSERT_TRUE (writeFreshStart (state));
     RunningProgram run ("standalone-perform-axis");
     ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
     const Mirror mirror (state);
