@@ -53,18 +53,12 @@ TEST (HeaderProgram, ClicksOnPlaySoundMetronomeAndTempo)
     const auto window = run.window;
 
     // An editor of the program's size here: where the controls are.
-    FakeWindowing windowing;
-    windowing.standalone = true;
-    windowing.setUserArea (1920, 1040);
+    standalone::StandaloneWindowing windowing;
     QuillotoneAudioProcessor processor;
     auto editor = std::make_unique<QuillotoneAudioProcessorEditor> (processor);
     standalone::pump (50);
     editor->setSize (run.bounds.getWidth(), run.bounds.getHeight());
-    for (int i = 0; i < 2; ++i)
-    {
-        editor->createComponentSnapshot (editor->getLocalBounds());
-        standalone::pump (50);
-    }
+    standalone::settle (*editor);
     ASSERT_EQ (editor->getWidth(), 1400);
     const auto& place = editor->getHeaderPlacement();
     const auto origin = run.bounds.getPosition();

@@ -47,18 +47,12 @@ TEST (MenusProgram, PillOpensRoutingAndNewWorkspaceClearsTheNotes)
     auto& x11 = run.x11;
     const auto window = run.window;
 
-    FakeWindowing windowing;
-    windowing.standalone = true;
-    windowing.setUserArea (1920, 1040);
+    standalone::StandaloneWindowing windowing;
     QuillotoneAudioProcessor processor;
     auto editor = std::make_unique<QuillotoneAudioProcessorEditor> (processor);
     standalone::pump (50);
     editor->setSize (run.bounds.getWidth(), run.bounds.getHeight());
-    for (int i = 0; i < 2; ++i)
-    {
-        editor->createComponentSnapshot (editor->getLocalBounds());
-        standalone::pump (50);
-    }
+    standalone::settle (*editor);
     const auto& place = editor->getHeaderPlacement();
     const auto origin = run.bounds.getPosition();
     auto capture = [&]

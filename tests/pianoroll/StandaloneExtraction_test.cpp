@@ -50,9 +50,7 @@ TEST (StandaloneExtraction, AScanIsExtractedAndAcceptedFromTheImportMenuAndSaved
 
     // An editor here of the program's size with the same layer: where the header's File button and
     // the scan panel's buttons are.
-    FakeWindowing windowing;
-    windowing.standalone = true;
-    windowing.setUserArea (1920, 1040);
+    StandaloneWindowing windowing;
     QuillotoneAudioProcessor processor;
     {
         auto analyser = std::make_shared<SpectralAnalyzer>();
