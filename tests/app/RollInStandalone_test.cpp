@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <csignal>
 
 namespace
@@ -84,25 +86,38 @@ TEST (RollInStandalone, TheSavedSketchShowsItsNotesAndTheWheelZoomsAndPans)
     ASSERT_EQ (before.size(), 3u) << folder.getFullPathName();
 
     // Ctrl + wheel over the middle note widens the notes; Shift + wheel then moves them.
-    x11.raise (window);
-    x11.movePointer (bounds.getPosition() + before[1].box.getCentre());
-    juce::Thread::sleep (100);
-    x11.wheel (6, true); // about x1.4 at one X11 click per 50/256 of a wheel step
-    const auto zoomedImage = captureUntil (x11, window, [&] (const juce::Image& i) {
-        const auto b = greenBlobs (i);
-        return !b.empty() && b.back().box.getWidth() > before.back().box.getWidth() + 10;
-    });
+    // Under load another test's window can take the clicks meant for this one: a turn that
+    // changed nothing is sent again (at most three times), since the picture tells.
+    const auto turnUntil = [&] (const std::function<void()>& turn, const std::function<bool (const juce::Image&)>& accept)
+    {
+        juce::Image image;
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            x11.raise (window);
+            x11.movePointer (bounds.getPosition() + before[1].box.getCentre());
+            juce::Thread::sleep (100);
+            turn();
+            image = captureUntil (x11, window, accept);
+            if (accept (image))
+                break;
+        }
+        return image;
+    };
+    const auto zoomedImage = turnUntil ([&] { x11.wheel (6, true); }, // about x1.4 at one X11 click per 50/256 of a wheel step
+                                        [&] (const juce::Image& i) {
+                                            const auto b = greenBlobs (i);
+                                            return !b.empty() && b.back().box.getWidth() > before.back().box.getWidth() + 10;
+                                        });
     save (zoomedImage, folder.getChildFile ("standalone-zoomed.png"));
     const auto zoomed = greenBlobs (zoomedImage);
     ASSERT_FALSE (zoomed.empty());
     EXPECT_GT (zoomed.back().box.getWidth(), before.back().box.getWidth() + 10); // the last note stays whole in view
 
-    x11.raise (window);
-    x11.wheel (-2, false, true); // Shift: across the beats
-    const auto pannedImage = captureUntil (x11, window, [&] (const juce::Image& i) {
-        const auto b = greenBlobs (i);
-        return !b.empty() && b.back().box.getX() < zoomed.back().box.getX() - 10;
-    });
+    const auto pannedImage = turnUntil ([&] { x11.wheel (-2, false, true); }, // Shift: across the beats
+                                        [&] (const juce::Image& i) {
+                                            const auto b = greenBlobs (i);
+                                            return !b.empty() && b.back().box.getX() < zoomed.back().box.getX() - 10;
+                                        });
     save (pannedImage, folder.getChildFile ("standalone-panned.png"));
     const auto panned = greenBlobs (pannedImage);
     ASSERT_FALSE (panned.empty());
