@@ -57,7 +57,6 @@ TEST (RollPredicates, OverAFloatingPanelOnlyWhileItShowsAndNoModalIsUp)
     state.currentTool = 0;
     rig.paint();
     EXPECT_FALSE (rig->isOverFloatingPanel (inside.x, inside.y)) << "the panel went with its tool";
-    EXPECT_TRUE (rig->getPanels().brushPanel.isEmpty()) << "the hidden panel emptied its slot";
 }
 
 TEST (RollPredicates, EveryFloatingPanelSlotCountsWhileShown)
@@ -66,12 +65,11 @@ TEST (RollPredicates, EveryFloatingPanelSlotCountsWhileShown)
     auto& panels = rig->getPanels();
     // The image overlay and chord stamp panels have no painter yet; their slots behave like the Brush one.
     using quillotone::RollPanels;
-    juce::Rectangle<float> RollPanels::*const slots[] = { &RollPanels::brushPanel, &RollPanels::imageOverlayPanel,
-                                                          &RollPanels::chordStampPanel };
+    juce::Rectangle<float> RollPanels::*const slots[] = { &RollPanels::imageOverlayPanel, &RollPanels::chordStampPanel };
     const juce::Rectangle<float> r (300.0f, 200.0f, 120.0f, 80.0f);
     for (auto slot : slots)
     {
-        panels.brushPanel = panels.imageOverlayPanel = panels.chordStampPanel = {};
+        panels.imageOverlayPanel = panels.chordStampPanel = {};
         EXPECT_FALSE (rig->isOverFloatingPanel (r.getCentreX(), r.getCentreY())) << "no panel shown";
         panels.*slot = r;
         EXPECT_TRUE (rig->isOverFloatingPanel (r.getCentreX(), r.getCentreY()));

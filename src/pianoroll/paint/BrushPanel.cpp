@@ -65,8 +65,6 @@ namespace quillotone
             return;
         auto& m = *f.mouse;
         m.brushPanel = {};
-        if (f.panels != nullptr)
-            f.panels->brushPanel = {};
         if (f.state.currentTool != 4 || f.panels == nullptr || f.panels->anyModalOpen())
             return;
 
@@ -78,7 +76,6 @@ namespace quillotone
         const juce::Colour muted (0xFF94A3B8u);
         auto& out = m.brushPanel;
         out.panel = panel;
-        f.panels->brushPanel = panel; // the roll's floating panel slot, read by the cursors and the pointer
 
         // Background and the header's grip.
         g.setGradientFill (juce::ColourGradient (juce::Colour (0xF20E1220u), panel.getX(), panel.getY(), juce::Colour (0xF2060A12u),
