@@ -58,3 +58,26 @@ TEST (RollPredicates, OverAFloatingPanelOnlyWhileItShowsAndNoModalIsUp)
     rig.paint();
     EXPECT_FALSE (rig->isOverFloatingPanel (inside.x, inside.y)) << "the panel went with its tool";
 }
+
+TEST (RollPredicates, EveryFloatingPanelSlotCountsWhileShown)
+{
+    rollrig::RollRig rig;
+    auto& panels = rig->getPanels();
+    // The image overlay and chord stamp panels have no painter yet; their slots behave like the Brush one.
+    using quillotone::RollPanels;
+    juce::Rectangle<float> RollPanels::*const slots[] = { &RollPanels::imageOverlayPanel, &RollPanels::chordStampPanel };
+    const juce::Rectangle<float> r (300.0f, 200.0f, 120.0f, 80.0f);
+    for (auto slot : slots)
+    {
+        panels.imageOverlayPanel = panels.chordStampPanel = {};
+        EXPECT_FALSE (rig->isOverFloatingPanel (r.getCentreX(), r.getCentreY())) << "no panel shown";
+        panels.*slot = r;
+        EXPECT_TRUE (rig->isOverFloatingPanel (r.getCentreX(), r.getCentreY()));
+        EXPECT_TRUE (rig->isOverFloatingPanel (r.getX(), r.getY())) << "the top left corner is inside";
+        EXPECT_FALSE (rig->isOverFloatingPanel (r.getRight(), r.getCentreY())) << "the right edge is outside";
+        EXPECT_FALSE (rig->isOverFloatingPanel (r.getCentreX(), r.getY() - 1.0f));
+        panels.preferencesOpen = true;
+        EXPECT_FALSE (rig->isOverFloatingPanel (r.getCentreX(), r.getCentreY())) << "a modal panel takes the pointer";
+        panels.preferencesOpen = false;
+    }
+}

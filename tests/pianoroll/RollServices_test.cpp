@@ -129,6 +129,8 @@ TEST (RollSmallServices, AScanAnalysisRunsOnItsThreadAndAThreadThatCannotStartRe
     std::atomic<int> answers { 0 }, ok { 0 };
     ScanAnalysisTask task;
     task.data1 = { 1.0f, 2.0f, 3.0f };
+    task.count = 2;
+    task.boundaries = { 100.0, 200.0, 400.0 };
     task.params.bytes[159] = std::byte { 7 };
     std::atomic<float> sum { 0.0f };
     std::atomic<int> lastByte { 0 };
@@ -167,4 +169,52 @@ TEST (RollSmallServices, AScanAnalysisRunsOnItsThreadAndAThreadThatCannotStartRe
     EXPECT_EQ (ok.load(), 2);
     EXPECT_FALSE (worker.busy.load());
     EXPECT_FALSE (worker.running.load());
+}
+
+TEST (RollSmallServices, TheScanWorkerRefusesATaskWithoutDataOrWithAnIncompleteBandList)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<float> data;
+        int count;
+        std::vector<double> boundaries;
+        bool complete;
+    } cases[] = {
+        { "bands and their edges", { 1.0f }, 2, { 100.0, 200.0, 400.0 }, true },
+        { "one band", { 1.0f, 2.0f }, 1, { 100.0, 200.0 }, true },
+        { "no bands, one edge", { 1.0f }, 0, { 100.0 }, true },
+        { "an edge short", { 1.0f }, 2, { 100.0, 200.0 }, false },
+        { "an edge too many", { 1.0f }, 2, { 100.0, 200.0, 400.0, 800.0 }, false },
+        { "as many edges as bands", { 1.0f }, 3, { 100.0, 200.0, 400.0 }, false },
+        { "no edges", { 1.0f }, 0, {}, false },
+        { "a negative count", { 1.0f }, -1, {}, false },
+        { "no data", {}, 2, { 100.0, 200.0, 400.0 }, false },
+    };
+    for (const auto& c : cases)
+    {
+        ScanAnalysisTask task;
+        task.data1 = c.data;
+        task.count = c.count;
+        task.boundaries = c.boundaries;
+        EXPECT_EQ (hasCompleteBoundaryList (task), c.complete) << c.name;
+
+        ScanAnalysisWorker worker;
+        std::atomic<int> ran { 0 }, answers { 0 }, ok { 0 };
+        const bool started = startScanAnalysis (
+            worker, task, [&] (ScanAnalysisTask&, ScanAnalysisWorker&) { ++ran; },
+            [&] (bool success)
+            {
+                ok += success ? 1 : 0;
+                ++answers;
+            });
+        if (worker.thread.joinable())
+            worker.thread.join();
+        EXPECT_EQ (started, c.complete) << c.name;
+        EXPECT_EQ (ran.load(), c.complete ? 1 : 0) << c.name << ": the body never sees a refused task";
+        EXPECT_EQ (answers.load(), 1) << c.name << ": every launch is answered";
+        EXPECT_EQ (ok.load(), c.complete ? 1 : 0) << c.name << ": a refused task is reported failed";
+        EXPECT_FALSE (worker.busy.load()) << c.name;
+        EXPECT_FALSE (worker.running.load()) << c.name;
+    }
 }

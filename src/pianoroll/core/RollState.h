@@ -284,6 +284,8 @@ struct RollPanels
     bool exportButtonArmed = false, exportButtonHovered = false;
     // The open chord stamp and brush panels as last painted (empty while closed): cursors keep off them.
     juce::Rectangle<float> chordStampPanel, brushPanel;
+    // The floating image overlay panel as last painted (empty while closed; it has no painter yet).
+    juce::Rectangle<float> imageOverlayPanel;
     // The warp hint chip and its dismiss part as last painted (empty while not shown).
     juce::Rectangle<float> warpHintChip, warpHintDismiss;
     // The design panel: its shown tab, the user's displacement of it, and its rectangles as last

@@ -80,9 +80,10 @@ bool PianoRollEditor::isOverFloatingPanel (float x, float y) const
 {
     if (panels.anyModalOpen())
         return false;
-    // The floating panels record their rectangles when painted and empty them when not shown:
-    // so far the Brush tool's.
-    for (const auto& r : { mouse.brushPanel.panel })
+    // The three floating panels (Brush, image overlay, chord stamp) record their rectangles when
+    // painted and empty them when not shown, so an empty slot is a hidden panel. The Brush panel
+    // keeps its rectangle with the rest of its layout.
+    for (const auto& r : { mouse.brushPanel.panel, panels.imageOverlayPanel, panels.chordStampPanel })
         if (r.contains (x, y))
             return true;
     return false;

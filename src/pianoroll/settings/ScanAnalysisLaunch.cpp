@@ -6,9 +6,22 @@
 
 namespace quillotone
 {
+    bool hasCompleteBoundaryList (const ScanAnalysisTask& t)
+    {
+        return !t.data1.empty() && t.count >= 0 && t.boundaries.size() == (size_t) t.count + 1;
+    }
+
     bool startScanAnalysis (ScanAnalysisWorker& w, ScanAnalysisTask task,
                             std::function<void (ScanAnalysisTask&, ScanAnalysisWorker&)> body, std::function<void (bool)> onDone)
     {
+        // The body indexes bands by their edges: a short list would read past its end.
+        if (!hasCompleteBoundaryList (task))
+        {
+            juce::Logger::writeToLog ("Quillotone: the scan analysis was refused: no data or an incomplete band list");
+            if (onDone)
+                onDone (false);
+            return false;
+        }
         w.busy = true;
         if (w.thread.joinable())
             w.thread.join();

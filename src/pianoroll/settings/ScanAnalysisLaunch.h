@@ -21,6 +21,9 @@ namespace quillotone
     struct ScanAnalysisTask
     {
         std::vector<float> data1, data2;
+        // The analysis bands: count of them and their count + 1 edges (Hz), lowest first.
+        std::vector<double> boundaries;
+        int count = 0;
         int channel = 0;
         double a = 0.0, b = 0.0, c = 0.0;
         ScanAnalysisParams params;
@@ -44,9 +47,12 @@ namespace quillotone
         }
     };
 
+    // A task the worker can analyse: some data, and one more band edge than bands.
+    bool hasCompleteBoundaryList (const ScanAnalysisTask&);
+
     // The body analyses the task (updating the worker's progress); onDone gets true when it ran to the
-    // end, false when the thread could not start (then on the calling thread, before this returns).
-    // True when the thread started.
+    // end, false when the thread could not start or the task has no data or an incomplete boundary
+    // list (then on the calling thread, before this returns). True when the thread started.
     bool startScanAnalysis (ScanAnalysisWorker&, ScanAnalysisTask task, std::function<void (ScanAnalysisTask&, ScanAnalysisWorker&)> body,
                             std::function<void (bool ok)> onDone);
 
