@@ -330,3 +330,53 @@ TEST_F (RollStampPreview, AnOwnDecoratedWindowKeepsTheFollowedPreview)
         window.removeFromDesktop();
     }
 }
+
+// The gate reads the pointer only where it compares the row under it: with the audition key held
+// on the Stamp tool. Any other tick leaves the pointer (a round trip to the display) alone.
+TEST (RollStampPreviewPointer, OnlyTheHeldAuditionKeyReadsThePointer)
+{
+    rollrig::RollRig rig;
+    auto& roll = *rig;
+    int reads = 0;
+    float pitch = 72.0f;
+    roll.getPlumbing().pointer = [&] { ++reads; return rig.at (2.0, pitch); };
+    bool keyDown = true;
+    roll.getPlumbing().keyIsDown = [&] (int) { return keyDown; };
+
+    struct Row
+    {
+        const char* what;
+        int tool;
+        bool hover, armed, down;
+        bool reads;
+        live::GateStep step;
+    };
+    for (const auto& r : {Row {"an idle Pencil", 0, false, false, false, false, live::GateStep::noPreviewMode},
+                          Row {"hover preview, another tool", 0, true, false, false, false, live::GateStep::otherTool},
+                          Row {"Stamp, key not armed", 5, true, false, false, false, live::GateStep::passed},
+                          Row {"Stamp, armed key up", 5, true, true, false, false, live::GateStep::auditionKeyUp},
+                          Row {"Stamp, armed key held", 5, true, true, true, true, live::GateStep::previewRefreshed}})
+    {
+        SCOPED_TRACE (r.what);
+        roll.setTool (r.tool);
+        roll.getState().stampHoverPreview = r.hover;
+        roll.getState().auditionKeyArmed = r.armed;
+        roll.getState().stampRootNote = -1;
+        keyDown = r.down;
+        roll.getPlumbing().stampPreview.stampPreviewKey = 0; // a key no row gives
+        reads = 0;
+        roll.runStampPreviewGate();
+        EXPECT_EQ (roll.getPlumbing().lastGateStep, r.step);
+        EXPECT_EQ (reads > 0, r.reads) << reads;
+    }
+
+    // Held over the same row the preview stays; over another row it is made again.
+    keyDown = true;
+    roll.getState().auditionKeyArmed = true;
+    roll.runStampPreviewGate();
+    EXPECT_EQ (roll.getPlumbing().lastGateStep, live::GateStep::passed);
+    pitch = 65.0f;
+    roll.runStampPreviewGate();
+    EXPECT_EQ (roll.getPlumbing().lastGateStep, live::GateStep::previewRefreshed);
+    roll.getState().auditionKeyArmed = false;
+}
