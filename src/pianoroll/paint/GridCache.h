@@ -77,7 +77,7 @@ struct NotesCache
     // Finished, it waits for the next frame to be swapped in (that frame composes the whole area).
     std::shared_ptr<LayerPaintRun> refill;
     bool refillAfterMoves = true; // off: every move is repainted by tiles
-    double refillBudgetMs = 5.0;  // what one frame may spend on it, within `frameAimMs` (0: one step)
+    double refillBudgetMs = 3.5;  // what one frame may spend on it, within `frameAimMs` (0: one step)
     int refills = 0;              // whole repaints begun after moves
     int refillsDone = 0;          // ... and swapped in
     int refillFrames = 0;         // frames that painted part of one

@@ -396,6 +396,7 @@ void moveImage (NotesCache& cache, const RollFrame& f, float scale, const NotesC
         cache.pendingTiles.clear();
         cache.tileZones.clear();
         cache.refill = std::make_shared<LayerPaintRun>();
+        cache.noteBoxes.assign (f.model.localNotes.size(), {}); // each measured once, for body and markers
         ++cache.refills;
     }
     else
@@ -434,6 +435,8 @@ void refillStep (NotesCache& cache, const RollFrame& f, float scale, const GridC
     // The notes are those the whole paint brought up to date.
     RollFrame runFrame = f;
     runFrame.repaintOfLayer = true;
+    if (cache.noteBoxes.size() == f.model.localNotes.size())
+        runFrame.noteBoxes = &cache.noteBoxes;
     run.paintSome (cache.spare, scale, runFrame, start + std::max (0.0, allowance));
     ++cache.refillFrames;
     cache.refillMsTotal += juce::Time::getMillisecondCounterHiRes() - start;
