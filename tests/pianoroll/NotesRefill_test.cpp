@@ -17,7 +17,7 @@ using namespace quillotone;
 
 namespace
 {
-constexpr juce::uint32 brightGreen = 0xFF22C55Eu;
+constexpr juce::uint32 brightRed = 0xFFEF4444u; // no other note is red
 
 // Bent and flat notes over the default view, with what the layer draws besides bodies: two notes
 // stacked on each other, a flat pair that could be joined, chopped notes, a lone bright note and,
@@ -64,8 +64,8 @@ NoteSequence::NoteList busySketch (int count, bool withSolo)
     bright.startBeat = 12.0;
     bright.lengthBeats = 1.5;
     bright.customColours = true;
-    bright.colourA = brightGreen;
-    bright.colourB = brightGreen;
+    bright.colourA = brightRed;
+    bright.colourB = brightRed;
     notes.push_back (bright);
     return notes;
 }
@@ -277,7 +277,7 @@ TEST (NotesRefill, AMoveDuringTheRepaintStartsItAgainFromThePreview)
         EXPECT_TRUE (r.cache.pendingTiles.empty());
         const auto c = r.brightCentre();
         const auto shown = preview.getPixelAt ((int) c.x, (int) c.y);
-        EXPECT_GT (shown.getGreen(), shown.getRed() + 60) << shown.toDisplayString (true);
+        EXPECT_GT (shown.getRed(), shown.getGreen() + 60) << shown.toDisplayString (true);
         const auto* zone = r.rig->getHitZones().topmostAt (c, HitRegion::noteBody);
         ASSERT_NE (zone, nullptr);
         EXPECT_EQ (zone->id, r.rig->getLocalNotes().back().id);
