@@ -23,6 +23,11 @@ Scratch& scratch()
 
 } // namespace
 
+juce::Rectangle<int> shapeAndShadowBox (juce::Rectangle<float> shape) noexcept
+{
+    return shape.getUnion (shape.translated (2.5f, 2.5f)).getSmallestIntegerContainer().expanded (1);
+}
+
 bool hasWidthSource (const NoteData& n, int source)
 {
     if (source < 1 || source > 3)
@@ -268,7 +273,11 @@ void NotePainter::renderRibbon (juce::Graphics& g, const NoteData& n, bool selec
         outline.lineTo (s.edgeX[i], s.edgeBottom[i]);
     outline.closeSubPath();
 
-    // 8. Fill: a soft shadow, then the body fill over the note's base row.
+    // 8. Fill: a soft shadow, then the body fill over the note's base row. The renderer sizes each
+    // fill's edge table by the clip, not the shape: under a clip cut to the ribbon and its shadow
+    // the six fills below cost what the ribbon covers, not what the note's whole box does.
+    juce::Graphics::ScopedSaveState clipped (g);
+    g.reduceClipRegion (shapeAndShadowBox (outline.getBounds()));
     g.setColour (juce::Colours::black.withAlpha (a * 0.22f));
     g.fillPath (outline, juce::AffineTransform::translation (2.5f, 2.5f));
     if (selected)
@@ -474,16 +483,20 @@ void NotePainter::renderWidthProfile (juce::Graphics& g, const NoteData& n, bool
         outline.closeSubPath();
     }
 
-    g.setColour (juce::Colours::black.withAlpha (a * 0.22f));
-    g.fillPath (outline, juce::AffineTransform::translation (2.5f, 2.5f));
-    if (selected)
     {
-        const auto sel = n.customColours ? juce::Colour (n.colourA).interpolatedWith (juce::Colours::white, 0.35f) : style.selectedFill;
-        g.setColour (sel.withMultipliedAlpha (a * 0.2f));
+        juce::Graphics::ScopedSaveState clipped (g);
+        g.reduceClipRegion (shapeAndShadowBox (outline.getBounds()));
+        g.setColour (juce::Colours::black.withAlpha (a * 0.22f));
+        g.fillPath (outline, juce::AffineTransform::translation (2.5f, 2.5f));
+        if (selected)
+        {
+            const auto sel = n.customColours ? juce::Colour (n.colourA).interpolatedWith (juce::Colours::white, 0.35f) : style.selectedFill;
+            g.setColour (sel.withMultipliedAlpha (a * 0.2f));
+            g.fillPath (outline);
+        }
+        setBodyFill (g, n, { x, y, w, rowH }, a, selected);
         g.fillPath (outline);
     }
-    setBodyFill (g, n, { x, y, w, rowH }, a, selected);
-    g.fillPath (outline);
 
     // 9. The centre line: the plain curve at the ribbon's step count.
     juce::Path centre;
