@@ -64,6 +64,89 @@ void MarkerSprites::clear()
     lastMask = 0;
 }
 
+namespace
+{
+// The ink of either mask at a pixel.
+struct Ink
+{
+    juce::Image::BitmapData ring, shadow;
+    Ink (const juce::Image& r, const juce::Image& s)
+        : ring (r, juce::Image::BitmapData::readOnly), shadow (s, juce::Image::BitmapData::readOnly)
+    {
+    }
+    bool at (int x, int y) const noexcept
+    {
+        return ring.getLinePointer (y)[x * ring.pixelStride] != 0 || shadow.getLinePointer (y)[x * shadow.pixelStride] != 0;
+    }
+};
+} // namespace
+
+// Blank rows and columns round the rings cost a blend per pixel per marker: they are cut off.
+void MarkerSprites::cropToInk (Mask& m)
+{
+    const int w = m.ring.getWidth(), h = m.ring.getHeight();
+    juce::Rectangle<int> inked;
+    {
+        const Ink ink (m.ring, m.shadow);
+        int left = w, top = h, right = -1, bottom = -1;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (ink.at (x, y))
+                {
+                    left = std::min (left, x);
+                    right = std::max (right, x);
+                    top = std::min (top, y);
+                    bottom = std::max (bottom, y);
+                }
+        if (right < left)
+            return;
+        inked = { left, top, right - left + 1, bottom - top + 1 };
+    }
+    if (inked == m.ring.getBounds())
+        return;
+    m.ring = m.ring.getClippedImage (inked).createCopy();
+    m.shadow = m.shadow.getClippedImage (inked).createCopy();
+    m.padX -= inked.getX();
+    m.padY -= inked.getY();
+}
+
+// The largest blank rectangle round the rings' centre: a big ring (a high physical scale) is
+// blitted as the four pieces around it, so the blank inside is not blended pixel by pixel.
+juce::Rectangle<int> MarkerSprites::clearHole (const Mask& m)
+{
+    const int w = m.ring.getWidth(), h = m.ring.getHeight(), cx = w / 2, cy = h / 2;
+    const Ink ink (m.ring, m.shadow);
+    if (ink.at (cx, cy))
+        return {};
+    // Per row, the blank run through the centre column, [left, right).
+    std::vector<std::pair<int, int>> runs ((size_t) h, { 0, 0 });
+    for (int y = 0; y < h; ++y)
+    {
+        if (ink.at (cx, y))
+            continue;
+        int l = cx, r = cx + 1;
+        while (l > 0 && !ink.at (l - 1, y))
+            --l;
+        while (r < w && !ink.at (r, y))
+            ++r;
+        runs[(size_t) y] = { l, r };
+    }
+    juce::Rectangle<int> best;
+    for (int y0 = cy; y0 >= 0 && runs[(size_t) y0].second > runs[(size_t) y0].first; --y0)
+    {
+        int l = 0, r = w;
+        for (int y = y0; y < h && runs[(size_t) y].second > runs[(size_t) y].first; ++y)
+        {
+            l = std::max (l, runs[(size_t) y].first);
+            r = std::min (r, runs[(size_t) y].second);
+            if (y >= cy && (r - l) * (y + 1 - y0) > best.getWidth() * best.getHeight())
+                best = { l, y0, r - l, y + 1 - y0 };
+        }
+    }
+    // Four blits instead of one pay off only when the hole is a good part of the sprite.
+    return best.getWidth() * best.getHeight() * 4 >= w * h && best.getWidth() * best.getHeight() >= 100 ? best : juce::Rectangle<int>();
+}
+
 MarkerSprites::Mask& MarkerSprites::maskFor (const MaskKey& key)
 {
     // Markers of one note come in runs of one size and colour: the last mask first.
@@ -99,13 +182,15 @@ MarkerSprites::Mask& MarkerSprites::maskFor (const MaskKey& key)
         sg.setColour (juce::Colours::white);
         sg.drawEllipse (box.translated (key.shadowX, key.shadowY), key.stroke);
     }
+    cropToInk (m);
+    m.hole = clearHole (m);
     masks.reserve ((size_t) maxMasks);
     masks.push_back (std::move (m));
     lastMask = (int) masks.size() - 1;
     return masks.back();
 }
 
-const juce::Image& MarkerSprites::spriteFor (Mask& mask, juce::Colour shadow, juce::Colour ring)
+const MarkerSprites::Coloured& MarkerSprites::spriteFor (Mask& mask, juce::Colour shadow, juce::Colour ring)
 {
     const std::uint32_t shadowArgb = shadow.getARGB(), ringArgb = ring.getARGB();
     for (int i = 0; i < mask.used; ++i)
@@ -114,7 +199,7 @@ const juce::Image& MarkerSprites::spriteFor (Mask& mask, juce::Colour shadow, ju
         if (c.shadowArgb == shadowArgb && c.ringArgb == ringArgb)
         {
             ++reused;
-            return c.image;
+            return c;
         }
     }
     // A new colour pair: a free place, else the oldest one's (its image is reused, not reallocated).
@@ -129,7 +214,20 @@ const juce::Image& MarkerSprites::spriteFor (Mask& mask, juce::Colour shadow, ju
     auto& slot = mask.colours[index];
     const int w = mask.ring.getWidth(), h = mask.ring.getHeight();
     if (!slot.image.isValid())
+    {
         slot.image = juce::Image (juce::Image::ARGB, w, h, false);
+        slot.pieces.clear();
+        if (!mask.hole.isEmpty())
+        {
+            // Above, left of, right of and below the hole; views of the one image.
+            const auto hole = mask.hole;
+            for (const auto& r : { juce::Rectangle<int> (0, 0, w, hole.getY()), juce::Rectangle<int> (0, hole.getY(), hole.getX(), hole.getHeight()),
+                                   juce::Rectangle<int> (hole.getRight(), hole.getY(), w - hole.getRight(), hole.getHeight()),
+                                   juce::Rectangle<int> (0, hole.getBottom(), w, h - hole.getBottom()) })
+                if (!r.isEmpty())
+                    slot.pieces.push_back ({ r.getPosition(), slot.image.getClippedImage (r) });
+        }
+    }
     slot.shadowArgb = shadowArgb;
     slot.ringArgb = ringArgb;
     ++coloured;
@@ -153,7 +251,7 @@ const juce::Image& MarkerSprites::spriteFor (Mask& mask, juce::Colour shadow, ju
             *reinterpret_cast<juce::PixelARGB*> (o + x * out.pixelStride) = p;
         }
     }
-    return slot.image;
+    return slot;
 }
 
 bool MarkerSprites::draw (juce::Graphics& g, const RingMarker& marker)
@@ -172,7 +270,8 @@ bool MarkerSprites::draw (juce::Graphics& g, const RingMarker& marker)
     const MaskKey key { scale, deviceW, deviceH, marker.stroke * scale, marker.shadowOffset.x * scale, marker.shadowOffset.y * scale,
                         qx, qy };
     auto& mask = maskFor (key);
-    const auto& sprite = spriteFor (mask, marker.shadow, marker.ring);
+    const auto& coloured = spriteFor (mask, marker.shadow, marker.ring);
+    const auto& sprite = coloured.image;
 
     // Back from device pixels to the context's user space, so that the whole transform is a whole
     // pixel translation (the renderer's plain blit). The 1/64 px keeps the translation from
@@ -180,7 +279,17 @@ bool MarkerSprites::draw (juce::Graphics& g, const RingMarker& marker)
     const float inverse = 1.0f / scale;
     const float ox = (float) (px - mask.padX) + 1.0f / 64.0f, oy = (float) (py - mask.padY) + 1.0f / 64.0f;
     g.setColour (juce::Colours::black); // opaque: the sprite carries its own alpha
-    g.drawImageTransformed (sprite, juce::AffineTransform (inverse, 0.0f, ox * inverse, 0.0f, inverse, oy * inverse), false);
+    const auto blit = [&] (const juce::Image& image, juce::Point<int> at) {
+        g.drawImageTransformed (image, juce::AffineTransform (inverse, 0.0f, (ox + (float) at.x) * inverse, 0.0f, inverse,
+                                                              (oy + (float) at.y) * inverse),
+                                false);
+    };
+    const auto& pieces = coloured.pieces;
+    if (pieces.empty())
+        blit (sprite, {});
+    else
+        for (const auto& piece : pieces)
+            blit (piece.image, piece.at);
     return true;
 }
 

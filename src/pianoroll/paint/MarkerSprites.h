@@ -57,22 +57,31 @@ private:
         int quarterX = 0, quarterY = 0;
         bool operator== (const MaskKey&) const = default;
     };
+    struct Piece
+    {
+        juce::Point<int> at;
+        juce::Image image; // a view of the coloured image
+    };
     struct Coloured
     {
         std::uint32_t shadowArgb = 0, ringArgb = 0;
         juce::Image image; // premultiplied ARGB, the mask's size
+        std::vector<Piece> pieces; // round the mask's hole; none when it has no hole
     };
     struct Mask
     {
         MaskKey key;
         int padX = 0, padY = 0; // device pixels from the sprite's corner to the ring box's whole-pixel corner
         juce::Image ring, shadow; // single channel, the same size
+        juce::Rectangle<int> hole; // blank in both, left out of the blits; empty when not worth it
         Coloured colours[coloursPerMask];
         int used = 0, next = 0; // colours held; the one replaced next when all are
     };
 
     Mask& maskFor (const MaskKey&);
-    const juce::Image& spriteFor (Mask&, juce::Colour shadow, juce::Colour ring);
+    const Coloured& spriteFor (Mask&, juce::Colour shadow, juce::Colour ring);
+    static void cropToInk (Mask&);
+    static juce::Rectangle<int> clearHole (const Mask&);
 
     std::vector<Mask> masks;
     int lastMask = 0;
