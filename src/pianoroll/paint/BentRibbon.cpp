@@ -293,18 +293,25 @@ void NotePainter::renderRibbon (juce::Graphics& g, const NoteData& n, bool selec
     const float d = style.shadingDepth;
     if (d < 0.01f || entries < 2)
         return;
+    // A band between an edge and a line inset from it. Every band winds the same way round (the
+    // upper line left to right first), so two bands that do not overlap fill as one path exactly
+    // as they would one after the other, for one edge table instead of two.
+    const auto addBand = [&] (juce::Path& band, bool topSide, float limit, float factor) {
+        const auto& edge = topSide ? s.edgeTop : s.edgeBottom;
+        const auto inner = [&] (size_t i) {
+            const float inset = std::min (factor * (s.edgeBottom[i] - s.edgeTop[i]), limit);
+            return edge[i] + (topSide ? inset : -inset);
+        };
+        band.startNewSubPath (s.edgeX[0], topSide ? edge[0] : inner (0));
+        for (size_t i = 1; i < entries; ++i)
+            band.lineTo (s.edgeX[i], topSide ? edge[i] : inner (i));
+        for (size_t i = entries; i-- > 0;)
+            band.lineTo (s.edgeX[i], topSide ? inner (i) : edge[i]);
+        band.closeSubPath();
+    };
     const auto bandAlong = [&] (bool topSide, float limit, float factor, juce::Colour c) {
         juce::Path band;
-        const auto& edge = topSide ? s.edgeTop : s.edgeBottom;
-        band.startNewSubPath (s.edgeX[0], edge[0]);
-        for (size_t i = 1; i < entries; ++i)
-            band.lineTo (s.edgeX[i], edge[i]);
-        for (size_t i = entries; i-- > 0;)
-        {
-            const float inset = std::min (factor * (s.edgeBottom[i] - s.edgeTop[i]), limit);
-            band.lineTo (s.edgeX[i], edge[i] + (topSide ? inset : -inset));
-        }
-        band.closeSubPath();
+        addBand (band, topSide, limit, factor);
         g.setColour (c);
         g.fillPath (band);
     };
@@ -330,8 +337,12 @@ void NotePainter::renderRibbon (juce::Graphics& g, const NoteData& n, bool selec
         lo *= d;
         bandAlong (true, hi, 0.45f, juce::Colours::white.withAlpha (a * 0.2f));
         bandAlong (false, lo, 0.35f, juce::Colours::black.withAlpha (a * 0.22f));
-        bandAlong (true, 1.0f, 0.5f, juce::Colours::white.withAlpha (a * 0.1f));
-        bandAlong (false, 1.0f, 0.5f, juce::Colours::white.withAlpha (a * 0.1f));
+        // The two edge lines: each at most half the thickness deep, so they never overlap.
+        juce::Path lines;
+        addBand (lines, true, 1.0f, 0.5f);
+        addBand (lines, false, 1.0f, 0.5f);
+        g.setColour (juce::Colours::white.withAlpha (a * 0.1f));
+        g.fillPath (lines);
     }
 }
 
