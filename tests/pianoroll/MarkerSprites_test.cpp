@@ -139,6 +139,8 @@ TEST (MarkerSprites, LookLikeTheStrokesTheyReplace)
         { 1.0f, 10.9f, 12.37f, 10.81f, false }, { 1.0f, 22.0f, 14.75f, 4.6f, true },   { 2.0f, 16.0f, 16.0f, 9.31f, true },
         { 2.0f, 16.375f, 15.125f, 9.31f, true }, { 2.0f, 15.3f, 13.07f, 10.81f, false }, { 1.5f, 14.4f, 15.9f, 9.31f, false },
         { 3.0f, 14.1f, 13.6f, 6.2f, false },    { 4.0f, 16.0f, 17.0f, 10.0f, true }, { 1.5f, 14.0f, 15.5f, 9.0f, true },
+        // Big rings (a large point size at a high scale) are blitted round their blank middle.
+        { 4.0f, 8.25f, 8.5f, 16.0f, true },    { 3.0f, 9.1f, 8.7f, 18.0f, false },
     };
     const juce::Colour backgrounds[] = { juce::Colour (0xFF1E2230u), juce::Colours::transparentBlack };
     for (const auto& c : cases)
