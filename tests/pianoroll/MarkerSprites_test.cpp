@@ -17,7 +17,8 @@ using namespace quillotone;
 
 namespace
 {
-// A few bent notes zoomed in, one selected and one point hovered, as a user looks at them.
+// A few bent notes and two flat ones zoomed in, one of each selected and one point hovered, as a
+// user looks at them.
 void buildScene (rollrig::RollRig& rig)
 {
     NoteSequence::NoteList notes;
@@ -42,6 +43,14 @@ void buildScene (rollrig::RollRig& rig)
     notes.back().customColours = true;
     notes.back().colourA = 0xFF3B82F6u;
     notes.back().colourB = 0xFF1D4ED8u;
+    NoteData flat;
+    flat.noteNumber = 65;
+    flat.startBeat = 1.9;
+    flat.lengthBeats = 0.6;
+    notes.push_back (flat);
+    flat.noteNumber = 73;
+    flat.startBeat = 2.2;
+    notes.push_back (flat);
     rig.sequence.setNotesRenumbered (notes);
     rig.tick();
     auto& v = rig.view();
@@ -51,6 +60,7 @@ void buildScene (rollrig::RollRig& rig)
     v.scrollY = 53.0f;
     const auto& local = rig->getLocalNotes();
     rig->getState().selection.noteIds.insert (local[1].id);
+    rig->getState().selection.noteIds.insert (local[4].id);
     rig->getState().hoveredPointNote = local[2].id;
     rig->getState().hoveredPointIndex = 2;
 }

@@ -23,9 +23,9 @@ Scratch& scratch()
 
 } // namespace
 
-juce::Rectangle<int> shapeAndShadowBox (juce::Rectangle<float> shape) noexcept
+juce::Rectangle<int> shapeAndShadowBox (juce::Rectangle<float> shape, float shadowOffset) noexcept
 {
-    return shape.getUnion (shape.translated (2.5f, 2.5f)).getSmallestIntegerContainer().expanded (1);
+    return shape.getUnion (shape.translated (shadowOffset, shadowOffset)).getSmallestIntegerContainer().expanded (1);
 }
 
 bool hasWidthSource (const NoteData& n, int source)
