@@ -193,6 +193,32 @@ void PaintFrameAfterZoom (benchmark::State& state)
 // Arg 2: as 1, but repainted by tiles as a scroll along time is, to compare with.
 BENCHMARK (PaintFrameAfterZoom)->Arg (1)->Arg (0)->Arg (2)->Unit (benchmark::kMillisecond)->Iterations (6);
 
+// The notes layer painted whole, every frame, with all 10,000 curved notes in view: what the
+// painter itself costs (bodies and pitch-point markers), without the layer's reuse. Arg: the
+// physical scale the roll is painted at (1 or 2; at 2 the layer has four times the pixels).
+void PaintWholeNotesLayer (benchmark::State& state)
+{
+    PaintFixture f (true);
+    const float scale = (float) state.range (0);
+    juce::Image image (juce::Image::ARGB, (int) (1600 * scale), (int) (900 * scale), true);
+    const auto paint = [&] {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        f.roll->paintEntireComponent (g, true);
+    };
+    paint();
+    paint();
+    auto& cache = f.roll->getNotesCache();
+    const int before = cache.builds;
+    for (auto _ : state)
+    {
+        cache.valid = false;
+        paint();
+    }
+    state.counters["whole paints"] = (double) (cache.builds - before) / (double) std::max<benchmark::IterationCount> (1, state.iterations());
+}
+BENCHMARK (PaintWholeNotesLayer)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond)->Iterations (3);
+
 // The note painter's mix: 80 % with 8 to 32 pitch points, 10 % with an 8-cycle pitch LFO, 10 %
 // chopped, 100 selected, all 10,000 visible in a 1600 × 1000 roll. Arg 1: a new view every frame.
 NoteSequence::NoteList mixedNotes()
