@@ -23,6 +23,11 @@ Scratch& scratch()
 
 } // namespace
 
+juce::Rectangle<int> shapeAndShadowBox (juce::Rectangle<float> shape, float shadowOffset) noexcept
+{
+    return shape.getUnion (shape.translated (shadowOffset, shadowOffset)).getSmallestIntegerContainer().expanded (1);
+}
+
 bool hasWidthSource (const NoteData& n, int source)
 {
     if (source < 1 || source > 3)
@@ -268,7 +273,11 @@ void NotePainter::renderRibbon (juce::Graphics& g, const NoteData& n, bool selec
         outline.lineTo (s.edgeX[i], s.edgeBottom[i]);
     outline.closeSubPath();
 
-    // 8. Fill: a soft shadow, then the body fill over the note's base row.
+    // 8. Fill: a soft shadow, then the body fill over the note's base row. The renderer sizes each
+    // fill's edge table by the clip, not the shape: under a clip cut to the ribbon and its shadow
+    // the six fills below cost what the ribbon covers, not what the note's whole box does.
+    juce::Graphics::ScopedSaveState clipped (g);
+    g.reduceClipRegion (shapeAndShadowBox (outline.getBounds()));
     g.setColour (juce::Colours::black.withAlpha (a * 0.22f));
     g.fillPath (outline, juce::AffineTransform::translation (2.5f, 2.5f));
     if (selected)
@@ -284,18 +293,25 @@ void NotePainter::renderRibbon (juce::Graphics& g, const NoteData& n, bool selec
     const float d = style.shadingDepth;
     if (d < 0.01f || entries < 2)
         return;
+    // A band between an edge and a line inset from it. Every band winds the same way round (the
+    // upper line left to right first), so two bands that do not overlap fill as one path exactly
+    // as they would one after the other, for one edge table instead of two.
+    const auto addBand = [&] (juce::Path& band, bool topSide, float limit, float factor) {
+        const auto& edge = topSide ? s.edgeTop : s.edgeBottom;
+        const auto inner = [&] (size_t i) {
+            const float inset = std::min (factor * (s.edgeBottom[i] - s.edgeTop[i]), limit);
+            return edge[i] + (topSide ? inset : -inset);
+        };
+        band.startNewSubPath (s.edgeX[0], topSide ? edge[0] : inner (0));
+        for (size_t i = 1; i < entries; ++i)
+            band.lineTo (s.edgeX[i], topSide ? edge[i] : inner (i));
+        for (size_t i = entries; i-- > 0;)
+            band.lineTo (s.edgeX[i], topSide ? inner (i) : edge[i]);
+        band.closeSubPath();
+    };
     const auto bandAlong = [&] (bool topSide, float limit, float factor, juce::Colour c) {
         juce::Path band;
-        const auto& edge = topSide ? s.edgeTop : s.edgeBottom;
-        band.startNewSubPath (s.edgeX[0], edge[0]);
-        for (size_t i = 1; i < entries; ++i)
-            band.lineTo (s.edgeX[i], edge[i]);
-        for (size_t i = entries; i-- > 0;)
-        {
-            const float inset = std::min (factor * (s.edgeBottom[i] - s.edgeTop[i]), limit);
-            band.lineTo (s.edgeX[i], edge[i] + (topSide ? inset : -inset));
-        }
-        band.closeSubPath();
+        addBand (band, topSide, limit, factor);
         g.setColour (c);
         g.fillPath (band);
     };
@@ -321,8 +337,12 @@ void NotePainter::renderRibbon (juce::Graphics& g, const NoteData& n, bool selec
         lo *= d;
         bandAlong (true, hi, 0.45f, juce::Colours::white.withAlpha (a * 0.2f));
         bandAlong (false, lo, 0.35f, juce::Colours::black.withAlpha (a * 0.22f));
-        bandAlong (true, 1.0f, 0.5f, juce::Colours::white.withAlpha (a * 0.1f));
-        bandAlong (false, 1.0f, 0.5f, juce::Colours::white.withAlpha (a * 0.1f));
+        // The two edge lines: each at most half the thickness deep, so they never overlap.
+        juce::Path lines;
+        addBand (lines, true, 1.0f, 0.5f);
+        addBand (lines, false, 1.0f, 0.5f);
+        g.setColour (juce::Colours::white.withAlpha (a * 0.1f));
+        g.fillPath (lines);
     }
 }
 
@@ -474,16 +494,20 @@ void NotePainter::renderWidthProfile (juce::Graphics& g, const NoteData& n, bool
         outline.closeSubPath();
     }
 
-    g.setColour (juce::Colours::black.withAlpha (a * 0.22f));
-    g.fillPath (outline, juce::AffineTransform::translation (2.5f, 2.5f));
-    if (selected)
     {
-        const auto sel = n.customColours ? juce::Colour (n.colourA).interpolatedWith (juce::Colours::white, 0.35f) : style.selectedFill;
-        g.setColour (sel.withMultipliedAlpha (a * 0.2f));
+        juce::Graphics::ScopedSaveState clipped (g);
+        g.reduceClipRegion (shapeAndShadowBox (outline.getBounds()));
+        g.setColour (juce::Colours::black.withAlpha (a * 0.22f));
+        g.fillPath (outline, juce::AffineTransform::translation (2.5f, 2.5f));
+        if (selected)
+        {
+            const auto sel = n.customColours ? juce::Colour (n.colourA).interpolatedWith (juce::Colours::white, 0.35f) : style.selectedFill;
+            g.setColour (sel.withMultipliedAlpha (a * 0.2f));
+            g.fillPath (outline);
+        }
+        setBodyFill (g, n, { x, y, w, rowH }, a, selected);
         g.fillPath (outline);
     }
-    setBodyFill (g, n, { x, y, w, rowH }, a, selected);
-    g.fillPath (outline);
 
     // 9. The centre line: the plain curve at the ribbon's step count.
     juce::Path centre;

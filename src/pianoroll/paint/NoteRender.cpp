@@ -329,6 +329,9 @@ bool NotePainter::renderExpressionShape (juce::Graphics& g, const NoteData& n, b
     edge (false);
     shape.closeSubPath();
 
+    // Each fill's edge table is as tall as the clip: cut it to the shape and its shadow.
+    juce::Graphics::ScopedSaveState clipped (g);
+    g.reduceClipRegion (shapeAndShadowBox (shape.getBounds()));
     g.setColour (juce::Colours::black.withAlpha (a * 0.22f));
     g.fillPath (shape, juce::AffineTransform::translation (2.5f, 2.5f));
     if (selected)
@@ -358,6 +361,9 @@ void NotePainter::renderFlat (juce::Graphics& g, const NoteData& n, bool selecte
             body = { x, y + rowH * 0.5f - h * 0.5f, w, h };
     }
     constexpr float corner = 3.0f;
+    // Each fill's edge table is as tall as the clip: cut it to the body and its deepest shadow.
+    juce::Graphics::ScopedSaveState clipped (g);
+    g.reduceClipRegion (shapeAndShadowBox (body, 4.0f));
     if (!selected)
     {
         g.setColour (juce::Colours::black.withAlpha (a * 0.18f));

@@ -109,6 +109,11 @@ bool ribbonUsesEnvelope (bool widthSource, bool dense, float cyclePixels) noexce
 // chop has no usable slice pair (then the note is drawn whole).
 std::vector<NoteData> computeChopSlices (const NoteData& note);
 
+// The whole pixels a shape and its shadow (`shadowOffset` px down and right) cover, with a pixel
+// to spare: the clip a note's fills are cut to, so that each fill's edge table (which the
+// renderer sizes by the clip) is no taller than the shape.
+juce::Rectangle<int> shapeAndShadowBox (juce::Rectangle<float> shape, float shadowOffset = 2.5f) noexcept;
+
 // Samples of the ribbon over cw curve pixels: 4 or cw/3 below 20 px, cw/6 below 100, cw/4 from 100.
 int ribbonStepCount (float curvePixels) noexcept;
 

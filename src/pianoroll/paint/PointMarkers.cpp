@@ -1,5 +1,6 @@
 #include "pianoroll/paint/PointMarkers.h"
 
+#include "pianoroll/paint/MarkerSprites.h"
 #include "pianoroll/paint/NoteBounds.h"
 
 #include "model/CCAutomationLane.h"
@@ -100,6 +101,9 @@ void drawNotePitchPoints (juce::Graphics& g, const RollView& v, const RollState&
     if (range != nullptr)
         drawLfoRangePreview (g, v, n, m, s.pitchPointSize, *range, colours.at (range->spanStart));
 
+    // Unselected markers (nearly all of them) come from cached images; the rest are stroked.
+    auto* const sprites = MarkerSprites::forThisThread();
+
     // Markers off the clip are skipped before they are stroked: a repaint of a small part of the
     // roll (a tile of the notes layer) would otherwise stroke every marker in view.
     for (int i = 0; i < count; ++i)
@@ -169,10 +173,10 @@ void drawNotePitchPoints (juce::Graphics& g, const RollView& v, const RollState&
             if (hovered)
                 a = 1.0f;
             const float k = p.autoEndPoint ? 0.45f : 0.75f;
-            g.setColour (juce::Colours::black.withAlpha (alphaOf (0.35f * k * a)));
-            g.drawEllipse (box.translated (0.8f, 0.8f), 1.6f);
-            g.setColour (col.withAlpha (alphaOf (0.55f * k * a)));
-            g.drawEllipse (box, 1.6f);
+            const RingMarker ring { box, 1.6f, { 0.8f, 0.8f }, juce::Colours::black.withAlpha (alphaOf (0.35f * k * a)),
+                                    col.withAlpha (alphaOf (0.55f * k * a)) };
+            if (sprites == nullptr || !sprites->draw (g, ring))
+                strokeRingMarker (g, ring);
         }
     }
 }

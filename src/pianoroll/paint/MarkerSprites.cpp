@@ -1,0 +1,296 @@
+#include "pianoroll/paint/MarkerSprites.h"
+
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+namespace quillotone
+{
+namespace
+{
+std::atomic<bool> spritesEnabled { true };
+
+// Whole device pixel and quarter: 12.3 -> (12, 1), 12.9 -> (13, 0).
+std::pair<int, int> quarterSplit (float v) noexcept
+{
+    const float whole = std::floor (v);
+    int quarter = (int) std::lround ((v - whole) * 4.0f);
+    int pixel = (int) whole;
+    if (quarter >= 4)
+    {
+        quarter = 0;
+        ++pixel;
+    }
+    return { pixel, quarter };
+}
+
+// A mask pixel's coverage laid onto a sprite pixel as the renderer's solid fill lays it on the
+// layer: full coverage blends the colour whole, partial coverage scaled by the level.
+inline void blendLevel (juce::PixelARGB& p, juce::PixelARGB colour, juce::uint8 level) noexcept
+{
+    if (level == 0xff)
+        p.blend (colour);
+    else if (level != 0)
+        p.blend (colour, (juce::uint32) level);
+}
+} // namespace
+
+void strokeRingMarker (juce::Graphics& g, const RingMarker& m)
+{
+    g.setColour (m.shadow);
+    g.drawEllipse (m.box.translated (m.shadowOffset.x, m.shadowOffset.y), m.stroke);
+    g.setColour (m.ring);
+    g.drawEllipse (m.box, m.stroke);
+}
+
+void MarkerSprites::setEnabled (bool on) noexcept { spritesEnabled = on; }
+
+MarkerSprites* MarkerSprites::forThisThread()
+{
+    if (!spritesEnabled)
+        return nullptr;
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (mm == nullptr || !mm->isThisTheMessageThread())
+        return nullptr;
+    static MarkerSprites sprites;
+    return &sprites;
+}
+
+void MarkerSprites::clear()
+{
+    masks.clear();
+    lastMask = 0;
+}
+
+namespace
+{
+// The ink of either mask at a pixel.
+struct Ink
+{
+    juce::Image::BitmapData ring, shadow;
+    Ink (const juce::Image& r, const juce::Image& s)
+        : ring (r, juce::Image::BitmapData::readOnly), shadow (s, juce::Image::BitmapData::readOnly)
+    {
+    }
+    bool at (int x, int y) const noexcept
+    {
+        return ring.getLinePointer (y)[x * ring.pixelStride] != 0 || shadow.getLinePointer (y)[x * shadow.pixelStride] != 0;
+    }
+};
+} // namespace
+
+// Blank rows and columns round the rings cost a blend per pixel per marker: they are cut off.
+void MarkerSprites::cropToInk (Mask& m)
+{
+    const int w = m.ring.getWidth(), h = m.ring.getHeight();
+    juce::Rectangle<int> inked;
+    {
+        const Ink ink (m.ring, m.shadow);
+        int left = w, top = h, right = -1, bottom = -1;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (ink.at (x, y))
+                {
+                    left = std::min (left, x);
+                    right = std::max (right, x);
+                    top = std::min (top, y);
+                    bottom = std::max (bottom, y);
+                }
+        if (right < left)
+            return;
+        inked = { left, top, right - left + 1, bottom - top + 1 };
+    }
+    if (inked == m.ring.getBounds())
+        return;
+    m.ring = m.ring.getClippedImage (inked).createCopy();
+    m.shadow = m.shadow.getClippedImage (inked).createCopy();
+    m.padX -= inked.getX();
+    m.padY -= inked.getY();
+}
+
+// The largest blank rectangle round the rings' centre: a big ring (a high physical scale) is
+// blitted as the four pieces around it, so the blank inside is not blended pixel by pixel.
+juce::Rectangle<int> MarkerSprites::clearHole (const Mask& m)
+{
+    const int w = m.ring.getWidth(), h = m.ring.getHeight(), cx = w / 2, cy = h / 2;
+    const Ink ink (m.ring, m.shadow);
+    if (ink.at (cx, cy))
+        return {};
+    // Per row, the blank run through the centre column, [left, right).
+    std::vector<std::pair<int, int>> runs ((size_t) h, { 0, 0 });
+    for (int y = 0; y < h; ++y)
+    {
+        if (ink.at (cx, y))
+            continue;
+        int l = cx, r = cx + 1;
+        while (l > 0 && !ink.at (l - 1, y))
+            --l;
+        while (r < w && !ink.at (r, y))
+            ++r;
+        runs[(size_t) y] = { l, r };
+    }
+    juce::Rectangle<int> best;
+    for (int y0 = cy; y0 >= 0 && runs[(size_t) y0].second > runs[(size_t) y0].first; --y0)
+    {
+        int l = 0, r = w;
+        for (int y = y0; y < h && runs[(size_t) y].second > runs[(size_t) y].first; ++y)
+        {
+            l = std::max (l, runs[(size_t) y].first);
+            r = std::min (r, runs[(size_t) y].second);
+            if (y >= cy && (r - l) * (y + 1 - y0) > best.getWidth() * best.getHeight())
+                best = { l, y0, r - l, y + 1 - y0 };
+        }
+    }
+    // Four blits instead of one pay off only when the hole is a good part of the sprite.
+    return best.getWidth() * best.getHeight() * 4 >= w * h && best.getWidth() * best.getHeight() >= 100 ? best : juce::Rectangle<int>();
+}
+
+MarkerSprites::Mask& MarkerSprites::maskFor (const MaskKey& key)
+{
+    // Markers of one note come in runs of one size and colour: the last mask first.
+    if (lastMask < (int) masks.size() && masks[(size_t) lastMask].key == key)
+        return masks[(size_t) lastMask];
+    for (size_t i = 0; i < masks.size(); ++i)
+        if (masks[i].key == key)
+        {
+            lastMask = (int) i;
+            return masks[i];
+        }
+    if ((int) masks.size() >= maxMasks)
+        masks.clear(); // a new scale or size everywhere: the old set goes
+
+    Mask m;
+    m.key = key;
+    const float half = key.stroke * 0.5f;
+    m.padX = (int) std::ceil (half + std::max (0.0f, -key.shadowX)) + 1;
+    m.padY = (int) std::ceil (half + std::max (0.0f, -key.shadowY)) + 1;
+    const int w = m.padX + (int) std::ceil (0.75f + key.width + half + std::max (0.0f, key.shadowX)) + 1;
+    const int h = m.padY + (int) std::ceil (0.75f + key.height + half + std::max (0.0f, key.shadowY)) + 1;
+    m.ring = juce::Image (juce::Image::SingleChannel, w, h, true);
+    m.shadow = juce::Image (juce::Image::SingleChannel, w, h, true);
+    const juce::Rectangle<float> box ((float) m.padX + (float) key.quarterX * 0.25f, (float) m.padY + (float) key.quarterY * 0.25f,
+                                      key.width, key.height);
+    {
+        juce::Graphics rg (m.ring);
+        rg.setColour (juce::Colours::white);
+        rg.drawEllipse (box, key.stroke);
+    }
+    {
+        juce::Graphics sg (m.shadow);
+        sg.setColour (juce::Colours::white);
+        sg.drawEllipse (box.translated (key.shadowX, key.shadowY), key.stroke);
+    }
+    cropToInk (m);
+    m.hole = clearHole (m);
+    masks.reserve ((size_t) maxMasks);
+    masks.push_back (std::move (m));
+    lastMask = (int) masks.size() - 1;
+    return masks.back();
+}
+
+const MarkerSprites::Coloured& MarkerSprites::spriteFor (Mask& mask, juce::Colour shadow, juce::Colour ring)
+{
+    const std::uint32_t shadowArgb = shadow.getARGB(), ringArgb = ring.getARGB();
+    for (int i = 0; i < mask.used; ++i)
+    {
+        const auto& c = mask.colours[i];
+        if (c.shadowArgb == shadowArgb && c.ringArgb == ringArgb)
+        {
+            ++reused;
+            return c;
+        }
+    }
+    // A new colour pair: a free place, else the oldest one's (its image is reused, not reallocated).
+    int index = mask.used;
+    if (mask.used < coloursPerMask)
+        ++mask.used;
+    else
+    {
+        index = mask.next;
+        mask.next = (mask.next + 1) % coloursPerMask;
+    }
+    auto& slot = mask.colours[index];
+    const int w = mask.ring.getWidth(), h = mask.ring.getHeight();
+    if (!slot.image.isValid())
+    {
+        slot.image = juce::Image (juce::Image::ARGB, w, h, false);
+        slot.pieces.clear();
+        if (!mask.hole.isEmpty())
+        {
+            // Above, left of, right of and below the hole; views of the one image.
+            const auto hole = mask.hole;
+            for (const auto& r : { juce::Rectangle<int> (0, 0, w, hole.getY()), juce::Rectangle<int> (0, hole.getY(), hole.getX(), hole.getHeight()),
+                                   juce::Rectangle<int> (hole.getRight(), hole.getY(), w - hole.getRight(), hole.getHeight()),
+                                   juce::Rectangle<int> (0, hole.getBottom(), w, h - hole.getBottom()) })
+                if (!r.isEmpty())
+                    slot.pieces.push_back ({ r.getPosition(), slot.image.getClippedImage (r) });
+        }
+    }
+    slot.shadowArgb = shadowArgb;
+    slot.ringArgb = ringArgb;
+    ++coloured;
+
+    // The shadow ring, then the ring over it, onto nothing: drawn over the layer this is the two
+    // strokes one after the other.
+    const auto shadowPixel = shadow.getPixelARGB(), ringPixel = ring.getPixelARGB();
+    const juce::Image::BitmapData out (slot.image, juce::Image::BitmapData::writeOnly);
+    const juce::Image::BitmapData ringBits (mask.ring, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData shadowBits (mask.shadow, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < h; ++y)
+    {
+        const auto* r = ringBits.getLinePointer (y);
+        const auto* s = shadowBits.getLinePointer (y);
+        auto* o = out.getLinePointer (y);
+        for (int x = 0; x < w; ++x)
+        {
+            juce::PixelARGB p (0, 0, 0, 0);
+            blendLevel (p, shadowPixel, s[x * shadowBits.pixelStride]);
+            blendLevel (p, ringPixel, r[x * ringBits.pixelStride]);
+            *reinterpret_cast<juce::PixelARGB*> (o + x * out.pixelStride) = p;
+        }
+    }
+    return slot;
+}
+
+bool MarkerSprites::draw (juce::Graphics& g, const RingMarker& marker)
+{
+    // The layer paints under a uniform scale of 1 to 4 (the physical scale) and whole-pixel offsets.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (!(scale >= 0.25f && scale <= 8.0f) || marker.stroke <= 0.0f)
+        return false;
+    const float deviceW = marker.box.getWidth() * scale, deviceH = marker.box.getHeight() * scale;
+    const float reach = marker.stroke * scale + std::max (std::abs (marker.shadowOffset.x), std::abs (marker.shadowOffset.y)) * scale + 4.0f;
+    if (!(deviceW > 0.0f && deviceH > 0.0f) || std::max (deviceW, deviceH) + reach > (float) maxSpritePixels)
+        return false;
+
+    const auto [px, qx] = quarterSplit (marker.box.getX() * scale);
+    const auto [py, qy] = quarterSplit (marker.box.getY() * scale);
+    const MaskKey key { scale, deviceW, deviceH, marker.stroke * scale, marker.shadowOffset.x * scale, marker.shadowOffset.y * scale,
+                        qx, qy };
+    auto& mask = maskFor (key);
+    const auto& coloured = spriteFor (mask, marker.shadow, marker.ring);
+    const auto& sprite = coloured.image;
+
+    // Back from device pixels to the context's user space, so that the whole transform is a whole
+    // pixel translation (the renderer's plain blit). The 1/64 px keeps the translation from
+    // rounding down to the pixel before.
+    const float inverse = 1.0f / scale;
+    const float ox = (float) (px - mask.padX) + 1.0f / 64.0f, oy = (float) (py - mask.padY) + 1.0f / 64.0f;
+    g.setColour (juce::Colours::black); // opaque: the sprite carries its own alpha
+    const auto blit = [&] (const juce::Image& image, juce::Point<int> at) {
+        g.drawImageTransformed (image, juce::AffineTransform (inverse, 0.0f, (ox + (float) at.x) * inverse, 0.0f, inverse,
+                                                              (oy + (float) at.y) * inverse),
+                                false);
+    };
+    const auto& pieces = coloured.pieces;
+    if (pieces.empty())
+        blit (sprite, {});
+    else
+        for (const auto& piece : pieces)
+            blit (piece.image, piece.at);
+    return true;
+}
+
+} // namespace quillotone

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace quillotone
+{
+
+// A ring marker: an ellipse outline over its shadow, the same outline offset by `shadowOffset`.
+struct RingMarker
+{
+    juce::Rectangle<float> box; // the ring's ellipse, in the context's user coordinates
+    float stroke = 1.0f;
+    juce::Point<float> shadowOffset;
+    juce::Colour shadow, ring;
+};
+
+// Strokes a ring marker as paths: the shadow ring, then the ring.
+void strokeRingMarker (juce::Graphics&, const RingMarker&);
+
+// Ring markers drawn from small cached images instead of two stroked ellipses each: stroking
+// builds a path, its outline and an edge table per ring, and a layer full of bent notes has tens of
+// thousands of them. An image is rendered once per ring size, stroke, shadow offset, physical scale
+// and quarter-pixel offset (alpha masks), coloured once per colour pair, then blitted at whole
+// device pixels, which the software renderer does without any path work. A ring lands at most an
+// eighth of a device pixel from where the stroke would put it.
+//
+// The images are bounded (a fixed number of masks and coloured slots) and belong to the message
+// thread: `draw` refuses any other thread, and a context it cannot blit into (a rotated or
+// non-uniform transform, a ring too big), so the caller strokes instead.
+class MarkerSprites
+{
+public:
+    static constexpr int maxMasks = 64;
+    static constexpr int coloursPerMask = 8;
+    static constexpr int maxSpritePixels = 160; // wider or taller rings are stroked
+
+    // Draws the marker; false when it was not drawn (the caller strokes it).
+    bool draw (juce::Graphics&, const RingMarker&);
+
+    // The one set the message thread paints with; null on any other thread, or when switched off.
+    static MarkerSprites* forThisThread();
+    // Off: every marker is stroked (the reference the sprites are compared with).
+    static void setEnabled (bool) noexcept;
+
+    int maskCount() const noexcept { return (int) masks.size(); }
+    int spritesColoured() const noexcept { return coloured; }
+    int spritesReused() const noexcept { return reused; }
+    void clear();
+
+private:
+    struct MaskKey
+    {
+        float scale = 0, width = 0, height = 0, stroke = 0, shadowX = 0, shadowY = 0;
+        int quarterX = 0, quarterY = 0;
+        bool operator== (const MaskKey&) const = default;
+    };
+    struct Piece
+    {
+        juce::Point<int> at;
+        juce::Image image; // a view of the coloured image
+    };
+    struct Coloured
+    {
+        std::uint32_t shadowArgb = 0, ringArgb = 0;
+        juce::Image image; // premultiplied ARGB, the mask's size
+        std::vector<Piece> pieces; // round the mask's hole; none when it has no hole
+    };
+    struct Mask
+    {
+        MaskKey key;
+        int padX = 0, padY = 0; // device pixels from the sprite's corner to the ring box's whole-pixel corner
+        juce::Image ring, shadow; // single channel, the same size
+        juce::Rectangle<int> hole; // blank in both, left out of the blits; empty when not worth it
+        Coloured colours[coloursPerMask];
+        int used = 0, next = 0; // colours held; the one replaced next when all are
+    };
+
+    Mask& maskFor (const MaskKey&);
+    const Coloured& spriteFor (Mask&, juce::Colour shadow, juce::Colour ring);
+    static void cropToInk (Mask&);
+    static juce::Rectangle<int> clearHole (const Mask&);
+
+    std::vector<Mask> masks;
+    int lastMask = 0;
+    int coloured = 0, reused = 0;
+};
+
+} // namespace quillotone
