@@ -380,3 +380,34 @@ TEST (RollStampPreviewPointer, OnlyTheHeldAuditionKeyReadsThePointer)
     EXPECT_EQ (roll.getPlumbing().lastGateStep, live::GateStep::previewRefreshed);
     roll.getState().auditionKeyArmed = false;
 }
+
+// A roll closed while its perform or preview note sounds ends it on channel 16 with a centred bend;
+// a roll with nothing sounding sends nothing there.
+TEST_F (RollStampPreview, ClosingTheRollEndsItsSoundingPreviewNote)
+{
+    for (const int sounding : {64, -1})
+    {
+        SCOPED_TRACE (sounding);
+        if (rig == nullptr)
+            rig = std::make_unique<rollrig::RollRig> (1000, 600, &processor);
+        guardedBlock(); // whatever the roll's start sent
+        (*rig)->getState().previewNote = sounding;
+        rig.reset();
+        guardedBlock();
+        int offs = 0, bends = 0, others = 0;
+        for (const auto& m : interfaceMidi())
+        {
+            if (m.getChannel() != 16)
+                continue;
+            if (m.isNoteOff() && m.getNoteNumber() == sounding)
+                ++offs;
+            else if (m.isPitchWheel() && m.getPitchWheelValue() == 8192)
+                ++bends;
+            else
+                ++others;
+        }
+        EXPECT_EQ (offs, sounding >= 0 ? 1 : 0);
+        EXPECT_EQ (bends, sounding >= 0 ? 1 : 0);
+        EXPECT_EQ (others, 0);
+    }
+}
