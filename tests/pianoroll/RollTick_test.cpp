@@ -124,6 +124,46 @@ TEST (RollTick, APendingHandleClickWaitsForTheDoubleClickInterval)
     EXPECT_EQ (rig.statusMessages.size(), 3);
 }
 
+// The 32-bit millisecond counter wraps after 49.7 days: a wait or a reveal step that spans the wrap
+// measures the same time as anywhere else.
+TEST (RollTick, WaitsAndStepsSpanTheCounterWrap)
+{
+    for (const std::uint32_t start : {1000u, 0xFFFFFFFFu - 150u})
+    {
+        SCOPED_TRACE (start);
+        rollrig::RollRig rig;
+        rig.clocks.ms = start;
+        const int id = rig.addNote (60, 0.0, 2.0);
+        rig.sequence.editNote (id, [] (NoteData& n) {
+            PitchPoint p;
+            p.time = 0.5;
+            p.handleInX = -0.1;
+            p.handleOutX = 0.2;
+            p.handlesBroken = true;
+            n.pitchPoints = { p };
+        });
+        auto& state = rig->getState();
+        state.selectedPointNote = id;
+        state.selectedPointIndex = 0;
+        state.pendingClick = { 1, id, 0, false, false, rig.clocks.ms };
+        rig.advance (399);
+        rig.tick();
+        EXPECT_TRUE (rig.statusMessages.isEmpty());
+        rig.advance (1);
+        rig.tick();
+        EXPECT_EQ (rig.statusMessages, juce::StringArray ("Handles linked"));
+
+        rig.clocks.ms = start;
+        state.expressionPanelOpen = true;
+        rig->wakeTimer();
+        rig.advance (100);
+        rig.tick();
+        rig.advance (50);
+        rig.tick();
+        EXPECT_NEAR (rig.view().expressionPanelReveal, 0.15f / 0.17f, 1e-5);
+    }
+}
+
 TEST (RollTick, HostSignatureAppliesOnlyWhenItDiffersAndNothingPlays)
 {
     TickRig t;
