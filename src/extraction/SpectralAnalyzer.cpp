@@ -82,6 +82,12 @@ std::shared_ptr<const std::vector<float>> SpectralAnalyzer::getSamples() const
     return samples;
 }
 
+bool SpectralAnalyzer::hasSourceAudio() const
+{
+    std::lock_guard lock (sourceLock);
+    return samples != nullptr && !samples->empty();
+}
+
 size_t SpectralAnalyzer::getRetiredSampleCount() const
 {
     std::lock_guard lock (sourceLock);

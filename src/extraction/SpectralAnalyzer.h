@@ -142,6 +142,8 @@ public:
     double getDominantPitch() const noexcept { return dominantPitch.load(); }
     // A copy of the published (possibly stretched) mono samples, for tests and the waveform.
     std::shared_ptr<const std::vector<float>> getSamples() const;
+    // Whether decoded source audio is held (read under the source lock).
+    bool hasSourceAudio() const;
 
     // Analysis and pictures.
     std::shared_ptr<const SpectralAnalysisSnapshot> getAnalysisSnapshot() const;

@@ -169,9 +169,11 @@ TEST (ScanSourceLoading, ShortUnreadableAndSpecialFiles)
     // Shorter than the analysis length: analysed padded, published at its length.
     const auto shortFile = soxSynth ("short.wav", 48000.0, 1, {"synth", "0.1", "sine", "440"});
     SpectralAnalyzer a;
+    EXPECT_FALSE (a.hasSourceAudio());
     a.fields.detail = 3; // 8192-sample window
     ASSERT_TRUE (load (a, shortFile));
     EXPECT_EQ (a.getSamples()->size(), 4800u);
+    EXPECT_TRUE (a.hasSourceAudio());
     const auto snap = a.getAnalysisSnapshot();
     ASSERT_NE (snap, nullptr);
     ASSERT_NE (snap->context, nullptr);
@@ -189,6 +191,7 @@ TEST (ScanSourceLoading, ShortUnreadableAndSpecialFiles)
         EXPECT_FALSE (a.hasLoadFailed());
         EXPECT_EQ (a.getLoadProgress(), 0.0f);
         EXPECT_EQ (a.getSamples()->size(), 4800u);
+        EXPECT_TRUE (a.hasSourceAudio()) << "the earlier source stays";
         EXPECT_EQ (a.getAnalysisSnapshot(), snap);
         EXPECT_EQ (a.getDisplayName(), "short.wav");
     }
@@ -198,6 +201,7 @@ TEST (ScanSourceLoading, ShortUnreadableAndSpecialFiles)
     fresh.reloadSourceAtTempo (0.0);
     EXPECT_FALSE (fresh.isLoadingSource());
     EXPECT_EQ (fresh.getSamples(), nullptr);
+    EXPECT_FALSE (fresh.hasSourceAudio());
 }
 
 TEST (ScanSourceLoading, TempoStretchLengthsAndMarks)
