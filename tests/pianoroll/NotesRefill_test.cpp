@@ -75,11 +75,13 @@ struct Refill
     std::unique_ptr<QuillotoneAudioProcessor> processor;
     rollrig::RollRig rig;
     NotesCache& cache;
+    float scale; // device pixels a roll pixel: the layer is kept at this scale
 
-    explicit Refill (bool withSolo = false, int count = 160)
+    explicit Refill (bool withSolo = false, int count = 160, float pixelScale = 1.0f)
         : processor (withSolo ? std::make_unique<QuillotoneAudioProcessor>() : nullptr),
           rig (1000, 600, processor.get()),
-          cache (rig->getNotesCache())
+          cache (rig->getNotesCache()),
+          scale (pixelScale)
     {
         rig.sequence.setNotesRenumbered (busySketch (count, withSolo));
         rig.tick();
@@ -94,8 +96,20 @@ struct Refill
             sel.noteIds.insert (rig->getLocalNotes()[i].id);
         sel.primaryNoteId = rig->getLocalNotes()[1].id; // bent: its end handle shows
         rig.tick();
-        rig.paint();
-        rig.paint();
+        paint();
+        paint();
+    }
+
+    // One frame, at the scale.
+    juce::Image paint()
+    {
+        if (scale == 1.0f)
+            return rig.paint();
+        juce::Image image (juce::Image::ARGB, (int) (1000 * scale), (int) (600 * scale), true);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        rig->paintEntireComponent (g, true);
+        return image;
     }
 
     int settle (juce::Image* last = nullptr, int limit = 5000)
@@ -104,7 +118,7 @@ struct Refill
         juce::Image image;
         do
         {
-            image = rig.paint();
+            image = paint();
             ++frames;
         } while (!cache.isExact() && frames < limit);
         if (last != nullptr)
@@ -137,7 +151,7 @@ void expectLikeAWholeRepaint (Refill& r, const juce::Image& settled, const char*
     const std::vector<HitZone> refilled (now.begin(), now.end());
     r.cache.valid = false;
     const int builds = r.cache.builds;
-    const auto whole = r.rig.paint();
+    const auto whole = r.paint();
     ASSERT_EQ (r.cache.builds, builds + 1);
     const int differing = differingPixels (settled, whole);
     if (differing != 0)
@@ -189,37 +203,50 @@ const std::vector<Move>& zoomsAndRowMoves()
 // repaint pixel for pixel, its zones the same. Meanwhile the preview stays on screen as it was.
 TEST (NotesRefill, TheLayerPaintedOverFramesIsTheWholeRepaint)
 {
+    struct Case
+    {
+        const Move& move;
+        bool solo;
+        float scale;
+    };
+    std::vector<Case> cases;
     for (const bool solo : { false, true })
         for (const auto& m : zoomsAndRowMoves())
-        {
-            const std::string name = std::string (m.name) + (solo ? ", soloed" : "");
-            SCOPED_TRACE (name);
-            Refill r (solo);
-            ASSERT_EQ (r.rig->getState().selection.noteIds.size(), 4u);
-            const int builds = r.cache.builds;
-            m.apply (r.rig.view());
-            r.rig.paint();
-            EXPECT_EQ (r.cache.refills, 1);
-            EXPECT_FALSE (r.cache.isExact());
-            r.rig.paint(); // the grid image is built
-            const auto preview = r.rig.paint();
-            for (int i = 0; i < 40; ++i)
-                r.rig.paint();
-            const auto during = r.rig.paint();
-            ASSERT_NE (r.cache.refill, nullptr) << "still going after 42 steps";
-            EXPECT_EQ (differingPixels (preview, during), 0) << "the preview shows until the layer is swapped in";
+            cases.push_back ({ m, solo, 1.0f });
+    cases.push_back ({ zoomsAndRowMoves()[0], true, 2.0f }); // a layer kept at twice the roll's pixels
+    cases.push_back ({ zoomsAndRowMoves()[2], false, 2.0f });
+    for (const auto& c : cases)
+    {
+        const auto& m = c.move;
+        const std::string name = std::string (m.name) + (c.solo ? ", soloed" : "") + (c.scale != 1.0f ? ", 2x" : "");
+        SCOPED_TRACE (name);
+        Refill r (c.solo, 160, c.scale);
+        ASSERT_EQ (r.cache.scale, c.scale);
+        ASSERT_EQ (r.rig->getState().selection.noteIds.size(), 4u);
+        const int builds = r.cache.builds;
+        m.apply (r.rig.view());
+        r.paint();
+        EXPECT_EQ (r.cache.refills, 1);
+        EXPECT_FALSE (r.cache.isExact());
+        r.paint(); // the grid image is built
+        const auto preview = r.paint();
+        for (int i = 0; i < 40; ++i)
+            r.paint();
+        const auto during = r.paint();
+        ASSERT_NE (r.cache.refill, nullptr) << "still going after 42 steps";
+        EXPECT_EQ (differingPixels (preview, during), 0) << "the preview shows until the layer is swapped in";
 
-            juce::Image settled;
-            const int frames = r.settle (&settled);
-            EXPECT_TRUE (r.cache.isExact());
-            EXPECT_GT (frames, 100);
-            EXPECT_EQ (r.cache.refillsDone, 1);
-            EXPECT_EQ (r.cache.builds, builds) << "never painted whole in one frame";
-            EXPECT_EQ (r.cache.tilesPainted, 0);
-            if (m.name == zoomsAndRowMoves().front().name)
-                r.rig.savePng (settled, (name + "-settled.png").c_str());
-            expectLikeAWholeRepaint (r, settled, name.c_str());
-        }
+        juce::Image settled;
+        const int frames = r.settle (&settled);
+        EXPECT_TRUE (r.cache.isExact());
+        EXPECT_GT (frames, 100);
+        EXPECT_EQ (r.cache.refillsDone, 1);
+        EXPECT_EQ (r.cache.builds, builds) << "never painted whole in one frame";
+        EXPECT_EQ (r.cache.tilesPainted, 0);
+        if (m.name == zoomsAndRowMoves().front().name)
+            r.rig.savePng (settled, (name + "-settled.png").c_str());
+        expectLikeAWholeRepaint (r, settled, name.c_str());
+    }
 }
 
 // With the same milliseconds a frame, the whole repaint after a zoom reaches an exact layer in far
@@ -233,7 +260,7 @@ TEST (NotesRefill, AZoomIsExactAgainInFarFewerFramesThanByTiles)
         r.cache.refillBudgetMs = 3.0;
         r.cache.frameBudgetMs = 3.0;
         r.rig.view().zoomX *= 1.4f;
-        r.rig.paint();
+        r.paint();
         if (tilesPlanned != nullptr)
             *tilesPlanned = (int) r.cache.pendingTiles.size();
         const int frames = r.settle (nullptr, 20000);
@@ -263,14 +290,14 @@ TEST (NotesRefill, AMoveDuringTheRepaintStartsItAgainFromThePreview)
         SCOPED_TRACE (m.name);
         Refill r;
         r.rig.view().zoomX *= 1.5f;
-        r.rig.paint();
+        r.paint();
         for (int i = 0; i < 30; ++i)
-            r.rig.paint();
+            r.paint();
         ASSERT_NE (r.cache.refill, nullptr);
         const int stepsBefore = r.cache.refill->stepsPainted();
         EXPECT_GT (stepsBefore, 20);
         m.apply (r.rig.view());
-        const auto preview = r.rig.paint();
+        const auto preview = r.paint();
         EXPECT_EQ (r.cache.refills, 2);
         ASSERT_NE (r.cache.refill, nullptr);
         EXPECT_EQ (r.cache.refill->stepsPainted(), 0) << "begun again";
@@ -299,14 +326,14 @@ TEST (NotesRefill, AnEditDuringTheRepaintPaintsTheLayerWholeAtOnce)
 {
     Refill r;
     r.rig.view().zoomY *= 1.4f;
-    r.rig.paint();
+    r.paint();
     for (int i = 0; i < 25; ++i)
-        r.rig.paint();
+        r.paint();
     ASSERT_NE (r.cache.refill, nullptr);
     const int builds = r.cache.builds, repaints = r.cache.damage.repaints;
     const int id = r.rig.addNote (66, 3.0, 1.0);
     r.rig.tick();
-    const auto edited = r.rig.paint();
+    const auto edited = r.paint();
     EXPECT_EQ (r.cache.builds, builds + 1);
     EXPECT_EQ (r.cache.damage.repaints, repaints) << "not in place over a preview";
     EXPECT_EQ (r.cache.refill, nullptr);
@@ -317,8 +344,8 @@ TEST (NotesRefill, AnEditDuringTheRepaintPaintsTheLayerWholeAtOnce)
     const auto* zone = r.rig->getHitZones().topmostAt (onNew, HitRegion::noteBody);
     ASSERT_NE (zone, nullptr);
     EXPECT_EQ (zone->id, id);
-    r.rig.paint();
-    const auto still = r.rig.paint();
+    r.paint();
+    const auto still = r.paint();
     expectLikeAWholeRepaint (r, still, "edit-during-refill");
     EXPECT_EQ (differingPixels (edited, still), 0);
 }
