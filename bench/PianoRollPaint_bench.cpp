@@ -125,6 +125,7 @@ void frameAfterMove (benchmark::State& state, Move&& move)
 {
     PaintFixture f (state.range (0) != 0);
     auto& cache = f.roll->getNotesCache();
+    cache.refillAfterMoves = state.range (0) != 2; // 2: all in view, every move repainted by tiles
     double framesToExact = 0.0, slowestFollowing = 0.0, followingTotal = 0.0, slowestCpu = 0.0, cpuTotal = 0.0;
     int followingFrames = 0;
     int moves = 0;
@@ -157,7 +158,24 @@ void frameAfterMove (benchmark::State& state, Move&& move)
     state.counters["mean following cpu ms"] = cpuTotal / std::max (1, followingFrames);
     state.counters["mean tile ms"] = cache.tileMsTotal / std::max (1, cache.tilesPainted);
     state.counters["tiles a frame"] = cache.tilesPainted / std::max (1.0, (double) followingFrames);
+    // The whole repaint a zoom starts behind its preview: its cost in all and a frame's share.
+    state.counters["refill ms"] = cache.refillMsTotal / std::max (1, cache.refillsDone);
+    state.counters["refill ms a frame"] = cache.refillMsTotal / std::max (1, cache.refillFrames);
 }
+
+// The notes layer painted again whole every frame (all 10,000 curved notes in view): what the
+// repaint after a zoom spreads over its frames.
+void RepaintNotesLayerWhole (benchmark::State& state)
+{
+    PaintFixture f (true);
+    auto& cache = f.roll->getNotesCache();
+    for (auto _ : state)
+    {
+        cache.valid = false;
+        f.paintOnce();
+    }
+}
+BENCHMARK (RepaintNotesLayerWhole)->Unit (benchmark::kMillisecond)->Iterations (4);
 
 void PaintFrameAfterScroll (benchmark::State& state)
 {
@@ -173,7 +191,8 @@ void PaintFrameAfterZoom (benchmark::State& state)
         v.zoomX = (i % 2 == 0) ? z * 1.1f : z;
     });
 }
-BENCHMARK (PaintFrameAfterZoom)->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond)->Iterations (6);
+// Arg 2: as 1, but repainted by tiles as a scroll along time is, to compare with.
+BENCHMARK (PaintFrameAfterZoom)->Arg (1)->Arg (0)->Arg (2)->Unit (benchmark::kMillisecond)->Iterations (6);
 
 // The notes layer painted whole, every frame, with all 10,000 curved notes in view: what the
 // painter itself costs (bodies and pitch-point markers), without the layer's reuse. Args: the

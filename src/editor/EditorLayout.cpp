@@ -151,7 +151,6 @@ void QuillotoneAudioProcessorEditor::resized()
     pianoRoll.setBounds (0, top, width, remaining);
     placeSynthView (pianoRoll.getBounds());
     toast.placeIn (pianoRoll.getBounds(), s);
-    statusBar.setBounds (100, height - (int)(24.0f * s), std::min (700, width - 120), (int)(22.0f * s));
     statusBar.toFront (false);
     placeStatusBar();
     placeMixerPanel();
@@ -185,21 +184,41 @@ void QuillotoneAudioProcessorEditor::setStatusAnchor (juce::Rectangle<int> areaI
 
 void QuillotoneAudioProcessorEditor::placeStatusBar()
 {
+    const float s = currentUiScaleFactor();
+    juce::Rectangle<int> bounds;
     if (statusAnchor.getWidth() < 1 || statusAnchor.getHeight() < 1)
     {
-        // The fallback place from resized stays until the roll reports its area; an empty area
-        // reported (the expression panel open) hides the bar.
+        // The fallback place stays until the roll reports its area; an empty area reported (the
+        // expression panel open) hides the bar.
         if (statusAnchorReported)
+        {
             statusBar.setVisible (false);
-        return;
+            return;
+        }
+        bounds = {100, getHeight() - (int)(24.0f * s), std::min (700, getWidth() - 120), (int)(22.0f * s)};
     }
-    const float s = currentUiScaleFactor();
-    const int a = (int)(22.0f * s), b = (int)(20.0f * s);
-    const auto roll = pianoRoll.getBounds();
-    statusBar.setBounds (roll.getX() + statusAnchor.getX(), roll.getY() + statusAnchor.getY() + (statusAnchor.getHeight() - a) / 2 - b,
-                         std::max ((int)(100.0f * s), statusAnchor.getWidth()), a + b);
+    else
+    {
+        const int a = (int)(22.0f * s), b = (int)(20.0f * s);
+        const auto roll = pianoRoll.getBounds();
+        bounds = {roll.getX() + statusAnchor.getX(), roll.getY() + statusAnchor.getY() + (statusAnchor.getHeight() - a) / 2 - b,
+                  std::max ((int)(100.0f * s), statusAnchor.getWidth()), a + b};
+    }
+    const auto pills = pianoRoll.getPanels().modePillRow.translated ((float)pianoRoll.getX(), (float)pianoRoll.getY());
+    statusBar.setBounds (statusBarBesidePills (bounds, pills, s));
     statusBar.centreX = (float)getWidth() * 0.5f - (float)statusBar.getX();
-    statusBar.setVisible (true);
+    if (!statusAnchor.isEmpty())
+        statusBar.setVisible (true);
+}
+
+juce::Rectangle<int> QuillotoneAudioProcessorEditor::statusBarBesidePills (juce::Rectangle<int> bar, juce::Rectangle<float> pills, float s)
+{
+    // The card is the bar's bottom 22 px (scaled); it gives way only to pills beside it in that band.
+    const float cardTop = (float)bar.getBottom() - std::min ((float)bar.getHeight(), 22.0f * s);
+    if (pills.isEmpty() || pills.getBottom() <= cardTop || pills.getY() >= (float)bar.getBottom() || pills.getX() <= (float)bar.getX())
+        return bar;
+    const int right = (int)std::floor (pills.getX() - 6.0f * s);
+    return bar.withRight (juce::jlimit (bar.getX(), bar.getRight(), right));
 }
 
 int QuillotoneAudioProcessorEditor::playlistStripHeight (int tracks, int remaining, float s)

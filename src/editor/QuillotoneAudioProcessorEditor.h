@@ -290,6 +290,9 @@ public:
 
     // Layout services other parts call.
     void placeStatusBar();
+    // The status bar's bounds cut short on the right so its card ends before the roll's mode pills
+    // (given in editor coordinates; empty while hidden) where they share its band.
+    static juce::Rectangle<int> statusBarBesidePills (juce::Rectangle<int> bar, juce::Rectangle<float> pills, float s);
     void placeMixerPanel();
     // The floating mixer and the playlist strip, shown or hidden (their header buttons do this).
     void setMixerPanelOpen (bool open);

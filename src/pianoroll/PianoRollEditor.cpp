@@ -456,6 +456,7 @@ void PianoRollEditor::paint (juce::Graphics& g)
 {
     auto ctx = context();
     notePass.performanceStats = processor != nullptr && processor->perfOverlayOn.load (std::memory_order_relaxed);
+    timings.enabled = notePass.performanceStats; // the section timers cost nothing while it is off
     notePass.midiOutputMode = processor != nullptr ? processor->getMidiOutputMode() : 0;
     readTransportPaint (timeline.in, processor);
     quillotone::topbarpress::readTriggerList (timeline.in, panels.topBar);

@@ -60,7 +60,7 @@ namespace quillotone::scan
 // sequence's version moves on. Message thread only; the editor owns it and destroys it before the
 // processor. The processor may be null (tests, previews): then nothing is sent to the audio side.
 // This class coordinates: the view, copies and state live in core/, the passes in paint/.
-class PianoRollEditor : public juce::Component, public juce::SettableTooltipClient, public juce::FileDragAndDropTarget,
+class PianoRollEditor : public juce::Component, public juce::FileDragAndDropTarget, public juce::SettableTooltipClient,
                         private juce::Timer
 {
 public:

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 PitchPoint point (double beat, double value, double hiy = 0.0, double hoy = 0.0)
@@ -98,6 +100,40 @@ TEST (FramePrep, CameraPathAndFollowedNoteMoveTheRows)
     rig.paint();
     // Target: row 47 − 12.5 = 34.5, approached by 1 − 0.5 × 0.98 of the way.
     EXPECT_NEAR (rig.view().scrollY, 30.0f + 0.51f * 4.5f, 1e-4);
+}
+
+TEST (FramePrep, TheCameraPanelsShakeAmountShakesTheFollowingView)
+{
+    struct Shake
+    {
+        explicit Shake (float a) { AppSettings::instance().setCameraPanelValue (a, false); }
+        ~Shake() { AppSettings::instance().setCameraPanelValue (0.0f, false); }
+    };
+    const double tau = juce::MathConstants<double>::twoPi;
+    const auto rowsAt = [tau] (double t) {
+        return 1.5 * (0.2 * std::sin (tau * 4.13 * t + 0.9) + 0.5 * std::sin (tau * 0.37 * t + 1.7) + 0.3 * std::sin (tau * 1.41 * t + 2.3));
+    };
+    const auto beatsAt = [tau] (double t) {
+        return 0.8 * (0.2 * std::sin (tau * 3.73 * t) + 0.3 * std::sin (tau * 1.17 * t) + 0.5 * std::sin (tau * 0.31 * t));
+    };
+    for (const float amount : {0.0f, 0.5f, 1.0f})
+    {
+        SCOPED_TRACE (amount);
+        const Shake shake (amount); // what the "CAMERA SHAKE" slider sets
+        rollrig::RollRig rig;
+        rig->setFollowMode (1);
+        rig->setExternalPlayheadActive (true);
+        rig->setExternalPlayhead (20.0);
+        for (const int step : {0, 370, 1130})
+        {
+            rig.advance (step);
+            const double t = rig.clocks.hiResMs / 1000.0;
+            rig.view().scrollY = 40.0f;
+            rig.paint();
+            EXPECT_NEAR (rig.view().scrollY, 40.0 + amount * rowsAt (t), 1e-4) << t;
+            EXPECT_NEAR (rig.view().scrollX, 4.0 + amount * beatsAt (t), 1e-4) << t;
+        }
+    }
 }
 
 TEST (CameraPath, LinesAndCurvesBetweenPoints)

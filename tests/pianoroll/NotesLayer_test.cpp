@@ -111,6 +111,7 @@ TEST (NotesLayer, AScrollMovesTheImageAndRepaintsItByTilesNeverWhole)
     layer.rig.paint();
     ASSERT_EQ (layer.cache.builds, 1); // an edit (the first copy) paints the layer whole, once
     layer.cache.frameBudgetMs = 0.0;   // one tile a frame, so the count below is exact
+    layer.cache.refillAfterMoves = false; // moves across rows by tiles too (else painted whole over frames)
 
     struct Move
     {
@@ -168,6 +169,7 @@ TEST (NotesLayer, AScrollAlongTimeRepaintsOnlyWhatMovedIn)
         Layer layer;
         layer.rig.paint();
         layer.cache.frameBudgetMs = 0.0;
+        layer.cache.refillAfterMoves = false; // a move across rows by tiles, to compare with
         const int before = layer.cache.tilesPainted;
         layer.rig.view().scrollX += dx;
         layer.rig.view().scrollY += dy;
@@ -346,7 +348,10 @@ TEST (NotesLayer, TheCompositeFrameEqualsTheGridWithTheNotesOverIt)
     Layer composed, layered;
     layered.cache.composeWithGrid = false;
     for (auto* l : { &composed, &layered })
+    {
         l->cache.frameBudgetMs = 0.0; // one tile a frame: both repaint the same tiles in step
+        l->cache.refillBudgetMs = 0.0; // and one step of a whole repaint
+    }
 
     int frame = 0;
     const auto both = [&] (const char* what) {
@@ -375,8 +380,8 @@ TEST (NotesLayer, TheCompositeFrameEqualsTheGridWithTheNotesOverIt)
     both ("still again");
     EXPECT_EQ (composed.cache.compositions, made) << "a still frame copies the composite it has";
 
-    // A scroll: the move frame and the next (a new grid image) compose whole once; the tiles
-    // after it only where they land.
+    // A scroll across rows: the move frame and the next (a new grid image) compose whole once; the
+    // layer painted again behind the preview composes whole once more when it is swapped in.
     for (auto* l : { &composed, &layered })
         l->rig.view().scrollX += 1.3f, l->rig.view().scrollY += 2.2f;
     const int drawsBefore = composed.cache.compositeDraws;
@@ -388,7 +393,7 @@ TEST (NotesLayer, TheCompositeFrameEqualsTheGridWithTheNotesOverIt)
     } while (!composed.cache.isExact() && frames < 1000);
     EXPECT_TRUE (layered.cache.isExact());
     EXPECT_GT (frames, 4);
-    EXPECT_EQ (composed.cache.compositions, made + 1);
+    EXPECT_EQ (composed.cache.compositions, made + 2);
     EXPECT_GE (composed.cache.compositeDraws, drawsBefore + frames - 2);
     both ("settled");
 
@@ -403,16 +408,16 @@ TEST (NotesLayer, TheCompositeFrameEqualsTheGridWithTheNotesOverIt)
         st.rulerRange.end = 12.0;
     }
     both ("time range");
-    EXPECT_EQ (composed.cache.compositions, made + 2);
+    EXPECT_EQ (composed.cache.compositions, made + 3);
     both ("time range, still");
-    EXPECT_EQ (composed.cache.compositions, made + 2);
+    EXPECT_EQ (composed.cache.compositions, made + 3);
 
     // A selection repaints the layer around the note, and the composite only there.
     for (auto* l : { &composed, &layered })
         l->rig->getState().selection.noteIds.insert (l->rig->getLocalNotes()[5].id);
     both ("selected");
     both ("selected, still");
-    EXPECT_EQ (composed.cache.compositions, made + 2);
+    EXPECT_EQ (composed.cache.compositions, made + 3);
     EXPECT_EQ (composed.cache.damage.repaints, 1);
     // Many notes selected at once paint the layer whole: that frame blends, the next composes again.
     for (auto* l : { &composed, &layered })
@@ -420,7 +425,7 @@ TEST (NotesLayer, TheCompositeFrameEqualsTheGridWithTheNotesOverIt)
             l->rig->getState().selection.noteIds.insert (l->rig->getLocalNotes()[(size_t) i].id);
     both ("many selected");
     both ("many selected, still");
-    EXPECT_EQ (composed.cache.compositions, made + 3);
+    EXPECT_EQ (composed.cache.compositions, made + 4);
 
     // Rows above 127 in view: the apron paints under the notes, so no composite is shown.
     const int drawsNow = composed.cache.compositeDraws;

@@ -116,6 +116,17 @@ TEST (DrawOrder, StartThenNoteThenLongerFirstSoloedLast)
     ASSERT_EQ (soloed.size(), 1u);
     EXPECT_EQ (soloed[0]->id, 1);
 
+    // Snapshots (the delete fade) take start, then note number, and keep the given order on ties:
+    // the shorter note 2 stays before the longer note 3, and the soloed note keeps its place.
+    std::vector<const NoteData*> snapshot;
+    for (auto& n : notes)
+        snapshot.push_back (&n);
+    sortForSnapshot (snapshot);
+    ids.clear();
+    for (auto* n : snapshot)
+        ids.push_back (n->id);
+    EXPECT_EQ (ids, (std::vector<int> { 4, 2, 3, 1, 0 }));
+
     NoteData flat;
     const auto two = withTwoPitchPoints (std::move (flat));
     ASSERT_EQ (two.pitchPoints.size(), 2u);

@@ -165,6 +165,27 @@ namespace
         return perceivedBrightness (a) < 0.45f ? juce::Colour (lightenArgb (a.getARGB(), 10.0 / 19.0)) : a;
     }
 
+    // The longest start of `text` that fits `width` with an ellipsis after it ("" when not even
+    // the ellipsis fits); the whole text when it fits as it is.
+    juce::String elidedToWidth (const juce::String& text, const juce::Font& font, float width)
+    {
+        if (textWidthWithMarks (text, font) <= width)
+            return text;
+        const auto dots = juce::String::charToString ((juce::juce_wchar)0x2026);
+        int lo = 0, hi = text.length();
+        while (lo < hi)
+        {
+            const int mid = (lo + hi + 1) / 2;
+            if (textWidthWithMarks (text.substring (0, mid).trimEnd() + dots, font) <= width)
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        if (lo == 0 && textWidthWithMarks (dots, font) > width)
+            return {};
+        return text.substring (0, lo).trimEnd() + dots;
+    }
+
     void paintCard (juce::Graphics& g, juce::Rectangle<float> card, float s, float f)
     {
         g.setColour (juce::Colours::black.withAlpha ((juce::uint8)std::lround (217.0f * f)));
@@ -257,16 +278,21 @@ void StatusBar::paint (juce::Graphics& g)
     else
         x += 8.0f;
     const auto textColour = juce::Colour (0xFFE2E8F0u).withMultipliedAlpha (fade);
+    // A card cut short by the bar's width ends its text with an ellipsis inside its border.
+    const float textRight = cardBounds.getRight() - (content + 12.0f * s > W ? 6.0f * s : 0.0f);
     if (!keyed)
     {
-        drawTextWithMarks (g, shownText, textFont, textColour, {x, y0, room(), b}, juce::Justification::centredLeft);
+        drawTextWithMarks (g, elidedToWidth (shownText, textFont, textRight - x), textFont, textColour,
+                           {x, y0, std::max (0.0f, textRight - x), b}, juce::Justification::centredLeft);
         return;
     }
     const auto accent = keyAccent();
     const float kw = std::min (textWidthWithMarks (key, keyFont) + 7.0f * s, room());
-    drawTextWithMarks (g, key, keyFont, accent.withMultipliedAlpha (fade), {x, y0, kw, b}, juce::Justification::centredLeft);
+    drawTextWithMarks (g, elidedToWidth (key, keyFont, textRight - x), keyFont, accent.withMultipliedAlpha (fade), {x, y0, kw, b},
+                       juce::Justification::centredLeft);
     x += kw;
     const juce::String separator ("  |  ");
+    const float dotsWidth = textFont.getStringWidthFloat (juce::String::charToString ((juce::juce_wchar)0x2026)) + 2.0f;
     bool first = true;
     for (auto piece : juce::StringArray::fromTokens (rest, "|", {}))
     {
@@ -274,14 +300,27 @@ void StatusBar::paint (juce::Graphics& g)
         if (!first)
         {
             const float sw = textFont.getStringWidthFloat (separator) + 2.0f;
+            if (x + sw + dotsWidth > textRight)
+            {
+                // No room for the next piece behind a separator: an ellipsis says there is more.
+                if (x + dotsWidth <= textRight)
+                    drawTextWithMarks (g, juce::String::charToString ((juce::juce_wchar)0x2026), textFont, textColour,
+                                       {x, y0, dotsWidth, b}, juce::Justification::centredLeft);
+                return;
+            }
             drawTextWithMarks (g, separator, textFont, accent.withMultipliedAlpha (0.9f * fade), {x, y0, sw, b},
                                juce::Justification::centredLeft);
             x += sw;
         }
         first = false;
         const float pw = textWidthWithMarks (piece, textFont) + 2.0f;
+        if (x + pw > textRight)
+        {
+            drawTextWithMarks (g, elidedToWidth (piece, textFont, textRight - x), textFont, textColour,
+                               {x, y0, std::max (0.0f, textRight - x), b}, juce::Justification::centredLeft);
+            return;
+        }
         drawTextWithMarks (g, piece, textFont, textColour, {x, y0, pw, b}, juce::Justification::centredLeft);
         x += pw;
     }
 }
-

@@ -20,6 +20,7 @@ RollSettings readRollSettings()
     r.scanOverlayOnTop = s.scanOverlayOnTop;
     r.useSoftwareRenderer = s.useSoftwareRenderer;
     r.cameraFollowSmoothing = s.cameraFollowSmoothing;
+    r.cameraShake = s.getCameraShake();
     return r;
 }
 

@@ -15,6 +15,7 @@ struct RollSettings
     bool scanOverlayOnTop = false;
     bool useSoftwareRenderer = false;
     float cameraFollowSmoothing = 0.5f;
+    float cameraShake = 0.0f; // the camera panel's runtime amount, 0..1
 };
 RollSettings readRollSettings();
 

@@ -279,6 +279,8 @@ struct RollPanels
 
     // The mode pills by kind (1 time snap .. 7 tuning), as last painted; all empty while hidden.
     std::array<juce::Rectangle<float>, 8> modePills;
+    // Their dark capsule as last painted (empty while hidden): the status bar stops short of it.
+    juce::Rectangle<float> modePillRow;
     // The export button: its rectangle as last painted (all zero while hidden) and its looks.
     juce::Rectangle<float> exportButton;
     bool exportButtonArmed = false, exportButtonHovered = false;

@@ -2,6 +2,7 @@
 
 #include "model/CurveEvaluation.h"
 #include "pianoroll/core/RollView.h"
+#include "pianoroll/paint/DrawOrder.h"
 #include "pianoroll/paint/RollFrame.h"
 
 #include <algorithm>
@@ -84,8 +85,7 @@ namespace quillotone
                 notes.push_back (&n);
         if (notes.empty())
             return 0;
-        std::stable_sort (notes.begin(), notes.end(), [] (const NoteData* a, const NoteData* b)
-                          { return a->startBeat != b->startBeat ? a->startBeat < b->startBeat : a->noteNumber < b->noteNumber; });
+        sortForSnapshot (notes);
 
         const auto& v = c.view;
         const double budget = std::min (NotePops::totalPixelBudget / (double) notes.size(), NotePops::notePixelBudget);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -14,6 +15,7 @@ namespace quillotone
 {
 
 struct RollFrame;
+class LayerPaintRun;
 
 // The grid pass's image cache: one opaque image of the roll at the physical pixel scale, keyed
 // by a hash of everything the grid body reads. It is rebuilt only once a key has held for two
@@ -35,10 +37,12 @@ struct GridCache
 // The notes layer's cache. Notes are far costlier to paint than the grid (ten thousand curved
 // notes take over a second), so the layer is kept as an image and a moved view never repaints it
 // whole in one frame. An edit (a new content key) paints the layer into the image at once. A
-// scroll or zoom keeps the content: the old image is moved and scaled into place as a preview,
-// then the layer is repainted exactly tile by tile, a few milliseconds of tiles a frame, until the
-// image is exact again. Hit zones follow the same way: moved with the preview, then replaced by
-// the ones the tiles recorded. Owned by the roll; message thread only.
+// scroll or zoom keeps the content: the old image is moved and scaled into place as a preview.
+// After a scroll along time by whole pixels most of it stays exact, and what moved in is repainted
+// tile by tile. After a zoom (or any other move) the whole layer is painted again into the spare
+// image in its drawing order, a few milliseconds of notes a frame, each note once, while the
+// preview shows; the finished image is then swapped in. Hit zones follow the same way: moved with
+// the preview, then replaced by exact ones. Owned by the roll; message thread only.
 struct NotesCache
 {
     // Where the image's content sits: the view's scroll and scale when it was painted.
@@ -69,6 +73,16 @@ struct NotesCache
     double tileMsTotal = 0.0; // all tiles' paint time (for the benchmark)
     double composeCostMs = 0.0; // running estimate of making the whole composite
 
+    // The whole repaint after a zoom: a paint of the layer into `spare`, going on frame by frame.
+    // Finished, it waits for the next frame to be swapped in (that frame composes the whole area).
+    std::shared_ptr<LayerPaintRun> refill;
+    bool refillAfterMoves = true; // off: every move is repainted by tiles
+    double refillBudgetMs = 3.5;  // what one frame may spend on it, within `frameAimMs` (0: one step)
+    int refills = 0;              // whole repaints begun after moves
+    int refillsDone = 0;          // ... and swapped in
+    int refillFrames = 0;         // frames that painted part of one
+    double refillMsTotal = 0.0;   // their paint time (for the benchmark)
+
     // The note area as a still frame shows it, one opaque image: the grid image, what the passes
     // after it paint over the rows (the timeline's marks, the key column's shadow) and the layer. A frame whose grid and layer are both kept copies it once
     // instead of copying the grid and then blending the layer over it (each a pass over the whole
@@ -91,7 +105,7 @@ struct NotesCache
 
     NotesDamage damage; // what the image shows of each note, for repainting only what an edit changed
 
-    bool isExact() const noexcept { return valid && pendingTiles.empty(); }
+    bool isExact() const noexcept { return valid && pendingTiles.empty() && refill == nullptr; }
 };
 
 // FNV-1a over 64-bit words: each value xored in, then multiplied by the prime.

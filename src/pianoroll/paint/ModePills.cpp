@@ -81,6 +81,7 @@ namespace quillotone::modepills
         auto& rects = f.panels->modePills;
         for (auto& r : rects)
             r = {};
+        f.panels->modePillRow = {};
         if (hidden (f))
             return;
 
@@ -103,6 +104,7 @@ namespace quillotone::modepills
         const float y = getModePillRowY (f.view, f.state, s) - 4.0f * s - 16.0f * s;
 
         const juce::Rectangle<float> capsule (x - 8.0f * s, y - 4.0f * s, total + 16.0f * s, 24.0f * s);
+        f.panels->modePillRow = capsule;
         g.setColour (juce::Colour (0xD9000000u));
         g.fillRoundedRectangle (capsule, 4.0f * s);
         g.setColour (juce::Colour (0x30FFFFFFu));

@@ -2,6 +2,7 @@
 #include "pianoroll/paint/DrawOrder.h"
 #include "pianoroll/paint/NoteBounds.h"
 #include "pianoroll/paint/GridCache.h"
+#include "pianoroll/paint/LayerPaintRun.h"
 #include "pianoroll/paint/NotePassSupport.h"
 #include "pianoroll/paint/NotesDamage.h"
 #include "pianoroll/paint/NoteRender.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <unordered_set>
 #include <utility>
@@ -123,10 +125,11 @@ bool layerKept (const NotesCache& c, const LayerFrame& lf)
            && c.image.getHeight() == lf.ih && lf.movableFrom (c) && c.placement == lf.placement;
 }
 
-// An edit of a few notes repaints only where they were and are, into the image as it stands.
+// An edit of a few notes repaints only where they were and are, into the image as it stands (not
+// into a preview that a whole repaint is still replacing).
 bool repairedInPlace (NotesCache& c, const RollFrame& f, const LayerFrame& lf)
 {
-    const bool inPlace = c.valid && c.image.isValid() && c.image.getWidth() == lf.iw && c.image.getHeight() == lf.ih
+    const bool inPlace = c.valid && c.refill == nullptr && c.image.isValid() && c.image.getWidth() == lf.iw && c.image.getHeight() == lf.ih
                          && c.frameKey == lf.frameKey && lf.movableFrom (c) && c.placement == lf.placement && c.scale == lf.scale;
     if (!inPlace || !repaintChangedNotes (c, f))
         return false;
@@ -150,18 +153,16 @@ juce::Rectangle<int> noteAreaRect (const RollView& v)
     return { (int) a[0], top, (int) std::ceil (a[2]), std::max (0, v.height - top) };
 }
 
+// The same run the repaint after a zoom splits over frames, here to its end at once: the two give
+// the same pixels (soloed notes included, whose faded rest gathers in an image of its own).
 void paintWholeLayer (NotesCache& cache, const RollFrame& f, float scale)
 {
-    cache.image.clear (cache.image.getBounds());
-    HitZones built;
-    {
-        juce::Graphics ig (cache.image);
-        ig.addTransform (juce::AffineTransform::scale (scale));
-        paintNotesDirect (ig, f, built);
-    }
-    cache.zones = built.all();
+    LayerPaintRun run;
+    run.paintSome (cache.image, scale, f, std::numeric_limits<double>::infinity());
+    cache.zones = run.zones().all();
     cache.pendingTiles.clear();
     cache.tileZones.clear();
+    cache.refill.reset();
     ++cache.builds;
 }
 
@@ -375,18 +376,70 @@ void moveImage (NotesCache& cache, const RollFrame& f, float scale, const NotesC
         z.rect = z.rect.transformedBy (t);
     const auto oldArea = noteAreaRect (v).toFloat().transformedBy (t);
     const auto covered = oldArea.getIntersection (noteAreaRect (v).toFloat());
-    // Along time only, the layer's snapped scroll makes the move whole device pixels (t above).
-    const bool inTime = !zoomed && cache.placement.scrollY == to.scrollY && t.mat12 == 0.0f;
+    // Along time only, the layer's snapped scroll makes the move whole device pixels (t above): an
+    // exact image stays exact where it still shows. A preview that a whole repaint was replacing
+    // is exact nowhere, so that repaint starts again at the new view.
+    const bool inTime = !zoomed && cache.placement.scrollY == to.scrollY && t.mat12 == 0.0f && cache.refill == nullptr;
     const auto waiting = cache.pendingTiles;
     cache.placement = to;
     ++cache.moves;
+    cache.refill.reset();
     if (inTime)
     {
         const auto stale = staleAfterTimeShift (f, waiting, t.mat02, covered.getSmallestIntegerContainer());
         planTiles (cache, f, covered, &stale);
     }
+    else if (cache.refillAfterMoves)
+    {
+        // Tiles would paint every note once per tile it meets: the whole layer is painted again
+        // into the spare image instead, each note once, over as many frames as it takes.
+        cache.pendingTiles.clear();
+        cache.tileZones.clear();
+        cache.refill = std::make_shared<LayerPaintRun>();
+        cache.noteBoxes.assign (f.model.localNotes.size(), {}); // each measured once, for body and markers
+        ++cache.refills;
+    }
     else
         planTiles (cache, f, covered);
+}
+
+// One frame's share of the whole repaint after a move, into the spare image while the preview
+// shows. Once the repaint is done, the next frame swaps it in with its zones: that frame composes
+// the whole note area, so it paints nothing besides.
+void refillStep (NotesCache& cache, const RollFrame& f, float scale, const GridCache* grid, bool wholeCompositeDue)
+{
+    auto& run = *cache.refill;
+    if (run.finished())
+    {
+        std::swap (cache.image, cache.spare);
+        cache.zones = run.zones().all();
+        cache.refill.reset();
+        cache.compositeValid = false;
+        ++cache.refillsDone;
+        return;
+    }
+    const double start = juce::Time::getMillisecondCounterHiRes();
+    double allowance = cache.refillBudgetMs;
+    if (allowance > 0.0 && f.paintStartMs > 0.0)
+    {
+        allowance = std::min (allowance, cache.frameAimMs - (start - f.paintStartMs));
+        // A frame that also composes the whole note area (the grid image was just built) leaves
+        // room for it; with none left the repaint waits a frame.
+        if (grid != nullptr && wholeCompositeDue)
+            allowance -= cache.composeCostMs;
+        if (allowance <= 0.0)
+            return;
+    }
+    if (!cache.spare.isValid() || cache.spare.getBounds() != cache.image.getBounds())
+        cache.spare = juce::Image (juce::Image::ARGB, cache.image.getWidth(), cache.image.getHeight(), false);
+    // The notes are those the whole paint brought up to date.
+    RollFrame runFrame = f;
+    runFrame.repaintOfLayer = true;
+    if (cache.noteBoxes.size() == f.model.localNotes.size())
+        runFrame.noteBoxes = &cache.noteBoxes;
+    run.paintSome (cache.spare, scale, runFrame, start + std::max (0.0, allowance));
+    ++cache.refillFrames;
+    cache.refillMsTotal += juce::Time::getMillisecondCounterHiRes() - start;
 }
 } // namespace
 
@@ -595,6 +648,12 @@ void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     // the view holds still, so a scroll or zoom costs no tile painting while it goes on.
     if (moved && f.wantsAnotherFrame != nullptr)
         *f.wantsAnotherFrame = true;
+    else if (cache->refill != nullptr)
+    {
+        refillStep (*cache, f, scale, grid, grid != nullptr && needsWholeComposite (*cache, f, *grid));
+        if (cache->refill != nullptr && f.wantsAnotherFrame != nullptr)
+            *f.wantsAnotherFrame = true;
+    }
     else if (!cache->pendingTiles.empty() && tilesWait (*cache, f, grid))
     {
         if (f.wantsAnotherFrame != nullptr)

@@ -3,6 +3,7 @@
 #include "pianoroll/paint/DuplicateMarks.h"
 #include "pianoroll/paint/GridCache.h"
 #include "pianoroll/paint/JoinMarks.h"
+#include "pianoroll/paint/LayerPaintRun.h"
 #include "pianoroll/paint/NoteBounds.h"
 #include "pianoroll/paint/NoteOverlays.h"
 #include "pianoroll/paint/NotesDamage.h"
@@ -21,8 +22,6 @@ namespace quillotone
 {
 namespace
 {
-NotePaintStyle fallbackStyle;
-
 bool hasCurve (const NoteData& n) noexcept { return !n.pitchPoints.empty() || !n.pitchLfos.empty(); }
 
 } // namespace
@@ -41,94 +40,15 @@ bool clipToRevealedSpan (juce::Graphics& g, const RollFrame& f)
     return true;
 }
 
-namespace
-{
-
+// The note area only: notes below its last row stay out of the bottom bar and the expression panel.
 void clipToNotes (juce::Graphics& g, const RollFrame& f)
 {
-    // The note area only: notes below its last row stay out of the bottom bar and the expression panel.
     const auto a = f.view.getNoteArea();
     const int top = (int) std::min (a[1], (float) f.view.height);
     const int bottom = (int) std::ceil (std::min (a[1] + a[3], (float) f.view.height));
     g.reduceClipRegion ((int) a[0], top, (int) a[2], std::max (0, bottom - top));
     clipToRevealedSpan (g, f);
 }
-
-void drawBaseLines (juce::Graphics& g, const RollFrame& f)
-{
-    const auto& v = f.view;
-    const auto a = v.getNoteArea();
-    const float ppb = v.getPixelsPerBeat(), rowH = v.getRowHeight();
-    g.setColour (juce::Colour (0xFF334155u).withAlpha (0.65f));
-    // Only the dashes inside the clip are issued: a tile of the layer would otherwise send every
-    // dash of every note through the renderer to be clipped away.
-    const auto clip = g.getClipBounds().toFloat();
-    const float left = std::max (a[0], clip.getX()), right = std::min (a[0] + a[2], clip.getRight());
-    for (const auto& n : f.model.localNotes)
-    {
-        if (n.ghosted || n.pitchPoints.empty())
-            continue;
-        const float x = v.beatToX (n.startBeat), w = (float) n.lengthBeats * ppb;
-        if (x + w < left || x > right)
-            continue;
-        const int y = (int) (v.pitchToY (n.exactPitch()) + rowH * 0.5f);
-        if ((float) y + 1.0f <= clip.getY() || (float) y >= clip.getBottom())
-            continue;
-        const float t0w = w * (float) n.pitchPoints.front().time;
-        const float xs = x + t0w;
-        const float stop = std::min (right - xs, w - t0w);
-        // Dashes keep their 8 px phase from the curve's start wherever the clip begins.
-        for (float o = std::max (0.0f, std::floor ((left - xs) / 8.0f) * 8.0f); o < stop; o += 8.0f)
-            g.fillRect (juce::Rectangle<float> (xs + o, (float) y, std::min (4.0f, stop - o), 1.0f));
-    }
-}
-
-void drawSoloGlow (juce::Graphics& g, const RollFrame& f, const NoteData& n)
-{
-    const auto& v = f.view;
-    const float x = v.beatToX (n.startBeat), w = (float) n.lengthBeats * v.getPixelsPerBeat();
-    const float y = v.pitchToY (n.exactPitch()), r = v.getRowHeight();
-    for (int i = 4; i >= 1; --i)
-    {
-        const float k = 3.0f * (float) i;
-        g.setColour (juce::Colour (0xFFFACC15u).withAlpha (0.08f + 0.04f * (float) (4 - i)));
-        g.fillRoundedRectangle ({ x - k, y - k, w + 2.0f * k, r + 2.0f * k }, k + 4.0f);
-    }
-}
-
-void drawChopCurves (juce::Graphics& g, const RollFrame& f)
-{
-    const auto& v = f.view;
-    const float ppb = v.getPixelsPerBeat(), r = v.getRowHeight();
-    for (const auto& n : f.model.localNotes)
-    {
-        if (!n.chopOn || n.pitchPoints.empty())
-            continue;
-        const float x = v.beatToX (n.startBeat), w = (float) n.lengthBeats * ppb, y = v.pitchToY (n.exactPitch());
-        const double a = n.chop.rangeStart, b = n.chop.rangeEnd;
-        const float ww = w * (float) (b - a);
-        const int count = std::max (16, (int) (ww / 4.0f));
-        juce::Path p;
-        for (int i = 0; i <= count; ++i)
-        {
-            const double frac = a + (b - a) * i / count;
-            const double val = evaluatePitchPoints (n.pitchPoints, frac);
-            const float dy = v.foldedRowsActive ? v.pitchToY (n.exactPitch() + val) - y : (float) -val * r;
-            const float px = x + w * (float) a + ww * (float) i / (float) count;
-            if (i == 0)
-                p.startNewSubPath (px, y + r / 2.0f + dy);
-            else
-                p.lineTo (px, y + r / 2.0f + dy);
-        }
-        juce::Path dashed;
-        const float dashes[] = { 4.0f, 3.0f };
-        juce::PathStrokeType (1.0f).createDashedStroke (dashed, p, dashes, 2);
-        g.setColour (juce::Colour (0xFFFBBF24u).withAlpha ((juce::uint8) 0x40));
-        g.fillPath (dashed);
-    }
-}
-
-} // namespace
 
 VisibleNotes gatherVisibleNotes (const RollFrame& f, juce::Rectangle<int> clipBounds)
 {
@@ -202,173 +122,12 @@ void recordNoteZones (const RollFrame& f, HitZones& zones)
     addEndHandleZones (f, zones);
 }
 
-// The whole notes layer drawn through the current clip (the layer cache draws it tile by tile).
+// The whole notes layer drawn through the current clip (the layer cache draws it tile by tile, or
+// over several frames after a zoom).
 void paintNotesDirect (juce::Graphics& g, const RollFrame& f, HitZones& zones)
 {
-    const auto& v = f.view;
-    const auto& notes = f.model.localNotes;
-    const auto& style = f.noteStyle != nullptr ? *f.noteStyle : fallbackStyle;
-    NotePainter painter { v, f.state, style, f.chopCache, f.model.seenSequenceVersion, f.playing, f.selectedPoints };
-    const NoteOverlays* overlays = f.notePass != nullptr ? &f.notePass->overlays : nullptr;
-    painter.lfoTopEdges = f.notePass != nullptr ? &f.notePass->lfoTopEdges : nullptr;
-    painter.overlays = overlays;
-    painter.selectedLfoDrawnWhilePlaying = f.notePass != nullptr ? &f.notePass->selectedLfoDrawnWhilePlaying : nullptr;
-    const juce::Colour accent (f.colours.accent);
-    const float ppb = v.getPixelsPerBeat(), rowH = v.getRowHeight();
-    // A note's paint box as the tiles of one repaint measured it (none outside a tile).
-    const auto knownBox = [&] (const NoteData& n) -> const juce::Rectangle<int>* {
-        if (f.noteBoxes == nullptr)
-            return nullptr;
-        const auto index = (size_t) (&n - notes.data());
-        if (index >= f.noteBoxes->size())
-            return nullptr;
-        auto& box = (*f.noteBoxes)[index];
-        if (box.isEmpty())
-            box = notePaintBounds (v, n);
-        return &box;
-    };
-
-    g.saveState();
-    clipToNotes (g, f);
-    if (!f.state.cleanUi)
-        drawBaseLines (g, f);
-    // One channel carries one bend: show where it leaves each note's own curve.
-    if (f.notePass != nullptr && f.notePass->midiOutputMode == 1)
-        drawSharedBendDeviations (g, v, notes, accent);
-
-    auto visible = gatherVisibleNotes (f, g.getClipBounds());
-    auto& unselected = visible.unselected;
-    auto& selected = visible.selected;
-    auto& soloed = visible.soloed;
-    const bool solo = f.soloCount > 0;
-    if (f.notePass != nullptr && !f.repaintOfLayer)
-        updateJoinableNotePairs (f.notePass->joinable, notes);
-    if (solo)
-        g.beginTransparencyLayer (0.28f);
-    // A note the LFO dialog previews on is drawn as its preview copy.
-    const auto render = [&] (const NoteData& n, bool isSelected) {
-        if (const auto* lfos = overlays != nullptr ? lfoPreviewFor (*overlays, n.id) : nullptr)
-            painter.renderNote (g, withLfoPreview (n, *lfos), isSelected);
-        else
-            painter.renderNote (g, n, isSelected);
-    };
-    for (const auto* n : unselected)
-    {
-        // The preview's LFOs may reach further than the note's own curve: bound the copy.
-        if (const auto* lfos = overlays != nullptr ? lfoPreviewFor (*overlays, n->id) : nullptr)
-        {
-            const auto copy = withLfoPreview (*n, *lfos);
-            paintInsideNoteBounds (g, v, copy, f.selectedPoints, [&] { painter.renderNote (g, copy, false); });
-        }
-        else
-            paintInsideNoteBounds (g, v, *n, f.selectedPoints, [&] { painter.renderNote (g, *n, false); }, knownBox (*n));
-    }
-    for (const auto* n : selected)
-        render (*n, true);
-    // Notes that could be joined into one: hatched, their partners outlined.
-    if (f.notePass != nullptr && !f.notePass->joinable.empty())
-    {
-        const auto& j = f.notePass->joinable;
-        for (const auto* list : { &unselected, &selected })
-            for (const auto* n : *list)
-            {
-                const bool joinable = j.joinableNoteIds.count (n->id) > 0, partner = j.joinPartnerNoteIds.count (n->id) > 0;
-                if (joinable || partner)
-                    drawJoinMark (g, getNoteShapePath (v, *n, style.defaultLineWidthFraction), joinable, partner);
-            }
-    }
-    // Notes stacked on one another: the duplicate and the note it lies on, each outlined.
-    if (f.notePass != nullptr)
-    {
-        auto& d = f.notePass->duplicates;
-        d.find (notes, f.model.seenSequenceVersion, f.state.selection.noteIds, f.state.selection.primaryNoteId);
-        if (!d.duplicateNoteIds.empty() || !d.notesWithDuplicates.empty())
-            for (const auto* list : { &unselected, &selected })
-                for (const auto* n : *list)
-                {
-                    const bool duplicate = d.duplicateNoteIds.count (n->id) > 0;
-                    if (duplicate || d.notesWithDuplicates.count (n->id) > 0)
-                        drawDuplicateMark (g, getNoteShapePath (v, *n, style.defaultLineWidthFraction), duplicate);
-                }
-    }
-    if (solo)
-        g.endTransparencyLayer();
-    if (overlays != nullptr)
-        drawEquationPreviewNotes (g, v, *overlays, style.defaultLineWidthFraction);
-    for (const auto* n : soloed)
-    {
-        drawSoloGlow (g, f, *n);
-        const bool isSel = f.state.selection.isSelected (n->id);
-        render (*n, isSel);
-        const float x = v.beatToX (n->startBeat), w = (float) n->lengthBeats * ppb, y = v.pitchToY (n->exactPitch());
-        g.setColour (juce::Colour (0xFFFACC15u).withAlpha (0.9f));
-        g.drawRoundedRectangle ({ x - 1.0f, y - 1.0f, w + 2.0f, rowH + 2.0f }, 4.0f, 1.5f);
-    }
-    g.restoreState();
-
-    addNoteBodyZones (f, visible, zones);
-
-    // Pitch-point markers above every body, for every note in model order (the callee culls).
-    if (!f.state.pointsHidden)
-    {
-        g.saveState();
-        clipToNotes (g, f);
-        const auto metrics = getNotePaintMetrics (v);
-        const bool showPoints = showPitchPointsSetting();
-        // A previewed note's markers reach as far as its preview: they paint unclipped.
-        const auto previewed = [&] (const NoteData& n) { return overlays != nullptr && lfoPreviewFor (*overlays, n.id) != nullptr; };
-        // A note's box reaches 16 px beside its body: a note further from the clip is passed over
-        // before its box is measured (a tile of the layer would otherwise measure every note).
-        const auto markerClip = g.getClipBounds();
-        const bool pointsSelected = f.selectedPoints != nullptr && !f.selectedPoints->empty();
-        for (const auto& n : notes)
-        {
-            if (f.state.selection.isSelected (n.id) || previewed (n))
-                drawNotePitchPoints (g, v, f.state, style, n, metrics, solo, showPoints, overlays);
-            else
-            {
-                const float x = v.beatToX (n.startBeat), w = std::max (0.0f, (float) n.lengthBeats * ppb);
-                const bool beside = x + w + 17.0f < (float) markerClip.getX() || x - 17.0f > (float) markerClip.getRight();
-                if (beside && !(pointsSelected && hasSelectedPoint (f.selectedPoints, n.id)))
-                    continue;
-                paintInsideNoteBounds (g, v, n, f.selectedPoints, [&] { drawNotePitchPoints (g, v, f.state, style, n, metrics, solo, showPoints, overlays); },
-                                       knownBox (n));
-            }
-        }
-        g.restoreState();
-    }
-
-    // End-point arrowheads of selected bent notes, while a note is the primary selection.
-    if (f.state.selection.primaryNoteId >= 0)
-    {
-        g.saveState();
-        clipToNotes (g, f);
-        for (const auto& n : notes)
-        {
-            EndHandle handle;
-            const bool active = f.state.endHandleHoverNote == n.id || f.state.endHandlePressedNote == n.id;
-            if (!f.state.selection.isSelected (n.id) || !endHandleFor (v, n, active, handle))
-                continue;
-            const auto colour = n.pointColourOn ? juce::Colour (n.pointColour) : style.noteColourAt (n, 0.5);
-            drawEndHandle (g, handle, colour, active);
-        }
-        g.restoreState();
-        addEndHandleZones (f, zones);
-    }
-
-    // Where the notes an open timing dialog moves came from.
-    if (overlays != nullptr && dragGhostSource (*overlays) != nullptr)
-    {
-        g.saveState();
-        clipToNotes (g, f);
-        drawDragGhosts (g, v, *overlays, notes, accent);
-        g.restoreState();
-    }
-
-    g.saveState();
-    clipToNotes (g, f);
-    drawChopCurves (g, f);
-    g.restoreState();
+    LayerPaintRun run;
+    run.paintAll (g, f, zones);
 }
 
 namespace

@@ -81,6 +81,7 @@ void paintRoll (juce::Graphics& g, RollContext& ctx, const PaintSupport& s)
     if (s.hasProcessor && s.playing)
         in.extraContentEnd = s.playheadBeat;
     ctx.state.cameraFollowSmoothing = settings.cameraFollowSmoothing;
+    ctx.state.cameraShake = settings.cameraShake;
     prepareFrame (ctx, in);
 
     const auto colours = currentRollColours();

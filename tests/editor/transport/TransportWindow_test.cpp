@@ -195,3 +195,57 @@ TEST (TransportWindow, PlayMovesThePlayheadAtTheTempoAndARecordedTakeReachesTheS
     window.reset();
     editor.reset();
 }
+
+// The editor's own loop drives the roll: with following on, the internal transport playing moves
+// the view to centre the playhead within a second, and the window shows it.
+TEST (TransportWindow, FollowingThePlayingTransportMovesTheEditorsViewWithinASecond)
+{
+    QuillotoneAudioProcessor processor;
+    RealTimeHost host (processor);
+    const char* title = "Quillotone follow window test";
+    auto editor = std::make_unique<QuillotoneAudioProcessorEditor> (processor);
+    auto window = std::make_unique<juce::DocumentWindow> (title, juce::Colours::black, 0, true);
+    window->setUsingNativeTitleBar (true);
+    window->setContentNonOwned (editor.get(), true);
+    window->setTopLeftPosition (20, 20);
+    window->setVisible (true);
+
+    testenv::X11Session x11;
+    ASSERT_TRUE (x11.isOpen());
+    const auto xWindow = x11.waitForWindow (title, ::getpid(), 5000, [] { pump (20); });
+    ASSERT_NE (xWindow, 0u);
+    x11.raise (xWindow);
+    pump (600);
+
+    auto& roll = editor->getPianoRoll();
+    roll.setFollowMode (1); // what the header's Follow toggle sets
+    const float start = roll.getView().scrollX;
+    const auto before = x11.capture (xWindow);
+    processor.setLoopWrapRange (0.0, 1000.0); // no wrap at the empty sketch's end
+    processor.setInternalPosition (40.0);
+    processor.startInternalTransport();
+    const auto end = juce::Time::getMillisecondCounter() + 1000;
+    while (juce::Time::getMillisecondCounter() < end && roll.getView().scrollX == start)
+        pump (20);
+    const float moved = roll.getView().scrollX;
+    pump (200);
+    const auto after = x11.capture (xWindow);
+    processor.stopInternalTransport();
+    testenv::X11Session::savePng (after, juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("following.png"));
+
+    EXPECT_NE (moved, start) << "the view moved within a second";
+    // Centred on the playhead.
+    EXPECT_NEAR (moved + roll.getView().getVisibleBeats() * 0.5f, (float) roll.getPlayheadBeat(), 2.0f);
+    ASSERT_TRUE (before.isValid() && after.isValid());
+    const auto windowBounds = x11.screenBounds (xWindow);
+    const auto rollTopLeft = roll.localPointToGlobal (juce::Point<int> (0, 0)) - windowBounds.getPosition();
+    int changed = 0;
+    for (int y = rollTopLeft.y; y < rollTopLeft.y + roll.getView().noteAreaTop + 40; y += 2)
+        for (int x = rollTopLeft.x + roll.getView().keyColumnWidth; x < std::min (before.getWidth(), after.getWidth()); x += 3)
+            changed += before.getPixelAt (x, y) != after.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_GT (changed, 100) << "the ruler's numbers moved on screen";
+
+    window->clearContentComponent();
+    window.reset();
+    editor.reset();
+}

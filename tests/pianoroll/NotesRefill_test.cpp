@@ -1,0 +1,324 @@
+// After a zoom (or a move across rows) the notes layer is painted again whole into a spare image
+// over several frames, each note once, while the scaled preview shows; then it is swapped in and
+// must be exactly what a whole repaint shows and records.
+
+#include "pianoroll/RollRig.h"
+#include "pianoroll/paint/GridCache.h"
+#include "pianoroll/paint/LayerPaintRun.h"
+#include "processor/QuillotoneAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <random>
+
+using namespace quillotone;
+
+namespace
+{
+constexpr juce::uint32 brightRed = 0xFFEF4444u; // no other note is red
+
+// Bent and flat notes over the default view, with what the layer draws besides bodies: two notes
+// stacked on each other, a flat pair that could be joined, chopped notes, a lone bright note and,
+// when asked, soloed notes.
+NoteSequence::NoteList busySketch (int count, bool withSolo)
+{
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<double> start (0.0, 40.0), len (0.25, 2.0), bend (-2.0, 2.0);
+    std::uniform_int_distribution<int> pitch (58, 84);
+    NoteSequence::NoteList notes;
+    for (int i = 0; i < count; ++i)
+    {
+        NoteData n;
+        n.noteNumber = pitch (rng);
+        n.startBeat = start (rng);
+        n.lengthBeats = len (rng);
+        if (i % 3 != 0)
+            for (int p = 0; p < 5; ++p)
+            {
+                PitchPoint pt;
+                pt.time = p / 4.0;
+                pt.value = bend (rng);
+                n.pitchPoints.push_back (pt);
+            }
+        if (i % 17 == 4)
+        {
+            n.chopOn = true;
+            n.chop.cutPositions = { 0.0, 0.3, 0.6, 1.0 };
+        }
+        n.solo = withSolo && i % 29 == 3;
+        notes.push_back (n);
+    }
+    notes.push_back (notes[7]); // a duplicate lying on note 7
+    NoteData a, b;
+    a.noteNumber = b.noteNumber = 61;
+    a.startBeat = 30.0;
+    a.lengthBeats = 1.0;
+    b.startBeat = 31.0;
+    b.lengthBeats = 0.75;
+    notes.push_back (a);
+    notes.push_back (b);
+    NoteData bright;
+    bright.noteNumber = 80;
+    bright.startBeat = 12.0;
+    bright.lengthBeats = 1.5;
+    bright.customColours = true;
+    bright.colourA = brightRed;
+    bright.colourB = brightRed;
+    notes.push_back (bright);
+    return notes;
+}
+
+struct Refill
+{
+    std::unique_ptr<QuillotoneAudioProcessor> processor;
+    rollrig::RollRig rig;
+    NotesCache& cache;
+
+    explicit Refill (bool withSolo = false, int count = 160)
+        : processor (withSolo ? std::make_unique<QuillotoneAudioProcessor>() : nullptr),
+          rig (1000, 600, processor.get()),
+          cache (rig->getNotesCache())
+    {
+        rig.sequence.setNotesRenumbered (busySketch (count, withSolo));
+        rig.tick();
+        if (processor != nullptr)
+            processor->setSoloCount (1, false);
+        // Frames, not time: however loaded the machine, one step of the repaint a frame.
+        cache.frameAimMs = 1.0e9;
+        cache.refillBudgetMs = 0.0;
+        cache.frameBudgetMs = 0.0;
+        auto& sel = rig->getState().selection;
+        for (size_t i : { 1u, 2u, 10u, 23u })
+            sel.noteIds.insert (rig->getLocalNotes()[i].id);
+        sel.primaryNoteId = rig->getLocalNotes()[1].id; // bent: its end handle shows
+        rig.tick();
+        rig.paint();
+        rig.paint();
+    }
+
+    int settle (juce::Image* last = nullptr, int limit = 5000)
+    {
+        int frames = 0;
+        juce::Image image;
+        do
+        {
+            image = rig.paint();
+            ++frames;
+        } while (!cache.isExact() && frames < limit);
+        if (last != nullptr)
+            *last = image;
+        return frames;
+    }
+
+    // Inside the bright note, right of its label (a stretched preview stretches the label too).
+    juce::Point<float> brightCentre()
+    {
+        const auto& v = rig.view();
+        return { v.beatToX (13.3), v.noteNumberToY (80) + v.getRowHeight() * 0.5f };
+    }
+};
+
+int differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    int count = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                ++count;
+    return count;
+}
+
+// The frame the repaint settled on and its zones against the same roll painted whole at once.
+void expectLikeAWholeRepaint (Refill& r, const juce::Image& settled, const char* name)
+{
+    const auto& now = r.rig->getHitZones().all();
+    const std::vector<HitZone> refilled (now.begin(), now.end());
+    r.cache.valid = false;
+    const int builds = r.cache.builds;
+    const auto whole = r.rig.paint();
+    ASSERT_EQ (r.cache.builds, builds + 1);
+    const int differing = differingPixels (settled, whole);
+    if (differing != 0)
+    {
+        int shown = 0;
+        for (int y = 0; y < whole.getHeight() && shown < 8; ++y)
+            for (int x = 0; x < whole.getWidth() && shown < 8; ++x)
+                if (settled.getPixelAt (x, y) != whole.getPixelAt (x, y))
+                {
+                    ++shown;
+                    ADD_FAILURE() << x << "," << y << " " << settled.getPixelAt (x, y).toDisplayString (true) << " vs "
+                                  << whole.getPixelAt (x, y).toDisplayString (true);
+                }
+        r.rig.savePng (settled, (std::string (name) + "-refilled.png").c_str());
+        r.rig.savePng (whole, (std::string (name) + "-whole.png").c_str());
+    }
+    EXPECT_EQ (differing, 0);
+    const auto& wholeZones = r.rig->getHitZones().all();
+    ASSERT_EQ (refilled.size(), wholeZones.size());
+    for (size_t i = 0; i < refilled.size(); ++i)
+    {
+        EXPECT_EQ (refilled[i].region, wholeZones[i].region) << i;
+        EXPECT_EQ (refilled[i].id, wholeZones[i].id) << i;
+        EXPECT_EQ (refilled[i].index, wholeZones[i].index) << i;
+        EXPECT_EQ (refilled[i].rect, wholeZones[i].rect) << i;
+    }
+}
+
+struct Move
+{
+    const char* name;
+    std::function<void (RollView&)> apply;
+};
+
+const std::vector<Move>& zoomsAndRowMoves()
+{
+    static const std::vector<Move> moves = {
+        { "zoom in", [] (RollView& v) { v.zoomX *= 1.7f, v.zoomY *= 1.3f; } },
+        { "zoom out", [] (RollView& v) { v.zoomX *= 0.6f; } },
+        { "rows scrolled", [] (RollView& v) { v.scrollY += 1.6f; } },
+        { "zoomed and scrolled", [] (RollView& v) { v.zoomY *= 1.2f, v.scrollX += 0.45f, v.scrollY -= 0.7f; } },
+    };
+    return moves;
+}
+} // namespace
+
+// Split at every step (one a frame), with a selection, end handles, duplicates, a join pair, chopped
+// notes and, in the second round, soloed notes fading the rest: the layer swapped in is the whole
+// repaint pixel for pixel, its zones the same. Meanwhile the preview stays on screen as it was.
+TEST (NotesRefill, TheLayerPaintedOverFramesIsTheWholeRepaint)
+{
+    for (const bool solo : { false, true })
+        for (const auto& m : zoomsAndRowMoves())
+        {
+            const std::string name = std::string (m.name) + (solo ? ", soloed" : "");
+            SCOPED_TRACE (name);
+            Refill r (solo);
+            ASSERT_EQ (r.rig->getState().selection.noteIds.size(), 4u);
+            const int builds = r.cache.builds;
+            m.apply (r.rig.view());
+            r.rig.paint();
+            EXPECT_EQ (r.cache.refills, 1);
+            EXPECT_FALSE (r.cache.isExact());
+            r.rig.paint(); // the grid image is built
+            const auto preview = r.rig.paint();
+            for (int i = 0; i < 40; ++i)
+                r.rig.paint();
+            const auto during = r.rig.paint();
+            ASSERT_NE (r.cache.refill, nullptr) << "still going after 42 steps";
+            EXPECT_EQ (differingPixels (preview, during), 0) << "the preview shows until the layer is swapped in";
+
+            juce::Image settled;
+            const int frames = r.settle (&settled);
+            EXPECT_TRUE (r.cache.isExact());
+            EXPECT_GT (frames, 100);
+            EXPECT_EQ (r.cache.refillsDone, 1);
+            EXPECT_EQ (r.cache.builds, builds) << "never painted whole in one frame";
+            EXPECT_EQ (r.cache.tilesPainted, 0);
+            if (m.name == zoomsAndRowMoves().front().name)
+                r.rig.savePng (settled, (name + "-settled.png").c_str());
+            expectLikeAWholeRepaint (r, settled, name.c_str());
+        }
+}
+
+// With the same milliseconds a frame, the whole repaint after a zoom reaches an exact layer in far
+// fewer frames than tiles would (a tile paints every note its clip meets, so its notes are painted
+// several times over), and in fewer frames than the tiles it replaces.
+TEST (NotesRefill, AZoomIsExactAgainInFarFewerFramesThanByTiles)
+{
+    const auto framesAfterZoom = [] (bool refill, int* tilesPlanned) {
+        Refill r (false, 1200);
+        r.cache.refillAfterMoves = refill;
+        r.cache.refillBudgetMs = 3.0;
+        r.cache.frameBudgetMs = 3.0;
+        r.rig.view().zoomX *= 1.4f;
+        r.rig.paint();
+        if (tilesPlanned != nullptr)
+            *tilesPlanned = (int) r.cache.pendingTiles.size();
+        const int frames = r.settle (nullptr, 20000);
+        EXPECT_TRUE (r.cache.isExact());
+        EXPECT_EQ (r.cache.refillsDone, refill ? 1 : 0);
+        return frames;
+    };
+    int tiles = 0;
+    const int byTiles = framesAfterZoom (false, &tiles), refilled = framesAfterZoom (true, nullptr);
+    EXPECT_GT (tiles, 40);
+    EXPECT_LT (refilled * 2, byTiles) << refilled << " frames painted whole, " << byTiles << " by tiles";
+    EXPECT_LT (refilled * 2, tiles) << refilled << " frames, " << tiles << " tiles";
+}
+
+// A move while the layer is being painted again starts that repaint again from the preview on
+// screen: the preview moves (a bright note shows where it now is, and is hit there), nothing goes
+// back to tiles, and the layer settles on the whole repaint of the new view.
+TEST (NotesRefill, AMoveDuringTheRepaintStartsItAgainFromThePreview)
+{
+    const std::vector<Move> second = {
+        { "zoom again", [] (RollView& v) { v.zoomX *= 1.25f; } },
+        { "scroll along time", [] (RollView& v) { v.scrollX += 0.8f; } },
+        { "scroll rows", [] (RollView& v) { v.scrollY += 1.2f; } },
+    };
+    for (const auto& m : second)
+    {
+        SCOPED_TRACE (m.name);
+        Refill r;
+        r.rig.view().zoomX *= 1.5f;
+        r.rig.paint();
+        for (int i = 0; i < 30; ++i)
+            r.rig.paint();
+        ASSERT_NE (r.cache.refill, nullptr);
+        const int stepsBefore = r.cache.refill->stepsPainted();
+        EXPECT_GT (stepsBefore, 20);
+        m.apply (r.rig.view());
+        const auto preview = r.rig.paint();
+        EXPECT_EQ (r.cache.refills, 2);
+        ASSERT_NE (r.cache.refill, nullptr);
+        EXPECT_EQ (r.cache.refill->stepsPainted(), 0) << "begun again";
+        EXPECT_TRUE (r.cache.pendingTiles.empty());
+        const auto c = r.brightCentre();
+        const auto shown = preview.getPixelAt ((int) c.x, (int) c.y);
+        EXPECT_GT (shown.getRed(), shown.getGreen() + 60) << shown.toDisplayString (true);
+        const auto* zone = r.rig->getHitZones().topmostAt (c, HitRegion::noteBody);
+        ASSERT_NE (zone, nullptr);
+        EXPECT_EQ (zone->id, r.rig->getLocalNotes().back().id);
+
+        juce::Image settled;
+        r.settle (&settled);
+        EXPECT_TRUE (rollrig::nearColour (shown, settled.getPixelAt ((int) c.x, (int) c.y), 16))
+            << shown.toDisplayString (true) << " vs " << settled.getPixelAt ((int) c.x, (int) c.y).toDisplayString (true);
+        EXPECT_EQ (r.cache.refillsDone, 1);
+        EXPECT_EQ (r.cache.tilesPainted, 0);
+        EXPECT_EQ (r.cache.builds, 1);
+        expectLikeAWholeRepaint (r, settled, m.name);
+    }
+}
+
+// An edit while the layer is being painted again paints it whole in its own frame, as any edit of
+// a layer that is not exact: the repaint is dropped, the new note shows and is hit at once.
+TEST (NotesRefill, AnEditDuringTheRepaintPaintsTheLayerWholeAtOnce)
+{
+    Refill r;
+    r.rig.view().zoomY *= 1.4f;
+    r.rig.paint();
+    for (int i = 0; i < 25; ++i)
+        r.rig.paint();
+    ASSERT_NE (r.cache.refill, nullptr);
+    const int builds = r.cache.builds, repaints = r.cache.damage.repaints;
+    const int id = r.rig.addNote (66, 3.0, 1.0);
+    r.rig.tick();
+    const auto edited = r.rig.paint();
+    EXPECT_EQ (r.cache.builds, builds + 1);
+    EXPECT_EQ (r.cache.damage.repaints, repaints) << "not in place over a preview";
+    EXPECT_EQ (r.cache.refill, nullptr);
+    EXPECT_TRUE (r.cache.isExact());
+    EXPECT_EQ (r.cache.refillsDone, 0);
+    const auto& v = r.rig.view();
+    const juce::Point<float> onNew (v.beatToX (3.5), v.noteNumberToY (66) + v.getRowHeight() * 0.5f);
+    const auto* zone = r.rig->getHitZones().topmostAt (onNew, HitRegion::noteBody);
+    ASSERT_NE (zone, nullptr);
+    EXPECT_EQ (zone->id, id);
+    r.rig.paint();
+    const auto still = r.rig.paint();
+    expectLikeAWholeRepaint (r, still, "edit-during-refill");
+    EXPECT_EQ (differingPixels (edited, still), 0);
+}
