@@ -257,7 +257,8 @@ const MarkerSprites::Coloured& MarkerSprites::spriteFor (Mask& mask, juce::Colou
 
 bool MarkerSprites::draw (juce::Graphics& g, const RingMarker& marker)
 {
-    // The layer paints under a uniform scale of 1 to 4 (the physical scale) and whole-pixel offsets.
+    // The layer paints under a uniform scale (the physical scale, 1 to 4) at whole-pixel offsets: a
+    // context whose offset is a fraction of a pixel still gets the marker in place, resampled.
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     if (!(scale >= 0.25f && scale <= 8.0f) || marker.stroke <= 0.0f)
         return false;
