@@ -234,7 +234,8 @@ TEST (MarkerSprites, PaintedLooksLookLikeTheirCalls)
     EXPECT_EQ (sprites.paintedCount(), 2);
 }
 
-// A marker across the edge of the clip (a tile of the layer) shows the same part either way.
+// A marker across the edge of the clip (a tile of the layer) shows the same part either way, and
+// its two tiles make up the marker painted whole.
 TEST (MarkerSprites, StayInsideTheClip)
 {
     const RingMarker m { { 16.0f, 16.0f, 10.0f, 10.0f }, 1.6f, { 0.8f, 0.8f }, juce::Colours::black.withAlpha (0.3f),
@@ -248,6 +249,19 @@ TEST (MarkerSprites, StayInsideTheClip)
         for (int y = 0; y < sprited.getHeight(); ++y)
             for (int x = edge; x < sprited.getWidth(); ++x)
                 ASSERT_EQ (sprited.getPixelAt (x, y).getAlpha(), 0) << x << ", " << y;
+
+        // Painted in two tiles, left and right of the edge, it is the marker painted whole.
+        const int size = (int) std::ceil (48.0f * scale);
+        juce::Image whole (juce::Image::ARGB, size, size, true), tiled (juce::Image::ARGB, size, size, true);
+        MarkerSprites sprites;
+        for (const auto clip : { juce::Rectangle<int> (0, 0, 48, 48), juce::Rectangle<int> (0, 0, 21, 48), juce::Rectangle<int> (21, 0, 27, 48) })
+        {
+            juce::Graphics g (clip.getWidth() == 48 ? whole : tiled);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            g.reduceClipRegion (clip);
+            ASSERT_TRUE (sprites.draw (g, m));
+        }
+        EXPECT_EQ (compare (whole, tiled, juce::Colours::transparentBlack).maxChannel, 0) << scale;
     }
 }
 
