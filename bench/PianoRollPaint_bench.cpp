@@ -2,6 +2,7 @@
 // and the cost of an idle or playing tick of its 33 ms loop (near zero).
 
 #include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/paint/MarkerSprites.h"
 #include "pianoroll/paint/RollPasses.h"
 #include "settings/AppSettings.h"
 
@@ -194,12 +195,18 @@ void PaintFrameAfterZoom (benchmark::State& state)
 BENCHMARK (PaintFrameAfterZoom)->Arg (1)->Arg (0)->Arg (2)->Unit (benchmark::kMillisecond)->Iterations (6);
 
 // The notes layer painted whole, every frame, with all 10,000 curved notes in view: what the
-// painter itself costs (bodies and pitch-point markers), without the layer's reuse. Arg: the
-// physical scale the roll is painted at (1 or 2; at 2 the layer has four times the pixels).
+// painter itself costs (bodies and pitch-point markers), without the layer's reuse. Args: the
+// physical scale the roll is painted at (1 or 2; at 2 the layer has four times the pixels); 1 with
+// every note selected (80,000 selected markers); 1 with the markers stroked instead of blitted
+// from their cached images (what they cost without them).
 void PaintWholeNotesLayer (benchmark::State& state)
 {
     PaintFixture f (true);
     const float scale = (float) state.range (0);
+    if (state.range (1) != 0)
+        for (const auto& n : f.roll->getLocalNotes())
+            f.roll->getState().selection.noteIds.insert (n.id);
+    quillotone::MarkerSprites::setEnabled (state.range (2) == 0);
     juce::Image image (juce::Image::ARGB, (int) (1600 * scale), (int) (900 * scale), true);
     const auto paint = [&] {
         juce::Graphics g (image);
@@ -215,9 +222,17 @@ void PaintWholeNotesLayer (benchmark::State& state)
         cache.valid = false;
         paint();
     }
+    quillotone::MarkerSprites::setEnabled (true);
     state.counters["whole paints"] = (double) (cache.builds - before) / (double) std::max<benchmark::IterationCount> (1, state.iterations());
 }
-BENCHMARK (PaintWholeNotesLayer)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (PaintWholeNotesLayer)
+    ->Args ({ 1, 0, 0 })
+    ->Args ({ 2, 0, 0 })
+    ->Args ({ 1, 1, 0 })
+    ->Args ({ 1, 0, 1 })
+    ->Args ({ 1, 1, 1 })
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (3);
 
 // The note painter's mix: 80 % with 8 to 32 pitch points, 10 % with an 8-cycle pitch LFO, 10 %
 // chopped, 100 selected, all 10,000 visible in a 1600 × 1000 roll. Arg 1: a new view every frame.

@@ -173,7 +173,69 @@ TEST (MarkerSprites, LookLikeTheStrokesTheyReplace)
         }
 }
 
-// A marker across the edge of the clip (a tile of the layer) shows the same part either way.
+// Any other look (a selected note's filled, outlined and highlighted marker) is painted into its
+// image by the same calls that would paint it in place: the two agree like the rings do.
+TEST (MarkerSprites, PaintedLooksLookLikeTheirCalls)
+{
+    const auto selectedLook = [] (juce::Graphics& g, juce::Rectangle<float> b) {
+        g.setColour (juce::Colours::black.withAlpha (0.35f));
+        g.fillEllipse (b.translated (1.0f, 1.5f));
+        g.setColour (juce::Colour (0xFF22C55Eu));
+        g.fillEllipse (b);
+        g.setColour (juce::Colour (0xFF16833Eu));
+        g.drawEllipse (b, 1.2f);
+        g.setColour (juce::Colours::white.withAlpha (0.45f));
+        g.fillEllipse (b.getCentreX() - 0.385f * b.getWidth(), b.getCentreY() - 0.385f * b.getWidth(), 0.55f * b.getWidth(),
+                       0.55f * b.getWidth());
+    };
+    struct Case
+    {
+        float scale, x, y, diameter;
+        bool onQuarter;
+    };
+    const Case cases[] = { { 1.0f, 16.0f, 16.0f, 9.31f, true }, { 1.0f, 15.13f, 16.61f, 10.81f, false }, { 2.0f, 16.25f, 15.5f, 9.31f, true },
+                           { 2.0f, 15.3f, 13.07f, 9.31f, false }, { 1.5f, 14.4f, 15.9f, 12.0f, false } };
+    for (const auto& c : cases)
+    {
+        const int size = (int) std::ceil (48.0f * c.scale);
+        juce::Image direct (juce::Image::ARGB, size, size, true), sprited (juce::Image::ARGB, size, size, true);
+        MarkerSprites sprites;
+        const juce::Rectangle<float> box (c.x, c.y, c.diameter, c.diameter);
+        for (auto* image : { &direct, &sprited })
+        {
+            juce::Graphics g (*image);
+            g.fillAll (juce::Colour (0xFF1E2230u));
+            g.addTransform (juce::AffineTransform::scale (c.scale));
+            if (image == &direct)
+                selectedLook (g, box);
+            else
+                ASSERT_TRUE (sprites.drawPainted (g, box, 2.5f, 1, selectedLook));
+        }
+        const auto d = compare (direct, sprited, juce::Colour (0xFF1E2230u));
+        SCOPED_TRACE (juce::String ("scale ") + juce::String (c.scale) + " at " + juce::String (c.x) + ", " + juce::String (c.y));
+        if (c.onQuarter)
+        {
+            EXPECT_LE (d.maxChannel, 6);
+        }
+        EXPECT_NEAR (d.coverageB / d.coverageA, 1.0, 0.03);
+        EXPECT_LT (d.centroidA.getDistanceFrom (d.centroidB), 0.19);
+    }
+    // One image per look and offset: the same look again is reused, another look is painted anew.
+    MarkerSprites sprites;
+    juce::Image image (juce::Image::ARGB, 100, 100, true);
+    juce::Graphics g (image);
+    int calls = 0;
+    const auto counted = [&] (juce::Graphics& mg, juce::Rectangle<float> b) { ++calls; selectedLook (mg, b); };
+    for (int i = 0; i < 10; ++i)
+        sprites.drawPainted (g, { 10.0f + 7.0f * (float) i, 20.0f, 9.0f, 9.0f }, 2.5f, 7, counted);
+    EXPECT_EQ (calls, 1); // whole-pixel steps: one offset
+    sprites.drawPainted (g, { 10.0f, 40.0f, 9.0f, 9.0f }, 2.5f, 8, counted);
+    EXPECT_EQ (calls, 2);
+    EXPECT_EQ (sprites.paintedCount(), 2);
+}
+
+// A marker across the edge of the clip (a tile of the layer) shows the same part either way, and
+// its two tiles make up the marker painted whole.
 TEST (MarkerSprites, StayInsideTheClip)
 {
     const RingMarker m { { 16.0f, 16.0f, 10.0f, 10.0f }, 1.6f, { 0.8f, 0.8f }, juce::Colours::black.withAlpha (0.3f),
@@ -187,6 +249,19 @@ TEST (MarkerSprites, StayInsideTheClip)
         for (int y = 0; y < sprited.getHeight(); ++y)
             for (int x = edge; x < sprited.getWidth(); ++x)
                 ASSERT_EQ (sprited.getPixelAt (x, y).getAlpha(), 0) << x << ", " << y;
+
+        // Painted in two tiles, left and right of the edge, it is the marker painted whole.
+        const int size = (int) std::ceil (48.0f * scale);
+        juce::Image whole (juce::Image::ARGB, size, size, true), tiled (juce::Image::ARGB, size, size, true);
+        MarkerSprites sprites;
+        for (const auto clip : { juce::Rectangle<int> (0, 0, 48, 48), juce::Rectangle<int> (0, 0, 21, 48), juce::Rectangle<int> (21, 0, 27, 48) })
+        {
+            juce::Graphics g (clip.getWidth() == 48 ? whole : tiled);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            g.reduceClipRegion (clip);
+            ASSERT_TRUE (sprites.draw (g, m));
+        }
+        EXPECT_EQ (compare (whole, tiled, juce::Colours::transparentBlack).maxChannel, 0) << scale;
     }
 }
 
@@ -249,9 +324,9 @@ TEST (MarkerSprites, RollLooksTheSame)
         EXPECT_LE (d.maxChannel, 48) << scale;
         EXPECT_NEAR (d.coverageB / d.coverageA, 1.0, 0.002) << scale;
 
-        // Before (left) and after (right), the middle note's markers four times over.
+        // Before (left) and after (right), the selected bent note's markers magnified.
         const auto& v = rig.view();
-        const auto& n = rig->getLocalNotes()[0];
+        const auto& n = rig->getLocalNotes()[1];
         const auto area = juce::Rectangle<float> (v.beatToX (n.startBeat) - 12.0f, v.pitchToY (n.exactPitch() + 2.0) - 4.0f,
                                                   v.getPixelsPerBeat() * (float) n.lengthBeats + 24.0f, v.getRowHeight() * 4.0f)
                               .toNearestInt();

@@ -61,6 +61,7 @@ MarkerSprites* MarkerSprites::forThisThread()
 void MarkerSprites::clear()
 {
     masks.clear();
+    painted.clear();
     lastMask = 0;
 }
 
@@ -256,7 +257,8 @@ const MarkerSprites::Coloured& MarkerSprites::spriteFor (Mask& mask, juce::Colou
 
 bool MarkerSprites::draw (juce::Graphics& g, const RingMarker& marker)
 {
-    // The layer paints under a uniform scale of 1 to 4 (the physical scale) and whole-pixel offsets.
+    // The layer paints under a uniform scale (the physical scale, 1 to 4) at whole-pixel offsets: a
+    // context whose offset is a fraction of a pixel still gets the marker in place, resampled.
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     if (!(scale >= 0.25f && scale <= 8.0f) || marker.stroke <= 0.0f)
         return false;
@@ -290,6 +292,55 @@ bool MarkerSprites::draw (juce::Graphics& g, const RingMarker& marker)
     else
         for (const auto& piece : pieces)
             blit (piece.image, piece.at);
+    return true;
+}
+
+bool MarkerSprites::drawPainted (juce::Graphics& g, juce::Rectangle<float> box, float reach, std::uint64_t look,
+                                 const std::function<void (juce::Graphics&, juce::Rectangle<float>)>& paint)
+{
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (!(scale >= 0.25f && scale <= 8.0f) || !(box.getWidth() > 0.0f && box.getHeight() > 0.0f))
+        return false;
+    const float deviceW = box.getWidth() * scale, deviceH = box.getHeight() * scale, deviceReach = reach * scale;
+    if (std::max (deviceW, deviceH) + 2.0f * deviceReach + 4.0f > (float) maxSpritePixels)
+        return false;
+    const auto [px, qx] = quarterSplit (box.getX() * scale);
+    const auto [py, qy] = quarterSplit (box.getY() * scale);
+    const PaintedKey key { scale, deviceW, deviceH, deviceReach, qx, qy, look };
+
+    std::uint64_t hash = look * 0x9E3779B97F4A7C15ull;
+    for (const float f : { scale, deviceW, deviceH, deviceReach })
+        hash = (hash ^ (std::uint64_t) juce::roundToInt (f * 4096.0f)) * 0x100000001B3ull;
+    hash = (hash ^ (std::uint64_t) (qx * 4 + qy)) * 0x100000001B3ull;
+
+    auto it = painted.find (hash);
+    if (it == painted.end() || !(it->second.key == key))
+    {
+        if (it == painted.end() && (int) painted.size() >= maxPainted)
+            painted.clear(); // bounded: a new scale or many colours start the set again
+        Painted entry;
+        entry.key = key;
+        entry.pad = (int) std::ceil (deviceReach) + 1;
+        const int w = (int) std::ceil (deviceW + 0.75f) + 2 * entry.pad, h = (int) std::ceil (deviceH + 0.75f) + 2 * entry.pad;
+        entry.image = juce::Image (juce::Image::ARGB, w, h, true);
+        {
+            // The sprite's pixels as the layer's device pixels, the box at its quarter-pixel offset.
+            juce::Graphics sg (entry.image);
+            sg.addTransform (juce::AffineTransform::scale (scale).translated ((float) entry.pad + (float) qx * 0.25f,
+                                                                               (float) entry.pad + (float) qy * 0.25f));
+            paint (sg, { 0.0f, 0.0f, box.getWidth(), box.getHeight() });
+        }
+        it = painted.insert_or_assign (hash, std::move (entry)).first;
+        ++coloured;
+    }
+    else
+        ++reused;
+
+    const auto& entry = it->second;
+    const float inverse = 1.0f / scale;
+    const float ox = (float) (px - entry.pad) + 1.0f / 64.0f, oy = (float) (py - entry.pad) + 1.0f / 64.0f;
+    g.setColour (juce::Colours::black);
+    g.drawImageTransformed (entry.image, juce::AffineTransform (inverse, 0.0f, ox * inverse, 0.0f, inverse, oy * inverse), false);
     return true;
 }
 

@@ -3,6 +3,8 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdint>
+#include <functional>
+#include <unordered_map>
 #include <vector>
 
 namespace quillotone
@@ -40,12 +42,21 @@ public:
     // Draws the marker; false when it was not drawn (the caller strokes it).
     bool draw (juce::Graphics&, const RingMarker&);
 
+    // A marker of any other look (a selected note's: filled, outlined, highlighted): `paint` draws
+    // it into an image once, relative to the box it is given, for every quarter-pixel offset of
+    // `box`; `look` names everything else it depends on (its colours and kind). `reach` is how far
+    // beyond the box it paints, in user units. False when it was not drawn (the caller paints it).
+    bool drawPainted (juce::Graphics&, juce::Rectangle<float> box, float reach, std::uint64_t look,
+                      const std::function<void (juce::Graphics&, juce::Rectangle<float>)>& paint);
+    static constexpr int maxPainted = 512;
+
     // The one set the message thread paints with; null on any other thread, or when switched off.
     static MarkerSprites* forThisThread();
     // Off: every marker is stroked (the reference the sprites are compared with).
     static void setEnabled (bool) noexcept;
 
     int maskCount() const noexcept { return (int) masks.size(); }
+    int paintedCount() const noexcept { return (int) painted.size(); }
     int spritesColoured() const noexcept { return coloured; }
     int spritesReused() const noexcept { return reused; }
     void clear();
@@ -82,6 +93,21 @@ private:
     const Coloured& spriteFor (Mask&, juce::Colour shadow, juce::Colour ring);
     static void cropToInk (Mask&);
     static juce::Rectangle<int> clearHole (const Mask&);
+
+    struct PaintedKey
+    {
+        float scale = 0, width = 0, height = 0, reach = 0;
+        int quarterX = 0, quarterY = 0;
+        std::uint64_t look = 0;
+        bool operator== (const PaintedKey&) const = default;
+    };
+    struct Painted
+    {
+        PaintedKey key;
+        int pad = 0;
+        juce::Image image;
+    };
+    std::unordered_map<std::uint64_t, Painted> painted;
 
     std::vector<Mask> masks;
     int lastMask = 0;

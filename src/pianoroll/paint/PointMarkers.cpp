@@ -143,30 +143,39 @@ void drawNotePitchPoints (juce::Graphics& g, const RollView& v, const RollState&
             continue;
         if (noteSelected || emphasised)
         {
-            if (p.autoEndPoint)
-            {
-                g.setColour (darkOf (col).withAlpha (alphaOf (a)));
-                g.drawEllipse (box, 1.8f);
-                g.setColour (col.withAlpha (alphaOf (0.15f * a)));
-                g.fillEllipse (box);
-                continue;
-            }
-            g.setColour (juce::Colours::black.withAlpha (alphaOf (0.35f * a)));
-            g.fillEllipse (box.translated (1.0f, 1.5f));
-            g.setColour (col.withAlpha (alphaOf (a)));
-            g.fillEllipse (box);
-            g.setColour (darkOf (col).withAlpha (alphaOf (a)));
-            g.drawEllipse (box, 1.2f);
-            if (d >= 8.0f)
-            {
-                const float hd = 1.1f * r;
-                g.setColour (juce::Colours::white.withAlpha (alphaOf (0.45f * a)));
-                g.fillEllipse (x - 0.77f * r, y - 0.77f * r, hd, hd);
-                g.setColour (col.withAlpha (alphaOf (a)));
-                g.fillEllipse (x - 0.495f * r, y - 0.495f * r, hd, hd);
-            }
-            g.setColour (darkOf (col).withAlpha (alphaOf (0.7f * a)));
-            g.drawEllipse (box, 1.0f);
+            // Relative to the box it is given, so that one image serves every marker of its look.
+            const bool autoEnd = p.autoEndPoint;
+            const auto paintSelected = [col, a, autoEnd] (juce::Graphics& mg, juce::Rectangle<float> b) {
+                if (autoEnd)
+                {
+                    mg.setColour (darkOf (col).withAlpha (alphaOf (a)));
+                    mg.drawEllipse (b, 1.8f);
+                    mg.setColour (col.withAlpha (alphaOf (0.15f * a)));
+                    mg.fillEllipse (b);
+                    return;
+                }
+                const float rr = b.getWidth() * 0.5f, cx = b.getCentreX(), cy = b.getCentreY();
+                mg.setColour (juce::Colours::black.withAlpha (alphaOf (0.35f * a)));
+                mg.fillEllipse (b.translated (1.0f, 1.5f));
+                mg.setColour (col.withAlpha (alphaOf (a)));
+                mg.fillEllipse (b);
+                mg.setColour (darkOf (col).withAlpha (alphaOf (a)));
+                mg.drawEllipse (b, 1.2f);
+                if (b.getWidth() >= 8.0f)
+                {
+                    const float hd = 1.1f * rr;
+                    mg.setColour (juce::Colours::white.withAlpha (alphaOf (0.45f * a)));
+                    mg.fillEllipse (cx - 0.77f * rr, cy - 0.77f * rr, hd, hd);
+                    mg.setColour (col.withAlpha (alphaOf (a)));
+                    mg.fillEllipse (cx - 0.495f * rr, cy - 0.495f * rr, hd, hd);
+                }
+                mg.setColour (darkOf (col).withAlpha (alphaOf (0.7f * a)));
+                mg.drawEllipse (b, 1.0f);
+            };
+            const std::uint64_t look = ((std::uint64_t) col.getARGB() << 32) ^ ((std::uint64_t) juce::roundToInt (a * 65535.0f) << 1)
+                                       ^ (autoEnd ? 1u : 0u);
+            if (sprites == nullptr || !sprites->drawPainted (g, box, 2.5f, look, paintSelected))
+                paintSelected (g, box);
         }
         else
         {
