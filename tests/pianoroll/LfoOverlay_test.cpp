@@ -292,3 +292,33 @@ TEST (LfoOverlay, LeftLockHiddenAtTheKeysAndNarrowShapeChip)
     ASSERT_FALSE (r.o().shapeChip.isEmpty());
     EXPECT_NEAR (r.o().shapeChip.getWidth(), 40.0f, 0.5f);
 }
+
+// The dialog's edit record starts empty on a new roll, and handing it over moves the saved curve
+// rather than leaving a second copy behind in the old record.
+TEST (LfoOverlay, EditTargetStartsInactiveAndMovesItsSavedCurve)
+{
+    rollrig::RollRig rig { 400, 300 };
+    const auto& fresh = rig.roll->getState().lfoEditTarget;
+    EXPECT_FALSE (fresh.active);
+    EXPECT_EQ (fresh.noteId, -1);
+    EXPECT_EQ (fresh.lane, 0);
+    EXPECT_EQ (fresh.firstPoint, -1);
+    EXPECT_EQ (fresh.lastPoint, -1);
+    EXPECT_EQ (fresh.draggedPoint, -1);
+    EXPECT_TRUE (fresh.savedPoints.empty());
+    EXPECT_EQ (std::vector<double> ({ fresh.spanStart, fresh.spanEnd, fresh.depth, fresh.centre, fresh.phase, fresh.rate }),
+               std::vector<double> ({ 0.0, 1.0, 0.5, 0.5, 0.0, 1.0 }));
+
+    LfoEditTarget from;
+    from.active = true;
+    from.noteId = 7;
+    from.savedPoints = { point (0.0, 0.0), point (0.5, 1.0), point (1.0, 0.0) };
+    const auto* storage = from.savedPoints.data();
+    LfoEditTarget to;
+    to = std::move (from);
+    EXPECT_TRUE (to.active);
+    EXPECT_EQ (to.noteId, 7);
+    ASSERT_EQ (to.savedPoints.size(), 3u);
+    EXPECT_EQ (to.savedPoints.data(), storage);
+    EXPECT_TRUE (from.savedPoints.empty());
+}

@@ -4,6 +4,7 @@
 #include "pianoroll/core/TopBarRects.h"
 #include "model/PitchPoint.h"
 #include "pianoroll/core/DialogOriginals.h"
+#include "pianoroll/core/LfoEditTarget.h"
 #include "pianoroll/core/NoteJoin.h"
 #include "pianoroll/core/PitchColourBand.h"
 #include "pianoroll/core/PitchNames.h"
@@ -65,6 +66,8 @@ struct RollState
 
     bool expressionPanelOpen = false;
     std::uint32_t revealClock = 0;
+
+    LfoEditTarget lfoEditTarget;
 
     bool timeSnapOn = true, pitchSnapOn = true;
     int currentTool = 0;
