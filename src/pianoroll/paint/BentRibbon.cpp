@@ -278,16 +278,7 @@ void NotePainter::renderRibbon (juce::Graphics& g, const NoteData& n, bool selec
     // the six fills below cost what the ribbon covers, not what the note's whole box does.
     juce::Graphics::ScopedSaveState clipped (g);
     g.reduceClipRegion (shapeAndShadowBox (outline.getBounds()));
-    g.setColour (juce::Colours::black.withAlpha (a * 0.22f));
-    g.fillPath (outline, juce::AffineTransform::translation (2.5f, 2.5f));
-    if (selected)
-    {
-        const auto sel = n.customColours ? juce::Colour (n.colourA).interpolatedWith (juce::Colours::white, 0.35f) : style.selectedFill;
-        g.setColour (sel.withMultipliedAlpha (a * 0.2f));
-        g.fillPath (outline);
-    }
-    setBodyFill (g, n, { x, y, w, rowH }, a, selected);
-    g.fillPath (outline);
+    fillShadowedBody (g, n, outline, { x, y, w, rowH }, a, selected);
 
     // 10. Shading bands along the edges.
     const float d = style.shadingDepth;
@@ -497,16 +488,7 @@ void NotePainter::renderWidthProfile (juce::Graphics& g, const NoteData& n, bool
     {
         juce::Graphics::ScopedSaveState clipped (g);
         g.reduceClipRegion (shapeAndShadowBox (outline.getBounds()));
-        g.setColour (juce::Colours::black.withAlpha (a * 0.22f));
-        g.fillPath (outline, juce::AffineTransform::translation (2.5f, 2.5f));
-        if (selected)
-        {
-            const auto sel = n.customColours ? juce::Colour (n.colourA).interpolatedWith (juce::Colours::white, 0.35f) : style.selectedFill;
-            g.setColour (sel.withMultipliedAlpha (a * 0.2f));
-            g.fillPath (outline);
-        }
-        setBodyFill (g, n, { x, y, w, rowH }, a, selected);
-        g.fillPath (outline);
+        fillShadowedBody (g, n, outline, { x, y, w, rowH }, a, selected);
     }
 
     // 9. The centre line: the plain curve at the ribbon's step count.

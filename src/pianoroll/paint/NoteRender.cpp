@@ -259,6 +259,21 @@ void NotePainter::renderNote (juce::Graphics& g, const NoteData& n, bool selecte
         drawPitchHandles (g, view, state, selectedPoints, n, selected);
 }
 
+void NotePainter::fillShadowedBody (juce::Graphics& g, const NoteData& n, const juce::Path& shape, juce::Rectangle<float> fillBox,
+                                    float a, bool selected) const
+{
+    g.setColour (juce::Colours::black.withAlpha (a * 0.22f));
+    g.fillPath (shape, juce::AffineTransform::translation (2.5f, 2.5f));
+    if (selected)
+    {
+        const auto sel = n.customColours ? juce::Colour (n.colourA).interpolatedWith (juce::Colours::white, 0.35f) : style.selectedFill;
+        g.setColour (sel.withMultipliedAlpha (a * 0.2f));
+        g.fillPath (shape);
+    }
+    setBodyFill (g, n, fillBox, a, selected);
+    g.fillPath (shape);
+}
+
 bool NotePainter::lfoDialogEdits (const NoteData& n) const noexcept
 {
     return overlays != nullptr && overlays->lfoDialogOpen && overlays->lfoDialogNoteId == n.id;
@@ -332,16 +347,7 @@ bool NotePainter::renderExpressionShape (juce::Graphics& g, const NoteData& n, b
     // Each fill's edge table is as tall as the clip: cut it to the shape and its shadow.
     juce::Graphics::ScopedSaveState clipped (g);
     g.reduceClipRegion (shapeAndShadowBox (shape.getBounds()));
-    g.setColour (juce::Colours::black.withAlpha (a * 0.22f));
-    g.fillPath (shape, juce::AffineTransform::translation (2.5f, 2.5f));
-    if (selected)
-    {
-        const auto sel = n.customColours ? juce::Colour (n.colourA).interpolatedWith (juce::Colours::white, 0.35f) : style.selectedFill;
-        g.setColour (sel.withMultipliedAlpha (a * 0.2f));
-        g.fillPath (shape);
-    }
-    setBodyFill (g, n, shape.getBounds(), a, selected);
-    g.fillPath (shape);
+    fillShadowedBody (g, n, shape, shape.getBounds(), a, selected);
     if (!style.tint.isTransparent())
     {
         g.setColour (style.tint.withMultipliedAlpha (a * 0.28f));

@@ -77,6 +77,9 @@ struct NotePainter
     void renderNote (juce::Graphics&, const NoteData&, bool selected) const;
     // The body fill over a rectangle (shared by the flat body and the ribbon).
     void setBodyFill (juce::Graphics&, const NoteData&, juce::Rectangle<float> r, float alpha, bool selected) const;
+    // A shaped body: its soft shadow, the selection wash when selected, then the body fill over `fillBox`.
+    void fillShadowedBody (juce::Graphics&, const NoteData&, const juce::Path& shape, juce::Rectangle<float> fillBox, float alpha,
+                           bool selected) const;
     float noteAlpha (const NoteData&) const;
 
 private:

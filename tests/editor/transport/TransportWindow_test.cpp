@@ -19,6 +19,17 @@ namespace
 {
     void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
+    // The editor in a titled desktop window near the screen's corner, as a host would show it.
+    std::unique_ptr<juce::DocumentWindow> showInWindow (juce::Component& editor, const char* title)
+    {
+        auto window = std::make_unique<juce::DocumentWindow> (title, juce::Colours::black, 0, true);
+        window->setUsingNativeTitleBar (true);
+        window->setContentNonOwned (&editor, true);
+        window->setTopLeftPosition (20, 20);
+        window->setVisible (true);
+        return window;
+    }
+
     // processBlock on its own thread every 512 samples at 48 kHz, with whatever MIDI was queued.
     class RealTimeHost
     {
@@ -94,11 +105,7 @@ TEST (TransportWindow, PlayMovesThePlayheadAtTheTempoAndARecordedTakeReachesTheS
 
     const char* title = "Quillotone transport window test";
     auto editor = std::make_unique<QuillotoneAudioProcessorEditor> (processor);
-    auto window = std::make_unique<juce::DocumentWindow> (title, juce::Colours::black, 0, true);
-    window->setUsingNativeTitleBar (true);
-    window->setContentNonOwned (editor.get(), true);
-    window->setTopLeftPosition (20, 20);
-    window->setVisible (true);
+    auto window = showInWindow (*editor, title);
 
     testenv::X11Session x11;
     ASSERT_TRUE (x11.isOpen());
@@ -204,11 +211,7 @@ TEST (TransportWindow, FollowingThePlayingTransportMovesTheEditorsViewWithinASec
     RealTimeHost host (processor);
     const char* title = "Quillotone follow window test";
     auto editor = std::make_unique<QuillotoneAudioProcessorEditor> (processor);
-    auto window = std::make_unique<juce::DocumentWindow> (title, juce::Colours::black, 0, true);
-    window->setUsingNativeTitleBar (true);
-    window->setContentNonOwned (editor.get(), true);
-    window->setTopLeftPosition (20, 20);
-    window->setVisible (true);
+    auto window = showInWindow (*editor, title);
 
     testenv::X11Session x11;
     ASSERT_TRUE (x11.isOpen());
