@@ -62,7 +62,7 @@ TEST (StampPreviewGate, EachStepStopsThePreviewWhereItNoLongerHolds)
     keyUp.auditionKeyArmed = true;
     auto keyMoved = keyUp;
     keyMoved.auditionKeyDown = true;
-    keyMoved.previewKey = 99;
+    keyMoved.previewKey = [] { return std::uint64_t { 99 }; };
     auto keyMovedOnRoot = keyMoved;
     keyMovedOnRoot.hasRootNote = true;
 

@@ -9,7 +9,7 @@ namespace quillotone
 
 // Which range of a note's curve an open LFO dialog edits, and the curve as it was when the dialog
 // opened there, so a cancel can put it back. Copying a saved curve on every hand-over would be
-// wasteful, so the record moves (a copy is still possible where one is needed). Message thread.
+// wasteful, so the record is handed over by moving it (its saved curve goes with it). Message thread.
 struct LfoEditTarget
 {
     bool active = false;
@@ -20,12 +20,6 @@ struct LfoEditTarget
     double spanStart = 0.0, spanEnd = 1.0; // note times the range covers
     double depth = 0.5, centre = 0.5;
     double phase = 0.0, rate = 1.0;
-
-    LfoEditTarget() = default;
-    LfoEditTarget (const LfoEditTarget&) = default;
-    LfoEditTarget& operator= (const LfoEditTarget&) = default;
-    LfoEditTarget (LfoEditTarget&&) noexcept = default;
-    LfoEditTarget& operator= (LfoEditTarget&&) noexcept = default;
 };
 
 } // namespace quillotone

@@ -443,11 +443,7 @@ void PianoRollEditor::runStampPreviewGate()
     in.auditionKeyArmed = s.auditionKeyArmed;
     in.auditionKeyDown = s.auditionKeyArmed && plumbing.keyIsDown (plumbing.chord.auditionKey);
     in.hasRootNote = s.stampRootNote >= 0;
-    // The key reads the pointer (a round trip to the display server): only when the gate compares it,
-    // else the kept key stands in, so an idle tick stays cheap.
-    const bool keyCompared = (in.followsPlayback || in.hoverPreview) && in.stampTool && in.auditionKeyDown && !in.hasRootNote
-                             && (!in.followsPlayback || in.processorPlaysPreview);
-    in.previewKey = keyCompared ? getStampPreviewKey() : plumbing.stampPreview.stampPreviewKey;
+    in.previewKey = [this] { return getStampPreviewKey(); };
     in.hiResNow = hooks.clocks.hiResMs();
     in.previewPlayheadBeat = processor != nullptr ? processor->getInternalPosition() : 0.0;
     in.desktopWindowHasStyles = [this]

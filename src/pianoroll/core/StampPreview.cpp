@@ -68,7 +68,7 @@ namespace quillotone::live
                 call (act.clearGhost);
                 return GateStep::auditionKeyUp;
             }
-            if (!in.hasRootNote && in.previewKey != mem.stampPreviewKey)
+            if (!in.hasRootNote && (in.previewKey ? in.previewKey() : 0) != mem.stampPreviewKey)
             {
                 if (act.refreshPreview)
                     act.refreshPreview (false);

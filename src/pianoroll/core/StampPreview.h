@@ -40,7 +40,9 @@ namespace quillotone::live
         bool stampTool = false;
         bool auditionKeyArmed = false, auditionKeyDown = false;
         bool hasRootNote = false;
-        std::uint64_t previewKey = 0; // of the stamp state and the row under the mouse now
+        // The key of the stamp state and the row under the mouse now. Asked only where the gate
+        // compares it: it reads the pointer, a round trip to the display server.
+        std::function<std::uint64_t()> previewKey;
         double hiResNow = 0.0;        // ms
         double previewPlayheadBeat = 0.0;
         std::function<bool()> desktopWindowHasStyles; // a desktop window showing the roll is decorated
