@@ -6,7 +6,8 @@ making here (numpy, scipy), independent of the tracker under test.
                                    two male and two female espeak-ng voices, and prints one line per file:
                                    name F1 F2 (medians over the steady voiced frames, in Hz)
   espeak_vowels.py hits OUTDIR     writes <sound>_<n>.wav at 48 kHz: the consonant bursts "k", "t"
-                                   and "ch" said alone, in a few voices; prints one name per line
+                                   and "ch" said alone, in four languages at four levels; prints one
+                                   name per line
   espeak_vowels.py lpc FILE        prints the F1 F2 medians of one wav file
 
 The measure: mono, resampled to 11025 Hz, pre-emphasis from 50 Hz, 25 ms Hann frames every 10 ms,
@@ -23,7 +24,10 @@ VOICES = {"male": "", "female": "+f3", "male2": "+m3", "female2": "+f4"}
 # (language, phoneme): English's "u:" is a fronted vowel, so the back /u/ comes from the German voice.
 VOWELS = {"i": ("en", "i:"), "e": ("en", "e"), "a": ("en", "A:"), "o": ("en", "o:"), "u": ("de", "u:")}
 HITS = {"k": "k", "t": "t", "ch": "tS"}
-HIT_VOICES = ["en", "en+m3", "en+f2", "en+m7"]
+# Consonants do not change with espeak-ng's voice variants, so the takes come from four languages'
+# versions of each, at four levels.
+HIT_VOICES = ["en", "de", "es", "it"]
+HIT_LEVELS = [0.5, 0.3, 0.6, 0.4]
 
 
 def read_wav(path):
@@ -47,12 +51,12 @@ def resample(data, rate, target):
     return resample_poly(data, int(target) // g, int(rate) // g)
 
 
-def write_wav(path, data, rate):
+def write_wav(path, data, rate, level=0.5):
     import numpy as np
     from scipy.io import wavfile
 
     peak = max(float(np.max(np.abs(data))), 1e-9)
-    scaled = data / peak * 0.5  # a singer at a comfortable distance from the microphone
+    scaled = np.clip(data / peak * level, -1.0, 1.0)  # 0.5: a singer at a comfortable distance
     wavfile.write(path, rate, (scaled * 32767.0).astype(np.int16))
 
 
@@ -141,7 +145,8 @@ def make_hits(folder):
                 raw = os.path.join(tmp, "raw.wav")
                 speak(voice, phoneme, raw)
                 rate, data = read_wav(raw)
-                write_wav(os.path.join(folder, stem + ".wav"), resample(data, rate, OUTPUT_RATE), OUTPUT_RATE)
+                write_wav(os.path.join(folder, stem + ".wav"), resample(data, rate, OUTPUT_RATE), OUTPUT_RATE,
+                          HIT_LEVELS[n])
             print(stem)
 
 
