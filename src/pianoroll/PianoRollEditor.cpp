@@ -360,7 +360,7 @@ void PianoRollEditor::setExternalPlayhead (double beat)
     // Only the two playhead strips change.
     for (double b : { old, beat })
     {
-        const int x = (int) view.beatToX (b);
+        const int x = view.beatToXInt (b);
         repaint (x - 5, view.navBarHeight, 10, getHeight() - view.navBarHeight);
     }
 }

@@ -1,8 +1,12 @@
-#include "pianoroll/core/SafeImage.h"
+#include "images/SafeImage.h"
+
+#include "images/GifDecoder.h"
 
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace quillotone::safeimage
 {
@@ -78,12 +82,52 @@ namespace quillotone::safeimage
         return false;
     }
 
+    bool isGif (const void* data, size_t size) noexcept
+    {
+        // The framework's GIF reader takes anything that starts so.
+        return data != nullptr && size >= 4 && std::memcmp (data, "GIF8", 4) == 0;
+    }
+
     juce::Image decode (const void* data, size_t size)
     {
         if (data == nullptr || size == 0)
             return {};
+        if (isGif (data, size))
+        {
+            auto frames = decodeGif (data, size);
+            return frames.empty() ? juce::Image() : frames.front().image;
+        }
         if (isPng (data, size) && !isIntactPng (data, size))
             return {};
         return juce::ImageFileFormat::loadFrom (data, size);
+    }
+
+    juce::Image readFile (const juce::File& file, juce::int64 maxBytes)
+    {
+        // Regular files only: a pipe or a device would block or never end.
+        std::error_code error;
+        const std::filesystem::path path (file.getFullPathName().toStdString());
+        if (file.getFullPathName().isEmpty() || !std::filesystem::is_regular_file (path, error))
+            return {};
+        const auto size = std::filesystem::file_size (path, error);
+        if (error || size == 0 || (juce::int64) size > maxBytes)
+            return {};
+        juce::MemoryBlock bytes;
+        if (!file.loadFileAsData (bytes) || (juce::int64) bytes.getSize() > maxBytes)
+            return {};
+        return decode (bytes.getData(), bytes.getSize());
+    }
+
+    void removeEmbeddedPictures (juce::XmlElement& svg)
+    {
+        for (auto* child = svg.getFirstChildElement(); child != nullptr;)
+        {
+            auto* next = child->getNextElement();
+            if (child->getTagNameWithoutNamespace() == "image")
+                svg.removeChildElement (child, true);
+            else
+                removeEmbeddedPictures (*child);
+            child = next;
+        }
     }
 } // namespace quillotone::safeimage

@@ -1,11 +1,11 @@
-#include "pianoroll/drop/GifDecoder.h"
+#include "images/GifDecoder.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 
-namespace quillotone::drop
+namespace quillotone::safeimage
 {
     namespace
     {
@@ -51,7 +51,7 @@ namespace quillotone::drop
             std::vector<std::uint8_t> out;
             if (minCodeSize < 2 || minCodeSize > 8)
                 return out;
-            out.reserve (count);
+            out.reserve (std::min (count, (size_t) 1 << 20)); // grows with the data, not the header's claim
             const int clear = 1 << minCodeSize, end = clear + 1;
             std::vector<int> prefix (4096, -1);
             std::vector<std::uint8_t> suffix (4096, 0), stack;
@@ -162,6 +162,10 @@ namespace quillotone::drop
             if (block != 0x2C || !r.has (9))
                 break;
             const int fx = r.u16(), fy = r.u16(), fw = r.u16(), fh = r.u16(), fflags = r.u8();
+            // A frame may not claim more pixels than a canvas may have, and all frames together
+            // stay within the same budget as copies of the canvas.
+            if ((long long) fw * fh > maxGifPixels || (long long) (frames.size() + 1) * width * height > maxGifPixels)
+                break;
             Palette local = global;
             if (fflags & 0x80)
                 readPalette (r, local, 2 << (fflags & 7));
@@ -207,4 +211,4 @@ namespace quillotone::drop
         }
         return frames;
     }
-} // namespace quillotone::drop
+} // namespace quillotone::safeimage
