@@ -1,5 +1,7 @@
 #include "audiosend/VoiceSendProcessor.h"
 
+#include "audiosend/VoiceSendEditor.h"
+
 #include <cmath>
 
 namespace quillotone
@@ -37,7 +39,7 @@ namespace quillotone
 
     juce::AudioProcessorEditor* VoiceSendProcessor::createEditor()
     {
-        return new juce::GenericAudioProcessorEditor (*this);
+        return new VoiceSendEditor (*this);
     }
 
     void VoiceSendProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
