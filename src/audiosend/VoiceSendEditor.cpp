@@ -1,8 +1,8 @@
 #include "audiosend/VoiceSendEditor.h"
 
-#include "editor/styles/StyleDrawing.h"
+#include "ui/StyleDrawing.h"
 #include "processor/voicebus/VoiceBusLetter.h"
-#include "editor/styles/StyleFonts.h"
+#include "ui/StyleFonts.h"
 #include "settings/ThemeColours.h"
 
 #include <cmath>
