@@ -147,6 +147,7 @@ void QuillotoneAudioProcessorEditor::installHostedPanelRows()
             startDeepScan();
     };
     options.repaintPanel = [this] { hostedPanel.repaint(); };
+    options.checkMpe = [this] { startMpeCheck(); };
     options.hasHostedPlugin = [this] { return processor.getSynthHost().isReady(); };
     options.recreatePluginEditor = [this]
     {
