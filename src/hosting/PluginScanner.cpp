@@ -67,7 +67,7 @@ namespace quillotone
             return false;
         entry.tier = it->second != 0 ? 1 : 0;
         if (entry.guideText.isEmpty())
-            entry.guideText = "Column set by you (right-click to change)";
+            entry.guideText = userColumnText;
         return true;
     }
 
@@ -75,6 +75,23 @@ namespace quillotone
     {
         const std::lock_guard<std::recursive_mutex> lock (listMutex);
         columnOverrides = std::move (overrides);
+    }
+
+    void PluginScanner::reapplyGuides()
+    {
+        const std::lock_guard<std::recursive_mutex> lock (listMutex);
+        const auto remote = remoteGuides;
+        for (auto& e : entries)
+        {
+            // A row the user had moved, and no longer has: its own rating again (guide, module
+            // information or the effect cache), not the column it was moved to.
+            const bool wasMoved = e.guideText == userColumnText;
+            if (wasMoved)
+                e.guideText = {};
+            if (!applyGuide (e, remote) && wasMoved && columnOverrides.count (keyOf (e.name)) == 0)
+                readModuleInfo (e, remote);
+            applyColumnOverride (e, columnOverrides);
+        }
     }
 
     PluginScanner::~PluginScanner()

@@ -115,6 +115,10 @@ namespace quillotone
         // choice, else 0; an empty guide text says the user set it. False when none applies.
         static bool applyColumnOverride (PluginEntry& entry, const std::map<juce::String, int>& overrides);
         void setColumnOverrides (std::map<juce::String, int> overrides);
+        // The setup text of a row the user moved to a column of their choosing.
+        static constexpr const char* userColumnText = "Column set by you (right-click to change)";
+        // Classifies the listed entries again (after the column choices changed).
+        void reapplyGuides();
         GuideMap getBuiltInGuides() const { return builtInGuides; }
         GuideMap getRemoteGuides() const;
         void setBuiltInGuides (GuideMap guides) { builtInGuides = std::move (guides); }
