@@ -4,10 +4,10 @@
 
 #include "dialogs/ConfirmDialog.h"
 #include "dialogs/MpeGuideDialog.h"
-#include "editor/styles/StyleDrawing.h"
-#include "editor/styles/StyleFonts.h"
-#include "editor/styles/UiScale.h"
 #include "settings/AppSettings.h"
+#include "ui/StyleDrawing.h"
+#include "ui/StyleFonts.h"
+#include "ui/UiScale.h"
 #include "settings/ThemeColours.h"
 
 #include <algorithm>
