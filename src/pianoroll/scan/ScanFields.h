@@ -4,7 +4,7 @@
 // range, and the colour picker of one gradient stop of one layer, which writes each picked colour
 // back into that stop while the roll and the layer exist. Message thread.
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_gui_extra/juce_gui_extra.h>
 
 #include <functional>
 
