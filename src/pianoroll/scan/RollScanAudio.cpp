@@ -3,7 +3,7 @@
 // close that hands the choices to the add-layer operation.
 #include "pianoroll/scan/RollExtraction.h"
 
-#include "editor/styles/StyleFonts.h"
+#include "ui/StyleFonts.h"
 #include "extraction/ScanLayerList.h"
 #include "extraction/ScanLayerLook.h"
 #include "pianoroll/PianoRollEditor.h"

@@ -3,7 +3,7 @@
 // gradient stop colour picker in its call-out box.
 #include "pianoroll/scan/RollExtraction.h"
 
-#include "editor/styles/StyleFonts.h"
+#include "ui/StyleFonts.h"
 #include "extraction/ScanLayerList.h"
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/core/RollHelpers.h"

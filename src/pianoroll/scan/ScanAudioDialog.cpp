@@ -1,6 +1,6 @@
 #include "pianoroll/scan/ScanAudioDialog.h"
 
-#include "editor/styles/StyleFonts.h"
+#include "ui/StyleFonts.h"
 #include "pianoroll/scan/ScanPanelRows.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 // buttons; the swatch's right-click menu chooses the scheme or the custom gradient.
 #include "pianoroll/scan/ScanPanel.h"
 
-#include "editor/styles/StyleFonts.h"
+#include "ui/StyleFonts.h"
 #include "extraction/ScanLayerList.h"
 #include "extraction/ScanLayerLook.h"
 #include "extraction/SpectrogramColours.h"

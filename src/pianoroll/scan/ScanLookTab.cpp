@@ -3,7 +3,7 @@
 // the fine view, the visible range and the advanced detail sliders.
 #include "pianoroll/scan/ScanPanel.h"
 
-#include "editor/styles/StyleFonts.h"
+#include "ui/StyleFonts.h"
 #include "extraction/ScanLayerList.h"
 #include "extraction/ScanLayerLook.h"
 #include "extraction/SpectrogramColours.h"
