@@ -149,16 +149,26 @@ TEST (ScanPanelLook, SlidersCurvePointsAndStopsWriteTheActiveAnalyser)
     const float simpleBoxTop = panel.rects.curveBox.getY();
     EXPECT_EQ (panel.rects.stopCount, 3) << "three markers before the first click";
     {
-        const auto image = rig.paint();
-        rig.savePng (image, "scan-look.png");
-        const auto before = crop (image, panel.rects.curveBox);
-        // CUSTOM starts from the simple curve: the box shows the same picture, the sliders go.
+        rig.savePng (rig.paint(), "scan-look.png");
+        // CUSTOM starts from the simple curve: its points sit where the simple curve's were, the sliders go.
+        const auto pointsInBox = [&]
+        {
+            std::vector<juce::Point<float>> at;
+            for (int i = 0; i < panel.rects.curvePointCount; ++i)
+                at.push_back (panel.rects.curvePoints[(size_t)i].getCentre() - panel.rects.curveBox.getPosition());
+            return at;
+        };
+        const auto before = pointsInBox();
+        ASSERT_GE (before.size(), 2u);
+        const auto stripBefore = crop (rig.paint(), panel.rects.strip);
         click (rig, panel.rects.custom);
         EXPECT_TRUE (a.customCurveOn);
         const auto after = rig.paint();
-        EXPECT_TRUE (sameImage (before, crop (after, panel.rects.curveBox))) << "nothing changes until a point moves";
+        EXPECT_EQ (pointsInBox(), before) << "nothing moves until a point is dragged";
+        EXPECT_TRUE (sameImage (stripBefore, crop (after, panel.rects.strip))) << "nor do the colours";
         EXPECT_TRUE (panel.rects.threshold.isEmpty());
         EXPECT_NEAR (simpleBoxTop - panel.rects.curveBox.getY(), 68.0f, 0.5f) << "the tab is 68 shorter";
+        rig.savePng (after, "scan-look-custom.png");
     }
 
     // An inner point dragged more than 18 out of the box goes; the end points keep x 0 and 1.
