@@ -1,7 +1,7 @@
 #include "model/ProgramVersion.h"
 #include "editor/AudioSettingsWindow.h"
 
-#include "editor/styles/SetupLookAndFeels.h"
+#include "ui/SetupLookAndFeels.h"
 
 #include <atomic>
 #include <cmath>

@@ -1,8 +1,8 @@
 // The audio settings window's sizes and look, the modal buttons' text, and the report header.
 #include "model/ProgramVersion.h"
 #include "editor/AudioSettingsWindow.h"
-#include "editor/styles/SetupLookAndFeels.h"
-#include "editor/styles/StyleLookAndFeels.h"
+#include "ui/SetupLookAndFeels.h"
+#include "ui/StyleLookAndFeels.h"
 #include "support/ChildProgram.h"
 #include "support/JackServer.h"
 #include "support/TestEnvironment.h"
