@@ -39,6 +39,8 @@ function(quillotone_make_pch_donors)
     quillotone_warnings(quillotone_pch_tests)
     target_include_directories(quillotone_pch_tests PRIVATE $<TARGET_PROPERTY:GTest::gtest,INTERFACE_INCLUDE_DIRECTORIES>)
     target_precompile_headers(quillotone_pch_tests PRIVATE ${QUILLOTONE_PCH_HEADERS} <gtest/gtest.h>)
+    # The headers' inline code needs the framework at the link, as any test program's does.
+    target_link_libraries(quillotone_pch_tests PRIVATE GTest::gtest ${QUILLOTONE_JUCE_TARGET} quillotone_system_libs)
 endfunction()
 
 # Uses a donor's precompiled headers. A source that sets a JUCE option before including JUCE (a
