@@ -25,6 +25,13 @@ set(QUILLOTONE_PCH_HEADERS
     <juce_audio_formats/juce_audio_formats.h>
     <juce_audio_processors/juce_audio_processors.h>)
 
+# gcc takes a precompiled header only where the same macros are defined: SDL2's flags define
+# _REENTRANT in everything that links the services library, so every target defines it (it changes
+# nothing in glibc) and one set of headers serves them all.
+if(QUILLOTONE_PRECOMPILED_HEADERS)
+    add_compile_definitions(_REENTRANT)
+endif()
+
 function(quillotone_make_pch_donors)
     if(NOT QUILLOTONE_PRECOMPILED_HEADERS)
         return()

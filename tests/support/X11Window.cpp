@@ -636,50 +636,52 @@ bool X11Session::dropUriList (unsigned long window, juce::Point<int> screen, con
         XFlush (d);
     };
     const std::string text = uriList.toStdString();
-    // Answers selection requests and watches for the status and the finish, for up to ms.
-    bool finished = false;
-    const auto serve = [&] (int ms)
+    // Answers selection requests and watches for the status and the finish until `done` holds or
+    // the limit passes.
+    bool finished = false, statusSeen = false;
+    const Atom statusType = atom ("XdndStatus"), finishedType = atom ("XdndFinished");
+    const auto serve = [&] (const std::function<bool()>& done)
     {
-        const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-        while (!finished && juce::Time::getMillisecondCounter() < until)
-        {
-            while (XPending (d) > 0)
-            {
-                XEvent e {};
-                XNextEvent (d, &e);
-                if (e.type == SelectionRequest)
+        waitFor (
+            [&] {
+                while (XPending (d) > 0)
                 {
-                    const auto& r = e.xselectionrequest;
-                    XEvent reply {};
-                    reply.xselection.type = SelectionNotify;
-                    reply.xselection.requestor = r.requestor;
-                    reply.xselection.selection = r.selection;
-                    reply.xselection.target = r.target;
-                    reply.xselection.time = r.time;
-                    reply.xselection.property = None;
-                    if (r.target == uriType && r.property != None)
+                    XEvent e {};
+                    XNextEvent (d, &e);
+                    if (e.type == SelectionRequest)
                     {
-                        XChangeProperty (d, r.requestor, r.property, uriType, 8, PropModeReplace,
-                                         reinterpret_cast<const unsigned char*> (text.data()), (int) text.size());
-                        reply.xselection.property = r.property;
+                        const auto& r = e.xselectionrequest;
+                        XEvent reply {};
+                        reply.xselection.type = SelectionNotify;
+                        reply.xselection.requestor = r.requestor;
+                        reply.xselection.selection = r.selection;
+                        reply.xselection.target = r.target;
+                        reply.xselection.time = r.time;
+                        reply.xselection.property = None;
+                        if (r.target == uriType && r.property != None)
+                        {
+                            XChangeProperty (d, r.requestor, r.property, uriType, 8, PropModeReplace,
+                                             reinterpret_cast<const unsigned char*> (text.data()), (int) text.size());
+                            reply.xselection.property = r.property;
+                        }
+                        XSendEvent (d, r.requestor, False, NoEventMask, &reply);
+                        XFlush (d);
                     }
-                    XSendEvent (d, r.requestor, False, NoEventMask, &reply);
-                    XFlush (d);
+                    else if (e.type == ClientMessage && e.xclient.message_type == finishedType)
+                        finished = true;
+                    else if (e.type == ClientMessage && e.xclient.message_type == statusType)
+                        statusSeen = true;
                 }
-                else if (e.type == ClientMessage && e.xclient.message_type == atom ("XdndFinished"))
-                    finished = true;
-            }
-            if (pump)
-                pump();
-            else
-                juce::Thread::sleep (10);
-        }
+                return done();
+            },
+            pump ? pump : std::function<void()> (sleepAMoment), limitMs);
     };
     send ("XdndEnter", dndVersionOf (d, target, aware) << 24, (long) uriType, 0, 0);
     send ("XdndPosition", 0, ((long) screen.x << 16) | ((long) screen.y & 0xffff), CurrentTime, (long) atom ("XdndActionCopy"));
-    serve (std::min (limitMs / 2, 1500));
+    // The window's answer to the position comes before the drop, as a file manager waits for it.
+    serve ([&] { return statusSeen; });
     send ("XdndDrop", 0, CurrentTime, 0, 0);
-    serve (limitMs);
+    serve ([&] { return finished; });
     XDestroyWindow (d, source);
     XFlush (d);
     return finished;
