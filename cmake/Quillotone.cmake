@@ -29,11 +29,14 @@ function(quillotone_add_library group)
     target_link_libraries(${target} PUBLIC ${ARG_LIBS} ${QUILLOTONE_JUCE_TARGET} quillotone_system_libs)
 endfunction()
 
-# quillotone_add_test(<name> SOURCES ... [DEPS <group> ...] [LIBS ...] [LABELS ...] [GUI])
-# LABELS "concurrency" marks a program that `make test-tsan` runs under ThreadSanitizer.
+# quillotone_add_test(<name> SOURCES ... [DEPS <group> ...] [LIBS ...] [LABELS ...] [GUI]
+#                     [THREAD_TESTS <regex> ...])
+# LABELS "concurrency" marks a program that `make test-tsan` runs under ThreadSanitizer;
+# THREAD_TESTS marks only the tests whose names match (Suite.Name), for a program where a few tests
+# start a thread beside the audio path and the rest do not.
 # Builds <name>_tests with the shared test main and registers its tests with CTest.
 function(quillotone_add_test name)
-    cmake_parse_arguments(ARG "GUI" "" "SOURCES;DEPS;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "GUI" "" "SOURCES;DEPS;LIBS;LABELS;THREAD_TESTS" ${ARGN})
     set(target ${name}_tests)
     add_executable(${target} ${ARG_SOURCES})
     quillotone_use_juce(${target})
@@ -55,9 +58,17 @@ function(quillotone_add_test name)
     # A label list does not survive gtest_discover_tests' PROPERTIES (it arrives split into separate
     # words), so the labels are set by a script that CTest runs after the discovered tests are known.
     set(labels_script ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
+    # The patterns go in as a bracket argument, so their backslashes reach the regex untouched.
+    set(thread_match "")
+    if(ARG_THREAD_TESTS)
+        list(JOIN ARG_THREAD_TESTS "|" thread_regex)
+        set(thread_match "    if(t MATCHES [=[^(${thread_regex})$]=])\n        list(APPEND labels concurrency)\n    endif()\n")
+    endif()
     file(WRITE ${labels_script}
         "foreach(t IN LISTS ${target}_TESTS)\n"
-        "    set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${labels};${name}\")\n"
+        "    set(labels \"${labels};${name}\")\n"
+        "${thread_match}"
+        "    set_tests_properties(\"\${t}\" PROPERTIES LABELS \"\${labels}\")\n"
         "endforeach()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_script})
 endfunction()
