@@ -1,6 +1,6 @@
 #include "editor/AudioSettingsWindow.h"
 
-#include "editor/styles/SetupLookAndFeels.h"
+#include "ui/SetupLookAndFeels.h"
 
 #include <atomic>
 #include <cmath>

@@ -4,8 +4,8 @@
 #include "editor/QuillotoneAudioProcessorEditor.h"
 
 #include "editor/loop/FirstRunMidi.h"
-#include "editor/styles/PlatformWindowing.h"
-#include "editor/styles/UiScale.h"
+#include "ui/PlatformWindowing.h"
+#include "ui/UiScale.h"
 #include "pianoroll/expression/ExpressionRecord.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "processor/diagnostics/DebugLog.h"

@@ -3,8 +3,8 @@
 #include "editor/QuillotoneAudioProcessorEditor.h"
 
 #include "editor/loop/WindowReport.h"
-#include "editor/styles/PlatformWindowing.h"
-#include "editor/styles/UiScale.h"
+#include "ui/PlatformWindowing.h"
+#include "ui/UiScale.h"
 #include "images/SafeImage.h"
 #include "model/MusicHelpers.h"
 #include "pianoroll/scan/RollExtraction.h"

@@ -1,8 +1,8 @@
 #include "pianoroll/PianoRollEditor.h"
-#include "pianoroll/paint/DesignPanelRoll.h"
+#include "pianoroll/panels/DesignPanelRoll.h"
 
 #include "dialogs/ConfirmDialog.h"
-#include "pianoroll/mouse/TopBarPress.h"
+#include "pianoroll/panels/TopBarPress.h"
 
 #include "pianoroll/chords/AuditionKey.h"
 #include "pianoroll/keys/HostKeyForwarder.h"
@@ -27,7 +27,7 @@
 #include "pianoroll/core/RollTick.h"
 #include "pianoroll/core/ViewZoom.h"
 #include "pianoroll/expression/ExpressionPresses.h"
-#include "editor/styles/UiScale.h"
+#include "ui/UiScale.h"
 #include "pianoroll/mouse/RollPointerAdapter.h"
 #include "pianoroll/paint/PaintOrder.h"
 #include "pianoroll/paint/RollPaint.h"

@@ -1,7 +1,7 @@
 #include "playlist/PlaylistView.h"
 
-#include "editor/styles/StyleFonts.h"
-#include "editor/styles/UiScale.h"
+#include "ui/StyleFonts.h"
+#include "ui/UiScale.h"
 #include "model/NoteSequence.h"
 #include "model/Patterns.h"
 #include "settings/ThemeColours.h"

@@ -3,8 +3,8 @@
 #include "editor/header/BpmDisplay.h"
 #include "editor/header/HeaderControls.h"
 #include "editor/header/HeaderPanels.h"
-#include "editor/styles/StyleFonts.h"
-#include "editor/styles/StyleDrawing.h"
+#include "ui/StyleFonts.h"
+#include "ui/StyleDrawing.h"
 #include "settings/AppSettings.h"
 #include "settings/ThemeColours.h"
 

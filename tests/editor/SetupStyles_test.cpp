@@ -1,7 +1,7 @@
 // The audio settings window's sizes and look, the modal buttons' text, and the report header.
 #include "editor/AudioSettingsWindow.h"
-#include "editor/styles/SetupLookAndFeels.h"
-#include "editor/styles/StyleLookAndFeels.h"
+#include "ui/SetupLookAndFeels.h"
+#include "ui/StyleLookAndFeels.h"
 #include "support/ChildProgram.h"
 #include "support/JackServer.h"
 #include "support/TestEnvironment.h"

@@ -1,13 +1,13 @@
 #include "editor/transport/EditorTransport.h"
 
 #include "editor/transport/ViewRecord.h"
-#include "editor/styles/PlatformWindowing.h"
+#include "ui/PlatformWindowing.h"
 #include "hosting/LoadBreadcrumbs.h"
 #include "settings/AppSettings.h"
 
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/core/RollGeometry.h"
-#include "pianoroll/TargetNotes.h"
+#include "pianoroll/core/TargetNotes.h"
 #include "pianoroll/keys/SpaceTransport.h"
 #include "pianoroll/paint/TimelinePaint.h"
 #include "playlist/PlaylistView.h"

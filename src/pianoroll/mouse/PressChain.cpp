@@ -9,7 +9,7 @@
 #include "pianoroll/mouse/NotePress.h"
 #include "pianoroll/mouse/PointDrawing.h"
 #include "pianoroll/mouse/ToolHandles.h"
-#include "pianoroll/mouse/TopBarPress.h"
+#include "pianoroll/panels/TopBarPress.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "pianoroll/scan/ScanPanel.h"
 
-#include "editor/styles/StyleFonts.h"
+#include "ui/StyleFonts.h"
 #include "extraction/ScanLayerList.h"
 #include "pianoroll/scan/ScanPanelRows.h"
 #include "settings/AppSettings.h"

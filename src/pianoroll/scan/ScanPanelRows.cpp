@@ -1,6 +1,6 @@
 #include "pianoroll/scan/ScanPanelRows.h"
 
-#include "editor/styles/StyleFonts.h"
+#include "ui/StyleFonts.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "pianoroll/settings/RollServices.h"
 
-#include "editor/styles/StyleDrawing.h"
+#include "ui/StyleDrawing.h"
 #include "images/SafeImage.h"
 
 #include <cmath>
