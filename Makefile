@@ -26,9 +26,9 @@ configure: deps $(BUILD_DIR)/build.ninja
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# The whole suite; window tests need a display, so the run happens under a virtual X server.
+# The whole suite, every test once; window test programs start X servers of their own.
 test: build
-	scripts/run-tests $(BUILD_DIR) $(CTEST_ARGS)
+	JOBS=$(JOBS) scripts/run-tests $(BUILD_DIR) $(CTEST_ARGS)
 
 run: build
 	$(STANDALONE)

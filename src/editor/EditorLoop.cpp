@@ -197,7 +197,7 @@ void QuillotoneAudioProcessorEditor::stepAutosave()
 void QuillotoneAudioProcessorEditor::stepVoiceRoutes()
 {
     if (processor.getVoiceRoutes().voiceRoutesChanged.exchange (false))
-        voiceTakes->loadVoiceRouteCcs();
+        voiceTakes->loadVoiceRouteLayout();
 }
 
 void QuillotoneAudioProcessorEditor::stepNativeTitleBar()

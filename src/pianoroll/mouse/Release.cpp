@@ -192,6 +192,7 @@ namespace quillotone::release
         bool scanAudio (Releasing& r, const PointerEvent&)
         {
             later (r).scanAudioButtonPressed = false;
+            r.roll.endScanPanelDrags(); // and the dialog's section drag
             return ends (r, "scanAudioModal");
         }
 
