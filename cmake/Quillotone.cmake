@@ -96,13 +96,16 @@ endfunction()
 # tests/support/TestEnvironment.cpp (useProcessEnvironment).
 set(QUILLOTONE_TEST_ENVIRONMENT "" CACHE STRING "NAME=value entries (;-separated) set for every test process")
 
-# quillotone_add_test(<name> SOURCES ... [DEPS <group> ...] [LIBS ...] [LABELS ...] [GUI] [WINDOWS])
-# LABELS "concurrency" marks a program that `make test-tsan` runs under ThreadSanitizer.
+# quillotone_add_test(<name> SOURCES ... [DEPS <group> ...] [LIBS ...] [LABELS ...] [GUI] [WINDOWS]
+#                     [THREAD_TESTS <regex> ...])
+# LABELS "concurrency" marks a program that `make test-tsan` runs under ThreadSanitizer;
+# THREAD_TESTS marks only the tests whose names match (Suite.Name), for a program where a few tests
+# start a thread beside the audio path and the rest do not.
 # WINDOWS: the program opens windows, reads the screen or sends XTest input; each of its processes
 # gets an X server of its own (tests/support/TestDisplay.h), so such programs run side by side.
 # Builds <name>_tests with the shared test main and registers its tests with CTest.
 function(quillotone_add_test name)
-    cmake_parse_arguments(ARG "GUI;WINDOWS" "" "SOURCES;DEPS;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "GUI;WINDOWS" "" "SOURCES;DEPS;LIBS;LABELS;THREAD_TESTS" ${ARGN})
     set(target ${name}_tests)
     add_executable(${target} ${ARG_SOURCES})
     quillotone_use_juce(${target})
@@ -129,13 +132,21 @@ function(quillotone_add_test name)
     # A label list does not survive gtest_discover_tests' PROPERTIES (it arrives split into separate
     # words), so the labels are set by a script that CTest runs after the discovered tests are known.
     set(labels_script ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
+    # The patterns go in as a bracket argument, so their backslashes reach the regex untouched.
+    set(thread_match "")
+    if(ARG_THREAD_TESTS)
+        list(JOIN ARG_THREAD_TESTS "|" thread_regex)
+        set(thread_match "    if(t MATCHES [=[^(${thread_regex})$]=])\n        list(APPEND labels concurrency)\n    endif()\n")
+    endif()
     set(environment_line "")
     if(QUILLOTONE_TEST_ENVIRONMENT)
         set(environment_line "    set_tests_properties(\"\${t}\" PROPERTIES ENVIRONMENT \"${QUILLOTONE_TEST_ENVIRONMENT}\")\n")
     endif()
     file(WRITE ${labels_script}
         "foreach(t IN LISTS ${target}_TESTS)\n"
-        "    set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${labels};${name}\")\n"
+        "    set(labels \"${labels};${name}\")\n"
+        "${thread_match}"
+        "    set_tests_properties(\"\${t}\" PROPERTIES LABELS \"\${labels}\")\n"
         "${environment_line}"
         "endforeach()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_script})
