@@ -39,12 +39,7 @@ TEST (LaneColourPick, EveryStepWritesTheLaneOpaqueUntilTheLaneIsGone)
     ASSERT_NE (pick, nullptr);
     EXPECT_EQ (pick->getWidth(), 260);
     EXPECT_EQ (pick->getHeight(), 320);
-    const auto colourOf = [&]
-    {
-        juce::uint32 c = 0;
-        rig.sequence.editCCLane (lane, [&c] (CCAutomationLane& l) { c = l.colour; });
-        return c;
-    };
+    const auto colourOf = [&] { return rig.sequence.findCCLane (lane)->colour; };
     EXPECT_EQ (colourOf(), 0x80102030u) << "opening changes nothing";
     for (const juce::uint32 step : {0xFF112233u, 0x40445566u, 0xFFAA0000u})
     {
@@ -54,6 +49,6 @@ TEST (LaneColourPick, EveryStepWritesTheLaneOpaqueUntilTheLaneIsGone)
     rig.sequence.removeCCLane (lane);
     pick->setCurrentColour (juce::Colour (0xFF00FF00u)); // no crash, no lane brought back
     testenv::pumpFor (50);
-    EXPECT_FALSE (rig.sequence.editCCLane (lane, [] (CCAutomationLane&) {}));
+    EXPECT_FALSE (rig.sequence.findCCLane (lane).has_value()) << "the deleted lane is not brought back";
     EXPECT_EQ (quillotone::expression::makeLaneColourPick (*rig, lane), nullptr);
 }
