@@ -3,7 +3,7 @@
 // processor lives on and may open another editor at any time.
 #include "editor/QuillotoneAudioProcessorEditor.h"
 
-#include "editor/styles/PlatformWindowing.h"
+#include "ui/PlatformWindowing.h"
 #include "processor/QuillotoneAudioProcessor.h"
 
 QuillotoneAudioProcessorEditor::~QuillotoneAudioProcessorEditor()

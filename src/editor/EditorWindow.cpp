@@ -1,7 +1,7 @@
 // Sizing the editor's window: the start size, the grips' resizing and the display fit.
 #include "editor/QuillotoneAudioProcessorEditor.h"
 
-#include "editor/styles/PlatformWindowing.h"
+#include "ui/PlatformWindowing.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/styles/PlatformWindowing.h"
+#include "ui/PlatformWindowing.h"
 
 // A desktop of the test's choosing, in place of the real one while it lives.
 struct FakeWindowing : PlatformWindowing

@@ -1,0 +1,112 @@
+// The system keyboard state the Space lock reads: X11's key map and input focus, on the program's
+// own connection to the display (opened once, on first use). Queued input is woken on the
+// toolkit's own connection, which needs the toolkit's X11 declarations.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include "ui/PlatformWindowing.h"
+
+#if JUCE_LINUX
+ #include "ui/X11ErrorTrap.h"
+
+ #include <X11/Xlib.h>
+ #include <X11/keysym.h>
+#endif
+
+namespace
+{
+#if JUCE_LINUX
+    ::Display* keyDisplay()
+    {
+        static ::Display* display = XOpenDisplay (nullptr);
+        return display;
+    }
+#endif
+} // namespace
+
+bool PlatformWindowing::isSpaceKeyDown() const
+{
+#if JUCE_LINUX
+    auto* d = keyDisplay();
+    if (d == nullptr)
+        return false;
+    char keys[32] = {};
+    XQueryKeymap (d, keys);
+    const auto code = XKeysymToKeycode (d, XK_space);
+    return code != 0 && (keys[code / 8] & (1 << (code % 8))) != 0;
+#else
+    return false;
+#endif
+}
+
+void* PlatformWindowing::keyboardFocusWindow() const
+{
+#if JUCE_LINUX
+    auto* d = keyDisplay();
+    if (d == nullptr)
+        return nullptr;
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus (d, &focus, &revert);
+    return focus > 1 ? (void*)(uintptr_t)focus : nullptr; // None and PointerRoot are no window
+#else
+    return nullptr;
+#endif
+}
+
+bool PlatformWindowing::windowContains (void* ancestor, void* window) const
+{
+#if JUCE_LINUX
+    auto* d = keyDisplay();
+    if (d == nullptr || ancestor == nullptr || window == nullptr)
+        return false;
+    auto w = (::Window)(uintptr_t)window;
+    const auto target = (::Window)(uintptr_t)ancestor;
+    const quillotone::x11::ScopedErrorTrap trap (d); // a window gone meanwhile ends the walk
+    for (int depth = 0; depth < 64 && w != 0; ++depth)
+    {
+        if (w == target)
+            return true;
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (d, w, &root, &parent, &children, &count) == 0)
+            return false;
+        if (children != nullptr)
+            XFree (children);
+        if (w == root)
+            return false;
+        w = parent;
+    }
+    return false;
+#else
+    juce::ignoreUnused (ancestor, window);
+    return false;
+#endif
+}
+
+void PlatformWindowing::deliverQueuedInput (const juce::Component& window) const
+{
+#if JUCE_LINUX
+    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* peer = window.getPeer();
+    if (system == nullptr || peer == nullptr)
+        return;
+    auto* display = system->getDisplay();
+    if (display == nullptr)
+        return;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    // Counts what was read off the socket already, as well as what is there to read now.
+    if (XEventsQueued (display, QueuedAfterReading) == 0)
+        return;
+    // A message to our own window comes back over the connection, which wakes the loop; it then
+    // drains the whole queue. The toolkit ignores client messages it does not know.
+    static const Atom wake = XInternAtom (display, "QUILLOTONE_WAKE", False);
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = (::Window) (uintptr_t) peer->getNativeHandle();
+    event.xclient.message_type = wake;
+    event.xclient.format = 32;
+    XSendEvent (display, event.xclient.window, False, NoEventMask, &event);
+    XFlush (display);
+#else
+    juce::ignoreUnused (window);
+#endif
+}
