@@ -588,18 +588,30 @@ bool X11Session::waitUntilHandled (unsigned long window, int limitMs, const std:
     // The drag offers one type nobody takes, so the owner drops nothing; it answers the entry with
     // its status at once.
     send ("XdndEnter", dndVersionOf (d, target, aware) << 24, (long) atom ("application/x-quillotone-test-handled"), 0, 0);
+    // The answer goes to this exchange's own source window, so any status that arrives is its. The
+    // owner is woken now and then: input its toolkit read off the connection but did not hand on
+    // waits for the next thing that arrives.
     bool answered = false;
+    int looks = 0;
     waitFor (
         [&] {
             while (!answered && XPending (d) > 0)
             {
                 XEvent e {};
                 XNextEvent (d, &e);
-                answered = e.type == ClientMessage && e.xclient.message_type == status && (Window) e.xclient.data.l[0] == target;
+                answered = e.type == ClientMessage && e.xclient.message_type == status && e.xclient.window == source;
             }
             return answered;
         },
-        pump ? pump : std::function<void()> (sleepAMoment), limitMs);
+        [&] {
+            if (++looks % 8 == 0)
+                wake (window);
+            if (pump)
+                pump();
+            else
+                sleepAMoment();
+        },
+        limitMs);
     send ("XdndLeave", 0, 0, 0, 0);
     XDestroyWindow (d, source);
     XFlush (d);
