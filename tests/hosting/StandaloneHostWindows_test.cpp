@@ -599,10 +599,10 @@ TEST (StandaloneHostWindows, TheBrowsersDeepScanFillsTheColumnsAndARowLoads)
     pump (150);
     run.x11.click();
     ASSERT_TRUE (testenv::waitForFileText (crumbs, "  [8c] Success callback returned OK", 30000)) << crumbs.loadFileAsString() << run.output();
-    juce::StringArray lines;
-    lines.addLines (crumbs.loadFileAsString());
-    lines.removeEmptyStrings();
-    EXPECT_TRUE (lines.strings.getLast().contains ("[8c]")) << crumbs.loadFileAsString();
+    const auto log = crumbs.loadFileAsString();
+    const int loadLine = log.indexOf ("========== Loading plugin: 'Test MPE Sine' ==========");
+    EXPECT_GE (loadLine, 0) << log;
+    EXPECT_GT (log.indexOf ("  [8c] Success callback returned OK"), loadLine) << log;
 
     // The plug-in's editor takes the browser's place.
     bool editorShown = false;
