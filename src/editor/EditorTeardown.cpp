@@ -87,8 +87,7 @@ QuillotoneAudioProcessorEditor::~QuillotoneAudioProcessorEditor()
 
 void QuillotoneAudioProcessorEditor::detachMidiInputCallbacks()
 {
-    std::unique_ptr<StandaloneMidiInputs> real;
-    StandaloneMidiInputs* inputs = midiInputsForTests;
+    std::shared_ptr<StandaloneMidiInputs> inputs = midiInputsForTests;
     if (inputs == nullptr)
     {
         if (!PlatformWindowing::get().isStandalone())
@@ -96,8 +95,7 @@ void QuillotoneAudioProcessorEditor::detachMidiInputCallbacks()
         auto* manager = QuillotoneAudioProcessor::getStandaloneDeviceManager();
         if (manager == nullptr)
             return;
-        real = makeDeviceManagerMidiInputs (*manager);
-        inputs = real.get();
+        inputs = makeDeviceManagerMidiInputs (*manager);
     }
     for (const auto& id : inputs->availableIdentifiers())
         inputs->removeCallback (id, &processor.getMidiInputPorts());

@@ -19,6 +19,7 @@
 #include "editor/panels/AudioRenderJob.h"
 #include "editor/panels/MpeCheckDialog.h"
 #include "editor/panels/MpeCheckMeasure.h"
+#include "editor/loop/DelayedCalls.h"
 #include "editor/loop/FirstRunMidi.h"
 #include "editor/loop/LoopState.h"
 #include "editor/loop/ToastCard.h"
@@ -408,8 +409,9 @@ public:
     // The tick's own count of sounding voices, in place of the play engine's.
     std::function<int()> soundingVoicesForTests;
     // The MIDI inputs the first tick switches on (and the teardown detaches from), in place of the
-    // program's device manager.
-    StandaloneMidiInputs* midiInputsForTests = nullptr;
+    // program's device manager. Shared, so the editor's teardown never reaches a source that has
+    // already gone, whatever order a test declares them in.
+    std::shared_ptr<StandaloneMidiInputs> midiInputsForTests;
     // The loop's millisecond clock; tests put in their own.
     std::function<juce::uint32()> loopClock;
     juce::uint32 nowMs() const { return loopClock != nullptr ? loopClock() : juce::Time::getMillisecondCounter(); }
@@ -757,6 +759,8 @@ private:
     bool pendingResize = false;
     juce::String lastStatusText;
     EditorLoopState loop;
+    // The editor's own delayed calls (window settling, onboarding, reports): they go with it.
+    quillotone::DelayedCalls delayedCalls;
     juce::String lastToastTitle;
 
     std::unique_ptr<SketchFileActions> fileActions;

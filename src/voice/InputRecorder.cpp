@@ -1,5 +1,7 @@
 #include "voice/InputRecorder.h"
 
+#include "processor/voicebus/VoiceBusLetter.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -617,5 +619,5 @@ void InputRecorder::applyTrackerSettings (PitchTracker& target) const noexcept
 
 juce::String InputRecorder::voiceBusLetter (int busIndex)
 {
-    return juce::String::charToString ((juce::juce_wchar)('A' + juce::jlimit (0, 7, busIndex)));
+    return juce::String::charToString ((juce::juce_wchar)quillotone::voiceBusLetter (busIndex));
 }
