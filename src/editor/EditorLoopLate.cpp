@@ -1,5 +1,6 @@
 // The interface loop from the update notice on (steps 31 to 52); the order is in EditorLoop.cpp.
 #include "editor/QuillotoneAudioProcessorEditor.h"
+#include "editor/loop/PerfTrace.h"
 #include "pianoroll/keys/KeyboardNotes.h"
 
 #include "editor/loop/WindowReport.h"
@@ -121,7 +122,12 @@ void QuillotoneAudioProcessorEditor::stepTempoDisplay()
 }
 
 // The timing overlay's repaint comes with the overlay (F10).
-void QuillotoneAudioProcessorEditor::stepPerfOverlay() {}
+// The performance box is drawn again where it was last drawn.
+void QuillotoneAudioProcessorEditor::stepPerfOverlay()
+{
+    if (loop.perfOverlayOn && perfTrace != nullptr && !perfTrace->overlay.area.isEmpty())
+        repaint (perfTrace->overlay.area);
+}
 
 // In this order: the notice fades, this editor's own processor is checked for too many voices and
 // for voices left sounding, then the roll's segment hold and its held right presses.
@@ -291,6 +297,8 @@ void QuillotoneAudioProcessorEditor::stepTransportAndPlayhead()
 
 void QuillotoneAudioProcessorEditor::stepSpaceLock()
 {
+    // The roll's own Space goes to the host as the sketch says, in a plug-in only.
+    pianoRoll.getKeys().spaceToDaw = isPluginBuild() && processor.getSketchSettings().spaceBarDAW;
     transport->tickSpaceLock();
 }
 

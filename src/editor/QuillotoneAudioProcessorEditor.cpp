@@ -1,9 +1,13 @@
 #include "editor/QuillotoneAudioProcessorEditor.h"
 
+#include "editor/loop/PerfTrace.h"
 #include "editor/styles/PlatformWindowing.h"
 #include "editor/styles/StyleLookAndFeels.h"
 #include "editor/styles/UiScale.h"
 #include "hosting/LoadBreadcrumbs.h"
+#include "pianoroll/keys/KeyboardNotes.h"
+#include "pianoroll/keys/NoteKeys.h"
+#include "pianoroll/keys/SpaceTransport.h"
 #include "processor/PendingSketchFiles.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "processor/diagnostics/DebugLog.h"
@@ -26,7 +30,7 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
     const auto start = chooseStartSize (sketch.editorW, sketch.editorH, s,
                                         display ? std::optional<juce::Rectangle<int>> (display->user) : std::nullopt);
     setResizable (true, false);
-    setResizeLimits (start.minWidth, start.minHeight, getMaxEditorWidth(), getMaxEditorHeight());
+    updateResizeLimits (0, 0);
 
     grips[0] = makeWindowGrip (*this, 0);
     addAndMakeVisible (*grips[0]);
@@ -63,6 +67,10 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
     chordReadoutText = [this] { return pianoRoll.getHeldChordText(); };
     playheadChordText = [this] { return pianoRoll.getPlayheadChordText(); };
     activeTab = sketch.uiTab == 1 ? synthViewTab : pianoRollTab;
+    // A floating plug-in window steps behind the editor while the pointer works here.
+    zOrderListener = std::make_unique<SmartZOrderListener> (*this, hostedPanel);
+    installPerfTrace();
+    addMouseListener (zOrderListener.get(), true);
     setWantsKeyboardFocus (true);
 
     synthStrip = std::make_unique<quillotone::HostedSynthStrip> (processor.getSynthHost());
@@ -266,6 +274,7 @@ void QuillotoneAudioProcessorEditor::installTransport()
     };
     hooks.pressSpace = [this] { keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)); };
     hooks.playlistView = [this] { return &playlistView; };
+    hooks.syncPlaylistView = [this] { syncPlaylistView(); };
     // A freshly loaded sketch: its clips drawn afresh, its video followed, and it counts as saved.
     hooks.sketchLoaded = [this]
     {
@@ -316,16 +325,59 @@ void QuillotoneAudioProcessorEditor::installRollKeyActions()
 
 bool QuillotoneAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
+    // Keys of the whole window, in order; KeyPress equality compares the modifiers too, so
+    // Shift+F10 is not F10.
+    if (key == juce::KeyPress (juce::KeyPress::F10Key))
+    {
+        setPerfOverlay (!loop.perfOverlayOn);
+        return true;
+    }
+    if (loop.perfOverlayOn && key.getTextCharacter() == 'c')
+    {
+        juce::SystemClipboard::copyTextToClipboard (buildPerfReport());
+        pianoRoll.showStatusMessage ("Perf report copied to clipboard", 4000);
+        return true;
+    }
     if (key == juce::KeyPress (juce::KeyPress::F11Key) || (fullscreenOn && key == juce::KeyPress (juce::KeyPress::escapeKey)))
     {
         toggleFullscreen();
         return true;
     }
-    if (key.getKeyCode() == juce::KeyPress::spaceKey && !key.getModifiers().isAnyModifierKeyDown())
-    {
-        pianoRoll.togglePlaybackFromRoll();
+    auto ctx = pianoRoll.context();
+    quillotone::KeyTarget target { ctx, pianoRoll.getMouse(), pianoRoll.getKeys() };
+    if (activeTab == synthViewTab && pianoRoll.getKeys().keyboardMidiOn && quillotone::computerKeyDown (target, key))
         return true;
+    if (key != juce::KeyPress (juce::KeyPress::spaceKey))
+        return false;
+    switch (quillotone::routeSpace (processor.getSketchSettings().spaceBarDAW, isPluginBuild(), processor.isOutputEnabled(),
+                                    processor.isHostPlaying(), processor.getPlaybackMode() == 1))
+    {
+        case quillotone::SpaceRoute::toHost:
+            quillotone::forwardSpaceToHost (target);
+            break;
+        case quillotone::SpaceRoute::outputDisabled:
+            quillotone::showOutputDisabledNotice (target);
+            break;
+        case quillotone::SpaceRoute::stopHost:
+            quillotone::showDawStoppedNotice (target);
+            quillotone::forwardSpaceToHost (target);
+            break;
+        case quillotone::SpaceRoute::toggleRoll:
+            pianoRoll.togglePlaybackFromRoll();
+            break;
     }
+    return true;
+}
+
+bool QuillotoneAudioProcessorEditor::isPluginBuild() const
+{
+    return processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone && !PlatformWindowing::get().isStandalone();
+}
+
+bool QuillotoneAudioProcessorEditor::keyStateChanged (bool isKeyDown)
+{
+    if (activeTab == synthViewTab && pianoRoll.getKeys().keyboardMidiOn)
+        return pianoRoll.keyStateChanged (isKeyDown);
     return false;
 }
 

@@ -2,9 +2,11 @@
 
 #include <cmath>
 
+#include "editor/styles/PlatformWindowing.h"
 #include "editor/styles/StyleDrawing.h"
 #include "editor/styles/StyleFonts.h"
 #include "editor/styles/UiScale.h"
+#include "mixer/PluginWindowHooks.h"
 #include "settings/ThemeColours.h"
 
 HostedPluginEditor::HostedPluginEditor()
@@ -47,8 +49,35 @@ void HostedPluginEditor::setFloating (bool shouldFloat)
     if (floating == shouldFloat)
         return;
     floating = shouldFloat;
+    if (!floating)
+        lowered = false;
+    registerHookedWindow(); // the window the plug-in's editor now sits in
     resized();
     repaint();
+}
+
+void HostedPluginEditor::liftFloatWindow()
+{
+    if (!lowered || juce::Component::getCurrentlyModalComponent() != nullptr || holdZOrder)
+        return;
+    PlatformWindowing::get().bringToFrontTopmost (*this);
+    lowered = false;
+}
+
+void HostedPluginEditor::registerHookedWindow()
+{
+    auto* window = pluginEditor != nullptr ? PlatformWindowing::get().nativeWindowOf (*pluginEditor) : nullptr;
+    if (window == hookedWindow)
+        return;
+    releaseHookedWindow();
+    hookedWindow = window;
+    installPluginWindowHooks (hookedWindow);
+}
+
+void HostedPluginEditor::releaseHookedWindow()
+{
+    removePluginWindowHooks (hookedWindow);
+    hookedWindow = nullptr;
 }
 
 void HostedPluginEditor::startQuickScan (bool forced)
@@ -94,6 +123,7 @@ void HostedPluginEditor::setPluginEditor (std::unique_ptr<juce::AudioProcessorEd
     {
         addAndMakeVisible (*pluginEditor);
         pluginEditor->setVisible (!hiddenForModal);
+        registerHookedWindow();
         resized();
     }
     repaint();
@@ -101,6 +131,7 @@ void HostedPluginEditor::setPluginEditor (std::unique_ptr<juce::AudioProcessorEd
 
 void HostedPluginEditor::clearPluginEditor()
 {
+    releaseHookedWindow();
     if (pluginEditor != nullptr)
         removeChildComponent (pluginEditor.get());
     pluginEditor = nullptr;
