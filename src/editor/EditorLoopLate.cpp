@@ -170,9 +170,11 @@ void QuillotoneAudioProcessorEditor::stepActiveNotes()
 // Releasing keyboard-played notes behind the synth view comes with the synth view.
 void QuillotoneAudioProcessorEditor::stepKeyboardNotes()
 {
+    // The roll's own Space goes to the host as the sketch says, in a plug-in only.
+    auto& keys = pianoRoll.getKeys();
+    keys.spaceToDaw = isPluginBuild() && processor.getSketchSettings().spaceBarDAW;
     // Notes the computer keyboard holds in the synth view end when keyboard play goes off or another
     // program takes the keyboard (its key releases would never reach us).
-    auto& keys = pianoRoll.getKeys();
     if (activeTab != synthViewTab || keys.keyboard.held.empty())
         return;
     const bool foreground = isForegroundProcess ? isForegroundProcess() : juce::Process::isForegroundProcess();
@@ -297,8 +299,6 @@ void QuillotoneAudioProcessorEditor::stepTransportAndPlayhead()
 
 void QuillotoneAudioProcessorEditor::stepSpaceLock()
 {
-    // The roll's own Space goes to the host as the sketch says, in a plug-in only.
-    pianoRoll.getKeys().spaceToDaw = isPluginBuild() && processor.getSketchSettings().spaceBarDAW;
     transport->tickSpaceLock();
 }
 

@@ -41,6 +41,7 @@ namespace
             s.outputEnabled = outputOn;
             s.playbackMode = playbackMode;
             processor.applySketchSettings();
+            editor->getPianoRoll().getViewValues().spaceToHost = spaceToHost; // the roll's own record of it
         }
         bool press (const juce::KeyPress& k) { return editor->keyPressed (k); }
         bool space() { return press (juce::KeyPress (juce::KeyPress::spaceKey)); }
@@ -159,11 +160,14 @@ TEST (EditorKeys, SpaceInAPlugInByWhereSpaceBelongsAndWhoPlays)
     EXPECT_EQ (rig.toast(), "Output is disabled|Click AUTO or TRIGGER to turn it back on");
     EXPECT_FALSE (rig.rollPlays());
     // The roll's own Space follows the sketch's choice in a plug-in.
+    // (The first ticks of an editor end early, at the hosted synth's first look.)
     rig.sketch (true);
-    rig.e().runLoopTickForTests();
+    for (int i = 0; i < 3; ++i)
+        rig.e().runLoopTickForTests();
     EXPECT_TRUE (rig.e().getPianoRoll().getKeys().spaceToDaw);
     rig.sketch (false);
-    rig.e().runLoopTickForTests();
+    for (int i = 0; i < 3; ++i)
+        rig.e().runLoopTickForTests();
     EXPECT_FALSE (rig.e().getPianoRoll().getKeys().spaceToDaw);
 }
 
@@ -172,13 +176,13 @@ TEST (EditorKeys, TheSynthViewPlaysTheComputerKeyboard)
     KeysRig rig (true);
     auto& e = rig.e();
     auto& keys = e.getPianoRoll().getKeys();
-    const juce::KeyPress a ('a', {}, 'a');
+    const juce::KeyPress a ('z', {}, 'z'); // the lowest note of the keyboard's rows
     EXPECT_FALSE (rig.press (a)) << "the roll's view: not this handler's key";
     e.setActiveTab (QuillotoneAudioProcessorEditor::synthViewTab);
     EXPECT_FALSE (rig.press (a)) << "keyboard play off";
     keys.keyboardMidiOn = true;
     bool aDown = true;
-    keys.isKeyDown = [&] (int code) { return aDown && code == 'a'; };
+    keys.isKeyDown = [&] (int code) { return aDown && code == 'z'; };
     EXPECT_TRUE (rig.press (a));
     EXPECT_EQ (keys.keyboard.held.size(), 1u) << "a note sounds";
     EXPECT_FALSE (e.keyStateChanged (true));
