@@ -133,7 +133,7 @@ void QuillotoneAudioProcessorEditor::updateResizeLimits (int wantedW, int wanted
     const float s = uiScaleFactor (AppSettings::instance());
     int minW = (int) (600.0f * s), minH = (int) (400.0f * s);
     const auto& windowing = PlatformWindowing::get();
-    const auto display = windowing.isOnDesktop (*this) ? windowing.displayFor (windowing.screenBoundsOf (*this))
+    const auto display = getPeer() != nullptr ? windowing.displayFor (windowing.screenBoundsOf (*this))
                          : windowing.isStandalone()    ? windowing.mainDisplay()
                                                        : windowing.displayUnderMouse();
     if (display && display->user.getWidth() > 200 && display->user.getHeight() > 200)
