@@ -8,3 +8,45 @@ elseif(QUILLOTONE_SANITIZE STREQUAL "thread")
 elseif(NOT QUILLOTONE_SANITIZE STREQUAL "" AND NOT QUILLOTONE_SANITIZE STREQUAL "OFF")
     message(FATAL_ERROR "QUILLOTONE_SANITIZE must be address, thread or empty")
 endif()
+
+# The options every process of a sanitizer build runs with: the first report ends the program with a
+# failure, leaks are looked for at exit, and only the system libraries' own leaks and locks are
+# suppressed (scripts/sanitizer-suppressions). A developer's own *SAN_OPTIONS come after ours, so
+# they may add to or override them.
+#
+# CTest itself carries them: a script that every test folder includes before its tests sets them in
+# CTest's environment, so test discovery (which runs each program to list its tests) and every test
+# get them, whether the run comes from `make test-asan` or from `ctest` typed in the build folder.
+# The same values as a shell file, build-folder/sanitizer-env.sh, for running a program directly.
+set(QUILLOTONE_SANITIZER_ENV_SCRIPT "")
+if(QUILLOTONE_SANITIZE STREQUAL "address" OR QUILLOTONE_SANITIZE STREQUAL "thread")
+    set(supp ${PROJECT_SOURCE_DIR}/scripts/sanitizer-suppressions)
+    set(QUILLOTONE_SANITIZER_OPTIONS
+        "ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=0:detect_stack_use_after_return=0"
+        "LSAN_OPTIONS=suppressions=${supp}/lsan.txt:print_suppressions=0"
+        "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+        "TSAN_OPTIONS=suppressions=${supp}/tsan.txt:halt_on_error=1:second_deadlock_stack=1")
+    set(QUILLOTONE_SANITIZER_ENV_SCRIPT ${PROJECT_BINARY_DIR}/SanitizerEnvironment.cmake)
+    set(script "# Written by cmake/Sanitizers.cmake.\nif(NOT DEFINED ENV{QUILLOTONE_SANITIZER_ENV})\n")
+    string(APPEND script "    set(ENV{QUILLOTONE_SANITIZER_ENV} \"${QUILLOTONE_SANITIZE}\")\n")
+    set(shell "# Written by cmake/Sanitizers.cmake: . this file to run a test program by hand.\n")
+    foreach(option IN LISTS QUILLOTONE_SANITIZER_OPTIONS)
+        string(REGEX MATCH "^[A-Z]+_OPTIONS" name "${option}")
+        string(REGEX REPLACE "^[A-Z]+_OPTIONS=" "" value "${option}")
+        string(APPEND script "    if(DEFINED ENV{${name}} AND NOT \"\$ENV{${name}}\" STREQUAL \"\")\n"
+                             "        set(ENV{${name}} \"${value}:\$ENV{${name}}\")\n"
+                             "    else()\n"
+                             "        set(ENV{${name}} \"${value}\")\n"
+                             "    endif()\n")
+        string(APPEND shell "export ${name}=\"${value}\${${name}:+:\$${name}}\"\n")
+    endforeach()
+    string(APPEND script "endif()\n")
+    file(WRITE ${QUILLOTONE_SANITIZER_ENV_SCRIPT} "${script}")
+    file(WRITE ${PROJECT_BINARY_DIR}/sanitizer-env.sh "${shell}")
+    # On the top folder: CTest includes its files before any test folder's, the discovery scripts
+    # of gtest_discover_tests among them, and the environment stays set for the rest of the run.
+    set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES ${QUILLOTONE_SANITIZER_ENV_SCRIPT})
+    set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+        ${supp}/lsan.txt ${supp}/tsan.txt)
+endif()
+

@@ -1,6 +1,6 @@
 #include "dialogs/StretchTempoPanel.h"
 
-#include "dialogs/InlineNumberEditor.h"
+#include "ui/InlineNumberEditor.h"
 
 StretchTempoPanel::StretchTempoPanel (double currentBpm, bool canSet, float scale)
     : s (juce::jlimit (0.5f, 3.0f, scale)), canSetTempo (canSet)

@@ -1,8 +1,8 @@
 #include "dialogs/WhatsNewDialog.h"
 
-#include "editor/styles/StyleDrawing.h"
-#include "editor/styles/StyleFonts.h"
-#include "editor/styles/UiScale.h"
+#include "ui/StyleDrawing.h"
+#include "ui/StyleFonts.h"
+#include "ui/UiScale.h"
 #include "services/WhatsNewStore.h"
 #include "settings/AppSettings.h"
 #include "settings/ThemeColours.h"

@@ -2,7 +2,7 @@
 // its display; leaving puts back the frame and the bounds it had, kept inside the display.
 #include "editor/QuillotoneAudioProcessorEditor.h"
 
-#include "editor/styles/PlatformWindowing.h"
+#include "ui/PlatformWindowing.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 // Placing the editor's children: the header by its fit, the roll below it, the status bar.
 #include "editor/QuillotoneAudioProcessorEditor.h"
 
-#include "editor/styles/StyleFonts.h"
-#include "editor/styles/UiScale.h"
+#include "ui/StyleFonts.h"
+#include "ui/UiScale.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
 

@@ -4,8 +4,8 @@
 #include "editor/QuillotoneAudioProcessorEditor.h"
 
 #include "editor/loop/FirstRunMidi.h"
-#include "editor/styles/PlatformWindowing.h"
-#include "editor/styles/UiScale.h"
+#include "ui/PlatformWindowing.h"
+#include "ui/UiScale.h"
 #include "pianoroll/expression/ExpressionRecord.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "processor/diagnostics/DebugLog.h"
@@ -201,7 +201,7 @@ void QuillotoneAudioProcessorEditor::stepAutosave()
 void QuillotoneAudioProcessorEditor::stepVoiceRoutes()
 {
     if (processor.getVoiceRoutes().voiceRoutesChanged.exchange (false))
-        voiceTakes->loadVoiceRouteCcs();
+        voiceTakes->loadVoiceRouteLayout();
 }
 
 void QuillotoneAudioProcessorEditor::stepNativeTitleBar()

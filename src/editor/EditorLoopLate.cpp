@@ -4,8 +4,8 @@
 #include "pianoroll/keys/KeyboardNotes.h"
 
 #include "editor/loop/WindowReport.h"
-#include "editor/styles/PlatformWindowing.h"
-#include "editor/styles/UiScale.h"
+#include "ui/PlatformWindowing.h"
+#include "ui/UiScale.h"
 #include "hosting/LoadBreadcrumbs.h"
 #include "model/MusicHelpers.h"
 #include "processor/PendingSketchFiles.h"

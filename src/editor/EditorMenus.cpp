@@ -3,8 +3,9 @@
 #include "editor/QuillotoneAudioProcessorEditor.h"
 
 #include "editor/loop/WindowReport.h"
-#include "editor/styles/PlatformWindowing.h"
-#include "editor/styles/UiScale.h"
+#include "ui/PlatformWindowing.h"
+#include "ui/UiScale.h"
+#include "images/SafeImage.h"
 #include "model/MusicHelpers.h"
 #include "pianoroll/scan/RollExtraction.h"
 #include "processor/QuillotoneAudioProcessor.h"
@@ -335,7 +336,7 @@ void QuillotoneAudioProcessorEditor::fileMenuResult (int id)
 
 bool QuillotoneAudioProcessorEditor::importOverlayImage (const juce::File& file)
 {
-    auto image = juce::ImageFileFormat::loadFrom (file); // by content, whatever the name says
+    auto image = quillotone::safeimage::readFile (file); // by content, whatever the name says
     if (!image.isValid())
     {
         showToast ("Could not read image", file.getFileName());

@@ -3,8 +3,8 @@
 #include "editor/QuillotoneAudioProcessorEditor.h"
 #include "editor/loop/PerfTrace.h"
 
-#include "editor/styles/StyleFonts.h"
-#include "editor/styles/UiScale.h"
+#include "ui/StyleFonts.h"
+#include "ui/UiScale.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
 

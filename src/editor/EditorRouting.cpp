@@ -3,7 +3,7 @@
 #include "editor/QuillotoneAudioProcessorEditor.h"
 
 #include "dialogs/RoutingDialog.h"
-#include "editor/styles/PlatformWindowing.h"
+#include "ui/PlatformWindowing.h"
 #include "processor/ProcessorIdentity.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"

@@ -4,7 +4,7 @@
 #include "editor/QuillotoneAudioProcessorEditor.h"
 #include "editor/loop/PerfTrace.h"
 
-#include "editor/styles/PlatformWindowing.h"
+#include "ui/PlatformWindowing.h"
 #include "processor/QuillotoneAudioProcessor.h"
 
 QuillotoneAudioProcessorEditor::~QuillotoneAudioProcessorEditor()

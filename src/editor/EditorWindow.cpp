@@ -1,8 +1,8 @@
 // Sizing the editor's window: the start size, the grips' resizing and the display fit.
 #include "editor/QuillotoneAudioProcessorEditor.h"
 
-#include "editor/styles/PlatformWindowing.h"
-#include "editor/styles/UiScale.h"
+#include "ui/PlatformWindowing.h"
+#include "ui/UiScale.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
 

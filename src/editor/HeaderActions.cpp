@@ -6,7 +6,7 @@
 
 #include "editor/header/LoopButtonActions.h"
 #include "processor/QuillotoneAudioProcessor.h"
-#include "editor/styles/UiScale.h"
+#include "ui/UiScale.h"
 #include "settings/AppSettings.h"
 
 void QuillotoneAudioProcessorEditor::installHeaderActions()

@@ -2,8 +2,8 @@
 // the mouse for it. It fades and slides in as the loop raises its progress.
 #include "editor/QuillotoneAudioProcessorEditor.h"
 
-#include "editor/styles/StyleFonts.h"
-#include "editor/styles/UiScale.h"
+#include "ui/StyleFonts.h"
+#include "ui/UiScale.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "settings/ThemeColours.h"

@@ -1,17 +1,30 @@
 #include "editor/QuillotoneAudioProcessorEditor.h"
+#include "editor/InstallEditor.h"
 
 #include "editor/loop/PerfTrace.h"
-#include "editor/styles/PlatformWindowing.h"
-#include "editor/styles/StyleLookAndFeels.h"
-#include "editor/styles/UiScale.h"
+#include "ui/PlatformWindowing.h"
+#include "ui/StyleLookAndFeels.h"
+#include "ui/UiScale.h"
 #include "hosting/LoadBreadcrumbs.h"
 #include "pianoroll/keys/KeyboardNotes.h"
 #include "pianoroll/keys/NoteKeys.h"
 #include "pianoroll/keys/SpaceTransport.h"
+#include "processor/EditorMaker.h"
 #include "processor/PendingSketchFiles.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "processor/diagnostics/DebugLog.h"
 #include "settings/AppSettings.h"
+
+void quillotone::installQuillotoneEditor() noexcept
+{
+    setEditorMaker ([] (QuillotoneAudioProcessor& p) -> juce::AudioProcessorEditor* { return new QuillotoneAudioProcessorEditor (p); });
+}
+
+namespace
+{
+    // Linked in with the editor's class, so a program that can make the window also gets it made.
+    [[maybe_unused]] const bool editorInstalled = (quillotone::installQuillotoneEditor(), true);
+} // namespace
 
 QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioProcessor& p)
     : juce::AudioProcessorEditor (p), processor (p), pianoRoll (p.getLiveSequence(), &p),

@@ -1,6 +1,6 @@
 #include "editor/SmartZOrderListener.h"
 
-#include "editor/styles/PlatformWindowing.h"
+#include "ui/PlatformWindowing.h"
 #include "mixer/HostedPluginEditor.h"
 #include "settings/AppSettings.h"
 

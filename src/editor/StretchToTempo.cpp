@@ -3,8 +3,8 @@
 #include "editor/QuillotoneAudioProcessorEditor.h"
 
 #include "dialogs/StretchTempoPanel.h"
-#include "editor/styles/PlatformWindowing.h"
-#include "editor/styles/UiScale.h"
+#include "ui/PlatformWindowing.h"
+#include "ui/UiScale.h"
 #include "processor/QuillotoneAudioProcessor.h"
 
 #include <cmath>

@@ -79,13 +79,15 @@ juce::String SpectralAnalyzer::getSourcePath() const
 std::shared_ptr<const std::vector<float>> SpectralAnalyzer::getSamples() const
 {
     std::lock_guard lock (sourceLock);
-    return samples;
+    if (samples == nullptr)
+        return nullptr;
+    return std::shared_ptr<const std::vector<float>> (samples, &samples->samples);
 }
 
 bool SpectralAnalyzer::hasSourceAudio() const
 {
     std::lock_guard lock (sourceLock);
-    return samples != nullptr && !samples->empty();
+    return samples != nullptr && !samples->samples.empty();
 }
 
 size_t SpectralAnalyzer::getRetiredSampleCount() const
@@ -261,6 +263,12 @@ uint64_t SpectralAnalyzer::getFineRequestCount() const
 
 void SpectralAnalyzer::collectRetiredSamples()
 {
+    std::lock_guard lock (sourceLock);
+    collectRetiredSamplesLocked();
+}
+
+void SpectralAnalyzer::collectRetiredSamplesLocked()
+{
     const auto* inUse = samplesInUse.load();
     retiredSamples.erase (std::remove_if (retiredSamples.begin(), retiredSamples.end(),
                                           [inUse] (const auto& b) { return b.get() != inUse; }),
@@ -270,30 +278,33 @@ void SpectralAnalyzer::collectRetiredSamples()
 void SpectralAnalyzer::mixMonitorAudio (juce::AudioBuffer<float>& block, double startBeat,
                                         double beatsPerSample) noexcept
 {
-    const std::vector<float>* buffer = publishedSamples.load();
+    // Announced before it is read again: the loader frees a retired buffer only while it is not
+    // announced, and sequentially consistent order lets one of the two see the other's store.
+    const MonitorBuffer* source = publishedSamples.load();
     for (;;)
     {
-        samplesInUse.store (buffer);
+        samplesInUse.store (source);
         const auto* again = publishedSamples.load();
-        if (again == buffer)
+        if (again == source)
             break;
-        buffer = again;
+        source = again;
     }
-    if (buffer != nullptr && !buffer->empty())
+    if (source != nullptr && !source->samples.empty())
     {
-        const double rate = sampleRate.load();
+        const std::vector<float>* buffer = &source->samples;
+        const double rate = source->sampleRate;
         const int n = (int)std::min<size_t> (buffer->size(), (size_t)std::numeric_limits<int>::max());
         const float gain = monitorGain.load();
         const double project = projectBpm.load();
         double a = -1.0, tempo;
-        if (stretched.load())
+        if (source->stretched)
             tempo = project;
         else
         {
             a = fields.stretchToBpm.load() ? fields.sourceBpm.load() : -1.0;
             tempo = a > 0.0 ? a : project;
         }
-        double s = startBeat - fields.audioOffsetBeats.load() + mp3StartOffset.load() - beatOffset.load();
+        double s = startBeat - fields.audioOffsetBeats.load() + source->mp3StartOffset - beatOffset.load();
         double q = beatsPerSample;
         if (a > 0.0 && project > 0.0 && std::abs (a - project) > 0.01)
         {

@@ -91,6 +91,7 @@ public:
     SpectralAnalyzer& operator= (const SpectralAnalyzer&) = delete;
 
     // Hooks: after the dominant pitch is stored (loader thread); for every fine result (fine worker).
+    // Set before the first load: the threads read them without a lock.
     std::function<void()> analysisDoneHook;
     std::function<void (double, double)> fineRangeHook;
 
@@ -114,6 +115,8 @@ public:
     // Analysis settings (detail, overlap, blend mode, channel, tuning, audio BPM as sourceBpm,
     // "Stretch to BPM", audio offset) and the load's progress and flags, followed by reloadSource().
     SpectralAnalysisFields fields;
+    // The part of the file a load reads (seconds; both negative for the whole file), taken when a
+    // load starts, so changing them during a load does not touch the loader.
     double sectionStart = -1.0, sectionEnd = -1.0;
 
     // Monitor.
@@ -178,15 +181,31 @@ public:
     // Audio thread: adds the source that falls in the block (first sample at startBeat, each sample
     // beatsPerSample further) times the monitor gain to every channel. No lock, no allocation.
     void mixMonitorAudio (juce::AudioBuffer<float>& block, double startBeat, double beatsPerSample) noexcept;
-    // Frees replaced sample buffers the audio thread no longer reads (source lock held).
+    // Frees replaced sample buffers the audio thread no longer reads. Takes the source lock, so the
+    // message thread may call it while the loader publishes.
     void collectRetiredSamples();
     size_t getRetiredSampleCount() const;
 
 private:
     friend struct SpectralLoadRun;
 
-    void loaderThreadBody (juce::String path, double bpm, double offset, std::shared_ptr<SpectralSourceContext> ctx);
-    bool loadAudioSource (const juce::String& path, double bpm, double offset,
+    struct LoadSection
+    {
+        double start = -1.0, end = -1.0;
+    };
+    // A published buffer and what the monitor needs to play it, so that the audio thread never
+    // pairs one load's samples with another load's rate or stretch mark.
+    struct MonitorBuffer
+    {
+        std::vector<float> samples;
+        double sampleRate = 0.0;
+        double mp3StartOffset = 0.0;
+        bool stretched = false;
+    };
+
+    void loaderThreadBody (juce::String path, double bpm, double offset, LoadSection section,
+                           std::shared_ptr<SpectralSourceContext> ctx);
+    bool loadAudioSource (const juce::String& path, double bpm, double offset, LoadSection section,
                           std::shared_ptr<SpectralSourceContext> ctx);
     bool analyseAndPublish (std::shared_ptr<std::vector<float>> mono, int count, double rate,
                             std::shared_ptr<SpectralSourceContext> ctx);
@@ -194,7 +213,9 @@ private:
     void requestFineAnalysis (const SpectralFineRequest& request);
     void fineAnalysisLoop();
     void notifyListener();
-    void publishSamples (std::shared_ptr<std::vector<float>> buffer, bool wasStretched, double rate);
+    void publishSamples (std::shared_ptr<MonitorBuffer> buffer);
+    // The retired-buffer step of collectRetiredSamples, for callers that hold the source lock.
+    void collectRetiredSamplesLocked();
 
     // Source (loader thread writes, audio thread reads the atomics).
     std::atomic<double> projectBpm{120.0};
@@ -203,10 +224,12 @@ private:
     std::thread loaderThread;
     mutable std::mutex sourceLock;
     juce::String displayName, sourcePath;
-    std::shared_ptr<std::vector<float>> samples;
-    std::vector<std::shared_ptr<std::vector<float>>> retiredSamples;
-    std::atomic<const std::vector<float>*> publishedSamples{nullptr};
-    std::atomic<const std::vector<float>*> samplesInUse{nullptr};
+    // samples and retiredSamples under sourceLock; the audio thread announces the buffer it reads in
+    // samplesInUse (no lock), and a retired buffer is freed only while it is not announced.
+    std::shared_ptr<MonitorBuffer> samples;
+    std::vector<std::shared_ptr<MonitorBuffer>> retiredSamples;
+    std::atomic<const MonitorBuffer*> publishedSamples{nullptr};
+    std::atomic<const MonitorBuffer*> samplesInUse{nullptr};
     std::atomic<int> sampleCount{0};
     std::atomic<bool> stretched{false};
     std::atomic<double> sampleRate{0.0};

@@ -113,9 +113,11 @@ void SpectralAnalyzer::startSourceLoad (const juce::String& path, double bpm, do
     loading = true;
     publishRenderSettings();
     auto ctx = makeSourceContext (fields, bpm, offset);
+    const LoadSection section{sectionStart, sectionEnd};
     try
     {
-        loaderThread = std::thread ([this, path, bpm, offset, ctx] { loaderThreadBody (path, bpm, offset, ctx); });
+        loaderThread = std::thread ([this, path, bpm, offset, section, ctx]
+                                    { loaderThreadBody (path, bpm, offset, section, ctx); });
     }
     catch (const std::system_error&)
     {
@@ -143,12 +145,12 @@ void SpectralAnalyzer::reloadSourceAtTempo (double bpm)
     startSourceLoad (path, bpm, beatOffset.load());
 }
 
-void SpectralAnalyzer::loaderThreadBody (juce::String path, double bpm, double offset,
+void SpectralAnalyzer::loaderThreadBody (juce::String path, double bpm, double offset, LoadSection section,
                                          std::shared_ptr<SpectralSourceContext> ctx)
 {
     try
     {
-        loadAudioSource (path, bpm, offset, std::move (ctx));
+        loadAudioSource (path, bpm, offset, section, std::move (ctx));
     }
     catch (...)
     {
@@ -158,24 +160,22 @@ void SpectralAnalyzer::loaderThreadBody (juce::String path, double bpm, double o
     loading = false;
 }
 
-void SpectralAnalyzer::publishSamples (std::shared_ptr<std::vector<float>> buffer, bool wasStretched, double rate)
+void SpectralAnalyzer::publishSamples (std::shared_ptr<MonitorBuffer> buffer)
 {
-    {
-        std::lock_guard lock (sourceLock);
-        if (samples != nullptr)
-            retiredSamples.push_back (samples);
-        samples = std::move (buffer);
-        publishedSamples.store (samples.get());
-        collectRetiredSamples();
-    }
+    // The getters' copies first: a reader that sees the new count may ask for the new rate.
+    mp3StartOffset = buffer->mp3StartOffset;
+    stretched = buffer->stretched;
+    sampleRate = buffer->sampleRate;
     std::lock_guard lock (sourceLock);
-    sampleCount = (int)samples->size();
-    // Written before the rate so that the monitor never pairs a new buffer with a stale mark.
-    stretched = wasStretched;
-    sampleRate = rate;
+    if (samples != nullptr)
+        retiredSamples.push_back (samples);
+    samples = std::move (buffer);
+    publishedSamples.store (samples.get());
+    sampleCount = (int)samples->samples.size();
+    collectRetiredSamplesLocked();
 }
 
-bool SpectralAnalyzer::loadAudioSource (const juce::String& path, double bpm, double offset,
+bool SpectralAnalyzer::loadAudioSource (const juce::String& path, double bpm, double offset, LoadSection section,
                                         std::shared_ptr<SpectralSourceContext> ctx)
 {
     if (ctx == nullptr)
@@ -205,10 +205,10 @@ bool SpectralAnalyzer::loadAudioSource (const juce::String& path, double bpm, do
     }
 
     juce::int64 readStart = 0, count = length;
-    if (sectionEnd > sectionStart && sectionStart >= 0.0)
+    if (section.end > section.start && section.start >= 0.0)
     {
-        const auto start = std::clamp<juce::int64> (std::llround (sectionStart * rate), 0, length);
-        const auto end = std::clamp<juce::int64> (std::llround (sectionEnd * rate), start, length);
+        const auto start = std::clamp<juce::int64> (std::llround (section.start * rate), 0, length);
+        const auto end = std::clamp<juce::int64> (std::llround (section.end * rate), start, length);
         if (end - start >= (juce::int64) (rate * spectral::kShortestSectionSeconds))
             readStart = start, count = end - start;
     }
@@ -235,21 +235,36 @@ bool SpectralAnalyzer::loadAudioSource (const juce::String& path, double bpm, do
     if (fields.loadCancel.load())
         return false;
 
+    // Known before the samples are published, so the monitor starts the new buffer at its place.
+    double mp3Offset = 0.0;
+    if (file.getFileExtension().toLowerCase() == ".mp3" && readStart == 0)
+    {
+        const double tempo = ctx->audioBpm > 0.0 ? ctx->audioBpm : bpm;
+        mp3Offset = ((double)spectral::kMp3DecoderDelaySamples / rate) / (60.0 / tempo);
+    }
+    ctx->decoderDelayBeats = mp3Offset;
+
+    auto published = std::make_shared<MonitorBuffer>();
+    published->sampleRate = rate;
+    published->mp3StartOffset = mp3Offset;
     const double ratio = ctx->audioBpm > 0.0 && bpm > 0.0 ? ctx->audioBpm / bpm : 1.0;
     if (std::abs (ratio - 1.0) > 0.005 && wsolaWouldStretch (mono->size(), ratio))
     {
         auto stretchedSamples = timeStretchWsola (*mono, ratio, fields.loadCancel);
         if (fields.loadCancel.load())
             return false;
-        if (stretchedSamples.empty())
-            publishSamples (std::make_shared<std::vector<float>> (*mono), false, rate);
+        // An empty result means the stretch gave up: the samples are published as read.
+        published->stretched = !stretchedSamples.empty();
+        if (published->stretched)
+            published->samples = std::move (stretchedSamples);
         else
-            publishSamples (std::make_shared<std::vector<float>> (std::move (stretchedSamples)), true, rate);
+            published->samples = *mono;
     }
     else
     {
-        publishSamples (std::make_shared<std::vector<float>> (*mono), false, rate);
+        published->samples = *mono;
     }
+    publishSamples (std::move (published));
 
     int analysisCount = kept;
     const int analysisLength = ctx->blend ? spectral::kBlendAnalysisLength : ctx->fftSize;
@@ -258,15 +273,6 @@ bool SpectralAnalyzer::loadAudioSource (const juce::String& path, double bpm, do
         mono->resize ((size_t)analysisLength, 0.0f);
         analysisCount = analysisLength;
     }
-
-    double mp3Offset = 0.0;
-    if (file.getFileExtension().toLowerCase() == ".mp3" && readStart == 0)
-    {
-        const double tempo = ctx->audioBpm > 0.0 ? ctx->audioBpm : bpm;
-        mp3Offset = ((double)spectral::kMp3DecoderDelaySamples / rate) / (60.0 / tempo);
-    }
-    mp3StartOffset = mp3Offset;
-    ctx->decoderDelayBeats = mp3Offset;
 
     return analyseAndPublish (std::move (mono), analysisCount, rate, std::move (ctx)) && !fields.loadCancel.load();
 }

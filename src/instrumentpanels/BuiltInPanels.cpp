@@ -1,8 +1,8 @@
 #include "instrumentpanels/BuiltInPanels.h"
 
-#include "editor/styles/StyleDrawing.h"
-#include "editor/styles/StyleFonts.h"
-#include "editor/styles/UiScale.h"
+#include "ui/StyleDrawing.h"
+#include "ui/StyleFonts.h"
+#include "ui/UiScale.h"
 #include "instruments/sampler/BuiltInSampler.h"
 #include "instruments/sampler/DrumKit.h"
 #include "instruments/sf2/SoundFontPlayer.h"

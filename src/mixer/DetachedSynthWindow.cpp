@@ -1,6 +1,6 @@
 #include "mixer/DetachedSynthWindow.h"
 
-#include "editor/styles/StyleFonts.h"
+#include "ui/StyleFonts.h"
 
 FloatContentHost::FloatContentHost()
 {

@@ -1,8 +1,8 @@
 #include "pianoroll/PianoRollEditor.h"
-#include "pianoroll/paint/DesignPanelRoll.h"
+#include "pianoroll/panels/DesignPanelRoll.h"
 
 #include "dialogs/ConfirmDialog.h"
-#include "pianoroll/mouse/TopBarPress.h"
+#include "pianoroll/panels/TopBarPress.h"
 
 #include "pianoroll/chords/AuditionKey.h"
 #include "pianoroll/keys/HostKeyForwarder.h"
@@ -27,7 +27,7 @@
 #include "pianoroll/core/RollTick.h"
 #include "pianoroll/core/ViewZoom.h"
 #include "pianoroll/expression/ExpressionPresses.h"
-#include "editor/styles/UiScale.h"
+#include "ui/UiScale.h"
 #include "pianoroll/mouse/RollPointerAdapter.h"
 #include "pianoroll/paint/PaintOrder.h"
 #include "pianoroll/paint/RollPaint.h"
@@ -360,7 +360,7 @@ void PianoRollEditor::setExternalPlayhead (double beat)
     // Only the two playhead strips change.
     for (double b : { old, beat })
     {
-        const int x = (int) view.beatToX (b);
+        const int x = view.beatToXInt (b);
         repaint (x - 5, view.navBarHeight, 10, getHeight() - view.navBarHeight);
     }
 }
@@ -467,6 +467,8 @@ void PianoRollEditor::paint (juce::Graphics& g)
                          isPluginInstance(), processor != nullptr, readSoloCount (processor), &mouse.selectedPoints,
                          readLiveVoices (processor), &notePass, &timeline, &mouse.toolHint, &menus.pops, &mouse, &cursors, &keys.toast,
                          extraction->previewNotes(), &extraction->panelPainter() });
+    if (panels.scanConfirmOpen) // the Scan Audio dialog lies over every pass
+        extraction->paintScanConfirm (g);
     quillotone::drop::paintDropOverlay (g, *this);
 }
 
@@ -574,6 +576,12 @@ void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
 
 void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
 {
+    if (panels.scanConfirmOpen)
+    {
+        // Moves go to the Scan Audio dialog alone.
+        setMouseCursor (extraction->scanAudioCursor (e.position));
+        return;
+    }
     auto ctx = context();
     setMouseCursor (quillotone::rollCursorAt (cursors, view, state, e.position));
     handleMouseMove (ctx, mouse, e);

@@ -1,11 +1,12 @@
 #include "playlist/PlaylistView.h"
 
-#include "editor/styles/StyleFonts.h"
-#include "editor/styles/UiScale.h"
+#include "ui/StyleFonts.h"
+#include "ui/UiScale.h"
 #include "model/NoteSequence.h"
 #include "model/Patterns.h"
 #include "settings/ThemeColours.h"
 
+#include <algorithm>
 #include <cmath>
 
 std::optional<double> playlistBeatOfPattern (const PatternBank& bank, int patternId, double beat)
@@ -109,6 +110,15 @@ float PlaylistView::beatToX (double beat) const noexcept
     return (float) left + (float) beat * (float) (getWidth() - left) / beatsShown;
 }
 
+int PlaylistView::beatToXInt (double beat) const noexcept
+{
+    // In double and held to the view (with a margin), so a far beat cannot overflow the int.
+    const int left = headerWidth();
+    const double x = (double) left + beat * (double) (getWidth() - left) / (double) beatsShown;
+    const double lo = -64.0, hi = (double) getWidth() + 64.0;
+    return (int) (x >= lo ? std::min (x, hi) : lo);
+}
+
 double PlaylistView::xToBeat (float x) const noexcept
 {
     const int left = headerWidth();
@@ -130,7 +140,7 @@ void PlaylistView::setPlayheadBeat (double beat)
     const int margin = 3;
     for (double b : { playheadBeat, beat })
         if (b >= 0.0)
-            repaint ((int) beatToX (b) - margin, 0, 2 * margin + 2, getHeight());
+            repaint (beatToXInt (b) - margin, 0, 2 * margin + 2, getHeight());
     playheadBeat = beat;
 }
 
@@ -170,7 +180,7 @@ void PlaylistView::paint (juce::Graphics& g)
     if (playheadBeat >= 0.0)
     {
         g.setColour (juce::Colour (PianoColors::playhead()));
-        g.fillRect ((int) beatToX (playheadBeat), 0, 2, getHeight());
+        g.fillRect (beatToXInt (playheadBeat), 0, 2, getHeight());
     }
 }
 

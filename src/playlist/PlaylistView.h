@@ -50,6 +50,7 @@ public:
     const std::vector<Entry>& getEntries();
     // The timeline x of a beat, and back; the row area of a track.
     float beatToX (double beat) const noexcept;
+    int beatToXInt (double beat) const noexcept;
     double xToBeat (float x) const noexcept;
     juce::Rectangle<int> getRowArea (int track) const;
     static constexpr float beatsShown = 64.0f;

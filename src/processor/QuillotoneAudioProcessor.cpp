@@ -1,8 +1,8 @@
 #include "processor/QuillotoneAudioProcessor.h"
 
+#include "processor/EditorMaker.h"
 #include "processor/diagnostics/DebugLog.h"
 
-#include "editor/QuillotoneAudioProcessorEditor.h"
 #include "settings/AppSettings.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -22,7 +22,19 @@ namespace
     {
         buffer.ensureSize ((size_t)bytes);
     }
+
+    constinit std::atomic<quillotone::EditorMaker> editorMaker {nullptr};
 } // namespace
+
+void quillotone::setEditorMaker (EditorMaker maker) noexcept
+{
+    editorMaker.store (maker);
+}
+
+quillotone::EditorMaker quillotone::getEditorMaker() noexcept
+{
+    return editorMaker.load();
+}
 
 QuillotoneAudioProcessor::QuillotoneAudioProcessor (ProcessorVariant v)
     : juce::AudioProcessor (BusesProperties()
@@ -422,7 +434,9 @@ void QuillotoneAudioProcessor::applySketchSettings() noexcept
 //==================================================================================================
 juce::AudioProcessorEditor* QuillotoneAudioProcessor::createEditor()
 {
-    return new QuillotoneAudioProcessorEditor (*this);
+    if (const auto maker = quillotone::getEditorMaker())
+        return maker (*this);
+    return new juce::GenericAudioProcessorEditor (*this);
 }
 
 // getStateInformation and setStateInformation: SketchState.cpp.

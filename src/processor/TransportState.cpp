@@ -6,8 +6,10 @@ namespace quillotone
 {
     TransportState::WriteScope::WriteScope (TransportState& s) noexcept : state (s)
     {
+        // The fields are then stored with release order (a plain store on this hardware, like the
+        // relaxed one): a reader that loads one of them also sees this odd count afterwards. Order on
+        // the operations themselves, not a fence, so that ThreadSanitizer can check it.
         state.counter.fetch_add (1, std::memory_order_relaxed);
-        std::atomic_thread_fence (std::memory_order_release);
     }
 
     TransportState::WriteScope::~WriteScope() noexcept
@@ -17,15 +19,15 @@ namespace quillotone
 
     void TransportState::WriteScope::setLoop (double start, double end) noexcept
     {
-        state.loopStart.store (start, std::memory_order_relaxed);
-        state.loopEnd.store (end, std::memory_order_relaxed);
+        state.loopStart.store (start, std::memory_order_release);
+        state.loopEnd.store (end, std::memory_order_release);
     }
 
     void TransportState::WriteScope::setOverride (bool on, double start, double end) noexcept
     {
-        state.overrideOn.store (on, std::memory_order_relaxed);
-        state.overrideStart.store (start, std::memory_order_relaxed);
-        state.overrideEnd.store (end, std::memory_order_relaxed);
+        state.overrideOn.store (on, std::memory_order_release);
+        state.overrideStart.store (start, std::memory_order_release);
+        state.overrideEnd.store (end, std::memory_order_release);
     }
 
     bool TransportState::setLoopWrapRange (double startBeat, double endBeat)
@@ -68,13 +70,14 @@ namespace quillotone
             if ((before & 1u) != 0)
                 continue;
 
+            // Acquire loads (plain loads on this hardware): the count read below is at least that
+            // of any write whose field was seen.
             TransportBlock b;
-            b.loopWrapStart = loopStart.load (std::memory_order_relaxed);
-            b.loopEndEffective = loopEnd.load (std::memory_order_relaxed);
-            b.rangeOverrideOn = overrideOn.load (std::memory_order_relaxed);
-            b.rangeOverrideStart = overrideStart.load (std::memory_order_relaxed);
-            b.rangeOverrideEnd = overrideEnd.load (std::memory_order_relaxed);
-            std::atomic_thread_fence (std::memory_order_acquire);
+            b.loopWrapStart = loopStart.load (std::memory_order_acquire);
+            b.loopEndEffective = loopEnd.load (std::memory_order_acquire);
+            b.rangeOverrideOn = overrideOn.load (std::memory_order_acquire);
+            b.rangeOverrideStart = overrideStart.load (std::memory_order_acquire);
+            b.rangeOverrideEnd = overrideEnd.load (std::memory_order_acquire);
 
             // A write that started meanwhile could have left a mix of old and new fields (a loop
             // start from one range with the end of another); such a read counts as a failed look.

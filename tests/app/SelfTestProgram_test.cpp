@@ -1,3 +1,4 @@
+#include "model/ProgramVersion.h"
 #include "support/ChildProgram.h"
 #include "support/TestEnvironment.h"
 
@@ -71,7 +72,7 @@ namespace
             const auto text = bytes.toString();
             const auto lines = reportLines (text);
             ASSERT_EQ (lines.size(), 3) << text;
-            EXPECT_EQ (lines[0], "PASS version - 0.9.104");
+            EXPECT_EQ (lines[0], juce::String ("PASS version - ") + quillotone::programVersion);
             EXPECT_TRUE (lines[1].startsWith ("PASS state save / load - ")) << lines[1];
             EXPECT_TRUE (lines[1].endsWith (" bytes"));
             EXPECT_EQ (lines[2], "SELFTEST PASS");

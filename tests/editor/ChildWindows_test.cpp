@@ -1,6 +1,6 @@
 // A hosted plug-in's native child windows found, raised and asked for the focus on the real X11
 // display: the test makes the child windows itself inside a window of this process.
-#include "editor/styles/PlatformWindowing.h"
+#include "ui/PlatformWindowing.h"
 #include "editor/EditorRig.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 // The interface loop: a real processor, the editor's tick called directly.
+#include "model/ProgramVersion.h"
 #include "editor/QuillotoneAudioProcessorEditor.h"
 #include "editor/loop/FeedbackCheck.h"
 #include "processor/QuillotoneAudioProcessor.h"
@@ -424,20 +425,20 @@ TEST (EditorLoop, WhatsNewWaitsForAModalPanelAndItsTime)
         ASSERT_FALSE (rig.editor->isModalPanelOpen());
         rig.tick();
         EXPECT_EQ (rig.editor->whatsNewShownForTests, 1);
-        EXPECT_EQ (rig.settings.lastSeenWhatsNewVersion, "0.9.10.4");
+        EXPECT_EQ (rig.settings.lastSeenWhatsNewVersion, quillotone::programVersion);
         rig.tick (30);
         EXPECT_EQ (rig.editor->whatsNewShownForTests, 1); // once per editor
     }
     {
         // Seen already and no news: nothing opens. Unseen news opens it again.
         LoopRig rig (true);
-        rig.settings.lastSeenWhatsNewVersion = "0.9.10.4";
+        rig.settings.lastSeenWhatsNewVersion = quillotone::programVersion;
         rig.tick (60);
         EXPECT_EQ (rig.editor->whatsNewShownForTests, 0);
     }
     {
         LoopRig rig (true);
-        rig.settings.lastSeenWhatsNewVersion = "0.9.10.4";
+        rig.settings.lastSeenWhatsNewVersion = quillotone::programVersion;
         quillotone::WhatsNewStore::instance().setUnseenCount (2);
         rig.tick (60);
         EXPECT_EQ (rig.editor->whatsNewShownForTests, 1);
@@ -450,7 +451,7 @@ TEST (EditorLoop, WhatsNewWaitsForAModalPanelAndItsTime)
         quillotone::WhatsNewStore::instance().suppressed = true;
         rig.tick (60);
         EXPECT_EQ (rig.editor->whatsNewShownForTests, 0);
-        EXPECT_EQ (rig.settings.lastSeenWhatsNewVersion, "0.9.10.4");
+        EXPECT_EQ (rig.settings.lastSeenWhatsNewVersion, quillotone::programVersion);
     }
     quillotone::WhatsNewStore::instance().suppressed = suppressedBefore;
 }

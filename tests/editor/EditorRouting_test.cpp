@@ -1,7 +1,7 @@
 // The MIDI routing dialog on a real processor with fake ports: pages, the two loop guards, the port
 // lists and the output settings it applies.
 #include "editor/EditorRig.h"
-#include "pianoroll/paint/MidiRecordPanel.h"
+#include "pianoroll/panels/MidiRecordPanel.h"
 #include "processor/midi/FakeMidiPorts.h"
 #include "settings/AppSettings.h"
 

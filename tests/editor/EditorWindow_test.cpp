@@ -1,14 +1,14 @@
 // The editor window in-process: construction, sizing, header fit results, painting snapshots.
 #include "editor/QuillotoneAudioProcessorEditor.h"
-#include "editor/styles/PlatformWindowing.h"
+#include "ui/PlatformWindowing.h"
 #include "processor/ProcessorRecords.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "settings/ThemeColours.h"
 
 #include "editor/FakeWindowing.h"
-#include "editor/styles/StyleDrawing.h"
-#include "editor/styles/UiScale.h"
+#include "ui/StyleDrawing.h"
+#include "ui/UiScale.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

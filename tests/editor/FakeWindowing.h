@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/styles/PlatformWindowing.h"
+#include "ui/PlatformWindowing.h"
 
 #include <algorithm>
 #include <map>

@@ -4,7 +4,7 @@
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "settings/ThemeColours.h"
-#include "editor/styles/StyleDrawing.h"
+#include "ui/StyleDrawing.h"
 
 #include "editor/FakeWindowing.h"
 #include "support/TestEnvironment.h"

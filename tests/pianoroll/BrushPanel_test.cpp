@@ -2,7 +2,7 @@
 // and the header drag that moves it (kept inside the roll).
 #include "pianoroll/RollRig.h"
 
-#include "pianoroll/paint/BrushPanel.h"
+#include "pianoroll/panels/BrushPanel.h"
 #include "settings/AppSettings.h"
 
 #include <gtest/gtest.h>

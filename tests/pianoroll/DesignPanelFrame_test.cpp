@@ -1,6 +1,6 @@
 #include "pianoroll/RollRig.h"
 
-#include "pianoroll/paint/DesignPanelFrame.h"
+#include "pianoroll/panels/DesignPanelFrame.h"
 
 #include <gtest/gtest.h>
 

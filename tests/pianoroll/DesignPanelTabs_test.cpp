@@ -1,8 +1,8 @@
 #include "pianoroll/RollRig.h"
 
-#include "pianoroll/paint/DesignPanelRoll.h"
-#include "pianoroll/paint/DesignTabs.h"
-#include "pianoroll/paint/DesignThemes.h"
+#include "pianoroll/panels/DesignPanelRoll.h"
+#include "pianoroll/panels/DesignTabs.h"
+#include "pianoroll/panels/DesignThemes.h"
 #include "pianoroll/paint/PlayheadSkin.h"
 #include "pianoroll/paint/TimelinePaint.h"
 #include "pianoroll/settings/ThemeSlotEditor.h"

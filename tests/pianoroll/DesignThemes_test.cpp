@@ -1,5 +1,5 @@
 #include "pianoroll/RollRig.h"
-#include "pianoroll/paint/DesignThemes.h"
+#include "pianoroll/panels/DesignThemes.h"
 #include "settings/ThemeColours.h"
 
 #include <gtest/gtest.h>

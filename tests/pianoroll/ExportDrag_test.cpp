@@ -4,7 +4,7 @@
 
 #include "pianoroll/RollRig.h"
 #include "pianoroll/mouse/ExportDrag.h"
-#include "pianoroll/paint/ExportModal.h"
+#include "pianoroll/panels/ExportModal.h"
 #include "support/MidoDump.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "pianoroll/RollRig.h"
-#include "pianoroll/paint/ExportModal.h"
+#include "pianoroll/panels/ExportModal.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
 

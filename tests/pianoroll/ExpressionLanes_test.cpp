@@ -1,6 +1,6 @@
 #include "pianoroll/RollRig.h"
 
-#include "editor/styles/UiScale.h"
+#include "ui/UiScale.h"
 #include "pianoroll/expression/CurveLaneButtons.h"
 #include "pianoroll/menus/ExpressionLanes.h"
 #include "pianoroll/menus/RightPress.h"

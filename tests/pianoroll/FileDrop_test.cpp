@@ -4,7 +4,7 @@
 #include "export/MpeSketchFile.h"
 #include "pianoroll/drop/DropReaders.h"
 #include "pianoroll/drop/FileDrop.h"
-#include "pianoroll/drop/GifDecoder.h"
+#include "images/GifDecoder.h"
 #include "pianoroll/paint/PlayheadSkin.h"
 #include "pianoroll/scan/AudioScanStart.h"
 #include "processor/QuillotoneAudioProcessor.h"
@@ -453,7 +453,7 @@ TEST (FileDrop, GifsOfTwoFramesAnimateAndOneFrameStaysStill)
 
     juce::MemoryBlock bytes;
     two.loadFileAsData (bytes);
-    const auto frames = drop::decodeGif (bytes.getData(), bytes.getSize());
+    const auto frames = safeimage::decodeGif (bytes.getData(), bytes.getSize());
     ASSERT_EQ (frames.size(), 2u);
     EXPECT_EQ (frames[0].delayMs, 200);
     EXPECT_EQ (frames[0].image.getWidth(), 16);
@@ -463,8 +463,8 @@ TEST (FileDrop, GifsOfTwoFramesAnimateAndOneFrameStaysStill)
     EXPECT_GT (second.getBlue(), 200);
     EXPECT_LT (second.getRed(), 60);
     // A damaged file gives what came before the damage, and no crash.
-    EXPECT_LE (drop::decodeGif (bytes.getData(), bytes.getSize() / 2).size(), 1u);
-    EXPECT_TRUE (drop::decodeGif (bytes.getData(), 5).empty());
+    EXPECT_LE (safeimage::decodeGif (bytes.getData(), bytes.getSize() / 2).size(), 1u);
+    EXPECT_TRUE (safeimage::decodeGif (bytes.getData(), 5).empty());
 
     const struct
     {

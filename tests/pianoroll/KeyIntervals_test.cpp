@@ -4,7 +4,7 @@
 #include "pianoroll/paint/PlayheadPitches.h"
 #include "pianoroll/paint/TimelinePaint.h"
 #include "pianoroll/tuning/KeyTuning.h"
-#include "editor/styles/StyleFonts.h"
+#include "ui/StyleFonts.h"
 
 #include <gtest/gtest.h>
 

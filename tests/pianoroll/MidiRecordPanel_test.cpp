@@ -1,6 +1,6 @@
 #include "pianoroll/RollRig.h"
-#include "pianoroll/paint/MenuPanels.h"
-#include "pianoroll/paint/MidiRecordPanel.h"
+#include "pianoroll/panels/MenuPanels.h"
+#include "pianoroll/panels/MidiRecordPanel.h"
 #include "settings/AppSettings.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "pianoroll/NoteListHelpers.h"
+#include "pianoroll/core/NoteListHelpers.h"
 
 #include <gtest/gtest.h>
 #include <numeric>

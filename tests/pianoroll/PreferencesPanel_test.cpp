@@ -1,6 +1,6 @@
 #include "pianoroll/RollRig.h"
-#include "pianoroll/paint/PreferencesPanel.h"
-#include "pianoroll/paint/PreferencesRows.h"
+#include "pianoroll/panels/PreferencesPanel.h"
+#include "pianoroll/panels/PreferencesRows.h"
 #include "settings/AppSettings.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using quillotone::RollView;
 
 namespace
@@ -32,6 +34,31 @@ TEST (RollView, DefaultViewMapsBeatsAndRowsToPixels)
     EXPECT_NEAR (v.yToCentredPitch (88.0f + 10.24f), 72.0, 1e-5); // a row's centre rounds to its note
     EXPECT_FLOAT_EQ (v.semitoneSpanToPixels (2.0), -40.96f);
     EXPECT_NEAR (v.pixelsToSemitones (-40.96f), 2.0, 1e-6);
+}
+
+// Repaint columns for beats far outside the view (a host position hours away, a stale playhead)
+// land on the view's edge plus its margin instead of an int the conversion cannot hold.
+TEST (RollView, WholePixelColumnsStayInsideTheViewAndItsMargin)
+{
+    auto v = defaultView();
+    const int lo = -RollView::viewPixelMargin, hi = 1000 + RollView::viewPixelMargin;
+    const struct
+    {
+        double beat;
+        int x;
+    } cases[] = {
+        { 1.5, 90 },                                      // inside: truncated as before
+        { -1.0, 16 },                                     // just left of the grid, still on screen
+        { 1.0e12, hi },                                   // beyond INT_MAX pixels to the right
+        { -1.0e12, lo },                                  // and to the left
+        { 1.0e300, hi },                                  // beyond the float range
+        { -std::numeric_limits<double>::infinity(), lo },
+        { std::numeric_limits<double>::quiet_NaN(), lo },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (v.beatToXInt (c.beat), c.x) << c.beat;
+    v.zoomX = 1.0e6f; // a huge zoom moves a modest beat out of range too
+    EXPECT_EQ (v.beatToXInt (40.0), hi);
 }
 
 TEST (RollView, RoundTripsAgreeToFloatPrecision)

@@ -1,5 +1,5 @@
 #include "editor/QuillotoneAudioProcessorEditor.h"
-#include "editor/styles/UiScale.h"
+#include "ui/UiScale.h"
 #include "pianoroll/expression/CurveLaneButtons.h"
 #include "pianoroll/paint/StatusToast.h"
 #include "processor/QuillotoneAudioProcessor.h"

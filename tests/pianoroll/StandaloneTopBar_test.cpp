@@ -1,6 +1,6 @@
 #include "editor/QuillotoneAudioProcessorEditor.h"
-#include "editor/styles/UiScale.h"
-#include "pianoroll/paint/TopBarTools.h"
+#include "ui/UiScale.h"
+#include "pianoroll/panels/TopBarTools.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/ThemeColours.h"
 #include "StandaloneRig.h"

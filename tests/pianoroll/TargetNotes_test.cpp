@@ -1,4 +1,4 @@
-#include "pianoroll/TargetNotes.h"
+#include "pianoroll/core/TargetNotes.h"
 
 #include <gtest/gtest.h>
 

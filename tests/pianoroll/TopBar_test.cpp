@@ -1,12 +1,12 @@
 #include "pianoroll/RollRig.h"
 
-#include "pianoroll/NoteRowSettings.h"
+#include "pianoroll/dialogs/NoteRowSettings.h"
 #include "pianoroll/core/TopBarRects.h"
 #include "pianoroll/menus/CanvasMenu.h"
 #include "pianoroll/menus/NoteMenu.h"
-#include "pianoroll/paint/TopBarTools.h"
+#include "pianoroll/panels/TopBarTools.h"
 #include "processor/QuillotoneAudioProcessor.h"
-#include "editor/styles/UiScale.h"
+#include "ui/UiScale.h"
 #include "settings/AppSettings.h"
 #include "settings/ThemeColours.h"
 

@@ -1,7 +1,7 @@
 // View moves for menus, keys and drags, and the list scroll bar.
 
 #include "pianoroll/RollRig.h"
-#include "pianoroll/paint/ListScrollBar.h"
+#include "ui/ListScrollBar.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "pianoroll/keys/UnisonPreview.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
-#include "editor/styles/UiScale.h"
+#include "ui/UiScale.h"
 
 #include <functional>
 

@@ -1,8 +1,8 @@
 #include "editor/header/BpmDisplay.h"
 
-#include "editor/styles/StyleFonts.h"
-#include "editor/styles/UiScale.h"
-#include "editor/styles/StyleDrawing.h"
+#include "ui/StyleFonts.h"
+#include "ui/UiScale.h"
+#include "ui/StyleDrawing.h"
 #include "settings/ThemeColours.h"
 
 #include <cmath>

@@ -2,8 +2,8 @@
 // constructors of every header control with its click rule and tooltip.
 #include "editor/header/HeaderControls.h"
 
-#include "editor/styles/StyleDrawing.h"
-#include "editor/styles/StyleFonts.h"
+#include "ui/StyleDrawing.h"
+#include "ui/StyleFonts.h"
 #include "settings/ThemeColours.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "editor/header/HeaderControls.h"
 
-#include "editor/styles/StyleDrawing.h"
-#include "editor/styles/StyleFonts.h"
+#include "ui/StyleDrawing.h"
+#include "ui/StyleFonts.h"
 #include "settings/ThemeColours.h"
 
 #include <cmath>

@@ -1,9 +1,9 @@
 #include "editor/header/HeaderScope.h"
 
-#include "editor/styles/NoteNames.h"
-#include "editor/styles/StyleDrawing.h"
-#include "editor/styles/StyleFonts.h"
-#include "editor/styles/UiScale.h"
+#include "ui/NoteNames.h"
+#include "ui/StyleDrawing.h"
+#include "ui/StyleFonts.h"
+#include "ui/UiScale.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "settings/ThemeColours.h"

@@ -2,7 +2,7 @@
 // plus the follow and reveal pair that shares one split frame.
 #include "editor/header/HeaderControls.h"
 
-#include "editor/styles/UiScale.h"
+#include "ui/UiScale.h"
 #include "settings/ThemeColours.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "editor/panels/MpeCheckDialog.h"
 
-#include "editor/styles/StyleFonts.h"
-#include "editor/styles/UiScale.h"
+#include "ui/StyleFonts.h"
+#include "ui/UiScale.h"
 #include "settings/ThemeColours.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 // panels, and the roll's audio export with its summary line.
 #include "editor/QuillotoneAudioProcessorEditor.h"
 
-#include "editor/styles/PlatformWindowing.h"
+#include "ui/PlatformWindowing.h"
 #include "pianoroll/PianoRollEditor.h"
 #include "services/GamepadManager.h"
 #include "pianoroll/core/RollGeometry.h"

@@ -8,7 +8,7 @@
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/SafeFiles.h"
 #include "settings/AppSettings.h"
-#include "editor/styles/UiScale.h"
+#include "ui/UiScale.h"
 
 namespace
 {

@@ -1,13 +1,13 @@
 #include "editor/transport/EditorTransport.h"
 
 #include "editor/transport/ViewRecord.h"
-#include "editor/styles/PlatformWindowing.h"
+#include "ui/PlatformWindowing.h"
 #include "hosting/LoadBreadcrumbs.h"
 #include "settings/AppSettings.h"
 
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/core/RollGeometry.h"
-#include "pianoroll/TargetNotes.h"
+#include "pianoroll/core/TargetNotes.h"
 #include "pianoroll/keys/SpaceTransport.h"
 #include "pianoroll/paint/TimelinePaint.h"
 #include "playlist/PlaylistView.h"
@@ -361,10 +361,11 @@ namespace quillotone
         // What the ruler draws: its span, the loop, the marker and the time range.
         const auto& v = roll.getView();
         const auto& s = roll.getState();
-        std::int64_t key = 1469598103934665603ll;
+        // Unsigned: the hash wraps by design.
+        std::uint64_t key = 14695981039346656037ull;
         for (double part : { (double) v.scrollX, (double) v.zoomX, (double) v.width, s.loopOn ? 1.0 : 0.0, s.loopStart, s.loopEnd,
                              s.playMarkerBeat, s.rulerRange.active ? 1.0 : 0.0, s.rulerRange.start, s.rulerRange.end })
-            key = (key ^ (std::int64_t) std::hash<double>{}(part)) * 1099511628211ll;
+            key = (key ^ (std::uint64_t) std::hash<double>{}(part)) * 1099511628211ull;
         if (key == lastRulerKey)
             return;
         lastRulerKey = key;

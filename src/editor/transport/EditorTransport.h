@@ -139,7 +139,7 @@ namespace quillotone
         double lastCursorSeen = -1.0e9;
         bool cursorMoved = false;
         juce::String playheadSource;
-        std::int64_t lastRulerKey = 0;
+        std::uint64_t lastRulerKey = 0;
         int lastCursorX = -1;
         TriggerSlotStrips slotStrips;
     };

@@ -1,6 +1,6 @@
 #include "editor/transport/SpaceLock.h"
 
-#include "editor/styles/PlatformWindowing.h"
+#include "ui/PlatformWindowing.h"
 
 namespace quillotone
 {

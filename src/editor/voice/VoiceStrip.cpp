@@ -1,6 +1,6 @@
 #include "editor/voice/VoiceStrip.h"
 
-#include "editor/styles/StyleFonts.h"
+#include "ui/StyleFonts.h"
 #include "editor/voice/VoiceTakeTiming.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"

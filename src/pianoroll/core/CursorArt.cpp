@@ -1,6 +1,6 @@
 #include "pianoroll/core/CursorArt.h"
 
-#include "editor/styles/StyleDrawing.h"
+#include "ui/StyleDrawing.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "pianoroll/core/Cursors.h"
 
 #include "pianoroll/core/CursorArt.h"
-#include "pianoroll/core/SafeImage.h"
+#include "images/SafeImage.h"
 #include "settings/ThemeColours.h"
 
 #include "QuillotoneRollArt.h"

@@ -5,7 +5,7 @@
 
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/scan/RollExtraction.h"
-#include "pianoroll/TargetNotes.h"
+#include "pianoroll/core/TargetNotes.h"
 #include "pianoroll/core/RollGeometry.h"
 #include "pianoroll/keys/UnisonPreview.h"
 #include "pianoroll/menus/NoteDesign.h"

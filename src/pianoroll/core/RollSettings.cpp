@@ -1,6 +1,6 @@
 #include "pianoroll/core/RollSettings.h"
 
-#include "editor/styles/UiScale.h"
+#include "ui/UiScale.h"
 #include "settings/AppSettings.h"
 
 #include <algorithm>

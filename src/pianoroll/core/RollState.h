@@ -10,7 +10,7 @@
 #include "pianoroll/core/PitchNames.h"
 #include "transforms/PitchSimplifySettings.h"
 #include "pianoroll/core/RollSelection.h"
-#include "pianoroll/paint/DesignPanelState.h"
+#include "pianoroll/panels/DesignPanelState.h"
 #include "pianoroll/freetransform/FreeTransformTool.h"
 
 #include <juce_graphics/juce_graphics.h>

@@ -64,7 +64,7 @@ bool recordArmMirror (C& c, const I& in, A&)
 
 void repaintPlayheadColumn (C& c, double beat)
 {
-    const int x = (int) c.view.beatToX (beat);
+    const int x = c.view.beatToXInt (beat);
     c.repaint ({ x - 5, c.view.navBarHeight, 10, c.view.height - c.view.navBarHeight });
 }
 

@@ -31,6 +31,14 @@ float RollView::beatToX (double beat) const noexcept
     return (float) ((beat - (double) scrollX) * ppb) + (float) keyColumnWidth;
 }
 
+int RollView::beatToXInt (double beat) const noexcept
+{
+    const double x = (beat - (double) scrollX) * (double) getPixelsPerBeat() + (double) keyColumnWidth;
+    const double lo = -(double) viewPixelMargin, hi = (double) width + viewPixelMargin;
+    // A NaN beat lands on the left edge too.
+    return (int) (x >= lo ? std::min (x, hi) : lo);
+}
+
 float RollView::groovedBeatToX (double beat, const GrooveSettings& groove) const noexcept
 {
     const double grooved = applyGrooveToBeat (beat, groove);

@@ -61,7 +61,11 @@ struct RollView
     std::array<float, 4> getNoteArea() const noexcept;
 
     float beatToX (double beat) const noexcept;
-    int beatToXInt (double beat) const noexcept { return (int) beatToX (beat); }
+    // The whole-pixel x of a beat, worked out in double and held to the view and a margin of
+    // viewPixelMargin on each side: a beat far outside (a host position, a stale playhead) gives the
+    // edge rather than an int the conversion cannot hold.
+    int beatToXInt (double beat) const noexcept;
+    static constexpr int viewPixelMargin = 64;
     // The x of a straight beat moved by the running groove.
     float groovedBeatToX (double beat, const GrooveSettings& groove) const noexcept;
     double xToBeat (float x) const noexcept;

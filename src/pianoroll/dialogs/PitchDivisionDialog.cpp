@@ -1,7 +1,7 @@
 #include "pianoroll/dialogs/PitchDivisionDialog.h"
 
-#include "editor/styles/StyleFonts.h"
-#include "editor/styles/UiScale.h"
+#include "ui/StyleFonts.h"
+#include "ui/UiScale.h"
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/menus/CanvasMenu.h"
 #include "pianoroll/menus/NoteMenu.h"

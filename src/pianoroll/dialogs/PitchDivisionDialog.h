@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pianoroll/dialogs/GlowButton.h"
+#include "ui/GlowButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

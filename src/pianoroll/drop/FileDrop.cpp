@@ -2,7 +2,8 @@
 
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/drop/DropReaders.h"
-#include "pianoroll/drop/GifDecoder.h"
+#include "images/GifDecoder.h"
+#include "images/SafeImage.h"
 #include "pianoroll/menus/RollMenus.h"
 
 #include <algorithm>
@@ -79,13 +80,11 @@ namespace quillotone::drop
                 return false;
             }
             auto& ref = roll.getReferenceImage();
-            std::vector<GifFrame> gif;
-            if (extensionOf (file.getFullPathName()) == ".gif")
-            {
-                juce::MemoryBlock bytes;
-                if (file.loadFileAsData (bytes))
-                    gif = decodeGif (bytes.getData(), bytes.getSize());
-            }
+            // GIF by content, whatever the name says: the framework's GIF reader never sees it.
+            std::vector<safeimage::GifFrame> gif;
+            juce::MemoryBlock bytes;
+            if (file.loadFileAsData (bytes) && safeimage::isGif (bytes.getData(), bytes.getSize()))
+                gif = safeimage::decodeGif (bytes.getData(), bytes.getSize());
             juce::Image image;
             ref.frames.clear();
             ref.frameDelaysMs.clear();
@@ -103,8 +102,10 @@ namespace quillotone::drop
                 image = ref.frames.front();
                 startAnimation (roll);
             }
+            else if (gif.size() == 1)
+                image = gif.front().image;
             else
-                image = juce::ImageFileFormat::loadFrom (file);
+                image = safeimage::decode (bytes.getData(), bytes.getSize());
             if (!image.isValid())
                 return false;
             const auto& v = roll.getView();

@@ -1,7 +1,7 @@
 #include "pianoroll/equation/EquationDialog.h"
 
-#include "editor/styles/StyleFonts.h"
-#include "editor/styles/UiScale.h"
+#include "ui/StyleFonts.h"
+#include "ui/UiScale.h"
 #include "settings/AppSettings.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 // Paint also records the chip rectangles that mouseDown tests.
 #include "pianoroll/equation/EquationDialog.h"
 
-#include "editor/styles/StyleFonts.h"
+#include "ui/StyleFonts.h"
 
 #include <cmath>
 

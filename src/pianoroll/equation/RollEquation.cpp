@@ -3,7 +3,7 @@
 // through the processor while playing); Place adds them as one undo step and selects them.
 #include "pianoroll/PianoRollEditor.h"
 
-#include "editor/styles/UiScale.h"
+#include "ui/UiScale.h"
 #include "model/GrooveMap.h"
 #include "pianoroll/core/GridSnap.h"
 #include "pianoroll/core/PitchNames.h"

@@ -1,7 +1,7 @@
 // The curve-lane buttons at the grid's right edge.
 #include "pianoroll/expression/CurveLaneButtons.h"
 
-#include "editor/styles/StyleFonts.h"
+#include "ui/StyleFonts.h"
 #include "pianoroll/expression/ExpressionPanel.h"
 
 #include <array>

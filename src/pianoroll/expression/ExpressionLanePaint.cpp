@@ -2,8 +2,8 @@
 #include "pianoroll/expression/ExpressionLayout.h"
 #include "pianoroll/expression/ExpressionPaint.h"
 
-#include "editor/styles/NoteNames.h"
-#include "editor/styles/StyleFonts.h"
+#include "ui/NoteNames.h"
+#include "ui/StyleFonts.h"
 #include "model/CurveEvaluation.h"
 #include "pianoroll/core/RollGeometry.h"
 #include "pianoroll/paint/NotePassSupport.h"

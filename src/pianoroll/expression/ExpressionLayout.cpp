@@ -1,6 +1,6 @@
 #include "pianoroll/expression/ExpressionLayout.h"
 
-#include "editor/styles/StyleFonts.h"
+#include "ui/StyleFonts.h"
 #include "model/MusicHelpers.h"
 #include "pianoroll/core/RollGeometry.h"
 

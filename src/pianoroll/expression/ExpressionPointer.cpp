@@ -1,6 +1,6 @@
 // The pointer adapter's expression panel side, reaching the panel state the roll keeps with its
 // paint passes.
-#include "editor/styles/UiScale.h"
+#include "ui/UiScale.h"
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/expression/ExpressionPresses.h"
 #include "pianoroll/mouse/RollPointerAdapter.h"

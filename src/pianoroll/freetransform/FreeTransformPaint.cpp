@@ -1,6 +1,6 @@
 #include "pianoroll/freetransform/FreeTransformPaint.h"
 
-#include "editor/styles/StyleFonts.h"
+#include "ui/StyleFonts.h"
 #include "pianoroll/freetransform/FreeTransformTool.h"
 
 namespace quillotone::freetransform

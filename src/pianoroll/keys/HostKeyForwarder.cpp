@@ -1,6 +1,6 @@
 #include "pianoroll/keys/HostKeyForwarder.h"
 
-#include "editor/styles/X11ErrorTrap.h"
+#include "ui/X11ErrorTrap.h"
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>

@@ -11,7 +11,7 @@
 #include "pianoroll/keys/UnisonPreview.h"
 #include "pianoroll/keys/RollCommands.h"
 #include "pianoroll/keys/TextKeys.h"
-#include "pianoroll/paint/DesignPress.h"
+#include "pianoroll/panels/DesignPress.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "settings/ToolCatalog.h"

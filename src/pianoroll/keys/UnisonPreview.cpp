@@ -1,6 +1,6 @@
 #include "pianoroll/keys/UnisonPreview.h"
 
-#include "editor/styles/StyleFonts.h"
+#include "ui/StyleFonts.h"
 #include "model/UnisonNotes.h"
 #include "pianoroll/keys/NoteKeys.h"
 #include "settings/AppSettings.h"

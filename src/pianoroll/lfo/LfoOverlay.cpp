@@ -1,9 +1,9 @@
 #include "pianoroll/lfo/LfoOverlay.h"
 #include "pianoroll/lfo/LfoPass.h"
 
-#include "editor/styles/NoteNames.h"
-#include "editor/styles/StyleDrawing.h"
-#include "editor/styles/StyleFonts.h"
+#include "ui/NoteNames.h"
+#include "ui/StyleDrawing.h"
+#include "ui/StyleFonts.h"
 #include "model/CurveEvaluation.h"
 #include "pianoroll/paint/NotePassSupport.h"
 #include "pianoroll/paint/RollFrame.h"

@@ -3,7 +3,7 @@
 #include "pianoroll/lfo/LfoOverlay.h"
 #include "pianoroll/lfo/LfoPass.h"
 
-#include "editor/styles/StyleDrawing.h"
+#include "ui/StyleDrawing.h"
 #include "model/CurveEvaluation.h"
 #include "settings/ThemeColours.h"
 

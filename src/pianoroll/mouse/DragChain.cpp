@@ -19,7 +19,7 @@
 #include "pianoroll/mouse/drags/NoteDrags.h"
 #include "pianoroll/mouse/drags/PointDrag.h"
 #include "pianoroll/mouse/drags/ViewDrag.h"
-#include "pianoroll/mouse/TopBarPress.h"
+#include "pianoroll/panels/TopBarPress.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,7 +11,7 @@
 #include "pianoroll/mouse/NotePress.h"
 #include "pianoroll/mouse/PointDrawing.h"
 #include "pianoroll/mouse/ScanGestures.h"
-#include "pianoroll/mouse/TopBarPress.h"
+#include "pianoroll/panels/TopBarPress.h"
 
 #include <algorithm>
 #include <cmath>
@@ -192,6 +192,7 @@ namespace quillotone::release
         bool scanAudio (Releasing& r, const PointerEvent&)
         {
             later (r).scanAudioButtonPressed = false;
+            r.roll.endScanPanelDrags(); // and the dialog's section drag
             return ends (r, "scanAudioModal");
         }
 

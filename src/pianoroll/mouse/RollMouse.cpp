@@ -2,8 +2,8 @@
 
 #include "pianoroll/mouse/CameraTool.h"
 #include "pianoroll/freetransform/FreeTransformOps.h"
-#include "pianoroll/paint/PreferencesEnvironment.h"
-#include "pianoroll/paint/DesignPress.h"
+#include "pianoroll/panels/PreferencesEnvironment.h"
+#include "pianoroll/panels/DesignPress.h"
 
 #include "pianoroll/core/TickSteps.h"
 #include "pianoroll/core/ViewScroll.h"
@@ -16,7 +16,7 @@
 #include "pianoroll/mouse/RollPointerAdapter.h"
 #include "pianoroll/menus/RightPress.h"
 #include "pianoroll/PianoRollEditor.h"
-#include "editor/styles/UiScale.h"
+#include "ui/UiScale.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/ToolCatalog.h"
 

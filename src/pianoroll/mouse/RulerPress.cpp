@@ -7,7 +7,7 @@
 #include "pianoroll/core/ViewScroll.h"
 #include "pianoroll/mouse/RollPointerAdapter.h"
 #include "pianoroll/mouse/RollServices.h"
-#include "pianoroll/mouse/TopBarPress.h"
+#include "pianoroll/panels/TopBarPress.h"
 #include "pianoroll/paint/TimelinePaint.h"
 #include "processor/QuillotoneAudioProcessor.h"
 

@@ -2,7 +2,7 @@
 // builder (TopBarActions), one result handler, shown under the button it came from.
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/menus/NoteMenu.h"
-#include "pianoroll/mouse/TopBarPress.h"
+#include "pianoroll/panels/TopBarPress.h"
 
 void PianoRollEditor::showSnapMenu (juce::Rectangle<float> button)
 {

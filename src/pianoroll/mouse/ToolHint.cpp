@@ -1,6 +1,6 @@
 #include "pianoroll/mouse/ToolHint.h"
 
-#include "editor/styles/StyleFonts.h"
+#include "ui/StyleFonts.h"
 #include "pianoroll/paint/RollFrame.h"
 
 #include <algorithm>

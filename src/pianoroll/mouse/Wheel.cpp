@@ -1,10 +1,10 @@
 #include "pianoroll/mouse/Wheel.h"
 
-#include "editor/styles/UiScale.h"
+#include "ui/UiScale.h"
 #include "pianoroll/keys/NoteKeys.h"
 #include "pianoroll/keys/UnisonPreview.h"
-#include "pianoroll/paint/DesignPress.h"
-#include "pianoroll/paint/PreferencesPanel.h"
+#include "pianoroll/panels/DesignPress.h"
+#include "pianoroll/panels/PreferencesPanel.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "pianoroll/paint/NoteRender.h"
 #include "pianoroll/paint/RollPasses.h"
 #include "pianoroll/paint/TimelinePaint.h"
-#include "editor/styles/StyleFonts.h"
+#include "ui/StyleFonts.h"
 #include "settings/ThemeColours.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "pianoroll/paint/DrawingPrimitives.h"
 
-#include "editor/styles/StyleFonts.h"
+#include "ui/StyleFonts.h"
 #include "pianoroll/paint/RollColours.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "pianoroll/paint/GestureOverlays.h"
 
-#include "editor/styles/StyleFonts.h"
+#include "ui/StyleFonts.h"
 #include "settings/AppSettings.h"
 #include "pianoroll/mouse/BoxGeometry.h"
 #include "pianoroll/mouse/CameraTool.h"

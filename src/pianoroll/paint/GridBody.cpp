@@ -1,6 +1,6 @@
 #include "pianoroll/paint/GridBody.h"
 
-#include "editor/styles/StyleFonts.h"
+#include "ui/StyleFonts.h"
 #include "pianoroll/core/EdoNames.h"
 #include "pianoroll/paint/RollColours.h"
 #include "settings/AppSettings.h"

@@ -5,7 +5,7 @@
 #include "pianoroll/paint/RollPasses.h"
 #include "pianoroll/paint/TimelinePaint.h"
 
-#include "editor/styles/StyleFonts.h"
+#include "ui/StyleFonts.h"
 #include "settings/AppSettings.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "pianoroll/paint/ModePills.h"
 
-#include "editor/styles/StyleDrawing.h"
-#include "editor/styles/StyleFonts.h"
+#include "ui/StyleDrawing.h"
+#include "ui/StyleFonts.h"
 #include "pianoroll/core/RollGeometry.h"
 #include "pianoroll/core/RollSettings.h"
 #include "pianoroll/core/RollState.h"

@@ -1,6 +1,6 @@
 #include "pianoroll/paint/NavBar.h"
 
-#include "editor/styles/StyleFonts.h"
+#include "ui/StyleFonts.h"
 #include "model/CurveEvaluation.h"
 #include "pianoroll/paint/NoteRender.h"
 #include "pianoroll/paint/RollColours.h"

@@ -1,6 +1,6 @@
 #include "pianoroll/paint/NoteRender.h"
 
-#include "editor/styles/StyleFonts.h"
+#include "ui/StyleFonts.h"
 #include "model/ChopNotes.h"
 #include "model/CurveEvaluation.h"
 #include "pianoroll/core/EdoNames.h"

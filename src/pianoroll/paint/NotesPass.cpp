@@ -33,7 +33,7 @@ bool clipToRevealedSpan (juce::Graphics& g, const RollFrame& f)
         return false;
     const auto a = f.view.getNoteArea();
     const int x = juce::roundToInt (a[0]);
-    const int xr = (int) (f.view.beatToX (f.playheadBeat) - (float) x);
+    const int xr = f.view.beatToXInt (f.playheadBeat) - x;
     if (xr < 1)
         return false;
     g.reduceClipRegion (x, juce::roundToInt (a[1]), xr, juce::roundToInt (a[3]));

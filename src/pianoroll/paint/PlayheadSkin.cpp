@@ -1,5 +1,6 @@
 #include "pianoroll/paint/PlayheadSkin.h"
 
+#include "images/SafeImage.h"
 #include "settings/AppSettings.h"
 
 #include <algorithm>
@@ -23,6 +24,7 @@ bool PlayheadSkin::loadSvgText (const juce::String& svg)
     const auto xml = juce::parseXML (text);
     if (xml == nullptr)
         return false;
+    safeimage::removeEmbeddedPictures (*xml);
     auto built = juce::Drawable::createFromSVG (*xml);
     if (built == nullptr)
         return false;
@@ -41,7 +43,7 @@ bool PlayheadSkin::loadFile (const juce::File& f)
         return false;
     if (f.getFileExtension().equalsIgnoreCase (".svg"))
         return loadSvgText (f.loadFileAsString());
-    auto loaded = juce::ImageFileFormat::loadFrom (f);
+    auto loaded = safeimage::readFile (f);
     if (!loaded.isValid() || loaded.getWidth() < 1 || loaded.getHeight() < 1)
         return false;
     clear();

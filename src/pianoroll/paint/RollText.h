@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/styles/StyleFonts.h"
+#include "ui/StyleFonts.h"
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -1,6 +1,6 @@
 #include "pianoroll/paint/StatusToast.h"
 
-#include "editor/styles/StyleFonts.h"
+#include "ui/StyleFonts.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 #include "pianoroll/paint/RollColours.h"
 #include "pianoroll/paint/TimelinePaint.h"
 
-#include "editor/styles/StyleFonts.h"
+#include "ui/StyleFonts.h"
 
 #include <algorithm>
 #include <cmath>

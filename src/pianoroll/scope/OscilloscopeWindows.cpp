@@ -1,6 +1,6 @@
 #include "pianoroll/scope/OscilloscopeWindows.h"
 
-#include "editor/styles/UiScale.h"
+#include "ui/UiScale.h"
 #include "pianoroll/PianoRollEditor.h"
 #include "processor/QuillotoneAudioProcessor.h"
 

@@ -1,6 +1,6 @@
 #include "pianoroll/settings/DesignEditing.h"
 
-#include "editor/styles/StyleFonts.h"
+#include "ui/StyleFonts.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 #include "pianoroll/PianoRollEditor.h"
 
 #include "pianoroll/core/TickSteps.h"
-#include "editor/styles/UiScale.h"
+#include "ui/UiScale.h"
 #include "pianoroll/paint/NoteHitTests.h"
 #include "pianoroll/settings/RollServices.h"
 #include "processor/QuillotoneAudioProcessor.h"

@@ -1,6 +1,7 @@
 #include "pianoroll/settings/RollServices.h"
 
-#include "editor/styles/StyleDrawing.h"
+#include "ui/StyleDrawing.h"
+#include "images/SafeImage.h"
 
 #include <cmath>
 
@@ -95,7 +96,7 @@ namespace quillotone
 
     juce::Image loadImageFromMemory (const void* data, size_t size)
     {
-        return data != nullptr && size > 0 ? juce::ImageFileFormat::loadFrom (data, size) : juce::Image();
+        return safeimage::decode (data, size);
     }
 
     std::unique_ptr<juce::Drawable> makeIconImage (const void* data, size_t size)

@@ -2,7 +2,7 @@
 // hex field over the theme panel.
 
 #include "pianoroll/PianoRollEditor.h"
-#include "pianoroll/paint/DesignPanelRoll.h"
+#include "pianoroll/panels/DesignPanelRoll.h"
 
 void PianoRollEditor::selectThemeColourSlot (int slot)
 {

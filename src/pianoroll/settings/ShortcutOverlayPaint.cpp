@@ -3,8 +3,8 @@
 
 #include "pianoroll/settings/ShortcutOverlay.h"
 
-#include "editor/styles/StyleDrawing.h"
-#include "editor/styles/StyleFonts.h"
+#include "ui/StyleDrawing.h"
+#include "ui/StyleFonts.h"
 #include "settings/ToolCatalog.h"
 
 #include <algorithm>

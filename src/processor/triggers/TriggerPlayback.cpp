@@ -276,15 +276,16 @@ namespace quillotone
     {
         slots[(size_t)i] = {};
         beginMirrorWrite (i);
-        mirrors[(size_t)i].active.store (false, std::memory_order_relaxed);
+        mirrors[(size_t)i].active.store (false, std::memory_order_release);
         endMirrorWrite (i);
     }
 
     void TriggerPlayback::beginMirrorWrite (int i) noexcept
     {
         auto& seq = mirrors[(size_t)i].sequence;
+        // The fields follow as release stores (plain stores on this hardware), so a reader that
+        // sees one of them sees this odd count after it; ThreadSanitizer checks such order, not fences.
         seq.store (seq.load (std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-        std::atomic_thread_fence (std::memory_order_release);
     }
 
     void TriggerPlayback::endMirrorWrite (int i) noexcept
@@ -298,13 +299,13 @@ namespace quillotone
         const auto& s = slots[(size_t)i];
         auto& m = mirrors[(size_t)i];
         beginMirrorWrite (i);
-        m.start.store (s.start, std::memory_order_relaxed);
-        m.sourceStart.store (s.sourceStart, std::memory_order_relaxed);
-        m.length.store (s.length, std::memory_order_relaxed);
-        m.loopOffset.store (s.loopOffset, std::memory_order_relaxed);
-        m.cue.store (s.cue, std::memory_order_relaxed);
-        m.colour.store (colour, std::memory_order_relaxed);
-        m.active.store (true, std::memory_order_relaxed);
+        m.start.store (s.start, std::memory_order_release);
+        m.sourceStart.store (s.sourceStart, std::memory_order_release);
+        m.length.store (s.length, std::memory_order_release);
+        m.loopOffset.store (s.loopOffset, std::memory_order_release);
+        m.cue.store (s.cue, std::memory_order_release);
+        m.colour.store (colour, std::memory_order_release);
+        m.active.store (true, std::memory_order_release);
         endMirrorWrite (i);
     }
 
@@ -318,15 +319,16 @@ namespace quillotone
             const auto before = m.sequence.load (std::memory_order_acquire);
             if ((before & 1u) != 0)
                 continue;
+            // Acquire loads (plain loads on this hardware): the count read after them is at
+            // least that of any write whose field was seen.
             TriggerSlotCopy copy;
-            copy.active = m.active.load (std::memory_order_relaxed);
-            copy.start = m.start.load (std::memory_order_relaxed);
-            copy.sourceStart = m.sourceStart.load (std::memory_order_relaxed);
-            copy.length = m.length.load (std::memory_order_relaxed);
-            copy.loopOffset = m.loopOffset.load (std::memory_order_relaxed);
-            copy.cue = m.cue.load (std::memory_order_relaxed);
-            copy.colour = m.colour.load (std::memory_order_relaxed);
-            std::atomic_thread_fence (std::memory_order_acquire);
+            copy.active = m.active.load (std::memory_order_acquire);
+            copy.start = m.start.load (std::memory_order_acquire);
+            copy.sourceStart = m.sourceStart.load (std::memory_order_acquire);
+            copy.length = m.length.load (std::memory_order_acquire);
+            copy.loopOffset = m.loopOffset.load (std::memory_order_acquire);
+            copy.cue = m.cue.load (std::memory_order_acquire);
+            copy.colour = m.colour.load (std::memory_order_acquire);
             if (m.sequence.load (std::memory_order_relaxed) == before)
             {
                 out = copy;

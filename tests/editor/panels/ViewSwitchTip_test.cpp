@@ -4,7 +4,7 @@
 #include "editor/QuillotoneAudioProcessorEditor.h"
 #include "editor/FakeWindowing.h"
 #include "editor/Scale100.h"
-#include "editor/styles/StyleFonts.h"
+#include "ui/StyleFonts.h"
 #include "processor/InstrumentSelection.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"

@@ -1,0 +1,133 @@
+#include "images/SafeImage.h"
+
+#include "images/GifDecoder.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace quillotone::safeimage
+{
+    namespace
+    {
+        const std::uint8_t signature[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+
+        const std::array<std::uint32_t, 256>& crcTable()
+        {
+            static const auto table = []
+            {
+                std::array<std::uint32_t, 256> t {};
+                for (std::uint32_t n = 0; n < 256; ++n)
+                {
+                    std::uint32_t c = n;
+                    for (int k = 0; k < 8; ++k)
+                        c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+                    t[n] = c;
+                }
+                return t;
+            }();
+            return table;
+        }
+
+        std::uint32_t crc (const std::uint8_t* p, size_t n) noexcept
+        {
+            const auto& t = crcTable();
+            std::uint32_t c = 0xFFFFFFFFu;
+            for (size_t i = 0; i < n; ++i)
+                c = t[(c ^ p[i]) & 0xFF] ^ (c >> 8);
+            return c ^ 0xFFFFFFFFu;
+        }
+
+        std::uint32_t be32 (const std::uint8_t* p) noexcept
+        {
+            return (std::uint32_t (p[0]) << 24) | (std::uint32_t (p[1]) << 16) | (std::uint32_t (p[2]) << 8) | p[3];
+        }
+
+        bool isLetter (std::uint8_t c) noexcept { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+    } // namespace
+
+    bool isPng (const void* data, size_t size) noexcept
+    {
+        return data != nullptr && size >= 8 && std::memcmp (data, signature, 8) == 0;
+    }
+
+    bool isIntactPng (const void* data, size_t size) noexcept
+    {
+        if (!isPng (data, size))
+            return false;
+        const auto* p = static_cast<const std::uint8_t*> (data);
+        size_t at = 8;
+        bool first = true;
+        while (size - at >= 12)
+        {
+            const std::uint32_t length = be32 (p + at);
+            if (length > size - at - 12)
+                return false;
+            const auto* type = p + at + 4;
+            for (int i = 0; i < 4; ++i)
+                if (!isLetter (type[i]))
+                    return false;
+            if (crc (type, 4 + (size_t) length) != be32 (type + 4 + length))
+                return false;
+            const bool header = std::memcmp (type, "IHDR", 4) == 0;
+            if (first && !(header && length == 13))
+                return false;
+            first = false;
+            if (std::memcmp (type, "IEND", 4) == 0)
+                return true;
+            at += 12 + (size_t) length;
+        }
+        return false;
+    }
+
+    bool isGif (const void* data, size_t size) noexcept
+    {
+        // The framework's GIF reader takes anything that starts so.
+        return data != nullptr && size >= 4 && std::memcmp (data, "GIF8", 4) == 0;
+    }
+
+    juce::Image decode (const void* data, size_t size)
+    {
+        if (data == nullptr || size == 0)
+            return {};
+        if (isGif (data, size))
+        {
+            auto frames = decodeGif (data, size);
+            return frames.empty() ? juce::Image() : frames.front().image;
+        }
+        if (isPng (data, size) && !isIntactPng (data, size))
+            return {};
+        return juce::ImageFileFormat::loadFrom (data, size);
+    }
+
+    juce::Image readFile (const juce::File& file, juce::int64 maxBytes)
+    {
+        // Regular files only: a pipe or a device would block or never end.
+        std::error_code error;
+        const std::filesystem::path path (file.getFullPathName().toStdString());
+        if (file.getFullPathName().isEmpty() || !std::filesystem::is_regular_file (path, error))
+            return {};
+        const auto size = std::filesystem::file_size (path, error);
+        if (error || size == 0 || (juce::int64) size > maxBytes)
+            return {};
+        juce::MemoryBlock bytes;
+        if (!file.loadFileAsData (bytes) || (juce::int64) bytes.getSize() > maxBytes)
+            return {};
+        return decode (bytes.getData(), bytes.getSize());
+    }
+
+    void removeEmbeddedPictures (juce::XmlElement& svg)
+    {
+        for (auto* child = svg.getFirstChildElement(); child != nullptr;)
+        {
+            auto* next = child->getNextElement();
+            if (child->getTagNameWithoutNamespace() == "image")
+                svg.removeChildElement (child, true);
+            else
+                removeEmbeddedPictures (*child);
+            child = next;
+        }
+    }
+} // namespace quillotone::safeimage

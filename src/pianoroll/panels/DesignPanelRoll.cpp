@@ -1,0 +1,177 @@
+#include "pianoroll/panels/DesignPanelRoll.h"
+
+#include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/panels/DesignRows.h"
+#include "pianoroll/panels/PreferencesEnvironment.h"
+#include "pianoroll/panels/PreferencesRows.h"
+#include "pianoroll/paint/TimelinePaint.h"
+#include "processor/QuillotoneAudioProcessor.h"
+#include "settings/AppSettings.h"
+#include "settings/ThemeFiles.h"
+
+namespace quillotone::designpanel
+{
+    namespace
+    {
+        // Five colour bars of a saved theme, for its menu item.
+        juce::Image themeIcon (const ThemeColours& t)
+        {
+            juce::Image icon (juce::Image::ARGB, 17, 16, true);
+            juce::Graphics g (icon);
+            g.setColour (juce::Colour (0x30FFFFFFu));
+            g.drawRect (0, 0, 17, 16, 1);
+            int x = 1;
+            for (auto c : {t.background, t.headerBg, t.accent, t.noteDefault, t.gridLine})
+            {
+                g.setColour (juce::Colour (c));
+                g.fillRect (x, 2, 3, 12);
+                x += 3;
+            }
+            return icon;
+        }
+
+        void showSavedThemes (PianoRollEditor& roll, juce::Rectangle<float> box)
+        {
+            const auto& saved = getSavedThemeList();
+            const auto& registry = ThemeRegistry::instance();
+            const bool custom = registry.current == ThemeRegistry::getCustomIndex();
+            juce::PopupMenu menu, remove;
+            for (size_t i = 0; i < saved.size(); ++i)
+            {
+                const auto& t = saved[i].theme;
+                juce::PopupMenu::Item item (t.name);
+                item.itemID = (int) i + 1;
+                item.isTicked = custom && registry.getCurrent().name == t.name;
+                item.image = std::make_unique<juce::DrawableImage> (themeIcon (t));
+                menu.addItem (std::move (item));
+                remove.addItem (1001 + (int) i, "Delete \"" + t.name + "\"");
+            }
+            menu.addSubMenu ("Delete", remove);
+            juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+            const auto area = roll.localAreaToGlobal (box.toNearestInt());
+            menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (area).withMinimumWidth (area.getWidth()),
+                                [safe] (int result)
+                                {
+                                    if (safe == nullptr || result == 0)
+                                        return;
+                                    auto env = environmentFor (*safe);
+                                    savedThemeChosen (env, result);
+                                });
+        }
+
+        void choosePlayheadPicture (PianoRollEditor& roll)
+        {
+            auto& chooser = roll.getPanels().designState.pictureChooser; // a new chooser replaces the open one
+            chooser = std::make_shared<juce::FileChooser> ("Choose a playhead picture", juce::File(), "*.png;*.jpg;*.jpeg;*.gif;*.svg");
+            juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+            chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                  [safe] (const juce::FileChooser& fc)
+                                  {
+                                      const auto file = fc.getResult();
+                                      if (safe == nullptr || file == juce::File() || file.isDirectory())
+                                          return;
+                                      safe->getTimelinePaint().playheadPicture.load (file);
+                                      safe->repaint();
+                                  });
+        }
+
+        // The per-sketch display values go where the painters and the saved sketch read them.
+        void pushDisplayValues (PianoRollEditor& roll)
+        {
+            const auto& v = roll.getViewValues();
+            auto& state = roll.getState();
+            state.pitchPointSize = (float) v.pitchPointSize;
+            state.defaultLineWidthFraction = (float) v.noteWidthFactor;
+            if (auto* p = roll.getProcessor())
+            {
+                auto& s = p->getSketchSettings();
+                s.noteWidthFactor = v.noteWidthFactor;
+                s.pitchPointSize = v.pitchPointSize;
+                s.playheadColor = v.playheadColour;
+                s.playheadOpacity = v.playheadOpacity;
+                s.playheadThickness = v.playheadThickness;
+                s.uiClean = state.cleanUi;
+            }
+            roll.getTimelinePaint().in.playheadColour = juce::Colour (v.playheadColour);
+            roll.getTimelinePaint().in.playheadOpacity = (float) v.playheadOpacity;
+            roll.getTimelinePaint().in.playheadWidth = (float) v.playheadThickness;
+        }
+    } // namespace
+
+    void displayValuesChanged (PianoRollEditor& roll) { pushDisplayValues (roll); }
+
+    void attachToRoll (PianoRollEditor& roll)
+    {
+        auto& st = roll.getPanels().designState;
+        st.slots = &roll.getThemeSlots();
+        st.values = &roll.getViewValues();
+        st.nameEntry = &roll.getKeys().nameEntry;
+        juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+        roll.getKeys().saveTheme = [safe] (const juce::String& name)
+        {
+            if (safe == nullptr)
+                return;
+            saveThemeFile (getSavedThemeList(), name);
+            safe->repaint();
+        };
+    }
+
+    Environment environmentFor (PianoRollEditor& roll)
+    {
+        Environment env (roll.getPanels(), roll.getState(), ThemeRegistry::instance(), AppSettings::instance(), getSavedThemeList());
+        env.slots = &roll.getThemeSlots();
+        env.values = &roll.getViewValues();
+        env.picture = &roll.getTimelinePaint().playheadPicture;
+        PianoRollEditor* r = &roll;
+        env.repaint = [r]
+        {
+            r->repaint();
+            if (auto* top = r->getTopLevelComponent())
+                top->repaint();
+        };
+        env.chooseScale = [r] (int percent)
+        {
+            auto ctx = r->context();
+            auto prefsEnv = preferencesEnvironment (ctx);
+            prefs::chooseUiScale (prefsEnv, percent);
+        };
+        env.themeApplied = [r] { r->syncNoteDesignWithTheme(); };
+        env.displayValuesChanged = [r] { pushDisplayValues (*r); };
+        env.openHexField = [r] (juce::Rectangle<float> area) { r->openThemeHexField (area.toNearestInt()); };
+        env.closeHexField = [r] (bool apply) { r->closeThemeHexField (apply); };
+        env.hexFieldOpen = [r] { return r->getThemeHexField() != nullptr; };
+        env.showSavedThemesMenu = [r] (juce::Rectangle<float> box) { showSavedThemes (*r, box); };
+        env.choosePicture = [r] { choosePlayheadPicture (*r); };
+        env.sampleColour = [r] (juce::Point<float> p) -> std::optional<juce::uint32>
+        {
+            // The window as it is drawn now, one pixel of it under the press.
+            auto* top = r->getTopLevelComponent();
+            if (top == nullptr)
+                return std::nullopt;
+            const auto at = top->getLocalPoint (r, p.roundToInt());
+            if (!top->getLocalBounds().contains (at))
+                return std::nullopt;
+            const auto shot = top->createComponentSnapshot ({at.x, at.y, 1, 1}, false, 1.0f);
+            return shot.getPixelAt (0, 0).getARGB();
+        };
+        return env;
+    }
+
+    void pressInRoll (PianoRollEditor& roll, juce::Point<float> p, bool rightButton)
+    {
+        auto env = environmentFor (roll);
+        press (roll.getHitZones(), env, p, rightButton);
+    }
+
+    void dragInRoll (PianoRollEditor& roll, juce::Point<float> p)
+    {
+        auto env = environmentFor (roll);
+        drag (roll.getHitZones(), env, p);
+    }
+
+    void releaseInRoll (PianoRollEditor& roll)
+    {
+        auto env = environmentFor (roll);
+        release (env);
+    }
+} // namespace quillotone::designpanel

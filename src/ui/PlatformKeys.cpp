@@ -1,0 +1,169 @@
+// The system keyboard state the Space lock reads (X11's key map and input focus) and the native
+// window tree a hosted plug-in's editor makes, on the program's own connection to the display
+// (opened once, on first use). Queued input is woken on the toolkit's own connection, which needs
+// the toolkit's X11 declarations.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include "ui/PlatformWindowing.h"
+
+#if JUCE_LINUX
+ #include "ui/X11ErrorTrap.h"
+
+ #include <X11/Xlib.h>
+ #include <X11/keysym.h>
+#endif
+
+#include <vector>
+
+namespace
+{
+#if JUCE_LINUX
+    ::Display* keyDisplay()
+    {
+        static ::Display* display = XOpenDisplay (nullptr);
+        return display;
+    }
+#endif
+} // namespace
+
+bool PlatformWindowing::isSpaceKeyDown() const
+{
+#if JUCE_LINUX
+    auto* d = keyDisplay();
+    if (d == nullptr)
+        return false;
+    char keys[32] = {};
+    XQueryKeymap (d, keys);
+    const auto code = XKeysymToKeycode (d, XK_space);
+    return code != 0 && (keys[code / 8] & (1 << (code % 8))) != 0;
+#else
+    return false;
+#endif
+}
+
+void* PlatformWindowing::keyboardFocusWindow() const
+{
+#if JUCE_LINUX
+    auto* d = keyDisplay();
+    if (d == nullptr)
+        return nullptr;
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus (d, &focus, &revert);
+    return focus > 1 ? (void*)(uintptr_t)focus : nullptr; // None and PointerRoot are no window
+#else
+    return nullptr;
+#endif
+}
+
+bool PlatformWindowing::windowContains (void* ancestor, void* window) const
+{
+#if JUCE_LINUX
+    auto* d = keyDisplay();
+    if (d == nullptr || ancestor == nullptr || window == nullptr)
+        return false;
+    auto w = (::Window)(uintptr_t)window;
+    const auto target = (::Window)(uintptr_t)ancestor;
+    const quillotone::x11::ScopedErrorTrap trap (d); // a window gone meanwhile ends the walk
+    for (int depth = 0; depth < 64 && w != 0; ++depth)
+    {
+        if (w == target)
+            return true;
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (d, w, &root, &parent, &children, &count) == 0)
+            return false;
+        if (children != nullptr)
+            XFree (children);
+        if (w == root)
+            return false;
+        w = parent;
+    }
+    return false;
+#else
+    juce::ignoreUnused (ancestor, window);
+    return false;
+#endif
+}
+
+#if JUCE_LINUX
+namespace
+{
+    void collectDescendants (::Display* d, ::Window w, ::Window root, std::vector<PlatformWindowing::ChildWindow>& out, int depth)
+    {
+        ::Window rootReturn = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (depth > 32 || XQueryTree (d, w, &rootReturn, &parent, &children, &count) == 0)
+            return;
+        std::vector<::Window> list (children, children + count);
+        if (children != nullptr)
+            XFree (children);
+        for (auto child : list)
+        {
+            int x = 0, y = 0;
+            ::Window ignored = 0;
+            if (XTranslateCoordinates (d, child, root, 0, 0, &x, &y, &ignored) == 0)
+                continue;
+            out.push_back ({(void*) (uintptr_t) child, {x, y}});
+            collectDescendants (d, child, root, out, depth + 1);
+        }
+    }
+} // namespace
+#endif
+
+std::vector<PlatformWindowing::ChildWindow> PlatformWindowing::descendantWindows (void* window) const
+{
+    std::vector<ChildWindow> out;
+#if JUCE_LINUX
+    auto* d = keyDisplay();
+    if (d == nullptr || window == nullptr)
+        return out;
+    const quillotone::x11::ScopedErrorTrap trap (d); // a plug-in window may close meanwhile
+    collectDescendants (d, (::Window) (uintptr_t) window, DefaultRootWindow (d), out, 0);
+#else
+    juce::ignoreUnused (window);
+#endif
+    return out;
+}
+
+void PlatformWindowing::raiseWindow (void* window) const
+{
+#if JUCE_LINUX
+    auto* d = keyDisplay();
+    if (d == nullptr || window == nullptr)
+        return;
+    const quillotone::x11::ScopedErrorTrap trap (d);
+    XRaiseWindow (d, (::Window) (uintptr_t) window);
+    XFlush (d);
+#else
+    juce::ignoreUnused (window);
+#endif
+}
+
+void PlatformWindowing::deliverQueuedInput (const juce::Component& window) const
+{
+#if JUCE_LINUX
+    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* peer = window.getPeer();
+    if (system == nullptr || peer == nullptr)
+        return;
+    auto* display = system->getDisplay();
+    if (display == nullptr)
+        return;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    // Counts what was read off the socket already, as well as what is there to read now.
+    if (XEventsQueued (display, QueuedAfterReading) == 0)
+        return;
+    // A message to our own window comes back over the connection, which wakes the loop; it then
+    // drains the whole queue. The toolkit ignores client messages it does not know.
+    static const Atom wake = XInternAtom (display, "QUILLOTONE_WAKE", False);
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = (::Window) (uintptr_t) peer->getNativeHandle();
+    event.xclient.message_type = wake;
+    event.xclient.format = 32;
+    XSendEvent (display, event.xclient.window, False, NoEventMask, &event);
+    XFlush (display);
+#else
+    juce::ignoreUnused (window);
+#endif
+}

@@ -1,0 +1,143 @@
+#include "ui/StyleFonts.h"
+
+#include "ui/UiScale.h"
+
+#include "QuillotoneFontData.h"
+
+namespace
+{
+    juce::Typeface::Ptr makeFace (const char* data, int size)
+    {
+        return juce::Typeface::createSystemTypefaceFor (data, (size_t)size);
+    }
+
+    juce::Font fontFrom (const juce::Typeface::Ptr& face, float height, float multiplier)
+    {
+        juce::Font font (face);
+        font.setHeight (height * multiplier * currentUiScaleFactor());
+        font.setExtraKerningFactor (0.01f);
+        return font;
+    }
+
+    constexpr float juraMultiplier = 1.0f, sairaMultiplier = 1.14f;
+} // namespace
+
+juce::Typeface::Ptr juraMediumTypeface()
+{
+    static const auto face = makeFace (QuillotoneFontData::JuraMedium_otf, QuillotoneFontData::JuraMedium_otfSize);
+    return face;
+}
+
+juce::Font juraMediumFont (float height)
+{
+    return fontFrom (juraMediumTypeface(), height, juraMultiplier);
+}
+
+juce::Font juraSemiBoldFont (float height)
+{
+    static const auto face = makeFace (QuillotoneFontData::JuraSemiBold_otf, QuillotoneFontData::JuraSemiBold_otfSize);
+    return fontFrom (face, height, juraMultiplier);
+}
+
+juce::Font juraBoldFont (float height)
+{
+    static const auto face = makeFace (QuillotoneFontData::JuraBold_otf, QuillotoneFontData::JuraBold_otfSize);
+    return fontFrom (face, height, juraMultiplier);
+}
+
+juce::Font sairaRegularFont (float height)
+{
+    static const auto face = makeFace (QuillotoneFontData::SairaSemiCondensedRegular_ttf,
+                                       QuillotoneFontData::SairaSemiCondensedRegular_ttfSize);
+    return fontFrom (face, height, sairaMultiplier);
+}
+
+juce::Font sairaSemiBoldFont (float height)
+{
+    static const auto face = makeFace (QuillotoneFontData::SairaSemiCondensedSemiBold_ttf,
+                                       QuillotoneFontData::SairaSemiCondensedSemiBold_ttfSize);
+    return fontFrom (face, height, sairaMultiplier);
+}
+
+juce::Font sairaBoldFont (float height)
+{
+    static const auto face = makeFace (QuillotoneFontData::SairaSemiCondensedBold_ttf,
+                                       QuillotoneFontData::SairaSemiCondensedBold_ttfSize);
+    return fontFrom (face, height, sairaMultiplier);
+}
+
+//==================================================================================================
+bool isFallbackMark (juce::juce_wchar c)
+{
+    return c == 0x25BE || c == 0x25B4 || c == 0x25B8 || c == 0x2713 || c == 0x2715 || c == 0x266B || c == 0x26A0;
+}
+
+juce::Font fallbackMarkFont (const juce::Font& like)
+{
+    return juce::Font ("DejaVu Sans", like.getHeight(), juce::Font::plain);
+}
+
+namespace
+{
+    juce::AttributedString markedText (const juce::String& text, const juce::Font& font, juce::Colour colour,
+                                       juce::Justification justification)
+    {
+        juce::AttributedString s;
+        s.setJustification (justification);
+        s.setWordWrap (juce::AttributedString::none);
+        const auto markFont = fallbackMarkFont (font);
+        int start = 0;
+        const int n = text.length();
+        while (start < n)
+        {
+            const bool mark = isFallbackMark (text[start]);
+            int end = start + 1;
+            while (end < n && isFallbackMark (text[end]) == mark)
+                ++end;
+            s.append (text.substring (start, end), mark ? markFont : font, colour);
+            start = end;
+        }
+        return s;
+    }
+
+    bool hasMarks (const juce::String& text)
+    {
+        for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
+            if (isFallbackMark (*p))
+                return true;
+        return false;
+    }
+} // namespace
+
+void drawTextWithMarks (juce::Graphics& g, const juce::String& text, const juce::Font& font, juce::Colour colour,
+                        juce::Rectangle<float> area, juce::Justification justification)
+{
+    if (!hasMarks (text))
+    {
+        g.setColour (colour);
+        g.setFont (font);
+        g.drawText (text, area, justification, false);
+        return;
+    }
+    const auto s = markedText (text, font, colour, justification);
+    juce::TextLayout layout;
+    layout.createLayout (s, 1.0e6f);
+    // The layout is as wide as asked; place its one line by its own width.
+    const float w = layout.getWidth() > 0 ? layout.getLine (0).getLineBoundsX().getLength() : 0.0f;
+    const float h = layout.getHeight();
+    auto box = juce::Rectangle<float> (w, h);
+    juce::TextLayout placed;
+    auto s2 = s;
+    s2.setJustification (juce::Justification::left);
+    placed.createLayout (s2, w + 1.0f);
+    placed.draw (g, justification.appliedToRectangle (box, area));
+}
+
+float textWidthWithMarks (const juce::String& text, const juce::Font& font)
+{
+    if (!hasMarks (text))
+        return font.getStringWidthFloat (text);
+    juce::TextLayout layout;
+    layout.createLayout (markedText (text, font, juce::Colours::white, juce::Justification::left), 1.0e6f);
+    return layout.getNumLines() > 0 ? layout.getLine (0).getLineBoundsX().getLength() : 0.0f;
+}
