@@ -308,10 +308,10 @@ void QuillotoneAudioProcessorEditor::stepFirstRunMidi()
     if (midiInputsForTests == nullptr && QuillotoneAudioProcessor::getStandaloneDeviceManager() == nullptr)
         return;
     loop.midiFirstRunDone = true;
-    std::unique_ptr<StandaloneMidiInputs> real;
-    if (midiInputsForTests == nullptr)
-        real = makeDeviceManagerMidiInputs (*QuillotoneAudioProcessor::getStandaloneDeviceManager());
-    auto& inputs = midiInputsForTests != nullptr ? *midiInputsForTests : *real;
+    std::shared_ptr<StandaloneMidiInputs> inputsHeld = midiInputsForTests;
+    if (inputsHeld == nullptr)
+        inputsHeld = makeDeviceManagerMidiInputs (*QuillotoneAudioProcessor::getStandaloneDeviceManager());
+    auto& inputs = *inputsHeld;
     auto& settings = AppSettings::instance();
     const auto outcome = openMidiInputsOnce (inputs, processor.getChosenMidiInputs(), settings.midiInputsChosen);
     if (outcome.markChosen)

@@ -90,8 +90,7 @@ QuillotoneAudioProcessorEditor::~QuillotoneAudioProcessorEditor()
 
 void QuillotoneAudioProcessorEditor::detachMidiInputCallbacks()
 {
-    std::unique_ptr<StandaloneMidiInputs> real;
-    StandaloneMidiInputs* inputs = midiInputsForTests;
+    std::shared_ptr<StandaloneMidiInputs> inputs = midiInputsForTests;
     if (inputs == nullptr)
     {
         if (!PlatformWindowing::get().isStandalone())
@@ -99,8 +98,7 @@ void QuillotoneAudioProcessorEditor::detachMidiInputCallbacks()
         auto* manager = QuillotoneAudioProcessor::getStandaloneDeviceManager();
         if (manager == nullptr)
             return;
-        real = makeDeviceManagerMidiInputs (*manager);
-        inputs = real.get();
+        inputs = makeDeviceManagerMidiInputs (*manager);
     }
     for (const auto& id : inputs->availableIdentifiers())
         inputs->removeCallback (id, &processor.getMidiInputPorts());

@@ -44,7 +44,7 @@ void QuillotoneAudioProcessorEditor::applyInitialWindowSize (int width, int heig
         setSize (w, h);
     // Once more when the window has settled on the desktop.
     juce::Component::SafePointer<QuillotoneAudioProcessorEditor> safe (this);
-    juce::Timer::callAfterDelay (400, [safe, minWidth, minHeight]
+    delayedCalls.after (400, [safe, minWidth, minHeight]
     {
         if (safe == nullptr)
             return;

@@ -144,13 +144,13 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
     pianoRoll.grabKeyboardFocus();
 
     if (PlatformWindowing::get().isStandalone())
-        juce::Timer::callAfterDelay (400, [safe = juce::Component::SafePointer<QuillotoneAudioProcessorEditor> (this)]
+        delayedCalls.after (400, [safe = juce::Component::SafePointer<QuillotoneAudioProcessorEditor> (this)]
         {
             if (safe != nullptr)
                 quillotone::hideStandaloneOptionsButton (*safe);
         });
     // A fresh start asks once how notes should leave the program.
-    juce::Timer::callAfterDelay (600, [safe = juce::Component::SafePointer<QuillotoneAudioProcessorEditor> (this)]
+    delayedCalls.after (600, [safe = juce::Component::SafePointer<QuillotoneAudioProcessorEditor> (this)]
     {
         if (safe != nullptr)
             safe->showModeOnboarding();
@@ -158,7 +158,7 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
 
     // A plug-in tells support, a few seconds in, what window and displays its host gave it.
     if (!PlatformWindowing::get().isStandalone())
-        juce::Timer::callAfterDelay (4000, [safe = juce::Component::SafePointer<QuillotoneAudioProcessorEditor> (this)]
+        delayedCalls.after (4000, [safe = juce::Component::SafePointer<QuillotoneAudioProcessorEditor> (this)]
         {
             if (safe != nullptr)
                 safe->writeStartupWindowReport();

@@ -20,6 +20,7 @@
 #include "editor/panels/AudioRenderJob.h"
 #include "editor/panels/MpeCheckDialog.h"
 #include "editor/panels/MpeCheckMeasure.h"
+#include "editor/loop/DelayedCalls.h"
 #include "editor/loop/FirstRunMidi.h"
 #include "editor/loop/LoopState.h"
 #include "editor/loop/ToastCard.h"
@@ -418,6 +419,7 @@ public:
     // The tick's own count of sounding voices, in place of the play engine's.
     std::function<int()> soundingVoicesForTests;
     // The MIDI inputs the first tick switches on (and the teardown detaches from), in place of the
+<<<<<<< HEAD
     // program's device manager.
     StandaloneMidiInputs* midiInputsForTests = nullptr;
     // The performance trace and overlay (loop/PerfTrace.cpp), switched by F10: once a second a line
@@ -434,6 +436,11 @@ public:
     std::function<double()> perfClock;
     // Not the standalone program (the wrapper says so, or the windowing does in tests).
     bool isPluginBuild() const;
+=======
+    // program's device manager. Shared, so the editor's teardown never reaches a source that has
+    // already gone, whatever order a test declares them in.
+    std::shared_ptr<StandaloneMidiInputs> midiInputsForTests;
+>>>>>>> main
     // The loop's millisecond clock; tests put in their own.
     std::function<juce::uint32()> loopClock;
     juce::uint32 nowMs() const { return loopClock != nullptr ? loopClock() : juce::Time::getMillisecondCounter(); }
@@ -804,6 +811,8 @@ private:
     double lastResizeAppliedMs = 0.0;
     juce::String lastStatusText;
     EditorLoopState loop;
+    // The editor's own delayed calls (window settling, onboarding, reports): they go with it.
+    quillotone::DelayedCalls delayedCalls;
     juce::String lastToastTitle;
 
     std::unique_ptr<SketchFileActions> fileActions;

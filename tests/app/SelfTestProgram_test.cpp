@@ -1,5 +1,6 @@
 #include "model/ProgramVersion.h"
 #include "support/ChildProgram.h"
+#include "support/WaitFor.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -104,7 +105,7 @@ namespace
         ASSERT_TRUE (testenv::waitForFileText (log, "opened sketch " + sketch.getFullPathName(), 30000))
             << log.loadFileAsString();
         program.signal (SIGTERM);
-        EXPECT_EQ (program.waitForExit (15000), 0);
+        EXPECT_EQ (program.waitForExit (testenv::waitCeilingMs), 0);
         EXPECT_FALSE (report.exists());
         EXPECT_TRUE (selfTestLinesIn (log.loadFileAsString()).isEmpty()) << log.loadFileAsString();
     }

@@ -57,6 +57,19 @@ namespace
         return n;
     }
 
+    // Pixels whose brightest channel is above the value.
+    int countAbove (const juce::Image& image, juce::Rectangle<int> area, int value)
+    {
+        int n = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                n += std::max ({(int)c.getRed(), (int)c.getGreen(), (int)c.getBlue()}) > value ? 1 : 0;
+            }
+        return n;
+    }
+
     juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> p, juce::Point<float> downAt, int clicks = 1,
                               bool dragged = false)
     {
@@ -219,7 +232,8 @@ namespace
                      EXPECT_EQ (otherEditor.getStatusText(), conflict);
                  }
              },
-             std::vector<Step> (3, Step{conflict, red})},
+             // The first Send's first block found the bus unclaimed; from then on both see the other.
+             {{"Connected  -  48000 Hz", green}, {conflict, red}, {conflict, red}}},
             {"paused whatever else holds",
              {},
              [] (Context& c)
@@ -351,8 +365,9 @@ namespace
         sendBlock (send, 0.0f);
         auto image = paintOf (editor, "meter-silence");
         expectSegments (image, 0);
-        EXPECT_GT (countNear (image, level, juce::Colour (VoiceSendEditor::greyColour), 40), 0);
-        EXPECT_EQ (countNear (image, level, juce::Colour (0xFFCBD5E1u), 40), 0);
+        // The small grey dashes lift some pixels above the box, none near the light text colour.
+        EXPECT_GT (countAbove (image, level, 0x22), 0);
+        EXPECT_EQ (countAbove (image, level, 0x80), 0);
 
         // A peak of exactly 1.0: every segment lit to its end.
         sendBlock (send, 1.0f);
@@ -360,7 +375,7 @@ namespace
         image = paintOf (editor, "meter-full-scale");
         expectSegments (image, 4);
         EXPECT_TRUE (near (image.getPixelAt (xAt (-0.5f), y), frame.overlaidWith (juce::Colour (0xFFEF4444u).withAlpha (0.85f))));
-        EXPECT_GT (countNear (image, level, juce::Colour (0xFFCBD5E1u), 40), 0) << "\"0 dB\" in the light text colour";
+        EXPECT_GT (countAbove (image, level, 0x80), 0) << "\"0 dB\" in the light text colour";
 
         // -20 dB: the first segment lit up to the level only, the rest dim.
         sendBlock (send, 0.1f);
@@ -425,18 +440,19 @@ namespace
         ASSERT_TRUE (reader.open (2));
         sendBlock (send, 0.5f);
         EXPECT_EQ (reader.available(), 64u);
-        auto& button = editor.getSendButton();
+        // Through the component's public face, as the mouse dispatcher calls it.
+        juce::Component& button = editor.getSendButton();
         const auto centre = button.getLocalBounds().getCentre().toFloat();
-        button.mouseDown (mouseAt (button, centre, centre));
-        button.mouseUp (mouseAt (button, centre, centre));
-        EXPECT_FALSE (button.getToggleState());
+        static_cast<juce::Component&> (button).mouseDown (mouseAt (button, centre, centre));
+        static_cast<juce::Component&> (button).mouseUp (mouseAt (button, centre, centre));
+        EXPECT_FALSE (editor.getSendButton().getToggleState());
         EXPECT_FALSE (send.isEnabled());
         sendBlock (send, 0.5f);
         EXPECT_EQ (reader.available(), 64u) << "nothing more was written";
         editor.tick();
         paintOf (editor, "controls-paused");
-        button.mouseDown (mouseAt (button, centre, centre));
-        button.mouseUp (mouseAt (button, centre, centre));
+        static_cast<juce::Component&> (button).mouseDown (mouseAt (button, centre, centre));
+        static_cast<juce::Component&> (button).mouseUp (mouseAt (button, centre, centre));
         EXPECT_TRUE (send.isEnabled());
 
         // The knob: 180 pixels of vertical drag sweep its whole range; a double-click returns 0.

@@ -186,17 +186,17 @@ TEST (EditorLoop, FirstRunMidiThroughTheEditor)
     settings.midiInputsChosen = false;
     QuillotoneAudioProcessor processor;
     processor.getMidiInputPorts().setMidiInputDevices ({});
+    auto inputs = std::make_shared<FakeInputs>();
+    inputs->names = {"Keys"};
     QuillotoneAudioProcessorEditor editor (processor);
-    FakeInputs inputs;
-    inputs.names = {"Keys"};
-    editor.midiInputsForTests = &inputs;
+    editor.midiInputsForTests = inputs;
     editor.runLoopTickForTests();
     EXPECT_EQ (editor.getLastToastTitle(), "MIDI input enabled: Keys");
     EXPECT_TRUE (settings.midiInputsChosen);
     EXPECT_EQ (processor.getMidiInputPorts().getMidiInputDevices(), juce::StringArray ("Keys"));
-    inputs.enabled.clear();
+    inputs->enabled.clear();
     editor.runLoopTickForTests(); // once per editor
-    EXPECT_TRUE (inputs.enabled.isEmpty());
+    EXPECT_TRUE (inputs->enabled.isEmpty());
     settings.midiInputsChosen = chosenBefore;
 }
 
@@ -483,12 +483,12 @@ TEST (EditorLoop, SavedMidiInputNamesAreEnabledExactly)
         settings.midiInputsChosen = true;
         QuillotoneAudioProcessor processor;
         processor.getMidiInputPorts().setMidiInputDevices ({"Keys", "Gone"});
+        auto inputs = std::make_shared<FakeInputs>();
+        inputs->names = {"Keys", "keys", "Pads"};
         QuillotoneAudioProcessorEditor editor (processor);
-        FakeInputs inputs;
-        inputs.names = {"Keys", "keys", "Pads"};
-        editor.midiInputsForTests = &inputs;
+        editor.midiInputsForTests = inputs;
         editor.runLoopTickForTests();
-        EXPECT_EQ (inputs.enabled, juce::StringArray ("Keys"));
+        EXPECT_EQ (inputs->enabled, juce::StringArray ("Keys"));
         EXPECT_TRUE (editor.getLastToastTitle().isEmpty());
     }
     {
@@ -496,11 +496,11 @@ TEST (EditorLoop, SavedMidiInputNamesAreEnabledExactly)
         settings.midiInputsChosen = false;
         QuillotoneAudioProcessor processor;
         processor.getMidiInputPorts().setMidiInputDevices ({});
+        auto inputs = std::make_shared<FakeInputs>();
+        inputs->names = {"Keys", "Pads"};
+        inputs->refused = inputs->names;
         QuillotoneAudioProcessorEditor editor (processor);
-        FakeInputs inputs;
-        inputs.names = {"Keys", "Pads"};
-        inputs.refused = inputs.names;
-        editor.midiInputsForTests = &inputs;
+        editor.midiInputsForTests = inputs;
         editor.runLoopTickForTests();
         EXPECT_EQ (editor.getLastToastTitle(), "MIDI ports are in use by another program");
         EXPECT_TRUE (settings.midiInputsChosen);

@@ -4,6 +4,8 @@
 #include "pianoroll/core/PitchRangeText.h"
 #include "pianoroll/expression/LaneColourPick.h"
 
+#include "support/MessagePump.h"
+
 #include <gtest/gtest.h>
 
 using namespace rollrig;
@@ -37,20 +39,16 @@ TEST (LaneColourPick, EveryStepWritesTheLaneOpaqueUntilTheLaneIsGone)
     ASSERT_NE (pick, nullptr);
     EXPECT_EQ (pick->getWidth(), 260);
     EXPECT_EQ (pick->getHeight(), 320);
-    const auto colourOf = [&]
-    {
-        juce::uint32 c = 0;
-        rig.sequence.editCCLane (lane, [&c] (CCAutomationLane& l) { c = l.colour; });
-        return c;
-    };
+    const auto colourOf = [&] { return rig.sequence.findCCLane (lane)->colour; };
     EXPECT_EQ (colourOf(), 0x80102030u) << "opening changes nothing";
     for (const juce::uint32 step : {0xFF112233u, 0x40445566u, 0xFFAA0000u})
     {
-        pick->setCurrentColour (juce::Colour (step));
-        EXPECT_EQ (colourOf(), step | 0xFF000000u);
+        pick->setCurrentColour (juce::Colour (step)); // the selector tells its listener on the message loop
+        EXPECT_TRUE (testenv::pumpUntil ([&] { return colourOf() == (step | 0xFF000000u); }, 2000)) << std::hex << step;
     }
     rig.sequence.removeCCLane (lane);
     pick->setCurrentColour (juce::Colour (0xFF00FF00u)); // no crash, no lane brought back
-    EXPECT_FALSE (rig.sequence.editCCLane (lane, [] (CCAutomationLane&) {}));
+    testenv::pumpFor (50);
+    EXPECT_FALSE (rig.sequence.findCCLane (lane).has_value()) << "the deleted lane is not brought back";
     EXPECT_EQ (quillotone::expression::makeLaneColourPick (*rig, lane), nullptr);
 }

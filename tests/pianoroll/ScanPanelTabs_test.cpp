@@ -146,7 +146,7 @@ TEST (ScanPanelLook, SlidersCurvePointsAndStopsWriteTheActiveAnalyser)
     RollRig rig (1000, 760, &scan.processor);
     AppSettings::instance().setScanPanelTab (scan::tabLook);
     auto& panel = panelAfterPaint (rig);
-    const float simpleBoxTop = panel.rects.curveBox.getY();
+    const float simpleBoxOffset = panel.rects.curveBox.getY() - panel.viewport.getY();
     EXPECT_EQ (panel.rects.stopCount, 3) << "three markers before the first click";
     {
         rig.savePng (rig.paint(), "scan-look.png");
@@ -167,7 +167,7 @@ TEST (ScanPanelLook, SlidersCurvePointsAndStopsWriteTheActiveAnalyser)
         EXPECT_EQ (pointsInBox(), before) << "nothing moves until a point is dragged";
         EXPECT_TRUE (sameImage (stripBefore, crop (after, panel.rects.strip))) << "nor do the colours";
         EXPECT_TRUE (panel.rects.threshold.isEmpty());
-        EXPECT_NEAR (simpleBoxTop - panel.rects.curveBox.getY(), 68.0f, 0.5f) << "the tab is 68 shorter";
+        EXPECT_NEAR (simpleBoxOffset - (panel.rects.curveBox.getY() - panel.viewport.getY()), 68.0f, 0.5f) << "the tab is 68 shorter";
         rig.savePng (after, "scan-look-custom.png");
     }
 
@@ -175,7 +175,8 @@ TEST (ScanPanelLook, SlidersCurvePointsAndStopsWriteTheActiveAnalyser)
     const int before = (int)a.customCurve.size();
     ASSERT_GE (before, 3);
     const auto box = panel.rects.curveBox;
-    const auto inner = panel.rects.curvePoints[1].getCentre();
+    // The highest inner point (one on the baseline would be the colour strip's, which is tested first).
+    const auto inner = panel.rects.curvePoints[(size_t)panel.rects.curvePointCount - 2].getCentre();
     rig.dragGesture (inner, {inner.x, box.getY() - 30.0f});
     EXPECT_EQ ((int)a.customCurve.size(), before - 1);
     const auto last = panelAfterPaint (rig).rects.curvePoints[(size_t)panel.rects.curvePointCount - 1].getCentre();
@@ -230,8 +231,8 @@ TEST (ScanPanelLook, AStopPressWithoutAMoveOpensThePickerThatWritesItsStop)
     auto* selector = dynamic_cast<scan::GradientStopSelector*> (kept.get());
     ASSERT_NE (selector, nullptr) << "a press moved 3 or less opens the picker";
     EXPECT_EQ (selector->getWidth(), 260);
-    selector->setCurrentColour (juce::Colour (0xFF3366CCu));
-    EXPECT_EQ (layer.analyser->gradientStops[2].argb, 0xFF3366CCu);
+    selector->setCurrentColour (juce::Colour (0xFF3366CCu)); // the selector tells its listeners later
+    EXPECT_TRUE (testenv::pumpUntil ([&] { return layer.analyser->gradientStops[2].argb == 0xFF3366CCu; }, 2000));
     // The picker of a stop that was removed writes into the last one left.
     auto& a = *layer.analyser;
     scan::addGradientStop (a, 0.25f); // four stops now: the picker's index 2 is an inner one
@@ -240,7 +241,7 @@ TEST (ScanPanelLook, AStopPressWithoutAMoveOpensThePickerThatWritesItsStop)
     scan::removeGradientStop (a, 1);
     ASSERT_EQ (a.getGradientStopCount(), 2);
     selector->setCurrentColour (juce::Colour (0xFF00FF00u));
-    EXPECT_EQ (a.gradientStops.back().argb, 0xFF00FF00u);
+    EXPECT_TRUE (testenv::pumpUntil ([&] { return a.gradientStops.back().argb == 0xFF00FF00u; }, 2000));
     rig.savePng (rig.paint(), "scan-look-custom-gradient.png");
 }
 
@@ -282,17 +283,10 @@ TEST (ScanPanelNotesAlign, StepsStopAtTheirLimitsAndTheSettingsFollowThePresses)
     EXPECT_NE (rig->getState().scanAnchorSnap, snap);
     EXPECT_EQ (AppSettings::instance().getScanAnchorSnap(), rig->getState().scanAnchorSnap);
 
-    struct Text
-    {
-        double value;
-        const char* offset;
-        const char* bpm;
-    };
-    for (const auto& t : {Text {0.0004, "0", "--"}, Text {-1.5, "-1.50 b", "--"}, Text {92.5, "92.50 b", "92.5"}, Text {0.0, "0", "--"}})
-    {
-        EXPECT_EQ (scan::formatOffsetBeats (t.value), t.offset) << t.value;
-        EXPECT_EQ (scan::formatSourceBpm (t.value), t.bpm) << t.value;
-    }
+    for (const auto& [beats, text] : {std::pair {0.0004, "0"}, std::pair {-1.5, "-1.50 b"}, std::pair {0.002, "0.00 b"}, std::pair {0.0, "0"}})
+        EXPECT_EQ (scan::formatOffsetBeats (beats), text) << beats;
+    for (const auto& [bpm, text] : {std::pair {0.0, "--"}, std::pair {-1.0, "--"}, std::pair {92.5, "92.5"}, std::pair {120.0, "120.0"}})
+        EXPECT_EQ (scan::formatSourceBpm (bpm), text) << bpm;
     a.fields.stretchToBpm.store (true);
     a.fields.sourceBpm.store (0.0);
     panelAfterPaint (rig);

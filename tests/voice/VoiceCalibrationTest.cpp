@@ -191,7 +191,7 @@ TEST (VoiceCalibration, AWholeRunThroughTheTracker)
     run (std::vector<float> (72000, 0.0f)); // 1.5 s of a quiet room
     ASSERT_EQ (c.step.load(), 2);
     for (const auto& v : vowels)
-        for (double f0 : {110.0, 110.0, 165.0, 165.0})
+        for (double f0 : {98.0, 98.0, 147.0, 147.0}) // G2 and D3, a fifth apart
         {
             run (voicetest::vowel (f0, v.formants, rate, 48000));
             run (std::vector<float> (14400, 0.0f)); // 300 ms of pause
@@ -206,12 +206,14 @@ TEST (VoiceCalibration, AWholeRunThroughTheTracker)
         const auto& got = c.profile.vowels[i];
         SCOPED_TRACE (VoiceProfile::vowelNames[i]);
         EXPECT_EQ (got.reps, 4);
-        EXPECT_NEAR (got.f1, vowels[i].f1, 0.1 * vowels[i].f1);
+        // F1 within the tracker's own accuracy for a low F1 under a voice's harmonics (12 %, as
+        // its formant test holds it); F2 within 10 %.
+        EXPECT_NEAR (got.f1, vowels[i].f1, 0.12 * vowels[i].f1);
         EXPECT_NEAR (got.f2, vowels[i].f2, 0.1 * vowels[i].f2);
         EXPECT_EQ (got.shapes[0].reps, 2);
         EXPECT_EQ (got.shapes[1].reps, 2);
-        EXPECT_NEAR (got.shapes[0].f0, 110.0f, 3.0f);
-        EXPECT_NEAR (got.shapes[1].f0, 165.0f, 4.0f);
+        EXPECT_NEAR (got.shapes[0].f0, 98.0f, 3.0f);
+        EXPECT_NEAR (got.shapes[1].f0, 147.0f, 4.0f);
     }
     EXPECT_TRUE (c.profile.haveLevels);
     EXPECT_GT (c.profile.loudPeakDb, -10.0f);

@@ -31,13 +31,12 @@ namespace quillotone::expression
 
     std::unique_ptr<LaneColourPick> makeLaneColourPick (PianoRollEditor& roll, int laneId)
     {
-        std::optional<juce::uint32> current;
-        roll.getSequence().editCCLane (laneId, [&current] (CCAutomationLane& lane) { current = lane.colour; });
-        if (!current)
+        const auto lane = roll.getSequence().findCCLane (laneId);
+        if (!lane)
             return nullptr;
         auto pick = std::make_unique<LaneColourPick>();
         pick->setSize (260, 320);
-        pick->setCurrentColour (juce::Colour (*current), juce::dontSendNotification);
+        pick->setCurrentColour (juce::Colour (lane->colour), juce::dontSendNotification);
         juce::Component::SafePointer<PianoRollEditor> safe (&roll);
         pick->onPick = [safe, laneId] (juce::Colour c)
         {

@@ -161,6 +161,8 @@ namespace quillotone::scan
             *scene.layerListBounds = {};
         // Controls scrolled out of the viewport are not on screen: they take no press.
         clipToViewport();
+        if (chosenTab() == tabLayers && scene.layerListBounds != nullptr)
+            *scene.layerListBounds = layerListBounds;
 
         paintFooter (g, scene, *analyser, {x, y + H - 34.0f * s, W, 34.0f * s});
 
