@@ -419,9 +419,9 @@ public:
     // The tick's own count of sounding voices, in place of the play engine's.
     std::function<int()> soundingVoicesForTests;
     // The MIDI inputs the first tick switches on (and the teardown detaches from), in place of the
-<<<<<<< HEAD
-    // program's device manager.
-    StandaloneMidiInputs* midiInputsForTests = nullptr;
+    // program's device manager. Shared, so the editor's teardown never reaches a source that has
+    // already gone, whatever order a test declares them in.
+    std::shared_ptr<StandaloneMidiInputs> midiInputsForTests;
     // The performance trace and overlay (loop/PerfTrace.cpp), switched by F10: once a second a line
     // in "perf-trace.txt" and the history, the box over the roll, and the report "c" copies.
     void setPerfOverlay (bool on);
@@ -436,11 +436,6 @@ public:
     std::function<double()> perfClock;
     // Not the standalone program (the wrapper says so, or the windowing does in tests).
     bool isPluginBuild() const;
-=======
-    // program's device manager. Shared, so the editor's teardown never reaches a source that has
-    // already gone, whatever order a test declares them in.
-    std::shared_ptr<StandaloneMidiInputs> midiInputsForTests;
->>>>>>> main
     // The loop's millisecond clock; tests put in their own.
     std::function<juce::uint32()> loopClock;
     juce::uint32 nowMs() const { return loopClock != nullptr ? loopClock() : juce::Time::getMillisecondCounter(); }
