@@ -467,6 +467,8 @@ void PianoRollEditor::paint (juce::Graphics& g)
                          isPluginInstance(), processor != nullptr, readSoloCount (processor), &mouse.selectedPoints,
                          readLiveVoices (processor), &notePass, &timeline, &mouse.toolHint, &menus.pops, &mouse, &cursors, &keys.toast,
                          extraction->previewNotes(), &extraction->panelPainter() });
+    if (panels.scanConfirmOpen) // the Scan Audio dialog lies over every pass
+        extraction->paintScanConfirm (g);
     quillotone::drop::paintDropOverlay (g, *this);
 }
 
@@ -574,6 +576,12 @@ void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
 
 void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
 {
+    if (panels.scanConfirmOpen)
+    {
+        // Moves go to the Scan Audio dialog alone.
+        setMouseCursor (extraction->scanAudioCursor (e.position));
+        return;
+    }
     auto ctx = context();
     setMouseCursor (quillotone::rollCursorAt (cursors, view, state, e.position));
     handleMouseMove (ctx, mouse, e);

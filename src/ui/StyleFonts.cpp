@@ -69,7 +69,7 @@ juce::Font sairaBoldFont (float height)
 //==================================================================================================
 bool isFallbackMark (juce::juce_wchar c)
 {
-    return c == 0x25BE || c == 0x2713 || c == 0x2715 || c == 0x266B || c == 0x26A0;
+    return c == 0x25BE || c == 0x25B4 || c == 0x25B8 || c == 0x2713 || c == 0x2715 || c == 0x266B || c == 0x26A0;
 }
 
 juce::Font fallbackMarkFont (const juce::Font& like)

@@ -9,6 +9,7 @@
 #include "hosting/PluginScanner.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "support/ChildProgram.h"
+#include "support/WaitFor.h"
 #include "support/TestEnvironment.h"
 #include "support/X11Window.h"
 
@@ -171,7 +172,7 @@ TEST (StandaloneHostWindows, ABundleTypedIntoTheFileDialogLoadsAsTheHostedSynth)
     run.snapshot (run.window, "loaded.png");
 
     run.program.signal (SIGTERM);
-    EXPECT_EQ (run.program.waitForExit (15000), 0) << run.output();
+    EXPECT_EQ (run.program.waitForExit (testenv::waitCeilingMs), 0) << run.output();
 }
 
 TEST (StandaloneHostWindows, ADetectedSynthPickedFromTheSynthButtonShowsItsEditorInTheSynthView)
@@ -224,7 +225,7 @@ TEST (StandaloneHostWindows, ADetectedSynthPickedFromTheSynthButtonShowsItsEdito
     EXPECT_TRUE (shown) << "the plug-in's editor shows in the synth view\n" << run.output();
 
     run.program.signal (SIGTERM);
-    EXPECT_EQ (run.program.waitForExit (15000), 0) << run.output();
+    EXPECT_EQ (run.program.waitForExit (testenv::waitCeilingMs), 0) << run.output();
 }
 
 TEST (StandaloneHostWindows, OpenEditorOpensTheRestoredSynthsEditorAsASecondWindow)
@@ -285,7 +286,7 @@ TEST (StandaloneHostWindows, OpenEditorOpensTheRestoredSynthsEditorAsASecondWind
     EXPECT_GT (size.getHeight(), 50);
 
     run.program.signal (SIGTERM);
-    EXPECT_EQ (run.program.waitForExit (15000), 0) << run.output();
+    EXPECT_EQ (run.program.waitForExit (testenv::waitCeilingMs), 0) << run.output();
 }
 
 // A sketch naming "Test Gain" in effect slot 1 and a plug-in that is not on this machine in slot 3,
@@ -334,7 +335,7 @@ TEST (StandaloneHostWindows, TheEffectSlotsOfAnOpenedSketchAreSavedAgainWhole)
     pump (3000); // the effect loads asynchronously after the sketch is read
     run.snapshot (run.window, "opened.png");
     run.program.signal (SIGTERM);
-    ASSERT_EQ (run.program.waitForExit (15000), 0) << run.output();
+    ASSERT_EQ (run.program.waitForExit (testenv::waitCeilingMs), 0) << run.output();
 
     const auto saved = juce::parseXML (settings);
     ASSERT_NE (saved, nullptr) << settings.getFullPathName();

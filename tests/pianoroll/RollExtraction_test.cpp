@@ -2,8 +2,7 @@
 // layer of its processor, the preview is accepted into the roll's own model with the new notes
 // selected, the classic engine inserts straight away, a trace drawn over the spectrogram becomes
 // one selected note, and changing the active layer drops what runs. One undo takes each back.
-#include "pianoroll/RollRig.h"
-#include "extraction/ScanFixtures.h"
+#include "pianoroll/ScanRollFixture.h"
 #include "pianoroll/paint/RollPaint.h"
 #include "pianoroll/scan/RollExtraction.h"
 #include "processor/QuillotoneAudioProcessor.h"
@@ -18,40 +17,11 @@
 using namespace rollrig;
 using namespace quillotone;
 
+using namespace scanroll;
+
 namespace
 {
-    constexpr double rate = 44100.0;
     const auto& tones = scanfix::threeTonePitches;
-    std::vector<float> threeTones() { return scanfix::threeTones (rate); }
-
-    struct ScannedRoll
-    {
-        QuillotoneAudioProcessor processor;
-        bool ready = false;
-
-        ScannedRoll() { ready = addLayer ("three-tones.wav"); }
-        ~ScannedRoll() { processor.scanLayers.clear(); }
-
-        bool addLayer (const juce::String& name)
-        {
-            const auto file = scanfix::tempFile (name);
-            if (!scanfix::writeWav (file, threeTones(), rate))
-                return false;
-            auto analyser = std::make_shared<SpectralAnalyzer>();
-            auto& layer = processor.scanLayers.appendLayer (name.toStdString(), analyser, 0, file.getFullPathName(), false);
-            processor.scanLayers.selectLayer ((int)layer.id);
-            return scanfix::load (*analyser, file, 120.0, 0.0);
-        }
-
-        // The layer's picture is made after the load and replaces the latest snapshot once; a
-        // trace waits for it, or the new snapshot ends the trace as a changed scan.
-        bool waitForPicture()
-        {
-            const auto analyser = processor.scanLayers.getActiveAnalyser();
-            return analyser != nullptr
-                   && testenv::pumpUntil ([&] { return analyser->getColourView().valid && analyser->getLatestSnapshot() != nullptr; }, 60000);
-        }
-    };
 
     std::set<int> noteIds (NoteSequence& s)
     {
@@ -263,20 +233,6 @@ namespace
 {
     using quillotone::scan::ScanPanel;
 
-    // Presses the centre of one of the panel's rectangles through the roll's press chain.
-    void click (RollRig& rig, juce::Rectangle<float> r)
-    {
-        ASSERT_FALSE (r.isEmpty()) << "the control was not painted";
-        rig.press (r.getCentre());
-        rig.release (r.getCentre());
-    }
-
-    ScanPanel& panelAfterPaint (RollRig& rig)
-    {
-        rig.paint();
-        return rig->getExtraction().panel();
-    }
-
     quillotone::scan::ExtractTabView shown (RollRig& rig) { return quillotone::scan::describeExtractTab (rig->getExtraction().panelScene()); }
 } // namespace
 
@@ -470,6 +426,10 @@ TEST (RollExtraction, AScanStartedOnTheRollWakesItsTickSoTheLayerShowsWhenReady)
     ASSERT_TRUE (scanfix::writeWav (file, threeTones(), rate));
     ASSERT_TRUE (testenv::pumpUntil ([&] { return !rig->isTimerRunningForTests(); }, 5000)) << "the idle roll stops its tick";
     rig->beginAudioScan (file);
+    EXPECT_TRUE (processor.scanLayers.layers.empty()) << "the Scan Audio dialog asks first";
+    rig.paint();
+    ASSERT_TRUE (testenv::pumpUntil ([&] { return !rig->isTimerRunningForTests(); }, 5000));
+    click (rig, rig->getExtraction().scanAudioDialog().rects.scan);
     ASSERT_EQ (processor.scanLayers.layers.size(), 1u);
     EXPECT_TRUE (rig->isTimerRunningForTests()) << "nothing else would repaint the roll when the load ends";
     const auto analyser = processor.scanLayers.getActiveAnalyser();

@@ -74,6 +74,10 @@ TEST (StandaloneExtraction, AScanIsExtractedAndAcceptedFromTheImportMenuAndSaved
     const auto analyzeButton = inWindow (panel.rects.analyze);
     const auto acceptButton = analyzeButton.translated (0, juce::roundToInt (34.0f * quillotone::readRollSettings().uiScale));
     const auto placeFile = editor->getHeaderPlacement().file.getCentre();
+    // The Scan Audio dialog a drop opens, centred on the roll, with its "Match project tempo" row.
+    const float ui = quillotone::readRollSettings().uiScale;
+    const auto dialog = juce::Rectangle<float> (720.0f * ui, (62.0f + 276.0f + 5.0f * 44.0f) * ui).withCentre (roll.getLocalBounds().toFloat().getCentre());
+    const auto scanButton = inWindow ({dialog.getRight() - 140.0f * ui, dialog.getBottom() - 58.0f * ui, 110.0f * ui, 36.0f * ui});
     const auto dropAt = map.at (4.0, 64);
     editor = nullptr;
     processor.scanLayers.clear();
@@ -113,6 +117,12 @@ TEST (StandaloneExtraction, AScanIsExtractedAndAcceptedFromTheImportMenuAndSaved
     pumpWaking (x11, window, 300);
     ASSERT_TRUE (x11.dropUriList (window, dropAt, juce::URL (wav).toString (false) + "\r\n", 8000, [] { pump (20); }))
         << run.log.loadFileAsString();
+    // The drop asks first: "Scan" in the dialog starts the layer.
+    shot ("scan-audio-dialog.png", [&] (const juce::Image& img) { return greenPixels (img, scanButton) > 40; });
+    x11.movePointer (run.bounds.getPosition() + scanButton.getCentre());
+    pump (150);
+    x11.click();
+    pumpWaking (x11, window, 300);
     // The layer's analysis is done when the panel's Analyze lights up.
     auto scanned = shot ("scanned.png", lit (analyzeButton));
     ASSERT_TRUE (lit (analyzeButton) (scanned)) << "the dropped file became a scan layer; " << run.folder.getFullPathName();
@@ -128,8 +138,9 @@ TEST (StandaloneExtraction, AScanIsExtractedAndAcceptedFromTheImportMenuAndSaved
     auto accepted = shot ("accepted.png", dark (acceptButton));
     EXPECT_TRUE (dark (acceptButton) (accepted)) << "the preview went into the sketch";
 
+    ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
     run.program->signal (SIGTERM);
-    ASSERT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+    ASSERT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
     const auto saved = savedNotes();
     std::set<int> pitches;
     for (const auto& n : saved)

@@ -130,7 +130,7 @@ void QuillotoneAudioProcessorEditor::redockHostedPanelLater (const juce::String&
 {
     if (!AppSettings::instance().getPluginWindowDocked (pluginName))
         return;
-    juce::Timer::callAfterDelay (500,
+    delayedCalls.after (500,
                                  [safe = juce::Component::SafePointer<QuillotoneAudioProcessorEditor> (this), pluginName]
                                  {
                                      if (safe == nullptr || !safe->hostedPanel.hasPluginEditor()

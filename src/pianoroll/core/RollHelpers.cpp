@@ -72,7 +72,7 @@ namespace quillotone
         {
             a.kind = ScanRangeAnswer::refuse;
             a.title = "Range not applied";
-            a.text = "Needs 1 Hz <= min < max <= " + juce::String (juce::roundToInt (nyquistHz)) + " Hz (the source's Nyquist)";
+            a.text = "Needs 1 Hz <= min < max <= " + juce::String::formatted ("%g", nyquistHz) + " Hz (the source's Nyquist)";
             return a;
         }
         const auto nameOf = [&noteName] (double f)

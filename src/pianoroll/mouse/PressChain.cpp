@@ -69,7 +69,13 @@ namespace quillotone::presses
             return false;
         }
 
-        bool scanAudio (RollPointer& r, const PointerEvent& e) { return canvas (r, e) && open (r, P::scanAudio); }
+        // The Scan Audio dialog counts as a modal: it is tested before the other modals' entry.
+        bool scanAudio (RollPointer& r, const PointerEvent&) { return open (r, P::scanAudio); }
+        bool scanAudioPress (RollPointer& r, const PointerEvent& e)
+        {
+            r.scanPanelPress (e); // the dialog's press, while it is open
+            return true;
+        }
         bool savePattern (RollPointer& r, const PointerEvent& e) { return canvasScanClosed (r, e) && open (r, P::savePatternForm); }
         bool helpButtons (RollPointer& r, const PointerEvent& e) { return open (r, P::helpOverlay) && inside (r, P::helpOverlay, e); }
 
@@ -292,7 +298,7 @@ namespace quillotone::presses
             {10, "quickActionBar", quickActionBar, nullptr}, // the quick-action commands come with the bar
             {11, "modePills", patternFormClosed, modePillPress, false, 14},
             {12, "savePatternForm", savePattern, takeAll},
-            {13, "scanAudioModal", scanAudio, takeAll},
+            {13, "scanAudioModal", scanAudio, scanAudioPress},
             {14, "helpOverlayButtons", helpButtons, nullptr},
             // Modal panels.
             {0, "modalEntry", modalEntryTest, modalEntry, true},

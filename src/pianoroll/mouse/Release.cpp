@@ -192,6 +192,7 @@ namespace quillotone::release
         bool scanAudio (Releasing& r, const PointerEvent&)
         {
             later (r).scanAudioButtonPressed = false;
+            r.roll.endScanPanelDrags(); // and the dialog's section drag
             return ends (r, "scanAudioModal");
         }
 
@@ -543,7 +544,14 @@ namespace quillotone::release
                 roll.saveSettings();
                 l.settingsSliderIndex = -1;
             }
-            // 13.6 a gradient stop press comes with the scan layers' gradient. 13.7 the grid opacity.
+            // 13.6 the scan panel's drags: a slider, a curve point, a gradient stop (which opens its
+            // colour picker when it did not move) or the header. 13.7 the grid opacity.
+            if (l.panelControlStates[9] || l.panelControlStates[10])
+            {
+                roll.endScanPanelDrags();
+                l.panelControlStates[9] = l.panelControlStates[10] = false;
+                roll.repaintRoll();
+            }
             if (l.gridOpacityDragging)
             {
                 roll.storeGridOpacity();

@@ -261,6 +261,12 @@ namespace quillotone
     bool RollPointerAdapter::scanPanelPress (const PointerEvent& e)
     {
         auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);
+        if (roll != nullptr && ctx.panels.scanConfirmOpen)
+        {
+            // While the Scan Audio dialog is open, every press is the dialog's.
+            roll->getExtraction().scanAudioPress ({e.x, e.y}, e.clicks);
+            return true;
+        }
         if (roll == nullptr || !roll->getExtraction().panelPress ({e.x, e.y}, e.left && !e.right))
             return false;
         const auto& panel = roll->getExtraction().panel();
@@ -279,7 +285,10 @@ namespace quillotone
     void RollPointerAdapter::endScanPanelDrags()
     {
         if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+        {
             roll->getExtraction().panelRelease();
+            roll->getExtraction().scanAudioRelease();
+        }
     }
 
     void RollPointerAdapter::showToast (const juce::String& title, const juce::String& subtitle)
@@ -332,6 +341,7 @@ namespace quillotone
             case RollPanel::sketchExport: return p.exportModalOpen;
             case RollPanel::designPanel: return p.designModalOpen;
             case RollPanel::scanPanel: return !panelBounds (panel).isEmpty();
+            case RollPanel::scanAudio: return p.scanConfirmOpen;
             default: return false;
         }
     }

@@ -44,17 +44,38 @@ namespace quillotone::scan
         return haveWeak ? weak : 0.0;
     }
 
+    StartResult addSpectralLayer (ScanLayerList& layers, const ScanLayerRequest& r)
+    {
+        const juce::File file (r.path);
+        if (r.path.isEmpty() || file.isDirectory() || !file.existsAsFile())
+            return StartResult::notAFile;
+        const bool replacing = r.replaceActive && layers.getActiveScanLayer() != nullptr;
+        if (!replacing && (int)layers.layers.size() >= ScanLayerList::kMaxLayers)
+            return StartResult::layersFull;
+        if (replacing)
+            layers.removeLayer (layers.getActiveLayerId());
+        auto analyser = std::make_shared<SpectralAnalyzer>();
+        auto& layer = layers.appendLayer (r.name.isNotEmpty() ? r.name : file.getFileName(), analyser, r.origin, r.path, r.ownsFile);
+        layers.selectLayer ((int)layer.id);
+        layers.compareA = layers.compareB = -1;
+        layers.compareToggle = false;
+        analyser->setColourScheme (0);
+        analyser->fields.channelChoice = juce::jlimit (0, 2, r.channel);
+        analyser->fields.detail = juce::jlimit (0, 5, r.detail);
+        analyser->fields.sourceBpm.store (r.audioBpm > 0.0 ? r.audioBpm : -1.0);
+        analyser->sectionStart = r.sectionStart;
+        analyser->sectionEnd = r.sectionEnd;
+        analyser->startSourceLoad (r.path, r.projectBpm > 0.0 ? r.projectBpm : 120.0, r.beatOffset);
+        return StartResult::started;
+    }
+
     StartResult addFileAsScanLayer (ScanLayerList& layers, const juce::File& file, double projectBpm)
     {
-        if (file.getFullPathName().isEmpty() || file.isDirectory() || !file.existsAsFile())
-            return StartResult::notAFile;
-        if ((int) layers.layers.size() >= ScanLayerList::kMaxLayers)
-            return StartResult::layersFull;
-        auto analyser = std::make_shared<SpectralAnalyzer>();
-        auto& layer = layers.appendLayer (file.getFileName(), analyser, 0, file.getFullPathName(), false);
-        layers.selectLayer ((int) layer.id);
-        analyser->startSourceLoad (file.getFullPathName(), projectBpm > 0.0 ? projectBpm : 120.0, 0.0);
-        return StartResult::started;
+        ScanLayerRequest r;
+        r.path = file.getFullPathName();
+        r.projectBpm = projectBpm;
+        r.detail = SpectralAnalysisFields {}.detail;
+        return addSpectralLayer (layers, r);
     }
 
     StartResult startScanFromRoll (PianoRollEditor& roll, const juce::File& file)

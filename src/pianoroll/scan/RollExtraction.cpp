@@ -21,7 +21,7 @@ namespace quillotone::scan
         }
     } // namespace
 
-    RollExtraction::RollExtraction (PianoRollEditor& r) : roll (r)
+    RollExtraction::RollExtraction (PianoRollEditor& r) : roll (r), scanAudio (r.getMouse().gestures.scanSection)
     {
         painter = [this] (juce::Graphics& g, HitZones& zones)
         {
@@ -51,12 +51,27 @@ namespace quillotone::scan
         }
         scene.traceOn = roll.getMouse().traceMode;
         scene.pointer = roll.getMouseXYRelative().toFloat();
+        auto& wheelRecord = roll.getPanels().scanPanel;
+        scene.layerFirstRow = &wheelRecord.layerListFirstRow;
+        scene.layerListBounds = &wheelRecord.layerList;
+        scene.traceSmoothing = &traceSmoothing;
+        scene.traceQuantize = &traceQuantize;
+        scene.snapAnchor = &roll.getState().scanAnchorSnap;
+        scene.displayRangeText = getScanDisplayRangeText();
+        if (current != nullptr && (current->previewResult != nullptr || !current->previewNotes.empty()))
+            scene.previewLayerId = current->previewLayerId;
         return scene;
     }
 
     bool RollExtraction::panelPress (juce::Point<float> p, bool left)
     {
         ScanPanelActions actions;
+        fillPanelActions (actions);
+        return scanPanel.press (panelScene(), p, left, actions);
+    }
+
+    void RollExtraction::fillPanelActions (ScanPanelActions& actions)
+    {
         actions.clearLayers = [this] { roll.clearScanLayers(); };
         actions.toast = [this] (const juce::String& title, const juce::String& detail) { roll.showStatusToast (title, detail); };
         actions.toggleTrace = [this] { roll.getMouse().traceMode = !roll.getMouse().traceMode; };
@@ -82,7 +97,12 @@ namespace quillotone::scan
             else
                 menu.showMenuAsync (options, std::move (callback));
         };
-        return scanPanel.press (panelScene(), p, left, actions);
+        actions.statusMessage = [this] (const juce::String& text, int ms) { roll.showStatusMessage (text, ms); };
+        actions.discardPreview = [this] { cancelIfAny(); };
+        actions.openSourceBpmField = [this] (juce::Rectangle<float> box) { openSourceBpmField (box); };
+        actions.openOffsetDialog = [this] { openOffsetDialog(); };
+        actions.openDisplayRangeDialog = [this] { openScanDisplayRangeDialog(); };
+        actions.openGradientStopPicker = [this] (int layer, int stop) { openGradientStopPicker (layer, stop); };
     }
 
     bool RollExtraction::panelDrag (juce::Point<float> p)
@@ -109,7 +129,10 @@ namespace quillotone::scan
         return true;
     }
 
-    RollExtraction::~RollExtraction() = default;
+    RollExtraction::~RollExtraction()
+    {
+        overviewPool.reset(); // a read still running ends before the roll's parts go
+    }
 
     extract::ExtractionFlow& RollExtraction::flow()
     {

@@ -6,11 +6,15 @@
 // finished trace over the spectrogram into a note. Message thread only.
 
 #include "extraction/ExtractionFlow.h"
+#include "pianoroll/scan/ScanAudioDialog.h"
 #include "pianoroll/scan/ScanPanel.h"
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <functional>
+#include <optional>
 
 #include <memory>
 #include <utility>
@@ -64,6 +68,36 @@ namespace quillotone::scan
         // The roll's tick: a changed active layer or an emptied layer list cancels the extraction.
         void tick();
 
+        // The Scan Audio dialog (scan/RollScanAudio.cpp): opened for a file, painted over the roll,
+        // given the pointer while open, closed by its buttons (confirm adds the layer).
+        void beginAudioScan (const juce::String& path);
+        void startScanWaveformOverview (const juce::String& path);
+        void closeScanConfirmModal (bool confirm);
+        void paintScanConfirm (juce::Graphics& g);
+        void scanAudioPress (juce::Point<float> p, int clicks);
+        void scanAudioRelease() { scanAudio.release(); }
+        juce::MouseCursor::StandardCursorType scanAudioCursor (juce::Point<float> p) const { return scanAudio.cursorAt (p); }
+        ScanAudioDialog& scanAudioDialog() noexcept { return scanAudio; }
+        juce::TextEditor* scanBpmEditor() const noexcept { return scanBpmField.get(); }
+        // Unset: the processor's wrapper decides whether the "Match project tempo" row shows.
+        std::optional<bool> standaloneForTests;
+
+        // The typed fields over the panel's boxes (scan/RollScanFields.cpp).
+        void openSourceBpmField (juce::Rectangle<float> box);
+        void closeSourceBpmField (bool commit);
+        juce::TextEditor* sourceBpmEditor() const noexcept { return sourceBpmField.get(); }
+        void openOffsetDialog();
+        void openScanDisplayRangeDialog();
+        juce::String getScanDisplayRangeText() const;
+        // The colour picker of one gradient stop: a call-out box owning the selector.
+        void openGradientStopPicker (int layerId, int stopIndex);
+        // Shows a picker over the roll; unset, in a call-out box that owns it (tests keep it instead).
+        std::function<void (std::unique_ptr<juce::Component>, juce::Rectangle<int>)> onOpenPicker;
+        juce::Component::SafePointer<juce::Component> lastStopPicker;
+        // The alert windows the roll has open (null when none): for the window tests.
+        std::shared_ptr<juce::AlertWindow> offsetWindow() const { return heldOffsetWindow.lock(); }
+        std::shared_ptr<juce::AlertWindow> rangeWindow() const { return heldRangeWindow.lock(); }
+
         // A finished stroke of (beat, pitch) points over the active layer: the traced note goes in
         // as one undo step, selected. Returns the number of notes inserted.
         int commitTrace (const std::vector<std::pair<double, double>>& stroke);
@@ -83,7 +117,14 @@ namespace quillotone::scan
         void showStatusMessage (const juce::String& text, int durationMs) override;
 
     private:
+        void fillPanelActions (ScanPanelActions& actions);
+        bool isStandalone() const;
+
         PianoRollEditor& roll;
+        ScanAudioDialog scanAudio;
+        std::unique_ptr<juce::TextEditor> scanBpmField, sourceBpmField;
+        std::weak_ptr<juce::AlertWindow> heldOffsetWindow, heldRangeWindow;
+        std::unique_ptr<juce::ThreadPool> overviewPool;
         std::unique_ptr<extract::ExtractionFlow> current;
         ScanPanel scanPanel;
         std::function<void (juce::Graphics&, quillotone::HitZones&)> painter;

@@ -84,7 +84,12 @@ namespace quillotone::scan
                 const int n = scene.layers != nullptr ? (int)scene.layers->layers.size() : 0;
                 return (float)std::min (4, n) * 30.0f + (n > 4 ? 12.0f : 0.0f);
             }
-            case tabLook: return 2.0f * 34.0f + 24.0f + 106.0f + 24.0f + 26.0f + 24.0f + 24.0f;
+            case tabLook:
+            {
+                const auto* a = activeAnalyser (scene);
+                const bool custom = a != nullptr && a->customCurveOn;
+                return (custom ? 0.0f : 2.0f * 34.0f) + 24.0f + 106.0f + 24.0f + 26.0f + 24.0f + 24.0f + (advancedOpen ? 3.0f * 34.0f : 0.0f);
+            }
             case tabNotes: return 24.0f + 26.0f + 2.0f * 34.0f;
             case tabAlign: return 5.0f * 24.0f + 2.0f * 26.0f;
             default: return 4.0f * 24.0f + 26.0f + 16.0f + 16.0f + 6.0f + 3.0f * 34.0f;
@@ -142,14 +147,22 @@ namespace quillotone::scan
             juce::Graphics::ScopedSaveState content (g);
             g.reduceClipRegion (viewport.toNearestInt());
             float cy = viewport.getY() - scroll;
-            if (chosenTab() == tabExtract)
-                paintExtractTab (g, scene, x + 16.0f * s, W - 32.0f * s, cy);
-            // The other tabs' rows come with their own features.
+            const float cx = x + 16.0f * s, cw = W - 32.0f * s;
+            switch (chosenTab())
+            {
+                case tabLayers: paintLayersTab (g, scene, cx, cw, cy); break;
+                case tabLook: paintLookTab (g, scene, *analyser, cx, cw, cy); break;
+                case tabNotes: paintNotesTab (g, scene, cx, cw, cy); break;
+                case tabAlign: paintAlignTab (g, scene, *analyser, cx, cw, cy); break;
+                default: paintExtractTab (g, scene, cx, cw, cy); break;
+            }
         }
+        if (chosenTab() != tabLayers && scene.layerListBounds != nullptr)
+            *scene.layerListBounds = {};
         // Controls scrolled out of the viewport are not on screen: they take no press.
-        for (auto* r : {&rects.native, &rects.classic, &rects.straight, &rects.bent, &rects.keepTuning, &rects.analyze, &rects.accept,
-                        &rects.discard})
-            *r = r->getIntersection (viewport);
+        clipToViewport();
+        if (chosenTab() == tabLayers && scene.layerListBounds != nullptr)
+            *scene.layerListBounds = layerListBounds;
 
         paintFooter (g, scene, *analyser, {x, y + H - 34.0f * s, W, 34.0f * s});
 
@@ -165,6 +178,24 @@ namespace quillotone::scan
         }
         g.restoreState();
         bounds = panel;
+    }
+
+    void ScanPanel::clipToViewport()
+    {
+        auto& r = rects;
+        for (auto* c : {&r.native, &r.classic, &r.straight, &r.bent, &r.keepTuning, &r.analyze, &r.accept, &r.discard, &r.eachFrame, &r.wholeLayer,
+                        &r.threshold, &r.brightness, &r.curveBox, &r.strip, &r.simple, &r.custom, &r.fineView, &r.visibleRange, &r.advanced,
+                        &r.reset, &r.lineWidth, &r.noiseSuppression, &r.ridgeSmoothing, &r.behindNotes, &r.aboveNotes, &r.dimNotes,
+                        &r.traceSmoothing, &r.traceQuantize, &r.bpm, &r.stretch, &r.offsetBox, &r.snapAnchor, &r.octaveDown, &r.octaveUp,
+                        &r.tuneDown, &r.tuneUp, &r.channel, &layerListBounds})
+            *c = c->getIntersection (viewport);
+        for (auto& row : r.layerRows)
+            for (auto* c : {&row.row, &row.eye, &row.swatch, &row.opacity, &row.solo, &row.up, &row.down, &row.remove})
+                *c = c->getIntersection (viewport);
+        for (auto& c : r.curvePoints)
+            c = c.getIntersection (viewport);
+        for (auto& c : r.stops)
+            c = c.getIntersection (viewport);
     }
 
     void ScanPanel::paintHeader (juce::Graphics& g, const ScanPanelScene& scene, SpectralAnalyzer& analyser, float x, float y)
@@ -334,8 +365,33 @@ namespace quillotone::scan
             return false;
         if (left && locked)
             return false; // a locked panel lets left clicks through to the roll
+        lastActions = actions;
         if (!left)
         {
+            if (!collapsed && chosenTab() == tabLayers)
+                for (int i = 0; i < 8; ++i)
+                    if (hit (rects.layerRows[(size_t)i].swatch, p))
+                    {
+                        auto* layer = scene.layers->findLayer (rowLayerIds[(size_t)i]);
+                        if (layer != nullptr && layer->analyser != nullptr && actions.showMenu)
+                        {
+                            const int id = (int)layer->id;
+                            auto* list = scene.layers;
+                            actions.showMenu (layerColourMenuEntries (layer->analyser->colourScheme, layer->analyser->usesCustomGradient()),
+                                              [list, id, picker = actions.openGradientStopPicker, repaint = actions.repaint] (int choice)
+                                              {
+                                                  if (applyLayerColourChoice (*list, id, choice, picker) && repaint)
+                                                      repaint();
+                                              });
+                        }
+                        return true;
+                    }
+            if (!collapsed && chosenTab() == tabLook && rightPressLookTab (scene, *analyser, p, actions))
+            {
+                if (actions.repaint)
+                    actions.repaint();
+                return true;
+            }
             if (actions.showMenu)
                 actions.showMenu (panelMenuEntries (collapsed, locked),
                                   [this, repaint = actions.repaint] (int id)
@@ -397,8 +453,14 @@ namespace quillotone::scan
             }
         if (hit (viewport, p))
         {
-            if (chosenTab() == tabExtract)
-                pressExtractTab (scene, p, actions);
+            switch (chosenTab())
+            {
+                case tabLayers: pressLayersTab (scene, p, actions); break;
+                case tabLook: pressLookTab (scene, *analyser, p, actions); break;
+                case tabNotes: pressNotesTab (scene, p); break;
+                case tabAlign: pressAlignTab (scene, *analyser, p, actions); break;
+                default: pressExtractTab (scene, p, actions); break;
+            }
             return done();
         }
         if (hit (rects.fft, p))
@@ -430,16 +492,33 @@ namespace quillotone::scan
     void ScanPanel::drag (const ScanPanelScene& scene, juce::Point<float> p)
     {
         if (moving)
+        {
             offset = p - grab;
-        else if (dragMode == 4)
-            if (auto* analyser = activeAnalyser (scene))
-                setReferenceLevel (*analyser, p.x);
+            return;
+        }
+        auto* analyser = activeAnalyser (scene);
+        if (analyser == nullptr || dragMode < 0)
+            return;
+        if (dragMode == dragReferenceLevel)
+            setReferenceLevel (*analyser, p.x);
+        else if (dragMode >= dragCurvePoint)
+            dragLook (scene, *analyser, p);
+        else
+            applySlider (scene, *analyser, dragMode, p);
     }
 
     void ScanPanel::release()
     {
+        // A stop pressed and not moved opens its colour picker.
+        const bool pick = dragMode >= dragGradientStop && !stopDragMoved && stopDragIndex >= 0;
+        const int layer = stopDragLayer, stop = stopDragIndex;
         moving = false;
-        dragMode = -1;
+        dragMode = dragNone;
+        opacityDragLayer = -1;
+        stopDragIndex = -1;
+        stopDragMoved = false;
+        if (pick && lastActions.openGradientStopPicker)
+            lastActions.openGradientStopPicker (layer, stop);
     }
 
     bool ScanPanel::wheel (juce::Point<float> p, float deltaY, float s)

@@ -40,6 +40,48 @@ namespace quillotone::scan
         juce::Rectangle<float> audio, synth, both, refLevel, trace;
         // EXTRACT
         juce::Rectangle<float> native, classic, straight, bent, keepTuning, analyze, accept, discard;
+        // LAYERS: up to eight rows, top row first.
+        struct LayerRow
+        {
+            juce::Rectangle<float> row, eye, swatch, opacity, solo, up, down, remove;
+        };
+        std::array<LayerRow, 8> layerRows;
+        // LOOK
+        juce::Rectangle<float> eachFrame, wholeLayer, threshold, brightness, curveBox, strip, simple, custom, fineView, visibleRange,
+            advanced, reset, lineWidth, noiseSuppression, ridgeSmoothing;
+        std::array<juce::Rectangle<float>, 16> curvePoints;
+        int curvePointCount = 0;
+        std::array<juce::Rectangle<float>, 8> stops;
+        int stopCount = 0;
+        // NOTES
+        juce::Rectangle<float> behindNotes, aboveNotes, dimNotes, traceSmoothing, traceQuantize;
+        // ALIGN
+        juce::Rectangle<float> bpm, stretch, offsetBox, snapAnchor, octaveDown, octaveUp, tuneDown, tuneUp, channel;
+    };
+
+    // What the panel's drag mode names: the control being dragged.
+    enum ScanPanelDrag : int
+    {
+        dragNone = -1,
+        dragThreshold = 0,
+        dragBrightness = 2,
+        dragReferenceLevel = 4,
+        dragTraceSmoothing = 5,
+        dragTraceQuantize = 6,
+        dragLineWidth = 7,
+        dragNoiseSuppression = 9,
+        dragLayerOpacity = 10,
+        dragRidgeSmoothing = 11,
+        dragCurvePoint = 100,   // + the point's index
+        dragGradientStop = 200, // + the stop's index
+    };
+
+    // One hover hint of the panel: the control's rectangle and its three texts.
+    struct ScanPanelHint
+    {
+        juce::Rectangle<float> rect;
+        juce::String title, body, tip;
+        bool clickable = false; // the pointer is over a control that takes a press
     };
 
     // What one paint or press of the panel reads, gathered by the roll.
@@ -57,6 +99,15 @@ namespace quillotone::scan
         std::atomic<bool>* monitorOnly = nullptr;  // the processor's "reference audio alone" flag
         bool traceOn = false;
         juce::Point<float> pointer { -1.0f, -1.0f }; // for hover colours
+        // The LAYERS list's first row and painted rows live with the roll's wheel; null: the panel's own.
+        int* layerFirstRow = nullptr;
+        juce::Rectangle<float>* layerListBounds = nullptr;
+        // The trace shaping sliders (0..1), the roll's; null: not shown.
+        double* traceSmoothing = nullptr;
+        double* traceQuantize = nullptr;
+        bool* snapAnchor = nullptr; // the roll's mirror of "scanAnchorSnap"; null: the setting alone
+        juce::String displayRangeText { "Full" }; // the LOOK tab's "Visible range"
+        int previewLayerId = -1;                  // the layer the shown extraction preview came from
     };
 
     // What the panel's presses do beyond its own state.
@@ -72,7 +123,29 @@ namespace quillotone::scan
         std::function<void (const menus::MenuEntries&, std::function<void (int)>)> showMenu;
         // The analyser reloads with a new detail: the roll's tick follows the load.
         std::function<void()> followReload;
+        std::function<void (const juce::String&, int)> statusMessage;
+        std::function<void()> discardPreview;
+        // The ALIGN tab's BPM box and offset box, the LOOK tab's visible range.
+        std::function<void (juce::Rectangle<float>)> openSourceBpmField;
+        std::function<void()> openOffsetDialog;
+        std::function<void()> openDisplayRangeDialog;
+        // The colour picker of one gradient stop of one layer.
+        std::function<void (int layerId, int stopIndex)> openGradientStopPicker;
     };
+
+    // The colour schemes' names, 0..4 ("Inferno" .. "Green"), out-of-range indices at the nearer end.
+    juce::String colourSchemeName (int scheme);
+    // A layer's colour menu: schemes 1..5, "Use custom gradient" 104, the three stop pickers 101..103,
+    // "Copy custom gradient to all layers" 105.
+    menus::MenuEntries layerColourMenuEntries (int scheme, bool customGradient);
+    // Runs a choice of that menu for the layer; false when it or its analyser is gone.
+    bool applyLayerColourChoice (ScanLayerList&, int layerId, int id, const std::function<void (int, int)>& openStopPicker);
+
+    // The texts the tabs show.
+    juce::String formatOffsetBeats (double beats); // "0" near 0, else two decimals and " b"
+    juce::String formatOctaveShift (int octave);   // "0", "+2", "-3"
+    juce::String formatSourceBpm (double bpm);     // one decimal, "--" when not above 0
+    juce::String channelName (int channel);        // Mono, Left, Right
 
     // The panel's right-click menu: 1 hides or shows the settings, 2 locks or unlocks.
     menus::MenuEntries panelMenuEntries (bool collapsed, bool locked);
@@ -110,6 +183,8 @@ namespace quillotone::scan
         void release();
         // Wheel over the viewport scrolls the content (delta as the framework gives it).
         bool wheel (juce::Point<float> p, float deltaY, float scale);
+        // The hint of the control under p (empty title: none), from the last paint's rectangles.
+        ScanPanelHint hintAt (const ScanPanelScene& scene, juce::Point<float> p) const;
 
         bool isShown() const noexcept { return !bounds.isEmpty(); }
         int chosenTab() const;
@@ -120,16 +195,39 @@ namespace quillotone::scan
         float scroll = 0.0f, maxScroll = 0.0f;
         juce::Point<float> offset, grab;
         bool moving = false, collapsed = false, locked = false;
-        int dragMode = -1; // 4: the reference level
+        int dragMode = -1; // ScanPanelDrag
         bool extractTabOpen = false;
+        bool advancedOpen = false;
+        int layerFirstRow = 0; // used when the scene holds none
+        juce::Rectangle<float> layerListBounds;
+        std::array<int, 8> rowLayerIds { -1, -1, -1, -1, -1, -1, -1, -1 };
+        int opacityDragLayer = -1;
+        int stopDragIndex = -1, stopDragLayer = -1;
+        bool stopDragMoved = false;
+        float stopPressX = 0.0f;
+        juce::String overflowLine; // the LAYERS list's hidden-rows line as last painted
 
     private:
         float contentHeight (const ScanPanelScene& scene) const;
+        void clipToViewport();
         void paintHeader (juce::Graphics& g, const ScanPanelScene& scene, SpectralAnalyzer& analyser, float x, float y);
         void paintTabs (juce::Graphics& g, const ScanPanelScene& scene, float x, float y);
         void paintFooter (juce::Graphics& g, const ScanPanelScene& scene, SpectralAnalyzer& analyser, juce::Rectangle<float> footer);
         void paintExtractTab (juce::Graphics& g, const ScanPanelScene& scene, float x, float w, float& y);
         bool pressExtractTab (const ScanPanelScene& scene, juce::Point<float> p, ScanPanelActions& actions);
+        void paintLayersTab (juce::Graphics& g, const ScanPanelScene& scene, float x, float w, float& y);
+        bool pressLayersTab (const ScanPanelScene& scene, juce::Point<float> p, ScanPanelActions& actions);
+        void paintLookTab (juce::Graphics& g, const ScanPanelScene& scene, SpectralAnalyzer& analyser, float x, float w, float& y);
+        bool pressLookTab (const ScanPanelScene& scene, SpectralAnalyzer& analyser, juce::Point<float> p, ScanPanelActions& actions);
+        bool rightPressLookTab (const ScanPanelScene& scene, SpectralAnalyzer& analyser, juce::Point<float> p, ScanPanelActions& actions);
+        void dragLook (const ScanPanelScene& scene, SpectralAnalyzer& analyser, juce::Point<float> p);
+        void paintNotesTab (juce::Graphics& g, const ScanPanelScene& scene, float x, float w, float& y);
+        bool pressNotesTab (const ScanPanelScene& scene, juce::Point<float> p);
+        void paintAlignTab (juce::Graphics& g, const ScanPanelScene& scene, SpectralAnalyzer& analyser, float x, float w, float& y);
+        bool pressAlignTab (const ScanPanelScene& scene, SpectralAnalyzer& analyser, juce::Point<float> p, ScanPanelActions& actions);
+        void applySlider (const ScanPanelScene& scene, SpectralAnalyzer& analyser, int mode, juce::Point<float> p);
+        int& firstRow (const ScanPanelScene& scene) { return scene.layerFirstRow != nullptr ? *scene.layerFirstRow : layerFirstRow; }
+        ScanPanelActions lastActions; // a drag's messages and a release's picker go where the press's went
         void setReferenceLevel (SpectralAnalyzer& analyser, float x);
     };
 } // namespace quillotone::scan

@@ -130,6 +130,82 @@ namespace quillotone::scan
         return enabled ? box : juce::Rectangle<float>();
     }
 
+    juce::Rectangle<float> PanelRows::sliderRow (const juce::String& text, float value, const juce::String& valueText)
+    {
+        value = juce::jlimit (0.0f, 1.0f, value);
+        const float h = std::max (sairaSemiBoldFont (12.0f).getHeight(), 16.0f * s);
+        label (text, h, w * 0.62f, juce::Colour (panelcolours::label));
+        g.setFont (juraSemiBoldFont (11.0f));
+        g.setColour (juce::Colour (panelcolours::value));
+        g.drawText (valueText, juce::Rectangle<float> (x + w * 0.5f, y, w * 0.5f, h), juce::Justification::centredRight, false);
+        const juce::Rectangle<float> track (x, y + 21.0f * s, w, 5.0f * s);
+        g.setColour (juce::Colour (0x1EFFFFFFu));
+        g.fillRoundedRectangle (track, 2.5f * s);
+        g.setColour (accent.withAlpha ((juce::uint8)0xD9));
+        g.fillRoundedRectangle (track.withWidth (std::max (value * w, 3.0f * s)), 2.5f * s);
+        const float kx = x + value * w, ky = track.getCentreY();
+        g.setColour (accent.withAlpha ((juce::uint8)0x2E));
+        g.fillEllipse (kx - 8.0f * s, ky - 8.0f * s, 16.0f * s, 16.0f * s);
+        g.setColour (juce::Colours::white);
+        g.fillEllipse (kx - 5.0f * s, ky - 5.0f * s, 10.0f * s, 10.0f * s);
+        const juce::Rectangle<float> hitArea (x, y + 14.0f * s, w, 19.0f * s);
+        y += 34.0f * s;
+        return hitArea;
+    }
+
+    std::pair<juce::Rectangle<float>, juce::Rectangle<float>> PanelRows::stepperRow (const juce::String& text, const juce::String& value,
+                                                                                     float valueWidth)
+    {
+        const float h = std::max (sairaSemiBoldFont (12.0f).getHeight(), 19.0f * s);
+        const float bw = 18.0f * s, vw = valueWidth * s, gap = 2.0f * s;
+        const juce::Rectangle<float> plus (x + w - bw, y, bw, h);
+        const juce::Rectangle<float> box (plus.getX() - gap - vw, y, vw, h);
+        const juce::Rectangle<float> minus (box.getX() - gap - bw, y, bw, h);
+        label (text, h, std::max (0.0f, minus.getX() - x - 6.0f * s), juce::Colour (panelcolours::label));
+        g.setColour (juce::Colour (0x14FFFFFFu));
+        g.fillRoundedRectangle (box, 4.0f * s);
+        g.setFont (juraSemiBoldFont (11.0f));
+        g.setColour (juce::Colour (panelcolours::value));
+        g.drawFittedText (value, box.toNearestInt(), juce::Justification::centred, 1, 0.7f);
+        g.setFont (juraSemiBoldFont (12.0f));
+        for (const auto& [r, t] : {std::pair { minus, "-" }, std::pair { plus, "+" }})
+        {
+            g.setColour (juce::Colour (0x22FFFFFFu));
+            g.fillRoundedRectangle (r, 4.0f * s);
+            g.setColour (juce::Colour (panelcolours::toggleOnLabel));
+            g.drawText (t, r, juce::Justification::centred, false);
+        }
+        y += 24.0f * s;
+        return {minus, plus};
+    }
+
+    juce::Rectangle<float> drawTagButton (juce::Graphics& g, float x, float centreY, const juce::String& text, float width, bool highlighted,
+                                          juce::Colour colour, float s)
+    {
+        const juce::Rectangle<float> box (x, centreY - 8.0f * s, width * s, 16.0f * s);
+        g.setColour (highlighted ? colour : juce::Colour (0x12FFFFFFu));
+        g.fillRoundedRectangle (box, 3.0f * s);
+        g.setFont (sairaSemiBoldFont (8.5f));
+        g.setColour (highlighted ? lightened (colour, 0.8f) : juce::Colour (0xFF8291A6u));
+        // The triangles are drawn as shapes: the panel's faces have no glyphs for them.
+        const auto c0 = text.isNotEmpty() ? text[0] : 0;
+        if (c0 == 0x25B2 || c0 == 0x25BC)
+        {
+            const float tw = 6.0f * s, th = 5.0f * s, cx = box.getCentreX(), cy = box.getCentreY();
+            juce::Path t;
+            if (c0 == 0x25B2)
+                t.addTriangle (cx - tw / 2, cy + th / 2, cx + tw / 2, cy + th / 2, cx, cy - th / 2);
+            else
+                t.addTriangle (cx - tw / 2, cy - th / 2, cx + tw / 2, cy - th / 2, cx, cy + th / 2);
+            g.fillPath (t);
+        }
+        else
+            g.drawText (text, box, juce::Justification::centred, false);
+        return box;
+    }
+
+    float sliderValueAt (juce::Rectangle<float> r, float px) { return juce::jlimit (0.0f, 1.0f, (px - r.getX()) / std::max (r.getWidth(), 1.0f)); }
+
     void PanelRows::textLine (const juce::String& text, juce::Colour colour, float height)
     {
         g.setFont (juraMediumFont (10.5f));

@@ -6,6 +6,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <utility>
 #include <vector>
 
 namespace quillotone::scan
@@ -39,12 +40,24 @@ namespace quillotone::scan
         juce::Rectangle<float> toggleRow (const juce::String& label, bool on);
         // A full-width button after a 6 gap; the rectangle only when enabled. Step 34.
         juce::Rectangle<float> panelButton (const juce::String& text, bool enabled, bool highlighted);
+        // A slider of value 0..1 with its text at the right; the rectangle a press sets it from. Step 34.
+        juce::Rectangle<float> sliderRow (const juce::String& label, float value, const juce::String& valueText);
+        // "-", a value box and "+" at the right end; the two buttons' rectangles. Step 24.
+        std::pair<juce::Rectangle<float>, juce::Rectangle<float>> stepperRow (const juce::String& label, const juce::String& value,
+                                                                              float valueWidth);
         // One left-aligned text line of the given height and colour.
         void textLine (const juce::String& text, juce::Colour colour, float height);
 
     private:
         void label (const juce::String& text, float rowHeight, float labelWidth, juce::Colour colour);
     };
+
+    // A layer row's small button, centred on the row's middle line; highlighted in the given colour.
+    juce::Rectangle<float> drawTagButton (juce::Graphics& g, float x, float centreY, const juce::String& text, float width,
+                                          bool highlighted, juce::Colour colour, float scale);
+
+    // A slider's value from the pointer: 0..1 across the rectangle.
+    float sliderValueAt (juce::Rectangle<float> r, float px);
 
     void drawFooterChip (juce::Graphics& g, juce::Rectangle<float> r, const juce::String& text, bool selected, juce::Colour accent,
                          float scale);

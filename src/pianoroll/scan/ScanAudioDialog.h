@@ -1,0 +1,90 @@
+#pragma once
+
+// The "Scan Audio" dialog between choosing a file and scanning it: a waveform of the file with a
+// section to choose, the channel, the file's own tempo (a real text field the roll lays over the
+// painted box), the FFT detail, new layer or replace, and in the standalone program whether the
+// transport follows the file's tempo. Painted by the roll like its other modal panels; the press,
+// drag, release and double-click go to it while it is open. Message thread only.
+
+#include "pianoroll/mouse/DragStates.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <vector>
+
+namespace quillotone::scan
+{
+    // "1:05.3" for 65.3 s; below 0 counts as 0.
+    juce::String formatScanTime (double seconds);
+    // The base name a tempo is guessed from: after the last "\" or "/", before the last "." after it.
+    juce::String scanFileBaseName (const juce::String& path);
+
+    struct ScanConfirmRects
+    {
+        juce::Rectangle<float> dialog, scan, cancel, match, strip, bpmBox;
+        std::array<juce::Rectangle<float>, 3> channels;
+        std::array<juce::Rectangle<float>, 6> details;
+        std::array<juce::Rectangle<float>, 2> addAs;
+    };
+
+    struct ScanAudioScene
+    {
+        juce::Rectangle<float> area; // the whole roll
+        float scale = 1.0f;
+        juce::Colour accent { 0xFF22C55E };
+        bool standalone = false;
+        bool canReplace = false; // the layer list has an active layer
+        bool bpmFocused = false;
+    };
+
+    // The detail segments in their shown order: labels, the analyser's detail codes, the hints.
+    constexpr std::array<int, 6> kDetailCodes { 4, 0, 1, 2, 3, 5 };
+    int detailSegmentFor (int code); // a code outside 0..5 shows the first segment
+    juce::String detailHint (int code);
+
+    class ScanAudioDialog
+    {
+    public:
+        explicit ScanAudioDialog (ScanSectionStrip& sectionState) : section (sectionState) {}
+
+        enum class Press
+        {
+            nothing,
+            changed,
+            confirm,
+            cancel,
+        };
+
+        // Opening: the choices back to their defaults, the overview waits for its answer.
+        void reset (const juce::String& filePath, int activeDetail);
+        // The overview's answer for request number n (dropped when a newer one was asked for).
+        bool acceptOverview (uint32_t n, std::vector<float> peaks, double duration);
+        uint32_t nextRequest();
+
+        void paint (juce::Graphics& g, const ScanAudioScene& scene);
+        Press press (juce::Point<float> p, const ScanAudioScene& scene);
+        void release() { section.dragPart = 0; }
+        // Inside the strip: the section becomes the whole file.
+        bool doubleClick (juce::Point<float> p);
+        juce::MouseCursor::StandardCursorType cursorAt (juce::Point<float> p) const;
+
+        bool hasOverview() const noexcept { return !peaks.empty() && section.fileSeconds > 0.0; }
+        // The section a scan uses: -1, -1 for the whole file (or a file not read).
+        std::pair<double, double> sectionForScan() const;
+        juce::String layerName() const;
+
+        bool open = false;
+        juce::String path;
+        bool matchTempo = false;
+        bool addAsNewLayer = true;
+        int channel = 0;
+        int detail = 4;
+        std::vector<float> peaks;
+        uint32_t request = 0;
+        ScanConfirmRects rects;
+        juce::Rectangle<int> bpmFieldBounds; // where the "Audio BPM" field goes, from the last paint
+
+        ScanSectionStrip& section; // start, end, the file's length and the drag (the drag chain's)
+    };
+} // namespace quillotone::scan

@@ -1,0 +1,388 @@
+// The scan's dialogs and typed fields on the roll: the Scan Audio dialog between the chooser and
+// the scan (waveform overview, section, choices, its BPM field), the source tempo field over the
+// ALIGN tab's BPM box, the offset and display range alert windows, and the texts they show.
+#include "pianoroll/ScanRollFixture.h"
+
+#include "extraction/ScanLayerLook.h"
+#include "pianoroll/core/RollHelpers.h"
+#include "pianoroll/scan/AudioScanStart.h"
+#include "pianoroll/scan/ScanFields.h"
+#include "settings/AppSettings.h"
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <fcntl.h>
+#include <future>
+#include <random>
+#include <unistd.h>
+
+using namespace rollrig;
+using namespace scanroll;
+namespace scan = quillotone::scan;
+
+TEST (ScanTexts, TempoGuessesTimesAndFrequencies)
+{
+    const std::pair<const char*, double> names[] = {
+        {"Song_128bpm", 128}, {"loop 95 BPM", 95}, {"Beat 120 at 90bpm", 90}, {"Track 120", 120}, {"mix2_140", 140},
+        {"Take 07", 0},       {"pad 140hz", 0},    {"take2 100 bpm", 100},    {"Song 250 BPM", 250}, {"Song 250", 0},
+    };
+    for (const auto& [name, bpm] : names)
+        EXPECT_DOUBLE_EQ (scan::guessBpmFromFileName (name), bpm) << name;
+    EXPECT_EQ (scan::scanFileBaseName ("/music/loop 95 BPM.wav"), "loop 95 BPM");
+    EXPECT_EQ (scan::scanFileBaseName ("C:\\takes\\mix2_140.final.flac"), "mix2_140.final");
+
+    EXPECT_EQ (scan::formatScanTime (65.3), "1:05.3");
+    EXPECT_EQ (scan::formatScanTime (7.5), "0:07.5");
+    EXPECT_EQ (scan::formatScanTime (-2.0), "0:00.0");
+
+    EXPECT_EQ (scan::formatHzShort (22050.0), "22.05k");
+    EXPECT_EQ (scan::formatHzShort (62.5), "62.5");
+    EXPECT_EQ (scan::formatHzShort (80.0), "80");
+    EXPECT_EQ (scan::formatHzShort (4186.0), "4.19k");
+    EXPECT_EQ (scan::formatGeneralNumber (22050.0), "22050");
+    EXPECT_EQ (scan::scanDisplayRangeText (80.0, 4186.0), "80-4.19k Hz");
+    EXPECT_EQ (scan::scanDisplayRangeText (0.0, 0.0), "Full");
+    EXPECT_EQ (scan::scanDisplayRangeText (200.0, 100.0), "Full");
+}
+
+TEST (ScanTexts, TheDisplayRangeIsCheckedAgainstTheSourcesNyquist)
+{
+    const double nyquist = 22050.0;
+    struct Case
+    {
+        const char *lo, *hi;
+        quillotone::ScanRangeAnswer::Kind kind;
+    };
+    using K = quillotone::ScanRangeAnswer;
+    const Case cases[] = {
+        {"1", "20000", K::apply}, {"0.5", "20000", K::refuse}, {"20", "20", K::refuse}, {"100", "22050", K::apply},
+        {"100", "22050.5", K::refuse}, {"", "400", K::refuse}, {"100", "", K::refuse}, {" ", "", K::clear}, {"abc", "400", K::refuse},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (quillotone::readScanRange (c.lo, c.hi, nyquist, nullptr).kind, c.kind) << c.lo << " .. " << c.hi;
+    EXPECT_EQ (quillotone::readScanRange ("0.5", "100", nyquist, nullptr).text, "Needs 1 Hz <= min < max <= 22050 Hz (the source's Nyquist)");
+    EXPECT_EQ (quillotone::readScanRange ("0.5", "100", 11025.5, nullptr).text, "Needs 1 Hz <= min < max <= 11025.5 Hz (the source's Nyquist)");
+
+    // On the roll: the toast names the notes in the roll's naming (60 = C5), the row text follows.
+    ScannedRoll scan (false);
+    scan.addEmptyLayer ("range");
+    RollRig rig (1000, 700, &scan.processor);
+    rig->applyScanRangeResult (true, "80", "4186", nyquist);
+    const auto title = rig->getStatusToast().title;
+    EXPECT_TRUE (title.startsWith ("Scan range 80.0 Hz (")) << title;
+    EXPECT_TRUE (title.endsWith (") to 4186.0 Hz (C9)")) << title;
+    EXPECT_TRUE (title.contains ("(D#3)") || title.contains ("(Eb3)")) << "MIDI 39: " << title;
+    EXPECT_EQ (rig->getExtraction().getScanDisplayRangeText(), "80-4.19k Hz");
+    rig->applyScanRangeResult (true, "", "", nyquist);
+    EXPECT_EQ (rig->getExtraction().getScanDisplayRangeText(), "Full");
+}
+
+TEST (ScanWaveformOverview, EachOfTheSixHundredBucketsHoldsItsSamplesPeak)
+{
+    std::mt19937 random (7);
+    std::uniform_real_distribution<float> amplitude (-0.9f, 0.9f);
+    std::vector<float> samples (96000);
+    for (auto& x : samples)
+        x = amplitude (random);
+    const auto file = scanfix::tempFile ("overview.wav");
+    ASSERT_TRUE (scanfix::writeWav (file, samples, 48000.0));
+    const auto decoded = scanfix::decode (file); // the peaks are of what the file holds
+    ASSERT_EQ (decoded.size(), samples.size());
+    const auto overview = scan::readWaveformOverview (file.getFullPathName());
+    EXPECT_DOUBLE_EQ (overview.duration, 2.0);
+    ASSERT_EQ (overview.peaks.size(), 600u);
+    for (size_t b = 0; b < 600; ++b)
+    {
+        float peak = 0.0f;
+        for (size_t i = 160 * b; i < 160 * b + 160; ++i)
+            peak = std::max (peak, std::abs (decoded[i]));
+        ASSERT_FLOAT_EQ (overview.peaks[b], peak) << b;
+    }
+
+    const auto text = scanfix::tempFile ("not-audio.wav");
+    ASSERT_TRUE (text.replaceWithText ("hello"));
+    EXPECT_TRUE (scan::readWaveformOverview (text.getFullPathName()).peaks.empty());
+    EXPECT_EQ (scan::readWaveformOverview (text.getFullPathName()).duration, 0.0);
+    EXPECT_TRUE (scan::readWaveformOverview (text.getParentDirectory().getFullPathName()).peaks.empty());
+
+    // A named pipe is never opened: its reader would wait for a writer for ever.
+    const auto pipe = scanfix::tempFile ("overview.fifo");
+    pipe.deleteFile();
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    auto read = std::async (std::launch::async, [&] { return scan::readWaveformOverview (pipe.getFullPathName()); });
+    const bool returned = read.wait_for (std::chrono::seconds (10)) == std::future_status::ready;
+    if (!returned) // let a blocked reader go so the test can end
+        ::close (::open (pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK));
+    EXPECT_TRUE (returned);
+    EXPECT_TRUE (read.get().peaks.empty());
+    pipe.deleteFile();
+}
+
+TEST (ScanLayerColours, TheCustomGradientKeepsTheUsersStopsAcrossSwitches)
+{
+    SpectralAnalyzer a;
+    a.setColourScheme (2);
+    scan::setScanLayerThemeColours (a, true);
+    EXPECT_TRUE (a.usesCustomGradient());
+    EXPECT_EQ (a.gradientStops[1].argb, spectrogramColour (2, 0.5f, 1.0f, juce::Colours::transparentBlack).getARGB())
+        << "the first switch seeds the stops from the scheme";
+    a.gradientStops[1].argb = 0xFF123456u;
+    scan::setScanLayerThemeColours (a, false);
+    EXPECT_FALSE (a.usesCustomGradient());
+    scan::setScanLayerThemeColours (a, true);
+    EXPECT_EQ (a.gradientStops[1].argb, 0xFF123456u) << "later switches keep the user's colours";
+    EXPECT_EQ (a.getColourTable()[512] & 0xFFFFFFu, 0x123456u);
+
+    // Stops: added in order, refused at 8, inner ones move 0.01 inside their neighbours.
+    EXPECT_EQ (scan::addGradientStop (a, 0.2f), 1);
+    for (const float t : {0.3f, 0.6f, 0.7f, 0.8f})
+        scan::addGradientStop (a, t);
+    EXPECT_EQ (a.getGradientStopCount(), 8);
+    EXPECT_EQ (scan::addGradientStop (a, 0.9f), -1);
+    scan::moveGradientStop (a, 1, 0.99f);
+    EXPECT_FLOAT_EQ (a.gradientStops[1].position, 0.29f);
+    scan::moveGradientStop (a, 0, 0.5f);
+    EXPECT_FLOAT_EQ (a.gradientStops[0].position, 0.0f);
+    EXPECT_FALSE (scan::removeGradientStop (a, 0));
+    EXPECT_FALSE (scan::removeGradientStop (a, 7));
+    EXPECT_TRUE (scan::removeGradientStop (a, 3));
+    EXPECT_EQ (a.getGradientStopCount(), 7);
+}
+
+namespace
+{
+    juce::File twoSecondFile (const juce::String& name)
+    {
+        const auto file = scanfix::tempFile (name);
+        std::vector<float> x (88200);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = 0.5f * (float)std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * (double)i / 44100.0) * (float)(i % 44100) / 44100.0f;
+        return scanfix::writeWav (file, x, 44100.0) ? file : juce::File();
+    }
+
+    bool waitForOverview (RollRig& rig)
+    {
+        return testenv::pumpUntil ([&] { return rig->getExtraction().scanAudioDialog().hasOverview(); }, 20000);
+    }
+
+    void type (juce::TextEditor& field, const juce::String& text)
+    {
+        for (auto c : text)
+            field.keyPressed (juce::KeyPress (c, {}, c));
+    }
+} // namespace
+
+TEST (ScanAudioDialog, ItOpensForAFileChoosesASectionAndScansWithItsChoices)
+{
+    ScannedRoll scan (false);
+    RollRig rig (1200, 800, &scan.processor);
+    const auto file = twoSecondFile ("loop 95 BPM.wav");
+    ASSERT_TRUE (file.existsAsFile());
+    rig->beginAudioScan (file);
+    auto& x = rig->getExtraction();
+    auto& dialog = x.scanAudioDialog();
+    ASSERT_TRUE (rig->getPanels().scanConfirmOpen);
+    ASSERT_NE (x.scanBpmEditor(), nullptr);
+    EXPECT_EQ (x.scanBpmEditor()->getText(), "95") << "the tempo in the name";
+    EXPECT_TRUE (dialog.matchTempo);
+    EXPECT_EQ (dialog.detail, 4) << "no active layer: 512";
+    rig.savePng (rig.paint(), "scan-audio-reading.png");
+    ASSERT_TRUE (waitForOverview (rig));
+    EXPECT_NEAR (dialog.section.fileSeconds, 2.0, 1e-9);
+    EXPECT_EQ (dialog.section.end, dialog.section.fileSeconds) << "the section starts as the whole file";
+    const auto image = rig.paint();
+    rig.savePng (image, "scan-audio-dialog.png");
+    const auto& r = dialog.rects;
+    EXPECT_TRUE (r.match.isEmpty()) << "no match row outside the standalone program";
+    EXPECT_EQ (x.scanBpmEditor()->getBounds(), dialog.bpmFieldBounds);
+    EXPECT_EQ (r.dialog.getHeight(), 62.0f + 276.0f + 4.0f * 44.0f);
+
+    // Replace active without an active layer: New layer stays chosen.
+    click (rig, r.addAs[1]);
+    EXPECT_TRUE (dialog.addAsNewLayer);
+    click (rig, r.channels[2]);
+    click (rig, r.details[3]);
+    EXPECT_EQ (dialog.channel, 2);
+    EXPECT_EQ (dialog.detail, 2);
+
+    // Drags: the start edge cannot pass the end minus 0.1 s.
+    const auto strip = r.strip;
+    const auto xAt = [&] (double t) { return strip.getX() + (float)(t / 2.0) * strip.getWidth(); };
+    rig.dragGesture ({xAt (0.0) + 2.0f, strip.getCentreY()}, {strip.getRight() + 40.0f, strip.getCentreY()});
+    EXPECT_NEAR (dialog.section.end - dialog.section.start, 0.1, 1e-9);
+    EXPECT_EQ (rig->getExtraction().scanAudioCursor ({xAt (dialog.section.start), strip.getCentreY()}), juce::MouseCursor::LeftRightResizeCursor);
+    // A double-click in the strip gives the whole file back; the middle moves the section.
+    rig.press (strip.getCentre(), juce::ModifierKeys::leftButtonModifier, 2);
+    rig.release (strip.getCentre());
+    EXPECT_EQ (dialog.section.start, 0.0);
+    EXPECT_EQ (dialog.section.end, 2.0);
+    dialog.section.end = 1.0;
+    rig.press ({xAt (1.5), strip.getCentreY()}); // right of the section, nearer its end: the end jumps there
+    rig.release ({xAt (1.5), strip.getCentreY()});
+    EXPECT_NEAR (dialog.section.end, 1.5, 0.01);
+    EXPECT_EQ (dialog.section.start, 0.0);
+    const double length = dialog.section.end - dialog.section.start;
+    rig.dragGesture ({xAt (0.5), strip.getCentreY()}, {xAt (0.7), strip.getCentreY()});
+    EXPECT_NEAR (dialog.section.start, 0.2, 0.01);
+    EXPECT_NEAR (dialog.section.end - dialog.section.start, length, 1e-9) << "the middle moves the whole section";
+    EXPECT_EQ (rig->getExtraction().scanAudioCursor ({xAt (1.0), strip.getCentreY()}), juce::MouseCursor::DraggingHandCursor);
+
+    // The whole-file rule.
+    dialog.section.start = 0.0;
+    dialog.section.end = 2.0 - 0.005;
+    EXPECT_EQ (dialog.sectionForScan(), (std::pair {-1.0, -1.0}));
+    dialog.section.start = 0.02;
+    dialog.section.end = 2.0;
+    EXPECT_EQ (dialog.sectionForScan(), (std::pair {0.02, 2.0}));
+    EXPECT_EQ (dialog.layerName(), "loop 95 BPM.wav [0:00.0-0:02.0]");
+
+    // Return and Escape typed into the field close nothing.
+    auto* field = x.scanBpmEditor();
+    field->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    field->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    testenv::pumpFor (50);
+    EXPECT_TRUE (rig->getPanels().scanConfirmOpen);
+    field->setText ("", false);
+    type (*field, "128.55555");
+    EXPECT_EQ (field->getText(), "128.55") << "six characters of digits and dots";
+
+    // Scan: the layer is added with the dialog's choices; the field goes later, posted.
+    juce::Component::SafePointer<juce::Component> fieldWatch (field);
+    click (rig, r.scan);
+    EXPECT_FALSE (rig->getPanels().scanConfirmOpen);
+    ASSERT_EQ (scan.processor.scanLayers.layers.size(), 1u);
+    const auto& layer = *scan.processor.scanLayers.layers.front();
+    EXPECT_EQ (layer.name, "loop 95 BPM.wav [0:00.0-0:02.0]");
+    EXPECT_EQ (layer.analyser->fields.channelChoice, 2);
+    EXPECT_EQ (layer.analyser->fields.detail, 2);
+    EXPECT_DOUBLE_EQ (layer.analyser->fields.sourceBpm.load(), 128.55);
+    EXPECT_DOUBLE_EQ (scan.processor.getTempoBpm(), 120.0) << "the match has no effect outside the standalone program";
+    EXPECT_EQ (x.scanBpmEditor(), nullptr);
+    EXPECT_TRUE (testenv::pumpUntil ([&] { return fieldWatch == nullptr; }, 2000)) << "deleted after the press, on the message loop";
+    ASSERT_TRUE (scanfix::waitForLoad (*layer.analyser));
+}
+
+TEST (ScanAudioDialog, TheStandaloneMatchesTheTempoAndReplaceTakesTheActiveLayersPlace)
+{
+    ScannedRoll scan (false);
+    RollRig rig (1200, 800, &scan.processor);
+    rig->getExtraction().standaloneForTests = true;
+    const auto file = twoSecondFile ("Song_128bpm.wav");
+    rig->beginAudioScan (file);
+    auto& dialog = rig->getExtraction().scanAudioDialog();
+    rig.paint();
+    EXPECT_FALSE (dialog.rects.match.isEmpty());
+    EXPECT_EQ (dialog.rects.dialog.getHeight(), 62.0f + 276.0f + 5.0f * 44.0f);
+    click (rig, dialog.rects.scan);
+    EXPECT_DOUBLE_EQ (scan.processor.getTempoBpm(), 128.0);
+    ASSERT_EQ (scan.processor.scanLayers.layers.size(), 1u);
+    EXPECT_EQ (scan.processor.scanLayers.layers.front()->name, "Song_128bpm.wav") << "not read yet: the whole file";
+    const int first = scan.processor.scanLayers.getActiveLayerId();
+
+    // Replace active: the new file takes the active layer's place; the match switch off keeps the tempo.
+    rig->beginAudioScan (twoSecondFile ("Track 100.wav"));
+    rig.paint();
+    click (rig, dialog.rects.match);
+    EXPECT_FALSE (dialog.matchTempo);
+    click (rig, dialog.rects.addAs[1]);
+    EXPECT_FALSE (dialog.addAsNewLayer);
+    rig.savePng (rig.paint(), "scan-audio-standalone.png");
+    click (rig, dialog.rects.scan);
+    ASSERT_EQ (scan.processor.scanLayers.layers.size(), 1u);
+    EXPECT_NE (scan.processor.scanLayers.getActiveLayerId(), first);
+    EXPECT_DOUBLE_EQ (scan.processor.getTempoBpm(), 128.0);
+
+    // A press outside the dialog cancels; a later overview of an older request is dropped.
+    rig->beginAudioScan (file);
+    rig.paint();
+    const auto stale = dialog.request;
+    rig->beginAudioScan (file);
+    EXPECT_FALSE (dialog.acceptOverview (stale, std::vector<float> (600, 0.5f), 9.0));
+    rig.press ({5.0f, 5.0f});
+    rig.release ({5.0f, 5.0f});
+    EXPECT_FALSE (rig->getPanels().scanConfirmOpen);
+    EXPECT_EQ (scan.processor.scanLayers.layers.size(), 1u);
+    for (auto& l : scan.processor.scanLayers.layers)
+        scanfix::waitForLoad (*l->analyser);
+}
+
+TEST (ScanSourceBpmField, ReturnSetsTheTempoAndReloadsOnceEscapeKeepsIt)
+{
+    ScannedRoll scan;
+    ASSERT_TRUE (scan.ready);
+    auto analyser = scan.processor.scanLayers.getActiveAnalyser();
+    std::atomic<int> loads {0};
+    analyser->analysisDoneHook = [&] { ++loads; };
+    RollRig rig (1000, 700, &scan.processor);
+    AppSettings::instance().setScanPanelTab (quillotone::scan::tabAlign);
+    auto& x = rig->getExtraction();
+    click (rig, panelAfterPaint (rig).rects.bpm);
+    auto* field = x.sourceBpmEditor();
+    ASSERT_NE (field, nullptr);
+    EXPECT_TRUE (field->getText().isEmpty()) << "a layer without a tempo opens empty";
+    type (*field, "12a0");
+    EXPECT_EQ (field->getText(), "120") << "a letter is refused";
+    field->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (testenv::pumpUntil ([&] { return x.sourceBpmEditor() == nullptr; }, 2000));
+    EXPECT_DOUBLE_EQ (analyser->fields.sourceBpm.load(), 120.0);
+    x.closeSourceBpmField (true); // the focus loss that follows finds nothing
+    ASSERT_TRUE (testenv::pumpUntil ([&] { return loads.load() >= 1 && !analyser->isLoadingSource(); }, 60000));
+    testenv::pumpFor (100);
+    EXPECT_EQ (loads.load(), 1) << "one reload";
+
+    click (rig, panelAfterPaint (rig).rects.bpm);
+    field = x.sourceBpmEditor();
+    ASSERT_NE (field, nullptr);
+    EXPECT_EQ (field->getText(), "120.0");
+    type (*field, "9999999");
+    EXPECT_EQ (field->getText().length(), 6) << "a seventh character is refused";
+    field->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    ASSERT_TRUE (testenv::pumpUntil ([&] { return x.sourceBpmEditor() == nullptr; }, 2000));
+    EXPECT_DOUBLE_EQ (analyser->fields.sourceBpm.load(), 120.0);
+    EXPECT_FALSE (analyser->isLoadingSource());
+    analyser->analysisDoneHook = nullptr;
+}
+
+TEST (ScanAlertWindows, TheOffsetAndTheDisplayRangeAreSetThroughTheirWindows)
+{
+    ScannedRoll scan;
+    ASSERT_TRUE (scan.ready);
+    RollRig rig (1000, 700, &scan.processor);
+    auto& x = rig->getExtraction();
+    const auto analyser = scan.processor.scanLayers.getActiveAnalyser();
+
+    AppSettings::instance().setScanPanelTab (quillotone::scan::tabAlign);
+    click (rig, panelAfterPaint (rig).rects.offsetBox);
+    auto offset = x.offsetWindow();
+    ASSERT_NE (offset, nullptr);
+    EXPECT_EQ (offset->getName(), "Set Audio Offset");
+    EXPECT_EQ (offset->getTextEditorContents ("offset"), "0.00");
+    offset->getTextEditor ("offset")->setText (" -1.5 ");
+    offset->exitModalState (1);
+    offset.reset();
+    ASSERT_TRUE (testenv::pumpUntil ([&] { return analyser->fields.audioOffsetBeats.load() == -1.5; }, 2000));
+    EXPECT_EQ (scan::formatOffsetBeats (analyser->fields.audioOffsetBeats.load()), "-1.50 b");
+    ASSERT_TRUE (scanfix::waitForLoad (*analyser));
+
+    AppSettings::instance().setScanPanelTab (quillotone::scan::tabLook);
+    click (rig, panelAfterPaint (rig).rects.visibleRange);
+    auto range = x.rangeWindow();
+    ASSERT_NE (range, nullptr);
+    EXPECT_EQ (range->getName(), "Scan display range");
+    range->getTextEditor ("min")->setText ("100");
+    range->getTextEditor ("max")->setText ("200");
+    range->exitModalState (1);
+    range.reset();
+    ASSERT_TRUE (testenv::pumpUntil ([&] { return x.getScanDisplayRangeText() == "100-200 Hz"; }, 2000));
+    click (rig, panelAfterPaint (rig).rects.visibleRange);
+    range = x.rangeWindow();
+    ASSERT_NE (range, nullptr);
+    EXPECT_EQ (range->getTextEditorContents ("min"), "100.0");
+    EXPECT_EQ (range->getTextEditorContents ("max"), "200.0");
+    range->getTextEditor ("max")->setText ("90000");
+    range->exitModalState (1);
+    range.reset();
+    ASSERT_TRUE (testenv::pumpUntil ([&] { return rig->getStatusToast().title == "Range not applied"; }, 2000));
+    EXPECT_EQ (x.getScanDisplayRangeText(), "100-200 Hz") << "a refused range keeps the old one";
+}
