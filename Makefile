@@ -26,9 +26,9 @@ configure: deps $(BUILD_DIR)/build.ninja
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# The whole suite; window tests need a display, so the run happens under a virtual X server.
+# The whole suite, every test once; window test programs start X servers of their own.
 test: build
-	scripts/run-tests $(BUILD_DIR) $(CTEST_ARGS)
+	JOBS=$(JOBS) scripts/run-tests $(BUILD_DIR) $(CTEST_ARGS)
 
 run: build
 	$(STANDALONE)
@@ -36,11 +36,22 @@ run: build
 format:
 	find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
+# The sanitizer builds. Their options and suppressions are set by CTest itself for every test and
+# for test discovery (cmake/Sanitizers.cmake), so `ctest` in build-asan or build-tsan runs the same.
+# Before the run, every program must list its tests, and the ASan build at least as many as the
+# normal build ($(BUILD_DIR)) when that exists.
+ASAN_ARGS = BUILD_DIR=build-asan BUILD_TYPE=Debug CMAKE_ARGS="-DQUILLOTONE_SANITIZE=address -DQUILLOTONE_BUILD_BENCH=OFF"
+TSAN_ARGS = BUILD_DIR=build-tsan BUILD_TYPE=Debug CMAKE_ARGS="-DQUILLOTONE_SANITIZE=thread -DQUILLOTONE_BUILD_BENCH=OFF"
+
 test-asan:
-	$(MAKE) test BUILD_DIR=build-asan BUILD_TYPE=Debug CMAKE_ARGS="-DQUILLOTONE_SANITIZE=address -DQUILLOTONE_BUILD_BENCH=OFF"
+	$(MAKE) build $(ASAN_ARGS)
+	scripts/check-test-discovery build-asan $(BUILD_DIR)
+	$(MAKE) test $(ASAN_ARGS)
 
 test-tsan:
-	$(MAKE) test BUILD_DIR=build-tsan BUILD_TYPE=Debug CMAKE_ARGS="-DQUILLOTONE_SANITIZE=thread -DQUILLOTONE_BUILD_BENCH=OFF" CTEST_ARGS="-L concurrency"
+	$(MAKE) build $(TSAN_ARGS)
+	scripts/check-test-discovery build-tsan
+	$(MAKE) test $(TSAN_ARGS) CTEST_ARGS="-L concurrency $(CTEST_ARGS)"
 
 # The sketch-state fuzzer (clang, libFuzzer, ASan) for FUZZ_SECONDS over a copy of the seed corpus.
 FUZZ_SECONDS ?= 60

@@ -30,9 +30,10 @@ namespace
         for (int r = 0; r < voiceroutes::count; ++r)
             engine.routeReleaseMs[(size_t)r].exchange (80);
         engine.triggersActive.exchange (1);
+        std::array<VoiceTriggerEntry, VoiceTriggerTable::maxEntries> table{};
         for (int t = 0; t < VoiceTriggerTable::maxEntries; ++t)
         {
-            auto& e = engine.triggerTable.entries[(size_t)t];
+            auto& e = table[(size_t)t];
             e.armed = true;
             e.takeCount = VoiceTriggerEntry::maxTakes;
             for (auto& take : e.takeShapes)
@@ -40,7 +41,7 @@ namespace
                     take[k] = (float)((k * 7 + (size_t)t * 3) % 11) / 11.0f;
             e.featureWeights.fill (1.0f);
         }
-        engine.triggerTable.count.store (VoiceTriggerTable::maxEntries);
+        engine.triggerTable.publish (table.data(), VoiceTriggerTable::maxEntries);
         long messages = 0;
         engine.beginVoiceFrameAnalysis (48000.0, 128, 48.0, [&messages] (const juce::MidiMessage&) { ++messages; });
 

@@ -11,6 +11,67 @@ function(quillotone_use_juce target)
         $<TARGET_PROPERTY:${QUILLOTONE_JUCE_TARGET},COMPILE_DEFINITIONS>)
 endfunction()
 
+# Precompiled headers: the JUCE module headers nearly every source reaches, compiled once for the
+# libraries and once for the test programs (gcc takes a header only with the same -fPIC/-fPIE), and
+# reused by every other target with the same flags.
+option(QUILLOTONE_PRECOMPILED_HEADERS "Precompile the JUCE (and GoogleTest) headers" ON)
+set(QUILLOTONE_PCH_HEADERS
+    <juce_core/juce_core.h>
+    <juce_events/juce_events.h>
+    <juce_data_structures/juce_data_structures.h>
+    <juce_graphics/juce_graphics.h>
+    <juce_gui_basics/juce_gui_basics.h>
+    <juce_audio_basics/juce_audio_basics.h>
+    <juce_audio_formats/juce_audio_formats.h>
+    <juce_audio_processors/juce_audio_processors.h>)
+
+# gcc takes a precompiled header only where the same macros are defined: SDL2's flags define
+# _REENTRANT in everything that links the services library, so every target defines it (it changes
+# nothing in glibc) and one set of headers serves them all.
+if(QUILLOTONE_PRECOMPILED_HEADERS)
+    add_compile_definitions(_REENTRANT)
+endif()
+
+function(quillotone_make_pch_donors)
+    if(NOT QUILLOTONE_PRECOMPILED_HEADERS)
+        return()
+    endif()
+    add_library(quillotone_pch_library STATIC ${PROJECT_SOURCE_DIR}/cmake/pch/Library.cpp)
+    quillotone_use_juce(quillotone_pch_library)
+    quillotone_warnings(quillotone_pch_library)
+    target_precompile_headers(quillotone_pch_library PRIVATE ${QUILLOTONE_PCH_HEADERS})
+
+    add_executable(quillotone_pch_tests ${PROJECT_SOURCE_DIR}/cmake/pch/TestProgram.cpp)
+    quillotone_use_juce(quillotone_pch_tests)
+    quillotone_warnings(quillotone_pch_tests)
+    target_include_directories(quillotone_pch_tests PRIVATE $<TARGET_PROPERTY:GTest::gtest,INTERFACE_INCLUDE_DIRECTORIES>)
+    target_precompile_headers(quillotone_pch_tests PRIVATE ${QUILLOTONE_PCH_HEADERS} <gtest/gtest.h>)
+    # The headers' inline code needs the framework at the link, as any test program's does.
+    target_link_libraries(quillotone_pch_tests PRIVATE GTest::gtest ${QUILLOTONE_JUCE_TARGET} quillotone_system_libs)
+endfunction()
+
+# Uses a donor's precompiled headers. A source that sets a JUCE option before including JUCE (a
+# "#define JUCE_..." line) must see the headers itself, so it keeps to its own includes.
+function(quillotone_reuse_pch target donor)
+    if(NOT QUILLOTONE_PRECOMPILED_HEADERS)
+        return()
+    endif()
+    target_precompile_headers(${target} REUSE_FROM ${donor})
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    foreach(source IN LISTS sources)
+        if(NOT IS_ABSOLUTE ${source})
+            set(source ${source_dir}/${source})
+        endif()
+        if(source MATCHES "\\.(cpp|cc|cxx)$" AND EXISTS ${source})
+            file(STRINGS ${source} juce_options REGEX "^[ \t]*#[ \t]*define[ \t]+JUCE_" LIMIT_COUNT 1)
+            if(juce_options)
+                set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+            endif()
+        endif()
+    endforeach()
+endfunction()
+
 function(quillotone_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
 endfunction()
@@ -27,13 +88,24 @@ function(quillotone_add_library group)
         target_link_libraries(${target} PUBLIC quillotone_${dep})
     endforeach()
     target_link_libraries(${target} PUBLIC ${ARG_LIBS} ${QUILLOTONE_JUCE_TARGET} quillotone_system_libs)
+    quillotone_reuse_pch(${target} quillotone_pch_library)
 endfunction()
 
-# quillotone_add_test(<name> SOURCES ... [DEPS <group> ...] [LIBS ...] [LABELS ...] [GUI])
-# LABELS "concurrency" marks a program that `make test-tsan` runs under ThreadSanitizer.
+# Variables set for every test process as CTest starts it (NAME=value entries), for example a
+# sanitizer's options; what a test process sets for itself and its children is in
+# tests/support/TestEnvironment.cpp (useProcessEnvironment).
+set(QUILLOTONE_TEST_ENVIRONMENT "" CACHE STRING "NAME=value entries (;-separated) set for every test process")
+
+# quillotone_add_test(<name> SOURCES ... [DEPS <group> ...] [LIBS ...] [LABELS ...] [GUI] [WINDOWS]
+#                     [THREAD_TESTS <regex> ...])
+# LABELS "concurrency" marks a program that `make test-tsan` runs under ThreadSanitizer;
+# THREAD_TESTS marks only the tests whose names match (Suite.Name), for a program where a few tests
+# start a thread beside the audio path and the rest do not.
+# WINDOWS: the program opens windows, reads the screen or sends XTest input; each of its processes
+# gets an X server of its own (tests/support/TestDisplay.h), so such programs run side by side.
 # Builds <name>_tests with the shared test main and registers its tests with CTest.
 function(quillotone_add_test name)
-    cmake_parse_arguments(ARG "GUI" "" "SOURCES;DEPS;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "GUI;WINDOWS" "" "SOURCES;DEPS;LIBS;LABELS;THREAD_TESTS" ${ARGN})
     set(target ${name}_tests)
     add_executable(${target} ${ARG_SOURCES})
     quillotone_use_juce(${target})
@@ -45,8 +117,13 @@ function(quillotone_add_test name)
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} quillotone_testmain
         GTest::gtest GTest::gmock ${QUILLOTONE_JUCE_TARGET} quillotone_system_libs)
     set(labels unit ${ARG_LABELS})
-    if(ARG_GUI)
+    if(ARG_GUI OR ARG_WINDOWS)
         set(labels gui ${ARG_LABELS})
+    endif()
+    quillotone_reuse_pch(${target} quillotone_pch_tests)
+    if(ARG_WINDOWS)
+        target_link_libraries(${target} PRIVATE quillotone_own_display)
+        list(APPEND labels windows)
     endif()
     gtest_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST
@@ -55,22 +132,24 @@ function(quillotone_add_test name)
     # A label list does not survive gtest_discover_tests' PROPERTIES (it arrives split into separate
     # words), so the labels are set by a script that CTest runs after the discovered tests are known.
     set(labels_script ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
+    # The patterns go in as a bracket argument, so their backslashes reach the regex untouched.
+    set(thread_match "")
+    if(ARG_THREAD_TESTS)
+        list(JOIN ARG_THREAD_TESTS "|" thread_regex)
+        set(thread_match "    if(t MATCHES [=[^(${thread_regex})$]=])\n        list(APPEND labels concurrency)\n    endif()\n")
+    endif()
+    set(environment_line "")
+    if(QUILLOTONE_TEST_ENVIRONMENT)
+        set(environment_line "    set_tests_properties(\"\${t}\" PROPERTIES ENVIRONMENT \"${QUILLOTONE_TEST_ENVIRONMENT}\")\n")
+    endif()
     file(WRITE ${labels_script}
         "foreach(t IN LISTS ${target}_TESTS)\n"
-        "    set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${labels};${name}\")\n"
+        "    set(labels \"${labels};${name}\")\n"
+        "${thread_match}"
+        "    set_tests_properties(\"\${t}\" PROPERTIES LABELS \"\${labels}\")\n"
+        "${environment_line}"
         "endforeach()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_script})
-endfunction()
-
-# XTest drives the one pointer and keyboard of the test display and the screen is read back: test
-# programs that do so run alone, so neither another window nor a loaded machine gets in the way.
-function(quillotone_lock_x11_input target)
-    set(lock_script ${CMAKE_CURRENT_BINARY_DIR}/${target}_x11_lock.cmake)
-    file(WRITE ${lock_script}
-        "foreach(t IN LISTS ${target}_TESTS)\n"
-        "    set_tests_properties(\"\${t}\" PROPERTIES RUN_SERIAL TRUE)\n"
-        "endforeach()\n")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${lock_script})
 endfunction()
 
 # quillotone_add_benchmark(<name> SOURCES ... [DEPS <group> ...] [LIBS ...])
@@ -117,3 +196,6 @@ function(quillotone_add_all_subdirectories)
     # The program targets link the libraries that exist by now.
     quillotone_link_programs()
 endfunction()
+
+# The donors exist before the first library (src/app's) is made.
+quillotone_make_pch_donors()

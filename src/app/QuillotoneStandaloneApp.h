@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/ProgramVersion.h"
 #include "app/InstanceChannel.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -19,7 +20,7 @@ public:
     ~QuillotoneStandaloneApp() override;
 
     const juce::String getApplicationName() override { return "Quillotone"; }
-    const juce::String getApplicationVersion() override { return "0.9.104"; }
+    const juce::String getApplicationVersion() override { return quillotone::programVersion; }
     // The framework's own single-instance check stays off; the lock below does that work.
     bool moreThanOneInstanceAllowed() override { return true; }
 

@@ -1,3 +1,4 @@
+#include "model/ProgramVersion.h"
 #include "editor/AudioSettingsWindow.h"
 
 #include "ui/SetupLookAndFeels.h"
@@ -111,7 +112,7 @@ juce::StringArray buildWindowReportHeader (const juce::AudioProcessor& processor
     juce::StringArray lines;
     const auto exe = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
     const auto written = exe.existsAsFile() ? exe.getLastModificationTime() : juce::Time (0);
-    lines.add ("app Quillotone 0.9.10.4 | exe " + written.toISO8601 (true) + " | os " + juce::SystemStats::getOperatingSystemName());
+    lines.add (juce::String ("app Quillotone ") + quillotone::programVersion + " | exe " + written.toISO8601 (true) + " | os " + juce::SystemStats::getOperatingSystemName());
     lines.add (juce::String ("wrapper ") + juce::AudioProcessor::getWrapperTypeDescription (processor.wrapperType) + " | host "
                + (standalone ? juce::String ("Standalone") : juce::String (juce::PluginHostType().getHostDescription())));
     lines.add ("processor sample_rate " + juce::String (processor.getSampleRate(), 1) + " | block " + juce::String (processor.getBlockSize())

@@ -115,7 +115,11 @@ void QuillotoneAudioProcessorEditor::stepViewSwitchTip()
 }
 
 // The once-a-second performance trace comes with the timing overlay (F10).
-void QuillotoneAudioProcessorEditor::stepPerfTrace() {}
+void QuillotoneAudioProcessorEditor::stepPerfTrace()
+{
+    if (loop.perfOverlayOn)
+        updatePerfTrace();
+}
 
 // Closing a host's menu bar over the editor is needed only in AAX hosts, which have no Linux build.
 void QuillotoneAudioProcessorEditor::stepHostMenu() {}
@@ -197,7 +201,7 @@ void QuillotoneAudioProcessorEditor::stepAutosave()
 void QuillotoneAudioProcessorEditor::stepVoiceRoutes()
 {
     if (processor.getVoiceRoutes().voiceRoutesChanged.exchange (false))
-        voiceTakes->loadVoiceRouteCcs();
+        voiceTakes->loadVoiceRouteLayout();
 }
 
 void QuillotoneAudioProcessorEditor::stepNativeTitleBar()
@@ -304,10 +308,10 @@ void QuillotoneAudioProcessorEditor::stepFirstRunMidi()
     if (midiInputsForTests == nullptr && QuillotoneAudioProcessor::getStandaloneDeviceManager() == nullptr)
         return;
     loop.midiFirstRunDone = true;
-    std::unique_ptr<StandaloneMidiInputs> real;
-    if (midiInputsForTests == nullptr)
-        real = makeDeviceManagerMidiInputs (*QuillotoneAudioProcessor::getStandaloneDeviceManager());
-    auto& inputs = midiInputsForTests != nullptr ? *midiInputsForTests : *real;
+    std::shared_ptr<StandaloneMidiInputs> inputsHeld = midiInputsForTests;
+    if (inputsHeld == nullptr)
+        inputsHeld = makeDeviceManagerMidiInputs (*QuillotoneAudioProcessor::getStandaloneDeviceManager());
+    auto& inputs = *inputsHeld;
     auto& settings = AppSettings::instance();
     const auto outcome = openMidiInputsOnce (inputs, processor.getChosenMidiInputs(), settings.midiInputsChosen);
     if (outcome.markChosen)

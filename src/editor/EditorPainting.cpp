@@ -1,5 +1,6 @@
 // What the editor draws itself: the background, the header bar behind its controls (gradient,
 // shadows, transport panel, brand block, status), the callout beside the pill and the frame.
+#include "model/ProgramVersion.h"
 #include "editor/QuillotoneAudioProcessorEditor.h"
 
 #include "QuillotoneEditorArt.h"
@@ -12,10 +13,6 @@
 #include "settings/ThemeColours.h"
 
 #include <cmath>
-
-#ifndef QUILLOTONE_VERSION_TEXT
- #define QUILLOTONE_VERSION_TEXT "0.0.0"
-#endif
 
 namespace
 {
@@ -293,7 +290,7 @@ void QuillotoneAudioProcessorEditor::paintBrandBlock (juce::Graphics& g, bool li
     const bool standalone = PlatformWindowing::get().isStandalone();
     auto modeFont = juraMediumFont (8.0f);
     modeFont.setExtraKerningFactor (standalone ? 0.16f : 0.34f);
-    const juce::String version (QUILLOTONE_VERSION_TEXT), mode (standalone ? "STANDALONE" : "PLUGIN");
+    const juce::String version (quillotone::programVersion), mode (standalone ? "STANDALONE" : "PLUGIN");
     const float vW = vFont.getStringWidthFloat ("v"), verW = verFont.getStringWidthFloat (version);
     const float chipW = 2.0f * s + vW + verW + 2.0f * s;
     const float wideRight = chipX + chipW, narrowRight = afterLogo;
@@ -444,6 +441,8 @@ void QuillotoneAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
     line (juce::Colours::black.withAlpha (0.22f), 2, h - 3, w - 4, 1);
     line (juce::Colours::black.withAlpha (0.22f), w - 3, 2, 1, h - 4);
 
+    if (loop.perfOverlayOn)
+        paintPerfOverlay (g);
     if (quickStartOpen)
         paintQuickStartPanel (g);
 }

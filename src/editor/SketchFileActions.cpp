@@ -299,12 +299,16 @@ void SketchFileActions::saveSketchAs()
         auto& self = *safe;
         self.settings.setSketchFolder (chosen);
         const auto file = quillotone::withSketchExtension (chosen);
+        // The file is the sketch's from this write on: its name and path go into the very bytes
+        // written, and the previous file stays current when the write fails.
+        const auto previous = self.currentSketchFile();
+        self.setCurrentSketchFile (file.getFullPathName());
         if (!self.writeSketchFile (file, true, "saveas"))
         {
+            self.setCurrentSketchFile (previous);
             self.warn ("Save Sketch", "Failed to save sketch to:\n" + file.getFullPathName());
             return;
         }
-        self.setCurrentSketchFile (file.getFullPathName());
         self.settings.addRecentSketch (file.getFullPathName());
         self.lastStoredVersion = self.noteVersion();
         self.status ("Saved " + file.getFileName(), 2500);

@@ -31,10 +31,16 @@ namespace pluginoptions
     }
 
     std::vector<PluginMenuEntry> buildMenu (const juce::Array<juce::File>& defaultFolders,
-                                            const juce::StringArray& customPaths, int hostingMode)
+                                            const juce::StringArray& customPaths, int hostingMode,
+                                            bool offerMpeCheck)
     {
         using K = PluginMenuEntry::Kind;
         std::vector<PluginMenuEntry> m;
+        if (offerMpeCheck)
+        {
+            m.push_back (entry (K::item, "Check MPE", checkMpeId));
+            m.push_back (entry (K::separator));
+        }
         m.push_back (entry (K::header, "Plugin Scan Paths"));
         for (const auto& f : defaultFolders)
             m.push_back (entry (K::item, f.getFullPathName() + "  (default)", displayOnlyId, false));
@@ -97,7 +103,8 @@ PluginOptionsActions::~PluginOptionsActions() = default;
 std::vector<PluginMenuEntry> PluginOptionsActions::buildMenu() const
 {
     const auto defaults = hooks.defaultFolders ? hooks.defaultFolders() : getDefaultVst3Folders();
-    return pluginoptions::buildMenu (defaults, settings.customScanPaths, settings.pluginHostingMode);
+    const bool hosted = hooks.checkMpe && hooks.hasHostedPlugin && hooks.hasHostedPlugin();
+    return pluginoptions::buildMenu (defaults, settings.customScanPaths, settings.pluginHostingMode, hosted);
 }
 
 void PluginOptionsActions::showPluginOptionsMenu()
@@ -131,6 +138,12 @@ void PluginOptionsActions::offerDeepScan()
 void PluginOptionsActions::handlePluginOptionsResult (int id)
 {
     using namespace pluginoptions;
+    if (id == checkMpeId)
+    {
+        if (hooks.checkMpe)
+            hooks.checkMpe();
+        return;
+    }
     if (id == addScanPathId)
     {
         juce::WeakReference<PluginOptionsActions> safe (this);

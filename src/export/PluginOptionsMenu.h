@@ -35,6 +35,7 @@ namespace pluginoptions
     inline constexpr int removePathBaseId = 200; // 200 + index of the custom path, up to 299
     inline constexpr int removePathLastId = 299;
     inline constexpr int modeBaseId = 301; // 301 Auto, 302 Embedded, 303 Native Window
+    inline constexpr int checkMpeId = 400;
 
     // The menus' rows, as the editor's menus build them.
     inline PluginMenuEntry item (int id, const juce::String& text, bool enabled = true)
@@ -63,8 +64,10 @@ namespace pluginoptions
     // "Auto", "Embedded", "Native Window" for modes 0..2.
     juce::String hostingModeName (int mode);
 
+    // With offerMpeCheck (a synth is hosted), "Check MPE" comes first.
     std::vector<PluginMenuEntry> buildMenu (const juce::Array<juce::File>& defaultFolders,
-                                            const juce::StringArray& customPaths, int hostingMode);
+                                            const juce::StringArray& customPaths, int hostingMode,
+                                            bool offerMpeCheck = false);
 
     juce::PopupMenu toPopupMenu (const std::vector<PluginMenuEntry>& entries);
 } // namespace pluginoptions
@@ -86,6 +89,8 @@ public:
         // Asks for a folder; default: the framework's native folder chooser.
         std::function<void (const juce::String& title, const juce::File& start, FolderCallback)> chooseFolder;
         std::function<void()> confirmDeepScan, repaintPanel;
+        // "Check MPE": tests a hidden copy of the hosted synth.
+        std::function<void()> checkMpe;
         // Whether a hosted plug-in is loaded, and re-creating its editor so a new mode takes effect.
         std::function<bool()> hasHostedPlugin;
         std::function<void()> recreatePluginEditor;

@@ -1,4 +1,5 @@
 #include "extracttool/ExtractCommand.h"
+#include "model/ProgramVersion.h"
 
 #include "extracttool/ClipWriter.h"
 #include "extracttool/ExtractJson.h"
@@ -196,6 +197,13 @@ namespace quillotone::extracttool
 
     int runExtractCommand (const juce::StringArray& args)
     {
+        if (args.size() == 1 && args[0] == "--version")
+        {
+            JsonObject o;
+            o.set ("ok", true).set ("version", juce::String (programVersion));
+            writeJsonLine (o.get());
+            return 0;
+        }
         if (args.size() < 2)
             return failWithJson (1, "bad_request", "usage: quillotone-extract probe|extract <file.qo> [options]");
 

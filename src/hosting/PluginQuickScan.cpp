@@ -180,6 +180,7 @@ namespace quillotone
         juce::StringArray known;
         for (const auto& e : working)
             known.add (e.file.getFileNameWithoutExtension().toLowerCase());
+        startRemoteGuides();
         const auto folders = getPluginScanFolders();
         const auto signature = makeQuickScanSignature (folders);
 

@@ -51,7 +51,12 @@ namespace quillotone
         }
     } // namespace
 
-    PluginScanner::PluginScanner() { fillBuiltInGuides(); }
+    PluginScanner::PluginScanner()
+    {
+        asyncState->owner = this;
+        guidesAddress = AppSettings::instance().synthGuidesUrl;
+        fillBuiltInGuides();
+    }
 
     bool PluginScanner::replaceCacheFile (const juce::File& target, const juce::String& text) { return replaceFile (target, text); }
 
@@ -62,7 +67,7 @@ namespace quillotone
             return false;
         entry.tier = it->second != 0 ? 1 : 0;
         if (entry.guideText.isEmpty())
-            entry.guideText = "Column set by you (right-click to change)";
+            entry.guideText = userColumnText;
         return true;
     }
 
@@ -72,6 +77,23 @@ namespace quillotone
         columnOverrides = std::move (overrides);
     }
 
+    void PluginScanner::reapplyGuides()
+    {
+        const std::lock_guard<std::recursive_mutex> lock (listMutex);
+        const auto remote = remoteGuides;
+        for (auto& e : entries)
+        {
+            // A row the user had moved, and no longer has: its own rating again (guide, module
+            // information or the effect cache), not the column it was moved to.
+            const bool wasMoved = e.guideText == userColumnText;
+            if (wasMoved)
+                e.guideText = {};
+            if (!applyGuide (e, remote) && wasMoved && columnOverrides.count (keyOf (e.name)) == 0)
+                readModuleInfo (e, remote);
+            applyColumnOverride (e, columnOverrides);
+        }
+    }
+
     PluginScanner::~PluginScanner()
     {
         stopFlag.store (true);
@@ -79,6 +101,17 @@ namespace quillotone
             deepScanThread.join();
         if (quickScanThread.joinable())
             quickScanThread.join();
+        {
+            const std::lock_guard<std::mutex> lock (asyncState->mutex);
+            if (asyncState->activeDownload != nullptr)
+                asyncState->activeDownload->cancel();
+        }
+        if (remoteGuideThread.joinable())
+            remoteGuideThread.join();
+        {
+            const std::lock_guard<std::mutex> lock (asyncState->mutex);
+            asyncState->owner = nullptr;
+        }
         alive->store (false);
     }
 
@@ -236,9 +269,14 @@ namespace quillotone
 
     bool PluginScanner::saveScanResultsCache (const Entries& list)
     {
+        // The fields are not encoded: an entry whose name, path or text holds "|" or a line break
+        // would corrupt its line, so it stays out of the file (it is still listed, and the next
+        // deep scan finds it again).
+        const auto unsafe = [] (const juce::String& field) { return field.containsAnyOf ("|\r\n"); };
         juce::String text;
         for (const auto& e : list)
-            text << e.tier << "|" << e.name << "|" << e.file.getFullPathName() << "|" << e.guideText << "|"
+            if (!unsafe (e.name) && !unsafe (e.file.getFullPathName()) && !unsafe (e.guideText))
+                text << e.tier << "|" << e.name << "|" << e.file.getFullPathName() << "|" << e.guideText << "|"
                  << (e.format == 1 ? "AU" : "VST3") << "\n";
         return replaceFile (getScanResultsCachePath(), text);
     }
@@ -248,6 +286,7 @@ namespace quillotone
         std::unique_lock<std::mutex> scan (scanMutex, std::try_to_lock);
         if (!scan.owns_lock() || stopFlag.load())
             return false;
+        startRemoteGuides();
         const auto cache = getScanResultsCachePath();
         if (!cache.existsAsFile())
         {
@@ -380,6 +419,7 @@ namespace quillotone
         const std::lock_guard<std::mutex> scan (scanMutex);
         if (stopFlag.load())
             return;
+        startRemoteGuides();
         const auto remote = getRemoteGuides();
         juce::StringArray seen;
         Entries found;

@@ -41,6 +41,15 @@ namespace quillotone
         };
         using GuideMap = std::map<juce::String, Guide>; // by lower-cased name
 
+        // Shared with the guide download, which may outlive its view of the scanner: the owner is
+        // cleared by the destructor, and the download in flight is reachable to be cancelled.
+        struct AsyncCallbackState
+        {
+            std::mutex mutex;
+            PluginScanner* owner = nullptr;
+            juce::WebInputStream* activeDownload = nullptr;
+        };
+
         PluginScanner();
         ~PluginScanner();
         PluginScanner (const PluginScanner&) = delete;
@@ -106,9 +115,28 @@ namespace quillotone
         // choice, else 0; an empty guide text says the user set it. False when none applies.
         static bool applyColumnOverride (PluginEntry& entry, const std::map<juce::String, int>& overrides);
         void setColumnOverrides (std::map<juce::String, int> overrides);
+        // The setup text of a row the user moved to a column of their choosing.
+        static constexpr const char* userColumnText = "Column set by you (right-click to change)";
+        // Classifies the listed entries again (after the column choices changed).
+        void reapplyGuides();
         GuideMap getBuiltInGuides() const { return builtInGuides; }
         GuideMap getRemoteGuides() const;
         void setBuiltInGuides (GuideMap guides) { builtInGuides = std::move (guides); }
+
+        // Downloaded guides (RemoteGuides.cpp). The guide file: an array of entries, or an object
+        // whose "entries" is one; false only when no such array is found.
+        static bool parseSynthGuides (const juce::String& jsonText, GuideMap& guides);
+        // The last download that parsed, "synth_guides_remote.json" in the app-data folder.
+        static juce::File remoteGuidesFile();
+        // Only https, or plain http to this machine's loopback address (a server a test starts).
+        static bool isAcceptedGuidesAddress (const juce::String& address);
+        static constexpr int maxGuideDownloadBytes = 4 * 1024 * 1024;
+        // First call only: reads the kept copy, then downloads from guidesAddress in the background.
+        void startRemoteGuides();
+        // From the download's start until its thread has done (delivery posted or given up).
+        bool isRemoteGuideDownloadRunning() const noexcept { return remoteGuideRunning.load(); }
+        // Copied from the setting "synthGuidesUrl" at construction; empty means no download.
+        juce::String guidesAddress;
 
         // The default VST3 folders, then the setting "customScanPaths"; tests put their own here.
         std::function<juce::Array<juce::File>()> scanFolders;
@@ -120,6 +148,8 @@ namespace quillotone
         static bool replaceCacheFile (const juce::File& target, const juce::String& text);
 
     private:
+        static void fetchSynthGuides (PluginScanner* scanner, std::shared_ptr<AsyncCallbackState> state, juce::String address);
+        static void deliverRemoteGuides (const std::shared_ptr<AsyncCallbackState>& state, GuideMap guides);
         void scanFolderForPlugins (const juce::File& folder, int depth, juce::StringArray& seen, Entries& found,
                                    const GuideMap& remote) const;
 
@@ -127,6 +157,9 @@ namespace quillotone
         std::atomic<bool> deepScanRunning{false};
         std::thread deepScanThread, quickScanThread;
         std::atomic<bool> quickScanRunning{false};
+        std::atomic<bool> remoteGuidesRequested{false}, remoteGuideRunning{false};
+        std::thread remoteGuideThread;
+        std::shared_ptr<AsyncCallbackState> asyncState = std::make_shared<AsyncCallbackState>();
         std::mutex scanMutex;
         mutable std::recursive_mutex listMutex;
         Entries entries;

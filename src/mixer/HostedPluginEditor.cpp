@@ -2,24 +2,107 @@
 
 #include <cmath>
 
+#include "dialogs/ConfirmDialog.h"
+#include "dialogs/MpeGuideDialog.h"
+#include "mixer/PluginWindowHooks.h"
+#include "settings/AppSettings.h"
+#include "ui/PlatformWindowing.h"
 #include "ui/StyleDrawing.h"
 #include "ui/StyleFonts.h"
 #include "ui/UiScale.h"
 #include "settings/ThemeColours.h"
 
+#include <algorithm>
+
+using quillotone::PluginScanner;
+
+namespace
+{
+    struct ColumnSetup
+    {
+        const char* title;
+        const char* subtitle;
+        juce::uint32 accent;
+        float rowHeight, nameFontSize;
+    };
+    // Left to right: tiers 0, 1, 3 and 2.
+    constexpr ColumnSetup columnSetups[] = {
+        {"MPE COMPATIBLE", "", 0xFF22C55Eu, 44.0f, 20.0f},
+        {"BASIC MIDI ONLY", "", 0xFFF59E0Bu, 40.0f, 18.0f},
+        {"UNKNOWN", "WARNING: loading an unknown synth could crash your DAW", 0xFF64748Bu, 34.0f, 15.0f},
+        {"NOT COMPATIBLE / EFFECTS", "", 0xFFEF4444u, 34.0f, 15.0f},
+    };
+
+    bool saysReady (const juce::String& guideText)
+    {
+        const auto t = guideText.toLowerCase();
+        return t.contains ("ready") || t.contains ("out of the box") || t.contains ("mpe presets");
+    }
+} // namespace
+
 HostedPluginEditor::HostedPluginEditor()
 {
     setOpaque (true);
+    searchBox.setTextToShowWhenEmpty ("Search plugins...", juce::Colour (0xFF64748Bu));
+    searchBox.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xFF070B12u));
+    searchBox.setColour (juce::TextEditor::textColourId, juce::Colour (0xFFE2E8F0u));
+    searchBox.setColour (juce::TextEditor::outlineColourId, juce::Colour (0xFF1F2937u));
+    searchBox.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0xB222C55Eu));
+    searchBox.setFont (juraMediumFont (12.0f));
+    searchBox.onTextChange = [this] { refreshSynthBrowser(); };
+    searchBox.onEscapeKey = [this]
+    {
+        searchBox.clear();
+        searchBox.repaint();
+        refreshSynthBrowser();
+    };
+    addChildComponent (searchBox);
+    for (auto* b : {&quickScanButton, &deepScanButton})
+    {
+        b->setColour (juce::TextButton::buttonColourId, juce::Colour (0xE0101820u));
+        b->setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xF0040810u));
+        b->setColour (juce::TextButton::textColourOffId, juce::Colour (0xFFE2E8F0u));
+        b->setColour (juce::ComboBox::outlineColourId, juce::Colour (0xFF475569u));
+    }
+    quickScanButton.onClick = [this] { startQuickScan (true); };
+    deepScanButton.onClick = [this] { confirmDeepScan(); };
+    addChildComponent (quickScanButton);
+    addChildComponent (deepScanButton);
+    for (size_t i = 0; i < columns.size(); ++i)
+    {
+        auto column = std::make_unique<quillotone::TierPanel>();
+        const auto& setup = columnSetups[i];
+        column->title = setup.title;
+        column->subtitle = setup.subtitle;
+        column->accentColour = juce::Colour (setup.accent);
+        column->list.accentColour = column->accentColour;
+        column->list.rowHeight = setup.rowHeight;
+        column->list.nameFontSize = setup.nameFontSize;
+        column->list.onSelect = [this] (const juce::File& file) { rowChosen (file); };
+        column->list.onHelp = [this] (const juce::String& name, const juce::String& text) { showGuide (name, text); };
+        column->list.onRightClick = [this] (const PluginScanner::PluginEntry& entry) { showColumnMenu (entry); };
+        addChildComponent (*column);
+        columns[i] = std::move (column);
+    }
+    updateBrowserVisibility();
+    refreshSynthBrowser();
 }
 
 HostedPluginEditor::~HostedPluginEditor()
 {
-    clearPluginEditor();
+    // Nothing may call back into the panel once it is gone.
+    if (scanner != nullptr)
+        scanner->setListListener ({});
+    browserShown = true; // no show rule while going
+    pluginEditor = nullptr;
 }
+
+int HostedPluginEditor::scaledStripHeight() { return juce::roundToInt (32.0f * currentUiScaleFactor()); }
+int HostedPluginEditor::scaledSidePanelWidth() { return juce::roundToInt (220.0f * currentUiScaleFactor()); }
 
 int HostedPluginEditor::stripHeight()
 {
-    return (int) (36.0f * currentUiScaleFactor());
+    return scaledStripHeight();
 }
 
 juce::Rectangle<int> HostedPluginEditor::getSynthButtonArea() const
@@ -47,22 +130,340 @@ void HostedPluginEditor::setFloating (bool shouldFloat)
     if (floating == shouldFloat)
         return;
     floating = shouldFloat;
+    if (!floating)
+        lowered = false;
+    registerHookedWindow(); // the window the plug-in's editor now sits in
     resized();
     repaint();
 }
 
-void HostedPluginEditor::startQuickScan (bool forced)
+void HostedPluginEditor::liftFloatWindow()
 {
-    scanning = true;
-    repaint();
-    if (onQuickScan)
-        onQuickScan (forced);
+    if (!lowered || juce::Component::getCurrentlyModalComponent() != nullptr || holdZOrder)
+        return;
+    PlatformWindowing::get().bringToFrontTopmost (*this);
+    lowered = false;
+}
+
+void HostedPluginEditor::registerHookedWindow()
+{
+    auto* window = pluginEditor != nullptr ? PlatformWindowing::get().nativeWindowOf (*pluginEditor) : nullptr;
+    if (window == hookedWindow)
+        return;
+    releaseHookedWindow();
+    hookedWindow = window;
+    installPluginWindowHooks (hookedWindow);
+}
+
+void HostedPluginEditor::releaseHookedWindow()
+{
+    removePluginWindowHooks (hookedWindow);
+    hookedWindow = nullptr;
+}
+
+void HostedPluginEditor::setScanner (PluginScanner* scannerToUse)
+{
+    scanner = scannerToUse;
+    refreshSynthBrowser();
+}
+
+PluginScanner::PluginEntry HostedPluginEditor::builtInSynthRow()
+{
+    PluginScanner::PluginEntry e;
+    e.name = "Quillotone Synth";
+    e.tier = 0;
+    e.guideText = "MPE ready out of the box";
+    return e;
+}
+
+PluginScanner::Entries HostedPluginEditor::filterEntriesByName (const juce::String& filter, const PluginScanner::Entries& rows)
+{
+    const auto key = filter.trim().toLowerCase();
+    if (key.isEmpty())
+        return rows;
+    PluginScanner::Entries out;
+    for (const auto& e : rows)
+        if (e.name.toLowerCase().contains (key))
+            out.add (e);
+    return out;
 }
 
 void HostedPluginEditor::refreshSynthBrowser()
 {
-    scanning = false;
+    PluginScanner::Entries tier0, tier1, tier2, tier3;
+    if (scanner != nullptr)
+    {
+        tier0 = scanner->getEntriesForTier (0);
+        tier1 = scanner->getEntriesForTier (1);
+        tier2 = scanner->getEntriesForTier (2);
+        tier3 = scanner->getEntriesForTier (3);
+    }
+    // The built-in row first, then the synths whose text says MPE works at once, then the rest.
+    auto builtIn = builtInSynthRow();
+    PluginScanner::Entries ready, other;
+    for (const auto& e : tier0)
+    {
+        if (e.name.contains ("Quillotone"))
+            builtIn = e;
+        else
+            (saysReady (e.guideText) ? ready : other).add (e);
+    }
+    const auto byName = [] (const PluginScanner::PluginEntry& a, const PluginScanner::PluginEntry& b)
+    { return a.name.compareIgnoreCase (b.name) < 0; };
+    std::stable_sort (ready.begin(), ready.end(), byName);
+    std::stable_sort (other.begin(), other.end(), byName);
+    PluginScanner::Entries first;
+    first.add (builtIn);
+    first.addArray (ready);
+    first.addArray (other);
+
+    const auto filter = searchBox.getText();
+    columns[0]->setEntries (filterEntriesByName (filter, first));
+    columns[1]->setEntries (filterEntriesByName (filter, tier1));
+    columns[2]->setEntries (filterEntriesByName (filter, tier3));
+    columns[3]->setEntries (filterEntriesByName (filter, tier2));
+    layoutBrowser();
     repaint();
+}
+
+void HostedPluginEditor::showBrowser()
+{
+    if (scanner != nullptr && !scanner->hasResults() && !scanner->loadCachedList())
+    {
+        refreshSynthBrowser();
+        startQuickScan (false);
+        return;
+    }
+    refreshSynthBrowser();
+}
+
+void HostedPluginEditor::startQuickScan (bool forced)
+{
+    if (scanner == nullptr || quickScanRunning || scanner->isQuickScanRunning())
+        return;
+    quickScanRunning = true;
+    quickScanButton.setButtonText ("Scanning...");
+    quickScanButton.setEnabled (false);
+    repaint();
+    scanner->startQuickScan (forced,
+                             [safe = juce::Component::SafePointer<HostedPluginEditor> (this)]
+                             {
+                                 if (safe != nullptr)
+                                     safe->onQuickScanFinished();
+                             });
+}
+
+void HostedPluginEditor::onQuickScanFinished()
+{
+    quickScanRunning = false;
+    quickScanButton.setButtonText ("Quick Scan");
+    quickScanButton.setEnabled (!deepScanRunning);
+    refreshSynthBrowser();
+}
+
+void HostedPluginEditor::confirmDeepScan()
+{
+    if (scanner == nullptr || deepScanRunning)
+        return;
+    hideForModal();
+    confirmSlot = std::make_unique<ConfirmDialog> (
+        "Deep Scan?", "Searches every VST3 directory for installed plugins. On a large collection this can take a few minutes.",
+        "Scan", false, "Cancel");
+    confirmSlot->onResult = [safe = juce::Component::SafePointer<HostedPluginEditor> (this)] (bool ok)
+    {
+        if (safe != nullptr)
+            safe->onDeepScanConfirmed (ok);
+    };
+    addAndMakeVisible (*confirmSlot);
+    confirmSlot->setBounds (getLocalBounds());
+    confirmSlot->toFront (true);
+}
+
+void HostedPluginEditor::onDeepScanConfirmed (bool ok)
+{
+    if (confirmSlot != nullptr)
+    {
+        removeChildComponent (confirmSlot.get());
+        // The answer comes from inside the dialog's own handler: it goes afterwards.
+        juce::MessageManager::callAsync ([dialog = std::shared_ptr<ConfirmDialog> (confirmSlot.release())] {});
+    }
+    showAfterModal();
+    if (!ok || scanner == nullptr || deepScanRunning)
+        return;
+    deepScanRunning = true;
+    deepScanButton.setButtonText ("Scanning...");
+    quickScanButton.setEnabled (false);
+    deepScanButton.setEnabled (false);
+    repaint();
+    scanner->startDeepScan (
+        [safe = juce::Component::SafePointer<HostedPluginEditor> (this)]
+        {
+            if (safe != nullptr)
+                safe->onDeepScanFinished();
+        });
+}
+
+void HostedPluginEditor::onDeepScanFinished()
+{
+    deepScanRunning = false;
+    deepScanButton.setButtonText ("Deep Scan");
+    deepScanButton.setEnabled (true);
+    quickScanButton.setEnabled (!quickScanRunning);
+    refreshSynthBrowser();
+}
+
+void HostedPluginEditor::rowChosen (const juce::File& file)
+{
+    if (file == juce::File())
+    {
+        if (onPickBuiltInSynth)
+            onPickBuiltInSynth();
+        return;
+    }
+    if (file.exists() && onPluginFileChosen)
+        onPluginFileChosen (file);
+}
+
+void HostedPluginEditor::showGuide (const juce::String& name, const juce::String& text)
+{
+    if (guideSlot != nullptr)
+        removeChildComponent (guideSlot.get());
+    guideSlot = std::make_unique<MpeGuideDialog> (name, text);
+    guideSlot->onClose = [safe = juce::Component::SafePointer<HostedPluginEditor> (this)]
+    {
+        if (safe == nullptr || safe->guideSlot == nullptr)
+            return;
+        safe->removeChildComponent (safe->guideSlot.get());
+        juce::MessageManager::callAsync ([dialog = std::shared_ptr<MpeGuideDialog> (safe->guideSlot.release())] {});
+    };
+    addAndMakeVisible (*guideSlot);
+    guideSlot->setBounds (getLocalBounds());
+    guideSlot->toFront (true);
+    if (isShowing())
+        guideSlot->grabKeyboardFocus();
+}
+
+juce::PopupMenu HostedPluginEditor::buildColumnMenu (int choice)
+{
+    juce::PopupMenu menu;
+    menu.addItem (moveToMpeId, "Move to MPE COMPATIBLE", choice != 0, choice == 0);
+    menu.addItem (moveToBasicId, "Move to BASIC MIDI ONLY", choice != 1, choice == 1);
+    menu.addSeparator();
+    menu.addItem (useRatingId, "Use the database's rating", choice >= 0, false);
+    return menu;
+}
+
+void HostedPluginEditor::showColumnMenu (const PluginScanner::PluginEntry& entry)
+{
+    if (scanner == nullptr || entry.file == juce::File())
+        return; // the built-in synth stays where it is
+    const auto key = entry.name.toLowerCase().trim();
+    const auto& overrides = AppSettings::instance().synthTierOverrides;
+    const auto it = overrides.find (key);
+    const int choice = it == overrides.end() ? -1 : it->second;
+    auto onResult = [safe = juce::Component::SafePointer<HostedPluginEditor> (this), name = entry.name] (int result)
+    {
+        if (safe != nullptr)
+            safe->handleColumnMenuResult (name, result);
+    };
+    auto menu = buildColumnMenu (choice);
+    if (showMenu)
+    {
+        showMenu (menu, std::move (onResult));
+        return;
+    }
+    menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition(), std::move (onResult));
+}
+
+void HostedPluginEditor::handleColumnMenuResult (const juce::String& synthName, int result)
+{
+    if (scanner == nullptr || result == 0)
+        return;
+    const auto key = synthName.toLowerCase().trim();
+    if (key.isNotEmpty())
+    {
+        auto& settings = AppSettings::instance();
+        if (result == moveToMpeId)
+            settings.synthTierOverrides[key] = 0;
+        else if (result == moveToBasicId)
+            settings.synthTierOverrides[key] = 1;
+        else if (result == useRatingId)
+            settings.synthTierOverrides.erase (key);
+        else
+            return;
+        settings.save();
+        scanner->setColumnOverrides (settings.synthTierOverrides);
+        scanner->reapplyGuides();
+    }
+    refreshSynthBrowser();
+}
+
+HostedPluginEditor::BrowserLayout HostedPluginEditor::computeBrowserLayout (int w, int h, float s)
+{
+    BrowserLayout l;
+    l.width = juce::jmin ((int) (1040.0f * s), w - (int) (32.0f * s));
+    l.x = (w - l.width) / 2;
+    const int avail = h - (int) (16.0f * s);
+    const int card = juce::jmin ((int) (820.0f * s), avail);
+    l.top = juce::jmax (0, 2 * (avail - card) / 5) + (int) (8.0f * s);
+    l.buttonRowY = l.top + (int) (54.0f * s);
+    l.listTop = l.buttonRowY + (int) (36.0f * s);
+    l.bottom = l.top + card;
+    return l;
+}
+
+HostedPluginEditor::BrowserLayout HostedPluginEditor::getBrowserLayout() const
+{
+    // Below the top strip.
+    auto l = computeBrowserLayout (getWidth(), getHeight() - stripHeight(), currentUiScaleFactor());
+    l.top += stripHeight();
+    l.buttonRowY += stripHeight();
+    l.listTop += stripHeight();
+    l.bottom += stripHeight();
+    return l;
+}
+
+void HostedPluginEditor::layoutBrowser()
+{
+    if (getWidth() <= 0 || getHeight() <= stripHeight())
+        return;
+    const float s = currentUiScaleFactor();
+    const auto l = getBrowserLayout();
+    if (l.width <= 0)
+        return;
+    const int gap = (int) (10.0f * s), h = (int) (26.0f * s), y = l.buttonRowY;
+    quickScanButton.setBounds (l.x, y, (int) (82.0f * s), h);
+    deepScanButton.setBounds (l.x + (int) (86.0f * s), y, (int) (82.0f * s), h);
+    const int searchX = l.x + (int) (172.0f * s);
+    searchBox.setBounds (searchX, y, juce::jmax ((int) (90.0f * s), l.x + l.width - searchX), h);
+    searchBox.setIndents ((int) (8.0f * s), juce::jmax (0, (h - (int) std::ceil (searchBox.getFont().getHeight())) / 2));
+    const int listHeight = juce::jmax (0, l.bottom - l.listTop);
+    const int upper = (int) (0.55 * listHeight);
+    const int c = (l.width - gap) / 2;
+    columns[0]->setBounds (l.x, l.listTop, c, juce::jmax (0, upper - gap));
+    columns[1]->setBounds (l.x + c + gap, l.listTop, c, juce::jmax (0, upper - gap));
+    columns[2]->setBounds (l.x, l.listTop + upper, c, listHeight - upper);
+    columns[3]->setBounds (l.x + c + gap, l.listTop + upper, c, listHeight - upper);
+}
+
+void HostedPluginEditor::updateBrowserVisibility()
+{
+    const bool show = pluginEditor == nullptr && !loading;
+    searchBox.setVisible (show);
+    quickScanButton.setVisible (show);
+    deepScanButton.setVisible (show);
+    for (auto& column : columns)
+        column->setVisible (show);
+    const bool appeared = show && !browserShown;
+    browserShown = show;
+    if (appeared && isVisible())
+        showBrowser();
+}
+
+void HostedPluginEditor::visibilityChanged()
+{
+    if (isVisible() && browserShown && pluginEditor == nullptr)
+        showBrowser();
 }
 
 void HostedPluginEditor::setChromeVisible (bool visible)
@@ -94,16 +495,20 @@ void HostedPluginEditor::setPluginEditor (std::unique_ptr<juce::AudioProcessorEd
     {
         addAndMakeVisible (*pluginEditor);
         pluginEditor->setVisible (!hiddenForModal);
+        registerHookedWindow();
         resized();
     }
+    updateBrowserVisibility();
     repaint();
 }
 
 void HostedPluginEditor::clearPluginEditor()
 {
+    releaseHookedWindow();
     if (pluginEditor != nullptr)
         removeChildComponent (pluginEditor.get());
     pluginEditor = nullptr;
+    updateBrowserVisibility();
 }
 
 void HostedPluginEditor::hideForModal()
@@ -126,6 +531,7 @@ void HostedPluginEditor::setLoading (bool on, const juce::String& text)
 {
     loading = on;
     loadingText = text;
+    updateBrowserVisibility();
     repaint();
 }
 
@@ -133,6 +539,11 @@ void HostedPluginEditor::resized()
 {
     if (pluginEditor != nullptr)
         pluginEditor->setTopLeftPosition (8, stripHeight() + 8);
+    layoutBrowser();
+    if (confirmSlot != nullptr)
+        confirmSlot->setBounds (getLocalBounds());
+    if (guideSlot != nullptr)
+        guideSlot->setBounds (getLocalBounds());
 }
 
 void HostedPluginEditor::paint (juce::Graphics& g)
@@ -184,11 +595,33 @@ void HostedPluginEditor::paint (juce::Graphics& g)
     g.setFont (juraMediumFont (13.0f));
     if (loading)
         g.drawText (loadingText.isEmpty() ? juce::String ("Loading...") : loadingText, body, juce::Justification::centred, true);
-    else if (pluginEditor == nullptr && scanning)
-        g.drawText ("Scanning...", body, juce::Justification::centred, true);
+    else if (browserShown)
+    {
+        // The browser's card under its controls.
+        const auto l = getBrowserLayout();
+        const juce::Rectangle<float> card ((float) l.x - 16.0f, (float) l.top - 14.0f, (float) l.width + 32.0f,
+                                           (float) (l.bottom - l.top) + 28.0f);
+        g.setColour (juce::Colour (0x30000000u));
+        g.fillRoundedRectangle (card, 6.0f);
+        g.setColour (juce::Colour (0xFF1F2937u));
+        g.drawRoundedRectangle (card.reduced (0.5f), 6.0f, 1.0f);
+        const auto titleFont = sairaSemiBoldFont (15.0f);
+        const float markW = titleFont.getStringWidthFloat ("// "), titleW = titleFont.getStringWidthFloat ("SYNTH BROWSER");
+        const float x0 = (float) l.x + ((float) l.width - (markW + titleW)) / 2.0f;
+        const float rowH = (float) (int) (26.0f * s);
+        g.setFont (titleFont);
+        g.setColour (juce::Colour (PianoColors::accent()));
+        g.drawText ("//", juce::Rectangle<float> (x0, (float) l.top, markW + 2.0f, rowH), juce::Justification::centredLeft, false);
+        g.setColour (juce::Colour (0xFFF1F5F9u));
+        g.drawText ("SYNTH BROWSER", juce::Rectangle<float> (x0 + markW, (float) l.top, titleW + 4.0f, rowH),
+                    juce::Justification::centredLeft, false);
+        g.setColour (juce::Colour (0xFFB0BEC5u));
+        g.setFont (juraMediumFont (12.0f));
+        g.drawText ("Click any synth to load it. Click the ? button for a synth-specific guide.",
+                    juce::Rectangle<int> (l.x, l.top + (int) (28.0f * s), l.width, (int) (16.0f * s)), juce::Justification::centred, true);
+    }
     else if (pluginEditor == nullptr)
-        g.drawText (pluginName.isEmpty() ? "Choose a synth to play your notes" : pluginName + " has no editor", body,
-                    juce::Justification::centred, true);
+        g.drawText (pluginName + " has no editor", body, juce::Justification::centred, true);
 }
 
 void HostedPluginEditor::mouseUp (const juce::MouseEvent& e)

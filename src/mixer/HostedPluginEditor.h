@@ -3,12 +3,20 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "mixer/TierPanel.h"
+
+#include <array>
 #include <functional>
 #include <memory>
+
+class ConfirmDialog;
+class MpeGuideDialog;
 
 // The hosted plug-in's panel in the synth view: a strip on top with the plug-in's name and the
 // synth button (which picks another synth), and under it the plug-in's own editor. It can float in
 // a window of its own, hides its editor while a modal panel is over it, and says when a load runs.
+// While no plug-in editor fills it, it shows the synth browser: the scanner's list in four MPE
+// columns under a search box and the two scan buttons. Message thread only.
 class HostedPluginEditor : public juce::Component
 {
 public:
@@ -33,15 +41,69 @@ public:
     bool isLoading() const noexcept { return loading; }
     const juce::String& getLoadingText() const noexcept { return loadingText; }
 
-    // The synth list: a quick scan of the plug-in folders runs ("Scanning..." meanwhile) and the
-    // list is rebuilt from the scan results when it ends.
+    // The synth browser. The scanner is the processor's (not owned); without one the columns list
+    // only the built-in synth and the scans do nothing.
+    void setScanner (quillotone::PluginScanner* scannerToUse);
+    quillotone::PluginScanner* getScanner() const noexcept { return scanner; }
+    // A quick scan ("Scanning..." on its button meanwhile); a second start while one runs does nothing.
     void startQuickScan (bool forced);
+    // Asks "Deep Scan?" over the panel; onDeepScanConfirmed starts the scan when answered yes.
+    void confirmDeepScan();
+    void onDeepScanConfirmed (bool ok);
+    // The scans' completions (posted by the scan threads).
+    void onQuickScanFinished();
+    void onDeepScanFinished();
+    // Fills the four columns from the scanner's list and the search text.
     void refreshSynthBrowser();
-    bool isScanning() const noexcept { return scanning; }
-    std::function<void (bool forced)> onQuickScan;
+    // The browser comes into view: the list, and a quick scan when there is none to be had.
+    void showBrowser();
+    bool isScanning() const noexcept { return quickScanRunning; }
+    bool isQuickScanRunning() const noexcept { return quickScanRunning; }
+    bool isDeepScanRunning() const noexcept { return deepScanRunning; }
+    bool isBrowserShown() const noexcept { return browserShown; }
+
+    static constexpr int numColumns = 4;
+    quillotone::TierPanel& getColumn (int index) { return *columns[(size_t) index]; }
+    juce::TextButton& getQuickScanButton() noexcept { return quickScanButton; }
+    juce::TextButton& getDeepScanButton() noexcept { return deepScanButton; }
+    juce::TextEditor& getSearchBox() noexcept { return searchBox; }
+    ConfirmDialog* getConfirmDialog() const noexcept { return confirmSlot.get(); }
+    MpeGuideDialog* getGuideDialog() const noexcept { return guideSlot.get(); }
+
+    // The row of the built-in synth, first in the MPE column.
+    static quillotone::PluginScanner::PluginEntry builtInSynthRow();
+    // The rows whose lower-cased name holds the (trimmed, lower-cased) filter; all for an empty one.
+    static quillotone::PluginScanner::Entries filterEntriesByName (const juce::String& filter,
+                                                                   const quillotone::PluginScanner::Entries& rows);
+
+    // Where the browser's card, button row and columns lie in the area below the top strip.
+    struct BrowserLayout
+    {
+        int x = 0, width = 0, top = 0, buttonRowY = 0, listTop = 0, bottom = 0;
+    };
+    static BrowserLayout computeBrowserLayout (int width, int height, float scale);
+    BrowserLayout getBrowserLayout() const;
+
+    // The column menu of a row: move it to the first or second column, or back to its rating.
+    enum ColumnMenuIds
+    {
+        moveToMpeId = 1,
+        moveToBasicId = 2,
+        useRatingId = 3
+    };
+    static juce::PopupMenu buildColumnMenu (int storedChoice);
+    void showColumnMenu (const quillotone::PluginScanner::PluginEntry& entry);
+    void handleColumnMenuResult (const juce::String& synthName, int result);
+    // Shows a menu and hands back the chosen id (0: dismissed); default: the framework's popup.
+    std::function<void (const juce::PopupMenu&, std::function<void (int)>)> showMenu;
+    // The built-in synth's row was clicked.
+    std::function<void()> onPickBuiltInSynth;
 
     bool floating = false;
     static int stripHeight();
+    // Shared measures of the synth view's panels: 32 and 220 times the interface scale, rounded.
+    static int scaledStripHeight();
+    static int scaledSidePanelWidth();
     juce::Rectangle<int> getSynthButtonArea() const;
     juce::Rectangle<int> getGearButtonArea() const;
     juce::Rectangle<int> getBuiltInButtonArea() const;
@@ -51,6 +113,13 @@ public:
     void setFloating (bool shouldFloat);
     void destroyFloatWindow() { setFloating (false); }
     void raiseFloatWindow() { toFront (false); }
+    // The editor lowers the floating window behind its own while the pointer is over it (marked
+    // here); the pointer leaving lifts it again unless a modal is open or the hold flag suspends
+    // z-order changes.
+    bool lowered = false, holdZOrder = false;
+    void liftFloatWindow();
+    // The native window registered for the plug-in window hooks (null: none).
+    void* getHookedWindow() const noexcept { return hookedWindow; }
     // The top strip (name and buttons); hidden while a load runs.
     void setChromeVisible (bool visible);
     bool isChromeVisible() const noexcept { return chromeVisible; }
@@ -73,13 +142,29 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void mouseUp (const juce::MouseEvent&) override;
+    void visibilityChanged() override;
 
 private:
+    void updateBrowserVisibility();
+    void layoutBrowser();
+    void showGuide (const juce::String& name, const juce::String& text);
+    void rowChosen (const juce::File& file);
+
     std::unique_ptr<juce::AudioProcessorEditor> pluginEditor;
     juce::String pluginName;
     bool hiddenForModal = false;
     bool chromeVisible = true;
     bool loading = false;
-    bool scanning = false;
     juce::String loadingText;
+    void* hookedWindow = nullptr;
+    void registerHookedWindow();
+    void releaseHookedWindow();
+
+    quillotone::PluginScanner* scanner = nullptr;
+    bool quickScanRunning = false, deepScanRunning = false, browserShown = false;
+    juce::TextButton quickScanButton {"Quick Scan"}, deepScanButton {"Deep Scan"};
+    juce::TextEditor searchBox;
+    std::array<std::unique_ptr<quillotone::TierPanel>, numColumns> columns;
+    std::unique_ptr<ConfirmDialog> confirmSlot;
+    std::unique_ptr<MpeGuideDialog> guideSlot;
 };

@@ -4,6 +4,8 @@
 #include "ui/StyleFonts.h"
 #include "ui/UiScale.h"
 
+#include <cmath>
+
 namespace
 {
     void paintPanelFrame (juce::Graphics& g, juce::Component& c, const juce::String& title, float pulse)
@@ -26,6 +28,15 @@ ParamMappingStrip::ParamMappingStrip()
 {
     for (auto* c : getControls())
         addAndMakeVisible (c);
+    addChildComponent (checkButton);
+    checkButton.setTooltip ("Tests a hidden copy of this synth: is MPE on, does its bend range match Quillotone's, "
+                            "does it react to pressure and slide?");
+    checkButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xFF94A3B8u));
+    checkButton.onClick = [this]
+    {
+        if (onMpeCheck)
+            onMpeCheck();
+    };
     valueSlider.setRange (0.0, 127.0, 1.0);
     valueSlider.onValueChange = [this]
     {
@@ -40,6 +51,8 @@ void ParamMappingStrip::setTarget (const juce::String& name, const juce::String&
     pluginName = name;
     guideText = guide;
     guideLevel = juce::jlimit (0, 3, level);
+    checkButton.setVisible (pluginName.isNotEmpty());
+    resized();
     repaint();
 }
 
@@ -71,6 +84,10 @@ void ParamMappingStrip::paint (juce::Graphics& g)
 void ParamMappingStrip::resized()
 {
     // The controls that still live here sit in one row under the title.
+    // "Check MPE" follows the synth's name in the title line.
+    const int titleWidth = (int) std::ceil (juraSemiBoldFont (10.0f).getStringWidthFloat (pluginName));
+    const int checkWidth = (int) std::ceil (juraSemiBoldFont (10.0f).getStringWidthFloat ("Check MPE")) + 20;
+    checkButton.setBounds (juce::jmin (8 + titleWidth + 10, juce::jmax (0, getWidth() - checkWidth - 6)), 2, checkWidth, 18);
     auto row = getLocalBounds().reduced (6).withTrimmedTop (18);
     for (auto* c : getControls())
         if (c->getParentComponent() == this)

@@ -31,6 +31,7 @@ public:
 
     // The four controls in their fixed order; the editor re-homes them.
     std::array<juce::Component*, numControls> getControls() noexcept;
+    juce::Button& getCheckMpeButton() noexcept { return checkButton; }
     bool stripFlag = false;
     int value = 0;
     // A second line under the synth's name (a note such as a pending load); empty: none.
@@ -49,6 +50,8 @@ private:
     std::vector<std::pair<int, juce::String>> paramNames;
     juce::ComboBox paramChoice;
     juce::TextButton learnButton { "Learn" }, removeButton { "X" };
+    // Shown while the strip names a synth; tests a hidden copy of it.
+    juce::TextButton checkButton { "Check MPE" };
     juce::Slider valueSlider { juce::Slider::LinearHorizontal, juce::Slider::NoTextBox };
 };
 

@@ -371,7 +371,8 @@ public:
     std::atomic<bool> perfOverlayOn{false};
     // Meters, feedback and scope rings, held-note and tuner values the block publishes.
     quillotone::BlockDisplay& getBlockDisplay() noexcept { return blockDisplay; }
-    quillotone::VoiceRouteSettings& getVoiceRoutes() noexcept { return voiceRoutes; }
+    // The voice routes' one store: the engine's route fields and the sketch's "VoiceRoutes".
+    quillotone::VoiceRouteSettings& getVoiceRoutes() noexcept { return voiceEngine.routeStore; }
 
     //==============================================================================================
     // Metronome and block statistics (Metronome.h, BlockStatistics.h).
@@ -737,7 +738,6 @@ private:
     ScanRenderPreviewSlot scanPreview;
     std::atomic<bool> scanPreviewSolo{false};
     quillotone::BlockDisplay blockDisplay;
-    quillotone::VoiceRouteSettings voiceRoutes;
     std::atomic<uint64_t> triggerStateVersion{0};
     juce::String lastLoadError;
     juce::StringArray unavailableMidiInputs;

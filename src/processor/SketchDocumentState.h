@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/ProgramVersion.h"
+
 #include "model/MusicHelpers.h"
 #include "sketch/SequenceStatesXml.h"
 #include "sketch/SketchSectionsXml.h"
@@ -19,7 +21,7 @@
 // jobs check, and the flags that tell the editor a load happened.
 namespace quillotone
 {
-    inline constexpr const char* kProgramVersion = "0.9.10.4";
+    inline constexpr const char* kProgramVersion = programVersion;
     inline constexpr const char* kSketchSchema = "quillotone-sketch/1";
     // Sketches above this many notes carry no digest: rendering and hashing them on every host save
     // would cost too much.

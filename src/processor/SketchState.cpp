@@ -667,7 +667,7 @@ void QuillotoneAudioProcessor::writeSketchDocument (juce::XmlElement& root, Sket
     }
     root.addChildElement (fxChain.writeState().release());
     root.addChildElement (midiGenerator.writeState().release());
-    root.addChildElement (writeVoiceRoutes (voiceRoutes).release());
+    root.addChildElement (writeVoiceRoutes (voiceEngine.routeStore).release());
     root.addChildElement (snapshot.notes.placeholder (liveSequence.getSharedNotes()).release());
     addSection (root, writeSequenceStates (liveSequence, &snapshot.notes));
 
@@ -923,7 +923,7 @@ void QuillotoneAudioProcessor::applySketchDocument (const juce::XmlElement& root
     if (const auto* generator = firstChildNamed (root, "MidiGenerator"))
         midiGenerator.readState (*generator, synthHost.getFormatManager(), nullptr);
     if (const auto* routes = firstChildNamed (root, "VoiceRoutes"))
-        readVoiceRoutes (voiceRoutes, *routes);
+        readVoiceRoutes (voiceEngine.routeStore, *routes);
     if (root.hasAttribute ("voiceBus"))
         sketch.voiceBus = readIntClamped (root, "voiceBus", 0, 0, 7);
     if (root.hasAttribute ("instanceName"))

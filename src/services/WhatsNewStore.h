@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/ProgramVersion.h"
+
 #include <juce_core/juce_core.h>
 
 class AppSettings;
@@ -31,5 +33,5 @@ namespace quillotone
     };
 
     // The version whose notes the program carries.
-    inline constexpr const char* whatsNewVersion = "0.9.10.4";
+    inline constexpr const char* whatsNewVersion = programVersion;
 } // namespace quillotone

@@ -250,6 +250,7 @@ void AppSettings::applyParsed (const juce::var& root)
     sessionId = r.getText ("sessionId");
     productPageUrl = r.getText ("productPageUrl");
     reportProblemUrl = r.getText ("reportProblemUrl");
+    synthGuidesUrl = r.getText ("synthGuidesUrl").trim();
     privacyPageUrl = r.getText ("privacyPageUrl");
     showQuickStartOnOpen = r.getBool ("showQuickStartOnOpen", d.showQuickStartOnOpen);
     rightClickMode = r.getInt ("rightClickMode", d.rightClickMode);
@@ -505,6 +506,7 @@ juce::var AppSettings::buildJson() const
     setIfNotEmpty ("sessionId", sessionId);
     setIfNotEmpty ("productPageUrl", productPageUrl);
     setIfNotEmpty ("reportProblemUrl", reportProblemUrl);
+    setIfNotEmpty ("synthGuidesUrl", synthGuidesUrl);
     setIfNotEmpty ("privacyPageUrl", privacyPageUrl);
     set ("showQuickStartOnOpen", showQuickStartOnOpen);
     set ("rightClickMode", rightClickMode);

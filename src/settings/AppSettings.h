@@ -222,6 +222,9 @@ public:
     juce::String productPageUrl;
     juce::String reportProblemUrl; // where "Report a Problem..." goes; empty: nowhere
     juce::String privacyPageUrl;   // what the preferences' privacy link opens; empty: nothing
+    // Where the scanner downloads corrected synth guides (https, or a loopback address);
+    // empty: no download, the kept copy and the built-in guides serve.
+    juce::String synthGuidesUrl;
 
     bool showQuickStartOnOpen = true;
     int rightClickMode = 0, transposeFollow = 1;

@@ -48,8 +48,8 @@ namespace quillotone
         auto section = std::make_unique<juce::XmlElement> ("VoiceRoutes");
         for (int i = 0; i < numVoiceRoutes; ++i)
             writeVoiceRoute (*section, voiceRouteNames[(std::size_t)i], routes.routes[(std::size_t)i]);
-        section->setAttribute ("slots", routes.slots);
-        section->setAttribute ("spacing", routes.spacing);
+        section->setAttribute ("slots", routes.getSlots());
+        section->setAttribute ("spacing", routes.getSpacing());
         return section;
     }
 
@@ -83,10 +83,11 @@ namespace quillotone
         }
 
         if (section.hasAttribute ("slots"))
-            routes.slots = cleanNumberList (section.getStringAttribute ("slots"), 0, numVoiceRoutes - 1, 64, false);
+            routes.setSlots (cleanNumberList (section.getStringAttribute ("slots"), 0, numVoiceRoutes - 1, 64, false));
         if (section.hasAttribute ("spacing"))
-            routes.spacing =
-                cleanNumberList (section.getStringAttribute ("spacing"), 0, kMaxSpacingMs, numVoiceRoutes, true);
+            routes.setSpacing (
+                cleanNumberList (section.getStringAttribute ("spacing"), 0, kMaxSpacingMs, numVoiceRoutes, true));
+        // Raised only once both texts are in place: the editor reads them after taking it.
         routes.voiceRoutesChanged.store (true);
     }
 } // namespace quillotone

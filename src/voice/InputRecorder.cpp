@@ -1,5 +1,7 @@
 #include "voice/InputRecorder.h"
 
+#include "processor/voicebus/VoiceBusLetter.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -477,6 +479,7 @@ void InputRecorder::AnalysisThread::run()
             const std::uint64_t produced = r.callbackSampleCount.load();
             const std::uint64_t waiting = (std::uint64_t)r.analysisFifo.getNumReady();
             const std::uint64_t chunkEnd = produced > waiting ? produced - waiting : 0;
+            r.tracker.shortWindowOn.store (r.shortWindowOn.load (std::memory_order_relaxed), std::memory_order_relaxed);
             for (int i = 0; i < got; ++i)
                 if (r.tracker.pushSample (chunk[(size_t)i]))
                     r.handleFrame (r.tracker.analyseFrame (frame), totalRead, chunkEnd);
@@ -607,6 +610,7 @@ void InputRecorder::applyTrackerSettings (PitchTracker& target) const noexcept
     target.brightnessHigh.store (brightnessHigh.load());
     target.templateWeight.store (templateWeight.load());
     target.clipThreshold.store (clipThreshold.load());
+    target.shortWindowOn.store (shortWindowOn.load());
     const double rate = sampleRate.load() > 0.0 ? sampleRate.load() : 48000.0;
     target.levelWindow.store ((int)juce::jlimit (16.0, 1024.0, levelWindowMs.load() * rate / 1000.0));
     // An empty set switches the templates off (a profile without taught shapes).
@@ -615,5 +619,5 @@ void InputRecorder::applyTrackerSettings (PitchTracker& target) const noexcept
 
 juce::String InputRecorder::voiceBusLetter (int busIndex)
 {
-    return juce::String::charToString ((juce::juce_wchar)('A' + juce::jlimit (0, 7, busIndex)));
+    return juce::String::charToString ((juce::juce_wchar)quillotone::voiceBusLetter (busIndex));
 }

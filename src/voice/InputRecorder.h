@@ -145,6 +145,9 @@ public:
     std::atomic<float> levelWindowMs{21.0f};
     std::atomic<float> clipThreshold{0.7f};
     std::atomic<float> templateWeight{0.8f};
+    // The tracker's short window for the percussion triggers; the analysis thread copies it into
+    // its tracker before every chunk, so it may change while the analysis runs.
+    std::atomic<bool> shortWindowOn{false};
     VowelTemplateSet vowelTemplates;
 
     // Signal outputs (audio thread writes, the interface reads).

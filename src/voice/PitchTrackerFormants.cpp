@@ -253,7 +253,7 @@ void PitchTracker::findFormants (Frame& frame, double meanPower)
     };
     const double pm = meanPower;
 
-    int f1 = -1, f2 = -1;
+    int f1 = -1, f2 = -1, lowestClear = -1;
     double f2Score = 0.0;
     for (int i = 1; i < points - 1; ++i)
     {
@@ -274,8 +274,16 @@ void PitchTracker::findFormants (Frame& frame, double meanPower)
                 f2Score = score;
                 f2 = i;
             }
+            if (lowestClear < 0 && p >= 1.6 * pm && prominence (i) >= 4.0)
+                lowestClear = i;
         }
     }
+    // F2 is the next resonance above F1. A front vowel's F3 is often the stronger peak (an "e" with
+    // F2 near 1.9 kHz under an F3 near 2.5 kHz several times its power), so the lowest candidate
+    // that is a clear resonance on its own (strong and standing out, as an F2 must to be kept
+    // below) wins over the strongest one.
+    if (lowestClear >= 0)
+        f2 = lowestClear;
     if (f1 >= 0 && P[(size_t)f1] < 1.8 * pm)
         f1 = -1;
     if (f2 >= 0)

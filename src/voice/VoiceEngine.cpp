@@ -32,7 +32,8 @@ namespace
 
 VoiceEngine::VoiceEngine()
 {
-    resetResponseCurve();
+    // The route store starts empty; the route fields take their defaults here.
+    resetSettingsToDefaults();
     const float openness[] = {0.14f, 0.06f, 0.59f, 0.84f, 0.64f}, frontness[] = {0.17f, 0.93f, 0.76f, 0.35f, 0.14f};
     for (size_t i = 0; i < 5; ++i)
     {
@@ -66,48 +67,3 @@ void VoiceEngine::readEngineSettings (const juce::XmlElement& engine)
         });
 }
 
-void VoiceEngine::resetResponseCurve() noexcept
-{
-    static constexpr CurvePoint defaults[] = {{0.0f, 0.0f}, {0.25f, 0.25f}, {0.5f, 0.5f}, {0.75f, 0.75f}, {1.0f, 1.0f}};
-    setResponseCurve (defaults, 5);
-}
-
-void VoiceEngine::setResponseCurve (const CurvePoint* points, int numPoints) noexcept
-{
-    const int inactive = 1 - activeResponseCurve.load (std::memory_order_relaxed);
-    auto& table = responseCurve[(size_t)inactive];
-    for (int i = 0; i < responseCurveSize; ++i)
-    {
-        const float x = (float)i / (float)(responseCurveSize - 1);
-        float y = x;
-        if (numPoints == 1)
-            y = points[0].y;
-        else if (numPoints > 1)
-        {
-            if (x <= points[0].x)
-                y = points[0].y;
-            else if (x >= points[numPoints - 1].x)
-                y = points[numPoints - 1].y;
-            else
-                for (int p = 1; p < numPoints; ++p)
-                    if (x <= points[p].x)
-                    {
-                        const float span = points[p].x - points[p - 1].x;
-                        const float t = span > 0.0f ? (x - points[p - 1].x) / span : 1.0f;
-                        y = points[p - 1].y + t * (points[p].y - points[p - 1].y);
-                        break;
-                    }
-        }
-        table[(size_t)i] = std::clamp (y, 0.0f, 1.0f);
-    }
-    activeResponseCurve.store (inactive, std::memory_order_release);
-}
-
-float VoiceEngine::applyResponseCurve (float x) const noexcept
-{
-    const auto& table = getResponseCurve();
-    const float pos = std::clamp (x, 0.0f, 1.0f) * (float)(responseCurveSize - 1);
-    const int i = std::min ((int)pos, responseCurveSize - 2);
-    const float t = pos - (float)i;
-    return table[(size_t)i] + t * (table[(size_t)i + 1] - table[(size_t)i]);
-}

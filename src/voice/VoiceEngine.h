@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/voicebus/VoiceRoutes.h"
 #include "voice/InputLevelCurve.h"
 #include "voice/PitchTracker.h"
 #include "voice/VoiceProfile.h"
@@ -21,16 +22,18 @@
 // across fields for one analysis frame. The keyed fields are exactly the "Engine" section of a
 // voice preset.
 
-// (type, member, key or nullptr, default), in the order of the object.
+// X (type, member, key or nullptr, default) is a setting of the engine's own; R (type, member, key,
+// default, route, field) one of the eleven routes' switches, targets and smoothings, which live in
+// routeStore (the store a sketch saves and loads). In the order of the object.
 // clang-format off
-#define QUILLOTONE_VOICE_ENGINE_SETTINGS(X) \
+#define QUILLOTONE_VOICE_ENGINE_SETTINGS(X, R) \
     X (float,         sensitivity,         "sensitivity",         0.45f) \
     X (std::int32_t,  octaveShift,         "octaveShift",         0) \
     X (std::int32_t,  semitoneShift,       "semitoneShift",       0) \
     X (float,         gateOn,              "gateOn",              0.126f) \
     X (float,         gateOff,             "gateOff",             0.05f) \
     X (float,         releaseMs,           "releaseMs",           30.0f) \
-    X (std::uint8_t,  pressureEnabled,     "pressureEnabled",     1) \
+    R (std::uint8_t,  pressureEnabled,     "pressureEnabled",     1,     loud,   on) \
     X (float,         autoTuneAmount,      "autoTuneAmount",      1.0f) \
     X (float,         retuneMs,            "retuneMs",            10.0f) \
     X (float,         flexAmount,          "flexAmount",          0.5f) \
@@ -41,44 +44,44 @@
     X (float,         styleSolidClarity,   "styleSolidClarity",   0.75f) \
     X (float,         breathGuard,         "breathGuard",         0.0f) \
     X (float,         velLookaheadMs,      "velLookaheadMs",      15.0f) \
-    X (float,         loudSmooth,          "loudSmooth",          0.35f) \
-    X (float,         mouthSmooth,         "mouthSmooth",         0.1f) \
+    R (float,         loudSmooth,          "loudSmooth",          0.35f, loud,   smoothing) \
+    R (float,         mouthSmooth,         "mouthSmooth",         0.1f,  mouth,  smoothing) \
     X (std::uint8_t,  tuneGate,            "tuneGate",            1) \
-    X (std::uint8_t,  slideFromBrightness, "slideFromBrightness", 1) \
-    X (std::uint8_t,  noiseRouteOn,        "noiseRouteOn",        0) \
-    X (float,         noiseSmooth,         "noiseSmooth",         0.25f) \
+    R (std::uint8_t,  slideFromBrightness, "slideFromBrightness", 1,     mouth,  on) \
+    R (std::uint8_t,  noiseRouteOn,        "noiseRouteOn",        0,     noise,  on) \
+    R (float,         noiseSmooth,         "noiseSmooth",         0.25f, noise,  smoothing) \
     X (std::uint8_t,  noiseInvert,         "noiseInvert",         0) \
-    X (std::int32_t,  noiseCC,             "noiseCC",             2) \
+    R (std::int32_t,  noiseCC,             "noiseCC",             2,     noise,  target) \
     X (std::uint8_t,  offOnGateOffOnly,    "offOnGateOffOnly",    1) \
-    X (std::int32_t,  loudTarget,          "loudTarget",          -1) \
-    X (std::int32_t,  mouthTarget,         "mouthTarget",         74) \
-    X (std::uint8_t,  jawRouteOn,          "jawRouteOn",          0) \
-    X (float,         jawSmooth,           "jawSmooth",           0.1f) \
-    X (std::int32_t,  jawTarget,           "jawTarget",           76) \
-    X (std::uint8_t,  pitchRouteOn,        "pitchRouteOn",        0) \
-    X (float,         pitchSmooth,         "pitchSmooth",         0.15f) \
+    R (std::int32_t,  loudTarget,          "loudTarget",          -1,    loud,   target) \
+    R (std::int32_t,  mouthTarget,         "mouthTarget",         74,    mouth,  target) \
+    R (std::uint8_t,  jawRouteOn,          "jawRouteOn",          0,     jaw,    on) \
+    R (float,         jawSmooth,           "jawSmooth",           0.1f,  jaw,    smoothing) \
+    R (std::int32_t,  jawTarget,           "jawTarget",           76,    jaw,    target) \
+    R (std::uint8_t,  pitchRouteOn,        "pitchRouteOn",        0,     pitch,  on) \
+    R (float,         pitchSmooth,         "pitchSmooth",         0.15f, pitch,  smoothing) \
     X (float,         rangeLowNote,        nullptr,               36.0f) \
     X (float,         rangeHighNote,       nullptr,               84.0f) \
     X (float,         pitchRouteShape,     nullptr,               2.0f) \
-    X (std::int32_t,  pitchTarget,         "pitchTarget",         11) \
-    X (std::uint8_t,  growlRouteOn,        "growlRouteOn",        0) \
-    X (float,         growlSmooth,         "growlSmooth",         0.15f) \
-    X (std::int32_t,  growlTarget,         "growlTarget",         16) \
+    R (std::int32_t,  pitchTarget,         "pitchTarget",         11,    pitch,  target) \
+    R (std::uint8_t,  growlRouteOn,        "growlRouteOn",        0,     growl,  on) \
+    R (float,         growlSmooth,         "growlSmooth",         0.15f, growl,  smoothing) \
+    R (std::int32_t,  growlTarget,         "growlTarget",         16,    growl,  target) \
     X (float,         vowelTune,           "vowelTune",           0.0f) \
-    X (std::uint8_t,  punchRouteOn,        "punchRouteOn",        0) \
-    X (float,         punchSmooth,         "punchSmooth",         0.2f) \
-    X (std::int32_t,  punchTarget,         "punchTarget",         16) \
-    X (std::uint8_t,  clipRouteOn,         "clipRouteOn",         0) \
-    X (float,         clipSmooth,          "clipSmooth",          0.35f) \
-    X (std::int32_t,  clipTarget,          "clipTarget",          2) \
-    X (std::uint8_t,  bendRouteOn,         "bendRouteOn",         0) \
-    X (float,         bendSmooth,          "bendSmooth",          0.25f) \
-    X (std::int32_t,  bendTarget,          "bendTarget",          1) \
+    R (std::uint8_t,  punchRouteOn,        "punchRouteOn",        0,     punch,  on) \
+    R (float,         punchSmooth,         "punchSmooth",         0.2f,  punch,  smoothing) \
+    R (std::int32_t,  punchTarget,         "punchTarget",         16,    punch,  target) \
+    R (std::uint8_t,  clipRouteOn,         "clipRouteOn",         0,     clip,   on) \
+    R (float,         clipSmooth,          "clipSmooth",          0.35f, clip,   smoothing) \
+    R (std::int32_t,  clipTarget,          "clipTarget",          2,     clip,   target) \
+    R (std::uint8_t,  bendRouteOn,         "bendRouteOn",         0,     bend,   on) \
+    R (float,         bendSmooth,          "bendSmooth",          0.25f, bend,   smoothing) \
+    R (std::int32_t,  bendTarget,          "bendTarget",          1,     bend,   target) \
     X (float,         bendRouteParamA,     nullptr,               0.5f) \
     X (float,         bendRouteParamB,     nullptr,               0.5f) \
-    X (std::uint8_t,  resoRouteOn,         "resoRouteOn",         0) \
-    X (float,         resoSmooth,          "resoSmooth",          0.3f) \
-    X (std::int32_t,  resoTarget,          "resoTarget",          3) \
+    R (std::uint8_t,  resoRouteOn,         "resoRouteOn",         0,     reso,   on) \
+    R (float,         resoSmooth,          "resoSmooth",          0.3f,  reso,   smoothing) \
+    R (std::int32_t,  resoTarget,          "resoTarget",          3,     reso,   target) \
     X (float,         resoRouteParamA,     nullptr,               0.5f) \
     X (float,         resoRouteParamB,     nullptr,               0.5f) \
     X (double,        renoteStepBeats,     "renoteStepBeats",     0.0) \
@@ -86,19 +89,9 @@
     X (std::uint8_t,  mapShowOut,          "mapShowOut",          1) \
     X (std::uint8_t,  mapShowMeas,         "mapShowMeas",         1) \
     X (std::uint8_t,  mapShowTmpl,         "mapShowTmpl",         1) \
-    X (float,         vowelF1A,            nullptr,               0.14f) \
-    X (float,         vowelF2A,            nullptr,               0.06f) \
-    X (float,         vowelF1E,            nullptr,               0.59f) \
-    X (float,         vowelF2E,            nullptr,               0.84f) \
-    X (float,         vowelF1I,            nullptr,               0.64f) \
-    X (float,         vowelF2I,            nullptr,               0.17f) \
-    X (float,         vowelF1O,            nullptr,               0.93f) \
-    X (float,         vowelF2O,            nullptr,               0.76f) \
-    X (float,         vowelF1U,            nullptr,               0.35f) \
-    X (float,         vowelF2U,            nullptr,               0.14f) \
-    X (std::uint8_t,  tongueRouteOn,       "tongueRouteOn",       0) \
-    X (float,         tongueSmooth,        "tongueSmooth",        0.1f) \
-    X (std::int32_t,  tongueTarget,        "tongueTarget",        75) \
+    R (std::uint8_t,  tongueRouteOn,       "tongueRouteOn",       0,     tongue, on) \
+    R (float,         tongueSmooth,        "tongueSmooth",        0.1f,  tongue, smoothing) \
+    R (std::int32_t,  tongueTarget,        "tongueTarget",        75,    tongue, target) \
     X (float,         splitInterval,       "splitInterval",       24.0f) \
     X (std::int32_t,  bendPolicy,          "bendPolicy",          0) \
     X (float,         renoteCents,         "renoteCents",         60.0f) \
@@ -123,9 +116,18 @@ class VoiceEngine
 {
 public:
     VoiceEngine();
+    VoiceEngine (const VoiceEngine&) = delete;
+    VoiceEngine& operator= (const VoiceEngine&) = delete;
+
+    // The routes' switches, targets and smoothings: the sketch's "VoiceRoutes" reads and writes
+    // these atomics, and the engine's route fields below are names for them.
+    quillotone::VoiceRouteSettings routeStore;
 
 #define QUILLOTONE_DECLARE_VOICE_SETTING(type, member, key, def) std::atomic<type> member{type (def)};
-    QUILLOTONE_VOICE_ENGINE_SETTINGS (QUILLOTONE_DECLARE_VOICE_SETTING)
+#define QUILLOTONE_DECLARE_VOICE_ROUTE_SETTING(type, member, key, def, route, field)                  \
+    std::atomic<type>& member = routeStore.routes[(size_t)voiceroutes::route].field;
+    QUILLOTONE_VOICE_ENGINE_SETTINGS (QUILLOTONE_DECLARE_VOICE_SETTING, QUILLOTONE_DECLARE_VOICE_ROUTE_SETTING)
+#undef QUILLOTONE_DECLARE_VOICE_ROUTE_SETTING
 #undef QUILLOTONE_DECLARE_VOICE_SETTING
 
     // Puts every setting back to its default (each by exchange).
@@ -139,7 +141,9 @@ public:
     template <typename Visitor> void forEachSetting (Visitor&& visit)
     {
 #define QUILLOTONE_VISIT_VOICE_SETTING(type, member, key, def) visit (key, member, type (def));
-        QUILLOTONE_VOICE_ENGINE_SETTINGS (QUILLOTONE_VISIT_VOICE_SETTING)
+#define QUILLOTONE_VISIT_VOICE_ROUTE_SETTING(type, member, key, def, route, field) visit (key, member, type (def));
+        QUILLOTONE_VOICE_ENGINE_SETTINGS (QUILLOTONE_VISIT_VOICE_SETTING, QUILLOTONE_VISIT_VOICE_ROUTE_SETTING)
+#undef QUILLOTONE_VISIT_VOICE_ROUTE_SETTING
 #undef QUILLOTONE_VISIT_VOICE_SETTING
     }
 
@@ -248,35 +252,18 @@ public:
     std::atomic<std::int32_t> triggerVelocity{100};
     std::atomic<std::uint8_t> triggerChoke{0};
 
-    // Percussion triggers (VoiceEngineTriggers.cpp): the panel publishes the table; processFrame
-    // runs the detector while triggersActive or the capture is armed.
+    // Percussion triggers (VoiceEngineTriggers.cpp): the panel publishes the table (publish); the
+    // detector scores a copy taken under its counter. processFrame runs the detector while
+    // triggersActive or the capture is armed.
     VoiceTriggerTable triggerTable;
     VoiceTriggerRecords triggerRecords;
     std::atomic<bool> triggerShortWindow{true}, triggerCaptureArmed{false};
     void detectTriggers (const PitchTracker::Frame& frame);
+    // Fires an entry of the table copy the detector works from (analysis thread).
     void fireTrigger (int index);
     // The logged hits at or after a host position, oldest first (up to 256); their number.
     int collectTriggerHits (double* positions, std::int32_t* notes, std::int32_t* velocities, double fromPosition) const;
     const VoiceTriggerHitState& getTriggerState() const noexcept { return trig; }
-
-    // The response curve: 33 points over 0..1, double-buffered so that a reader never sees a half
-    // written table.
-    static constexpr int responseCurveSize = 33;
-    struct CurvePoint
-    {
-        float x, y;
-    };
-    // Rebuilds the curve from the default five points (a straight line).
-    void resetResponseCurve() noexcept;
-    // Rebuilds the curve from piecewise-linear points (x ascending, values clamped to 0..1).
-    void setResponseCurve (const CurvePoint* points, int numPoints) noexcept;
-    // The active table (audio and analysis threads).
-    const std::array<float, responseCurveSize>& getResponseCurve() const noexcept
-    {
-        return responseCurve[(size_t)activeResponseCurve.load (std::memory_order_acquire)];
-    }
-    // The curve's value at x (0..1), interpolated between the table's entries.
-    float applyResponseCurve (float x) const noexcept;
 
 private:
     int transposition() const noexcept { return 12 * octaveShift.load() + semitoneShift.load(); }
@@ -299,6 +286,17 @@ private:
     void runRouteReleaseCountdowns();
     VoiceRouteState routes;
 
+    // The analysis thread's copy of the trigger table: two copies, the staging one filled under the
+    // table's counter and made active only when whole.
+    bool refreshTriggerTable() noexcept;
+    const VoiceTriggerEntry& triggerEntry (int index) const noexcept
+    {
+        return triggerCopies[(size_t)activeTriggerCopy][(size_t)index];
+    }
+    std::array<std::array<VoiceTriggerEntry, VoiceTriggerTable::maxEntries>, 2> triggerCopies{};
+    int activeTriggerCopy = 0;
+    std::int32_t triggerCount = 0;
+    std::uint32_t triggerTableSeen = 0;
     float triggerOpenThreshold() const noexcept;
     void judgeTriggerHit (const PitchTracker::Frame& f, const std::array<float, 16>& bands, bool quietEnd, int window, int wait);
     void runTriggerCountdowns();
@@ -307,8 +305,5 @@ private:
     MidiSink midiSink;
     VoiceNoteState note;
     VoiceTriggerHitState trig;
-
-    std::array<std::array<float, responseCurveSize>, 2> responseCurve{};
-    std::atomic<std::int32_t> activeResponseCurve{0};
 };
 

@@ -27,43 +27,48 @@ void voiceroutes::setRouteCurveTable (CurveTables& curve, const float* points, i
 {
     if (points == nullptr || count < 2)
         return;
-    const int inactive = 1 - curve.selector.load();
+    curve.generation.fetch_add (1, std::memory_order_relaxed);
+    std::atomic_thread_fence (std::memory_order_release);
+    const int inactive = 1 - curve.selector.load (std::memory_order_relaxed);
     auto& table = curve.tables[(size_t)inactive];
     for (int j = 0; j < curveSize; ++j)
     {
         const float q = (float)j / 32.0f * (float)(count - 1);
         const int k = std::min ((int)q, count - 2);
-        table[(size_t)j] = std::clamp (points[k] + (points[k + 1] - points[k]) * (q - (float)k), 0.0f, 1.0f);
+        table[(size_t)j].store (std::clamp (points[k] + (points[k + 1] - points[k]) * (q - (float)k), 0.0f, 1.0f),
+                                std::memory_order_relaxed);
     }
-    curve.selector.store (inactive);
+    curve.selector.store (inactive, std::memory_order_release);
+    curve.generation.fetch_add (1, std::memory_order_release);
 }
 
 float voiceroutes::evaluateRouteCurve (const CurveTables& curve, float x) noexcept
 {
-    const auto& table = curve.tables[(size_t)curve.selector.load()];
     const float u = std::clamp (x, 0.0f, 1.0f) * 32.0f;
     const int k = std::min ((int)u, 31);
-    return table[(size_t)k] + (table[(size_t)k + 1] - table[(size_t)k]) * (u - (float)k);
+    float a = 0.0f, b = 0.0f;
+    // A rewrite between the two reads may have reached this table; a few looks find a quiet moment
+    // (the pads write at the pace of a mouse), and the last look's values are whole floats anyway.
+    for (int attempt = 0; attempt < 4; ++attempt)
+    {
+        const auto before = curve.generation.load (std::memory_order_acquire);
+        const auto& table = curve.tables[(size_t)curve.selector.load (std::memory_order_acquire)];
+        a = table[(size_t)k].load (std::memory_order_relaxed);
+        b = table[(size_t)k + 1].load (std::memory_order_relaxed);
+        std::atomic_thread_fence (std::memory_order_acquire);
+        if (curve.generation.load (std::memory_order_relaxed) == before)
+            break;
+    }
+    return a + (b - a) * (u - (float)k);
 }
 
 //==================================================================================================
 VoiceEngine::RouteSettings VoiceEngine::routeSettings (int route) const noexcept
 {
-    switch (route)
-    {
-        case loud: return {pressureEnabled.load() != 0, loudSmooth.load(), loudTarget.load()};
-        case mouth: return {slideFromBrightness.load() != 0, mouthSmooth.load(), mouthTarget.load()};
-        case jaw: return {jawRouteOn.load() != 0, jawSmooth.load(), jawTarget.load()};
-        case tongue: return {tongueRouteOn.load() != 0, tongueSmooth.load(), tongueTarget.load()};
-        case noise: return {noiseRouteOn.load() != 0, noiseSmooth.load(), noiseCC.load()};
-        case pitch: return {pitchRouteOn.load() != 0, pitchSmooth.load(), pitchTarget.load()};
-        case growl: return {growlRouteOn.load() != 0, growlSmooth.load(), growlTarget.load()};
-        case reso: return {resoRouteOn.load() != 0, resoSmooth.load(), resoTarget.load()};
-        case bend: return {bendRouteOn.load() != 0, bendSmooth.load(), bendTarget.load()};
-        case clip: return {clipRouteOn.load() != 0, clipSmooth.load(), clipTarget.load()};
-        case punch: return {punchRouteOn.load() != 0, punchSmooth.load(), punchTarget.load()};
-        default: return {};
-    }
+    if (route < 0 || route >= count)
+        return {};
+    const auto& r = routeStore.routes[(size_t)route];
+    return {r.on.load() != 0, r.smoothing.load(), (int)r.target.load()};
 }
 
 float VoiceEngine::adaptiveSmooth (float previous, float target, float lag, double frameMs, std::int32_t& run) noexcept

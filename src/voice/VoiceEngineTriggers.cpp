@@ -25,15 +25,67 @@ namespace
     }
 } // namespace
 
+void VoiceTriggerTable::publish (const VoiceTriggerEntry* source, int entryCount) noexcept
+{
+    const int n = std::clamp (entryCount, 0, maxEntries);
+    changeCounter.fetch_add (1, std::memory_order_relaxed);
+    std::atomic_thread_fence (std::memory_order_release);
+    for (int i = 0; i < maxEntries; ++i)
+    {
+        const VoiceTriggerEntry entry = (source != nullptr && i < n) ? source[i] : VoiceTriggerEntry{};
+        std::uint32_t packed[wordsPerEntry] = {};
+        std::memcpy (packed, &entry, sizeof (entry));
+        for (int w = 0; w < wordsPerEntry; ++w)
+            words[(size_t)(i * wordsPerEntry + w)].store (packed[w], std::memory_order_relaxed);
+    }
+    count.store (n, std::memory_order_relaxed);
+    changeCounter.fetch_add (1, std::memory_order_release);
+}
+
+bool VoiceTriggerTable::copyTo (std::array<VoiceTriggerEntry, maxEntries>& destination, std::int32_t& entryCount,
+                                std::uint32_t& counterSeen) const noexcept
+{
+    const auto before = changeCounter.load (std::memory_order_acquire);
+    if ((before & 1u) != 0)
+        return false;
+    for (int i = 0; i < maxEntries; ++i)
+    {
+        std::uint32_t packed[wordsPerEntry] = {};
+        for (int w = 0; w < wordsPerEntry; ++w)
+            packed[w] = words[(size_t)(i * wordsPerEntry + w)].load (std::memory_order_relaxed);
+        std::memcpy (&destination[(size_t)i], packed, sizeof (VoiceTriggerEntry));
+    }
+    entryCount = std::clamp (count.load (std::memory_order_relaxed), 0, maxEntries);
+    std::atomic_thread_fence (std::memory_order_acquire);
+    if (changeCounter.load (std::memory_order_relaxed) != before)
+        return false;
+    counterSeen = before;
+    return true;
+}
+
+bool VoiceEngine::refreshTriggerTable() noexcept
+{
+    if (triggerTable.changeCounter.load (std::memory_order_acquire) == triggerTableSeen)
+        return true;
+    auto& staging = triggerCopies[(size_t)(1 - activeTriggerCopy)];
+    std::int32_t count = 0;
+    std::uint32_t seen = 0;
+    if (!triggerTable.copyTo (staging, count, seen))
+        return false;
+    activeTriggerCopy = 1 - activeTriggerCopy;
+    triggerCount = count;
+    triggerTableSeen = seen;
+    return true;
+}
+
 float VoiceEngine::triggerOpenThreshold() const noexcept
 {
     if (triggerCaptureArmed.load())
         return 0.02f;
     float m = 1.0f;
-    const int count = std::clamp (triggerTable.count.load(), 0, VoiceTriggerTable::maxEntries);
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < triggerCount; ++i)
     {
-        const auto& e = triggerTable.entries[(size_t)i];
+        const auto& e = triggerEntry (i);
         if (!e.armed)
             continue;
         const float db = e.quietDb - 6.0f;
@@ -67,6 +119,8 @@ void VoiceEngine::resetTriggers()
 void VoiceEngine::detectTriggers (const PitchTracker::Frame& f)
 {
     auto& t = trig;
+    // A table the panel is rewriting (or rewrote during the copy) holds the decision back a frame.
+    const bool tableSettled = refreshTriggerTable();
     const bool capture = triggerCaptureArmed.load();
     const bool useShort = triggerShortWindow.load() && f.shortBandsValid;
     const auto& bands = useShort ? f.shortBands : f.bands;
@@ -126,7 +180,7 @@ void VoiceEngine::detectTriggers (const PitchTracker::Frame& f)
 
     // 4-10. Judging the pending hit.
     const bool quietEnd = f.peak < quiet && t.quietFrames + 1 >= 3;
-    if (!t.hitResolved && !capture)
+    if (!t.hitResolved && !capture && tableSettled)
         judgeTriggerHit (f, bands, quietEnd, window, wait);
 
     // 11. The hit's end after enough quiet frames.
@@ -175,12 +229,12 @@ void VoiceEngine::judgeTriggerHit (const PitchTracker::Frame& f, const std::arra
     const float tilt = ((x[0] + x[1] + x[2] + x[3]) - (x[12] + x[13] + x[14] + x[15])) / 4.0f;
 
     // Each armed entry's best similarity over its takes, less its floor.
-    const int count = std::clamp (triggerTable.count.load(), 0, VoiceTriggerTable::maxEntries);
+    const int count = triggerCount;
     int best = -1;
     double bestScore = -1.0e9, secondScore = -1.0e9, bestSimilarity = 0.0;
     for (int i = 0; i < count; ++i)
     {
-        const auto& e = triggerTable.entries[(size_t)i];
+        const auto& e = triggerEntry (i);
         if (!e.armed)
             continue;
         double s = -1.0;
@@ -228,7 +282,7 @@ void VoiceEngine::judgeTriggerHit (const PitchTracker::Frame& f, const std::arra
     auto verdict = TriggerVerdict::noEntry;
     if (best >= 0)
     {
-        const auto& e = triggerTable.entries[(size_t)best];
+        const auto& e = triggerEntry (best);
         if (t.cooldowns[(size_t)best] > 0)
             verdict = TriggerVerdict::coolingDown;
         else if (bestScore < 0.0)
@@ -252,14 +306,14 @@ void VoiceEngine::judgeTriggerHit (const PitchTracker::Frame& f, const std::arra
     }
 
     const bool fire = verdict == TriggerVerdict::fire;
-    const int earliest = std::max ((best >= 0 ? triggerTable.entries[(size_t)best].minDecisionFrames : 2) - (wait == 1 ? 1 : 0), 1);
+    const int earliest = std::max ((best >= 0 ? triggerEntry (best).minDecisionFrames : 2) - (wait == 1 ? 1 : 0), 1);
     const bool closeCall = secondScore >= 0.0 && bestScore - secondScore < 0.1;
     if (!(t.waitFrames >= window || quietEnd || (fire && t.waitFrames >= earliest && !closeCall)))
         return; // undecided: the next frame looks again
 
     t.hitResolved = true;
     publishUnder (triggerRecords.decisionCounter, [&] {
-        const VoiceTriggerEntry* e = best >= 0 ? &triggerTable.entries[(size_t)best] : nullptr;
+        const VoiceTriggerEntry* e = best >= 0 ? &triggerEntry (best) : nullptr;
         const float values[VoiceTriggerRecords::decisionSize] = {
             (float)bestSimilarity, e ? e->similarityFloor : 0.0f, level, e ? e->quietDb : 0.0f, t.maxConfidence,
             (float)(int)verdict, meanBrightness, tilt, (float)best, e ? e->brightnessMin : 0.0f,
@@ -279,9 +333,10 @@ void VoiceEngine::judgeTriggerHit (const PitchTracker::Frame& f, const std::arra
 
 void VoiceEngine::fireTrigger (int index)
 {
-    if (index < 0 || index >= std::clamp (triggerTable.count.load(), 0, VoiceTriggerTable::maxEntries))
+    // The copy the detector just scored: taking a newer one here could fire another entry's note.
+    if (index < 0 || index >= triggerCount)
         return;
-    const auto& e = triggerTable.entries[(size_t)index];
+    const auto& e = triggerEntry (index);
     trig.cooldowns[(size_t)index] = std::max (e.cooldownFrames, 1);
 
     int velocity = 100;

@@ -6,8 +6,8 @@
 
 // The voice engine's expression routes: eleven measures of the sung sound sent as controller
 // streams while a note is held. The curves are written by the message thread into the inactive
-// table and then flipped; the smoothing state belongs to the analysis thread; the display values
-// are read by the panel's timer without locks.
+// table and then flipped (one writer); the smoothing state belongs to the analysis thread; the
+// display values are read by the panel's timer without locks.
 
 namespace voiceroutes
 {
@@ -29,12 +29,16 @@ namespace voiceroutes
 
     static constexpr int curveSize = 33;
 
-    // A double-buffered response curve (identity until a curve pad writes one).
+    // A double-buffered response curve (identity until a curve pad writes one). The writer fills
+    // the inactive table and flips the selector, with the generation odd while it writes; the
+    // values are relaxed atomics, and a reader whose lookup saw the generation move looks again,
+    // so two quick rewrites never hand it a table being written.
     struct CurveTables
     {
         CurveTables();
-        std::array<std::array<float, curveSize>, 2> tables{};
+        std::array<std::array<std::atomic<float>, curveSize>, 2> tables{};
         std::atomic<std::int32_t> selector{0};
+        std::atomic<std::uint32_t> generation{0};
     };
 
     // Writes a curve of `count` equally spaced points into the inactive table, then flips.

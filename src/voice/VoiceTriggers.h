@@ -3,12 +3,15 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 // The voice engine's percussion triggers: the table of taught detectors the voice panel publishes,
 // the hit being judged, and what the detector publishes. The table is written by the message
-// thread (bracketed by its change counter) and read plainly by the analysis thread; the hit state
-// belongs to the analysis thread; the records are read by the panel's timer and the audio thread
-// without locks, each under its own counter.
+// thread between two raises of its change counter and copied by the analysis thread under that
+// counter (a copy that saw the counter odd or moving is thrown away); the hit state belongs to the
+// analysis thread; the records are read by the panel's timer and the audio thread without locks,
+// each under its own counter.
 
 struct VoiceTriggerEntry
 {
@@ -29,14 +32,30 @@ struct VoiceTriggerEntry
     std::int32_t note = 36;
     bool velocityFromLevel = true, armed = false;
 };
+static_assert (std::is_trivially_copyable_v<VoiceTriggerEntry>, "the table copies entries word by word");
 
 struct VoiceTriggerTable
 {
     static constexpr int maxEntries = 8;
-    std::atomic<std::int32_t> count{0};
-    std::array<VoiceTriggerEntry, maxEntries> entries{};
+
+    // Message thread: replaces the table with `entryCount` entries (0..8), the change counter odd
+    // while the words are written.
+    void publish (const VoiceTriggerEntry* source, int entryCount) noexcept;
+
+    // Any thread: copies the table; false (the copy torn, to be thrown away) when a rewrite was
+    // under way or came between. `counterSeen` receives the counter the copy belongs to.
+    bool copyTo (std::array<VoiceTriggerEntry, maxEntries>& destination, std::int32_t& entryCount,
+                 std::uint32_t& counterSeen) const noexcept;
+
     // Raised before and after a rewrite (odd while the panel writes).
     std::atomic<std::uint32_t> changeCounter{0};
+
+private:
+    // The entries as words, each its own relaxed atomic: a reader racing a writer sees a mix of
+    // words, never a torn word, and the counter tells it to throw such a copy away.
+    static constexpr int wordsPerEntry = (int)((sizeof (VoiceTriggerEntry) + 3) / 4);
+    std::atomic<std::int32_t> count{0};
+    std::array<std::atomic<std::uint32_t>, (size_t)(wordsPerEntry * maxEntries)> words{};
 };
 
 // Why a hit fired or not.

@@ -1,5 +1,6 @@
 #include "processor/QuillotoneAudioProcessor.h"
 #include "support/ChildProgram.h"
+#include "support/WaitFor.h"
 #include "support/TestEnvironment.h"
 #include "support/X11Window.h"
 
@@ -124,5 +125,5 @@ TEST (RollInStandalone, TheSavedSketchShowsItsNotesAndTheWheelZoomsAndPans)
     EXPECT_LT (panned.back().box.getX(), zoomed.back().box.getX() - 10);
 
     program.signal (SIGTERM);
-    EXPECT_EQ (program.waitForExit (15000), 0);
+    EXPECT_EQ (program.waitForExit (testenv::waitCeilingMs), 0);
 }

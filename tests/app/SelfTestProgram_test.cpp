@@ -1,4 +1,6 @@
+#include "model/ProgramVersion.h"
 #include "support/ChildProgram.h"
+#include "support/WaitFor.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +73,7 @@ namespace
             const auto text = bytes.toString();
             const auto lines = reportLines (text);
             ASSERT_EQ (lines.size(), 3) << text;
-            EXPECT_EQ (lines[0], "PASS version - 0.9.104");
+            EXPECT_EQ (lines[0], juce::String ("PASS version - ") + quillotone::programVersion);
             EXPECT_TRUE (lines[1].startsWith ("PASS state save / load - ")) << lines[1];
             EXPECT_TRUE (lines[1].endsWith (" bytes"));
             EXPECT_EQ (lines[2], "SELFTEST PASS");
@@ -103,7 +105,7 @@ namespace
         ASSERT_TRUE (testenv::waitForFileText (log, "opened sketch " + sketch.getFullPathName(), 30000))
             << log.loadFileAsString();
         program.signal (SIGTERM);
-        EXPECT_EQ (program.waitForExit (15000), 0);
+        EXPECT_EQ (program.waitForExit (testenv::waitCeilingMs), 0);
         EXPECT_FALSE (report.exists());
         EXPECT_TRUE (selfTestLinesIn (log.loadFileAsString()).isEmpty()) << log.loadFileAsString();
     }

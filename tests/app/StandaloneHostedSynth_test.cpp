@@ -4,6 +4,7 @@
 #include "hosting/LoadBreadcrumbs.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "support/ChildProgram.h"
+#include "support/WaitFor.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -47,5 +48,5 @@ TEST (StandaloneHostedSynth, ASketchNamingAHostedSynthLoadsItAtStart)
     EXPECT_GE (loading, 0) << text;
     EXPECT_GT (text.indexOf ("  [8c] Success callback returned OK"), loading);
     program.signal (SIGTERM);
-    EXPECT_EQ (program.waitForExit (15000), 0);
+    EXPECT_EQ (program.waitForExit (testenv::waitCeilingMs), 0);
 }

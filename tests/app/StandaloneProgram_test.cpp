@@ -1,4 +1,5 @@
 #include "support/ChildProgram.h"
+#include "support/WaitFor.h"
 #include "support/TestEnvironment.h"
 #include "support/X11Window.h"
 
@@ -46,7 +47,7 @@ namespace
 
         // A termination request goes through the normal quit: state saved, clean exit.
         program.signal (SIGTERM);
-        EXPECT_EQ (program.waitForExit (15000), 0);
+        EXPECT_EQ (program.waitForExit (testenv::waitCeilingMs), 0);
         ASSERT_TRUE (settingsFile().existsAsFile());
         const auto xml = juce::parseXML (settingsFile());
         ASSERT_NE (xml, nullptr);
@@ -80,7 +81,7 @@ namespace
         ProgramRun second ({sketch.getFullPathName(), "relative.qo", other.getFullPathName()},
                            folder.getChildFile ("second.log"));
         ASSERT_TRUE (second.started());
-        EXPECT_EQ (second.waitForExit (15000), 0);
+        EXPECT_EQ (second.waitForExit (testenv::waitCeilingMs), 0);
 
         // The running instance queues both files and its editor asks what to take from the first.
         EXPECT_TRUE (testenv::waitForFileText (firstLog, "queued sketch " + sketch.getFullPathName(), 10000))
@@ -95,7 +96,7 @@ namespace
         EXPECT_TRUE (first.isRunning());
 
         first.signal (SIGTERM);
-        EXPECT_EQ (first.waitForExit (15000), 0);
+        EXPECT_EQ (first.waitForExit (testenv::waitCeilingMs), 0);
     }
     TEST (StandaloneProgram, SecondInstanceWithoutFilesRunsOnItsOwn)
     {
@@ -111,8 +112,8 @@ namespace
         EXPECT_TRUE (second.isRunning());
 
         second.signal (SIGTERM);
-        EXPECT_EQ (second.waitForExit (15000), 0);
+        EXPECT_EQ (second.waitForExit (testenv::waitCeilingMs), 0);
         first.signal (SIGTERM);
-        EXPECT_EQ (first.waitForExit (15000), 0);
+        EXPECT_EQ (first.waitForExit (testenv::waitCeilingMs), 0);
     }
 } // namespace

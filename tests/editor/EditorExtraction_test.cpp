@@ -67,8 +67,13 @@ TEST (EditorExtraction, TheImportMenuExtractsAcceptsDiscardsAndSwitchesTheTrace)
     EXPECT_TRUE (flow.keepTuning);
     EXPECT_EQ (flow.notesMode, quillotone::extract::notesBent) << "bent stays bent";
     rig.e().fileMenuResult (65);
-    EXPECT_EQ (flow.notesMode, quillotone::extract::notesModeFor (false, true));
+    EXPECT_EQ (flow.notesMode, quillotone::extract::notesKeepTuning) << "straight, keeping the tuning";
     EXPECT_FALSE (flow.previewNotes.empty()) << "the preview is rebuilt, not dropped";
+    rig.e().fileMenuResult (66);
+    EXPECT_FALSE (flow.keepTuning);
+    EXPECT_EQ (flow.notesMode, quillotone::extract::notesStraight);
+    rig.e().fileMenuResult (66);
+    EXPECT_EQ (flow.notesMode, quillotone::extract::notesKeepTuning);
 
     rig.e().fileMenuResult (63); // Discard
     EXPECT_TRUE (flow.previewNotes.empty());

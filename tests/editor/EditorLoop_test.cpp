@@ -1,4 +1,5 @@
 // The interface loop: a real processor, the editor's tick called directly.
+#include "model/ProgramVersion.h"
 #include "editor/QuillotoneAudioProcessorEditor.h"
 #include "editor/loop/FeedbackCheck.h"
 #include "processor/QuillotoneAudioProcessor.h"
@@ -185,17 +186,17 @@ TEST (EditorLoop, FirstRunMidiThroughTheEditor)
     settings.midiInputsChosen = false;
     QuillotoneAudioProcessor processor;
     processor.getMidiInputPorts().setMidiInputDevices ({});
+    auto inputs = std::make_shared<FakeInputs>();
+    inputs->names = {"Keys"};
     QuillotoneAudioProcessorEditor editor (processor);
-    FakeInputs inputs;
-    inputs.names = {"Keys"};
-    editor.midiInputsForTests = &inputs;
+    editor.midiInputsForTests = inputs;
     editor.runLoopTickForTests();
     EXPECT_EQ (editor.getLastToastTitle(), "MIDI input enabled: Keys");
     EXPECT_TRUE (settings.midiInputsChosen);
     EXPECT_EQ (processor.getMidiInputPorts().getMidiInputDevices(), juce::StringArray ("Keys"));
-    inputs.enabled.clear();
+    inputs->enabled.clear();
     editor.runLoopTickForTests(); // once per editor
-    EXPECT_TRUE (inputs.enabled.isEmpty());
+    EXPECT_TRUE (inputs->enabled.isEmpty());
     settings.midiInputsChosen = chosenBefore;
 }
 
@@ -424,20 +425,20 @@ TEST (EditorLoop, WhatsNewWaitsForAModalPanelAndItsTime)
         ASSERT_FALSE (rig.editor->isModalPanelOpen());
         rig.tick();
         EXPECT_EQ (rig.editor->whatsNewShownForTests, 1);
-        EXPECT_EQ (rig.settings.lastSeenWhatsNewVersion, "0.9.10.4");
+        EXPECT_EQ (rig.settings.lastSeenWhatsNewVersion, quillotone::programVersion);
         rig.tick (30);
         EXPECT_EQ (rig.editor->whatsNewShownForTests, 1); // once per editor
     }
     {
         // Seen already and no news: nothing opens. Unseen news opens it again.
         LoopRig rig (true);
-        rig.settings.lastSeenWhatsNewVersion = "0.9.10.4";
+        rig.settings.lastSeenWhatsNewVersion = quillotone::programVersion;
         rig.tick (60);
         EXPECT_EQ (rig.editor->whatsNewShownForTests, 0);
     }
     {
         LoopRig rig (true);
-        rig.settings.lastSeenWhatsNewVersion = "0.9.10.4";
+        rig.settings.lastSeenWhatsNewVersion = quillotone::programVersion;
         quillotone::WhatsNewStore::instance().setUnseenCount (2);
         rig.tick (60);
         EXPECT_EQ (rig.editor->whatsNewShownForTests, 1);
@@ -450,7 +451,7 @@ TEST (EditorLoop, WhatsNewWaitsForAModalPanelAndItsTime)
         quillotone::WhatsNewStore::instance().suppressed = true;
         rig.tick (60);
         EXPECT_EQ (rig.editor->whatsNewShownForTests, 0);
-        EXPECT_EQ (rig.settings.lastSeenWhatsNewVersion, "0.9.10.4");
+        EXPECT_EQ (rig.settings.lastSeenWhatsNewVersion, quillotone::programVersion);
     }
     quillotone::WhatsNewStore::instance().suppressed = suppressedBefore;
 }
@@ -482,12 +483,12 @@ TEST (EditorLoop, SavedMidiInputNamesAreEnabledExactly)
         settings.midiInputsChosen = true;
         QuillotoneAudioProcessor processor;
         processor.getMidiInputPorts().setMidiInputDevices ({"Keys", "Gone"});
+        auto inputs = std::make_shared<FakeInputs>();
+        inputs->names = {"Keys", "keys", "Pads"};
         QuillotoneAudioProcessorEditor editor (processor);
-        FakeInputs inputs;
-        inputs.names = {"Keys", "keys", "Pads"};
-        editor.midiInputsForTests = &inputs;
+        editor.midiInputsForTests = inputs;
         editor.runLoopTickForTests();
-        EXPECT_EQ (inputs.enabled, juce::StringArray ("Keys"));
+        EXPECT_EQ (inputs->enabled, juce::StringArray ("Keys"));
         EXPECT_TRUE (editor.getLastToastTitle().isEmpty());
     }
     {
@@ -495,11 +496,11 @@ TEST (EditorLoop, SavedMidiInputNamesAreEnabledExactly)
         settings.midiInputsChosen = false;
         QuillotoneAudioProcessor processor;
         processor.getMidiInputPorts().setMidiInputDevices ({});
+        auto inputs = std::make_shared<FakeInputs>();
+        inputs->names = {"Keys", "Pads"};
+        inputs->refused = inputs->names;
         QuillotoneAudioProcessorEditor editor (processor);
-        FakeInputs inputs;
-        inputs.names = {"Keys", "Pads"};
-        inputs.refused = inputs.names;
-        editor.midiInputsForTests = &inputs;
+        editor.midiInputsForTests = inputs;
         editor.runLoopTickForTests();
         EXPECT_EQ (editor.getLastToastTitle(), "MIDI ports are in use by another program");
         EXPECT_TRUE (settings.midiInputsChosen);

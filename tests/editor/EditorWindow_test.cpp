@@ -454,10 +454,11 @@ TEST (EditorWindow, TeardownWhileTheAudioThreadRunsDetachesEverythingAndKeepsThe
 
     for (int i = 0; i < 4; ++i)
     {
-        RecordingInputs inputs;
+        auto held = std::make_shared<RecordingInputs>();
+        auto& inputs = *held;
         {
             QuillotoneAudioProcessorEditor editor (processor);
-            editor.midiInputsForTests = &inputs;
+            editor.midiInputsForTests = held;
             pump();
             if (i > 0)
                 EXPECT_EQ (editor.getWidth(), 1000 + i - 1);

@@ -44,11 +44,12 @@ namespace
         return img;
     }
 
-    int countNear (const juce::Image& img, juce::Colour c, int tolerance = 2)
+    int countNearIn (const juce::Image& img, juce::Rectangle<int> area, juce::Colour c, int tolerance = 2)
     {
         int n = 0;
-        for (int y = 0; y < img.getHeight(); ++y)
-            for (int x = 0; x < img.getWidth(); ++x)
+        area = area.getIntersection (img.getBounds());
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
             {
                 const auto p = img.getPixelAt (x, y);
                 if (p.getAlpha() == 255 && std::abs (p.getRed() - c.getRed()) <= tolerance
@@ -56,6 +57,11 @@ namespace
                     ++n;
             }
         return n;
+    }
+
+    int countNear (const juce::Image& img, juce::Colour c, int tolerance = 2)
+    {
+        return countNearIn (img, img.getBounds(), c, tolerance);
     }
 
     bool blank (const juce::Image& img)
@@ -171,11 +177,17 @@ TEST (HeaderGlyphs, SoundMutedCrossIsRedWhateverTheLevel)
     for (bool lit : {false, true})
     {
         sound.lit = lit;
+        // In a 44 x 36 button the speaker ends at x 23; the cross stands right of it, where nothing
+        // else is red, so each part is counted in its own columns.
+        const juce::Rectangle<int> speakerArea (0, 0, 23, 36), crossArea (24, 0, 20, 36);
         sound.hoverForTests = 0;
-        EXPECT_GT (countNear (render (sound, 44, 36, lit ? "sound-muted-lit" : "sound-muted"), juce::Colour (0xFFDC2626u)), 8);
+        const auto idle = render (sound, 44, 36, lit ? "sound-muted-lit" : "sound-muted");
+        EXPECT_GT (countNearIn (idle, speakerArea, juce::Colour (0xFFDC2626u)), 8);
+        EXPECT_GT (countNearIn (idle, crossArea, juce::Colour (0xFFDC2626u)), 4) << "the cross is drawn, in red";
         sound.hoverForTests = 1;
         const auto hov = render (sound, 44, 36);
-        EXPECT_GT (countNear (hov, juce::Colour (0xFFEF4444u)), 8);
+        EXPECT_GT (countNearIn (hov, speakerArea, juce::Colour (0xFFEF4444u)), 8);
+        EXPECT_GT (countNearIn (hov, crossArea, juce::Colour (0xFFEF4444u)), 4);
         EXPECT_EQ (countNear (hov, juce::Colour (0xFFDC2626u)), 0);
     }
     sound.outputOn = true;

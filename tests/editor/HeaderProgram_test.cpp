@@ -141,7 +141,7 @@ TEST (HeaderProgram, ClicksOnPlaySoundMetronomeAndTempo)
 
     editor = nullptr;
     run.program->signal (SIGTERM);
-    ASSERT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+    ASSERT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
     // The quit program saved its tempo with the sketch.
     const auto xml = juce::parseXML (standalone::settingsFile());
     ASSERT_NE (xml, nullptr);

@@ -177,7 +177,7 @@ TEST (MenusProgram, PillOpensRoutingAndNewWorkspaceClearsTheNotes)
 
     editor = nullptr;
     run.program->signal (SIGTERM);
-    ASSERT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+    ASSERT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
     EXPECT_TRUE (standalone::savedNotes().empty()) << "the saved state holds no notes";
 }
 
@@ -221,7 +221,7 @@ TEST (MenusProgram, ASketchHandedOverBySecondLaunchIsOpenedThroughTheDialog)
     const auto secondLog = run.folder.getChildFile ("second.log");
     testenv::ChildProgram second (QUILLOTONE_STANDALONE_PATH, {sketch.getFullPathName()}, secondLog);
     ASSERT_TRUE (second.started());
-    EXPECT_EQ (second.waitForExit (20000), 0) << secondLog.loadFileAsString();
+    EXPECT_EQ (second.waitForExit (testenv::waitCeilingMs), 0) << secondLog.loadFileAsString();
     EXPECT_TRUE (testenv::waitForFileText (run.log, "asked how to open", 10000)) << run.log.loadFileAsString();
 
     const auto asked = run.captureUntil ([&] (const juce::Image& img) { return brightness (img) < open * 0.7; }, 30);
@@ -261,6 +261,6 @@ TEST (MenusProgram, ASketchHandedOverBySecondLaunchIsOpenedThroughTheDialog)
     EXPECT_GT (changed, 200) << "the sketch's notes are drawn";
 
     run.program->signal (SIGTERM);
-    ASSERT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+    ASSERT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
     EXPECT_EQ (standalone::savedNotes().size(), 6u) << "Everything took the sketch's notes";
 }

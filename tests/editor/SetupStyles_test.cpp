@@ -1,4 +1,5 @@
 // The audio settings window's sizes and look, the modal buttons' text, and the report header.
+#include "model/ProgramVersion.h"
 #include "editor/AudioSettingsWindow.h"
 #include "ui/SetupLookAndFeels.h"
 #include "ui/StyleLookAndFeels.h"
@@ -131,7 +132,7 @@ TEST (SetupStyles, ReportHeaderLines)
     display.totalArea = {0, 0, 1280, 720};
     const auto lines = quillotone::buildWindowReportHeader (proc, nullptr, false, &display, 1.25f);
     ASSERT_EQ (lines.size(), 5);
-    EXPECT_TRUE (lines[0].startsWith ("app Quillotone 0.9.10.4 | exe "));
+    EXPECT_TRUE (lines[0].startsWith (juce::String ("app Quillotone ") + quillotone::programVersion + " | exe "));
     EXPECT_TRUE (lines[2].endsWith (" (processing latency only)"));
     EXPECT_EQ (lines[3], "audio_device unknown (plugin: the host owns the device and its output latency)");
     EXPECT_EQ (lines[4], "primary_display scale 1.50 | 1280x720 logical | refresh unknown | ui_scale 1.25");

@@ -410,6 +410,44 @@ namespace
         EXPECT_TRUE (rec.warnings.empty());
     }
 
+    // A file written by Save As carries its own name and path, not those the sketch had before.
+    TEST (SketchSave, SaveAsWritesTheChosenNameIntoTheFileItself)
+    {
+        const auto folder = freshFolder ("named");
+        QuillotoneAudioProcessor processor;
+        setUpCurrent (processor);
+        processor.getSketchSettings().sketchPath.clear();
+        processor.getLiveSequence().insertNote (makeNote (60, 0.0));
+        Recorder rec;
+        SketchFileActions actions (processor, AppSettings::instance(), rec.hooks());
+
+        const auto rootOf = [] (const juce::File& f)
+        {
+            juce::MemoryBlock data;
+            f.loadFileAsData (data);
+            return juce::AudioProcessor::getXmlFromBinary (data.getData(), (int)data.getSize());
+        };
+        struct Step
+        {
+            const char* chosen;
+            const char* written;
+            const char* name;
+        };
+        for (const Step& step : {Step{"My Song.qo", "My Song.qo", "My Song"}, Step{"b-side", "b-side.qo", "b-side"}})
+        {
+            SCOPED_TRACE (step.chosen);
+            rec.nextChoice = folder.getChildFile (step.chosen);
+            actions.saveSketchAs();
+            const auto file = folder.getChildFile (step.written);
+            const auto xml = rootOf (file);
+            ASSERT_NE (xml, nullptr);
+            EXPECT_EQ (xml->getStringAttribute ("displayName"), step.name);
+            EXPECT_EQ (xml->getStringAttribute ("sketchPath"), file.getFullPathName());
+        }
+        // The first file, untouched by the second Save As, still names itself.
+        EXPECT_EQ (rootOf (folder.getChildFile ("My Song.qo"))->getStringAttribute ("displayName"), "My Song");
+    }
+
     TEST (RecentSketches, NewestFirstAndOnlyFilesThatStillExist)
     {
         const auto folder = freshFolder ("recent");

@@ -249,3 +249,29 @@ TEST (PluginOptionsMenu, ShownMenuIsInspectedAndItsResultActedOn)
     answer (301);
     EXPECT_EQ (f.settings.pluginHostingMode, 2);
 }
+
+TEST (PluginOptionsMenu, CheckMpeLeadsTheMenuWhileASynthIsHosted)
+{
+    AppSettings settings;
+    bool hosted = false;
+    int checks = 0;
+    PluginOptionsActions::Hooks h;
+    h.defaultFolders = [] { return juce::Array<juce::File> {juce::File ("/usr/lib/vst3")}; };
+    h.hasHostedPlugin = [&hosted] { return hosted; };
+    h.checkMpe = [&checks] { ++checks; };
+    PluginOptionsActions actions (settings, h);
+
+    EXPECT_EQ (actions.buildMenu()[0].text, "Plugin Scan Paths") << "nothing hosted: nothing to check";
+    hosted = true;
+    const auto menu = actions.buildMenu();
+    ASSERT_GE (menu.size(), 3u);
+    EXPECT_EQ (menu[0].text, "Check MPE");
+    EXPECT_EQ (menu[0].id, pluginoptions::checkMpeId);
+    EXPECT_TRUE (menu[0].enabled);
+    EXPECT_EQ (menu[1].kind, Kind::separator);
+    EXPECT_EQ (menu[2].text, "Plugin Scan Paths");
+    actions.handlePluginOptionsResult (pluginoptions::checkMpeId);
+    EXPECT_EQ (checks, 1);
+    actions.handlePluginOptionsResult (0);
+    EXPECT_EQ (checks, 1);
+}

@@ -1,5 +1,6 @@
 #include "ExtractTestSupport.h"
 
+#include "model/ProgramVersion.h"
 #include "extracttool/ExtractJson.h"
 #include "extracttool/SketchProbe.h"
 
@@ -209,6 +210,22 @@ TEST (ExtractCommandLine, OptionGrammar)
         a.addArray (c.options);
         expectFailure (runTool (a), 1, "bad_request", c.error, c.name);
     }
+}
+
+// The tool says the same version as the program and its sketch files; anything after the flag is a
+// usage error like any other unknown command.
+TEST (ExtractCommandLine, VersionIsTheProgramsOwn)
+{
+    const auto r = runTool (args ({"--version"}));
+    expectOneObject (r, "version");
+    EXPECT_EQ (r.status, 0);
+    EXPECT_EQ (keysOf (r.json), juce::StringArray ({"ok", "version"}));
+    EXPECT_EQ (r.json["ok"], juce::var (true));
+    EXPECT_EQ (r.json["version"].toString(), juce::String (quillotone::programVersion));
+
+    const auto extra = runTool (args ({"--version", "x"}));
+    EXPECT_EQ (extra.status, 1);
+    EXPECT_EQ (extra.json["code"].toString(), "bad_request");
 }
 
 TEST (ExtractCommandLine, ProbeReportsTheSketch)

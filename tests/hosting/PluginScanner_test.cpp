@@ -398,3 +398,93 @@ TEST_F (QuickScanTest, ASecondScannerTakesTheSharedResultAndTheListFromTheCache)
     EXPECT_TRUE (third.loadCachedList());
     EXPECT_EQ (third.getEntries().size(), 1);
 }
+
+//==================================================================================================
+namespace
+{
+    // Every line break in the file is CR LF, and the text ends with one.
+    bool allLinesEndWithCrLf (const juce::File& file)
+    {
+        juce::MemoryBlock bytes;
+        if (!file.loadFileAsData (bytes) || bytes.isEmpty())
+            return false;
+        const auto* p = static_cast<const char*> (bytes.getData());
+        for (size_t i = 0; i < bytes.getSize(); ++i)
+            if (p[i] == '\n' && (i == 0 || p[i - 1] != '\r'))
+                return false;
+        return p[bytes.getSize() - 1] == '\n';
+    }
+
+    juce::String runPython (const juce::String& script, const juce::File& argument)
+    {
+        juce::ChildProcess python;
+        if (!python.start (juce::StringArray {"/usr/bin/python3", "-c", script, argument.getFullPathName()}))
+            return "(python3 did not start)";
+        auto out = python.readAllProcessOutput();
+        python.waitForProcessToFinish (10000);
+        return out;
+    }
+} // namespace
+
+TEST_F (QuickScanTest, AnyBase64ReaderDecodesTheQuickCacheAndBothCachesEndLinesWithCrLf)
+{
+    const auto a = root.getChildFile ("a");
+    makeBundle (a, "Vital.vst3");
+    makeBundle (a, "Surge XT.vst3");
+    scanner.runQuickScan (true);
+    const auto quick = PluginScanner::getQuickScanCachePath();
+    ASSERT_TRUE (quick.existsAsFile());
+    EXPECT_TRUE (allLinesEndWithCrLf (quick));
+
+    // Decoded by a reader that is not ours: the signature, then tier, name, path, text, format.
+    const char* script = R"(import base64, sys
+lines = open(sys.argv[1], 'rb').read().decode('ascii').split('\r\n')
+d = lambda s: base64.b64decode(s, validate=True).decode('utf-8')
+print(lines[0])
+print(d(lines[1]).replace('\n', '\\n'))
+for line in lines[2:]:
+    if line:
+        t, n, p, g, f = line.split('|')
+        print(t, d(n), d(p), d(g) if g else '', f, sep='|')
+)";
+    juce::StringArray decoded;
+    decoded.addLines (runPython (script, quick).trimEnd());
+    const auto signature = PluginScanner::makeQuickScanSignature (scanner.getPluginScanFolders());
+    ASSERT_EQ (decoded.size(), 4) << decoded.joinIntoString ("\n");
+    EXPECT_EQ (decoded[0], "QUILLOTONE_QUICK_V2");
+    EXPECT_EQ (decoded[1], signature.replace ("\n", "\\n"));
+    EXPECT_EQ (decoded[2], "0|Surge Xt|" + a.getChildFile ("Surge XT.vst3").getFullPathName() + "|Surge steps|VST3");
+    EXPECT_EQ (decoded[3], "0|Vital|" + a.getChildFile ("Vital.vst3").getFullPathName() + "|Vital steps|VST3");
+
+    scanner.runDeepScan();
+    EXPECT_TRUE (allLinesEndWithCrLf (PluginScanner::getScanResultsCachePath()));
+}
+
+TEST_F (ScannerTest, AnEntryThatWouldBreakItsCacheLineIsListedButNotSaved)
+{
+    const auto a = root.getChildFile ("a");
+    makeBundle (a, "a|b.vst3");
+    makeBundle (a, "line\nbreak.vst3");
+    makeBundle (a, "Fine.vst3");
+    makeBundle (a, "odd|folder/Inside.vst3"); // the path holds the bar
+    scanner.runDeepScan();
+    EXPECT_EQ (names (scanner.getEntries()), (juce::StringArray {"a|b/3/VST3", "Fine/3/VST3", "Inside/3/VST3", "line\nbreak/3/VST3"}));
+
+    const auto text = PluginScanner::getScanResultsCachePath().loadFileAsString();
+    EXPECT_EQ (text, "3|Fine|" + a.getChildFile ("Fine.vst3").getFullPathName() + "||VST3\r\n");
+    PluginScanner later;
+    later.setBuiltInGuides ({});
+    ASSERT_TRUE (later.loadCachedList());
+    EXPECT_EQ (names (later.getEntries()), (juce::StringArray {"Fine/3/VST3"}));
+}
+
+TEST_F (ScannerTest, ALinkToAFolderAboveDoesNotMakeTheWalkEndless)
+{
+    const auto a = root.getChildFile ("a");
+    makeBundle (a, "Top.vst3");
+    makeBundle (a, "sub/Below.vst3");
+    ASSERT_TRUE (a.createSymbolicLink (a.getChildFile ("sub/up"), true));
+    ASSERT_TRUE (a.getChildFile ("sub/up/sub/up/Top.vst3").isDirectory()) << "the link loops";
+    scanner.runDeepScan();
+    EXPECT_EQ (names (scanner.getEntries()), (juce::StringArray {"Below/3/VST3", "Top/3/VST3"}));
+}

@@ -2,11 +2,14 @@
 // (the framework's own, typed into with XTest) loads a bundle, and the hosted synth strip's
 // "Open editor" puts the plug-in's editor on screen as a second window of the program.
 
+#include "dialogs/ConfirmDialog.h"
 #include "editor/QuillotoneAudioProcessorEditor.h"
+#include "editor/panels/MpeCheckDialog.h"
 #include "hosting/LoadBreadcrumbs.h"
 #include "hosting/PluginScanner.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "support/ChildProgram.h"
+#include "support/WaitFor.h"
 #include "support/TestEnvironment.h"
 #include "support/X11Window.h"
 
@@ -169,7 +172,7 @@ TEST (StandaloneHostWindows, ABundleTypedIntoTheFileDialogLoadsAsTheHostedSynth)
     run.snapshot (run.window, "loaded.png");
 
     run.program.signal (SIGTERM);
-    EXPECT_EQ (run.program.waitForExit (15000), 0) << run.output();
+    EXPECT_EQ (run.program.waitForExit (testenv::waitCeilingMs), 0) << run.output();
 }
 
 TEST (StandaloneHostWindows, ADetectedSynthPickedFromTheSynthButtonShowsItsEditorInTheSynthView)
@@ -222,7 +225,7 @@ TEST (StandaloneHostWindows, ADetectedSynthPickedFromTheSynthButtonShowsItsEdito
     EXPECT_TRUE (shown) << "the plug-in's editor shows in the synth view\n" << run.output();
 
     run.program.signal (SIGTERM);
-    EXPECT_EQ (run.program.waitForExit (15000), 0) << run.output();
+    EXPECT_EQ (run.program.waitForExit (testenv::waitCeilingMs), 0) << run.output();
 }
 
 TEST (StandaloneHostWindows, OpenEditorOpensTheRestoredSynthsEditorAsASecondWindow)
@@ -283,7 +286,7 @@ TEST (StandaloneHostWindows, OpenEditorOpensTheRestoredSynthsEditorAsASecondWind
     EXPECT_GT (size.getHeight(), 50);
 
     run.program.signal (SIGTERM);
-    EXPECT_EQ (run.program.waitForExit (15000), 0) << run.output();
+    EXPECT_EQ (run.program.waitForExit (testenv::waitCeilingMs), 0) << run.output();
 }
 
 // A sketch naming "Test Gain" in effect slot 1 and a plug-in that is not on this machine in slot 3,
@@ -332,7 +335,7 @@ TEST (StandaloneHostWindows, TheEffectSlotsOfAnOpenedSketchAreSavedAgainWhole)
     pump (3000); // the effect loads asynchronously after the sketch is read
     run.snapshot (run.window, "opened.png");
     run.program.signal (SIGTERM);
-    ASSERT_EQ (run.program.waitForExit (15000), 0) << run.output();
+    ASSERT_EQ (run.program.waitForExit (testenv::waitCeilingMs), 0) << run.output();
 
     const auto saved = juce::parseXML (settings);
     ASSERT_NE (saved, nullptr) << settings.getFullPathName();
@@ -357,4 +360,262 @@ TEST (StandaloneHostWindows, TheEffectSlotsOfAnOpenedSketchAreSavedAgainWhole)
     EXPECT_EQ (missing->getStringAttribute ("file"), juce::String ("/gone/Missing Reverb.vst3"));
     EXPECT_EQ (missing->getIntAttribute ("bypass"), 1);
     EXPECT_EQ (missing->getStringAttribute ("state"), missingState) << "byte for byte";
+}
+
+namespace
+{
+    // Mean difference of the red, green and blue values of two images over a rectangle.
+    double meanDifference (const juce::Image& a, juce::Point<int> aOrigin, const juce::Image& b, juce::Rectangle<int> area)
+    {
+        double sum = 0.0;
+        int n = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto pa = a.getPixelAt (aOrigin.x + x, aOrigin.y + y), pb = b.getPixelAt (x, y);
+                sum += std::abs (pa.getRed() - pb.getRed()) + std::abs (pa.getGreen() - pb.getGreen()) + std::abs (pa.getBlue() - pb.getBlue());
+                ++n;
+            }
+        return n > 0 ? sum / (3.0 * n) : 1.0e9;
+    }
+
+    // A processor here hosting the named test synth, as the program will after opening the sketch.
+    bool hostHere (QuillotoneAudioProcessor& processor, const char* name)
+    {
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, bundlePath (name).getFullPathName());
+        if (found.size() != 1)
+            return false;
+        juce::String error;
+        auto instance = format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
+        if (instance == nullptr)
+            return false;
+        auto& host = processor.getSynthHost();
+        host.getGraph().suspendProcessing (true);
+        bool ok = false;
+        {
+            const juce::ScopedLock lock (host.getGraph().getCallbackLock());
+            ok = host.runLoadStepsGuarded (instance.release(), *found[0]);
+        }
+        host.getGraph().suspendProcessing (false);
+        return ok;
+    }
+} // namespace
+
+// "Check MPE" from the hosted panel's gear menu on a synth that bends 24 semitones: the report
+// offers the match, a click on it sets the range, and the state saved at quitting keeps it.
+TEST (StandaloneHostWindows, CheckMpeFromTheGearMenuMatchesTheBendRange)
+{
+    ASSERT_TRUE (clearSynthViewForClicks());
+    setenv ("QUILLOTONE_TEST_SINE_RANGE", "24", 1); // the program inherits it
+    QuillotoneAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    ASSERT_TRUE (hostHere (processor, "Test MPE Sine"));
+    const juce::File folder (juce::String (testenv::makeTempSubfolder ("check-sketch").string()));
+    const auto sketch = folder.getChildFile ("sine.qo");
+    {
+        juce::MemoryBlock data;
+        processor.getStateInformation (data);
+        ASSERT_TRUE (sketch.replaceWithData (data.getData(), data.getSize()));
+    }
+    const auto settings = juce::File (juce::String (testenv::homeFolder().string())).getChildFile (".config/Quillotone/Quillotone.settings");
+    settings.deleteFile();
+    const auto crumbs = quillotone::getLoadBreadcrumbsFile();
+
+    RunningProgram run ({sketch.getFullPathName()}, "check-mpe");
+    ASSERT_TRUE (testenv::waitForFileText (crumbs, "  [8c] Success callback returned OK", 30000)) << crumbs.loadFileAsString() << run.output();
+    ASSERT_TRUE (run.findWindow()) << run.output();
+    unsetenv ("QUILLOTONE_TEST_SINE_RANGE");
+
+    // The same editor here: where the synth tab, the gear and the report's button lie.
+    QuillotoneAudioProcessorEditor editor (processor);
+    run.raise (run.window);
+    run.x11.movePointer (run.screenPoint (editor, editor.getHeaderPlacement().synthTab.getCentre()));
+    pump (150);
+    run.x11.click();
+    pump (800);
+    editor.setActiveTab (QuillotoneAudioProcessorEditor::synthViewTab);
+    auto& panel = editor.getHostedPanel();
+    const auto gear = panel.getGearButtonArea() + panel.getPosition();
+    run.x11.movePointer (run.screenPoint (editor, gear.getCentre()));
+    pump (150);
+    run.x11.click();
+    pump (900); // the menu window opens under the gear
+    auto& look = juce::LookAndFeel::getDefaultLookAndFeel();
+    int w = 0, h = 0;
+    look.getIdealPopupMenuItemSize ("Check MPE", false, 0, w, h);
+    const auto below = run.screenPoint (editor, gear.getBottomLeft());
+    run.x11.movePointer ({below.x + 20, below.y + look.getPopupMenuBorderSize() + h / 2});
+    pump (250);
+    run.snapshot (run.window, "gear-menu.png");
+    run.x11.click();
+
+    // The report as it will read, laid out here.
+    quillotone::MpeCheckReading reading;
+    reading.madeSound = reading.hasClearPitch = reading.crossChannelTested = reading.bendMeasured = true;
+    reading.mpeOn = true;
+    reading.sentRange = 48;
+    reading.synthRange = 24;
+    reading.pressureTested = reading.slideTested = true;
+    editor.showMpeCheckResults (reading, "Test MPE Sine");
+    auto* dialog = editor.getMpeCheckDialog();
+    ASSERT_NE (dialog, nullptr);
+    ASSERT_EQ (dialog->getActions()[0], "Match bend range (24)");
+    const auto layout = dialog->computeLayout();
+    ASSERT_FALSE (layout.buttons.empty());
+    const auto button = layout.buttons[0].toNearestInt().reduced (2);
+    juce::Image expected (juce::Image::ARGB, dialog->getWidth(), dialog->getHeight(), true);
+    {
+        juce::Graphics g (expected);
+        dialog->paintEntireComponent (g, false);
+    }
+    const auto origin = run.screenPoint (editor, dialog->getPosition()) - run.bounds.getPosition();
+    juce::Image picture;
+    bool shown = false;
+    for (int attempt = 0; attempt < 160 && !shown; ++attempt)
+    {
+        pump (250);
+        picture = run.x11.capture (run.window);
+        shown = meanDifference (picture, origin, expected, button) < 20.0;
+    }
+    testenv::X11Session::savePng (picture, run.folder.getChildFile ("check-report.png"));
+    ASSERT_TRUE (shown) << "the report's card offers the match\n" << run.output();
+
+    run.x11.movePointer (run.screenPoint (editor, dialog->getPosition() + button.getCentre()));
+    pump (150);
+    run.x11.click();
+    pump (1500);
+    run.snapshot (run.window, "after-match.png");
+    run.program.signal (SIGTERM);
+    ASSERT_EQ (run.program.waitForExit (15000), 0) << run.output();
+
+    const auto saved = juce::parseXML (settings);
+    ASSERT_NE (saved, nullptr) << settings.getFullPathName();
+    juce::String state;
+    for (auto* e : saved->getChildIterator())
+        if (e->getStringAttribute ("name") == "filterState")
+            state = e->getStringAttribute ("val");
+    juce::MemoryBlock data;
+    ASSERT_TRUE (state.isNotEmpty() && data.fromBase64Encoding (state));
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int)data.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getIntAttribute ("mpePitchBendRange"), 24);
+}
+
+// The synth browser in a program whose ~/.vst3 holds the test synths and bundles named like
+// guides: a deep scan asked for and confirmed fills the columns, and a click on a row loads it.
+TEST (StandaloneHostWindows, TheBrowsersDeepScanFillsTheColumnsAndARowLoads)
+{
+    ASSERT_TRUE (clearSynthViewForClicks());
+    const auto home = juce::File (juce::String (testenv::homeFolder().string()));
+    const auto vst3 = home.getChildFile (".vst3");
+    vst3.deleteRecursively();
+    ASSERT_TRUE (bundlePath ("Test MPE Sine").copyDirectoryTo (vst3.getChildFile ("Test MPE Sine.vst3")));
+    ASSERT_TRUE (bundlePath ("Test Gain").copyDirectoryTo (vst3.getChildFile ("Test Gain.vst3")));
+    for (const auto* name : {"Vital.vst3", "Kontakt 8.vst3", "FabFilter Pro-Q 3.vst3"})
+        vst3.getChildFile (name).getChildFile ("Contents").createDirectory();
+    const auto cache = quillotone::PluginScanner::getScanResultsCachePath();
+    cache.deleteFile();
+    quillotone::PluginScanner::getQuickScanCachePath().deleteFile();
+    const auto crumbs = quillotone::getLoadBreadcrumbsFile();
+
+    RunningProgram run ({}, "browser");
+    ASSERT_TRUE (run.findWindow()) << run.output();
+    QuillotoneAudioProcessor processor;
+    QuillotoneAudioProcessorEditor editor (processor);
+    run.raise (run.window);
+    run.x11.movePointer (run.screenPoint (editor, editor.getHeaderPlacement().synthTab.getCentre()));
+    pump (150);
+    run.x11.click();
+    pump (800);
+    editor.setActiveTab (QuillotoneAudioProcessorEditor::synthViewTab);
+    auto& panel = editor.getHostedPanel();
+    run.snapshot (run.window, "browser-before.png");
+
+    const auto deep = editor.getLocalPoint (&panel.getDeepScanButton(), panel.getDeepScanButton().getLocalBounds().getCentre());
+    run.x11.movePointer (run.screenPoint (editor, deep));
+    pump (150);
+    run.x11.click();
+    pump (600);
+    panel.confirmDeepScan(); // the same question here, for where its button lies
+    auto* question = panel.getConfirmDialog();
+    ASSERT_NE (question, nullptr);
+    {
+        juce::Image scratch (juce::Image::ARGB, question->getWidth(), question->getHeight(), true);
+        juce::Graphics g (scratch);
+        question->paintEntireComponent (g, false);
+    }
+    const auto scan = editor.getLocalPoint (question, question->getConfirmBounds().getCentre().toInt());
+    run.snapshot (run.window, "deep-scan-question.png");
+    run.x11.movePointer (run.screenPoint (editor, scan));
+    pump (150);
+    run.x11.click();
+    question->onResult (false);
+
+    ASSERT_TRUE (testenv::waitForFileText (cache, "VST3", 60000)) << run.output();
+    // The same list here: where the rows lie.
+    auto* scanner = processor.getPluginScanner();
+    ASSERT_TRUE (scanner->loadCachedList());
+    panel.refreshSynthBrowser();
+    juce::Point<int> sineRow;
+    int filled = 0;
+    for (int c = 0; c < HostedPluginEditor::numColumns; ++c)
+    {
+        auto& list = panel.getColumn (c).list;
+        filled += list.rows.isEmpty() ? 0 : 1;
+        for (int i = 0; i < list.rows.size(); ++i)
+            if (list.rows[i].name == "Test MPE Sine")
+                sineRow = editor.getLocalPoint (&list, juce::Point<int> (24, (int) list.rowBounds (i).getCentreY()));
+    }
+    EXPECT_EQ (filled, 4) << "every column lists something";
+    ASSERT_NE (sineRow, juce::Point<int>());
+
+    // The program's columns show rows: each body holds the light pixels of row names.
+    juce::Image picture;
+    bool rowsShown = false;
+    for (int attempt = 0; attempt < 40 && !rowsShown; ++attempt)
+    {
+        pump (250);
+        picture = run.x11.capture (run.window);
+        rowsShown = true;
+        for (int c = 0; c < HostedPluginEditor::numColumns; ++c)
+        {
+            auto& column = panel.getColumn (c);
+            const auto body = editor.getLocalArea (&column, column.viewport.getBounds());
+            const auto topLeft = run.screenPoint (editor, body.getPosition()) - run.bounds.getPosition();
+            int light = 0;
+            for (int y = 0; y < body.getHeight(); y += 2)
+                for (int x = 0; x < body.getWidth(); x += 2)
+                    light += picture.getPixelAt (topLeft.x + x, topLeft.y + y).getBrightness() > 0.7f ? 1 : 0;
+            rowsShown = rowsShown && light > 20;
+        }
+    }
+    testenv::X11Session::savePng (picture, run.folder.getChildFile ("browser-after-scan.png"));
+    ASSERT_TRUE (rowsShown) << "the column bodies are no longer empty\n" << run.output();
+
+    crumbs.deleteFile();
+    run.x11.movePointer (run.screenPoint (editor, sineRow));
+    pump (150);
+    run.x11.click();
+    ASSERT_TRUE (testenv::waitForFileText (crumbs, "  [8c] Success callback returned OK", 30000)) << crumbs.loadFileAsString() << run.output();
+    const auto log = crumbs.loadFileAsString();
+    const int loadLine = log.indexOf ("========== Loading plugin: 'Test MPE Sine' ==========");
+    EXPECT_GE (loadLine, 0) << log;
+    EXPECT_GT (log.indexOf ("  [8c] Success callback returned OK"), loadLine) << log;
+
+    // The plug-in's editor takes the browser's place.
+    bool editorShown = false;
+    for (int attempt = 0; attempt < 40 && !editorShown; ++attempt)
+    {
+        pump (250);
+        picture = run.x11.capture (run.window);
+        const auto blobs = testenv::findColourBlobs (picture, [] (juce::Colour c) { return c.getARGB() == 0xff323e44u; }, 4000);
+        editorShown = std::any_of (blobs.begin(), blobs.end(), [&] (const testenv::ColourBlob& b) { return b.box.getY() > 40; });
+    }
+    testenv::X11Session::savePng (picture, run.folder.getChildFile ("browser-loaded.png"));
+    EXPECT_TRUE (editorShown) << "the synth's editor shows in place of the browser\n" << run.output();
+    run.program.signal (SIGTERM);
+    EXPECT_EQ (run.program.waitForExit (15000), 0) << run.output();
+    vst3.deleteRecursively();
 }

@@ -138,12 +138,12 @@ TEST (SetPitch, TheEdoHintNamesItsGrid)
 {
     SetPitchRoll roll;
     roll.rig.view().edoDivisions = 24;
-    if (!roll.rig.view().isEdoMode())
-        GTEST_SKIP() << "the view has no equal-division switch here";
+    ASSERT_TRUE (roll.rig.view().isEdoMode());
     auto t = menus::menuTargetOf (*roll.rig);
     edits::openSetPitchPrompt (t);
     ASSERT_EQ (roll.requests.size(), 1u);
-    EXPECT_TRUE (roll.requests[0].message.contains (pt::formatPitchName (63.5, 24)));
+    // A quarter-tone grid: a step below E5 is E lowered by one arrow.
+    EXPECT_TRUE (roll.requests[0].message.contains ("(this grid's names, e.g. vE5, or C4 +40).")) << roll.requests[0].message;
 }
 
 namespace

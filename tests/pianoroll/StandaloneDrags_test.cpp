@@ -85,8 +85,9 @@ TEST (StandaloneDrags, ABodyDragAndAnEndEdgeDragAreSavedWhereTheyEnded)
     pump (600);
     savePng (x11.capture (window), folder.getChildFile ("standalone-end-dragged.png"));
 
+    ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
     run.program->signal (SIGTERM);
-    ASSERT_EQ (run.program->waitForExit (15000), 0) << log.loadFileAsString();
+    ASSERT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << log.loadFileAsString();
     const auto notes = savedNotes();
     ASSERT_EQ (notes.size(), 1u);
     EXPECT_EQ (notes[0].noteNumber, 62);
@@ -139,8 +140,9 @@ TEST (StandaloneDrags, AShiftDragLeavesTheNoteAndSavesItsCopyWhereItEnded)
         EXPECT_GT (pixel.getGreen(), pixel.getRed() + 30) << "a note shows at beat " << beat;
     }
 
+    ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
     run.program->signal (SIGTERM);
-    ASSERT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+    ASSERT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
     auto notes = savedNotes();
     ASSERT_EQ (notes.size(), 2u);
     std::sort (notes.begin(), notes.end(), [] (const NoteData& a, const NoteData& b) { return a.startBeat < b.startBeat; });

@@ -53,8 +53,9 @@ TEST (StandaloneDrop, AMidiFileDraggedOntoTheRollLandsUnderThePointer)
     const auto shot = run.x11.capture (run.window);
     testenv::X11Session::savePng (shot, run.folder.getChildFile ("after-drop.png"));
 
+    ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
     run.program->signal (SIGTERM);
-    EXPECT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
     const auto saved = savedNotes();
     ASSERT_EQ (saved.size(), 3u) << run.folder.getFullPathName();
     for (size_t i = 0; i < saved.size(); ++i)

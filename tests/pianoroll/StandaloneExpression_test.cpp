@@ -122,7 +122,8 @@ TEST (StandaloneExpression, TheTabOpensThePanelWithItsStemsAndTheStateKeepsItOpe
     EXPECT_GE (headsShown (after), 3) << "the stems' heads in " << run.folder.getFullPathName();
     EXPECT_GT (changedIn (after, before, stems), stems.getWidth() * stems.getHeight() / 3) << "the panel over the grid";
 
+    ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
     run.program->signal (SIGTERM);
-    EXPECT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
     EXPECT_TRUE (savedPanelOpen());
 }

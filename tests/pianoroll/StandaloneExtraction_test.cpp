@@ -138,8 +138,9 @@ TEST (StandaloneExtraction, AScanIsExtractedAndAcceptedFromTheImportMenuAndSaved
     auto accepted = shot ("accepted.png", dark (acceptButton));
     EXPECT_TRUE (dark (acceptButton) (accepted)) << "the preview went into the sketch";
 
+    ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
     run.program->signal (SIGTERM);
-    ASSERT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+    ASSERT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
     const auto saved = savedNotes();
     std::set<int> pitches;
     for (const auto& n : saved)

@@ -55,8 +55,9 @@ TEST (StandaloneGrid, TheFourBarLineAndTheBarGroupShading)
     EXPECT_NE (image.getPixelAt (first.x, first.y), image.getPixelAt (second.x, second.y))
         << "row shading does not alternate by bar group";
 
+    ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
     run.program->signal (SIGTERM);
-    EXPECT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
 }
 
 namespace
@@ -129,6 +130,7 @@ TEST (StandaloneGrid, ZoomingInShowsMoreLinesBetweenTwoBarLines)
     testenv::X11Session::savePng (after, run.folder.getChildFile ("after-zoom.png"));
     EXPECT_GE (countBar3 (after), 7) << "beats and half beats after the zoom; see " << run.folder.getFullPathName();
 
+    ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
     run.program->signal (SIGTERM);
-    EXPECT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
 }

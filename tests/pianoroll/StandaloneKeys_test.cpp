@@ -2,6 +2,7 @@
 #include "processor/QuillotoneAudioProcessor.h"
 #include "support/ChildProgram.h"
 #include "support/TestEnvironment.h"
+#include "support/WaitFor.h"
 #include "support/X11Window.h"
 
 #include <gtest/gtest.h>
@@ -48,40 +49,37 @@ TEST (StandaloneKeys, SelectAllNudgeDeleteUndoAndSaveReachTheSavedSketch)
     ASSERT_EQ (notesOfSketch (sketch).size(), 3u);
     const auto written = sketch.getLastModificationTime();
 
-    const auto log = folder.getChildFile ("program.log");
-    testenv::ChildProgram program (QUILLOTONE_STANDALONE_PATH, { sketch.getFullPathName() }, log);
-    ASSERT_TRUE (program.started());
-    testenv::X11Session x11;
-    ASSERT_TRUE (x11.isOpen());
-    ASSERT_NE (x11.waitForWindow ("Quillotone", program.processId(), 20000, [] { pump (50); }), 0u) << log.loadFileAsString();
-    pump (2500); // the window settles
-    // The program takes the system's title bar once, which replaces its window: look it up again.
-    const auto window = x11.waitForLargestWindowOf (program.processId(), 5000);
-    ASSERT_NE (window, 0u);
+    standalone::RunningProgram run ("standalone-keys-program", { sketch.getFullPathName() });
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    auto& x11 = run.x11;
+    const auto& log = run.log;
     // Keys typed before the sketch is open would act on an empty roll.
-    for (int i = 0; i < 100 && !log.loadFileAsString().contains ("opened sketch"); ++i)
-        standalone::pumpWaking (x11, window, 100);
-    ASSERT_TRUE (log.loadFileAsString().contains ("opened sketch")) << log.loadFileAsString();
-    const auto bounds = x11.screenBounds (window);
-    x11.movePointer (bounds.getCentre());
-    standalone::pumpWaking (x11, window, 300);
+    ASSERT_TRUE (testenv::waitFor ([&] { return log.loadFileAsString().contains ("opened sketch"); }, [] { pump (20); }))
+        << log.loadFileAsString();
+    x11.movePointer (run.bounds.getCentre());
+    ASSERT_TRUE (run.handled());
 
     struct Key
     {
         const char* sym;
         bool ctrl;
     };
+    // Typed at a person's pace: each key handled before a pause and the next. (With no pause, the
+    // Right nudge does not survive the Delete and its undo: an open question for the roll's undo
+    // grouping, not for this test.)
     for (const auto& k : { Key { "a", true }, Key { "Right", false }, Key { "Delete", false }, Key { "z", true }, Key { "s", true } })
     {
         x11.typeKey (k.sym, k.ctrl);
-        standalone::pumpWaking (x11, window, 400);
+        ASSERT_TRUE (run.handled()) << k.sym;
+        pump (400);
     }
-    // A loaded display may hand the keys over late: wait for the save itself.
-    for (int i = 0; i < 100 && sketch.getLastModificationTime() == written; ++i)
-        standalone::pumpWaking (x11, window, 100);
-    testenv::X11Session::savePng (x11.capture (window), folder.getChildFile ("after-keys.png"));
-    program.signal (SIGTERM);
-    program.waitForExit (15000);
+    // The save is done once the file is written anew and reads back whole.
+    EXPECT_TRUE (testenv::waitFor ([&] { return sketch.getLastModificationTime() != written && notesOfSketch (sketch).size() == 3u; },
+                                   [] { pump (20); }))
+        << log.loadFileAsString();
+    testenv::X11Session::savePng (x11.capture (run.window), folder.getChildFile ("after-keys.png"));
+    run.program->signal (SIGTERM);
+    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << log.loadFileAsString();
 
     EXPECT_NE (sketch.getLastModificationTime(), written) << "Ctrl+S saved the sketch\n" << log.loadFileAsString();
     const auto notes = notesOfSketch (sketch);

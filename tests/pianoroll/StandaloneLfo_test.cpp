@@ -82,19 +82,11 @@ TEST (StandaloneLfo, TheBracketAboveTheCurrentNoteAndItsLfoRemovedWhenLetGoAtOnc
     const juce::Rectangle<int> band (bracketTopLeft.x + 4, bracketTopLeft.y, (int) box.getWidth() - 8, (int) box.getHeight());
 
     x11.movePointer (run.bounds.getCentre());
-    pump (300);
+    ASSERT_TRUE (run.handled());
     const auto before = x11.capture (run.window);
     x11.movePointer (screen.at (4.0, 72));
-    pump (150);
     x11.click();
-    juce::Image current;
-    for (int i = 0; i < 20; ++i)
-    {
-        pump (150);
-        current = x11.capture (run.window);
-        if (amberAgainst (current, before, band) > 20)
-            break;
-    }
+    const auto current = run.captureUntil ([&] (const juce::Image& shot) { return amberAgainst (shot, before, band) > 20; });
     testenv::X11Session::savePng (before, run.folder.getChildFile ("before.png"));
     testenv::X11Session::savePng (current, run.folder.getChildFile ("current-with-bracket.png"));
     EXPECT_GT (amberAgainst (current, before, band), 20) << "the bracket at " << band.toString() << " in " << run.folder.getFullPathName();
@@ -105,35 +97,20 @@ TEST (StandaloneLfo, TheBracketAboveTheCurrentNoteAndItsLfoRemovedWhenLetGoAtOnc
                                                 (int) (roll.getView().getPixelsPerBeat() * 3.0f),
                                                 (int) (roll.getView().getRowHeight() * 5.0f));
     x11.movePointer (screen.contentOrigin + editor.getLocalPoint (&roll, box.getCentre()).roundToInt());
-    pump (150);
     x11.buttonDown();
-    juce::Image held;
-    for (int i = 0; i < 20; ++i)
-    {
-        pump (150);
-        held = x11.capture (run.window);
-        if (changed (held, current, noteBand) > 200)
-            break;
-    }
+    const auto held = run.captureUntil ([&] (const juce::Image& shot) { return changed (shot, current, noteBand) > 200; });
     x11.buttonUp();
-    // A loaded display can leave the release unread by the program for a while: wake it and look
-    // again until the wave is gone or the wait runs out.
-    juce::Image released;
-    for (int i = 0; i < 40; ++i)
-    {
-        x11.wake (run.window);
-        pump (150);
-        released = x11.capture (run.window);
-        if (changed (released, current, noteBand) < changed (held, current, noteBand) / 4)
-            break;
-    }
+    const auto released = run.captureUntil ([&] (const juce::Image& shot) {
+        return changed (shot, current, noteBand) < changed (held, current, noteBand) / 4;
+    });
     testenv::X11Session::savePng (held, run.folder.getChildFile ("held-on-bracket.png"));
     testenv::X11Session::savePng (released, run.folder.getChildFile ("released.png"));
     EXPECT_GT (changed (held, current, noteBand), 200) << "the LFO's wave while held";
     EXPECT_LT (changed (released, current, noteBand), changed (held, current, noteBand) / 4) << "gone after the release";
 
+    ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
     run.program->signal (SIGTERM);
-    EXPECT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
     const auto saved = savedNotes();
     ASSERT_EQ (saved.size(), 1u);
     EXPECT_TRUE (saved.front().pitchLfos.empty());

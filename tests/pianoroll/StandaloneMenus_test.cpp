@@ -123,8 +123,9 @@ TEST (StandaloneMenus, AQuickRightClickDeletesTheNoteInTheQuickEraseMode)
     testenv::X11Session::savePng (after, run.folder.getChildFile ("after-right-click.png"));
     EXPECT_TRUE (gone) << "the note left the screen; " << run.folder.getFullPathName();
 
+    ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
     run.program->signal (SIGTERM);
-    ASSERT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+    ASSERT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
     EXPECT_TRUE (savedNotes().empty());
 }
 
@@ -146,8 +147,9 @@ TEST (StandaloneMenus, TheNoteMenuOfTwoSelectedNotesDeletesOrCopiesAndPastes)
         key (run.x11, "Return");
         pump (600);
         testenv::X11Session::savePng (run.x11.capture (run.window), run.folder.getChildFile ("after-delete.png"));
+        ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
         run.program->signal (SIGTERM);
-        ASSERT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+        ASSERT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
         EXPECT_TRUE (savedNotes().empty()) << run.folder.getFullPathName();
     }
     {
@@ -169,8 +171,9 @@ TEST (StandaloneMenus, TheNoteMenuOfTwoSelectedNotesDeletesOrCopiesAndPastes)
         key (run.x11, "Return");
         pump (600);
         testenv::X11Session::savePng (run.x11.capture (run.window), run.folder.getChildFile ("after-paste.png"));
+        ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
         run.program->signal (SIGTERM);
-        ASSERT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+        ASSERT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
         EXPECT_EQ (savedNotes().size(), 4u) << run.folder.getFullPathName();
     }
 }

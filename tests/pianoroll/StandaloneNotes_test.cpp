@@ -104,8 +104,9 @@ TEST (StandaloneNotes, AFlatABentAndAChoppedNoteShowInTheirColours)
     const auto gap = inImage (6.0 + 2.0 * 0.45, 64.0);
     EXPECT_FALSE (isChop (image.getPixelAt (gap.x, gap.y)));
 
+    ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
     run.program->signal (SIGTERM);
-    EXPECT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
 }
 
 // The built program on a sketch with a note stacked on its twin, a lone note and a note coloured by
@@ -184,6 +185,7 @@ TEST (StandaloneNotes, AStackedPairShowsItsDuplicateMarksAndAVelocityNoteItsGrad
     EXPECT_TRUE (velocityNoteShows (image)) << image.getPixelAt (p.x, p.y).toDisplayString (true) << " vs " << expected.toDisplayString (true);
     EXPECT_FALSE (near (image.getPixelAt (p.x, p.y), juce::Colour (0xFF22C55Eu), 48)) << "not the default note colour";
 
+    ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
     run.program->signal (SIGTERM);
-    EXPECT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
 }

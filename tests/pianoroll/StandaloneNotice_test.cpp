@@ -104,8 +104,9 @@ TEST (StandaloneNotice, SpaceWithTheOutputOffShowsTheNoticeInTheRollsMiddleUntil
     EXPECT_LT (noticeLook (later, box).white, 20) << "gone some seven seconds on";
     EXPECT_GT (noticeLook (later, box).meanRest, look.meanRest + 0.005) << "the grid shows again";
 
+    ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
     run.program->signal (SIGTERM);
-    EXPECT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
 }
 
 // The pressure curve-lane button, then a click on empty grid (both by xdotool, where an editor of
@@ -162,8 +163,9 @@ TEST (StandaloneNotice, ThePressureLaneButtonThenEmptyGridShowsThePitchModeNotic
     testenv::X11Session::savePng (later, run.folder.getChildFile ("pitch-mode-notice-gone.png"));
     EXPECT_LT (noticeLook (later, box).white, 20) << "gone seven seconds on";
 
+    ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
     run.program->signal (SIGTERM);
-    EXPECT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
     // No note was placed.
     EXPECT_TRUE (savedNotes().empty());
 }

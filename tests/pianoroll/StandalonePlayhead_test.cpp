@@ -182,8 +182,9 @@ TEST (StandalonePlayhead, LabelsBarOneAndACursorWithItsPictureThatPlaysAndLeaves
         stays += later.getPixelAt (line, y) == stopped.getPixelAt (line, y) ? 1 : 0;
     EXPECT_GT (stays, (bottom - notes.y - 40) * 9 / 10) << "the stop line stays";
 
+    ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
     run.program->signal (SIGTERM);
-    EXPECT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
     // The next program of this process starts without the picture or the stop line.
     quillotone::PlayheadPicture().clearPicture();
     settings.showStopLine2 = false;

@@ -11,11 +11,13 @@
 #include "settings/AppSettings.h"
 #include "support/ChildProgram.h"
 #include "support/TestEnvironment.h"
+#include "support/WaitFor.h"
 #include "support/X11Window.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -160,32 +162,98 @@ namespace standalone
             program = std::make_unique<testenv::ChildProgram> (QUILLOTONE_STANDALONE_PATH, args, log);
         }
 
-        // The window raised and captured until `done` holds of the picture (or the tries run out).
-        juce::Image captureUntil (const std::function<bool (const juce::Image&)>& done, int tries = 20)
+        // The window captured until `done` holds of the picture, or the wait's ceiling passes (the
+        // last picture is returned either way).
+        juce::Image captureUntil (const std::function<bool (const juce::Image&)>& done, int ceilingMs = testenv::waitCeilingMs)
         {
             juce::Image image;
-            for (int i = 0; i < tries; ++i)
-            {
-                x11.raise (window);
-                pump (200);
-                image = x11.capture (window);
-                if (image.isValid() && done (image))
-                    break;
-            }
+            testenv::waitFor (
+                [&] {
+                    image = x11.capture (window);
+                    return image.isValid() && done (image);
+                },
+                [] { pump (20); }, ceilingMs);
             return image;
         }
 
+        // Waits until the program has handled every input sent to it so far (false at the ceiling).
+        bool handled() { return x11.waitUntilHandled (window, testenv::waitCeilingMs, [] { pump (10); }); }
+
+        // Whether the roll shows a note (its green against the grey grid) at a screen point.
+        bool showsNoteAt (const juce::Image& shot, juce::Point<int> screen) const
+        {
+            const auto p = shot.getPixelAt (screen.x - bounds.getX(), screen.y - bounds.getY());
+            return p.getGreen() > p.getRed() + 30;
+        }
+
+        // Waits until a note shows at the screen point (false at the ceiling).
+        bool waitForNoteAt (juce::Point<int> screen)
+        {
+            return captureUntil ([&] (const juce::Image& shot) { return showsNoteAt (shot, screen); }).isValid()
+                   && showsNoteAt (x11.capture (window), screen);
+        }
+
+        // Waits until a press now cannot pair with the last one handled into a double click.
+        static void waitPastDoubleClickTime()
+        {
+            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::MouseEvent::getDoubleClickTimeout() + 100;
+            testenv::waitFor ([end] { return juce::Time::getMillisecondCounter() >= end; }, [] { pump (10); });
+        }
+
+        // Waits until the program's window is up, its own (the program replaces its first window once
+        // when it takes the system's title bar) and painted by the editor.
         bool start()
         {
             if (!program->started() || !x11.isOpen())
                 return false;
-            if (x11.waitForWindow ("Quillotone", program->processId(), 20000, [] { pump (50); }) == 0u)
+            const auto pid = program->processId();
+            if (x11.waitForWindow ("Quillotone", pid, testenv::waitCeilingMs, [] { pump (20); }) == 0u)
                 return false;
-            pump (2500); // the window settles at its first size
-            // The program takes the system's title bar once, which replaces its window: look it up again.
-            window = x11.waitForLargestWindowOf (program->processId(), 5000);
+            testenv::waitFor (
+                [&] {
+                    const auto w = x11.largestWindowOf (pid);
+                    if (w == 0u || !x11.hasSystemTitleBar (w) || !editorPainted (x11.capture (w)))
+                        return false;
+                    window = w;
+                    return true;
+                },
+                [] { pump (20); });
+            if (window == 0u)
+                return false;
+            // The header is placed after the first paints: the picture holding still over two looks
+            // says the layout is done (an animation that never holds still only costs the ceiling).
+            juce::Image last = x11.capture (window);
+            testenv::waitFor (
+                [&] {
+                    const auto now = x11.capture (window);
+                    const bool same = sameImage (now, last);
+                    last = now;
+                    return same;
+                },
+                [] { pump (100); }, 5000);
             bounds = x11.screenBounds (window);
-            return window != 0u;
+            return true;
+        }
+
+        static bool sameImage (const juce::Image& a, const juce::Image& b)
+        {
+            if (!a.isValid() || !b.isValid() || a.getBounds() != b.getBounds())
+                return false;
+            const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+            for (int y = 0; y < a.getHeight(); ++y)
+                if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (a.getWidth() * da.pixelStride)) != 0)
+                    return false;
+            return true;
+        }
+
+        // The editor paints its outline around its whole area, so a window showing it corner to
+        // corner has had its first full paint.
+        static bool editorPainted (const juce::Image& shot)
+        {
+            const juce::Colour outline (0xFF01030Au);
+            const int r = shot.getWidth() - 1, b = shot.getHeight() - 1;
+            return shot.isValid() && r > 100 && b > 100 && shot.getPixelAt (0, 0) == outline && shot.getPixelAt (r, 0) == outline
+                   && shot.getPixelAt (0, b) == outline && shot.getPixelAt (r, b) == outline;
         }
     };
 

@@ -73,8 +73,9 @@ TEST (StandaloneRoll, AClickedNoteDraggedOneBeatIsSavedThere)
         juce::PNGImageFormat().writeImageToStream (x11.capture (window), out);
     }
 
+    ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
     run.program->signal (SIGTERM);
-    ASSERT_EQ (run.program->waitForExit (15000), 0) << log.loadFileAsString();
+    ASSERT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << log.loadFileAsString();
     const auto notes = savedNotes();
     ASSERT_EQ (notes.size(), 1u);
     EXPECT_EQ (notes[0].noteNumber, 60);
@@ -128,8 +129,9 @@ TEST (StandaloneRoll, CtrlShiftAltClickWritesThePaintProbeToTheDocumentsFolder)
     EXPECT_TRUE (text.contains ("drawGrid")) << text;
     EXPECT_TRUE (text.contains ("\r\n")) << "lines end in CR LF";
 
+    ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
     run.program->signal (SIGTERM);
-    EXPECT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
 }
 
 TEST (StandaloneRoll, AClickOnTheOnlyNoteWithATwoPixelWobbleSavesItUnchanged)
@@ -145,34 +147,30 @@ TEST (StandaloneRoll, AClickOnTheOnlyNoteWithATwoPixelWobbleSavesItUnchanged)
     const auto screenAt = [&screen] (double beat, int note) { return screen.at (beat, note); };
 
     x11.movePointer (screenAt (2.1, 72));
-    pump (100);
     x11.click();
-    pump (900); // apart from the next press by more than the double-click time
+    ASSERT_TRUE (run.waitForNoteAt (screenAt (2.4, 72))) << "the click drew the note";
+    run.waitPastDoubleClickTime();
 
     const auto onNote = screenAt (2.3, 72);
     x11.movePointer (onNote);
-    pump (100);
     x11.buttonDown();
-    pump (40);
     x11.movePointer (onNote + juce::Point<int> (2, 1));
-    pump (40);
     x11.movePointer (onNote + juce::Point<int> (1, -1));
-    pump (40);
     x11.buttonUp();
-    pump (400);
+    ASSERT_TRUE (run.handled());
     {
         juce::FileOutputStream out (run.folder.getChildFile ("standalone-clicked.png"));
         juce::PNGImageFormat().writeImageToStream (x11.capture (run.window), out);
     }
     // Still responsive: one more click elsewhere on the grid draws a second note.
-    pump (900);
+    run.waitPastDoubleClickTime();
     x11.movePointer (screenAt (6.1, 74));
-    pump (100);
     x11.click();
-    pump (400);
+    ASSERT_TRUE (run.waitForNoteAt (screenAt (6.4, 74))) << "the second click drew a note";
 
+    ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
     run.program->signal (SIGTERM);
-    ASSERT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+    ASSERT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
     const auto notes = savedNotes();
     ASSERT_EQ (notes.size(), 2u);
     const auto& first = notes[0].startBeat < notes[1].startBeat ? notes[0] : notes[1];
@@ -229,8 +227,9 @@ TEST (StandaloneRoll, HoldToEraseEndsWhenTheKeyIsLetGo)
     pump (300);
     testenv::X11Session::savePng (x11.capture (run.window), run.folder.getChildFile ("hold-erase-released.png"));
 
+    ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
     run.program->signal (SIGTERM);
-    ASSERT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+    ASSERT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
     const auto notes = savedNotes();
     ASSERT_EQ (notes.size(), 1u) << "only the note passed while the key was held is gone\n" << run.log.loadFileAsString();
     EXPECT_DOUBLE_EQ (notes[0].startBeat, 5.0);

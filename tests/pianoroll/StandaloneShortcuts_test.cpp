@@ -173,8 +173,9 @@ TEST (StandaloneShortcuts, TheStatusBarHintAndTheHelpCardFilteredByTypedText)
     testenv::X11Session::savePng (shot, run.folder.getChildFile ("closed.png"));
     EXPECT_EQ (rowsShown (shot), 0) << "the card stayed open";
 
+    ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
     run.program->signal (SIGTERM);
-    EXPECT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
 }
 
 // The Perform tool's button in the program, then "w": the status bar names the wheel's new axis.
@@ -228,6 +229,7 @@ TEST (StandaloneShortcuts, ThePerformToolsWKeyNamesTheWheelAxisInTheStatusBar)
                                                  << run.folder.getFullPathName();
     EXPECT_LT (against (withPressure, shot), against (withoutAxis, shot)) << "it matches the line without an axis better";
 
+    ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
     run.program->signal (SIGTERM);
-    EXPECT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
 }

@@ -72,6 +72,7 @@ TEST (StandaloneStatusBar, TheToolHintStopsBeforeTheModePills)
     EXPECT_GT (hintPixelsIn (shot, band), 200) << "the hint shows left of the pills";
     EXPECT_EQ (hintPixelsIn (shot, pills), 0) << "no hint text over the pills " << pills.toString();
 
+    ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
     run.program->signal (SIGTERM);
-    EXPECT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
 }

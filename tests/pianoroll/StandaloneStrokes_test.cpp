@@ -53,8 +53,9 @@ TEST (StandaloneStrokes, ACutLineAcrossANoteIsSavedAsTwoPieces)
         juce::PNGImageFormat().writeImageToStream (x11.capture (run.window), out);
     }
 
+    ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
     run.program->signal (SIGTERM);
-    ASSERT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+    ASSERT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
     auto notes = savedNotes();
     ASSERT_EQ (notes.size(), 2u);
     std::sort (notes.begin(), notes.end(), [] (const NoteData& a, const NoteData& b) { return a.startBeat < b.startBeat; });
@@ -102,8 +103,9 @@ TEST (StandaloneStrokes, ARightDragAcrossTwoOfThreeNotesSavesOnlyTheThird)
         juce::PNGImageFormat().writeImageToStream (x11.capture (run.window), out);
     }
 
+    ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
     run.program->signal (SIGTERM);
-    ASSERT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+    ASSERT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
     const auto notes = savedNotes();
     ASSERT_EQ (notes.size(), 1u);
     EXPECT_DOUBLE_EQ (notes[0].startBeat, 7.0);
@@ -162,8 +164,9 @@ TEST (StandaloneStrokes, AMarqueeMovesTwoOfThreeNotesAndTheBoxHandleScalesThem)
         juce::PNGImageFormat().writeImageToStream (x11.capture (run.window), out);
     }
 
+    ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
     run.program->signal (SIGTERM);
-    ASSERT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+    ASSERT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
     auto notes = savedNotes();
     ASSERT_EQ (notes.size(), 3u);
     std::sort (notes.begin(), notes.end(), [] (const NoteData& a, const NoteData& b) { return a.startBeat < b.startBeat; });

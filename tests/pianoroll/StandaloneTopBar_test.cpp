@@ -142,7 +142,7 @@ TEST (StandaloneTopBar, ToolButtonsLightTheirToolAndTheCursorFollows)
     t.run.x11.click (1);
     pump (500);
     t.run.program->signal (SIGTERM);
-    EXPECT_EQ (t.run.program->waitForExit (15000), 0) << t.run.log.loadFileAsString();
+    EXPECT_EQ (t.run.program->waitForExit (testenv::waitCeilingMs), 0) << t.run.log.loadFileAsString();
     EXPECT_TRUE (savedNotes().empty());
 }
 
@@ -233,7 +233,7 @@ TEST (StandaloneTopBar, ARulerClickPlacesThePasteCursorAndTheMenuButtonSetsTheMe
     pump (800);
 
     t.run.program->signal (SIGTERM);
-    EXPECT_EQ (t.run.program->waitForExit (15000), 0) << t.run.log.loadFileAsString();
+    EXPECT_EQ (t.run.program->waitForExit (testenv::waitCeilingMs), 0) << t.run.log.loadFileAsString();
     const auto xml = juce::parseXML (settingsFile());
     ASSERT_NE (xml, nullptr);
     juce::String state;

@@ -54,8 +54,9 @@ TEST (StandaloneWheel, CtrlClicksZoomAboutThePointerPlainClicksScrollAndTheViewI
     pumpWaking (run.x11, run.window, 400);
     testenv::X11Session::savePng (run.x11.capture (run.window), run.folder.getChildFile ("after-wheel.png"));
 
+    ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
     run.program->signal (SIGTERM);
-    ASSERT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+    ASSERT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
     quillotone::SketchSettings saved;
     ASSERT_TRUE (savedView (saved));
     EXPECT_GT (saved.viewZoomX, before.zoomX + 0.1) << "Ctrl clicks zoomed in";
@@ -107,8 +108,9 @@ TEST (StandaloneNavigator, TheStripsArrowScrollsTheSavedViewAndTheCornerIconUndo
     const auto undocked = run.x11.capture (run.window);
     testenv::X11Session::savePng (undocked, run.folder.getChildFile ("undocked.png"));
 
+    ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
     run.program->signal (SIGTERM);
-    ASSERT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+    ASSERT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
     quillotone::SketchSettings saved;
     ASSERT_TRUE (savedView (saved));
     EXPECT_NEAR (saved.viewScrollX, before.scrollX + 12.0f, 1e-3) << "three arrow clicks, four beats each";

@@ -1,6 +1,7 @@
 #include "TestPlugins.h"
 
 #include <atomic>
+#include <csignal>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -325,7 +326,7 @@ namespace testplugins
             void setStateInformation (const void* data, int size) override
             {
                 if (mode == "state")
-                    writeThroughNull();
+                    crashAsFromABadPointer();
                 SineSynth::setStateInformation (data, size);
             }
 
@@ -333,7 +334,7 @@ namespace testplugins
             juce::AudioProcessorEditor* createEditor() override
             {
                 if (mode == "editor")
-                    writeThroughNull();
+                    crashAsFromABadPointer();
                 return nullptr;
             }
 
@@ -341,7 +342,7 @@ namespace testplugins
             void beforeBlock() override
             {
                 if (mode == "process" && ++blocks > faultAfter)
-                    writeThroughNull();
+                    crashAsFromABadPointer();
             }
 
         private:
@@ -447,17 +448,18 @@ namespace testplugins
         };
     } // namespace
 
-    void writeThroughNull()
+    void crashAsFromABadPointer()
     {
-        static volatile std::uintptr_t zero = 0;
-        *reinterpret_cast<volatile int*> (zero) = 1;
+        std::raise (SIGSEGV);
+        // A handler that returns (none of the hosts' does) still ends the call here.
+        std::abort();
     }
 
     void runModuleLoadFault()
     {
         const auto mode = env ("QUILLOTONE_TEST_FAULT");
         if (mode == "construct")
-            writeThroughNull();
+            crashAsFromABadPointer();
         if (mode == "hang")
             for (;;)
                 std::this_thread::sleep_for (std::chrono::seconds (1));
@@ -477,7 +479,7 @@ namespace testplugins
             case Kind::transpose: return std::make_unique<Transpose>();
             case Kind::fault:
                 if (env ("QUILLOTONE_TEST_FAULT") == "construct")
-                    writeThroughNull();
+                    crashAsFromABadPointer();
                 return std::make_unique<FaultSynth>();
         }
         return nullptr;

@@ -21,10 +21,11 @@ namespace testplugins
 
     std::unique_ptr<juce::AudioProcessor> create (Kind kind);
 
-    // What "Test Fault" does at module load: "construct" writes through a null pointer, "hang"
-    // never returns.
+    // What "Test Fault" does at module load: "construct" crashes, "hang" never returns.
     void runModuleLoadFault();
 
-    // Writes through a null pointer in a way the compiler cannot turn into a trap instruction.
-    void writeThroughNull();
+    // The fault plug-in's crash: the signal a bad pointer gives, sent to the calling thread. A host
+    // sees a segmentation fault as from a real bad store, and the sanitizers do not take it for
+    // undefined behaviour of this program.
+    void crashAsFromABadPointer();
 } // namespace testplugins

@@ -1,3 +1,4 @@
+#include "model/ProgramVersion.h"
 #include "processor/QuillotoneAudioProcessor.h"
 
 #include "sketch/NoteXml.h"
@@ -168,8 +169,8 @@ namespace
         EXPECT_EQ (bytes[block.getSize() - 2], '>');
 
         const juce::String text (bytes + 8, block.getSize() - 9);
-        EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Quillotone version=\"0.9.10.4\" "
-                                      "schema=\"quillotone-sketch/1\" sketchId=\""));
+        EXPECT_TRUE (text.startsWith (juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Quillotone version=\"")
+                                      + quillotone::programVersion + "\" schema=\"quillotone-sketch/1\" sketchId=\""));
         EXPECT_FALSE (text.containsAnyOf ("\r\n"));
         EXPECT_TRUE (text.contains ("instanceName=\"Lead&#9;line\""));
         EXPECT_TRUE (text.contains ("name=\"Drop &#233;\""));

@@ -18,8 +18,8 @@ namespace
             r.target = i * 7 - seed;
             r.smoothing = 0.1f * (float)i + 0.013f * (float)seed;
         }
-        routes.slots = "0,3,10";
-        routes.spacing = "0,10,20,30,40,50,60,70,80,90,100";
+        routes.setSlots ("0,3,10");
+        routes.setSpacing ("0,10,20,30,40,50,60,70,80,90,100");
     }
 
     struct Snapshot
@@ -37,8 +37,8 @@ namespace
             const auto& r = v.routes[(std::size_t)i];
             s.routes[(std::size_t)i] = {r.on.load(), r.target.load(), r.smoothing.load()};
         }
-        s.slots = v.slots;
-        s.spacing = v.spacing;
+        s.slots = v.getSlots();
+        s.spacing = v.getSpacing();
         return s;
     }
 } // namespace
@@ -75,7 +75,7 @@ TEST (VoiceRoutesXml, ReaderRules)
          [] (const VoiceRouteSettings& v, const Snapshot& b)
          {
              auto s = snapshot (v);
-             return s.routes == b.routes && v.slots == "1,2" && v.spacing == "5,5";
+             return s.routes == b.routes && v.getSlots() == "1,2" && v.getSpacing() == "5,5";
          },
          "no children: routes stay, texts replaced"},
         {R"(<VoiceRoutes><R n="loud" on="1" t="4"/><R n="loud" on="0" t="9"/></VoiceRoutes>)",
@@ -100,7 +100,7 @@ TEST (VoiceRoutesXml, ReaderRules)
          [] (const VoiceRouteSettings& v, const Snapshot& b) { return snapshot (v).routes == b.routes; },
          "smoothing that is no finite float is ignored"},
         {R"(<VoiceRoutes slots="3, 11,-1,x,10" spacing="5,-4,99999999,7"/>)",
-         [] (const VoiceRouteSettings& v, const Snapshot&) { return v.slots == "3,10" && v.spacing == "5,0,60000,7"; },
+         [] (const VoiceRouteSettings& v, const Snapshot&) { return v.getSlots() == "3,10" && v.getSpacing() == "5,0,60000,7"; },
          "slot and spacing texts cleaned"},
     };
     for (const auto& c : cases)
@@ -116,5 +116,5 @@ TEST (VoiceRoutesXml, ReaderRules)
     VoiceRouteSettings v;
     fill (v, 1);
     readVoiceRoutes (v, *parse ("<VoiceRoutes/>"));
-    EXPECT_EQ (v.slots, "0,3,10") << "absent texts stay";
+    EXPECT_EQ (v.getSlots(), "0,3,10") << "absent texts stay";
 }

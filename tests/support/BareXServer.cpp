@@ -6,11 +6,11 @@
 
 namespace testx
 {
-    void internWindowManagerAtoms()
+    _XDisplay* internWindowManagerAtoms()
     {
         ::Display* display = XOpenDisplay (nullptr);
         if (display == nullptr)
-            return;
+            return nullptr;
         for (const char* name : {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
                                  "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
                                  "_NET_WM_STATE_FULLSCREEN", "_NET_FRAME_EXTENTS", "_NET_WORKAREA", "_MOTIF_WM_HINTS",
@@ -20,16 +20,6 @@ namespace testx
                                  "_NET_WM_STATE_ABOVE", "_NET_WM_WINDOW_TYPE_NOTIFICATION", "_NET_WM_WINDOW_TYPE_UTILITY"})
             XInternAtom (display, name, False);
         XSync (display, False);
-        // Left open: a bare server resets (and forgets its atoms) when its last client leaves.
+        return display;
     }
 } // namespace testx
-
-namespace
-{
-    // The framework reads the atoms once, when it first opens the display, so they are made
-    // before the test program's main starts.
-    const bool atomsInterned = [] {
-        testx::internWindowManagerAtoms();
-        return true;
-    }();
-} // namespace

@@ -1,8 +1,11 @@
 #include "support/ChildProgram.h"
+#include "support/WaitFor.h"
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -20,15 +23,46 @@ namespace testenv
         for (auto& s : storage)
             argv.push_back (s.data());
         argv.push_back (nullptr);
+        const std::string logPath = log.getFullPathName().toStdString();
 
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addopen (&actions, 1, log.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC,
-                                          0600);
-        posix_spawn_file_actions_adddup2 (&actions, 1, 2);
-        if (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        // The child may only make plain system calls between the fork and the exec (other threads
+        // of this process may hold locks), so everything it uses is made here. A pipe closed by a
+        // good exec tells a program that did not start (its errno comes through).
+        int report[2];
+        if (::pipe2 (report, O_CLOEXEC) != 0)
+            return;
+        const pid_t parent = ::getpid();
+        pid = ::fork();
+        if (pid == 0)
+        {
+            // A child never outlives the test process, however that ends (a crash, a kill at the
+            // time limit): a left program or server would hold its display, port or registry place.
+            ::prctl (PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != parent)
+                ::_exit (127);
+            const int fd = ::open (logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (fd >= 0)
+            {
+                ::dup2 (fd, 1);
+                ::dup2 (fd, 2);
+            }
+            ::execve (argv[0], argv.data(), environ);
+            const int error = errno;
+            (void) ::write (report[1], &error, sizeof (error));
+            ::_exit (127);
+        }
+        ::close (report[1]);
+        int error = 0;
+        ssize_t got = 0;
+        do
+            got = pid > 0 ? ::read (report[0], &error, sizeof (error)) : 0;
+        while (got < 0 && errno == EINTR);
+        ::close (report[0]);
+        if (pid > 0 && got > 0)
+        {
+            ::waitpid (pid, nullptr, 0);
             pid = -1;
-        posix_spawn_file_actions_destroy (&actions);
+        }
     }
 
     ChildProgram::~ChildProgram()
@@ -44,18 +78,18 @@ namespace testenv
     {
         if (pid <= 0)
             return -1;
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)limitMs;
-        while (juce::Time::getMillisecondCounter() < end)
-        {
-            int status = 0;
-            if (::waitpid (pid, &status, WNOHANG) == pid)
-            {
+        int result = -1;
+        waitFor (
+            [&] {
+                int status = 0;
+                if (::waitpid (pid, &status, WNOHANG) != pid)
+                    return false;
                 exited = true;
-                return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
-            }
-            juce::Thread::sleep (20);
-        }
-        return -1;
+                result = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+                return true;
+            },
+            [] { juce::Thread::sleep (5); }, limitMs);
+        return result;
     }
 
     bool ChildProgram::isRunning()
@@ -76,13 +110,6 @@ namespace testenv
 
     bool waitForFileText (const juce::File& file, const juce::String& text, int limitMs)
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)limitMs;
-        while (juce::Time::getMillisecondCounter() < end)
-        {
-            if (file.loadFileAsString().contains (text))
-                return true;
-            juce::Thread::sleep (50);
-        }
-        return false;
+        return waitFor ([&] { return file.loadFileAsString().contains (text); }, [] { juce::Thread::sleep (10); }, limitMs);
     }
 } // namespace testenv

@@ -26,9 +26,10 @@ namespace testenv
         JackDummyServer (const juce::File& folder, const char* tag, int inputs = 1, int outputs = 2)
             : log (folder.getChildFile ("jackd.log"))
         {
-            // One name per test and user, not per process: the server registry has eight places,
-            // and a place left by a server that died is taken back only under its own name.
-            const juce::String name = juce::String ("quillotone-") + tag + "-" + juce::String ((int) getuid());
+            // A name of this test process only, so parallel programs never meet on one server. The
+            // server registry has eight places; a server ended by a signal gives its place back,
+            // and one left by a killed test process gets the signal as its parent dies.
+            const juce::String name = juce::String (processUniqueName ((std::string ("quillotone-") + tag).c_str()));
             ::setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
             ::setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
             server = std::make_unique<ChildProgram> ("/usr/bin/jackd",

@@ -5,7 +5,7 @@
 namespace testenv
 {
     // Runs the message loop (timers, posted calls) until the condition holds or the limit passes;
-    // returns the condition's last value.
+    // returns the condition's last value. (waitFor in WaitFor.h, with the message loop named.)
     bool pumpUntil (const std::function<bool()>& condition, int limitMs);
 
     // Runs the message loop for the given time.

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 
 namespace testenv
 {
@@ -72,6 +73,25 @@ void useFreshFolders()
     const auto settings = home / ".config" / "Quillotone";
     std::filesystem::create_directories (settings);
     std::ofstream (settings / "settings.json") << "{\"showModeOnboarding\": false}\n";
+}
+
+std::string processUniqueName (const char* tag)
+{
+    return std::string (tag) + "-" + std::to_string ((long) ::getpid());
+}
+
+const std::string& voiceBusPrefix()
+{
+    static const std::string prefix = "QtTestVoiceBus" + std::to_string ((long) ::getpid()) + "_";
+    return prefix;
+}
+
+void useProcessEnvironment()
+{
+    setenv ("QUILLOTONE_VOICE_BUS_PREFIX", voiceBusPrefix().c_str(), 1);
+    // The release notes do not cover the editor at its first start here or in a started program;
+    // the tests of that start switch it back on.
+    setenv ("QUILLOTONE_SUPPRESS_WHATS_NEW", "1", 1);
 }
 
 void removeFreshFolders()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace testenv
 {
@@ -15,6 +16,18 @@ std::filesystem::path makeTempSubfolder (const char* prefix = "t");
 
 // Points HOME, TMPDIR and the XDG folders at the fresh folders (test mains call it first).
 void useFreshFolders();
+
+// The environment of the test process and the programs it starts: the names of shared things
+// (voice-bus segments, JACK servers) of this process only, and the switches every test runs with.
+// Anything a test process and its children should see goes here.
+void useProcessEnvironment();
+
+// The prefix of this process's voice-bus segment names.
+const std::string& voiceBusPrefix();
+
+// A name for a shared thing (a server, a segment) that no other test process uses: the tag with
+// this process's id.
+std::string processUniqueName (const char* tag);
 
 // Removes the fresh folders unless QUILLOTONE_KEEP_TEST_DIRS is set (test mains call it last).
 void removeFreshFolders();

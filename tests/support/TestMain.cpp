@@ -1,4 +1,5 @@
 #include "support/AllocationGuard.h"
+#include "support/TestDisplay.h"
 #include "support/TestEnvironment.h"
 
 #include <cstdio>
@@ -20,25 +21,41 @@ namespace
         std::fprintf (stderr, "X error %d (request %d) passed over\n", (int) e->error_code, (int) e->request_code);
         return 0;
     }
+
+    // Programs that put windows on the screen get an X server of their own; the others get none, so
+    // that nothing reaches a display shared with other programs. QUILLOTONE_TEST_DISPLAY=shared
+    // keeps $DISPLAY as it is (to watch a test on a real screen).
+    bool setUpDisplay()
+    {
+        const char* choice = std::getenv ("QUILLOTONE_TEST_DISPLAY");
+        if (choice != nullptr && std::string (choice) == "shared")
+            return true;
+        if (!testx::ownDisplayWanted())
+        {
+            ::unsetenv ("DISPLAY");
+            return true;
+        }
+        return testx::startOwnDisplay();
+    }
 } // namespace
 
-// Every test process runs with a fresh HOME and TMPDIR, so nothing touches the user's real
-// settings, documents or shared memory, and with the framework initialised so that message
-// loops, timers and async calls work.
+// Every test process runs with its own HOME, TMPDIR, shared-memory names and (for window tests) X
+// server, so programs running side by side cannot meet, and with the framework initialised so
+// that message loops, timers and async calls work.
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
     XSetErrorHandler (reportXError);
 
     testenv::useFreshFolders();
+    testenv::useProcessEnvironment();
 
-    // Voice-bus segments of this process only (shared memory outlives the process, so they are
-    // removed again below).
-    const std::string voiceBusPrefix = "QtTestVoiceBus" + std::to_string (::getpid()) + "_";
-    setenv ("QUILLOTONE_VOICE_BUS_PREFIX", voiceBusPrefix.c_str(), 1);
-    // The release notes do not cover the editor at its first start here or in a started program;
-    // the tests of that start switch it back on.
-    setenv ("QUILLOTONE_SUPPRESS_WHATS_NEW", "1", 1);
+    // Listing the tests (CTest does it to find them) opens no window.
+    if (!::testing::GTEST_FLAG (list_tests) && !setUpDisplay())
+    {
+        testenv::removeFreshFolders();
+        return 1;
+    }
 
     // Keeps the allocation-counting operator new linked into every test program.
     (void) testenv::guardedAllocationsOnThisThread();
@@ -49,8 +66,9 @@ int main (int argc, char** argv)
         result = RUN_ALL_TESTS();
     }
 
+    // Shared memory outlives the process.
     for (char letter = 'A'; letter <= 'H'; ++letter)
-        ::shm_unlink (("/" + voiceBusPrefix + letter).c_str());
+        ::shm_unlink (("/" + testenv::voiceBusPrefix() + letter).c_str());
 
     testenv::removeFreshFolders();
     return result;

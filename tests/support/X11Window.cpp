@@ -1,4 +1,5 @@
 #include "support/X11Window.h"
+#include "support/WaitFor.h"
 
 #include <juce_events/juce_events.h>
 
@@ -17,6 +18,9 @@ namespace testenv
 namespace
 {
 Display* dpy (void* d) { return static_cast<Display*> (d); }
+
+// Between two looks at the server's window tree.
+void sleepAMoment() { juce::Thread::sleep (10); }
 
 // Windows of other programs may go away while the tree is read; such errors only mean that window
 // is not the one looked for.
@@ -108,33 +112,67 @@ unsigned long X11Session::waitForLargestWindowOf (pid_t pid, int limitMs)
         return 0;
     auto* d = dpy (display);
     auto* previous = XSetErrorHandler (ignoreXError);
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
     Window best = 0;
-    do
-    {
-        long area = 0;
-        best = 0;
-        collectLargest (d, DefaultRootWindow (d), pid, best, area);
-        if (best != 0 && area > 100 * 100)
-            break;
-        best = 0;
-        juce::Thread::sleep (50);
-    } while (juce::Time::getMillisecondCounter() < end);
+    const bool found = waitFor (
+        [&] {
+            long area = 0;
+            best = 0;
+            collectLargest (d, DefaultRootWindow (d), pid, best, area);
+            return best != 0 && area > 100 * 100;
+        },
+        sleepAMoment, limitMs);
     XSetErrorHandler (previous);
-    return best;
+    return found ? best : 0;
+}
+
+unsigned long X11Session::largestWindowOf (pid_t pid)
+{
+    if (display == nullptr)
+        return 0;
+    auto* d = dpy (display);
+    auto* previous = XSetErrorHandler (ignoreXError);
+    Window best = 0;
+    long area = 0;
+    collectLargest (d, DefaultRootWindow (d), pid, best, area);
+    XSetErrorHandler (previous);
+    return area > 100 * 100 ? best : 0;
+}
+
+bool X11Session::hasSystemTitleBar (unsigned long window)
+{
+    if (display == nullptr || window == 0)
+        return false;
+    auto* d = dpy (display);
+    const Atom hints = XInternAtom (d, "_MOTIF_WM_HINTS", True);
+    if (hints == None)
+        return false;
+    auto* previous = XSetErrorHandler (ignoreXError);
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    bool titled = false;
+    if (XGetWindowProperty (d, window, hints, 0, 5, False, hints, &type, &format, &items, &remaining, &data) == Success
+        && data != nullptr)
+    {
+        const auto* fields = reinterpret_cast<const unsigned long*> (data);
+        // flags (decorations given: 2), functions, decorations (title: 8)
+        titled = format == 32 && items >= 3 && (fields[0] & 2) != 0 && (fields[2] & 8) != 0;
+        XFree (data);
+    }
+    XSync (d, False);
+    XSetErrorHandler (previous);
+    return titled;
 }
 
 bool X11Session::waitForSize (unsigned long window, int width, int height, int limitMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
-    do
-    {
-        const auto b = screenBounds (window);
-        if (b.getWidth() == width && b.getHeight() == height)
-            return true;
-        juce::Thread::sleep (50);
-    } while (juce::Time::getMillisecondCounter() < end);
-    return false;
+    return waitFor (
+        [&] {
+            const auto b = screenBounds (window);
+            return b.getWidth() == width && b.getHeight() == height;
+        },
+        sleepAMoment, limitMs);
 }
 
 void X11Session::typeKey (const char* keySymName, bool ctrl, bool shift)
@@ -267,17 +305,51 @@ unsigned long X11Session::waitForWindow (const char* title, pid_t pid, int limit
 {
     if (display == nullptr)
         return 0;
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
-    while (juce::Time::getMillisecondCounter() < end)
+    Window found = 0;
+    waitFor ([&] { return (found = find (dpy (display), DefaultRootWindow (dpy (display)), title, pid)) != 0; },
+             pump ? pump : std::function<void()> (sleepAMoment), limitMs);
+    return found;
+}
+
+namespace
+{
+void collectOwners (Display* d, Window w, Atom pidAtom, std::vector<pid_t>& owners)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty (d, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &remaining, &data) == Success
+        && data != nullptr)
     {
-        if (const auto w = find (dpy (display), DefaultRootWindow (dpy (display)), title, pid); w != 0)
-            return w;
-        if (pump)
-            pump();
-        else
-            juce::Thread::sleep (50);
+        if (items == 1 && format == 32)
+        {
+            const auto pid = (pid_t) *reinterpret_cast<unsigned long*> (data);
+            if (std::find (owners.begin(), owners.end(), pid) == owners.end())
+                owners.push_back (pid);
+        }
+        XFree (data);
     }
-    return 0;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (d, w, &root, &parent, &children, &count) == 0)
+        return;
+    for (unsigned int i = 0; i < count; ++i)
+        collectOwners (d, children[i], pidAtom, owners);
+    if (children != nullptr)
+        XFree (children);
+}
+} // namespace
+
+std::vector<pid_t> X11Session::windowOwners()
+{
+    std::vector<pid_t> owners;
+    if (display == nullptr)
+        return owners;
+    const Atom pidAtom = XInternAtom (dpy (display), "_NET_WM_PID", True);
+    if (pidAtom != None)
+        collectOwners (dpy (display), DefaultRootWindow (dpy (display)), pidAtom, owners);
+    return owners;
 }
 
 juce::Rectangle<int> X11Session::screenBounds (unsigned long window)
@@ -466,7 +538,85 @@ namespace
         }
         return hit;
     }
+
+    // The protocol version both sides speak: ours is 5, the target says its own.
+    long dndVersionOf (Display* d, Window target, Atom aware)
+    {
+        long version = 5;
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, left = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty (d, target, aware, 0, 1, False, AnyPropertyType, &type, &format, &items, &left, &data) == Success
+            && data != nullptr)
+        {
+            if (format == 32 && items == 1)
+                version = std::min (version, (long) *reinterpret_cast<unsigned long*> (data));
+            XFree (data);
+        }
+        return version;
+    }
 } // namespace
+
+bool X11Session::waitUntilHandled (unsigned long window, int limitMs, const std::function<void()>& pump)
+{
+    if (display == nullptr || window == 0)
+        return false;
+    auto* d = dpy (display);
+    const auto atom = [d] (const char* name) { return XInternAtom (d, name, False); };
+    const Atom aware = atom ("XdndAware"), status = atom ("XdndStatus");
+    const Window target = dropTargetOf (d, (Window) window, aware);
+    if (target == 0)
+        return false;
+    const Window source = XCreateSimpleWindow (d, DefaultRootWindow (d), -10, -10, 1, 1, 0, 0, 0);
+    const auto send = [&] (const char* type, long l1, long l2, long l3, long l4)
+    {
+        XEvent e {};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = target;
+        e.xclient.message_type = atom (type);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = (long) source;
+        e.xclient.data.l[1] = l1;
+        e.xclient.data.l[2] = l2;
+        e.xclient.data.l[3] = l3;
+        e.xclient.data.l[4] = l4;
+        XSendEvent (d, target, False, NoEventMask, &e);
+        XFlush (d);
+    };
+    XSync (d, True); // an answer left from an earlier exchange is not this one's
+    // The drag offers one type nobody takes, so the owner drops nothing; it answers the entry with
+    // its status at once.
+    send ("XdndEnter", dndVersionOf (d, target, aware) << 24, (long) atom ("application/x-quillotone-test-handled"), 0, 0);
+    // The answer goes to this exchange's own source window, so any status that arrives is its. The
+    // owner is woken now and then: input its toolkit read off the connection but did not hand on
+    // waits for the next thing that arrives.
+    bool answered = false;
+    int looks = 0;
+    waitFor (
+        [&] {
+            while (!answered && XPending (d) > 0)
+            {
+                XEvent e {};
+                XNextEvent (d, &e);
+                answered = e.type == ClientMessage && e.xclient.message_type == status && e.xclient.window == source;
+            }
+            return answered;
+        },
+        [&] {
+            if (++looks % 8 == 0)
+                wake (window);
+            if (pump)
+                pump();
+            else
+                sleepAMoment();
+        },
+        limitMs);
+    send ("XdndLeave", 0, 0, 0, 0);
+    XDestroyWindow (d, source);
+    XFlush (d);
+    return answered;
+}
 
 bool X11Session::dropUriList (unsigned long window, juce::Point<int> screen, const juce::String& uriList, int limitMs,
                               const std::function<void()>& pump)
@@ -498,65 +648,52 @@ bool X11Session::dropUriList (unsigned long window, juce::Point<int> screen, con
         XFlush (d);
     };
     const std::string text = uriList.toStdString();
-    // Answers selection requests and watches for the status and the finish, for up to ms.
-    bool finished = false;
-    const auto serve = [&] (int ms)
+    // Answers selection requests and watches for the status and the finish until `done` holds or
+    // the limit passes.
+    bool finished = false, statusSeen = false;
+    const Atom statusType = atom ("XdndStatus"), finishedType = atom ("XdndFinished");
+    const auto serve = [&] (const std::function<bool()>& done)
     {
-        const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-        while (!finished && juce::Time::getMillisecondCounter() < until)
-        {
-            while (XPending (d) > 0)
-            {
-                XEvent e {};
-                XNextEvent (d, &e);
-                if (e.type == SelectionRequest)
+        waitFor (
+            [&] {
+                while (XPending (d) > 0)
                 {
-                    const auto& r = e.xselectionrequest;
-                    XEvent reply {};
-                    reply.xselection.type = SelectionNotify;
-                    reply.xselection.requestor = r.requestor;
-                    reply.xselection.selection = r.selection;
-                    reply.xselection.target = r.target;
-                    reply.xselection.time = r.time;
-                    reply.xselection.property = None;
-                    if (r.target == uriType && r.property != None)
+                    XEvent e {};
+                    XNextEvent (d, &e);
+                    if (e.type == SelectionRequest)
                     {
-                        XChangeProperty (d, r.requestor, r.property, uriType, 8, PropModeReplace,
-                                         reinterpret_cast<const unsigned char*> (text.data()), (int) text.size());
-                        reply.xselection.property = r.property;
+                        const auto& r = e.xselectionrequest;
+                        XEvent reply {};
+                        reply.xselection.type = SelectionNotify;
+                        reply.xselection.requestor = r.requestor;
+                        reply.xselection.selection = r.selection;
+                        reply.xselection.target = r.target;
+                        reply.xselection.time = r.time;
+                        reply.xselection.property = None;
+                        if (r.target == uriType && r.property != None)
+                        {
+                            XChangeProperty (d, r.requestor, r.property, uriType, 8, PropModeReplace,
+                                             reinterpret_cast<const unsigned char*> (text.data()), (int) text.size());
+                            reply.xselection.property = r.property;
+                        }
+                        XSendEvent (d, r.requestor, False, NoEventMask, &reply);
+                        XFlush (d);
                     }
-                    XSendEvent (d, r.requestor, False, NoEventMask, &reply);
-                    XFlush (d);
+                    else if (e.type == ClientMessage && e.xclient.message_type == finishedType)
+                        finished = true;
+                    else if (e.type == ClientMessage && e.xclient.message_type == statusType)
+                        statusSeen = true;
                 }
-                else if (e.type == ClientMessage && e.xclient.message_type == atom ("XdndFinished"))
-                    finished = true;
-            }
-            if (pump)
-                pump();
-            else
-                juce::Thread::sleep (10);
-        }
+                return done();
+            },
+            pump ? pump : std::function<void()> (sleepAMoment), limitMs);
     };
-    // The protocol version both sides speak: ours is 5, the target says its own.
-    long version = 5;
-    {
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0, left = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty (d, target, aware, 0, 1, False, AnyPropertyType, &type, &format, &items, &left, &data) == Success
-            && data != nullptr)
-        {
-            if (format == 32 && items == 1)
-                version = std::min (version, (long) *reinterpret_cast<unsigned long*> (data));
-            XFree (data);
-        }
-    }
-    send ("XdndEnter", version << 24, (long) uriType, 0, 0);
+    send ("XdndEnter", dndVersionOf (d, target, aware) << 24, (long) uriType, 0, 0);
     send ("XdndPosition", 0, ((long) screen.x << 16) | ((long) screen.y & 0xffff), CurrentTime, (long) atom ("XdndActionCopy"));
-    serve (std::min (limitMs / 2, 1500));
+    // The window's answer to the position comes before the drop, as a file manager waits for it.
+    serve ([&] { return statusSeen; });
     send ("XdndDrop", 0, CurrentTime, 0, 0);
-    serve (limitMs);
+    serve ([&] { return finished; });
     XDestroyWindow (d, source);
     XFlush (d);
     return finished;

@@ -29,8 +29,14 @@ public:
     unsigned long waitForWindow (const char* title, pid_t pid, int limitMs, const std::function<void()>& pump = {});
     // The largest mapped window the process owns (0 for none), waiting up to limitMs.
     unsigned long waitForLargestWindowOf (pid_t pid, int limitMs);
+    // The largest mapped window the process owns now (0 for none), without waiting.
+    unsigned long largestWindowOf (pid_t pid);
+    // Whether the window asks for the system's title bar (its _MOTIF_WM_HINTS decorations name one).
+    bool hasSystemTitleBar (unsigned long window);
     // Waits until the window has this size; false at the limit.
     bool waitForSize (unsigned long window, int width, int height, int limitMs);
+    // The process ids (_NET_WM_PID) of every window on the display, each once.
+    std::vector<pid_t> windowOwners();
     // Screen rectangle of a window.
     juce::Rectangle<int> screenBounds (unsigned long window);
     // The window's pixels as they are on screen now (RGB, opaque).
@@ -60,6 +66,12 @@ public:
     // loaded display typed input can sit unread by the owner for seconds otherwise; tests waiting
     // for typed keys to act send this while they wait.
     void wake (unsigned long window);
+
+    // Waits until the window's owner has handled every event sent to it before this call: a drag
+    // offering only a type nobody takes enters the window, and the owner's status answer, which it
+    // sends as it handles the entry, in order after what came before, says so; the drag then
+    // leaves. True then; false at the limit. pump runs while waiting.
+    bool waitUntilHandled (unsigned long window, int limitMs, const std::function<void()>& pump = {});
 
     // Acts as a file manager dragging files onto the window at a screen point (XDND version 5): an
     // XdndEnter offering "text/uri-list", XdndPosition, then XdndDrop, answering the window's

@@ -399,12 +399,28 @@ TEST (FreeTransformNotes, PitchOutsideTheMidiRangeAndUneditedLanes)
 TEST (FreeTransformNotes, KeepMaskKeepsEndsForcedAndFarSamples)
 {
     const std::vector<double> t {0.0, 0.25, 0.5, 0.75, 1.0};
-    const std::vector<double> v {0.0, 0.51, 1.0, 0.5, 0.0}; // a triangle, one sample 0.01 off it
+    struct Row
+    {
+        const char* what;
+        std::vector<double> values;
+        std::vector<bool> forced, kept;
+    };
+    const std::vector<bool> none (5, false);
+    const Row rows[] = {
+        // A triangle with one sample 0.01 off it: the peak alone is needed.
+        {"triangle", {0.0, 0.51, 1.0, 0.5, 0.0}, none, {true, false, true, false, true}},
+        {"forced sample", {0.0, 0.51, 1.0, 0.5, 0.0}, {false, true, false, false, false}, {true, true, true, false, true}},
+        // After the peak is kept, each half is 0.3 off its own chord: only a split of the
+        // sub-spans finds them.
+        {"sub-spans split again", {0.0, 0.8, 1.0, 0.2, 0.0}, none, {true, true, true, true, true}},
+        {"flat", {0.3, 0.3, 0.3, 0.3, 0.3}, none, {true, false, false, false, true}},
+    };
     std::vector<bool> keep;
-    douglasPeuckerKeepMask (t, v, {false, false, false, false, false}, 0.02, keep);
-    EXPECT_EQ (keep, (std::vector<bool> {true, false, true, false, true}));
-    douglasPeuckerKeepMask (t, v, {false, true, false, false, false}, 0.02, keep);
-    EXPECT_TRUE (keep[1]);
+    for (const auto& r : rows)
+    {
+        douglasPeuckerKeepMask (t, r.values, r.forced, 0.02, keep);
+        EXPECT_EQ (keep, r.kept) << r.what;
+    }
     douglasPeuckerKeepMask ({}, {}, {}, 0.02, keep);
     EXPECT_TRUE (keep.empty());
 }

@@ -3,6 +3,7 @@
 #include "voice/InputRecorder.h"
 
 #include "voice/RecorderTestSupport.h"
+#include "VoiceSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,43 @@ namespace
         r.stopAnalysis();
         EXPECT_FALSE (r.isAnalysisThreadRunning());
         EXPECT_FALSE (r.analysisOn.load());
+    }
+
+    // The short window follows the recorder's switch while the analysis runs: frames carry short
+    // bands only while it is on.
+    TEST (InputRecorderAnalysis, ShortWindowFollowsTheSwitchWhileRunning)
+    {
+        InputRecorder r;
+        std::atomic<int> withShort{0}, withoutShort{0}, seen{0};
+        r.setFrameCallback ([&] (const PitchTracker::Frame& f) {
+            if (f.bandsValid)
+                (f.shortBandsValid ? withShort : withoutShort).fetch_add (1);
+            seen.fetch_add (1);
+        });
+        ASSERT_TRUE (r.startFromHost (rate, true));
+        const auto voice = voicetest::vowel (150.0, {{700, 80}, {1200, 90}, {2500, 150}}, rate, 48000);
+        int expected = 0, fed = 0;
+        for (bool on : {false, true, false})
+        {
+            // Every frame of the previous round has been handled, so the switch takes effect with
+            // the first chunk of this one.
+            withShort.store (0);
+            withoutShort.store (0);
+            r.shortWindowOn.store (on);
+            for (size_t i = 0; i + 480 <= voice.size(); i += 480)
+            {
+                const float* block[] = {voice.data() + i};
+                r.feedBlock (block, 1, 480);
+            }
+            // One frame per hop of 256 once the first window of 1024 is full.
+            fed += (int)voice.size() / 480 * 480;
+            expected = (fed - 1024) / 256 + 1;
+            ASSERT_TRUE (testsignals::waitUntil ([&] { return seen.load() == expected; }, 10000))
+                << seen.load() << " frames of " << expected << ", counter " << r.frameCounter.load();
+            EXPECT_GT ((on ? withShort : withoutShort).load(), 150) << on;
+            EXPECT_EQ ((on ? withoutShort : withShort).load(), 0) << on;
+        }
+        r.stopAnalysis();
     }
 
     TEST (InputRecorderAnalysis, StartFromHostRefusesARateOfZero)

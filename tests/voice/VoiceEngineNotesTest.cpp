@@ -225,8 +225,9 @@ namespace
                          &rig.engine.punchRouteOn, &rig.engine.cc14bit, &rig.engine.triggersActive})
             on->exchange (1);
         rig.engine.routeReleaseMs[0].exchange (50);
-        rig.engine.triggerTable.entries[0].armed = true;
-        rig.engine.triggerTable.count.store (1);
+        VoiceTriggerEntry armed;
+        armed.armed = true;
+        rig.engine.triggerTable.publish (&armed, 1);
         long allocations = 0;
         auto frame = sung (60.0f);
         for (int i = 0; i < 2000; ++i)

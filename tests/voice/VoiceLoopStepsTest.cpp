@@ -48,3 +48,25 @@ TEST (VoiceLoopSteps, ARunningPreviewReleasesTheHeldVoiceNote)
         EXPECT_EQ (engine.heldNote.load(), c.released ? -1 : 62) << c.what;
     }
 }
+
+// The tracker's short window runs while the triggers detect or capture, and only then.
+TEST (VoiceLoopSteps, ShortWindowRunsWhileTriggersDetectOrCapture)
+{
+    QuillotoneAudioProcessor processor;
+    QuillotoneAudioProcessorEditor editor (processor);
+    editor.setSize (1400, 850);
+    auto& engine = processor.getVoiceEngine();
+    auto& recorder = processor.getInputRecorder();
+    struct Case
+    {
+        bool active, capture, shortWindow;
+    };
+    for (const Case c : {Case{true, false, true}, Case{false, false, false}, Case{false, true, true}, Case{true, true, true},
+                         Case{false, false, false}})
+    {
+        engine.triggersActive.store (c.active ? 1 : 0);
+        engine.triggerCaptureArmed.store (c.capture);
+        editor.runLoopTickForTests();
+        EXPECT_EQ (recorder.shortWindowOn.load(), c.shortWindow) << c.active << c.capture;
+    }
+}

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace quillotone;
 
 namespace
@@ -200,6 +202,56 @@ TEST (VoiceProfile, FilesListSaveUnderANameAndTheStartPrefersTheSavedProfile)
     second.loadCurrentVoiceProfile();
     EXPECT_FLOAT_EQ (engine.rangeLowNote.load(), 48.5f) << "the copy still held the loaded profile";
     EXPECT_FALSE (second.loadVoiceProfile ("Nobody"));
+}
+
+// Names come from files and from the user: each names a file inside the profiles folder or none,
+// and profile files are parsed with a bound on their nesting.
+TEST (VoiceProfile, NamesStayInsideTheFolderAndDeepFilesAreRefused)
+{
+    const auto docs = freshDocuments();
+    InputRecorder recorder;
+    VoiceEngine engine;
+    const auto folder = getVoiceProfilesFolder (docs);
+
+    // A stored "../../x" names neither the file two folders up nor lets delete reach it.
+    const auto outside = folder.getParentDirectory().getParentDirectory().getChildFile ("x.qvc");
+    ASSERT_TRUE (outside.replaceWithText ("<VoiceProfile name=\"outside\" pitchLoNote=\"30\"/>"));
+    for (const char* name : {"../../x", "..", "../x", "/tmp/x", "a/../../x"})
+    {
+        const auto file = getVoiceProfileFile (docs, name);
+        EXPECT_TRUE (file == juce::File() || file.getParentDirectory() == folder) << name << " -> " << file.getFullPathName();
+        EXPECT_FALSE (deleteVoiceProfile (docs, name)) << name;
+    }
+    EXPECT_TRUE (outside.existsAsFile());
+    getCurrentVoiceProfileFile (docs).replaceWithText ("<VoiceProfile name=\"../../x\"/>");
+    VoiceProfile current;
+    VoiceProfileKeeper keeper (current, recorder, engine, docs);
+    keeper.loadCurrentVoiceProfile();
+    EXPECT_NE (current.pitchLoNote, 30.0f) << "the file outside the folder was read";
+    EXPECT_FALSE (keeper.loadVoiceProfile ("../../x"));
+
+    // "SAVE AS" drops the characters a file name cannot hold and the older form of that name.
+    folder.getChildFile ("Ann Bo.xml").replaceWithText ("<VoiceProfile/>");
+    ASSERT_TRUE (keeper.saveVoiceProfileAs ("Ann: Bo?"));
+    EXPECT_TRUE (folder.getChildFile ("Ann Bo.qvc").existsAsFile());
+    EXPECT_FALSE (folder.getChildFile ("Ann Bo.xml").exists());
+
+    // One name in both forms is listed once, and loading takes the ".qvc".
+    folder.getChildFile ("Cy.qvc").replaceWithText ("<VoiceProfile name=\"Cy\" pitchLoNote=\"41\"/>");
+    folder.getChildFile ("Cy.xml").replaceWithText ("<VoiceProfile name=\"Cy\" pitchLoNote=\"52\"/>");
+    const auto listed = listVoiceProfiles (docs);
+    EXPECT_EQ (std::count (listed.begin(), listed.end(), juce::String ("Cy")), 1);
+    EXPECT_EQ (getVoiceProfileFile (docs, "Cy").getFileName(), "Cy.qvc");
+
+    // A profile nested 10,000 deep is refused, not parsed.
+    juce::String deep = "<VoiceProfile name=\"Deep\">";
+    for (int i = 0; i < 10000; ++i)
+        deep << "<a>";
+    for (int i = 0; i < 10000; ++i)
+        deep << "</a>";
+    deep << "</VoiceProfile>";
+    folder.getChildFile ("Deep.qvc").replaceWithText (deep);
+    EXPECT_FALSE (keeper.loadVoiceProfile ("Deep"));
 }
 
 TEST (VoiceProfile, TheEditorsStartLoadsTheCalibration)

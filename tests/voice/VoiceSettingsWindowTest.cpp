@@ -123,9 +123,8 @@ TEST (VoiceSettingsWindow, SwitchesSetTheVoiceOptionsAndPresetsLoadThroughTheEdi
     EXPECT_EQ (options.pedalSource, 2) << "pad button B";
     EXPECT_TRUE (options.pedalMomentary);
 
-    // A preset chosen on the panel is loaded by the editor; a broken one says so on the roll.
-    juce::StringArray messages;
-    editor.getPianoRoll().onStatusMessage = [&messages] (const juce::String& text, int) { messages.add (text); };
+    // A preset chosen on the panel is loaded by the editor, which builds the panel afresh; a broken
+    // one says so on the roll.
     const auto folder = getVoicePresetsFolder (AppSettings::getDocumentsFolder());
     ASSERT_TRUE (folder.createDirectory());
     const auto good = folder.getChildFile ("Bright.qvp");
@@ -135,13 +134,16 @@ TEST (VoiceSettingsWindow, SwitchesSetTheVoiceOptionsAndPresetsLoadThroughTheEdi
     EXPECT_NE (processor.getVoiceEngine().gateOn.load(), 0.25f) << "posted";
     pump();
     EXPECT_FLOAT_EQ (processor.getVoiceEngine().gateOn.load(), 0.25f);
+    panel = dialog.getPanel();
+    ASSERT_NE (panel, nullptr);
     EXPECT_FALSE (panel->flatNotes.getToggleState()) << "the panel shows what the preset set";
     EXPECT_FALSE (panel->triggerHits.getToggleState());
     const auto broken = folder.getChildFile ("Broken.qvp");
     broken.replaceWithText ("nope");
     panel->presetChosen (broken);
     pump();
-    EXPECT_TRUE (messages.contains ("Could not read preset"));
+    EXPECT_EQ (editor.getPianoRoll().getStatusToast().title, "Could not read preset");
+    panel = dialog.getPanel();
 
     // The calibration profile saved from the panel appears in its list.
     panel->profileName.setText ("Singer One", false);
@@ -149,4 +151,65 @@ TEST (VoiceSettingsWindow, SwitchesSetTheVoiceOptionsAndPresetsLoadThroughTheEdi
     pump();
     EXPECT_EQ (panel->profileList.getText(), "Singer One");
     EXPECT_TRUE (panel->detailLines()[0].startsWith ("Noise floor -100.0 dB"));
+}
+
+// A preset's route rows show in the panel, each with its switch, target and smoothing; the
+// calibrate button starts the guided run and the panel shows its first step; a listed profile can
+// be deleted.
+TEST (VoiceSettingsWindow, RouteRowsCalibrationAndProfileDelete)
+{
+    QuillotoneAudioProcessor processor;
+    QuillotoneAudioProcessorEditor editor (processor);
+    editor.setSize (1400, 850);
+    const auto folder = getVoicePresetsFolder (AppSettings::getDocumentsFolder());
+    ASSERT_TRUE (folder.createDirectory());
+    const auto preset = folder.getChildFile ("Rows.qvp");
+    preset.replaceWithText ("<?xml version=\"1.0\"?><QOVoicePreset version=\"1\"><Engine routeSlots=\"3,5\" tongueRouteOn=\"1\""
+                            " tongueTarget=\"20\" pitchTarget=\"21\"/></QOVoicePreset>");
+    auto& dialog = editor.getVoiceSettings();
+    editor.headerButtons().mic.onRightClick();
+    ASSERT_TRUE (dialog.isOpen());
+    dialog.getPanel()->presetChosen (preset);
+    pump();
+    auto* panel = dialog.getPanel();
+    ASSERT_NE (panel, nullptr);
+    ASSERT_EQ (panel->routeRows.size(), 2u);
+    EXPECT_EQ (panel->routeRows[0].route, 3);
+    EXPECT_EQ (panel->routeRows[1].route, 5);
+    EXPECT_TRUE (panel->routeRows[0].on->getToggleState());
+    EXPECT_FALSE (panel->routeRows[1].on->getToggleState());
+    EXPECT_EQ ((int)panel->routeRows[1].target->getValue(), 21);
+    EXPECT_EQ (panel->getHeight(), VoiceSettingsComponent::panelHeight + 2 * VoiceSettingsComponent::routeRowHeight);
+    // The row's controls write the one route store.
+    panel->routeRows[1].on->setToggleState (true, juce::sendNotificationSync);
+    panel->routeRows[1].target->setValue (30.0, juce::sendNotificationSync);
+    EXPECT_TRUE (processor.getVoiceEngine().routeSettings (5).on);
+    EXPECT_EQ (processor.getVoiceRoutes().routes[5].target.load(), 30);
+
+    panel->calibrate.triggerClick();
+    EXPECT_EQ (panel->calibrationTitle(), "Step 1 of 6   Stay quiet");
+    EXPECT_TRUE (editor.getVoiceTakes().getCalibration().isRunning());
+
+    juce::Image shot (juce::Image::RGB, panel->getWidth(), panel->getHeight(), true);
+    {
+        juce::Graphics g (shot);
+        panel->paintEntireComponent (g, false);
+    }
+    const auto png = juce::File (juce::String (testenv::makeTempSubfolder ("panel").string())).getChildFile ("voice-panel.png");
+    {
+        juce::FileOutputStream out (png);
+        ASSERT_TRUE (out.openedOk());
+        juce::PNGImageFormat().writeImageToStream (shot, out);
+    }
+    EXPECT_TRUE (png.existsAsFile());
+
+    panel->calibrate.triggerClick();
+    EXPECT_FALSE (editor.getVoiceTakes().getCalibration().isRunning()) << "a second click cancels";
+
+    // A saved profile listed in the panel goes with "Delete".
+    panel->profileName.setText ("Gone Soon", false);
+    panel->saveProfile.triggerClick();
+    ASSERT_EQ (panel->profileList.getText(), "Gone Soon");
+    panel->deleteProfile.triggerClick();
+    EXPECT_EQ (panel->profileList.getNumItems(), 0);
 }

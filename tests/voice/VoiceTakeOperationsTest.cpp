@@ -3,6 +3,7 @@
 // the take's messages, recorder errors, voice input switching, the scale and pedal handed to the
 // engine, preview notes and printing a loaded file.
 
+#include "editor/QuillotoneAudioProcessorEditor.h"
 #include "editor/voice/VoiceTakes.h"
 #include "pianoroll/PianoRollEditor.h"
 #include "processor/QuillotoneAudioProcessor.h"
@@ -480,31 +481,79 @@ TEST (VoiceTakeOperations, TheFirstEditorLoadsTheDefaultPresetLaterOnesKeepTheRo
     EXPECT_NE (std::find (expected.begin(), expected.end(), 6), expected.end()) << "growl came on with the preset";
 
     // A preset the panel loads that cannot be read says so; quietly it says nothing.
-    juce::StringArray messages;
-    rig.roll.onStatusMessage = [&messages] (const juce::String& text, int) { messages.add (text); };
     const auto broken = folder.getChildFile ("broken.qvp");
     broken.replaceWithText ("not a preset");
     EXPECT_FALSE (rig.takes->loadVoicePreset (broken, true));
-    EXPECT_TRUE (messages.isEmpty());
+    EXPECT_FALSE (rig.roll.getStatusToast().visible);
     EXPECT_FALSE (rig.takes->loadVoicePreset (broken, false));
-    EXPECT_TRUE (messages.contains ("Could not read preset"));
+    EXPECT_EQ (rig.roll.getStatusToast().title, "Could not read preset");
+    EXPECT_EQ (rig.roll.getStatusToast().subtitle, "broken.qvp");
+
+    // Saving to a name without extension writes ".qvp" and says so; the rows come back on loading.
+    rig.takes->setVoiceRouteSlots ("3,5");
+    ASSERT_TRUE (rig.takes->saveVoicePreset (folder.getChildFile ("Mine")));
+    EXPECT_TRUE (folder.getChildFile ("Mine.qvp").existsAsFile());
+    EXPECT_EQ (rig.roll.getStatusToast().title, "Preset saved: Mine");
+    EXPECT_EQ (rig.roll.getStatusToast().subtitle, "Everything in the voice panel, one file.");
+    rig.takes->setVoiceRouteSlots ("");
+    ASSERT_TRUE (rig.takes->loadVoicePreset (folder.getChildFile ("Mine.qvp"), false));
+    EXPECT_EQ (rig.takes->getRouteSlots(), (std::vector<int>{3, 5}));
+    EXPECT_EQ (rig.roll.getStatusToast().title, "Preset loaded: Mine");
+    EXPECT_EQ (rig.processor.getVoiceRoutes().getSlots(), "3,5") << "the layout goes to the sketch's texts";
 }
 
 TEST (VoiceTakeOperations, TheRouteRowsAndSpacingComeFromTheProcessorsStrings)
 {
     Rig rig;
     auto& routes = rig.processor.getVoiceRoutes();
-    routes.slots = "4, 0,10,0,11,x,-1,7";
-    routes.spacing = "10,0,1,99,-5";
-    rig.takes->loadVoiceRouteCcs();
-    EXPECT_EQ (rig.takes->getRouteSlots(), (std::vector<int>{4, 0, 10, 7})) << "repeats, unknown routes and junk left out";
+    routes.setSlots ("4, 0,10,0,11,x,-1,7");
+    routes.setSpacing ("10,0,1,500,-5");
+    rig.takes->loadVoiceRouteLayout();
+    EXPECT_EQ (rig.takes->getRouteSlots(), (std::vector<int>{4, 0, 10, 7})) << "repeats and unknown routes left out";
     const auto& spacing = rig.takes->getRouteSpacingMs();
     EXPECT_EQ (spacing[0], 10);
-    EXPECT_EQ (spacing[1], 0);
-    EXPECT_EQ (spacing[2], 2) << "kept to 2..60 ms";
-    EXPECT_EQ (spacing[3], 60);
-    EXPECT_EQ (spacing[4], 0);
+    EXPECT_EQ (spacing[2], 1) << "taken as written";
+    EXPECT_EQ (spacing[3], 500);
+    EXPECT_EQ (spacing[4], -5);
     EXPECT_EQ (spacing[10], 0);
+
+    // A token that is no number is route 0; an empty text leaves the rows; three spacing tokens
+    // change three spacings.
+    routes.setSlots ("2,2,11,x");
+    routes.setSpacing ("7,8,9");
+    rig.takes->loadVoiceRouteLayout();
+    EXPECT_EQ (rig.takes->getRouteSlots(), (std::vector<int>{2, 0}));
+    EXPECT_EQ (spacing[2], 9);
+    EXPECT_EQ (spacing[3], 500);
+    routes.setSlots ("");
+    rig.takes->loadVoiceRouteLayout();
+    EXPECT_EQ (rig.takes->getRouteSlots(), (std::vector<int>{2, 0}));
+
+    // The editor's rows go back into the processor's texts.
+    rig.takes->setVoiceRouteSlots ("5, 3,5");
+    EXPECT_EQ (rig.takes->getVoiceRouteSlotsText(), "5,3");
+    EXPECT_EQ (routes.getSlots(), "5,3");
+    EXPECT_EQ (routes.getSpacing(), "7,8,9,500,-5,0,0,0,0,0,0");
+}
+
+// A sketch's route layout: written by the processor, read into a fresh one, which raises the flag
+// that the editor's loop applies.
+TEST (VoiceTakeOperations, ASketchCarriesTheRouteLayoutToTheNextEditor)
+{
+    juce::MemoryBlock saved;
+    {
+        Rig rig;
+        rig.takes->setVoiceRouteSlots ("3,5");
+        rig.processor.getStateInformation (saved);
+    }
+    QuillotoneAudioProcessor processor;
+    processor.setStateInformation (saved.getData(), (int)saved.getSize());
+    EXPECT_TRUE (processor.getVoiceRoutes().voiceRoutesChanged.load());
+    QuillotoneAudioProcessorEditor editor (processor);
+    editor.setSize (1400, 850);
+    editor.runLoopTickForTests();
+    EXPECT_FALSE (processor.getVoiceRoutes().voiceRoutesChanged.load()) << "the loop took the flag";
+    EXPECT_EQ (editor.getVoiceTakes().getRouteSlots(), (std::vector<int>{3, 5}));
 }
 
 TEST (VoiceTakeOperations, ALearnedMidiPedalGatesTheVoiceByItsChosenState)

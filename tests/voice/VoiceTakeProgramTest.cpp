@@ -103,5 +103,5 @@ TEST (VoiceTakeProgram, ATakeFromAJackInputIsSavedWhileTheTransportRecords)
     EXPECT_GT (changedPixels (recording, saved, toastArea), 200) << "the toast appeared";
 
     run.program->signal (SIGTERM);
-    EXPECT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
 }

@@ -31,17 +31,30 @@ namespace
     {
         TriggerRig() { engine.triggersActive.exchange (1); }
 
-        // An armed entry without takes, matched on its band shape.
+        // An armed entry without takes, matched on its band shape; published with the next frames.
         VoiceTriggerEntry& arm (int index, bool low, int noteNumber)
         {
-            auto& e = engine.triggerTable.entries[(size_t)index];
+            auto& e = table[(size_t)index];
             e = VoiceTriggerEntry{};
             e.defaultShape = shape (low);
             e.note = noteNumber;
             e.armed = true;
-            engine.triggerTable.count.store (std::max (engine.triggerTable.count.load(), index + 1));
+            entries = std::max (entries, index + 1);
+            dirty = true;
             return e;
         }
+
+        void feed (const PitchTracker::Frame& f, int count = 1)
+        {
+            if (dirty)
+                engine.triggerTable.publish (table.data(), entries);
+            dirty = false;
+            Rig::feed (f, count);
+        }
+
+        std::array<VoiceTriggerEntry, VoiceTriggerTable::maxEntries> table{};
+        int entries = 0;
+        bool dirty = false;
 
         // A hit of `frames` loud frames followed by quiet.
         void hit (float peak, const std::array<float, 16>& bands, int frames = 3, float confidence = 0.1f)

@@ -65,12 +65,7 @@ void QuillotoneAudioProcessorEditor::installHostedPanelRows()
         const auto moved = juce::Desktop::getMousePosition() - hostedResizeMouseStart;
         dragWindowResize (moved.x, moved.y);
     };
-    hostedPanel.onDragResizeEnd = [this]
-    {
-        dragFlush.stopTimer();
-        flushPendingResize();
-        resizing = false;
-    };
+    hostedPanel.onDragResizeEnd = [this] { endWindowResize(); };
     hostedPanel.onMpeGuide = [this]
     {
         if (guideText.trim().isEmpty() && processor.getSynthHost().isReady())
@@ -141,12 +136,16 @@ void QuillotoneAudioProcessorEditor::installHostedPanelRows()
 
     // The gear: scan paths, the display mode and the deep scan.
     PluginOptionsActions::Hooks options;
-    options.confirmDeepScan = [this]
-    {
-        if (startDeepScan)
-            startDeepScan();
-    };
+    options.confirmDeepScan = [this] { hostedPanel.confirmDeepScan(); };
     options.repaintPanel = [this] { hostedPanel.repaint(); };
+    options.checkMpe = [this] { startMpeCheck(); };
+    // The menu opens under the gear, not beside the whole panel.
+    options.showMenu = [this] (const juce::PopupMenu& menu, std::function<void (int)> done)
+    {
+        const auto gear = hostedPanel.localAreaToGlobal (hostedPanel.getGearButtonArea());
+        auto shown = menu;
+        shown.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (gear), std::move (done));
+    };
     options.hasHostedPlugin = [this] { return processor.getSynthHost().isReady(); };
     options.recreatePluginEditor = [this]
     {

@@ -50,30 +50,18 @@ void QuillotoneAudioProcessorEditor::installScannerHooks()
             }
         return 3;
     };
-    hostedPanel.onQuickScan = [this] (bool forced)
-    {
-        processor.getPluginScanner()->startQuickScan (forced,
-                                                      [safe = juce::Component::SafePointer<QuillotoneAudioProcessorEditor> (this)]
-                                                      {
-                                                          if (safe != nullptr)
-                                                              safe->hostedPanel.refreshSynthBrowser();
-                                                      });
-    };
-    startDeepScan = [this]
-    {
-        auto* scanner = processor.getPluginScanner();
-        if (scanner->isDeepScanRunning())
-            return;
-        showStatusMessage ("Scanning for plug-ins...", 60000);
-        scanner->startDeepScan (
-            [safe = juce::Component::SafePointer<QuillotoneAudioProcessorEditor> (this)]
-            {
-                if (safe == nullptr)
-                    return;
-                const int count = safe->processor.getPluginScanner()->getEntries().size();
-                safe->showStatusMessage ("Plug-in scan done: " + juce::String (count) + " found", 4000);
-            });
-    };
+    // The browser reads the same list as the picker; downloaded guides refresh it.
+    auto* scanner = processor.getPluginScanner();
+    hostedPanel.setScanner (scanner);
+    scanner->setListListener (
+        [safe = juce::Component::SafePointer<HostedPluginEditor> (&hostedPanel), scanner]
+        {
+            if (safe != nullptr && scanner->hasResults())
+                safe->refreshSynthBrowser();
+        });
+    hostedPanel.onPickBuiltInSynth = [this] { backToBuiltInSynth(); };
+    // Every deep scan is asked for first.
+    startDeepScan = [this] { hostedPanel.confirmDeepScan(); };
 }
 
 void QuillotoneAudioProcessorEditor::checkHostedSynthSetup()
@@ -142,7 +130,7 @@ void QuillotoneAudioProcessorEditor::redockHostedPanelLater (const juce::String&
 {
     if (!AppSettings::instance().getPluginWindowDocked (pluginName))
         return;
-    juce::Timer::callAfterDelay (500,
+    delayedCalls.after (500,
                                  [safe = juce::Component::SafePointer<QuillotoneAudioProcessorEditor> (this), pluginName]
                                  {
                                      if (safe == nullptr || !safe->hostedPanel.hasPluginEditor()

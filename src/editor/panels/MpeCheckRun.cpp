@@ -3,6 +3,7 @@
 // the user plays is never touched.
 #include "editor/QuillotoneAudioProcessorEditor.h"
 
+#include "hosting/FaultGuard.h"
 #include "hosting/PluginScanner.h"
 #include "hosting/SynthHost.h"
 #include "processor/QuillotoneAudioProcessor.h"
@@ -19,6 +20,20 @@ namespace
         if (instance != nullptr)
             instance->releaseResources();
         instance.reset();
+    }
+
+    // A copy that crashed is abandoned where it stood: never called, never freed.
+    void keepFaultedCopy (std::shared_ptr<juce::AudioPluginInstance> instance)
+    {
+        static auto* faulted = new std::vector<std::shared_ptr<juce::AudioPluginInstance>>();
+        faulted->push_back (std::move (instance));
+    }
+
+    quillotone::MpeCheckReading crashedReading (const juce::String& name)
+    {
+        quillotone::MpeCheckReading reading;
+        reading.error = name + " crashed while being measured";
+        return reading;
     }
 } // namespace
 
@@ -85,18 +100,42 @@ void QuillotoneAudioProcessorEditor::startMpeCheck()
             safe->showMpeCheckResults (reading, name);
             return;
         }
-        copy->setStateInformation (state->getData(), (int) state->getSize());
-        copy->enableAllBuses();
-        copy->prepareToPlay (rate, 512);
         std::shared_ptr<juce::AudioPluginInstance> shared (copy.release());
+        // The copy's own code may crash: each call into it runs inside the fault guard.
+        quillotone::faultguard::prepare();
+        auto* plugin = shared.get();
+        const bool prepared = quillotone::faultguard::call (
+            [plugin, &state, rate]
+            {
+                plugin->setStateInformation (state->getData(), (int) state->getSize());
+                plugin->enableAllBuses();
+                plugin->prepareToPlay (rate, 512);
+            },
+            quillotone::faultguard::allFaults);
+        if (!prepared)
+        {
+            keepFaultedCopy (std::move (shared));
+            safe->mpeCheckRunning = false;
+            safe->showMpeCheckResults (crashedReading (name), name);
+            return;
+        }
         std::thread (
             [safe, shared, rate, sentRange, name]() mutable
             {
-                const auto reading = quillotone::measureMpeResponse (*shared, rate, sentRange);
+                quillotone::MpeCheckReading reading;
+                auto* measured = shared.get();
+                const bool finished = quillotone::faultguard::call (
+                    [&reading, measured, rate, sentRange] { reading = quillotone::measureMpeResponse (*measured, rate, sentRange); },
+                    quillotone::faultguard::allFaults);
+                if (!finished)
+                    reading = crashedReading (name);
                 juce::MessageManager::callAsync (
-                    [safe, shared, reading, name]() mutable
+                    [safe, shared, reading, name, finished]() mutable
                     {
-                        releaseHiddenCopy (shared);
+                        if (finished)
+                            releaseHiddenCopy (shared);
+                        else
+                            keepFaultedCopy (std::move (shared));
                         if (safe == nullptr)
                             return;
                         safe->mpeCheckRunning = false;

@@ -319,7 +319,7 @@ namespace quillotone
             return;
         }
         const double beat = playlistMode == 1 ? playlistBeat : roll.getExternalPlayhead();
-        const int x = beat < 0.0 ? -1 : (int)std::floor (view.beatToX (beat));
+        const int x = beat < 0.0 ? -1 : view.beatToXInt (beat);
         const auto strip = playheadRepaintStrip (lastPlayheadX, x, margin);
         if (!strip.empty())
             repaintStrip (strip.x, strip.width);
@@ -385,7 +385,7 @@ namespace quillotone
             const double beat = processor.getHostPosition()
                                 - (processor.getSketchSettings().loopStartBar - 1.0) * processor.getBeatsPerBar();
             if (beat >= 0.0)
-                x = (int) std::floor (roll.getView().beatToX (beat));
+                x = roll.getView().beatToXInt (beat);
         }
         if (x == lastCursorX)
             return;
@@ -405,7 +405,7 @@ namespace quillotone
         if (beat <= roll.getState().externalPlayheadBeat)
             return;
         roll.setExternalPlayhead (beat);
-        const int x = (int)std::floor (roll.getView().beatToX (beat));
+        const int x = roll.getView().beatToXInt (beat);
         if (lastPlayheadX >= 0 && lastPlayheadX != x)
         {
             const auto strip = playheadRepaintStrip (lastPlayheadX, x, getPlayheadRepaintMargin());

@@ -1,3 +1,4 @@
+#include "model/ProgramVersion.h"
 #include "editor/QuillotoneAudioProcessorEditor.h"
 
 #include "processor/QuillotoneAudioProcessor.h"
@@ -102,7 +103,7 @@ VideoWindow::Options QuillotoneAudioProcessorEditor::makeVideoOptions()
         juce::StringArray lines;
         if (self != nullptr)
         {
-            lines.add ("Quillotone " + juce::String (QUILLOTONE_VERSION_TEXT));
+            lines.add ("Quillotone " + juce::String (quillotone::programVersion));
             lines.add ("Sample rate: " + juce::String (self->processor.getSampleRate()) + " Hz");
         }
         return lines;

@@ -42,6 +42,10 @@ void QuillotoneAudioProcessorEditor::installVoiceTakes()
         showVoiceStrip (true);
         showVoiceSettingsDialog();
     };
+    h.rebuildVoicePanel = [this] {
+        if (voiceSettings != nullptr)
+            voiceSettings->rebuildPanel();
+    };
     h.showMicState = [this] (bool inputOn, bool listening) {
         micButton.voiceOn = inputOn;
         micButton.listening = listening;

@@ -4,6 +4,7 @@
 
 #include "pianoroll/PianoRollEditor.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "settings/SafeFiles.h"
 
 namespace quillotone
 {
@@ -54,30 +55,115 @@ bool VoiceTakes::loadVoicePreset (const juce::File& file, bool quiet)
         else if (key == "recTrigs")
             options.triggerHits = on;
     };
-    return loadVoicePresetFile (targets, file, quiet, [this] (const juce::String& text) { roll.showStatusMessage (text, 3000); });
+    VoicePresetPanelValues panel{exprSpacingMs, routeSpacingMs, routeSlots};
+    targets.panel = &panel;
+    const bool read = loadVoicePresetFile (targets, file, quiet, [this, file] (const juce::String& text) {
+        roll.showStatusToast (text, safefiles::storedFileName (file.getFullPathName()));
+    });
+    if (!read)
+        return false;
+    exprSpacingMs = panel.exprSpacingMs;
+    setRouteLayout (panel.routeSlots, panel.routeSpacingMs);
+    if (hooks.rebuildVoicePanel)
+        hooks.rebuildVoicePanel();
+    if (!quiet)
+        roll.showStatusToast ("Preset loaded: " + file.getFileNameWithoutExtension(), "All tabs applied.");
+    return true;
 }
 
-void VoiceTakes::loadVoiceRouteCcs()
+bool VoiceTakes::saveVoicePreset (const juce::File& file)
+{
+    VoicePresetTargets targets{processor.getVoiceEngine(), &processor.getInputRecorder(), {}};
+    VoicePresetPanelValues panel{exprSpacingMs, routeSpacingMs, routeSlots};
+    targets.panel = &panel;
+    const auto target = file.hasFileExtension ("qvp") ? file : file.withFileExtension ("qvp");
+    const bool written = writeVoicePresetFile (targets, target);
+    roll.showStatusToast ("Preset saved: " + target.getFileNameWithoutExtension(), "Everything in the voice panel, one file.");
+    if (hooks.rebuildVoicePanel)
+        hooks.rebuildVoicePanel();
+    return written;
+}
+
+void VoiceTakes::chooseVoicePresetFileToSave()
+{
+    const auto documents = hooks.documentsFolder ? hooks.documentsFolder()
+                                                 : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    const auto folder = getVoicePresetsFolder (documents);
+    (void)folder.createDirectory();
+    presetChooser = std::make_unique<juce::FileChooser> ("Save voice preset", folder.getChildFile ("MyVoice.qvp"), "*.qvp");
+    std::weak_ptr<bool> stillHere = alive;
+    presetChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting,
+                                [this, stillHere] (const juce::FileChooser& chooser) {
+                                    if (stillHere.expired())
+                                        return;
+                                    const auto chosen = chooser.getResult();
+                                    if (chosen != juce::File())
+                                        saveVoicePreset (chosen);
+                                });
+}
+
+namespace
+{
+    // Route rows from a text: each token trimmed and read as an integer (0 for what is no number);
+    // routes 0..10 not yet listed are appended.
+    std::vector<int> parseRouteSlots (const juce::String& text)
+    {
+        std::vector<int> slots;
+        for (const auto& item : juce::StringArray::fromTokens (text, ",", ""))
+        {
+            const int r = item.trim().getIntValue();
+            if (r >= 0 && r < 11 && std::find (slots.begin(), slots.end(), r) == slots.end())
+                slots.push_back (r);
+        }
+        return slots;
+    }
+} // namespace
+
+juce::String VoiceTakes::getVoiceRouteSlotsText() const
+{
+    juce::StringArray items;
+    for (int r : routeSlots)
+        items.add (juce::String (r));
+    return items.joinIntoString (",");
+}
+
+void VoiceTakes::saveVoiceRouteLayout()
+{
+    auto& routes = processor.getVoiceRoutes();
+    juce::StringArray spacing;
+    for (int ms : routeSpacingMs)
+        spacing.add (juce::String (ms));
+    routes.setSlots (getVoiceRouteSlotsText());
+    routes.setSpacing (spacing.joinIntoString (","));
+}
+
+void VoiceTakes::setVoiceRouteSlots (const juce::String& text)
+{
+    routeSlots = parseRouteSlots (text);
+    saveVoiceRouteLayout();
+}
+
+void VoiceTakes::setRouteLayout (std::vector<int> slots, const std::array<int, 11>& spacingMs)
+{
+    routeSlots = std::move (slots);
+    routeSpacingMs = spacingMs;
+    saveVoiceRouteLayout();
+}
+
+void VoiceTakes::loadVoiceRouteLayout()
 {
     const auto& routes = processor.getVoiceRoutes();
-    routeSlots.clear();
-    for (const auto& item : juce::StringArray::fromTokens (routes.slots, ",", ""))
+    // Empty texts leave the rows and spacings as they are; spacings are taken as written.
+    if (const auto slots = routes.getSlots(); slots.isNotEmpty())
+        routeSlots = parseRouteSlots (slots);
+    if (const auto text = routes.getSpacing(); text.isNotEmpty())
     {
-        const auto text = item.trim();
-        if (text.isEmpty() || !text.containsOnly ("0123456789"))
-            continue;
-        const int r = text.getIntValue();
-        // Routes 0..10, each shown once.
-        if (r >= 0 && r < 11 && std::find (routeSlots.begin(), routeSlots.end(), r) == routeSlots.end())
-            routeSlots.push_back (r);
+        const auto spacing = juce::StringArray::fromTokens (text, ",", "");
+        for (int r = 0; r < 11 && r < spacing.size(); ++r)
+            routeSpacingMs[(size_t)r] = spacing[r].trim().getIntValue();
     }
-    routeSpacingMs.fill (0);
-    const auto spacing = juce::StringArray::fromTokens (routes.spacing, ",", "");
-    for (int r = 0; r < 11 && r < spacing.size(); ++r)
-    {
-        const int ms = spacing[r].trim().getIntValue();
-        routeSpacingMs[(size_t)r] = ms <= 0 ? 0 : std::clamp (ms, 2, 60);
-    }
+    if (hooks.rebuildVoicePanel)
+        hooks.rebuildVoicePanel();
 }
 
 VoiceRouteReader VoiceTakes::makeVoiceRouteReader (int route) const

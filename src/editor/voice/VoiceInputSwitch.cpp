@@ -142,7 +142,10 @@ void VoiceTakes::stepVoicePreview()
 void VoiceTakes::stepInputWanted()
 {
     const auto& engine = processor.getVoiceEngine();
-    processor.getInputRecorder().inputWanted.store (engine.liveMonitorInput.load() || engine.livePrintInput.load());
+    auto& recorder = processor.getInputRecorder();
+    recorder.inputWanted.store (engine.liveMonitorInput.load() || engine.livePrintInput.load());
+    // The short analysis window costs a second LPC per frame: only the trigger detector reads it.
+    recorder.shortWindowOn.store (engine.triggersActive.load() != 0 || engine.triggerCaptureArmed.load());
 }
 
 void VoiceTakes::stepVoicePreview (bool previewRunning, bool previewEnded)

@@ -1,7 +1,10 @@
 #include "editor/voice/VoicePresetFile.h"
 
+#include "settings/SafeFiles.h"
 #include "voice/InputRecorder.h"
 #include "voice/VoiceEngine.h"
+
+#include <algorithm>
 
 namespace quillotone
 {
@@ -10,13 +13,180 @@ juce::File getVoicePresetsFolder (const juce::File& documentsFolder)
     return documentsFolder.getChildFile ("Quillotone").getChildFile ("Voice Presets");
 }
 
+namespace
+{
+    constexpr int routes = 11;
+
+    juce::String routeList (const std::array<std::atomic<std::int32_t>, routes>& values)
+    {
+        juce::String text;
+        for (const auto& v : values)
+            text << (int)v.load() << ",";
+        return text;
+    }
+
+    juce::String routeList (const std::array<std::atomic<bool>, routes>& values)
+    {
+        juce::String text;
+        for (const auto& v : values)
+            text << (v.load() ? 1 : 0) << ",";
+        return text;
+    }
+
+    template <typename Container> juce::String joined (const Container& values)
+    {
+        juce::StringArray items;
+        for (const auto v : values)
+            items.add (juce::String ((int)v));
+        return items.joinIntoString (",");
+    }
+
+    // Applies a route list's tokens: an empty or missing token leaves that route alone.
+    template <typename Store> void readRouteList (const juce::XmlElement& e, const char* key, Store&& store)
+    {
+        if (!e.hasAttribute (key))
+            return;
+        const auto tokens = juce::StringArray::fromTokens (e.getStringAttribute (key), ",", "");
+        for (int i = 0; i < std::min (tokens.size(), routes); ++i)
+            if (tokens[i].trim().isNotEmpty())
+                store (i, tokens[i].trim().getIntValue());
+    }
+
+    void readEngineSection (const VoicePresetTargets& t, const juce::XmlElement& e)
+    {
+        auto& engine = t.engine;
+        engine.readEngineSettings (e);
+        if (e.hasAttribute ("trigWait"))
+            engine.trigWait.exchange (juce::jlimit (1, 3, e.getIntAttribute ("trigWait")));
+        readRouteList (e, "routeReleaseMs", [&] (int i, int v) { engine.routeReleaseMs[(size_t)i].exchange (v); });
+        readRouteList (e, "routeInvert", [&] (int i, int v) { engine.routeInvert[(size_t)i].exchange (v != 0); });
+        readRouteList (e, "routeCcScope", [&] (int i, int v) { engine.routeCcScope[(size_t)i].exchange (v); });
+        // The older single scope for every route.
+        if (const int scope = e.getIntAttribute ("ccScope", 0); scope > 0)
+            for (auto& s : engine.routeCcScope)
+                if (s.load() == 0)
+                    s.exchange (scope + 1);
+        if (auto* r = t.recorder)
+        {
+            if (e.hasAttribute ("levelWindowMs"))
+                r->setVoiceAnalysisWindowMs (juce::jlimit (3.0f, 21.0f, (float)e.getDoubleAttribute ("levelWindowMs")));
+            if (e.hasAttribute ("templateLock"))
+            {
+                const auto lock = (float)e.getDoubleAttribute ("templateLock");
+                r->templateWeight.exchange (lock);
+                r->getTracker().templateWeight.exchange (lock);
+            }
+        }
+        if (auto* panel = t.panel)
+        {
+            if (e.hasAttribute ("exprSpacingMs"))
+                panel->exprSpacingMs = juce::jlimit (2, 60, e.getIntAttribute ("exprSpacingMs"));
+            if (e.hasAttribute ("routeSpacingMs"))
+            {
+                const auto tokens = juce::StringArray::fromTokens (e.getStringAttribute ("routeSpacingMs"), ",", "");
+                for (int i = 0; i < std::min (tokens.size(), routes); ++i)
+                {
+                    const int v = tokens[i].trim().getIntValue();
+                    panel->routeSpacingMs[(size_t)i] = v <= 0 ? 0 : (v == 1 ? 2 : std::min (v, 60));
+                }
+            }
+            // The rows are the preset's alone: none when it names none.
+            panel->routeSlots.clear();
+            for (const auto& token : juce::StringArray::fromTokens (e.getStringAttribute ("routeSlots"), ",", ""))
+            {
+                const auto item = token.trim();
+                const int v = item.getIntValue();
+                if (item.isNotEmpty() && item.containsOnly ("-0123456789") && v >= 0 && v < routes
+                    && std::find (panel->routeSlots.begin(), panel->routeSlots.end(), v) == panel->routeSlots.end())
+                    panel->routeSlots.push_back (v);
+            }
+        }
+    }
+} // namespace
+
+const std::array<const char*, 82>& voicePresetEngineKeys()
+{
+    static const std::array<const char*, 82> keys = {
+        "sensitivity",    "octaveShift",     "semitoneShift",    "gateOn",           "gateOff",
+        "pressureEnabled", "autoTuneAmount", "retuneMs",         "flexAmount",       "humanizeAmt",
+        "tuneScaleMask",  "styleMaxSlew",    "styleSolidClarity", "breathGuard",     "velLookaheadMs",
+        "loudSmooth",     "mouthSmooth",     "tuneGate",         "slideFromBrightness", "noiseRouteOn",
+        "noiseSmooth",    "noiseInvert",     "noiseMode",        "noteEntryMode",    "attackHoldMs",
+        "noiseCC",        "pitchSmoothWin",  "stacPreviewBend",  "retrigGuardMs",    "triggersActive",
+        "routeReleaseMs", "routeInvert",     "routeCcScope",     "offOnGateOffOnly", "loudTarget",
+        "mouthTarget",    "noiseStartsNotes", "jawRouteOn",      "jawSmooth",        "jawTarget",
+        "tongueRouteOn",  "tongueSmooth",    "tongueTarget",     "splitInterval",    "bendPolicy",
+        "renoteCents",    "noteSnapKey",     "renoteStepBeats",  "velSource",        "renoteLegato",
+        "trigWait",       "releaseMs",       "cc14bit",          "pitchRouteOn",     "pitchSmooth",
+        "pitchTarget",    "growlRouteOn",    "growlSmooth",      "growlTarget",      "vowelTune",
+        "formantScale",   "loudPeakMix",     "levelWindowMs",    "exprSpacingMs",    "routeSpacingMs",
+        "mapShowOut",     "mapShowMeas",     "mapShowTmpl",      "templateLock",     "routeSlots",
+        "resoRouteOn",    "resoSmooth",      "resoTarget",       "bendRouteOn",      "bendSmooth",
+        "bendTarget",     "clipRouteOn",     "clipSmooth",       "clipTarget",       "punchRouteOn",
+        "punchSmooth",    "punchTarget"};
+    return keys;
+}
+
+std::unique_ptr<juce::XmlElement> writeVoicePreset (const VoicePresetTargets& t)
+{
+    auto root = std::make_unique<juce::XmlElement> ("QOVoicePreset");
+    root->setAttribute ("version", 1);
+
+    // The engine's own keys as it writes them, then every attribute in the file's order.
+    juce::XmlElement settings ("Engine");
+    t.engine.writeEngineSettings (settings);
+    const VoicePresetPanelValues defaults;
+    const auto& panel = t.panel != nullptr ? *t.panel : defaults;
+    auto* engine = root->createNewChildElement ("Engine");
+    for (const char* key : voicePresetEngineKeys())
+    {
+        const juce::String k (key);
+        if (k == "routeReleaseMs")
+            engine->setAttribute (k, routeList (t.engine.routeReleaseMs));
+        else if (k == "routeInvert")
+            engine->setAttribute (k, routeList (t.engine.routeInvert));
+        else if (k == "routeCcScope")
+            engine->setAttribute (k, routeList (t.engine.routeCcScope));
+        else if (k == "levelWindowMs")
+            engine->setAttribute (k, t.recorder != nullptr ? (double)t.recorder->levelWindowMs.load() : 21.0);
+        else if (k == "templateLock")
+            engine->setAttribute (k, t.recorder != nullptr ? (double)t.recorder->templateWeight.load() : 0.8);
+        else if (k == "exprSpacingMs")
+            engine->setAttribute (k, panel.exprSpacingMs);
+        else if (k == "routeSpacingMs")
+            engine->setAttribute (k, joined (panel.routeSpacingMs));
+        else if (k == "routeSlots")
+            engine->setAttribute (k, joined (panel.routeSlots));
+        else
+            engine->setAttribute (k, settings.getStringAttribute (k));
+    }
+
+    auto* rec = root->createNewChildElement ("Recorder");
+    if (const auto* r = t.recorder)
+    {
+        rec->setAttribute ("hpfHz", (double)r->highPassHz.load());
+        rec->setAttribute ("lpfHz", (double)r->lowPassHz.load());
+        rec->setAttribute ("curveEnabled", r->dynamicsOn.load() ? 1 : 0);
+        rec->setAttribute ("autoGain", r->autoGainOn.load() ? 1 : 0);
+    }
+    return root;
+}
+
+bool writeVoicePresetFile (const VoicePresetTargets& targets, const juce::File& file)
+{
+    const auto target = file.hasFileExtension ("qvp") ? file : file.withFileExtension ("qvp");
+    return writeVoicePreset (targets)->writeTo (target);
+}
+
 bool loadVoicePresetFile (const VoicePresetTargets& t, const juce::File& file, bool quiet,
                           const std::function<void (const juce::String&)>& showMessage)
 {
     std::unique_ptr<juce::XmlElement> xml;
-    // A preset is a small file: anything large or not XML is refused before it is parsed.
-    if (file.existsAsFile() && file.getSize() < 4 * 1024 * 1024)
-        xml = juce::parseXML (file);
+    // A preset is a small file from outside: anything large, not XML or nested without end is
+    // refused.
+    juce::String text;
+    if (file.existsAsFile() && safefiles::readTextFile (file, 4 * 1024 * 1024, text))
+        xml = safefiles::parseXml (text);
     if (xml == nullptr || !xml->hasTagName ("QOVoicePreset"))
     {
         if (!quiet && showMessage)
@@ -24,17 +194,17 @@ bool loadVoicePresetFile (const VoicePresetTargets& t, const juce::File& file, b
         return false;
     }
     if (auto* engine = xml->getChildByName ("Engine"))
-        t.engine.readEngineSettings (*engine);
+        readEngineSection (t, *engine);
     if (auto* rec = xml->getChildByName ("Recorder"); rec != nullptr && t.recorder != nullptr)
     {
+        // The input gain belongs to the singer, not the preset: a preset never turns auto gain on.
+        t.recorder->autoGainOn.exchange (false);
         if (rec->hasAttribute ("hpfHz"))
             t.recorder->highPassHz.exchange ((float)rec->getDoubleAttribute ("hpfHz"));
         if (rec->hasAttribute ("lpfHz"))
             t.recorder->lowPassHz.exchange ((float)rec->getDoubleAttribute ("lpfHz"));
         if (rec->hasAttribute ("curveEnabled"))
             t.recorder->dynamicsOn.exchange (rec->getIntAttribute ("curveEnabled") != 0);
-        if (rec->hasAttribute ("autoGain"))
-            t.recorder->autoGainOn.exchange (rec->getIntAttribute ("autoGain") != 0);
     }
     if (auto* ui = xml->getChildByName ("UI"); ui != nullptr && t.setSwitch)
         for (const char* key : {"flatNotes", "scan", "previewPlayback", "recNotes", "recExpr", "recTrigs"})

@@ -1,6 +1,7 @@
 #include "editor/voice/VoiceProfileFiles.h"
 
 #include "editor/voice/VoicePresetFile.h"
+#include "settings/SafeFiles.h"
 #include "voice/InputRecorder.h"
 #include "voice/VoiceEngine.h"
 
@@ -15,12 +16,20 @@ namespace
         return folder;
     }
 
-    // Profiles are small; anything large is not one.
+    // Profiles are small; anything large is not one. The text comes from outside, so it goes
+    // through the guarded parser (no unbounded nesting).
     std::unique_ptr<juce::XmlElement> parseProfile (const juce::File& file)
     {
-        if (!file.existsAsFile() || file.getSize() > 4 * 1024 * 1024)
+        juce::String text;
+        if (!file.existsAsFile() || !safefiles::readTextFile (file, 4 * 1024 * 1024, text))
             return {};
-        return juce::parseXML (file);
+        return safefiles::parseXml (text);
+    }
+
+    // A profile name as stored or listed, made a legal file name; empty when nothing is left.
+    juce::String legalProfileName (const juce::String& name)
+    {
+        return juce::File::createLegalFileName (name).trim();
     }
 } // namespace
 
@@ -36,11 +45,18 @@ juce::File getCurrentVoiceProfileFile (const juce::File& documents)
 
 juce::File getVoiceProfileFile (const juce::File& documents, const juce::String& name)
 {
+    // A name read from "VoiceProfile.xml" may be anything ("../../x"): it names a file in the
+    // profiles folder or none at all.
+    const auto legal = legalProfileName (name);
+    if (legal.isEmpty())
+        return {};
     const auto folder = getVoiceProfilesFolder (documents);
-    const auto saved = folder.getChildFile (name + ".qvc");
+    const auto saved = folder.getChildFile (legal + ".qvc");
+    const auto older = folder.getChildFile (legal + ".xml");
+    if (!safefiles::isDirectChildOf (saved, folder) || !safefiles::isDirectChildOf (older, folder))
+        return {};
     if (saved.existsAsFile())
         return saved;
-    const auto older = folder.getChildFile (name + ".xml");
     return older.existsAsFile() ? older : saved;
 }
 
@@ -58,7 +74,7 @@ juce::StringArray listVoiceProfiles (const juce::File& documents)
 bool deleteVoiceProfile (const juce::File& documents, const juce::String& name)
 {
     const auto file = getVoiceProfileFile (documents, name);
-    return file.existsAsFile() && file.deleteFile();
+    return file != juce::File() && file.existsAsFile() && file.deleteFile();
 }
 
 VoiceProfileKeeper::VoiceProfileKeeper (VoiceProfile& c, InputRecorder& r, VoiceEngine& e, juce::File d)
@@ -84,7 +100,7 @@ bool VoiceProfileKeeper::loadVoiceProfile (const juce::String& name)
     if (name.trim().isEmpty())
         return false;
     const auto file = getVoiceProfileFile (documents, name);
-    if (file.isDirectory() || !file.existsAsFile())
+    if (file == juce::File() || file.isDirectory() || !file.existsAsFile())
         return false;
     const auto xml = parseProfile (file);
     if (xml == nullptr)
@@ -104,7 +120,7 @@ void VoiceProfileKeeper::saveCurrentVoiceProfile()
 
 bool VoiceProfileKeeper::saveVoiceProfileAs (const juce::String& typedName)
 {
-    const auto name = juce::File::createLegalFileName (typedName).trim();
+    const auto name = legalProfileName (typedName);
     if (name.isEmpty())
         return false;
     current.name = name;

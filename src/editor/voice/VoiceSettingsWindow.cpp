@@ -3,6 +3,7 @@
 #include "editor/voice/VoicePresetFile.h"
 #include "editor/voice/VoiceProfileFiles.h"
 #include "editor/voice/VoiceTakes.h"
+#include "processor/QuillotoneAudioProcessor.h"
 
 namespace quillotone
 {
@@ -66,17 +67,104 @@ VoiceSettingsComponent::VoiceSettingsComponent (VoiceTakes& t, juce::File docs, 
         if (details.getToggleState())
         {
             if (messages.growPanel)
-                messages.growPanel (panelHeight + detailsHeight);
+                messages.growPanel (contentHeight() + detailsHeight);
         }
         else if (messages.resizePanel)
-            messages.resizePanel (panelHeight);
+            messages.resizePanel (contentHeight());
         repaint();
     };
-    setSize (panelWidth, panelHeight);
+    addAndMakeVisible (calibrate);
+    calibrate.onClick = [this] {
+        auto& run = takes.getCalibration();
+        if (run.isRunning())
+            run.cancel();
+        else
+            run.begin();
+        calibrate.setButtonText (run.isRunning() ? "Cancel calibration" : "Calibrate");
+        repaint();
+    };
+    addAndMakeVisible (deleteProfile);
+    deleteProfile.onClick = [this] {
+        const auto name = profileNames[profileList.getSelectedItemIndex()];
+        if (name.isEmpty())
+            return;
+        status = deleteVoiceProfile (documents, name) ? "Deleted " + name : "Could not delete " + name;
+        refreshFromEditor();
+    };
+    addAndMakeVisible (savePreset);
+    savePreset.onClick = [this] { takes.chooseVoicePresetFileToSave(); };
+    buildRouteRows();
+    setSize (panelWidth, contentHeight());
     refreshFromEditor();
+    startTimerHz (30);
 }
 
 VoiceSettingsComponent::~VoiceSettingsComponent() = default;
+
+void VoiceSettingsComponent::buildRouteRows()
+{
+    static const char* const names[] = {"Loud", "Mouth", "Jaw", "Tongue", "Noise", "Pitch",
+                                        "Growl", "Reso", "Bend", "Clip", "Punch"};
+    auto& engine = takes.getProcessor().getVoiceEngine();
+    routeRows.clear();
+    for (int r : takes.getRouteSlots())
+    {
+        if (r < 0 || r > 10)
+            continue;
+        auto& store = engine.routeStore.routes[(size_t)r];
+        RouteRow row;
+        row.route = r;
+        row.on = std::make_unique<juce::ToggleButton> (names[r]);
+        row.on->setColour (juce::ToggleButton::textColourId, panelText);
+        row.on->setToggleState (store.on.load() != 0, juce::dontSendNotification);
+        row.on->onClick = [&store, b = row.on.get()] { store.on.exchange (b->getToggleState() ? 1 : 0); };
+        row.target = std::make_unique<juce::Slider> (juce::Slider::IncDecButtons, juce::Slider::TextBoxLeft);
+        row.target->setRange (-1.0, 127.0, 1.0);
+        row.target->setValue ((double)store.target.load(), juce::dontSendNotification);
+        row.target->textFromValueFunction = [] (double v) { return v < 0.0 ? juce::String ("Pressure") : "CC " + juce::String ((int)v); };
+        row.target->onValueChange = [&store, t = row.target.get()] { store.target.exchange ((int)t->getValue()); };
+        row.smoothing = std::make_unique<VoiceKnob> ("Smooth");
+        row.smoothing->setRange (0.0, 1.0, 0.01);
+        row.smoothing->setValue ((double)store.smoothing.load(), juce::dontSendNotification);
+        row.smoothing->onValueChange = [&store, k = row.smoothing.get()] { store.smoothing.exchange ((float)k->getValue()); };
+        for (juce::Component* c : {(juce::Component*)row.on.get(), (juce::Component*)row.target.get(),
+                                   (juce::Component*)row.smoothing.get()})
+            addAndMakeVisible (*c);
+        routeRows.push_back (std::move (row));
+    }
+}
+
+int VoiceSettingsComponent::contentHeight() const
+{
+    return panelHeight + (int)routeRows.size() * routeRowHeight;
+}
+
+juce::String VoiceSettingsComponent::calibrationTitle() const
+{
+    return takes.getCalibration().getStepTitle();
+}
+
+juce::String VoiceSettingsComponent::calibrationInstruction() const
+{
+    return takes.getCalibration().getStepInstruction();
+}
+
+float VoiceSettingsComponent::calibrationProgress() const
+{
+    return takes.getCalibration().holdProgress.load();
+}
+
+void VoiceSettingsComponent::timerTick()
+{
+    if (takes.takeCapturedProfile())
+    {
+        status = "Calibration saved and applied";
+        calibrate.setButtonText ("Calibrate");
+        refreshFromEditor();
+    }
+    if (takes.getCalibration().step.load() != 0)
+        repaint();
+}
 
 void VoiceSettingsComponent::refreshFromEditor()
 {
@@ -177,13 +265,32 @@ void VoiceSettingsComponent::paint (juce::Graphics& g)
     g.setFont (juce::Font (12.0f));
     g.setColour (panelDim);
     g.drawText (status, margin, panelHeight - margin - 18, getWidth() - 2 * margin, 18, juce::Justification::centredLeft);
-    if (details.getToggleState() && getHeight() >= panelHeight + detailsHeight)
+    // The calibration run: its step, what to do and how far the measurement is.
+    if (const auto titleText = calibrationTitle(); titleText.isNotEmpty())
+    {
+        const int cy = calibrate.getBottom() + 4;
+        g.setColour (panelText);
+        g.drawText (titleText, margin, cy, getWidth() - 2 * margin, 16, juce::Justification::centredLeft);
+        g.setColour (panelDim);
+        g.drawText (calibrationInstruction(), margin, cy + 16, getWidth() - 2 * margin, 16, juce::Justification::centredLeft);
+        g.setColour (panelLine);
+        g.fillRect (margin, cy + 34, getWidth() - 2 * margin, 4);
+        g.setColour (juce::Colour (0xFF4FC3F7));
+        g.fillRect (margin, cy + 34, (int)((float)(getWidth() - 2 * margin) * juce::jlimit (0.0f, 1.0f, calibrationProgress())), 4);
+    }
+    const int detailsTop = contentHeight();
+    if (!routeRows.empty())
+    {
+        g.setColour (panelLine);
+        g.fillRect (margin, panelHeight, getWidth() - 2 * margin, 1);
+    }
+    if (details.getToggleState() && getHeight() >= detailsTop + detailsHeight)
     {
         // The readout fills the room the panel asked for below its own rows.
         g.setColour (panelLine);
-        g.fillRect (margin, panelHeight, getWidth() - 2 * margin, 1);
+        g.fillRect (margin, detailsTop, getWidth() - 2 * margin, 1);
         g.setColour (panelText);
-        int ly = panelHeight + 12;
+        int ly = detailsTop + 12;
         for (const auto& line : detailLines())
         {
             g.drawText (line, margin, ly, getWidth() - 2 * margin, 20, juce::Justification::centredLeft);
@@ -216,8 +323,19 @@ void VoiceSettingsComponent::resized()
     saveProfile.setBounds (margin + w * 2 / 3, y, w - w * 2 / 3, rowH);
     y += rowH + gap + 6;
     loadPreset.setBounds (margin, y, w / 2 - 6, rowH);
+    savePreset.setBounds (margin + w / 2, y, w - w / 2, rowH);
     y += rowH + gap;
-    details.setBounds (margin, y, w, rowH);
+    details.setBounds (margin, y, w / 2 - 6, rowH);
+    calibrate.setBounds (margin + w / 2, y, w / 4 - 6, rowH);
+    deleteProfile.setBounds (margin + w / 2 + w / 4, y, w - w / 2 - w / 4, rowH);
+    int ry = panelHeight + 6;
+    for (auto& row : routeRows)
+    {
+        row.on->setBounds (margin, ry + 8, 120, rowH);
+        row.target->setBounds (margin + 130, ry + 8, 170, rowH);
+        row.smoothing->setBounds (margin + 320, ry, 60, routeRowHeight - 4);
+        ry += routeRowHeight;
+    }
 }
 
 // The window: native title bar, only a close button, always on top, resizable within its limits.
@@ -274,6 +392,11 @@ void VoiceSettingsDialog::show()
         window->toFront (true);
         return;
     }
+    window = std::make_unique<Window> (*this, makePanel());
+}
+
+std::unique_ptr<VoiceSettingsComponent> VoiceSettingsDialog::makePanel()
+{
     // The panel's messages are posted and find the dialog through its own pointer, or nothing.
     auto post = [weak = std::weak_ptr<VoiceSettingsDialog*> (self)] (std::function<void (VoiceSettingsDialog&)> work) {
         juce::MessageManager::callAsync ([weak, work] {
@@ -285,7 +408,16 @@ void VoiceSettingsDialog::show()
     m.growPanel = [post] (int h) { post ([h] (VoiceSettingsDialog& d) { d.growPanel (h); }); };
     m.resizePanel = [post] (int h) { post ([h] (VoiceSettingsDialog& d) { d.resizePanel (h); }); };
     m.loadPreset = [post] (const juce::File& f) { post ([f] (VoiceSettingsDialog& d) { d.loadPresetFile (f); }); };
-    window = std::make_unique<Window> (*this, std::make_unique<VoiceSettingsComponent> (takes, documents, std::move (m)));
+    return std::make_unique<VoiceSettingsComponent> (takes, documents, std::move (m));
+}
+
+void VoiceSettingsDialog::rebuildPanel()
+{
+    if (window == nullptr)
+        return;
+    window->clearContentComponent();
+    window->setContentOwned (makePanel().release(), true);
+    window->resized();
 }
 
 void VoiceSettingsDialog::closeWindow()

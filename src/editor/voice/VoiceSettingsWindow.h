@@ -1,9 +1,12 @@
 #pragma once
 
+#include "editor/voice/VoiceKnob.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 // The voice settings: a panel (VoiceSettingsComponent) in an always-on-top window of its own,
 // opened from the mic button's right click. The panel sets the editor's voice options (what a take
@@ -16,7 +19,7 @@ namespace quillotone
 {
 class VoiceTakes;
 
-class VoiceSettingsComponent : public juce::Component
+class VoiceSettingsComponent : public juce::Component, private juce::Timer
 {
 public:
     // The editor's side of the posted messages: a larger wanted height, any wanted height, a preset
@@ -45,6 +48,29 @@ public:
     juce::TextEditor profileName;
     juce::TextButton saveProfile{"SAVE AS"}, loadPreset{juce::String::fromUTF8 ("Load preset\xe2\x80\xa6")};
     juce::ToggleButton details{"Calibration details"};
+    juce::TextButton calibrate{"Calibrate"}, deleteProfile{"Delete"};
+    juce::TextButton savePreset{juce::String::fromUTF8 ("Save preset\xe2\x80\xa6")};
+
+    // One row per shown route: its switch, its target (a controller, or -1 for channel pressure)
+    // and its smoothing.
+    struct RouteRow
+    {
+        int route = 0;
+        std::unique_ptr<juce::ToggleButton> on;
+        std::unique_ptr<juce::Slider> target;
+        std::unique_ptr<VoiceKnob> smoothing;
+    };
+    std::vector<RouteRow> routeRows;
+    static constexpr int routeRowHeight = 44;
+    // The panel's full height with its route rows (and the readout when open).
+    int contentHeight() const;
+
+    // The calibration run's lines as the panel shows them: title, instruction, progress 0..1.
+    juce::String calibrationTitle() const;
+    juce::String calibrationInstruction() const;
+    float calibrationProgress() const;
+    // The 30 Hz work: takes a captured profile, repaints a running calibration.
+    void timerTick();
 
     // Reloads the profile list and the shown values from the editor's state.
     void refreshFromEditor();
@@ -57,8 +83,10 @@ public:
     void resized() override;
 
 private:
+    void timerCallback() override { timerTick(); }
     void writeOptions();
     void pickProfile();
+    void buildRouteRows();
 
     VoiceTakes& takes;
     juce::File documents;
@@ -81,6 +109,9 @@ public:
     juce::DocumentWindow* getWindow() const noexcept { return window.get(); }
     VoiceSettingsComponent* getPanel() const noexcept;
 
+    // Replaces the open window's panel by a fresh one, whose controls show the current values.
+    void rebuildPanel();
+
     // The posted messages' work.
     void closeWindow();
     void growPanel (int height);
@@ -89,6 +120,7 @@ public:
 
 private:
     class Window;
+    std::unique_ptr<VoiceSettingsComponent> makePanel();
     juce::Component& editor;
     VoiceTakes& takes;
     juce::File documents;

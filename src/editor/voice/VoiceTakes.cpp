@@ -39,11 +39,29 @@ void VoiceTakes::installFrameCallback()
 {
     auto* rec = recorder.get();
     auto& engine = processor.getVoiceEngine();
-    // The analysis thread's part: the frame's input position by exchange, then the engine.
-    rec->setFrameCallback ([rec, &engine] (const PitchTracker::Frame& frame) {
+    auto* run = &calibration;
+    // The analysis thread's part: the frame's input position by exchange, the engine, then a
+    // calibration run that is measuring.
+    rec->setFrameCallback ([rec, &engine, run] (const PitchTracker::Frame& frame) {
         engine.clockSample.exchange (rec->runningInputSample());
         engine.processFrame (frame);
+        if (run->isRunning())
+            run->accumulateCalibrationFrame (frame, rec->sampleRate());
     });
+}
+
+bool VoiceTakes::takeCapturedProfile()
+{
+    if (!calibration.profileReady.load() || profileKeeper == nullptr)
+        return false;
+    // The frame side wrote the profile before it raised profileReady and no longer touches it.
+    // It is a new calibration, under no saved name (a name would let the saved file of that name
+    // win at the next start).
+    profileKeeper->getCurrent() = calibration.profile;
+    calibration.cancel();
+    profileKeeper->applyVoiceProfile();
+    profileKeeper->saveCurrentVoiceProfile();
+    return true;
 }
 
 void VoiceTakes::beginEngineAnalysis (double rate)

@@ -7,6 +7,7 @@
 #include "editor/voice/VoiceTakeRecorder.h"
 #include "editor/voice/VoiceTakeTiming.h"
 #include "voice/TakePrint.h"
+#include "voice/VoiceCalibration.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -42,6 +43,8 @@ public:
         std::function<void (const juce::String& title, const juce::String& subtitle)> showToast;
         std::function<void()> showAudioSettingsWindow;
         std::function<void()> showVoiceSettingsDialog;
+        // Replaces the open voice settings panel by a fresh one (after a preset or a layout).
+        std::function<void()> rebuildVoicePanel;
         // The mic and record buttons show micInputOn and micListening.
         std::function<void (bool micInputOn, bool listening)> showMicState;
         std::function<void (const juce::File& file, double tempo, double startBeat)> addSpectralLayer;
@@ -121,12 +124,29 @@ public:
     void startUp();
     // The editor's current calibration profile and its files (made by startUp).
     VoiceProfileKeeper& getProfiles() noexcept { return *profileKeeper; }
+    // The guided calibration run: the frame callback feeds it while it runs; the panel's timer
+    // calls takeCapturedProfile, which copies a captured profile into the current one, ends the
+    // run, applies the profile and saves it (true when it did).
+    VoiceCalibration& getCalibration() noexcept { return calibration; }
+    QuillotoneAudioProcessor& getProcessor() noexcept { return processor; }
+    bool takeCapturedProfile();
+    // Saving the panel's whole setup as a voice preset: the save dialog (its completion does nothing
+    // once the operations are gone), and the write with its toast.
+    void chooseVoicePresetFileToSave();
+    bool saveVoicePreset (const juce::File& file);
+    int getExprSpacingMs() const noexcept { return exprSpacingMs; }
     // A voice preset from the panel; a file that cannot be read says so on the roll.
     bool loadVoicePreset (const juce::File& file, bool quiet);
     const std::vector<int>& getEnabledRoutes() const noexcept { return enabledRoutes; }
     // The processor's route rows ("0,3,5": routes 0..10 in the order shown) and per-route point
     // spacing in milliseconds (0: the common spacing), after the processor says they changed.
-    void loadVoiceRouteCcs();
+    void loadVoiceRouteLayout();
+    // The rows as "3,5"; the rows and spacings into the processor's texts (the sketch keeps them);
+    // rows from a text, then saved; rows and spacings replaced (a preset), then saved.
+    juce::String getVoiceRouteSlotsText() const;
+    void saveVoiceRouteLayout();
+    void setVoiceRouteSlots (const juce::String& text);
+    void setRouteLayout (std::vector<int> slots, const std::array<int, 11>& spacingMs);
     const std::vector<int>& getRouteSlots() const noexcept { return routeSlots; }
     const std::array<int, 11>& getRouteSpacingMs() const noexcept { return routeSpacingMs; }
 
@@ -196,6 +216,9 @@ private:
     std::array<float, 2> traceLevels{-1.0f, -1.0f};
     VoiceProfile currentProfile;
     std::unique_ptr<VoiceProfileKeeper> profileKeeper;
+    VoiceCalibration calibration;
+    int exprSpacingMs = 10;
+    std::unique_ptr<juce::FileChooser> presetChooser;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 };
 } // namespace quillotone

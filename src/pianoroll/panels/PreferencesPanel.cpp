@@ -1,3 +1,4 @@
+#include "model/ProgramVersion.h"
 #include "pianoroll/panels/PreferencesPanel.h"
 
 #include "ui/StyleFonts.h"
@@ -10,10 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-#ifndef QUILLOTONE_VERSION_TEXT
- #define QUILLOTONE_VERSION_TEXT "0.0.0"
-#endif
 
 namespace quillotone::prefs
 {
@@ -392,7 +389,7 @@ namespace quillotone::prefs
                     g->fillRect (juce::Rectangle<float> (x0, y, cw, z.lw));
                 }
                 y += z.lw + 9.0f * z.s;
-                juce::String line = "Quillotone v" + juce::String (QUILLOTONE_VERSION_TEXT);
+                juce::String line = "Quillotone v" + juce::String (quillotone::programVersion);
                 if (env.processor != nullptr)
                 {
                     const auto dot = juce::String::fromUTF8 ("  \xc2\xb7  ");

@@ -77,7 +77,7 @@ namespace quillotone
         add (3, "Ctrl+Y", "Redo (alternative)");
         add (3, "Ctrl+C", "Copy selected notes");
         add (3, "Ctrl+V", "Paste at playhead");
-        add (3, "Ctrl+B", "Duplicate at end (FL-style)");
+        add (3, "Ctrl+B", "Duplicate at end");
         add (3, "Ctrl+Shift+T", "Adjust timing (exact ms / ticks / position)");
         add (3, "Ctrl+Shift+B", "Duplicate before the selection");
         add (3, "Ctrl+D", "Deselect all");

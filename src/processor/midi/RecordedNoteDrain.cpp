@@ -89,7 +89,7 @@ namespace quillotone
                 polish.pitchStep = target.pitchStepSemitones ? target.pitchStepSemitones() : 1.0;
                 polish.pitchOffset = target.edoOffset ? target.edoOffset (note.noteNumber, note.microPitch) : 0.0;
                 if (settings.preserveFineTuning)
-                    polish.snapFraction = 0.02;
+                    polish.snapFraction = kFineTuningSnapFraction;
                 crumb ("  -> TakePolish");
                 cleanup.polishPitchCurve (note, polish);
                 crumb ("  <- TakePolish ok");

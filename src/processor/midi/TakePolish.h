@@ -4,6 +4,10 @@
 
 namespace quillotone
 {
+    // The snap fraction a take's polish uses while "preserveFineTuning" is on: only levels within 2 %
+    // of a step from the grid move, so deliberate detunes (JI, EDO, microtonal) stay as performed.
+    inline constexpr double kFineTuningSnapFraction = 0.02;
+
     // How a recorded pitch curve is cleaned up the way a careful editor would (polishTake).
     struct TakePolishParams
     {

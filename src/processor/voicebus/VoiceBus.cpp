@@ -1,5 +1,7 @@
 #include "processor/voicebus/VoiceBus.h"
 
+#include "processor/voicebus/VoiceBusLetter.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -46,7 +48,7 @@ namespace quillotone
 
     std::string VoiceBus::segmentName (const std::string& prefix, int index)
     {
-        return prefix + char ('A' + clampBusIndex (index));
+        return prefix + voiceBusLetter (index);
     }
 
     bool VoiceBus::open (int index)

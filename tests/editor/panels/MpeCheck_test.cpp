@@ -9,6 +9,7 @@
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
 
+#include "support/ForkedChild.h"
 #include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
@@ -424,4 +425,101 @@ TEST_F (ReportTest, AHostedSynthIsCheckedThroughAHiddenCopy)
     EXPECT_FALSE (editor->isMpeCheckRunning());
     EXPECT_EQ (editor->getMpeCheckDialog()->getLines().front().text, "The check could not run: could not load a second copy");
     EXPECT_EQ (editor->getMpeCheckDialog()->getActions(), juce::StringArray ({"Check again"}));
+}
+
+TEST_F (ReportTest, ACopyThatCrashesWhileMeasuredEndsTheCheckAndTheProgramLives)
+{
+    if (testenv::underSanitizer())
+        GTEST_SKIP() << "the fault guard's signal handling is not tested under a sanitizer";
+    // The played instance is made without the fault; only the hidden copy, made in the child,
+    // crashes in its third block.
+    editor->loadHostedSynthFile (juce::File (QUILLOTONE_TEST_BUNDLES).getChildFile ("Test Fault.vst3").getFullPathName());
+    ASSERT_TRUE (testenv::pumpUntil ([&] { return processor.getSynthHost().isReady(); }, 20000));
+    const int result = testenv::runInForkedChild (
+        [this]
+        {
+            setenv ("QUILLOTONE_TEST_FAULT", "process", 1);
+            editor->startMpeCheck();
+            if (!editor->isMpeCheckRunning())
+                return 2;
+            if (!testenv::pumpUntil ([&] { return !editor->isMpeCheckRunning(); }, 30000))
+                return 3;
+            auto* dialog = editor->getMpeCheckDialog();
+            if (dialog == nullptr || dialog->getLines().empty())
+                return 4;
+            const auto line = dialog->getLines().front().text;
+            std::fprintf (stderr, "%s\n", line.toRawUTF8());
+            if (line != "The check could not run: Test Fault crashed while being measured")
+                return 5;
+            if (dialog->getActions() != juce::StringArray ({"Check again"}))
+                return 6;
+            return 0;
+        },
+        60000);
+    EXPECT_EQ (result, 0);
+}
+
+TEST_F (ReportTest, MatchingTheBendRangeReachesTheSynthAndTheSavedSketch)
+{
+    // The synth bends 24 semitones and follows RPN 0; the program sends 48.
+    setenv ("QUILLOTONE_TEST_SINE_RANGE", "24", 1);
+    setenv ("QUILLOTONE_TEST_SINE_FOLLOW_RPN", "1", 1);
+    editor->loadHostedSynthFile (juce::File (QUILLOTONE_TEST_BUNDLES).getChildFile ("Test MPE Sine.vst3").getFullPathName());
+    const bool ready = testenv::pumpUntil ([&] { return processor.getSynthHost().isReady(); }, 20000);
+    unsetenv ("QUILLOTONE_TEST_SINE_FOLLOW_RPN");
+    ASSERT_TRUE (ready);
+    editor->startMpeCheck();
+    ASSERT_TRUE (testenv::pumpUntil ([&] { return !editor->isMpeCheckRunning(); }, 30000));
+    unsetenv ("QUILLOTONE_TEST_SINE_RANGE");
+    auto* dialog = editor->getMpeCheckDialog();
+    ASSERT_NE (dialog, nullptr);
+    ASSERT_EQ (dialog->getActions(), juce::StringArray ({"Match bend range (24)", "Check again"}));
+
+    // The played synth's own range is moved away, so only an RPN 0 from the next block brings it to 24.
+    auto* played = processor.getSynthHost().getPluginInstance();
+    ASSERT_NE (played, nullptr);
+    setParameter (*played, "Pitch Bend Range", 5.0f);
+    auto* range = testbundles::parameterNamed (*played, "Pitch Bend Range");
+    ASSERT_NE (range, nullptr);
+    const auto plainRange = [range] { return juce::roundToInt (range->getValue() * 95.0f + 1.0f); };
+    ASSERT_EQ (plainRange(), 5);
+
+    ASSERT_TRUE (dialog->onAction != nullptr);
+    dialog->onAction (0);
+    EXPECT_EQ (processor.getSketchSettings().mpePitchBendRange, 24);
+    juce::AudioBuffer<float> buffer (juce::jmax (2, processor.getTotalNumOutputChannels()), 512);
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (plainRange(), 24) << "the block after the match sent RPN 0 = 24 on the member channels";
+
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (xml, nullptr);
+    const auto* holder = xml->hasAttribute ("mpePitchBendRange") ? xml.get() : xml->getChildByAttribute ("mpePitchBendRange", "24");
+    ASSERT_NE (holder, nullptr) << xml->toString().substring (0, 400);
+    EXPECT_EQ (holder->getIntAttribute ("mpePitchBendRange"), 24);
+    // The check runs again after the match; let it end before the fixture goes.
+    ASSERT_TRUE (testenv::pumpUntil ([&] { return !editor->isMpeCheckRunning(); }, 30000));
+}
+
+TEST_F (ReportTest, AKeptGuideReachesTheSynthsGuideTextAndTheCheckHint)
+{
+    const auto kept = PluginScanner::remoteGuidesFile();
+    kept.getParentDirectory().createDirectory();
+    kept.replaceWithText (R"({"entries": [{"name": "Test MPE Sine", "tier": "verified", "steps": ["Open Settings", "Tick MPE"]}]})");
+    auto* scanner = processor.getPluginScanner();
+    scanner->startRemoteGuides();
+    kept.deleteFile();
+    ASSERT_EQ (scanner->getRemoteGuides().count ("test mpe sine"), 1u) << "the scanner's guides had not been read yet";
+
+    editor->loadHostedSynthFile (juce::File (QUILLOTONE_TEST_BUNDLES).getChildFile ("Test MPE Sine.vst3").getFullPathName());
+    ASSERT_TRUE (testenv::pumpUntil ([&] { return processor.getSynthHost().isReady(); }, 20000));
+    editor->refreshSynthGuide();
+    EXPECT_EQ (formatGuideSteps (editor->getGuideText()), juce::String ("Open Settings; Tick MPE"));
+    editor->showMpeCheckResults (heard (false, 0, true, true), "Test MPE Sine");
+    const auto lines = shownLines();
+    ASSERT_GE (lines.size(), 2u);
+    EXPECT_EQ (lines[0].second, "MPE is off: a bend on one note moves every note.");
+    EXPECT_EQ (lines[1], std::make_pair ((int) MpeCheckDialog::Hint, juce::String ("Open Settings; Tick MPE")));
 }

@@ -104,5 +104,5 @@ TEST (SynthViewProgram, TheSynthTabSwitchesBetweenTheRollAndTheSynthView)
     EXPECT_GT (brightPixels (back, keys), 500) << "the second click brings the roll back";
 
     run.program->signal (SIGTERM);
-    EXPECT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
 }

@@ -138,7 +138,7 @@ TEST_F (DrainTest, OnlyNotesRecordedWithCurvesGetVibratoCaptureAndPolish)
     struct Calls
     {
         int lfo = 0, simplify = 0, polish = 0;
-        double pitchStep = 0.0;
+        double pitchStep = 0.0, snapFraction = -1.0;
     };
     struct Case
     {
@@ -148,9 +148,12 @@ TEST_F (DrainTest, OnlyNotesRecordedWithCurvesGetVibratoCaptureAndPolish)
         double strength;
         Calls expected;
         int ghosts;
+        bool fineTuning = false;
     };
+    // The polish snaps levels within 35 % of a step, or within 2 % while fine tuning is kept.
     const Case cases[] = {
-        {"curve note, musical at full strength", true, 0, 1.0, {1, 1, 1}, 1},
+        {"curve note, musical at full strength", true, 0, 1.0, {1, 1, 1, 0.5, 0.35}, 1},
+        {"fine tuning kept", true, 0, 1.0, {1, 1, 1, 0.5, 0.02}, 1, true},
         {"plain note: simplified only", false, 0, 1.0, {0, 1, 0}, 0},
         {"geometric mode: no polish", true, 1, 1.0, {1, 1, 0}, 1},
         {"below full strength: no polish", true, 0, 0.99, {1, 1, 0}, 1},
@@ -162,6 +165,7 @@ TEST_F (DrainTest, OnlyNotesRecordedWithCurvesGetVibratoCaptureAndPolish)
         settings.simplifyMode = c.mode;
         settings.strength = c.strength;
         settings.diagnostics = true;
+        settings.preserveFineTuning = c.fineTuning;
         arm (c.mpe);
         block();
         block ({{on (2, 64), 0}, {juce::MidiMessage::pitchWheel (2, 12000), 200}, {off (2, 64), 400}});
@@ -172,13 +176,18 @@ TEST_F (DrainTest, OnlyNotesRecordedWithCurvesGetVibratoCaptureAndPolish)
         auto& cleanup = step.getNoteDrain().cleanup;
         cleanup.captureVibratoLfos = [&] (NoteData&, const LfoCaptureParams&) { return ++calls.lfo, 2; };
         cleanup.smoothRecordedCurve = [&] (NoteData&, bool, int, double, double, double, bool) { ++calls.simplify; };
-        cleanup.polishPitchCurve = [&] (NoteData&, const TakePolishParams& p) { ++calls.polish, calls.pitchStep = p.pitchStep; };
+        cleanup.polishPitchCurve = [&] (NoteData&, const TakePolishParams& p) {
+            ++calls.polish, calls.pitchStep = p.pitchStep, calls.snapFraction = p.snapFraction;
+        };
         step.tick();
         EXPECT_EQ (calls.lfo, c.expected.lfo);
         EXPECT_EQ (calls.simplify, c.expected.simplify);
         EXPECT_EQ (calls.polish, c.expected.polish);
         if (c.expected.polish > 0)
-            EXPECT_DOUBLE_EQ (calls.pitchStep, 0.5) << "the roll's tuning reaches the polish";
+        {
+            EXPECT_DOUBLE_EQ (calls.pitchStep, c.expected.pitchStep) << "the roll's tuning reaches the polish";
+            EXPECT_DOUBLE_EQ (calls.snapFraction, c.expected.snapFraction);
+        }
         const auto notes = processor.getLiveSequence().getNotes();
         EXPECT_EQ ((int)notes.size(), 1 + c.ghosts);
         const int ghosts = (int)std::count_if (notes.begin(), notes.end(), [] (const auto& n) { return n.ghosted; });

@@ -115,5 +115,5 @@ TEST (TransportProgram, PlayMovesThePlayheadAtTheTempoAndStopReturnsItToTheMarke
     EXPECT_LT (findPlayhead (later, scanY, pastMarker, toX), 0);
 
     run.program->signal (SIGTERM);
-    EXPECT_EQ (run.program->waitForExit (15000), 0) << run.log.loadFileAsString();
+    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
 }

@@ -143,16 +143,20 @@ TEST (TransportWindow, PlayMovesThePlayheadAtTheTempoAndARecordedTakeReachesTheS
     const int fromX = rollTopLeft.x + roll.getView().keyColumnWidth + 2;
     const auto first = x11.capture (xWindow);
     const double firstBeat = roll.getState().externalPlayheadBeat;
+    const double firstMs = juce::Time::getMillisecondCounterHiRes();
     pump (250);
     const auto second = x11.capture (xWindow);
     const double secondBeat = roll.getState().externalPlayheadBeat;
+    // The beats the transport should have moved in the time that really passed between the
+    // readings (a loaded machine stretches the quarter second).
+    const double expectedBeats = (juce::Time::getMillisecondCounterHiRes() - firstMs) / 1000.0 * 2.0;
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory);
     testenv::X11Session::savePng (first, folder.getChildFile ("transport-playing-1.png"));
     testenv::X11Session::savePng (second, folder.getChildFile ("transport-playing-2.png"));
     const int x1 = findPlayhead (first, scanY, fromX), x2 = findPlayhead (second, scanY, fromX);
     ASSERT_GE (x1, 0);
     ASSERT_GT (x2, x1) << "the playhead moved right";
-    EXPECT_NEAR (secondBeat - firstBeat, 0.5, 0.2) << "a quarter second at 120 BPM";
+    EXPECT_NEAR (secondBeat - firstBeat, expectedBeats, 0.2) << "the time between the readings at 120 BPM";
     const double pixelsPerBeat = roll.getView().getPixelsPerBeat();
     EXPECT_NEAR ((x2 - x1) / pixelsPerBeat, secondBeat - firstBeat, 4.0 / pixelsPerBeat + 0.02);
 

@@ -1,4 +1,6 @@
+#include "processor/QuillotoneAudioProcessor.h"
 #include "voice/VoiceEngine.h"
+#include "voice/VoiceEngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -82,24 +84,6 @@ namespace
         EXPECT_EQ (engine.mouthTarget.load(), 74);
     }
 
-    TEST (VoiceEngine, DefaultResponseCurveIsTheIdentity)
-    {
-        VoiceEngine engine;
-        const auto& table = engine.getResponseCurve();
-        for (int i = 0; i < VoiceEngine::responseCurveSize; ++i)
-            EXPECT_FLOAT_EQ (table[(size_t)i], (float)i / 32.0f) << i;
-        EXPECT_NEAR (engine.applyResponseCurve (0.3f), 0.3f, 1e-6f);
-
-        const VoiceEngine::CurvePoint steep[] = {{0.0f, 0.0f}, {0.5f, 1.0f}, {1.0f, 1.0f}};
-        const auto* before = &engine.getResponseCurve();
-        engine.setResponseCurve (steep, 3);
-        EXPECT_NE (&engine.getResponseCurve(), before) << "written into the other buffer, then flipped";
-        EXPECT_NEAR (engine.applyResponseCurve (0.25f), 0.5f, 1e-6f);
-        EXPECT_FLOAT_EQ (engine.applyResponseCurve (0.9f), 1.0f);
-        engine.resetResponseCurve();
-        EXPECT_NEAR (engine.applyResponseCurve (0.3f), 0.3f, 1e-6f);
-    }
-
     TEST (VoiceEngine, NewProfileDefaults)
     {
         VoiceProfile profile;
@@ -110,5 +94,85 @@ namespace
             EXPECT_EQ (v.f1 + v.f2 + v.brightness + (float)v.reps, 0.0f);
         EXPECT_FALSE (profile.haveLevels || profile.haveChain);
         EXPECT_FALSE (profile.fullyCalibrated());
+    }
+
+    std::unique_ptr<juce::XmlElement> sketchOf (QuillotoneAudioProcessor& p)
+    {
+        juce::MemoryBlock data;
+        p.getStateInformation (data);
+        return juce::AudioProcessor::getXmlFromBinary (data.getData(), (int)data.getSize());
+    }
+
+    const juce::XmlElement* savedRoute (const juce::XmlElement& sketch, const char* name)
+    {
+        if (const auto* routes = sketch.getChildByName ("VoiceRoutes"))
+            for (const auto* r : routes->getChildWithTagNameIterator ("R"))
+                if (r->getStringAttribute ("n") == name)
+                    return r;
+        return nullptr;
+    }
+
+    // The sketch's voice routes and the engine's route settings are one store: what a sketch holds
+    // is what the engine sends, and what the preset's keys change is what the next sketch holds.
+    TEST (VoiceRouteStore, SketchRoutesDriveTheEngineAndPresetKeysReachTheSketch)
+    {
+        juce::MemoryBlock saved;
+        {
+            QuillotoneAudioProcessor writer;
+            auto& routes = writer.getVoiceRoutes();
+            for (const auto& [route, target] : {std::pair{3, 20}, std::pair{5, 21}})
+            {
+                routes.routes[(size_t)route].on.exchange (1);
+                routes.routes[(size_t)route].target.exchange (target);
+            }
+            writer.getStateInformation (saved);
+        }
+
+        QuillotoneAudioProcessor reader;
+        reader.setStateInformation (saved.getData(), (int)saved.getSize());
+        auto& engine = reader.getVoiceEngine();
+        EXPECT_TRUE (engine.routeSettings (3).on);
+        EXPECT_EQ (engine.routeSettings (5).target, 21);
+        std::vector<voiceengine::Sent> sent;
+        engine.autoTuneAmount.exchange (0.0f);
+        engine.beginVoiceFrameAnalysis (48000.0, 256, 48.0, [&] (const juce::MidiMessage& m) {
+            const auto* b = m.getRawData();
+            sent.push_back ({0, b[0], m.getRawDataSize() > 1 ? b[1] : 0, m.getRawDataSize() > 2 ? b[2] : 0});
+        });
+        for (int i = 0; i < 40; ++i)
+        {
+            engine.clockSample.store (engine.clockSample.load() + 256);
+            engine.processFrame (voiceengine::sung (60.0f));
+        }
+        ASSERT_GE (engine.getHeldNote(), 0) << "the sung frames hold a note";
+        auto controllers = [&] (int number) {
+            int n = 0;
+            for (const auto& s : sent)
+                if ((s.status & 0xF0) == 0xB0 && s.data1 == number)
+                    ++n;
+            return n;
+        };
+        EXPECT_GT (controllers (20), 0) << "the tongue route loaded from the sketch";
+        EXPECT_GT (controllers (21), 0) << "the pitch route loaded from the sketch";
+        EXPECT_EQ (controllers (engine.jawTarget.load()), 0) << "a route the sketch left off";
+
+        // The preset's "Engine" keys switch routes; the next sketch holds the change.
+        juce::XmlElement preset ("Engine");
+        preset.setAttribute ("jawRouteOn", 1);
+        preset.setAttribute ("jawTarget", 30);
+        preset.setAttribute ("jawSmooth", 0.6);
+        preset.setAttribute ("tongueRouteOn", 0);
+        engine.readEngineSettings (preset);
+        const auto sketch = sketchOf (reader);
+        ASSERT_NE (sketch, nullptr);
+        const auto* jaw = savedRoute (*sketch, "jaw");
+        const auto* tongue = savedRoute (*sketch, "tongue");
+        ASSERT_NE (jaw, nullptr);
+        ASSERT_NE (tongue, nullptr);
+        EXPECT_EQ (jaw->getIntAttribute ("on"), 1);
+        EXPECT_EQ (jaw->getIntAttribute ("t"), 30);
+        EXPECT_NEAR (jaw->getDoubleAttribute ("s"), 0.6, 1e-6);
+        EXPECT_EQ (tongue->getIntAttribute ("on"), 0);
+        EXPECT_EQ (tongue->getIntAttribute ("t"), 20) << "the target the sketch loaded stays";
     }
 } // namespace

@@ -1,0 +1,153 @@
+#include "images/GifDecoder.h"
+#include "images/SafeImage.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+using namespace quillotone;
+
+namespace
+{
+    using Bytes = std::vector<std::uint8_t>;
+
+    const juce::Colour palette[4] = { juce::Colour (0xffff0000), juce::Colour (0xff00ff00),
+                                      juce::Colour (0xff0000ff), juce::Colour (0xffffffff) };
+
+    void put16 (Bytes& b, int v)
+    {
+        b.push_back ((std::uint8_t) (v & 0xff));
+        b.push_back ((std::uint8_t) (v >> 8));
+    }
+
+    // LZW codes of two bits per pixel, a clear code before every second pixel so the code size
+    // stays at three bits, packed low bit first as the format stores them.
+    Bytes lzwCodes (const std::vector<int>& pixels)
+    {
+        std::vector<int> codes;
+        for (size_t i = 0; i < pixels.size(); ++i)
+        {
+            if (i % 2 == 0)
+                codes.push_back (4);
+            codes.push_back (pixels[i]);
+        }
+        codes.push_back (5);
+        Bytes packed;
+        int bit = 0;
+        for (int code : codes)
+            for (int b = 0; b < 3; ++b, ++bit)
+            {
+                if (bit % 8 == 0)
+                    packed.push_back (0);
+                packed.back() |= (std::uint8_t) (((code >> b) & 1) << (bit % 8));
+            }
+        return packed;
+    }
+
+    // A one-frame GIF of width x height with the four-colour palette above, its image data cut
+    // into sub-blocks of subBlock bytes.
+    Bytes makeGif (int width, int height, const std::vector<int>& pixels, size_t subBlock,
+                   int frameWidth = -1, int frameHeight = -1, int minCodeSize = 2)
+    {
+        Bytes b { 'G', 'I', 'F', '8', '9', 'a' };
+        put16 (b, width);
+        put16 (b, height);
+        b.push_back (0x81); // global palette of 2 << 1 = 4 colours
+        b.push_back (0);
+        b.push_back (0);
+        for (const auto& c : palette)
+            for (auto v : { c.getRed(), c.getGreen(), c.getBlue() })
+                b.push_back (v);
+        b.push_back (0x2C);
+        put16 (b, 0);
+        put16 (b, 0);
+        put16 (b, frameWidth < 0 ? width : frameWidth);
+        put16 (b, frameHeight < 0 ? height : frameHeight);
+        b.push_back (0);
+        b.push_back ((std::uint8_t) minCodeSize);
+        const auto data = lzwCodes (pixels);
+        for (size_t i = 0; i < data.size(); i += subBlock)
+        {
+            const size_t n = std::min (subBlock, data.size() - i);
+            b.push_back ((std::uint8_t) n);
+            b.insert (b.end(), data.begin() + (long) i, data.begin() + (long) (i + n));
+        }
+        b.push_back (0);
+        b.push_back (0x3B);
+        return b;
+    }
+
+    const std::vector<int> pixels4x2 { 0, 1, 2, 3, 3, 2, 1, 0 };
+
+    void expectPixels (const juce::Image& image, const std::vector<int>& pixels, int width, const char* what)
+    {
+        ASSERT_TRUE (image.isValid()) << what;
+        ASSERT_EQ (image.getWidth() * image.getHeight(), (int) pixels.size()) << what;
+        for (size_t i = 0; i < pixels.size(); ++i)
+        {
+            const int x = (int) i % width, y = (int) i / width;
+            EXPECT_EQ (image.getPixelAt (x, y).getARGB(), palette[pixels[i]].getARGB()) << what << " at " << x << "," << y;
+        }
+    }
+} // namespace
+
+// The framework's GIF reader reads two bytes before its buffer when it fetches the first code of
+// the image data, and again at every sub-block boundary a code crosses. Such data, first code and
+// codes split over one-byte sub-blocks alike, decodes exactly through our reader.
+TEST (SafeImage, GifCodesAcrossSubBlockBoundariesDecodeExactly)
+{
+    for (size_t subBlock : { (size_t) 1, (size_t) 2, (size_t) 255 })
+    {
+        const auto gif = makeGif (4, 2, pixels4x2, subBlock);
+        ASSERT_TRUE (safeimage::isGif (gif.data(), gif.size()));
+        expectPixels (safeimage::decode (gif.data(), gif.size()), pixels4x2, 4, "decode");
+        const auto frames = safeimage::decodeGif (gif.data(), gif.size());
+        ASSERT_EQ (frames.size(), 1u);
+        expectPixels (frames.front().image, pixels4x2, 4, "decodeGif");
+    }
+
+    // Read from a file by its content, whatever its name says.
+    const auto folder = testenv::makeTempSubfolder ("gif");
+    const auto file = juce::File (folder.string()).getChildFile ("named-as.png");
+    const auto gif = makeGif (4, 2, pixels4x2, 1);
+    ASSERT_TRUE (file.replaceWithData (gif.data(), gif.size()));
+    expectPixels (safeimage::readFile (file), pixels4x2, 4, "readFile");
+}
+
+// Damaged or oversized GIF data is refused or gives no more than it holds, and never reaches the
+// framework's reader.
+TEST (SafeImage, DamagedAndOversizedGifsAreRefused)
+{
+    const auto whole = makeGif (4, 2, pixels4x2, 1);
+    struct Case
+    {
+        const char* what;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        { "signature only", Bytes (whole.begin(), whole.begin() + 6) },
+        { "cut before the image", Bytes (whole.begin(), whole.begin() + 25) },
+        { "cut inside the codes", Bytes (whole.begin(), whole.begin() + 41) },
+        { "canvas of 65535 x 65535", makeGif (65535, 65535, pixels4x2, 255) },
+        { "frame far larger than its canvas", makeGif (4, 2, pixels4x2, 255, 65535, 65535) },
+        { "code size the format does not have", makeGif (4, 2, pixels4x2, 255, -1, -1, 12) },
+        { "empty canvas", makeGif (0, 2, pixels4x2, 255) },
+    };
+    for (const auto& c : cases)
+    {
+        const auto image = safeimage::decode (c.bytes.data(), c.bytes.size());
+        if (image.isValid())
+        {
+            // What was read before the damage, on the canvas the header names.
+            EXPECT_EQ (image.getWidth(), 4) << c.what;
+            EXPECT_EQ (image.getHeight(), 2) << c.what;
+        }
+        EXPECT_LE (safeimage::decodeGif (c.bytes.data(), c.bytes.size()).size(), 1u) << c.what;
+    }
+    EXPECT_FALSE (safeimage::decode (cases[0].bytes.data(), cases[0].bytes.size()).isValid());
+    EXPECT_FALSE (safeimage::decode (cases[3].bytes.data(), cases[3].bytes.size()).isValid());
+    EXPECT_FALSE (safeimage::decode (cases[4].bytes.data(), cases[4].bytes.size()).isValid());
+    EXPECT_FALSE (safeimage::decode (cases[5].bytes.data(), cases[5].bytes.size()).isValid());
+}

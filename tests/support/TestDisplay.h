@@ -1,0 +1,20 @@
+#pragma once
+
+// Test programs that open windows, read the screen or send XTest input each get an X server of
+// their own: a private Xvfb on a free display, so that programs running side by side never see one
+// another's windows, pointer or keyboard. The program's children (the built programs it starts)
+// inherit it through DISPLAY.
+namespace testx
+{
+    // Called before main by a program that wants its own server (see OwnDisplay.cpp).
+    void wantOwnDisplay();
+    bool ownDisplayWanted();
+
+    // Starts the server, points DISPLAY at it and interns the window-manager atoms; false (with the
+    // reason on stderr) when it cannot. The server ends when the program exits, and when it dies.
+    bool startOwnDisplay();
+    void stopOwnDisplay();
+
+    // The process id of the program's own server; -1 when it has none.
+    int ownDisplayServer();
+} // namespace testx
