@@ -10,6 +10,7 @@
 #include "support/ForkedChild.h"
 #include "support/MessagePump.h"
 #include "support/TestEnvironment.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -211,11 +212,19 @@ TEST_F (ChainTest, BadIndexesAndAnOvertakenLoad)
     // Slot 2 asked for twice in quick succession: the slow first creation finishes first, finds
     // itself overtaken and goes without a word.
     setenv ("QUILLOTONE_TEST_FAULT", "slow", 1);
+    const auto gone = juce::File (testenv::makeTempSubfolder ("overtaken-slot").string()).getChildFile ("gone");
+    setenv ("QUILLOTONE_TEST_FAULT_MARKER", gone.getFullPathName().toRawUTF8(), 1);
     int firstReports = 0, secondReports = 0;
     chain.loadSlot (2, bundlePath ("Test Fault"), formats, [&] (bool, juce::String) { ++firstReports; });
     chain.loadSlot (2, bundlePath ("Test Gain"), formats, [&] (bool ok, juce::String) { secondReports += ok ? 1 : 100; });
     testenv::pumpUntil ([&] { return secondReports > 0; }, 15000);
-    testenv::pumpFor (200);
+    // The overtaken instance is destroyed once its creation has been looked at; a report it would
+    // post comes before a call posted after that.
+    EXPECT_TRUE (testenv::waitFor ([&gone] { return gone.existsAsFile(); })) << "the overtaken instance is destroyed";
+    bool drained = false;
+    juce::MessageManager::callAsync ([&drained] { drained = true; });
+    EXPECT_TRUE (testenv::waitFor ([&drained] { return drained; }));
+    unsetenv ("QUILLOTONE_TEST_FAULT_MARKER");
     unsetenv ("QUILLOTONE_TEST_FAULT");
     EXPECT_EQ (firstReports, 0);
     EXPECT_EQ (secondReports, 1);

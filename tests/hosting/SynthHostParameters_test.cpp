@@ -6,6 +6,7 @@
 #include "support/ForkedChild.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "support/MessagePump.h"
+#include "support/WaitFor.h"
 
 #include <cstdlib>
 
@@ -239,7 +240,8 @@ TEST (HostedSynthMapping, MappedHostParametersReachThePublishedSynthOnly)
 {
     QuillotoneAudioProcessor processor;
     processor.prepareToPlay (48000.0, 512);
-    auto* fake = new FakeSynth (std::make_shared<FakeRecord>());
+    const auto record = std::make_shared<FakeRecord>();
+    auto* fake = new FakeSynth (record);
     fake->addSwitch ("Alpha");
     auto* beta = fake->addSwitch ("Beta");
     ASSERT_TRUE (insert (processor.getSynthHost(), fake, describe ("Mapped Fake")));
@@ -248,6 +250,15 @@ TEST (HostedSynthMapping, MappedHostParametersReachThePublishedSynthOnly)
     EXPECT_FLOAT_EQ (beta->getValue(), 0.7f);
 
     processor.getSynthHost().releasePluginInstance();
+    ASSERT_TRUE (testenv::waitFor ([&record] { return record->destroyed.load(); })) << "the synth is gone before the next write";
+    ASSERT_EQ (processor.getSynthHost().getPluginInstance(), nullptr);
     processor.getMappableParameter (5)->setValueNotifyingHost (0.2f); // nothing hosted: nowhere to go
-    SUCCEED();
+    EXPECT_FLOAT_EQ (static_cast<juce::AudioProcessorParameter*> (processor.getMappableParameter (5))->getValue(), 0.2f) << "the mapped slot keeps its own value";
+
+    // A synth loaded afterwards starts from its own value, not from a write made while none was there.
+    auto* next = new FakeSynth (std::make_shared<FakeRecord>());
+    auto* nextBeta = next->addSwitch ("Beta");
+    const float nextStart = nextBeta->getValue();
+    ASSERT_TRUE (insert (processor.getSynthHost(), next, describe ("Next Fake")));
+    EXPECT_FLOAT_EQ (nextBeta->getValue(), nextStart);
 }

@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include "support/MessagePump.h"
+#include "support/WaitFor.h"
 
 using quillotone::SynthHost;
 
@@ -222,7 +223,10 @@ TEST_F (RoundTrip, TheStateSwitchReplacesTheHostedSynth)
     EXPECT_FALSE (host.isReady());
     EXPECT_FALSE (host.loadPending.load());
     EXPECT_FALSE (host.restoringState);
-    testenv::pumpFor (100);
+    // Anything the restore posted runs before a call posted after it.
+    bool drained = false;
+    juce::MessageManager::callAsync ([&drained] { drained = true; });
+    ASSERT_TRUE (testenv::waitFor ([&drained] { return drained; }));
     EXPECT_FALSE (host.isReady()) << "nothing was posted";
 }
 
@@ -308,7 +312,9 @@ TEST (HostedPluginState, ASynthLinkBorrowsTheHostedSynthAndGivesItBack)
     EXPECT_EQ (host.getPluginName(), juce::String ("Test MPE Sine"));
 
     borrower.getLinks().restoreOwnSynth();
-    testenv::pumpFor (50);
+    bool drained = false; // runs after anything the restore posted
+    juce::MessageManager::callAsync ([&drained] { drained = true; });
+    ASSERT_TRUE (testenv::waitFor ([&drained] { return drained; }));
     EXPECT_FALSE (host.isReady()) << "its own section named no plug-in";
     EXPECT_TRUE (source.getSynthHost().isReady());
 }

@@ -223,17 +223,23 @@ TEST (NoteMenu, GhostResetColourAndUnknownIds)
 TEST (NoteMenu, DismissedMenuAndAGoneRollDoNothing)
 {
     std::function<void (int)> callback;
-    NoteSequence sequence;
+    juce::Component::SafePointer<juce::Component> rollAlive;
     {
         MenuRoll roll;
+        rollAlive = roll.rig.operator->();
         auto t = roll.target();
+        const auto before = roll.rig.sequence.getNotes();
+        const int depth = roll.rig.sequence.getUndoDepth();
         menus::showSelectionContextMenu (t, roll.ids[0]);
         roll.rig.chooseMenuItem (0);
         EXPECT_EQ (roll.rig.sequence.getNoteCount(), 3);
+        EXPECT_EQ (roll.rig.sequence.getNotes(), before) << "a dismissed menu changes nothing";
+        EXPECT_EQ (roll.rig.sequence.getUndoDepth(), depth);
         callback = roll.rig.shownMenus.back().callback;
+        ASSERT_TRUE (callback != nullptr);
     }
-    callback (1); // the roll is gone: the safe pointer is empty
-    SUCCEED();
+    ASSERT_EQ (rollAlive.getComponent(), nullptr);
+    callback (1); // the roll is gone: the safe pointer is empty (the sanitizer build sees any touch)
 }
 
 TEST (NoteMenu, EntryPointItemsCallTheirCommandOnce)

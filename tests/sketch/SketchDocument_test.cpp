@@ -11,6 +11,7 @@
 #include <thread>
 
 #include <sys/stat.h>
+#include "support/WaitFor.h"
 
 namespace
 {
@@ -675,9 +676,19 @@ namespace
             auto p = std::make_unique<QuillotoneAudioProcessor>();
             std::thread host ([&] { EXPECT_TRUE (load (*p, block)); });
             host.join();
+            ASSERT_FALSE (p->getSampler().isLoaded()) << "the job must still be pending when the processor goes";
         }
-        pump(); // ASan reports a use after free here if a job touched the processor
-        SUCCEED();
+        // Posted after the orphaned jobs, so it runs after them. The sanitizer build reports a use
+        // after free here if a job touched the processor.
+        bool drained = false;
+        juce::MessageManager::callAsync ([&drained] { drained = true; });
+        ASSERT_TRUE (testenv::waitFor ([&drained] { return drained; }));
+
+        // The jobs did run their course: a live processor given the same document still loads.
+        QuillotoneAudioProcessor fresh;
+        std::thread host ([&] { EXPECT_TRUE (load (fresh, block)); });
+        host.join();
+        EXPECT_TRUE (testenv::waitFor ([&fresh] { return fresh.getSampler().isLoaded(); }));
     }
 
     TEST (SketchRestoreJobs, KitJobRestoresAKitModeSketch)
