@@ -66,7 +66,7 @@ TEST (PerfProgram, F10ShowsTheBoxWritesTheTraceAndCCopiesTheReport)
     const int borderBefore = borderPixels (before, corner);
 
     x11.typeKey ("F10");
-    const auto shown = run.captureUntil ([&] (const juce::Image& img) { return borderPixels (img, corner) > borderBefore + 200; }, 40);
+    const auto shown = run.captureUntil ([&] (const juce::Image& img) { return borderPixels (img, corner) > borderBefore + 200; });
     testenv::X11Session::savePng (shown, run.folder.getChildFile ("perf-overlay.png"));
     EXPECT_GT (borderPixels (shown, corner), borderBefore + 200) << "the box's border at the roll's bottom right";
 
