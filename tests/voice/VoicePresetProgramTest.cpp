@@ -86,15 +86,24 @@ TEST (VoicePresetProgram, DefaultPresetRowsSaveThroughTheDialogAndCalibrationsFi
     unsigned long window = 0;
     juce::Image shot;
     std::optional<juce::Point<int>> corner;
-    // The editor's outline marks its corner once the posted sizing has settled.
+    // The editor's outline marks its corner once the posted sizing has settled: the same corner
+    // and size in two captures one after the other.
+    juce::Rectangle<int> lastSeen;
     ASSERT_TRUE (testenv::waitFor ([&] {
         window = x11.waitForLargestWindowOf (program.processId(), 200);
         if (window == 0)
             return false;
         shot = x11.capture (window);
         corner = shot.isValid() ? testenv::findOutlineCorner (shot, juce::Colour (0xFF01030Au)) : std::nullopt;
-        return corner.has_value();
+        if (!corner)
+            return false;
+        const juce::Rectangle<int> seen (corner->x, corner->y, shot.getWidth(), shot.getHeight());
+        const bool settled = seen == lastSeen;
+        lastSeen = seen;
+        return settled;
     })) << log.loadFileAsString();
+    testenv::X11Session::savePng (shot, folder.getChildFile ("program-start.png"));
+    ASSERT_TRUE (x11.waitUntilHandled (window, testenv::waitCeilingMs)) << "the program reads its input";
 
     // The same editor here: the first of this process, so it took the same Default.qvp.
     FakeWindowing windowing;
@@ -103,13 +112,19 @@ TEST (VoicePresetProgram, DefaultPresetRowsSaveThroughTheDialogAndCalibrationsFi
     QuillotoneAudioProcessor processor;
     auto editor = std::make_unique<QuillotoneAudioProcessorEditor> (processor);
     editor->setSize (shot.getWidth() - corner->x, shot.getHeight() - corner->y);
+    for (int i = 0; i < 2; ++i) // a paint lays the header out as the program's has been
+    {
+        editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    }
     ASSERT_EQ (editor->getVoiceTakes().getRouteSlots(), (std::vector<int>{3, 5}));
     const auto mic = editor->getHeaderPlacement().mic;
     ASSERT_FALSE (mic.isEmpty());
-    auto& dialog = editor->getVoiceSettings();
-    dialog.show();
-    auto* panel = dialog.getPanel();
-    ASSERT_NE (panel, nullptr);
+    // The panel without a window of its own here: an always-on-top window of this process would
+    // take the clicks meant for the program.
+    auto panelHere = std::make_unique<VoiceSettingsComponent> (editor->getVoiceTakes(), AppSettings::getDocumentsFolder(),
+                                                               VoiceSettingsComponent::Messages{});
+    auto* panel = panelHere.get();
     ASSERT_EQ (panel->routeRows.size(), 2u);
     const int panelW = VoiceSettingsComponent::panelWidth;
     const int rowsH = VoiceSettingsComponent::panelHeight + 2 * VoiceSettingsComponent::routeRowHeight;
@@ -117,11 +132,22 @@ TEST (VoicePresetProgram, DefaultPresetRowsSaveThroughTheDialogAndCalibrationsFi
     // The mic's right click opens the window, at the height of its two route rows.
     x11.raise (window);
     x11.movePointer (x11.screenBounds (window).getPosition() + *corner + mic.getCentre());
+    ASSERT_TRUE (x11.waitUntilHandled (window, testenv::waitCeilingMs)) << "the pointer is over the mic";
     x11.click (3);
     x11.flush();
-    const auto settingsWindow = x11.waitForWindow ("Voice / Input Settings", program.processId(), testenv::waitCeilingMs);
-    ASSERT_NE (settingsWindow, 0u) << log.loadFileAsString();
-    ASSERT_TRUE (x11.waitForSize (settingsWindow, panelW, rowsH, testenv::waitCeilingMs)) << x11.screenBounds (settingsWindow).toString();
+    // The framework may replace the window it first maps: the one that stays is the one at the
+    // panel's size.
+    unsigned long settingsWindow = 0;
+    const bool opened = testenv::waitFor ([&] {
+        x11.wake (window);
+        settingsWindow = x11.waitForWindow ("Voice / Input Settings", program.processId(), 100);
+        const auto b = settingsWindow != 0 ? x11.screenBounds (settingsWindow) : juce::Rectangle<int>();
+        return b.getWidth() == panelW && b.getHeight() == rowsH;
+    });
+    testenv::X11Session::savePng (x11.capture (window), folder.getChildFile ("after-mic-click.png"));
+    ASSERT_TRUE (opened) << "the voice settings window at the height of two route rows: "
+                         << (settingsWindow != 0 ? x11.screenBounds (settingsWindow).toString() : juce::String ("none")) << "\n"
+                         << log.loadFileAsString();
     // Both rows show their curve pads: the pads' green curves below the panel's fixed rows.
     const juce::Rectangle<int> rowsArea (0, VoiceSettingsComponent::panelHeight, panelW, rowsH - VoiceSettingsComponent::panelHeight);
     juce::Image rows;
@@ -142,23 +168,50 @@ TEST (VoicePresetProgram, DefaultPresetRowsSaveThroughTheDialogAndCalibrationsFi
     // "Save preset…": the framework's save dialog, a name typed into its file name box, Return.
     const auto origin = x11.screenBounds (settingsWindow).getPosition();
     x11.movePointer (origin + panel->savePreset.getBounds().getCentre());
+    ASSERT_TRUE (x11.waitUntilHandled (settingsWindow, testenv::waitCeilingMs));
     x11.click (1);
     x11.flush();
-    const auto chooser = x11.waitForWindow ("Save voice preset", program.processId(), testenv::waitCeilingMs);
-    ASSERT_NE (chooser, 0u) << log.loadFileAsString();
+    // The dialog's window once it stays: the same window at the same place in two looks.
+    unsigned long chooser = 0;
     juce::Rectangle<int> box;
     ASSERT_TRUE (testenv::waitFor ([&] {
-        box = x11.screenBounds (chooser);
-        return box.getHeight() > 200;
-    }));
-    testenv::X11Session::savePng (x11.capture (chooser), folder.getChildFile ("save-dialog.png"));
+        x11.wake (settingsWindow);
+        const auto w = x11.waitForWindow ("Save voice preset", program.processId(), 100);
+        const auto b = w != 0 ? x11.screenBounds (w) : juce::Rectangle<int>();
+        const bool stayed = w != 0 && w == chooser && b == box && b.getHeight() > 200;
+        chooser = w;
+        box = b;
+        return stayed;
+    })) << log.loadFileAsString();
+    // The dialog shows over the settings window (both stay above the others): its pixels are no
+    // longer the panel's that were there before it.
+    juce::Image dialogShot;
+    const auto offset = box.getPosition() - origin;
+    const bool dialogOnTop = testenv::waitFor ([&] {
+        x11.wake (chooser);
+        dialogShot = x11.capture (chooser);
+        int same = 0, looked = 0;
+        for (int y = 0; y < box.getHeight(); y += 4)
+            for (int x = 0; x < box.getWidth(); x += 4)
+                if (rows.getBounds().contains (offset.x + x, offset.y + y))
+                {
+                    ++looked;
+                    same += dialogShot.getPixelAt (x, y) == rows.getPixelAt (offset.x + x, offset.y + y);
+                }
+        return dialogShot.isValid() && looked > 0 && same < looked / 4;
+    });
+    testenv::X11Session::savePng (dialogShot, folder.getChildFile ("save-dialog.png"));
+    ASSERT_TRUE (dialogOnTop) << "the save dialog is hidden behind the settings window";
     x11.movePointer ({box.getX() + box.getWidth() / 2, box.getBottom() - 62});
+    x11.flush();
+    x11.wake (chooser);
     x11.click (1);
     x11.typeKey ("a", true);
     x11.typeText ("FromChooser");
     x11.typeKey ("Return");
     x11.flush();
-    ASSERT_TRUE (testenv::waitFor ([&] { return saved.existsAsFile() && saved.loadFileAsString().contains ("</QOVoicePreset>"); }))
+    ASSERT_TRUE (testenv::waitFor ([&] { return saved.existsAsFile() && saved.loadFileAsString().contains ("</QOVoicePreset>"); },
+                                   [&] { x11.wake (chooser); juce::Thread::sleep (20); }))
         << log.loadFileAsString();
     const auto xml = juce::parseXML (saved);
     ASSERT_NE (xml, nullptr);
@@ -168,16 +221,19 @@ TEST (VoicePresetProgram, DefaultPresetRowsSaveThroughTheDialogAndCalibrationsFi
     EXPECT_EQ (xml->getChildByName ("PadTongue")->getNumChildElements(), 2);
 
     // "Calibrate" shows step 1's title where this process paints it.
-    panel->calibrate.triggerClick();
+    ASSERT_TRUE (panel->calibrate.onClick != nullptr);
+    panel->calibrate.onClick();
+    ASSERT_EQ (panel->calibrationTitle(), "Step 1 of 6   Stay quiet");
     const auto calibrating = paint (*panel);
     const juce::Rectangle<int> titleLine (16, panel->calibrate.getBottom() + 4, panelW - 32, 16);
-    ASSERT_EQ (panel->calibrationTitle(), "Step 1 of 6   Stay quiet");
     x11.raise (settingsWindow);
     x11.movePointer (origin + panel->calibrate.getBounds().getCentre());
+    ASSERT_TRUE (x11.waitUntilHandled (settingsWindow, testenv::waitCeilingMs));
     x11.click (1);
     x11.flush();
     juce::Image step;
     const bool shown = testenv::waitFor ([&] {
+        x11.wake (settingsWindow);
         x11.raise (settingsWindow);
         step = x11.capture (settingsWindow);
         return step.isValid() && meanDifference (step, {}, calibrating, titleLine) < 8.0;
@@ -185,6 +241,7 @@ TEST (VoicePresetProgram, DefaultPresetRowsSaveThroughTheDialogAndCalibrationsFi
     testenv::X11Session::savePng (step, folder.getChildFile ("calibration-step-1.png"));
     EXPECT_TRUE (shown) << "the window shows \"Step 1 of 6   Stay quiet\"";
 
+    panelHere = nullptr;
     editor = nullptr;
     program.signal (SIGTERM);
     EXPECT_EQ (program.waitForExit (testenv::waitCeilingMs), 0) << log.loadFileAsString();
