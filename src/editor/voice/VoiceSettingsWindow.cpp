@@ -127,8 +127,13 @@ void VoiceSettingsComponent::buildRouteRows()
         row.smoothing->setRange (0.0, 1.0, 0.01);
         row.smoothing->setValue ((double)store.smoothing.load(), juce::dontSendNotification);
         row.smoothing->onValueChange = [&store, k = row.smoothing.get()] { store.smoothing.exchange ((float)k->getValue()); };
+        // The pad keeps its points in the editor, so a rebuilt panel shows the same curve.
+        row.curve = std::make_unique<CurvePad>();
+        const int pad = routeCurvePad (r);
+        row.curve->onCurveChanged = [this, pad] (const std::array<float, 33>& samples) { takes.applyCurvePad (pad, samples); };
+        row.curve->setCurveStorage (&takes.getCurvePadPoints (pad));
         for (juce::Component* c : {(juce::Component*)row.on.get(), (juce::Component*)row.target.get(),
-                                   (juce::Component*)row.smoothing.get()})
+                                   (juce::Component*)row.smoothing.get(), (juce::Component*)row.curve.get()})
             addAndMakeVisible (*c);
         routeRows.push_back (std::move (row));
     }
@@ -331,9 +336,10 @@ void VoiceSettingsComponent::resized()
     int ry = panelHeight + 6;
     for (auto& row : routeRows)
     {
-        row.on->setBounds (margin, ry + 8, 120, rowH);
-        row.target->setBounds (margin + 130, ry + 8, 170, rowH);
-        row.smoothing->setBounds (margin + 320, ry, 60, routeRowHeight - 4);
+        row.on->setBounds (margin, ry + 20, 100, rowH);
+        row.target->setBounds (margin + 104, ry + 20, 150, rowH);
+        row.smoothing->setBounds (margin + 262, ry + 10, 60, 50);
+        row.curve->setBounds (margin + 330, ry + 2, w - 330, routeRowHeight - 6);
         ry += routeRowHeight;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/voice/CurvePad.h"
 #include "editor/voice/VoiceKnob.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -51,17 +52,18 @@ public:
     juce::TextButton calibrate{"Calibrate"}, deleteProfile{"Delete"};
     juce::TextButton savePreset{juce::String::fromUTF8 ("Save preset\xe2\x80\xa6")};
 
-    // One row per shown route: its switch, its target (a controller, or -1 for channel pressure)
-    // and its smoothing.
+    // One row per shown route: its switch, its target (a controller, or -1 for channel pressure),
+    // its smoothing and its response curve.
     struct RouteRow
     {
         int route = 0;
         std::unique_ptr<juce::ToggleButton> on;
         std::unique_ptr<juce::Slider> target;
         std::unique_ptr<VoiceKnob> smoothing;
+        std::unique_ptr<CurvePad> curve;
     };
     std::vector<RouteRow> routeRows;
-    static constexpr int routeRowHeight = 44;
+    static constexpr int routeRowHeight = 72;
     // The panel's full height with its route rows (and the readout when open).
     int contentHeight() const;
 
