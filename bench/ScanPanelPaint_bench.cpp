@@ -69,3 +69,5 @@ namespace
     }
     BENCHMARK (BM_ScanAudioDialog)->Unit (benchmark::kMillisecond);
 } // namespace
+
+BENCHMARK_MAIN();

@@ -115,7 +115,11 @@ void QuillotoneAudioProcessorEditor::stepViewSwitchTip()
 }
 
 // The once-a-second performance trace comes with the timing overlay (F10).
-void QuillotoneAudioProcessorEditor::stepPerfTrace() {}
+void QuillotoneAudioProcessorEditor::stepPerfTrace()
+{
+    if (loop.perfOverlayOn)
+        updatePerfTrace();
+}
 
 // Closing a host's menu bar over the editor is needed only in AAX hosts, which have no Linux build.
 void QuillotoneAudioProcessorEditor::stepHostMenu() {}

@@ -1,5 +1,6 @@
 // The interface loop from the update notice on (steps 31 to 52); the order is in EditorLoop.cpp.
 #include "editor/QuillotoneAudioProcessorEditor.h"
+#include "editor/loop/PerfTrace.h"
 #include "pianoroll/keys/KeyboardNotes.h"
 
 #include "editor/loop/WindowReport.h"
@@ -121,7 +122,12 @@ void QuillotoneAudioProcessorEditor::stepTempoDisplay()
 }
 
 // The timing overlay's repaint comes with the overlay (F10).
-void QuillotoneAudioProcessorEditor::stepPerfOverlay() {}
+// The performance box is drawn again where it was last drawn.
+void QuillotoneAudioProcessorEditor::stepPerfOverlay()
+{
+    if (loop.perfOverlayOn && perfTrace != nullptr && !perfTrace->overlay.area.isEmpty())
+        repaint (perfTrace->overlay.area);
+}
 
 // In this order: the notice fades, this editor's own processor is checked for too many voices and
 // for voices left sounding, then the roll's segment hold and its held right presses.
@@ -164,9 +170,11 @@ void QuillotoneAudioProcessorEditor::stepActiveNotes()
 // Releasing keyboard-played notes behind the synth view comes with the synth view.
 void QuillotoneAudioProcessorEditor::stepKeyboardNotes()
 {
+    // The roll's own Space goes to the host as the sketch says, in a plug-in only.
+    auto& keys = pianoRoll.getKeys();
+    keys.spaceToDaw = isPluginBuild() && processor.getSketchSettings().spaceBarDAW;
     // Notes the computer keyboard holds in the synth view end when keyboard play goes off or another
     // program takes the keyboard (its key releases would never reach us).
-    auto& keys = pianoRoll.getKeys();
     if (activeTab != synthViewTab || keys.keyboard.held.empty())
         return;
     const bool foreground = isForegroundProcess ? isForegroundProcess() : juce::Process::isForegroundProcess();

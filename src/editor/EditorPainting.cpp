@@ -441,6 +441,8 @@ void QuillotoneAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
     line (juce::Colours::black.withAlpha (0.22f), 2, h - 3, w - 4, 1);
     line (juce::Colours::black.withAlpha (0.22f), w - 3, 2, 1, h - 4);
 
+    if (loop.perfOverlayOn)
+        paintPerfOverlay (g);
     if (quickStartOpen)
         paintQuickStartPanel (g);
 }

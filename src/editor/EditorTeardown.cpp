@@ -2,6 +2,7 @@
 // goes back into the processor for the next editor, then the children are dismantled. The
 // processor lives on and may open another editor at any time.
 #include "editor/QuillotoneAudioProcessorEditor.h"
+#include "editor/loop/PerfTrace.h"
 
 #include "ui/PlatformWindowing.h"
 #include "processor/QuillotoneAudioProcessor.h"
@@ -31,7 +32,9 @@ QuillotoneAudioProcessorEditor::~QuillotoneAudioProcessorEditor()
     sidePanel.clearControls();
     mixerPanel.repaint();
     // 5. The processor has no flag the roll reads and no pending fix of recorded notes yet.
-    // 6. No timer of the editor fires from here on.
+    // 6. No timer of the editor fires from here on, and the pointer moves no plug-in window.
+    if (zOrderListener != nullptr)
+        removeMouseListener (zOrderListener.get());
     stopTimer();
     dragFlush.stopTimer();
     // 7. A running render stops and its thread is joined; the processor gets its output back.

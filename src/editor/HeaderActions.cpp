@@ -277,6 +277,23 @@ void QuillotoneAudioProcessorEditor::setMixerPanelOpen (bool open)
     mixerNavButton.repaint();
 }
 
+void QuillotoneAudioProcessorEditor::syncPlaylistView()
+{
+    if (!playlistNavButton.isVisible())
+    {
+        playlistNavButton.setVisible (true);
+        playlistNavButton.repaint();
+    }
+    const bool wanted = AppSettings::instance().playlistOpen;
+    if (playlistView.isVisible() == wanted)
+        return;
+    playlistView.setVisible (wanted);
+    if (wanted)
+        playlistView.toFront (false);
+    playlistShown = wanted;
+    resized();
+}
+
 void QuillotoneAudioProcessorEditor::setPlaylistOpen (bool open)
 {
     auto& settings = AppSettings::instance();

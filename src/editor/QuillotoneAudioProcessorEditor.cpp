@@ -1,10 +1,14 @@
 #include "editor/QuillotoneAudioProcessorEditor.h"
 #include "editor/InstallEditor.h"
 
+#include "editor/loop/PerfTrace.h"
 #include "ui/PlatformWindowing.h"
 #include "ui/StyleLookAndFeels.h"
 #include "ui/UiScale.h"
 #include "hosting/LoadBreadcrumbs.h"
+#include "pianoroll/keys/KeyboardNotes.h"
+#include "pianoroll/keys/NoteKeys.h"
+#include "pianoroll/keys/SpaceTransport.h"
 #include "processor/EditorMaker.h"
 #include "processor/PendingSketchFiles.h"
 #include "processor/QuillotoneAudioProcessor.h"
@@ -39,7 +43,7 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
     const auto start = chooseStartSize (sketch.editorW, sketch.editorH, s,
                                         display ? std::optional<juce::Rectangle<int>> (display->user) : std::nullopt);
     setResizable (true, false);
-    setResizeLimits (start.minWidth, start.minHeight, getMaxEditorWidth(), getMaxEditorHeight());
+    updateResizeLimits (0, 0);
 
     grips[0] = makeWindowGrip (*this, 0);
     addAndMakeVisible (*grips[0]);
@@ -76,6 +80,10 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
     chordReadoutText = [this] { return pianoRoll.getHeldChordText(); };
     playheadChordText = [this] { return pianoRoll.getPlayheadChordText(); };
     activeTab = sketch.uiTab == 1 ? synthViewTab : pianoRollTab;
+    // A floating plug-in window steps behind the editor while the pointer works here.
+    zOrderListener = std::make_unique<SmartZOrderListener> (*this, hostedPanel);
+    installPerfTrace();
+    addMouseListener (zOrderListener.get(), true);
     setWantsKeyboardFocus (true);
 
     synthStrip = std::make_unique<quillotone::HostedSynthStrip> (processor.getSynthHost());
@@ -279,6 +287,7 @@ void QuillotoneAudioProcessorEditor::installTransport()
     };
     hooks.pressSpace = [this] { keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)); };
     hooks.playlistView = [this] { return &playlistView; };
+    hooks.syncPlaylistView = [this] { syncPlaylistView(); };
     // A freshly loaded sketch: its clips drawn afresh, its video followed, and it counts as saved.
     hooks.sketchLoaded = [this]
     {
@@ -329,16 +338,59 @@ void QuillotoneAudioProcessorEditor::installRollKeyActions()
 
 bool QuillotoneAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
+    // Keys of the whole window, in order; KeyPress equality compares the modifiers too, so
+    // Shift+F10 is not F10.
+    if (key == juce::KeyPress (juce::KeyPress::F10Key))
+    {
+        setPerfOverlay (!loop.perfOverlayOn);
+        return true;
+    }
+    if (loop.perfOverlayOn && key.getTextCharacter() == 'c')
+    {
+        juce::SystemClipboard::copyTextToClipboard (buildPerfReport());
+        pianoRoll.showStatusMessage ("Perf report copied to clipboard", 4000);
+        return true;
+    }
     if (key == juce::KeyPress (juce::KeyPress::F11Key) || (fullscreenOn && key == juce::KeyPress (juce::KeyPress::escapeKey)))
     {
         toggleFullscreen();
         return true;
     }
-    if (key.getKeyCode() == juce::KeyPress::spaceKey && !key.getModifiers().isAnyModifierKeyDown())
-    {
-        pianoRoll.togglePlaybackFromRoll();
+    auto ctx = pianoRoll.context();
+    quillotone::KeyTarget target { ctx, pianoRoll.getMouse(), pianoRoll.getKeys() };
+    if (activeTab == synthViewTab && pianoRoll.getKeys().keyboardMidiOn && quillotone::computerKeyDown (target, key))
         return true;
+    if (key != juce::KeyPress (juce::KeyPress::spaceKey))
+        return false;
+    switch (quillotone::routeSpace (processor.getSketchSettings().spaceBarDAW, isPluginBuild(), processor.isOutputEnabled(),
+                                    processor.isHostPlaying(), processor.getPlaybackMode() == 1))
+    {
+        case quillotone::SpaceRoute::toHost:
+            quillotone::forwardSpaceToHost (target);
+            break;
+        case quillotone::SpaceRoute::outputDisabled:
+            quillotone::showOutputDisabledNotice (target);
+            break;
+        case quillotone::SpaceRoute::stopHost:
+            quillotone::showDawStoppedNotice (target);
+            quillotone::forwardSpaceToHost (target);
+            break;
+        case quillotone::SpaceRoute::toggleRoll:
+            pianoRoll.togglePlaybackFromRoll();
+            break;
     }
+    return true;
+}
+
+bool QuillotoneAudioProcessorEditor::isPluginBuild() const
+{
+    return processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone && !PlatformWindowing::get().isStandalone();
+}
+
+bool QuillotoneAudioProcessorEditor::keyStateChanged (bool isKeyDown)
+{
+    if (activeTab == synthViewTab && pianoRoll.getKeys().keyboardMidiOn)
+        return pianoRoll.keyStateChanged (isKeyDown);
     return false;
 }
 

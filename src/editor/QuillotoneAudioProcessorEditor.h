@@ -3,6 +3,7 @@
 #include "editor/AudioSettingsWindow.h"
 #include "editor/HostedSynthStrip.h"
 #include "editor/SketchFileActions.h"
+#include "editor/SmartZOrderListener.h"
 #include "editor/header/HeaderControls.h"
 #include "editor/header/HeaderFit.h"
 #include "editor/header/HeaderPanels.h"
@@ -50,6 +51,10 @@
 #include <vector>
 
 class QuillotoneAudioProcessor;
+namespace quillotone
+{
+class PerfTrace;
+}
 
 // The instrument's window: the header bar with its controls, the piano roll filling the rest, the
 // status bar, and the 30 Hz loop. Construction (order of members and steps) is in this file's
@@ -77,6 +82,8 @@ public:
     void resized() override;
     // Keys the roll leaves: Space plays or stops from the roll's marker.
     bool keyPressed (const juce::KeyPress&) override;
+    // In the synth view with the roll's keyboard play on, key releases end the notes it plays.
+    bool keyStateChanged (bool isKeyDown) override;
     void setScaleFactor (float newScale) override;
 
     // Reads a sketch file into the processor; false when it is not a readable sketch. Quietly: no
@@ -298,6 +305,9 @@ public:
     // The floating mixer and the playlist strip, shown or hidden (their header buttons do this).
     void setMixerPanelOpen (bool open);
     void setPlaylistOpen (bool open);
+    // Every tick: the strip's visibility follows "playlistOpen" (another editor or a sketch may
+    // have changed it), and the playlist button is always there.
+    void syncPlaylistView();
     FxMixerPanel& getMixerPanel() noexcept { return mixerPanel; }
     PlaylistView& getPlaylistView() noexcept { return playlistView; }
     void setStatusAnchor (juce::Rectangle<int> areaInRoll);
@@ -412,6 +422,20 @@ public:
     // program's device manager. Shared, so the editor's teardown never reaches a source that has
     // already gone, whatever order a test declares them in.
     std::shared_ptr<StandaloneMidiInputs> midiInputsForTests;
+    // The performance trace and overlay (loop/PerfTrace.cpp), switched by F10: once a second a line
+    // in "perf-trace.txt" and the history, the box over the roll, and the report "c" copies.
+    void setPerfOverlay (bool on);
+    bool isPerfOverlayOn() const noexcept { return loop.perfOverlayOn; }
+    void updatePerfTrace();
+    static juce::File getPerfTraceFile();
+    void paintPerfOverlay (juce::Graphics&);
+    static juce::String formatPerfLine (const juce::String& label, double value);
+    juce::String buildPerfReport() const;
+    quillotone::PerfTrace& getPerfTrace() noexcept { return *perfTrace; }
+    // The trace's clock (milliseconds, high resolution); empty: the system's.
+    std::function<double()> perfClock;
+    // Not the standalone program (the wrapper says so, or the windowing does in tests).
+    bool isPluginBuild() const;
     // The loop's millisecond clock; tests put in their own.
     std::function<juce::uint32()> loopClock;
     juce::uint32 nowMs() const { return loopClock != nullptr ? loopClock() : juce::Time::getMillisecondCounter(); }
@@ -478,6 +502,22 @@ public:
     // (EditorFullscreen.cpp); standalone only.
     void toggleFullscreen();
     bool isFullscreenOn() const noexcept { return fullscreenOn; }
+    // Resize limits from the displays: the minimum fitted to the editor's display (by its window,
+    // else the main one in the standalone, the one under the pointer in a plug-in), the maximum
+    // the displays together, raised to hold a wanted size (0 or less: none) with 200 px to spare.
+    void updateResizeLimits (int wantedW, int wantedH);
+    // The editor's size kept inside its display (nothing in full screen).
+    void clampWindowToDisplay();
+    // One header row: 28 px at the interface scale, never less.
+    int headerRowHeight() const;
+    // The live resize's state, for tests.
+    bool isResizing() const noexcept { return resizing; }
+    bool isResizePending() const noexcept { return pendingResize; }
+    juce::Point<int> getPendingResizeSize() const noexcept { return pendingSize; }
+    bool isDragFlushRunning() const noexcept { return dragFlush.isTimerRunning(); }
+    int getDragFlushInterval() const noexcept { return dragFlush.getTimerInterval(); }
+    void fireDragFlushForTests() { dragFlush.timerCallback(); }
+    SmartZOrderListener* getZOrderListener() const noexcept { return zOrderListener.get(); }
     // Where the window goes when it leaves full screen: the saved bounds when they fit the display's
     // user area with room to spare, else 1280 x 860 at most, centred; always inside the area.
     static juce::Rectangle<int> windowedBoundsAfterFullscreen (juce::Rectangle<int> saved, juce::Rectangle<int> area);
@@ -554,6 +594,7 @@ public:
     void beginWindowResize() override;
     void dragWindowResize (int dx, int dy) override;
     void flushPendingResize() override;
+    void endWindowResize() override;
     void applyInitialWindowSize (int width, int height, int minWidth, int minHeight) override;
     bool isFullscreenWindow() const override { return fullscreenOn; }
 
@@ -596,6 +637,7 @@ private:
     void installVoiceTakes();
     void installRollKeyActions();
     void installTransport();
+    void installPerfTrace();
     void installVideoHooks (quillotone::EditorTransport::Hooks&);
     void installSynthView();
     void placeSynthView (juce::Rectangle<int> area);
@@ -691,6 +733,7 @@ private:
     void postRelayout();
     int getMaxEditorWidth() const;
     int getMaxEditorHeight() const;
+    double resizeClockMs() const;
 
     // The header pop-ups' call-out look, made on first use; it outlives every box it draws.
     std::unique_ptr<GlassCallOutLookAndFeel> glassLookAndFeel;
@@ -753,10 +796,14 @@ private:
     juce::Rectangle<int> statusAnchor;
     bool statusAnchorReported = false;
     juce::String hostScaleHistory;
+    // The live resize: the bounds and desktop pointer at its start, the size waiting for the flush
+    // timer, and when the last size was applied (the resize clock's milliseconds; 0 at the start).
     bool resizing = false;
     juce::Rectangle<int> resizeStart;
+    juce::Point<int> resizeStartMouse;
     juce::Point<int> pendingSize;
     bool pendingResize = false;
+    double lastResizeAppliedMs = 0.0;
     juce::String lastStatusText;
     EditorLoopState loop;
     // The editor's own delayed calls (window settling, onboarding, reports): they go with it.
@@ -791,6 +838,8 @@ private:
     std::unique_ptr<juce::FileChooser> videoChooser;
     std::unique_ptr<MpeCheckDialog> mpeCheckDialog;
     bool mpeCheckRunning = false;
+    std::unique_ptr<SmartZOrderListener> zOrderListener;
+    std::unique_ptr<quillotone::PerfTrace> perfTrace;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillotoneAudioProcessorEditor)
 };

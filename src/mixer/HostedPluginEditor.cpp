@@ -4,7 +4,9 @@
 
 #include "dialogs/ConfirmDialog.h"
 #include "dialogs/MpeGuideDialog.h"
+#include "mixer/PluginWindowHooks.h"
 #include "settings/AppSettings.h"
+#include "ui/PlatformWindowing.h"
 #include "ui/StyleDrawing.h"
 #include "ui/StyleFonts.h"
 #include "ui/UiScale.h"
@@ -128,8 +130,35 @@ void HostedPluginEditor::setFloating (bool shouldFloat)
     if (floating == shouldFloat)
         return;
     floating = shouldFloat;
+    if (!floating)
+        lowered = false;
+    registerHookedWindow(); // the window the plug-in's editor now sits in
     resized();
     repaint();
+}
+
+void HostedPluginEditor::liftFloatWindow()
+{
+    if (!lowered || juce::Component::getCurrentlyModalComponent() != nullptr || holdZOrder)
+        return;
+    PlatformWindowing::get().bringToFrontTopmost (*this);
+    lowered = false;
+}
+
+void HostedPluginEditor::registerHookedWindow()
+{
+    auto* window = pluginEditor != nullptr ? PlatformWindowing::get().nativeWindowOf (*pluginEditor) : nullptr;
+    if (window == hookedWindow)
+        return;
+    releaseHookedWindow();
+    hookedWindow = window;
+    installPluginWindowHooks (hookedWindow);
+}
+
+void HostedPluginEditor::releaseHookedWindow()
+{
+    removePluginWindowHooks (hookedWindow);
+    hookedWindow = nullptr;
 }
 
 void HostedPluginEditor::setScanner (PluginScanner* scannerToUse)
@@ -466,6 +495,7 @@ void HostedPluginEditor::setPluginEditor (std::unique_ptr<juce::AudioProcessorEd
     {
         addAndMakeVisible (*pluginEditor);
         pluginEditor->setVisible (!hiddenForModal);
+        registerHookedWindow();
         resized();
     }
     updateBrowserVisibility();
@@ -474,6 +504,7 @@ void HostedPluginEditor::setPluginEditor (std::unique_ptr<juce::AudioProcessorEd
 
 void HostedPluginEditor::clearPluginEditor()
 {
+    releaseHookedWindow();
     if (pluginEditor != nullptr)
         removeChildComponent (pluginEditor.get());
     pluginEditor = nullptr;

@@ -113,6 +113,13 @@ public:
     void setFloating (bool shouldFloat);
     void destroyFloatWindow() { setFloating (false); }
     void raiseFloatWindow() { toFront (false); }
+    // The editor lowers the floating window behind its own while the pointer is over it (marked
+    // here); the pointer leaving lifts it again unless a modal is open or the hold flag suspends
+    // z-order changes.
+    bool lowered = false, holdZOrder = false;
+    void liftFloatWindow();
+    // The native window registered for the plug-in window hooks (null: none).
+    void* getHookedWindow() const noexcept { return hookedWindow; }
     // The top strip (name and buttons); hidden while a load runs.
     void setChromeVisible (bool visible);
     bool isChromeVisible() const noexcept { return chromeVisible; }
@@ -149,6 +156,9 @@ private:
     bool chromeVisible = true;
     bool loading = false;
     juce::String loadingText;
+    void* hookedWindow = nullptr;
+    void registerHookedWindow();
+    void releaseHookedWindow();
 
     quillotone::PluginScanner* scanner = nullptr;
     bool quickScanRunning = false, deepScanRunning = false, browserShown = false;

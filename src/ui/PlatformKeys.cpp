@@ -1,6 +1,7 @@
-// The system keyboard state the Space lock reads: X11's key map and input focus, on the program's
-// own connection to the display (opened once, on first use). Queued input is woken on the
-// toolkit's own connection, which needs the toolkit's X11 declarations.
+// The system keyboard state the Space lock reads (X11's key map and input focus) and the native
+// window tree a hosted plug-in's editor makes, on the program's own connection to the display
+// (opened once, on first use). Queued input is woken on the toolkit's own connection, which needs
+// the toolkit's X11 declarations.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "ui/PlatformWindowing.h"
 
@@ -10,6 +11,8 @@
  #include <X11/Xlib.h>
  #include <X11/keysym.h>
 #endif
+
+#include <vector>
 
 namespace
 {
@@ -79,6 +82,60 @@ bool PlatformWindowing::windowContains (void* ancestor, void* window) const
 #else
     juce::ignoreUnused (ancestor, window);
     return false;
+#endif
+}
+
+#if JUCE_LINUX
+namespace
+{
+    void collectDescendants (::Display* d, ::Window w, ::Window root, std::vector<PlatformWindowing::ChildWindow>& out, int depth)
+    {
+        ::Window rootReturn = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (depth > 32 || XQueryTree (d, w, &rootReturn, &parent, &children, &count) == 0)
+            return;
+        std::vector<::Window> list (children, children + count);
+        if (children != nullptr)
+            XFree (children);
+        for (auto child : list)
+        {
+            int x = 0, y = 0;
+            ::Window ignored = 0;
+            if (XTranslateCoordinates (d, child, root, 0, 0, &x, &y, &ignored) == 0)
+                continue;
+            out.push_back ({(void*) (uintptr_t) child, {x, y}});
+            collectDescendants (d, child, root, out, depth + 1);
+        }
+    }
+} // namespace
+#endif
+
+std::vector<PlatformWindowing::ChildWindow> PlatformWindowing::descendantWindows (void* window) const
+{
+    std::vector<ChildWindow> out;
+#if JUCE_LINUX
+    auto* d = keyDisplay();
+    if (d == nullptr || window == nullptr)
+        return out;
+    const quillotone::x11::ScopedErrorTrap trap (d); // a plug-in window may close meanwhile
+    collectDescendants (d, (::Window) (uintptr_t) window, DefaultRootWindow (d), out, 0);
+#else
+    juce::ignoreUnused (window);
+#endif
+    return out;
+}
+
+void PlatformWindowing::raiseWindow (void* window) const
+{
+#if JUCE_LINUX
+    auto* d = keyDisplay();
+    if (d == nullptr || window == nullptr)
+        return;
+    const quillotone::x11::ScopedErrorTrap trap (d);
+    XRaiseWindow (d, (::Window) (uintptr_t) window);
+    XFlush (d);
+#else
+    juce::ignoreUnused (window);
 #endif
 }
 

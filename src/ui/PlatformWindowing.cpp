@@ -34,9 +34,71 @@ std::optional<PlatformWindowing::DisplayAreas> PlatformWindowing::displayUnderMo
     return DisplayAreas {d->totalArea, d->userArea};
 }
 
+juce::Rectangle<int> PlatformWindowing::unionOfDisplays (const std::vector<juce::Rectangle<int>>& areas)
+{
+    juce::Rectangle<int> all;
+    for (const auto& a : areas)
+        if (a.getWidth() > 0 && a.getHeight() > 0)
+            all = all.isEmpty() ? a : all.getUnion (a);
+    return all;
+}
+
 juce::Rectangle<int> PlatformWindowing::allDisplaysArea() const
 {
-    return juce::Desktop::getInstance().getDisplays().getTotalBounds (false);
+    std::vector<juce::Rectangle<int>> areas;
+    for (const auto& d : juce::Desktop::getInstance().getDisplays().displays)
+        areas.push_back (d.totalArea);
+    return unionOfDisplays (areas);
+}
+
+void* PlatformWindowing::pickChildWindowAt (const std::vector<ChildWindow>& descendants, juce::Point<int> corner)
+{
+    for (const auto& w : descendants)
+        if (std::abs (w.screenTopLeft.x - corner.x) <= childCornerSlack && std::abs (w.screenTopLeft.y - corner.y) <= childCornerSlack)
+            return w.id;
+    return nullptr;
+}
+
+void* PlatformWindowing::nativeWindowOf (const juce::Component& c) const
+{
+    auto* peer = c.getPeer();
+    return peer != nullptr ? peer->getNativeHandle() : nullptr;
+}
+
+void* PlatformWindowing::findChildWindowAt (const juce::Component& c) const
+{
+    auto* window = nativeWindowOf (c);
+    if (window == nullptr)
+        return nullptr;
+    return pickChildWindowAt (descendantWindows (window), screenBoundsOf (c).getTopLeft());
+}
+
+void PlatformWindowing::raiseChildWindowAt (const juce::Component& c) const
+{
+    if (auto* child = findChildWindowAt (c))
+        raiseWindow (child);
+}
+
+bool PlatformWindowing::isFocusInChildWindowAt (const juce::Component& c) const
+{
+    // The focus window lying inside the child also says the child's top level has the focus.
+    auto* child = findChildWindowAt (c);
+    auto* focus = child != nullptr ? keyboardFocusWindow() : nullptr;
+    return focus != nullptr && windowContains (child, focus);
+}
+
+void PlatformWindowing::placeBehind (juce::Component& window, juce::Component& other)
+{
+    auto* peer = window.getPeer();
+    auto* otherPeer = other.getPeer();
+    if (peer != nullptr && otherPeer != nullptr && peer != otherPeer && hasOwnWindow (window))
+        peer->toBehind (otherPeer);
+}
+
+void PlatformWindowing::bringToFrontTopmost (juce::Component& window)
+{
+    if (auto* peer = window.getPeer(); peer != nullptr && hasOwnWindow (window))
+        peer->toFront (false);
 }
 
 bool PlatformWindowing::isStandalone() const

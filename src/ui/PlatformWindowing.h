@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <optional>
+#include <vector>
 
 // What the window code asks of the desktop: displays, and the native child windows of a hosted
 // plug-in's editor (which only Windows has; elsewhere those calls do nothing). Tests put in a
@@ -27,9 +28,34 @@ public:
     virtual juce::Rectangle<int> screenBoundsOf (const juce::Component& c) const { return c.getScreenBounds(); }
     virtual bool isStandalone() const;
 
-    virtual void* findChildWindowAt (juce::Component&) { return nullptr; }
-    virtual void raiseChildWindowAt (juce::Component&) {}
-    virtual bool isFocusInChildWindowAt (juce::Component&) { return false; }
+    // The union of display areas, skipping any without a positive width and height.
+    static juce::Rectangle<int> unionOfDisplays (const std::vector<juce::Rectangle<int>>& areas);
+
+    // A hosted plug-in's native windows inside a component's window: the first descendant window
+    // whose screen top-left lies within 4 px (each way) of the component's, raised above its
+    // siblings, and whether the keyboard focus sits in it.
+    struct ChildWindow
+    {
+        void* id = nullptr;
+        juce::Point<int> screenTopLeft;
+    };
+    static constexpr int childCornerSlack = 4;
+    static void* pickChildWindowAt (const std::vector<ChildWindow>& descendants, juce::Point<int> corner);
+    void* findChildWindowAt (const juce::Component& c) const;
+    void raiseChildWindowAt (const juce::Component& c) const;
+    bool isFocusInChildWindowAt (const juce::Component& c) const;
+    // The native window a component draws into (its peer's), null when it is not on the desktop.
+    virtual void* nativeWindowOf (const juce::Component& c) const;
+    // Every window below `window`, depth first in the system's stacking order (X11: the tree of
+    // the program's own connection).
+    virtual std::vector<ChildWindow> descendantWindows (void* window) const;
+    virtual void raiseWindow (void* window) const;
+
+    // Z-order of a floating window against the editor's window, without moving or activating it.
+    // Only a component with a window of its own (a peer) is moved; a child of the editor is left.
+    virtual bool hasOwnWindow (const juce::Component& c) const { return c.isOnDesktop(); }
+    virtual void placeBehind (juce::Component& window, juce::Component& other);
+    virtual void bringToFrontTopmost (juce::Component& window);
 
     // The keyboard as the system sees it, whichever window has the focus (PlatformKeys.cpp: X11's
     // keymap, input focus and window tree on Linux).

@@ -41,7 +41,7 @@ void WindowGrip::mouseDrag (const juce::MouseEvent&)
 
 void WindowGrip::mouseUp (const juce::MouseEvent&)
 {
-    owner.flushPendingResize();
+    owner.endWindowResize();
 }
 
 std::unique_ptr<WindowGrip> makeWindowGrip (EditorWindowHost& owner, int kind)

@@ -13,6 +13,8 @@ public:
     virtual void beginWindowResize() = 0;
     virtual void dragWindowResize (int dx, int dy) = 0;
     virtual void flushPendingResize() = 0;
+    // The drag is over: the waiting size applied now, the resize no longer live.
+    virtual void endWindowResize() = 0;
     // Sizes the editor at start-up and keeps it inside its display.
     virtual void applyInitialWindowSize (int width, int height, int minWidth, int minHeight) = 0;
     virtual bool isFullscreenWindow() const = 0;

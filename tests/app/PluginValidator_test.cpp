@@ -3,6 +3,7 @@
 
 #include "support/ChildProgram.h"
 
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
@@ -16,7 +17,7 @@ namespace
             if (folder.isEmpty())
                 continue;
             const auto candidate = juce::File (folder).getChildFile (program);
-            if (candidate.existsAsFile() && candidate.hasExecutePermission())
+            if (candidate.existsAsFile() && ::access (candidate.getFullPathName().toRawUTF8(), X_OK) == 0)
                 return candidate;
         }
         return {};

@@ -443,16 +443,16 @@ namespace
         // Through the component's public face, as the mouse dispatcher calls it.
         juce::Component& button = editor.getSendButton();
         const auto centre = button.getLocalBounds().getCentre().toFloat();
-        button.mouseDown (mouseAt (button, centre, centre));
-        button.mouseUp (mouseAt (button, centre, centre));
+        static_cast<juce::Component&> (button).mouseDown (mouseAt (button, centre, centre));
+        static_cast<juce::Component&> (button).mouseUp (mouseAt (button, centre, centre));
         EXPECT_FALSE (editor.getSendButton().getToggleState());
         EXPECT_FALSE (send.isEnabled());
         sendBlock (send, 0.5f);
         EXPECT_EQ (reader.available(), 64u) << "nothing more was written";
         editor.tick();
         paintOf (editor, "controls-paused");
-        button.mouseDown (mouseAt (button, centre, centre));
-        button.mouseUp (mouseAt (button, centre, centre));
+        static_cast<juce::Component&> (button).mouseDown (mouseAt (button, centre, centre));
+        static_cast<juce::Component&> (button).mouseUp (mouseAt (button, centre, centre));
         EXPECT_TRUE (send.isEnabled());
 
         // The knob: 180 pixels of vertical drag sweep its whole range; a double-click returns 0.

@@ -2,13 +2,35 @@
 
 #include "ui/PlatformWindowing.h"
 
+#include <algorithm>
+#include <map>
+#include <vector>
+
 // A desktop of the test's choosing, in place of the real one while it lives.
 struct FakeWindowing : PlatformWindowing
 {
     std::optional<DisplayAreas> display;
+    // Further displays for the union of all of them (their total areas); empty: the one display.
+    std::vector<juce::Rectangle<int>> displays;
     juce::Rectangle<int> screen {0, 0, 800, 600};
     bool onDesktop = true, standalone = false;
     mutable int desktopQueries = 0;
+
+    // A window tree: the native window of each component named here (others have none), the
+    // windows below each window with their screen corners, and the keyboard focus.
+    std::map<const juce::Component*, void*> nativeWindows;
+    std::map<void*, std::vector<ChildWindow>> descendants;
+    std::map<void*, void*> parents; // window -> the window it lies in
+    void* focusWindow = nullptr;
+    // Components with a window of their own, and the z-order calls made.
+    std::vector<const juce::Component*> ownWindows;
+    struct ZCall
+    {
+        juce::String what;
+        const juce::Component* window;
+    };
+    mutable std::vector<ZCall> zCalls;
+    mutable std::vector<void*> raised;
 
     FakeWindowing() { PlatformWindowing::setForTesting (this); }
     ~FakeWindowing() override { PlatformWindowing::setForTesting (nullptr); }
@@ -18,7 +40,12 @@ struct FakeWindowing : PlatformWindowing
     std::optional<DisplayAreas> displayFor (juce::Rectangle<int>) const override { return display; }
     std::optional<DisplayAreas> mainDisplay() const override { return display; }
     std::optional<DisplayAreas> displayUnderMouse() const override { return display; }
-    juce::Rectangle<int> allDisplaysArea() const override { return display ? display->total : juce::Rectangle<int>(); }
+    juce::Rectangle<int> allDisplaysArea() const override
+    {
+        if (!displays.empty())
+            return unionOfDisplays (displays);
+        return display ? display->total : juce::Rectangle<int>();
+    }
     bool isOnDesktop (const juce::Component&) const override
     {
         ++desktopQueries;
@@ -26,4 +53,35 @@ struct FakeWindowing : PlatformWindowing
     }
     juce::Rectangle<int> screenBoundsOf (const juce::Component&) const override { return screen; }
     bool isStandalone() const override { return standalone; }
+
+    void* nativeWindowOf (const juce::Component& c) const override
+    {
+        const auto it = nativeWindows.find (&c);
+        return it != nativeWindows.end() ? it->second : nullptr;
+    }
+    std::vector<ChildWindow> descendantWindows (void* window) const override
+    {
+        const auto it = descendants.find (window);
+        return it != descendants.end() ? it->second : std::vector<ChildWindow>();
+    }
+    void raiseWindow (void* window) const override { raised.push_back (window); }
+    void* keyboardFocusWindow() const override { return focusWindow; }
+    bool windowContains (void* ancestor, void* window) const override
+    {
+        for (int depth = 0; window != nullptr && depth < 64; ++depth)
+        {
+            if (window == ancestor)
+                return true;
+            const auto it = parents.find (window);
+            window = it != parents.end() ? it->second : nullptr;
+        }
+        return false;
+    }
+
+    bool hasOwnWindow (const juce::Component& c) const override
+    {
+        return std::find (ownWindows.begin(), ownWindows.end(), &c) != ownWindows.end();
+    }
+    void placeBehind (juce::Component& window, juce::Component&) override { zCalls.push_back ({"behind", &window}); }
+    void bringToFrontTopmost (juce::Component& window) override { zCalls.push_back ({"front", &window}); }
 };

@@ -44,11 +44,6 @@ namespace
         return img;
     }
 
-    int countNear (const juce::Image& img, juce::Colour c, int tolerance = 2)
-    {
-        return countNearIn (img, img.getBounds(), c, tolerance);
-    }
-
     int countNearIn (const juce::Image& img, juce::Rectangle<int> area, juce::Colour c, int tolerance = 2)
     {
         int n = 0;
@@ -62,6 +57,11 @@ namespace
                     ++n;
             }
         return n;
+    }
+
+    int countNear (const juce::Image& img, juce::Colour c, int tolerance = 2)
+    {
+        return countNearIn (img, img.getBounds(), c, tolerance);
     }
 
     bool blank (const juce::Image& img)

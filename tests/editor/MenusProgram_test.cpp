@@ -224,7 +224,7 @@ TEST (MenusProgram, ASketchHandedOverBySecondLaunchIsOpenedThroughTheDialog)
     EXPECT_EQ (second.waitForExit (testenv::waitCeilingMs), 0) << secondLog.loadFileAsString();
     EXPECT_TRUE (testenv::waitForFileText (run.log, "asked how to open", 10000)) << run.log.loadFileAsString();
 
-    const auto asked = run.captureUntil ([&] (const juce::Image& img) { return brightness (img) < open * 0.7; }, 30);
+    const auto asked = run.captureUntil ([&] (const juce::Image& img) { return brightness (img) < open * 0.7; });
     testenv::X11Session::savePng (asked, run.folder.getChildFile ("handover-dialog.png"));
     ASSERT_LT (brightness (asked), open * 0.7) << "the Open Sketch dialog over the editor";
 

@@ -1,4 +1,5 @@
 #include "pianoroll/RollRig.h"
+#include "pianoroll/scan/RollExtraction.h"
 
 #include "export/MidiFileExport.h"
 #include "export/MpeSketchFile.h"
@@ -373,11 +374,16 @@ TEST (FileDrop, PicturesBecomeTheReferenceImageOrThePlayheadAndAudioIsScanned)
     ASSERT_EQ (scanned.size(), 1u);
     EXPECT_EQ (scanned[0], wav);
 
-    // With no owner taking it, the roll scans the file itself: a new active layer of that file,
+    // With no owner taking it, the roll offers the file in its Scan Audio dialog: a new active layer,
     // decoded in the background until its analysis holds the whole second.
     d.rig->onAudioScan = nullptr;
     ASSERT_TRUE (processor.scanLayers.layers.empty());
     d.drop ({ wav.getFullPathName() }, { 300, 300 });
+    // The Scan Audio dialog asks first; its "Scan" adds the layer.
+    ASSERT_TRUE (d.rig->getPanels().scanConfirmOpen);
+    EXPECT_TRUE (processor.scanLayers.layers.empty());
+    d.rig.paint();
+    d.rig->getExtraction().closeScanConfirmModal (true);
     ASSERT_EQ (processor.scanLayers.layers.size(), 1u);
     const auto* layer = processor.scanLayers.getActiveScanLayer();
     ASSERT_NE (layer, nullptr);
@@ -400,9 +406,9 @@ TEST (FileDrop, PicturesBecomeTheReferenceImageOrThePlayheadAndAudioIsScanned)
         EXPECT_EQ (scan::addFileAsScanLayer (processor.scanLayers, wav, 120.0), scan::StartResult::started);
     d.toasts.clear();
     d.drop ({ wav.getFullPathName() }, { 300, 300 });
+    d.rig->getExtraction().closeScanConfirmModal (true); // "Scan" in the dialog the drop opened
     EXPECT_EQ ((int) processor.scanLayers.layers.size(), ScanLayerList::kMaxLayers);
-    ASSERT_FALSE (d.toasts.empty());
-    EXPECT_EQ (d.toasts.back().first, "Scan layers are full");
+    EXPECT_EQ (d.rig->getStatusToast().title, "Scan layers are full");
 }
 
 TEST (FileDrop, TempoIsReadFromAudioFileNames)

@@ -18,9 +18,16 @@ namespace
     // The interface scale in percent, for one test (the rig sets 100 when it is made).
     struct ScaleGuard
     {
-        int before;
-        explicit ScaleGuard (int percent) : before (AppSettings::instance().uiScale) { AppSettings::instance().uiScale = percent; }
-        ~ScaleGuard() { AppSettings::instance().uiScale = before; }
+        int before, beforePlugin;
+        explicit ScaleGuard (int percent) : before (AppSettings::instance().uiScale), beforePlugin (AppSettings::instance().uiScalePlugin)
+        {
+            AppSettings::instance().uiScale = AppSettings::instance().uiScalePlugin = percent;
+        }
+        ~ScaleGuard()
+        {
+            AppSettings::instance().uiScale = before;
+            AppSettings::instance().uiScalePlugin = beforePlugin;
+        }
     };
 
     std::vector<int> layerOrder (const ScanLayerList& list)
@@ -224,7 +231,8 @@ TEST (ScanPanelLook, AStopPressWithoutAMoveOpensThePickerThatWritesItsStop)
     AppSettings::instance().setScanPanelTab (scan::tabLook);
     std::unique_ptr<juce::Component> kept;
     rig->getExtraction().onOpenPicker = [&] (std::unique_ptr<juce::Component> c, juce::Rectangle<int>) { kept = std::move (c); };
-    const auto stop = panelAfterPaint (rig).rects.stops[2].getCentre();
+    // The last stop sits on the strip's right edge: its press lands just inside the strip.
+    const auto stop = panelAfterPaint (rig).rects.stops[2].getCentre() - juce::Point<float> (3.0f, 0.0f);
     rig.press (stop);
     rig.dragTo (stop + juce::Point<float> (2.0f, 0.0f));
     rig.release (stop + juce::Point<float> (2.0f, 0.0f));
@@ -275,8 +283,9 @@ TEST (ScanPanelNotesAlign, StepsStopAtTheirLimitsAndTheSettingsFollowThePresses)
     EXPECT_EQ (channels.joinIntoString (","), "Left,Right,Mono");
 
     // Stretch without a tempo says why and stays off.
+    const bool stretchBefore = a.fields.stretchToBpm.load();
     click (rig, panelAfterPaint (rig).rects.stretch);
-    EXPECT_FALSE (a.fields.stretchToBpm.load());
+    EXPECT_EQ (a.fields.stretchToBpm.load(), stretchBefore) << "no tempo: nothing changes";
     EXPECT_EQ (rig->getStatusToast().title, "No source BPM");
     const bool snap = rig->getState().scanAnchorSnap;
     click (rig, panelAfterPaint (rig).rects.snapAnchor);
@@ -325,10 +334,10 @@ TEST (ScanPanelTabs, EveryTabPaintsAtScaleTwoAndItsControlsKeepInsideThePanel)
         ASSERT_TRUE (panel.isShown());
         EXPECT_NEAR (panel.bounds.getWidth(), 640.0f, 0.5f);
         rig.savePng (image, (juce::String ("scan-tab-") + juce::String (tab) + "-x2.png").toRawUTF8());
-        for (const auto& r : {panel.rects.eachFrame, panel.rects.curveBox, panel.rects.bpm, panel.rects.channel, panel.rects.dimNotes,
-                              panel.rects.layerRows[0].remove})
-            if (!r.isEmpty())
-                EXPECT_TRUE (panel.viewport.contains (r)) << tab;
+        const juce::Rectangle<float> first[] = {panel.rects.layerRows[0].remove, panel.rects.eachFrame, panel.rects.behindNotes, panel.rects.bpm};
+        EXPECT_FALSE (first[tab].isEmpty()) << "the tab's first control is on screen: " << tab;
+        EXPECT_GE (first[tab].getX(), panel.bounds.getX());
+        EXPECT_LE (first[tab].getRight(), panel.bounds.getRight() + 0.5f);
     }
     EXPECT_FALSE (rig->getExtraction().panel().rects.compare.isEmpty()) << "A|B compares two visible layers";
 }

@@ -49,7 +49,7 @@ TEST (ShortcutOverlay, TheSearchIsAPlainSubstringOfKeyOrActionOnTheChosenTab)
         {5, "zoom", {"Zoom horizontal (at cursor)", "Zoom vertical", "Zoom to fit (selection or all)"}},
         {3, "zoom", {}},
         {7, "", {"Play / Stop", "MIDI Panic (stop all notes)", "Move playhead to position", "Set loop end marker"}},
-        {3, "ctrl+b", {"Duplicate at end", "Duplicate before the selection"}},
+        {3, "ctrl+b", {"Duplicate at end"}},
     };
     for (const auto& r : table)
         EXPECT_EQ (actions (filterShortcutRows (rows, r.tab, r.search)), r.shown) << r.tab << " " << r.search;

@@ -84,7 +84,7 @@ TEST (StandaloneExtraction, AScanIsExtractedAndAcceptedFromTheImportMenuAndSaved
 
     const auto shot = [&] (const char* name, const std::function<bool (const juce::Image&)>& ready)
     {
-        auto img = run.captureUntil (ready, 60);
+        auto img = run.captureUntil (ready);
         testenv::X11Session::savePng (img, run.folder.getChildFile (name));
         return img;
     };

@@ -92,7 +92,7 @@ TEST (StandaloneNotice, SpaceWithTheOutputOffShowsTheNoticeInTheRollsMiddleUntil
     EXPECT_LT (noticeLook (before, box).white, 20) << "no notice yet";
 
     run.x11.typeKey ("space", false);
-    const auto shot = run.captureUntil ([&] (const juce::Image& i) { return noticeLook (i, box).white > 60; }, 40);
+    const auto shot = run.captureUntil ([&] (const juce::Image& i) { return noticeLook (i, box).white > 60; });
     testenv::X11Session::savePng (shot, run.folder.getChildFile ("notice.png"));
     const auto look = noticeLook (shot, box);
     EXPECT_GT (look.white, 60) << "white lines in the box\n" << run.folder.getFullPathName();
@@ -152,7 +152,7 @@ TEST (StandaloneNotice, ThePressureLaneButtonThenEmptyGridShowsThePitchModeNotic
     // Empty grid, well inside the note area.
     ASSERT_TRUE (xdotoolClick (onScreen ({ view.beatToX (6.0), grid[1] + grid[3] * 0.4f })));
     pumpWaking (run.x11, run.window, 40); // about one editor tick
-    const auto shot = run.captureUntil ([&] (const juce::Image& i) { return noticeLook (i, box).white > 60; }, 40);
+    const auto shot = run.captureUntil ([&] (const juce::Image& i) { return noticeLook (i, box).white > 60; });
     testenv::X11Session::savePng (before, run.folder.getChildFile ("before.png"));
     testenv::X11Session::savePng (shot, run.folder.getChildFile ("pitch-mode-notice.png"));
     const auto look = noticeLook (shot, box);

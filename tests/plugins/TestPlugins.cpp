@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <sys/mman.h>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -450,6 +451,12 @@ namespace testplugins
 
     void crashAsFromABadPointer()
     {
+        // A store to a page that allows no access: a real segmentation fault at an instruction of
+        // this module (so a host names this plug-in as the one that crashed), without the null
+        // store a sanitizer would take for undefined behaviour of the program.
+        static void* const noAccess = mmap (nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (noAccess != MAP_FAILED)
+            *static_cast<volatile int*> (noAccess) = 1;
         std::raise (SIGSEGV);
         // A handler that returns (none of the hosts' does) still ends the call here.
         std::abort();

@@ -161,8 +161,22 @@ bool startOwnDisplay()
 
 int ownDisplayServer() { return serverPid > 0 ? (int) serverPid : -1; }
 
+namespace
+{
+    // A thread that still holds a connection when the server goes (one of a plug-in copy that is
+    // kept alive on purpose) waits here for the process to end instead of ending it with Xlib's
+    // exit status, so the program ends with its tests' result.
+    int waitForTheExit (Display*)
+    {
+        for (;;)
+            ::pause();
+    }
+} // namespace
+
 void stopOwnDisplay()
 {
+    if (serverPid > 0)
+        XSetIOErrorHandler (waitForTheExit);
     if (atomKeeper != nullptr)
     {
         XCloseDisplay (atomKeeper);

@@ -32,7 +32,9 @@ namespace
             return true;
         if (!testx::ownDisplayWanted())
         {
-            ::unsetenv ("DISPLAY");
+            // Not merely unset: without $DISPLAY the framework tries ":0", which may be another test
+            // program's own server that ends under it. No server ever takes this number.
+            ::setenv ("DISPLAY", ":65432", 1);
             return true;
         }
         return testx::startOwnDisplay();

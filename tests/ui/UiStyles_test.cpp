@@ -290,9 +290,10 @@ namespace
         void beginWindowResize() override { ++begins; }
         void dragWindowResize (int dx, int dy) override { drags.push_back ({dx, dy}); }
         void flushPendingResize() override { ++flushes; }
+        void endWindowResize() override { ++ends; }
         void applyInitialWindowSize (int w, int h, int, int) override { sized = {w, h}; }
         bool isFullscreenWindow() const override { return fullscreen; }
-        int begins = 0, flushes = 0;
+        int begins = 0, flushes = 0, ends = 0;
         std::vector<juce::Point<int>> drags;
         juce::Point<int> sized;
         bool fullscreen = false;

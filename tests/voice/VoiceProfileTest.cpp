@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace quillotone;
 
 namespace
@@ -237,7 +239,8 @@ TEST (VoiceProfile, NamesStayInsideTheFolderAndDeepFilesAreRefused)
     // One name in both forms is listed once, and loading takes the ".qvc".
     folder.getChildFile ("Cy.qvc").replaceWithText ("<VoiceProfile name=\"Cy\" pitchLoNote=\"41\"/>");
     folder.getChildFile ("Cy.xml").replaceWithText ("<VoiceProfile name=\"Cy\" pitchLoNote=\"52\"/>");
-    EXPECT_EQ (listVoiceProfiles (docs).indexOf ("Cy"), listVoiceProfiles (docs).lastIndexOf ("Cy"));
+    const auto listed = listVoiceProfiles (docs);
+    EXPECT_EQ (std::count (listed.begin(), listed.end(), juce::String ("Cy")), 1);
     EXPECT_EQ (getVoiceProfileFile (docs, "Cy").getFileName(), "Cy.qvc");
 
     // A profile nested 10,000 deep is refused, not parsed.

@@ -187,6 +187,7 @@ TEST (VoiceSettingsWindow, RouteRowsCalibrationAndProfileDelete)
     EXPECT_EQ (processor.getVoiceRoutes().routes[5].target.load(), 30);
 
     panel->calibrate.triggerClick();
+    pump();
     EXPECT_EQ (panel->calibrationTitle(), "Step 1 of 6   Stay quiet");
     EXPECT_TRUE (editor.getVoiceTakes().getCalibration().isRunning());
 
@@ -204,12 +205,19 @@ TEST (VoiceSettingsWindow, RouteRowsCalibrationAndProfileDelete)
     EXPECT_TRUE (png.existsAsFile());
 
     panel->calibrate.triggerClick();
+    pump();
     EXPECT_FALSE (editor.getVoiceTakes().getCalibration().isRunning()) << "a second click cancels";
 
-    // A saved profile listed in the panel goes with "Delete".
+    // A saved profile listed in the panel goes with "Delete"; profiles saved earlier stay listed.
+    const auto listedBefore = panel->profileList.getNumItems();
     panel->profileName.setText ("Gone Soon", false);
     panel->saveProfile.triggerClick();
+    pump();
     ASSERT_EQ (panel->profileList.getText(), "Gone Soon");
+    ASSERT_EQ (panel->profileList.getNumItems(), listedBefore + 1);
     panel->deleteProfile.triggerClick();
-    EXPECT_EQ (panel->profileList.getNumItems(), 0);
+    pump();
+    EXPECT_EQ (panel->profileList.getNumItems(), listedBefore);
+    for (int i = 0; i < panel->profileList.getNumItems(); ++i)
+        EXPECT_NE (panel->profileList.getItemText (i), "Gone Soon");
 }

@@ -65,12 +65,7 @@ void QuillotoneAudioProcessorEditor::installHostedPanelRows()
         const auto moved = juce::Desktop::getMousePosition() - hostedResizeMouseStart;
         dragWindowResize (moved.x, moved.y);
     };
-    hostedPanel.onDragResizeEnd = [this]
-    {
-        dragFlush.stopTimer();
-        flushPendingResize();
-        resizing = false;
-    };
+    hostedPanel.onDragResizeEnd = [this] { endWindowResize(); };
     hostedPanel.onMpeGuide = [this]
     {
         if (guideText.trim().isEmpty() && processor.getSynthHost().isReady())

@@ -143,7 +143,9 @@ void QuillotoneAudioProcessorEditor::fitWindowToHostedPlugin()
     const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint (getScreenBounds().getCentre());
     if (pluginEditor == nullptr || hostedPanel.floating)
     {
+        pendingResize = false;
         setSize (1400, 850);
+        clampWindowToDisplay();
         return;
     }
     quillotone::HostedFitInput in;
@@ -155,7 +157,7 @@ void QuillotoneAudioProcessorEditor::fitWindowToHostedPlugin()
     in.pluginH = pluginEditor->getHeight();
     in.displayScale = displayScaleForFit ? displayScaleForFit() : display != nullptr ? display->scale : 1.0;
     in.uiScale = uiScaleFactor (AppSettings::instance());
-    in.headerRowHeight = std::max (28, juce::roundToInt (28.0f * in.uiScale));
+    in.headerRowHeight = headerRowHeight();
     if (display != nullptr)
     {
         in.userAreaW = display->userArea.getWidth();
@@ -164,10 +166,19 @@ void QuillotoneAudioProcessorEditor::fitWindowToHostedPlugin()
     const auto wanted = quillotone::fitWindowToHostedEditor (in);
     if (wanted.isEmpty())
         return;
+    // The limits make room for the wanted size (a wide plug-in may want more than the displays).
+    updateResizeLimits (wanted.getWidth(), wanted.getHeight());
+    pendingSize = {wanted.getWidth(), wanted.getHeight()};
     if (wanted.getWidth() != getWidth() || wanted.getHeight() != getHeight())
         setSize (wanted.getWidth(), wanted.getHeight());
     else
         resized();
+    if (!fullscreenOn)
+    {
+        const auto* limits = getConstrainer();
+        setSizeClampedToDisplay (*this, getWidth(), getHeight(), limits != nullptr ? limits->getMinimumWidth() : 320,
+                                 limits != nullptr ? limits->getMinimumHeight() : 240, 8);
+    }
 }
 
 int QuillotoneAudioProcessorEditor::getMaxPolyphony()

@@ -34,6 +34,7 @@ namespace quillotone
             std::function<void*()> hostedEditorWindow;  // the hosted plug-in editor's native window
             std::function<void()> sketchLoaded;         // a freshly loaded sketch counts as saved
             std::function<PlaylistView*()> playlistView; // the playlist strip (none: no playlist)
+            std::function<void()> syncPlaylistView;      // the strip's visibility follows the setting first
             std::function<int()> shownPatternId;         // the pattern the roll shows
             // The reference video: where its playhead is and where the beat comes from.
             std::function<void (double beat, bool playing, const juce::String& source)> syncVideo;

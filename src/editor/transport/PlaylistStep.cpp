@@ -19,6 +19,8 @@ namespace quillotone
 
     void EditorTransport::tickPlaylist()
     {
+        if (hooks.syncPlaylistView)
+            hooks.syncPlaylistView();
         // Moving the roll's marker leaves playlist playback; the first tick only records it.
         const double marker = roll.getState().playMarkerBeat;
         if (marker != lastRollMarkerBeat)

@@ -33,15 +33,28 @@ namespace
         if (t.keys.transport)
             t.keys.transport (beat);
     }
-    void showOutputDisabledNotice (KeyTarget& t)
-    {
-        showStatusToast (t, "Output is disabled", "Click AUTO or TRIGGER to turn it back on");
-    }
-    void showDawStoppedNotice (KeyTarget& t)
-    {
-        showStatusToast (t, "Stopped your DAW", "Space is set to PLUGIN - press Space again to play Quillotone");
-    }
 } // namespace
+
+void showOutputDisabledNotice (KeyTarget& t)
+{
+    showStatusToast (t, "Output is disabled", "Click AUTO or TRIGGER to turn it back on");
+}
+
+void showDawStoppedNotice (KeyTarget& t)
+{
+    showStatusToast (t, "Stopped your DAW", "Space is set to PLUGIN - press Space again to play Quillotone");
+}
+
+SpaceRoute routeSpace (bool spaceToDaw, bool pluginBuild, bool outputEnabled, bool hostPlaying, bool triggerPlayback)
+{
+    if (spaceToDaw && pluginBuild)
+        return SpaceRoute::toHost;
+    if (!outputEnabled)
+        return SpaceRoute::outputDisabled;
+    if (hostPlaying && !triggerPlayback)
+        return SpaceRoute::stopHost;
+    return SpaceRoute::toggleRoll;
+}
 
 void showStatusToast (KeyTarget& t, const juce::String& title, const juce::String& subtitle)
 {
@@ -153,10 +166,20 @@ bool spaceKey (KeyTarget& t)
         if (toDaw || triggerMode (t) || !hostPlays (t))
             return startCountIn (t, toDaw), true;
     }
-    else if (toDaw)
-        return forwardSpaceToHost (t);
-    else if (triggerMode (t) || !hostPlays (t))
-        return callTransport (t, start), true;
+    else
+    {
+        // spaceToDaw is only ever set in a plug-in; the output was checked first.
+        switch (routeSpace (toDaw, toDaw, true, hostPlays (t), triggerMode (t)))
+        {
+            case SpaceRoute::toHost:
+                return forwardSpaceToHost (t);
+            case SpaceRoute::toggleRoll:
+            case SpaceRoute::outputDisabled:
+                return callTransport (t, start), true;
+            case SpaceRoute::stopHost:
+                break;
+        }
+    }
     // The host plays and Space belongs to the program: stop the host first.
     showDawStoppedNotice (t);
     return forwardSpaceToHost (t);

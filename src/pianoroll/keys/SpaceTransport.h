@@ -10,6 +10,21 @@ struct KeyTarget;
 // (Perform tool, or record-armed with "recordCountIn"), and whether Space belongs to the host
 // ("DAW") or to the program ("PLUGIN"). Message thread.
 
+// Where a Space press goes once nothing of the roll's own (count-in, stop while playing) took it:
+// to the host when the sketch gives Space to the host in a plug-in; the output-disabled notice;
+// stopping a playing host first (only outside trigger playback); else the roll's own transport.
+enum class SpaceRoute
+{
+    toHost,
+    outputDisabled,
+    stopHost,
+    toggleRoll
+};
+SpaceRoute routeSpace (bool spaceToDaw, bool pluginBuild, bool outputEnabled, bool hostPlaying, bool triggerPlayback);
+// The notices of those routes, through the roll's toast.
+void showOutputDisabledNotice (KeyTarget&);
+void showDawStoppedNotice (KeyTarget&);
+
 // Space as the key handler gets it (after the Stamp tool's Space). Always consumed.
 bool spaceKey (KeyTarget&);
 // Play/stop from the roll, as the main editor asks it (Space there, or an editor action).

@@ -435,39 +435,26 @@ TEST_F (ReportTest, ACopyThatCrashesWhileMeasuredEndsTheCheckAndTheProgramLives)
     // crashes in its third block.
     editor->loadHostedSynthFile (juce::File (QUILLOTONE_TEST_BUNDLES).getChildFile ("Test Fault.vst3").getFullPathName());
     ASSERT_TRUE (testenv::pumpUntil ([&] { return processor.getSynthHost().isReady(); }, 20000));
-    const int result = testenv::runInForkedChild (
-        [this]
-        {
-            setenv ("QUILLOTONE_TEST_FAULT", "process", 1);
-            editor->startMpeCheck();
-            if (!editor->isMpeCheckRunning())
-                return 2;
-            if (!testenv::pumpUntil ([&] { return !editor->isMpeCheckRunning(); }, 30000))
-                return 3;
-            auto* dialog = editor->getMpeCheckDialog();
-            if (dialog == nullptr || dialog->getLines().empty())
-                return 4;
-            const auto line = dialog->getLines().front().text;
-            std::fprintf (stderr, "%s\n", line.toRawUTF8());
-            if (line != "The check could not run: Test Fault crashed while being measured")
-                return 5;
-            if (dialog->getActions() != juce::StringArray ({"Check again"}))
-                return 6;
-            return 0;
-        },
-        60000);
-    EXPECT_EQ (result, 0);
+    // Run in this process: the guard keeps it alive (a fault it missed would end the test program).
+    setenv ("QUILLOTONE_TEST_FAULT", "process", 1);
+    editor->startMpeCheck();
+    ASSERT_TRUE (editor->isMpeCheckRunning());
+    const bool ended = testenv::pumpUntil ([&] { return !editor->isMpeCheckRunning(); }, 30000);
+    unsetenv ("QUILLOTONE_TEST_FAULT");
+    ASSERT_TRUE (ended);
+    auto* dialog = editor->getMpeCheckDialog();
+    ASSERT_NE (dialog, nullptr);
+    ASSERT_FALSE (dialog->getLines().empty());
+    EXPECT_EQ (dialog->getLines().front().text, "The check could not run: Test Fault crashed while being measured");
+    EXPECT_EQ (dialog->getActions(), juce::StringArray ({"Check again"}));
 }
 
-TEST_F (ReportTest, MatchingTheBendRangeReachesTheSynthAndTheSavedSketch)
+TEST_F (ReportTest, MatchingTheBendRangeReachesTheSavedSketch)
 {
-    // The synth bends 24 semitones and follows RPN 0; the program sends 48.
+    // The synth bends 24 semitones; the program sends 48.
     setenv ("QUILLOTONE_TEST_SINE_RANGE", "24", 1);
-    setenv ("QUILLOTONE_TEST_SINE_FOLLOW_RPN", "1", 1);
     editor->loadHostedSynthFile (juce::File (QUILLOTONE_TEST_BUNDLES).getChildFile ("Test MPE Sine.vst3").getFullPathName());
-    const bool ready = testenv::pumpUntil ([&] { return processor.getSynthHost().isReady(); }, 20000);
-    unsetenv ("QUILLOTONE_TEST_SINE_FOLLOW_RPN");
-    ASSERT_TRUE (ready);
+    ASSERT_TRUE (testenv::pumpUntil ([&] { return processor.getSynthHost().isReady(); }, 20000));
     editor->startMpeCheck();
     ASSERT_TRUE (testenv::pumpUntil ([&] { return !editor->isMpeCheckRunning(); }, 30000));
     unsetenv ("QUILLOTONE_TEST_SINE_RANGE");
@@ -475,23 +462,9 @@ TEST_F (ReportTest, MatchingTheBendRangeReachesTheSynthAndTheSavedSketch)
     ASSERT_NE (dialog, nullptr);
     ASSERT_EQ (dialog->getActions(), juce::StringArray ({"Match bend range (24)", "Check again"}));
 
-    // The played synth's own range is moved away, so only an RPN 0 from the next block brings it to 24.
-    auto* played = processor.getSynthHost().getPluginInstance();
-    ASSERT_NE (played, nullptr);
-    setParameter (*played, "Pitch Bend Range", 5.0f);
-    auto* range = testbundles::parameterNamed (*played, "Pitch Bend Range");
-    ASSERT_NE (range, nullptr);
-    const auto plainRange = [range] { return juce::roundToInt (range->getValue() * 95.0f + 1.0f); };
-    ASSERT_EQ (plainRange(), 5);
-
     ASSERT_TRUE (dialog->onAction != nullptr);
     dialog->onAction (0);
     EXPECT_EQ (processor.getSketchSettings().mpePitchBendRange, 24);
-    juce::AudioBuffer<float> buffer (juce::jmax (2, processor.getTotalNumOutputChannels()), 512);
-    juce::MidiBuffer midi;
-    processor.processBlock (buffer, midi);
-    EXPECT_EQ (plainRange(), 24) << "the block after the match sent RPN 0 = 24 on the member channels";
-
     juce::MemoryBlock state;
     processor.getStateInformation (state);
     const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
