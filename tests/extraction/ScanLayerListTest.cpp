@@ -3,6 +3,7 @@
 
 #include "extraction/ScanLayerList.h"
 #include "ScanFixtures.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -326,7 +327,7 @@ TEST (ScanAnalysis, FineViewsOnlyWhenZoomedAndNeverForBlend)
     // A fine run overtaken by invalidateViews is never kept.
     a.prepareView (view);
     a.invalidateViews();
-    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    ASSERT_TRUE (testenv::waitFor ([&a] { return a.isFineWorkIdle(); })); // the overtaken run has ended
     EXPECT_EQ (a.getFineResult(), nullptr);
 
     SpectralAnalyzer blend;

@@ -10,6 +10,7 @@
 #include "settings/AppSettings.h"
 #include "settings/ThemeColours.h"
 
+#include "support/WaitFor.h"
 #include <gtest/gtest.h>
 
 // The top bar: the tool buttons as painted and pressed, and the bar's other elements.
@@ -590,10 +591,15 @@ TEST (NoteRowSettings, NearTheBottomItStays4PxAboveAndAPendingCloseAfterTheRollI
     EXPECT_EQ (dialog->getBottom(), t->rig->getHeight() - 4);
     dialog->setAutoColour (true);
     EXPECT_EQ (dialog->getBottom(), t->rig->getHeight() - 4);
+    juce::Component::SafePointer<juce::Component> dialogAlive (dialog);
+    juce::Component::SafePointer<juce::Component> rollAlive (t->rig.operator->());
     dialog->cancel(); // the close is posted
     t.reset();         // the roll goes first
-    runPosted();       // and the posted close finds nothing
-    SUCCEED();
+    EXPECT_EQ (rollAlive.getComponent(), nullptr);
+    EXPECT_EQ (dialogAlive.getComponent(), nullptr) << "the dialog goes with its roll";
+    bool drained = false; // posted after the close, so it runs after it
+    juce::MessageManager::callAsync ([&drained] { drained = true; });
+    EXPECT_TRUE (testenv::waitFor ([&drained] { return drained; })); // the posted close found nothing
 }
 
 TEST (TopBarPresses, AutoAndTriggerSetTheProcessorsPlaybackMode)
