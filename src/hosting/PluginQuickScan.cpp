@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <map>
+#include <unordered_map>
 
 namespace quillotone
 {
@@ -225,7 +226,7 @@ namespace quillotone
             bool folder = false;
         };
         using Listing = std::map<juce::String, Listed>;
-        std::map<juce::String, Listing> listings;
+        std::unordered_map<juce::String, Listing> listings; // by full path: hashed, paths share long prefixes
         const auto listingOf = [&listings] (const juce::File& dir) -> const Listing&
         {
             auto [it, fresh] = listings.try_emplace (dir.getFullPathName());
