@@ -7,6 +7,7 @@
 #include "settings/AppSettings.h"
 #include "voice/VoiceEngine.h"
 
+#include "support/PostedCalls.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +16,10 @@ using namespace quillotone;
 
 namespace
 {
+    // Runs the posted closes, size requests and clicks, and what those post in turn.
     void pump()
     {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        ASSERT_TRUE (testenv::runPostedCalls (2));
     }
 } // namespace
 
