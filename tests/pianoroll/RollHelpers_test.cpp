@@ -9,6 +9,7 @@
 #include "pianoroll/scan/RollExtraction.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
+#include "support/PostedCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,8 @@ using namespace quillotone;
 
 namespace
 {
-    void pump (int ms = 30) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+    // Runs what was posted (deletions, results) and what those post in turn.
+    void pump() { ASSERT_TRUE (testenv::runPostedCalls (2)); }
 
     NoteSequence::NoteList oneNote (int number)
     {

@@ -8,6 +8,7 @@
 #include "pianoroll/scan/AudioScanStart.h"
 #include "pianoroll/scan/ScanFields.h"
 #include "settings/AppSettings.h"
+#include "support/PostedCalls.h"
 
 #include <sys/stat.h>
 
@@ -241,7 +242,7 @@ TEST (ScanAudioDialog, ItOpensForAFileChoosesASectionAndScansWithItsChoices)
     auto* field = x.scanBpmEditor();
     field->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
     field->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    testenv::pumpFor (50);
+    ASSERT_TRUE (testenv::runPostedCalls (2)); // the field's posted keys and what they post
     EXPECT_TRUE (rig->getPanels().scanConfirmOpen);
     field->setText ("", false);
     type (*field, "128.55555");
@@ -328,7 +329,8 @@ TEST (ScanSourceBpmField, ReturnSetsTheTempoAndReloadsOnceEscapeKeepsIt)
     EXPECT_DOUBLE_EQ (analyser->fields.sourceBpm.load(), 120.0);
     x.closeSourceBpmField (true); // the focus loss that follows finds nothing
     ASSERT_TRUE (testenv::pumpUntil ([&] { return loads.load() >= 1 && !analyser->isLoadingSource(); }, 60000));
-    testenv::pumpFor (100);
+    ASSERT_TRUE (testenv::runPostedCalls (2)); // a second reload, posted, would have started by now
+    EXPECT_FALSE (analyser->isLoadingSource()) << "no second reload";
     EXPECT_EQ (loads.load(), 1) << "one reload";
 
     click (rig, panelAfterPaint (rig).rects.bpm);

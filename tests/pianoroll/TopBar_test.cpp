@@ -10,7 +10,7 @@
 #include "settings/AppSettings.h"
 #include "settings/ThemeColours.h"
 
-#include "support/WaitFor.h"
+#include "support/PostedCalls.h"
 #include <gtest/gtest.h>
 
 // The top bar: the tool buttons as painted and pressed, and the bar's other elements.
@@ -484,7 +484,8 @@ TEST (RulerPresses, TimeRangesStartByToolAndClickAndTheCursorDrags)
 
 namespace
 {
-    void runPosted() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
+    // Runs what the dialog posted (its close) and everything before it.
+    void runPosted() { ASSERT_TRUE (testenv::runPostedCalls()); }
 
     struct RowSettings
     {
@@ -597,9 +598,7 @@ TEST (NoteRowSettings, NearTheBottomItStays4PxAboveAndAPendingCloseAfterTheRollI
     t.reset();         // the roll goes first
     EXPECT_EQ (rollAlive.getComponent(), nullptr);
     EXPECT_EQ (dialogAlive.getComponent(), nullptr) << "the dialog goes with its roll";
-    bool drained = false; // posted after the close, so it runs after it
-    juce::MessageManager::callAsync ([&drained] { drained = true; });
-    EXPECT_TRUE (testenv::waitFor ([&drained] { return drained; })); // the posted close found nothing
+    runPosted(); // the posted close runs and finds no roll
 }
 
 TEST (TopBarPresses, AutoAndTriggerSetTheProcessorsPlaybackMode)

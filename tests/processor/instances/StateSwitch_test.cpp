@@ -3,6 +3,8 @@
 #include "processor/StateSwitchAsync.h"
 
 #include "support/AllocationGuard.h"
+#include "support/PostedCalls.h"
+#include "support/TimerTicks.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,14 @@ namespace
     void pump (int ms = 60)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    }
+
+    // What was posted has run and the switch's 10 ms poll has come round a few times: the positive
+    // signal a "nothing switched" check waits for.
+    void settle()
+    {
+        ASSERT_TRUE (testenv::runPostedCalls());
+        ASSERT_TRUE (testenv::waitTimerTicks (10, 4));
     }
 
     // A live sequence with n stored states; state i holds one note of pitch 60 + i. The edited notes
@@ -86,7 +96,7 @@ namespace
         {
             state.setValueNotifyingHost (v);
             processor.processBlock (buffer, midi);
-            pump (20);
+            settle();
             EXPECT_EQ (processor.getStateSwitch().getRequestedState(), 0) << v;
             EXPECT_EQ (playedPitch (processor.getLiveSequence()), 64) << v;
         }
@@ -150,7 +160,7 @@ namespace
             const auto before = s.live.getVersion();
 
             s.switcher->requestState (c.number);
-            pump (30);
+            settle();
             EXPECT_EQ (s.live.getPlayingStateId(), 0) << c.what;
             EXPECT_EQ (s.live.getVersion(), before) << c.what;
             EXPECT_EQ (s.requested.load(), 0) << c.what << ": taken, not kept for later";
@@ -160,7 +170,7 @@ namespace
             s.playlist.playlistMode = false;
             s.playlist.playlistPlayback = false;
             s.previewActive = false;
-            pump (30);
+            settle(); // a postponed request would act on one of these polls
             EXPECT_EQ (s.live.getPlayingStateId(), 0) << c.what;
         }
     }
