@@ -5,6 +5,7 @@
 #include "pianoroll/paint/RollFrame.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace quillotone
 {
@@ -47,49 +48,120 @@ VoiceTraceDrawn drawVoiceTrace (juce::Graphics& g, const VoiceTraceScene& s)
         juce::Graphics::ScopedSaveState saved (g);
         const float top = std::min (gridTop, (float) s.rollHeight);
         g.reduceClipRegion (juce::Rectangle<float> (area[0], top, area[2], (float) s.rollHeight - top).getSmallestIntegerContainer());
-        // Lines, then the ribbons over them.
+        // Each kind is gathered into one path and drawn once: the voiced runs as polylines, the
+        // ribbons as one quad per segment. Lines first, the ribbons over them.
+        juce::Path pitchLine, guideLine;
+        bool pitchOpen = false, guideOpen = false;
+        float lastPitchX = 0.0f;
         for (size_t i = 1; i < points.size(); ++i)
         {
             const auto& a = points[i - 1];
             const auto& b = points[i];
             if (!(a.level2 > 0.0f && b.level2 > 0.0f))
+            {
+                pitchOpen = guideOpen = false;
                 continue;
+            }
             const float x0 = v.beatToX (a.beat), x1 = v.beatToX (b.beat);
             const float y0 = yOf (a.level2), y1 = yOf (b.level2);
             if (culled (x0, x1, y0, y1))
+            {
+                pitchOpen = guideOpen = false;
                 continue;
+            }
             if (a.level1 > 0.0f && b.level1 > 0.0f)
             {
-                g.setColour (juce::Colour (0x6694A3B8u));
-                g.drawLine (x0, yOf (a.level1), x1, yOf (b.level1), 1.0f);
+                if (!guideOpen)
+                    guideLine.startNewSubPath (x0, yOf (a.level1));
+                guideLine.lineTo (x1, yOf (b.level1));
+                guideOpen = true;
             }
-            g.setColour (juce::Colour (0xCC22C55Eu));
-            g.drawLine (x0, y0, x1, y1, 1.6f);
+            else
+                guideOpen = false;
+            if (!pitchOpen)
+            {
+                pitchLine.startNewSubPath (x0, y0);
+                lastPitchX = x0;
+            }
+            if (x1 - lastPitchX >= 0.5f || i + 1 == points.size())
+            {
+                pitchLine.lineTo (x1, y1);
+                lastPitchX = x1;
+            }
+            pitchOpen = true;
             ++drawn.lines;
         }
+        if (!guideLine.isEmpty())
+        {
+            g.setColour (juce::Colour (0x6694A3B8u));
+            g.strokePath (guideLine, juce::PathStrokeType (1.0f));
+        }
+        if (!pitchLine.isEmpty())
+        {
+            g.setColour (juce::Colour (0xCC22C55Eu));
+            g.strokePath (pitchLine, juce::PathStrokeType (1.6f));
+        }
+        // A ribbon is one outline per unbroken run (its upper edge forward, its lower edge back), and
+        // frames closer than half a pixel to the last one kept add nothing a screen can show.
+        std::vector<juce::Point<float>> upper, lower;
         for (const auto& band : bands)
         {
-            g.setColour (juce::Colour (band.colour));
+            juce::Path shape;
+            const auto closeRun = [&]
+            {
+                if (upper.size() >= 2)
+                {
+                    shape.startNewSubPath (upper.front());
+                    for (size_t k = 1; k < upper.size(); ++k)
+                        shape.lineTo (upper[k]);
+                    for (size_t k = lower.size(); k-- > 0;)
+                        shape.lineTo (lower[k]);
+                    shape.closeSubPath();
+                }
+                upper.clear();
+                lower.clear();
+            };
+            const auto keep = [&] (float x, float y, float w)
+            {
+                if (!upper.empty() && x - upper.back().x < 0.5f)
+                {
+                    upper.back() = {x, y - w};
+                    lower.back() = {x, y + w};
+                    return;
+                }
+                upper.push_back ({x, y - w});
+                lower.push_back ({x, y + w});
+            };
             for (size_t i = 1; i < points.size(); ++i)
             {
                 const auto& a = points[i - 1];
                 const auto& b = points[i];
                 const float va = a.*(band.value), vb = b.*(band.value);
                 if (!(a.level2 > 0.0f && b.level2 > 0.0f) || va < 0.0f || vb < 0.0f)
+                {
+                    closeRun();
                     continue;
+                }
                 const float x0 = v.beatToX (a.beat), x1 = v.beatToX (b.beat);
                 const float y0 = yOf (a.level2), y1 = yOf (b.level2);
                 if (culled (x0, x1, y0, y1))
+                {
+                    closeRun();
                     continue;
-                const float w0 = va * rowH * band.factor * 0.5f, w1 = vb * rowH * band.factor * 0.5f;
-                juce::Path shape;
-                shape.startNewSubPath (x0, y0 - w0);
-                shape.lineTo (x1, y1 - w1);
-                shape.lineTo (x1, y1 + w1);
-                shape.lineTo (x0, y0 + w0);
-                shape.closeSubPath();
-                g.fillPath (shape);
+                }
+                if (upper.empty())
+                {
+                    upper.push_back ({x0, y0 - va * rowH * band.factor * 0.5f});
+                    lower.push_back ({x0, y0 + va * rowH * band.factor * 0.5f});
+                }
+                keep (x1, y1, vb * rowH * band.factor * 0.5f);
                 ++drawn.ribbons;
+            }
+            closeRun();
+            if (!shape.isEmpty())
+            {
+                g.setColour (juce::Colour (band.colour));
+                g.fillPath (shape);
             }
         }
     }
@@ -99,19 +171,29 @@ VoiceTraceDrawn drawVoiceTrace (juce::Graphics& g, const VoiceTraceScene& s)
         return drawn;
     juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (lane.getSmallestIntegerContainer());
-    g.setColour (juce::Colour (0xAA38BDF8u));
     const auto laneY = [&] (float value) { return lane.getBottom() - lane.getHeight() * std::clamp (value, 0.0f, 1.0f); };
+    juce::Path laneLine;
+    bool open = false;
     for (size_t i = 1; i < points.size(); ++i)
     {
         const auto& a = points[i - 1];
         const auto& b = points[i];
-        if (a.laneValue < 0.0f || b.laneValue < 0.0f)
-            continue;
         const float x0 = v.beatToX (a.beat), x1 = v.beatToX (b.beat);
-        if (x1 < clipLeft || x0 > clipRight)
+        if (a.laneValue < 0.0f || b.laneValue < 0.0f || x1 < clipLeft || x0 > clipRight)
+        {
+            open = false;
             continue;
-        g.drawLine (x0, laneY (a.laneValue), x1, laneY (b.laneValue), 1.4f);
+        }
+        if (!open)
+            laneLine.startNewSubPath (x0, laneY (a.laneValue));
+        laneLine.lineTo (x1, laneY (b.laneValue));
+        open = true;
         ++drawn.laneLines;
+    }
+    if (!laneLine.isEmpty())
+    {
+        g.setColour (juce::Colour (0xAA38BDF8u));
+        g.strokePath (laneLine, juce::PathStrokeType (1.4f));
     }
     return drawn;
 }
