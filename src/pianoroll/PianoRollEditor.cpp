@@ -32,6 +32,8 @@
 #include "pianoroll/paint/PaintOrder.h"
 #include "pianoroll/paint/RollPaint.h"
 #include "pianoroll/scan/RollExtraction.h"
+#include "pianoroll/core/DirectionCursor.h"
+#include "pianoroll/paint/PitchRangeOverlay.h"
 
 #include <cmath>
 
@@ -42,6 +44,7 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     hooks.statusMessage = [this] (const juce::String& text, int ms) { showStatusMessage (text, ms); };
     keys.saveSettings = [] { AppSettings::instance().save(); };
     panels.shortcuts = &keys.overlay;
+    panels.voiceTraceShown = true; // the live voice trace pass runs from the start
     quillotone::designpanel::attachToRoll (*this);
     timeline.playheadPicture.restore();
     mouse.holdEraseKeyDown = [this] { return withKeys ([] (KeyTarget& t) { return holdEraseKeyHeld (t); }); };
@@ -463,10 +466,14 @@ void PianoRollEditor::paint (juce::Graphics& g)
     fillKeyActivity();
     getKeySpelling(); // the key rows are labelled in the current key
     quillotone::prepareOverlays (ctx, mouse);
-    paintRoll (g, ctx, { probe, gridCache, notesCache, chopCache, timings, referenceImage, isPlaying(), getPlayheadBeat(),
-                         isPluginInstance(), processor != nullptr, readSoloCount (processor), &mouse.selectedPoints,
-                         readLiveVoices (processor), &notePass, &timeline, &mouse.toolHint, &menus.pops, &mouse, &cursors, &keys.toast,
-                         extraction->previewNotes(), &extraction->panelPainter() });
+    quillotone::PaintSupport support { probe, gridCache, notesCache, chopCache, timings, referenceImage, isPlaying(), getPlayheadBeat(),
+                                       isPluginInstance(), processor != nullptr, readSoloCount (processor), &mouse.selectedPoints,
+                                       readLiveVoices (processor), &notePass, &timeline, &mouse.toolHint, &menus.pops, &mouse, &cursors,
+                                       &keys.toast, extraction->previewNotes(), &extraction->panelPainter(), &voiceTrace };
+    support.scanPaintCache = &extraction->paintCache();
+    support.scanRangeMinHz = plumbing.scanRangeMinHz;
+    support.scanRangeMaxHz = plumbing.scanRangeMaxHz;
+    paintRoll (g, ctx, support);
     if (panels.scanConfirmOpen) // the Scan Audio dialog lies over every pass
         extraction->paintScanConfirm (g);
     quillotone::drop::paintDropOverlay (g, *this);
@@ -582,7 +589,20 @@ void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
         setMouseCursor (extraction->scanAudioCursor (e.position));
         return;
     }
+    if (quillotone::dircursor::keepsAt (*this, e.getPosition()))
+        return; // the view drag's arrow stays while the pointer rests
     auto ctx = context();
+    if (state.pitchColourBand.shown)
+    {
+        // The band edge under the pointer is drawn stronger.
+        const int edge = hitTestPitchColourBandEdge (e.position.x, e.position.y);
+        auto& props = getProperties();
+        if ((int) props[quillotone::pitchBandHighlightKey] != edge)
+        {
+            props.set (quillotone::pitchBandHighlightKey, edge);
+            repaint();
+        }
+    }
     setMouseCursor (quillotone::rollCursorAt (cursors, view, state, e.position));
     handleMouseMove (ctx, mouse, e);
     repaint (quillotone::expression::trackPointer (notePass.expression, view, state, model.localNotes, e.position));

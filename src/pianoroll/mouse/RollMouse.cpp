@@ -16,6 +16,7 @@
 #include "pianoroll/mouse/RollPointerAdapter.h"
 #include "pianoroll/menus/RightPress.h"
 #include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/scan/RollExtraction.h"
 #include "ui/UiScale.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/ToolCatalog.h"
@@ -213,6 +214,9 @@ namespace quillotone
         }
         if (freetransform::hover (ctx, mouse, e.position))
             return; // the open transform owns the pointer over the roll
+        if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+            if (roll->getExtraction().panelHover (e.position, juce::Time::getMillisecondCounterHiRes()))
+                return; // the scan panel explains the control under the pointer
         const auto navCursor = withNavigator (ctx, mouse, [&e] (navigator::Target& t) { return navigator::cursorAt (t, e.getPosition().toFloat()); });
         if (navCursor.has_value() && ctx.component.getMouseCursor() != *navCursor)
             ctx.component.setMouseCursor (*navCursor);
@@ -230,6 +234,8 @@ namespace quillotone
     void handleMouseExit (RollContext& ctx, RollMouse& mouse)
     {
         auto& component = ctx.component;
+        if (auto* roll = dynamic_cast<PianoRollEditor*> (&component))
+            roll->getExtraction().clearPanelHover();
         if (std::exchange (mouse.gestures.later.cameraHoverKeyframe, -1) >= 0)
             ctx.repaint();
         hover::exitRoll (mouse.decorations, ctx.view, ctx.state.currentTool == 6,
