@@ -34,6 +34,12 @@ namespace quillotone::edits
     // Stretches the selected notes from their earliest start by source / target BPM (each 10..999);
     // CC points of the active lane under them follow when that option is on. False when refused.
     bool stretchSelectionByTempo (MenuTarget&, double sourceBpm, double targetBpm);
+    // Flip Horizontal: the selected notes mirrored in time inside the span they cover, their curves,
+    // LFO ranges and chops running backwards. Flip Vertical: their pitches mirrored about the middle
+    // of the range they cover, curves upside down. One undo step and one publish each; false (and no
+    // step) with nothing selected.
+    bool reverseSelectionInTime (MenuTarget&);
+    bool invertSelectionPitch (MenuTarget&);
     // The "Time-Stretch Selection" window.
     void openTimeStretchWindow (MenuTarget&);
     // Loads the note design panel from a note and opens it.
