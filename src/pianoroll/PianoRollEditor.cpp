@@ -69,6 +69,30 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
         auto t = menus::menuTargetOf (*this);
         edits::reverseSelectionInTime (t);
     };
+    const auto onSelected = [this] (int (*edit) (MenuTarget&, const std::vector<int>&))
+    {
+        return [this, edit]
+        {
+            std::vector<int> ids;
+            for (const auto& n : model.localNotes)
+                if (state.selection.isSelected (n.id))
+                    ids.push_back (n.id);
+            auto t = menus::menuTargetOf (*this);
+            edit (t, ids);
+        };
+    };
+    keys.commands["Simplify"] = [this] { openPitchSimplify(); };
+    keys.commands["Simplify Expression"] = [this] { simplifyShownExpressionLane(); };
+    keys.commands["openExpressionSimplify"] = [this]
+    {
+        if (keys.lanes.showsCCLane())
+            openCCLaneSimplify();
+        else
+            simplifyShownExpressionLane();
+    };
+    keys.commands["Delete LFOs"] = onSelected (&edits::removeNoteLfos);
+    keys.commands["Remove Pitch Points"] = onSelected (&edits::flattenPitchPoints);
+    keys.commands["Polish Take"] = onSelected (&edits::polishTakeNotes);
     keys.commands["Flip Vertical"] = [this]
     {
         auto t = menus::menuTargetOf (*this);

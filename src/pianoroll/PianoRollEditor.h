@@ -53,6 +53,7 @@ namespace quillotone
     class ArpDialog;
     class UnisonDialog;
     class ChopDialog;
+    class SimplifyDialog;
     struct ArpSettings;
     struct GamepadState;
     struct ButtonEdges;
@@ -227,6 +228,18 @@ public:
     void bakeChopDialog();
     void cancelChopDialog();
     quillotone::ChopDialog* getChopDialog() const noexcept;
+    // The point-budget simplify dialog on the shown expression lane of the selected notes (or the
+    // primary note), or on the active CC lane: each budget change writes the reduced points (one
+    // publish); Apply keeps them as one undo step; Cancel puts the points back, handles and all, and
+    // leaves the undo and redo lists alone. Ctrl+Q with too few pitch points comes here.
+    void openExpressionSimplify();
+    void openCCLaneSimplify();
+    void simplifyShownExpressionLane();
+    void openPitchSimplify();
+    void applySimplifyBudget (int budget);
+    void applySimplifyDialog();
+    void cancelSimplifyDialog();
+    quillotone::SimplifyDialog* getSimplifyDialog() const noexcept;
     // The chop key alone ("Repeat Chop"): every selected note cut into real slice notes by the last
     // chop, one undo step (pushed only when a note is cut); without a last chop, the chop dialog.
     void repeatLastChop();
@@ -654,6 +667,8 @@ private:
     void endArpDialog();
     void closeChopDialogLater();
     void rememberLastChop();
+    void showSimplifyDialog (std::unique_ptr<quillotone::SimplifyDialog>, int budget);
+    void writeSimplifiedPoints (int budget);
 
     NoteSequence* sequence; // never null; rebound when the roll shows another pattern
     double patternOffsetBeats = 0.0;

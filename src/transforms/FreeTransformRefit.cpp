@@ -2,6 +2,8 @@
 // chop ranges and reference beats.
 #include "transforms/FreeTransform.h"
 
+#include "model/NoteMirror.h"
+
 #include "model/CurveEvaluation.h"
 
 #include <algorithm>
@@ -103,9 +105,14 @@ namespace
     {
         if (!edited)
             return;
+        // A mirror in time reverses the lane as it reverses the pitch samples: mirrored first, each
+        // point then lands where the mesh carries its source time (the remap gives that mirrored).
+        const bool mirror = remap.mirrored && !remap.selection;
+        if (mirror)
+            mirrorPointsInTime (lane);
         for (auto& p : lane)
         {
-            p.time = remap (p.time);
+            p.time = mirror ? 1.0 - remap (1.0 - p.time) : remap (p.time);
             p.handleInX = p.handleInY = p.handleOutX = p.handleOutY = 0.0;
         }
         std::stable_sort (lane.begin(), lane.end(), [] (const PitchPoint& a, const PitchPoint& b) { return a.time < b.time; });

@@ -101,6 +101,7 @@ TEST (GrooveCommit, CommitsLeaveTheRunningGrooveTheScopeAndButtonDecide)
         SCOPED_TRACE (testing::Message() << "selection " << c.selection << " keep " << c.keep);
         Session s (true);
         const int depth = s.sequence.getUndoDepth();
+        const double outsideBefore = s.note (s.outsideId).startBeat;
         if (c.selection)
             setGrooveScope (s.target, true, nullptr);
         previewGrooveSession (s.target, swung());
@@ -109,14 +110,15 @@ TEST (GrooveCommit, CommitsLeaveTheRunningGrooveTheScopeAndButtonDecide)
         EXPECT_FLOAT_EQ (s.running.swing, c.swingAfter);
         EXPECT_EQ (s.sequence.getRunningGroove().active, s.running.isActive());
         EXPECT_EQ (s.sequence.getUndoDepth(), depth + 1) << "one undo step for all the notes";
-        EXPECT_NEAR (s.note (s.ids[1]).startBeat, 0.25 + 1.0 / 12.0, 1e-9) << "grooved from straight time";
+        // (Straight time comes back through the groove's inverse, to within its bisection.)
+        EXPECT_NEAR (s.note (s.ids[1]).startBeat, 0.25 + 1.0 / 12.0, 1e-6) << "grooved from straight time";
         EXPECT_EQ (s.note (s.ids[1]).velocity, 127);
-        EXPECT_EQ (s.note (s.outsideId).startBeat > 2.25 + 1e-6, c.outsideMoves);
+        EXPECT_EQ (std::abs (s.note (s.outsideId).startBeat - outsideBefore) > 1e-6, c.outsideMoves);
         EXPECT_FALSE (s.kept.grooveKept);
         EXPECT_TRUE (s.kept.groove.empty());
         // Undo takes every grooved note back at once, to where it sat before the dialog.
         s.sequence.undo();
-        EXPECT_NEAR (s.note (s.ids[1]).startBeat, 0.25 + 0.5 / 12.0, 1e-9);
+        EXPECT_NEAR (s.note (s.ids[1]).startBeat, 0.25 + 0.5 / 12.0, 1e-6);
         EXPECT_DOUBLE_EQ (s.note (s.ids[0]).startBeat, 0.0);
     }
 }

@@ -10,6 +10,7 @@
 #include "pianoroll/menus/ChopRhythm.h"
 #include "pianoroll/dialogs/GrooveDialog.h"
 #include "pianoroll/dialogs/QuantizeDialog.h"
+#include "pianoroll/dialogs/SimplifyDialog.h"
 #include "pianoroll/dialogs/UnisonDialog.h"
 #include "pianoroll/keys/UnisonPreview.h"
 #include "pianoroll/menus/NoteEdits.h"
@@ -18,6 +19,8 @@
 #include "settings/AppSettings.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace quillotone;
 
@@ -153,7 +156,7 @@ TEST (GrooveDialogOnRoll, KeepLiveBakeAndTheSelectionScope)
         ASSERT_TRUE (d->hasSelection);
         EXPECT_EQ (d->selectionTitle, "Selection - 2 notes");
         s.rig.paint();
-        d->mouseDown (s.rig.mouseAt (d->findControl ("APPLY TO", 1).getCentre()).getEventRelativeTo (d));
+        d->mouseDown (s.rig.mouseAt (d->getPosition().toFloat() + d->findControl ("APPLY TO", 1).getCentre()).getEventRelativeTo (d));
         EXPECT_EQ (d->scopeIndex, 1);
         d->settings = swing (1.0f);
         s.rig->applyGroove (swing (1.0f));
@@ -313,7 +316,7 @@ TEST (TransformDialogsOnRoll, SizesPlacesAndLooks)
     s.rig->openQuantizeDialog();
     auto* q = s.rig->getQuantizeDialog();
     EXPECT_EQ (q->getBounds(), juce::Rectangle<int> (216, 292, 568, 300));
-    EXPECT_TRUE (q->findControl ("Start strength").isEmpty()) << "a slider row is found by its parts";
+    EXPECT_FALSE (q->findControl ("Start strength").isEmpty()) << "a slider's track";
     EXPECT_FALSE (q->findControl ("Start grid", 3).isEmpty());
     const auto image = s.rig.paint();
     s.rig.savePng (image, "quantize-dialog.png");
@@ -630,5 +633,132 @@ TEST (ChopDialogOnRoll, PlacedAtTheFloorOnANarrowRollAndRhythmsReloadWhileOpen)
     EXPECT_TRUE (d->rhythmNames.contains ("Offbeat Test")) << "saved while the dialog is open";
     file.deleteFile();
     rig->cancelChopDialog();
+    pump();
+}
+
+TEST (SimplifyDialogOnRoll, CancelAfterLaneAndCcPreviewsRestoresPointsAndHandles)
+{
+    Sketch s;
+    std::vector<PitchPoint> lane;
+    for (int i = 0; i < 40; ++i)
+    {
+        PitchPoint p;
+        p.time = i / 39.0;
+        p.value = 0.5 + 0.3 * std::sin (i * 0.4);
+        p.handleOutX = 0.01;
+        p.handleOutY = 0.02;
+        lane.push_back (p);
+    }
+    s.rig.sequence.setPressurePoints (s.ids[0], lane);
+    const int cc = s.rig.sequence.addCCLane (1, "Mod", 0);
+    s.rig.sequence.setCCLanePoints (cc, lane);
+    s.rig->resyncFromSequence();
+    const auto before = s.notes();
+    const auto ccBefore = s.rig.sequence.getCCLanes()[0].points;
+    const int depth = s.rig.sequence.getUndoDepth();
+
+    auto& lanes = s.rig->getKeys().lanes;
+    lanes.panelOpen = true;
+    lanes.shownKind = RollLanes::pressure;
+    s.rig->getKeys().commands["Simplify Expression"]();
+    auto* d = s.rig->getSimplifyDialog();
+    ASSERT_NE (d, nullptr);
+    EXPECT_EQ (d->budget, 30) << "0.75 x 40 with no remembered budget";
+    EXPECT_EQ (s.note (s.ids[0]).pressurePoints.size(), 30u);
+    for (const int b : { 10, 4, 20 })
+        s.rig->applySimplifyBudget (b);
+    EXPECT_EQ (s.note (s.ids[0]).pressurePoints.size(), 20u);
+    d->pressButton ("Cancel");
+    pump();
+    EXPECT_EQ (s.notes(), before);
+
+    lanes.shownKind = RollLanes::cc;
+    lanes.shownCCLane = cc;
+    s.rig->getKeys().commands["openExpressionSimplify"]();
+    ASSERT_NE (s.rig->getSimplifyDialog(), nullptr);
+    EXPECT_EQ (s.rig->getSimplifyDialog()->budget, 20) << "the remembered budget";
+    s.rig->applySimplifyBudget (5);
+    EXPECT_LE (s.rig.sequence.getCCLanes()[0].points.size(), 5u);
+    s.rig->cancelSimplifyDialog();
+    pump();
+    EXPECT_EQ (s.rig.sequence.getCCLanes()[0].points, ccBefore);
+    EXPECT_EQ (s.rig.sequence.getUndoDepth(), depth);
+    EXPECT_TRUE (s.rig.sequence.canRedo());
+
+    // Apply keeps one step from the points as they were.
+    lanes.shownKind = RollLanes::pressure;
+    s.rig->openExpressionSimplify();
+    s.rig->applySimplifyBudget (12);
+    const auto previewed = s.note (s.ids[0]).pressurePoints;
+    EXPECT_LE (previewed.size(), 12u);
+    EXPECT_GT (previewed.size(), 2u);
+    s.rig->getSimplifyDialog()->pressButton ("Apply");
+    pump();
+    EXPECT_EQ (s.rig.sequence.getUndoDepth(), depth + 1);
+    EXPECT_EQ (s.note (s.ids[0]).pressurePoints, previewed);
+    s.rig.sequence.undo();
+    EXPECT_EQ (s.notes(), before);
+}
+
+TEST (SimplifyDialogOnRoll, TooFewPitchPointsMoveToTheExpressionLane)
+{
+    Sketch s;
+    std::vector<PitchPoint> four (4);
+    for (size_t i = 0; i < 4; ++i)
+        four[i].time = (double) i / 3.0, four[i].value = 0.2 * (double) i;
+    s.rig.sequence.setPressurePoints (s.ids[0], four);
+    s.rig->resyncFromSequence();
+    s.rig->getKeys().commands["Simplify"]();
+    EXPECT_EQ (s.rig.statusMessages[s.rig.statusMessages.size() - 1], "Pitch is already simple - opening Expression Simplify");
+    EXPECT_EQ (s.rig->getSimplifyDialog(), nullptr) << "no lane shown: nothing opens";
+    s.rig->getKeys().lanes.panelOpen = true;
+    s.rig->getKeys().lanes.shownKind = RollLanes::pressure;
+    s.rig->getKeys().commands["Simplify"]();
+    ASSERT_NE (s.rig->getSimplifyDialog(), nullptr);
+    s.rig->cancelSimplifyDialog();
+    pump();
+}
+
+// A look at the other dialogs on a roll tall enough for the chop dialog.
+TEST (TransformDialogsOnRoll, TheOtherDialogsLook)
+{
+    rollrig::RollRig rig (1000, 900);
+    std::vector<int> ids;
+    for (const double start : { 1.0, 1.0, 1.0 })
+        ids.push_back (rig.addNote (60 + 4 * (int) ids.size(), start, 2.0));
+    rig->resyncFromSequence();
+    rig->getState().selection.noteIds = { ids.begin(), ids.end() };
+    rig->openArpDialog();
+    ASSERT_NE (rig->getArpDialog(), nullptr);
+    rig.savePng (rig.paint(), "arp-dialog.png");
+    rig->cancelArpDialog();
+    pump();
+    rig->getState().selection.primaryNoteId = ids[0];
+    rig->openUnisonDialog();
+    ASSERT_NE (rig->getUnisonDialog(), nullptr);
+    rig.savePng (rig.paint(), "unison-dialog.png");
+    rig->cancelUnisonDialog();
+    pump();
+    rig->openChopDialog();
+    ASSERT_NE (rig->getChopDialog(), nullptr);
+    EXPECT_EQ (rig->getChopDialog()->getBounds(), juce::Rectangle<int> (460, 96, 520, 734));
+    rig.savePng (rig.paint(), "chop-dialog.png");
+    rig->cancelChopDialog();
+    pump();
+    std::vector<PitchPoint> lane (10);
+    for (size_t i = 0; i < lane.size(); ++i)
+        lane[i].time = (double) i / 9.0, lane[i].value = (double) (i % 3) / 2.0;
+    rig.sequence.setSlidePoints (ids[1], lane);
+    rig->resyncFromSequence();
+    rig->getState().selection.noteIds = { ids.begin(), ids.end() };
+    rig->getKeys().lanes.panelOpen = true;
+    rig->getKeys().lanes.shownKind = RollLanes::slide;
+    rig->openExpressionSimplify();
+    auto* d = rig->getSimplifyDialog();
+    ASSERT_NE (d, nullptr);
+    EXPECT_EQ (d->getWidth(), 340);
+    EXPECT_EQ (d->getHeight(), 196);
+    rig.savePng (rig.paint(), "simplify-dialog.png");
+    rig->cancelSimplifyDialog();
     pump();
 }

@@ -4,6 +4,7 @@
 #include "model/NoteData.h"
 #include "model/NoteSequence.h"
 
+#include <map>
 #include <vector>
 
 
@@ -32,6 +33,12 @@ struct DialogOriginals
     bool chopKept = false;
     double chopRangeStart = 0.0, chopRangeEnd = 1.0;
     int chopAnchor0 = -1, chopAnchor1 = -1;
+    // The simplify dialog's points as they were: an expression lane (1 pressure, 2 slide, 3 pan) of
+    // each note by id, or the points of one CC lane.
+    std::map<int, std::vector<PitchPoint>> laneSimplify;
+    int laneSimplifyLane = 0;
+    std::vector<PitchPoint> ccSimplify;
+    int ccSimplifyLaneId = -1;
 };
 
 // Each kept note's chop record written back: the record it had when it was chopped, else the chop

@@ -246,6 +246,9 @@ struct RollState
     // The last chop the chop dialog saved or baked, cut into real notes by the quick repeat.
     QuickChop lastChop;
     bool hasLastChop = false;
+    // The simplify dialog's last budget (-1 none yet) and its two switches.
+    int lastSimplifyBudget = -1;
+    bool lastSimplifyRemoveBeziers = false, lastSimplifyRoundToSemitone = false;
     // Join: the transition settings and the seed of its random lengths.
     JoinSettings joinSettings;
     std::uint32_t joinSeed = 42;
