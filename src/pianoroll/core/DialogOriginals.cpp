@@ -3,15 +3,56 @@
 #include "model/NoteSequence.h"
 
 #include <algorithm>
+#include <memory>
+#include <unordered_map>
 #include <set>
 
 namespace quillotone
 {
 
+namespace
+{
+// Many notes at once: one new list that shares every untouched note and takes the written ones in
+// their places (each edit of its own would search and copy per note).
+void writeManyById (NoteSequence& sequence, const std::vector<const NoteData*>& writes)
+{
+    std::unordered_map<int, const NoteData*> byId;
+    byId.reserve (writes.size());
+    for (const auto* n : writes)
+        byId[n->id] = n; // a later write of an id wins
+    const auto current = sequence.getSharedNotes();
+    std::vector<NotePtr> next;
+    next.reserve (current.size());
+    for (size_t i = 0; i < current.size(); ++i)
+    {
+        const auto it = byId.find (current[i].id);
+        if (it == byId.end())
+        {
+            next.push_back (current.pointerAt (i));
+            continue;
+        }
+        auto written = std::make_shared<NoteData> (*it->second);
+        NoteSequence::clampNoteFields (*written);
+        next.push_back (std::move (written));
+    }
+    sequence.setSharedNotes (SharedNoteList (next));
+}
+
+constexpr size_t manyNotes = 64;
+} // namespace
+
 void writeNotesById (NoteSequence& sequence, const std::vector<NoteData>& notes)
 {
     if (notes.empty())
         return;
+    if (notes.size() >= manyNotes)
+    {
+        std::vector<const NoteData*> writes;
+        writes.reserve (notes.size());
+        for (const auto& n : notes)
+            writes.push_back (&n);
+        return writeManyById (sequence, writes);
+    }
     sequence.beginBatch();
     for (const auto& note : notes)
         sequence.replaceNote (note.id, note);
@@ -25,6 +66,16 @@ void restoreNoteOriginals (NoteSequence& sequence, const std::vector<NoteData>& 
 
 void previewOverOriginals (NoteSequence& sequence, const std::vector<NoteData>& originals, const std::vector<NoteData>& preview)
 {
+    if (originals.size() + preview.size() >= manyNotes)
+    {
+        std::vector<const NoteData*> writes;
+        writes.reserve (originals.size() + preview.size());
+        for (const auto& n : originals)
+            writes.push_back (&n);
+        for (const auto& n : preview)
+            writes.push_back (&n);
+        return writeManyById (sequence, writes);
+    }
     sequence.beginBatch();
     writeNotesById (sequence, originals);
     writeNotesById (sequence, preview);
