@@ -3,6 +3,9 @@
 #include "model/NoteSequence.h"
 #include "model/RunningGroove.h"
 
+#include <memory>
+#include <unordered_map>
+
 namespace quillotone
 {
 
@@ -34,6 +37,32 @@ void endSession (GrooveCommitTarget& t)
     t.session = {};
 }
 
+// Every note of the track written at once (the preview runs on every dialog change): the grooved
+// copies move into one new list in place of the notes of their ids, the rest shared; one publish.
+void writeGroovedOver (NoteSequence& sequence, std::vector<NoteData>&& grooved)
+{
+    std::unordered_map<int, NoteData*> byId;
+    byId.reserve (grooved.size());
+    for (auto& n : grooved)
+        byId[n.id] = &n;
+    const auto current = sequence.getSharedNotes();
+    std::vector<NotePtr> next;
+    next.reserve (current.size());
+    for (size_t i = 0; i < current.size(); ++i)
+    {
+        const auto it = byId.find (current[i].id);
+        if (it == byId.end())
+        {
+            next.push_back (current.pointerAt (i));
+            continue;
+        }
+        NoteSequence::clampNoteFields (*it->second);
+        next.push_back (std::make_shared<const NoteData> (std::move (*it->second)));
+        byId.erase (it);
+    }
+    sequence.setSharedNotes (SharedNoteList (next));
+}
+
 // The straight notes grooved, limited to the scope ids when asked.
 std::vector<NoteData> groovedStraight (const GrooveCommitTarget& t, const GrooveSettings& g, bool scopeOnly)
 {
@@ -54,7 +83,7 @@ void previewGrooveSession (GrooveCommitTarget& t, const GrooveSettings& dialog)
         return;
     }
     storeRunningGroove (t.sequence, t.running, dialog);
-    writeNotesById (t.sequence, groovedStraight (t, dialog, false));
+    writeGroovedOver (t.sequence, groovedStraight (t, dialog, false));
 }
 
 void setGrooveScope (GrooveCommitTarget& t, bool selectionOnly, const GrooveSettings* dialog)
