@@ -12,10 +12,7 @@ double chordDistance (const TimeValue& p, const TimeValue& a, const TimeValue& b
 {
     const double dx = b.first - a.first, dy = b.second - a.second;
     if (kind == ChordDistance::vertical)
-    {
-        const double span = std::max (dx, 1e-9);
-        return std::abs (p.second - (a.second + (p.first - a.first) / span * dy));
-    }
+        return std::abs (p.second - (dx <= 1e-12 ? a.second : a.second + (p.first - a.first) / dx * dy));
     const double len2 = dx * dx + dy * dy;
     if (len2 < 1e-12)
         return std::hypot (p.first - a.first, p.second - a.second);
