@@ -13,6 +13,8 @@
 #include "pianoroll/keys/RollFocus.h"
 #include "pianoroll/keys/SpaceTransport.h"
 #include "pianoroll/menus/NoteDesign.h"
+#include "pianoroll/dialogs/ChopDialog.h"
+#include "pianoroll/menus/NoteEdits.h"
 #include "pianoroll/menus/NoteMenu.h"
 #include "pianoroll/mouse/Release.h"
 #include "settings/AppSettings.h"
@@ -53,6 +55,53 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     keys.reloadGroove = [this] { copyGrooveFromSequence(); };
     keys.commands["Equation"] = [this] { openEquationDialog(); };
     keys.commands["Free Transform"] = [this] { startFreeTransform(); };
+    keys.commands["Quantize"] = [this] { openQuantizeDialog(); };
+    keys.commands["Repeat Quantize"] = [this] { repeatLastQuantize(); };
+    keys.commands["Groove"] = [this] { openGrooveDialog(); };
+    keys.commands["Arpeggiate"] = [this] { openArpDialog(); };
+    keys.commands["Unison"] = [this] { openUnisonDialog(); };
+    keys.commands["Repeat Chop"] = [this] { repeatLastChop(); };
+    keys.commands["Chop"] = [this] { openChopDialog(); };
+    keys.commands["Refresh Chop Rhythms"] = [this]
+    {
+        if (auto* d = getChopDialog())
+            d->reloadRhythms();
+    };
+    keys.commands["Flip Horizontal"] = [this]
+    {
+        auto t = menus::menuTargetOf (*this);
+        edits::reverseSelectionInTime (t);
+    };
+    const auto onSelected = [this] (int (*edit) (MenuTarget&, const std::vector<int>&))
+    {
+        return [this, edit]
+        {
+            std::vector<int> ids;
+            for (const auto& n : model.localNotes)
+                if (state.selection.isSelected (n.id))
+                    ids.push_back (n.id);
+            auto t = menus::menuTargetOf (*this);
+            edit (t, ids);
+        };
+    };
+    keys.commands["Simplify"] = [this] { openPitchSimplify(); };
+    keys.commands["Simplify Expression"] = [this] { simplifyShownExpressionLane(); };
+    keys.commands["openExpressionSimplify"] = [this]
+    {
+        if (keys.lanes.showsCCLane())
+            openCCLaneSimplify();
+        else
+            simplifyShownExpressionLane();
+    };
+    keys.commands["Delete LFOs"] = onSelected (&edits::removeNoteLfos);
+    keys.commands["Remove Pitch Points"] = onSelected (&edits::flattenPitchPoints);
+    keys.commands["Polish Take"] = onSelected (&edits::polishTakeNotes);
+    keys.commands["Flip Vertical"] = [this]
+    {
+        auto t = menus::menuTargetOf (*this);
+        edits::invertSelectionPitch (t);
+    };
+    keys.previewDialogOpen = [this] { return isPreviewDialogOpen(); };
     extraction = std::make_unique<quillotone::scan::RollExtraction> (*this);
     keys.commands["Extract Notes"] = [this] { extraction->analyze(); };
     keys.commands["Extract Notes (Classic)"] = [this] { extraction->analyzeClassic(); };
