@@ -32,9 +32,7 @@ namespace
     }
 } // namespace
 
-// Disabled while a fault is open: in the real program the Right nudge is lost once Delete and
-// Ctrl+Z follow it (the saved notes stand at 1, 2, 3 instead of 1.25, 2.25, 3.25).
-TEST (StandaloneKeys, DISABLED_SelectAllNudgeDeleteUndoAndSaveReachTheSavedSketch)
+TEST (StandaloneKeys, SelectAllNudgeDeleteUndoAndSaveReachTheSavedSketch)
 {
     const juce::File folder (juce::String (testenv::makeTempSubfolder ("standalone-keys").string()));
     const auto sketch = folder.getChildFile ("three.qo");
@@ -66,9 +64,8 @@ TEST (StandaloneKeys, DISABLED_SelectAllNudgeDeleteUndoAndSaveReachTheSavedSketc
         const char* sym;
         bool ctrl;
     };
-    // Typed at a person's pace: each key handled before a pause and the next. (With no pause, the
-    // Right nudge does not survive the Delete and its undo: an open question for the roll's undo
-    // grouping, not for this test.)
+    // Typed at a person's pace: each key handled before a pause and the next. A key handled late
+    // keeps its own modifiers (Ctrl+A stays Ctrl+A although Ctrl is up by then).
     for (const auto& k : { Key { "a", true }, Key { "Right", false }, Key { "Delete", false }, Key { "z", true }, Key { "s", true } })
     {
         x11.typeKey (k.sym, k.ctrl);

@@ -85,8 +85,7 @@ namespace quillotone
                 if (safe == nullptr)
                     return false;
                 auto c = safe->context();
-                const auto pointer = c.component.getMouseXYRelative().toFloat();
-                return toolhint::pollTick (mouse.toolHint, hintInputs (c, mouse, pointer), pointerOverRoll (c, mouse),
+                return toolhint::pollTick (mouse.toolHint, hintInputs (c, mouse, mouse.pointerAt), pointerOverRoll (c, mouse),
                                            hintMetrics (c), hintRepaint (c));
             };
             mouse.modTipPoll.startTimer (33);
@@ -140,6 +139,7 @@ namespace quillotone
 
     void handleMouseDrag (RollContext& ctx, RollMouse& mouse, const juce::MouseEvent& e)
     {
+        mouse.pointerAt = e.position;
         RollPointerAdapter roll (ctx, mouse);
         drags::run (roll, PointerEvent::from (e));
         setDragMode (ctx, static_cast<int> (mouse.gestures.dragMode));
@@ -177,6 +177,7 @@ namespace quillotone
 
     void handleMouseUp (RollContext& ctx, RollMouse& mouse, const juce::MouseEvent& e)
     {
+        mouse.pointerAt = e.position;
         toolhint::clear (mouse.toolHint, hintRepaint (ctx));
         if (std::exchange (mouse.navigator.pressConsumed, false))
         {
@@ -184,6 +185,7 @@ namespace quillotone
             return setDragMode (ctx, 0);
         }
         RollPointerAdapter roll (ctx, mouse);
+        drags::followToRelease (roll, PointerEvent::from (e));
         if (release::run (roll, PointerEvent::from (e)).exit)
             release::exitStep (roll, mouse.versionAtLastExit);
         setDragMode (ctx, 0);
@@ -191,6 +193,7 @@ namespace quillotone
 
     void handleMouseMove (RollContext& ctx, RollMouse& mouse, const juce::MouseEvent& e)
     {
+        mouse.pointerAt = e.position;
         if (ctx.panels.preferencesOpen)
         {
             // The panel's hover colours and a pressed slider follow the pointer; nothing below it hovers.
