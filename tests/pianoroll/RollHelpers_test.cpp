@@ -213,8 +213,8 @@ TEST (RollGhostSweep, EveryThreePixelsAtMostFourHundredTimesAndEachNoteOnce)
         EXPECT_TRUE (rig.sequence.findNote (id)->ghosted) << "crossed twice, changed once: note " << id;
 }
 
-// Fails: the hint's first line stays empty after Ctrl is held over the roll and the poll ticks.
-TEST (RollModTipPoll, DISABLED_CtrlRebuildsTheHintWithinOneTickAndLeavingStopsThePoll)
+// The poll builds the hint where the roll's last event put the pointer.
+TEST (RollModTipPoll, CtrlRebuildsTheHintWithinOneTickAndLeavingStopsThePoll)
 {
     rollrig::RollRig rig;
     auto& mouse = rig->getMouse();

@@ -86,8 +86,7 @@ namespace quillotone
                 if (safe == nullptr)
                     return false;
                 auto c = safe->context();
-                const auto pointer = c.component.getMouseXYRelative().toFloat();
-                return toolhint::pollTick (mouse.toolHint, hintInputs (c, mouse, pointer), pointerOverRoll (c, mouse),
+                return toolhint::pollTick (mouse.toolHint, hintInputs (c, mouse, mouse.pointerAt), pointerOverRoll (c, mouse),
                                            hintMetrics (c), hintRepaint (c));
             };
             mouse.modTipPoll.startTimer (33);
@@ -141,6 +140,7 @@ namespace quillotone
 
     void handleMouseDrag (RollContext& ctx, RollMouse& mouse, const juce::MouseEvent& e)
     {
+        mouse.pointerAt = e.position;
         RollPointerAdapter roll (ctx, mouse);
         drags::run (roll, PointerEvent::from (e));
         setDragMode (ctx, static_cast<int> (mouse.gestures.dragMode));
@@ -178,6 +178,7 @@ namespace quillotone
 
     void handleMouseUp (RollContext& ctx, RollMouse& mouse, const juce::MouseEvent& e)
     {
+        mouse.pointerAt = e.position;
         toolhint::clear (mouse.toolHint, hintRepaint (ctx));
         if (std::exchange (mouse.navigator.pressConsumed, false))
         {
@@ -185,6 +186,7 @@ namespace quillotone
             return setDragMode (ctx, 0);
         }
         RollPointerAdapter roll (ctx, mouse);
+        drags::followToRelease (roll, PointerEvent::from (e));
         if (release::run (roll, PointerEvent::from (e)).exit)
             release::exitStep (roll, mouse.versionAtLastExit);
         setDragMode (ctx, 0);
@@ -192,6 +194,7 @@ namespace quillotone
 
     void handleMouseMove (RollContext& ctx, RollMouse& mouse, const juce::MouseEvent& e)
     {
+        mouse.pointerAt = e.position;
         if (ctx.panels.preferencesOpen)
         {
             // The panel's hover colours and a pressed slider follow the pointer; nothing below it hovers.

@@ -94,9 +94,9 @@ namespace
     }
 } // namespace
 
-// Disabled while a fault is open: the recorded take now reaches the saved sketch as three notes
-// instead of two.
-TEST (TransportWindow, DISABLED_PlayMovesThePlayheadAtTheTempoAndARecordedTakeReachesTheSavedSketch)
+// The take's first note makes the empty sketch one bar long; the take still runs on past that bar
+// (no wrap splits its second note).
+TEST (TransportWindow, PlayMovesThePlayheadAtTheTempoAndARecordedTakeReachesTheSavedSketch)
 {
     QuillotoneAudioProcessor processor;
     processor.getSketchSettings().tempoBpm = 120.0;
