@@ -176,9 +176,7 @@ TEST (StandaloneTopBar, ARulerClickPlacesThePasteCursorAndTheMenuButtonSetsTheMe
     };
     const auto before = t.run.captureUntil ([] (const juce::Image&) { return true; });
     ASSERT_TRUE (before.isValid());
-    t.run.x11.movePointer (toScreen ({ view.beatToX (4.0), rulerY }));
-    pump (150);
-    t.run.x11.click (1);
+    ASSERT_TRUE (t.run.clickAt (toScreen ({ view.beatToX (4.0), rulerY })));
     const auto after = t.run.captureUntil ([&] (const juce::Image& i) { return difference (before, i, strip (4.0)) > 10; });
     testenv::X11Session::savePng (after, t.run.folder.getChildFile ("ruler-beat-4.png"));
     EXPECT_GT (difference (before, after, strip (4.0)), 10) << t.run.folder.getFullPathName();
