@@ -84,8 +84,6 @@ TEST (VoiceTakeProgram, ATakeFromAJackInputIsSavedWhileTheTransportRecords)
         std::unique_ptr<juce::AudioFormatReader> r (readable.createReaderFor (files[0]));
         return r != nullptr && r->lengthInSamples > 0;
     }, [] { pump (20); })) << "the take saved";
-    const auto saved = x11.capture (run.window);
-    testenv::X11Session::savePng (saved, folder.getChildFile ("take-saved.png"));
 
     const auto takes = recordings.findChildFiles (juce::File::findFiles, false, "take_*.wav");
     ASSERT_EQ (takes.size(), 1) << run.log.loadFileAsString();
@@ -105,6 +103,8 @@ TEST (VoiceTakeProgram, ATakeFromAJackInputIsSavedWhileTheTransportRecords)
     editor.showVoiceStrip (true); // the mic opened the voice controls there too
     editor.showToast ("Take saved: " + takes[0].getFileName(), "Analyzing spectrogram at beat 0.00...");
     const auto toastArea = editor.getToast().getBounds() + screen.contentOrigin - run.bounds.getPosition();
+    const auto saved = run.captureUntil ([&] (const juce::Image& img) { return changedPixels (recording, img, toastArea) > 200; });
+    testenv::X11Session::savePng (saved, folder.getChildFile ("take-saved.png"));
     EXPECT_GT (changedPixels (recording, saved, toastArea), 200) << "the toast appeared";
 
     run.program->signal (SIGTERM);
