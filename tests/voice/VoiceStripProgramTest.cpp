@@ -111,6 +111,7 @@ TEST (VoiceStripProgram, MicShowsTheStripAndADragTurnsTheKnob)
     x11.movePointer (x11.screenBounds (settingsWindow).getPosition() + detailsSwitch.getCentre());
     EXPECT_TRUE (x11.waitUntilHandled (settingsWindow, testenv::waitCeilingMs, [] { standalone::pump (10); }));
     x11.click (1);
+    EXPECT_TRUE (x11.waitUntilHandled (settingsWindow, testenv::waitCeilingMs, [] { standalone::pump (10); }));
     const int grown = panelH + quillotone::VoiceSettingsComponent::detailsHeight;
     EXPECT_TRUE (x11.waitForSize (settingsWindow, panelW, grown, testenv::waitCeilingMs)) << x11.screenBounds (settingsWindow).toString();
     // The readout's text is drawn in the grown part, on the panel's own background.

@@ -5,6 +5,7 @@
 #include "support/AllocationGuard.h"
 #include "support/PostedCalls.h"
 #include "support/TimerTicks.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +87,8 @@ namespace
         processor.processBlock (buffer, midi);
         EXPECT_EQ (playedPitch (processor.getLiveSequence()), editedPitch) << "nothing switches on the audio thread";
 
-        pump();
+        // The switch's poll on the message thread takes the request.
+        testenv::waitFor ([&] { return playedPitch (processor.getLiveSequence()) == 64; });
         EXPECT_EQ (playedPitch (processor.getLiveSequence()), 64) << "0.55 is step 4";
         EXPECT_EQ (processor.getLiveSequence().getPlayingStateId(), (*processor.getLiveSequence().getStates())[3].id);
         EXPECT_NE (processor.getStateSwitch().getPendingSwitchMarker(), nullptr);
@@ -116,9 +118,9 @@ namespace
 
         processor.getStateParameter().setValueNotifyingHost (0.30f);
         processor.processBlock (buffer, midi);
-        pump();
         auto& live = processor.getLiveSequence();
         const int secondId = (*live.getStates())[1].id;
+        testenv::waitFor ([&] { return live.getPlayingStateId() == secondId; });
         ASSERT_EQ (live.getPlayingStateId(), secondId);
         ASSERT_NE (processor.getStateSwitch().getPendingSwitchMarker(), nullptr);
 
@@ -126,7 +128,7 @@ namespace
         processor.processBlock (buffer, midi);
         EXPECT_EQ (guard.allocations(), 0);
         EXPECT_EQ (processor.getStateSwitch().getPendingSwitchMarker(), nullptr) << "the switch is audible now";
-        pump();
+        testenv::waitFor ([&] { return live.getCurrentStateId() == secondId; });
         EXPECT_EQ (live.getCurrentStateId(), secondId) << "the sounding state became the edited one";
         EXPECT_EQ (live.getPlayingStateId(), 0);
         EXPECT_EQ (playedPitch (live), 62);
@@ -160,10 +162,10 @@ namespace
             const auto before = s.live.getVersion();
 
             s.switcher->requestState (c.number);
-            settle();
+            // The poll takes the request (and drops it).
+            EXPECT_TRUE (testenv::waitFor ([&] { return s.requested.load() == 0; })) << c.what << ": taken, not kept for later";
             EXPECT_EQ (s.live.getPlayingStateId(), 0) << c.what;
             EXPECT_EQ (s.live.getVersion(), before) << c.what;
-            EXPECT_EQ (s.requested.load(), 0) << c.what << ": taken, not kept for later";
 
             // Dropped, not postponed: lifting the gate later changes nothing by itself.
             veto.busy = false;
@@ -181,7 +183,7 @@ namespace
         addStates (s.live, 4);
         for (int n : {1, 2, 3})
             s.switcher->requestState (n);
-        pump();
+        testenv::waitFor ([&] { return s.live.getPlayingStateId() != 0; });
         EXPECT_EQ (playedPitch (s.live), 63);
     }
 
@@ -190,10 +192,10 @@ namespace
         Switcher s;
         addStates (s.live, 3); // state 3 is the edited one
         s.switcher->requestState (2);
-        pump();
+        testenv::waitFor ([&] { return s.live.getPlayingStateId() != 0; });
         ASSERT_EQ (playedPitch (s.live), 62);
         s.switcher->requestState (3);
-        pump();
+        testenv::waitFor ([&] { return s.live.getPlayingStateId() == 0; });
         EXPECT_EQ (s.live.getPlayingStateId(), 0);
         EXPECT_EQ (playedPitch (s.live), 63);
 
@@ -213,7 +215,7 @@ namespace
             addStates (s.live, 3);
             const int editedId = s.live.getCurrentStateId();
             s.switcher->requestState (1);
-            pump();
+            testenv::waitFor ([&] { return s.switcher->getPendingSwitchMarker() != nullptr; });
             const auto marker = s.switcher->getPendingSwitchMarker();
             ASSERT_NE (marker, nullptr);
 
@@ -223,7 +225,7 @@ namespace
             EXPECT_FALSE (s.switcher->isSwitchSounding());
             EXPECT_NO_ALLOCATION (s.switcher->notePlayedSnapshot (marker, true));
             EXPECT_EQ (s.switcher->getPendingSwitchMarker(), nullptr);
-            pump();
+            testenv::waitFor ([&] { return !s.switcher->isSwitchSounding(); }); // the poll took it
 
             const int firstId = (*s.live.getStates())[0].id;
             if (editorOpen)
