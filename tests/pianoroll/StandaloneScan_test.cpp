@@ -33,7 +33,7 @@ namespace
     juce::Image importWindow (unsigned long window, const juce::File& png)
     {
         juce::ChildProcess p;
-        if (!p.start (juce::StringArray {"import", "-window", juce::String ((juce::int64) window), png.getFullPathName()}))
+        if (!p.start (juce::StringArray {"import", "-window", window == 0 ? juce::String ("root") : juce::String ((juce::int64) window), png.getFullPathName()}))
             return {};
         p.waitForProcessToFinish (20000);
         return juce::ImageFileFormat::loadFrom (png);
@@ -72,8 +72,9 @@ namespace
     }
 } // namespace
 
-// Disabled until the File menu opens reliably under xdotool here: the chooser did not appear in
-// three runs (the same steps by hand reach the dialog, the panel, Analyze and Accept).
+// Disabled while its first step fails: the xdotool click on File opens no menu here (the pictures
+// "after-file-click.png" and "after-keys.png" show the whole screen), though the same steps typed
+// by hand on a display of its own reach the chooser, the dialog, Analyze and Accept.
 TEST (StandaloneScan, DISABLED_AMelodyScannedThroughTheDialogAndExtractedScoresWithMirEval)
 {
     if (!testenv::scoringToolsPresent())
@@ -148,14 +149,22 @@ TEST (StandaloneScan, DISABLED_AMelodyScannedThroughTheDialogAndExtractedScoresW
     const auto fileButton = findFile (before);
     ASSERT_TRUE (xdotool ({"mousemove", juce::String (fileButton.x), juce::String (fileButton.y), "sleep", "0.2", "click", "1"}));
     pumpWaking (x11, run.window, 600);
+    importWindow (0x0, run.folder.getChildFile ("after-file-click.png"));
+    // Each key is followed by a wake-up: on a loaded display typed input can sit unread otherwise.
+    const auto press = [&] (const char* name)
+    {
+        key (name);
+        pumpWaking (x11, run.window, 150);
+    };
     for (int i = 0; i < 7; ++i) // New Workspace .. Import
-        key ("Down");
-    key ("Right");
-    key ("Down");
-    key ("Down");
-    key ("Return");
+        press ("Down");
+    press ("Right");
+    press ("Down");
+    press ("Down");
+    press ("Return");
+    importWindow (0x0, run.folder.getChildFile ("after-keys.png"));
     const auto chooser = x11.waitForWindow ("SCAN AUDIO (Spectrogram)", run.program->processId(), testenv::waitCeilingMs,
-                                            [] { pump (50); });
+                                            [&] { pumpWaking (x11, run.window, 50); });
     if (chooser == 0u)
         testenv::X11Session::savePng (x11.capture (run.window), run.folder.getChildFile ("no-chooser.png"));
     ASSERT_NE (chooser, 0u) << "the chooser window, in " << run.folder.getFullPathName();
@@ -168,10 +177,11 @@ TEST (StandaloneScan, DISABLED_AMelodyScannedThroughTheDialogAndExtractedScoresW
     ASSERT_TRUE (xdotool ({"mousemove", juce::String (fileBox.x), juce::String (fileBox.y), "sleep", "0.2", "click", "1"}));
     pump (200);
     ASSERT_TRUE (xdotool ({"type", "--delay", "20", wav.getFullPathName()}));
-    pump (200);
+    pumpWaking (x11, chooser, 200);
     key ("Return");
-    pump (300);
+    pumpWaking (x11, chooser, 300);
     key ("Return");
+    pumpWaking (x11, run.window, 300);
 
     // The Scan Audio dialog over the roll: its Scan button where the twin's dialog has it.
     roll.getExtraction().standaloneForTests = true;
