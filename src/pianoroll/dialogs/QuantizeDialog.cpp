@@ -76,18 +76,7 @@ std::vector<ToolDialog::Control> QuantizeDialog::controls()
     slider ("End strength", settings.endStrength);
     toggle ("Chords together", settings.keepChordsTogether);
 
-    Control cancel;
-    cancel.kind = Kind::button;
-    cancel.label = "Cancel";
-    cancel.isCancel = true;
-    cancel.press = [this] { cancelled(); };
-    list.push_back (cancel);
-    Control apply;
-    apply.kind = Kind::button;
-    apply.label = "Apply";
-    apply.isDefault = true;
-    apply.press = [this] { if (onApply) onApply(); };
-    list.push_back (apply);
+    addCancelAndApply (list, [this] { if (onApply) onApply(); });
     return list;
 }
 

@@ -35,17 +35,7 @@ std::vector<ToolDialog::Control> SimplifyDialog::controls()
     };
     toggle ("Remove Beziers", removeBeziers);
     toggle ("Round to Semitone", roundToSemitone);
-    Control cancel;
-    cancel.kind = Kind::button;
-    cancel.label = "Cancel";
-    cancel.press = [this] { cancelled(); };
-    list.push_back (cancel);
-    Control apply;
-    apply.kind = Kind::button;
-    apply.label = "Apply";
-    apply.isDefault = true;
-    apply.press = [this] { if (onApply) onApply(); };
-    list.push_back (apply);
+    addCancelAndApply (list, [this] { if (onApply) onApply(); });
     return list;
 }
 

@@ -327,4 +327,21 @@ bool ToolDialog::keyPressed (const juce::KeyPress& key)
     return true;
 }
 
+void ToolDialog::addCancelAndApply (std::vector<Control>& list, std::function<void()> apply,
+                                    const juce::String& applyLabel)
+{
+    Control cancel;
+    cancel.kind = Kind::button;
+    cancel.label = "Cancel";
+    cancel.isCancel = true;
+    cancel.press = [this] { cancelled(); };
+    list.push_back (std::move (cancel));
+    Control action;
+    action.kind = Kind::button;
+    action.label = applyLabel;
+    action.isDefault = true;
+    action.press = std::move (apply);
+    list.push_back (std::move (action));
+}
+
 } // namespace quillotone

@@ -80,6 +80,11 @@ protected:
 
     float scale() const noexcept;
 
+    // Cancel (what the close box does) and the default button under applyLabel, the two buttons
+    // every tool dialog ends its controls with.
+    void addCancelAndApply (std::vector<Control>& list, std::function<void()> apply,
+                            const juce::String& applyLabel = "Apply");
+
 private:
     void setSliderFrom (const Control&, juce::Rectangle<float> track, float x);
     juce::String title;
