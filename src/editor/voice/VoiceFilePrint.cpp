@@ -54,6 +54,12 @@ bool VoiceTakes::loadVoicePreset (const juce::File& file, bool quiet)
             options.routeLanes = on;
         else if (key == "recTrigs")
             options.triggerHits = on;
+        else if (key == "monNotes")
+            options.monNotes = on;
+        else if (key == "monExpr")
+            options.monExpr = on;
+        else if (key == "monTrigs")
+            options.monTrigs = on;
     };
     VoicePresetPanelValues panel{exprSpacingMs, routeSpacingMs, routeSlots};
     targets.panel = &panel;

@@ -207,7 +207,8 @@ bool loadVoicePresetFile (const VoicePresetTargets& t, const juce::File& file, b
             t.recorder->dynamicsOn.exchange (rec->getIntAttribute ("curveEnabled") != 0);
     }
     if (auto* ui = xml->getChildByName ("UI"); ui != nullptr && t.setSwitch)
-        for (const char* key : {"flatNotes", "scan", "previewPlayback", "recNotes", "recExpr", "recTrigs"})
+        for (const char* key : {"flatNotes", "scan", "previewPlayback", "recNotes", "recExpr", "recTrigs", "monNotes",
+                                "monExpr", "monTrigs"})
             if (ui->hasAttribute (key))
                 t.setSwitch (key, ui->getIntAttribute (key) != 0);
     return true;

@@ -32,7 +32,8 @@ struct VoicePresetTargets
 {
     VoiceEngine& engine;
     InputRecorder* recorder = nullptr;
-    // The panel's switches ("flatNotes", "scan", "previewPlayback", "recNotes", "recExpr", "recTrigs").
+    // The panel's switches ("flatNotes", "scan", "previewPlayback", "recNotes", "recExpr", "recTrigs",
+    // "monNotes", "monExpr", "monTrigs").
     std::function<void (const juce::String& key, bool value)> setSwitch;
     // The panel's spacing and route rows; read and written when given.
     VoicePresetPanelValues* panel = nullptr;

@@ -50,6 +50,12 @@ void VoiceTakes::installFrameCallback()
     });
 }
 
+void VoiceTakes::showStatusToast (const juce::String& title, const juce::String& subtitle)
+{
+    if (hooks.showToast)
+        hooks.showToast (title, subtitle);
+}
+
 bool VoiceTakes::takeCapturedProfile()
 {
     if (!calibration.profileReady.load() || profileKeeper == nullptr)

@@ -69,6 +69,9 @@ public:
     struct Options
     {
         bool printLiveOn = true, routeLanes = true, triggerHits = false;
+        // The monitor set: what sounds live while the voice input is on (preset "UI" keys
+        // "monNotes", "monExpr", "monTrigs"); the three above are the record set.
+        bool monNotes = true, monExpr = true, monTrigs = true;
         bool scan = false, flatNotes = false, previewPlayback = false;
         std::array<int, 11> subdivisions{};
         int ccWindowMs = 20;
@@ -167,6 +170,8 @@ public:
     // The name of the sketch's current stored state, empty when none matches.
     juce::String stateName() const;
 
+    // The roll's two-line toast.
+    void showStatusToast (const juce::String& title, const juce::String& subtitle);
     bool isVoiceInputOn() const noexcept { return voiceInputOn; }
     bool isVoiceNotesOn() const noexcept { return voiceNotesOn; }
     // The voice panel's notes switch: with voice input on, takes are recorded without analysis.
