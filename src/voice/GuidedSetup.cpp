@@ -103,6 +103,15 @@ juce::String formatFormantHz (float hz)
     return hz > 0.0f ? juce::String ((int)hz) : juce::String ("--");
 }
 
+void VoiceSetupReadings::publish (const PitchTracker::Frame& f) noexcept
+{
+    normF1.store (juce::jlimit (0.0f, 1.0f, f.openness));
+    normF2.store (juce::jlimit (0.0f, 1.0f, f.frontness));
+    brightness.store (f.brightness);
+    resonance.store (std::max (0.0f, f.formantClarity));
+    pitchNote.store (f.midiNote > 12.0f && f.confidence > 0.55f ? f.midiNote : 0.0f);
+}
+
 GuidedSetup::GuidedSetup (VoiceSetupPanel& p, VoiceSetupEditor& e) : panel (p), editor (e)
 {
 }
@@ -368,8 +377,9 @@ void GuidedSetup::accumulateVowelHoldFrame (float level)
     }
     ++s.holdFrames;
     auto& display = editor.voiceEngine().display;
-    s.normF1Sum += display.normF1Display.load();
-    s.normF2Sum += display.normF2Display.load();
+    const auto& readings = editor.setupReadings();
+    s.normF1Sum += readings.normF1.load();
+    s.normF2Sum += readings.normF2.load();
     ++s.tickCount;
     const float f1 = display.formantHzDisplay[0].load(), f2 = display.formantHzDisplay[1].load();
 
@@ -385,9 +395,9 @@ void GuidedSetup::accumulateVowelHoldFrame (float level)
         s.f1Min = std::min (s.f1Min, f1);
         s.f1Max = std::max (s.f1Max, f1);
         ++s.f1Count;
-        s.brightnessSum += display.brightnessDisplay.load();
-        s.resonanceSum += display.resonanceDisplay.load();
-        const float p = display.pitchNoteDisplay.load();
+        s.brightnessSum += readings.brightness.load();
+        s.resonanceSum += readings.resonance.load();
+        const float p = readings.pitchNote.load();
         s.pitchHzSum += p > 0.0f ? 440.0f * std::pow (2.0f, (p - 69.0f) / 12.0f) : 0.0f;
     }
     if (f2 > 0.0f)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "voice/PitchTracker.h"
 #include "voice/VoiceProfile.h"
 
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 class VoiceEngine;
@@ -39,6 +41,16 @@ juce::String calibrationNoteName (int note);
 int calibrationNoteHz (int note);
 // "--" when not above 0, else the integer part.
 juce::String formatFormantHz (float hz);
+
+// The latest analysed frame's measurements beside the engine's own display (its formants and bands):
+// the vowel position (0..1 each, F1 as openness, F2 as frontness), brightness, formant clarity and
+// the confident pitch (MIDI note, 0 when unvoiced). Written by whoever feeds the engine its frames
+// (analysis thread), read by the setup's tick without a lock.
+struct VoiceSetupReadings
+{
+    std::atomic<float> normF1{0.0f}, normF2{0.0f}, brightness{0.0f}, resonance{0.0f}, pitchNote{0.0f};
+    void publish (const PitchTracker::Frame& frame) noexcept;
+};
 
 // A hold's averaged measurements.
 struct VowelHoldResult
@@ -140,6 +152,7 @@ public:
 
     virtual VoiceProfile& currentProfile() = 0;
     virtual VoiceEngine& voiceEngine() = 0;
+    virtual const VoiceSetupReadings& setupReadings() const = 0;
     virtual bool isVoiceInputOn() const = 0;
     virtual void setVoiceInputEnabled (bool on) = 0;
     virtual bool isTakeRecording() const = 0;

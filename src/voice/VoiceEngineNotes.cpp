@@ -241,11 +241,6 @@ void VoiceEngine::processFrame (const PitchTracker::Frame& f)
     display.peakWrite.store (pw + 1);
     display.formantHzDisplay[0].store (f.f1Hz);
     display.formantHzDisplay[1].store (f.f2Hz);
-    display.normF1Display.store (juce::jlimit (0.0f, 1.0f, f.openness));
-    display.normF2Display.store (juce::jlimit (0.0f, 1.0f, f.frontness));
-    display.brightnessDisplay.store (f.brightness);
-    display.resonanceDisplay.store (std::max (0.0f, f.formantClarity));
-    display.pitchNoteDisplay.store (f.midiNote > 12.0f && f.confidence > 0.55f ? f.midiNote : 0.0f);
 
     if (!midiSink)
         return;

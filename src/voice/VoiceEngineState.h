@@ -64,10 +64,6 @@ struct VoiceDisplayState
     std::atomic<float> rawPitchDisplay{-1.0f}, outPitchDisplay{-1.0f};
     std::atomic<std::int32_t> nearestTargetDisplay{-1};
     std::array<std::atomic<float>, 2> formantHzDisplay{};
-    // The last frame's vowel position (0..1 each, F1 as openness, F2 as frontness), brightness,
-    // formant clarity and confident pitch (MIDI note, 0 when unvoiced), for the guided setup.
-    std::atomic<float> normF1Display{0.0f}, normF2Display{0.0f}, brightnessDisplay{0.0f}, resonanceDisplay{0.0f};
-    std::atomic<float> pitchNoteDisplay{0.0f};
     std::atomic<std::int32_t> vowelLabel{-1};
     std::atomic<float> vowelMargin{0.0f}, templateOpenness{-1.0f}, templateFrontness{-1.0f};
     std::atomic<float> meterA{0.0f}, meterB{0.0f}; // the last frame's rms and peak

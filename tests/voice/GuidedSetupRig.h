@@ -69,6 +69,7 @@ struct FakePanel : quillotone::VoiceSetupPanel
 struct FakeEditor : quillotone::VoiceSetupEditor
 {
     VoiceEngine engine;
+    quillotone::VoiceSetupReadings readings;
     VoiceProfile profile;
     bool inputOn = false, takeRecording = false, saveSucceeds = true;
     int inputSwitches = 0, applied = 0, currentSaves = 0;
@@ -82,6 +83,7 @@ struct FakeEditor : quillotone::VoiceSetupEditor
 
     VoiceProfile& currentProfile() override { return profile; }
     VoiceEngine& voiceEngine() override { return engine; }
+    const quillotone::VoiceSetupReadings& setupReadings() const override { return readings; }
     bool isVoiceInputOn() const override { return inputOn; }
     void setVoiceInputEnabled (bool on) override
     {
@@ -131,9 +133,9 @@ struct Rig
         auto& d = editor.engine.display;
         d.formantHzDisplay[0].store (f1);
         d.formantHzDisplay[1].store (f2);
-        d.pitchNoteDisplay.store (pitch);
-        d.normF1Display.store (n1);
-        d.normF2Display.store (n2);
+        editor.readings.pitchNote.store (pitch);
+        editor.readings.normF1.store (n1);
+        editor.readings.normF2.store (n2);
         setup.calibrationTick (level);
     }
     // A PITCH tick: the engine heard this span since the last read.

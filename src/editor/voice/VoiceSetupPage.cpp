@@ -24,6 +24,7 @@ namespace
 
         VoiceProfile& currentProfile() override { return takes.getProfiles().getCurrent(); }
         VoiceEngine& voiceEngine() override { return takes.getProcessor().getVoiceEngine(); }
+        const VoiceSetupReadings& setupReadings() const override { return takes.getSetupReadings(); }
         bool isVoiceInputOn() const override { return takes.isVoiceInputOn(); }
         void setVoiceInputEnabled (bool on) override
         {

@@ -7,6 +7,7 @@
 #include "editor/voice/VoiceTakeRecorder.h"
 #include "editor/voice/VoiceTakeTiming.h"
 #include "voice/TakePrint.h"
+#include "voice/GuidedSetup.h"
 #include "voice/VoiceCalibration.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -131,6 +132,8 @@ public:
     // calls takeCapturedProfile, which copies a captured profile into the current one, ends the
     // run, applies the profile and saves it (true when it did).
     VoiceCalibration& getCalibration() noexcept { return calibration; }
+    // The guided setup's readings of the latest frame (written by the frame callback).
+    const VoiceSetupReadings& getSetupReadings() const noexcept { return setupReadings; }
     QuillotoneAudioProcessor& getProcessor() noexcept { return processor; }
     bool takeCapturedProfile();
     // Saving the panel's whole setup as a voice preset: the save dialog (its completion does nothing
@@ -170,6 +173,9 @@ public:
     // The name of the sketch's current stored state, empty when none matches.
     juce::String stateName() const;
 
+    // The trigger teaching's wish for hit captures (the panel's timer copies its capturing flag).
+    void setTeachingCapture (bool on);
+    bool isTeachingCapture() const noexcept { return teachingCaptureWanted; }
     // The roll's two-line toast.
     void showStatusToast (const juce::String& title, const juce::String& subtitle);
     bool isVoiceInputOn() const noexcept { return voiceInputOn; }
@@ -222,6 +228,9 @@ private:
     VoiceProfile currentProfile;
     std::unique_ptr<VoiceProfileKeeper> profileKeeper;
     VoiceCalibration calibration;
+    VoiceSetupReadings setupReadings;
+    bool takeCaptureWanted = false, teachingCaptureWanted = false;
+    void writeTriggerCaptureFlag();
     int exprSpacingMs = 10;
     std::unique_ptr<juce::FileChooser> presetChooser;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
