@@ -267,6 +267,12 @@ void GuidedSetup::toggleCalibrationTake (int sub)
     takeStarted();
 }
 
+void GuidedSetup::endRunningTake()
+{
+    if (state.activeStep >= 0 && state.activeSub >= 0)
+        endTake (state.activeSub);
+}
+
 void GuidedSetup::endTake (int sub)
 {
     auto& s = state;

@@ -195,6 +195,8 @@ public:
     // Steps, takes and the tick.
     float getSetupStepProgress (int step) const;
     void toggleCalibrationTake (int sub);
+    // Ends the running take, if any, as its own button would (the page being left).
+    void endRunningTake();
     void calibrationTick (float level);
     bool advanceGuidedSetup();
     void refreshSetupSummary();

@@ -9,6 +9,7 @@
 #include "processor/QuillotoneAudioProcessor.h"
 #include "support/JackServer.h"
 #include "voice/InputRecorder.h"
+#include "voice/TriggerTeaching.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -488,4 +489,140 @@ TEST (GuidedSetupInput, ThroughAJackDevice)
     ASSERT_TRUE (fixtures().made);
     JackWay way;
     expectCalibrated (calibrate (way), way.name());
+}
+
+//==================================================================================================
+// Voice percussion from real hits: kick-like bursts (low-passed noise over a 60 Hz thump) and hiss
+// bursts (high-passed noise) at -6 to -24 dBFS, taught twelve of each through the file input and
+// the engine's capture, then twenty mixed hits played live.
+namespace
+{
+    struct Hits
+    {
+        juce::File kicks, hisses, mixed;
+        std::vector<int> mixedOrder; // 0 kick, 1 hiss
+        bool made = false;
+    };
+
+    const Hits& hits()
+    {
+        static Hits h = [] {
+            Hits x;
+            const auto dir = fixtureFolder();
+            auto sox = [] (juce::StringArray args) { return run ("/usr/bin/sox", args); };
+            const auto thump = dir.getChildFile ("thump.wav"), rumble = dir.getChildFile ("rumble.wav"),
+                       kick = dir.getChildFile ("kick.wav"), hiss = dir.getChildFile ("hiss.wav"),
+                       gap = dir.getChildFile ("hitgap.wav");
+            const juce::StringArray format {"-r", "44100", "-c", "1", "-b", "32", "-e", "floating-point"};
+            auto make = [&] (const juce::File& f, juce::StringArray effects) {
+                juce::StringArray a {"-n"};
+                a.addArray (format);
+                a.add (f.getFullPathName());
+                a.addArray (effects);
+                return sox (a);
+            };
+            bool ok = make (thump, {"synth", "0.16", "sine", "60", "fade", "q", "0.002", "0.16", "0.14"})
+                      && make (rumble, {"synth", "0.16", "brownnoise", "lowpass", "250", "fade", "q", "0.002", "0.16", "0.12"})
+                      && sox ({"-m", thump.getFullPathName(), rumble.getFullPathName(), kick.getFullPathName(), "gain", "-n", "0"})
+                      && make (hiss, {"synth", "0.10", "whitenoise", "highpass", "5000", "fade", "q", "0.001", "0.10", "0.08",
+                                      "gain", "-n", "0"})
+                      && make (gap, {"trim", "0", "0.6"});
+            // One hit at a level, then the gap.
+            int part = 0;
+            auto sequence = [&] (const juce::File& out, const std::vector<std::pair<int, float>>& list) {
+                juce::StringArray parts;
+                for (auto [which, db] : list)
+                {
+                    const auto piece = dir.getChildFile ("hit" + juce::String (part++) + ".wav");
+                    ok = ok && sox ({(which == 0 ? kick : hiss).getFullPathName(), piece.getFullPathName(), "gain", juce::String (db)});
+                    parts.add (piece.getFullPathName());
+                    parts.add (gap.getFullPathName());
+                }
+                parts.add (out.getFullPathName());
+                ok = ok && sox (parts);
+            };
+            std::vector<std::pair<int, float>> kicks, hisses, mixed;
+            for (int i = 0; i < 12; ++i)
+            {
+                kicks.push_back ({0, -6.0f - 18.0f * (float)i / 11.0f});
+                hisses.push_back ({1, -24.0f + 18.0f * (float)i / 11.0f});
+            }
+            juce::Random random (97);
+            for (int i = 0; i < 20; ++i)
+            {
+                const int which = random.nextInt (2);
+                x.mixedOrder.push_back (which);
+                mixed.push_back ({which, -6.0f - 18.0f * random.nextFloat()});
+            }
+            x.kicks = dir.getChildFile ("kicks.wav");
+            x.hisses = dir.getChildFile ("hisses.wav");
+            x.mixed = dir.getChildFile ("mixed.wav");
+            sequence (x.kicks, kicks);
+            sequence (x.hisses, hisses);
+            sequence (x.mixed, mixed);
+            x.made = ok;
+            return x;
+        }();
+        return h;
+    }
+} // namespace
+
+TEST (TriggerHitsInput, TaughtKicksAndHissesFireTheRightNotes)
+{
+    ASSERT_TRUE (hits().made);
+    Rig rig;
+    FileWay way;
+    ASSERT_TRUE (way.start (rig));
+    auto& engine = rig.editor.engine;
+    way.rec.shortWindowOn.store (true);
+    quillotone::TriggerTeacher::Hooks hooks;
+    hooks.copyCapturedAudio = [&way] (float* d) { way.rec.copyInputHistory (d); };
+    juce::StringArray toasts;
+    hooks.showToast = [&toasts] (const juce::String& a, const juce::String& b) { toasts.add (a + ": " + b); };
+    quillotone::TriggerTeacher teacher (engine, hooks);
+    quillotone::VoiceTrigger kick, hat;
+    kick.name = "Kick";
+    kick.note = 36;
+    hat.name = "Hat";
+    hat.note = 42;
+    teacher.triggers = {kick, hat};
+
+    auto play = [&way] (const juce::File& f, int seconds, const std::function<void()>& each) {
+        way.play (f);
+        for (int i = 0; i < seconds * 30; ++i)
+        {
+            ASSERT_TRUE (way.tick());
+            each();
+        }
+    };
+    engine.triggerCaptureArmed.store (true);
+    for (int t = 0; t < 2; ++t)
+    {
+        teacher.selected = t;
+        teacher.capturing = true;
+        play (t == 0 ? hits().kicks : hits().hisses, 10, [&teacher] { teacher.pollTriggerTeaching(); });
+        EXPECT_EQ (teacher.triggers[(size_t)t].takeCount, 12) << t << "\n" << toasts.joinIntoString ("\n");
+    }
+    engine.triggerCaptureArmed.store (false);
+    EXPECT_EQ (quillotone::classifyTriggerSound (teacher.triggers[0]), quillotone::TriggerKind::kick);
+    EXPECT_EQ (quillotone::classifyTriggerSound (teacher.triggers[1]), quillotone::TriggerKind::hiHat);
+
+    engine.hopMs = way.rec.hopSize.load() * 1000.0 / rate;
+    quillotone::publishVoiceTriggers (teacher.triggers, true, engine.hopMs, engine);
+    ASSERT_EQ (engine.triggersActive.load(), 1);
+    const auto before = engine.triggerRecords.hitLogCounter.load();
+    play (hits().mixed, 17, [] {});
+    const auto fired = engine.triggerRecords.hitLogCounter.load() - before;
+    std::vector<int> notes;
+    for (std::uint32_t i = before; i < before + fired; ++i)
+        notes.push_back (engine.triggerRecords.hitLog[(size_t)(i % VoiceTriggerRecords::hitLogSize)].note.load());
+    // In order: each expected hit matched by the next fired note.
+    int right = 0;
+    size_t k = 0;
+    for (int which : hits().mixedOrder)
+        if (k < notes.size())
+            right += notes[k++] == (which == 0 ? 36 : 42) ? 1 : 0;
+    std::cout << "fired " << fired << ", right " << right << " of 20\n";
+    EXPECT_GE (right, 18);
+    EXPECT_LE ((int)fired, 22);
 }

@@ -39,7 +39,8 @@ namespace
         return shot;
     }
 
-    int pixelsNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
+    // Pixels of the open step's green outline (green well above red and blue).
+    int greenPixels (const juce::Image& image, juce::Rectangle<int> area)
     {
         int n = 0;
         area = area.getIntersection (image.getBounds());
@@ -47,8 +48,7 @@ namespace
             for (int x = area.getX(); x < area.getRight(); ++x)
             {
                 const auto c = image.getPixelAt (x, y);
-                n += std::abs (c.getRed() - colour.getRed()) < 40 && std::abs (c.getGreen() - colour.getGreen()) < 40
-                     && std::abs (c.getBlue() - colour.getBlue()) < 40;
+                n += c.getGreen() > c.getRed() + 50 && c.getGreen() > c.getBlue() + 30;
             }
         return n;
     }
@@ -68,7 +68,7 @@ TEST (VoiceSetupPage, TheGuidedSetupIsDrawnClickedAndRecordsThroughThePanel)
     EXPECT_FALSE (panel->monNotes.isVisible());
     auto& setup = panel->getGuidedSetup();
     const auto before = paintPanel (*panel, "setup-idle.png");
-    EXPECT_EQ (pixelsNear (before, panel->stepCardBounds[0], juce::Colour (0xFF22C55E)), 0) << "no step open";
+    EXPECT_EQ (greenPixels (before, panel->stepCardBounds[0]), 0) << "no step open";
 
     panel->setupButton.triggerClick();
     pump();
@@ -77,18 +77,22 @@ TEST (VoiceSetupPage, TheGuidedSetupIsDrawnClickedAndRecordsThroughThePanel)
     ASSERT_FALSE (panel->takeRowBounds[0].isEmpty()) << "the open step lays out its take rows";
     EXPECT_TRUE (panel->recordTake.isVisible());
     const auto open = paintPanel (*panel, "setup-step0.png");
-    EXPECT_GT (pixelsNear (open, panel->stepCardBounds[0], juce::Colour (0xFF22C55E)), 40) << "step 0 drawn open";
+    EXPECT_GT (greenPixels (open, panel->stepCardBounds[0]), 40) << "step 0 drawn open";
 
     // The room take from the RECORD button, with levels the timer would read.
     panel->recordTake.triggerClick();
+    pump();
     EXPECT_EQ (panel->recordTake.getButtonText(), "STOP");
     EXPECT_TRUE (editor.getVoiceTakes().isVoiceInputOn()) << "the take switched the voice input on";
     for (int t = 0; t < 40; ++t)
         setup.calibrationTick (0.001f);
     paintPanel (*panel, "setup-recording.png");
     panel->recordTake.triggerClick();
+    pump();
     EXPECT_FALSE (editor.getVoiceTakes().isVoiceInputOn()) << "and off again";
-    EXPECT_EQ (setup.state.readout[0], "room -60.0 dB");
+    // The panel's own timer ticked too while the clicks were handled (with a silent input).
+    EXPECT_TRUE (setup.state.readout[0].startsWith ("room -6")) << setup.state.readout[0];
+    EXPECT_NEAR (setup.state.levelDb[0], -60.0f, 1.0f);
     EXPECT_EQ (setup.state.selectedSub[0], 1);
 
     // A click on another step's card opens it; on the open one closes it.
@@ -128,6 +132,7 @@ TEST (VoiceSetupPage, OutputTogglesAndMenusGateTheEngine)
     auto& engine = processor.getVoiceEngine();
     EXPECT_TRUE (engine.notesMuted.load()) << "the constructor set the gates: voice input off";
     panel->voiceTab.triggerClick();
+    pump();
     EXPECT_TRUE (panel->monNotes.isVisible());
     EXPECT_FALSE (panel->setupButton.isVisible());
     paintPanel (*panel, "voice-tab.png");

@@ -210,6 +210,7 @@ TEST (VoiceStripProgram, MicShowsTheStripAndADragTurnsTheKnob)
     x11.click (1);
     x11.flush();
     panel->setupButton.triggerClick();
+    pump();
     const auto stepCard = panel->stepCardBounds[0];
     juce::Image setupShot;
     int green = 0;
@@ -218,7 +219,13 @@ TEST (VoiceStripProgram, MicShowsTheStripAndADragTurnsTheKnob)
         x11.raise (settingsWindow);
         juce::Thread::sleep (250);
         setupShot = x11.capture (settingsWindow);
-        green = nearColour (setupShot, stepCard, juce::Colour (0xFF22C55E));
+        green = 0;
+        for (int y = stepCard.getY(); y < std::min (stepCard.getBottom(), setupShot.getHeight()); ++y)
+            for (int x = stepCard.getX(); x < std::min (stepCard.getRight(), setupShot.getWidth()); ++x)
+            {
+                const auto c = setupShot.getPixelAt (x, y);
+                green += c.getGreen() > c.getRed() + 50 && c.getGreen() > c.getBlue() + 30;
+            }
     }
     testenv::X11Session::savePng (setupShot, testFolder().getChildFile ("voice-setup-page.png"));
     EXPECT_GT (green, 40) << "step 0 is open on the setup page";
@@ -228,6 +235,7 @@ TEST (VoiceStripProgram, MicShowsTheStripAndADragTurnsTheKnob)
     x11.click (1);
     x11.flush();
     panel->voiceTab.triggerClick();
+    pump();
     const auto monitor = panel->monitorButton.getBounds();
     const juce::Rectangle<int> below (monitor.getX(), monitor.getBottom() + 2, 140, 70);
     juce::Image tabShot;

@@ -163,6 +163,7 @@ VoiceSettingsComponent::VoiceSettingsComponent (VoiceTakes& t, juce::File docs, 
     addAndMakeVisible (savePreset);
     savePreset.onClick = [this] { takes.chooseVoicePresetFileToSave(); };
     buildRouteRows();
+    buildTriggerControls();
     setSize (panelWidth, contentHeight());
     refreshFromEditor();
     setup->refreshSetupSummary();
@@ -235,6 +236,9 @@ void VoiceSettingsComponent::timerTick()
         refreshFromEditor();
         setup->refreshSetupSummary();
     }
+    // The trigger teaching: its capture wish to the engine's one flag writer, then the poll.
+    takes.setTeachingCapture (teacher->capturing);
+    teacher->pollTriggerTeaching();
     const bool taking = setup->state.activeStep >= 0;
     setup->calibrationTick (takes.getProcessor().getInputRecorder().inputPeak.load());
     setup->applyLiveOutputGates();
@@ -344,6 +348,11 @@ void VoiceSettingsComponent::paint (juce::Graphics& g)
         title ("CALIBRATION PROFILE", margin + tabH);
         paintGuidedSetup (g);
     }
+    else if (currentTab == 2)
+    {
+        title ("VOICE TRIGGERS", margin + tabH);
+        paintTriggerPage (g);
+    }
     else
     {
         int y = margin + tabH;
@@ -395,6 +404,7 @@ void VoiceSettingsComponent::resized()
     const int w = getWidth() - 2 * margin;
     calTab.setBounds (margin, 6, 70, tabH - 4);
     voiceTab.setBounds (margin + 76, 6, 70, tabH - 4);
+    trigTab.setBounds (margin + 152, 6, 70, tabH - 4);
     int y = margin + tabH + titleH;
     auto row = [&] (std::initializer_list<juce::Component*> parts) {
         const int each = w / (int)parts.size();
@@ -423,20 +433,15 @@ void VoiceSettingsComponent::resized()
         inputGain.setBounds (margin + 288, y, w - 288, rowH - 4);
         layOutSetup (y + rowH);
     }
+    else if (currentTab == 2)
+        layOutTriggers (y);
     else
     {
         row ({&printLive, &routeLanes, &triggerHits});
-        // The monitor row: the two menu buttons beside the three live toggles.
-        {
-            const int bw = 86;
-            monitorButton.setBounds (margin, y, bw, rowH);
-            recordButton.setBounds (margin + bw + 4, y, bw + 16, rowH);
-            const int rest = w - 2 * bw - 26, x0 = margin + 2 * bw + 26;
-            monNotes.setBounds (x0, y, rest / 3, rowH);
-            monExpr.setBounds (x0 + rest / 3, y, rest / 3, rowH);
-            monTrigs.setBounds (x0 + 2 * (rest / 3), y, rest - 2 * (rest / 3), rowH);
-            y += rowH + gap + titleH;
-        }
+        // The monitor row: the three live toggles; the two menu buttons sit at the right of its title.
+        monitorButton.setBounds (margin + w - 196, y - titleH, 90, titleH - 3);
+        recordButton.setBounds (margin + w - 102, y - titleH, 102, titleH - 3);
+        row ({&monNotes, &monExpr, &monTrigs});
         row ({&scanOption, &flatNotes, &previewPlayback});
         row ({&scaleMode, &scaleRoot});
         row ({&pedalSource, &pedalToggle});

@@ -2,6 +2,7 @@
 
 #include "editor/voice/VoiceKnob.h"
 #include "voice/GuidedSetup.h"
+#include "voice/TriggerTeaching.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -84,8 +85,32 @@ public:
     // The panel's full height with its route rows (and the readout when open).
     int contentHeight() const;
 
-    // Tabs: 0 "CAL" (profiles and the guided setup), 1 "VOICE" (takes, outputs, presets, routes).
-    juce::TextButton calTab{"CAL"}, voiceTab{"VOICE"};
+    // Tabs: 0 "CAL" (profiles and the guided setup), 1 "VOICE" (takes, outputs, presets, routes),
+    // 2 "TRIG" (voice triggers).
+    juce::TextButton calTab{"CAL"}, voiceTab{"VOICE"}, trigTab{"TRIG"};
+
+    // The TRIG tab: the master switch, the trigger list and the selected trigger's controls.
+    juce::ToggleButton triggersActive{"Triggers active"};
+    juce::ComboBox triggerList, triggerNote, triggerKind;
+    juce::TextButton addTrigger{"+ TRIGGER"}, removeTrigger{"DELETE"}, captureButton{"CAPTURE"};
+    juce::TextEditor triggerName;
+    juce::ToggleButton triggerVel{"Velocity from hit"}, triggerCutSelf{"Cut self"};
+    juce::Slider triggerGuard{juce::Slider::LinearBar, juce::Slider::TextBoxLeft};
+    juce::TextButton sampleButton{"SMP - drop or click to load"}, saveKit{"SAVE KIT"}, loadKit{"LOAD KIT"};
+    juce::Label kitName;
+    TriggerTeacher& getTriggerTeacher() noexcept { return *teacher; }
+    // Publication of the list to the engine; a sound file as trigger i's sample; the kit actions
+    // and their dialog completions (which do nothing once the panel is gone).
+    void publishVoiceTriggers();
+    void loadTriggerSample (int index, const juce::File& file);
+    void openTriggerKit();
+    void saveTriggerKit();
+    void saveTriggerKitAs();
+    void onTriggerKitSaveChosen (const juce::File& chosen);
+    void readTriggerKitFile (const juce::File& chosen);
+    void refreshKitNameLabel();
+    const juce::File& getCurrentKitFile() const noexcept { return currentKitFile; }
+    juce::Rectangle<int> takeCountArea;
     // The guided setup's controls on the CAL tab.
     juce::TextButton setupButton{"START GUIDED SETUP"}, resetCalibrationButton{"RESET"}, saveCalibration{"SAVE"};
     juce::TextButton recordTake{"RECORD"}, redoTake{"REDO"}, redoAll{"RESET ALL"};
@@ -125,9 +150,9 @@ public:
     void selectTab (int tab) override;
     void layOutPage() override { resized(); }
     void repaintPanel() override { repaint(); }
-    void refreshCaptureButton() override {}
-    void refreshTriggerControls() override {}
-    void launchKitChooser (bool, const juce::File&) override {}
+    void refreshCaptureButton() override;
+    void refreshTriggerControls() override;
+    void launchKitChooser (bool save, const juce::File& start) override;
 
     void mouseDown (const juce::MouseEvent& e) override;
 
@@ -153,6 +178,10 @@ private:
     void paintGuidedSetup (juce::Graphics& g);
     void paintTakeCard (juce::Graphics& g, int step, int sub, juce::Rectangle<int> row);
     void layOutSetup (int top);
+    void buildTriggerControls();
+    void layOutTriggers (int top);
+    void paintTriggerPage (juce::Graphics& g);
+    void writeTriggerControls();
     void writeOptions();
     void pickProfile();
     void buildRouteRows();
@@ -164,6 +193,9 @@ private:
     std::unique_ptr<VoiceSetupEditor> setupEditor;
     std::unique_ptr<GuidedSetup> setup;
     std::unique_ptr<juce::PopupMenu> lastMenu;
+    std::unique_ptr<TriggerTeacher> teacher;
+    std::unique_ptr<juce::FileChooser> kitChooser;
+    juce::File currentKitFile;
     juce::StringArray profileNames;
     juce::String status;
     int currentTab = 0;

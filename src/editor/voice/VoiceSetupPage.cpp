@@ -179,10 +179,32 @@ void VoiceSettingsComponent::refreshModeChoiceButtons()
 
 void VoiceSettingsComponent::selectTab (int tab)
 {
-    currentTab = juce::jlimit (0, 1, tab);
+    currentTab = juce::jlimit (0, 2, tab);
     calTab.setToggleState (currentTab == 0, juce::dontSendNotification);
     voiceTab.setToggleState (currentTab == 1, juce::dontSendNotification);
-    const bool cal = currentTab == 0;
+    trigTab.setToggleState (currentTab == 2, juce::dontSendNotification);
+    const bool cal = currentTab == 0, voice = currentTab == 1, trig = currentTab == 2;
+    const bool editing = trig && triggersActive.getToggleState();
+    triggersActive.setVisible (trig);
+    for (juce::Component* c : std::initializer_list<juce::Component*>{&triggerList, &triggerNote, &triggerKind, &addTrigger,
+                                                                      &removeTrigger, &captureButton, &triggerName, &triggerVel,
+                                                                      &triggerCutSelf, &triggerGuard, &sampleButton, &saveKit,
+                                                                      &loadKit, &kitName})
+        c->setVisible (editing);
+    if (editing)
+        refreshTriggerControls();
+    // Leaving the TRIG page ends a trigger capture there.
+    if (!trig && teacher->capturing)
+    {
+        teacher->capturing = false;
+        takes.setTeachingCapture (false);
+        if (teacher->inputSwitchedOnForTeaching)
+        {
+            teacher->inputSwitchedOnForTeaching = false;
+            setupEditor->setVoiceInputEnabled (false);
+        }
+        refreshCaptureButton();
+    }
     for (juce::Component* c : std::initializer_list<juce::Component*>{&profileList, &profileName, &saveProfile, &details,
                                                                       &calibrate, &deleteProfile, &setupButton,
                                                                       &resetCalibrationButton, &saveCalibration, &inputGain})
@@ -190,14 +212,14 @@ void VoiceSettingsComponent::selectTab (int tab)
     for (juce::Component* c : std::initializer_list<juce::Component*>{
              &printLive, &routeLanes, &triggerHits, &scanOption, &flatNotes, &previewPlayback, &scaleMode, &scaleRoot,
              &pedalSource, &pedalToggle, &loadPreset, &savePreset, &monitorButton, &recordButton, &monNotes, &monExpr, &monTrigs})
-        c->setVisible (!cal);
+        c->setVisible (voice);
     for (auto& row : routeRows)
         for (juce::Component* c : {(juce::Component*)row.on.get(), (juce::Component*)row.target.get(),
                                    (juce::Component*)row.smoothing.get()})
-            c->setVisible (!cal);
+            c->setVisible (voice);
     // Leaving the CAL page ends a running take there.
-    if (!cal && setup->state.activeStep >= 0)
-        setup->toggleCalibrationTake (setup->state.activeSub);
+    if (!cal)
+        setup->endRunningTake();
     refreshModeChoiceButtons();
     resized();
     repaint();
@@ -329,7 +351,7 @@ void VoiceSettingsComponent::paintGuidedSetup (juce::Graphics& g)
         drawFitted (g, gs.setupStepSummary (i), text.withTrimmedLeft (100).withTrimmedRight (16), juce::Justification::centredRight);
         g.setColour (open ? juce::Colour (0xFF94A3B8) : juce::Colour (0xFF4B5563));
         g.setFont (juce::Font (9.0f, juce::Font::bold));
-        drawFitted (g, juce::String::fromUTF8 (open ? "\xe2\x96\xbe" : "\xe2\x96\xb8"), text.removeFromRight (12),
+        drawFitted (g, juce::String::fromUTF8 (open ? "\xe2\x96\xbe" : "\xe2\x96\xb8"), text.withTrimmedLeft (text.getWidth() - 12),
                     juce::Justification::centred);
     }
     const int a = s.currentStep;
