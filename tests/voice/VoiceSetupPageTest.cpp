@@ -67,6 +67,9 @@ TEST (VoiceSetupPage, TheGuidedSetupIsDrawnClickedAndRecordsThroughThePanel)
     EXPECT_TRUE (panel->setupButton.isVisible());
     EXPECT_FALSE (panel->monNotes.isVisible());
     auto& setup = panel->getGuidedSetup();
+    EXPECT_EQ (setup.state.currentStep, 0) << "the first step not complete is shown";
+    setup.clickStepHeader (0);
+    EXPECT_EQ (setup.state.currentStep, -1) << "a click on the open step closes it";
     const auto before = paintPanel (*panel, "setup-idle.png");
     EXPECT_EQ (greenPixels (before, panel->stepCardBounds[0]), 0) << "no step open";
 
