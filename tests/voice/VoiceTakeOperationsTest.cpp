@@ -588,3 +588,22 @@ TEST (VoiceTakeOperations, ALearnedMidiPedalGatesTheVoiceByItsChosenState)
     EXPECT_EQ (rig.takes->learnedPedal(), -1);
     EXPECT_EQ (rig.takes->stateName(), "");
 }
+
+// The engine's capture flag has one writer: a take and the trigger teaching each ask for it, and
+// neither switches the other's capture off.
+TEST (VoiceTakeOperations, TheCaptureFlagStaysArmedWhileEitherATakeOrTeachingAsks)
+{
+    Rig rig;
+    auto& engine = rig.processor.getVoiceEngine();
+    rig.startTake();
+    ASSERT_TRUE (rig.rec->isTakeRecording());
+    rig.takes->setTeachingCapture (true);
+    EXPECT_TRUE (engine.triggerCaptureArmed.load());
+    rig.takes->setTeachingCapture (false);
+    EXPECT_TRUE (engine.triggerCaptureArmed.load()) << "teaching stopped while the take records";
+    rig.takes->setTeachingCapture (true);
+    rig.stopTake();
+    EXPECT_TRUE (engine.triggerCaptureArmed.load()) << "the take ended while teaching listens";
+    rig.takes->setTeachingCapture (false);
+    EXPECT_FALSE (engine.triggerCaptureArmed.load());
+}
