@@ -9,7 +9,9 @@
 #include <juce_events/juce_events.h>
 
 #include <condition_variable>
+#include <filesystem>
 #include <map>
+#include <unordered_map>
 
 namespace quillotone
 {
@@ -217,21 +219,36 @@ namespace quillotone
 
         // Listing pass: each folder's direct children (hidden ones too), by lower-cased name, so a
         // probed name finds its bundle whatever the letter case on disk.
-        using Listing = std::map<juce::String, juce::File>;
-        std::map<juce::String, Listing> listings;
+        // The directory walk takes each entry's kind from the listing itself (no stat per entry).
+        struct Listed
+        {
+            juce::File file;
+            bool folder = false;
+        };
+        using Listing = std::map<juce::String, Listed>;
+        std::unordered_map<juce::String, Listing> listings; // by full path: hashed, paths share long prefixes
         const auto listingOf = [&listings] (const juce::File& dir) -> const Listing&
         {
             auto [it, fresh] = listings.try_emplace (dir.getFullPathName());
-            if (fresh && dir.isDirectory())
-                for (const auto& child : dir.findChildFiles (juce::File::findFilesAndDirectories, false))
-                    it->second.emplace (child.getFileName().toLowerCase(), child);
+            if (!fresh)
+                return it->second;
+            std::error_code error;
+            std::filesystem::directory_iterator walk (dir.getFullPathName().toStdString(),
+                                                      std::filesystem::directory_options::skip_permission_denied, error);
+            for (; !error && walk != std::filesystem::directory_iterator(); walk.increment (error))
+            {
+                std::error_code kindError;
+                const bool folder = walk->is_directory (kindError);
+                const auto path = juce::String (walk->path().string());
+                it->second.emplace (juce::File (path).getFileName().toLowerCase(), Listed {juce::File (path), folder && !kindError});
+            }
             return it->second;
         };
         const auto probe = [&listingOf] (const juce::File& dir, const juce::String& name) -> juce::File
         {
             const auto& listing = listingOf (dir);
             const auto it = listing.find (name.toLowerCase());
-            return it != listing.end() ? it->second : juce::File();
+            return it != listing.end() ? it->second.file : juce::File();
         };
         std::vector<juce::Array<juce::File>> subfolders;
         for (const auto& folder : folders)
@@ -240,10 +257,24 @@ namespace quillotone
                 return;
             juce::Array<juce::File> subs;
             for (const auto& [name, child] : listingOf (folder))
-                if (child.isDirectory())
-                    subs.add (child);
+                if (child.folder)
+                    subs.add (child.file);
             subfolders.push_back (subs);
         }
+        // Every name one level into each subfolder, with the first subfolder (in listing order)
+        // that holds it: one listing per subfolder instead of one probe per guide and subfolder.
+        std::vector<std::map<juce::String, std::pair<int, juce::File>>> nested (subfolders.size());
+        for (size_t f = 0; f < subfolders.size(); ++f)
+            for (int i = 0; i < subfolders[f].size(); ++i)
+            {
+                if (stopFlag.load())
+                    return;
+                const auto& sub = subfolders[f].getReference (i);
+                if (sub.getFileExtension().equalsIgnoreCase (".vst3"))
+                    continue;
+                for (const auto& [name, child] : listingOf (sub))
+                    nested[f].try_emplace (name, i, child.file);
+            }
 
         // Probing pass over the advice in key order, instruments only.
         for (const auto& [key, guide] : builtInGuides)
@@ -273,14 +304,17 @@ namespace quillotone
                 tryProbe (probe (folder, key + ".vst3"), key);
                 if (const auto inner = probe (folder, title); inner != juce::File() && inner.isDirectory())
                     tryProbe (probe (inner, title + ".vst3"), title);
-                for (const auto& sub : subfolders[f])
+                if (hit == juce::File())
                 {
-                    if (hit != juce::File() || stopFlag.load())
-                        break;
-                    if (sub.getFileExtension().equalsIgnoreCase (".vst3"))
-                        continue;
-                    tryProbe (probe (sub, title + ".vst3"), title);
-                    tryProbe (probe (sub, key + ".vst3"), key);
+                    // The first subfolder holding either name; in it the title-cased name first.
+                    const auto& index = nested[f];
+                    const auto byTitle = index.find ((title + ".vst3").toLowerCase());
+                    const auto byKey = index.find ((key + ".vst3").toLowerCase());
+                    const bool titleFirst = byTitle != index.end() && (byKey == index.end() || byTitle->second.first <= byKey->second.first);
+                    if (titleFirst)
+                        tryProbe (byTitle->second.second, title);
+                    else if (byKey != index.end())
+                        tryProbe (byKey->second.second, key);
                     inSubfolder = hit != juce::File();
                 }
             }

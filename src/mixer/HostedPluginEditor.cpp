@@ -40,6 +40,26 @@ namespace
     }
 } // namespace
 
+void HostedPluginEditor::BevelLF::drawButtonBackground (juce::Graphics& g, juce::Button& b, const juce::Colour&, bool hovered, bool down)
+{
+    const auto box = juce::Rectangle<float> (1.5f, 1.5f, (float) b.getWidth() - 3.0f, (float) b.getHeight() - 3.0f);
+    const auto shape = chamferedPanelPath (box, 4.0f, 6.0f);
+    const auto top = juce::Colour (down ? 0xF0040810u : hovered ? 0xE8141C28u : 0xE0101820u);
+    g.setGradientFill (juce::ColourGradient (top, 0.0f, box.getY(), juce::Colour (0xF0040810u), 0.0f, box.getBottom(), false));
+    g.fillPath (shape);
+    g.setColour (juce::Colour (0x15FFFFFFu));
+    g.fillRect (5.0f, 1.5f, (float) b.getWidth() - 11.0f, 1.0f);
+    g.setColour (hovered ? juce::Colour (PianoColors::accent()).withAlpha ((juce::uint8) 0xCC) : juce::Colour (0xFF475569u));
+    g.strokePath (shape, juce::PathStrokeType (0.8f));
+}
+
+void HostedPluginEditor::BevelLF::drawButtonText (juce::Graphics& g, juce::TextButton& b, bool hovered, bool)
+{
+    g.setFont (sairaSemiBoldFont (10.5f));
+    g.setColour (hovered ? juce::Colours::white : juce::Colour (0xFFE2E8F0u));
+    g.drawText (b.getButtonText().toUpperCase(), b.getLocalBounds().reduced (1), juce::Justification::centred, false);
+}
+
 HostedPluginEditor::HostedPluginEditor()
 {
     setOpaque (true);
@@ -57,13 +77,8 @@ HostedPluginEditor::HostedPluginEditor()
         refreshSynthBrowser();
     };
     addChildComponent (searchBox);
-    for (auto* b : {&quickScanButton, &deepScanButton})
-    {
-        b->setColour (juce::TextButton::buttonColourId, juce::Colour (0xE0101820u));
-        b->setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xF0040810u));
-        b->setColour (juce::TextButton::textColourOffId, juce::Colour (0xFFE2E8F0u));
-        b->setColour (juce::ComboBox::outlineColourId, juce::Colour (0xFF475569u));
-    }
+    quickScanButton.setLookAndFeel (&quickScanLook);
+    deepScanButton.setLookAndFeel (&deepScanLook);
     quickScanButton.onClick = [this] { startQuickScan (true); };
     deepScanButton.onClick = [this] { confirmDeepScan(); };
     addChildComponent (quickScanButton);

@@ -62,6 +62,15 @@ public:
     bool isDeepScanRunning() const noexcept { return deepScanRunning; }
     bool isBrowserShown() const noexcept { return browserShown; }
 
+    // The browser buttons' look: a chamfered dark box, lighter while hovered and darker while
+    // pressed, outlined in the theme's accent while hovered; the text in capitals.
+    class BevelLF : public juce::LookAndFeel_V4
+    {
+    public:
+        void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour&, bool hovered, bool down) override;
+        void drawButtonText (juce::Graphics&, juce::TextButton&, bool hovered, bool down) override;
+    };
+
     static constexpr int numColumns = 4;
     quillotone::TierPanel& getColumn (int index) { return *columns[(size_t) index]; }
     juce::TextButton& getQuickScanButton() noexcept { return quickScanButton; }
@@ -162,6 +171,7 @@ private:
 
     quillotone::PluginScanner* scanner = nullptr;
     bool quickScanRunning = false, deepScanRunning = false, browserShown = false;
+    BevelLF quickScanLook, deepScanLook; // before the buttons: they outlive them
     juce::TextButton quickScanButton {"Quick Scan"}, deepScanButton {"Deep Scan"};
     juce::TextEditor searchBox;
     std::array<std::unique_ptr<quillotone::TierPanel>, numColumns> columns;

@@ -111,6 +111,12 @@ namespace
         settings.viewTipDismissed = true;
         return settings.save();
     }
+    // The standalone keeps its last state (the hosted synth among it) in its settings file and
+    // restores it at start: a test that needs the program as first started removes it.
+    void forgetSavedProgramState()
+    {
+        juce::File (juce::String (testenv::homeFolder().string())).getChildFile (".config/Quillotone/Quillotone.settings").deleteFile();
+    }
 } // namespace
 
 TEST (StandaloneHostWindows, ABundleTypedIntoTheFileDialogLoadsAsTheHostedSynth)
@@ -179,6 +185,7 @@ TEST (StandaloneHostWindows, ADetectedSynthPickedFromTheSynthButtonShowsItsEdito
 {
     const auto crumbs = quillotone::getLoadBreadcrumbsFile();
     ASSERT_TRUE (clearSynthViewForClicks());
+    forgetSavedProgramState();
     // The scanner's cache in the test's HOME lists the test synth.
     quillotone::PluginScanner::PluginEntry sine;
     sine.name = "Test MPE Sine";
@@ -508,6 +515,7 @@ TEST (StandaloneHostWindows, CheckMpeFromTheGearMenuMatchesTheBendRange)
 TEST (StandaloneHostWindows, TheBrowsersDeepScanFillsTheColumnsAndARowLoads)
 {
     ASSERT_TRUE (clearSynthViewForClicks());
+    forgetSavedProgramState();
     const auto home = juce::File (juce::String (testenv::homeFolder().string()));
     const auto vst3 = home.getChildFile (".vst3");
     vst3.deleteRecursively();

@@ -5,6 +5,7 @@
 #include "mixer/HostedPluginEditor.h"
 #include "mixer/TierPanel.h"
 #include "settings/AppSettings.h"
+#include "settings/ThemeColours.h"
 
 #include "editor/Scale100.h"
 #include "support/MessagePump.h"
@@ -424,4 +425,47 @@ TEST_F (PanelTest, AListListenerCallAfterAGuideDeliveryRefreshesTheColumns)
     panel->refreshSynthBrowser();
     EXPECT_EQ (column (0), juce::StringArray ({"Quillotone Synth", "Fixture Synth"}));
     EXPECT_EQ (refreshes, 0) << "only a delivery tells the listener";
+}
+
+// The scan buttons' bevel look: a chamfered box, lighter while hovered and darkest while pressed,
+// outlined slate at rest and in the theme's accent while hovered.
+TEST (BrowserButtonLook, BevelFillAndOutlineFollowTheButtonState)
+{
+    HostedPluginEditor::BevelLF look;
+    juce::TextButton button ("Quick Scan");
+    button.setSize (82, 26);
+    struct State
+    {
+        const char* what;
+        bool hovered, down;
+    };
+    auto paintState = [&] (const State& s) {
+        juce::Image image (juce::Image::ARGB, 82, 26, true);
+        juce::Graphics g (image);
+        g.fillAll (juce::Colours::black);
+        look.drawButtonBackground (g, button, {}, s.hovered, s.down);
+        return image;
+    };
+    const State rest{"rest", false, false}, hover{"hovered", true, false}, press{"pressed", true, true};
+    const auto atRest = paintState (rest), hovered = paintState (hover), pressed = paintState (press);
+    // The fill just under the highlight line, where the gradient still shows its top colour.
+    const auto fill = [] (const juce::Image& i) { return i.getPixelAt (41, 4).getBrightness(); };
+    EXPECT_GT (fill (hovered), fill (atRest));
+    EXPECT_GT (fill (atRest), fill (pressed));
+    // The outline along the left edge, away from the corners.
+    const auto edge = [] (const juce::Image& i) {
+        juce::Colour best;
+        for (int x = 0; x < 4; ++x)
+            if (i.getPixelAt (x, 13).getBrightness() > best.getBrightness())
+                best = i.getPixelAt (x, 13);
+        return best;
+    };
+    const auto distance = [] (juce::Colour a, juce::Colour b) {
+        return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
+    };
+    const auto accent = juce::Colour (PianoColors::accent());
+    const auto slate = juce::Colour (0xFF475569u);
+    EXPECT_LT (distance (edge (atRest).withAlpha (1.0f), slate), distance (edge (atRest).withAlpha (1.0f), accent)) << rest.what;
+    EXPECT_LT (distance (edge (hovered).withAlpha (1.0f), accent), distance (edge (hovered).withAlpha (1.0f), slate)) << hover.what;
+    savePng (hovered, "bevel-hovered.png");
 }

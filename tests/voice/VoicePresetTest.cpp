@@ -1,5 +1,6 @@
 // Voice presets: the reading rules as one table, a save-then-load round trip of every engine value
-// and the panel's spacing and rows, and the file's "Engine" order as Python's xml.etree sees it.
+// and the panel's spacing, rows, layout, choices and curve pads, and the file's order as Python's
+// xml.etree sees it.
 
 #include "editor/voice/VoicePresetFile.h"
 #include "voice/InputRecorder.h"
@@ -82,6 +83,24 @@ TEST (VoicePreset, ReadingRules)
          [] (VoiceEngine&, InputRecorder& r, VoicePresetPanelValues&) {
              return !r.autoGainOn.load() && r.highPassHz.load() == 80.0f;
          }},
+        {"layout sizes clamp, absent ones stay", "<Layout cardAudio=\"9\" cardVowel=\"0.1\" stripExtra=\"500\" stripPinned=\"1\"/>", true,
+         [] (VoiceEngine&, InputRecorder&, VoicePresetPanelValues& p) {
+             return p.cardAudio == 6.0f && p.cardVowel == 0.35f && p.cardPitch == 1.0f && p.stripExtra == 400 && p.stripPinned;
+         }},
+        {"UI choices and switches, absent ones stay",
+         "<UI style=\"2\" curvePreset=\"3\" anchorQuiet=\"1\" gateSame=\"0\" scaleSel=\"4\" previewMonitor=\"1\"/>", true,
+         [] (VoiceEngine&, InputRecorder&, VoicePresetPanelValues& p) {
+             return p.style == 2 && p.scale == 0 && p.curvePreset == 3 && p.scaleSel == 4 && p.uiSwitch ("anchorQuiet")
+                    && !p.uiSwitch ("gateSame") && p.uiSwitch ("monExpr") && p.uiSwitch ("previewMonitor");
+         }},
+        {"a one-point pad keeps its curve, three points of any tag replace one",
+         "<PadLoud><Pt x=\"0\" y=\"1\"/></PadLoud><PadJaw><A x=\"0\" y=\"0.2\"/><B x=\"0.5\" y=\"0.9\" bend=\"0.5\"/>"
+         "<Pt x=\"1\"/></PadJaw>",
+         true,
+         [] (VoiceEngine&, InputRecorder&, VoicePresetPanelValues& p) {
+             const CurvePoints jaw{{0.0f, 0.2f, 0.0f}, {0.5f, 0.9f, 0.5f}, {1.0f, 0.0f, 0.0f}};
+             return p.curves[1] == defaultCurvePoints() && p.curves[5] == jaw && p.curves[0] == defaultCurvePoints();
+         }},
         {"a profile is no preset", "<Engine sensitivity=\"0.9\"/>", false,
          [] (VoiceEngine& e, InputRecorder&, VoicePresetPanelValues&) { return e.sensitivity.load() == 0.45f; }},
     };
@@ -93,6 +112,7 @@ TEST (VoicePreset, ReadingRules)
         VoicePresetPanelValues panel;
         panel.routeSpacingMs.fill (7);
         panel.routeSlots = {1, 2};
+        panel.uiSwitch ("monExpr") = true;
         engine.routeInvert[1].store (true);
         juce::String message;
         const auto file = presetWith (c.body, c.reads ? "QOVoicePreset" : "VoiceProfile");
@@ -103,6 +123,17 @@ TEST (VoicePreset, ReadingRules)
         EXPECT_EQ (message, c.reads ? juce::String() : juce::String ("Could not read preset")) << c.what;
         EXPECT_TRUE (c.holds (engine, recorder, panel)) << c.what;
     }
+
+    // At start (quiet) the monitor switch stays as it is; the other switches are read.
+    VoiceEngine engine;
+    VoicePresetPanelValues panel;
+    std::vector<juce::String> told;
+    const auto file = presetWith ("<UI previewMonitor=\"1\" recTrigs=\"1\"/>");
+    ASSERT_TRUE (loadVoicePresetFile ({engine, nullptr, [&] (const juce::String& k, bool) { told.push_back (k); }, &panel},
+                                      file, true, {}));
+    EXPECT_FALSE (panel.uiSwitch ("previewMonitor"));
+    EXPECT_TRUE (panel.uiSwitch ("recTrigs"));
+    EXPECT_EQ (told, std::vector<juce::String>{"recTrigs"});
 }
 
 TEST (VoicePreset, SaveThenLoadKeepsEveryValueAndTheEngineOrder)
@@ -133,6 +164,20 @@ TEST (VoicePreset, SaveThenLoadKeepsEveryValueAndTheEngineOrder)
     panel.exprSpacingMs = 17;
     panel.routeSpacingMs = {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 60};
     panel.routeSlots = {3, 5, 0};
+    panel.cardAudio = 2.5f;
+    panel.cardVowel = 0.5f;
+    panel.cardPitch = 4.0f;
+    panel.stripExtra = 120;
+    panel.stripPinned = true;
+    panel.style = 1;
+    panel.scale = 2;
+    panel.curvePreset = 3;
+    panel.scaleSel = 5;
+    for (size_t i = 0; i < panel.switches.size(); ++i)
+        panel.switches[i] = i % 3 != 1;
+    for (int pad = 0; pad < curvePadCount; ++pad)
+        panel.curves[(size_t)pad] = {{0.0f, 0.05f * (float)pad, 0.0f}, {0.375f, 0.5f, -0.25f}, {1.0f, 1.0f - 0.02f * (float)pad, 0.5f}};
+    panel.curves[4] = {}; // an empty curve writes an empty element and reads back as it was
 
     const auto file = folder().getChildFile ("Mine");
     ASSERT_TRUE (writeVoicePresetFile ({written, &recorder, {}, &panel}, file));
@@ -158,6 +203,20 @@ TEST (VoicePreset, SaveThenLoadKeepsEveryValueAndTheEngineOrder)
     EXPECT_EQ (readPanel.routeSpacingMs, panel.routeSpacingMs);
     EXPECT_EQ (readPanel.routeSlots, panel.routeSlots);
     EXPECT_FLOAT_EQ (readRecorder.templateWeight.load(), 0.55f);
+    EXPECT_EQ (readPanel.cardAudio, 2.5f);
+    EXPECT_EQ (readPanel.cardVowel, 0.5f);
+    EXPECT_EQ (readPanel.cardPitch, 4.0f);
+    EXPECT_EQ (readPanel.stripExtra, 120);
+    EXPECT_TRUE (readPanel.stripPinned);
+    EXPECT_EQ (readPanel.style, 1);
+    EXPECT_EQ (readPanel.scale, 2);
+    EXPECT_EQ (readPanel.curvePreset, 3);
+    EXPECT_EQ (readPanel.scaleSel, 5);
+    auto monitorKept = panel.switches;
+    monitorKept[11] = false; // "previewMonitor": a quiet load leaves it
+    EXPECT_EQ (readPanel.switches, monitorKept);
+    for (int pad = 0; pad < curvePadCount; ++pad)
+        EXPECT_EQ (readPanel.curves[(size_t)pad], pad == 4 ? defaultCurvePoints() : panel.curves[(size_t)pad]) << pad;
 
     // Every keyed engine setting has its place in the file's order.
     std::set<juce::String> ordered (voicePresetEngineKeys().begin(), voicePresetEngineKeys().end());
@@ -174,13 +233,20 @@ TEST (VoicePreset, SaveThenLoadKeepsEveryValueAndTheEngineOrder)
         "import sys, xml.etree.ElementTree as E\n"
         "e = E.parse(sys.argv[1]).getroot().find('Engine')\n"
         "print(' '.join(e.attrib.keys()))\n"
-        "print(e.attrib['routeReleaseMs'])\n",
+        "print(e.attrib['routeReleaseMs'])\n"
+        "r = E.parse(sys.argv[1]).getroot()\n"
+        "print(' '.join(c.tag for c in r))\n"
+        "print(' '.join(r.find('UI').attrib.keys()))\n",
         saved.getFullPathName()}));
     const auto lines = juce::StringArray::fromLines (python.readAllProcessOutput().trim());
-    ASSERT_EQ (lines.size(), 2);
+    ASSERT_EQ (lines.size(), 4);
     const auto names = juce::StringArray::fromTokens (lines[0], " ", "");
     ASSERT_EQ (names.size(), 82);
     for (int i = 0; i < 82; ++i)
         EXPECT_EQ (names[i], voicePresetEngineKeys()[(size_t)i]) << i;
     EXPECT_EQ (lines[1], "0,10,20,30,40,50,60,70,80,90,100,");
+    EXPECT_EQ (lines[2], "Layout Engine Recorder UI PadDyn PadLoud PadMouth PadNoise PadTongue PadJaw PadPitch PadGrowl "
+                         "PadReso PadBend PadClip PadPunch");
+    EXPECT_EQ (lines[3], "style scale curvePreset flatNotes anchorQuiet recNotes voiceTrace recExpr recTrigs monNotes "
+                         "monExpr monTrigs gateSame scan previewMonitor scaleSel previewPlayback");
 }

@@ -6,6 +6,7 @@
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "voice/VoiceEngine.h"
+#include "voice/VoiceRoutes.h"
 
 #include "support/TestEnvironment.h"
 
@@ -165,7 +166,8 @@ TEST (VoiceSettingsWindow, RouteRowsCalibrationAndProfileDelete)
     ASSERT_TRUE (folder.createDirectory());
     const auto preset = folder.getChildFile ("Rows.qvp");
     preset.replaceWithText ("<?xml version=\"1.0\"?><QOVoicePreset version=\"1\"><Engine routeSlots=\"3,5\" tongueRouteOn=\"1\""
-                            " tongueTarget=\"20\" pitchTarget=\"21\"/></QOVoicePreset>");
+                            " tongueTarget=\"20\" pitchTarget=\"21\"/><PadTongue><Pt x=\"0\" y=\"1\"/><Pt x=\"1\" y=\"0\"/></PadTongue>"
+                            "</QOVoicePreset>");
     auto& dialog = editor.getVoiceSettings();
     editor.headerButtons().mic.onRightClick();
     ASSERT_TRUE (dialog.isOpen());
@@ -185,6 +187,33 @@ TEST (VoiceSettingsWindow, RouteRowsCalibrationAndProfileDelete)
     panel->routeRows[1].target->setValue (30.0, juce::sendNotificationSync);
     EXPECT_TRUE (processor.getVoiceEngine().routeSettings (5).on);
     EXPECT_EQ (processor.getVoiceRoutes().routes[5].target.load(), 30);
+
+    // The preset's tongue pad reached its route and shows in its row; a drag on the pitch row's pad
+    // shapes the pitch route, and a rebuilt panel shows the dragged curve again.
+    auto routeCurve = [&] (int route, float x) {
+        return voiceroutes::evaluateRouteCurve (processor.getVoiceEngine().getRouteState().curves[(size_t)route], x);
+    };
+    EXPECT_NEAR (routeCurve (3, 0.0f), 1.0f, 1e-4f);
+    EXPECT_NEAR (routeCurve (3, 1.0f), 0.0f, 1e-4f);
+    ASSERT_NE (panel->routeRows[0].curve, nullptr);
+    EXPECT_EQ (panel->routeRows[0].curve->getPoints().size(), 2u);
+    auto& pitchPad = *panel->routeRows[1].curve;
+    ASSERT_GT (pitchPad.getHeight(), 40);
+    const auto now = juce::Time::getCurrentTime();
+    auto mouse = [&] (juce::Point<float> p) {
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, juce::ModifierKeys::leftButtonModifier,
+                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &pitchPad, &pitchPad, now, p,
+                                 now, 1, false);
+    };
+    pitchPad.mouseDown (mouse (pitchPad.toPixel (1.0f, 1.0f)));
+    pitchPad.mouseDrag (mouse (pitchPad.toPixel (1.0f, 0.5f)));
+    pitchPad.mouseUp (mouse (pitchPad.toPixel (1.0f, 0.5f)));
+    EXPECT_NEAR (routeCurve (5, 1.0f), 0.5f, 0.03f);
+    EXPECT_NEAR (routeCurve (5, 0.5f), 0.5f, 0.03f) << "the rest of the curve as it was";
+    dialog.rebuildPanel();
+    panel = dialog.getPanel();
+    ASSERT_EQ (panel->routeRows.size(), 2u);
+    EXPECT_NEAR (panel->routeRows[1].curve->evaluate (1.0f), 0.5f, 0.03f);
 
     panel->calibrate.triggerClick();
     pump();

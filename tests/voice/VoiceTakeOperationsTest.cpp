@@ -489,15 +489,25 @@ TEST (VoiceTakeOperations, TheFirstEditorLoadsTheDefaultPresetLaterOnesKeepTheRo
     EXPECT_EQ (rig.roll.getStatusToast().title, "Could not read preset");
     EXPECT_EQ (rig.roll.getStatusToast().subtitle, "broken.qvp");
 
-    // Saving to a name without extension writes ".qvp" and says so; the rows come back on loading.
+    // Saving to a name without extension writes ".qvp" and says so; the rows and the monitor set
+    // come back on loading.
     rig.takes->setVoiceRouteSlots ("3,5");
+    auto& options = rig.takes->options;
+    options.monNotes = true;
+    options.monExpr = false;
+    options.monTrigs = false;
     ASSERT_TRUE (rig.takes->saveVoicePreset (folder.getChildFile ("Mine")));
     EXPECT_TRUE (folder.getChildFile ("Mine.qvp").existsAsFile());
     EXPECT_EQ (rig.roll.getStatusToast().title, "Preset saved: Mine");
     EXPECT_EQ (rig.roll.getStatusToast().subtitle, "Everything in the voice panel, one file.");
     rig.takes->setVoiceRouteSlots ("");
+    options.monNotes = false;
+    options.monExpr = options.monTrigs = true;
     ASSERT_TRUE (rig.takes->loadVoicePreset (folder.getChildFile ("Mine.qvp"), false));
     EXPECT_EQ (rig.takes->getRouteSlots(), (std::vector<int>{3, 5}));
+    EXPECT_TRUE (options.monNotes);
+    EXPECT_FALSE (options.monExpr);
+    EXPECT_FALSE (options.monTrigs);
     EXPECT_EQ (rig.roll.getStatusToast().title, "Preset loaded: Mine");
     EXPECT_EQ (rig.processor.getVoiceRoutes().getSlots(), "3,5") << "the layout goes to the sketch's texts";
 }

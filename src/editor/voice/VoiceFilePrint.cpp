@@ -38,6 +38,33 @@ void VoiceTakes::startUp()
     profileKeeper->loadCurrentVoiceProfile();
 }
 
+VoicePresetPanelValues VoiceTakes::getPresetPanelValues() const
+{
+    auto values = panelValues;
+    values.exprSpacingMs = exprSpacingMs;
+    values.routeSpacingMs = routeSpacingMs;
+    values.routeSlots = routeSlots;
+    values.uiSwitch ("flatNotes") = options.flatNotes;
+    values.uiSwitch ("scan") = options.scan;
+    values.uiSwitch ("previewPlayback") = options.previewPlayback;
+    values.uiSwitch ("recNotes") = options.printLiveOn;
+    values.uiSwitch ("recExpr") = options.routeLanes;
+    values.uiSwitch ("recTrigs") = options.triggerHits;
+    values.uiSwitch ("monNotes") = options.monNotes;
+    values.uiSwitch ("monExpr") = options.monExpr;
+    values.uiSwitch ("monTrigs") = options.monTrigs;
+    values.uiSwitch ("previewMonitor") = micInputOn;
+    return values;
+}
+
+void VoiceTakes::applyCurvePad (int pad, const std::array<float, 33>& samples)
+{
+    if (pad == 0)
+        processor.getInputRecorder().setDynamicsCurve (samples.data(), (int)samples.size());
+    else if (const int route = curvePadRoute (pad); route >= 0)
+        processor.getVoiceEngine().setRouteCurve (route, samples.data(), (int)samples.size());
+}
+
 bool VoiceTakes::loadVoicePreset (const juce::File& file, bool quiet)
 {
     VoicePresetTargets targets{processor.getVoiceEngine(), &processor.getInputRecorder(), {}};
@@ -60,15 +87,22 @@ bool VoiceTakes::loadVoicePreset (const juce::File& file, bool quiet)
             options.monExpr = on;
         else if (key == "monTrigs")
             options.monTrigs = on;
+        else if (key == "previewMonitor" && on != micInputOn)
+            setVoiceInputEnabled (on);
     };
-    VoicePresetPanelValues panel{exprSpacingMs, routeSpacingMs, routeSlots};
+    auto panel = getPresetPanelValues();
     targets.panel = &panel;
-    const bool read = loadVoicePresetFile (targets, file, quiet, [this, file] (const juce::String& text) {
-        roll.showStatusToast (text, safefiles::storedFileName (file.getFullPathName()));
+    const bool read = loadVoicePresetFile (targets, file, quiet, [this, file, quiet] (const juce::String& text) {
+        if (!quiet)
+            roll.showStatusToast (text, safefiles::storedFileName (file.getFullPathName()));
     });
     if (!read)
         return false;
+    panelValues = panel;
     exprSpacingMs = panel.exprSpacingMs;
+    // The pads' curves reach the recorder and the routes even while no panel shows them.
+    for (int pad = 0; pad < curvePadCount; ++pad)
+        applyCurvePad (pad, sampleCurvePoints (panelValues.curves[(size_t)pad]));
     setRouteLayout (panel.routeSlots, panel.routeSpacingMs);
     if (hooks.rebuildVoicePanel)
         hooks.rebuildVoicePanel();
@@ -80,7 +114,7 @@ bool VoiceTakes::loadVoicePreset (const juce::File& file, bool quiet)
 bool VoiceTakes::saveVoicePreset (const juce::File& file)
 {
     VoicePresetTargets targets{processor.getVoiceEngine(), &processor.getInputRecorder(), {}};
-    VoicePresetPanelValues panel{exprSpacingMs, routeSpacingMs, routeSlots};
+    auto panel = getPresetPanelValues();
     targets.panel = &panel;
     const auto target = file.hasFileExtension ("qvp") ? file : file.withFileExtension ("qvp");
     const bool written = writeVoicePresetFile (targets, target);

@@ -52,6 +52,37 @@ namespace
                 store (i, tokens[i].trim().getIntValue());
     }
 
+    void readLayoutSection (VoicePresetPanelValues& p, const juce::XmlElement& e)
+    {
+        p.cardAudio = juce::jlimit (0.35f, 6.0f, (float)e.getDoubleAttribute ("cardAudio", p.cardAudio));
+        p.cardVowel = juce::jlimit (0.35f, 6.0f, (float)e.getDoubleAttribute ("cardVowel", p.cardVowel));
+        p.cardPitch = juce::jlimit (0.35f, 6.0f, (float)e.getDoubleAttribute ("cardPitch", p.cardPitch));
+        p.stripExtra = juce::jlimit (0, 400, e.getIntAttribute ("stripExtra", p.stripExtra));
+        p.stripPinned = e.getBoolAttribute ("stripPinned", p.stripPinned);
+    }
+
+    void readUiSection (const VoicePresetTargets& t, const juce::XmlElement& e, bool quiet)
+    {
+        if (auto* p = t.panel)
+        {
+            p->style = e.getIntAttribute ("style", p->style);
+            p->scale = e.getIntAttribute ("scale", p->scale);
+            p->curvePreset = e.getIntAttribute ("curvePreset", p->curvePreset);
+            p->scaleSel = e.getIntAttribute ("scaleSel", p->scaleSel);
+        }
+        for (const char* key : voicePresetUiSwitches())
+        {
+            // At start the monitor stays as the singer left it.
+            if (!e.hasAttribute (key) || (quiet && juce::String (key) == "previewMonitor"))
+                continue;
+            const bool on = e.getBoolAttribute (key);
+            if (t.panel != nullptr)
+                t.panel->uiSwitch (key) = on;
+            if (t.setSwitch)
+                t.setSwitch (key, on);
+        }
+    }
+
     void readEngineSection (const VoicePresetTargets& t, const juce::XmlElement& e)
     {
         auto& engine = t.engine;
@@ -104,6 +135,65 @@ namespace
     }
 } // namespace
 
+const std::array<const char*, 13>& voicePresetUiSwitches()
+{
+    static const std::array<const char*, 13> keys = {"flatNotes", "anchorQuiet", "recNotes",       "voiceTrace", "recExpr",
+                                                     "recTrigs",  "monNotes",    "monExpr",        "monTrigs",   "gateSame",
+                                                     "scan",      "previewMonitor", "previewPlayback"};
+    return keys;
+}
+
+const std::array<const char*, curvePadCount>& voicePresetPadNames()
+{
+    static const std::array<const char*, curvePadCount> names = {"PadDyn",   "PadLoud",  "PadMouth", "PadNoise",
+                                                                 "PadTongue", "PadJaw",  "PadPitch", "PadGrowl",
+                                                                 "PadReso",  "PadBend",  "PadClip",  "PadPunch"};
+    return names;
+}
+
+bool& VoicePresetPanelValues::uiSwitch (const char* key)
+{
+    const auto& keys = voicePresetUiSwitches();
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (juce::String (keys[i]) == key)
+            return switches[i];
+    jassertfalse;
+    static bool unknown = false;
+    return unknown;
+}
+
+std::array<CurvePoints, curvePadCount> VoicePresetPanelValues::defaultCurves()
+{
+    std::array<CurvePoints, curvePadCount> curves;
+    curves.fill (defaultCurvePoints());
+    return curves;
+}
+
+void readCurvePad (const juce::XmlElement& root, const juce::String& name, CurvePoints& curve)
+{
+    const auto* pad = root.getChildByName (name);
+    if (pad == nullptr)
+        return;
+    CurvePoints read;
+    for (const auto* pt : pad->getChildIterator())
+        read.push_back ({(float)pt->getDoubleAttribute ("x"), (float)pt->getDoubleAttribute ("y"),
+                         (float)pt->getDoubleAttribute ("bend")});
+    if (read.size() >= 2)
+        curve = std::move (read);
+}
+
+void writeCurvePad (juce::XmlElement& root, const juce::String& name, const CurvePoints& curve)
+{
+    auto* pad = root.createNewChildElement (name);
+    for (const auto& p : curve)
+    {
+        auto* pt = pad->createNewChildElement ("Pt");
+        pt->setAttribute ("x", (double)p.x);
+        pt->setAttribute ("y", (double)p.y);
+        pt->setAttribute ("bend", (double)p.bend);
+    }
+}
+
 const std::array<const char*, 82>& voicePresetEngineKeys()
 {
     static const std::array<const char*, 82> keys = {
@@ -131,12 +221,19 @@ std::unique_ptr<juce::XmlElement> writeVoicePreset (const VoicePresetTargets& t)
 {
     auto root = std::make_unique<juce::XmlElement> ("QOVoicePreset");
     root->setAttribute ("version", 1);
+    const VoicePresetPanelValues defaults;
+    const auto& panel = t.panel != nullptr ? *t.panel : defaults;
+
+    auto* layout = root->createNewChildElement ("Layout");
+    layout->setAttribute ("cardAudio", (double)panel.cardAudio);
+    layout->setAttribute ("cardVowel", (double)panel.cardVowel);
+    layout->setAttribute ("cardPitch", (double)panel.cardPitch);
+    layout->setAttribute ("stripExtra", panel.stripExtra);
+    layout->setAttribute ("stripPinned", panel.stripPinned ? 1 : 0);
 
     // The engine's own keys as it writes them, then every attribute in the file's order.
     juce::XmlElement settings ("Engine");
     t.engine.writeEngineSettings (settings);
-    const VoicePresetPanelValues defaults;
-    const auto& panel = t.panel != nullptr ? *t.panel : defaults;
     auto* engine = root->createNewChildElement ("Engine");
     for (const char* key : voicePresetEngineKeys())
     {
@@ -169,6 +266,21 @@ std::unique_ptr<juce::XmlElement> writeVoicePreset (const VoicePresetTargets& t)
         rec->setAttribute ("curveEnabled", r->dynamicsOn.load() ? 1 : 0);
         rec->setAttribute ("autoGain", r->autoGainOn.load() ? 1 : 0);
     }
+
+    auto* ui = root->createNewChildElement ("UI");
+    ui->setAttribute ("style", panel.style);
+    ui->setAttribute ("scale", panel.scale);
+    ui->setAttribute ("curvePreset", panel.curvePreset);
+    const auto& switches = voicePresetUiSwitches();
+    for (size_t i = 0; i < switches.size(); ++i)
+    {
+        if (juce::String (switches[i]) == "previewPlayback")
+            ui->setAttribute ("scaleSel", panel.scaleSel);
+        ui->setAttribute (switches[i], panel.switches[i] ? 1 : 0);
+    }
+
+    for (int pad = 0; pad < curvePadCount; ++pad)
+        writeCurvePad (*root, voicePresetPadNames()[(size_t)pad], panel.curves[(size_t)pad]);
     return root;
 }
 
@@ -206,11 +318,15 @@ bool loadVoicePresetFile (const VoicePresetTargets& t, const juce::File& file, b
         if (rec->hasAttribute ("curveEnabled"))
             t.recorder->dynamicsOn.exchange (rec->getIntAttribute ("curveEnabled") != 0);
     }
-    if (auto* ui = xml->getChildByName ("UI"); ui != nullptr && t.setSwitch)
-        for (const char* key : {"flatNotes", "scan", "previewPlayback", "recNotes", "recExpr", "recTrigs", "monNotes",
-                                "monExpr", "monTrigs"})
-            if (ui->hasAttribute (key))
-                t.setSwitch (key, ui->getIntAttribute (key) != 0);
+    if (auto* ui = xml->getChildByName ("UI"))
+        readUiSection (t, *ui, quiet);
+    if (auto* panel = t.panel)
+    {
+        for (int pad = 0; pad < curvePadCount; ++pad)
+            readCurvePad (*xml, voicePresetPadNames()[(size_t)pad], panel->curves[(size_t)pad]);
+        if (auto* layout = xml->getChildByName ("Layout"))
+            readLayoutSection (*panel, *layout);
+    }
     return true;
 }
 } // namespace quillotone

@@ -150,6 +150,7 @@ VoiceSettingsComponent::VoiceSettingsComponent (VoiceTakes& t, juce::File docs, 
         else
             run.begin();
         calibrate.setButtonText (run.isRunning() ? "Cancel calibration" : "Calibrate");
+        resized();
         repaint();
     };
     addAndMakeVisible (deleteProfile);
@@ -200,8 +201,13 @@ void VoiceSettingsComponent::buildRouteRows()
         row.smoothing->setRange (0.0, 1.0, 0.01);
         row.smoothing->setValue ((double)store.smoothing.load(), juce::dontSendNotification);
         row.smoothing->onValueChange = [&store, k = row.smoothing.get()] { store.smoothing.exchange ((float)k->getValue()); };
+        // The pad keeps its points in the editor, so a rebuilt panel shows the same curve.
+        row.curve = std::make_unique<CurvePad>();
+        const int pad = routeCurvePad (r);
+        row.curve->onCurveChanged = [this, pad] (const std::array<float, 33>& samples) { takes.applyCurvePad (pad, samples); };
+        row.curve->setCurveStorage (&takes.getCurvePadPoints (pad));
         for (juce::Component* c : {(juce::Component*)row.on.get(), (juce::Component*)row.target.get(),
-                                   (juce::Component*)row.smoothing.get()})
+                                   (juce::Component*)row.smoothing.get(), (juce::Component*)row.curve.get()})
             addAndMakeVisible (*c);
         routeRows.push_back (std::move (row));
     }
@@ -244,6 +250,8 @@ void VoiceSettingsComponent::timerTick()
     setup->applyLiveOutputGates();
     if (taking && setup->state.activeStep < 0)
         refreshModeChoiceButtons();
+    if (calibrationTitle().isNotEmpty() != quickRunShown)
+        resized();
     if (takes.getCalibration().step.load() != 0 || taking)
         repaint();
 }
@@ -368,7 +376,7 @@ void VoiceSettingsComponent::paint (juce::Graphics& g)
     // The quick calibration run: its step, what to do and how far the measurement is.
     if (const auto titleText = calibrationTitle(); titleText.isNotEmpty() && currentTab == 0)
     {
-        const int cy = panelHeight - margin - 60;
+        const int cy = setupButton.getBottom() + 8;
         g.setColour (panelText);
         g.drawText (titleText, margin, cy, getWidth() - 2 * margin, 16, juce::Justification::centredLeft);
         g.setColour (panelDim);
@@ -431,7 +439,8 @@ void VoiceSettingsComponent::resized()
         resetCalibrationButton.setBounds (margin + 156, y, 60, rowH - 4);
         saveCalibration.setBounds (margin + 222, y, 60, rowH - 4);
         inputGain.setBounds (margin + 288, y, w - 288, rowH - 4);
-        layOutSetup (y + rowH);
+        quickRunShown = calibrationTitle().isNotEmpty();
+        layOutSetup (y + rowH + (quickRunShown ? quickRunHeight : 0));
     }
     else if (currentTab == 2)
         layOutTriggers (y);
@@ -452,9 +461,10 @@ void VoiceSettingsComponent::resized()
     int ry = panelHeight + 6;
     for (auto& r : routeRows)
     {
-        r.on->setBounds (margin, ry + 8, 120, rowH);
-        r.target->setBounds (margin + 130, ry + 8, 170, rowH);
-        r.smoothing->setBounds (margin + 320, ry, 60, routeRowHeight - 4);
+        r.on->setBounds (margin, ry + 20, 100, rowH);
+        r.target->setBounds (margin + 104, ry + 20, 150, rowH);
+        r.smoothing->setBounds (margin + 262, ry + 10, 60, 50);
+        r.curve->setBounds (margin + 330, ry + 2, w - 330, routeRowHeight - 6);
         ry += routeRowHeight;
     }
 }

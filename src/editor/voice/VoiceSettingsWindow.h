@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/voice/CurvePad.h"
 #include "editor/voice/VoiceKnob.h"
 #include "voice/GuidedSetup.h"
 #include "voice/TriggerTeaching.h"
@@ -71,17 +72,18 @@ public:
     juce::TextButton calibrate{"Calibrate"}, deleteProfile{"Delete"};
     juce::TextButton savePreset{juce::String::fromUTF8 ("Save preset\xe2\x80\xa6")};
 
-    // One row per shown route: its switch, its target (a controller, or -1 for channel pressure)
-    // and its smoothing.
+    // One row per shown route: its switch, its target (a controller, or -1 for channel pressure),
+    // its smoothing and its response curve.
     struct RouteRow
     {
         int route = 0;
         std::unique_ptr<juce::ToggleButton> on;
         std::unique_ptr<juce::Slider> target;
         std::unique_ptr<VoiceKnob> smoothing;
+        std::unique_ptr<CurvePad> curve;
     };
     std::vector<RouteRow> routeRows;
-    static constexpr int routeRowHeight = 44;
+    static constexpr int routeRowHeight = 72;
     // The panel's full height with its route rows (and the readout when open).
     int contentHeight() const;
 
@@ -199,6 +201,9 @@ private:
     juce::StringArray profileNames;
     juce::String status;
     int currentTab = 0;
+    // The quick calibration's step lines sit between the setup buttons and the guided setup while it runs.
+    bool quickRunShown = false;
+    static constexpr int quickRunHeight = 44;
     float gateOnShownDb = 0.0f, gateOffShownDb = 0.0f, rangeBottomShownDb = 0.0f, rangeTopShownDb = 0.0f;
     bool gatesShown = false;
 };

@@ -215,7 +215,7 @@ void VoiceSettingsComponent::selectTab (int tab)
         c->setVisible (voice);
     for (auto& row : routeRows)
         for (juce::Component* c : {(juce::Component*)row.on.get(), (juce::Component*)row.target.get(),
-                                   (juce::Component*)row.smoothing.get()})
+                                   (juce::Component*)row.smoothing.get(), (juce::Component*)row.curve.get()})
             c->setVisible (voice);
     // Leaving the CAL page ends a running take there.
     if (!cal)

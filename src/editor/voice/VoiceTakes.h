@@ -2,6 +2,7 @@
 
 #include "editor/voice/VoiceLiveState.h"
 #include "editor/voice/VoiceLiveTake.h"
+#include "editor/voice/VoicePresetFile.h"
 #include "editor/voice/VoiceProfileFiles.h"
 #include "editor/voice/VoiceRouteLanes.h"
 #include "editor/voice/VoiceTakeRecorder.h"
@@ -143,6 +144,12 @@ public:
     int getExprSpacingMs() const noexcept { return exprSpacingMs; }
     // A voice preset from the panel; a file that cannot be read says so on the roll.
     bool loadVoicePreset (const juce::File& file, bool quiet);
+    // The panel's values a preset carries, as they are now (options, spacing and rows included).
+    VoicePresetPanelValues getPresetPanelValues() const;
+    // A curve pad's points (pads in the preset's order, curvePadRoute), kept while the panel is
+    // rebuilt; and handing a pad's 33 samples to the recorder's dynamics or its route.
+    CurvePoints& getCurvePadPoints (int pad) noexcept { return panelValues.curves[(size_t)pad]; }
+    void applyCurvePad (int pad, const std::array<float, 33>& samples);
     const std::vector<int>& getEnabledRoutes() const noexcept { return enabledRoutes; }
     // The processor's route rows ("0,3,5": routes 0..10 in the order shown) and per-route point
     // spacing in milliseconds (0: the common spacing), after the processor says they changed.
@@ -232,6 +239,8 @@ private:
     bool takeCaptureWanted = false, teachingCaptureWanted = false;
     void writeTriggerCaptureFlag();
     int exprSpacingMs = 10;
+    // Layout, choices, the switches without an option of their own, and the pads' curves.
+    VoicePresetPanelValues panelValues;
     std::unique_ptr<juce::FileChooser> presetChooser;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 };
