@@ -40,7 +40,7 @@ void VoiceTriggerTable::publish (const VoiceTriggerEntry* source, int entryCount
         for (int w = 0; w < wordsPerEntry; ++w)
             words[(size_t)(i * wordsPerEntry + w)].store (packed[w], std::memory_order_release);
     }
-    count.store (n, std::memory_order_release);
+    count.exchange (n);
     changeCounter.fetch_add (1, std::memory_order_release);
 }
 

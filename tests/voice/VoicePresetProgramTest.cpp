@@ -148,6 +148,17 @@ TEST (VoicePresetProgram, DefaultPresetRowsSaveThroughTheDialogAndCalibrationsFi
     ASSERT_TRUE (opened) << "the voice settings window at the height of two route rows: "
                          << (settingsWindow != 0 ? x11.screenBounds (settingsWindow).toString() : juce::String ("none")) << "\n"
                          << log.loadFileAsString();
+    // The window opens on its CAL page; the route rows belong to the VOICE page.
+    const auto origin = x11.screenBounds (settingsWindow).getPosition();
+    auto showTab = [&] (juce::TextButton& tab, int index) {
+        panel->selectTab (index);
+        x11.raise (settingsWindow);
+        x11.movePointer (origin + tab.getBounds().getCentre());
+        ASSERT_TRUE (x11.waitUntilHandled (settingsWindow, testenv::waitCeilingMs)) << "the pointer is over " << tab.getButtonText();
+        x11.click (1);
+        x11.flush();
+    };
+    showTab (panel->voiceTab, 1);
     // Both rows show their curve pads: the pads' green curves below the panel's fixed rows.
     const juce::Rectangle<int> rowsArea (0, VoiceSettingsComponent::panelHeight, panelW, rowsH - VoiceSettingsComponent::panelHeight);
     juce::Image rows;
@@ -166,7 +177,6 @@ TEST (VoicePresetProgram, DefaultPresetRowsSaveThroughTheDialogAndCalibrationsFi
         EXPECT_LT (meanDifference (rows, {}, expected, row.curve->getBounds()), 12.0) << "route " << row.route;
 
     // "Save preset…": the framework's save dialog, a name typed into its file name box, Return.
-    const auto origin = x11.screenBounds (settingsWindow).getPosition();
     x11.movePointer (origin + panel->savePreset.getBounds().getCentre());
     ASSERT_TRUE (x11.waitUntilHandled (settingsWindow, testenv::waitCeilingMs));
     x11.click (1);
@@ -224,12 +234,17 @@ TEST (VoicePresetProgram, DefaultPresetRowsSaveThroughTheDialogAndCalibrationsFi
     ASSERT_NE (xml->getChildByName ("PadTongue"), nullptr);
     EXPECT_EQ (xml->getChildByName ("PadTongue")->getNumChildElements(), 2);
 
-    // "Calibrate" shows step 1's title where this process paints it.
+    // "Calibrate" on the CAL page shows step 1's title where this process paints it.
+    showTab (panel->calTab, 0);
+    const auto beforeCalibrating = paint (*panel);
     ASSERT_TRUE (panel->calibrate.onClick != nullptr);
     panel->calibrate.onClick();
     ASSERT_EQ (panel->calibrationTitle(), "Step 1 of 6   Stay quiet");
     const auto calibrating = paint (*panel);
-    const juce::Rectangle<int> titleLine (16, panel->calibrate.getBottom() + 4, panelW - 32, 16);
+    testenv::X11Session::savePng (calibrating, folder.getChildFile ("calibration-step-1-expected.png"));
+    const juce::Rectangle<int> titleLine (16, panel->setupButton.getBottom() + 8, panelW - 32, 16);
+    const double titleChange = meanDifference (calibrating, {}, beforeCalibrating, titleLine);
+    ASSERT_GT (titleChange, 2.0) << "the title line is where the step shows";
     x11.raise (settingsWindow);
     x11.movePointer (origin + panel->calibrate.getBounds().getCentre());
     ASSERT_TRUE (x11.waitUntilHandled (settingsWindow, testenv::waitCeilingMs));
@@ -240,7 +255,7 @@ TEST (VoicePresetProgram, DefaultPresetRowsSaveThroughTheDialogAndCalibrationsFi
         x11.wake (settingsWindow);
         x11.raise (settingsWindow);
         step = x11.capture (settingsWindow);
-        return step.isValid() && meanDifference (step, {}, calibrating, titleLine) < 8.0;
+        return step.isValid() && meanDifference (step, {}, calibrating, titleLine) < titleChange / 4.0;
     });
     testenv::X11Session::savePng (step, folder.getChildFile ("calibration-step-1.png"));
     EXPECT_TRUE (shown) << "the window shows \"Step 1 of 6   Stay quiet\"";

@@ -133,6 +133,82 @@ TEST (VoiceStripProgram, MicShowsTheStripAndADragTurnsTheKnob)
     EXPECT_GT (lit, 100);
     EXPECT_GT (panelBackground, 1000);
 
+    // The CAL page: the setup button starts the guided setup, and step 0 is drawn open (its card's
+    // green outline) with its title. The panel in this process tells where things are.
+    auto* panel = dialog.getPanel();
+    auto nearColour = [] (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour) {
+        int count = 0;
+        area = area.getIntersection (image.getBounds());
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                count += std::abs (c.getRed() - colour.getRed()) < 40 && std::abs (c.getGreen() - colour.getGreen()) < 40
+                         && std::abs (c.getBlue() - colour.getBlue()) < 40;
+            }
+        return count;
+    };
+    const auto settingsOrigin = x11.screenBounds (settingsWindow).getPosition();
+    x11.raise (settingsWindow);
+    x11.movePointer (settingsOrigin + panel->setupButton.getBounds().getCentre());
+    x11.click (1);
+    x11.flush();
+    panel->setupButton.triggerClick();
+    pump();
+    const auto stepCard = panel->stepCardBounds[0];
+    juce::Image setupShot;
+    int green = 0;
+    for (int attempt = 0; attempt < 20 && green <= 40; ++attempt)
+    {
+        x11.raise (settingsWindow);
+        juce::Thread::sleep (250);
+        setupShot = x11.capture (settingsWindow);
+        green = 0;
+        for (int y = stepCard.getY(); y < std::min (stepCard.getBottom(), setupShot.getHeight()); ++y)
+            for (int x = stepCard.getX(); x < std::min (stepCard.getRight(), setupShot.getWidth()); ++x)
+            {
+                const auto c = setupShot.getPixelAt (x, y);
+                green += c.getGreen() > c.getRed() + 50 && c.getGreen() > c.getBlue() + 30;
+            }
+    }
+    testenv::X11Session::savePng (setupShot, testFolder().getChildFile ("voice-setup-page.png"));
+    EXPECT_GT (green, 40) << "step 0 is open on the setup page";
+
+    // The VOICE tab's monitor button: a right click opens the monitor set's menu beside it.
+    x11.movePointer (settingsOrigin + panel->voiceTab.getBounds().getCentre());
+    x11.click (1);
+    x11.flush();
+    panel->voiceTab.triggerClick();
+    pump();
+    const auto monitor = panel->monitorButton.getBounds();
+    const juce::Rectangle<int> below (monitor.getX(), monitor.getBottom() + 2, 140, 70);
+    juce::Image tabShot;
+    for (int attempt = 0; attempt < 20 && !panel->monNotes.getBounds().isEmpty(); ++attempt)
+    {
+        juce::Thread::sleep (250);
+        tabShot = x11.capture (settingsWindow);
+        if (nearColour (tabShot, panel->monNotes.getBounds(), juce::Colour (0xFFD8DCE6)) > 20)
+            break;
+    }
+    x11.movePointer (settingsOrigin + monitor.getCentre());
+    x11.click (3);
+    x11.flush();
+    juce::Image menuShot;
+    int changed = 0;
+    for (int attempt = 0; attempt < 20 && changed <= 800; ++attempt)
+    {
+        juce::Thread::sleep (250);
+        menuShot = x11.capture (settingsWindow);
+        changed = 0;
+        for (int y = below.getY(); y < std::min (below.getBottom(), menuShot.getHeight()); ++y)
+            for (int x = below.getX(); x < std::min (below.getRight(), menuShot.getWidth()); ++x)
+                changed += menuShot.getPixelAt (x, y) != tabShot.getPixelAt (x, y);
+    }
+    testenv::X11Session::savePng (menuShot, testFolder().getChildFile ("voice-monitor-menu.png"));
+    EXPECT_GT (changed, 800) << "the menu shows below the monitor button";
+    x11.typeKey ("Escape");
+    x11.flush();
+
     editor = nullptr;
     run.program->signal (SIGTERM);
     EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();

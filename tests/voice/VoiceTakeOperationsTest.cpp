@@ -489,15 +489,25 @@ TEST (VoiceTakeOperations, TheFirstEditorLoadsTheDefaultPresetLaterOnesKeepTheRo
     EXPECT_EQ (rig.roll.getStatusToast().title, "Could not read preset");
     EXPECT_EQ (rig.roll.getStatusToast().subtitle, "broken.qvp");
 
-    // Saving to a name without extension writes ".qvp" and says so; the rows come back on loading.
+    // Saving to a name without extension writes ".qvp" and says so; the rows and the monitor set
+    // come back on loading.
     rig.takes->setVoiceRouteSlots ("3,5");
+    auto& options = rig.takes->options;
+    options.monNotes = true;
+    options.monExpr = false;
+    options.monTrigs = false;
     ASSERT_TRUE (rig.takes->saveVoicePreset (folder.getChildFile ("Mine")));
     EXPECT_TRUE (folder.getChildFile ("Mine.qvp").existsAsFile());
     EXPECT_EQ (rig.roll.getStatusToast().title, "Preset saved: Mine");
     EXPECT_EQ (rig.roll.getStatusToast().subtitle, "Everything in the voice panel, one file.");
     rig.takes->setVoiceRouteSlots ("");
+    options.monNotes = false;
+    options.monExpr = options.monTrigs = true;
     ASSERT_TRUE (rig.takes->loadVoicePreset (folder.getChildFile ("Mine.qvp"), false));
     EXPECT_EQ (rig.takes->getRouteSlots(), (std::vector<int>{3, 5}));
+    EXPECT_TRUE (options.monNotes);
+    EXPECT_FALSE (options.monExpr);
+    EXPECT_FALSE (options.monTrigs);
     EXPECT_EQ (rig.roll.getStatusToast().title, "Preset loaded: Mine");
     EXPECT_EQ (rig.processor.getVoiceRoutes().getSlots(), "3,5") << "the layout goes to the sketch's texts";
 }
@@ -587,4 +597,23 @@ TEST (VoiceTakeOperations, ALearnedMidiPedalGatesTheVoiceByItsChosenState)
     EXPECT_TRUE (engine.gateOpen.load());
     EXPECT_EQ (rig.takes->learnedPedal(), -1);
     EXPECT_EQ (rig.takes->stateName(), "");
+}
+
+// The engine's capture flag has one writer: a take and the trigger teaching each ask for it, and
+// neither switches the other's capture off.
+TEST (VoiceTakeOperations, TheCaptureFlagStaysArmedWhileEitherATakeOrTeachingAsks)
+{
+    Rig rig;
+    auto& engine = rig.processor.getVoiceEngine();
+    rig.startTake();
+    ASSERT_TRUE (rig.rec->isTakeRecording());
+    rig.takes->setTeachingCapture (true);
+    EXPECT_TRUE (engine.triggerCaptureArmed.load());
+    rig.takes->setTeachingCapture (false);
+    EXPECT_TRUE (engine.triggerCaptureArmed.load()) << "teaching stopped while the take records";
+    rig.takes->setTeachingCapture (true);
+    rig.stopTake();
+    EXPECT_TRUE (engine.triggerCaptureArmed.load()) << "the take ended while teaching listens";
+    rig.takes->setTeachingCapture (false);
+    EXPECT_FALSE (engine.triggerCaptureArmed.load());
 }

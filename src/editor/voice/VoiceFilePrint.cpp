@@ -50,6 +50,9 @@ VoicePresetPanelValues VoiceTakes::getPresetPanelValues() const
     values.uiSwitch ("recNotes") = options.printLiveOn;
     values.uiSwitch ("recExpr") = options.routeLanes;
     values.uiSwitch ("recTrigs") = options.triggerHits;
+    values.uiSwitch ("monNotes") = options.monNotes;
+    values.uiSwitch ("monExpr") = options.monExpr;
+    values.uiSwitch ("monTrigs") = options.monTrigs;
     values.uiSwitch ("previewMonitor") = micInputOn;
     return values;
 }
@@ -78,6 +81,12 @@ bool VoiceTakes::loadVoicePreset (const juce::File& file, bool quiet)
             options.routeLanes = on;
         else if (key == "recTrigs")
             options.triggerHits = on;
+        else if (key == "monNotes")
+            options.monNotes = on;
+        else if (key == "monExpr")
+            options.monExpr = on;
+        else if (key == "monTrigs")
+            options.monTrigs = on;
         else if (key == "previewMonitor" && on != micInputOn)
             setVoiceInputEnabled (on);
     };

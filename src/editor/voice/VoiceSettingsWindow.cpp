@@ -15,12 +15,81 @@ namespace
     const juce::Colour panelLine (0xFF22252E);
 
     // Rows of the panel, top to bottom (titles drawn by paint, controls placed by resized).
-    constexpr int margin = 16, rowH = 28, titleH = 22, gap = 10;
+    constexpr int margin = 16, rowH = 28, titleH = 22, gap = 10, tabH = 26;
 } // namespace
+
+std::unique_ptr<VoiceSetupEditor> makeVoiceTakesSetupEditor (VoiceTakes& takes, const juce::File& documents);
 
 VoiceSettingsComponent::VoiceSettingsComponent (VoiceTakes& t, juce::File docs, Messages m)
     : takes (t), documents (std::move (docs)), messages (std::move (m))
 {
+    setupEditor = makeVoiceTakesSetupEditor (takes, documents);
+    setup = std::make_unique<GuidedSetup> (*this, *setupEditor);
+    for (auto* tab : {&calTab, &voiceTab})
+    {
+        addAndMakeVisible (*tab);
+        tab->setClickingTogglesState (false);
+        tab->setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xFF1E2633));
+    }
+    calTab.onClick = [this] { selectTab (0); };
+    voiceTab.onClick = [this] { selectTab (1); };
+    for (auto* b : {&setupButton, &resetCalibrationButton, &saveCalibration, &recordTake, &redoTake, &redoAll})
+        addAndMakeVisible (*b);
+    setupButton.onClick = [this] { setup->clickSetupButton(); };
+    resetCalibrationButton.onClick = [this] { setup->resetCalibration(); };
+    saveCalibration.onClick = [this] { setup->saveCalibrationAs(); };
+    recordTake.onClick = [this] {
+        const auto& st = setup->state;
+        if (st.currentStep >= 0)
+            setup->toggleCalibrationTake (st.currentStep == 2 ? 0 : st.selectedSub[(size_t)st.currentStep]);
+        refreshModeChoiceButtons();
+    };
+    redoTake.onClick = [this] {
+        const auto& st = setup->state;
+        if (st.currentStep >= 0)
+            setup->redoTake (st.selectedSub[(size_t)st.currentStep]);
+        refreshModeChoiceButtons();
+    };
+    redoAll.onClick = [this] { setup->redoAllVowelHolds(); };
+    addAndMakeVisible (inputGain);
+    inputGain.setRange (-12.0, 48.0, 0.5);
+    inputGain.setTextValueSuffix (" dB gain");
+    inputGain.setValue (takes.getProcessor().getInputRecorder().inputGainDb.load(), juce::dontSendNotification);
+    inputGain.onValueChange = [this] {
+        takes.getProcessor().getInputRecorder().inputGainDb.exchange ((float)inputGain.getValue());
+    };
+    // The output toggles: the monitor set gates the engine's live outputs; the record set is the
+    // TAKES row. Right clicks on the two buttons give both sets as menus.
+    for (auto* b : {&monNotes, &monExpr, &monTrigs})
+    {
+        addAndMakeVisible (*b);
+        b->setColour (juce::ToggleButton::textColourId, panelText);
+    }
+    monNotes.onClick = [this] {
+        takes.options.monNotes = monNotes.getToggleState();
+        setup->applyLiveOutputGates();
+    };
+    monExpr.onClick = [this] {
+        takes.options.monExpr = monExpr.getToggleState();
+        setup->applyLiveOutputGates();
+    };
+    monTrigs.onClick = [this] {
+        takes.options.monTrigs = monTrigs.getToggleState();
+        setup->applyLiveOutputGates();
+    };
+    addAndMakeVisible (monitorButton);
+    addAndMakeVisible (recordButton);
+    monitorButton.onClick = [this] {
+        const bool on = !takes.isVoiceInputOn();
+        setupEditor->setVoiceInputEnabled (on);
+        setup->applyLiveOutputGates();
+    };
+    recordButton.onClick = [this] {
+        takes.setMicListening (!takes.isMicListening());
+        setup->applyLiveOutputGates();
+    };
+    monitorButton.onRightClick = [this] { showOutputMenu (true, monitorButton.getScreenBounds()); };
+    recordButton.onRightClick = [this] { showOutputMenu (false, recordButton.getScreenBounds()); };
     for (auto* b : {&printLive, &routeLanes, &triggerHits, &scanOption, &flatNotes, &previewPlayback, &pedalToggle})
     {
         addAndMakeVisible (*b);
@@ -81,6 +150,7 @@ VoiceSettingsComponent::VoiceSettingsComponent (VoiceTakes& t, juce::File docs, 
         else
             run.begin();
         calibrate.setButtonText (run.isRunning() ? "Cancel calibration" : "Calibrate");
+        resized();
         repaint();
     };
     addAndMakeVisible (deleteProfile);
@@ -94,8 +164,12 @@ VoiceSettingsComponent::VoiceSettingsComponent (VoiceTakes& t, juce::File docs, 
     addAndMakeVisible (savePreset);
     savePreset.onClick = [this] { takes.chooseVoicePresetFileToSave(); };
     buildRouteRows();
+    buildTriggerControls();
     setSize (panelWidth, contentHeight());
     refreshFromEditor();
+    setup->refreshSetupSummary();
+    setup->applyLiveOutputGates();
+    selectTab (0);
     startTimerHz (30);
 }
 
@@ -166,8 +240,19 @@ void VoiceSettingsComponent::timerTick()
         status = "Calibration saved and applied";
         calibrate.setButtonText ("Calibrate");
         refreshFromEditor();
+        setup->refreshSetupSummary();
     }
-    if (takes.getCalibration().step.load() != 0)
+    // The trigger teaching: its capture wish to the engine's one flag writer, then the poll.
+    takes.setTeachingCapture (teacher->capturing);
+    teacher->pollTriggerTeaching();
+    const bool taking = setup->state.activeStep >= 0;
+    setup->calibrationTick (takes.getProcessor().getInputRecorder().inputPeak.load());
+    setup->applyLiveOutputGates();
+    if (taking && setup->state.activeStep < 0)
+        refreshModeChoiceButtons();
+    if (calibrationTitle().isNotEmpty() != quickRunShown)
+        resized();
+    if (takes.getCalibration().step.load() != 0 || taking)
         repaint();
 }
 
@@ -217,6 +302,8 @@ void VoiceSettingsComponent::pickProfile()
         return;
     status = takes.getProfiles().loadVoiceProfile (name) ? "Profile " + name + " loaded" : "Could not read " + name;
     profileName.setText (takes.getProfiles().getCurrent().name, false);
+    setup->refreshSetupSummary();
+    resized();
     repaint();
 }
 
@@ -233,8 +320,8 @@ juce::StringArray VoiceSettingsComponent::detailLines() const
     lines.add ("Noise floor " + juce::String (p.noiseFloorDb, 1) + " dB"
                + (p.haveLevels ? ", loud peak " + juce::String (p.loudPeakDb, 1) + " dB" : juce::String()));
     if (p.pitchHiNote > p.pitchLoNote + 1.0f)
-        lines.add ("Range " + juce::MidiMessage::getMidiNoteName ((int)std::lround (p.pitchLoNote), true, true, 4) + " to "
-                   + juce::MidiMessage::getMidiNoteName ((int)std::lround (p.pitchHiNote), true, true, 4));
+        lines.add ("Range " + calibrationNoteName ((int)std::lround (p.pitchLoNote)) + " to "
+                   + calibrationNoteName ((int)std::lround (p.pitchHiNote)));
     else
         lines.add ("Range not measured");
     juce::String vowels;
@@ -246,6 +333,9 @@ juce::StringArray VoiceSettingsComponent::detailLines() const
                << (k + 1 < p.vowels.size() ? "   " : "");
     }
     lines.add (vowels);
+    if (gatesShown)
+        lines.add ("Gates on " + juce::String (gateOnShownDb, 1) + " / off " + juce::String (gateOffShownDb, 1)
+                   + " dB   Loudness " + juce::String (rangeBottomShownDb, 1) + " to " + juce::String (rangeTopShownDb, 1) + " dB");
     return lines;
 }
 
@@ -259,21 +349,34 @@ void VoiceSettingsComponent::paint (juce::Graphics& g)
         g.setColour (panelLine);
         g.fillRect (margin, y + titleH - 2, getWidth() - 2 * margin, 1);
     };
-    int y = margin;
-    for (const char* text : {"TAKES", "PRESET OPTIONS", "VOICE SCALE", "GATE PEDAL", "CALIBRATION PROFILE"})
+    g.setColour (panelLine);
+    g.fillRect (margin, tabH + 8, getWidth() - 2 * margin, 1);
+    if (currentTab == 0)
     {
-        title (text, y);
-        y += titleH + rowH + gap;
-        if (juce::String (text) == "CALIBRATION PROFILE")
-            y += rowH + gap;
+        title ("CALIBRATION PROFILE", margin + tabH);
+        paintGuidedSetup (g);
+    }
+    else if (currentTab == 2)
+    {
+        title ("VOICE TRIGGERS", margin + tabH);
+        paintTriggerPage (g);
+    }
+    else
+    {
+        int y = margin + tabH;
+        for (const char* text : {"TAKES", "MONITOR", "PRESET OPTIONS", "VOICE SCALE", "GATE PEDAL"})
+        {
+            title (text, y);
+            y += titleH + rowH + gap;
+        }
     }
     g.setFont (juce::Font (12.0f));
     g.setColour (panelDim);
     g.drawText (status, margin, panelHeight - margin - 18, getWidth() - 2 * margin, 18, juce::Justification::centredLeft);
-    // The calibration run: its step, what to do and how far the measurement is.
-    if (const auto titleText = calibrationTitle(); titleText.isNotEmpty())
+    // The quick calibration run: its step, what to do and how far the measurement is.
+    if (const auto titleText = calibrationTitle(); titleText.isNotEmpty() && currentTab == 0)
     {
-        const int cy = calibrate.getBottom() + 4;
+        const int cy = setupButton.getBottom() + 8;
         g.setColour (panelText);
         g.drawText (titleText, margin, cy, getWidth() - 2 * margin, 16, juce::Justification::centredLeft);
         g.setColour (panelDim);
@@ -284,7 +387,7 @@ void VoiceSettingsComponent::paint (juce::Graphics& g)
         g.fillRect (margin, cy + 34, (int)((float)(getWidth() - 2 * margin) * juce::jlimit (0.0f, 1.0f, calibrationProgress())), 4);
     }
     const int detailsTop = contentHeight();
-    if (!routeRows.empty())
+    if (!routeRows.empty() && currentTab == 1)
     {
         g.setColour (panelLine);
         g.fillRect (margin, panelHeight, getWidth() - 2 * margin, 1);
@@ -307,7 +410,10 @@ void VoiceSettingsComponent::paint (juce::Graphics& g)
 void VoiceSettingsComponent::resized()
 {
     const int w = getWidth() - 2 * margin;
-    int y = margin + titleH;
+    calTab.setBounds (margin, 6, 70, tabH - 4);
+    voiceTab.setBounds (margin + 76, 6, 70, tabH - 4);
+    trigTab.setBounds (margin + 152, 6, 70, tabH - 4);
+    int y = margin + tabH + titleH;
     auto row = [&] (std::initializer_list<juce::Component*> parts) {
         const int each = w / (int)parts.size();
         int x = margin;
@@ -318,28 +424,47 @@ void VoiceSettingsComponent::resized()
         }
         y += rowH + gap + titleH;
     };
-    row ({&printLive, &routeLanes, &triggerHits});
-    row ({&scanOption, &flatNotes, &previewPlayback});
-    row ({&scaleMode, &scaleRoot});
-    row ({&pedalSource, &pedalToggle});
-    profileList.setBounds (margin, y, w, rowH);
-    y += rowH + gap;
-    profileName.setBounds (margin, y, w * 2 / 3 - 6, rowH);
-    saveProfile.setBounds (margin + w * 2 / 3, y, w - w * 2 / 3, rowH);
-    y += rowH + gap + 6;
-    loadPreset.setBounds (margin, y, w / 2 - 6, rowH);
-    savePreset.setBounds (margin + w / 2, y, w - w / 2, rowH);
-    y += rowH + gap;
-    details.setBounds (margin, y, w / 2 - 6, rowH);
-    calibrate.setBounds (margin + w / 2, y, w / 4 - 6, rowH);
-    deleteProfile.setBounds (margin + w / 2 + w / 4, y, w - w / 2 - w / 4, rowH);
-    int ry = panelHeight + 6;
-    for (auto& row : routeRows)
+    if (currentTab == 0)
     {
-        row.on->setBounds (margin, ry + 20, 100, rowH);
-        row.target->setBounds (margin + 104, ry + 20, 150, rowH);
-        row.smoothing->setBounds (margin + 262, ry + 10, 60, 50);
-        row.curve->setBounds (margin + 330, ry + 2, w - 330, routeRowHeight - 6);
+        profileList.setBounds (margin, y, w * 2 / 3 - 6, rowH);
+        deleteProfile.setBounds (margin + w * 2 / 3, y, w - w * 2 / 3, rowH);
+        y += rowH + 6;
+        profileName.setBounds (margin, y, w * 2 / 3 - 6, rowH);
+        saveProfile.setBounds (margin + w * 2 / 3, y, w - w * 2 / 3, rowH);
+        y += rowH + 6;
+        details.setBounds (margin, y, w / 2 - 6, rowH);
+        calibrate.setBounds (margin + w / 2, y, w / 2, rowH);
+        y += rowH + 8;
+        setupButton.setBounds (margin, y, 150, rowH - 4);
+        resetCalibrationButton.setBounds (margin + 156, y, 60, rowH - 4);
+        saveCalibration.setBounds (margin + 222, y, 60, rowH - 4);
+        inputGain.setBounds (margin + 288, y, w - 288, rowH - 4);
+        quickRunShown = calibrationTitle().isNotEmpty();
+        layOutSetup (y + rowH + (quickRunShown ? quickRunHeight : 0));
+    }
+    else if (currentTab == 2)
+        layOutTriggers (y);
+    else
+    {
+        row ({&printLive, &routeLanes, &triggerHits});
+        // The monitor row: the three live toggles; the two menu buttons sit at the right of its title.
+        monitorButton.setBounds (margin + w - 196, y - titleH, 90, titleH - 3);
+        recordButton.setBounds (margin + w - 102, y - titleH, 102, titleH - 3);
+        row ({&monNotes, &monExpr, &monTrigs});
+        row ({&scanOption, &flatNotes, &previewPlayback});
+        row ({&scaleMode, &scaleRoot});
+        row ({&pedalSource, &pedalToggle});
+        y -= titleH;
+        loadPreset.setBounds (margin, y, w / 2 - 6, rowH);
+        savePreset.setBounds (margin + w / 2, y, w - w / 2, rowH);
+    }
+    int ry = panelHeight + 6;
+    for (auto& r : routeRows)
+    {
+        r.on->setBounds (margin, ry + 20, 100, rowH);
+        r.target->setBounds (margin + 104, ry + 20, 150, rowH);
+        r.smoothing->setBounds (margin + 262, ry + 10, 60, 50);
+        r.curve->setBounds (margin + 330, ry + 2, w - 330, routeRowHeight - 6);
         ry += routeRowHeight;
     }
 }

@@ -2,6 +2,8 @@
 
 #include "editor/voice/CurvePad.h"
 #include "editor/voice/VoiceKnob.h"
+#include "voice/GuidedSetup.h"
+#include "voice/TriggerTeaching.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -20,7 +22,25 @@ namespace quillotone
 {
 class VoiceTakes;
 
-class VoiceSettingsComponent : public juce::Component, private juce::Timer
+// A button that also answers a right click (the output menus of the monitor and record buttons).
+class MenuButton : public juce::TextButton
+{
+public:
+    using juce::TextButton::TextButton;
+    std::function<void()> onRightClick;
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        if (e.mods.isPopupMenu())
+        {
+            if (onRightClick)
+                onRightClick();
+            return;
+        }
+        juce::TextButton::mouseDown (e);
+    }
+};
+
+class VoiceSettingsComponent : public juce::Component, public VoiceSetupPanel, private juce::Timer
 {
 public:
     // The editor's side of the posted messages: a larger wanted height, any wanted height, a preset
@@ -67,6 +87,77 @@ public:
     // The panel's full height with its route rows (and the readout when open).
     int contentHeight() const;
 
+    // Tabs: 0 "CAL" (profiles and the guided setup), 1 "VOICE" (takes, outputs, presets, routes),
+    // 2 "TRIG" (voice triggers).
+    juce::TextButton calTab{"CAL"}, voiceTab{"VOICE"}, trigTab{"TRIG"};
+
+    // The TRIG tab: the master switch, the trigger list and the selected trigger's controls.
+    juce::ToggleButton triggersActive{"Triggers active"};
+    juce::ComboBox triggerList, triggerNote, triggerKind;
+    juce::TextButton addTrigger{"+ TRIGGER"}, removeTrigger{"DELETE"}, captureButton{"CAPTURE"};
+    juce::TextEditor triggerName;
+    juce::ToggleButton triggerVel{"Velocity from hit"}, triggerCutSelf{"Cut self"};
+    juce::Slider triggerGuard{juce::Slider::LinearBar, juce::Slider::TextBoxLeft};
+    juce::TextButton sampleButton{"SMP - drop or click to load"}, saveKit{"SAVE KIT"}, loadKit{"LOAD KIT"};
+    juce::Label kitName;
+    TriggerTeacher& getTriggerTeacher() noexcept { return *teacher; }
+    // Publication of the list to the engine; a sound file as trigger i's sample; the kit actions
+    // and their dialog completions (which do nothing once the panel is gone).
+    void publishVoiceTriggers();
+    void loadTriggerSample (int index, const juce::File& file);
+    void openTriggerKit();
+    void saveTriggerKit();
+    void saveTriggerKitAs();
+    void onTriggerKitSaveChosen (const juce::File& chosen);
+    void readTriggerKitFile (const juce::File& chosen);
+    void refreshKitNameLabel();
+    const juce::File& getCurrentKitFile() const noexcept { return currentKitFile; }
+    juce::Rectangle<int> takeCountArea;
+    // The guided setup's controls on the CAL tab.
+    juce::TextButton setupButton{"START GUIDED SETUP"}, resetCalibrationButton{"RESET"}, saveCalibration{"SAVE"};
+    juce::TextButton recordTake{"RECORD"}, redoTake{"REDO"}, redoAll{"RESET ALL"};
+    juce::Slider inputGain{juce::Slider::LinearBar, juce::Slider::TextBoxLeft};
+    // The output toggles on the VOICE tab: the live monitor set and the record set's buttons.
+    MenuButton monitorButton{"MONITOR"}, recordButton{"RECORD TAKES"};
+    juce::ToggleButton monNotes{"Notes"}, monExpr{"Expression"}, monTrigs{"Trigger hits"};
+
+    GuidedSetup& getGuidedSetup() noexcept { return *setup; }
+    // The page areas the painting draws and the mouse tests (laid out by resized).
+    std::array<juce::Rectangle<int>, 3> stepCardBounds;
+    std::array<juce::Rectangle<int>, 6> takeRowBounds;
+    std::array<juce::Rectangle<int>, 10> vowelCircleBounds;
+    juce::Rectangle<int> setupTitleArea, noticeArea, takeMeterBounds, takeReadoutBounds, scoreLineArea;
+
+    // Output menus: shown at the button's screen area; the answer comes through a safe pointer.
+    void showOutputMenu (bool live, juce::Rectangle<int> screenArea);
+    juce::PopupMenu* getOpenMenuForTest() noexcept { return lastMenu.get(); }
+
+    // VoiceSetupPanel.
+    bool isKeyDetectionListening() const override { return false; }
+    bool hasSeenVoiceBusSignal() const override;
+    int getCurrentTab() const override { return currentTab; }
+    bool isGainControlShowing() const override { return inputGain.isShowing(); }
+    float getGainControlDb() const override { return (float)inputGain.getValue(); }
+    void setGainControlDb (float db) override { inputGain.setValue (db, juce::sendNotificationAsync); }
+    void showGateControls (float onDb, float offDb) override;
+    void showLoudnessRange (float bottomDb, float topDb) override;
+    void setSetupButtonText (const juce::String& text) override;
+    void showMonitorToggles (bool notes, bool expression, bool hits) override;
+    void showRecordToggles (bool notes, bool expression, bool hits) override;
+    bool isFileInput() const override;
+    void launchCalibrationSaveChooser (const juce::File& offered) override;
+    void refreshCalibrationStatus() override;
+    void refreshModeChoiceButtons() override;
+    void refreshProfileList() override;
+    void selectTab (int tab) override;
+    void layOutPage() override { resized(); }
+    void repaintPanel() override { repaint(); }
+    void refreshCaptureButton() override;
+    void refreshTriggerControls() override;
+    void launchKitChooser (bool save, const juce::File& start) override;
+
+    void mouseDown (const juce::MouseEvent& e) override;
+
     // The calibration run's lines as the panel shows them: title, instruction, progress 0..1.
     juce::String calibrationTitle() const;
     juce::String calibrationInstruction() const;
@@ -86,6 +177,13 @@ public:
 
 private:
     void timerCallback() override { timerTick(); }
+    void paintGuidedSetup (juce::Graphics& g);
+    void paintTakeCard (juce::Graphics& g, int step, int sub, juce::Rectangle<int> row);
+    void layOutSetup (int top);
+    void buildTriggerControls();
+    void layOutTriggers (int top);
+    void paintTriggerPage (juce::Graphics& g);
+    void writeTriggerControls();
     void writeOptions();
     void pickProfile();
     void buildRouteRows();
@@ -93,9 +191,21 @@ private:
     VoiceTakes& takes;
     juce::File documents;
     Messages messages;
-    std::unique_ptr<juce::FileChooser> chooser;
+    std::unique_ptr<juce::FileChooser> chooser, calibrationChooser;
+    std::unique_ptr<VoiceSetupEditor> setupEditor;
+    std::unique_ptr<GuidedSetup> setup;
+    std::unique_ptr<juce::PopupMenu> lastMenu;
+    std::unique_ptr<TriggerTeacher> teacher;
+    std::unique_ptr<juce::FileChooser> kitChooser;
+    juce::File currentKitFile;
     juce::StringArray profileNames;
     juce::String status;
+    int currentTab = 0;
+    // The quick calibration's step lines sit between the setup buttons and the guided setup while it runs.
+    bool quickRunShown = false;
+    static constexpr int quickRunHeight = 44;
+    float gateOnShownDb = 0.0f, gateOffShownDb = 0.0f, rangeBottomShownDb = 0.0f, rangeTopShownDb = 0.0f;
+    bool gatesShown = false;
 };
 
 // The editor's voice settings window: at most one, brought to the front when asked again; its close

@@ -40,14 +40,22 @@ void VoiceTakes::installFrameCallback()
     auto* rec = recorder.get();
     auto& engine = processor.getVoiceEngine();
     auto* run = &calibration;
-    // The analysis thread's part: the frame's input position by exchange, the engine, then a
-    // calibration run that is measuring.
-    rec->setFrameCallback ([rec, &engine, run] (const PitchTracker::Frame& frame) {
+    auto* readings = &setupReadings;
+    // The analysis thread's part: the frame's input position by exchange, the engine and the
+    // guided setup's readings, then a calibration run that is measuring.
+    rec->setFrameCallback ([rec, &engine, run, readings] (const PitchTracker::Frame& frame) {
         engine.clockSample.exchange (rec->runningInputSample());
         engine.processFrame (frame);
+        readings->publish (frame);
         if (run->isRunning())
             run->accumulateCalibrationFrame (frame, rec->sampleRate());
     });
+}
+
+void VoiceTakes::showStatusToast (const juce::String& title, const juce::String& subtitle)
+{
+    if (hooks.showToast)
+        hooks.showToast (title, subtitle);
 }
 
 bool VoiceTakes::takeCapturedProfile()
@@ -80,17 +88,32 @@ void VoiceTakes::updateVoiceCaptureState()
     {
         const bool armed = hooks.transportArmed != nullptr && hooks.transportArmed();
         const bool recordingFile = recorder->isTakeRecording();
-        auto& engine = processor.getVoiceEngine();
         const bool start = voiceInputOn && micListening && armed && !recordingFile;
         const bool stop = recordingFile && !(armed && micListening && voiceInputOn);
         if (start || stop)
-            engine.triggerCaptureArmed.store (armed && !recordingFile && !options.previewPlayback);
+        {
+            takeCaptureWanted = armed && !recordingFile && !options.previewPlayback;
+            writeTriggerCaptureFlag();
+        }
         if (start)
             startAudioTake();
         else if (stop)
             stopAudioTake();
     }
     updateLiveState();
+}
+
+void VoiceTakes::setTeachingCapture (bool on)
+{
+    teachingCaptureWanted = on;
+    writeTriggerCaptureFlag();
+}
+
+void VoiceTakes::writeTriggerCaptureFlag()
+{
+    // The one writer of the engine's capture flag: armed while a take or the trigger teaching asks,
+    // so neither switches the other's capture off.
+    processor.getVoiceEngine().triggerCaptureArmed.store (takeCaptureWanted || teachingCaptureWanted);
 }
 
 void VoiceTakes::beginLiveTakeTiming()

@@ -8,6 +8,7 @@
 #include "editor/voice/VoiceTakeRecorder.h"
 #include "editor/voice/VoiceTakeTiming.h"
 #include "voice/TakePrint.h"
+#include "voice/GuidedSetup.h"
 #include "voice/VoiceCalibration.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -70,6 +71,9 @@ public:
     struct Options
     {
         bool printLiveOn = true, routeLanes = true, triggerHits = false;
+        // The monitor set: what sounds live while the voice input is on (preset "UI" keys
+        // "monNotes", "monExpr", "monTrigs"); the three above are the record set.
+        bool monNotes = true, monExpr = true, monTrigs = true;
         bool scan = false, flatNotes = false, previewPlayback = false;
         std::array<int, 11> subdivisions{};
         int ccWindowMs = 20;
@@ -129,6 +133,8 @@ public:
     // calls takeCapturedProfile, which copies a captured profile into the current one, ends the
     // run, applies the profile and saves it (true when it did).
     VoiceCalibration& getCalibration() noexcept { return calibration; }
+    // The guided setup's readings of the latest frame (written by the frame callback).
+    const VoiceSetupReadings& getSetupReadings() const noexcept { return setupReadings; }
     QuillotoneAudioProcessor& getProcessor() noexcept { return processor; }
     bool takeCapturedProfile();
     // Saving the panel's whole setup as a voice preset: the save dialog (its completion does nothing
@@ -174,6 +180,11 @@ public:
     // The name of the sketch's current stored state, empty when none matches.
     juce::String stateName() const;
 
+    // The trigger teaching's wish for hit captures (the panel's timer copies its capturing flag).
+    void setTeachingCapture (bool on);
+    bool isTeachingCapture() const noexcept { return teachingCaptureWanted; }
+    // The roll's two-line toast.
+    void showStatusToast (const juce::String& title, const juce::String& subtitle);
     bool isVoiceInputOn() const noexcept { return voiceInputOn; }
     bool isVoiceNotesOn() const noexcept { return voiceNotesOn; }
     // The voice panel's notes switch: with voice input on, takes are recorded without analysis.
@@ -224,6 +235,9 @@ private:
     VoiceProfile currentProfile;
     std::unique_ptr<VoiceProfileKeeper> profileKeeper;
     VoiceCalibration calibration;
+    VoiceSetupReadings setupReadings;
+    bool takeCaptureWanted = false, teachingCaptureWanted = false;
+    void writeTriggerCaptureFlag();
     int exprSpacingMs = 10;
     // Layout, choices, the switches without an option of their own, and the pads' curves.
     VoicePresetPanelValues panelValues;

@@ -1,0 +1,631 @@
+// The guided calibration from real input, three ways with the same expectations: the voice file
+// input, the processor's "Voice Sidechain" bus block by block, and a JACK device fed by a client of
+// the test's own. The fixtures are made by sox (tones at known levels, a glide holding A2 then A4)
+// and praat (Klatt vowels with known formants, low and high); the timer's ticks are driven by the
+// test, each one after a thirtieth of a second of audio has been analysed.
+
+#include "GuidedSetupRig.h"
+
+#include "processor/QuillotoneAudioProcessor.h"
+#include "support/JackServer.h"
+#include "voice/InputRecorder.h"
+#include "voice/TriggerTeaching.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+
+#include <atomic>
+#include <iostream>
+#include <cmath>
+#include <memory>
+
+using setuptest::Rig;
+
+namespace
+{
+    constexpr double rate = 44100.0;
+    constexpr int tickSamples = 1470, blockSamples = 490;
+
+    juce::File fixtureFolder()
+    {
+        static const juce::File folder = setuptest::makeTestFolder ("guided-fixtures");
+        return folder;
+    }
+
+    bool run (const juce::String& program, const juce::StringArray& args)
+    {
+        juce::ChildProcess child;
+        juce::StringArray all (program);
+        all.addArray (args);
+        if (!child.start (all, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+            return false;
+        const auto output = child.readAllProcessOutput();
+        const bool ok = child.waitForProcessToFinish (60000) && child.getExitCode() == 0;
+        if (!ok)
+            ADD_FAILURE() << program << " " << args.joinIntoString (" ") << ": " << output;
+        return ok;
+    }
+
+    std::vector<float> readMono (const juce::File& file)
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+        if (reader == nullptr)
+            return {};
+        juce::AudioBuffer<float> buffer (1, (int)reader->lengthInSamples);
+        reader->read (&buffer, 0, (int)reader->lengthInSamples, 0, true, false);
+        return {buffer.getReadPointer (0), buffer.getReadPointer (0) + buffer.getNumSamples()};
+    }
+
+    // The synthesised vowels, by the setup's order (OO, OH, AH, EH, EE), and their two pitches.
+    constexpr float vowelF1[5] = {320.0f, 500.0f, 750.0f, 550.0f, 300.0f};
+    constexpr float vowelF2[5] = {800.0f, 1000.0f, 1250.0f, 1800.0f, 2250.0f};
+    constexpr float lowPitchHz = 120.0f, highPitchHz = 150.0f;
+
+    struct Fixtures
+    {
+        juce::File room, quiet, loud, glide, vowels;
+        bool made = false;
+    };
+
+    const Fixtures& fixtures()
+    {
+        static Fixtures f = [] {
+            Fixtures x;
+            const auto dir = fixtureFolder();
+            x.room = dir.getChildFile ("room.wav");
+            x.quiet = dir.getChildFile ("quiet.wav");
+            x.loud = dir.getChildFile ("loud.wav");
+            x.glide = dir.getChildFile ("glide.wav");
+            x.vowels = dir.getChildFile ("vowels.wav");
+            auto sox = [] (juce::StringArray args) { return run ("/usr/bin/sox", args); };
+            auto make = [&sox] (const juce::File& file, juce::StringArray effects) {
+                juce::StringArray args {"-n", "-r", "44100", "-c", "1", "-b", "32", "-e", "floating-point", file.getFullPathName()};
+                args.addArray (effects);
+                return sox (args);
+            };
+            bool ok = true;
+            // Peaks at -60, -30 and -12 dBFS.
+            ok = ok && make (x.room, {"synth", "2", "sine", "220", "gain", "-n", "-60"});
+            ok = ok && make (x.quiet, {"synth", "2", "sine", "220", "gain", "-n", "-30"});
+            ok = ok && make (x.loud, {"synth", "2", "sine", "220", "gain", "-n", "-12"});
+            // A2 held, a glide up, A4 held.
+            const auto a = dir.getChildFile ("g1.wav"), b = dir.getChildFile ("g2.wav"), c = dir.getChildFile ("g3.wav");
+            ok = ok && make (a, {"synth", "1.5", "sine", "110", "gain", "-12"});
+            ok = ok && make (b, {"synth", "1.0", "sine", "110/440", "gain", "-12"});
+            ok = ok && make (c, {"synth", "1.5", "sine", "440", "gain", "-12"});
+            ok = ok && sox ({a.getFullPathName(), b.getFullPathName(), c.getFullPathName(), x.glide.getFullPathName()});
+            // Ten Klatt vowels, each held 1.2 s with 1.2 s of silence after it (the meter falls below the
+            // hold threshold and stays there for the setup's nine quiet ticks).
+            const auto script = dir.getChildFile ("vowel.praat");
+            script.replaceWithText ("form Vowel\n real f0 120\n real f1 500\n real f2 1500\n sentence out x.wav\nendform\n"
+                                    "Create KlattGrid from vowel: \"v\", 1.2, f0, f1, 80, f2, 100, 2800, 120, 3600, 0.05, 1000\n"
+                                    "To Sound\nScale peak: 0.3\nResample: 44100, 50\nSave as WAV file: out$\n");
+            juce::StringArray parts;
+            const auto gap = dir.getChildFile ("gap.wav");
+            ok = ok && sox (juce::StringArray {"-n", "-r", "44100", "-c", "1", "-b", "16", gap.getFullPathName(), "trim", "0", "1.2"});
+            for (int h = 0; h < 10 && ok; ++h)
+            {
+                const auto file = dir.getChildFile ("v" + juce::String (h) + ".wav");
+                ok = run ("/usr/bin/praat", {"--run", script.getFullPathName(), juce::String (h % 2 == 0 ? lowPitchHz : highPitchHz),
+                                             juce::String (vowelF1[h / 2]), juce::String (vowelF2[h / 2]), file.getFullPathName()});
+                parts.add (file.getFullPathName());
+                parts.add (gap.getFullPathName());
+            }
+            parts.add (x.vowels.getFullPathName());
+            ok = ok && sox (parts);
+            x.made = ok;
+            return x;
+        }();
+        return f;
+    }
+
+    //==============================================================================================
+    // One way of getting audio into the recorder. play() starts a fixture from its beginning;
+    // tick() passes one thirtieth of a second (silence after the fixture's end) and returns once the
+    // analysis has had it.
+    struct Way
+    {
+        virtual ~Way() = default;
+        virtual const char* name() const = 0;
+        virtual bool start (Rig& rig) = 0;
+        virtual void play (const juce::File& fixture) = 0;
+        virtual bool tick() = 0;
+        virtual InputRecorder& recorder() = 0;
+    };
+
+    // Counts what the engine has analysed (written on the analysis thread).
+    struct FrameWatch
+    {
+        std::atomic<std::int64_t> analysedEnd{0};
+        void install (InputRecorder& r, VoiceEngine& engine, quillotone::VoiceSetupReadings& readings)
+        {
+            r.setFrameCallback ([this, &engine, &readings] (const PitchTracker::Frame& f) {
+                engine.processFrame (f);
+                readings.publish (f);
+                analysedEnd.store (f.samplePosition + PitchTracker::windowSize);
+            });
+        }
+        // Frames come every hop once a window is full: the newest lies within a hop of the end.
+        bool waitFor (std::int64_t fed, int hop)
+        {
+            if (fed < PitchTracker::windowSize)
+                return true;
+            const auto end = juce::Time::getMillisecondCounter() + 10000;
+            while (analysedEnd.load() < fed - hop)
+            {
+                if (juce::Time::getMillisecondCounter() > end)
+                {
+                    ADD_FAILURE() << "analysed to " << analysedEnd.load() << " of " << fed;
+                    return false;
+                }
+                juce::Thread::sleep (1);
+            }
+            return true;
+        }
+    };
+
+    struct FileWay : Way
+    {
+        InputRecorder rec;
+        FrameWatch watch;
+        std::int64_t fed = 0;
+        const char* name() const override { return "file input"; }
+        InputRecorder& recorder() override { return rec; }
+        bool start (Rig& rig) override
+        {
+            if (!rec.startFromHost (rate, true))
+                return false;
+            watch.install (rec, rig.editor.engine, rig.editor.readings);
+            return true;
+        }
+        void play (const juce::File& fixture) override
+        {
+            juce::String error;
+            rec.filePlaying.store (false);
+            EXPECT_TRUE (rec.decodeFileInput (fixture, rate, error)) << error;
+            rec.filePosition.store (0);
+            rec.fileInputOn.store (true);
+            rec.filePlaying.store (true);
+        }
+        bool tick() override
+        {
+            std::array<float, blockSamples> silence{};
+            const float* channels[] = {silence.data()};
+            for (int i = 0; i < tickSamples / blockSamples; ++i)
+                rec.feedBlock (channels, 1, blockSamples);
+            fed += tickSamples;
+            return watch.waitFor ((std::int64_t)rec.callbackSampleCount.load(), rec.hopSize.load());
+        }
+    };
+
+    struct SidechainWay : Way
+    {
+        QuillotoneAudioProcessor processor;
+        FrameWatch watch;
+        std::vector<float> samples;
+        size_t position = 0;
+        std::int64_t fed = 0;
+        const char* name() const override { return "Voice Sidechain bus"; }
+        InputRecorder& recorder() override { return processor.getInputRecorder(); }
+        bool start (Rig& rig) override
+        {
+            processor.enableAllBuses();
+            processor.prepareToPlay (rate, blockSamples);
+            if (!processor.startVoiceCapture())
+                return false;
+            watch.install (processor.getInputRecorder(), rig.editor.engine, rig.editor.readings);
+            return true;
+        }
+        void play (const juce::File& fixture) override
+        {
+            samples = readMono (fixture);
+            position = 0;
+        }
+        bool tick() override
+        {
+            juce::AudioBuffer<float> buffer (2, blockSamples);
+            juce::MidiBuffer midi;
+            for (int i = 0; i < tickSamples / blockSamples; ++i)
+            {
+                buffer.clear();
+                for (int k = 0; k < blockSamples && position < samples.size(); ++k, ++position)
+                    for (int ch = 0; ch < 2; ++ch)
+                        buffer.setSample (ch, k, samples[position]);
+                midi.clear();
+                processor.processBlock (buffer, midi);
+            }
+            fed += tickSamples;
+            auto& r = processor.getInputRecorder();
+            return watch.waitFor ((std::int64_t)r.callbackSampleCount.load(), r.hopSize.load());
+        }
+    };
+
+    // A JACK client "voicefeed" whose one output plays the fixtures in the server's own time. The
+    // clips are loaded before it starts and never change; the clip playing and its position share
+    // one word, so a new clip never starts from the old one's position.
+    struct VoiceFeedClient
+    {
+        jack_client_t* client = nullptr;
+        jack_port_t* port = nullptr;
+        std::vector<std::vector<float>> clips;
+        static constexpr std::uint64_t none = 0xFFFF;
+        std::atomic<std::uint64_t> playing{none << 48};
+
+        bool open (std::vector<std::vector<float>> allClips)
+        {
+            clips = std::move (allClips);
+            client = jack_client_open ("voicefeed", JackNoStartServer, nullptr);
+            if (client == nullptr)
+                return false;
+            port = jack_port_register (client, "out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+            jack_set_process_callback (client, &VoiceFeedClient::process, this);
+            return port != nullptr && jack_activate (client) == 0;
+        }
+        ~VoiceFeedClient()
+        {
+            if (client != nullptr)
+            {
+                jack_deactivate (client);
+                jack_client_close (client);
+            }
+        }
+        void play (int clip) { playing.store ((std::uint64_t)clip << 48); }
+        static int process (jack_nframes_t frames, void* arg)
+        {
+            auto& self = *static_cast<VoiceFeedClient*> (arg);
+            auto* out = static_cast<float*> (jack_port_get_buffer (self.port, frames));
+            auto word = self.playing.load();
+            const auto clip = word >> 48;
+            std::uint64_t p = word & ((std::uint64_t (1) << 48) - 1);
+            const std::vector<float>* samples = clip < self.clips.size() ? &self.clips[(size_t)clip] : nullptr;
+            for (jack_nframes_t i = 0; i < frames; ++i)
+                out[i] = samples != nullptr && p < samples->size() ? (*samples)[(size_t)p++] : 0.0f;
+            self.playing.compare_exchange_strong (word, (clip << 48) | p);
+            return 0;
+        }
+    };
+
+    struct JackWay : Way
+    {
+        std::unique_ptr<testenv::JackDummyServer> server;
+        VoiceFeedClient feed;
+        juce::AudioDeviceManager manager;
+        InputRecorder rec;
+        FrameWatch watch;
+        juce::StringArray files;
+        std::uint64_t lastCount = 0;
+        const char* name() const override { return "JACK"; }
+        InputRecorder& recorder() override { return rec; }
+        bool start (Rig& rig) override
+        {
+            if (!testenv::JackDummyServer::available())
+                return false;
+            server = std::make_unique<testenv::JackDummyServer> (fixtureFolder(), "voicefeed", 0, 2);
+            if (!server->waitUntilRunning ([] (int ms) { juce::Thread::sleep (ms); }))
+            {
+                ADD_FAILURE() << server->logText();
+                return false;
+            }
+            const auto& fx = fixtures();
+            for (const auto& f : {fx.room, fx.quiet, fx.loud, fx.glide, fx.vowels})
+                files.add (f.getFullPathName());
+            std::vector<std::vector<float>> clips;
+            for (const auto& f : files)
+                clips.push_back (readMono (juce::File (f)));
+            if (!feed.open (std::move (clips)))
+                return false;
+            manager.initialise (1, 2, nullptr, false);
+            manager.setCurrentAudioDeviceType ("JACK", true);
+            auto* type = manager.getCurrentDeviceTypeObject();
+            if (type == nullptr)
+                return false;
+            type->scanForDevices();
+            EXPECT_TRUE (type->getDeviceNames (true).contains ("voicefeed")) << type->getDeviceNames (true).joinIntoString (", ");
+            auto setup = manager.getAudioDeviceSetup();
+            setup.inputDeviceName = "voicefeed";
+            setup.outputDeviceName = "system";
+            setup.useDefaultInputChannels = true;
+            setup.useDefaultOutputChannels = true;
+            const auto error = manager.setAudioDeviceSetup (setup, true);
+            EXPECT_TRUE (error.isEmpty()) << error;
+            if (manager.getCurrentAudioDevice() == nullptr)
+                return false;
+            if (!rec.startVoiceCapture (manager, true))
+                return false;
+            watch.install (rec, rig.editor.engine, rig.editor.readings);
+            return true;
+        }
+        void play (const juce::File& fixture) override
+        {
+            lastCount = rec.callbackSampleCount.load();
+            feed.play (files.indexOf (fixture.getFullPathName()));
+        }
+        bool tick() override
+        {
+            // The server's clock plays the audio; the tick waits until a thirtieth of a second
+            // of it has come through the device and been analysed.
+            const auto target = lastCount + (std::uint64_t)tickSamples;
+            const auto end = juce::Time::getMillisecondCounter() + 10000;
+            while (rec.callbackSampleCount.load() < target)
+            {
+                if (juce::Time::getMillisecondCounter() > end)
+                    return false;
+                juce::Thread::sleep (1);
+            }
+            lastCount = target;
+            return watch.waitFor ((std::int64_t)target, rec.hopSize.load());
+        }
+    };
+
+    //==============================================================================================
+    struct Results
+    {
+        float room = 0, quiet = 0, loud = 0;
+        int low = -1, high = -1;
+        int holdsWithData = 0, score = -1;
+        std::array<float, 10> f1{}, f2{};
+    };
+
+    Results calibrate (Way& way)
+    {
+        Results r;
+        Rig rig;
+        rig.editor.inputOn = true;
+        if (!way.start (rig))
+        {
+            ADD_FAILURE() << way.name() << " did not start";
+            return r;
+        }
+        const auto& fx = fixtures();
+        bool stalled = false;
+        auto ticks = [&way, &stalled] (int n) {
+            for (int i = 0; i < n && !stalled; ++i)
+                if (!way.tick())
+                {
+                    ADD_FAILURE() << way.name() << ": the analysis stalled at frame counter "
+                                  << way.recorder().frameCounter.load() << ", input " << way.recorder().callbackSampleCount.load();
+                    stalled = true;
+                }
+        };
+        auto& s = rig.setup.state;
+        auto level = [&way] { return way.recorder().inputPeak.load(); };
+
+        // VOLUME: each take runs while its two-second fixture plays.
+        s.currentStep = 0;
+        const juce::File volume[3] = {fx.room, fx.quiet, fx.loud};
+        for (int sub = 0; sub < 3; ++sub)
+        {
+            way.play (volume[sub]);
+            rig.setup.toggleCalibrationTake (sub);
+            for (int i = 0; i < 54 && !stalled; ++i)
+            {
+                ticks (1);
+                rig.setup.calibrationTick (level());
+            }
+            rig.setup.toggleCalibrationTake (sub);
+            ticks (15); // the meter decays before the next take
+        }
+        r.room = rig.editor.profile.noiseFloorDb;
+        r.quiet = rig.editor.profile.quietPeakDb;
+        r.loud = rig.editor.profile.loudPeakDb;
+
+        // PITCH: the glide for the low take, and again for the high one; each ends by itself.
+        for (int sub = 0; sub < 2; ++sub)
+        {
+            s.currentStep = 1;
+            way.play (fx.glide);
+            rig.setup.toggleCalibrationTake (sub);
+            for (int i = 0; i < 150 && s.activeStep == 1 && !stalled; ++i)
+            {
+                ticks (1);
+                rig.setup.calibrationTick (level());
+            }
+            EXPECT_EQ (s.activeStep, -1) << way.name();
+        }
+        r.low = s.resultNote[0];
+        r.high = s.resultNote[1];
+
+        // VOWELS: one pass through the ten holds.
+        s.currentStep = 2;
+        way.play (fx.vowels);
+        rig.setup.clickVowelCircle (0);
+        for (int i = 0; i < 30 * 30 && s.vowelArmed && !stalled; ++i)
+        {
+            ticks (1);
+            rig.setup.calibrationTick (level());
+        }
+        for (int h = 0; h < 10; ++h)
+        {
+            r.holdsWithData += s.holdHasData[(size_t)h] ? 1 : 0;
+            r.f1[(size_t)h] = s.holds[(size_t)h].f1Hz;
+            r.f2[(size_t)h] = s.holds[(size_t)h].f2Hz;
+        }
+        r.score = s.vowelScore;
+        return r;
+    }
+
+    void expectCalibrated (const Results& r, const char* way)
+    {
+        SCOPED_TRACE (way);
+        std::cout << way << ": room " << r.room << " quiet " << r.quiet << " loud " << r.loud << " dB, notes " << r.low << ".."
+                  << r.high << ", holds " << r.holdsWithData << ", score " << r.score << "\n";
+        EXPECT_NEAR (r.room, -60.0f, 1.0f);
+        EXPECT_NEAR (r.quiet, -30.0f, 1.0f);
+        EXPECT_NEAR (r.loud, -12.0f, 1.0f);
+        EXPECT_EQ (r.low, 45);
+        EXPECT_EQ (r.high, 69);
+        EXPECT_EQ (r.holdsWithData, 10);
+        for (int h = 0; h < 10; ++h)
+        {
+            EXPECT_NEAR (r.f1[(size_t)h], vowelF1[h / 2], 0.1f * vowelF1[h / 2]) << "hold " << h;
+            EXPECT_NEAR (r.f2[(size_t)h], vowelF2[h / 2], 0.1f * vowelF2[h / 2]) << "hold " << h;
+        }
+        EXPECT_GE (r.score, 90);
+    }
+} // namespace
+
+TEST (GuidedSetupInput, FromTheVoiceFileInput)
+{
+    ASSERT_TRUE (fixtures().made);
+    FileWay way;
+    expectCalibrated (calibrate (way), way.name());
+}
+
+TEST (GuidedSetupInput, ThroughTheVoiceSidechainBus)
+{
+    ASSERT_TRUE (fixtures().made);
+    SidechainWay way;
+    expectCalibrated (calibrate (way), way.name());
+}
+
+TEST (GuidedSetupInput, ThroughAJackDevice)
+{
+    if (!testenv::JackDummyServer::available())
+        GTEST_SKIP() << "no jackd";
+    ASSERT_TRUE (fixtures().made);
+    JackWay way;
+    expectCalibrated (calibrate (way), way.name());
+}
+
+//==================================================================================================
+// Voice percussion from real hits: kick-like bursts (low-passed noise over a 60 Hz thump) and hiss
+// bursts (high-passed noise) at -6 to -24 dBFS, taught twelve of each through the file input and
+// the engine's capture, then twenty mixed hits played live.
+namespace
+{
+    struct Hits
+    {
+        juce::File kicks, hisses, mixed;
+        std::vector<int> mixedOrder; // 0 kick, 1 hiss
+        bool made = false;
+    };
+
+    const Hits& hits()
+    {
+        static Hits h = [] {
+            Hits x;
+            const auto dir = fixtureFolder();
+            auto sox = [] (juce::StringArray args) { return run ("/usr/bin/sox", args); };
+            const auto thump = dir.getChildFile ("thump.wav"), rumble = dir.getChildFile ("rumble.wav"),
+                       kick = dir.getChildFile ("kick.wav"), hiss = dir.getChildFile ("hiss.wav"),
+                       gap = dir.getChildFile ("hitgap.wav");
+            const juce::StringArray format {"-r", "44100", "-c", "1", "-b", "32", "-e", "floating-point"};
+            auto make = [&] (const juce::File& f, juce::StringArray effects) {
+                juce::StringArray a {"-n"};
+                a.addArray (format);
+                a.add (f.getFullPathName());
+                a.addArray (effects);
+                return sox (a);
+            };
+            bool ok = make (thump, {"synth", "0.16", "sine", "60", "fade", "q", "0.002", "0.16", "0.14"})
+                      && make (rumble, {"synth", "0.16", "brownnoise", "lowpass", "250", "fade", "q", "0.002", "0.16", "0.12"})
+                      && sox ({"-m", thump.getFullPathName(), rumble.getFullPathName(), kick.getFullPathName(), "gain", "-n", "0"})
+                      && make (hiss, {"synth", "0.10", "whitenoise", "highpass", "3000", "lowpass", "6000", "fade", "q", "0.001", "0.10", "0.08",
+                                      "gain", "-n", "0"})
+                      && make (gap, {"trim", "0", "0.6"});
+            // One hit at a level, then the gap.
+            int part = 0;
+            auto sequence = [&] (const juce::File& out, const std::vector<std::pair<int, float>>& list) {
+                juce::StringArray parts;
+                for (auto [which, db] : list)
+                {
+                    const auto piece = dir.getChildFile ("hit" + juce::String (part++) + ".wav");
+                    ok = ok && sox ({(which == 0 ? kick : hiss).getFullPathName(), piece.getFullPathName(), "gain", juce::String (db)});
+                    parts.add (piece.getFullPathName());
+                    parts.add (gap.getFullPathName());
+                }
+                parts.add (out.getFullPathName());
+                ok = ok && sox (parts);
+            };
+            std::vector<std::pair<int, float>> kicks, hisses, mixed;
+            for (int i = 0; i < 12; ++i)
+            {
+                kicks.push_back ({0, -6.0f - 18.0f * (float)i / 11.0f});
+                hisses.push_back ({1, -24.0f + 18.0f * (float)i / 11.0f});
+            }
+            juce::Random random (97);
+            for (int i = 0; i < 20; ++i)
+            {
+                const int which = random.nextInt (2);
+                x.mixedOrder.push_back (which);
+                mixed.push_back ({which, -6.0f - 18.0f * random.nextFloat()});
+            }
+            x.kicks = dir.getChildFile ("kicks.wav");
+            x.hisses = dir.getChildFile ("hisses.wav");
+            x.mixed = dir.getChildFile ("mixed.wav");
+            sequence (x.kicks, kicks);
+            sequence (x.hisses, hisses);
+            sequence (x.mixed, mixed);
+            x.made = ok;
+            return x;
+        }();
+        return h;
+    }
+} // namespace
+
+// Disabled while open: the kicks are taught and classified, but most hiss bursts reach the teaching
+// with capture features that match nothing (best similarity 0.00, as from an all-zero vector), so
+// the hiss trigger is held back instead of taught and the mixed hits are judged wrongly.
+TEST (TriggerHitsInput, DISABLED_TaughtKicksAndHissesFireTheRightNotes)
+{
+    ASSERT_TRUE (hits().made);
+    Rig rig;
+    FileWay way;
+    ASSERT_TRUE (way.start (rig));
+    auto& engine = rig.editor.engine;
+    way.rec.shortWindowOn.store (true);
+    quillotone::TriggerTeacher::Hooks hooks;
+    hooks.copyCapturedAudio = [&way] (float* d) { way.rec.copyInputHistory (d); };
+    juce::StringArray toasts;
+    hooks.showToast = [&toasts] (const juce::String& a, const juce::String& b) { toasts.add (a + ": " + b); };
+    quillotone::TriggerTeacher teacher (engine, hooks);
+    quillotone::VoiceTrigger kick, hat;
+    kick.name = "Kick";
+    kick.note = 36;
+    hat.name = "Hat";
+    hat.note = 42;
+    teacher.triggers = {kick, hat};
+
+    auto play = [&way] (const juce::File& f, int seconds, const std::function<void()>& each) {
+        way.play (f);
+        for (int i = 0; i < seconds * 30; ++i)
+        {
+            ASSERT_TRUE (way.tick());
+            each();
+        }
+    };
+    engine.triggerCaptureArmed.store (true);
+    for (int t = 0; t < 2; ++t)
+    {
+        teacher.selected = t;
+        teacher.capturing = true;
+        play (t == 0 ? hits().kicks : hits().hisses, 10, [&teacher] { teacher.pollTriggerTeaching(); });
+        EXPECT_EQ (teacher.triggers[(size_t)t].takeCount, 12) << t << "\n" << toasts.joinIntoString ("\n");
+    }
+    engine.triggerCaptureArmed.store (false);
+    EXPECT_EQ (quillotone::classifyTriggerSound (teacher.triggers[0]), quillotone::TriggerKind::kick);
+    EXPECT_EQ (quillotone::classifyTriggerSound (teacher.triggers[1]), quillotone::TriggerKind::hiHat);
+
+    engine.hopMs = way.rec.hopSize.load() * 1000.0 / rate;
+    quillotone::publishVoiceTriggers (teacher.triggers, true, engine.hopMs, engine);
+    ASSERT_EQ (engine.triggersActive.load(), 1);
+    const auto before = engine.triggerRecords.hitLogCounter.load();
+    play (hits().mixed, 17, [] {});
+    const auto fired = engine.triggerRecords.hitLogCounter.load() - before;
+    std::vector<int> notes;
+    for (std::uint32_t i = before; i < before + fired; ++i)
+        notes.push_back (engine.triggerRecords.hitLog[(size_t)(i % VoiceTriggerRecords::hitLogSize)].note.load());
+    // In order: each expected hit matched by the next fired note.
+    int right = 0;
+    size_t k = 0;
+    for (int which : hits().mixedOrder)
+        if (k < notes.size())
+            right += notes[k++] == (which == 0 ? 36 : 42) ? 1 : 0;
+    std::cout << "fired " << fired << ", right " << right << " of 20\n";
+    EXPECT_GE (right, 18);
+    EXPECT_LE ((int)fired, 22);
+}

@@ -1,0 +1,124 @@
+// The voice panel's TRIG page in a real editor: the master switch, teaching from the engine's
+// capture records through the panel's timer, the one writer of the capture flag, samples into the
+// processor's slots and kit files through the dialog completions.
+#include "editor/QuillotoneAudioProcessorEditor.h"
+#include "editor/voice/VoiceProfileFiles.h"
+#include "processor/QuillotoneAudioProcessor.h"
+#include "settings/AppSettings.h"
+#include "voice/VoiceEngine.h"
+
+#include "support/TestEnvironment.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+using namespace quillotone;
+
+namespace
+{
+    juce::File folder (const char* prefix)
+    {
+        return juce::File (juce::String (testenv::makeTempSubfolder (prefix).string()));
+    }
+
+    void capture (VoiceEngine& engine, int group, float peak)
+    {
+        auto& r = engine.triggerRecords;
+        r.captureCounter.fetch_add (1);
+        for (int i = 0; i < 32; ++i)
+            r.capturedTake[(size_t)i].store ((i / 4 == group ? 1.0f : 0.05f) + 0.002f * (float)(i % 3));
+        r.capturedTake[32].store (peak);
+        r.capturedTake[33].store (peak * 0.3f);
+        r.capturedTake[34].store (0.3f);
+        r.captureCounter.fetch_add (1);
+    }
+} // namespace
+
+TEST (VoiceTriggerPage, TeachingThroughThePanelPublishesAndKitsRoundTrip)
+{
+    QuillotoneAudioProcessor processor;
+    processor.prepareToPlay (44100.0, 512);
+    QuillotoneAudioProcessorEditor editor (processor);
+    editor.setSize (1400, 850);
+    auto& dialog = editor.getVoiceSettings();
+    dialog.show();
+    auto* panel = dialog.getPanel();
+    ASSERT_NE (panel, nullptr);
+    auto& engine = processor.getVoiceEngine();
+    auto& teacher = panel->getTriggerTeacher();
+
+    panel->trigTab.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (panel->getCurrentTab(), 2);
+    EXPECT_TRUE (panel->triggersActive.isVisible());
+    EXPECT_FALSE (panel->captureButton.isVisible()) << "the switch off shows only the switch";
+    panel->triggersActive.setToggleState (true, juce::sendNotificationSync);
+    EXPECT_TRUE (panel->captureButton.isVisible());
+    EXPECT_EQ (engine.triggersActive.load(), 0) << "nothing taught yet";
+
+    // Capturing arms the engine's capture flag through its one writer; hits become takes.
+    panel->captureButton.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_TRUE (teacher.capturing);
+    panel->timerTick();
+    EXPECT_TRUE (engine.triggerCaptureArmed.load());
+    for (int i = 0; i < 12; ++i)
+    {
+        capture (engine, 0, std::pow (10.0f, (-6.0f - 1.5f * (float)i) / 20.0f));
+        panel->timerTick();
+    }
+    const auto& kick = teacher.triggers.front();
+    EXPECT_EQ (kick.takeCount, 12);
+    EXPECT_FALSE (teacher.capturing);
+    panel->timerTick();
+    EXPECT_FALSE (engine.triggerCaptureArmed.load()) << "teaching ended: nobody asks for captures";
+    EXPECT_EQ (engine.triggersActive.load(), 1) << "published with the switch on";
+    EXPECT_EQ (editor.getPianoRoll().getStatusToast().title, "Taught - triggers are LIVE");
+    {
+        juce::Image shot (juce::Image::RGB, panel->getWidth(), panel->getHeight(), true);
+        juce::Graphics g (shot);
+        panel->paintEntireComponent (g, false);
+        juce::FileOutputStream out (folder ("trig-page").getChildFile ("trig-page.png"));
+        if (out.openedOk())
+            juce::PNGImageFormat().writeImageToStream (shot, out);
+    }
+
+    // A sample into the trigger's slot.
+    const auto dir = folder ("trig-files");
+    const auto wav = dir.getChildFile ("kick.wav");
+    {
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> w (format.createWriterFor (wav.createOutputStream().release(), 44100.0, 1, 16, {}, 0));
+        juce::AudioBuffer<float> b (1, 4410);
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            b.setSample (0, i, 0.5f * std::sin (0.05f * (float)i));
+        w->writeFromAudioSampleBuffer (b, 0, b.getNumSamples());
+    }
+    teacher.triggers.front().sample = wav.getFullPathName();
+    panel->loadTriggerSample (0, wav);
+    EXPECT_EQ (processor.getVoiceTriggerSamples().slotLength (0), 4410);
+    EXPECT_TRUE (teacher.triggers.front().sampleLoaded);
+
+    // Saving as x.kit writes x.qokit; loading it back gives the same trigger and its sample.
+    panel->onTriggerKitSaveChosen (dir.getChildFile ("x.kit"));
+    EXPECT_TRUE (dir.getChildFile ("x.qokit").existsAsFile());
+    EXPECT_EQ (editor.getPianoRoll().getStatusToast().title, "Kit saved");
+    EXPECT_EQ (panel->kitName.getText(), "x");
+    teacher.triggers.clear();
+    processor.getVoiceTriggerSamples().setSlotSample (0, {});
+    panel->readTriggerKitFile (dir.getChildFile ("x.qokit"));
+    ASSERT_EQ (teacher.triggers.size(), 1u);
+    EXPECT_EQ (teacher.triggers.front().takeCount, 12);
+    EXPECT_EQ (processor.getVoiceTriggerSamples().slotLength (0), 4410) << "the kit's sample was loaded again";
+
+    // A kit that cannot be written says so.
+    panel->onTriggerKitSaveChosen (dir.getChildFile ("gone").getChildFile ("y.qokit"));
+    EXPECT_EQ (editor.getPianoRoll().getStatusToast().title, "Kit not saved");
+
+    // The switch off stops teaching and the detector at once.
+    teacher.capturing = true;
+    panel->triggersActive.setToggleState (false, juce::sendNotificationSync);
+    EXPECT_FALSE (teacher.capturing);
+    EXPECT_EQ (engine.triggersActive.load(), 0);
+}
