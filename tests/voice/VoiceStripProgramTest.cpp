@@ -154,58 +154,52 @@ TEST (VoiceStripProgram, MicShowsTheStripAndADragTurnsTheKnob)
     x11.click (1);
     x11.flush();
     panel->setupButton.triggerClick();
-    pump();
+    standalone::pump (10);
     const auto stepCard = panel->stepCardBounds[0];
-    juce::Image setupShot;
-    int green = 0;
-    for (int attempt = 0; attempt < 20 && green <= 40; ++attempt)
-    {
-        x11.raise (settingsWindow);
-        juce::Thread::sleep (250);
-        setupShot = x11.capture (settingsWindow);
-        green = 0;
-        for (int y = stepCard.getY(); y < std::min (stepCard.getBottom(), setupShot.getHeight()); ++y)
-            for (int x = stepCard.getX(); x < std::min (stepCard.getRight(), setupShot.getWidth()); ++x)
+    auto greenIn = [] (const juce::Image& image, juce::Rectangle<int> area) {
+        int count = 0;
+        area = area.getIntersection (image.getBounds());
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
             {
-                const auto c = setupShot.getPixelAt (x, y);
-                green += c.getGreen() > c.getRed() + 50 && c.getGreen() > c.getBlue() + 30;
+                const auto c = image.getPixelAt (x, y);
+                count += c.getGreen() > c.getRed() + 50 && c.getGreen() > c.getBlue() + 30;
             }
-    }
-    testenv::X11Session::savePng (setupShot, testFolder().getChildFile ("voice-setup-page.png"));
-    EXPECT_GT (green, 40) << "step 0 is open on the setup page";
+        return count;
+    };
+    x11.raise (settingsWindow);
+    const auto setupShot = run.captureUntil (settingsWindow, [&] (const juce::Image& img) { return greenIn (img, stepCard) > 40; });
+    testenv::X11Session::savePng (setupShot, folder.getChildFile ("voice-setup-page.png"));
+    EXPECT_GT (greenIn (setupShot, stepCard), 40) << "step 0 is open on the setup page";
 
     // The VOICE tab's monitor button: a right click opens the monitor set's menu beside it.
     x11.movePointer (settingsOrigin + panel->voiceTab.getBounds().getCentre());
     x11.click (1);
     x11.flush();
     panel->voiceTab.triggerClick();
-    pump();
+    standalone::pump (10);
     const auto monitor = panel->monitorButton.getBounds();
     const juce::Rectangle<int> below (monitor.getX(), monitor.getBottom() + 2, 140, 70);
-    juce::Image tabShot;
-    for (int attempt = 0; attempt < 20 && !panel->monNotes.getBounds().isEmpty(); ++attempt)
-    {
-        juce::Thread::sleep (250);
-        tabShot = x11.capture (settingsWindow);
-        if (nearColour (tabShot, panel->monNotes.getBounds(), juce::Colour (0xFFD8DCE6)) > 20)
-            break;
-    }
+    ASSERT_FALSE (panel->monNotes.getBounds().isEmpty()) << "the VOICE tab shows its monitor toggles";
+    const auto tabShot = run.captureUntil (settingsWindow, [&] (const juce::Image& img) {
+        return nearColour (img, panel->monNotes.getBounds(), juce::Colour (0xFFD8DCE6)) > 20;
+    });
+    EXPECT_TRUE (x11.waitUntilHandled (settingsWindow, testenv::waitCeilingMs, [] { standalone::pump (10); }));
     x11.movePointer (settingsOrigin + monitor.getCentre());
+    EXPECT_TRUE (x11.waitUntilHandled (settingsWindow, testenv::waitCeilingMs, [] { standalone::pump (10); }));
     x11.click (3);
     x11.flush();
-    juce::Image menuShot;
-    int changed = 0;
-    for (int attempt = 0; attempt < 20 && changed <= 800; ++attempt)
-    {
-        juce::Thread::sleep (250);
-        menuShot = x11.capture (settingsWindow);
-        changed = 0;
-        for (int y = below.getY(); y < std::min (below.getBottom(), menuShot.getHeight()); ++y)
-            for (int x = below.getX(); x < std::min (below.getRight(), menuShot.getWidth()); ++x)
-                changed += menuShot.getPixelAt (x, y) != tabShot.getPixelAt (x, y);
-    }
-    testenv::X11Session::savePng (menuShot, testFolder().getChildFile ("voice-monitor-menu.png"));
-    EXPECT_GT (changed, 800) << "the menu shows below the monitor button";
+    auto changedBelow = [&] (const juce::Image& shot) {
+        int changed = 0;
+        const auto area = below.getIntersection (shot.getBounds()).getIntersection (tabShot.getBounds());
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                changed += shot.getPixelAt (x, y) != tabShot.getPixelAt (x, y);
+        return changed;
+    };
+    const auto menuShot = run.captureUntil (settingsWindow, [&] (const juce::Image& img) { return changedBelow (img) > 800; });
+    testenv::X11Session::savePng (menuShot, folder.getChildFile ("voice-monitor-menu.png"));
+    EXPECT_GT (changedBelow (menuShot), 800) << "the menu shows below the monitor button";
     x11.typeKey ("Escape");
     x11.flush();
 
