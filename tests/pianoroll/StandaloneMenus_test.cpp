@@ -100,26 +100,18 @@ TEST (StandaloneMenus, AQuickRightClickDeletesTheNoteInTheQuickEraseMode)
     const ScreenMap screen (*mirror.editor, run.bounds);
     const auto on = screen.at (2.5, 66);
     juce::Image before;
-    bool shown = false;
-    for (int i = 0; i < 10 && !shown; ++i)
-    {
-        run.x11.raise (run.window);
-        pump (200);
-        shown = noteShows (run.x11, run.window, run.bounds, on, &before);
-    }
+    run.x11.raise (run.window);
+    const bool shown = testenv::waitFor ([&] { return noteShows (run.x11, run.window, run.bounds, on, &before); },
+                                         [] { pump (20); });
     testenv::X11Session::savePng (before, run.folder.getChildFile ("before-right-click.png"));
     ASSERT_TRUE (shown) << run.folder.getFullPathName();
 
     rightClick (run.x11, on);
-    const auto clicked = juce::Time::getMillisecondCounter();
-    bool gone = false;
+    // The quick erase acts on release: once the program has handled the click, the picture follows.
+    EXPECT_TRUE (run.handled()) << "the program handled the right click";
     juce::Image after;
-    // The quick erase acts on release; the picture may lag on a loaded machine.
-    while (!gone && juce::Time::getMillisecondCounter() - clicked < 2000)
-    {
-        pump (40);
-        gone = !noteShows (run.x11, run.window, run.bounds, on, &after);
-    }
+    const bool gone = testenv::waitFor ([&] { return !noteShows (run.x11, run.window, run.bounds, on, &after); },
+                                        [] { pump (20); });
     testenv::X11Session::savePng (after, run.folder.getChildFile ("after-right-click.png"));
     EXPECT_TRUE (gone) << "the note left the screen; " << run.folder.getFullPathName();
 
