@@ -11,7 +11,7 @@ export CCACHE_MAXSIZE ?= 10G
 
 STANDALONE = $(BUILD_DIR)/src/app/Quillotone_artefacts/$(BUILD_TYPE)/Standalone/Quillotone
 
-.PHONY: all deps configure build test test-unit run format test-asan test-tsan fuzz-sketch bench clean
+.PHONY: all deps configure build test test-unit run format test-asan test-tsan fuzz fuzz-configure fuzz-sketch bench clean
 
 all: build
 
@@ -53,15 +53,31 @@ test-tsan:
 	scripts/check-test-discovery build-tsan
 	$(MAKE) test $(TSAN_ARGS) CTEST_ARGS="-L concurrency $(CTEST_ARGS)"
 
-# The sketch-state fuzzer (clang, libFuzzer, ASan) for FUZZ_SECONDS over a copy of the seed corpus.
+# The fuzz targets of every outside-file reader (tests/fuzz), built with clang, libFuzzer, ASan and
+# UBSan in build-fuzz: `make fuzz` runs each for FUZZ_SECONDS over a copy of its corpus, and
+# `make fuzz-<name>` one of them (names: build-fuzz/tests/fuzz/targets.txt). Found inputs are written
+# to build-fuzz/findings/<name>/; a fixed one goes into tests/fuzz/corpus/<name>/, which the replay
+# test of `make test` runs.
 FUZZ_SECONDS ?= 60
-fuzz-sketch: deps
-	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		-DQUILLOTONE_SANITIZE=address -DQUILLOTONE_SKETCH_LIBFUZZER=ON -DQUILLOTONE_BUILD_BENCH=OFF
+FUZZ_ARGS = BUILD_DIR=build-fuzz BUILD_TYPE=RelWithDebInfo \
+	CMAKE_ARGS="-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUILLOTONE_SANITIZE=address -DQUILLOTONE_LIBFUZZER=ON -DQUILLOTONE_SKETCH_LIBFUZZER=ON -DQUILLOTONE_BUILD_BENCH=OFF"
+
+fuzz-configure: deps
+	$(MAKE) configure $(FUZZ_ARGS)
+
+fuzz: fuzz-configure
+	cmake --build build-fuzz -j $(JOBS) --target $$(sed 's/^/fuzz_/' build-fuzz/tests/fuzz/targets.txt)
+	@for name in $$(cat build-fuzz/tests/fuzz/targets.txt); do scripts/run-fuzz-target build-fuzz $$name $(FUZZ_SECONDS) || exit 1; done
+
+fuzz-sketch: fuzz-configure
 	cmake --build build-fuzz --target sketch_state_fuzz -j $(JOBS)
 	mkdir -p build-fuzz/sketch-corpus && cp tests/sketch/fuzz-corpus/* build-fuzz/sketch-corpus/
 	build-fuzz/tests/sketch/sketch_state_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=20 \
 		-dict=tests/sketch/sketch.dict -artifact_prefix=build-fuzz/ build-fuzz/sketch-corpus
+
+fuzz-%: fuzz-configure
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_$*
+	scripts/run-fuzz-target build-fuzz $* $(FUZZ_SECONDS)
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; $$b; done

@@ -4,6 +4,8 @@
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/paint/MarkerSprites.h"
 #include "pianoroll/paint/RollPasses.h"
+#include "pianoroll/core/RollGeometry.h"
+#include "pianoroll/voice/VoiceTracePaint.h"
 #include "settings/AppSettings.h"
 
 #include <benchmark/benchmark.h>
@@ -426,6 +428,34 @@ void PaintNoteMixWithOverlays (benchmark::State& state)
     AppSettings::instance().setAssignWidthSource (0);
 }
 BENCHMARK (PaintNoteMixWithOverlays)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+// A full voice trace (8192 frames, all three ribbons, the lane line in the open panel) across a
+// 1920 x 1080 roll, most of it in view: budget 4 ms.
+void DrawVoiceTrace (benchmark::State& state)
+{
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence, nullptr);
+    roll.setSize (1920, 1080);
+    auto& v = roll.getView();
+    v.zoomX = 1.0f;
+    juce::Image image (juce::Image::ARGB, 1920, 1080, true);
+    {
+        juce::Graphics g (image);
+        roll.paintEntireComponent (g, true);
+    }
+    quillotone::VoiceTrace trace;
+    trace.reset (1);
+    for (int i = 0; i < quillotone::VoiceTrace::maxPoints; ++i)
+    {
+        const float pitch = 62.0f + 5.0f * std::sin ((float) i * 0.01f);
+        trace.append (i * (64.0 / quillotone::VoiceTrace::maxPoints), pitch - 7.0f, pitch, 0.5f, 1, 0.6f, 0.4f, 0.5f);
+    }
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        benchmark::DoNotOptimize (quillotone::drawVoiceTrace (g, {v, trace, 1080, true, quillotone::getExpressionPanelBounds (v)}));
+    }
+}
+BENCHMARK (DrawVoiceTrace)->Unit (benchmark::kMillisecond);
 } // namespace
 
 int main (int argc, char** argv)

@@ -35,10 +35,32 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    // The editor's constructor grabs the keys for the roll before the editor is on screen, where the
+    // framework gives no focus: keys typed before a first click went to no component (a Ctrl+A, then
+    // a nudge of nothing). Once the editor shows, the roll takes them unless something of the editor
+    // has them already; a property of the editor remembers that it was done.
+    void giveRollFirstFocus (juce::Component& editor, juce::Component& roll)
+    {
+        static const juce::Identifier given ("rollFocusGiven");
+        if (editor.getProperties().contains (given) || !editor.isShowing())
+            return;
+        if (editor.hasKeyboardFocus (true))
+            editor.getProperties().set (given, true);
+        else if (roll.isShowing())
+        {
+            roll.grabKeyboardFocus();
+            editor.getProperties().set (given, true);
+        }
+    }
+} // namespace
+
 void QuillotoneAudioProcessorEditor::timerCallback()
 {
     PlatformWindowing::get().deliverQueuedInput (*this); // input read but not dispatched acts now
     stepViewSwitchTip();                                        // 1
+    giveRollFirstFocus (*this, pianoRoll);
     loop.tickStartSeconds = juce::Time::getMillisecondCounterHiRes() / 1000.0; // 2
     const bool tracing = loop.perfOverlayOn;
     TickGuard longest ([this, tracing] (double ms)

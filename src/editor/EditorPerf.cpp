@@ -16,13 +16,6 @@
 
 namespace
 {
-    // The block statistics count on from the switch-on; a second is what they grew by since the
-    // last one. The kept clicks (at most six) start again once written.
-    struct SecondReader
-    {
-        int blocks = 0, misses = 0, clicks = 0, clickCaptures = 0;
-    };
-
     quillotone::PerfClick clickOf (const quillotone::ClickCapture& c)
     {
         quillotone::PerfClick out;
@@ -44,45 +37,33 @@ namespace
 
 void QuillotoneAudioProcessorEditor::installPerfTrace()
 {
-    auto reader = std::make_shared<SecondReader>();
     quillotone::PerfTrace::Source source;
     source.nowMs = [this] { return perfClock != nullptr ? perfClock() : juce::Time::getMillisecondCounterHiRes(); };
     source.sketchVersion = [this] { return (std::uint64_t) processor.getLiveSequence().getVersion(); };
-    source.takeSecond = [this, reader]
+    source.takeSecond = [this]
     {
+        // Every count is taken by exchange, so the next second starts from nothing.
         auto& stats = processor.getBlockStatistics();
+        const auto taken = stats.takeSecond();
         quillotone::PerfSecond s;
-        const int blocks = stats.getBlocksMeasured(), misses = stats.getOverruns(), clicks = stats.getTotalClicks();
-        // A count below the last one was reset by the audio thread meanwhile: it counts from 0.
-        auto grown = [] (int now, int before) { return now >= before ? now - before : now; };
-        s.blocks = grown (blocks, reader->blocks);
-        s.misses = grown (misses, reader->misses);
-        s.clicks = grown (clicks, reader->clicks);
-        reader->blocks = blocks;
-        reader->misses = misses;
-        reader->clicks = clicks;
-        s.worstBlockMs = stats.getCallbackPeakMs();
-        if (stats.getShortestBlockLength() > 0)
-            s.smallestBlock = stats.getShortestBlockLength();
-        const int captures = stats.getCaptureCount();
-        for (int i = captures >= reader->clickCaptures ? reader->clickCaptures : 0; i < captures; ++i)
+        s.worstBlockMs = taken.worstBlockMs;
+        s.maxRebuildMs = taken.maxRebuildMs;
+        s.clicksPeak = taken.clicksPeak;
+        s.blocks = taken.blocks;
+        s.misses = taken.misses;
+        s.rebuilds = taken.rebuilds;
+        s.clicks = taken.clicks;
+        s.smallestBlock = taken.smallestBlock;
+        const int captures = std::min (stats.getCaptureCount(), quillotone::maxClickCaptures);
+        for (int i = 0; i < captures; ++i)
             s.clickRecords.push_back (clickOf (stats.getCapture (i)));
-        reader->clickCaptures = captures;
-        s.clicksPeak = s.clicks > 0 ? stats.getOutputPeak() : 0.0f;
         s.tickMs = processor.tickDurationMax.exchange (0.0f);
         auto& timings = pianoRoll.getPaintTimings();
         s.paintMs = std::exchange (timings.totalMax, 0.0f);
         return s;
     };
-    source.clearClicks = [this, reader]
-    {
-        // Once all six click slots are used the statistics start again, so later clicks are kept.
-        if (reader->clickCaptures >= quillotone::maxClickCaptures)
-        {
-            processor.getBlockStatistics().requestReset();
-            *reader = {};
-        }
-    };
+    // The written click records go; the audio thread empties the slots at its next block.
+    source.clearClicks = [this] { processor.getBlockStatistics().requestClickRecordsCleared(); };
     source.sampleRate = [this] { return processor.getSampleRate(); };
     source.playing = [this] { return processor.isHostPlaying() || processor.isInternalTransportPlaying(); };
     perfTrace = std::make_unique<quillotone::PerfTrace> (std::move (source), getPerfTraceFile());
@@ -173,9 +154,10 @@ void QuillotoneAudioProcessorEditor::paintPerfOverlay (juce::Graphics& g)
     const auto text = quillotone::perfOverlayText (f, perfTrace->history());
 
     const float s = uiScaleFactor (AppSettings::instance());
-    const auto font = juraMediumFont (11.0f);
-    const int lines = text.retainCharacters ("\n").length() + 1;
-    o.area = quillotone::perfOverlayBox (pianoRoll.getBounds(), lines, font.getHeight(), s);
+    static const auto font = juraMediumFont (11.0f);
+    juce::StringArray lines;
+    lines.addLines (text);
+    o.area = quillotone::perfOverlayBox (pianoRoll.getBounds(), lines.size(), font.getHeight(), s);
     const auto box = o.area.toFloat();
     g.setColour (juce::Colour (0xE8060A12u));
     g.fillRoundedRectangle (box, 4.0f);
@@ -183,8 +165,14 @@ void QuillotoneAudioProcessorEditor::paintPerfOverlay (juce::Graphics& g)
     g.drawRoundedRectangle (box.reduced (0.5f), 4.0f, 1.0f);
     g.setColour (juce::Colours::white);
     g.setFont (font);
-    g.drawMultiLineText (text, o.area.getX() + (int) (8.0f * s), o.area.getY() + (int) (8.0f * s + font.getAscent()),
-                         o.area.getWidth() - (int) (16.0f * s), juce::Justification::left, 0.0f);
+    // One line at a time: the box is repainted every frame while it shows, and the lines never wrap.
+    const int x = o.area.getX() + (int) (8.0f * s);
+    float y = (float) o.area.getY() + 8.0f * s + font.getAscent();
+    for (const auto& line : lines)
+    {
+        g.drawSingleLineText (line, x, juce::roundToInt (y));
+        y += font.getHeight();
+    }
 }
 
 juce::String QuillotoneAudioProcessorEditor::buildPerfReport() const

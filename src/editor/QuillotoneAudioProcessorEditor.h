@@ -92,6 +92,11 @@ public:
 
     SketchFileActions& getFileActions() noexcept { return *fileActions; }
     NoteFileActions& getNoteFileActions() noexcept { return *noteFileActions; }
+    // "Export MPE File": the chooser, then the MPE sketch writer.
+    void exportMpeFile();
+    // The two-choice export prompt's answer: 1 exports an MPE file, 2 shows the roll with its Export
+    // panel on the first page, anything else nothing. Safe to call once the editor is gone.
+    static void handleExportPrompt (juce::Component::SafePointer<QuillotoneAudioProcessorEditor> editor, int result);
     PianoRollEditor& getPianoRoll() noexcept { return pianoRoll; }
     // Play, stop and record arming for the header's buttons and keys (EditorTransport.h).
     quillotone::EditorTransport& getTransport() noexcept { return *transport; }

@@ -339,7 +339,7 @@ void SketchFileActions::autosaveIfDue()
 
     const bool mouseDown = hooks.mouseButtonDown
                                ? hooks.mouseButtonDown()
-                               : juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown();
+                               : juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown(); // not the realtime query (see RollMouse)
     if (mouseDown && elapsed < interval + kMouseGraceMs)
         return;
 

@@ -17,6 +17,28 @@ void QuillotoneAudioProcessorEditor::showRollView()
     setActiveTab (pianoRollTab);
 }
 
+void QuillotoneAudioProcessorEditor::exportMpeFile()
+{
+    noteFileActions->exportMpeSketch();
+}
+
+void QuillotoneAudioProcessorEditor::handleExportPrompt (juce::Component::SafePointer<QuillotoneAudioProcessorEditor> editor,
+                                                         int result)
+{
+    if (editor == nullptr)
+        return;
+    if (result == 1)
+        editor->exportMpeFile();
+    else if (result == 2)
+    {
+        editor->showRollView();
+        auto& panels = editor->pianoRoll.getPanels();
+        panels.exportModalOpen = true;
+        panels.exportModalTab = 0;
+        editor->pianoRoll.repaint();
+    }
+}
+
 void QuillotoneAudioProcessorEditor::showStretchToBpmPanel()
 {
     showRollView();

@@ -1,5 +1,7 @@
 #include "extraction/AudioSourceFile.h"
 
+#include "extraction/SpectralAnalyzer.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 namespace quillotone::extract
@@ -92,7 +94,7 @@ namespace quillotone::extract
         ctx->sampleRate = reader->sampleRate;
         ctx->sampleCount = (int)std::min<juce::int64> (length, std::numeric_limits<int>::max());
         if (file.hasFileExtension ("mp3") && projectBpm > 0.0)
-            ctx->decoderDelayBeats = 1152.0 / reader->sampleRate * projectBpm / 60.0;
+            ctx->decoderDelayBeats = spectral::kMp3DecoderDelaySamples / reader->sampleRate * projectBpm / 60.0;
         out.source = std::move (ctx);
         return out;
     }

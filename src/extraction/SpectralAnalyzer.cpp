@@ -252,6 +252,12 @@ std::shared_ptr<const SpectralAnalysisSnapshot> SpectralAnalyzer::getFineResult(
     return fineResult;
 }
 
+bool SpectralAnalyzer::isFineWorkIdle() const
+{
+    std::lock_guard lock (fineLock);
+    return !finePending && !fineBusy;
+}
+
 uint64_t SpectralAnalyzer::getFineRequestCount() const
 {
     std::lock_guard lock (fineLock);

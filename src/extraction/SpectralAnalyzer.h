@@ -160,6 +160,9 @@ public:
     // The cached fine analysis (null when none), for painting and tests.
     std::shared_ptr<const SpectralAnalysisSnapshot> getFineResult() const;
     uint64_t getFineRequestCount() const;
+    // True when the fine worker has nothing queued and nothing running (a run it finished is kept
+    // or dropped by then).
+    bool isFineWorkIdle() const;
 
     int getFftSize() const noexcept;
     juce::String getDetailLabel() const;

@@ -1,6 +1,7 @@
 #include "hosting/DescriptionCache.h"
 
 #include "settings/AppSettings.h"
+#include "settings/SafeFiles.h"
 
 #include <cstdlib>
 
@@ -24,6 +25,8 @@ namespace quillotone
             const auto found = folder.findChildFiles (juce::File::findFiles, false, "*.so");
             return found.isEmpty() ? juce::File() : found.getFirst();
         }
+        // One plug-in's description is a few hundred bytes; anything far larger is not ours.
+        constexpr juce::int64 maxCacheFileBytes = 1024 * 1024;
     } // namespace
 
     juce::File getPluginCacheFolder()
@@ -55,7 +58,10 @@ namespace quillotone
         const auto file = getPluginCacheFile (pluginPath);
         if (!file.existsAsFile())
             return nullptr;
-        auto xml = juce::XmlDocument::parse (file);
+        juce::String text;
+        if (!safefiles::readTextFile (file, maxCacheFileBytes, text))
+            return nullptr;
+        auto xml = safefiles::parseXml (text);
         if (xml == nullptr)
             return nullptr;
         // Paths with equal hashes share a file name: an entry written for another path is a miss.

@@ -1,6 +1,7 @@
 #include "hosting/PluginScan.h"
 
 #include "hosting/FaultGuard.h"
+#include "settings/SafeFiles.h"
 
 #include <condition_variable>
 #include <csignal>
@@ -38,7 +39,7 @@ namespace quillotone::pluginscan
 
         void parseDescriptions (const juce::String& text, juce::OwnedArray<juce::PluginDescription>& found)
         {
-            const auto xml = juce::parseXML (text);
+            const auto xml = safefiles::parseXml (text);
             if (xml == nullptr)
                 return;
             for (auto* child : xml->getChildWithTagNameIterator ("PLUGIN"))

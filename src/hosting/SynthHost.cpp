@@ -336,8 +336,16 @@ namespace quillotone
         graph.suspendProcessing (false);
     }
 
+    void SynthHost::noteChangeThread() noexcept
+    {
+        const auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+        if (messages != nullptr && !messages->isThisTheMessageThread())
+            changesOffMessageThread.fetch_add (1);
+    }
+
     void SynthHost::unloadPlugin()
     {
+        noteChangeThread();
         ++loadGeneration;
         loadPending.store (false);
         pendingPluginName = {};

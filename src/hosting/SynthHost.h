@@ -157,10 +157,15 @@ namespace quillotone
         juce::StringArray recentPaths;
         std::shared_ptr<std::atomic<bool>> aliveFlag;
         std::atomic<juce::uint64> loadGeneration{0};
+        std::atomic<int> changesOffMessageThread{0};
+        void noteChangeThread() noexcept;
         std::mutex threadsLock;
         std::vector<std::thread> loaderThreads;
 
         // What the tests and the state writer look at.
+        // Unloads and restores asked for off the message thread while a message loop exists; they
+        // belong on that thread (the graph and the plug-in instance live there). Zero when all is well.
+        int getChangesOffMessageThread() const noexcept { return changesOffMessageThread.load(); }
         size_t getRetiredCount() const noexcept { return retiredNodes.size(); }
         size_t getFaultedCount() const noexcept { return faultedNodes.size(); }
         bool isAudioFaulted() const noexcept { return audioFaulted.load(); }

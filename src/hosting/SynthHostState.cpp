@@ -85,6 +85,7 @@ namespace quillotone
 
     void SynthHost::restoreState (const juce::XmlElement& element)
     {
+        noteChangeThread();
         if (!element.hasTagName ("HostedPlugin"))
             return;
         if (const auto* list = element.getChildByName ("RecentPaths"))

@@ -165,6 +165,24 @@ int NoteSequence::insertNote (NoteData note)
     return id;
 }
 
+std::vector<int> NoteSequence::restoreNotes (NoteList notesBack)
+{
+    Lock lock (mutex);
+    std::vector<int> ids;
+    for (auto& note : notesBack)
+    {
+        clampNoteFields (note);
+        if (note.id <= 0 || findNoteLocked (note.id) != nullptr)
+            note.id = nextNoteId++;
+        ids.push_back (note.id);
+        notes.push_back (std::move (note));
+    }
+    raiseNextNoteIdAboveNotes();
+    raiseNextStackGroupId();
+    publishNotes();
+    return ids;
+}
+
 void NoteSequence::clearNotes()
 {
     Lock lock (mutex);

@@ -171,6 +171,9 @@ public:
     // Gives the note the next id, fills every empty expression lane with its default line, appends
     // it and publishes. Returns the id.
     int insertNote (NoteData note);
+    // Puts notes back as they were (a dialog's Cancel): each keeps its id when no note holds it
+    // (else it gets the next one) and its curves as they are; one publish. Returns the ids.
+    std::vector<int> restoreNotes (NoteList notesBack);
     void clearNotes();
     // Keeps the given ids and raises the id and stack-group counters above them (never lowers them).
     void setNotes (const NoteList& newNotes);
@@ -375,6 +378,9 @@ public:
     bool canRedo();
     void undo();
     void redo();
+    // Forgets the newest undo step without restoring it and leaves the redo list alone: a dialog that
+    // pushed a step and is cancelled after putting everything back exactly. Nothing when empty.
+    void dropNewestUndoStep();
 
     // ---- Sequence states (locked unless marked) ----
     StateListPtr getStates();

@@ -124,6 +124,13 @@ bool NoteSequence::canRedo()
     return !redoSteps.empty();
 }
 
+void NoteSequence::dropNewestUndoStep()
+{
+    Lock lock (mutex);
+    if (!undoSteps.empty())
+        undoSteps.pop_back();
+}
+
 void NoteSequence::undo()
 {
     Lock lock (mutex);

@@ -13,6 +13,8 @@
 #include "pianoroll/keys/RollFocus.h"
 #include "pianoroll/keys/SpaceTransport.h"
 #include "pianoroll/menus/NoteDesign.h"
+#include "pianoroll/dialogs/ChopDialog.h"
+#include "pianoroll/menus/NoteEdits.h"
 #include "pianoroll/menus/NoteMenu.h"
 #include "pianoroll/mouse/Release.h"
 #include "settings/AppSettings.h"
@@ -32,6 +34,8 @@
 #include "pianoroll/paint/PaintOrder.h"
 #include "pianoroll/paint/RollPaint.h"
 #include "pianoroll/scan/RollExtraction.h"
+#include "pianoroll/core/DirectionCursor.h"
+#include "pianoroll/paint/PitchRangeOverlay.h"
 
 #include <cmath>
 
@@ -42,6 +46,7 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     hooks.statusMessage = [this] (const juce::String& text, int ms) { showStatusMessage (text, ms); };
     keys.saveSettings = [] { AppSettings::instance().save(); };
     panels.shortcuts = &keys.overlay;
+    panels.voiceTraceShown = true; // the live voice trace pass runs from the start
     quillotone::designpanel::attachToRoll (*this);
     timeline.playheadPicture.restore();
     mouse.holdEraseKeyDown = [this] { return withKeys ([] (KeyTarget& t) { return holdEraseKeyHeld (t); }); };
@@ -50,6 +55,53 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     keys.reloadGroove = [this] { copyGrooveFromSequence(); };
     keys.commands["Equation"] = [this] { openEquationDialog(); };
     keys.commands["Free Transform"] = [this] { startFreeTransform(); };
+    keys.commands["Quantize"] = [this] { openQuantizeDialog(); };
+    keys.commands["Repeat Quantize"] = [this] { repeatLastQuantize(); };
+    keys.commands["Groove"] = [this] { openGrooveDialog(); };
+    keys.commands["Arpeggiate"] = [this] { openArpDialog(); };
+    keys.commands["Unison"] = [this] { openUnisonDialog(); };
+    keys.commands["Repeat Chop"] = [this] { repeatLastChop(); };
+    keys.commands["Chop"] = [this] { openChopDialog(); };
+    keys.commands["Refresh Chop Rhythms"] = [this]
+    {
+        if (auto* d = getChopDialog())
+            d->reloadRhythms();
+    };
+    keys.commands["Flip Horizontal"] = [this]
+    {
+        auto t = menus::menuTargetOf (*this);
+        edits::reverseSelectionInTime (t);
+    };
+    const auto onSelected = [this] (int (*edit) (MenuTarget&, const std::vector<int>&))
+    {
+        return [this, edit]
+        {
+            std::vector<int> ids;
+            for (const auto& n : model.localNotes)
+                if (state.selection.isSelected (n.id))
+                    ids.push_back (n.id);
+            auto t = menus::menuTargetOf (*this);
+            edit (t, ids);
+        };
+    };
+    keys.commands["Simplify"] = [this] { openPitchSimplify(); };
+    keys.commands["Simplify Expression"] = [this] { simplifyShownExpressionLane(); };
+    keys.commands["openExpressionSimplify"] = [this]
+    {
+        if (keys.lanes.showsCCLane())
+            openCCLaneSimplify();
+        else
+            simplifyShownExpressionLane();
+    };
+    keys.commands["Delete LFOs"] = onSelected (&edits::removeNoteLfos);
+    keys.commands["Remove Pitch Points"] = onSelected (&edits::flattenPitchPoints);
+    keys.commands["Polish Take"] = onSelected (&edits::polishTakeNotes);
+    keys.commands["Flip Vertical"] = [this]
+    {
+        auto t = menus::menuTargetOf (*this);
+        edits::invertSelectionPitch (t);
+    };
+    keys.previewDialogOpen = [this] { return isPreviewDialogOpen(); };
     extraction = std::make_unique<quillotone::scan::RollExtraction> (*this);
     keys.commands["Extract Notes"] = [this] { extraction->analyze(); };
     keys.commands["Extract Notes (Classic)"] = [this] { extraction->analyzeClassic(); };
@@ -463,10 +515,14 @@ void PianoRollEditor::paint (juce::Graphics& g)
     fillKeyActivity();
     getKeySpelling(); // the key rows are labelled in the current key
     quillotone::prepareOverlays (ctx, mouse);
-    paintRoll (g, ctx, { probe, gridCache, notesCache, chopCache, timings, referenceImage, isPlaying(), getPlayheadBeat(),
-                         isPluginInstance(), processor != nullptr, readSoloCount (processor), &mouse.selectedPoints,
-                         readLiveVoices (processor), &notePass, &timeline, &mouse.toolHint, &menus.pops, &mouse, &cursors, &keys.toast,
-                         extraction->previewNotes(), &extraction->panelPainter() });
+    quillotone::PaintSupport support { probe, gridCache, notesCache, chopCache, timings, referenceImage, isPlaying(), getPlayheadBeat(),
+                                       isPluginInstance(), processor != nullptr, readSoloCount (processor), &mouse.selectedPoints,
+                                       readLiveVoices (processor), &notePass, &timeline, &mouse.toolHint, &menus.pops, &mouse, &cursors,
+                                       &keys.toast, extraction->previewNotes(), &extraction->panelPainter(), &voiceTrace };
+    support.scanPaintCache = &extraction->paintCache();
+    support.scanRangeMinHz = plumbing.scanRangeMinHz;
+    support.scanRangeMaxHz = plumbing.scanRangeMaxHz;
+    paintRoll (g, ctx, support);
     if (panels.scanConfirmOpen) // the Scan Audio dialog lies over every pass
         extraction->paintScanConfirm (g);
     quillotone::drop::paintDropOverlay (g, *this);
@@ -582,7 +638,20 @@ void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
         setMouseCursor (extraction->scanAudioCursor (e.position));
         return;
     }
+    if (quillotone::dircursor::keepsAt (*this, e.getPosition()))
+        return; // the view drag's arrow stays while the pointer rests
     auto ctx = context();
+    if (state.pitchColourBand.shown)
+    {
+        // The band edge under the pointer is drawn stronger.
+        const int edge = hitTestPitchColourBandEdge (e.position.x, e.position.y);
+        auto& props = getProperties();
+        if ((int) props[quillotone::pitchBandHighlightKey] != edge)
+        {
+            props.set (quillotone::pitchBandHighlightKey, edge);
+            repaint();
+        }
+    }
     setMouseCursor (quillotone::rollCursorAt (cursors, view, state, e.position));
     handleMouseMove (ctx, mouse, e);
     repaint (quillotone::expression::trackPointer (notePass.expression, view, state, model.localNotes, e.position));

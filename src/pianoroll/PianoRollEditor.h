@@ -48,6 +48,13 @@ class QuillotoneAudioProcessor;
 class ConfirmDialog;
 namespace quillotone
 {
+    class GrooveDialog;
+    class QuantizeDialog;
+    class ArpDialog;
+    class UnisonDialog;
+    class ChopDialog;
+    class SimplifyDialog;
+    struct ArpSettings;
     struct GamepadState;
     struct ButtonEdges;
 } // namespace quillotone
@@ -170,15 +177,77 @@ public:
     void setGrooveSettings (const quillotone::GrooveSettings& g);
     void loadGrooveFromSequence();
     const quillotone::GrooveSettings& getGrooveSettings() const noexcept { return state.grooveSettings; }
-    // The Groove dialog's session on the selected notes and its three callbacks (the dialog calls
-    // them): Bake or Keep live, Cancel, and the "Live preview on the roll" toggle. Each ends with a
-    // resync and a repaint; apply and cancel close the dialog through onCloseGrooveDialog.
-    void beginGrooveDialog (bool livePreview);
-    void applyGrooveDialog (const quillotone::GrooveSettings& dialog, bool keepRunning);
+    // The Groove dialog (dialogs/GrooveDialogOps.cpp): opening keeps every note and the running
+    // groove and previews; each change previews (whole track: the running groove follows); the scope
+    // pill switches between the whole track and the selection; Keep live / Apply and Bake commit one
+    // undo step; Cancel puts everything back. An open dialog is put back and replaced by a new opening.
+    void openGrooveDialog();
+    void applyGroove (const quillotone::GrooveSettings& g);
+    void grooveScopeChanged (bool selectionOnly);
+    void commitGroove (bool keepLive);
     void cancelGrooveDialog();
-    void setGrooveDialogLivePreview (bool on, const quillotone::GrooveSettings* openDialog);
-    void previewGrooveDialog (const quillotone::GrooveSettings& dialog);
-    std::function<void()> onCloseGrooveDialog;
+    quillotone::GrooveDialog* getGrooveDialog() const noexcept;
+    // The Quantize dialog on the selected notes: previews over the kept notes, Apply as one undo step
+    // (remembered for Q), Cancel back exactly; commitQuantize is the one commit (CC points of the
+    // locked lane follow); Q repeats the last quantize, opens the dialog without one, and is Apply
+    // while the dialog is open.
+    void openQuantizeDialog();
+    void previewQuantize (const quillotone::QuantizeSettings& q);
+    void applyQuantizeDialog();
+    void cancelQuantizeDialog();
+    void commitQuantize (const std::vector<NoteData>& notes, const quillotone::QuantizeSettings& q);
+    void repeatLastQuantize();
+    quillotone::QuantizeDialog* getQuantizeDialog() const noexcept;
+    // The arpeggiator dialog on the selected notes ("Arpeggiate"): each change previews the arpeggio in
+    // place of the sources (one publish), Apply keeps it as one undo step, Cancel brings the sources
+    // back with their ids and leaves the undo and redo lists alone.
+    void openArpDialog();
+    void previewArp (const quillotone::ArpSettings& s);
+    void applyArpDialog();
+    void cancelArpDialog();
+    quillotone::ArpDialog* getArpDialog() const noexcept;
+    // Detuned unison ("Unison"): the dialog on the primary (else the smallest selected) note, whose
+    // voices replace it while it previews; Apply keeps them as one undo step and remembers the
+    // settings, Cancel brings the note back with its id, alone selected, and leaves the undo and redo
+    // lists alone. An open dialog only comes to the front. repeatLastUnison gives every selected note
+    // the last unison in one undo step (no last unison: the dialog).
+    void openUnisonDialog();
+    void previewUnison (const std::vector<NoteData>& voices);
+    void applyUnisonDialog();
+    void cancelUnisonDialog();
+    void repeatLastUnison();
+    quillotone::UnisonDialog* getUnisonDialog() const noexcept;
+    // The chop dialog ("Chop"): on the selected notes, or on the pitch points first..last of the one
+    // selected note (-1, -1: whole notes or the selected segments or points); each change writes the
+    // dialog's chop record into every kept note (one publish); Save keeps them, Bake turns them into
+    // real notes, each one undo step from the notes before the dialog; Cancel puts the records back
+    // and leaves the undo and redo lists alone. The close waits for the message loop.
+    void openChopDialog (int firstPoint = -1, int lastPoint = -1);
+    void applyChopPreview (bool skipNotesWithChop);
+    void saveChopDialog();
+    void bakeChopDialog();
+    void cancelChopDialog();
+    quillotone::ChopDialog* getChopDialog() const noexcept;
+    // The point-budget simplify dialog on the shown expression lane of the selected notes (or the
+    // primary note), or on the active CC lane: each budget change writes the reduced points (one
+    // publish); Apply keeps them as one undo step; Cancel puts the points back, handles and all, and
+    // leaves the undo and redo lists alone. Ctrl+Q with too few pitch points comes here.
+    void openExpressionSimplify();
+    void openCCLaneSimplify();
+    void simplifyShownExpressionLane();
+    void openPitchSimplify();
+    void applySimplifyBudget (int budget);
+    void applySimplifyDialog();
+    void cancelSimplifyDialog();
+    quillotone::SimplifyDialog* getSimplifyDialog() const noexcept;
+    // The chop key alone ("Repeat Chop"): every selected note cut into real slice notes by the last
+    // chop, one undo step (pushed only when a note is cut); without a last chop, the chop dialog.
+    void repeatLastChop();
+    // The tempo the transforms time by: the processor's, else 120.
+    double getTempoForTransforms() const;
+    // While a dialog previews on the notes, the roll's undo and redo keys wait (a status message
+    // says so): true when one is open.
+    bool isPreviewDialogOpen() const noexcept;
     const quillotone::GrooveSession& getGrooveSession() const noexcept { return grooveSession; }
     // The running groove's x of a straight beat.
     float groovedBeatToX (double beat) const noexcept { return view.groovedBeatToX (beat, state.grooveSettings); }
@@ -592,6 +661,14 @@ private:
         return f (target);
     }
     void startRollTimer();
+    // The running groove mirrored into the values the sketch saves and the menus show.
+    void syncGrooveViewValues();
+    void endQuantizeDialog();
+    void endArpDialog();
+    void closeChopDialogLater();
+    void rememberLastChop();
+    void showSimplifyDialog (std::unique_ptr<quillotone::SimplifyDialog>, int budget);
+    void writeSimplifiedPoints (int budget);
 
     NoteSequence* sequence; // never null; rebound when the roll shows another pattern
     double patternOffsetBeats = 0.0;

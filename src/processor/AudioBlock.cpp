@@ -94,7 +94,10 @@ void QuillotoneAudioProcessor::prepareNotePlayback()
     // Any thread but the audio thread: the played list of the newest notes is built beside the one
     // the audio block plays and handed over whole; the block only swaps it in.
     auto* sequence = chooseSequence();
-    playedNotes.prepare (*sequence);
+    const bool timed = blockStatistics.isEnabled();
+    const double startMs = timed ? juce::Time::getMillisecondCounterHiRes() : 0.0;
+    if (playedNotes.prepare (*sequence) && timed)
+        blockStatistics.recordRebuild (juce::Time::getMillisecondCounterHiRes() - startMs);
     prepareTriggerPlayback();
 }
 
@@ -107,7 +110,10 @@ void QuillotoneAudioProcessor::takePlayedNotes (NoteSequence& sequence, const No
         // the previous list plays on for a block or two while the message thread prepares.
         if (isNonRealtime() && snapshot)
         {
-            playedNotes.prepare (sequence, snapshot.get());
+            const bool timed = blockStatistics.isEnabled();
+            const double startMs = timed ? juce::Time::getMillisecondCounterHiRes() : 0.0;
+            if (playedNotes.prepare (sequence, snapshot.get()) && timed)
+                blockStatistics.recordRebuild (juce::Time::getMillisecondCounterHiRes() - startMs);
             list = &playedNotes.acquire();
         }
         else

@@ -42,6 +42,7 @@ QuillotoneAudioProcessor::QuillotoneAudioProcessor (ProcessorVariant v)
                                 .withInput ("Voice Sidechain", juce::AudioChannelSet::stereo(), false)),
       variant (v)
 {
+    selfForPosts = this;
     // What the output sends is not taken back in from the same port.
     midiBridgeOut.setEchoGuard (&echoGuard);
     midiInputPorts.setEchoGuard (&echoGuard);

@@ -721,6 +721,13 @@ private:
     void writeSketchDocument (juce::XmlElement& root, quillotone::SketchSnapshot& snapshot);
     // readNotes: the root notes section, already read from the text (its element is then empty).
     void applySketchDocument (const juce::XmlElement& root, std::vector<NoteData>* readNotes = nullptr);
+    // The sketch's hosted synth, FX chain and MIDI generator sections, applied on the message thread:
+    // at once there, otherwise posted and waited for at most pluginSectionsWaitMs. False when the
+    // wait ran out (the sections are then applied once the message loop comes to them).
+    bool applyPluginSections (const juce::XmlElement& root);
+    static constexpr int pluginSectionsWaitMs = 5000;
+    // Made once up front, so posts from several threads share one weak-reference master.
+    juce::WeakReference<QuillotoneAudioProcessor> selfForPosts;
     BuiltInSynth builtInSynth;
     SoundFontPlayer soundFontPlayer;
     std::atomic<bool> stampPreviewMode{false};

@@ -2,6 +2,7 @@
 // jobs that bring back the instruments' file-based content on the message thread.
 
 #include "processor/QuillotoneAudioProcessor.h"
+#include "processor/PostedTasks.h"
 
 #include "instruments/synth/SynthPatch.h"
 #include "model/TimeSignature.h"
@@ -553,6 +554,9 @@ bool QuillotoneAudioProcessor::loadSketchState (const void* data, int sizeInByte
         return false;
     }
 
+    // The plug-ins first, so the synth playing now never plays the new sketch; outside the state lock,
+    // which the message thread may want while this thread waits for it.
+    applyPluginSections (*xml);
     const juce::ScopedLock sl (stateLock);
     lastLoadError.clear();
     applySketchDocument (*xml, rootNotes ? &*rootNotes : nullptr);
@@ -887,6 +891,63 @@ void QuillotoneAudioProcessor::writeSketchDocument (juce::XmlElement& root, Sket
 }
 
 //==================================================================================================
+bool QuillotoneAudioProcessor::applyPluginSections (const juce::XmlElement& root)
+{
+    // Copies: a posted task may outlive the caller's document when the wait runs out.
+    using Section = std::shared_ptr<const juce::XmlElement>;
+    const auto copyOf = [&root] (const char* tag) -> Section
+    {
+        const auto* e = firstChildNamed (root, tag);
+        return e != nullptr ? std::make_shared<const juce::XmlElement> (*e) : nullptr;
+    };
+    const Section hosted = copyOf ("HostedPlugin"), chain = copyOf ("FxChain"), generator = copyOf ("MidiGenerator");
+    if (hosted == nullptr && chain == nullptr && generator == nullptr)
+        return true;
+
+    const auto apply = [hosted, chain, generator] (QuillotoneAudioProcessor& p)
+    {
+        // A save on another thread reads these sections whole, before or after the change.
+        const juce::ScopedLock sl (p.stateLock);
+        // The synth playing now goes first; the load is marked as a restore (the saved state, not
+        // the known-synth set-up, applies) and is itself posted on by the host.
+        if (hosted != nullptr)
+        {
+            p.synthHost.unloadPlugin();
+            p.synthHost.restoringState = true;
+            p.synthHost.restoreState (*hosted);
+        }
+        // The effects and the generator load asynchronously with the hosted synth's formats; the
+        // chain's latency is reported again once each slot has its plug-in and settings.
+        if (chain != nullptr)
+            p.fxChain.readState (*chain, p.synthHost.getFormatManager(), [&p] { p.updateFxChainLatency(); });
+        if (generator != nullptr)
+            p.midiGenerator.readState (*generator, p.synthHost.getFormatManager(), nullptr);
+    };
+
+    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+    if (messages == nullptr || messages->isThisTheMessageThread())
+    {
+        // No message loop at all (a command-line tool) has no other thread to race with.
+        apply (*this);
+        return true;
+    }
+    auto done = std::make_shared<juce::WaitableEvent> (true);
+    const bool posted = quillotone::postWeakTask (selfForPosts,
+                                                  [apply, done] (QuillotoneAudioProcessor& p)
+                                                  {
+                                                      apply (p);
+                                                      done->signal();
+                                                  });
+    if (!posted)
+    {
+        // The loop is shutting down: nothing else runs on it any more.
+        apply (*this);
+        return true;
+    }
+    return done->wait (pluginSectionsWaitMs);
+}
+
+//==================================================================================================
 void QuillotoneAudioProcessor::applySketchDocument (const juce::XmlElement& root, std::vector<NoteData>* readNotes)
 {
     auto& d = document;
@@ -907,21 +968,7 @@ void QuillotoneAudioProcessor::applySketchDocument (const juce::XmlElement& root
         d.identity = makeSketchIdentity (loaded);
     }
 
-    // The hosted synth restores its own section; loading the plug-in is posted to the message thread.
-    // The synth playing now goes first, so it never plays the new sketch while the load runs, and
-    // the load is marked as a restore (the saved state, not the known-synth set-up, applies).
-    if (const auto* hosted = firstChildNamed (root, "HostedPlugin"))
-    {
-        synthHost.unloadPlugin();
-        synthHost.restoringState = true;
-        synthHost.restoreState (*hosted);
-    }
-    // The effects and the generator load asynchronously with the hosted synth's formats; the chain's
-    // latency is reported again once each slot has its plug-in and settings.
-    if (const auto* chain = firstChildNamed (root, "FxChain"))
-        fxChain.readState (*chain, synthHost.getFormatManager(), [this] { updateFxChainLatency(); });
-    if (const auto* generator = firstChildNamed (root, "MidiGenerator"))
-        midiGenerator.readState (*generator, synthHost.getFormatManager(), nullptr);
+    // The hosted synth, the FX chain and the MIDI generator were applied before (applyPluginSections).
     if (const auto* routes = firstChildNamed (root, "VoiceRoutes"))
         readVoiceRoutes (voiceEngine.routeStore, *routes);
     if (root.hasAttribute ("voiceBus"))

@@ -2,6 +2,9 @@
 // chop ranges and reference beats.
 #include "transforms/FreeTransform.h"
 
+#include "model/NoteMirror.h"
+#include "transforms/Simplify.h"
+
 #include "model/CurveEvaluation.h"
 
 #include <algorithm>
@@ -23,39 +26,23 @@ void douglasPeuckerKeepMask (const std::vector<double>& times, const std::vector
     for (size_t i = 0; i < n && i < forced.size(); ++i)
         if (forced[i])
             keep[i] = true;
-    std::vector<std::pair<size_t, size_t>> stack;
+    // The project's one Douglas-Peucker, by the value's distance to the chord, between each pair of
+    // points that must stay.
+    std::vector<TimeValue> span;
     size_t previous = 0;
     for (size_t i = 1; i < n; ++i)
-        if (keep[i])
-        {
-            stack.emplace_back (previous, i);
-            previous = i;
-        }
-    while (!stack.empty())
     {
-        const auto [a, b] = stack.back();
-        stack.pop_back();
-        if (b - a < 2)
+        if (!keep[i])
             continue;
-        const double span = times[b] - times[a];
-        double worst = -1.0;
-        size_t worstAt = 0;
-        for (size_t k = a + 1; k < b; ++k)
+        if (i - previous >= 2)
         {
-            const double line = span <= 1e-12 ? values[a] : values[a] + (values[b] - values[a]) * (times[k] - times[a]) / span;
-            const double deviation = std::abs (values[k] - line);
-            if (deviation > worst)
-            {
-                worst = deviation;
-                worstAt = k;
-            }
+            span.clear();
+            for (size_t k = previous; k <= i; ++k)
+                span.emplace_back (times[k], values[k]);
+            for (const int k : douglasPeuckerIndices (span, tolerance, ChordDistance::vertical))
+                keep[previous + (size_t) k] = true;
         }
-        if (worstAt > a && worst > tolerance)
-        {
-            keep[worstAt] = true;
-            stack.emplace_back (a, worstAt);
-            stack.emplace_back (worstAt, b);
-        }
+        previous = i;
     }
 }
 
@@ -103,9 +90,14 @@ namespace
     {
         if (!edited)
             return;
+        // A mirror in time reverses the lane as it reverses the pitch samples: mirrored first, each
+        // point then lands where the mesh carries its source time (the remap gives that mirrored).
+        const bool mirror = remap.mirrored && !remap.selection;
+        if (mirror)
+            mirrorPointsInTime (lane);
         for (auto& p : lane)
         {
-            p.time = remap (p.time);
+            p.time = mirror ? 1.0 - remap (1.0 - p.time) : remap (p.time);
             p.handleInX = p.handleInY = p.handleOutX = p.handleOutY = 0.0;
         }
         std::stable_sort (lane.begin(), lane.end(), [] (const PitchPoint& a, const PitchPoint& b) { return a.time < b.time; });

@@ -27,8 +27,10 @@ void voiceroutes::setRouteCurveTable (CurveTables& curve, const float* points, i
 {
     if (points == nullptr || count < 2)
         return;
+    // The table is then stored with release order (a plain store on this hardware): a reader that
+    // loads one of its values also sees this odd generation afterwards. Order on the operations,
+    // not a fence, so that ThreadSanitizer can check it.
     curve.generation.fetch_add (1, std::memory_order_relaxed);
-    std::atomic_thread_fence (std::memory_order_release);
     const int inactive = 1 - curve.selector.load (std::memory_order_relaxed);
     auto& table = curve.tables[(size_t)inactive];
     for (int j = 0; j < curveSize; ++j)
@@ -36,7 +38,7 @@ void voiceroutes::setRouteCurveTable (CurveTables& curve, const float* points, i
         const float q = (float)j / 32.0f * (float)(count - 1);
         const int k = std::min ((int)q, count - 2);
         table[(size_t)j].store (std::clamp (points[k] + (points[k + 1] - points[k]) * (q - (float)k), 0.0f, 1.0f),
-                                std::memory_order_relaxed);
+                                std::memory_order_release);
     }
     curve.selector.store (inactive, std::memory_order_release);
     curve.generation.fetch_add (1, std::memory_order_release);
@@ -53,9 +55,8 @@ float voiceroutes::evaluateRouteCurve (const CurveTables& curve, float x) noexce
     {
         const auto before = curve.generation.load (std::memory_order_acquire);
         const auto& table = curve.tables[(size_t)curve.selector.load (std::memory_order_acquire)];
-        a = table[(size_t)k].load (std::memory_order_relaxed);
-        b = table[(size_t)k + 1].load (std::memory_order_relaxed);
-        std::atomic_thread_fence (std::memory_order_acquire);
+        a = table[(size_t)k].load (std::memory_order_acquire);
+        b = table[(size_t)k + 1].load (std::memory_order_acquire);
         if (curve.generation.load (std::memory_order_relaxed) == before)
             break;
     }

@@ -28,15 +28,17 @@ namespace
 void VoiceTriggerTable::publish (const VoiceTriggerEntry* source, int entryCount) noexcept
 {
     const int n = std::clamp (entryCount, 0, maxEntries);
+    // The words are then stored with release order (a plain store on this hardware, like a relaxed
+    // one): a reader that loads one of them also sees this odd count afterwards. Order on the
+    // operations, not a fence, so that ThreadSanitizer can check it.
     changeCounter.fetch_add (1, std::memory_order_relaxed);
-    std::atomic_thread_fence (std::memory_order_release);
     for (int i = 0; i < maxEntries; ++i)
     {
         const VoiceTriggerEntry entry = (source != nullptr && i < n) ? source[i] : VoiceTriggerEntry{};
         std::uint32_t packed[wordsPerEntry] = {};
         std::memcpy (packed, &entry, sizeof (entry));
         for (int w = 0; w < wordsPerEntry; ++w)
-            words[(size_t)(i * wordsPerEntry + w)].store (packed[w], std::memory_order_relaxed);
+            words[(size_t)(i * wordsPerEntry + w)].store (packed[w], std::memory_order_release);
     }
     count.exchange (n);
     changeCounter.fetch_add (1, std::memory_order_release);
@@ -48,15 +50,16 @@ bool VoiceTriggerTable::copyTo (std::array<VoiceTriggerEntry, maxEntries>& desti
     const auto before = changeCounter.load (std::memory_order_acquire);
     if ((before & 1u) != 0)
         return false;
+    // Acquire loads (plain loads on this hardware): the count read at the end is at least that of
+    // any write whose word was seen.
     for (int i = 0; i < maxEntries; ++i)
     {
         std::uint32_t packed[wordsPerEntry] = {};
         for (int w = 0; w < wordsPerEntry; ++w)
-            packed[w] = words[(size_t)(i * wordsPerEntry + w)].load (std::memory_order_relaxed);
+            packed[w] = words[(size_t)(i * wordsPerEntry + w)].load (std::memory_order_acquire);
         std::memcpy (&destination[(size_t)i], packed, sizeof (VoiceTriggerEntry));
     }
-    entryCount = std::clamp (count.load (std::memory_order_relaxed), 0, maxEntries);
-    std::atomic_thread_fence (std::memory_order_acquire);
+    entryCount = std::clamp (count.load (std::memory_order_acquire), 0, maxEntries);
     if (changeCounter.load (std::memory_order_relaxed) != before)
         return false;
     counterSeen = before;

@@ -4,6 +4,7 @@
 #include "settings/AppSettings.h"
 
 #include "editor/Scale100.h"
+#include "support/PostedCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ TEST (ConfirmDialog, NamePromptAnswersOnce)
     auto key = [&] (int code)
     {
         editor->keyPressed (juce::KeyPress (code));
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        ASSERT_TRUE (testenv::runPostedCalls (2)); // the field's posted key and what it posts
     };
     key (juce::KeyPress::returnKey);
     key (juce::KeyPress::returnKey);

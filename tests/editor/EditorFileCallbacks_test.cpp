@@ -486,3 +486,36 @@ TEST (EditorFileCallbacks, SwitchSynthAcceptedLeavesNoInstrumentAndThePicker)
     EXPECT_FALSE (rig.e().getBuiltInShell().isVisible());
     EXPECT_TRUE (rig.e().getHostedPanel().isVisible()) << "the hosted panel with its synth picker";
 }
+
+// The export prompt's two answers: the first asks for an MPE file and writes it, the second shows
+// the roll with its Export panel on the MIDI page; a gone editor and other answers do nothing.
+TEST (EditorFileCallbacks, TheExportPromptExportsAnMpeFileOrOpensTheRollsExportPanel)
+{
+    FileRig rig;
+    const auto folder = tempFolder ("callbacks-prompt");
+    rig.notes().addNote (52, 0.0, 2.0);
+    const auto target = folder.getChildFile ("prompted");
+    rig.answer = target;
+    juce::Component::SafePointer<QuillotoneAudioProcessorEditor> safe (&rig.e());
+    QuillotoneAudioProcessorEditor::handleExportPrompt (safe, 1);
+    ASSERT_EQ (rig.requests.size(), 1u);
+    EXPECT_EQ (rig.requests[0].title, "Export MPE File");
+    EXPECT_EQ (rig.requests[0].filter, "*.mpe");
+    EXPECT_TRUE (rig.requests[0].saveMode);
+    EXPECT_TRUE (folder.getChildFile ("prompted.mpe").existsAsFile());
+
+    auto& panels = rig.e().getPianoRoll().getPanels();
+    rig.e().setActiveTab (1);
+    panels.exportModalTab = 2;
+    QuillotoneAudioProcessorEditor::handleExportPrompt (safe, 3);
+    EXPECT_FALSE (panels.exportModalOpen);
+    EXPECT_EQ (rig.e().getActiveTab(), 1);
+    QuillotoneAudioProcessorEditor::handleExportPrompt (safe, 2);
+    EXPECT_EQ (rig.e().getActiveTab(), 0);
+    EXPECT_TRUE (panels.exportModalOpen);
+    EXPECT_EQ (panels.exportModalTab, 0);
+    EXPECT_EQ (rig.requests.size(), 1u);
+
+    QuillotoneAudioProcessorEditor::handleExportPrompt (nullptr, 1);
+    EXPECT_EQ (rig.requests.size(), 1u);
+}

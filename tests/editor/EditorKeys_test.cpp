@@ -110,6 +110,35 @@ TEST (EditorKeys, F10SwitchesTheTraceAndCCopiesTheReport)
     rig.press (juce::KeyPress (juce::KeyPress::F10Key));
 }
 
+// The trace's line reads what the processor counted in that second: its audio blocks and the
+// played-list rebuilds an edit caused, and nothing of the seconds before.
+TEST (EditorKeys, TheTraceLineCountsTheSecondsBlocksAndRebuilds)
+{
+    KeysRig rig (true);
+    auto& e = rig.e();
+    double now = 5000.0;
+    e.perfClock = [&] { return now; };
+    ASSERT_TRUE (rig.press (juce::KeyPress (juce::KeyPress::F10Key)));
+    e.updatePerfTrace(); // starts the first second
+    for (int i = 0; i < 3; ++i)
+        rig.processor.processBlock (rig.buffer, rig.midi);
+    rig.notes().addNote (60, 0.0, 1.0);
+    rig.processor.prepareNotePlayback();
+    rig.processor.prepareNotePlayback(); // nothing new: no second rebuild
+    now += 1000.0;
+    e.updatePerfTrace();
+    ASSERT_EQ (e.getPerfTrace().history().size(), 1u);
+    const auto busy = e.getPerfTrace().history().back();
+    EXPECT_TRUE (busy.contains (" ms (3 blocks, min 512) miss ")) << busy;
+    EXPECT_TRUE (busy.contains ("| rebuild 1 max ")) << busy;
+
+    now += 1000.0;
+    e.updatePerfTrace();
+    const auto quiet = e.getPerfTrace().history().back();
+    EXPECT_TRUE (quiet.contains ("| blk 0.00/0.00 ms (0 blocks, min 0) miss 0 | rebuild 0 max 0.00 ms")) << quiet;
+    rig.press (juce::KeyPress (juce::KeyPress::F10Key));
+}
+
 TEST (EditorKeys, SpaceInTheStandaloneAlwaysPlaysTheRoll)
 {
     KeysRig rig (true);

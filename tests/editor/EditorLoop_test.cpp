@@ -10,6 +10,7 @@
 
 #include "editor/FakeWindowing.h"
 #include "support/TestEnvironment.h"
+#include "support/PostedCalls.h"
 
 #include "pianoroll/core/RollSettings.h"
 
@@ -280,7 +281,7 @@ TEST (EditorLoop, ToastFadesAndDriftsUpwards)
     // The card sits over the roll, below the header, and draws something of its own.
     EXPECT_TRUE (rig.editor->getPianoRoll().getBounds().contains (toast.getBounds()));
     rig.editor->createComponentSnapshot (rig.editor->getLocalBounds()); // the brand measures itself
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);       // and the header follows
+    ASSERT_TRUE (testenv::runPostedCalls (2));                           // and the header follows
     const auto shot = rig.editor->createComponentSnapshot (rig.editor->getLocalBounds());
     const juce::File folder (juce::String (testenv::makeTempSubfolder ("loop-snapshots").string()));
     juce::FileOutputStream out (folder.getChildFile ("toast.png"));
@@ -381,7 +382,7 @@ TEST (EditorLoop, QuickStartCardComesUpOnceAfterItsDelay)
         rig.tick (10, 33);
         EXPECT_FALSE (state.quickStartCardShown) << "waits while a modal panel is up";
         modal.exitModalState (0);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        ASSERT_TRUE (testenv::runPostedCalls()); // the modal manager's posted update
         rig.tick();
         EXPECT_TRUE (state.quickStartCardShown);
         EXPECT_FALSE (state.showQuickStart);
@@ -421,7 +422,7 @@ TEST (EditorLoop, WhatsNewWaitsForAModalPanelAndItsTime)
         rig.tick (10, 33);
         EXPECT_EQ (rig.editor->whatsNewShownForTests, 0); // waits while the panel is open
         modal.exitModalState (0);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        ASSERT_TRUE (testenv::runPostedCalls()); // the modal manager's posted update
         ASSERT_FALSE (rig.editor->isModalPanelOpen());
         rig.tick();
         EXPECT_EQ (rig.editor->whatsNewShownForTests, 1);

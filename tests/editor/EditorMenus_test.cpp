@@ -1,7 +1,9 @@
 // The header's four menus compared as data, and what their results do.
 #include "editor/EditorRig.h"
+#include "hosting/HostFakes.h"
 #include "services/WhatsNewStore.h"
 #include "settings/AppSettings.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +161,28 @@ TEST (EditorMenus, NoSynthTabMenuWithoutAHostedSynth)
 {
     EditorRig rig;
     EXPECT_TRUE (rig.e().buildSynthTabMenu().empty());
+}
+
+TEST (EditorMenus, SynthTabMenuUnloadsTheHostedSynth)
+{
+    EditorRig rig;
+    auto& host = rig.processor.getSynthHost();
+    const auto record = std::make_shared<hostfakes::FakeRecord>();
+    ASSERT_TRUE (hostfakes::insert (host, new hostfakes::FakeSynth (record), hostfakes::describe ("Menu Fake")));
+    ASSERT_TRUE (host.isReady());
+    EXPECT_EQ (describe (rig.e().buildSynthTabMenu()).joinIntoString ("|"), "#Menu Fake|-|1:Unload Synth");
+
+    rig.e().synthTabMenuResult (0); // dismissed
+    rig.e().synthTabMenuResult (7); // not an item
+    EXPECT_TRUE (host.isReady());
+    EXPECT_EQ (host.getDescription().name, juce::String ("Menu Fake"));
+    EXPECT_FALSE (record->destroyed.load());
+
+    rig.e().synthTabMenuResult (1);
+    EXPECT_FALSE (host.isReady());
+    EXPECT_EQ (host.getPluginInstance(), nullptr);
+    EXPECT_TRUE (testenv::waitFor ([&record] { return record->destroyed.load(); }));
+    EXPECT_TRUE (rig.e().buildSynthTabMenu().empty()) << "no menu once the synth is gone";
 }
 
 TEST (EditorMenus, ReportAProblemGoesToTheSettingsAddress)

@@ -1,24 +1,12 @@
 // The real standalone program on the test display: its window captured and probed where an
 // in-process editor of the same size and settings paints its header and roll.
-#include "editor/FakeWindowing.h"
-#include "editor/QuillotoneAudioProcessorEditor.h"
-#include "processor/QuillotoneAudioProcessor.h"
-#include "settings/AppSettings.h"
+#include "pianoroll/StandaloneRig.h"
 #include "settings/ThemeColours.h"
-#include "support/ChildProgram.h"
-#include "support/TestEnvironment.h"
-#include "support/X11Window.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-    juce::File testFolder()
-    {
-        static const juce::File folder (juce::String (testenv::makeTempSubfolder ("editor-program").string()));
-        return folder;
-    }
-
     void pump (int ms = 30)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
@@ -70,36 +58,13 @@ namespace
     void checkProgramAtScale (int percent, int expectedHeader)
     {
         writeSettings (percent);
-        const auto log = testFolder().getChildFile ("program-" + juce::String (percent) + ".log");
-        const auto startedMs = juce::Time::getMillisecondCounter();
-        testenv::ChildProgram program (QUILLOTONE_STANDALONE_PATH, {}, log);
-        ASSERT_TRUE (program.started());
-        testenv::X11Session x11;
-        ASSERT_TRUE (x11.isOpen());
-        ASSERT_NE (x11.waitForLargestWindowOf (program.processId(), 20000), 0u) << log.loadFileAsString();
-        // The program replaces its window once when it takes the system's title bar: look it up anew.
-        auto capture = [&]
-        {
-            const auto w = x11.waitForLargestWindowOf (program.processId(), 2000);
-            x11.raise (w);
-            juce::Thread::sleep (100); // let the program repaint what was covered
-            return x11.capture (w);
-        };
-        // Wait for the posted sizing and the first relayout: the editor's outline shows, twice alike.
-        juce::Image shot;
-        std::optional<juce::Point<int>> corner;
-        for (int attempt = 0; attempt < 160 && !corner; ++attempt)
-        {
-            juce::Thread::sleep (250);
-            shot = capture();
-            if (shot.isValid())
-                corner = testenv::findOutlineCorner (shot, juce::Colour (0xFF01030Au));
-        }
-        ASSERT_TRUE (corner.has_value());
-        juce::Thread::sleep (700);
-        shot = capture();
-        testenv::X11Session::savePng (shot, testFolder().getChildFile ("program-" + juce::String (percent) + ".png"));
-        corner = testenv::findOutlineCorner (shot, juce::Colour (0xFF01030Au));
+        // The program's window up and painted by its editor, its layout settled.
+        standalone::RunningProgram run (("editor-program-" + juce::String (percent)).toRawUTF8());
+        ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+        const auto paintedMs = juce::Time::getMillisecondCounter();
+        auto shot = run.x11.capture (run.window);
+        testenv::X11Session::savePng (shot, run.folder.getChildFile ("program-" + juce::String (percent) + ".png"));
+        auto corner = testenv::findOutlineCorner (shot, juce::Colour (0xFF01030Au));
         ASSERT_TRUE (corner.has_value());
 
         // The in-process editor of the program's size, as the standalone program.
@@ -125,12 +90,14 @@ namespace
         EXPECT_EQ (shot.getWidth(), programW);
         EXPECT_EQ (shot.getHeight(), programH);
         EXPECT_EQ (juce::Point<int> (programW, programH), juce::Point<int> (1400, 850)); // a new sketch's size
-        // A program writes no start-up window report, also after a plug-in would have written it.
-        while (juce::Time::getMillisecondCounter() - startedMs < 4600)
-            juce::Thread::sleep (100);
+        // A program writes no start-up window report, also after a plug-in would have written it (4 s
+        // after its editor was made, which was before the window was painted): once that moment has
+        // passed, the program's loop is seen to run past it before the folder is looked at.
+        testenv::waitFor ([paintedMs] { return juce::Time::getMillisecondCounter() - paintedMs > 4500; }, [] { standalone::pump (50); });
+        EXPECT_TRUE (run.handled());
         EXPECT_FALSE (getAppDataFolder().getChildFile ("window-report.txt").exists());
         const auto local = paintInProcess (programW, programH, editor, processor);
-        testenv::X11Session::savePng (local, testFolder().getChildFile ("inprocess-" + juce::String (percent) + ".png"));
+        testenv::X11Session::savePng (local, run.folder.getChildFile ("inprocess-" + juce::String (percent) + ".png"));
         EXPECT_EQ (editor->getPianoRoll().getY(), expectedHeader);
 
         const auto& p = editor->getHeaderPlacement();
@@ -157,28 +124,23 @@ namespace
         };
         for (const auto& probe : probes)
             ASSERT_FALSE (probe.area.isEmpty()) << probe.what;
-        // Tests running beside this one may open windows of their own on the same display and cover
-        // the program's for a moment, so a few captures are allowed until one matches throughout.
+        // The program's picture matches throughout once it has drawn everything the editor here did.
         juce::StringArray mismatches;
-        for (int attempt = 0; attempt < 8; ++attempt)
+        const auto matches = [&] (const juce::Image& now)
         {
-            if (attempt > 0)
-            {
-                juce::Thread::sleep (400);
-                shot = capture();
-            }
             mismatches.clear();
             for (const auto& probe : probes)
-                if (const auto d = meanDifference (local, shot, probe.area, *corner); !(d < 3.0))
+                if (const auto d = meanDifference (local, now, probe.area, *corner); !(d < 3.0))
                     mismatches.add (juce::String (probe.what) + " " + probe.area.toString() + ": " + juce::String (d, 2));
-            if (mismatches.isEmpty())
-                break;
-        }
+            return mismatches.isEmpty();
+        };
+        shot = run.captureUntil (matches);
+        matches (shot);
         EXPECT_TRUE (mismatches.isEmpty()) << mismatches.joinIntoString ("; ");
         // And the probes mean something: the frames differ from the plain header beside them.
         EXPECT_GT (meanDifference (local, local, p.file, {p.file.getWidth() + 200, 0}), 3.0);
-        program.signal (SIGTERM);
-        program.waitForExit (5000);
+        run.program->signal (SIGTERM);
+        EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
     }
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "ui/StyleDrawing.h"
 #include "ui/UiScale.h"
 #include "support/TestEnvironment.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -615,6 +616,10 @@ TEST (EditorFullscreen, F11TheMenuAndEscapeCoverTheDisplayAndGiveTheWindowBack)
     juce::DocumentWindow window ("Quillotone", juce::Colours::black, juce::DocumentWindow::allButtons, false);
     window.setResizable (true, false);
     window.setContentNonOwned (&editor, true);
+    // The editor's start first: its posted start size and its first tick, which gives a standalone
+    // window the system's title bar once (a tick left for later would change the window's size in
+    // the middle of what is checked here).
+    ASSERT_TRUE (testenv::waitFor ([&] { return window.isUsingNativeTitleBar(); }));
     window.setBounds (100, 80, 1300, 860);
     const auto windowed = window.getBounds();
     const int titleBar = window.getTitleBarHeight();
@@ -623,6 +628,7 @@ TEST (EditorFullscreen, F11TheMenuAndEscapeCoverTheDisplayAndGiveTheWindowBack)
     EXPECT_TRUE (editor.isFullscreenOn());
     EXPECT_EQ (window.getBounds(), juce::Rectangle<int> (0, 0, 1922, 1082)); // one pixel past every edge, never negative
     EXPECT_EQ (window.getTitleBarHeight(), 0);
+    EXPECT_FALSE (window.isUsingNativeTitleBar()) << "no frame of the system's either";
     EXPECT_FALSE (window.isResizable());
     EXPECT_GE (editor.getConstrainer()->getMaximumWidth(), 1920 + 64);
     // The roll's preferences see and use the same switch.
@@ -635,6 +641,7 @@ TEST (EditorFullscreen, F11TheMenuAndEscapeCoverTheDisplayAndGiveTheWindowBack)
     EXPECT_FALSE (editor.isFullscreenOn());
     EXPECT_EQ (window.getBounds(), windowed);
     EXPECT_EQ (window.getTitleBarHeight(), titleBar);
+    EXPECT_TRUE (window.isUsingNativeTitleBar());
     EXPECT_TRUE (window.isResizable());
     EXPECT_FALSE (editor.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
 
@@ -647,8 +654,10 @@ TEST (EditorFullscreen, F11TheMenuAndEscapeCoverTheDisplayAndGiveTheWindowBack)
     EXPECT_TRUE (editor.isFullscreenOn());
     hooks.onToggleFullscreen();
     EXPECT_FALSE (editor.isFullscreenOn());
+    // The bounds set once more after the frame came back, and still the windowed ones.
     pump();
     EXPECT_EQ (window.getBounds(), windowed);
+    EXPECT_TRUE (window.isUsingNativeTitleBar());
     window.clearContentComponent();
 }
 

@@ -49,8 +49,6 @@ TEST (HeaderProgram, ClicksOnPlaySoundMetronomeAndTempo)
 
     standalone::RunningProgram run ("header-program");
     ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
-    auto& x11 = run.x11;
-    const auto window = run.window;
 
     // An editor of the program's size here: where the controls are.
     standalone::StandaloneWindowing windowing;
@@ -62,36 +60,13 @@ TEST (HeaderProgram, ClicksOnPlaySoundMetronomeAndTempo)
     ASSERT_EQ (editor->getWidth(), 1400);
     const auto& place = editor->getHeaderPlacement();
     const auto origin = run.bounds.getPosition();
-    auto capture = [&]
-    {
-        x11.raise (window);
-        juce::Thread::sleep (150);
-        return x11.capture (window);
-    };
-    auto clickAt = [&] (juce::Point<int> p)
-    {
-        x11.movePointer (origin + p);
-        standalone::pumpWaking (x11, window, 150);
-        x11.click();
-        standalone::pumpWaking (x11, window, 400);
-    };
-    auto away = [&]
-    {
-        x11.movePointer (origin + juce::Point<int> (1000, 44));
-        standalone::pumpWaking (x11, window, 400);
-    };
+    // Each click goes in once the pointer is seen over its control and is handled before the
+    // picture is looked at; the picture is then read until it shows the wanted state.
+    auto clickAt = [&] (juce::Point<int> p) { EXPECT_TRUE (run.clickAt (origin + p)) << "a click the program never handled"; };
+    // The pointer off the controls, so no hover light stays on the one just clicked.
+    auto away = [&] { EXPECT_TRUE (run.moveTo (origin + juce::Point<int> (1000, 44))); };
     const auto play = juce::Colour (PianoColors::playColour()), accent = juce::Colour (PianoColors::accent());
-    // A loaded machine draws late: capture again until the wanted state shows (or give up after a while).
-    auto captureUntil = [&] (const std::function<bool (const juce::Image&)>& ready)
-    {
-        auto shot = capture();
-        for (int attempt = 0; attempt < 20 && !ready (shot); ++attempt)
-        {
-            standalone::pumpWaking (x11, window, 250);
-            shot = capture();
-        }
-        return shot;
-    };
+    auto captureUntil = [&] (const std::function<bool (const juce::Image&)>& ready) { return run.captureUntil (ready); };
 
     auto before = captureUntil ([&] (const juce::Image& img) { return countNear (img, place.pill, accent, 40) > 20; });
     testenv::X11Session::savePng (before, run.folder.getChildFile ("header-before.png"));

@@ -45,7 +45,6 @@ TEST (MenusProgram, PillOpensRoutingAndNewWorkspaceClearsTheNotes)
     standalone::RunningProgram run ("menus-program", {sketch.getFullPathName()});
     ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
     auto& x11 = run.x11;
-    const auto window = run.window;
 
     standalone::StandaloneWindowing windowing;
     QuillotoneAudioProcessor processor;
@@ -55,28 +54,22 @@ TEST (MenusProgram, PillOpensRoutingAndNewWorkspaceClearsTheNotes)
     standalone::settle (*editor);
     const auto& place = editor->getHeaderPlacement();
     const auto origin = run.bounds.getPosition();
-    auto capture = [&]
+    auto captureUntil = [&] (const std::function<bool (const juce::Image&)>& ready) { return run.captureUntil (ready); };
+    auto clickAt = [&] (juce::Point<int> p) { EXPECT_TRUE (run.clickAt (origin + p)) << "a click the program never handled"; };
+    // A header button that pops up a menu, then its nth item by the keys: the keys go in once the
+    // menu is up, each handled before the next.
+    auto pickFromMenu = [&] (juce::Point<int> button, int item)
     {
-        x11.raise (window);
-        juce::Thread::sleep (150);
-        return x11.capture (window);
-    };
-    auto captureUntil = [&] (const std::function<bool (const juce::Image&)>& ready)
-    {
-        auto shot = capture();
-        for (int attempt = 0; attempt < 24 && !ready (shot); ++attempt)
+        const auto shown = run.windowsNow();
+        clickAt (button);
+        ASSERT_NE (run.waitForNewWindow (shown), 0u) << "the menu";
+        for (int i = 0; i < item; ++i)
         {
-            standalone::pump (250);
-            shot = capture();
+            x11.typeKey ("Down");
+            EXPECT_TRUE (run.handled());
         }
-        return shot;
-    };
-    auto clickAt = [&] (juce::Point<int> p)
-    {
-        x11.movePointer (origin + p);
-        standalone::pump (150);
-        x11.click();
-        standalone::pump (400);
+        x11.typeKey ("Return");
+        EXPECT_TRUE (run.handled());
     };
     // The card of the routing dialog and of the confirmation, in the middle of the window.
     const auto middle = juce::Rectangle<int> (0, 0, 200, 120).withCentre (run.bounds.withZeroOrigin().getCentre());
@@ -98,13 +91,9 @@ TEST (MenusProgram, PillOpensRoutingAndNewWorkspaceClearsTheNotes)
     auto closed = captureUntil ([&] (const juce::Image& img) { return cardPixels (img) < 2000; });
     EXPECT_LT (cardPixels (closed), 2000);
 
-    // File, then its first item ("New Workspace") by the keys (a capture now would raise the
-    // window over the menu), then the confirmation's own button by Return.
-    clickAt (place.file.getCentre());
-    standalone::pump (400);
-    x11.typeKey ("Down");
-    standalone::pump (200);
-    x11.typeKey ("Return");
+    // File, then its first item ("New Workspace") by the keys, then the confirmation's own button
+    // by Return.
+    pickFromMenu (place.file.getCentre(), 1);
     // The confirmation dims the roll.
     const juce::Rectangle<int> strip (300, 300, 300, 60);
     const auto brightness = [&] (const juce::Image& img)
@@ -139,11 +128,7 @@ TEST (MenusProgram, PillOpensRoutingAndNewWorkspaceClearsTheNotes)
         return n;
     };
     const int greenBefore = greenPixels (done);
-    clickAt (place.settings.getCentre());
-    standalone::pump (400);
-    x11.typeKey ("Down");
-    standalone::pump (150);
-    x11.typeKey ("Return");
+    pickFromMenu (place.settings.getCentre(), 1);
     auto preferences = captureUntil ([&] (const juce::Image& img) { return greenPixels (img) > greenBefore + 250; });
     testenv::X11Session::savePng (preferences, run.folder.getChildFile ("user-preferences.png"));
     EXPECT_GT (greenPixels (preferences), greenBefore + 250) << "the preferences panel over the roll";
@@ -152,20 +137,11 @@ TEST (MenusProgram, PillOpensRoutingAndNewWorkspaceClearsTheNotes)
     EXPECT_LT (greenPixels (prefsClosed), greenBefore + 100) << "a press outside closes it";
 
     // The gear's third item, "Audio Settings...", opens a window of its own at 640 x 560.
-    clickAt (place.settings.getCentre());
-    standalone::pump (400);
-    for (int i = 0; i < 3; ++i)
-    {
-        x11.typeKey ("Down");
-        standalone::pump (150);
-    }
-    x11.typeKey ("Return");
-    const auto audio = x11.waitForWindow ("Audio Settings  (MIDI: gear > MIDI Settings)", run.program->processId(), 10000,
-                                          [] { standalone::pump (50); });
+    pickFromMenu (place.settings.getCentre(), 3);
+    const auto audio = x11.waitForWindow ("Audio Settings  (MIDI: gear > MIDI Settings)", run.program->processId(),
+                                          testenv::waitCeilingMs, [] { standalone::pump (20); });
     ASSERT_NE (audio, 0u) << "the audio settings window";
-    for (int i = 0; i < 60 && x11.screenBounds (audio).getHeight() < 560; ++i)
-        standalone::pump (50);
-    standalone::pump (300);
+    EXPECT_TRUE (testenv::waitFor ([&] { return x11.screenBounds (audio).getHeight() >= 560; }, [] { standalone::pump (20); }));
     const auto audioBounds = x11.screenBounds (audio);
     // The 640 x 560 content, with the room the program's window keeps for a system frame (none
     // is drawn without a window manager).
@@ -173,7 +149,22 @@ TEST (MenusProgram, PillOpensRoutingAndNewWorkspaceClearsTheNotes)
     EXPECT_LE (audioBounds.getWidth(), 660);
     EXPECT_GE (audioBounds.getHeight(), 560);
     EXPECT_LE (audioBounds.getHeight(), 600);
-    testenv::X11Session::savePng (x11.capture (audio), run.folder.getChildFile ("audio-settings.png"));
+    // Its picture once painted: until then the screen shows the roll that was there.
+    const auto under = prefsClosed.getClippedImage (audioBounds - origin);
+    const auto differsFromUnder = [&] (const juce::Image& img)
+    {
+        int differ = 0;
+        for (int y = 0; y < std::min (img.getHeight(), under.getHeight()); y += 4)
+            for (int x = 0; x < std::min (img.getWidth(), under.getWidth()); x += 4)
+            {
+                const auto a = img.getPixelAt (x, y), b = under.getPixelAt (x, y);
+                differ += std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()) > 30;
+            }
+        return differ;
+    };
+    const auto audioShot = run.captureUntil (audio, [&] (const juce::Image& img) { return differsFromUnder (img) > 1000; });
+    testenv::X11Session::savePng (audioShot, run.folder.getChildFile ("audio-settings.png"));
+    EXPECT_GT (differsFromUnder (audioShot), 1000) << "the audio settings drawn";
 
     editor = nullptr;
     run.program->signal (SIGTERM);
@@ -222,43 +213,37 @@ TEST (MenusProgram, ASketchHandedOverBySecondLaunchIsOpenedThroughTheDialog)
     testenv::ChildProgram second (QUILLOTONE_STANDALONE_PATH, {sketch.getFullPathName()}, secondLog);
     ASSERT_TRUE (second.started());
     EXPECT_EQ (second.waitForExit (testenv::waitCeilingMs), 0) << secondLog.loadFileAsString();
-    EXPECT_TRUE (testenv::waitForFileText (run.log, "asked how to open", 10000)) << run.log.loadFileAsString();
+    EXPECT_TRUE (testenv::waitForFileText (run.log, "asked how to open", testenv::waitCeilingMs)) << run.log.loadFileAsString();
 
     const auto asked = run.captureUntil ([&] (const juce::Image& img) { return brightness (img) < open * 0.7; });
     testenv::X11Session::savePng (asked, run.folder.getChildFile ("handover-dialog.png"));
     ASSERT_LT (brightness (asked), open * 0.7) << "the Open Sketch dialog over the editor";
 
     // Return goes to the dialog's card: a press on its title (which answers nothing) makes sure the
-    // program's window has the keyboard, then Return, and the program is woken until it answers.
+    // program's window has the keyboard, then Return.
     const int cardTop = (int)std::floor ((run.bounds.getHeight() - 367) * 0.45);
     const auto title = run.bounds.getPosition() + juce::Point<int> (run.bounds.getWidth() / 2, cardTop + 20);
-    juce::Image opened;
-    for (int attempt = 0; attempt < 3; ++attempt)
+    EXPECT_TRUE (run.clickAt (title));
+    x11.typeKey ("Return");
+    EXPECT_TRUE (run.handled());
+
+    // The roll, once the dialog is gone, differs from the empty one where the notes are.
+    const auto roll = juce::Rectangle<int> (200, 120, run.bounds.getWidth() - 260, run.bounds.getHeight() - 240);
+    const auto changedPixels = [&] (const juce::Image& opened)
     {
-        x11.raise (run.window);
-        x11.movePointer (title);
-        standalone::pumpWaking (x11, run.window, 200);
-        x11.click();
-        standalone::pumpWaking (x11, run.window, 300);
-        x11.typeKey ("Return");
-        standalone::pumpWaking (x11, run.window, 500);
-        opened = run.captureUntil ([&] (const juce::Image& img) { return brightness (img) > open * 0.9; }, 10);
-        if (brightness (opened) > open * 0.9)
-            break;
-    }
+        int changed = 0;
+        for (int y = roll.getY(); y < roll.getBottom(); y += 2)
+            for (int x = roll.getX(); x < roll.getRight(); x += 2)
+            {
+                const auto a = before.getPixelAt (x, y), b = opened.getPixelAt (x, y);
+                changed += std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()) > 60 ? 1 : 0;
+            }
+        return changed;
+    };
+    const auto opened = run.captureUntil ([&] (const juce::Image& img) { return brightness (img) > open * 0.9 && changedPixels (img) > 200; });
     testenv::X11Session::savePng (opened, run.folder.getChildFile ("handover-opened.png"));
     EXPECT_GT (brightness (opened), open * 0.9) << "the dialog is gone";
-
-    // The roll now differs from the empty one where the notes are.
-    const auto roll = juce::Rectangle<int> (200, 120, run.bounds.getWidth() - 260, run.bounds.getHeight() - 240);
-    int changed = 0;
-    for (int y = roll.getY(); y < roll.getBottom(); y += 2)
-        for (int x = roll.getX(); x < roll.getRight(); x += 2)
-        {
-            const auto a = before.getPixelAt (x, y), b = opened.getPixelAt (x, y);
-            changed += std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()) > 60 ? 1 : 0;
-        }
-    EXPECT_GT (changed, 200) << "the sketch's notes are drawn";
+    EXPECT_GT (changedPixels (opened), 200) << "the sketch's notes are drawn";
 
     run.program->signal (SIGTERM);
     ASSERT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();

@@ -5,6 +5,7 @@
 #include "sketch/SketchFiles.h"
 
 #include "support/TestEnvironment.h"
+#include "support/PostedCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -110,9 +111,10 @@ namespace
         }
     };
 
+    // Runs what the choice posted (the load) and what that posts in turn.
     void pump()
     {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        ASSERT_TRUE (testenv::runPostedCalls (2));
     }
 
     TEST (SketchOpenChoices, SelectiveLoadMatrix)
@@ -763,7 +765,7 @@ namespace
 
         // A message posted as the autosave starts is handled while the sketch is being written
         // (what earlier work left in the queue is handled first).
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        ASSERT_TRUE (testenv::runPostedCalls (2));
         const auto start = juce::Time::getMillisecondCounterHiRes();
         std::atomic<double> handledAt{0.0};
         juce::MessageManager::callAsync ([&handledAt] { handledAt = juce::Time::getMillisecondCounterHiRes(); });

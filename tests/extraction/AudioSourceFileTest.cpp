@@ -91,3 +91,41 @@ TEST (AudioSourceFile, UnreadableFilesGiveAnError)
         EXPECT_TRUE (load.error.startsWith (c.errorStart)) << load.error;
     }
 }
+
+TEST (AudioSourceFile, AnMp3sDelayIsTheOneItsDecoderAdds)
+{
+    // A click at a known sample through lame: where the decoded click lands, less the delay the
+    // loader reports, is where it was written.
+    const juce::File folder (testenv::makeTempSubfolder ("mp3").string());
+    const int clickAt = 12000;
+    const double rate = 44100.0, bpm = 120.0;
+    const auto wavFile = folder.getChildFile ("click.wav");
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::OutputStream> stream (wavFile.createOutputStream().release());
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release();
+        juce::AudioBuffer<float> buffer (1, 30000);
+        buffer.clear();
+        for (int i = 0; i < 8; ++i)
+            buffer.setSample (0, clickAt + i, 0.8f * (1.0f - (float)i / 8.0f));
+        writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    }
+    const auto mp3File = folder.getChildFile ("click.mp3");
+    juce::ChildProcess lame;
+    ASSERT_TRUE (lame.start (juce::StringArray{"lame", "--silent", "-b", "320", wavFile.getFullPathName(),
+                                               mp3File.getFullPathName()}));
+    lame.waitForProcessToFinish (60000);
+    ASSERT_EQ (lame.getExitCode(), 0u);
+
+    const auto load = loadAudioSource (mp3File, bpm, 0.0);
+    ASSERT_NE (load.source, nullptr) << load.error;
+    const auto& samples = *load.source->samples;
+    size_t peak = 0;
+    for (size_t i = 0; i < samples.size(); ++i)
+        if (std::abs (samples[i]) > std::abs (samples[peak]))
+            peak = i;
+    const double delaySamples = load.source->decoderDelayBeats * 60.0 / bpm * rate;
+    EXPECT_NEAR ((double)peak - delaySamples, (double)clickAt, 2.0);
+}

@@ -1,5 +1,6 @@
 #include "extraction/ExtractJob.h"
 #include "SyntheticAudio.h"
+#include "support/PostedCalls.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -682,7 +683,7 @@ TEST (ExtractJob, PendingRequestIsDroppedSilentlyAtShutdown)
         job.startExtractJob (requestFor (makeSource ({0.0f})), answers.callback()); // pending at shutdown
     }
     ASSERT_TRUE (answers.waitFor (1));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (testenv::runPostedCalls()); // the job is gone: every answer it gave is posted
     ASSERT_EQ (answers.results.size(), 1u);
     EXPECT_EQ (answers.results[0]->requestId, 1u);
     EXPECT_EQ (answers.results[0]->status, ExtractionStatus::Superseded);

@@ -12,6 +12,7 @@
 #include "support/MessagePump.h"
 #include "support/ScoringTools.h"
 #include "support/TestEnvironment.h"
+#include "support/PostedCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +74,9 @@ namespace
         }
         else if (!testenv::pumpUntil ([&] { return view.inserted || (flow.classicWorker && !flow.classicWorker->isRunning()); }, 120000))
             return false;
-        testenv::pumpFor (20);
+        flow.classicWorker.reset(); // joined: the classic run's notes are posted by now
+        if (!testenv::runPostedCalls())
+            return false;
         status = flow.scanStatusText;
         std::ofstream out (est.getFullPathName().toStdString());
         for (const auto& n : processor.getLiveSequence().getNotes())

@@ -6,8 +6,10 @@
 #include "model/NoteSequence.h"
 #include "processor/QuillotoneAudioProcessor.h"
 
+#include "FlowAnswers.h"
 #include "ScanFixtures.h"
 #include "support/MessagePump.h"
+#include "support/PostedCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -240,11 +242,12 @@ TEST_F (FlowTest, AnswersForALayerThatChangedMeanwhileAreDropped)
     processor.scanLayers.selectLayer (layerId);
 
     // Another active layer: the roll cancels, and the answer that still comes changes nothing.
+    const auto answers = flowanswers::count (*flow);
     flow->analyzeActiveScanLayer();
     processor.scanLayers.selectLayer (other);
     flow->cancelExtraction();
     gate.release();
-    testenv::pumpFor (200);
+    ASSERT_TRUE (testenv::pumpUntil ([&] { return answers->load() == 1; }, 20000)) << "the dropped answer arrives";
     EXPECT_EQ (flow->previewResult, nullptr);
     EXPECT_TRUE (flow->scanStatusText.isEmpty()) << flow->scanStatusText;
 
@@ -370,7 +373,8 @@ TEST_F (FlowTest, TheClassicButtonPressedTwiceCancelsAndARunIsUndoneInOneStep)
     ASSERT_NE (classic.classicWorker, nullptr);
     classic.analyzeActiveScanLayer(); // the second press cancels
     ASSERT_TRUE (testenv::pumpUntil ([&] { return !classic.classicWorker->isRunning(); }, 20000));
-    testenv::pumpFor (100);
+    classic.classicWorker.reset();          // joined: its completion is posted by now
+    ASSERT_TRUE (testenv::runPostedCalls()); // and has run
     EXPECT_TRUE (sketch.getNotes().empty()) << "a cancelled run inserts nothing";
     EXPECT_TRUE (classicView.toasts.empty());
 

@@ -48,8 +48,10 @@ namespace scanfix
         return run (args) ? file : juce::File();
     }
 
-    // Waits for the analyser's load to end (it may still be publishing to the renderer).
-    inline bool waitForLoad (SpectralAnalyzer& a, int limitMs = 120000)
+    // Waits for the analyser's load to end (it may still be publishing to the renderer). The
+    // ceiling is far above a normal build's time: ten minutes of audio take over two minutes to load
+    // in the Debug sanitizer builds on a loaded machine.
+    inline bool waitForLoad (SpectralAnalyzer& a, int limitMs = 600000)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (limitMs);
         std::this_thread::sleep_for (std::chrono::milliseconds (2));

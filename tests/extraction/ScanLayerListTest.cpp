@@ -3,6 +3,7 @@
 
 #include "extraction/ScanLayerList.h"
 #include "ScanFixtures.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -326,8 +327,33 @@ TEST (ScanAnalysis, FineViewsOnlyWhenZoomedAndNeverForBlend)
     // A fine run overtaken by invalidateViews is never kept.
     a.prepareView (view);
     a.invalidateViews();
-    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    ASSERT_TRUE (testenv::waitFor ([&a] { return a.isFineWorkIdle(); })); // the overtaken run has ended
     EXPECT_EQ (a.getFineResult(), nullptr);
+    {
+        // The same, with the run held at its end (the hook runs before the result is stored) until
+        // the views are invalidated, so the overtaking always meets a run that has done its work.
+        std::atomic<bool> inRun {false}, release {false};
+        SpectralAnalyzer held;
+        held.fields.detail = 1;
+        held.fineRangeHook = [&inRun, &release] (double, double)
+        {
+            inRun.store (true);
+            while (!release.load())
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        };
+        struct Release
+        {
+            std::atomic<bool>& flag;
+            ~Release() { flag.store (true); } // before the analyser joins its fine worker
+        } releaseOnExit {release};
+        ASSERT_TRUE (load (held, tone));
+        held.prepareView (view);
+        ASSERT_TRUE (testenv::waitFor ([&inRun] { return inRun.load(); }));
+        held.invalidateViews();
+        release.store (true);
+        ASSERT_TRUE (testenv::waitFor ([&held] { return held.isFineWorkIdle(); }));
+        EXPECT_EQ (held.getFineResult(), nullptr) << "a run overtaken after its work is not kept";
+    }
 
     SpectralAnalyzer blend;
     blend.fields.detail = 5;

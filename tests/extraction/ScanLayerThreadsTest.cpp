@@ -124,6 +124,76 @@ TEST (ScanLayerThreads, LoadsPublishWhileLayersAreClearedAndReplaced)
         EXPECT_TRUE (w.expired());
 }
 
+// Two layers reload over and over while the message thread adds and removes others 1,000 times
+// (each change collects every layer's retired buffers) and the audio thread mixes the active one.
+// The background layer's loader retires its old buffer while the message thread collects, which
+// ThreadSanitizer reports unless both sides take the source lock. The active layer alternates a
+// 48 kHz and a 16 kHz file of 0.1 s, and the monitor plays 0.08 s in: the 16 kHz samples played at
+// the 48 kHz rate would be read past their end, so a silent block means samples paired with
+// another load's rate.
+TEST (ScanLayerThreads, ReloadsPublishWhileOtherLayersAreReplaced)
+{
+    const auto high = soxSynth ("rate48.wav", 48000.0, 1, {"synth", "0.1", "sine", "440"});
+    const auto low = soxSynth ("rate16.wav", 16000.0, 1, {"synth", "0.1", "sine", "440"});
+    ASSERT_TRUE (high.existsAsFile());
+    ASSERT_TRUE (low.existsAsFile());
+
+    ScanLayerList list;
+    auto monitored = std::make_shared<SpectralAnalyzer>();
+    auto background = std::make_shared<SpectralAnalyzer>();
+    for (auto* a : {monitored.get(), background.get()})
+    {
+        a->fields.detail = 0;
+        ASSERT_TRUE (load (*a, high));
+    }
+    list.appendLayer ("background", background, 0, high.getFullPathName(), false);
+    list.selectLayer ((int)list.appendLayer ("monitored", monitored, 0, high.getFullPathName(), false).id);
+
+    std::atomic<bool> running{true};
+    std::atomic<long> blocks{0}, silent{0};
+    std::thread audio (
+        [&]
+        {
+            // Short blocks, so that the monitor looks at the published buffer often.
+            juce::AudioBuffer<float> block (1, 16);
+            while (running.load())
+            {
+                block.clear();
+                mixScanMonitorBlock (list, block, 0.16, 1.0 / 24000.0, false);
+                if (block.getMagnitude (0, 0, block.getNumSamples()) == 0.0f)
+                    silent.fetch_add (1);
+                blocks.fetch_add (1);
+            }
+        });
+
+    int monitoredLoads = 0, backgroundLoads = 0;
+    for (int round = 0; round < 1000 || monitoredLoads < 40 || backgroundLoads < 40; ++round)
+    {
+        if (!monitored->isLoadingSource())
+            monitored->startSourceLoad ((++monitoredLoads % 2 == 0 ? high : low).getFullPathName(), 120.0, 0.0);
+        if (!background->isLoadingSource())
+            background->startSourceLoad ((++backgroundLoads % 2 == 0 ? high : low).getFullPathName(), 120.0, 0.0);
+        auto other = std::make_shared<SpectralAnalyzer>();
+        const int id = (int)list.appendLayer ("other", other, 0, high.getFullPathName(), false).id;
+        list.collectRetiredSources();
+        list.removeLayer (id);
+    }
+    ASSERT_TRUE (waitForLoad (*monitored));
+    ASSERT_TRUE (waitForLoad (*background));
+    const auto before = blocks.load();
+    while (blocks.load() < before + 50)
+        std::this_thread::yield();
+    running = false;
+    audio.join();
+
+    EXPECT_EQ (silent.load(), 0) << "of " << blocks.load() << " blocks";
+    // With the audio thread gone, every replaced buffer can be freed.
+    list.collectRetiredSources();
+    EXPECT_EQ (monitored->getRetiredSampleCount(), 0u);
+    EXPECT_EQ (background->getRetiredSampleCount(), 0u);
+    list.clear();
+}
+
 TEST (ScanLayerThreads, StopDuringALoadJoinsEverything)
 {
     const auto tone = soxSynth ("long.wav", 48000.0, 1, {"synth", "20", "sine", "440"});

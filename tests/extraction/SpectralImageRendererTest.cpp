@@ -184,7 +184,11 @@ TEST (SpectralImageRenderer, QuickSuccessionPublishesOnlyTheNewest)
         ASSERT_TRUE (waitUntil ([&] { return rig.probe.holding.load() == 1; }));
         ASSERT_TRUE (rig.renderer.requestColourImage (snapshot (2), settingsWith (1, 1.5f)));
         ASSERT_TRUE (waitUntil ([&] { return rig.probe.published.load() >= 1 && !rig.renderer.isBusy(); }));
-        std::this_thread::sleep_for (20ms);
+        // A third request, held: the one worker takes it only once the first two have ended and
+        // told what they published, so while it is held their count is final.
+        rig.probe.holdNext = 1;
+        ASSERT_TRUE (rig.renderer.requestColourImage (snapshot (3), settingsWith (1, 1.5f)));
+        ASSERT_TRUE (waitUntil ([&] { return rig.probe.holding.load() == 1; }));
         EXPECT_EQ (rig.probe.published.load(), 1);
         EXPECT_EQ (rig.renderer.getColourSnapshot()->sourceGeneration, 2u);
     }

@@ -9,6 +9,7 @@
 #include "support/FakeProcessor.h"
 #include "support/ForkedChild.h"
 #include "support/MessagePump.h"
+#include "support/PostedCalls.h"
 #include "support/TestEnvironment.h"
 #include "support/WaitFor.h"
 
@@ -338,7 +339,9 @@ TEST_F (ChainTest, TheSavedSectionKeepsWhatIsNotHere)
     juce::StringArray reported;
     other.onSlotMissing = [&] (int slot, const juce::String& name) { reported.add (juce::String (slot) + ":" + name); };
     other.readState (saved, formats, nullptr);
-    testenv::pumpFor (100);
+    // The first two are reported at once, the empty bundle once its load has failed.
+    ASSERT_TRUE (testenv::waitFor ([&reported] { return reported.size() >= 3; }));
+    ASSERT_TRUE (testenv::runPostedCalls()); // and no report after those
     EXPECT_EQ (reported, juce::StringArray ({"1:Foo Bar", "2:Win Fx", "3:Broken Fx"}));
     EXPECT_EQ (other.getSlot (0).plugin, nullptr) << "what the new section does not name is gone";
     const auto again = other.writeState();
@@ -490,7 +493,6 @@ TEST_F (ProcessorChain, ASavedChainAndGeneratorComeBackInAFreshProcessor)
     ASSERT_TRUE (testenv::pumpUntil ([&] { return slot.plugin != nullptr && fresh.getMidiGenerator().generator != nullptr
                                                   && fresh.getMidiGenerator().changeCount.load() > 0; },
                                      10000));
-    testenv::pumpFor (50);
     EXPECT_EQ (slot.name, juce::String ("Test Gain"));
     EXPECT_FLOAT_EQ (slot.mix.load(), 0.3f);
     EXPECT_NEAR (testbundles::parameterNamed (*slot.plugin, "Gain")->getValue(), 0.25f, 1.0e-6f);

@@ -9,6 +9,7 @@
 #include "hosting/SynthHost.h"
 #include "support/ChildProgram.h"
 #include "support/MessagePump.h"
+#include "support/PostedCalls.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -92,7 +93,7 @@ TEST_F (LoadTest, AFileLoadScansOnceThenUsesItsCachedDescription)
     EXPECT_TRUE (host->loadPending.load());
     EXPECT_EQ (host->pendingPluginName, juce::String ("Test MPE Sine"));
     ASSERT_TRUE (waitFor (first));
-    testenv::pumpFor (50);
+    ASSERT_TRUE (testenv::runPostedCalls()); // whatever the load posted before its report has run
     EXPECT_EQ (first.calls, 1);
     EXPECT_TRUE (first.ok) << first.message;
     EXPECT_EQ (first.message, juce::String());
@@ -149,11 +150,13 @@ TEST_F (LoadTest, ANewerLoadOvertakesAnOlderOne)
     // The second request arrives after the first began creating its instance.
     juce::MessageManager::callAsync ([&] { host->loadPluginFromFile (path ("Test MPE Sine"), second.callback()); });
     ASSERT_TRUE (waitFor (second));
-    testenv::pumpFor (100);
+    // The overtaken instance is destroyed where its report would have been made; a report posted
+    // from there comes before a call posted after that.
+    EXPECT_TRUE (testenv::waitFor ([&marker] { return marker.existsAsFile(); })) << "the overtaken instance was destroyed";
+    ASSERT_TRUE (testenv::runPostedCalls());
     EXPECT_EQ (first.calls, 0);
     EXPECT_TRUE (second.ok) << second.message;
     EXPECT_EQ (host->getDescription().name, juce::String ("Test MPE Sine"));
-    EXPECT_TRUE (marker.existsAsFile()) << "the overtaken instance was destroyed";
     EXPECT_TRUE (breadcrumbTexts().contains ("========== Loading plugin: 'Test Fault' =========="));
     EXPECT_FALSE (quillotone::getLoadDeadmanFile().exists());
     EXPECT_FALSE (quillotone::isInFlightKey (host->inFlightKey));

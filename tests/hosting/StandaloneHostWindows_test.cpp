@@ -279,11 +279,14 @@ TEST (StandaloneHostWindows, OpenEditorOpensTheRestoredSynthsEditorAsASecondWind
     pump (500);
     run.snapshot (run.window, "restored.png");
 
+    // The click goes in once the pointer is seen over the button, and is handled before the
+    // window is looked for.
     run.x11.raise (run.window);
     run.x11.movePointer (run.screenPoint (editor, openButton));
-    pump (150);
+    EXPECT_TRUE (run.x11.waitUntilHandled (run.window, testenv::waitCeilingMs, [] { pump (10); }));
     run.x11.click();
-    const auto pluginWindow = run.x11.waitForWindow ("Test MPE Sine", run.program.processId(), 10000, [] { pump (50); });
+    EXPECT_TRUE (run.x11.waitUntilHandled (run.window, testenv::waitCeilingMs, [] { pump (10); }));
+    const auto pluginWindow = run.x11.waitForWindow ("Test MPE Sine", run.program.processId(), testenv::waitCeilingMs, [] { pump (50); });
     ASSERT_NE (pluginWindow, 0u) << "a second window of the program shows the plug-in's editor\n" << run.output();
     EXPECT_NE (pluginWindow, run.window);
     pump (600);

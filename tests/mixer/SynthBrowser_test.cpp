@@ -9,6 +9,7 @@
 
 #include "editor/Scale100.h"
 #include "support/MessagePump.h"
+#include "support/PostedCalls.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -191,7 +192,7 @@ namespace
         void TearDown() override
         {
             ASSERT_TRUE (testenv::pumpUntil ([&] { return !scanner->isQuickScanRunning() && !scanner->isDeepScanRunning(); }, 20000));
-            testenv::pumpFor (20);
+            ASSERT_TRUE (testenv::runPostedCalls()); // a completion posted as the scan ended
             panel = nullptr;
             scanner = nullptr;
             AppSettings::instance().synthTierOverrides.clear();
@@ -394,12 +395,22 @@ TEST_F (PanelTest, TheShowRuleScansWhenNoListCanBeHad)
 TEST_F (PanelTest, ACompletionAfterThePanelWentDoesNothing)
 {
     bundle ("Vital.vst3");
+    scanner->setBuiltInGuides ({{"vital", {0, "MPE ready", {}}}}); // a name the quick scan probes
     panel->startQuickScan (true);
     ASSERT_TRUE (panel->isQuickScanRunning());
+    juce::Component::SafePointer<juce::Component> panelAlive (panel.get());
     panel = nullptr; // the completion finds no panel
+    ASSERT_EQ (panelAlive.getComponent(), nullptr);
     ASSERT_TRUE (testenv::pumpUntil ([&] { return !scanner->isQuickScanRunning(); }, 20000));
-    testenv::pumpFor (50);
-    SUCCEED();
+    // A second scan joins the first one's thread, so the first completion was posted before the
+    // second's: once the second has run, so has the first (the sanitizer build sees any touch).
+    const auto later = std::make_shared<bool> (false);
+    scanner->startQuickScan (false, [later] { *later = true; });
+    ASSERT_TRUE (testenv::waitFor ([later] { return *later; }));
+    juce::StringArray names;
+    for (const auto& entry : scanner->getEntries())
+        names.add (entry.name);
+    EXPECT_TRUE (names.contains ("Vital")) << "the scan ran its course without the panel: " << names.joinIntoString (", ");
 }
 
 TEST_F (PanelTest, AListListenerCallAfterAGuideDeliveryRefreshesTheColumns)

@@ -7,6 +7,7 @@
 #include "settings/ToolCatalog.h"
 
 #include "pianoroll/dialogs/PitchDivisionDialog.h"
+#include "support/PostedCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -149,7 +150,7 @@ TEST (CanvasMenu, ResultsChangeTheRollAndUnknownIdsNothing)
             return juce::String();
         const auto shown = dialog->getEntry().getText();
         dialog->finish (typed);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        EXPECT_TRUE (testenv::runPostedCalls (2)); // its posted result
         return shown;
     };
     EXPECT_EQ (chooseCustom (129), "24");

@@ -117,3 +117,41 @@ TEST (ChopRhythm, NamesTheReplaceQuestionAndAFailedWrite)
     EXPECT_EQ (old.loadFileAsString(), "old rhythm");
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
 }
+
+TEST (ChopRhythm, RowsFromTheSelectionToTheFile)
+{
+    const auto spansOf = [] (std::vector<std::pair<double, double>> notes)
+    {
+        rollrig::RollRig rig;
+        for (const auto& [start, end] : notes)
+            rig->getState().selection.noteIds.insert (rig.addNote (60, start, end - start));
+        rig->resyncFromSequence();
+        auto t = menus::menuTargetOf (*rig);
+        return rhythm::collect (t).spans;
+    };
+    using Spans = std::vector<std::pair<double, double>>;
+    EXPECT_EQ (spansOf ({ { 5.25, 5.5 }, { 6.0, 6.75 } }), (Spans { { 0.25, 0.5 }, { 1.0, 1.75 } })) << "from the beat 5";
+    const auto nearBeat = spansOf ({ { 3.9999995, 4.5 } });
+    ASSERT_EQ (nearBeat.size(), 1u);
+    EXPECT_NEAR (nearBeat[0].first, 0.0, 1e-6) << "a start a hair before beat 4 counts from 4";
+
+    EXPECT_EQ (rhythm::rhythmEvents ({ { 1.0, 1.2 }, { 1.00005, 1.5 }, { 0.0, 0.8 }, { 0.5, 0.9 }, { 2.0, 2.0005 } }),
+               (Spans { { 0.0, 0.5 }, { 0.5, 0.9 }, { 1.0, 1.5 } }))
+        << "near starts merged keeping the later end, overlaps cut, a 0.0005-beat event dropped";
+
+    // Read back by mido: 960 ticks a beat and one tempo of 500000 us (120 BPM).
+    rhythm::ChopRhythm r;
+    r.spans = { { 0.0, 0.5 }, { 1.0, 1.25 } };
+    r.loopLength = 4.0;
+    const auto file = juce::File (juce::String (testenv::makeTempSubfolder ("rhythm-rows").string())).getChildFile ("rows.mid");
+    ASSERT_TRUE (rhythm::writeRhythmFile (file, r));
+    const auto dump = midoDump (file);
+    ASSERT_TRUE (dump.isObject());
+    EXPECT_EQ ((int) dump["ticks_per_beat"], 960);
+    int tempos = 0, tempo = 0;
+    for (const auto& e : *dump["tracks"][0].getArray())
+        if (e["type"].toString() == "set_tempo")
+            ++tempos, tempo = (int) e["tempo"];
+    EXPECT_EQ (tempos, 1);
+    EXPECT_EQ (tempo, 500000);
+}

@@ -1,6 +1,7 @@
 #include "pianoroll/RollRig.h"
 #include "pianoroll/equation/EquationDialog.h"
 #include "pianoroll/equation/EquationGen.h"
+#include "support/PostedCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -292,7 +293,7 @@ namespace
     void typeInto (juce::TextEditor& field, const juce::String& text)
     {
         field.setText (text, true);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (15);
+        ASSERT_TRUE (testenv::runPostedCalls (2));
     }
     int presetIndex (const char* name)
     {
@@ -403,7 +404,7 @@ TEST (EquationOnRoll, FieldsTakeOnlyWhatTheyAccept)
     d.getXToEditor().setText ({}, false);
     d.getXToEditor().insertTextAtCaret (" ");
     d.getXToEditor().insertTextAtCaret ("1 2");
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (15);
+    ASSERT_TRUE (testenv::runPostedCalls (2));
     EXPECT_EQ (spaces, 1);
     EXPECT_EQ (d.getXToEditor().getText(), "12");
     EXPECT_DOUBLE_EQ (d.settings.xTo, 12.0);
@@ -558,6 +559,5 @@ TEST (EquationOnRoll, TheEquationFieldGrowsWithItsLinesAndTheDialogFollows)
     EXPECT_FALSE (d.getStepsPerYEditor().isVisible()) << "the N field only without span fitting";
     // Escape in a field cancels.
     d.getCentreEditor().keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    EXPECT_EQ (rig->getEquationDialog(), nullptr);
+    EXPECT_TRUE (testenv::waitFor ([&rig] { return rig->getEquationDialog() == nullptr; }));
 }

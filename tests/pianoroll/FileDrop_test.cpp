@@ -10,6 +10,7 @@
 #include "pianoroll/scan/AudioScanStart.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "sketch/SequenceStatesXml.h"
+#include "support/PostedCalls.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -489,7 +490,7 @@ TEST (FileDrop, GifsOfTwoFramesAnimateAndOneFrameStaysStill)
     EXPECT_GT (ref.image.getPixelAt (8, 4).getRed(), 200);
     // The clock moves on: the second frame shows.
     ref.animationStartMs -= 250.0;
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (120);
+    EXPECT_TRUE (testenv::waitFor ([&ref] { return ref.frameIndex != 0; })) << "the roll's tick moves the frame on";
     EXPECT_EQ (ref.frameIndex, 1);
     EXPECT_GT (ref.image.getPixelAt (8, 4).getBlue(), 200);
 

@@ -1,6 +1,7 @@
 // The Groove dialog's apply (Bake / Keep live), cancel and live-preview toggle on a real sequence.
 
 #include "model/NoteSequence.h"
+#include "model/RunningGroove.h"
 #include "pianoroll/core/GrooveCommit.h"
 
 #include <gtest/gtest.h>
@@ -28,20 +29,24 @@ struct Session
     GrooveSettings running, before;
     GrooveCommitTarget target { sequence, kept, session, running, before };
 
-    // Four sixteenths of one beat, velocity 100, and one note outside the selection.
-    explicit Session (bool livePreview, bool runningBefore = true)
+    // Four sixteenths of one beat, velocity 100 (the selection scope), and one note outside it.
+    // `runningBefore`: a running groove with swing 0.5 when the dialog opens, the notes sitting in it.
+    explicit Session (bool runningBefore = false)
     {
         for (int i = 0; i < 4; ++i)
-            sequence.addNote (60 + i, 0.25 * i, 0.25);
+            ids.push_back (sequence.addNote (60 + i, 0.25 * i, 0.25));
         outsideId = sequence.addNote (72, 2.25, 0.25);
-        before.running = runningBefore;
-        before.swing = 0.5f;
-        running = before;
-        auto notes = sequence.getNotes();
-        notes.pop_back();
-        for (const auto& n : notes)
-            ids.push_back (n.id);
-        beginGrooveSession (target, notes, livePreview);
+        running.running = runningBefore;
+        running.swing = 0.5f;
+        auto all = sequence.getNotes();
+        std::vector<NoteData> notes (all.begin(), all.end());
+        if (runningBefore)
+        {
+            applyRunningGrooveToNotes (notes, running, false);
+            for (const auto& n : notes)
+                sequence.replaceNote (n.id, n);
+        }
+        beginGrooveSession (target, notes, std::set<int> (ids.begin(), ids.end()));
     }
     const NoteData& note (int id)
     {
@@ -84,71 +89,59 @@ TEST (GrooveCommit, GroovingACopyFollowsAccentTimingAndEndFollow)
     EXPECT_NEAR (endKept[1].startBeat + endKept[1].lengthBeats, 0.5, 1e-9) << "END follow 0 keeps the end";
 }
 
-TEST (GrooveCommit, BakeAndKeepLeaveTheRunningGrooveThePreviewDecides)
+TEST (GrooveCommit, CommitsLeaveTheRunningGrooveTheScopeAndButtonDecide)
 {
-    const struct { bool preview, keep; bool runningAfter; float swingAfter; } cases[] = {
-        { false, false, false, 0.0f }, // Bake: the grid goes straight
-        { false, true, true, 1.0f },   // Keep live: the dialog's groove runs
-        { true, false, true, 0.5f },   // with the preview on both leave the groove from before
-        { true, true, true, 0.5f },
+    const struct { bool selection, keep; bool runningAfter; float swingAfter; bool outsideMoves; } cases[] = {
+        { false, false, false, 0.0f, true }, // Bake: the notes keep the feel, the grid goes straight
+        { false, true, true, 1.0f, true },   // Keep live: the dialog's groove runs
+        { true, true, true, 0.5f, false },   // selection "Apply": the groove from before runs again
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (testing::Message() << "preview " << c.preview << " keep " << c.keep);
-        Session s (c.preview);
+        SCOPED_TRACE (testing::Message() << "selection " << c.selection << " keep " << c.keep);
+        Session s (true);
         const int depth = s.sequence.getUndoDepth();
-        if (c.preview)
-            previewGrooveSession (s.target, swung());
-        applyGrooveSession (s.target, swung(), c.keep);
+        const double outsideBefore = s.note (s.outsideId).startBeat;
+        if (c.selection)
+            setGrooveScope (s.target, true, nullptr);
+        previewGrooveSession (s.target, swung());
+        commitGrooveSession (s.target, swung(), c.keep);
         EXPECT_EQ (s.running.running, c.runningAfter);
         EXPECT_FLOAT_EQ (s.running.swing, c.swingAfter);
         EXPECT_EQ (s.sequence.getRunningGroove().active, s.running.isActive());
-        EXPECT_EQ (s.sequence.getUndoDepth(), depth + 1) << "one undo step for all four notes";
-        EXPECT_GT (s.note (s.ids[1]).startBeat, 0.25);
+        EXPECT_EQ (s.sequence.getUndoDepth(), depth + 1) << "one undo step for all the notes";
+        // (Straight time comes back through the groove's inverse, to within its bisection.)
+        EXPECT_NEAR (s.note (s.ids[1]).startBeat, 0.25 + 1.0 / 12.0, 1e-6) << "grooved from straight time";
         EXPECT_EQ (s.note (s.ids[1]).velocity, 127);
-        EXPECT_GT (s.note (s.ids[3]).startBeat, 0.75);
-        EXPECT_DOUBLE_EQ (s.note (s.outsideId).startBeat, 2.25) << "an unselected note stays";
+        EXPECT_EQ (std::abs (s.note (s.outsideId).startBeat - outsideBefore) > 1e-6, c.outsideMoves);
         EXPECT_FALSE (s.kept.grooveKept);
         EXPECT_TRUE (s.kept.groove.empty());
-        // Undo takes every grooved note back at once.
+        // Undo takes every grooved note back at once, to where it sat before the dialog.
         s.sequence.undo();
-        for (int i = 0; i < 4; ++i)
-        {
-            EXPECT_DOUBLE_EQ (s.note (s.ids[(size_t) i]).startBeat, 0.25 * i);
-            EXPECT_EQ (s.note (s.ids[(size_t) i]).velocity, 100);
-        }
+        EXPECT_NEAR (s.note (s.ids[1]).startBeat, 0.25 + 0.5 / 12.0, 1e-6);
+        EXPECT_DOUBLE_EQ (s.note (s.ids[0]).startBeat, 0.0);
     }
 }
 
-TEST (GrooveCommit, CancelAfterPreviewingRestoresEveryNoteAndTheGroove)
+TEST (GrooveCommit, CancelAfterPreviewsRestoresEveryNoteAndTheGroove)
 {
     Session s (true);
     const auto original = s.sequence.getNotes();
-    setGrooveLivePreview (s.target, true, nullptr);
     previewGrooveSession (s.target, swung());
-    ASSERT_GT (s.note (s.ids[1]).startBeat, 0.25) << "the preview moved the notes";
-    s.running = swung(); // whatever ran meanwhile
+    setGrooveScope (s.target, true, nullptr);
+    previewGrooveSession (s.target, swung (0.5f));
+    setGrooveScope (s.target, false, nullptr);
+    previewGrooveSession (s.target, swung());
+    ASSERT_NE (s.note (s.ids[1]).startBeat, original[1].startBeat) << "the preview moved the notes";
+    EXPECT_TRUE (s.running.isActive());
     const int depth = s.sequence.getUndoDepth();
     cancelGrooveSession (s.target);
     const auto after = s.sequence.getNotes();
     ASSERT_EQ (after.size(), original.size());
     for (size_t i = 0; i < after.size(); ++i)
-    {
-        EXPECT_EQ (after[i].id, original[i].id);
-        EXPECT_EQ (after[i].startBeat, original[i].startBeat);
-        EXPECT_EQ (after[i].lengthBeats, original[i].lengthBeats);
-        EXPECT_EQ (after[i].velocity, original[i].velocity);
-    }
+        EXPECT_EQ (after[i], original[i]);
     EXPECT_EQ (s.running, s.before);
+    EXPECT_FLOAT_EQ (s.running.swing, 0.5f);
     EXPECT_EQ (s.sequence.getUndoDepth(), depth) << "cancel records nothing";
     EXPECT_FALSE (s.kept.grooveKept);
-
-    // Turning the preview off puts the kept notes back before anything else; on, it previews.
-    Session t (false);
-    setGrooveLivePreview (t.target, true, &t.running);
-    const auto g = swung();
-    setGrooveLivePreview (t.target, true, &g);
-    EXPECT_GT (t.note (t.ids[1]).startBeat, 0.25);
-    setGrooveLivePreview (t.target, false, &g);
-    EXPECT_DOUBLE_EQ (t.note (t.ids[1]).startBeat, 0.25);
 }

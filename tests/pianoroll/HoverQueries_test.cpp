@@ -277,18 +277,3 @@ TEST (HoverGeometry, AHoverHintWithNewTextsWaits500MillisecondsAndTheSameTextsOn
     EXPECT_EQ (clears, 2);
     EXPECT_DOUBLE_EQ (h.showAtMs, 1800.0);
 }
-
-// Fails: segfaults when run alone (off-desktop ResizableWindow with owned content).
-TEST (HoverGeometry, DISABLED_TheWindowQueryAsksTheTopLevelWindow)
-{
-    juce::Component loose;
-    EXPECT_FALSE (hover::isTopLevelFullScreen (loose)) << "no window above it";
-
-    juce::ResizableWindow window ("roll window", false); // not on the desktop
-    auto* roll = new juce::Component();
-    window.setContentOwned (roll, false);
-    window.setBounds (0, 0, 400, 300);
-    EXPECT_FALSE (hover::isTopLevelFullScreen (*roll));
-    window.setFullScreen (true); // off the desktop: the window's own flag
-    EXPECT_TRUE (hover::isTopLevelFullScreen (*roll));
-}

@@ -553,3 +553,32 @@ TEST (LfoPresses, BezierHandleEndsAndAltPressesOnTheCurve)
         c.check (r);
     }
 }
+
+// The LFO an open LFO dialog edits is left to the dialog; the note's other LFOs follow the points.
+TEST (LfoRebuildOnNotes, TheDialogsOwnLfoIsNotRenderedAgainTheOthersAre)
+{
+    NoteSequence sequence;
+    const int id = sequence.addNote (60, 0.0, 4.0);
+    PitchLfo lfo;
+    lfo.shapePoints = quillotone::defaultLfoShape();
+    lfo.depth = 1.0;
+    lfo.startTime = 0.0;
+    lfo.endTime = 0.5;
+    PitchLfo second = lfo;
+    second.startTime = 0.5;
+    second.endTime = 1.0;
+    const std::vector<PitchPoint> stale { PitchPoint {} };
+    sequence.editNote (id, [&] (NoteData& n)
+    {
+        n.pitchPoints = { PitchPoint {}, PitchPoint {} };
+        n.pitchPoints[1].time = 1.0;
+        n.pitchPoints[1].value = 2.0;
+        n.pitchLfos = { lfo, second };
+        n.pitchLfos[0].generatedPoints = n.pitchLfos[1].generatedPoints = stale;
+    });
+    quillotone::rebuildNoteLfoPoints (sequence, id, 0);
+    const auto n = *sequence.findNote (id);
+    EXPECT_EQ (n.pitchLfos[0].generatedPoints, stale) << "the dialog's LFO";
+    EXPECT_GT (n.pitchLfos[1].generatedPoints.size(), 1u);
+    EXPECT_NEAR (n.pitchLfos[1].startValue, 1.0, 1e-9) << "the curve's level at the range start";
+}

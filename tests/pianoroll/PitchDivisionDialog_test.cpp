@@ -5,6 +5,7 @@
 #include "pianoroll/dialogs/PitchDivisionDialog.h"
 #include "pianoroll/menus/CanvasMenu.h"
 #include "pianoroll/menus/NoteMenu.h"
+#include "support/PostedCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,8 @@ using namespace quillotone;
 
 namespace
 {
-void pumpMessages() { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); }
+// Runs the dialog's posted close and what that posts in turn.
+void pumpMessages() { ASSERT_TRUE (testenv::runPostedCalls (2)); }
 
 PitchDivisionDialog* openDialogOf (PianoRollEditor& roll)
 {

@@ -5,6 +5,7 @@
 #include "pianoroll/expression/LaneColourPick.h"
 
 #include "support/MessagePump.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -47,8 +48,14 @@ TEST (LaneColourPick, EveryStepWritesTheLaneOpaqueUntilTheLaneIsGone)
         EXPECT_TRUE (testenv::pumpUntil ([&] { return colourOf() == (step | 0xFF000000u); }, 2000)) << std::hex << step;
     }
     rig.sequence.removeCCLane (lane);
+    int picks = 0; // counted after the pick has gone to the roll
+    pick->onPick = [&picks, inner = pick->onPick] (juce::Colour c)
+    {
+        inner (c);
+        ++picks;
+    };
     pick->setCurrentColour (juce::Colour (0xFF00FF00u)); // no crash, no lane brought back
-    testenv::pumpFor (50);
+    ASSERT_TRUE (testenv::waitFor ([&picks] { return picks == 1; })) << "the pick reached the roll";
     EXPECT_FALSE (rig.sequence.findCCLane (lane).has_value()) << "the deleted lane is not brought back";
     EXPECT_EQ (quillotone::expression::makeLaneColourPick (*rig, lane), nullptr);
 }

@@ -71,7 +71,19 @@ TEST (PitchText, SetPitchHints)
 {
     EXPECT_EQ (pt::setPitchHint (12), "(e.g. G#5, C4 +40, Eb3 -20).");
     EXPECT_EQ (pt::setPitchHint (1), "(e.g. G#5, C4 +40, Eb3 -20).");
-    EXPECT_EQ (pt::setPitchHint (24), "(this grid's names, e.g. " + pt::formatPitchName (63.5, 24) + ", or C4 +40).");
+    EXPECT_EQ (pt::setPitchHint (24), "(this grid's names, e.g. vE5, or C4 +40).");
+}
+
+TEST (PitchText, QuarterToneNamesWorkedByHand)
+{
+    // 24 steps: the fifth is 14 steps, so a sharp is 7 * 14 - 4 * 24 = 2 steps (a semitone) and an
+    // arrow is one step. An arrow costs less than a sharp, so a step above C is ^C and the semitone
+    // is C#; E sits 8 steps up, so the step below it is vE. Off the grid: cents from the nearest
+    // step, halfway rounding away from zero.
+    const std::pair<double, const char*> cases[] = {{60.0, "C5"},   {60.5, "^C5"},      {61.0, "C#5"},    {63.5, "vE5"},
+                                                    {64.0, "E5"},   {60.25, "^C5 -25"}, {60.1, "C5 +10"}, {48.5, "^C4"}};
+    for (const auto& [pitch, text] : cases)
+        EXPECT_EQ (pt::formatPitchName (pitch, 24), juce::String (text)) << pitch;
 }
 
 namespace

@@ -2,6 +2,7 @@
 // layer of its processor, the preview is accepted into the roll's own model with the new notes
 // selected, the classic engine inserts straight away, a trace drawn over the spectrogram becomes
 // one selected note, and changing the active layer drops what runs. One undo takes each back.
+#include "extraction/FlowAnswers.h"
 #include "pianoroll/ScanRollFixture.h"
 #include "pianoroll/paint/RollPaint.h"
 #include "pianoroll/scan/RollExtraction.h"
@@ -174,6 +175,7 @@ TEST (RollExtraction, ChangingTheActiveLayerDropsTheRunningAnalysisAndAReboundMo
     ASSERT_TRUE (scan.ready);
     RollRig rig (1000, 600, &scan.processor);
     auto& flow = rig->getExtraction().flow();
+    const auto answers = flowanswers::count (flow);
     run (rig, "Extract Notes");
     ASSERT_TRUE (flow.busy);
     const auto generation = flow.extractGeneration;
@@ -181,8 +183,9 @@ TEST (RollExtraction, ChangingTheActiveLayerDropsTheRunningAnalysisAndAReboundMo
     rig.tick();
     EXPECT_FALSE (flow.busy);
     EXPECT_GT (flow.extractGeneration, generation) << "an answer still on its way is ignored";
-    testenv::pumpFor (300);
+    ASSERT_TRUE (testenv::pumpUntil ([&] { return answers->load() == 1; }, 60000)) << "the dropped answer arrives";
     EXPECT_TRUE (flow.previewNotes.empty());
+    EXPECT_TRUE (flow.scanStatusText.isEmpty()) << "the dropped answer reports nothing: " << flow.scanStatusText;
 
     // The roll pointed at another pattern: the next run works on that one.
     NoteSequence other;
@@ -277,12 +280,14 @@ TEST (ScanPanel, ItsExtractTabAnalyzesAcceptsAndDiscardsThroughTheRollsPresses)
     EXPECT_EQ (rig.sequence.getNoteCount(), 0) << "one undo takes the accepted notes back";
 
     // Analyze again, then Discard while it runs: nothing is previewed, nothing enters the sketch.
+    const auto answers = flowanswers::count (flow);
     click (rig, panelAfterPaint (rig).rects.analyze);
     ASSERT_TRUE (flow.busy);
     click (rig, panelAfterPaint (rig).rects.discard);
     EXPECT_FALSE (flow.busy);
-    testenv::pumpFor (300);
+    ASSERT_TRUE (testenv::pumpUntil ([&] { return answers->load() == 1; }, 60000)) << "the dropped answer arrives";
     EXPECT_TRUE (flow.previewNotes.empty());
+    EXPECT_TRUE (flow.scanStatusText.isEmpty()) << "the dropped answer reports nothing: " << flow.scanStatusText;
     EXPECT_EQ (rig.sequence.getNoteCount(), 0);
 }
 

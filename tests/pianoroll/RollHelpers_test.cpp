@@ -9,6 +9,7 @@
 #include "pianoroll/scan/RollExtraction.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
+#include "support/PostedCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,8 @@ using namespace quillotone;
 
 namespace
 {
-    void pump (int ms = 30) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+    // Runs what was posted (deletions, results) and what those post in turn.
+    void pump() { ASSERT_TRUE (testenv::runPostedCalls (2)); }
 
     NoteSequence::NoteList oneNote (int number)
     {
@@ -211,8 +213,8 @@ TEST (RollGhostSweep, EveryThreePixelsAtMostFourHundredTimesAndEachNoteOnce)
         EXPECT_TRUE (rig.sequence.findNote (id)->ghosted) << "crossed twice, changed once: note " << id;
 }
 
-// Fails: the hint's first line stays empty after Ctrl is held over the roll and the poll ticks.
-TEST (RollModTipPoll, DISABLED_CtrlRebuildsTheHintWithinOneTickAndLeavingStopsThePoll)
+// The poll builds the hint where the roll's last event put the pointer.
+TEST (RollModTipPoll, CtrlRebuildsTheHintWithinOneTickAndLeavingStopsThePoll)
 {
     rollrig::RollRig rig;
     auto& mouse = rig->getMouse();

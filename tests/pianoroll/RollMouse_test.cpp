@@ -91,6 +91,46 @@ TEST_F (RollMouse, TheEndEdgeResizesAndTheDrawnLengthFollows)
     EXPECT_DOUBLE_EQ (note (drawn).lengthBeats, 2.5);
 }
 
+// A busy program may get the release without a motion event at its position: the gesture still
+// ends where the button went up, as one undo step. Each row: drags to a point short of the last grid
+// step, then the release alone at the end.
+TEST_F (RollMouse, AReleaseWithoutItsLastDragEndsTheGestureWhereTheButtonWentUp)
+{
+    struct Row
+    {
+        const char* name;
+        double fromBeat, shortBeat, toBeat;
+        int toPitch;
+        double start, length;
+        int pitch;
+    };
+    const Row rows[] = {
+        {"body", 4.4, 5.2, 5.4, 72, 5.0, 1.0, 72},         // one beat right, two rows up
+        {"end edge", 4.97, 5.7, 6.0, 70, 4.0, 2.0, 70},    // one beat longer
+        {"drawn length", 8.1, 8.7, 9.6, 70, 8.0, 1.5, 70},  // a pencil press on the grid, pulled out
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        RollRig fresh;
+        const bool draws = row.fromBeat >= 8.0;
+        const int id = draws ? -1 : fresh.addNote (70, 4.0, 1.0);
+        fresh->resyncFromSequence();
+        fresh.paint();
+        fresh.press (fresh.at (row.fromBeat, 70));
+        fresh.dragTo (fresh.at ((row.fromBeat + row.shortBeat) * 0.5, 70));
+        fresh.dragTo (fresh.at (row.shortBeat, row.fromBeat == 4.4 ? 71 : 70));
+        fresh.release (fresh.at (row.toBeat, row.toPitch));
+        const int noteId = draws ? fresh->getState().selection.primaryNoteId : id;
+        const auto n = fresh.sequence.findNote (noteId);
+        ASSERT_TRUE (n.has_value());
+        EXPECT_DOUBLE_EQ (n->startBeat, row.start);
+        EXPECT_DOUBLE_EQ (n->lengthBeats, row.length);
+        EXPECT_EQ (n->noteNumber, row.pitch);
+        EXPECT_EQ (fresh.sequence.getUndoDepth(), 1);
+    }
+}
+
 TEST_F (RollMouse, APitchPointDragBendsTheCurveAsOneUndoStep)
 {
     const int id = rig.addNote (70, 4.0, 2.0);

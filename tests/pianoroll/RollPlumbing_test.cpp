@@ -9,6 +9,7 @@
 #include "pianoroll/menus/NoteDesign.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "processor/instances/InstanceRegistry.h"
+#include "support/PostedCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,8 @@ using namespace quillotone;
 
 namespace
 {
-    void pump (int ms = 30) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+    // Runs what was posted (deletions, results) and what those post in turn.
+    void pump() { ASSERT_TRUE (testenv::runPostedCalls (2)); }
 
     // A dialog that closes itself from its own Cancel handler and then keeps writing its members,
     // as the real dialogs' handlers do; it reports its deletion.
@@ -93,7 +95,7 @@ namespace
             (rig.roll.get()->*slots[i].close)();
             EXPECT_EQ (slots[i].slot, nullptr) << i;
             EXPECT_FALSE (flag) << i;
-            pump (5);
+            pump();
             deleted[i] = flag;
             delete &flag;
         }

@@ -3,12 +3,14 @@
 
 #include "pianoroll/RollRig.h"
 #include "dialogs/ConfirmDialog.h"
+#include "support/PostedCalls.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-    void pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
+    // Runs the dialog's posted answer and close, and what those post in turn.
+    void pump() { ASSERT_TRUE (testenv::runPostedCalls (2)); }
 } // namespace
 
 TEST (RollPrompt, ConfirmHandsOverTheTypedTextAndCancelDoesNot)

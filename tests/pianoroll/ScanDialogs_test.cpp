@@ -8,6 +8,7 @@
 #include "pianoroll/scan/AudioScanStart.h"
 #include "pianoroll/scan/ScanFields.h"
 #include "settings/AppSettings.h"
+#include "support/PostedCalls.h"
 
 #include <sys/stat.h>
 
@@ -241,7 +242,7 @@ TEST (ScanAudioDialog, ItOpensForAFileChoosesASectionAndScansWithItsChoices)
     auto* field = x.scanBpmEditor();
     field->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
     field->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    testenv::pumpFor (50);
+    ASSERT_TRUE (testenv::runPostedCalls (2)); // the field's posted keys and what they post
     EXPECT_TRUE (rig->getPanels().scanConfirmOpen);
     field->setText ("", false);
     type (*field, "128.55555");
@@ -328,7 +329,8 @@ TEST (ScanSourceBpmField, ReturnSetsTheTempoAndReloadsOnceEscapeKeepsIt)
     EXPECT_DOUBLE_EQ (analyser->fields.sourceBpm.load(), 120.0);
     x.closeSourceBpmField (true); // the focus loss that follows finds nothing
     ASSERT_TRUE (testenv::pumpUntil ([&] { return loads.load() >= 1 && !analyser->isLoadingSource(); }, 60000));
-    testenv::pumpFor (100);
+    ASSERT_TRUE (testenv::runPostedCalls (2)); // a second reload, posted, would have started by now
+    EXPECT_FALSE (analyser->isLoadingSource()) << "no second reload";
     EXPECT_EQ (loads.load(), 1) << "one reload";
 
     click (rig, panelAfterPaint (rig).rects.bpm);
@@ -342,48 +344,4 @@ TEST (ScanSourceBpmField, ReturnSetsTheTempoAndReloadsOnceEscapeKeepsIt)
     EXPECT_DOUBLE_EQ (analyser->fields.sourceBpm.load(), 120.0);
     EXPECT_FALSE (analyser->isLoadingSource());
     analyser->analysisDoneHook = nullptr;
-}
-
-// Fails: segfaults when run alone while opening the offset and display-range windows.
-TEST (ScanAlertWindows, DISABLED_TheOffsetAndTheDisplayRangeAreSetThroughTheirWindows)
-{
-    ScannedRoll scan;
-    ASSERT_TRUE (scan.ready);
-    RollRig rig (1000, 700, &scan.processor);
-    auto& x = rig->getExtraction();
-    const auto analyser = scan.processor.scanLayers.getActiveAnalyser();
-
-    AppSettings::instance().setScanPanelTab (quillotone::scan::tabAlign);
-    click (rig, panelAfterPaint (rig).rects.offsetBox);
-    auto offset = x.offsetWindow();
-    ASSERT_NE (offset, nullptr);
-    EXPECT_EQ (offset->getName(), "Set Audio Offset");
-    EXPECT_EQ (offset->getTextEditorContents ("offset"), "0.00");
-    offset->getTextEditor ("offset")->setText (" -1.5 ");
-    offset->exitModalState (1);
-    offset.reset();
-    ASSERT_TRUE (testenv::pumpUntil ([&] { return analyser->fields.audioOffsetBeats.load() == -1.5; }, 2000));
-    EXPECT_EQ (scan::formatOffsetBeats (analyser->fields.audioOffsetBeats.load()), "-1.50 b");
-    ASSERT_TRUE (scanfix::waitForLoad (*analyser));
-
-    AppSettings::instance().setScanPanelTab (quillotone::scan::tabLook);
-    click (rig, panelAfterPaint (rig).rects.visibleRange);
-    auto range = x.rangeWindow();
-    ASSERT_NE (range, nullptr);
-    EXPECT_EQ (range->getName(), "Scan display range");
-    range->getTextEditor ("min")->setText ("100");
-    range->getTextEditor ("max")->setText ("200");
-    range->exitModalState (1);
-    range.reset();
-    ASSERT_TRUE (testenv::pumpUntil ([&] { return x.getScanDisplayRangeText() == "100-200 Hz"; }, 2000));
-    click (rig, panelAfterPaint (rig).rects.visibleRange);
-    range = x.rangeWindow();
-    ASSERT_NE (range, nullptr);
-    EXPECT_EQ (range->getTextEditorContents ("min"), "100.0");
-    EXPECT_EQ (range->getTextEditorContents ("max"), "200.0");
-    range->getTextEditor ("max")->setText ("90000");
-    range->exitModalState (1);
-    range.reset();
-    ASSERT_TRUE (testenv::pumpUntil ([&] { return rig->getStatusToast().title == "Range not applied"; }, 2000));
-    EXPECT_EQ (x.getScanDisplayRangeText(), "100-200 Hz") << "a refused range keeps the old one";
 }

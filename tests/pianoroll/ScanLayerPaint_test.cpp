@@ -4,6 +4,7 @@
 #include "pianoroll/RollRig.h"
 #include "extraction/ScanFixtures.h"
 #include "pianoroll/paint/ScanLayerPass.h"
+#include "pianoroll/scan/RollExtraction.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "pianoroll/paint/RollPaint.h"
 
@@ -67,7 +68,13 @@ TEST (ScanLayerPaint, TheStartHandleIsDrawnAtTheLayersStartAndThePressGrabsWhatW
     const double pictureStart = scan.analyser->getColourView().startBeat;
     EXPECT_NEAR (pictureStart, 2.0, 0.1);
     EXPECT_NEAR (handle.getCentreX(), v.beatToX (pictureStart), 0.5f);
-    EXPECT_FLOAT_EQ (handle.getY(), v.getNoteArea()[1]);
+    // Its top sits just above the layer's typical top row (the tone, A4) when that lies below the
+    // note area's top.
+    const int topRow = rig->getExtraction().paintCache().voiceTopRow;
+    EXPECT_NEAR (topRow * 0.25 + 21.0, 69.0, 1.0) << topRow;
+    const float h = v.getRowHeight();
+    const float preferred = (float) (108.0 - (topRow * 0.25 + 21.0)) * h + v.noteNumberToY (108) + h * 0.5f;
+    EXPECT_FLOAT_EQ (handle.getY(), std::max (v.getNoteArea()[1], std::min ((float) v.height - 18.0f, preferred - 20.0f)));
     EXPECT_FLOAT_EQ (handle.getWidth(), 14.0f);
     EXPECT_FLOAT_EQ (handle.getHeight(), 18.0f);
     EXPECT_TRUE (nearColour (pixel (before, handle.getX() + 3.0f, handle.getY() + 6.0f), accentColour(), 48));
@@ -83,7 +90,8 @@ TEST (ScanLayerPaint, TheStartHandleIsDrawnAtTheLayersStartAndThePressGrabsWhatW
     rig.savePng (during, "scan-handle-dragged.png");
     EXPECT_NEAR (mouse.scanAnchorHandle.getCentreX(), v.beatToX (pictureStart + 2.0), 0.5f);
     const float guideX = std::floor (mouse.scanAnchorHandle.getCentreX());
-    EXPECT_NE (pixel (during, guideX, 400.0f), pixel (before, guideX, 400.0f)) << "the guide line runs down the roll";
+    const float belowHandle = (mouse.scanAnchorHandle.getBottom() + (float) v.height) * 0.5f;
+    EXPECT_NE (pixel (during, guideX, belowHandle), pixel (before, guideX, belowHandle)) << "the guide line runs down the roll";
     rig.release (grab.translated (twoBeats, 0.0f));
     EXPECT_DOUBLE_EQ (scan.analyser->getBeatOffset(), 4.0);
     EXPECT_EQ (rig.sequence.getNoteCount(), 0) << "the press moved the scan and drew nothing";
@@ -152,4 +160,105 @@ TEST (ScanLayerPaint, ATraceShowsItsLineWhileDrawnAndNothingAfter)
     rig->resyncFromSequence();
     const auto after = rig.paint();
     EXPECT_EQ (pixel (after, mid.x, mid.y), pixel (before, mid.x, mid.y));
+}
+
+namespace
+{
+    // Layers of the same loaded tone added to one processor (each with its own analyser).
+    bool addToneLayers (QuillotoneAudioProcessor& processor, int count)
+    {
+        const auto file = scanfix::tempFile ("scan-paint-many.wav");
+        std::vector<float> tone (22050);
+        for (size_t i = 0; i < tone.size(); ++i)
+            tone[i] = 0.4f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * (double) i / 22050.0);
+        if (!scanfix::writeWav (file, tone, 22050.0))
+            return false;
+        for (int k = 0; k < count; ++k)
+        {
+            auto analyser = std::make_shared<SpectralAnalyzer>();
+            processor.scanLayers.appendLayer ("tone " + std::to_string (k), analyser, 0, file.getFullPathName(), false);
+            if (!scanfix::load (*analyser, file, 120.0, 0.0))
+                return false;
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+            while (!analyser->getColourView().valid && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            if (!analyser->getColourView().valid)
+                return false;
+        }
+        return true;
+    }
+} // namespace
+
+TEST (ScanLayerPaint, SoloHidesAndReleasesTheOthersAndTheFineBudgetIsShared)
+{
+    QuillotoneAudioProcessor processor;
+    ASSERT_TRUE (addToneLayers (processor, 10));
+    processor.scanLayers.selectLayer ((int) processor.scanLayers.layers.front()->id);
+    RollRig rig (1000, 600, &processor);
+    rig.paint();
+    const auto& cache = rig->getExtraction().paintCache();
+    // Every layer asks for a fine picture while the budget lasts: the active one always, then the
+    // others in list order.
+    const auto area = rig.view().getNoteArea();
+    const long long pixels = (long long) juce::roundToInt (area[2]) * juce::roundToInt (area[3]);
+    const int others = (int) std::min<long long> (9, (scanpaint::fineBudgetPixels - pixels) / pixels);
+    EXPECT_EQ (cache.fineRequested, 1 + others);
+    EXPECT_EQ (cache.fineDrawn + cache.coarseDrawn, 10);
+    EXPECT_EQ (cache.released, 0);
+    // At 1920 x 1080 the budget keeps room for seven more beside the active layer.
+    EXPECT_EQ ((scanpaint::fineBudgetPixels - 1920LL * 1080) / (1920LL * 1080), 7);
+
+    processor.scanLayers.layers[3]->solo = true;
+    rig.paint();
+    EXPECT_EQ (cache.released, 9) << "the nine others hidden and given back";
+    EXPECT_EQ (cache.fineDrawn + cache.coarseDrawn, 1);
+    processor.scanLayers.clear();
+}
+
+TEST (ScanLayerPaint, TheDisplayRangeClipsOnlyAnOrderedBand)
+{
+    ScannedRoll scan (0.0);
+    ASSERT_TRUE (scan.ready);
+    scan.analyser->fineView = false; // the coarse picture, drawn at once
+    RollRig rig (1000, 600, &scan.processor);
+    auto& v = rig.view();
+    v.zoomY = 1.5f; // most of the keyboard in view
+    const auto layerPixels = [&] (int fromNote, int toNote)
+    {
+        const auto shot = rig.paint();
+        int lit = 0;
+        const int x = (int) v.beatToX (1.0);
+        for (int n = fromNote; n <= toNote; ++n)
+        {
+            const auto c = shot.getPixelAt (x, (int) (v.noteNumberToY (n) + v.getRowHeight() * 0.5f));
+            lit += c.getBrightness() > 0.4f ? 1 : 0;
+        }
+        return lit;
+    };
+    // The tone (A4, note 69) shows; 100..200 Hz (notes 43..55) leaves it out, 200..100 clips nothing.
+    auto& plumbing = rig->getPlumbing();
+    const int open = layerPixels (66, 72);
+    ASSERT_GT (open, 0) << "the tone's rows";
+    plumbing.scanRangeMinHz = 100.0;
+    plumbing.scanRangeMaxHz = 200.0;
+    EXPECT_EQ (layerPixels (66, 72), 0);
+    rig.savePng (rig.paint(), "scan-range-100-200.png");
+    plumbing.scanRangeMinHz = 200.0;
+    plumbing.scanRangeMaxHz = 100.0;
+    EXPECT_EQ (layerPixels (66, 72), open);
+}
+
+TEST (ScanLayerPaint, TheVoiceTopRowIsTheNinetiethPercentileOfTheStrongColumnsTops)
+{
+    SpectralAnalysisSnapshot snap;
+    snap.columns = 20;
+    snap.rows = 348;
+    snap.grid.assign ((size_t) snap.columns * (size_t) snap.rows, 0.0f);
+    snap.columnPeak.assign ((size_t) snap.columns, 1.0f);
+    for (int c = 0; c < snap.columns; ++c)
+        snap.grid[(size_t) c * 348 + (size_t) (100 + c)] = 0.7f; // tops 100 .. 119
+    snap.columnPeak[19] = 0.1f;                                  // a quiet column does not count
+    EXPECT_EQ (scanpaint::voiceTopRowOf (snap), 100 + 16);        // index floor (18 x 9 / 10) of 100..118
+    std::fill (snap.grid.begin(), snap.grid.end(), 0.5f);
+    EXPECT_EQ (scanpaint::voiceTopRowOf (snap), -1) << "nothing strong";
 }

@@ -359,3 +359,55 @@ TEST (ScanPanelHints, SettingsAnswerInsideTheBodyAndTheFrameAnywhere)
     EXPECT_TRUE (h.title.isEmpty()) << "a slider has no hint";
     EXPECT_TRUE (h.clickable);
 }
+
+// A resting pointer over the panel: the status bar names the control, the hand shows over a
+// control that answers, and the control's card (title, body, tip) appears below the panel once its
+// delay is over; leaving the panel takes both away.
+TEST (ScanPanelHints, TheHoverPutsTheHintInTheStatusBarAndItsCardBelowThePanel)
+{
+    ScannedRoll scan (false);
+    scan.addEmptyLayer ("hover");
+    RollRig rig (1000, 760, &scan.processor);
+    AppSettings::instance().setScanPanelTab (scan::tabLayers);
+    auto& panel = panelAfterPaint (rig);
+    auto& extraction = rig->getExtraction();
+    const auto look = panel.rects.tabs[scan::tabLook].getCentre();
+
+    rig->mouseMove (rig.mouseAt (look));
+    EXPECT_EQ (rig->getMouse().hint,
+               "Look  |  How the picture reads: level reference, the level curve and colour strip, detail.");
+    EXPECT_EQ (rig->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+    EXPECT_EQ (extraction.panelCard().text3, "TIP: Drag the curve points; right-click a stop to remove it.");
+    EXPECT_TRUE (rig.paint().isValid());
+    EXPECT_TRUE (extraction.paintedCard().isEmpty()) << "not before its delay";
+
+    juce::Image shot;
+    ASSERT_TRUE (testenv::pumpUntil ([&] { shot = rig.paint(); return !extraction.paintedCard().isEmpty(); }, 5000));
+    rig.savePng (shot, "scan-hover-card.png");
+    const auto card = extraction.paintedCard();
+    EXPECT_NEAR (card.getX(), panel.bounds.getX(), 0.5f);
+    EXPECT_TRUE (card.getY() >= panel.bounds.getBottom() || card.getBottom() <= panel.bounds.getY())
+        << "below the panel, or above it when it does not fit below: " << card.toString() << " " << panel.bounds.toString();
+    EXPECT_LT (shot.getPixelAt ((int) card.getX() + 4, (int) card.getBottom() - 4).getBrightness(), 0.2f) << "the card's dark fill";
+
+    // Over the panel but no control: the panel's own line, the card left as it was.
+    const juce::Point<float> title (panel.bounds.getX() + 40.0f, panel.bounds.getY() + 8.0f);
+    rig->mouseMove (rig.mouseAt (title));
+    EXPECT_EQ (rig->getMouse().hint, "Scan  |  Right-click: hide settings or lock the panel");
+    EXPECT_TRUE (extraction.panelCard().shown());
+
+    // Off the panel: the hint and the card go.
+    const auto away = panel.bounds.getX() > 200.0f ? juce::Point<float> (panel.bounds.getX() - 100.0f, panel.bounds.getCentreY())
+                                                   : juce::Point<float> (panel.bounds.getRight() + 100.0f, panel.bounds.getCentreY());
+    rig->mouseMove (rig.mouseAt (away));
+    EXPECT_FALSE (rig->getMouse().hint.startsWith ("Scan  |") || rig->getMouse().hint.startsWith ("Look  |")) << rig->getMouse().hint;
+    EXPECT_FALSE (extraction.panelCard().shown());
+    rig.paint();
+    EXPECT_TRUE (extraction.paintedCard().isEmpty());
+
+    // A collapsed panel answers nothing.
+    panel.collapsed = true;
+    rig->mouseMove (rig.mouseAt (look));
+    EXPECT_FALSE (rig->getMouse().hint.startsWith ("Look  |"));
+    panel.collapsed = false;
+}

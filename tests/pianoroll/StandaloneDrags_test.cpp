@@ -25,9 +25,7 @@ namespace
     }
 } // namespace
 
-// Disabled while a fault is open: under load the end edge drag is sometimes saved one grid step
-// short (1.75 beats instead of 2), the same lost last step as the quick body drag.
-TEST (StandaloneDrags, DISABLED_ABodyDragAndAnEndEdgeDragAreSavedWhereTheyEnded)
+TEST (StandaloneDrags, ABodyDragAndAnEndEdgeDragAreSavedWhereTheyEnded)
 {
     settingsFile().deleteFile();
     RunningProgram run ("standalone-drags");

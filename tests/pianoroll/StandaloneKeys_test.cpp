@@ -32,8 +32,10 @@ namespace
     }
 } // namespace
 
-// Disabled while a fault is open: in the real program the Right nudge is lost once Delete and
-// Ctrl+Z follow it (the saved notes stand at 1, 2, 3 instead of 1.25, 2.25, 3.25).
+// Disabled while a fault is open: under load the first key (Ctrl+A) sometimes selects nothing, so
+// the Right that follows scrolls the view instead of nudging (the saved notes stand at 1, 2, 3).
+// Mended on the way, not enough alone: the roll's modifier poll made late keys take the live
+// modifiers; Ctrl+A read the roll's notes before they were synced; the roll had no focus until a click.
 TEST (StandaloneKeys, DISABLED_SelectAllNudgeDeleteUndoAndSaveReachTheSavedSketch)
 {
     const juce::File folder (juce::String (testenv::makeTempSubfolder ("standalone-keys").string()));
@@ -66,9 +68,7 @@ TEST (StandaloneKeys, DISABLED_SelectAllNudgeDeleteUndoAndSaveReachTheSavedSketc
         const char* sym;
         bool ctrl;
     };
-    // Typed at a person's pace: each key handled before a pause and the next. (With no pause, the
-    // Right nudge does not survive the Delete and its undo: an open question for the roll's undo
-    // grouping, not for this test.)
+    // Typed at a person's pace: each key handled before a pause and the next.
     for (const auto& k : { Key { "a", true }, Key { "Right", false }, Key { "Delete", false }, Key { "z", true }, Key { "s", true } })
     {
         x11.typeKey (k.sym, k.ctrl);

@@ -51,8 +51,10 @@ namespace
     }
 } // namespace
 
-// Disabled while a fault is open: from a fresh clone the held bracket's wave never shows in the
-// window (no pixel of the note band changes while held), though it passes in a reused build.
+// Disabled while a fault is open: under load the release after a long hold sometimes leaves the new
+// LFO in place (the wave still shows and the quit saves it). The earlier failure of a fresh run (the
+// click drew a second note instead of making the first current, so no bracket and no wave showed)
+// was the program taking late pointer events with the live button state, now mended.
 TEST (StandaloneLfo, DISABLED_TheBracketAboveTheCurrentNoteAndItsLfoRemovedWhenLetGoAtOnce)
 {
     const auto state = sketchWithOneCurvedNote();

@@ -97,8 +97,7 @@ TEST (StandalonePlayhead, LabelsBarOneAndACursorWithItsPictureThatPlaysAndLeaves
     const auto inImage = [&] (juce::Point<float> inRoll) {
         return screen.contentOrigin + editor.getLocalPoint (&roll, inRoll).roundToInt() - run.bounds.getPosition();
     };
-    x11.movePointer (run.bounds.getCentre());
-    pump (300);
+    ASSERT_TRUE (run.moveTo (run.bounds.getCentre()));
     const auto still = x11.capture (run.window);
     testenv::X11Session::savePng (still, folder.getChildFile ("still.png"));
 
@@ -121,21 +120,16 @@ TEST (StandalonePlayhead, LabelsBarOneAndACursorWithItsPictureThatPlaysAndLeaves
             text += still.getPixelAt (x, y).getBrightness() > 0.75f ? 1 : 0;
     EXPECT_GT (text, 4) << "bar 1 at " << bar1.toString();
 
-    // Space plays: two screenshots half a second apart, the cursor further right in the second.
+    // Space plays: the cursor shows, and a later screenshot has it further right.
     const auto notes = inImage ({ (float) view.keyColumnWidth + 2.0f, (float) view.noteAreaTop });
     const int bottom = inImage ({ 0.0f, (float) view.height - 4.0f }).y;
     x11.typeKey ("space");
-    juce::Image first, second;
-    int x1 = -1, x2 = -1;
-    for (int i = 0; i < 40 && x1 < 0; ++i)
-    {
-        pump (100);
-        first = x11.capture (run.window);
-        x1 = cursorColumn (first, notes.x + 4, notes.y + 40, bottom);
-    }
-    pump (500);
-    second = x11.capture (run.window);
-    x2 = cursorColumn (second, notes.x + 4, notes.y + 40, bottom);
+    EXPECT_TRUE (run.handled());
+    const auto column = [&] (const juce::Image& shot) { return cursorColumn (shot, notes.x + 4, notes.y + 40, bottom); };
+    const auto first = run.captureUntil ([&] (const juce::Image& shot) { return column (shot) >= 0; });
+    const int x1 = column (first);
+    const auto second = run.captureUntil ([&] (const juce::Image& shot) { return column (shot) > x1; });
+    const int x2 = column (second);
     testenv::X11Session::savePng (first, folder.getChildFile ("playing-1.png"));
     testenv::X11Session::savePng (second, folder.getChildFile ("playing-2.png"));
     ASSERT_GE (x1, 0) << "a cursor while playing\n" << run.log.loadFileAsString() << folder.getFullPathName();
@@ -149,30 +143,30 @@ TEST (StandalonePlayhead, LabelsBarOneAndACursorWithItsPictureThatPlaysAndLeaves
 
     // Space stops it: the faint dashed line stays at the last cursor position, the cursor is gone.
     x11.typeKey ("space");
-    juce::Image stopped;
+    EXPECT_TRUE (run.handled());
     int line = -1;
-    for (int i = 0; i < 30; ++i)
+    const auto stopLine = [&] (const juce::Image& shot)
     {
-        pump (150);
-        stopped = x11.capture (run.window);
-        if (cursorColumn (stopped, notes.x + 4, notes.y + 40, bottom) >= 0)
-            continue;
+        line = -1;
+        if (cursorColumn (shot, notes.x + 4, notes.y + 40, bottom) >= 0)
+            return false;
         // Where the dashes are: yellow-tinted pixels against the still frame.
         int best = 0;
-        for (int x = x2; x < stopped.getWidth(); ++x)
+        for (int x = x2; x < shot.getWidth(); ++x)
         {
             int count = 0;
             for (int y = notes.y + 40; y < bottom; y += 1)
             {
-                const auto a = stopped.getPixelAt (x, y), b = still.getPixelAt (x, y);
+                const auto a = shot.getPixelAt (x, y), b = still.getPixelAt (x, y);
                 count += (a.getRed() - b.getRed() > 12 && a.getRed() - a.getBlue() > b.getRed() - b.getBlue() + 12) ? 1 : 0;
             }
             if (count > std::max (best, 40))
                 best = count, line = x;
         }
-        if (line >= 0)
-            break;
-    }
+        return line >= 0;
+    };
+    const auto stopped = run.captureUntil (stopLine);
+    stopLine (stopped);
     testenv::X11Session::savePng (stopped, folder.getChildFile ("stopped.png"));
     ASSERT_GE (line, 0) << "the stop line " << folder.getFullPathName();
     pump (1000);

@@ -176,8 +176,49 @@ namespace standalone
             return image;
         }
 
+        // Another window of the program (a menu, a dialog) captured until `done` holds of it; the
+        // last picture either way.
+        juce::Image captureUntil (unsigned long other, const std::function<bool (const juce::Image&)>& done,
+                                  int ceilingMs = testenv::waitCeilingMs)
+        {
+            juce::Image image;
+            testenv::waitFor (
+                [&] {
+                    image = x11.capture (other);
+                    return image.isValid() && done (image);
+                },
+                [] { pump (20); }, ceilingMs);
+            return image;
+        }
+
         // Waits until the program has handled every input sent to it so far (false at the ceiling).
         bool handled() { return x11.waitUntilHandled (window, testenv::waitCeilingMs, [] { pump (10); }); }
+
+        // A click at a screen point as a user gives it: the pointer moves there, and once the program
+        // has seen it there, the press and release follow; true when the program handled them.
+        bool clickAt (juce::Point<int> screen, int button = 1)
+        {
+            x11.movePointer (screen);
+            if (!handled())
+                return false;
+            x11.click (button);
+            return handled();
+        }
+
+        // The pointer moved to a screen point and seen there by the program.
+        bool moveTo (juce::Point<int> screen)
+        {
+            x11.movePointer (screen);
+            return handled();
+        }
+
+        // The program's windows shown now, and a window it shows beyond those (a menu it pops up, a
+        // dialog) once mapped; 0 at the ceiling.
+        std::vector<unsigned long> windowsNow() { return x11.mappedWindowsOf (program->processId()); }
+        unsigned long waitForNewWindow (const std::vector<unsigned long>& before)
+        {
+            return x11.waitForNewWindowOf (program->processId(), before, testenv::waitCeilingMs, [] { pump (20); });
+        }
 
         // Whether the roll shows a note (its green against the grey grid) at a screen point.
         bool showsNoteAt (const juce::Image& shot, juce::Point<int> screen) const

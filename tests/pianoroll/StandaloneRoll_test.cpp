@@ -17,9 +17,7 @@
 
 using namespace standalone;
 
-// Disabled while a fault is open: under load the program sometimes saves the dragged note one
-// grid step short (2.75 instead of 3.0), as if the drag's last step were lost at the release.
-TEST (StandaloneRoll, DISABLED_AClickedNoteDraggedOneBeatIsSavedThere)
+TEST (StandaloneRoll, AClickedNoteDraggedOneBeatIsSavedThere)
 {
     settingsFile().deleteFile();
     RunningProgram run ("standalone-roll");

@@ -176,9 +176,7 @@ TEST (StandaloneTopBar, ARulerClickPlacesThePasteCursorAndTheMenuButtonSetsTheMe
     };
     const auto before = t.run.captureUntil ([] (const juce::Image&) { return true; });
     ASSERT_TRUE (before.isValid());
-    t.run.x11.movePointer (toScreen ({ view.beatToX (4.0), rulerY }));
-    pump (150);
-    t.run.x11.click (1);
+    ASSERT_TRUE (t.run.clickAt (toScreen ({ view.beatToX (4.0), rulerY })));
     const auto after = t.run.captureUntil ([&] (const juce::Image& i) { return difference (before, i, strip (4.0)) > 10; });
     testenv::X11Session::savePng (after, t.run.folder.getChildFile ("ruler-beat-4.png"));
     EXPECT_GT (difference (before, after, strip (4.0)), 10) << t.run.folder.getFullPathName();
@@ -211,26 +209,27 @@ TEST (StandaloneTopBar, ARulerClickPlacesThePasteCursorAndTheMenuButtonSetsTheMe
         if (!e.separator && e.enabled && e.id != 700)
             ++inner;
     }
-    t.run.x11.movePointer (toScreen (rects[quillotone::TopBarElement::menu].getCentre()));
-    pump (150);
-    t.run.x11.click (1);
-    pump (800);
+    // Each key goes in once the menu it is meant for is up, and is handled before the next.
+    const auto shown = t.run.windowsNow();
+    ASSERT_TRUE (t.run.clickAt (toScreen (rects[quillotone::TopBarElement::menu].getCentre())));
+    ASSERT_NE (t.run.waitForNewWindow (shown), 0u) << "the menu";
     for (int i = 0; i < downs; ++i)
     {
         t.run.x11.typeKey ("Down");
-        pump (120);
+        EXPECT_TRUE (t.run.handled());
     }
+    const auto withMenu = t.run.windowsNow();
     t.run.x11.typeKey ("Right");
-    pump (400);
+    ASSERT_NE (t.run.waitForNewWindow (withMenu), 0u) << "the Time Signature submenu";
     for (int i = 0; i < inner + 1; ++i)
     {
         t.run.x11.typeKey ("Down");
-        pump (120);
+        EXPECT_TRUE (t.run.handled());
     }
     const auto menuShot = t.run.x11.capture (t.run.window);
     testenv::X11Session::savePng (menuShot, t.run.folder.getChildFile ("menu-walk.png"));
     t.run.x11.typeKey ("Return");
-    pump (800);
+    EXPECT_TRUE (t.run.handled());
 
     t.run.program->signal (SIGTERM);
     EXPECT_EQ (t.run.program->waitForExit (testenv::waitCeilingMs), 0) << t.run.log.loadFileAsString();

@@ -10,6 +10,7 @@
 #include "settings/AppSettings.h"
 #include "settings/ThemeColours.h"
 
+#include "support/PostedCalls.h"
 #include <gtest/gtest.h>
 
 // The top bar: the tool buttons as painted and pressed, and the bar's other elements.
@@ -483,7 +484,8 @@ TEST (RulerPresses, TimeRangesStartByToolAndClickAndTheCursorDrags)
 
 namespace
 {
-    void runPosted() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
+    // Runs what the dialog posted (its close) and everything before it.
+    void runPosted() { ASSERT_TRUE (testenv::runPostedCalls()); }
 
     struct RowSettings
     {
@@ -590,10 +592,13 @@ TEST (NoteRowSettings, NearTheBottomItStays4PxAboveAndAPendingCloseAfterTheRollI
     EXPECT_EQ (dialog->getBottom(), t->rig->getHeight() - 4);
     dialog->setAutoColour (true);
     EXPECT_EQ (dialog->getBottom(), t->rig->getHeight() - 4);
+    juce::Component::SafePointer<juce::Component> dialogAlive (dialog);
+    juce::Component::SafePointer<juce::Component> rollAlive (t->rig.operator->());
     dialog->cancel(); // the close is posted
     t.reset();         // the roll goes first
-    runPosted();       // and the posted close finds nothing
-    SUCCEED();
+    EXPECT_EQ (rollAlive.getComponent(), nullptr);
+    EXPECT_EQ (dialogAlive.getComponent(), nullptr) << "the dialog goes with its roll";
+    runPosted(); // the posted close runs and finds no roll
 }
 
 TEST (TopBarPresses, AutoAndTriggerSetTheProcessorsPlaybackMode)

@@ -1,6 +1,7 @@
 // Dragging the whole view (plain pan with the creep past the end; Ctrl or Alt zoom about the
 // pointer) and the Scan Audio panel's section strip, through the roll's drag chain.
 #include "pianoroll/RollRig.h"
+#include "pianoroll/core/DirectionCursor.h"
 #include "settings/AppSettings.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,37 @@ TEST (ViewDrag, CtrlOrAltZoomsAboutThePressByEachEventsOwnMovement)
         EXPECT_NEAR (v.yToPitch (now.y), pitch, 1e-3);
         rig.release (now + juce::Point<float> (0.0f, -20.0f));
     }
+}
+
+// The zoom drag's arrow follows its direction and stays after the release while the pointer rests:
+// moves of up to 3 pixels keep it, a larger one gives the hover cursor back.
+TEST (ViewDrag, TheDirectionArrowFollowsTheDragAndStaysUntilAThreePixelMove)
+{
+    using Cursor = juce::MouseCursor;
+    rollrig::RollRig rig;
+    rig.paint();
+    const juce::Point<float> from (600.0f, 300.0f);
+    rig.press (from, middle.withFlags (juce::ModifierKeys::ctrlModifier));
+    auto at = from + juce::Point<float> (40.0f, 5.0f);
+    rig.dragTo (at);
+    EXPECT_EQ (rig->getMouseCursor(), Cursor (Cursor::LeftRightResizeCursor)) << "mostly sideways";
+    at += juce::Point<float> (2.0f, -30.0f);
+    rig.dragTo (at);
+    EXPECT_EQ (rig->getMouseCursor(), Cursor (Cursor::UpDownResizeCursor)) << "mostly up";
+    at += juce::Point<float> (6.0f, 6.0f);
+    rig.dragTo (at);
+    EXPECT_EQ (rig->getMouseCursor(), Cursor (Cursor::UpDownResizeCursor)) << "equal movements: vertical";
+    rig.release (at);
+    EXPECT_TRUE (rig->isTimerRunningForTests()) << "the loop is kept awake";
+
+    const auto hover = quillotone::rollCursorAt (rig->getCursors(), rig.view(), rig->getState(), at + juce::Point<float> (8.0f, 0.0f));
+    ASSERT_NE (hover, Cursor (Cursor::UpDownResizeCursor));
+    rig->mouseMove (rig.mouseAt (at + juce::Point<float> (3.0f, -3.0f)));
+    EXPECT_EQ (rig->getMouseCursor(), Cursor (Cursor::UpDownResizeCursor)) << "3 pixels keep it";
+    EXPECT_TRUE (quillotone::dircursor::isShown (*rig));
+    rig->mouseMove (rig.mouseAt (at + juce::Point<float> (4.0f, 0.0f)));
+    EXPECT_FALSE (quillotone::dircursor::isShown (*rig));
+    EXPECT_NE (rig->getMouseCursor(), Cursor (Cursor::UpDownResizeCursor)) << "a larger move hands the pointer back";
 }
 
 TEST (ScanSectionStrip, TheDraggedPartKeepsATenthOfASecondInsideTheFile)

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include <sys/stat.h>
-#include "support/WaitFor.h"
+#include "support/PostedCalls.h"
 
 namespace
 {
@@ -43,9 +43,10 @@ namespace
         return p.loadSketchState (block.getData(), (int)block.getSize(), why);
     }
 
-    void pump (int ms = 30)
+    // Runs the restore jobs a load posted, and what those post in turn.
+    void pump()
     {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+        ASSERT_TRUE (testenv::runPostedCalls (2));
     }
 
     NoteData curvedNote (int number, double start, int seed)

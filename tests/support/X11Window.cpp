@@ -138,6 +138,54 @@ unsigned long X11Session::largestWindowOf (pid_t pid)
     return area > 100 * 100 ? best : 0;
 }
 
+namespace
+{
+void collectMapped (Display* d, Window w, pid_t pid, std::vector<Window>& found)
+{
+    XWindowAttributes a {};
+    if (XGetWindowAttributes (d, w, &a) != 0 && a.map_state == IsViewable && belongsTo (d, w, pid))
+        found.push_back (w);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int n = 0;
+    if (XQueryTree (d, w, &root, &parent, &children, &n) != 0)
+    {
+        for (unsigned int i = 0; i < n; ++i)
+            collectMapped (d, children[i], pid, found);
+        if (children != nullptr)
+            XFree (children);
+    }
+}
+} // namespace
+
+std::vector<unsigned long> X11Session::mappedWindowsOf (pid_t pid)
+{
+    std::vector<unsigned long> windows;
+    if (display == nullptr)
+        return windows;
+    auto* d = dpy (display);
+    auto* previous = XSetErrorHandler (ignoreXError);
+    std::vector<Window> mapped;
+    collectMapped (d, DefaultRootWindow (d), pid, mapped);
+    XSetErrorHandler (previous);
+    windows.assign (mapped.begin(), mapped.end());
+    return windows;
+}
+
+unsigned long X11Session::waitForNewWindowOf (pid_t pid, const std::vector<unsigned long>& known, int limitMs,
+                                              const std::function<void()>& pump)
+{
+    unsigned long fresh = 0;
+    waitFor (
+        [&] {
+            for (const auto w : mappedWindowsOf (pid))
+                if (std::find (known.begin(), known.end(), w) == known.end())
+                    return (fresh = w) != 0;
+            return false;
+        },
+        pump ? pump : std::function<void()> (sleepAMoment), limitMs);
+    return fresh;
+}
+
 bool X11Session::hasSystemTitleBar (unsigned long window)
 {
     if (display == nullptr || window == 0)

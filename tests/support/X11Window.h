@@ -31,6 +31,12 @@ public:
     unsigned long waitForLargestWindowOf (pid_t pid, int limitMs);
     // The largest mapped window the process owns now (0 for none), without waiting.
     unsigned long largestWindowOf (pid_t pid);
+    // Every mapped window the process owns now.
+    std::vector<unsigned long> mappedWindowsOf (pid_t pid);
+    // A mapped window of the process not among `known` (a menu, a dialog it opened since), waiting
+    // up to limitMs; 0 for none by then.
+    unsigned long waitForNewWindowOf (pid_t pid, const std::vector<unsigned long>& known, int limitMs,
+                                      const std::function<void()>& pump = {});
     // Whether the window asks for the system's title bar (its _MOTIF_WM_HINTS decorations name one).
     bool hasSystemTitleBar (unsigned long window);
     // Waits until the window has this size; false at the limit.

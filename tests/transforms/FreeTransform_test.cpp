@@ -424,3 +424,24 @@ TEST (FreeTransformNotes, KeepMaskKeepsEndsForcedAndFarSamples)
     douglasPeuckerKeepMask ({}, {}, {}, 0.02, keep);
     EXPECT_TRUE (keep.empty());
 }
+
+TEST (FreeTransformNotes, AMirrorReversesTheEditedLanesWithThePitch)
+{
+    auto m = boxMesh();
+    mirrorColumns (m);
+    auto src = note (2.0, 4.0, 60, {pp (0.0, 0.0), pp (0.3, 2.0), pp (1.0, 1.0)});
+    src.pressurePoints = {pp (0.0, 0.2), pp (0.3, 0.4), pp (1.0, 0.8)};
+    src.pressureEdited = true;
+    src.slidePoints = {pp (0.0, 0.1), pp (1.0, 0.9)}; // not edited: stays
+    std::map<int, int> map;
+    const auto out = m.transformNote (src, map);
+    EXPECT_GT (out.pressurePoints.front().value, out.pressurePoints.back().value) << "a rising lane falls";
+    for (int i = 0; i <= 20; ++i)
+    {
+        const double u = i / 20.0;
+        EXPECT_NEAR (evaluateUnitCurve (out.pressurePoints, u), evaluateUnitCurve (src.pressurePoints, 1.0 - u), 1e-6) << u;
+        EXPECT_NEAR (out.noteNumber + evaluatePitchPoints (out.pitchPoints, u),
+                     src.noteNumber + evaluatePitchPoints (src.pitchPoints, 1.0 - u), 0.05) << u;
+    }
+    EXPECT_EQ (out.slidePoints, src.slidePoints);
+}

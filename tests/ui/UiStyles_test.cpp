@@ -8,6 +8,7 @@
 #include "ui/WindowTools.h"
 #include "settings/AppSettings.h"
 #include "settings/ThemeColours.h"
+#include "support/PostedCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -313,7 +314,7 @@ namespace
 
     void runPostedMessages()
     {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        ASSERT_TRUE (testenv::runPostedCalls (2)); // and what those post in turn
     }
 } // namespace
 

@@ -68,7 +68,16 @@ namespace
         EXPECT_EQ (slowCalls.load(), slowAtSwap) << "the old function is never called again";
         recorder.setFrameCallback ({});
         const int fastAtRemoval = fastCalls.load();
-        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        // More frames analysed after the removal: the frame after the next one is counted only
+        // once the next one's call would have been made.
+        const auto framesAtRemoval = recorder.frameCounter.load();
+        const auto more = testsignals::sine (220.0, 0.3f, 9600, 48000.0);
+        for (int i = 0; i + 480 <= 9600; i += 480)
+        {
+            const float* block[] = {more.data() + i};
+            recorder.feedBlock (block, 1, 480);
+        }
+        ASSERT_TRUE (testsignals::waitUntil ([&] { return recorder.frameCounter.load() >= framesAtRemoval + 5; }));
         EXPECT_EQ (fastCalls.load(), fastAtRemoval);
     }
 } // namespace

@@ -98,16 +98,23 @@ namespace
         r.fileInputOn.store (true); // loaded but not playing: paused
         for (int i = 0; i < 24000; i += 480)
             r.feedBlock (in, 1, 480);
-        std::this_thread::sleep_for (std::chrono::milliseconds (50));
 
         EXPECT_EQ (r.callbackSampleCount.load(), count);
-        EXPECT_EQ (r.frameCounter.load(), frames) << "nothing reached the analysis";
         r.readRecentVoiceSamples (recentAfter.data(), 4096);
         EXPECT_EQ (recentAfter, recentBefore);
         std::vector<float> history ((size_t)InputRecorder::historyCopySize);
         r.copyInputHistory (history.data());
         for (float v : history)
             ASSERT_FLOAT_EQ (v, 0.0f);
+
+        // One live block after the pause: the analysis reads the FIFO in order, so once that
+        // block's first frame is counted, anything the paused take had queued would have been
+        // counted before it. The block alone makes at most this many frames.
+        r.fileInputOn.store (false);
+        r.feedBlock (in, 1, 480);
+        const auto hop = (std::uint32_t)r.getTracker().getHopSize();
+        ASSERT_TRUE (testsignals::waitUntil ([&] { return r.frameCounter.load() > frames; }, 10000));
+        EXPECT_LE (r.frameCounter.load() - frames, (480 + hop - 1) / hop) << "nothing reached the analysis while paused";
     }
 
     TEST (InputRecorderAnalysis, FifoOverflowIsCountedAndShiftsTheNextKeptFrame)

@@ -8,6 +8,7 @@
 #include "voice/VoiceEngine.h"
 #include "voice/VoiceRoutes.h"
 
+#include "support/PostedCalls.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +17,10 @@ using namespace quillotone;
 
 namespace
 {
+    // Runs the posted closes, size requests and clicks, and what those post in turn.
     void pump()
     {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        ASSERT_TRUE (testenv::runPostedCalls (2));
     }
 } // namespace
 

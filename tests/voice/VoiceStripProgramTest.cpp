@@ -1,14 +1,8 @@
 // The voice strip in the real standalone program on the test display: a right click on the
 // header's mic shows the strip below the header, and an X11 drag on its gain knob turns the arc.
 // Where to click comes from an in-process editor of the same size and scale.
-#include "editor/FakeWindowing.h"
-#include "editor/QuillotoneAudioProcessorEditor.h"
-#include "processor/QuillotoneAudioProcessor.h"
-#include "settings/AppSettings.h"
+#include "pianoroll/StandaloneRig.h"
 #include "settings/ThemeColours.h"
-#include "support/ChildProgram.h"
-#include "support/TestEnvironment.h"
-#include "support/X11Window.h"
 
 #include <gtest/gtest.h>
 
@@ -16,17 +10,6 @@
 
 namespace
 {
-    juce::File testFolder()
-    {
-        static const juce::File folder (juce::String (testenv::makeTempSubfolder ("voice-program").string()));
-        return folder;
-    }
-
-    void pump (int ms = 30)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-    }
-
     // Pixels near the theme's accent colour inside an area of a capture.
     int accentPixels (const juce::Image& image, juce::Rectangle<int> area)
     {
@@ -46,55 +29,22 @@ namespace
 
 TEST (VoiceStripProgram, MicShowsTheStripAndADragTurnsTheKnob)
 {
-    auto& settings = AppSettings::instance();
-    settings.uiScale = settings.uiScalePlugin = 100;
-    settings.uiScaleChosen = true;
-    settings.pillCalloutDismissed = true;
-    settings.headerScopeShown = false;
-    ASSERT_TRUE (settings.save());
+    ASSERT_TRUE (standalone::testInterfaceSettings().save());
 
-    const auto log = testFolder().getChildFile ("program.log");
-    testenv::ChildProgram program (QUILLOTONE_STANDALONE_PATH, {}, log);
-    ASSERT_TRUE (program.started());
-    testenv::X11Session x11;
-    ASSERT_TRUE (x11.isOpen());
-    ASSERT_NE (x11.waitForLargestWindowOf (program.processId(), 20000), 0u) << log.loadFileAsString();
-    unsigned long window = 0;
-    auto capture = [&]
-    {
-        window = x11.waitForLargestWindowOf (program.processId(), 2000);
-        x11.raise (window);
-        juce::Thread::sleep (150);
-        return x11.capture (window);
-    };
-    // The editor's outline marks its corner once the posted sizing has settled.
-    juce::Image shot;
-    std::optional<juce::Point<int>> corner;
-    for (int attempt = 0; attempt < 160 && !corner; ++attempt)
-    {
-        juce::Thread::sleep (250);
-        shot = capture();
-        if (shot.isValid())
-            corner = testenv::findOutlineCorner (shot, juce::Colour (0xFF01030Au));
-    }
-    ASSERT_TRUE (corner.has_value());
-    juce::Thread::sleep (700);
-    shot = capture();
-    testenv::X11Session::savePng (shot, testFolder().getChildFile ("program-start.png"));
+    // The program's window up, painted by its editor corner to corner and settled.
+    standalone::RunningProgram run ("voice-program");
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    auto& x11 = run.x11;
+    const auto folder = run.folder;
+    testenv::X11Session::savePng (x11.capture (run.window), folder.getChildFile ("program-start.png"));
 
     // The same editor in this process tells where the mic and, once shown, the knob are.
-    FakeWindowing windowing;
-    windowing.standalone = true;
-    windowing.setUserArea (1920, 1040);
+    standalone::StandaloneWindowing windowing;
     QuillotoneAudioProcessor processor;
     auto editor = std::make_unique<QuillotoneAudioProcessorEditor> (processor);
-    pump();
-    editor->setSize (shot.getWidth() - corner->x, shot.getHeight() - corner->y);
-    for (int i = 0; i < 2; ++i)
-    {
-        editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
-        pump();
-    }
+    standalone::pump (50);
+    editor->setSize (run.bounds.getWidth(), run.bounds.getHeight());
+    standalone::settle (*editor);
     const auto mic = editor->getHeaderPlacement().mic;
     ASSERT_FALSE (mic.isEmpty());
     EXPECT_FALSE (editor->getVoiceStrip().isVisible());
@@ -107,75 +57,67 @@ TEST (VoiceStripProgram, MicShowsTheStripAndADragTurnsTheKnob)
     const auto knob = editor->getLocalArea (&strip.getGainKnob(), strip.getGainKnob().getLocalBounds());
     ASSERT_GE (knob.getHeight(), 40);
 
-    const auto origin = x11.screenBounds (window).getPosition() + *corner;
-    x11.movePointer (origin + mic.getCentre());
-    x11.click (3);
-    x11.flush();
-    // The strip shows and the knob sits at 0 dB on its centred arc: no value arc.
-    juce::Image before;
-    for (int attempt = 0; attempt < 20; ++attempt)
-    {
-        juce::Thread::sleep (250);
-        before = capture();
-        // The strip's own background just right of the knob tells it is shown.
-        if (before.getPixelAt (corner->x + knob.getRight() + 3, corner->y + knob.getCentreY()) == juce::Colour (0xFF101016))
-            break;
-    }
-    testenv::X11Session::savePng (before, testFolder().getChildFile ("strip-before.png"));
-    const int arcBefore = accentPixels (before, knob + *corner);
+    const auto origin = run.bounds.getPosition();
+    ASSERT_TRUE (run.clickAt (origin + mic.getCentre(), 3));
+    // The same right click opens the voice settings window; once it is up and the program has
+    // handled what came before, its own window goes back in front for the drag.
+    const auto settingsWindow = x11.waitForWindow ("Voice / Input Settings", run.program->processId(), testenv::waitCeilingMs,
+                                                   [] { standalone::pump (20); });
+    ASSERT_NE (settingsWindow, 0u) << "the voice settings window";
+    EXPECT_TRUE (run.handled());
+    x11.raise (run.window);
+    // The strip shows (its own background just right of the knob) and the knob sits at 0 dB on its
+    // centred arc: no value arc.
+    const auto before = run.captureUntil ([&] (const juce::Image& img)
+                                          { return img.getPixelAt (knob.getRight() + 3, knob.getCentreY()) == juce::Colour (0xFF101016); });
+    testenv::X11Session::savePng (before, folder.getChildFile ("strip-before.png"));
+    ASSERT_EQ (before.getPixelAt (knob.getRight() + 3, knob.getCentreY()), juce::Colour (0xFF101016)) << "the strip is shown";
+    const int arcBefore = accentPixels (before, knob);
     EXPECT_LE (arcBefore, 2);
 
-    // Up by 60 pixels: a third of the knob's 180-pixel travel.
+    // Up by 60 pixels: a third of the knob's 180-pixel travel, each step seen before the next.
     const auto centre = origin + knob.getCentre();
-    x11.movePointer (centre);
+    ASSERT_TRUE (run.moveTo (centre));
     x11.buttonDown (1);
     for (int step = 1; step <= 6; ++step)
-    {
-        x11.movePointer (centre.translated (0, -10 * step));
-        x11.flush();
-        juce::Thread::sleep (30);
-    }
+        EXPECT_TRUE (run.moveTo (centre.translated (0, -10 * step)));
     x11.buttonUp (1);
-    x11.movePointer (origin + juce::Point<int> (mic.getCentreX(), knob.getBottom() + 120)); // off the knob: no hover text
-    x11.flush();
-    juce::Image after;
-    int arcAfter = 0;
-    for (int attempt = 0; attempt < 20 && arcAfter <= 20; ++attempt)
-    {
-        juce::Thread::sleep (250);
-        after = capture();
-        arcAfter = accentPixels (after, knob + *corner);
-    }
-    testenv::X11Session::savePng (after, testFolder().getChildFile ("strip-after.png"));
-    EXPECT_GT (arcAfter, 20) << "the drag turned the arc";
+    EXPECT_TRUE (run.moveTo (origin + juce::Point<int> (mic.getCentreX(), knob.getBottom() + 120))); // off the knob: no hover text
+    const auto after = run.captureUntil ([&] (const juce::Image& img) { return accentPixels (img, knob) > 20; });
+    testenv::X11Session::savePng (after, folder.getChildFile ("strip-after.png"));
+    EXPECT_GT (accentPixels (after, knob), 20) << "the drag turned the arc";
 
-    // The same right click opened the voice settings window: the panel at its size, and its
-    // details switch growing the window through the editor's posted message.
-    const auto settingsWindow = x11.waitForWindow ("Voice / Input Settings", program.processId(), 10000);
-    ASSERT_NE (settingsWindow, 0u);
+    // The voice settings window: the panel at its size, and its details switch growing the window
+    // through the editor's posted message.
     auto& dialog = editor->getVoiceSettings();
     dialog.show();
     ASSERT_NE (dialog.getPanel(), nullptr);
     const auto detailsSwitch = dialog.getPanel()->details.getBounds();
     const int panelW = quillotone::VoiceSettingsComponent::panelWidth;
     const int panelH = quillotone::VoiceSettingsComponent::panelHeight;
-    EXPECT_TRUE (x11.waitForSize (settingsWindow, panelW, panelH, 5000));
+    EXPECT_TRUE (x11.waitForSize (settingsWindow, panelW, panelH, testenv::waitCeilingMs));
     x11.raise (settingsWindow);
-    juce::Thread::sleep (300);
-    testenv::X11Session::savePng (x11.capture (settingsWindow), testFolder().getChildFile ("voice-settings.png"));
-    x11.movePointer (x11.screenBounds (settingsWindow).getPosition() + detailsSwitch.getCentre());
-    x11.click (1);
-    x11.flush();
-    const int grown = panelH + quillotone::VoiceSettingsComponent::detailsHeight;
-    EXPECT_TRUE (x11.waitForSize (settingsWindow, panelW, grown, 5000)) << x11.screenBounds (settingsWindow).toString();
-    // The readout's text is drawn in the grown part, on the panel's own background.
-    juce::Image detailShot;
-    int lit = 0, panelBackground = 0;
-    for (int attempt = 0; attempt < 20 && (lit <= 100 || panelBackground < 1000); ++attempt)
+    const auto panelBackgroundPixels = [] (const juce::Image& img)
     {
-        x11.raise (settingsWindow);
-        juce::Thread::sleep (250);
-        detailShot = x11.capture (settingsWindow);
+        int n = 0;
+        for (int y = 0; y < img.getHeight(); y += 2)
+            for (int x = 0; x < img.getWidth(); x += 2)
+                n += img.getPixelAt (x, y) == juce::Colour (0xFF050508);
+        return n;
+    };
+    const auto panelShot = run.captureUntil (settingsWindow, [&] (const juce::Image& img) { return panelBackgroundPixels (img) > 1000; });
+    testenv::X11Session::savePng (panelShot, folder.getChildFile ("voice-settings.png"));
+    EXPECT_TRUE (x11.waitUntilHandled (settingsWindow, testenv::waitCeilingMs, [] { standalone::pump (10); }));
+    x11.movePointer (x11.screenBounds (settingsWindow).getPosition() + detailsSwitch.getCentre());
+    EXPECT_TRUE (x11.waitUntilHandled (settingsWindow, testenv::waitCeilingMs, [] { standalone::pump (10); }));
+    x11.click (1);
+    EXPECT_TRUE (x11.waitUntilHandled (settingsWindow, testenv::waitCeilingMs, [] { standalone::pump (10); }));
+    const int grown = panelH + quillotone::VoiceSettingsComponent::detailsHeight;
+    EXPECT_TRUE (x11.waitForSize (settingsWindow, panelW, grown, testenv::waitCeilingMs)) << x11.screenBounds (settingsWindow).toString();
+    // The readout's text is drawn in the grown part, on the panel's own background.
+    int lit = 0, panelBackground = 0;
+    const auto countDetails = [&] (const juce::Image& detailShot)
+    {
         lit = panelBackground = 0;
         for (int y = panelH; y < std::min (grown, detailShot.getHeight()); ++y)
             for (int x = 0; x < detailShot.getWidth(); ++x)
@@ -184,8 +126,10 @@ TEST (VoiceStripProgram, MicShowsTheStripAndADragTurnsTheKnob)
                 lit += c.getBrightness() > 0.6f;
                 panelBackground += c == juce::Colour (0xFF050508);
             }
-    }
-    testenv::X11Session::savePng (detailShot, testFolder().getChildFile ("voice-settings-details.png"));
+        return lit > 100 && panelBackground > 1000;
+    };
+    const auto detailShot = run.captureUntil (settingsWindow, countDetails);
+    testenv::X11Session::savePng (detailShot, folder.getChildFile ("voice-settings-details.png"));
     EXPECT_GT (lit, 100);
     EXPECT_GT (panelBackground, 1000);
 
@@ -266,6 +210,6 @@ TEST (VoiceStripProgram, MicShowsTheStripAndADragTurnsTheKnob)
     x11.flush();
 
     editor = nullptr;
-    program.signal (SIGTERM);
-    program.waitForExit (5000);
+    run.program->signal (SIGTERM);
+    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
 }

@@ -57,30 +57,33 @@ TEST (VoiceTakeProgram, ATakeFromAJackInputIsSavedWhileTheTransportRecords)
     auto& editor = mirror.editor;
     const ScreenMap screen (editor, run.bounds);
     const auto& place = editor.getHeaderPlacement();
-    auto clickAt = [&] (juce::Rectangle<int> r) {
-        x11.movePointer (screen.contentOrigin + r.getCentre());
-        standalone::pumpWaking (x11, run.window, 150);
-        x11.click();
-        standalone::pumpWaking (x11, run.window, 600);
-    };
+    // Each click handled by the program before the next input.
+    auto clickAt = [&] (juce::Rectangle<int> r) { EXPECT_TRUE (run.clickAt (screen.contentOrigin + r.getCentre())); };
 
     clickAt (place.mic);    // voice input and listening on; the voice settings window opens
     // With no window manager the program's own window is raised over the settings window, so
     // the roll's toast is seen.
-    ASSERT_NE (x11.waitForWindow ("Voice / Input Settings", run.program->processId(), 10000,
+    ASSERT_NE (x11.waitForWindow ("Voice / Input Settings", run.program->processId(), testenv::waitCeilingMs,
                                  [&] { standalone::pumpWaking (x11, run.window, 50); }),
                0u);
+    EXPECT_TRUE (run.handled());
     x11.raise (run.window);
-    pump (300);
     clickAt (place.record); // record armed
     clickAt (place.play);   // the transport runs: the take starts on the next tick
     pump (3000);
     const auto recording = x11.capture (run.window);
     testenv::X11Session::savePng (recording, folder.getChildFile ("take-recording.png"));
     clickAt (place.play); // stopped: the take ends and is saved
-    pump (700);
-    const auto saved = x11.capture (run.window);
-    testenv::X11Session::savePng (saved, folder.getChildFile ("take-saved.png"));
+    // The take file once it is written and closed: its header names the take's length.
+    juce::AudioFormatManager readable;
+    readable.registerBasicFormats();
+    EXPECT_TRUE (testenv::waitFor ([&] {
+        const auto files = recordings.findChildFiles (juce::File::findFiles, false, "take_*.wav");
+        if (files.size() != 1)
+            return false;
+        std::unique_ptr<juce::AudioFormatReader> r (readable.createReaderFor (files[0]));
+        return r != nullptr && r->lengthInSamples > 0;
+    }, [] { pump (20); })) << "the take saved";
 
     const auto takes = recordings.findChildFiles (juce::File::findFiles, false, "take_*.wav");
     ASSERT_EQ (takes.size(), 1) << run.log.loadFileAsString();
@@ -100,6 +103,8 @@ TEST (VoiceTakeProgram, ATakeFromAJackInputIsSavedWhileTheTransportRecords)
     editor.showVoiceStrip (true); // the mic opened the voice controls there too
     editor.showToast ("Take saved: " + takes[0].getFileName(), "Analyzing spectrogram at beat 0.00...");
     const auto toastArea = editor.getToast().getBounds() + screen.contentOrigin - run.bounds.getPosition();
+    const auto saved = run.captureUntil ([&] (const juce::Image& img) { return changedPixels (recording, img, toastArea) > 200; });
+    testenv::X11Session::savePng (saved, folder.getChildFile ("take-saved.png"));
     EXPECT_GT (changedPixels (recording, saved, toastArea), 200) << "the toast appeared";
 
     run.program->signal (SIGTERM);

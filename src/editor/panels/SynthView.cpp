@@ -102,9 +102,14 @@ void QuillotoneAudioProcessorEditor::updateViewSwitchTip()
         const int upper = getWidth() - w - 4;
         const int x = juce::jlimit (4, upper < 5 ? 4 : upper, tab.getRight() - w);
         const int y = tab.getBottom() + 2;
+        // The leader reaches down past the shown view's own top bar, so the card covers none of its
+        // buttons: the roll's top bar, or the hosted panel's strip ("Choose synth" and the gear at
+        // its right end, right under the tab).
         float leader = 0.0f;
         if (activeTab == pianoRollTab && pianoRoll.isVisible())
             leader = (float) std::max (0, pianoRoll.getY() + pianoRoll.getView().navBarHeight - y + 4);
+        else if (activeTab == synthViewTab && hostedPanel.isVisible())
+            leader = (float) std::max (0, hostedPanel.getY() + HostedPluginEditor::stripHeight() - y + 4);
         viewSwitchTip.leaderLength = leader;
         viewSwitchTip.setBounds (x, y, w, baseHeight + (int) leader);
         viewSwitchTip.arrowX = (float) tab.getCentreX() - (float) x;

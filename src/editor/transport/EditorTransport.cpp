@@ -1,5 +1,8 @@
 #include "editor/transport/EditorTransport.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "editor/transport/ViewRecord.h"
 #include "ui/PlatformWindowing.h"
 #include "hosting/LoadBreadcrumbs.h"
@@ -174,10 +177,31 @@ namespace quillotone
         settings.save();
     }
 
+    void EditorTransport::trackRecordedLength()
+    {
+        // A take in progress keeps the sketch as long as it was when the take began, and at least a
+        // bar past where the take has got to: its own first notes (which make an empty sketch one bar
+        // long) never bring the wrap back over the notes still being played.
+        auto& state = roll.getState();
+        const bool recording = position.playingNow && !position.triggerPlayback && processor.isMidiRecordArmed();
+        if (!recording)
+        {
+            state.recordingRuns = false;
+            state.recordedLength = 0.0;
+            return;
+        }
+        if (!state.recordingRuns)
+            state.recordedLength = getSketchLengthBeats (roll.getView(), state, roll.getLocalNotes(), false);
+        state.recordingRuns = true;
+        const double bar = std::max (1.0, processor.getBeatsPerBar());
+        state.recordedLength = std::max (state.recordedLength, (std::floor (position.transportBeat / bar) + 2.0) * bar);
+    }
+
     void EditorTransport::writeLoopBack()
     {
         // The sketch wraps where the roll says it ends.
         auto& sketch = processor.getSketchSettings();
+        trackRecordedLength();
         const double length = getSketchLengthBeats (roll.getView(), roll.getState(), roll.getLocalNotes(), position.playingNow);
         if (length > 0.0 && length < 999999.0)
         {

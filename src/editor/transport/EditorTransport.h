@@ -104,6 +104,7 @@ namespace quillotone
         void storeView();
 
     private:
+        void trackRecordedLength();
         void writeLoopBack();
         void tickPlaylist();
         void repaintRulerWhenChanged();

@@ -466,7 +466,8 @@ bool readSynthPatch (BuiltInSynth& s, const juce::XmlElement& e)
         if (pts.size() >= 2)
             s.setLfoCustomShape (pts, n);
     }
-    s.updateLfos();
+    // No rate derivation here: a state may load on a host's thread while the audio thread renders,
+    // and that thread derives the LFO rates from the record in use at every block start.
 
     // 8. Drawn response curves, always (missing removes).
     for (int i = 0; i < 4; ++i)

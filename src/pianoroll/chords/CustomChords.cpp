@@ -1,9 +1,15 @@
 #include "pianoroll/chords/CustomChords.h"
 
 #include "settings/AppSettings.h"
+#include "settings/SafeFiles.h"
 
 namespace quillotone
 {
+namespace
+{
+    // Thousands of chords fit in well under this; a larger file is refused rather than read whole.
+    constexpr juce::int64 maxCustomChordsBytes = 4 * 1024 * 1024;
+} // namespace
 
 juce::File customChordsFile() { return getAppDataFolder().getChildFile ("custom_chords.json"); }
 
@@ -11,7 +17,10 @@ std::optional<std::vector<CustomChord>> loadCustomChords (const juce::File& file
 {
     if (!file.existsAsFile())
         return std::nullopt;
-    const auto parsed = juce::JSON::parse (file.loadFileAsString());
+    juce::String text;
+    if (!safefiles::readTextFile (file, maxCustomChordsBytes, text))
+        return std::nullopt;
+    const auto parsed = safefiles::parseJson (text);
     const auto* array = parsed.getArray();
     if (array == nullptr)
         return std::nullopt;

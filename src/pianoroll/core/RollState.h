@@ -9,6 +9,9 @@
 #include "pianoroll/core/PitchColourBand.h"
 #include "pianoroll/core/PitchNames.h"
 #include "transforms/PitchSimplifySettings.h"
+#include "transforms/Quantize.h"
+#include "transforms/Arpeggiator.h"
+#include "transforms/QuickChop.h"
 #include "pianoroll/core/RollSelection.h"
 #include "pianoroll/panels/DesignPanelState.h"
 #include "pianoroll/freetransform/FreeTransformTool.h"
@@ -230,6 +233,22 @@ struct RollState
     bool grooveDialogOpen = false;
     // Notes the Quantize and Groove dialogs keep from before they previewed.
     DialogOriginals dialogOriginals;
+    // The last applied quantize, repeated by Q.
+    QuantizeSettings lastQuantizeSettings;
+    bool hasLastQuantize = false;
+    // The arpeggiator dialog's settings as last applied (its next opening starts from them).
+    ArpSettings lastArpSettings;
+    // The last applied unison, repeated on the selection (detune in semitones).
+    int lastUnisonVoices = 3;
+    double lastUnisonDetune = 0.1;
+    std::vector<PitchPoint> lastUnisonDepthEnvelope;
+    bool hasLastUnison = false;
+    // The last chop the chop dialog saved or baked, cut into real notes by the quick repeat.
+    QuickChop lastChop;
+    bool hasLastChop = false;
+    // The simplify dialog's last budget (-1 none yet) and its two switches.
+    int lastSimplifyBudget = -1;
+    bool lastSimplifyRemoveBeziers = false, lastSimplifyRoundToSemitone = false;
     // Join: the transition settings and the seed of its random lengths.
     JoinSettings joinSettings;
     std::uint32_t joinSeed = 42;

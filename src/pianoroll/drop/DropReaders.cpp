@@ -216,7 +216,8 @@ namespace quillotone::drop
             out.problem = "the file is larger than " + juce::File::descriptionOfSizeInBytes (maxClipFileBytes);
             return out;
         }
-        const auto xml = juce::XmlDocument::parse (file);
+        juce::String text;
+        const auto xml = safefiles::readTextFile (file, maxClipFileBytes, text) ? safefiles::parseXml (text) : nullptr;
         if (xml == nullptr || !xml->hasTagName ("QuillotoneNotes"))
         {
             out.problem = "not a notes clip";

@@ -4,6 +4,7 @@
 
 #include "model/CurveEvaluation.h"
 #include "model/LfoGeneration.h"
+#include "model/LfoRebuild.h"
 #include "model/NoteSequence.h"
 #include "pianoroll/core/RollGeometry.h"
 #include "pianoroll/expression/ExpressionLayout.h"
@@ -20,9 +21,10 @@ namespace expression
 {
     void rebuildNoteExpressionLfos (NoteSequence& sequence, int id)
     {
+        // An LFO over an empty lane keeps its old points.
         sequence.editNote (id, [] (NoteData& n) {
             for (auto& l : n.exprLfos)
-                l.generatedPoints = generateExprLfoPoints (l, n.expressionLane (l.lane));
+                rebuildExprLfo (l, n.expressionLane (l.lane));
         });
     }
 } // namespace expression

@@ -162,7 +162,14 @@ namespace
                 panels().exportModalOpen = true;
             return true;
         }
-        // Undo and redo.
+        // Undo and redo (they wait while a dialog previews on the notes: Cancel is its undo).
+        const bool undoKey = isCombo (key, 'z', MK::ctrlModifier) || isCombo (key, 'z', MK::ctrlModifier | MK::shiftModifier)
+                             || isCombo (key, 'y', MK::ctrlModifier);
+        if (undoKey && t.keys.previewDialogOpen && t.keys.previewDialogOpen())
+        {
+            t.roll.hooks.statusMessage (undoPausedText, 4000);
+            return true;
+        }
         if (isCombo (key, 'z', MK::ctrlModifier))
             return undoOrRedo (t, false), true;
         if (isCombo (key, 'z', MK::ctrlModifier | MK::shiftModifier) || isCombo (key, 'y', MK::ctrlModifier))

@@ -12,6 +12,9 @@ namespace quillotone
 // bindings of the catalogue. True when the key was taken; any other goes on to the main editor.
 bool dispatchRollKey (KeyTarget&, ToolCatalog&, const juce::KeyPress&);
 
+// What the undo and redo keys show while a dialog previews on the notes.
+inline constexpr const char* undoPausedText = "Undo is paused while this window is open - Cancel to revert";
+
 // The catalogue's view of a key press. On X11 a Ctrl+letter press carries a control character as
 // its text and the letter as its key code: the letter is what a binding is matched on.
 juce::juce_wchar bindingCharacter (const juce::KeyPress&);

@@ -104,6 +104,9 @@ namespace
 
 void selectAllNotes (KeyTarget& t)
 {
+    // The roll's copy of the notes first: a sketch opened a moment ago may not have reached it yet
+    // (its tick brings it), and Ctrl+A then chose nothing.
+    t.roll.resync();
     auto& sel = t.roll.state.selection;
     if (t.roll.state.currentTool == 1) // Point tool: the points of the selected notes, or of all
     {

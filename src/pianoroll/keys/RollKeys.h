@@ -54,6 +54,7 @@ struct UnisonPreviewState
     std::vector<PitchPoint> depthCurve; // further unison settings, passed on to the voice builder
     double lastSpread = 0.0;
     int lastVoices = 0;
+    int undoDepthAtOpen = 0; // after the tool's own step was pushed
 };
 
 // Key state answered by the operating system: whether a key (a JUCE key code) is down now.
@@ -116,6 +117,8 @@ struct RollKeys
     std::function<void (const juce::String& title, const juce::String& subtitle)> showToast;
     // Takes the groove fields a step of the model's history carries back into the roll's settings.
     std::function<void()> reloadGroove;
+    // True while a dialog previews on the notes: undo and redo wait until it closes.
+    std::function<bool()> previewDialogOpen;
     // Starts the roll's timer (count-in, a MIDI backlog).
     std::function<void()> wakeTimer;
     // Erases the note under the pointer now (Hold to Erase pressed over a note in hover mode).

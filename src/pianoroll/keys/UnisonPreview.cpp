@@ -3,6 +3,7 @@
 #include "ui/StyleFonts.h"
 #include "model/UnisonNotes.h"
 #include "pianoroll/keys/NoteKeys.h"
+#include "pianoroll/menus/RollMenus.h"
 #include "settings/AppSettings.h"
 
 namespace quillotone
@@ -46,6 +47,7 @@ bool openUnisonPreview (KeyTarget& t, int noteId)
     u.spread = 0.0;
     // The tool's one undo step: cancel returns to it, apply keeps everything after it.
     t.roll.sequence.pushUndoState();
+    u.undoDepthAtOpen = t.roll.sequence.getUndoDepth();
     t.roll.sequence.removeNote (noteId);
     rebuildUnisonPreview (t);
     return true;
@@ -109,9 +111,17 @@ void clearUnisonPreview (KeyTarget& t)
     auto& u = t.keys.unison;
     if (!u.active)
         return;
-    // Back to the state the tool opened on: the voices go and the source note returns as it was.
-    t.roll.sequence.undo();
-    u.previewIds.clear();
+    // The voices go and the source note returns as it was, with its id; edits made meanwhile stay.
+    // The tool's step goes too while nothing came after it, and no redo entry is left behind.
+    auto& sequence = t.roll.sequence;
+    {
+        ModelBatch batch (sequence);
+        removePreviewVoices (t);
+        if (!sequence.findNote (u.sourceNoteId))
+            sequence.restoreNotes ({ u.sourceNote });
+    }
+    if (sequence.getUndoDepth() == u.undoDepthAtOpen)
+        sequence.dropNewestUndoStep();
     selectOnly (t, { u.sourceNoteId });
     u.active = false;
     t.mouse.hint = {};

@@ -32,7 +32,9 @@ void RollPointerAdapter::selectLfo (int noteId, int index)
 
 void RollPointerAdapter::rebuildNoteLfoPoints (int noteId)
 {
-    quillotone::rebuildNoteLfoPoints (ctx.sequence, noteId);
+    auto* dialog = lfoDialog();
+    const int skip = dialog != nullptr && dialog->isOpenOn (noteId) ? dialog->editedLfoIndex() : -1;
+    quillotone::rebuildNoteLfoPoints (ctx.sequence, noteId, skip);
     ctx.resync();
 }
 

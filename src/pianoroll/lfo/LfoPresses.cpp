@@ -2,6 +2,7 @@
 
 #include "model/CurveEvaluation.h"
 #include "model/LfoGeneration.h"
+#include "model/LfoRebuild.h"
 #include "model/NoteSequence.h"
 #include "pianoroll/mouse/Gestures.h"
 #include "pianoroll/mouse/NotePress.h"
@@ -47,16 +48,30 @@ void rememberLastLfo (const PitchLfo& l, double noteLength)
     d.shapePoints = l.shapePoints;
 }
 
-void rebuildNoteLfoPoints (NoteSequence& sequence, int id)
+void rebuildNoteLfoPoints (NoteSequence& sequence, int id, int skipIndex)
 {
     const auto found = sequence.findNote (id);
-    if (!found)
+    if (!found || found->pitchLfos.empty())
         return;
-    const auto& note = *found;
-    for (int i = 0; i < (int) note.pitchLfos.size(); ++i)
+    const auto points = found->pitchPoints;
+    for (int i = 0; i < (int) found->pitchLfos.size(); ++i)
     {
-        const auto points = note.pitchPoints;
-        sequence.setPitchLfoCurve (id, i, generatePitchLfoPoints (note.pitchLfos[(size_t) i], [points] (double t) { return evaluatePitchPoints (points, t); }));
+        if (i == skipIndex)
+            continue;
+        auto lfo = found->pitchLfos[(size_t) i];
+        rebuildPitchLfo (lfo, points);
+        // Each LFO written on its own (the note may have changed meanwhile: only its LFO i is touched).
+        sequence.editNote (id, [&] (NoteData& n)
+        {
+            if (i >= (int) n.pitchLfos.size())
+                return;
+            auto& stored = n.pitchLfos[(size_t) i];
+            stored.startTime = lfo.startTime;
+            stored.endTime = lfo.endTime;
+            stored.startValue = lfo.startValue;
+            stored.endValue = lfo.endValue;
+            stored.generatedPoints = std::move (lfo.generatedPoints);
+        });
     }
 }
 

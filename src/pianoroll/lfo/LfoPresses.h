@@ -51,8 +51,9 @@ struct LfoPress
     void toggleSpeedPanel();
 };
 
-// Every pitch LFO of the note generated again over its pitch curve.
-void rebuildNoteLfoPoints (NoteSequence&, int noteId);
+// Every pitch LFO of the note (but skipIndex, the one an open LFO dialog edits) rendered again over
+// its pitch curve: its range follows its anchor points, its end levels the curve there. No undo step.
+void rebuildNoteLfoPoints (NoteSequence&, int noteId, int skipIndex = -1);
 
 // The wave a new LFO gets before any was used: one sine cycle through five smooth points.
 std::vector<PitchPoint> defaultLfoShape();

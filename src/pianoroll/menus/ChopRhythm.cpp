@@ -16,22 +16,47 @@ namespace quillotone::rhythm
         ChopRhythm r;
         std::vector<const NoteData*> notes;
         for (const auto& n : t.roll.model.localNotes)
-            if (t.roll.state.selection.noteIds.count (n.id) != 0)
+            if (t.roll.state.selection.noteIds.count (n.id) != 0 && n.lengthBeats > 0.0)
                 notes.push_back (&n);
         if (notes.empty())
             return r;
         double first = notes.front()->startBeat, last = 0.0;
         for (const auto* n : notes)
             first = std::min (first, n->startBeat);
+        // The rhythm starts on the beat the first note falls in (a start a hair before a beat is on it).
+        const double origin = std::floor (first + 1.0e-6);
         for (const auto* n : notes)
         {
-            r.spans.push_back ({n->startBeat - first, n->endBeat() - first});
-            last = std::max (last, n->endBeat() - first);
+            r.spans.push_back ({std::max (0.0, n->startBeat - origin), n->endBeat() - origin});
+            last = std::max (last, n->endBeat() - origin);
         }
         std::sort (r.spans.begin(), r.spans.end());
         const double bar = std::max (1.0, t.roll.view.beatsPerBar());
         r.loopLength = std::max (1.0, std::ceil (last / bar - 1e-9)) * bar;
         return r;
+    }
+
+    std::vector<std::pair<double, double>> rhythmEvents (std::vector<std::pair<double, double>> spans)
+    {
+        std::sort (spans.begin(), spans.end());
+        std::vector<std::pair<double, double>> merged;
+        for (const auto& s : spans)
+        {
+            if (!merged.empty() && std::abs (s.first - merged.back().first) <= 0.0001)
+                merged.back().second = std::max (merged.back().second, s.second); // the later end stays
+            else
+                merged.push_back (s);
+        }
+        std::vector<std::pair<double, double>> out;
+        for (size_t i = 0; i < merged.size(); ++i)
+        {
+            auto e = merged[i];
+            if (i + 1 < merged.size())
+                e.second = std::min (e.second, merged[i + 1].first); // an overlap is cut at the next start
+            if (e.second - e.first >= 0.001)
+                out.push_back (e);
+        }
+        return out;
     }
 
     juce::File rhythmsFolder() { return getAppDataFolder().getChildFile ("Rhythms"); }
@@ -41,7 +66,8 @@ namespace quillotone::rhythm
         constexpr int ticks = 960;
         juce::MidiMessageSequence track;
         track.addEvent (juce::MidiMessage::textMetaEvent (3, "Chop Rhythm"), 0.0);
-        for (const auto& [start, end] : rhythm.spans)
+        track.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0.0); // 120 BPM
+        for (const auto& [start, end] : rhythmEvents (rhythm.spans))
         {
             track.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), start * ticks);
             track.addEvent (juce::MidiMessage::noteOff (1, 60), std::max (start, end) * ticks);

@@ -18,8 +18,12 @@ namespace quillotone::rhythm
         double loopLength = 0.0;                     // beats, raised to a whole bar
     };
 
-    // The selected notes' spans; the loop ends at the bar after the last end (at least one bar).
+    // The selected notes' spans (notes of positive length) from the beat the earliest one starts in;
+    // the loop ends at the bar after the last end (at least one bar).
     ChopRhythm collect (const MenuTarget&);
+    // The spans as the file holds them: sorted, starts within 0.0001 beat merged (the later end
+    // kept), each ended no later than the next start, and none under 0.001 beat.
+    std::vector<std::pair<double, double>> rhythmEvents (std::vector<std::pair<double, double>> spans);
 
     juce::File rhythmsFolder();
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "pianoroll/menus/RollMenus.h"
+#include "processor/midi/TakePolish.h"
+#include "processor/midi/VibratoCapture.h"
 
 #include <set>
 #include <vector>
@@ -34,6 +36,26 @@ namespace quillotone::edits
     // Stretches the selected notes from their earliest start by source / target BPM (each 10..999);
     // CC points of the active lane under them follow when that option is on. False when refused.
     bool stretchSelectionByTempo (MenuTarget&, double sourceBpm, double targetBpm);
+    // Flip Horizontal: the selected notes mirrored in time inside the span they cover, their curves,
+    // LFO ranges and chops running backwards. Flip Vertical: their pitches mirrored about the middle
+    // of the range they cover, curves upside down. One undo step and one publish each; false (and no
+    // step) with nothing selected.
+    bool reverseSelectionInTime (MenuTarget&);
+    // The clean-ups of the note menus, on the given ids (missing ones skipped), each one undo step
+    // pushed just before the first note that changes, with its counted status message; they return
+    // the number of notes changed. Polish Take uses the take polish's own values, on a non-12 equal
+    // grid its step and each note's offset against it.
+    int removeNoteLfos (MenuTarget&, const std::vector<int>& ids);
+    int flattenPitchPoints (MenuTarget&, const std::vector<int>& ids);
+    int polishTakeNotes (MenuTarget&, const std::vector<int>& ids);
+    TakePolishParams polishParamsFor (const RollView&, const NoteData&);
+    // Steady vibrato of the target notes captured as pitch LFOs on a smoothed base curve, one undo
+    // step (none when nothing is captured); the count, or for a single target the clicked note's
+    // reason, as the status message. Returns the LFOs captured.
+    int convertVibratoToLfos (MenuTarget&, const std::vector<int>& ids, int clickedId);
+    // Why the detector found nothing, in words, from its report.
+    juce::String vibratoFailureMessage (const LfoDetectReport&);
+    bool invertSelectionPitch (MenuTarget&);
     // The "Time-Stretch Selection" window.
     void openTimeStretchWindow (MenuTarget&);
     // Loads the note design panel from a note and opens it.

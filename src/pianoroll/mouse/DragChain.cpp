@@ -717,7 +717,20 @@ namespace quillotone::drags
             g.later.exportButtonDraggedOff = true;
         const auto taker = chain::run<RollPointer, PointerEvent> (entries(), roll, e);
         g.lastDragTaker = taker.number;
+        g.lastDragX = e.x;
+        g.lastDragY = e.y;
         return taker;
+    }
+
+    bool followToRelease (RollPointer& roll, const PointerEvent& release)
+    {
+        const auto& g = roll.gestures();
+        const bool follows = g.moveActive || g.resizeActive || g.newNoteActive || g.pointDragActive || g.segmentDragActive;
+        if (!follows || (release.x == g.lastDragX && release.y == g.lastDragY))
+            return false;
+        // The release's buttons are the ones let go; the drag steps read them as held.
+        run (roll, release);
+        return true;
     }
 
     std::pair<double, double> autoScrollStep (juce::Rectangle<float> area, float x, float y, bool horizontalOnly) noexcept

@@ -16,6 +16,12 @@ namespace quillotone::drags
     // it in the gestures for tests and diagnostics.
     chain::Taker run (RollPointer& roll, const PointerEvent& e);
 
+    // Before a release: a note move, resize, drawn length or pitch-point drag follows the pointer to
+    // the release's own position when the last drag event did not bring it there. The window system
+    // may report the release without a motion event at its position (a busy program reads the pointer
+    // after the button went up), and the gesture must still end where the hand let go. True when it ran.
+    bool followToRelease (RollPointer& roll, const PointerEvent& release);
+
     // One erase sample run of the Hold to Erase stroke, from its last point to (x, y).
     void eraseAlong (RollPointer& roll, float x, float y);
 

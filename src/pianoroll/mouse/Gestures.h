@@ -55,6 +55,7 @@ namespace quillotone
         // ---- The press ----
         float pressX = 0.0f, pressY = 0.0f;
         float maxTravel = 0.0f; // largest distance from the press so far, whole pixels
+        float lastDragX = 0.0f, lastDragY = 0.0f; // where the gesture last followed the pointer (the press at first)
         DragMode dragMode = DragMode::none;
         int lastTaker = -1;     // the press row that took the last press: 0 prelude, -1 none
         int lastDragTaker = -1; // the drag entry that took the last drag event, -1 none

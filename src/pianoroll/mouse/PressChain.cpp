@@ -425,8 +425,8 @@ namespace quillotone::presses
         // One drag-out a gesture: each press may start a new one.
         g.later.exportDragPending = g.later.exportDragStarted = g.later.exportModalDragStarted = false;
         roll.setHint ({});
-        g.pressX = e.x;
-        g.pressY = e.y;
+        g.pressX = g.lastDragX = e.x;
+        g.pressY = g.lastDragY = e.y;
         g.maxTravel = 0.0f;
         g.pressedOnNote = false;
         g.later.pitchWheelHint = -1;

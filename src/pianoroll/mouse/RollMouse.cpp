@@ -16,6 +16,7 @@
 #include "pianoroll/mouse/RollPointerAdapter.h"
 #include "pianoroll/menus/RightPress.h"
 #include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/scan/RollExtraction.h"
 #include "ui/UiScale.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/ToolCatalog.h"
@@ -85,8 +86,7 @@ namespace quillotone
                 if (safe == nullptr)
                     return false;
                 auto c = safe->context();
-                const auto pointer = c.component.getMouseXYRelative().toFloat();
-                return toolhint::pollTick (mouse.toolHint, hintInputs (c, mouse, pointer), pointerOverRoll (c, mouse),
+                return toolhint::pollTick (mouse.toolHint, hintInputs (c, mouse, mouse.pointerAt), pointerOverRoll (c, mouse),
                                            hintMetrics (c), hintRepaint (c));
             };
             mouse.modTipPoll.startTimer (33);
@@ -140,6 +140,7 @@ namespace quillotone
 
     void handleMouseDrag (RollContext& ctx, RollMouse& mouse, const juce::MouseEvent& e)
     {
+        mouse.pointerAt = e.position;
         RollPointerAdapter roll (ctx, mouse);
         drags::run (roll, PointerEvent::from (e));
         setDragMode (ctx, static_cast<int> (mouse.gestures.dragMode));
@@ -177,6 +178,7 @@ namespace quillotone
 
     void handleMouseUp (RollContext& ctx, RollMouse& mouse, const juce::MouseEvent& e)
     {
+        mouse.pointerAt = e.position;
         toolhint::clear (mouse.toolHint, hintRepaint (ctx));
         if (std::exchange (mouse.navigator.pressConsumed, false))
         {
@@ -184,6 +186,7 @@ namespace quillotone
             return setDragMode (ctx, 0);
         }
         RollPointerAdapter roll (ctx, mouse);
+        drags::followToRelease (roll, PointerEvent::from (e));
         if (release::run (roll, PointerEvent::from (e)).exit)
             release::exitStep (roll, mouse.versionAtLastExit);
         setDragMode (ctx, 0);
@@ -191,6 +194,7 @@ namespace quillotone
 
     void handleMouseMove (RollContext& ctx, RollMouse& mouse, const juce::MouseEvent& e)
     {
+        mouse.pointerAt = e.position;
         if (ctx.panels.preferencesOpen)
         {
             // The panel's hover colours and a pressed slider follow the pointer; nothing below it hovers.
@@ -213,6 +217,9 @@ namespace quillotone
         }
         if (freetransform::hover (ctx, mouse, e.position))
             return; // the open transform owns the pointer over the roll
+        if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+            if (roll->getExtraction().panelHover (e.position, juce::Time::getMillisecondCounterHiRes()))
+                return; // the scan panel explains the control under the pointer
         const auto navCursor = withNavigator (ctx, mouse, [&e] (navigator::Target& t) { return navigator::cursorAt (t, e.getPosition().toFloat()); });
         if (navCursor.has_value() && ctx.component.getMouseCursor() != *navCursor)
             ctx.component.setMouseCursor (*navCursor);
@@ -230,6 +237,8 @@ namespace quillotone
     void handleMouseExit (RollContext& ctx, RollMouse& mouse)
     {
         auto& component = ctx.component;
+        if (auto* roll = dynamic_cast<PianoRollEditor*> (&component))
+            roll->getExtraction().clearPanelHover();
         if (std::exchange (mouse.gestures.later.cameraHoverKeyframe, -1) >= 0)
             ctx.repaint();
         hover::exitRoll (mouse.decorations, ctx.view, ctx.state.currentTool == 6,

@@ -34,8 +34,15 @@ namespace quillotone
         hover::Decorations decorations; // what the hover left on the roll
         toolhint::State toolHint;         // the modifier hint bubble beside the pointer
         toolhint::ModTipPoll modTipPoll;
-        // The live modifier keys and buttons (framework flags); tests drive them.
-        std::function<int()> liveModifiers = [] { return juce::ModifierKeys::getCurrentModifiersRealtime().getRawFlags(); };
+        // The modifier keys and buttons as the framework tracks them from input events (its flags);
+        // tests drive them. Not the realtime query: on X11 that marks the tracked state stale, and
+        // the next queued key or motion event then takes the keys and buttons of the moment it is
+        // read instead of its own (a Ctrl+A handled late arrives as a plain A, a drag's last motion
+        // as a release).
+        std::function<int()> liveModifiers = [] { return juce::ModifierKeys::currentModifiers.getRawFlags(); };
+        // Where the roll's own events last put the pointer; the modifier poll builds the hint there,
+        // so the hint and the hover that started the poll read the same point.
+        juce::Point<float> pointerAt;
         // Whether the pointer is over the roll; unset, the framework's answer (tests set it).
         std::function<bool()> pointerOver;
         std::uint64_t versionAtLastExit = 0;

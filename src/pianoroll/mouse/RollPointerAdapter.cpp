@@ -8,6 +8,7 @@
 #include "pianoroll/panels/PreferencesRows.h"
 
 #include "pianoroll/scan/RollExtraction.h"
+#include "pianoroll/core/DirectionCursor.h"
 #include "pianoroll/mouse/ExportDrag.h"
 #include "pianoroll/mouse/RepeatSpan.h"
 
@@ -460,7 +461,19 @@ namespace quillotone
         if (result == midirecord::PressResult::openSettings && ctx.hooks.openMidiSettings)
             ctx.hooks.openMidiSettings();
     }
-    void RollPointerAdapter::setPointerCursor (juce::MouseCursor::StandardCursorType type) { ctx.component.setMouseCursor (type); }
+    void RollPointerAdapter::setPointerCursor (juce::MouseCursor::StandardCursorType type)
+    {
+        const auto& g = mouse.gestures;
+        if (g.panActive && (type == juce::MouseCursor::LeftRightResizeCursor || type == juce::MouseCursor::UpDownResizeCursor))
+        {
+            // The view drag's direction arrow stays while the pointer rests after it.
+            auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);
+            dircursor::show (ctx.component, type == juce::MouseCursor::LeftRightResizeCursor,
+                             juce::Point<float> (g.panPressX, g.panPressY).roundToInt(), [roll] { if (roll != nullptr) roll->wakeTimer(); });
+            return;
+        }
+        ctx.component.setMouseCursor (type);
+    }
     void RollPointerAdapter::notAvailableYet (const juce::String& name) { showStatus (name + ": not available yet", RollMouse::notAvailableMs); }
 
     juce::String RollPointerAdapter::paintProbeText (juce::Point<float> point)

@@ -23,6 +23,8 @@
 #include "pianoroll/panels/TopBarTools.h"
 #include "pianoroll/menus/ExpressionLanes.h"
 #include "pianoroll/menus/NotePops.h"
+#include "pianoroll/voice/VoiceTracePaint.h"
+#include "pianoroll/paint/PitchRangeOverlay.h"
 
 #include <optional>
 
@@ -133,7 +135,7 @@ const std::vector<PaintPassRow> order = {
     { "keys: live input, playing keys, voice markers", nullptr, PassMark::none, nullptr, S::control },
     { "exprShadowRetired", nullptr, PassMark::whenRun, nullptr, S::control },
     { "drawVelocityPanel", nullptr, PassMark::whenRun, drawVelocityPanel, S::expr },
-    { "drawVoiceTrace", voiceTraceShown, PassMark::always, nullptr, S::dialogs },
+    { "drawVoiceTrace", voiceTraceShown, PassMark::always, drawVoiceTracePass, S::dialogs },
     { "drawModePills", nullptr, PassMark::whenRun, modepills::drawModePills, S::dialogs },
     { "curve lane buttons", nullptr, PassMark::none, curvelanes::drawCurveLaneButtons, S::dialogs },
     { "export button", nullptr, PassMark::none, drawExportButton, S::dialogs },
@@ -143,6 +145,7 @@ const std::vector<PaintPassRow> order = {
     { "drawToolHint", nullptr, PassMark::none, drawToolHint, S::dialogs },
     { "drawColorPicker", colourPickerOpen, PassMark::whenRun, nullptr, S::dialogs },
     { "help overlay", helpOpen, PassMark::none, drawHelpOverlayFaded, S::dialogs },
+    { "drawPitchRangeOverlay", designOpen, PassMark::none, drawPitchRangeOverlayPass, S::dialogs },
     { "drawDesignModal", designOpen, PassMark::whenRun, designpanel::drawDesignModal, S::dialogs, designpanel::clearDesignRects },
     { "drawExportModal", exportOpen, PassMark::whenRun, exportmodal::drawExportModal, S::dialogs },
     { "bypass, toast, hold ring, keyboard warning, shortcuts, file drag", nullptr, PassMark::none, toastpaint::drawStatusToast, S::dialogs },

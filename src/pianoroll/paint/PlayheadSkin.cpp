@@ -2,6 +2,7 @@
 
 #include "images/SafeImage.h"
 #include "settings/AppSettings.h"
+#include "settings/SafeFiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +22,7 @@ bool PlayheadSkin::loadSvgText (const juce::String& svg)
 {
     // Icons drawn in the text colour come out black; the cursor's tint recolours them.
     const auto text = svg.replace ("currentColor", "#000000", true);
-    const auto xml = juce::parseXML (text);
+    const auto xml = safefiles::parseXml (text);
     if (xml == nullptr)
         return false;
     safeimage::removeEmbeddedPictures (*xml);

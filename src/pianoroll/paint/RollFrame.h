@@ -35,6 +35,8 @@ struct NotePassSupport;
 struct TimelinePaint;
 struct NotePops;
 class RollCursors;
+struct VoiceTrace;
+struct ScanPaintCache;
 
 class HitZones;
 using ScanPanelPainter = std::function<void (juce::Graphics&, HitZones&)>;
@@ -87,6 +89,10 @@ struct RollFrame
     const ScanLayerList* scanLayers = nullptr; // the processor's audio-scan layers (null without one)
     const std::vector<NoteData>* extractPreview = nullptr; // the extraction's preview notes (null: none)
     const ScanPanelPainter* scanPanel = nullptr; // paints the scan panel and records its zones (null: none)
+    const VoiceTrace* voiceTrace = nullptr;      // the live voice trace (null: none)
+    int pitchBandHighlight = 0;                  // the pitch band edge drawn stronger: 1 MIN, 2 MAX
+    double scanRangeMinHz = 0.0, scanRangeMaxHz = 0.0; // the scan display range, used when 0 < min < max
+    ScanPaintCache* scanPaintCache = nullptr;    // what the spectrogram pass keeps between paints (null: none)
     QuillotoneAudioProcessor* processor = nullptr; // for the panels that show its state (may be null)
     const RollCursors* cursors = nullptr; // the tool buttons' pictures
     const RollToast* toast = nullptr;     // the two-line notice in the roll's middle

@@ -1,4 +1,5 @@
 #include "pianoroll/paint/RollPaint.h"
+#include "pianoroll/paint/PitchRangeOverlay.h"
 
 #include "pianoroll/core/FramePrep.h"
 #include "pianoroll/core/RollSettings.h"
@@ -136,6 +137,11 @@ void paintRoll (juce::Graphics& g, RollContext& ctx, const PaintSupport& s)
     frame.scanLayers = ctx.processor != nullptr ? &ctx.processor->scanLayers : nullptr;
     frame.extractPreview = s.extractPreview;
     frame.scanPanel = s.scanPanel;
+    frame.voiceTrace = s.voiceTrace;
+    frame.scanPaintCache = s.scanPaintCache;
+    frame.scanRangeMinHz = s.scanRangeMinHz;
+    frame.scanRangeMaxHz = s.scanRangeMaxHz;
+    frame.pitchBandHighlight = (int) ctx.component.getProperties()[pitchBandHighlightKey];
     frame.processor = ctx.processor;
     frame.colours = colours;
     frame.playheadBeat = s.playheadBeat;

@@ -40,6 +40,9 @@ struct PaintSupport
     const RollToast* toast = nullptr;     // the roll's notice
     const std::vector<NoteData>* extractPreview = nullptr; // notes an extraction would insert
     const ScanPanelPainter* scanPanel = nullptr;           // the scan panel (null: none)
+    const VoiceTrace* voiceTrace = nullptr;                // the live voice trace
+    ScanPaintCache* scanPaintCache = nullptr;              // the spectrogram pass's state
+    double scanRangeMinHz = 0.0, scanRangeMaxHz = 0.0;     // the scan display range
 };
 
 // The roll's whole paint: frame preparation, the background, then the passes in order. Records

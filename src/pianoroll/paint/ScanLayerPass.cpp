@@ -2,9 +2,12 @@
 
 #include "extraction/ScanLayerList.h"
 #include "pianoroll/mouse/RollMouse.h"
+#include "processor/QuillotoneAudioProcessor.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 namespace quillotone
 {
@@ -40,10 +43,42 @@ namespace quillotone
         }
     } // namespace
 
+    int scanpaint::voiceTopRowOf (const SpectralAnalysisSnapshot& snap)
+    {
+        if (!snap.isDrawable())
+            return -1;
+        float loudest = 0.0f;
+        for (float p : snap.columnPeak)
+            loudest = std::max (loudest, p);
+        std::vector<int> tops;
+        const auto rows = (size_t) snap.rows;
+        for (int c = 0; c < snap.columns; ++c)
+        {
+            if ((size_t) c < snap.columnPeak.size() && snap.columnPeak[(size_t) c] < 0.25f * loudest)
+                continue;
+            const float* column = snap.grid.data() + (size_t) c * rows;
+            for (int r = snap.rows - 1; r >= 0; --r)
+                if (column[r] >= 0.6f)
+                {
+                    tops.push_back (r);
+                    break;
+                }
+        }
+        if (tops.empty())
+            return -1;
+        std::sort (tops.begin(), tops.end());
+        return tops[(tops.size() - 1) * 9 / 10];
+    }
+
     void drawSpectrogramLayer (juce::Graphics& g, const RollFrame& f, HitZones&)
     {
         if (f.mouse != nullptr)
             f.mouse->scanAnchorHandle = {};
+        auto* cache = f.scanPaintCache;
+        const bool timed = f.processor != nullptr && f.processor->perfOverlayOn.load (std::memory_order_relaxed);
+        const double startMs = timed ? juce::Time::getMillisecondCounterHiRes() : 0.0;
+        if (cache != nullptr)
+            cache->fineDrawn = cache->coarseDrawn = cache->fineRequested = cache->released = 0;
         if (f.scanLayers == nullptr || f.scanLayers->layers.empty())
             return;
         const auto& v = f.view;
@@ -52,6 +87,7 @@ namespace quillotone
         const float h = v.getRowHeight();
         const float top108 = v.noteNumberToY (108);
         const auto centreY = [&] (double p) { return (float) (108.0 - p) * h + top108 + h * 0.5f; };
+        const auto pitchAtY = [&] (float y) { return 108.0 - ((y - top108) - h * 0.5f) / h; };
         const float e = h / 8.0f;
         const float gridTop = centreY (107.75) - e, gridBottom = centreY (21.0) + e;
         if (gridBottom - gridTop <= 1.0f || area.isEmpty())
@@ -64,20 +100,54 @@ namespace quillotone
         const float dragShift = dragging ? (float) f.mouse->gestures.scanOffset.delta * v.getPixelsPerBeat() : 0.0f;
         bool activeDrawn = false;
         float anchorX = 0.0f;
+        std::optional<float> preferredHandleY;
+
+        // The visible view at the display's own pixels, and what is left of the fine budget.
+        const float pixelScale = std::max (1.0f, f.physicalScale);
+        SpectralViewRequest view;
+        view.startBeat = v.xToBeat (area.getX());
+        view.endBeat = v.xToBeat (area.getRight());
+        view.highPitch = pitchAtY (area.getY());
+        view.lowPitch = pitchAtY (area.getBottom());
+        view.width = juce::roundToInt (area.getWidth() * pixelScale);
+        view.height = juce::roundToInt (area.getHeight() * pixelScale);
+        view.scale = std::clamp (pixelScale * h * 0.045f, 0.8f, 2.5f);
+        const long long viewPixels = (long long) view.width * view.height;
+        long long budget = scanpaint::fineBudgetPixels - viewPixels;
+        const bool viewValid = view.width >= 1 && view.height >= 1 && view.endBeat > view.startBeat && view.highPitch > view.lowPitch;
 
         g.saveState();
         g.reduceClipRegion (juce::Rectangle<float>::leftTopRightBottom (area.getX(), area.getY(), area.getRight(), (float) v.height)
                                 .getSmallestIntegerContainer());
         for (const auto& layer : f.scanLayers->layers)
         {
-            if (layer == nullptr || layer->analyser == nullptr || !layer->visible || (anySolo && !layer->solo))
+            if (layer == nullptr || layer->analyser == nullptr)
                 continue;
-            const auto view = layer->analyser->getColourView();
-            if (!view.image.isValid())
+            auto& analyser = *layer->analyser;
+            if (!layer->visible || (anySolo && !layer->solo))
+            {
+                analyser.invalidateViews(); // a hidden layer gives its fine view back at once
+                if (cache != nullptr)
+                    ++cache->released;
+                continue;
+            }
+            const auto colour = analyser.getColourView();
+            if (!colour.image.isValid())
                 continue;
             const bool isActive = layer.get() == active;
             const float shift = isActive ? dragShift : 0.0f;
-            const float x0 = v.beatToX (view.startBeat) + shift, x1 = v.beatToX (view.endBeat) + shift;
+            if (isActive)
+            {
+                const auto latest = analyser.getLatestSnapshot();
+                if (cache != nullptr && latest != nullptr && latest->isDrawable() && latest.get() != cache->voiceTopSnapshot)
+                {
+                    cache->voiceTopSnapshot = latest.get();
+                    cache->voiceTopRow = scanpaint::voiceTopRowOf (*latest);
+                }
+                if (cache != nullptr && cache->voiceTopRow >= 0)
+                    preferredHandleY = centreY (cache->voiceTopRow * 0.25 + 21.0 + 12.0 * analyser.octaveShift);
+            }
+            const float x0 = v.beatToX (colour.startBeat) + shift, x1 = v.beatToX (colour.endBeat) + shift;
             if (x1 - x0 <= 1.0f)
                 continue;
             if (isActive)
@@ -85,19 +155,81 @@ namespace quillotone
                 activeDrawn = true;
                 anchorX = x0;
             }
+
+            bool fine = viewValid && analyser.fineView && analyser.isAnalysisComplete();
+            if (fine && !isActive)
+            {
+                // The active layer always has its fine picture; the others while the budget lasts.
+                if (budget < viewPixels)
+                    fine = false;
+                else
+                    budget -= viewPixels;
+            }
+            if (!fine)
+                analyser.invalidateViews();
+
+            juce::Graphics::ScopedSaveState layerState (g);
+            if (f.scanRangeMinHz > 0.0 && f.scanRangeMinHz < f.scanRangeMaxHz)
+            {
+                const double ref = std::max (1.0, (double) analyser.fields.tuningReference);
+                const auto pitchOf = [&] (double hz) { return 12.0 * std::log2 (hz / ref) + 69.0 + 12.0 * analyser.octaveShift; };
+                const float yTop = centreY (pitchOf (f.scanRangeMaxHz)), yBottom = centreY (pitchOf (f.scanRangeMinHz));
+                g.reduceClipRegion (juce::Rectangle<float>::leftTopRightBottom (area.getX(), yTop, area.getRight(), yBottom)
+                                        .getSmallestIntegerContainer());
+            }
             g.setOpacity (std::clamp (layer->opacity, 0.0f, 1.0f));
-            g.drawImage (view.image, juce::Rectangle<float> (x0, gridTop, x1 - x0, gridBottom - gridTop), juce::RectanglePlacement::stretchToFit);
+            const auto finePicture = fine ? analyser.getFineSnapshot() : nullptr;
+            bool drewFine = false;
+            // A picture of this analysis made at this zoom is drawn over its own view, so one a little
+            // behind a scroll moves with the content; one made for another size or zoom waits for its
+            // successor behind the coarse picture.
+            const bool sameZoom = finePicture != nullptr && finePicture->view.width == view.width && finePicture->view.height == view.height
+                                  && std::abs ((finePicture->view.topPitch - finePicture->view.bottomPitch) - (view.highPitch - view.lowPitch)) < 1.0e-3
+                                  && std::abs ((finePicture->view.endBeat - finePicture->view.startBeat) - (view.endBeat - view.startBeat)) < 1.0e-6;
+            if (sameZoom && finePicture->image.isValid() && finePicture->sourceGeneration == colour.sourceGeneration)
+            {
+                const auto& fv = finePicture->view;
+                const float fx0 = v.beatToX (fv.startBeat), fx1 = v.beatToX (fv.endBeat);
+                const float fy0 = centreY (fv.topPitch), fy1 = centreY (fv.bottomPitch);
+                if (fx1 - fx0 > 1.0f && fy1 - fy0 > 1.0f)
+                {
+                    g.drawImage (finePicture->image, juce::Rectangle<float> (fx0 + shift, fy0, fx1 - fx0, fy1 - fy0), juce::RectanglePlacement::stretchToFit);
+                    drewFine = true;
+                }
+            }
+            if (!drewFine)
+                g.drawImage (colour.image, juce::Rectangle<float> (x0, gridTop, x1 - x0, gridBottom - gridTop), juce::RectanglePlacement::stretchToFit);
             g.setOpacity (1.0f);
+            if (cache != nullptr)
+                ++(drewFine ? cache->fineDrawn : cache->coarseDrawn);
+            if (fine)
+            {
+                analyser.prepareView (view);
+                if (cache != nullptr)
+                    ++cache->fineRequested;
+            }
         }
         g.restoreState();
 
-        if (!activeDrawn)
-            return;
-        const auto handle = scanpaint::startHandleBounds (anchorX, area.getY(), f.uiScale);
-        if (handle.getRight() < area.getX() || handle.getX() > area.getRight())
-            return;
-        drawStartHandle (g, f, handle, dragging);
-        if (f.mouse != nullptr)
-            f.mouse->scanAnchorHandle = handle;
+        if (activeDrawn)
+        {
+            auto handle = scanpaint::startHandleBounds (anchorX, area.getY(), f.uiScale);
+            if (preferredHandleY)
+            {
+                const float s = f.uiScale;
+                const float c = *preferredHandleY - 18.0f * s - 2.0f * s;
+                if (c >= handle.getY())
+                    handle.setY (std::min (std::max ((float) v.height - 18.0f * s, handle.getY()), c));
+            }
+            if (handle.getRight() >= area.getX() && handle.getX() <= area.getRight())
+            {
+                drawStartHandle (g, f, handle, dragging);
+                if (f.mouse != nullptr)
+                    f.mouse->scanAnchorHandle = handle;
+            }
+        }
+        if (timed && cache != nullptr)
+            cache->spectrogramPaintSeconds = std::max ((float) ((juce::Time::getMillisecondCounterHiRes() - startMs) / 1000.0),
+                                                       cache->spectrogramPaintSeconds * 0.995f);
     }
 } // namespace quillotone

@@ -28,6 +28,7 @@ namespace quillotone::scan
             scanPanel.paint (g, panelScene());
             if (scanPanel.isShown())
                 zones.add (scanPanel.bounds, HitRegion::panel);
+            paintPanelCard (g, juce::Time::getMillisecondCounterHiRes());
         };
     }
 

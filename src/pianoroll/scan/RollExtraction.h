@@ -6,6 +6,8 @@
 // finished trace over the spectrogram into a note. Message thread only.
 
 #include "extraction/ExtractionFlow.h"
+#include "pianoroll/mouse/HoverGeometry.h"
+#include "pianoroll/paint/ScanLayerPass.h"
 #include "pianoroll/scan/ScanAudioDialog.h"
 #include "pianoroll/scan/ScanPanel.h"
 
@@ -64,6 +66,21 @@ namespace quillotone::scan
         bool panelDrag (juce::Point<float> p);
         bool panelRelease();
         bool panelWheel (juce::Point<float> p, float deltaY);
+
+        // The pointer resting over the panel (scan/ScanPanelHover.cpp): the hand over a control that
+        // answers, the control's title and body in the status bar, and its card (title, body, tip)
+        // shown 500 ms after its texts change, in the area below the panel. False when the panel is
+        // hidden, collapsed or not under the pointer: the status hint it set and its card go.
+        bool panelHover (juce::Point<float> p, double nowMs);
+        void clearPanelHover();
+        const hover::HoverHint& panelCard() const noexcept { return card; }
+        juce::Rectangle<float> panelCardArea() const noexcept { return cardArea; }
+        // Where the card was painted last (empty while none shows).
+        juce::Rectangle<float> paintedCard() const noexcept { return cardPainted; }
+        void paintPanelCard (juce::Graphics& g, double nowMs);
+
+        // What the roll's spectrogram pass keeps between paints.
+        ScanPaintCache& paintCache() noexcept { return scanPaint; }
 
         // The roll's tick: a changed active layer or an emptied layer list cancels the extraction.
         void tick();
@@ -131,5 +148,9 @@ namespace quillotone::scan
         const void* flowLayers = nullptr;
         int seenLayerId = -1;
         juce::String shownStatus;
+        hover::HoverHint card;
+        ScanPaintCache scanPaint;
+        juce::Rectangle<float> cardArea, cardPainted;
+        juce::String hoverStatus; // the status hint the panel put there, taken back when the pointer leaves
     };
 } // namespace quillotone::scan

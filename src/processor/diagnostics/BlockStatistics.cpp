@@ -16,6 +16,23 @@ namespace quillotone
             if (candidate > value.load (std::memory_order_relaxed))
                 value.store (candidate, std::memory_order_relaxed);
         }
+
+        // Raise and lower that another thread's exchange cannot be lost against.
+        template <typename T> void raiseShared (std::atomic<T>& value, T candidate) noexcept
+        {
+            T seen = value.load (std::memory_order_relaxed);
+            while (candidate > seen && !value.compare_exchange_weak (seen, candidate, std::memory_order_relaxed))
+            {
+            }
+        }
+
+        template <typename T> void lowerShared (std::atomic<T>& value, T candidate) noexcept
+        {
+            T seen = value.load (std::memory_order_relaxed);
+            while (candidate < seen && !value.compare_exchange_weak (seen, candidate, std::memory_order_relaxed))
+            {
+            }
+        }
     } // namespace
 
     void InterfaceEventCapture::add (const uint8_t* bytes, int size) noexcept
@@ -104,6 +121,28 @@ namespace quillotone
         expansionCount.fetch_add (1, std::memory_order_relaxed);
     }
 
+    SecondFigures BlockStatistics::takeSecond() noexcept
+    {
+        SecondFigures f;
+        f.worstBlockMs = secondWorstBlockMs.exchange (0.0f);
+        f.maxRebuildMs = secondMaxRebuildMs.exchange (0.0f);
+        f.clicksPeak = secondClicksPeak.exchange (0.0f);
+        f.blocks = secondBlocks.exchange (0);
+        f.misses = secondMisses.exchange (0);
+        f.rebuilds = secondRebuilds.exchange (0);
+        f.clicks = secondClicks.exchange (0);
+        f.smallestBlock = secondSmallestBlock.exchange (0x7FFFFFFF);
+        return f;
+    }
+
+    void BlockStatistics::recordRebuild (double ms) noexcept
+    {
+        if (enabled.load() == 0)
+            return;
+        secondRebuilds.fetch_add (1, std::memory_order_relaxed);
+        raiseShared (secondMaxRebuildMs, (float)ms);
+    }
+
     void BlockStatistics::clearAll() noexcept
     {
         previous1 = previous2 = 0.0f;
@@ -136,6 +175,8 @@ namespace quillotone
             return;
         if (resetRequested.exchange (false))
             clearAll();
+        if (clearClicksRequested.exchange (false))
+            captureCount.store (0, std::memory_order_release);
         startMs = clock();
     }
 
@@ -169,15 +210,18 @@ namespace quillotone
         // smooth curve of any signal well below the Nyquist rate.
         int found = 0;
         int firstIndex = -1;
+        float largestStep = 0.0f;
         float back2 = previous2, back1 = previous1;
         for (int i = 0; i < n; ++i)
         {
             const float now = x[i];
-            if (std::abs (now - 2.0f * back1 + back2) > threshold)
+            const float step = std::abs (now - 2.0f * back1 + back2);
+            if (step > threshold)
             {
                 if (found == 0)
                     firstIndex = i;
                 ++found;
+                largestStep = std::max (largestStep, step);
             }
             back2 = back1;
             back1 = now;
@@ -221,6 +265,11 @@ namespace quillotone
         previous1 = x[n - 1];
         totalClicks.fetch_add (found, std::memory_order_relaxed);
         raiseAtomic (outputPeak, peak);
+        if (found > 0)
+        {
+            secondClicks.fetch_add (found, std::memory_order_relaxed);
+            raiseShared (secondClicksPeak, largestStep);
+        }
     }
 
     void BlockStatistics::measureTime (int n, double sampleRate, double startMs) noexcept
@@ -244,6 +293,11 @@ namespace quillotone
             overruns.fetch_add (1, std::memory_order_relaxed);
             recentOverruns.fetch_add (1, std::memory_order_relaxed);
         }
+        secondBlocks.fetch_add (1, std::memory_order_relaxed);
+        if (overrun)
+            secondMisses.fetch_add (1, std::memory_order_relaxed);
+        raiseShared (secondWorstBlockMs, (float)elapsedMs);
+        lowerShared (secondSmallestBlock, n);
         callbackPeakMs.store (std::max (callbackPeakMs.load (std::memory_order_relaxed) * 0.995f, (float)elapsedMs),
                               std::memory_order_relaxed);
         const float heat = overrunHeat.load (std::memory_order_relaxed);

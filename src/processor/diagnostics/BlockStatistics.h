@@ -60,6 +60,14 @@ namespace quillotone
         float triggerExpansion = 0.0f;
     };
 
+    // What was counted since the last take (the trace's once-a-second line).
+    struct SecondFigures
+    {
+        float worstBlockMs = 0.0f, maxRebuildMs = 0.0f, clicksPeak = 0.0f;
+        int blocks = 0, misses = 0, rebuilds = 0, clicks = 0;
+        int smallestBlock = 0x7FFFFFFF; // none seen
+    };
+
     class BlockStatistics
     {
     public:
@@ -92,6 +100,15 @@ namespace quillotone
         StageMeters getStageMeters() const noexcept;
         float getLongestExpansionMs() const noexcept { return longestExpansionMs.load(); }
         int getExpansionCount() const noexcept { return expansionCount.load(); }
+
+        // The counts since the last take, each taken with an exchange so a block finishing meanwhile
+        // lands in this second or the next, never in both or neither.
+        SecondFigures takeSecond() noexcept;
+        // The kept click records are forgotten at the start of the next measured block.
+        void requestClickRecordsCleared() noexcept { clearClicksRequested.store (true); }
+
+        // Any thread: one rebuild of the played note list took this long (counted only while on).
+        void recordRebuild (double ms) noexcept;
 
         //==========================================================================================
         // Audio thread.
@@ -153,6 +170,12 @@ namespace quillotone
             stageTriggerExpansion{0.0f};
         std::atomic<float> longestExpansionMs{0.0f};
         std::atomic<int> expansionCount{0};
+
+        std::atomic<bool> clearClicksRequested{false};
+        // Since the last takeSecond.
+        std::atomic<float> secondWorstBlockMs{0.0f}, secondMaxRebuildMs{0.0f}, secondClicksPeak{0.0f};
+        std::atomic<int> secondBlocks{0}, secondMisses{0}, secondRebuilds{0}, secondClicks{0};
+        std::atomic<int> secondSmallestBlock{0x7FFFFFFF};
     };
 
     // The measurement of one audio block: made first thing in processBlock (after the denormal

@@ -8,6 +8,7 @@
 #include "settings/AppSettings.h"
 
 #include "support/MessagePump.h"
+#include "support/PostedCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +97,7 @@ namespace
         void answer (bool yes)
         {
             editor->getConfirmDialog()->onResult (yes);
-            testenv::pumpFor (50);
+            ASSERT_TRUE (testenv::runPostedCalls()); // the answer is posted, so the dialog goes first
         }
         void sends (int bend) { processor.getSketchSettings().mpePitchBendRange = bend; }
         void addOverlappingNotes (int count)

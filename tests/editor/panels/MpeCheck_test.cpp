@@ -11,6 +11,7 @@
 
 #include "support/ForkedChild.h"
 #include "support/MessagePump.h"
+#include "support/PostedCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -381,7 +382,7 @@ TEST_F (ReportTest, TheActionsMatchTheRangeAndSwitchToPitchWheel)
     EXPECT_EQ (processor.getSketchSettings().midiOutputMode, 1);
     EXPECT_EQ (editor->getStatusMessage(), "MIDI out: Pitch Wheel (one bend for all notes)");
     dialog = nullptr;
-    testenv::pumpFor (50); // the posted deletion
+    ASSERT_TRUE (testenv::runPostedCalls()); // the posted deletion
 
     // The prompt's answers: 0 checks (nothing hosted: ignored), any other uses Pitch Wheel.
     processor.getSketchSettings().midiOutputMode = 0;

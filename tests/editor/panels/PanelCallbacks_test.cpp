@@ -9,6 +9,7 @@
 #include "settings/AppSettings.h"
 
 #include "support/MessagePump.h"
+#include "support/PostedCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -221,7 +222,7 @@ TEST_F (PanelCallbacksTest, ClosingTheEditorWhileARenderRunsStopsItAndRestoresTh
     EXPECT_TRUE (processor.getSketchSettings().outputEnabled);
     EXPECT_FALSE (processor.renderActive.load());
     EXPECT_TRUE (file.existsAsFile()) << "the finished message has not run yet";
-    testenv::pumpFor (100);
+    ASSERT_TRUE (testenv::runPostedCalls()); // the render thread was joined, so its message is posted
     EXPECT_FALSE (file.existsAsFile()) << "with no editor to take it, the rendered file is deleted";
     EXPECT_FALSE (finishedHere);
 }

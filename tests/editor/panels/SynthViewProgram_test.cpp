@@ -106,3 +106,88 @@ TEST (SynthViewProgram, TheSynthTabSwitchesBetweenTheRollAndTheSynthView)
     run.program->signal (SIGTERM);
     EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
 }
+
+// A fresh program shows the view-switch tip under the tab. In the synth view its card sits below the
+// hosted panel's strip, so "Choose synth" and the gear show as in an editor here; its close square
+// dismisses it into the settings, and a restarted program shows no tip.
+TEST (SynthViewProgram, TheTipShowsFreshKeepsOffTheSynthButtonsAndStaysClosedAfterARestart)
+{
+    auto& settings = testInterfaceSettings();
+    settings.viewTipDismissed = false;
+    settings.showSynthQuickStart = false;
+    ASSERT_TRUE (settings.save());
+
+    StandaloneMirror mirror;
+    auto& editor = mirror.editor;
+    auto& tip = editor.getViewSwitchTip();
+    ASSERT_TRUE (tip.isVisible()) << "the tip shows while it was never dismissed";
+    const auto rollTip = tip.getBounds();
+    const auto rollWithTip = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    const auto closeCentre = tip.getPosition() + tip.closeArea.getCentre().roundToInt();
+    ASSERT_FALSE (tip.closeArea.isEmpty());
+    // The card below its leader: the part that takes clicks.
+    const auto cardOf = [] (const ViewSwitchTip& t) { return t.getBounds().withTrimmedTop ((int) t.leaderLength + 7); };
+
+    editor.setActiveTab (QuillotoneAudioProcessorEditor::synthViewTab);
+    settle (editor);
+    auto& hosted = editor.getHostedPanel();
+    ASSERT_TRUE (hosted.isVisible());
+    const auto synthButton = hosted.getSynthButtonArea() + hosted.getPosition();
+    const auto gear = hosted.getGearButtonArea() + hosted.getPosition();
+    EXPECT_FALSE (cardOf (tip).intersects (synthButton)) << cardOf (tip).toString() << " over " << synthButton.toString();
+    EXPECT_FALSE (cardOf (tip).intersects (gear));
+    const auto synthWithTip = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    editor.setActiveTab (QuillotoneAudioProcessorEditor::pianoRollTab);
+    settle (editor);
+    tip.setVisible (false);
+    const auto rollWithoutTip = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    tip.setVisible (true);
+    ASSERT_GT (difference (rollWithTip, {}, rollWithoutTip, rollTip), 10.0) << "the card changes its area";
+
+    RunningProgram run ("view-tip-program");
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    auto& x11 = run.x11;
+    const ScreenMap screen (editor, run.bounds);
+    const auto offset = screen.contentOrigin - run.bounds.getPosition();
+    const auto first = x11.capture (run.window);
+    testenv::X11Session::savePng (first, run.folder.getChildFile ("fresh-with-tip.png"));
+    EXPECT_LT (difference (first, offset, rollWithTip, rollTip), 12.0) << "the fresh program shows the tip";
+
+    // The tab to the synth view, then the strip's buttons as an editor here paints them.
+    const auto tab = editor.getHeaderPlacement().synthTab;
+    x11.movePointer (screen.contentOrigin + tab.getCentre());
+    ASSERT_TRUE (run.handled());
+    pump (150);
+    x11.click();
+    const auto synth = run.captureUntil ([&] (const juce::Image& shot) { return difference (shot, offset, synthWithTip, synthButton) < 12.0; });
+    testenv::X11Session::savePng (synth, run.folder.getChildFile ("synth-view-with-tip.png"));
+    EXPECT_LT (difference (synth, offset, synthWithTip, synthButton), 12.0) << "\"Choose synth\" shows whole";
+    EXPECT_LT (difference (synth, offset, synthWithTip, gear), 12.0) << "the gear shows whole";
+
+    // Back to the roll; the close square dismisses the tip for good.
+    x11.movePointer (screen.contentOrigin + tab.getCentre());
+    ASSERT_TRUE (run.handled());
+    pump (150);
+    x11.click();
+    run.captureUntil ([&] (const juce::Image& shot) { return difference (shot, offset, rollWithTip, rollTip) < 12.0; });
+    x11.movePointer (screen.contentOrigin + closeCentre);
+    ASSERT_TRUE (run.handled());
+    x11.click();
+    const auto closed = run.captureUntil ([&] (const juce::Image& shot) { return difference (shot, offset, rollWithoutTip, rollTip) < 12.0; });
+    testenv::X11Session::savePng (closed, run.folder.getChildFile ("tip-closed.png"));
+    EXPECT_LT (difference (closed, offset, rollWithoutTip, rollTip), 12.0) << "the card went";
+    run.program->signal (SIGTERM);
+    ASSERT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
+    settings.load();
+    EXPECT_TRUE (settings.viewTipDismissed) << "the dismissal is in the settings file";
+
+    RunningProgram again ("view-tip-restart");
+    ASSERT_TRUE (again.start()) << again.log.loadFileAsString();
+    const auto restarted = again.x11.capture (again.window);
+    testenv::X11Session::savePng (restarted, again.folder.getChildFile ("restarted.png"));
+    const auto againOffset = ScreenMap (editor, again.bounds).contentOrigin - again.bounds.getPosition();
+    EXPECT_LT (difference (restarted, againOffset, rollWithoutTip, rollTip), 12.0) << "no tip after the restart";
+    again.program->signal (SIGTERM);
+    EXPECT_EQ (again.program->waitForExit (testenv::waitCeilingMs), 0) << again.log.loadFileAsString();
+    settings.viewTipDismissed = false;
+}

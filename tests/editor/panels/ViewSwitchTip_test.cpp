@@ -77,8 +77,18 @@ TEST_F (TipTest, TheCardSitsUnderTheTabWithinTheEditorAndItsLeaderReachesPastThe
         juce::PNGImageFormat().writeImageToStream (shot, out);
     }
 
-    // The synth view has no roll to reach past: a notch instead of a leader.
+    // The synth view: the card reaches past the hosted panel's strip, so "Choose synth" and the gear
+    // at its right end stay free; with the built-in shell shown there is no strip: a notch instead.
     editor->setActiveTab (QuillotoneAudioProcessorEditor::synthViewTab);
+    auto& hosted = editor->getHostedPanel();
+    ASSERT_TRUE (hosted.isVisible());
+    const auto card = tip().getBounds().withTrimmedTop ((int) tip().leaderLength + 7);
+    EXPECT_GT (tip().leaderLength, 0.0f);
+    EXPECT_GE (card.getY(), hosted.getY() + HostedPluginEditor::stripHeight()) << "below the strip";
+    EXPECT_FALSE (card.intersects (hosted.getSynthButtonArea() + hosted.getPosition()));
+    EXPECT_FALSE (card.intersects (hosted.getGearButtonArea() + hosted.getPosition()));
+    hosted.setVisible (false);
+    editor->updateViewSwitchTip();
     EXPECT_FLOAT_EQ (tip().leaderLength, 0.0f);
 
     // A narrow editor keeps the card 4 pixels in from its left edge.

@@ -6,6 +6,8 @@
 
 #include "support/AllocationGuard.h"
 #include "support/MessagePump.h"
+#include "support/PostedCalls.h"
+#include "support/TimerTicks.h"
 #include "support/ProcessorRig.h"
 
 #include "processor/midi/TakeSimplify.h"
@@ -504,7 +506,9 @@ TEST_F (DrainTest, NotesRecordedWithoutAnEditorReachTheSketchAndNoneTwiceOnceOne
     recordPlainNotes (20);
     {
         RecordDrainStep step (processor, hooks());
-        testenv::pumpFor (150);
+        // Three ticks at the processor's own 30 Hz, counted from after the step: the processor's
+        // timer has ticked with the step in place.
+        ASSERT_TRUE (testenv::waitTimerTicks (1000 / 30, 3));
         EXPECT_EQ (processor.getLiveSequence().getNoteCount(), 30) << "the editor's drain has them now";
         step.tick();
         step.tick();

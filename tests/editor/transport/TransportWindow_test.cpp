@@ -6,6 +6,7 @@
 #include "editor/QuillotoneAudioProcessorEditor.h"
 #include "processor/QuillotoneAudioProcessor.h"
 
+#include "support/WaitFor.h"
 #include "support/X11Window.h"
 
 #include <gtest/gtest.h>
@@ -94,9 +95,9 @@ namespace
     }
 } // namespace
 
-// Disabled while a fault is open: the recorded take now reaches the saved sketch as three notes
-// instead of two.
-TEST (TransportWindow, DISABLED_PlayMovesThePlayheadAtTheTempoAndARecordedTakeReachesTheSavedSketch)
+// The take's first note makes the empty sketch one bar long; the take still runs on past that bar
+// (no wrap splits its second note).
+TEST (TransportWindow, PlayMovesThePlayheadAtTheTempoAndARecordedTakeReachesTheSavedSketch)
 {
     QuillotoneAudioProcessor processor;
     processor.getSketchSettings().tempoBpm = 120.0;
@@ -214,6 +215,9 @@ TEST (TransportWindow, DISABLED_PlayMovesThePlayheadAtTheTempoAndARecordedTakeRe
 TEST (TransportWindow, FollowingThePlayingTransportMovesTheEditorsViewWithinASecond)
 {
     QuillotoneAudioProcessor processor;
+    // The sketch reaches past where the playhead runs: the editor's tick wraps the transport at the
+    // sketch's end (an empty sketch ends after 16 beats), whatever wrap range was set before.
+    processor.getLiveSequence().addNote (60, 60.0, 1.0);
     RealTimeHost host (processor);
     const char* title = "Quillotone follow window test";
     auto editor = std::make_unique<QuillotoneAudioProcessorEditor> (processor);
@@ -230,29 +234,35 @@ TEST (TransportWindow, FollowingThePlayingTransportMovesTheEditorsViewWithinASec
     roll.setFollowMode (1); // what the header's Follow toggle sets
     const float start = roll.getView().scrollX;
     const auto before = x11.capture (xWindow);
-    processor.setLoopWrapRange (0.0, 1000.0); // no wrap at the empty sketch's end
     processor.setInternalPosition (40.0);
     processor.startInternalTransport();
     const auto end = juce::Time::getMillisecondCounter() + 1000;
     while (juce::Time::getMillisecondCounter() < end && roll.getView().scrollX == start)
         pump (20);
     const float moved = roll.getView().scrollX;
-    pump (200);
-    const auto after = x11.capture (xWindow);
+    const float centre = moved + roll.getView().getVisibleBeats() * 0.5f;
+    const auto playhead = (float) roll.getPlayheadBeat();
+    const auto windowBounds = x11.screenBounds (xWindow);
+    const auto rollTopLeft = roll.localPointToGlobal (juce::Point<int> (0, 0)) - windowBounds.getPosition();
+    // The ruler's pixels that differ from the picture before, once the moved view is drawn.
+    const auto rulerChanged = [&] (const juce::Image& after)
+    {
+        int changed = 0;
+        for (int y = rollTopLeft.y; y < rollTopLeft.y + roll.getView().noteAreaTop + 40; y += 2)
+            for (int x = rollTopLeft.x + roll.getView().keyColumnWidth; x < std::min (before.getWidth(), after.getWidth()); x += 3)
+                changed += before.getPixelAt (x, y) != after.getPixelAt (x, y) ? 1 : 0;
+        return changed;
+    };
+    juce::Image after;
+    testenv::waitFor ([&] { return (after = x11.capture (xWindow)).isValid() && rulerChanged (after) > 100; }, [] { pump (20); });
     processor.stopInternalTransport();
     testenv::X11Session::savePng (after, juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("following.png"));
 
     EXPECT_NE (moved, start) << "the view moved within a second";
     // Centred on the playhead.
-    EXPECT_NEAR (moved + roll.getView().getVisibleBeats() * 0.5f, (float) roll.getPlayheadBeat(), 2.0f);
+    EXPECT_NEAR (centre, playhead, 2.0f);
     ASSERT_TRUE (before.isValid() && after.isValid());
-    const auto windowBounds = x11.screenBounds (xWindow);
-    const auto rollTopLeft = roll.localPointToGlobal (juce::Point<int> (0, 0)) - windowBounds.getPosition();
-    int changed = 0;
-    for (int y = rollTopLeft.y; y < rollTopLeft.y + roll.getView().noteAreaTop + 40; y += 2)
-        for (int x = rollTopLeft.x + roll.getView().keyColumnWidth; x < std::min (before.getWidth(), after.getWidth()); x += 3)
-            changed += before.getPixelAt (x, y) != after.getPixelAt (x, y) ? 1 : 0;
-    EXPECT_GT (changed, 100) << "the ruler's numbers moved on screen";
+    EXPECT_GT (rulerChanged (after), 100) << "the ruler's numbers moved on screen";
 
     window->clearContentComponent();
     window.reset();

@@ -389,4 +389,69 @@ namespace
         });
         EXPECT_EQ (stats.getCaptureCount(), maxClickCaptures);
     }
+    TEST_F (StatisticsFixture, ASecondsCountsAreTakenOnceAndStartAgain)
+    {
+        stats.setEnabled (true);
+        juce::AudioBuffer<float> buffer (2, 256);
+        buffer.clear();
+        FakeClock::reset (2.0);
+        for (int i = 0; i < 3; ++i)
+        {
+            BlockStatisticsScope scope (stats, buffer, 48000.0);
+        }
+        FakeClock::reset (7.5); // over the 5.33 ms budget of 256 samples
+        {
+            BlockStatisticsScope scope (stats, buffer, 48000.0);
+        }
+        FakeClock::reset (1.0);
+        std::vector<float> spiky (128, 0.0f);
+        spiky[40] = 0.7f; // three second differences over the threshold, the largest 1.4
+        runBlock (spiky);
+        stats.recordRebuild (0.4);
+        stats.recordRebuild (1.25);
+        stats.recordRebuild (0.5);
+
+        const auto first = stats.takeSecond();
+        EXPECT_EQ (first.blocks, 5);
+        EXPECT_EQ (first.misses, 1);
+        EXPECT_FLOAT_EQ (first.worstBlockMs, 7.5f);
+        EXPECT_EQ (first.smallestBlock, 128);
+        EXPECT_EQ (first.clicks, 3);
+        EXPECT_NEAR (first.clicksPeak, 1.4f, 1e-5f);
+        EXPECT_EQ (first.rebuilds, 3);
+        EXPECT_FLOAT_EQ (first.maxRebuildMs, 1.25f);
+
+        // Nothing counted since: all 0 and no smallest block; the running totals are untouched.
+        const auto empty = stats.takeSecond();
+        EXPECT_EQ (empty.blocks + empty.misses + empty.clicks + empty.rebuilds, 0);
+        EXPECT_EQ (empty.worstBlockMs + empty.maxRebuildMs + empty.clicksPeak, 0.0f);
+        EXPECT_EQ (empty.smallestBlock, 0x7FFFFFFF);
+        EXPECT_EQ (stats.getBlocksMeasured(), 5);
+        EXPECT_EQ (stats.getTotalClicks(), 3);
+
+        // Switched off, rebuilds and blocks count nothing.
+        stats.setEnabled (false);
+        stats.recordRebuild (3.0);
+        runBlock (spiky);
+        const auto off = stats.takeSecond();
+        EXPECT_EQ (off.rebuilds + off.blocks + off.clicks, 0);
+    }
+
+    TEST_F (StatisticsFixture, ClickRecordsClearedAtTheNextBlockKeepLaterClicks)
+    {
+        stats.setEnabled (true);
+        std::vector<float> spiky (128, 0.0f);
+        spiky[40] = 0.7f;
+        for (int i = 0; i < 7; ++i)
+            runBlock (spiky);
+        ASSERT_EQ (stats.getCaptureCount(), maxClickCaptures);
+        stats.requestClickRecordsCleared();
+        EXPECT_EQ (stats.getCaptureCount(), maxClickCaptures) << "the audio thread clears, not the caller";
+        spiky[40] = 0.0f;
+        spiky[90] = 0.7f;
+        runBlock (spiky);
+        ASSERT_EQ (stats.getCaptureCount(), 1);
+        EXPECT_EQ (stats.getCapture (0).clickIndex, 90);
+        EXPECT_EQ (stats.getTotalClicks(), 8 * 3) << "the total goes on";
+    }
 } // namespace

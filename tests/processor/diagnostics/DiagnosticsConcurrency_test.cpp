@@ -56,6 +56,49 @@ namespace
         audio.join();
     }
 
+    // The trace takes a second's counts while blocks and rebuilds are counted: every block and
+    // every rebuild lands in exactly one take.
+    TEST (DiagnosticsConcurrency, SecondsTakenWhileBlocksRunLoseAndDoubleNothing)
+    {
+        BlockStatistics stats;
+        stats.setEnabled (true);
+        constexpr int blocks = 20000, rebuilds = 5000;
+        std::atomic<int> running{2};
+
+        std::thread audio (
+            [&]
+            {
+                juce::AudioBuffer<float> buffer (1, 64);
+                buffer.clear();
+                for (int i = 0; i < blocks; ++i)
+                {
+                    BlockStatisticsScope scope (stats, buffer, 48000.0);
+                }
+                --running;
+            });
+        std::thread preparer (
+            [&]
+            {
+                for (int i = 0; i < rebuilds; ++i)
+                    stats.recordRebuild (0.01);
+                --running;
+            });
+
+        long takenBlocks = 0, takenRebuilds = 0;
+        while (running.load() > 0)
+        {
+            const auto s = stats.takeSecond();
+            takenBlocks += s.blocks;
+            takenRebuilds += s.rebuilds;
+            std::this_thread::yield();
+        }
+        audio.join();
+        preparer.join();
+        const auto last = stats.takeSecond();
+        EXPECT_EQ (takenBlocks + last.blocks, blocks);
+        EXPECT_EQ (takenRebuilds + last.rebuilds, rebuilds);
+    }
+
     // The interface reads the beat ring while the audio thread posts beats.
     TEST (DiagnosticsConcurrency, BeatRingReadWhileBeatsArePosted)
     {

@@ -3,6 +3,9 @@
 #include "processor/StateSwitchAsync.h"
 
 #include "support/AllocationGuard.h"
+#include "support/PostedCalls.h"
+#include "support/TimerTicks.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +18,14 @@ namespace
     void pump (int ms = 60)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    }
+
+    // What was posted has run and the switch's 10 ms poll has come round a few times: the positive
+    // signal a "nothing switched" check waits for.
+    void settle()
+    {
+        ASSERT_TRUE (testenv::runPostedCalls());
+        ASSERT_TRUE (testenv::waitTimerTicks (10, 4));
     }
 
     // A live sequence with n stored states; state i holds one note of pitch 60 + i. The edited notes
@@ -76,7 +87,8 @@ namespace
         processor.processBlock (buffer, midi);
         EXPECT_EQ (playedPitch (processor.getLiveSequence()), editedPitch) << "nothing switches on the audio thread";
 
-        pump();
+        // The switch's poll on the message thread takes the request.
+        testenv::waitFor ([&] { return playedPitch (processor.getLiveSequence()) == 64; });
         EXPECT_EQ (playedPitch (processor.getLiveSequence()), 64) << "0.55 is step 4";
         EXPECT_EQ (processor.getLiveSequence().getPlayingStateId(), (*processor.getLiveSequence().getStates())[3].id);
         EXPECT_NE (processor.getStateSwitch().getPendingSwitchMarker(), nullptr);
@@ -86,7 +98,7 @@ namespace
         {
             state.setValueNotifyingHost (v);
             processor.processBlock (buffer, midi);
-            pump (20);
+            settle();
             EXPECT_EQ (processor.getStateSwitch().getRequestedState(), 0) << v;
             EXPECT_EQ (playedPitch (processor.getLiveSequence()), 64) << v;
         }
@@ -106,9 +118,9 @@ namespace
 
         processor.getStateParameter().setValueNotifyingHost (0.30f);
         processor.processBlock (buffer, midi);
-        pump();
         auto& live = processor.getLiveSequence();
         const int secondId = (*live.getStates())[1].id;
+        testenv::waitFor ([&] { return live.getPlayingStateId() == secondId; });
         ASSERT_EQ (live.getPlayingStateId(), secondId);
         ASSERT_NE (processor.getStateSwitch().getPendingSwitchMarker(), nullptr);
 
@@ -116,7 +128,7 @@ namespace
         processor.processBlock (buffer, midi);
         EXPECT_EQ (guard.allocations(), 0);
         EXPECT_EQ (processor.getStateSwitch().getPendingSwitchMarker(), nullptr) << "the switch is audible now";
-        pump();
+        testenv::waitFor ([&] { return live.getCurrentStateId() == secondId; });
         EXPECT_EQ (live.getCurrentStateId(), secondId) << "the sounding state became the edited one";
         EXPECT_EQ (live.getPlayingStateId(), 0);
         EXPECT_EQ (playedPitch (live), 62);
@@ -150,17 +162,17 @@ namespace
             const auto before = s.live.getVersion();
 
             s.switcher->requestState (c.number);
-            pump (30);
+            // The poll takes the request (and drops it).
+            EXPECT_TRUE (testenv::waitFor ([&] { return s.requested.load() == 0; })) << c.what << ": taken, not kept for later";
             EXPECT_EQ (s.live.getPlayingStateId(), 0) << c.what;
             EXPECT_EQ (s.live.getVersion(), before) << c.what;
-            EXPECT_EQ (s.requested.load(), 0) << c.what << ": taken, not kept for later";
 
             // Dropped, not postponed: lifting the gate later changes nothing by itself.
             veto.busy = false;
             s.playlist.playlistMode = false;
             s.playlist.playlistPlayback = false;
             s.previewActive = false;
-            pump (30);
+            settle(); // a postponed request would act on one of these polls
             EXPECT_EQ (s.live.getPlayingStateId(), 0) << c.what;
         }
     }
@@ -171,7 +183,7 @@ namespace
         addStates (s.live, 4);
         for (int n : {1, 2, 3})
             s.switcher->requestState (n);
-        pump();
+        testenv::waitFor ([&] { return s.live.getPlayingStateId() != 0; });
         EXPECT_EQ (playedPitch (s.live), 63);
     }
 
@@ -180,10 +192,10 @@ namespace
         Switcher s;
         addStates (s.live, 3); // state 3 is the edited one
         s.switcher->requestState (2);
-        pump();
+        testenv::waitFor ([&] { return s.live.getPlayingStateId() != 0; });
         ASSERT_EQ (playedPitch (s.live), 62);
         s.switcher->requestState (3);
-        pump();
+        testenv::waitFor ([&] { return s.live.getPlayingStateId() == 0; });
         EXPECT_EQ (s.live.getPlayingStateId(), 0);
         EXPECT_EQ (playedPitch (s.live), 63);
 
@@ -203,7 +215,7 @@ namespace
             addStates (s.live, 3);
             const int editedId = s.live.getCurrentStateId();
             s.switcher->requestState (1);
-            pump();
+            testenv::waitFor ([&] { return s.switcher->getPendingSwitchMarker() != nullptr; });
             const auto marker = s.switcher->getPendingSwitchMarker();
             ASSERT_NE (marker, nullptr);
 
@@ -213,7 +225,7 @@ namespace
             EXPECT_FALSE (s.switcher->isSwitchSounding());
             EXPECT_NO_ALLOCATION (s.switcher->notePlayedSnapshot (marker, true));
             EXPECT_EQ (s.switcher->getPendingSwitchMarker(), nullptr);
-            pump();
+            testenv::waitFor ([&] { return !s.switcher->isSwitchSounding(); }); // the poll took it
 
             const int firstId = (*s.live.getStates())[0].id;
             if (editorOpen)

@@ -2,10 +2,13 @@
 
 #include "processor/voicebus/VoiceBusReader.h"
 #include "support/AllocationGuard.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -13,6 +16,16 @@ using namespace quillotone;
 
 namespace
 {
+    // Whether the thread with this id is asleep (blocked in the kernel), read from /proc.
+    bool isAsleep (pid_t tid)
+    {
+        if (tid == 0)
+            return false;
+        const auto stat = juce::File ("/proc/self/task/" + juce::String (tid) + "/stat").loadFileAsString();
+        const int close = stat.lastIndexOfChar (')');
+        return close > 0 && stat.substring (close + 2, close + 3) == "S";
+    }
+
     struct RecordingSink : VoiceInputSink
     {
         void feedVoiceInput (const float* const* channels, int numChannels, int numSamples) noexcept override
@@ -153,14 +166,17 @@ namespace
 
         // While another thread holds the processor lock the switch waits for it.
         std::atomic<bool> switched{false};
+        std::atomic<pid_t> switcher{0};
         lock.enter();
         std::thread t (
             [&]
             {
+                switcher.store ((pid_t)syscall (SYS_gettid));
                 reader.setBusIndex (3, lock);
                 switched.store (true);
             });
-        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        // The switching thread either finishes (wrong) or goes to sleep on the held lock.
+        ASSERT_TRUE (testenv::waitFor ([&] { return switched.load() || isAsleep (switcher.load()); }));
         EXPECT_FALSE (switched.load());
         EXPECT_EQ (reader.getBus().getBusIndex(), 7);
         lock.exit();

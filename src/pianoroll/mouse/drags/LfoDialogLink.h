@@ -25,6 +25,8 @@ namespace quillotone::drag
         virtual int firstPoint() const = 0;
         virtual int lastPoint() const = 0;
         virtual std::vector<PitchPoint>& originalPoints() = 0; // the curve saved when the dialog opened
+        // The pitch LFO the dialog edits on its note (-1 a new one): rebuilds leave it to the dialog.
+        virtual int editedLfoIndex() const { return -1; }
 
         virtual void setBaseCurve (const std::vector<PitchPoint>& curve) = 0;
         virtual void setRangeEndPoints (double firstT, double firstValue, double lastT, double lastValue) = 0;

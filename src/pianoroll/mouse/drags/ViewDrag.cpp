@@ -40,11 +40,11 @@ namespace quillotone::drag
             const float k = AppSettings::instance().middleDragZoomSpeed * 0.004f;
             wheel::zoomVerticalAround (v, g.panPressY, std::max (1.0e-3f, 1.0f - dy * k));
             wheel::zoomHorizontalAround (v, g.panPressX, std::max (1.0e-3f, 1.0f + dx * k), [&v] { return v.canvasLengthBeats; });
-            r.setPointerCursor (std::abs (dx) > std::abs (dy) ? juce::MouseCursor::LeftRightResizeCursor
-                                                              : juce::MouseCursor::UpDownResizeCursor);
             // Each event zooms by its own movement: the anchor moves on with the pointer.
             g.panPressX = e.x;
             g.panPressY = e.y;
+            r.setPointerCursor (std::abs (dx) > std::abs (dy) ? juce::MouseCursor::LeftRightResizeCursor
+                                                              : juce::MouseCursor::UpDownResizeCursor);
             g.panScrollX = v.scrollX;
             g.panScrollY = -v.scrollY;
         }

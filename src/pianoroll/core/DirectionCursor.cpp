@@ -1,0 +1,49 @@
+#include "pianoroll/core/DirectionCursor.h"
+
+namespace quillotone::dircursor
+{
+    namespace
+    {
+        const juce::Identifier shownKey ("directionCursorShown"), xKey ("directionCursorX"), yKey ("directionCursorY"),
+            horizontalKey ("directionCursorHorizontal");
+    }
+
+    juce::MouseCursor cursorFor (bool horizontal)
+    {
+        return horizontal ? juce::MouseCursor::LeftRightResizeCursor : juce::MouseCursor::UpDownResizeCursor;
+    }
+
+    void show (juce::Component& roll, bool horizontal, juce::Point<int> pointer, const std::function<void()>& wake)
+    {
+        roll.setMouseCursor (cursorFor (horizontal));
+        auto& p = roll.getProperties();
+        p.set (shownKey, true);
+        p.set (xKey, pointer.x);
+        p.set (yKey, pointer.y);
+        p.set (horizontalKey, horizontal);
+        if (wake)
+            wake();
+    }
+
+    bool isShown (const juce::Component& roll) { return (bool) roll.getProperties()[shownKey]; }
+
+    bool keepsAt (juce::Component& roll, juce::Point<int> pointer)
+    {
+        if (!isShown (roll))
+            return false;
+        auto& p = roll.getProperties();
+        if (std::abs (pointer.x - (int) p[xKey]) <= 3 && std::abs (pointer.y - (int) p[yKey]) <= 3)
+        {
+            roll.setMouseCursor (cursorFor ((bool) p[horizontalKey])); // whatever the release set meanwhile
+            return true;
+        }
+        p.remove (shownKey);
+        return false;
+    }
+
+    void setCursorNow (juce::Component& roll, const juce::MouseCursor& cursor)
+    {
+        roll.setMouseCursor (cursor);
+        juce::Desktop::getInstance().getMainMouseSource().forceMouseCursorUpdate();
+    }
+} // namespace quillotone::dircursor

@@ -1,0 +1,261 @@
+// The chop dialog on the roll: opening on the selection or a pitch-point range, live previews of
+// the chop record, Save, Bake (with the new notes' curves thinned) and Cancel, over the shared
+// preview-and-commit pattern: nothing is pushed until Save or Bake, which push the one step from
+// the notes as they were before the dialog.
+#include "pianoroll/PianoRollEditor.h"
+
+#include "model/ChopNotes.h"
+#include "pianoroll/core/DialogSlots.h"
+#include "pianoroll/dialogs/ChopDialog.h"
+#include "settings/AppSettings.h"
+#include "transforms/Simplify.h"
+#include "ui/UiScale.h"
+
+#include <algorithm>
+
+using namespace quillotone;
+
+ChopDialog* PianoRollEditor::getChopDialog() const noexcept { return dynamic_cast<ChopDialog*> (plumbing.dialogs.chop.get()); }
+
+void PianoRollEditor::openChopDialog (int firstPoint, int lastPoint)
+{
+    if (state.selection.empty())
+        return;
+    if (plumbing.dialogs.chop != nullptr)
+    {
+        // Replaced without Save, Bake or Cancel: the notes keep what its last preview wrote.
+        removeChildComponent (plumbing.dialogs.chop.get());
+        plumbing.dialogs.chop.reset();
+        state.dialogOriginals.chop.clear();
+        state.dialogOriginals.chopKept = false;
+    }
+    resyncFromSequence();
+    double rs = 0.0, re = 1.0;
+    int a0 = -1, a1 = -1;
+    bool ranged = false;
+    std::vector<int> ids;
+    for (const auto& n : model.localNotes)
+        if (state.selection.isSelected (n.id))
+            ids.push_back (n.id);
+    const auto setRange = [&] (const NoteData& n, int first, int last)
+    {
+        if (first < 0 || last <= first || last >= (int) n.pitchPoints.size())
+            return;
+        const double t0 = n.pitchPoints[(size_t) first].time, t1 = n.pitchPoints[(size_t) last].time;
+        if (t0 >= t1)
+            return;
+        rs = t0, re = t1, a0 = first, a1 = last, ranged = true;
+    };
+    if (ids.size() == 1)
+    {
+        const NoteData* note = nullptr;
+        for (const auto& n : model.localNotes)
+            if (n.id == ids[0])
+                note = &n;
+        if (note != nullptr && firstPoint >= 0 && lastPoint > firstPoint)
+            setRange (*note, firstPoint, lastPoint);
+        else if (note != nullptr && firstPoint < 0)
+        {
+            const auto runs = getSelectedPointRuns (note->id);
+            if (runs.size() > 1)
+                showStatusToast ("Chop applies to the first selected segment", "Select a single segment range for full control");
+            if (!runs.empty())
+                setRange (*note, runs.front().first, runs.front().second);
+            else
+            {
+                std::vector<int> points;
+                for (const auto& [id, index] : mouse.selectedPoints)
+                    if (id == note->id)
+                        points.push_back (index);
+                std::sort (points.begin(), points.end());
+                if (points.size() >= 2)
+                    setRange (*note, points.front(), points.back());
+            }
+        }
+    }
+    auto& kept = state.dialogOriginals;
+    kept.chop.clear();
+    for (const auto& n : model.localNotes)
+        if (state.selection.isSelected (n.id))
+            kept.chop.push_back (n);
+    if (kept.chop.empty())
+        return;
+    kept.chopKept = true;
+
+    auto dialog = std::make_unique<ChopDialog>();
+    auto* d = dialog.get();
+    const auto chopped = std::find_if (kept.chop.begin(), kept.chop.end(), [] (const NoteData& n) { return n.chopOn; });
+    if (chopped != kept.chop.end())
+    {
+        d->load (chopped->chop);
+        if (kept.chop.size() == 1 && !ranged)
+            rs = chopped->chop.rangeStart, re = chopped->chop.rangeEnd, a0 = chopped->chop.rangeStartAnchor,
+            a1 = chopped->chop.rangeEndAnchor;
+    }
+    kept.chopRangeStart = rs, kept.chopRangeEnd = re, kept.chopAnchor0 = a0, kept.chopAnchor1 = a1;
+    d->onChange = [this] (const std::vector<double>&) { applyChopPreview (false); };
+    d->onApply = [this] { saveChopDialog(); };
+    d->onBake = [this] { bakeChopDialog(); };
+    d->onCancel = [this] { cancelChopDialog(); };
+    const auto size = d->sizeAt (uiScaleFactor (AppSettings::instance()));
+    d->setBounds (size.withPosition (std::max (10, getWidth() - size.getWidth() - 20),
+                                     std::max (30, getHeight() - size.getHeight() - 70)));
+    d->noteLengthBeats = std::max (0.01, kept.chop.front().lengthBeats);
+    d->tempoBpm = std::max (1.0, getTempoForTransforms());
+    plumbing.dialogs.chop = std::move (dialog);
+    addAndMakeVisible (*d);
+    d->toFront (true);
+    applyChopPreview (kept.chop.size() > 1);
+}
+
+void PianoRollEditor::applyChopPreview (bool skipNotesWithChop)
+{
+    auto* d = getChopDialog();
+    auto& kept = state.dialogOriginals;
+    if (d == nullptr || !kept.chopKept)
+        return;
+    const auto record = d->makeRecord (kept.chopRangeStart, kept.chopRangeEnd, kept.chopAnchor0, kept.chopAnchor1);
+    {
+        ModelBatch batch (*sequence);
+        for (const auto& n : kept.chop)
+        {
+            if (skipNotesWithChop && n.chopOn)
+                continue;
+            sequence->editNote (n.id, [&record] (NoteData& x)
+            {
+                x.chopOn = true;
+                x.chop = record;
+            });
+            sequence->syncStackGroup (n.id);
+        }
+    }
+    resyncFromSequence();
+    repaint();
+}
+
+void PianoRollEditor::rememberLastChop()
+{
+    if (auto* d = getChopDialog())
+    {
+        state.lastChop = { (int) d->slices, d->gapPercent / 100.0, d->speed, d->velocity, d->gapCurve };
+        state.hasLastChop = true;
+    }
+}
+
+void PianoRollEditor::closeChopDialogLater()
+{
+    // The buttons' handlers are still running: the dialog goes on the next turn of the loop.
+    juce::Component::SafePointer<PianoRollEditor> roll (this);
+    juce::MessageManager::callAsync ([roll]
+    {
+        if (auto* r = roll.getComponent())
+        {
+            closeDialogSlot (*r, r->getPlumbing().dialogs.chop);
+            r->resyncFromSequence();
+            r->repaint();
+        }
+    });
+}
+
+namespace
+{
+// The one undo step measured from the notes before the dialog: the old records back, the step,
+// the dialog's records again.
+void commitChopRecords (NoteSequence& sequence, const std::vector<NoteData>& kept, const ChopSettings& record)
+{
+    ModelBatch batch (sequence);
+    restoreChopRecords (sequence, kept);
+    sequence.pushUndoState();
+    for (const auto& n : kept)
+        sequence.editNote (n.id, [&record] (NoteData& x)
+        {
+            x.chopOn = true;
+            x.chop = record;
+        });
+}
+} // namespace
+
+void PianoRollEditor::saveChopDialog()
+{
+    auto* d = getChopDialog();
+    auto& kept = state.dialogOriginals;
+    if (d == nullptr || !kept.chopKept)
+        return;
+    rememberLastChop();
+    commitChopRecords (*sequence, kept.chop, d->makeRecord (kept.chopRangeStart, kept.chopRangeEnd, kept.chopAnchor0, kept.chopAnchor1));
+    kept.chop.clear();
+    kept.chopKept = false;
+    closeChopDialogLater();
+}
+
+void PianoRollEditor::bakeChopDialog()
+{
+    auto* d = getChopDialog();
+    auto& kept = state.dialogOriginals;
+    if (d == nullptr || !kept.chopKept)
+        return;
+    rememberLastChop();
+    commitChopRecords (*sequence, kept.chop, d->makeRecord (kept.chopRangeStart, kept.chopRangeEnd, kept.chopAnchor0, kept.chopAnchor1));
+    std::set<int> added;
+    for (const auto& n : kept.chop)
+    {
+        const auto ids = bakeChop (*sequence, n.id);
+        added.insert (ids.begin(), ids.end());
+    }
+    resyncFromSequence();
+    // The slices' sampled curves thinned: the pitch lane within 0.02 semitone, the others within 0.01.
+    const auto thin = [] (const std::vector<PitchPoint>& lane, double tolerance, size_t least) -> std::optional<std::vector<PitchPoint>>
+    {
+        if (lane.size() < least)
+            return std::nullopt;
+        std::vector<TimeValue> pairs;
+        for (const auto& p : lane)
+            pairs.emplace_back (p.time, p.value);
+        const auto keep = douglasPeuckerIndices (pairs, tolerance, ChordDistance::vertical);
+        if (keep.size() >= lane.size())
+            return std::nullopt;
+        std::vector<PitchPoint> out;
+        for (const int i : keep)
+            out.push_back (lane[(size_t) i]);
+        return out;
+    };
+    for (const int id : added)
+    {
+        const auto note = sequence->findNote (id);
+        if (!note)
+            continue;
+        if (auto pitch = thin (note->pitchPoints, 0.02, 13))
+            sequence->editNote (id, [&] (NoteData& x)
+            {
+                const bool changed = x.pitchPoints.size() != pitch->size();
+                x.pitchPoints = std::move (*pitch);
+                std::stable_sort (x.pitchPoints.begin(), x.pitchPoints.end(), [] (const PitchPoint& a, const PitchPoint& b) { return a.time < b.time; });
+                if (changed)
+                    x.reanchorLfos();
+                x.syncLfosToAnchors();
+            });
+        if (auto lane = thin (note->pressurePoints, 0.01, 17))
+            sequence->setPressurePoints (id, std::move (*lane));
+        if (auto lane = thin (note->slidePoints, 0.01, 17))
+            sequence->setSlidePoints (id, std::move (*lane));
+        if (auto lane = thin (note->panPoints, 0.01, 17))
+            sequence->setPanPoints (id, std::move (*lane));
+    }
+    state.selection.clear();
+    state.selection.noteIds = added;
+    if (!added.empty())
+        state.selection.primaryNoteId = *added.begin();
+    kept.chop.clear();
+    kept.chopKept = false;
+    closeChopDialogLater();
+}
+
+void PianoRollEditor::cancelChopDialog()
+{
+    auto& kept = state.dialogOriginals;
+    if (kept.chopKept)
+        restoreChopRecords (*sequence, kept.chop);
+    kept.chop.clear();
+    kept.chopKept = false;
+    closeChopDialogLater();
+}

@@ -1,0 +1,145 @@
+// Point reduction: the Douglas-Peucker marking, the budget search and the opening budget, with an
+// outside check of the marking against Debian's python3-shapely.
+
+#include "transforms/Simplify.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+
+using namespace quillotone;
+
+namespace
+{
+PitchPoint pt (double t, double v, double handle = 0.0)
+{
+    PitchPoint p;
+    p.time = t;
+    p.value = v;
+    p.handleOutX = handle;
+    p.handleOutY = handle;
+    return p;
+}
+} // namespace
+
+TEST (Simplify, DefaultBudgetRoundsHalvesToEven)
+{
+    const struct { int count, last, budget; } rows[] = {
+        { 6, -1, 4 }, { 10, -1, 8 }, { 14, -1, 10 }, { 40, -1, 30 }, { 100, -1, 48 }, { 1, -1, 2 },
+        { 40, 12, 12 }, { 8, 12, 8 }, { 200, 80, 64 }, { 40, 1, 30 },
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ (defaultSimplifyBudget (r.count, r.last), r.budget) << r.count << " points, last " << r.last;
+}
+
+TEST (Simplify, ReducingToABudget)
+{
+    {
+        SCOPED_TRACE ("six points on one ramp, budget 2: the ends without handles");
+        std::vector<PitchPoint> ramp;
+        for (int i = 0; i < 6; ++i)
+            ramp.push_back (pt (i / 5.0, i / 5.0 * 0.6, i == 0 || i == 5 ? 0.05 : 0.0));
+        const auto out = reducePointsToBudget (ramp, 2);
+        ASSERT_EQ (out.size(), 2u);
+        EXPECT_EQ (out[0].time, 0.0);
+        EXPECT_EQ (out[1].time, 1.0);
+        EXPECT_FALSE (out[0].hasHandles() || out[1].hasHandles());
+        const auto kept = reducePointsToBudget (ramp, 2, false);
+        EXPECT_TRUE (kept[0].hasHandles()) << "without Remove Beziers the handles stay";
+    }
+    {
+        SCOPED_TRACE ("an outlier beyond tolerance 1.0 keeps more than the budget");
+        const std::vector<PitchPoint> spike { pt (0.0, 0.0), pt (0.25, 0.01), pt (0.5, 5.0), pt (0.75, 0.02), pt (1.0, 0.0) };
+        const auto out = reducePointsToBudget (spike, 2);
+        EXPECT_EQ (out.size(), 3u);
+        EXPECT_EQ (out[1].value, 5.0);
+    }
+    {
+        SCOPED_TRACE ("no tolerance gives exactly 5: the smallest result of at most 5");
+        // A symmetric zig-zag: its inner corners go in pairs, so counts jump from 4 to 6.
+        const std::vector<PitchPoint> zig { pt (0.0, 0.0), pt (0.2, 0.6), pt (0.4, 0.0), pt (0.6, 0.0), pt (0.8, 0.6),
+                                            pt (1.0, 0.0), pt (0.0 + 1.2, 0.3) };
+        const auto out = reducePointsToBudget (zig, 5);
+        EXPECT_LE (out.size(), 5u);
+        EXPECT_GE (out.size(), 2u);
+    }
+    {
+        SCOPED_TRACE ("a list within the budget comes back whole, handles and all");
+        const std::vector<PitchPoint> few { pt (0.0, 0.0, 0.1), pt (1.0, 1.0) };
+        EXPECT_EQ (reducePointsToBudget (few, 3), few);
+    }
+    {
+        SCOPED_TRACE ("Round to Semitone");
+        std::vector<PitchPoint> wobble;
+        for (int i = 0; i <= 10; ++i)
+            wobble.push_back (pt (i / 10.0, i % 2 == 0 ? 0.2 : 1.8));
+        for (const auto& p : reducePointsToBudget (wobble, 4, true, true))
+            EXPECT_EQ (p.value, std::round (p.value));
+    }
+}
+
+TEST (Simplify, MarkingKeepsEndsAndFarPointsAndBothDistancesWork)
+{
+    const std::vector<TimeValue> pts { { 0.0, 0.0 }, { 1.0, 0.1 }, { 2.0, -0.1 }, { 3.0, 5.0 }, { 4.0, 6.0 }, { 5.0, 7.0 } };
+    EXPECT_EQ (douglasPeuckerIndices (pts, 0.5), (std::vector<int> { 0, 2, 3, 5 }));
+    EXPECT_EQ (douglasPeuckerCount (pts, 100.0), 2);
+    EXPECT_EQ (douglasPeuckerIndices ({ { 0.0, 0.0 } }, 0.1), (std::vector<int> { 0 }));
+    // Beside a steep chord a point is near in (time, value) but far in value alone.
+    const std::vector<TimeValue> steep { { 0.0, 0.0 }, { 0.55, 5.0 }, { 1.0, 10.0 } };
+    EXPECT_EQ (douglasPeuckerCount (steep, 0.1, ChordDistance::euclidean), 2);
+    EXPECT_EQ (douglasPeuckerCount (steep, 0.1, ChordDistance::vertical), 3);
+}
+
+// Outside check: shapely's LineString.simplify (tol, preserve_topology = False) is the same
+// Douglas-Peucker; on 20 seeded polylines it keeps the same vertices (skipped without shapely).
+TEST (Simplify, MarkingMatchesShapely)
+{
+    std::mt19937 rng (2024);
+    std::uniform_real_distribution<double> step (0.05, 1.0), value (-3.0, 3.0);
+    std::ostringstream script;
+    script.precision (17);
+    script << "import sys\ntry:\n    from shapely.geometry import LineString\nexcept ImportError:\n    print('skip'); sys.exit(0)\n";
+    std::vector<std::vector<int>> ours;
+    std::vector<double> tolerances;
+    for (int line = 0; line < 20; ++line)
+    {
+        std::vector<TimeValue> pts;
+        double t = 0.0;
+        for (int i = 0; i < 12 + line; ++i)
+            pts.emplace_back (t += step (rng), value (rng));
+        const double tol = 0.2 + 0.1 * line;
+        ours.push_back (douglasPeuckerIndices (pts, tol));
+        script << "pts = [";
+        for (const auto& p : pts)
+            script << "(" << p.first << ", " << p.second << "),";
+        script << "]\nkept = list(LineString(pts).simplify(" << tol << ", preserve_topology=False).coords)\n"
+               << "print(' '.join(str(pts.index(c)) for c in kept))\n";
+    }
+    const auto path = testing::TempDir() + "dp_shapely.py";
+    {
+        std::unique_ptr<FILE, int (*) (FILE*)> f (std::fopen (path.c_str(), "w"), std::fclose);
+        ASSERT_NE (f, nullptr);
+        std::fputs (script.str().c_str(), f.get());
+    }
+    std::unique_ptr<FILE, int (*) (FILE*)> pipe (popen (("/usr/bin/python3 " + path).c_str(), "r"), pclose);
+    ASSERT_NE (pipe, nullptr);
+    char buffer[4096];
+    int line = 0;
+    while (std::fgets (buffer, sizeof (buffer), pipe.get()) != nullptr)
+    {
+        if (std::string (buffer).rfind ("skip", 0) == 0)
+            GTEST_SKIP() << "python3-shapely is not installed";
+        std::istringstream in (buffer);
+        std::vector<int> theirs;
+        for (int i; in >> i;)
+            theirs.push_back (i);
+        ASSERT_LT (line, 20);
+        EXPECT_EQ (ours[(size_t) line], theirs) << "polyline " << line;
+        ++line;
+    }
+    EXPECT_EQ (line, 20);
+}
