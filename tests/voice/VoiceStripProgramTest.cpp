@@ -154,7 +154,7 @@ TEST (VoiceStripProgram, MicShowsTheStripAndADragTurnsTheKnob)
     x11.click (1);
     x11.flush();
     panel->setupButton.triggerClick();
-    pump();
+    standalone::pump (20);
     const auto stepCard = panel->stepCardBounds[0];
     juce::Image setupShot;
     int green = 0;
@@ -171,7 +171,7 @@ TEST (VoiceStripProgram, MicShowsTheStripAndADragTurnsTheKnob)
                 green += c.getGreen() > c.getRed() + 50 && c.getGreen() > c.getBlue() + 30;
             }
     }
-    testenv::X11Session::savePng (setupShot, testFolder().getChildFile ("voice-setup-page.png"));
+    testenv::X11Session::savePng (setupShot, folder.getChildFile ("voice-setup-page.png"));
     EXPECT_GT (green, 40) << "step 0 is open on the setup page";
 
     // The VOICE tab's monitor button: a right click opens the monitor set's menu beside it.
@@ -179,7 +179,7 @@ TEST (VoiceStripProgram, MicShowsTheStripAndADragTurnsTheKnob)
     x11.click (1);
     x11.flush();
     panel->voiceTab.triggerClick();
-    pump();
+    standalone::pump (20);
     const auto monitor = panel->monitorButton.getBounds();
     const juce::Rectangle<int> below (monitor.getX(), monitor.getBottom() + 2, 140, 70);
     juce::Image tabShot;
@@ -204,7 +204,7 @@ TEST (VoiceStripProgram, MicShowsTheStripAndADragTurnsTheKnob)
             for (int x = below.getX(); x < std::min (below.getRight(), menuShot.getWidth()); ++x)
                 changed += menuShot.getPixelAt (x, y) != tabShot.getPixelAt (x, y);
     }
-    testenv::X11Session::savePng (menuShot, testFolder().getChildFile ("voice-monitor-menu.png"));
+    testenv::X11Session::savePng (menuShot, folder.getChildFile ("voice-monitor-menu.png"));
     EXPECT_GT (changed, 800) << "the menu shows below the monitor button";
     x11.typeKey ("Escape");
     x11.flush();
