@@ -209,6 +209,8 @@ PitchTracker::Frame& PitchTracker::analyseFrame (Frame& frame)
         analyseFormants (frame);
     else
         bump (formantSilentRun);
+    if (shortWindowOn.load (std::memory_order_relaxed))
+        analyseShortTimbre (frame);
 
     if (analysePitch (frame))
         analyseOnset (frame);

@@ -175,6 +175,7 @@ private:
 
     void analyseSpectrum (Frame& frame);
     void analyseFormants (Frame& frame);
+    void analyseShortTimbre (Frame& frame);
     bool analysePitch (Frame& frame);
     void analyseOnset (Frame& frame);
     void enterSilence();

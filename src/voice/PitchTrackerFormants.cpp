@@ -143,6 +143,33 @@ void PitchTracker::matchTemplates (Frame& frame)
     frame.vowelConfidence = loudness * frame.vowelMargin;
 }
 
+void PitchTracker::analyseShortTimbre (Frame& frame)
+{
+    // The newest half of the window: a quicker timbre vector for percussion triggers. It is taken
+    // for noisy frames too (hisses and hi-hats are nothing but noise), where the vowel analysis
+    // stays out.
+    constexpr int shortOrder = 12;
+    constexpr int shortOutputs = windowSize / 8;
+    lpc::decimateBy4 (window.data(), windowSize, windowSize / 2, shortOutputs, lpcBuffer.data());
+    lpc::preEmphasiseAndWindow (lpcBuffer.data(), shortOutputs);
+    std::array<double, lpc::maxOrder + 1> rs{};
+    lpc::autocorrelate (lpcBuffer.data(), shortOutputs, shortOrder, rs.data());
+    rs[0] *= 1.001;
+    std::array<double, lpc::maxOrder + 1> as{};
+    if (rs[0] > 1e-9 && lpc::levinsonDurbin (rs.data(), shortOrder, as.data()))
+    {
+        lpc::powerEnvelope (envelopeGrid, as.data(), shortOrder, shortPower.data());
+        double sum = 0.0, weighted = 0.0;
+        for (int i = 0; i < lpc::envelopePoints; ++i)
+        {
+            sum += shortPower[(size_t)i];
+            weighted += i * shortPower[(size_t)i];
+        }
+        frame.shortCentroid = (float)(weighted / std::max (sum, 1e-9) / (lpc::envelopePoints - 1));
+        frame.shortBandsValid = lpc::timbreVector (shortPower.data(), frame.shortBands.data());
+    }
+}
+
 void PitchTracker::analyseFormants (Frame& frame)
 {
     if (formantSilentRun > 8)
@@ -190,31 +217,6 @@ void PitchTracker::analyseFormants (Frame& frame)
         meanPower += p;
     meanPower /= lpc::envelopePoints;
     frame.bandsValid = lpc::timbreVector (longPower.data(), frame.bands.data());
-
-    // Short analysis over the newest half: a quicker timbre vector for percussion triggers.
-    if (shortWindowOn.load (std::memory_order_relaxed))
-    {
-        constexpr int shortOrder = 12;
-        constexpr int shortOutputs = windowSize / 8;
-        lpc::decimateBy4 (window.data(), windowSize, windowSize / 2, shortOutputs, lpcBuffer.data());
-        lpc::preEmphasiseAndWindow (lpcBuffer.data(), shortOutputs);
-        std::array<double, lpc::maxOrder + 1> rs{};
-        lpc::autocorrelate (lpcBuffer.data(), shortOutputs, shortOrder, rs.data());
-        rs[0] *= 1.001;
-        std::array<double, lpc::maxOrder + 1> as{};
-        if (rs[0] > 1e-9 && lpc::levinsonDurbin (rs.data(), shortOrder, as.data()))
-        {
-            lpc::powerEnvelope (envelopeGrid, as.data(), shortOrder, shortPower.data());
-            double sum = 0.0, weighted = 0.0;
-            for (int i = 0; i < lpc::envelopePoints; ++i)
-            {
-                sum += shortPower[(size_t)i];
-                weighted += i * shortPower[(size_t)i];
-            }
-            frame.shortCentroid = (float)(weighted / std::max (sum, 1e-9) / (lpc::envelopePoints - 1));
-            frame.shortBandsValid = lpc::timbreVector (shortPower.data(), frame.shortBands.data());
-        }
-    }
 
     if (frame.bandsValid)
         matchTemplates (frame);

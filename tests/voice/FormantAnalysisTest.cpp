@@ -313,14 +313,24 @@ TEST (FormantAnalysis, NoisyOrQuietFramesSkipTheAnalysis)
     auto noise = voicetest::whiteNoise (22050, 0.3f);
     for (size_t i = noise.size() - 1; i > 0; --i)
         noise[i] = noise[i] - noise[i - 1];
-    auto tracker = makeTracker();
-    const auto frames = voicetest::track (*tracker, noise);
-    for (const auto& f : frames)
+    // The short trigger vector is still taken for it: a hiss is a percussion sound.
+    for (bool shortOn : {false, true})
     {
-        ASSERT_GE (f.noisiness, 0.5f);
-        EXPECT_FALSE (f.bandsValid);
-        EXPECT_EQ (f.f1Hz, -1.0f);
-        EXPECT_EQ (f.formantClarity, -1.0f);
+        auto tracker = makeTracker();
+        tracker->shortWindowOn = shortOn;
+        const auto frames = voicetest::track (*tracker, noise);
+        for (const auto& f : frames)
+        {
+            ASSERT_GE (f.noisiness, 0.5f);
+            EXPECT_FALSE (f.bandsValid);
+            EXPECT_EQ (f.f1Hz, -1.0f);
+            EXPECT_EQ (f.formantClarity, -1.0f);
+            ASSERT_EQ (f.shortBandsValid, shortOn);
+            double shortNorm = 0.0;
+            for (float b : f.shortBands)
+                shortNorm += (double)b * b;
+            EXPECT_NEAR (shortNorm, shortOn ? 1.0 : 0.0, 1e-4);
+        }
     }
 
     // A vowel far below its own recent peak level is gated out too.

@@ -509,7 +509,11 @@ namespace
         static Hits h = [] {
             Hits x;
             const auto dir = fixtureFolder();
-            auto sox = [] (juce::StringArray args) { return run ("/usr/bin/sox", args); };
+            // "-R": sox seeds its noise the same on every run, so the hits are the same each time.
+            auto sox = [] (juce::StringArray args) {
+                args.insert (0, "-R");
+                return run ("/usr/bin/sox", args);
+            };
             const auto thump = dir.getChildFile ("thump.wav"), rumble = dir.getChildFile ("rumble.wav"),
                        kick = dir.getChildFile ("kick.wav"), hiss = dir.getChildFile ("hiss.wav"),
                        gap = dir.getChildFile ("hitgap.wav");
@@ -567,54 +571,114 @@ namespace
     }
 } // namespace
 
-// Disabled while open: the kicks are taught and classified, but most hiss bursts reach the teaching
-// with capture features that match nothing (best similarity 0.00, as from an all-zero vector), so
-// the hiss trigger is held back instead of taught and the mixed hits are judged wrongly.
+namespace
+{
+    // A kick and a hat trigger taught from the kick and hiss files through the file input and the
+    // engine's capture, as the panel's timer polls the teaching.
+    struct TriggerRun
+    {
+        Rig rig;
+        FileWay way;
+        VoiceEngine& engine = rig.editor.engine;
+        juce::StringArray toasts;
+        std::unique_ptr<quillotone::TriggerTeacher> teacher;
+
+        bool start()
+        {
+            if (!way.start (rig))
+                return false;
+            way.rec.shortWindowOn.store (true);
+            quillotone::TriggerTeacher::Hooks hooks;
+            hooks.copyCapturedAudio = [this] (float* d) { way.rec.copyInputHistory (d); };
+            hooks.showToast = [this] (const juce::String& a, const juce::String& b) { toasts.add (a + ": " + b); };
+            teacher = std::make_unique<quillotone::TriggerTeacher> (engine, hooks);
+            quillotone::VoiceTrigger kick, hat;
+            kick.name = "Kick";
+            kick.note = 36;
+            hat.name = "Hat";
+            hat.note = 42;
+            teacher->triggers = {kick, hat};
+            return true;
+        }
+
+        void play (const juce::File& f, int seconds, const std::function<void()>& each)
+        {
+            way.play (f);
+            for (int i = 0; i < seconds * 30; ++i)
+            {
+                ASSERT_TRUE (way.tick());
+                each();
+            }
+        }
+
+        // Teaches both triggers; the captured features of every hit are handed to onCapture.
+        void teach (const std::function<void (int trigger)>& onCapture = {})
+        {
+            engine.triggerCaptureArmed.store (true);
+            for (int t = 0; t < 2; ++t)
+            {
+                teacher->selected = t;
+                teacher->capturing = true;
+                auto seen = engine.triggerRecords.captureCounter.load();
+                play (t == 0 ? hits().kicks : hits().hisses, 10, [&] {
+                    const auto c = engine.triggerRecords.captureCounter.load();
+                    if (c != seen && (c & 1u) == 0 && onCapture)
+                        onCapture (t);
+                    seen = c;
+                    teacher->pollTriggerTeaching();
+                });
+            }
+            engine.triggerCaptureArmed.store (false);
+        }
+    };
+} // namespace
+
+// Hiss bursts are all noise: their captures must still carry the hit's band shape, or the hat
+// trigger matches nothing and holds its hits back.
+TEST (TriggerHitsInput, KicksAndHissesAreTaughtTwelveTakesEachAndClassified)
+{
+    ASSERT_TRUE (hits().made);
+    TriggerRun run;
+    ASSERT_TRUE (run.start());
+    std::array<int, 2> captures{}, shaped{};
+    run.teach ([&] (int t) {
+        ++captures[(size_t)t];
+        double norm = 0.0;
+        for (size_t k = 0; k < 16; ++k)
+            norm += (double)run.engine.triggerRecords.capturedTake[k].load() * run.engine.triggerRecords.capturedTake[k].load();
+        shaped[(size_t)t] += norm > 0.25 ? 1 : 0;
+    });
+    for (int t = 0; t < 2; ++t)
+    {
+        EXPECT_GE (captures[(size_t)t], 12) << t;
+        EXPECT_EQ (shaped[(size_t)t], captures[(size_t)t]) << "captures of trigger " << t << " with a band shape";
+        EXPECT_EQ (run.teacher->triggers[(size_t)t].takeCount, 12) << t << "\n" << run.toasts.joinIntoString ("\n");
+    }
+    EXPECT_EQ (quillotone::classifyTriggerSound (run.teacher->triggers[0]), quillotone::TriggerKind::kick);
+    EXPECT_EQ (quillotone::classifyTriggerSound (run.teacher->triggers[1]), quillotone::TriggerKind::hiHat);
+}
+
+// Disabled while open: both triggers are taught and classified (the test above), and every mixed
+// hit that fires fires the right note, but 3 of the 11 live hisses end ambiguous (verdict 3): the
+// kick's takes score them within 0.03 of the hat's, as the detrended timbre vectors of a
+// low-passed and a high-passed noise look alike and only the best entry's brightness and tilt
+// windows tell them apart.
 TEST (TriggerHitsInput, DISABLED_TaughtKicksAndHissesFireTheRightNotes)
 {
     ASSERT_TRUE (hits().made);
-    Rig rig;
-    FileWay way;
-    ASSERT_TRUE (way.start (rig));
-    auto& engine = rig.editor.engine;
-    way.rec.shortWindowOn.store (true);
-    quillotone::TriggerTeacher::Hooks hooks;
-    hooks.copyCapturedAudio = [&way] (float* d) { way.rec.copyInputHistory (d); };
-    juce::StringArray toasts;
-    hooks.showToast = [&toasts] (const juce::String& a, const juce::String& b) { toasts.add (a + ": " + b); };
-    quillotone::TriggerTeacher teacher (engine, hooks);
-    quillotone::VoiceTrigger kick, hat;
-    kick.name = "Kick";
-    kick.note = 36;
-    hat.name = "Hat";
-    hat.note = 42;
-    teacher.triggers = {kick, hat};
-
-    auto play = [&way] (const juce::File& f, int seconds, const std::function<void()>& each) {
-        way.play (f);
-        for (int i = 0; i < seconds * 30; ++i)
-        {
-            ASSERT_TRUE (way.tick());
-            each();
-        }
-    };
-    engine.triggerCaptureArmed.store (true);
+    TriggerRun run;
+    ASSERT_TRUE (run.start());
+    run.teach();
+    auto& engine = run.engine;
+    auto& way = run.way;
+    auto& teacher = *run.teacher;
     for (int t = 0; t < 2; ++t)
-    {
-        teacher.selected = t;
-        teacher.capturing = true;
-        play (t == 0 ? hits().kicks : hits().hisses, 10, [&teacher] { teacher.pollTriggerTeaching(); });
-        EXPECT_EQ (teacher.triggers[(size_t)t].takeCount, 12) << t << "\n" << toasts.joinIntoString ("\n");
-    }
-    engine.triggerCaptureArmed.store (false);
-    EXPECT_EQ (quillotone::classifyTriggerSound (teacher.triggers[0]), quillotone::TriggerKind::kick);
-    EXPECT_EQ (quillotone::classifyTriggerSound (teacher.triggers[1]), quillotone::TriggerKind::hiHat);
-
+        ASSERT_EQ (teacher.triggers[(size_t)t].takeCount, 12) << t;
     engine.hopMs = way.rec.hopSize.load() * 1000.0 / rate;
     quillotone::publishVoiceTriggers (teacher.triggers, true, engine.hopMs, engine);
     ASSERT_EQ (engine.triggersActive.load(), 1);
     const auto before = engine.triggerRecords.hitLogCounter.load();
-    play (hits().mixed, 17, [] {});
+    run.play (hits().mixed, 17, [] {});
     const auto fired = engine.triggerRecords.hitLogCounter.load() - before;
     std::vector<int> notes;
     for (std::uint32_t i = before; i < before + fired; ++i)
