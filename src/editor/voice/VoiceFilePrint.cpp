@@ -260,6 +260,7 @@ void VoiceTakes::printAudioFileToNotes()
         }
         const double bpm = tempo();
         const double start = hooks.playheadBeat ? hooks.playheadBeat() : 0.0;
+        processor.getVoiceEngine().setVoiceEngineTempo (processor.getTempoBpm());
         std::vector<VoiceFrameIn> in;
         in.reserve (frames->size());
         for (const auto& f : *frames)
