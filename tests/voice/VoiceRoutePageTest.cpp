@@ -1,6 +1,7 @@
 // The voice panel's route rows, guard learn and output menus, the voice file's range, the latency
 // beep's end and the calibration save, in a real editor: menus read as data and answered through
 // their handlers, delayed calls run by the test.
+#include "editor/EditorRig.h"
 #include "editor/QuillotoneAudioProcessorEditor.h"
 #include "editor/voice/VoiceProfileFiles.h"
 #include "editor/voice/VoiceRouteMenus.h"
@@ -9,6 +10,8 @@
 #include "settings/AppSettings.h"
 #include "voice/VoiceEngine.h"
 
+#include "extraction/SyntheticAudio.h"
+#include "pianoroll/paint/StatusToast.h"
 #include "support/PostedCalls.h"
 #include "support/TestEnvironment.h"
 #include "support/WaitFor.h"
@@ -335,4 +338,101 @@ TEST (VoiceRoutePage, AFileLoadAnsweredAfterThePanelClosedDoesNothing)
         testenv::runPostedCalls (1);
         return !recorder.isImportBusy();
     }));
+}
+
+// The editor in a window of its own: a click on the voice strip's settings button opens the voice
+// settings window; a sung file chosen there sets the singer's range (its toast painted in the
+// roll), and a calibration saved under a typed name keeps that range.
+TEST (VoiceRoutePage, RealWindowRangeFromAFileKeptByTheSavedCalibration)
+{
+    edtest::EditorRig rig;
+    rig.processor.prepareToPlay (44100.0, 512); // the recorder analyses at the audio rate
+    auto& editor = rig.e();
+    editor.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    editor.setVisible (true);
+    editor.showVoiceStrip (true);
+    auto& settingsButton = editor.getVoiceStrip().getSettingsButton();
+    ASSERT_TRUE (testenv::waitFor ([&] { return settingsButton.isShowing(); }));
+
+    // A synthesized click: press and release over the button.
+    const auto centre = settingsButton.getLocalBounds().getCentre().toFloat();
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent press (source, centre, juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure,
+                                  0.0f, 0.0f, 0.0f, 0.0f, &settingsButton, &settingsButton, now, centre, now, 1, false);
+    const juce::MouseEvent release (source, centre, {}, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                                    &settingsButton, &settingsButton, now, centre, now, 1, false);
+    auto& button = static_cast<juce::Component&> (settingsButton);
+    button.mouseDown (press);
+    button.mouseUp (release);
+    auto& dialog = editor.getVoiceSettings();
+    ASSERT_TRUE (testenv::waitFor ([&] { return dialog.isOpen() && dialog.getWindow()->isShowing(); }));
+    auto* panel = dialog.getPanel();
+    ASSERT_NE (panel, nullptr);
+
+    // A sung line from 50 to 66 (two seconds of each of five notes), as the file dialog's answer.
+    std::vector<synth::Tone> tones;
+    for (int i = 0; i < 5; ++i)
+    {
+        synth::Tone t;
+        t.midi = 50.0 + 4.0 * i;
+        t.onset = 2.0 * i;
+        t.duration = 1.9;
+        t.amplitude = 0.4;
+        t.harmonics = {0.5, 0.25};
+        tones.push_back (t);
+    }
+    constexpr double rate = 44100.0;
+    const auto samples = synth::render (tones, 10.0, rate);
+    const auto folder = juce::File (juce::String (testenv::makeTempSubfolder ("voice-range-window").string()));
+    const auto wav = folder.getChildFile ("sung line.wav");
+    {
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> w (format.createWriterFor (wav.createOutputStream().release(), rate, 1, 16, {}, 0));
+        ASSERT_NE (w, nullptr);
+        juce::AudioBuffer<float> b (1, (int)samples.size());
+        b.copyFrom (0, 0, samples.data(), (int)samples.size());
+        w->writeFromAudioSampleBuffer (b, 0, b.getNumSamples());
+    }
+    panel->loadVoiceFile (wav);
+
+    // The toast, as the roll paints it: light text inside its box.
+    auto& roll = editor.getPianoRoll();
+    int lightPixels = 0;
+    juce::Image shot;
+    ASSERT_TRUE (testenv::waitFor ([&] {
+        if (roll.getStatusToast().title != "Range set from file")
+            return false;
+        shot = roll.createComponentSnapshot (roll.getLocalBounds(), true, 1.0f);
+        const auto box = quillotone::toastpaint::layoutFor (roll.getStatusToast(), (float)roll.getWidth(), (float)roll.getHeight(), 1.0f)
+                             .title.toNearestInt();
+        lightPixels = 0;
+        for (int y = box.getY(); y < box.getBottom(); ++y)
+            for (int x = box.getX(); x < box.getRight(); ++x)
+                lightPixels += shot.getPixelAt (x, y).getBrightness() > 0.8f;
+        return lightPixels > 50;
+    })) << roll.getStatusToast().title << " " << lightPixels;
+    {
+        juce::FileOutputStream out (folder.getChildFile ("range-toast.png"));
+        ASSERT_TRUE (out.openedOk());
+        juce::PNGImageFormat().writeImageToStream (shot, out);
+    }
+    auto& engine = rig.processor.getVoiceEngine();
+    const float low = engine.rangeLowNote.load(), high = engine.rangeHighNote.load();
+    EXPECT_NEAR (low, 47.0f, 0.6f) << "the lowest sung note less the margin";
+    EXPECT_NEAR (high, 69.0f, 0.6f);
+    EXPECT_EQ (roll.getStatusToast().subtitle, voiceRangeNoteName (low) + " to " + voiceRangeNoteName (high)
+                                                   + ", with margin. The RANGE knobs on TUNE adjust it.");
+
+    // The save dialog's answer with a typed name: the profile in the test HOME holds the range.
+    panel->getGuidedSetup().onCalibrationFileChosen (folder.getChildFile ("Line range.qvc"));
+    const auto saved = getVoiceProfilesFolder (AppSettings::getDocumentsFolder()).getChildFile ("Line range.qvc");
+    ASSERT_TRUE (saved.existsAsFile());
+    const auto xml = juce::parseXML (saved);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_FLOAT_EQ ((float)xml->getDoubleAttribute ("pitchLoNote"), low);
+    EXPECT_FLOAT_EQ ((float)xml->getDoubleAttribute ("pitchHiNote"), high);
+    EXPECT_EQ (roll.getStatusToast().title, "Profile saved");
+    dialog.closeWindow();
+    ASSERT_TRUE (testenv::waitFor ([&] { return !rig.processor.getInputRecorder().isImportBusy(); }));
 }
