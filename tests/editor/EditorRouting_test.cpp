@@ -283,31 +283,36 @@ TEST (EditorRouting, RecordingPanelButtonOpensThePortsPage)
 TEST (EditorRouting, TallerContentPostsOneRepaint)
 {
     RoutingRig rig;
-    rig.e().openRoutingDialog (0);
+    rig.e().openRoutingDialog (1);
     auto& dialog = rig.dialog();
     auto paintOnce = [&dialog] {
         juce::Image shot (juce::Image::ARGB, dialog.getWidth(), dialog.getHeight(), true);
         juce::Graphics g (shot);
         dialog.paintEntireComponent (g, false);
     };
+    // The first paint finds content where there was none.
+    const int first = dialog.repaintsPosted;
+    paintOnce();
+    EXPECT_EQ (dialog.repaintsPosted, first + 1);
     ASSERT_TRUE (testenv::runPostedCalls (2));
     const int posted = dialog.repaintsPosted, delivered = dialog.repaintsDelivered;
+    EXPECT_GE (delivered, 1);
     paintOnce();
     paintOnce();
     EXPECT_EQ (dialog.repaintsPosted, posted) << "the same height asks for nothing";
 
-    // Another page with more rows grows the content: one repaint, delivered once.
+    // The output page holds more rows than the ports page: one repaint, delivered once.
     const float before = dialog.getContentHeight();
+    dialog.setPage (0);
+    paintOnce();
+    ASSERT_GT (dialog.getContentHeight(), before + 1.0f);
+    EXPECT_EQ (dialog.repaintsPosted, posted + 1);
+    ASSERT_TRUE (testenv::runPostedCalls (2));
+    EXPECT_EQ (dialog.repaintsDelivered, delivered + 1);
+    // Back to the shorter page asks for nothing.
     dialog.setPage (1);
     paintOnce();
-    if (dialog.getContentHeight() > before + 1.0f)
-    {
-        EXPECT_EQ (dialog.repaintsPosted, posted + 1);
-        ASSERT_TRUE (testenv::runPostedCalls (2));
-        EXPECT_EQ (dialog.repaintsDelivered, delivered + 1);
-    }
-    else
-        ADD_FAILURE() << "the ports page is not taller than the output page: " << dialog.getContentHeight() << " vs " << before;
+    EXPECT_EQ (dialog.repaintsPosted, posted + 1);
 
     // A dialog of its own, painted and deleted before its posted repaint runs.
     {

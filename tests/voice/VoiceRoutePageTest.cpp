@@ -173,6 +173,10 @@ TEST (VoiceRoutePage, RowsAddRemoveLearnAndTheirMenus)
     EXPECT_EQ (panel.routeRows.size(), 11u);
 
     // Guard learn: measuring on, the result cleared, the toast.
+    ASSERT_EQ (panel.guardLearnMenu().size(), 1u);
+    EXPECT_EQ (panel.guardLearnMenu()[0].text, "Set from your two fastest hits...");
+    panel.onGuardLearnResult (0);
+    EXPECT_EQ (rig.engine().guardMeasuring.load(), 0);
     panel.onGuardLearnResult (1);
     EXPECT_FLOAT_EQ (rig.engine().guardResult.load(), -1.0f);
     EXPECT_EQ (rig.engine().guardMeasuring.load(), 1);
@@ -293,6 +297,17 @@ TEST (VoiceRoutePage, CalibrationSaveNamesAndFailures)
     EXPECT_EQ (rig.toast().title, "Could not save profile");
     EXPECT_EQ (rig.toast().subtitle, profiles.getChildFile ("Alto.qvc").getFullPathName());
     ASSERT_TRUE (profiles.deleteFile());
+
+    // A voice preset gets its extension; one that cannot be written says so.
+    auto& takes = rig.editor.getVoiceTakes();
+    const auto presets = juce::File (juce::String (testenv::makeTempSubfolder ("presets").string()));
+    EXPECT_TRUE (takes.saveVoicePreset (presets.getChildFile ("Mine")));
+    EXPECT_TRUE (presets.getChildFile ("Mine.qvp").existsAsFile());
+    EXPECT_EQ (rig.toast().title, "Preset saved: Mine");
+    ASSERT_TRUE (presets.getChildFile ("blocked").replaceWithText ("a file"));
+    EXPECT_FALSE (takes.saveVoicePreset (presets.getChildFile ("blocked").getChildFile ("Mine.qvp")));
+    EXPECT_EQ (rig.toast().title, "Could not save preset");
+    EXPECT_EQ (rig.toast().subtitle, presets.getChildFile ("blocked").getChildFile ("Mine.qvp").getFullPathName());
 }
 
 // A load completion that arrives after the panel has closed does nothing.

@@ -122,6 +122,11 @@ void VoiceSettingsComponent::onDestinationChosen (int row, int id)
     repaint();
 }
 
+std::vector<PluginMenuEntry> VoiceSettingsComponent::guardLearnMenu() const
+{
+    return {pluginoptions::item (1, "Set from your two fastest hits...")};
+}
+
 void VoiceSettingsComponent::onGuardLearnResult (int result)
 {
     if (result != 1)

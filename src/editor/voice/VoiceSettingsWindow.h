@@ -96,6 +96,7 @@ public:
     std::vector<PluginMenuEntry> addRouteMenu() const;
     void onAddRouteResult (int result);
     void onDestinationChosen (int row, int id);
+    std::vector<PluginMenuEntry> guardLearnMenu() const;
     void onGuardLearnResult (int result);
     void onOutputMenuResult (bool monitorSet, int result);
     void setRouteEnabled (int route, bool on);

@@ -517,6 +517,12 @@ void VoiceSettingsComponent::paintTakeCard (juce::Graphics& g, int step, int sub
 
 void VoiceSettingsComponent::mouseDown (const juce::MouseEvent& e)
 {
+    if (e.eventComponent == &triggerGuard)
+    {
+        if (e.mods.isPopupMenu())
+            showEntries (guardLearnMenu(), triggerGuard, [this] (int id) { onGuardLearnResult (id); });
+        return;
+    }
     if (currentTab != 0)
         return;
     const auto p = e.getPosition();

@@ -137,6 +137,8 @@ void VoiceSettingsComponent::buildTriggerControls()
                                      }
                                  });
     };
+    // A right click on the guard offers to measure it from two fast hits.
+    triggerGuard.addMouseListener (this, false);
     saveKit.onClick = [this] { saveTriggerKit(); };
     loadKit.onClick = [this] { openTriggerKit(); };
     refreshTriggerControls();
