@@ -3,8 +3,10 @@
 // bend and fold shapers, and an ordinary patch of 8 voices at unison 1 and 4.
 // Counters: realtime_factor (seconds of audio rendered per CPU second) and worst_block_budget (the
 // slowest block as a fraction of the block's real-time budget).
+// Also the panel's "Initialize patch" (message thread, while the synth plays): at most 5 ms.
 
 #include "instruments/synth/BuiltInSynth.h"
+#include "instruments/synth/SynthPatchInit.h"
 
 #include <benchmark/benchmark.h>
 
@@ -69,5 +71,34 @@ BENCHMARK_CAPTURE (render, full_14x2x16_bend, Patch{14, 16, 2});
 BENCHMARK_CAPTURE (render, full_14x2x16_fold, Patch{14, 16, 5});
 BENCHMARK_CAPTURE (render, ordinary_8x2x1, Patch{8, 1, 0});
 BENCHMARK_CAPTURE (render, ordinary_8x2x4, Patch{8, 4, 0});
+
+// One initialisation of a patch that moved away from the plain one (a custom LFO shape, unison,
+// another factory table), as the panel's menu runs it; the counter is the budget used (1 = 5 ms).
+void initialisePatch (benchmark::State& state)
+{
+    BuiltInSynth synth;
+    synth.prepareToPlay (sampleRate);
+    double worst = 0.0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        synth.loadFactoryWavetable (4, 0);
+        synth.setUnison (8, 0);
+        PitchPoint a, b;
+        a.value = 0.3;
+        b.time = 1.0;
+        b.value = -0.6;
+        for (int n = 0; n < 4; ++n)
+            synth.setLfoCustomShape ({a, b}, n);
+        juce::AudioBuffer<float> buf (2, blockSize);
+        synth.renderNextBlock (buf, juce::MidiBuffer());
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        initialiseSynthPatch (synth);
+        worst = std::max (worst, std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count());
+    }
+    state.counters["worst_budget"] = worst / 0.005;
+}
+BENCHMARK (initialisePatch)->Unit (benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -97,6 +97,25 @@ void RoutingDialog::paint (juce::Graphics& g)
         paintPortsPage (g, inner);
     else
         paintHostPage (g, inner);
+
+    float bottom = card.getY();
+    for (const auto& z : zones)
+        bottom = std::max (bottom, z.area.getBottom());
+    const float height = bottom - card.getY();
+    if (height > contentHeight + 1.0f)
+    {
+        contentHeight = height;
+        ++repaintsPosted;
+        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<RoutingDialog> (this)] {
+            if (safe != nullptr)
+            {
+                ++safe->repaintsDelivered;
+                safe->repaint();
+            }
+        });
+    }
+    else if (height < contentHeight)
+        contentHeight = height;
 }
 
 void RoutingDialog::paintOutputPage (juce::Graphics& g, juce::Rectangle<float> area)

@@ -83,6 +83,11 @@ public:
     };
     const std::vector<Zone>& getZones() const noexcept { return zones; }
     juce::Rectangle<float> getCardBounds() const;
+    // The painted content's height (card top to its lowest control); when a paint finds it grew by
+    // more than a pixel, a whole repaint is posted (dropped once the dialog is gone), so what the
+    // taller content moved is drawn again. The counts are for tests.
+    float getContentHeight() const noexcept { return contentHeight; }
+    int repaintsPosted = 0, repaintsDelivered = 0;
     void click (const Zone& zone);
     void pumpTimerForTests() { timerCallback(); }
 
@@ -101,4 +106,5 @@ private:
 
     int page = 0;
     std::vector<Zone> zones;
+    float contentHeight = 0.0f;
 };

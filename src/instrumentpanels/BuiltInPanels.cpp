@@ -7,6 +7,7 @@
 #include "instruments/sampler/DrumKit.h"
 #include "instruments/sf2/SoundFontPlayer.h"
 #include "instruments/synth/BuiltInSynth.h"
+#include "instrumentpanels/SynthPanelMenu.h"
 #include "settings/ThemeColours.h"
 
 BuiltInInstrumentPanel::BuiltInInstrumentPanel (int p, juce::String t) : page (p), title (std::move (t)) {}
@@ -49,7 +50,7 @@ void BuiltInInstrumentPanel::mouseUp (const juce::MouseEvent& e)
 }
 
 //==================================================================================================
-BuiltInSynthPanel::BuiltInSynthPanel (BuiltInSynth& e) : BuiltInInstrumentPanel (0, "Quillotone Synth"), engine (e) {}
+BuiltInSynthPanel::BuiltInSynthPanel (BuiltInSynth& e) : BuiltInInstrumentPanel (0, "Quillotone Synth"), engine (e), attached (&e) {}
 
 juce::String BuiltInSynthPanel::describeEngine() const
 {
@@ -62,9 +63,56 @@ juce::Rectangle<int> BuiltInSynthPanel::getRoutingArea() const
     return {(int) (16.0f * s), getHeight() - (int) (40.0f * s), (int) (150.0f * s), (int) (26.0f * s)};
 }
 
+juce::Rectangle<int> BuiltInSynthPanel::getMenuArea() const
+{
+    // In the header's right end, left of the dock-back button when that shows.
+    const float s = currentUiScaleFactor();
+    const int w = (int) (72.0f * s), h = (int) (24.0f * s);
+    const int right = showsDockBack ? getDockBackArea().getX() - (int) (8.0f * s) : getWidth() - 12;
+    return {right - w, (int) (10.0f * s), w, h};
+}
+
+std::vector<PluginMenuEntry> BuiltInSynthPanel::buildPatchMenu() const
+{
+    if (attached == nullptr)
+        return {};
+    return synthpanelmenu::buildMenu (attached->getTuning());
+}
+
+void BuiltInSynthPanel::showPatchMenu()
+{
+    if (attached == nullptr)
+        return;
+    juce::Component::SafePointer<BuiltInSynthPanel> safe (this);
+    patchMenuOpen = true;
+    synthpanelmenu::toPopupMenu (buildPatchMenu())
+        .showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withTargetScreenArea (
+                            localAreaToGlobal (getMenuArea())),
+                        [safe] (int id) {
+                            if (safe == nullptr)
+                                return;
+                            safe->patchMenuOpen = false;
+                            safe->handlePatchMenuResult (id);
+                        });
+}
+
+void BuiltInSynthPanel::handlePatchMenuResult (int id)
+{
+    if (id != 0 && synthpanelmenu::handle (attached, id))
+        repaint();
+}
+
 void BuiltInSynthPanel::paint (juce::Graphics& g)
 {
     BuiltInInstrumentPanel::paint (g);
+    if (attached != nullptr)
+    {
+        const auto menuArea = getMenuArea().toFloat();
+        VoiceStyle::drawButtonBox (g, menuArea, patchMenuOpen, false, juce::Colours::transparentBlack);
+        g.setColour (juce::Colour (PianoColors::textPrimary()));
+        g.setFont (juraSemiBoldFont (11.0f));
+        g.drawText ("PATCH", menuArea, juce::Justification::centred, false);
+    }
     const auto area = getRoutingArea().toFloat();
     VoiceStyle::drawButtonBox (g, area, midiOutputOn, false, juce::Colours::transparentBlack);
     g.setColour (juce::Colour (midiOutputOn ? PianoColors::accent() : PianoColors::textSecondary()));
@@ -76,6 +124,8 @@ void BuiltInSynthPanel::mouseUp (const juce::MouseEvent& e)
 {
     if (getRoutingArea().contains (e.getPosition()) && onRouting)
         return onRouting();
+    if (attached != nullptr && getMenuArea().contains (e.getPosition()))
+        return showPatchMenu();
     BuiltInInstrumentPanel::mouseUp (e);
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "export/PluginOptionsMenu.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <vector>
 
 class BuiltInSynth;
 class BuiltInSampler;
@@ -51,8 +54,22 @@ public:
     void paint (juce::Graphics&) override;
     void mouseUp (const juce::MouseEvent&) override;
 
+    // The patch menu (initialise, pads 1:1, master tuning): its button in the header, the entries
+    // for the synth's tuning now (none while detached), the menu shown from the button and the
+    // handler its answer reaches through a safe pointer. The owner detaches the panel before the
+    // synth goes away.
+    juce::Rectangle<int> getMenuArea() const;
+    BuiltInSynth* getAttachedSynth() const noexcept { return attached; }
+    void detachSynth() noexcept { attached = nullptr; }
+    std::vector<PluginMenuEntry> buildPatchMenu() const;
+    void showPatchMenu();
+    void handlePatchMenuResult (int id);
+    bool isPatchMenuOpen() const noexcept { return patchMenuOpen; }
+
 private:
     BuiltInSynth& engine;
+    BuiltInSynth* attached = nullptr;
+    bool patchMenuOpen = false;
 };
 
 class BuiltInSamplerPanel : public BuiltInInstrumentPanel

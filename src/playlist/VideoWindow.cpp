@@ -48,6 +48,8 @@ bool VideoWindow::loadVideo (juce::String& error, const juce::File& file)
     }
     record.path = file.getFullPathName();
     videoOpen = true;
+    if (auto* c = getVideoContent())
+        c->startAudioOverview (file, overviewReader);
     refreshContent();
     if (!updatingFromSketch && options.stateChanged)
         options.stateChanged();
@@ -135,5 +137,21 @@ void VideoWindow::Content::paint (juce::Graphics& g)
         const double t = window.videoSecondsAt (window.getShownBeat());
         g.setColour (colour (15, 0xFFFBBF24u));
         g.drawText (juce::String (t, 2) + " s", area, juce::Justification::centred, false);
+        g.setColour (colour (5, 0xFFB0BEC5u));
+        g.drawText (window.getFpsLabel(), status, juce::Justification::centredRight, false);
+    }
+    // The sound's overview along the bottom, once it has come.
+    if (!peaks.empty())
+    {
+        const auto strip = area.removeFromBottom (48).toFloat();
+        g.setColour (colour (6, 0xFF38BDF8u));
+        const float step = strip.getWidth() / (float) peaks.size();
+        for (size_t i = 0; i < peaks.size(); ++i)
+        {
+            const float h = juce::jlimit (0.0f, 1.0f, peaks[i]) * strip.getHeight();
+            g.fillRect (strip.getX() + step * (float) i, strip.getCentreY() - h * 0.5f, juce::jmax (1.0f, step), juce::jmax (1.0f, h));
+        }
+        if (label.isNotEmpty())
+            g.drawText (label, strip.toNearestInt(), juce::Justification::topLeft, true);
     }
 }

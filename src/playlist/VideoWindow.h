@@ -5,6 +5,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -44,16 +45,64 @@ public:
         std::function<void (const juce::String&)> status;
     };
 
-    // What the window shows: the video's name, the time the beat maps to and the source label.
+    // The audio overview of a video's sound: peaks (0..1), its length, a label, and the video's
+    // frame rate (0 when unknown).
+    struct AudioOverview
+    {
+        std::vector<float> peaks;
+        double duration = 0.0;
+        juce::String label;
+        double frameRate = 0.0;
+    };
+    // What reads a video's sound for the overview, on a worker thread: the video engine supplies
+    // one; until then the window has none (and makes no overview), and tests give a fake. True
+    // when it read something.
+    class AudioOverviewReader
+    {
+    public:
+        virtual ~AudioOverviewReader() = default;
+        virtual bool readOverview (const juce::File& video, int peakCount, AudioOverview& out) = 0;
+    };
+    static constexpr int overviewPeakCount = 1200;
+
+    // What the window shows: the video's name, the time the beat maps to and the source label;
+    // and the audio overview with the player's frame-rate state, which the overview's posted
+    // delivery fills (VideoOverview.cpp).
     class Content : public juce::Component
     {
     public:
         explicit Content (VideoWindow& w) : window (w) {}
+        ~Content() override;
         void paint (juce::Graphics&) override;
+
+        // The overview job: a new one replaces (and outdates) the one before; the worker is
+        // joined before the next starts and when the content goes.
+        void startAudioOverview (const juce::File& video, std::shared_ptr<AudioOverviewReader> reader);
+        // The delivery's work on the message thread: dropped when the content is gone or a newer
+        // job started; a positive frame rate fills an unknown one and tells the player.
+        static void deliverAudioOverview (juce::Component::SafePointer<Content> content, int generation, AudioOverview overview);
+
+        int generation = 0;
+        std::vector<float> peaks;
+        double duration = 0.0;
+        juce::String label;
+        struct Player
+        {
+            double frameRate = 0.0; // 0 or less: unknown
+            bool tearingDown = false;
+            std::function<void()> onFrameRateChanged;
+        } player;
 
     private:
         VideoWindow& window;
+        std::thread waveJob;
     };
+    // The reader a loaded video's overview comes from (none until the video engine gives one).
+    std::shared_ptr<AudioOverviewReader> overviewReader;
+    Content* getVideoContent() const noexcept { return dynamic_cast<Content*> (getContentComponent()); }
+    // The frame-rate text under the video, from the player ("25.00 fps", "fps unknown").
+    void refreshFpsLabel();
+    juce::String getFpsLabel() const { return fpsLabel; }
 
     VideoWindow (Options options, Record record);
     ~VideoWindow() override;
@@ -99,5 +148,5 @@ private:
     bool videoOpen = false;
     double shownBeat = 0.0;
     bool following = false;
-    juce::String statusText;
+    juce::String statusText, fpsLabel{"fps unknown"};
 };

@@ -1064,14 +1064,20 @@ void GuidedSetup::onCalibrationFileChosen (const juce::File& chosen)
     if (const int dot = name.lastIndexOfChar ('.'); dot >= 0)
         name = name.substring (0, dot);
     editor.currentProfile().name = name;
+    // A name with nothing legal left in it is not a file to save.
+    const auto legal = juce::File::createLegalFileName (name).trim();
+    if (legal.isEmpty())
+        return;
     if (!editor.saveVoiceProfileNamed (name))
     {
-        editor.showStatusToast ("Not saved", juce::File::createLegalFileName (name) + ".qvc");
+        // The calibration is not kept: say so, with the file that could not be written.
+        editor.showStatusToast ("Could not save profile", editor.voiceProfilesFolder().getChildFile (legal + ".qvc").getFullPathName());
         return;
     }
     panel.refreshProfileList();
     panel.refreshCalibrationStatus();
-    editor.showStatusToast ("Profile saved", editor.currentProfile().name);
+    // The toast names the profile as it was typed; the file carries the cleaned name.
+    editor.showStatusToast ("Profile saved", name);
 }
 
 void GuidedSetup::writePitchCalibrationLog()

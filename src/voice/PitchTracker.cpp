@@ -111,7 +111,7 @@ bool PitchTracker::pushSample (float sample)
         ++ringCount;
     ++totalSamples;
 
-    const int factor = std::min (decimation.load (std::memory_order_relaxed), 8);
+    const int factor = std::clamp (decimation.load (std::memory_order_relaxed), 1, 8);
     if (factor > 1)
     {
         for (size_t i = decimHistory.size() - 1; i > 0; --i)
@@ -313,7 +313,7 @@ bool PitchTracker::analysePitch (Frame& frame)
     full.x = window.data();
     full.rate = sampleRate;
     setLagRange (full);
-    const int factor = std::min (decimation.load (std::memory_order_relaxed), 8);
+    const int factor = std::clamp (decimation.load (std::memory_order_relaxed), 1, 8);
     if (factor < 2 || decimCount < windowSize)
     {
         PitchChoice c;

@@ -131,6 +131,13 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
     int getHopSize() const noexcept { return hopSize; }
     int getMinLag() const noexcept { return minLag; }
+    // The low-passed, decimated ring: how many values it holds, and the value `back` steps
+    // before the newest (0 = newest).
+    int getDecimatedCount() const noexcept { return decimCount; }
+    float getDecimatedSample (int back) const noexcept
+    {
+        return decimRing.empty() ? 0.0f : decimRing[(size_t)((decimWrite - 1 - back) & (ringSize - 1))];
+    }
     int getMaxLag() const noexcept { return maxLag; }
     bool isPrepared() const noexcept { return !nsdf.empty(); }
 

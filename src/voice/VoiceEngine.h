@@ -11,6 +11,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -157,6 +158,9 @@ public:
     std::atomic<double> hostPpq{0.0};
     std::atomic<bool> hostPlaying{false};
     std::atomic<bool> resetRequested{false};
+    // The tempo the engine's beat-based windows follow outside the host's transport (a print sets
+    // it): 120 when not positive, kept within 20..400.
+    void setVoiceEngineTempo (double bpm) noexcept { hostBpm.exchange (std::clamp (bpm > 0.0 ? bpm : 120.0, 20.0, 400.0)); }
 
     // Settings without a preset key (the trusted range is rangeLowNote / rangeHighNote above).
     std::atomic<std::int32_t> scaleRoot{0};
@@ -222,6 +226,9 @@ public:
     std::array<std::atomic<bool>, voiceroutes::count> routeInvert{};
     std::array<std::atomic<std::int32_t>, voiceroutes::count> routeCcScope{};
     std::array<std::atomic<float>, 5> vowelOpenness{}, vowelFrontness{}; // OO, EE, EH, AH, OH
+    // Which of the five vowel points came from the singer's calibration (bit i for slot i above);
+    // written by applying a profile. The points themselves start as generic vowel positions.
+    std::atomic<std::uint32_t> calibratedVowels{0};
     std::atomic<float> bendRouteRangeSemitones{2.0f};
     VoiceRouteDisplay routeDisplay;
     // A curve pad's points (equally spaced over 0..1) for one route; fewer than two change nothing.
@@ -235,6 +242,13 @@ public:
     // The display value of the first route switched on with this controller as target; -1 when none.
     float routeValueForCc (int controller) const noexcept;
     void pullTowardVowel (float& openness, float& frontness) const noexcept;
+    // The printed jaw and tongue routes' vowel pull: like pullTowardVowel, but only toward the
+    // calibrated vowels, and the pair passes unchanged while none is calibrated.
+    void classifyVowel (float& openness, float& frontness) const noexcept;
+    // The trigger guard's two-hit measurement: the panel sets the result to -1 and raises the
+    // flag; the engine writes the measured guard and lowers it.
+    std::atomic<float> guardResult{0.0f};
+    std::atomic<std::int32_t> guardMeasuring{0};
     static const char* vowelHintText (int vowel) noexcept;
     const VoiceRouteState& getRouteState() const noexcept { return routes; }
     // A route's switch, lag and target (a controller, or -1 for channel pressure).

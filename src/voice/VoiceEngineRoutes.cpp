@@ -143,26 +143,42 @@ float VoiceEngine::routeValueForCc (int controller) const noexcept
     return -1.0f;
 }
 
+namespace
+{
+    // Moves the pair toward the nearest of the vowel points in `mask` (all five: 0x1F).
+    void pullToward (const VoiceEngine& e, std::uint32_t mask, float& openness, float& frontness) noexcept
+    {
+        const float tune = e.vowelTune.load();
+        if (tune <= 0.001f || (mask & 0x1Fu) == 0)
+            return;
+        int nearest = -1;
+        float best = 1.0e9f;
+        for (int i = 0; i < 5; ++i)
+        {
+            if ((mask & (1u << i)) == 0)
+                continue;
+            const float dx = openness - e.vowelOpenness[(size_t)i].load(), dy = frontness - e.vowelFrontness[(size_t)i].load();
+            const float d = std::min (dx * dx + dy * dy, 1.0e9f);
+            if (nearest < 0 || d < best)
+            {
+                best = d;
+                nearest = i;
+            }
+        }
+        const float w = std::min (std::exp (-best / 0.0968f) * tune, 0.85f);
+        openness += (e.vowelOpenness[(size_t)nearest].load() - openness) * w;
+        frontness += (e.vowelFrontness[(size_t)nearest].load() - frontness) * w;
+    }
+} // namespace
+
 void VoiceEngine::pullTowardVowel (float& openness, float& frontness) const noexcept
 {
-    const float tune = vowelTune.load();
-    if (tune <= 0.001f)
-        return;
-    int nearest = 0;
-    float best = 1.0e9f;
-    for (int i = 0; i < 5; ++i)
-    {
-        const float dx = openness - vowelOpenness[(size_t)i].load(), dy = frontness - vowelFrontness[(size_t)i].load();
-        const float d = std::min (dx * dx + dy * dy, 1.0e9f);
-        if (d < best)
-        {
-            best = d;
-            nearest = i;
-        }
-    }
-    const float w = std::min (std::exp (-best / 0.0968f) * tune, 0.85f);
-    openness += (vowelOpenness[(size_t)nearest].load() - openness) * w;
-    frontness += (vowelFrontness[(size_t)nearest].load() - frontness) * w;
+    pullToward (*this, 0x1Fu, openness, frontness);
+}
+
+void VoiceEngine::classifyVowel (float& openness, float& frontness) const noexcept
+{
+    pullToward (*this, calibratedVowels.load(), openness, frontness);
 }
 
 const char* VoiceEngine::vowelHintText (int i) noexcept

@@ -204,16 +204,19 @@ void applyVoiceProfile (const VoiceProfile& p, InputRecorder& recorder, VoiceEng
     // Vowel points; the engine keeps its vowels as OO, EE, EH, AH, OH.
     static constexpr int engineSlot[5] = {0, 4, 3, 2, 1};
     std::array<float, 5> openness{}, frontness{};
+    std::uint32_t calibratedSlots = 0;
     for (size_t k = 0; k < 5; ++k)
     {
         const auto& v = p.vowels[k];
         if (!v.calibrated())
             continue;
+        calibratedSlots |= 1u << engineSlot[k];
         openness[k] = unitIn (v.f1, f1Lo, f1Hi);
         frontness[k] = unitIn (v.f2, f2Lo, f2Hi);
         engine.vowelOpenness[(size_t)engineSlot[k]].exchange (openness[k]);
         engine.vowelFrontness[(size_t)engineSlot[k]].exchange (frontness[k]);
     }
+    engine.calibratedVowels.exchange (calibratedSlots);
 
     // The taught band shapes become the tracker's vowel templates.
     VowelTemplateSet set;

@@ -4,6 +4,7 @@
 #include "pianoroll/panels/MidiRecordPanel.h"
 #include "processor/midi/FakeMidiPorts.h"
 #include "settings/AppSettings.h"
+#include "support/PostedCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -275,4 +276,52 @@ TEST (EditorRouting, RecordingPanelButtonOpensThePortsPage)
     EXPECT_FALSE (roll.getPanels().midiSettingsOpen);
     ASSERT_NE (e.getRoutingDialog(), nullptr);
     EXPECT_EQ (rig.dialog().getPage(), 1);
+}
+
+// A paint that finds the content taller posts one whole repaint; the same height posts none, and
+// a posted repaint that finds the dialog gone does nothing.
+TEST (EditorRouting, TallerContentPostsOneRepaint)
+{
+    RoutingRig rig;
+    rig.e().openRoutingDialog (1);
+    auto& dialog = rig.dialog();
+    auto paintOnce = [&dialog] {
+        juce::Image shot (juce::Image::ARGB, dialog.getWidth(), dialog.getHeight(), true);
+        juce::Graphics g (shot);
+        dialog.paintEntireComponent (g, false);
+    };
+    // The first paint finds content where there was none.
+    const int first = dialog.repaintsPosted;
+    paintOnce();
+    EXPECT_EQ (dialog.repaintsPosted, first + 1);
+    ASSERT_TRUE (testenv::runPostedCalls (2));
+    const int posted = dialog.repaintsPosted, delivered = dialog.repaintsDelivered;
+    EXPECT_GE (delivered, 1);
+    paintOnce();
+    paintOnce();
+    EXPECT_EQ (dialog.repaintsPosted, posted) << "the same height asks for nothing";
+
+    // The output page holds more rows than the ports page: one repaint, delivered once.
+    const float before = dialog.getContentHeight();
+    dialog.setPage (0);
+    paintOnce();
+    ASSERT_GT (dialog.getContentHeight(), before + 1.0f);
+    EXPECT_EQ (dialog.repaintsPosted, posted + 1);
+    ASSERT_TRUE (testenv::runPostedCalls (2));
+    EXPECT_EQ (dialog.repaintsDelivered, delivered + 1);
+    // Back to the shorter page asks for nothing.
+    dialog.setPage (1);
+    paintOnce();
+    EXPECT_EQ (dialog.repaintsPosted, posted + 1);
+
+    // A dialog of its own, painted and deleted before its posted repaint runs.
+    {
+        auto own = std::make_unique<RoutingDialog>();
+        own->setSize (700, 560);
+        juce::Image shot (juce::Image::ARGB, 700, 560, true);
+        juce::Graphics g (shot);
+        own->paintEntireComponent (g, false);
+        EXPECT_EQ (own->repaintsPosted, 1);
+    }
+    ASSERT_TRUE (testenv::runPostedCalls (2));
 }

@@ -421,11 +421,19 @@ TEST (GuidedSetupFiles, SavingOffersANameAndLandsInTheProfilesFolder)
     EXPECT_EQ (rig.editor.toasts.back().first, "Not saved");
     EXPECT_EQ (rig.editor.toasts.back().second, "SAVE at the bottom keeps this calibration as a profile whenever you want.");
 
-    // A write that fails says so with the file's name; the list is not refreshed.
+    // A write that fails says so with the file's path in the profiles folder; the list is not refreshed.
     rig.editor.saveSucceeds = false;
-    rig.setup.onCalibrationFileChosen (folder.getChildFile ("Tenor.qvc"));
-    EXPECT_EQ (rig.editor.toasts.back(), std::make_pair (juce::String ("Not saved"), juce::String ("Tenor.qvc")));
+    rig.setup.onCalibrationFileChosen (folder.getChildFile ("Tenor, #1.qvc"));
+    EXPECT_EQ (rig.editor.toasts.back(),
+               std::make_pair (juce::String ("Could not save profile"),
+                               rig.editor.profilesFolder.getChildFile ("Tenor 1.qvc").getFullPathName()));
     EXPECT_EQ (rig.panel.profileListCalls, 1);
+    // A name with nothing legal in it stops without a save or a word.
+    const auto toastsBefore = rig.editor.toasts.size();
+    const auto savesBefore = rig.editor.namedSaves.size();
+    rig.setup.onCalibrationFileChosen (folder.getChildFile ("#,;.qvc"));
+    EXPECT_EQ (rig.editor.toasts.size(), toastsBefore);
+    EXPECT_EQ (rig.editor.namedSaves.size(), savesBefore);
 }
 
 TEST (GuidedSetupFiles, ThePitchLogHoldsOneEntryPerJudgedTake)

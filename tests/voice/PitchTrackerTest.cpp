@@ -550,3 +550,51 @@ TEST (PitchTracker, LegatoOctaveLeapsAreFollowedBothWays)
         EXPECT_EQ (wrong, 0);
     }
 }
+
+// The sample intake: frames wait for a full window and then follow the hop; the decimation factor
+// is kept within 1..8, and each decimated value is the nine-tap low-pass of the newest samples.
+TEST (PitchTracker, IntakeWaitsForTheWindowAndDecimatesThroughTheNineTaps)
+{
+    {
+        auto tracker = makeTracker (48000.0, 256);
+        std::vector<int> due;
+        for (int i = 1; i <= 2048; ++i)
+            if (tracker->pushSample (0.0f))
+                due.push_back (i);
+        ASSERT_FALSE (due.empty());
+        EXPECT_EQ (due.front(), 1024) << "no frame before the window is full";
+        for (size_t k = 1; k < due.size(); ++k)
+            EXPECT_EQ (due[k] - due[k - 1], 256);
+        EXPECT_EQ (due.back(), 2048);
+    }
+
+    struct Case
+    {
+        int factor, expectedOutputsPer64;
+    };
+    for (const auto c : {Case{0, 0}, Case{-3, 0}, Case{1, 0}, Case{4, 16}, Case{8, 8}, Case{20, 8}})
+    {
+        auto tracker = makeTracker (48000.0, 256);
+        tracker->decimation = c.factor;
+        for (int i = 0; i < 64; ++i)
+            tracker->pushSample (0.1f);
+        EXPECT_EQ (tracker->getDecimatedCount(), c.expectedOutputsPer64) << "factor " << c.factor;
+    }
+
+    // An impulse, then zeros: with a factor of 1 every output would be one tap; at the largest
+    // factor every eighth sample gives one tap, so nine spaced impulses read out all nine taps.
+    const float taps[9] = {0.0119f, 0.0451f, 0.101f, 0.158f, 0.184f, 0.158f, 0.101f, 0.0451f, 0.0119f};
+    for (int offset = 0; offset < 9; ++offset)
+    {
+        auto tracker = makeTracker (48000.0, 256);
+        tracker->decimation = 8;
+        // The impulse lands `offset` samples before the output that reads it.
+        for (int i = 0; i < 16 - 1 - offset; ++i)
+            tracker->pushSample (0.0f);
+        tracker->pushSample (1.0f);
+        for (int i = 0; i < offset; ++i)
+            tracker->pushSample (0.0f);
+        ASSERT_EQ (tracker->getDecimatedCount(), 2) << offset;
+        EXPECT_FLOAT_EQ (tracker->getDecimatedSample (0), taps[offset]) << "tap " << offset;
+    }
+}

@@ -2,10 +2,13 @@
 
 #include "editor/voice/VoiceRouteLanes.h"
 #include "model/NoteSequence.h"
+#include "voice/InputRecorder.h"
 #include "voice/VoiceEngine.h"
+#include "voice/VoiceProfile.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace quillotone;
@@ -164,4 +167,56 @@ TEST (VoiceRouteLanes, PunchDecaysWithItsReleaseAndGapsAreCapped)
         f.punch = 0.0f;
         EXPECT_NEAR (reader (f), c.expected, 1e-5) << c.release << " after " << c.gapMs << " ms";
     }
+}
+
+// The jaw and tongue readers hold their measure pair through frames without one, and pull it
+// toward the calibrated vowels only: with none calibrated the pair passes unchanged.
+TEST (VoiceRouteLanes, JawAndTongueHoldTheirPairAndFollowOnlyCalibratedVowels)
+{
+    VoiceEngine engine;
+    engine.vowelTune.exchange (1.0f);
+    auto tempo = [] { return 120.0; };
+    auto frame = [] (float f1, float f2) {
+        VoiceFrameIn f;
+        f.f1 = f1;
+        f.f2 = f2;
+        return f;
+    };
+    {
+        auto jaw = makeVoiceRouteReader (engine, voiceroutes::jaw, tempo);
+        auto tongue = makeVoiceRouteReader (engine, voiceroutes::tongue, tempo);
+        ASSERT_TRUE (jaw && tongue);
+        // Uncalibrated, a pair right on the engine's generic AH point is still not moved.
+        EXPECT_NEAR (jaw (frame (0.80f, 0.38f)), 0.80f, 1e-4f);
+        EXPECT_NEAR (tongue (frame (0.80f, 0.38f)), 0.38f, 1e-4f);
+        EXPECT_NEAR (jaw (frame (-1.0f, -1.0f)), 0.80f, 1e-4f) << "held through a frame without formants";
+        EXPECT_NEAR (tongue (frame (-1.0f, -1.0f)), 0.38f, 1e-4f);
+        EXPECT_NEAR (tongue (frame (0.2f, -1.0f)), 0.38f, 1e-4f) << "only the missing measure is held";
+        EXPECT_NEAR (jaw (frame (0.2f, -1.0f)), 0.2f, 1e-4f);
+    }
+
+    // A calibrated AH (engine slot 3) from a profile: a pair near it moves toward it, by the pull's weight.
+    VoiceProfile profile;
+    auto& ah = profile.vowels[2];
+    ah.f1 = 750.0f;
+    ah.f2 = 1250.0f;
+    ah.reps = 3;
+    InputRecorder recorder;
+    applyVoiceProfile (profile, recorder, engine);
+    ASSERT_EQ (engine.calibratedVowels.load(), 1u << 3);
+    const float to = engine.vowelOpenness[3].load(), tf = engine.vowelFrontness[3].load();
+    const float o = to + 0.05f, f = tf - 0.03f;
+    const float w = std::min (std::exp (-(0.05f * 0.05f + 0.03f * 0.03f) / 0.0968f), 0.85f);
+    auto jaw = makeVoiceRouteReader (engine, voiceroutes::jaw, tempo);
+    auto tongue = makeVoiceRouteReader (engine, voiceroutes::tongue, tempo);
+    const float j = jaw (frame (o, f)), t = tongue (frame (o, f));
+    EXPECT_NEAR (j, o + (to - o) * w, 2e-4f);
+    EXPECT_NEAR (t, f + (tf - f) * w, 2e-4f);
+    EXPECT_LT (std::abs (j - to), 0.05f * 0.2f);
+    // The other vowels keep their generic points but draw nothing: a pair by the generic OO point stays.
+    const float oo = engine.vowelOpenness[0].load(), ooF = engine.vowelFrontness[0].load();
+    auto jaw2 = makeVoiceRouteReader (engine, voiceroutes::jaw, tempo);
+    const float far = jaw2 (frame (oo + 0.01f, ooF));
+    const float dAh = (oo + 0.01f - to) * (oo + 0.01f - to) + (ooF - tf) * (ooF - tf);
+    EXPECT_NEAR (far, oo + 0.01f + (to - oo - 0.01f) * std::min (std::exp (-dAh / 0.0968f), 0.85f), 2e-4f);
 }

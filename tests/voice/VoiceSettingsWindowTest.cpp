@@ -182,13 +182,14 @@ TEST (VoiceSettingsWindow, RouteRowsCalibrationAndProfileDelete)
     EXPECT_EQ (panel->routeRows[1].route, 5);
     EXPECT_TRUE (panel->routeRows[0].on->getToggleState());
     EXPECT_FALSE (panel->routeRows[1].on->getToggleState());
-    EXPECT_EQ ((int)panel->routeRows[1].target->getValue(), 21);
+    EXPECT_EQ (panel->routeRows[1].target->getSelectedId(), 0) << "CC21 is none of the ten choices";
+    EXPECT_EQ (panel->routeRows[1].target->getText(), "CC 21");
     EXPECT_EQ (panel->getHeight(), VoiceSettingsComponent::panelHeight + 2 * VoiceSettingsComponent::routeRowHeight);
     // The row's controls write the one route store.
     panel->routeRows[1].on->setToggleState (true, juce::sendNotificationSync);
-    panel->routeRows[1].target->setValue (30.0, juce::sendNotificationSync);
+    panel->routeRows[1].target->setSelectedId (4, juce::sendNotificationSync);
     EXPECT_TRUE (processor.getVoiceEngine().routeSettings (5).on);
-    EXPECT_EQ (processor.getVoiceRoutes().routes[5].target.load(), 30);
+    EXPECT_EQ (processor.getVoiceRoutes().routes[5].target.load(), 2);
 
     // The preset's tongue pad reached its route and shows in its row; a drag on the pitch row's pad
     // shapes the pitch route, and a rebuilt panel shows the dragged curve again.

@@ -430,9 +430,13 @@ TEST (VoiceTakeOperations, PrintingTheLoadedFile)
     rig.rec->importCompletion (std::make_shared<std::vector<PitchTracker::Frame>>());
     EXPECT_EQ (rig.titles[3], "Print produced nothing");
 
+    // A stopped tempo of 0 prints at 120 BPM and gives the engine 120.
     FakeRecorder frames;
     sing (frames, 100, 65.0f);
+    rig.processor.setTempoBpm (0.0);
+    rig.processor.getVoiceEngine().hostBpm.store (77.0);
     rig.rec->importCompletion (std::make_shared<std::vector<PitchTracker::Frame>> (frames.takeFrames));
+    EXPECT_DOUBLE_EQ (rig.processor.getVoiceEngine().hostBpm.load(), 120.0);
     EXPECT_EQ (rig.titles[4], "1 note(s) printed from hum.wav");
     EXPECT_EQ (rig.subtitles[4], "Placed at the playhead with the current settings");
     const auto notes = rig.notes();

@@ -84,6 +84,7 @@ void QuillotoneAudioProcessorEditor::installVoiceTakes()
     };
     micButton.onClick = [this, switchVoice] { switchVoice (!voiceTakes->isVoiceInputOn(), true); };
     voiceStrip->onVoiceSwitchRequest = [switchVoice] (bool on) { switchVoice (on, false); };
+    voiceStrip->onSettings = [this] { showVoiceSettingsDialog(); };
     // The right click opens the voice settings window; the strip's input controls show beside the
     // roll with it.
     micButton.onRightClick = [this] {

@@ -118,6 +118,12 @@ bool VoiceTakes::saveVoicePreset (const juce::File& file)
     targets.panel = &panel;
     const auto target = file.hasFileExtension ("qvp") ? file : file.withFileExtension ("qvp");
     const bool written = writeVoicePresetFile (targets, target);
+    if (!written)
+    {
+        // Nothing was kept: say so rather than report a save.
+        roll.showStatusToast ("Could not save preset", target.getFullPathName());
+        return false;
+    }
     roll.showStatusToast ("Preset saved: " + target.getFileNameWithoutExtension(), "Everything in the voice panel, one file.");
     if (hooks.rebuildVoicePanel)
         hooks.rebuildVoicePanel();
@@ -260,6 +266,7 @@ void VoiceTakes::printAudioFileToNotes()
         }
         const double bpm = tempo();
         const double start = hooks.playheadBeat ? hooks.playheadBeat() : 0.0;
+        processor.getVoiceEngine().setVoiceEngineTempo (processor.getTempoBpm());
         std::vector<VoiceFrameIn> in;
         in.reserve (frames->size());
         for (const auto& f : *frames)

@@ -228,6 +228,25 @@ void VoiceTakes::testBeep()
     processor.requestTestTone();
 }
 
+void VoiceTakes::playLatencyBeep()
+{
+    const int ch = VoiceEngine::voiceChannel;
+    sendUiMidi (juce::MidiMessage::noteOn (ch, 81, (juce::uint8)127));
+    std::weak_ptr<bool> guard = alive;
+    callAfterDelay (latencyBeepMs, [this, guard, ch] {
+        if (!guard.expired())
+            sendUiMidi (juce::MidiMessage::noteOff (ch, 81, (juce::uint8)0));
+    });
+}
+
+void VoiceTakes::callAfterDelay (int delayMs, std::function<void()> call)
+{
+    if (hooks.callAfterDelay)
+        hooks.callAfterDelay (delayMs, std::move (call));
+    else
+        juce::Timer::callAfterDelay (delayMs, std::move (call));
+}
+
 void VoiceTakes::armPedalLearning()
 {
     processor.getVoiceControlKey().startLearning();

@@ -115,7 +115,8 @@ bool VoiceProfileKeeper::loadVoiceProfile (const juce::String& name)
 
 void VoiceProfileKeeper::saveCurrentVoiceProfile()
 {
-    (void)writeVoiceProfile (current)->writeTo (getCurrentVoiceProfileFile (documents));
+    if (const auto xml = writeVoiceProfile (current))
+        (void)xml->writeTo (getCurrentVoiceProfileFile (documents));
 }
 
 bool VoiceProfileKeeper::saveVoiceProfileAs (const juce::String& typedName)
@@ -125,7 +126,8 @@ bool VoiceProfileKeeper::saveVoiceProfileAs (const juce::String& typedName)
         return false;
     current.name = name;
     const auto folder = getVoiceProfilesFolder (documents);
-    if (!writeVoiceProfile (current)->writeTo (folder.getChildFile (name + ".qvc")))
+    const auto xml = writeVoiceProfile (current);
+    if (xml == nullptr || !xml->writeTo (folder.getChildFile (name + ".qvc")))
         return false;
     const auto older = folder.getChildFile (name + ".xml");
     if (older.existsAsFile())

@@ -25,7 +25,7 @@ namespace
 VoiceRouteReader makeVoiceRouteReader (const VoiceEngine& engine, int route, std::function<double()> tempoBpm)
 {
     using namespace voiceroutes;
-    if (route < 0 || route >= count || route == jaw || route == tongue)
+    if (route < 0 || route >= count)
         return {};
     // State A and B persist across the reader's calls.
     auto state = std::make_shared<std::array<double, 2>>();
@@ -46,6 +46,22 @@ VoiceRouteReader makeVoiceRouteReader (const VoiceEngine& engine, int route, std
                 break;
             }
             case mouth: raw = unit (f.open); break;
+            case jaw:
+            case tongue:
+            {
+                // The held pair: jaw keeps the first measure in A, tongue keeps it in B, so each
+                // reads its own measure from A. Frames without one keep the last.
+                auto& first = route == jaw ? a : b;
+                auto& second = route == jaw ? b : a;
+                if (f.f1 >= 0.0f)
+                    first = f.f1;
+                if (f.f2 >= 0.0f)
+                    second = f.f2;
+                float o = (float)first, fr = (float)second;
+                e->classifyVowel (o, fr);
+                raw = route == jaw ? o : fr;
+                break;
+            }
             case growl: raw = unit (f.growl); break;
             case clip: raw = unit (f.clip); break;
             case noise:

@@ -20,9 +20,9 @@ extern const char* const voiceRouteLaneNames[11];
 
 using VoiceRouteReader = std::function<float (const VoiceFrameIn&)>;
 
-// A fresh reader for a route (0..10), its value through the route's curve; empty when the route
-// has no reader (the jaw and tongue routes wait for the vowel classifier). `tempoBpm` is read on
-// every call.
+// A fresh reader for a route (0..10), its value through the route's curve; empty for any other
+// number. The jaw and tongue readers pull their held pair toward the calibrated vowels.
+// `tempoBpm` is read on every call.
 VoiceRouteReader makeVoiceRouteReader (const VoiceEngine& engine, int route, std::function<double()> tempoBpm);
 // The reader of the first switched-on route aimed at this controller (10, 74 or -1); empty if none.
 VoiceRouteReader getVoiceRouteReaderForCc (const VoiceEngine& engine, int controller, std::function<double()> tempoBpm);

@@ -163,6 +163,13 @@ VoiceSettingsComponent::VoiceSettingsComponent (VoiceTakes& t, juce::File docs, 
     };
     addAndMakeVisible (savePreset);
     savePreset.onClick = [this] { takes.chooseVoicePresetFileToSave(); };
+    addAndMakeVisible (addRouteButton);
+    addRouteButton.setTooltip ("Send one more voice measure as a controller");
+    addRouteButton.onClick = [this] {
+        showEntries (addRouteMenu(), addRouteButton, [this] (int r) { onAddRouteResult (r); });
+    };
+    addAndMakeVisible (voiceFileButton);
+    voiceFileButton.onClick = [this] { chooseVoiceFile(); };
     buildRouteRows();
     buildTriggerControls();
     setSize (panelWidth, contentHeight());
@@ -192,11 +199,29 @@ void VoiceSettingsComponent::buildRouteRows()
         row.on->setColour (juce::ToggleButton::textColourId, panelText);
         row.on->setToggleState (store.on.load() != 0, juce::dontSendNotification);
         row.on->onClick = [&store, b = row.on.get()] { store.on.exchange (b->getToggleState() ? 1 : 0); };
-        row.target = std::make_unique<juce::Slider> (juce::Slider::IncDecButtons, juce::Slider::TextBoxLeft);
-        row.target->setRange (-1.0, 127.0, 1.0);
-        row.target->setValue ((double)store.target.load(), juce::dontSendNotification);
-        row.target->textFromValueFunction = [] (double v) { return v < 0.0 ? juce::String ("Pressure") : "CC " + juce::String ((int)v); };
-        row.target->onValueChange = [&store, t = row.target.get()] { store.target.exchange ((int)t->getValue()); };
+        // The destination: ten choices; a controller outside them (from a preset) shows as its number.
+        row.target = std::make_unique<juce::ComboBox>();
+        for (const auto& d : voiceroutemenu::destinations())
+        {
+            if (d.section != nullptr)
+                row.target->addSectionHeading (d.section);
+            row.target->addItem (d.text, d.id);
+        }
+        row.target->setTooltip (voiceroutemenu::destinationTooltip);
+        if (const int id = voiceroutemenu::destinationIdFor (store.target.load()); id > 0)
+            row.target->setSelectedId (id, juce::dontSendNotification);
+        else
+            row.target->setText ("CC " + juce::String (store.target.load()), juce::dontSendNotification);
+        const int rowIndex = (int)routeRows.size();
+        row.target->onChange = [this, rowIndex] {
+            onDestinationChosen (rowIndex, routeRows[(size_t)rowIndex].target->getSelectedId());
+        };
+        row.menu = std::make_unique<juce::TextButton> (r == learnRoute ? "LEARN" : "...");
+        row.menu->setTooltip ("MIDI learn, direction, print detail, channel and note end for this route");
+        row.menu->onClick = [this, rowIndex] {
+            showEntries (routeRowMenu (rowIndex), *routeRows[(size_t)rowIndex].menu,
+                         [this, rowIndex] (int id) { onRouteRowMenuResult (rowIndex, id); });
+        };
         row.smoothing = std::make_unique<VoiceKnob> ("Smooth");
         row.smoothing->setRange (0.0, 1.0, 0.01);
         row.smoothing->setValue ((double)store.smoothing.load(), juce::dontSendNotification);
@@ -207,7 +232,8 @@ void VoiceSettingsComponent::buildRouteRows()
         row.curve->onCurveChanged = [this, pad] (const std::array<float, 33>& samples) { takes.applyCurvePad (pad, samples); };
         row.curve->setCurveStorage (&takes.getCurvePadPoints (pad));
         for (juce::Component* c : {(juce::Component*)row.on.get(), (juce::Component*)row.target.get(),
-                                   (juce::Component*)row.smoothing.get(), (juce::Component*)row.curve.get()})
+                                   (juce::Component*)row.smoothing.get(), (juce::Component*)row.curve.get(),
+                                   (juce::Component*)row.menu.get()})
             addAndMakeVisible (*c);
         routeRows.push_back (std::move (row));
     }
@@ -455,18 +481,24 @@ void VoiceSettingsComponent::resized()
         row ({&scaleMode, &scaleRoot});
         row ({&pedalSource, &pedalToggle});
         y -= titleH;
-        loadPreset.setBounds (margin, y, w / 2 - 6, rowH);
-        savePreset.setBounds (margin + w / 2, y, w - w / 2, rowH);
+        loadPreset.setBounds (margin, y, w / 3 - 6, rowH);
+        savePreset.setBounds (margin + w / 3, y, w / 3 - 6, rowH);
+        voiceFileButton.setBounds (margin + 2 * (w / 3), y, w - 2 * (w / 3), rowH);
     }
     int ry = panelHeight + 6;
     for (auto& r : routeRows)
     {
-        r.on->setBounds (margin, ry + 20, 100, rowH);
-        r.target->setBounds (margin + 104, ry + 20, 150, rowH);
+        r.on->setBounds (margin, ry + 20, 92, rowH);
+        r.target->setBounds (margin + 94, ry + 20, 124, rowH);
+        r.menu->setBounds (margin + 222, ry + 20, 36, rowH);
         r.smoothing->setBounds (margin + 262, ry + 10, 60, 50);
         r.curve->setBounds (margin + 330, ry + 2, w - 330, routeRowHeight - 6);
         ry += routeRowHeight;
     }
+    // The add button sits at the right of the last title row above the routes.
+    addRouteButton.setBounds (margin + w - 90, panelHeight - rowH - 4, 90, rowH - 4);
+    addRouteButton.setVisible (currentTab == 1 && (int)routeRows.size() < voiceroutemenu::maxRoutes);
+    voiceFileButton.setVisible (currentTab == 1);
 }
 
 // The window: native title bar, only a close button, always on top, resizable within its limits.

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "editor/voice/CurvePad.h"
+#include "editor/voice/VoiceRouteMenus.h"
 #include "editor/voice/VoiceKnob.h"
 #include "voice/GuidedSetup.h"
+#include "voice/PitchTracker.h"
 #include "voice/TriggerTeaching.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -72,17 +74,49 @@ public:
     juce::TextButton calibrate{"Calibrate"}, deleteProfile{"Delete"};
     juce::TextButton savePreset{juce::String::fromUTF8 ("Save preset\xe2\x80\xa6")};
 
-    // One row per shown route: its switch, its target (a controller, or -1 for channel pressure),
-    // its smoothing and its response curve.
+    // One row per shown route: its switch, its destination (a controller, or -1 for channel
+    // pressure; a controller outside the ten choices shows as its number), its smoothing, its
+    // response curve and its menu button.
     struct RouteRow
     {
         int route = 0;
         std::unique_ptr<juce::ToggleButton> on;
-        std::unique_ptr<juce::Slider> target;
+        std::unique_ptr<juce::ComboBox> target;
         std::unique_ptr<VoiceKnob> smoothing;
         std::unique_ptr<CurvePad> curve;
+        std::unique_ptr<juce::TextButton> menu;
     };
     std::vector<RouteRow> routeRows;
+    juce::TextButton addRouteButton{"+ ROUTE"};
+
+    // The route rows' actions (VoiceRoutePage.cpp). Menus as data, then the handlers their answers
+    // reach (through a safe pointer when shown); each does nothing for 0.
+    std::vector<PluginMenuEntry> routeRowMenu (int row) const;
+    void onRouteRowMenuResult (int row, int id);
+    std::vector<PluginMenuEntry> addRouteMenu() const;
+    void onAddRouteResult (int result);
+    void onDestinationChosen (int row, int id);
+    std::vector<PluginMenuEntry> guardLearnMenu() const;
+    void onGuardLearnResult (int result);
+    void onOutputMenuResult (bool monitorSet, int result);
+    void setRouteEnabled (int route, bool on);
+    void refreshRouteRows();
+    void refreshLearnButtons();
+    int getSelectedRoute() const noexcept { return selectedRoute; }
+    int getLearnRoute() const noexcept { return learnRoute; }
+    float getLearnValue() const noexcept { return learnValue; }
+
+    // The voice input file: its dialog, the background decode and its completion, the frames
+    // asked for the singer's range (retried while the analysis is not ready) and their completion,
+    // and the switch between the microphone and the file.
+    void chooseVoiceFile();
+    void loadVoiceFile (const juce::File& file);
+    void onVoiceFileLoaded (const juce::File& file, bool ok, const juce::String& error);
+    void requestFileFrames (int attempt);
+    void onFileFramesForRange (std::shared_ptr<std::vector<PitchTracker::Frame>> frames, int attempt);
+    void setFileInput (bool on);
+    static constexpr int maxRangeAttempts = 8, rangeRetryMs = 900;
+    juce::TextButton voiceFileButton{juce::String::fromUTF8 ("Voice file\xe2\x80\xa6")};
     static constexpr int routeRowHeight = 72;
     // The panel's full height with its route rows (and the readout when open).
     int contentHeight() const;
@@ -196,7 +230,10 @@ private:
     std::unique_ptr<GuidedSetup> setup;
     std::unique_ptr<juce::PopupMenu> lastMenu;
     std::unique_ptr<TriggerTeacher> teacher;
-    std::unique_ptr<juce::FileChooser> kitChooser;
+    std::unique_ptr<juce::FileChooser> kitChooser, voiceFileChooser;
+    int selectedRoute = -1, learnRoute = -1;
+    float learnValue = 0.0f;
+    void showEntries (const std::vector<PluginMenuEntry>& entries, juce::Component& anchor, std::function<void (int)> answer);
     juce::File currentKitFile;
     juce::StringArray profileNames;
     juce::String status;

@@ -215,7 +215,8 @@ void VoiceSettingsComponent::selectTab (int tab)
         c->setVisible (voice);
     for (auto& row : routeRows)
         for (juce::Component* c : {(juce::Component*)row.on.get(), (juce::Component*)row.target.get(),
-                                   (juce::Component*)row.smoothing.get(), (juce::Component*)row.curve.get()})
+                                   (juce::Component*)row.smoothing.get(), (juce::Component*)row.curve.get(),
+                                   (juce::Component*)row.menu.get()})
             c->setVisible (voice);
     // Leaving the CAL page ends a running take there.
     if (!cal)
@@ -227,15 +228,13 @@ void VoiceSettingsComponent::selectTab (int tab)
 
 void VoiceSettingsComponent::showOutputMenu (bool live, juce::Rectangle<int> screenArea)
 {
-    lastMenu = std::make_unique<juce::PopupMenu>();
     auto& editor = *setupEditor;
-    lastMenu->addItem (1, "Notes", true, editor.outputFlag (live, 0));
-    lastMenu->addItem (2, "Expression", true, editor.outputFlag (live, 1));
-    lastMenu->addItem (3, "Trigger hits", true, editor.outputFlag (live, 2));
+    lastMenu = std::make_unique<juce::PopupMenu> (pluginoptions::toPopupMenu (
+        voiceroutemenu::buildOutputMenu (editor.outputFlag (live, 0), editor.outputFlag (live, 1), editor.outputFlag (live, 2))));
     OutputMenuTarget target{this, live};
     lastMenu->showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (screenArea), [target] (int result) {
         if (target.panel != nullptr)
-            target.panel->setup->onOutputMenuResult (target.live, result);
+            target.panel->onOutputMenuResult (target.live, result);
     });
 }
 
@@ -518,6 +517,12 @@ void VoiceSettingsComponent::paintTakeCard (juce::Graphics& g, int step, int sub
 
 void VoiceSettingsComponent::mouseDown (const juce::MouseEvent& e)
 {
+    if (e.eventComponent == &triggerGuard)
+    {
+        if (e.mods.isPopupMenu())
+            showEntries (guardLearnMenu(), triggerGuard, [this] (int id) { onGuardLearnResult (id); });
+        return;
+    }
     if (currentTab != 0)
         return;
     const auto p = e.getPosition();

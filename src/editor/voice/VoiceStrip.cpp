@@ -41,6 +41,12 @@ VoiceStrip::VoiceStrip (QuillotoneAudioProcessor& p) : processor (p)
                               });
     };
     addAndMakeVisible (fileButton);
+    addAndMakeVisible (settingsButton);
+    settingsButton.setTooltip ("Voice / Input Settings: calibration, routes, triggers");
+    settingsButton.onClick = [this] {
+        if (onSettings)
+            onSettings();
+    };
 
     playButton.onClick = [this] {
         auto& r = processor.getInputRecorder();
@@ -292,6 +298,8 @@ void VoiceStrip::resized()
     loopButton.setBounds (area.removeFromLeft (58).withSizeKeepingCentre (58, 24));
     area.removeFromLeft (4);
     recordButton.setBounds (area.removeFromLeft (96).withSizeKeepingCentre (96, 24));
+    area.removeFromLeft (4);
+    settingsButton.setBounds (area.removeFromLeft (84).withSizeKeepingCentre (84, 24));
 }
 
 bool VoiceStrip::isInterestedInFileDrag (const juce::StringArray& files)

@@ -53,6 +53,9 @@ public:
     // voice operations own it); showVoiceSwitch keeps the switch in step.
     std::function<void (bool)> onVoiceSwitchRequest;
     void showVoiceSwitch (bool on) { voiceButton.setToggleState (on, juce::dontSendNotification); }
+    // The settings button: the editor opens the voice settings window.
+    std::function<void()> onSettings;
+    juce::TextButton& getSettingsButton() noexcept { return settingsButton; }
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -77,6 +80,7 @@ private:
     juce::TextButton fileButton{juce::String::fromUTF8 ("Voice file\xe2\x80\xa6")};
     juce::ToggleButton playButton{"Play"}, loopButton{"Loop"};
     juce::TextButton recordButton{"Record take"};
+    juce::TextButton settingsButton{juce::String::fromUTF8 ("Settings\xe2\x80\xa6")};
     juce::Rectangle<int> peakArea;
     float shownPeak = 0.0f;
     int shownHeldNote = -1;

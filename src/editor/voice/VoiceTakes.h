@@ -63,6 +63,8 @@ public:
         // The preview notes' way to the instrument (the processor's interface MIDI when empty).
         std::function<void (const juce::MidiMessage&)> pushUiMidi;
         std::function<juce::File()> documentsFolder;
+        // One-shot delayed calls on the message thread (juce::Timer::callAfterDelay when empty).
+        std::function<void (int delayMs, std::function<void()> call)> callAfterDelay;
         std::function<juce::Time()> now;
         std::function<juce::uint32()> millis;
     };
@@ -169,6 +171,16 @@ public:
     int blockSize() const;
     double sampleRate() const;
     void testBeep();
+    // The latency test's synth beep: note 81 at full velocity on the voice channel, its note-off
+    // 220 ms later (unless the operations are gone by then).
+    void playLatencyBeep();
+    static constexpr int latencyBeepMs = 220;
+    void callAfterDelay (int delayMs, std::function<void()> call);
+    // The two outside ways a test replaces: the delayed calls and the interface MIDI.
+    void setDelayedCallsForTest (std::function<void (int, std::function<void()>)> calls) { hooks.callAfterDelay = std::move (calls); }
+    void setUiMidiForTest (std::function<void (const juce::MidiMessage&)> sink) { hooks.pushUiMidi = std::move (sink); }
+    // The record set's mirror flag: on while its Notes switch is off.
+    bool recordMirror = false;
     // The learned MIDI pedal (the processor's voice control key): learning, forgetting, its key
     // (-1 none) and which of its two states gates the voice (0 held, 1 toggled).
     void armPedalLearning();

@@ -122,7 +122,7 @@ void VoiceSettingsComponent::buildTriggerControls()
         b->onClick = [this] { writeTriggerControls(); };
     triggerGuard.onValueChange = [this] { writeTriggerControls(); };
     sampleButton.onClick = [this] {
-        kitChooser = std::make_unique<juce::FileChooser> ("Trigger sample", juce::File(), "*.wav;*.aif;*.aiff;*.flac;*.ogg;*.mp3");
+        kitChooser = std::make_unique<juce::FileChooser> ("Assign sample", juce::File(), "*.wav;*.aif;*.aiff;*.mp3;*.flac");
         juce::Component::SafePointer<VoiceSettingsComponent> safe (this);
         kitChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                                  [safe] (const juce::FileChooser& fc) {
@@ -137,6 +137,8 @@ void VoiceSettingsComponent::buildTriggerControls()
                                      }
                                  });
     };
+    // A right click on the guard offers to measure it from two fast hits.
+    triggerGuard.addMouseListener (this, false);
     saveKit.onClick = [this] { saveTriggerKit(); };
     loadKit.onClick = [this] { openTriggerKit(); };
     refreshTriggerControls();
@@ -248,7 +250,7 @@ void VoiceSettingsComponent::saveTriggerKit()
     if (saveTriggerKitFile (currentKitFile, teacher->triggers, processorRate (takes)))
         takes.showStatusToast ("Kit saved", currentKitFile.getFileName());
     else
-        takes.showStatusToast ("Kit not saved", currentKitFile.getFileName());
+        takes.showStatusToast ("Could not save kit", currentKitFile.getFullPathName());
 }
 
 void VoiceSettingsComponent::saveTriggerKitAs()
@@ -264,10 +266,15 @@ void VoiceSettingsComponent::onTriggerKitSaveChosen (const juce::File& chosen)
     if (chosen.getFullPathName().isEmpty())
         return;
     const auto target = chosen.withFileExtension ("qokit");
-    const bool written = saveTriggerKitFile (target, teacher->triggers, processorRate (takes));
+    if (!saveTriggerKitFile (target, teacher->triggers, processorRate (takes)))
+    {
+        // Nothing was written: the current kit stays the one it was.
+        takes.showStatusToast ("Could not save kit", target.getFullPathName());
+        return;
+    }
     currentKitFile = target;
     refreshKitNameLabel();
-    takes.showStatusToast (written ? "Kit saved" : "Kit not saved", target.getFileName());
+    takes.showStatusToast ("Kit saved", target.getFileName());
 }
 
 void VoiceSettingsComponent::readTriggerKitFile (const juce::File& chosen)

@@ -4,7 +4,10 @@
 
 #include "editor/FakeWindowing.h"
 #include "pianoroll/StandaloneRig.h"
+#include "instruments/synth/SynthPatch.h"
+#include "mixer/TierPanel.h"
 #include "settings/AppSettings.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -190,4 +193,138 @@ TEST (SynthViewProgram, TheTipShowsFreshKeepsOffTheSynthButtonsAndStaysClosedAft
     again.program->signal (SIGTERM);
     EXPECT_EQ (again.program->waitForExit (testenv::waitCeilingMs), 0) << again.log.loadFileAsString();
     settings.viewTipDismissed = false;
+}
+
+// The built-in synth's patch menu in the real program: its button in the panel's header, the menu's
+// window, a click on "Initialize patch  (barebones sine)"; the program quits cleanly and its saved
+// synth patch is the plain one (positions from an in-process editor of the same size).
+TEST (SynthViewProgram, ThePatchMenuInitialisesTheBuiltInSynth)
+{
+    auto& settings = testInterfaceSettings();
+    settings.viewTipDismissed = true;
+    settings.showSynthQuickStart = false;
+    ASSERT_TRUE (settings.save());
+
+    // The program starts from a sound far from the plain one.
+    juce::MemoryBlock state;
+    {
+        QuillotoneAudioProcessor source;
+        auto& synth = source.getBuiltInSynth();
+        synth.setTuning (432.0);
+        synth.setUnison (5, 0);
+        synth.setFilterOn (true);
+        synth.setFilterCutoff (900.0);
+        synth.setOscOn (true, 1);
+        synth.setLevelDb (-2.0f);
+        source.getStateInformation (state);
+    }
+    ASSERT_TRUE (writeStartState (state));
+
+    // The twin: the same steps here give the button's place and the first item's place in its menu.
+    StandaloneMirror mirror;
+    auto& editor = mirror.editor;
+    const auto tab = editor.getHeaderPlacement().synthTab;
+    editor.setActiveTab (QuillotoneAudioProcessorEditor::synthViewTab);
+    settle (editor);
+    auto& hosted = editor.getHostedPanel();
+    ASSERT_TRUE (hosted.isVisible());
+    // The browser's first row is the built-in synth; a click on its name picks it.
+    auto& list = hosted.getColumn (0).list;
+    ASSERT_FALSE (list.rows.isEmpty());
+    const auto row = list.rowBounds (0).toNearestInt();
+    const auto builtInButton = editor.getLocalArea (&list, row.withWidth (juce::jmin (row.getWidth(), 120)));
+    const auto hostedShot = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    editor.backToBuiltInSynth();
+    settle (editor);
+    const auto expected = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    auto& panel = editor.getBuiltInSynthPanel();
+    ASSERT_TRUE (panel.isShowing() || panel.isVisible());
+    const auto menuButton = editor.getLocalArea (&panel, panel.getMenuArea());
+    ASSERT_FALSE (menuButton.isEmpty());
+
+    // The twin's menu window: where its first item sits inside it.
+    const auto windowsBefore = juce::Desktop::getInstance().getNumComponents();
+    panel.showPatchMenu();
+    juce::Component* twinMenu = nullptr;
+    ASSERT_TRUE (testenv::waitFor ([&] {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* c = juce::Desktop::getInstance().getComponent (i); c != nullptr && c->isShowing() && i >= windowsBefore - 1
+                                                                        && c != &editor && c->getNumChildComponents() >= 3)
+                twinMenu = c;
+        return twinMenu != nullptr;
+    }));
+    juce::Rectangle<int> firstItem;
+    for (auto* child : twinMenu->getChildren())
+        if (child->getHeight() >= 10 && (firstItem.isEmpty() || child->getY() < firstItem.getY()))
+            firstItem = child->getBounds();
+    ASSERT_FALSE (firstItem.isEmpty());
+    const auto twinMenuSize = juce::Point<int> (twinMenu->getWidth(), twinMenu->getHeight());
+    juce::PopupMenu::dismissAllActiveMenus();
+    ASSERT_TRUE (testenv::waitFor ([&] { return !panel.isPatchMenuOpen(); }));
+
+    RunningProgram run ("synth-patch-menu");
+    testenv::X11Session::savePng (hostedShot, run.folder.getChildFile ("twin-browser.png"));
+    testenv::X11Session::savePng (expected, run.folder.getChildFile ("twin-built-in.png"));
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    const ScreenMap screen (editor, run.bounds);
+    const auto offset = screen.contentOrigin - run.bounds.getPosition();
+    ASSERT_TRUE (run.clickAt (screen.contentOrigin + tab.getCentre()));
+    const auto hostedView = run.captureUntil ([&] (const juce::Image& shot) { return difference (shot, offset, hostedShot, builtInButton) < 12.0; });
+    ASSERT_LT (difference (hostedView, offset, hostedShot, builtInButton), 12.0) << "the synth view shows the built-in button";
+    ASSERT_TRUE (run.clickAt (screen.contentOrigin + builtInButton.getCentre()));
+    // The panel shows with its button, as here.
+    const auto shown = run.captureUntil ([&] (const juce::Image& shot) {
+        return difference (shot, offset, expected, menuButton) < 12.0
+               && difference (shot, offset, expected, menuButton) < difference (shot, offset, hostedShot, menuButton);
+    });
+    testenv::X11Session::savePng (shown, run.folder.getChildFile ("synth-panel.png"));
+    ASSERT_LT (difference (shown, offset, expected, menuButton), 12.0) << "the patch button shows";
+    ASSERT_LT (difference (shown, offset, expected, menuButton), difference (shown, offset, hostedShot, menuButton))
+        << "the built-in panel, not the browser";
+
+    const auto before = run.windowsNow();
+    ASSERT_TRUE (run.clickAt (screen.contentOrigin + menuButton.getCentre()));
+    const auto menuWindow = run.waitForNewWindow (before);
+    ASSERT_NE (menuWindow, 0ul) << "the menu's window appeared";
+    const auto menuBounds = run.x11.screenBounds (menuWindow);
+    EXPECT_EQ (juce::Point<int> (menuBounds.getWidth(), menuBounds.getHeight()), twinMenuSize);
+    // The menu drawn (its item texts light on the dark ground), then the pointer over the first item
+    // until the menu shows it highlighted.
+    const auto lightIn = [] (const juce::Image& img, juce::Rectangle<int> area) {
+        int n = 0;
+        area = area.getIntersection (img.getBounds());
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                n += img.getPixelAt (x, y).getBrightness() > 0.6f;
+        return n;
+    };
+    const auto drawn = run.captureUntil (menuWindow, [&] (const juce::Image& img) { return lightIn (img, firstItem) > 20; });
+    testenv::X11Session::savePng (drawn, run.folder.getChildFile ("patch-menu.png"));
+    ASSERT_GT (lightIn (drawn, firstItem), 20) << "the menu's first item is drawn";
+    ASSERT_TRUE (run.moveTo (menuBounds.getPosition() + firstItem.getCentre()));
+    const auto hovered = run.captureUntil (menuWindow, [&] (const juce::Image& img) {
+        return difference (img, {}, drawn, firstItem) > 8.0;
+    });
+    testenv::X11Session::savePng (hovered, run.folder.getChildFile ("patch-menu-hovered.png"));
+    ASSERT_GT (difference (hovered, {}, drawn, firstItem), 8.0) << "the item under the pointer is highlighted";
+    // The framework's menu follows the pointer by polling it, and a press and release sent together
+    // fall between two polls; the highlighted item is taken with Return, as a user may.
+    run.x11.typeKey ("Return");
+    ASSERT_TRUE (run.handled());
+    ASSERT_TRUE (testenv::waitFor ([&] {
+        const auto now = run.windowsNow();
+        return std::find (now.begin(), now.end(), menuWindow) == now.end();
+    }, [] { pump (20); }));
+
+    run.program->signal (SIGTERM);
+    ASSERT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
+    juce::XmlElement patch ("Sketch");
+    ASSERT_TRUE (readSavedState ([&] (QuillotoneAudioProcessor& p) { writeSynthPatch (p.getBuiltInSynth(), patch); }));
+    EXPECT_DOUBLE_EQ (patch.getDoubleAttribute ("bisTune"), 440.0);
+    EXPECT_EQ (patch.getIntAttribute ("bisUnison", -1), 1);
+    EXPECT_EQ (patch.getIntAttribute ("bisFiltOn", -1), 0);
+    EXPECT_DOUBLE_EQ (patch.getDoubleAttribute ("bisFiltCut"), 20000.0);
+    EXPECT_EQ (patch.getIntAttribute ("bisBOn", -1), 0);
+    EXPECT_DOUBLE_EQ (patch.getDoubleAttribute ("bisLevel"), -8.0);
+    EXPECT_EQ (patch.getIntAttribute ("bisWtFactory", -1), 9);
 }
