@@ -253,7 +253,7 @@ TEST_F (PreferencesRoll, ShortcutButtonsCloseThePanelAndOpenTheListKeepingTheScr
 {
     for (int edit = 0; edit < 2; ++edit)
     {
-        rig->getPanels().helpOverlayOpen = rig->getPanels().shortcutEditorOpen = false;
+        rig->getPanels().shortcutsOpen = rig->getPanels().shortcutEditorOpen = false;
         open (1);
         const int row = rowNamed (1, "Shortcuts");
         ASSERT_GE (row, 0);
@@ -267,7 +267,7 @@ TEST_F (PreferencesRoll, ShortcutButtonsCloseThePanelAndOpenTheListKeepingTheScr
         const float scrollBefore = rig->getPanels().preferencesScroll.offset;
         click (r.getCentre());
         EXPECT_FALSE (rig->getPanels().preferencesOpen);
-        EXPECT_TRUE (rig->getPanels().helpOverlayOpen);
+        EXPECT_TRUE (rig->getPanels().shortcutsOpen);
         EXPECT_EQ (rig->getPanels().shortcutEditorOpen, edit == 1);
         EXPECT_EQ (rig->getPanels().preferencesScroll.offset, scrollBefore);
     }
