@@ -300,3 +300,39 @@ TEST_F (PreferencesRoll, FullscreenRowShowsOnlyWithTheEditorsSwitchAndCallsIt)
     EXPECT_EQ (toggles, 2);
     EXPECT_FALSE (on);
 }
+
+// The per-note expression switch shows only in the CLAP build inside Bitwig Studio and goes through
+// the editor's one switch (which tells about the own synth); without that switch it only writes the
+// setting.
+TEST (PreferencesPerNote, TheBitwigRowIsShownThereAndGoesThroughTheEditorsSwitch)
+{
+    auto& settings = AppSettings::instance();
+    const bool before = settings.clapNoteExpressions;
+    int row = -1;
+    const auto& rows = prefs::rowsOf (0);
+    for (int i = 0; i < (int) rows.size(); ++i)
+        if (rows[(size_t) i].title == "Bitwig devices: per-note")
+            row = i;
+    ASSERT_GE (row, 0);
+    const auto& r = rows[(size_t) row];
+    prefs::Environment env {settings};
+    ASSERT_TRUE (r.shown != nullptr);
+    EXPECT_FALSE (r.shown (env)) << "absent outside Bitwig's CLAP host";
+    env.bitwigClap = true;
+    EXPECT_TRUE (r.shown (env));
+
+    settings.clapNoteExpressions = false;
+    EXPECT_EQ (r.suffix (env), "(CLAP, experimental)");
+    std::vector<bool> switched;
+    env.noteExpressionsSwitched = [&] (bool on) { switched.push_back (on); };
+    r.choose (env, 0);
+    EXPECT_EQ (switched, std::vector<bool> {true});
+    EXPECT_FALSE (settings.clapNoteExpressions) << "the editor's switch writes the setting, not the row";
+
+    env.noteExpressionsSwitched = nullptr;
+    r.choose (env, 0);
+    EXPECT_TRUE (settings.clapNoteExpressions);
+    EXPECT_EQ (r.suffix (env), "(on: play something)");
+    settings.clapNoteExpressions = before;
+    settings.save();
+}

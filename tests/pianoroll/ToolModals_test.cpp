@@ -135,3 +135,35 @@ TEST_F (ToolModalRoll, TuningSnapSwitchAndPresets)
     click (at (toolmodals::cancelButton));
     EXPECT_FALSE (panels.tuningPanelOpen);
 }
+
+TEST_F (ToolModalRoll, MpeDefaultsSlidersTakePressesOnlyInManualMode)
+{
+    auto& audition = rig->getMouse().audition;
+    audition.mpeDefaultsMode = 1;
+    audition.mpeManualDefaults[1] = 0.5;
+    panels.mpeDefaultsOpen = true;
+    rig.paint();
+    const auto slide = rect (toolmodals::mpeDefaultsIndex, toolmodals::mpeSliderFirst + 1);
+    ASSERT_FALSE (slide.isEmpty());
+    rig.savePng (rig.paint(), "mpe-defaults.png");
+
+    // Auto: the sliders are not there; the press on the track falls to the body and changes nothing.
+    click (rect (toolmodals::mpeDefaultsIndex, toolmodals::autoButton).getCentre());
+    ASSERT_EQ (audition.mpeDefaultsMode, 0);
+    const juce::Point<float> onTrack (slide.getX() + 0.25f * slide.getWidth(), slide.getCentreY());
+    click (onTrack);
+    EXPECT_DOUBLE_EQ (audition.mpeManualDefaults[1], 0.5);
+    EXPECT_TRUE (panels.mpeDefaultsOpen);
+
+    // Manual: the press sets the value from x and the drag carries it on.
+    click (rect (toolmodals::mpeDefaultsIndex, toolmodals::manualButton).getCentre());
+    ASSERT_EQ (audition.mpeDefaultsMode, 1);
+    rig.press (onTrack);
+    EXPECT_NEAR (audition.mpeManualDefaults[1], 0.25, 0.02);
+    rig.dragTo ({slide.getX() + 0.75f * slide.getWidth(), slide.getCentreY() + 30.0f});
+    EXPECT_NEAR (audition.mpeManualDefaults[1], 0.75, 0.02);
+    rig.release ({slide.getX() + 0.75f * slide.getWidth(), slide.getCentreY() + 30.0f});
+    rig.paint();
+    click ({4.0f, 4.0f});
+    EXPECT_FALSE (panels.mpeDefaultsOpen) << "a press outside closes it";
+}

@@ -597,7 +597,7 @@ namespace quillotone::drags
             {32, "modalBlocksDrag", blockingModal, swallow},
             {33, "designPitchBandEdge", designBandEdge, later},
             {34, "exportOrPitchPanelOpen", exportOrPitchPanels, swallow},
-            {35, "mpeDefaultsSlider", panel<RollPanel::mpeDefaults>, later},
+            {35, "mpeDefaultsSlider", panel<RollPanel::mpeDefaults>, menuPanelDrag<RollPanel::mpeDefaults>},
             {36, "preferencesControls", panel<RollPanel::preferences>, menuPanelDrag<RollPanel::preferences>},
             {37, "cameraSettingsSliders", panel<RollPanel::camera>, menuPanelDrag<RollPanel::camera>},
             {38, "expressionPanel", nullptr, expressionPanel},

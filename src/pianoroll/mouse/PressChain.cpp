@@ -319,7 +319,7 @@ namespace quillotone::presses
             {15, "stretchToBpm", modal<P::stretchToBpm>, takeAll},
             {15, "playbackSettings", modal<P::playbackSettings>, toolModalPress<P::playbackSettings>},
             {15, "tuningSnap", modal<P::tuningSnap>, toolModalPress<P::tuningSnap>},
-            {16, "mpeDefaults", modal<P::mpeDefaults>, takeAll},
+            {16, "mpeDefaults", modal<P::mpeDefaults>, toolModalPress<P::mpeDefaults>},
             {16, "midiSettings", modal<P::midiSettings>, midiSettingsPress},
             {17, "preferences", modal<P::preferences>, menuPanelPress<P::preferences>},
             {18, "cameraSettings", modal<P::camera>, menuPanelPress<P::camera>},

@@ -449,6 +449,8 @@ namespace quillotone
             if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
                 designpanel::dragInRoll (*roll, p);
         }
+        else if (panel == RollPanel::mpeDefaults)
+            toolmodals::dragMpeDefault (ctx.zones, mouse.gestures.later.mpeDefaultsSlider, p.x, mouse.audition.mpeManualDefaults);
         else if (panel == RollPanel::midiSettings)
         {
             const auto& later = mouse.gestures.later;
@@ -508,6 +510,14 @@ namespace quillotone
             toolmodals::pressPlaybackSettings (ctx.zones, p, env);
         else if (panel == RollPanel::tuningSnap)
             toolmodals::pressTuningSnap (ctx.zones, p, env);
+        else if (panel == RollPanel::mpeDefaults)
+        {
+            auto& audition = mouse.audition;
+            env.mpeMode = &audition.mpeDefaultsMode;
+            env.mpeValues = audition.mpeManualDefaults;
+            env.mpeDraggedSlider = &mouse.gestures.later.mpeDefaultsSlider;
+            toolmodals::pressMpeDefaults (ctx.zones, p, env);
+        }
         ctx.repaint();
     }
 

@@ -177,7 +177,7 @@ const std::vector<PaintPassRow> order = {
     { "drawLinkDragPreview", linkDragging, PassMark::whenRun, nullptr, S::dialogs },
     { "drawRecArmPanel", nullptr, PassMark::always, recarm::drawRecArmPanel, S::dialogs },
     { "playback offset pill", nullptr, PassMark::none, nullptr, S::dialogs },
-    { "drawMpeDefaultsModal", mpeDefaultsOpen, PassMark::whenRun, nullptr, S::dialogs },
+    { "drawMpeDefaultsModal", mpeDefaultsOpen, PassMark::whenRun, toolmodals::drawMpeDefaultsModal, S::dialogs },
     { "drawMpeRecordModal", midiSettingsOpen, PassMark::whenRun, midirecord::drawPanel, S::dialogs },
     { "drawTuningSnapModal", tuningOpen, PassMark::whenRun, toolmodals::drawTuningSnapModal, S::dialogs, resetTuningFirstFrame },
     { "drawSetPitchModal", setPitchOpen, PassMark::whenRun, toolmodals::drawSetPitchModal, S::dialogs },

@@ -1,5 +1,6 @@
 #include "pianoroll/panels/ToolModals.h"
 
+#include "pianoroll/mouse/RollMouse.h"
 #include "settings/AppSettings.h"
 #include "ui/StyleFonts.h"
 
@@ -261,6 +262,63 @@ namespace quillotone::toolmodals
             *env.tuningIndex = at - tuningFirst;
             *env.tuningSnapOn = true;
             tuningChanged();
+        }
+    }
+    void drawMpeDefaultsModal (juce::Graphics& g, const RollFrame& f, HitZones& zones)
+    {
+        const float s = f.uiScale;
+        const juce::Colour accent (f.colours.accent);
+        const auto c = card (g, f, zones, mpeDefaultsIndex, 380.0f, 240.0f, "MPE Expression Defaults");
+        const int mode = f.mouse != nullptr ? f.mouse->audition.mpeDefaultsMode : 0;
+        const double* values = f.mouse != nullptr ? f.mouse->audition.mpeManualDefaults : nullptr;
+        const float x = c.getX() + 18.0f * s, w = c.getWidth() - 36.0f * s, half = (w - 6.0f * s) / 2.0f;
+        float y = c.getY() + 46.0f * s;
+        button (g, zones, mpeDefaultsIndex, Rect (x, y, half, 26.0f * s), "Auto", mode == 0, autoButton, accent);
+        button (g, zones, mpeDefaultsIndex, Rect (x + half + 6.0f * s, y, half, 26.0f * s), "Manual", mode == 1, manualButton, accent);
+        y += 32.0f * s;
+        g.setColour (muted);
+        g.setFont (juraMediumFont (10.5f));
+        g.drawText (mode == 0 ? "Inherits from last edited/selected expression" : "Fixed values applied to every new note",
+                    Rect (x, y, w, 16.0f * s), juce::Justification::centredLeft, true);
+        y += 26.0f * s;
+        const char* names[3] = {"Pressure", "Slide", "Pan"};
+        for (int i = 0; i < 3; ++i, y += 34.0f * s)
+        {
+            const double v = values != nullptr ? values[i] : 0.5;
+            g.setColour (mode == 1 ? juce::Colour (0xFFF1F5F9) : muted);
+            g.drawText (juce::String (names[i]) + "  " + juce::String (juce::roundToInt (v * 100.0)) + "%", Rect (x, y, 110.0f * s, 20.0f * s),
+                        juce::Justification::centredLeft, false);
+            const Rect track (x + 120.0f * s, y + 7.0f * s, w - 120.0f * s, 6.0f * s);
+            g.setColour (juce::Colour (0xFF1E293B));
+            g.fillRoundedRectangle (track, 3.0f * s);
+            g.setColour (mode == 1 ? accent : slate);
+            g.fillRoundedRectangle (track.withWidth (track.getWidth() * (float) std::clamp (v, 0.0, 1.0)), 3.0f * s);
+            if (mode == 1)
+                add (zones, mpeDefaultsIndex, track.expanded (0.0f, 7.0f * s), mpeSliderFirst + i);
+        }
+    }
+
+    void dragMpeDefault (const HitZones& zones, int slider, float x, double* values)
+    {
+        const auto r = controlRect (zones, mpeDefaultsIndex, mpeSliderFirst + slider);
+        if (values == nullptr || slider < 0 || slider > 2 || r.isEmpty())
+            return;
+        values[slider] = std::clamp ((double) ((x - r.getX()) / r.getWidth()), 0.0, 1.0);
+    }
+
+    void pressMpeDefaults (const HitZones& zones, juce::Point<float> p, Environment& env)
+    {
+        const int at = controlAt (zones, mpeDefaultsIndex, p);
+        if (at == closeButton || at < 0)
+            env.panels.mpeDefaultsOpen = false;
+        else if ((at == autoButton || at == manualButton) && env.mpeMode != nullptr)
+            *env.mpeMode = at == autoButton ? 0 : 1;
+        else if (at >= mpeSliderFirst && at < mpeSliderFirst + 3 && env.mpeMode != nullptr && *env.mpeMode == 1)
+        {
+            // The sliders are recorded only in Manual mode, so in Auto a press here falls to the body.
+            dragMpeDefault (zones, at - mpeSliderFirst, p.x, env.mpeValues);
+            if (env.mpeDraggedSlider != nullptr)
+                *env.mpeDraggedSlider = at - mpeSliderFirst;
         }
     }
 } // namespace quillotone::toolmodals

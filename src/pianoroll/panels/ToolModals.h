@@ -16,7 +16,7 @@ class AppSettings;
 // While one is open it takes every press; a press outside its card closes it. Message thread.
 namespace quillotone::toolmodals
 {
-    constexpr int setPitchIndex = 30, playbackIndex = 31, tuningIndex = 32;
+    constexpr int setPitchIndex = 30, playbackIndex = 31, tuningIndex = 32, mpeDefaultsIndex = 33;
     enum Control : int
     {
         body = 0,
@@ -33,7 +33,10 @@ namespace quillotone::toolmodals
         retuneButton,
         mtsRow,
         referenceField,
+        autoButton,
+        manualButton,
         edoFirst = 100,   // + preset row; the zone's id holds the division (0: "Custom")
+        mpeSliderFirst = 300, // + 0 pressure, 1 slide, 2 pan (the tracks; only in Manual mode)
         tuningFirst = 200 // + tuning row
     };
     // The EDO presets the card offers; 0 is "Custom".
@@ -43,6 +46,8 @@ namespace quillotone::toolmodals
     void drawSetPitchModal (juce::Graphics&, const RollFrame&, HitZones&);
     void drawPlaybackSettingsModal (juce::Graphics&, const RollFrame&, HitZones&);
     void drawTuningSnapModal (juce::Graphics&, const RollFrame&, HitZones&);
+    // "MPE Expression Defaults": Auto (the last edited values) or Manual (three sliders).
+    void drawMpeDefaultsModal (juce::Graphics&, const RollFrame&, HitZones&);
 
     // The roll's services the presses reach; every hook may be empty.
     struct Environment
@@ -59,12 +64,18 @@ namespace quillotone::toolmodals
         std::function<void()> refreshTuningLabel, updateOldTuningHint, updateKeyColumnWidth;
         std::function<void()> importScala, retune, editReference, openPitchDivision;
         std::function<void (int edo)> changeEdoGrid;
+        int* mpeMode = nullptr;        // 0 Auto, 1 Manual
+        double* mpeValues = nullptr;   // pressure, slide, pan (0..1)
+        int* mpeDraggedSlider = nullptr;
     };
 
     // Each takes every press while its modal is open (the roll repaints after it).
     void pressSetPitch (const HitZones&, juce::Point<float> p, Environment&);
     void pressPlaybackSettings (const HitZones&, juce::Point<float> p, Environment&);
     void pressTuningSnap (const HitZones&, juce::Point<float> p, Environment&);
+    void pressMpeDefaults (const HitZones&, juce::Point<float> p, Environment&);
+    // A dragged MPE default slider follows the pointer's x.
+    void dragMpeDefault (const HitZones&, int slider, float x, double* values);
 
     // A recorded control of one modal (empty when not painted).
     juce::Rectangle<float> controlRect (const HitZones&, int modal, int control);
