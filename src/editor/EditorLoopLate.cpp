@@ -84,6 +84,7 @@ void QuillotoneAudioProcessorEditor::stepQuickStartCard()
     state.quickStartCardShown = true;
     // Once per process: later editors do not bring it up again.
     quillotone::quickStartShownInProcess() = true;
+    pianoRoll.getPanels().helpOverlayOpen = true; // the Help overlay, with its Quick Start tabs
     pianoRoll.repaint();
 }
 

@@ -77,6 +77,7 @@ void QuillotoneAudioProcessorEditor::installHeaderActions()
     synthTab.onRightClick = [this] { showSynthTabMenu(); };
     outputPill.onClick = [this] { openRoutingDialog (0); };
     pianoRoll.onOpenRouting = [this] { openRoutingDialog (1); };
+    pianoRoll.onNoteExpressions = [this] (bool on) { setNoteExpressions (on); };
     builtInShell.onRouting = [this] { openRoutingDialog (2); };
     paramStrip.onRouting = [this] { openRoutingDialog (2); };
     paramStrip.onSwitchSynth = [this] { confirmSwitchSynth(); };

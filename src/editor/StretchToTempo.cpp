@@ -79,10 +79,11 @@ void QuillotoneAudioProcessorEditor::closeStretchPanel()
 
 void QuillotoneAudioProcessorEditor::stretchMidiToBpm (double from, double to, bool applyTempo)
 {
-    // The fields take 0: a ratio of 0 or infinity would collapse or blow up the sketch.
-    if (!(from > 0.0) || !(to > 0.0) || !std::isfinite (from) || !std::isfinite (to))
+    // The fields take 0: a ratio of 0 or infinity would collapse or blow up the sketch, and a tempo
+    // under 1 BPM is no tempo anyone played at.
+    if (!(from >= 1.0) || !(to >= 1.0) || !std::isfinite (from) || !std::isfinite (to))
     {
-        showStatusMessage ("Both tempos must be above 0 BPM - nothing stretched", 4000);
+        showStatusMessage ("Stretch needs two tempos above 1 BPM", 4000);
         return;
     }
     const double r = to / from;

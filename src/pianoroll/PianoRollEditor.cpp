@@ -1,4 +1,5 @@
 #include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/panels/HelpOverlay.h"
 #include "pianoroll/panels/DesignPanelRoll.h"
 
 #include "dialogs/ConfirmDialog.h"
@@ -591,10 +592,11 @@ juce::String PianoRollEditor::getStatusBarText (const juce::String& ordinaryText
 
 void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
 {
-    if (panels.helpOverlayOpen && panels.shortcuts != nullptr)
+    if (panels.shortcutsOpen && panels.shortcuts != nullptr)
     {
-        quillotone::pressShortcutOverlay (*panels.shortcuts, panels.helpOverlayOpen, panels.shortcutEditorOpen,
-                                          ToolCatalog::instance(), e.position, keys.saveSettings);
+        quillotone::pressShortcutOverlay (*panels.shortcuts, panels.shortcutsOpen, panels.shortcutEditorOpen,
+                                          ToolCatalog::instance(), e.position, keys.saveSettings,
+                                          e.mods.isRightButtonDown());
         repaint();
         return;
     }
@@ -652,6 +654,17 @@ void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
             repaint();
         }
     }
+    if (panels.helpOverlayOpen && panels.help.panel.contains (e.position))
+    {
+        // Over the Help overlay: its pills light up, its controls show the pointing hand.
+        if (quillotone::help::hover (panels, e.position))
+            repaint (panels.help.panel.getSmallestIntegerContainer());
+        setMouseCursor (quillotone::help::overControl (panels, e.position) ? juce::MouseCursor::PointingHandCursor
+                                                                            : juce::MouseCursor::NormalCursor);
+        return;
+    }
+    if (quillotone::help::hover (panels, e.position))
+        repaint (panels.help.panel.getSmallestIntegerContainer());
     setMouseCursor (quillotone::rollCursorAt (cursors, view, state, e.position));
     handleMouseMove (ctx, mouse, e);
     repaint (quillotone::expression::trackPointer (notePass.expression, view, state, model.localNotes, e.position));

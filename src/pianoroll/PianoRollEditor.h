@@ -388,6 +388,8 @@ public:
     std::function<void (const juce::String& text, int durationMs)> onStatusMessage;
     // The MIDI routing dialog on its roll page (the editor opens it).
     std::function<void()> onOpenRouting;
+    // Per-note expressions for the Bitwig devices switched (the editor's one switch and its toasts).
+    std::function<void (bool on)> onNoteExpressions;
     // What the editor does for the roll's file commands, previews and exports.
     struct EditorRequests
     {
@@ -568,6 +570,9 @@ public:
     void showParameterLane (int parameterIndex, const juce::String& name);
     bool getSelectionBeatRange (double& start, double& end);
     void openMidiSettingsPanel();
+    // The colour chooser for one stop of a scan layer's gradient, in a call-out at the mouse: the
+    // scan layer's "Custom gradient" colour entries and a stop clicked on its strip open it.
+    void openGradientStopPicker (int layerId, int stopIndex);
     void closeMidiSettingsPanel();
     bool isAnyModalOpen() const;
     quillotone::PointSelectionView pointSelection() const;

@@ -160,6 +160,7 @@ public:
     std::atomic<uint32_t> hostTimeSignature{0};
     int getEffectivePitchBendRange() const noexcept;
     void setPitchBendRangeOverride (int semitones) noexcept { bendRangeOverride.store (semitones); }
+    int getPitchBendRangeOverride() const noexcept { return bendRangeOverride.load(); }
     void setSoloCount (int count, bool resync) noexcept;
     int getSoloCount() const noexcept { return soloCount.load(); }
     // True while the roll drags notes (move or resize).
@@ -261,6 +262,7 @@ public:
     int getInterfaceMidiRouting() const noexcept { return interfaceMidiRouting.load(); }
     void setInterfaceMidiRouting (int mode) noexcept { interfaceMidiRouting.store (juce::jlimit (0, 2, mode)); }
     int getRecordOffsetMs() const noexcept { return recordOffsetMs.load(); }
+    void setRecordOffsetMs (int ms) noexcept { recordOffsetMs.store (juce::jlimit (-150, 150, ms)); }
 
     //==============================================================================================
     // Per-sketch settings (message thread). Call applySketchSettings after changing them so the

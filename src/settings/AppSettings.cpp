@@ -252,6 +252,7 @@ void AppSettings::applyParsed (const juce::var& root)
     reportProblemUrl = r.getText ("reportProblemUrl");
     synthGuidesUrl = r.getText ("synthGuidesUrl").trim();
     privacyPageUrl = r.getText ("privacyPageUrl");
+    docsPageUrl = r.getText ("docsPageUrl");
     showQuickStartOnOpen = r.getBool ("showQuickStartOnOpen", d.showQuickStartOnOpen);
     rightClickMode = r.getInt ("rightClickMode", d.rightClickMode);
     transposeFollow = r.getIntClamped ("transposeFollow", d.transposeFollow, 0, 2);
@@ -508,6 +509,7 @@ juce::var AppSettings::buildJson() const
     setIfNotEmpty ("reportProblemUrl", reportProblemUrl);
     setIfNotEmpty ("synthGuidesUrl", synthGuidesUrl);
     setIfNotEmpty ("privacyPageUrl", privacyPageUrl);
+    setIfNotEmpty ("docsPageUrl", docsPageUrl);
     set ("showQuickStartOnOpen", showQuickStartOnOpen);
     set ("rightClickMode", rightClickMode);
     set ("transposeFollow", transposeFollow);

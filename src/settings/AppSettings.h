@@ -222,6 +222,7 @@ public:
     juce::String productPageUrl;
     juce::String reportProblemUrl; // where "Report a Problem..." goes; empty: nowhere
     juce::String privacyPageUrl;   // what the preferences' privacy link opens; empty: nothing
+    juce::String docsPageUrl;      // what the Help overlay's "ASK THE DOCS" opens; empty: nothing
     // Where the scanner downloads corrected synth guides (https, or a loopback address);
     // empty: no download, the kept copy and the built-in guides serve.
     juce::String synthGuidesUrl;

@@ -146,3 +146,14 @@ void setSizeClampedToDisplay (juce::Component& c, int width, int height, int min
     clampSizeToDisplay (c, cw, ch, minWidth, minHeight, margin);
     c.setSize (cw, ch);
 }
+
+void switchRenderingEngine (juce::Component& c, bool software)
+{
+    auto* top = c.getTopLevelComponent();
+    auto* peer = top != nullptr && c.isShowing() ? top->getPeer() : nullptr;
+    if (peer == nullptr)
+        return;
+    const int engine = software ? 0 : 1;
+    if (engine < peer->getAvailableRenderingEngines().size())
+        peer->setCurrentRenderingEngine (engine);
+}

@@ -52,3 +52,8 @@ bool refitFullscreenNow (juce::Component& editor);
 bool clampSizeToDisplay (const juce::Component& c, int& width, int& height, int minWidth, int minHeight, int margin);
 // Sets the component's size inside its display, moving a standalone top-level window back inside.
 void setSizeClampedToDisplay (juce::Component& c, int width, int height, int minWidth, int minHeight, int margin);
+
+// The compatibility renderer switched at once in the window holding the component: engine 0 (the
+// software renderer) when on, engine 1 when off. A window offering no such engine (Linux has the
+// software one only) is left alone. Nothing happens while the component is not on screen.
+void switchRenderingEngine (juce::Component& c, bool software);

@@ -81,12 +81,12 @@ TEST (EditorStretch, NearOneAndZeroChangeNothing)
     const auto version = rig.notes().getVersion();
     rig.e().stretchMidiToBpm (120.0, 120.0000000001, true);
     EXPECT_EQ (rig.notes().getVersion(), version);
-    for (const auto& [from, to] : std::vector<std::pair<double, double>> {{0.0, 60.0}, {120.0, 0.0}, {120.0, std::nan ("")}})
+    for (const auto& [from, to] : std::vector<std::pair<double, double>> {{0.0, 60.0}, {120.0, 0.0}, {120.0, std::nan ("")}, {0.99, 120.0}})
     {
         rig.e().stretchMidiToBpm (from, to, true);
         EXPECT_EQ (rig.notes().getVersion(), version);
         EXPECT_FALSE (rig.notes().canUndo());
-        EXPECT_EQ (rig.status(), "Both tempos must be above 0 BPM - nothing stretched");
+        EXPECT_EQ (rig.status(), "Stretch needs two tempos above 1 BPM");
     }
     EXPECT_DOUBLE_EQ (rig.processor.getTempoBpm(), 120.0);
 }

@@ -1,4 +1,5 @@
 #include "pianoroll/RollRig.h"
+#include "pianoroll/core/DesignPresets.h"
 #include "pianoroll/paint/DrawingPrimitives.h"
 
 #include <gtest/gtest.h>
@@ -112,4 +113,103 @@ TEST (DrawingPrimitives, DisabledSegmentsAreNeverSelected)
         drawCheckBox (g, { 0, 0, 28, 28 }, true, juce::Colours::white);
     }
     EXPECT_LT (box.getPixelAt (12, 20).getBrightness(), 0.3f); // the tick in the readable ink on white
+}
+
+TEST (DrawingPrimitives, PitchToCentreYAtTheRowEdgesAndOnFoldedRows)
+{
+    RollView v;
+    v.width = 800;
+    v.height = 600;
+    v.noteAreaTop = 40;
+    v.scrollY = 10.0f;
+    const float row = v.getRowHeight();
+    struct Case
+    {
+        double pitch;
+        float rowsDown; // (127 - pitch - scroll)
+    };
+    for (const auto& c : {Case {127.0, -10.0f}, Case {0.0, 117.0f}, Case {60.5, 56.5f}, Case {117.0, 0.0f}})
+        EXPECT_NEAR (pitchToCentreY (v, c.pitch), c.rowsDown * row + 40.0f + row / 2.0f, 1e-3) << c.pitch;
+
+    v.setFoldedRows ({72, 67, 64, 60});
+    v.scrollY = 0.0f;
+    EXPECT_NEAR (pitchToCentreY (v, 72.0), 40.0f + row / 2.0f, 1e-3);
+    EXPECT_NEAR (pitchToCentreY (v, 60.0), 3.0f * row + 40.0f + row / 2.0f, 1e-3);
+    EXPECT_NEAR (pitchToCentreY (v, 64.0), (float) v.pitchToRowPosition (64.0) * row + 40.0f + row / 2.0f, 1e-3);
+}
+
+TEST (DrawingPrimitives, ShadowedTextStrokeSegmentAndRangeMarkers)
+{
+    const auto lit = [] (const juce::Image& image)
+    {
+        int n = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                n += image.getPixelAt (x, y).getBrightness() > 0.2f ? 1 : 0;
+        return n;
+    };
+    auto clear = canvas();
+    {
+        juce::Graphics g (clear);
+        drawShadowedText (g, "Toast", 100.0f, 20.0f, 180.0f, 0.0f, juce::Font (20.0f), 1.0f);
+    }
+    EXPECT_EQ (lit (clear), 0) << "alpha 0 draws nothing visible";
+    auto shown = canvas();
+    {
+        juce::Graphics g (shown);
+        drawShadowedText (g, "Toast", 100.0f, 20.0f, 180.0f, 1.0f, juce::Font (20.0f), 1.0f);
+    }
+    EXPECT_GT (lit (shown), 20);
+
+    auto segment = canvas();
+    {
+        juce::Graphics g (segment);
+        g.setColour (juce::Colours::white);
+        strokeSegment (g, 10.0f, 50.0f, 190.0f, 50.0f, 2.0f, 3.0f); // alpha above 1 is 1
+    }
+    EXPECT_EQ (segment.getPixelAt (100, 50), juce::Colours::white);
+    auto clipped = canvas();
+    {
+        juce::Graphics g (clipped);
+        g.reduceClipRegion (juce::Rectangle<int>());
+        g.setColour (juce::Colours::white);
+        strokeSegment (g, 10.0f, 50.0f, 190.0f, 50.0f, 1.0f, 3.0f);
+    }
+    EXPECT_EQ (lit (clipped), 0);
+
+    RollView v;
+    v.width = 200;
+    v.height = 100;
+    v.noteAreaTop = 20;
+    v.scrollY = 0.0f;
+    NoteData note;
+    note.noteNumber = 127;
+    note.pitchPoints = {PitchPoint {0.0, 0.0}, PitchPoint {1.0, 0.0}};
+    auto markers = canvas();
+    {
+        juce::Graphics g (markers);
+        drawPointRangeMarkers (g, v, note, 40.0f, 100.0f, 2); // past the last point: nothing
+    }
+    EXPECT_EQ (lit (markers), 0);
+    {
+        juce::Graphics g (markers);
+        drawPointRangeMarkers (g, v, note, 40.0f, 100.0f, 1);
+    }
+    const int y = (int) (v.noteNumberToY (127));
+    ASSERT_EQ (y, 20);
+    EXPECT_EQ (markers.getPixelAt (140, y), juce::Colour (0xFFFBBF24));
+}
+
+TEST (DrawingPrimitives, NoteDesignPresetByIndexAndItsFallback)
+{
+    const auto presets = buildGradientPresets();
+    ASSERT_FALSE (presets.empty());
+    EXPECT_EQ (getNoteDesignPreset (presets, 1).name, presets[1].name);
+    EXPECT_EQ (getNoteDesignPreset (presets, -1).name, presets[0].name);
+    EXPECT_EQ (getNoteDesignPreset (presets, (int) presets.size()).name, presets[0].name);
+    const auto& fallback = getNoteDesignPreset ({}, 3);
+    EXPECT_EQ (fallback.name, "Fallback");
+    ASSERT_FALSE (fallback.stops.empty());
+    EXPECT_EQ (fallback.stops.front().colour, 0xFF22C55Eu);
+    EXPECT_EQ (&getNoteDesignPreset ({}, 0), &fallback) << "made once";
 }

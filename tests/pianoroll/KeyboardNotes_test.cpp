@@ -391,10 +391,10 @@ TEST_F (KeyboardRoll, HoldToEraseFromTheKeySide)
     EXPECT_TRUE (rig->key (x));
     EXPECT_FALSE (keys().holdEraseActive) << "not under a modal panel";
     rig->roll->getPanels().preferencesOpen = false;
-    rig->roll->getPanels().helpOverlayOpen = true; // the shortcuts overlay's one open flag
+    rig->roll->getPanels().shortcutsOpen = true; // the shortcut list takes the keys
     EXPECT_TRUE (rig->key (x));
     EXPECT_FALSE (keys().holdEraseActive) << "the overlay takes the key";
-    rig->roll->getPanels().helpOverlayOpen = false;
+    rig->roll->getPanels().shortcutsOpen = false;
 
     rig->roll->getState().currentTool = 3; // Cut
     EXPECT_TRUE (rig->key (x));

@@ -1,6 +1,8 @@
 #include "pianoroll/RollRig.h"
 #include "pianoroll/panels/MenuPanels.h"
 #include "pianoroll/panels/MidiRecordPanel.h"
+#include "pianoroll/paint/NotePassSupport.h"
+#include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
 
 #include <gtest/gtest.h>
@@ -244,4 +246,133 @@ TEST_F (MenuPanelsRoll, CameraSlidersFollowADragAndSaveAtTheRelease)
             EXPECT_NEAR ((double) saved[r.key], 1.0, 1e-4);
         }
     }
+}
+
+namespace
+{
+    // The capture and reduction rows of the MIDI settings panel, with or without a processor.
+    struct CaptureRows : ::testing::Test
+    {
+        AppSettings& settings = AppSettings::instance();
+        int offsetBefore = settings.recordOffsetMs, modeBefore = settings.recordSimplifyMode;
+        bool highBefore = settings.mpeHighSampleRecording, countBefore = settings.recordCountIn;
+        float strengthBefore = settings.recordSimplifyStrength;
+        std::unique_ptr<QuillotoneAudioProcessor> processor;
+        std::unique_ptr<rollrig::RollRig> rig;
+
+        ~CaptureRows() override
+        {
+            settings.recordOffsetMs = offsetBefore;
+            settings.recordSimplifyMode = modeBefore;
+            settings.mpeHighSampleRecording = highBefore;
+            settings.recordCountIn = countBefore;
+            settings.recordSimplifyStrength = strengthBefore;
+            settings.save();
+        }
+        void make (bool withProcessor)
+        {
+            if (withProcessor)
+                processor = std::make_unique<QuillotoneAudioProcessor>();
+            rig = std::make_unique<rollrig::RollRig> (1000, 700, processor.get());
+            (*rig)->getPanels().midiSettingsOpen = true;
+            rig->paint();
+        }
+        juce::Rectangle<float> control (int c)
+        {
+            for (const auto& z : (*rig)->getHitZones().all())
+                if (z.region == HitRegion::panel && z.index == midirecord::panelIndex && z.sub == c)
+                    return z.rect;
+            return {};
+        }
+        void click (juce::Point<float> p)
+        {
+            rig->press (p);
+            rig->release (p);
+            rig->paint();
+        }
+        bool open() { return (*rig)->getPanels().midiSettingsOpen; }
+    };
+} // namespace
+
+TEST_F (CaptureRows, TheBendRangeNeedsAProcessorAndOtherwiseFallsToTheBody)
+{
+    make (false);
+    rig->savePng (rig->paint(), "midi-settings.png");
+    const auto b48 = control (midirecord::bendRangeFirst + 2);
+    ASSERT_FALSE (b48.isEmpty());
+    click (b48.getCentre());
+    EXPECT_TRUE (open()) << "without a processor 48st takes nothing and the panel stays";
+
+    make (true);
+    click (control (midirecord::bendRangeFirst + 2).getCentre());
+    EXPECT_EQ (processor->getPitchBendRangeOverride(), 48);
+    EXPECT_TRUE (open());
+    click (control (midirecord::bendRangeFirst).getCentre());
+    EXPECT_EQ (processor->getPitchBendRangeOverride(), 0);
+}
+
+TEST_F (CaptureRows, TheTimingOffsetStopsAtItsBoundsAndStillSaves)
+{
+    make (true);
+    settings.recordOffsetMs = 145;
+    rig->paint();
+    const auto plus = control (midirecord::offsetPlus).getCentre();
+    click (plus);
+    EXPECT_EQ (settings.recordOffsetMs, 150);
+    EXPECT_EQ (processor->getRecordOffsetMs(), 150);
+    settings.recordOffsetMs = 150;
+    juce::File file = AppSettings::getSettingsFile();
+    file.deleteFile();
+    click (plus);
+    EXPECT_EQ (settings.recordOffsetMs, 150);
+    EXPECT_EQ ((int) juce::JSON::parse (file).getProperty ("recordOffsetMs", 0), 150) << "a + at the bound still saves";
+    settings.recordOffsetMs = -150;
+    rig->paint();
+    click (control (midirecord::offsetMinus).getCentre());
+    EXPECT_EQ (settings.recordOffsetMs, -150);
+    EXPECT_EQ (processor->getRecordOffsetMs(), -150);
+}
+
+TEST_F (CaptureRows, StrengthSlidersTakePressesJustOffTheirTrack)
+{
+    make (false);
+    const auto track = control (midirecord::pitchStrength);
+    ASSERT_FALSE (track.isEmpty());
+    struct Case
+    {
+        float dy, fraction;
+        bool sets;
+    };
+    // dy from the track's top edge when negative, from its bottom edge otherwise.
+    for (const auto& c : {Case {-4.0f, 0.25f, true}, Case {4.0f, 0.75f, true}, Case {6.0f, 0.5f, false}})
+    {
+        settings.recordSimplifyStrength = 0.1f;
+        rig->paint();
+        const juce::Point<float> p (track.getX() + c.fraction * track.getWidth(), (c.dy < 0 ? track.getY() : track.getBottom()) + c.dy);
+        click (p);
+        if (c.sets)
+            EXPECT_NEAR (settings.recordSimplifyStrength, c.fraction, 0.01f) << c.dy;
+        else
+            EXPECT_FLOAT_EQ (settings.recordSimplifyStrength, 0.1f) << c.dy;
+    }
+}
+
+TEST_F (CaptureRows, ExpressionRowsAndCaptureReachTheProcessor)
+{
+    make (true);
+    auto& lanes = (*rig)->getNotePass().expression.laneRecordArm;
+    auto& record = processor->getTriggerBlock().record;
+    const bool before = lanes[1];
+    click (control (midirecord::expressionFirst + 1).getCentre());
+    EXPECT_NE (lanes[1], before);
+    EXPECT_EQ (record.recordPressure.load(), lanes[1]);
+    const auto pitchArm = lanes;
+    click (control (midirecord::expressionFirst).getCentre());
+    EXPECT_EQ (lanes, pitchArm) << "Pitch is not a switch";
+    click (control (midirecord::captureHighSample).getCentre());
+    EXPECT_TRUE (settings.mpeHighSampleRecording);
+    EXPECT_TRUE (record.fineCapture.load());
+    click (control (midirecord::simplifyFirst + 2).getCentre());
+    EXPECT_EQ (settings.recordSimplifyMode, 2);
+    EXPECT_TRUE (open());
 }

@@ -170,6 +170,70 @@ TEST (PlayheadPicture, TheBuiltInShapesRenderOutsideTheFrameworkToo)
     }
 }
 
+// The copy and the write fail through the file steps (the tests run as root, so permissions cannot
+// make them fail): every failure leaves the stored picture, the skin and the settings as they were.
+TEST (PlayheadPicture, AFailedCopyOrWriteKeepsTheStoredPicture)
+{
+    PictureSettings restore;
+    struct Steps
+    {
+        PlayheadPicture::FileSteps saved = PlayheadPicture::fileSteps();
+        ~Steps() { PlayheadPicture::fileSteps() = saved; }
+    } steps;
+    auto& settings = AppSettings::instance();
+    auto& hooks = PlayheadPicture::fileSteps();
+    const auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    PlayheadPicture picture;
+    ASSERT_TRUE (picture.load (writePng (dir.getChildFile ("a.png"), 8, 8, juce::Colours::blue)));
+    const auto head = PlayheadPicture::folder().getChildFile ("head.png");
+    // The file's bytes (a fresh block each time: reading appends to a block).
+    const auto bytes = [&head]
+    {
+        juce::MemoryBlock block;
+        head.loadFileAsData (block);
+        return block;
+    };
+    const auto stored = bytes();
+    ASSERT_GT (stored.getSize(), 0u);
+    const auto storedFiles = [] { return PlayheadPicture::folder().findChildFiles (juce::File::findFiles, false).size(); };
+
+    // A copy that writes half the file and then reports failure: head.png keeps its bytes.
+    hooks.copy = [] (const juce::File&, const juce::File& to) { to.replaceWithText ("half a picture"); return false; };
+    EXPECT_FALSE (picture.load (writePng (dir.getChildFile ("b.png"), 16, 4, juce::Colours::red)));
+    EXPECT_TRUE (picture.failed);
+    EXPECT_EQ (bytes(), stored);
+    EXPECT_EQ (settings.playheadImageFile, "head.png");
+    EXPECT_FLOAT_EQ (picture.skin.getAspect(), 1.0f) << "the skin still shows a.png";
+    EXPECT_EQ (storedFiles(), 1) << "no half-written file is left";
+
+    // A write that reports failure sets the flag at once and keeps head.png; nothing waits for a file.
+    hooks.write = [] (const juce::File&, const juce::String&) { return false; };
+    const auto started = juce::Time::getMillisecondCounter();
+    picture.applyPreset (1);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 100u);
+    EXPECT_TRUE (picture.failed);
+    EXPECT_FALSE (picture.skin.isVector());
+    EXPECT_EQ (settings.playheadImageFile, "head.png");
+    EXPECT_EQ (bytes(), stored);
+
+    // A write that says it worked but leaves nothing: the move fails, the old picture stays.
+    hooks.write = [] (const juce::File&, const juce::String&) { return true; };
+    picture.applyPreset (1);
+    EXPECT_TRUE (picture.failed);
+    EXPECT_TRUE (head.existsAsFile());
+    EXPECT_EQ (settings.playheadImageFile, "head.png");
+
+    // With the steps working again the shape replaces head.png: only head.svg is left.
+    hooks = {};
+    picture.applyPreset (1);
+    EXPECT_FALSE (picture.failed);
+    EXPECT_TRUE (picture.skin.isVector());
+    EXPECT_EQ (settings.playheadImageFile, "head.svg");
+    const auto left = PlayheadPicture::folder().findChildFiles (juce::File::findFiles, false);
+    ASSERT_EQ (left.size(), 1);
+    EXPECT_EQ (left[0].getFileName(), "head.svg");
+}
+
 TEST (PlayheadPicture, RepaintMarginAndRenderCache)
 {
     PictureSettings restore;

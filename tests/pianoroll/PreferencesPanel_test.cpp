@@ -253,7 +253,7 @@ TEST_F (PreferencesRoll, ShortcutButtonsCloseThePanelAndOpenTheListKeepingTheScr
 {
     for (int edit = 0; edit < 2; ++edit)
     {
-        rig->getPanels().helpOverlayOpen = rig->getPanels().shortcutEditorOpen = false;
+        rig->getPanels().shortcutsOpen = rig->getPanels().shortcutEditorOpen = false;
         open (1);
         const int row = rowNamed (1, "Shortcuts");
         ASSERT_GE (row, 0);
@@ -267,7 +267,7 @@ TEST_F (PreferencesRoll, ShortcutButtonsCloseThePanelAndOpenTheListKeepingTheScr
         const float scrollBefore = rig->getPanels().preferencesScroll.offset;
         click (r.getCentre());
         EXPECT_FALSE (rig->getPanels().preferencesOpen);
-        EXPECT_TRUE (rig->getPanels().helpOverlayOpen);
+        EXPECT_TRUE (rig->getPanels().shortcutsOpen);
         EXPECT_EQ (rig->getPanels().shortcutEditorOpen, edit == 1);
         EXPECT_EQ (rig->getPanels().preferencesScroll.offset, scrollBefore);
     }
@@ -299,4 +299,40 @@ TEST_F (PreferencesRoll, FullscreenRowShowsOnlyWithTheEditorsSwitchAndCallsIt)
     click (rect (prefs::rowSub (row, 0)).getCentre());
     EXPECT_EQ (toggles, 2);
     EXPECT_FALSE (on);
+}
+
+// The per-note expression switch shows only in the CLAP build inside Bitwig Studio and goes through
+// the editor's one switch (which tells about the own synth); without that switch it only writes the
+// setting.
+TEST (PreferencesPerNote, TheBitwigRowIsShownThereAndGoesThroughTheEditorsSwitch)
+{
+    auto& settings = AppSettings::instance();
+    const bool before = settings.clapNoteExpressions;
+    int row = -1;
+    const auto& rows = prefs::rowsOf (0);
+    for (int i = 0; i < (int) rows.size(); ++i)
+        if (rows[(size_t) i].title == "Bitwig devices: per-note")
+            row = i;
+    ASSERT_GE (row, 0);
+    const auto& r = rows[(size_t) row];
+    prefs::Environment env {settings};
+    ASSERT_TRUE (r.shown != nullptr);
+    EXPECT_FALSE (r.shown (env)) << "absent outside Bitwig's CLAP host";
+    env.bitwigClap = true;
+    EXPECT_TRUE (r.shown (env));
+
+    settings.clapNoteExpressions = false;
+    EXPECT_EQ (r.suffix (env), "(CLAP, experimental)");
+    std::vector<bool> switched;
+    env.noteExpressionsSwitched = [&] (bool on) { switched.push_back (on); };
+    r.choose (env, 0);
+    EXPECT_EQ (switched, std::vector<bool> {true});
+    EXPECT_FALSE (settings.clapNoteExpressions) << "the editor's switch writes the setting, not the row";
+
+    env.noteExpressionsSwitched = nullptr;
+    r.choose (env, 0);
+    EXPECT_TRUE (settings.clapNoteExpressions);
+    EXPECT_EQ (r.suffix (env), "(on: play something)");
+    settings.clapNoteExpressions = before;
+    settings.save();
 }

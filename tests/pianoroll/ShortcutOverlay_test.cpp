@@ -89,7 +89,7 @@ TEST (ShortcutOverlay, TypedKeysFilterThePaintedCardAndATabClickSelectsIt)
     auto& panels = rig->getPanels();
     auto& overlay = rig->getKeys().overlay;
     EXPECT_TRUE (rig.key (typed ('?')));
-    ASSERT_TRUE (panels.helpOverlayOpen) << "the Help key opens the card the roll paints";
+    ASSERT_TRUE (panels.shortcutsOpen) << "the Help key opens the card the roll paints";
     for (auto c : juce::String ("zoom"))
         rig.key (typed (c));
     EXPECT_EQ (overlay.search, "zoom");
@@ -112,7 +112,7 @@ TEST (ShortcutOverlay, TypedKeysFilterThePaintedCardAndATabClickSelectsIt)
     EXPECT_EQ (overlay.tab, 3);
     rig.paint();
     EXPECT_EQ (overlay.shownRows, 0) << "no Editing row holds \"zoo\"";
-    EXPECT_TRUE (panels.helpOverlayOpen);
+    EXPECT_TRUE (panels.shortcutsOpen);
 
     // CUSTOMIZE SHORTCUTS turns the card; Done is drawn disabled while a modifier conflict stands.
     const auto customise = overlay.customiseButton.getCentre();
@@ -134,7 +134,7 @@ TEST (ShortcutOverlay, TypedKeysFilterThePaintedCardAndATabClickSelectsIt)
     EXPECT_FALSE (overlay.editMode);
 
     rig.key (juce::KeyPress (juce::KeyPress::escapeKey));
-    EXPECT_FALSE (panels.helpOverlayOpen);
+    EXPECT_FALSE (panels.shortcutsOpen);
 }
 
 TEST (ShortcutOverlay, TheCustomisationFaceOpensDirectly)
@@ -146,7 +146,7 @@ TEST (ShortcutOverlay, TheCustomisationFaceOpensDirectly)
     overlay.status = "old message";
     overlay.captureArmed = true;
     rig->openShortcutCustomisation();
-    EXPECT_TRUE (rig->getPanels().helpOverlayOpen);
+    EXPECT_TRUE (rig->getPanels().shortcutsOpen);
     EXPECT_TRUE (rig->getPanels().shortcutEditorOpen);
     EXPECT_FALSE (overlay.captureArmed);
     EXPECT_EQ (overlay.status, "");
@@ -159,5 +159,131 @@ TEST (ShortcutOverlay, TheCustomisationFaceOpensDirectly)
     rig.paint();
     EXPECT_FALSE (overlay.editMode) << "Escape turns back to the list";
     EXPECT_FALSE (rig->getPanels().shortcutEditorOpen);
-    EXPECT_TRUE (rig->getPanels().helpOverlayOpen);
+    EXPECT_TRUE (rig->getPanels().shortcutsOpen);
+}
+
+namespace
+{
+    // The shortcut list open on the roll rig, painted, pressed as a user would.
+    struct ShortcutPresses : ::testing::Test
+    {
+        CatalogReset reset;
+        std::unique_ptr<rollrig::RollRig> holder = std::make_unique<rollrig::RollRig> (1000, 800);
+        rollrig::RollRig& rig = *holder;
+        ShortcutsOverlayState& o = rig->getKeys().overlay;
+        ToolCatalog& catalog = ToolCatalog::instance();
+
+        void SetUp() override
+        {
+            rig.key (typed ('?'));
+            rig.paint();
+            rig.advance (200);
+            rig.paint();
+        }
+        void click (juce::Point<float> p, bool right = false)
+        {
+            const auto mods = right ? juce::ModifierKeys::rightButtonModifier : juce::ModifierKeys::leftButtonModifier;
+            rig.press (p, mods);
+            rig.release (p);
+            rig.paint();
+        }
+        void customise()
+        {
+            click (o.customiseButton.getCentre());
+            ASSERT_TRUE (o.editMode);
+        }
+        const ShortcutsOverlayState::KeyRow* rowOf (int tool) const
+        {
+            for (const auto& r : o.keyRows)
+                if (r.toolId == tool)
+                    return &r;
+            return nullptr;
+        }
+        juce::Point<float> outside() const { return {o.card.getX() - 10.0f, o.card.getY() + 30.0f}; }
+    };
+} // namespace
+
+TEST_F (ShortcutPresses, TheCategoryStripStaysInRangeToItsRightEdge)
+{
+    ASSERT_FALSE (o.tabRects[7].isEmpty());
+    const auto last = o.tabRects[7];
+    click ({last.getRight(), last.getCentreY()}); // the right edge itself, outside the last tab's rectangle
+    EXPECT_EQ (o.tab, 7);
+    EXPECT_TRUE (rig->getPanels().shortcutsOpen);
+    click ({o.tabRects[0].getX(), o.tabRects[0].getY()});
+    EXPECT_EQ (o.tab, 0);
+    click (outside());
+    EXPECT_FALSE (rig->getPanels().shortcutsOpen) << "a press outside the list closes it";
+}
+
+TEST_F (ShortcutPresses, RightPressesOnKeyBoxesPromoteOrClear)
+{
+    customise();
+    const auto* pencil = rowOf (0); // V, alternate M
+    ASSERT_NE (pencil, nullptr);
+    click (pencil->primary.getCentre(), true);
+    EXPECT_EQ (catalog.getTool (0).key, 'm');
+    EXPECT_EQ (catalog.getTool (0).altKey, 0);
+    EXPECT_EQ (o.status, "Moved alt key to primary for \"Pencil\"");
+    click (rowOf (0)->primary.getCentre(), true);
+    EXPECT_EQ (catalog.getTool (0).key, 0);
+    EXPECT_EQ (o.status, "Cleared \"Pencil\"");
+    const auto* select = rowOf (3); // E, alternate H
+    click (select->alternate.getCentre(), true);
+    EXPECT_EQ (catalog.getTool (3).altKey, 0);
+    EXPECT_EQ (catalog.getTool (3).key, 'e');
+    EXPECT_EQ (o.status, "Cleared alt key for \"Select\"");
+}
+
+TEST_F (ShortcutPresses, ACapturedKeyLeavesEveryOtherTool)
+{
+    customise();
+    click (rowOf (7)->primary.getCentre()); // Join
+    ASSERT_TRUE (o.captureArmed);
+    EXPECT_EQ (o.captureToolId, 7);
+    EXPECT_FALSE (o.captureAlternate);
+    rig.key (typed ('l')); // LFO's key
+    EXPECT_EQ (catalog.getTool (7).key, 'l');
+    EXPECT_EQ (catalog.getTool (8).key, 0) << "the key left the LFO tool";
+}
+
+TEST_F (ShortcutPresses, DoneRefusesWhileModifiersConflictAndResetLetsItPass)
+{
+    customise();
+    click (o.customiseTabRects[1].getCentre());
+    ASSERT_EQ (o.customiseTab, 1);
+    ASSERT_EQ (o.modifierRows.size(), 2u);
+    // Add Pitch Points cycles Alt -> Shift -> Ctrl: on Highlight Select's Ctrl it conflicts.
+    click (o.modifierRows[1].button.getCentre());
+    EXPECT_EQ (o.status, "Add Pitch Points set to Shift");
+    click (o.modifierRows[1].button.getCentre());
+    EXPECT_TRUE (catalog.hasModifierConflicts());
+    EXPECT_TRUE (o.status.startsWith ("Add Pitch Points conflicts with ")) << o.status;
+
+    click (o.customiseTabRects[0].getCentre());
+    click (o.doneButton.getCentre());
+    EXPECT_TRUE (o.editMode);
+    EXPECT_EQ (o.status, "Fix conflicts first!");
+    EXPECT_EQ (o.customiseTab, 1) << "Done shows the Modifiers tab";
+    click (outside());
+    EXPECT_TRUE (rig->getPanels().shortcutsOpen) << "no leaving the Modifiers tab with a conflict";
+
+    click (o.resetButton.getCentre());
+    EXPECT_EQ (o.status, "Reset to defaults");
+    EXPECT_FALSE (catalog.hasModifierConflicts());
+    click (o.doneButton.getCentre());
+    EXPECT_FALSE (o.editMode);
+    EXPECT_TRUE (rig->getPanels().shortcutsOpen) << "Done returns to the list";
+}
+
+TEST_F (ShortcutPresses, AnOutsidePressOnTheKeysTabClosesAllEvenWhileCapturing)
+{
+    customise();
+    click (rowOf (4)->row.getCentre());
+    ASSERT_TRUE (o.captureArmed);
+    click (outside());
+    EXPECT_FALSE (rig->getPanels().shortcutsOpen);
+    EXPECT_FALSE (o.editMode);
+    EXPECT_FALSE (o.captureArmed);
+    EXPECT_EQ (o.search, "");
 }

@@ -68,11 +68,12 @@ void useFreshFolders()
     setenv ("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
     setenv ("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
 
-    // The first-run output-mode choice would cover every editor and program window the tests
-    // start: it is off in the fresh settings (its own tests switch it on).
+    // The first-run output-mode choice and the Help overlay that opens by itself would cover every
+    // editor and program window the tests start: both are off in the fresh settings (their own
+    // tests switch them on).
     const auto settings = home / ".config" / "Quillotone";
     std::filesystem::create_directories (settings);
-    std::ofstream (settings / "settings.json") << "{\"showModeOnboarding\": false}\n";
+    std::ofstream (settings / "settings.json") << "{\"showModeOnboarding\": false, \"showQuickStartOnOpen\": false}\n";
 }
 
 std::string processUniqueName (const char* tag)

@@ -72,7 +72,7 @@ void QuillotoneAudioProcessorEditor::checkHostedSynthSetup()
     in.ready = host.isReady();
     in.busy = host.loadPending.load();
     const auto& rollPanels = pianoRoll.getPanels();
-    const bool rollPanelShown = rollPanels.anyModalOpen() || rollPanels.helpOverlayOpen || rollPanels.shortcutEditorOpen;
+    const bool rollPanelShown = rollPanels.anyModalOpen() || rollPanels.helpOverlayOpen || rollPanels.shortcutsOpen || rollPanels.shortcutEditorOpen;
     in.canAsk = confirmDialog == nullptr && !isAnyOverlayOpen() && !rollPanelShown && !hostedPanel.isHiddenForModal();
     in.outputMode = sketch.midiOutputMode;
     in.multiChannel = sketch.multiChannelOut;

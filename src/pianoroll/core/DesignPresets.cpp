@@ -21,4 +21,14 @@ std::vector<GradientPreset> buildGradientPresets()
     };
 }
 
+const GradientPreset& getNoteDesignPreset (const std::vector<GradientPreset>& presets, int index)
+{
+    if (presets.empty())
+    {
+        static const GradientPreset fallback {"Fallback", {{0.0f, 0xFF22C55Eu}, {1.0f, 0xFF22C55Eu}}};
+        return fallback;
+    }
+    return index >= 0 && index < (int) presets.size() ? presets[(size_t) index] : presets.front();
+}
+
 } // namespace quillotone

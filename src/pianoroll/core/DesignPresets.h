@@ -26,4 +26,8 @@ struct GradientPreset
 // The eight gradient presets, in the picker's order; the roll builds its list once.
 std::vector<GradientPreset> buildGradientPresets();
 
+// The preset at index of a list, the first for an index out of range, and with no presets a
+// shared "Fallback" in 0xFF22C55E (made once).
+const GradientPreset& getNoteDesignPreset (const std::vector<GradientPreset>& presets, int index);
+
 } // namespace quillotone

@@ -54,6 +54,9 @@ struct RollHooks
     std::function<void()> endToolWindowEdit;
     std::function<void()> showToolCursor; // the roll's cursor becomes its current tool's
     std::function<void()> openMidiSettings; // the editor's MIDI settings dialog (empty: none)
+    // Opens a web address in the default browser (the Help overlay's documentation, the privacy page).
+    std::function<void (const juce::String& address)> openAddress = [] (const juce::String& address)
+    { juce::URL (address).launchInDefaultBrowser(); };
     // The Stretch MIDI to BPM panel over the roll, both tempo fields at the value (empty: none).
     std::function<void (double bpm)> openStretchPanel;
     // The editor's full-screen switch and its state; set in the standalone program only.

@@ -39,8 +39,6 @@ struct PendingClick
     std::uint32_t time = 0; // millisecond counter at the press
 };
 
-// The roll's plain state that several concerns read: follow, drags, animations and deferred
-// gestures. Members of one feature only live with that feature. Message thread only.
 struct RollState
 {
     // Follow: 0 off, 1 playhead, 2 playhead and camera path, 3 playhead and one note.
@@ -263,6 +261,9 @@ struct RollState
     bool scaleHighlight = false, foldToScale = false, scalePredictor = false;
     bool snapToScale = false; // the Scale Highlight dialog's "Snap to scale"
     bool tuningSnapOn = false;
+    // What a recording captures besides the expression panel's lane switches: the notes and the
+    // pitch bend (the record-arm chip's popup sets them; the processor mirrors them).
+    bool recordNotes = true, recordPitchBend = true;
     PitchNaming naming; // spelling, degrees and readout of the roll's pitch names
     int scaleIndex = 0;
     // Inputs of the last fold rebuild; it starts as "not folding", so rows folded by other means
@@ -294,7 +295,38 @@ struct RollPanels
     bool stretchOpen = false, playbackSettingsOpen = false, adjustTimingOpen = false;
     bool saveStampDialogOpen = false, voiceTraceShown = false, crosshairShown = false;
     bool synthSwapOpen = false;
+    int setPitchMode = 0; // the Set Pitch card's input: 0 frequency, 1 note + cents
+    // The MIDI settings panel moved by its header: its displacement from the centred place and
+    // the grab offset of the move in progress.
+    juce::Point<float> midiPanelOffset, midiPanelGrab;
+    // The record-arm chip's popup ("drawRecArmPanel"): open flag and its rectangles as last painted.
+    bool recordArmOpen = false;
+    struct RecordArmRow
+    {
+        juce::Rectangle<float> rect;
+        int kind = 0, value = 0;
+    };
+    struct RecordArmRects
+    {
+        juce::Rectangle<float> chip, popup, close;
+        std::vector<RecordArmRow> rows;
+    } recordArm;
     bool shortcutEditorOpen = false;
+    // The shortcut list (the Help key, the menus, the Help overlay's "ALL SHORTCUTS"); its own
+    // flag, apart from the Help overlay's.
+    bool shortcutsOpen = false;
+    // The Help overlay's controls as last painted (all empty while it is closed) and what it keeps
+    // between paints.
+    struct HelpOverlayRects
+    {
+        juce::Rectangle<float> panel, close, shortcuts, docs, startup, theme, laggy, compat;
+        std::vector<juce::Rectangle<float>> tabs;
+        std::array<juce::Rectangle<float>, 6> scale;
+        float panelTop = 1.0e9f; // the overlay's top edge at its last paint
+        int hoverButton = 0;     // 1 "ASK THE DOCS", 2 "ALL SHORTCUTS" under the pointer
+        bool compatExpanded = false;
+    } help;
+    juce::Rectangle<float> helpButton; // the roll's "?" side button as last painted (empty: none)
     ShortcutsOverlayState* shortcuts = nullptr; // the overlay's search, tabs and capture (the keys' own)
     TopBarRects topBar; // the top bar's elements as last painted
     void* midiTriggerDialog = nullptr; // the open MIDI trigger dialog; null while closed (none yet)

@@ -252,7 +252,7 @@ namespace
             o.open = !o.open;
             o.search = {};
             o.scroll = 0.0f;
-            o.panelFlagSeen = t.roll.panels.helpOverlayOpen = o.open;
+            o.panelFlagSeen = t.roll.panels.shortcutsOpen = o.open;
             t.roll.repaint();
             return true;
         }
@@ -350,16 +350,16 @@ bool dispatchRollKey (KeyTarget& t, ToolCatalog& catalog, const juce::KeyPress& 
         return d.command ("Adjust Timing"), true;
     // 4. The shortcuts overlay (open from the keys, the top bar's help button or the menus).
     auto& overlay = t.keys.overlay;
-    if (panels.helpOverlayOpen != overlay.panelFlagSeen)
+    if (panels.shortcutsOpen != overlay.panelFlagSeen)
     {
-        overlay.panelFlagSeen = overlay.open = panels.helpOverlayOpen;
+        overlay.panelFlagSeen = overlay.open = panels.shortcutsOpen;
         if (overlay.open)
             overlay.editMode = panels.shortcutEditorOpen;
     }
     if (overlay.open)
     {
         const bool taken = handleOverlayKey (t, catalog, key);
-        overlay.panelFlagSeen = panels.helpOverlayOpen = overlay.open;
+        overlay.panelFlagSeen = panels.shortcutsOpen = overlay.open;
         panels.shortcutEditorOpen = overlay.open && overlay.editMode;
         return taken;
     }

@@ -34,7 +34,7 @@ namespace quillotone::presses
         {
             r.takeFocusAndStartTimer();
             r.setHoveredNote (-1);
-            return false; // the overlay's buttons are row 14
+            return false; // then the overlay's buttons, row 14
         }
         bool freeTransform (RollPointer& r, const PointerEvent& e) { return canvas (r, e) && r.freeTransformActive(); }
         bool freeTransformPress (RollPointer& r, const PointerEvent& e) { return r.handleFreeTransformPress (e); }
@@ -78,10 +78,13 @@ namespace quillotone::presses
         }
         bool savePattern (RollPointer& r, const PointerEvent& e) { return canvasScanClosed (r, e) && open (r, P::savePatternForm); }
         bool helpButtons (RollPointer& r, const PointerEvent& e) { return open (r, P::helpOverlay) && inside (r, P::helpOverlay, e); }
+        bool helpPress (RollPointer& r, const PointerEvent& e) { return r.pressHelpOverlay (e), true; }
 
         // ---- Modal panels: each takes every press while open ----
         template <P panel> bool modal (RollPointer& r, const PointerEvent&) { return open (r, panel); }
         bool midiSettingsPress (RollPointer& r, const PointerEvent& e) { return r.pressMidiSettingsPanel (e), true; }
+        template <P panel> bool toolModalPress (RollPointer& r, const PointerEvent& e) { return r.pressToolModal (panel, e), true; }
+        bool adjustTimingPress (RollPointer& r, const PointerEvent& e) { return r.handleAdjustTimingPress (e); }
         template <P panel> bool menuPanelPress (RollPointer& r, const PointerEvent& e) { return r.pressMenuPanel (panel, e), true; }
         bool timingPanel (RollPointer& r, const PointerEvent& e) { return open (r, P::timingPanel) && inside (r, P::timingPanel, e); }
         bool linkPanel (RollPointer& r, const PointerEvent& e)
@@ -126,8 +129,9 @@ namespace quillotone::presses
         bool repeatSpanPress (RollPointer& r, const PointerEvent& e) { return r.handleRepeatSpanPress (e); }
         bool recordArm (RollPointer& r, const PointerEvent& e)
         {
-            return canvasScanClosed (r, e) && (open (r, P::recordArm) || onButton (r, RollButton::recordArmChip, e));
+            return canvasScanClosed (r, e) && ((open (r, P::recordArm) && inside (r, P::recordArm, e)) || onButton (r, RollButton::recordArmChip, e));
         }
+        bool recordArmPress (RollPointer& r, const PointerEvent& e) { return r.pressRecordArm (e); }
         bool selectedLfo (RollPointer& r, const PointerEvent& e) { return canvasScanClosed (r, e) && r.selectedLfoNoteId() >= 0; }
         bool quickActionBar (RollPointer& r, const PointerEvent& e)
         {
@@ -154,6 +158,14 @@ namespace quillotone::presses
                 if (onButton (r, b, e))
                     return true;
             return false;
+        }
+        // The "?" button toggles the Help overlay; the other side buttons come with their panels.
+        bool sideButtonPress (RollPointer& r, const PointerEvent& e)
+        {
+            if (!onButton (r, RollButton::helpButton, e))
+                return false;
+            r.toggleHelpOverlay();
+            return true;
         }
         bool playbackPanel (RollPointer& r, const PointerEvent& e) { return onButton (r, RollButton::playbackPanel, e); }
         bool expressionHeader (RollPointer& r, const PointerEvent& e)
@@ -283,14 +295,14 @@ namespace quillotone::presses
 
         const Row table[] = {
             // Canvas regions: only while no modal panel is open.
-            {1, "helpOverlayFocus", helpInside, helpFocus},
+            {1, "helpOverlayFocus", helpInside, helpFocus, false, 14},
             {2, "freeTransformPress", freeTransform, freeTransformPress},
             {3, "unisonPress", unison, nullptr},
             {4, "holdEraseStroke", holdErase, eraseRow},
             {5, "warpHintChip", warpHintShown, warpHintPress},
             {6, "repeatSpan", repeatSpanShown, repeatSpanPress},
             {0, "hoverAndFocus", canvasScanClosed, hoverAndFocus, true},
-            {7, "recordArm", recordArm, nullptr}, // the record-arm popup comes with recording
+            {7, "recordArm", recordArm, recordArmPress},
             {8, "curveLaneButtons", curveLaneButton, curveLanePress}, // over the grid: before its presses
             {8, "gridPressesBeforeTools", canvasScanClosed, press::gridBeforeTools},
             {9, "lfoHandles", selectedLfo, lfoHandles},
@@ -299,15 +311,15 @@ namespace quillotone::presses
             {11, "modePills", patternFormClosed, modePillPress, false, 14},
             {12, "savePatternForm", savePattern, takeAll},
             {13, "scanAudioModal", scanAudio, scanAudioPress},
-            {14, "helpOverlayButtons", helpButtons, nullptr},
+            {14, "helpOverlayButtons", helpButtons, helpPress},
             // Modal panels.
             {0, "modalEntry", modalEntryTest, modalEntry, true},
-            {15, "toolModals", timingPanel, nullptr},
-            {15, "setPitch", modal<P::setPitch>, takeAll},
+            {15, "toolModals", timingPanel, adjustTimingPress},
+            {15, "setPitch", modal<P::setPitch>, toolModalPress<P::setPitch>},
             {15, "stretchToBpm", modal<P::stretchToBpm>, takeAll},
-            {15, "playbackSettings", modal<P::playbackSettings>, takeAll},
-            {15, "tuningSnap", modal<P::tuningSnap>, takeAll},
-            {16, "mpeDefaults", modal<P::mpeDefaults>, takeAll},
+            {15, "playbackSettings", modal<P::playbackSettings>, toolModalPress<P::playbackSettings>},
+            {15, "tuningSnap", modal<P::tuningSnap>, toolModalPress<P::tuningSnap>},
+            {16, "mpeDefaults", modal<P::mpeDefaults>, toolModalPress<P::mpeDefaults>},
             {16, "midiSettings", modal<P::midiSettings>, midiSettingsPress},
             {17, "preferences", modal<P::preferences>, menuPanelPress<P::preferences>},
             {18, "cameraSettings", modal<P::camera>, menuPanelPress<P::camera>},
@@ -321,7 +333,7 @@ namespace quillotone::presses
             {25, "noteDesign", panelInside<P::noteDesign>, nullptr},
             {26, "shortcutsPanel", modal<P::shortcuts>, takeAll},
             {27, "exportButton", exportButtonHit, exportButtonPress},
-            {27, "sideButtons", sideButtons, nullptr}, // help, audition preview, states and link come with their panels
+            {27, "sideButtons", sideButtons, sideButtonPress},
             {28, "topBar", topBar, topbarpress::topBarPress},
             {29, "playbackPanelHit", playbackPanel, nullptr}, // the playback panel is not painted yet
             {30, "expressionHeader", expressionHeader, expressionHeaderPress},

@@ -60,7 +60,7 @@ namespace quillotone
             const int flags = mouse.liveModifiers ? mouse.liveModifiers() : 0;
             in.cutLineActive = mouse.gestures.razorActive;
             in.modifiers = flags & 7;
-            in.blocked = ctx.panels.anyModalOpen() || ctx.panels.helpOverlayOpen || !pointerOverRoll (ctx, mouse)
+            in.blocked = ctx.panels.anyModalOpen() || ctx.panels.helpOverlayOpen || ctx.panels.shortcutsOpen || !pointerOverRoll (ctx, mouse)
                          || (flags & 0x1f0) != 0;
             in.tool = ctx.state.currentTool;
             const auto& binding = ToolCatalog::instance().getBinding (0);

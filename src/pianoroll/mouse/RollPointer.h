@@ -288,6 +288,16 @@ namespace quillotone
         virtual juce::Rectangle<float> panelBounds (RollPanel) const { return {}; }
         // A press on the open recording settings panel (which takes every press).
         virtual void pressMidiSettingsPanel (const PointerEvent&) {}
+        // A press inside the open Help overlay (it takes every press inside).
+        virtual void pressHelpOverlay (const PointerEvent&) {}
+        // A press on an open tool modal (Set Pitch, Playback Settings, Tuning Snap: each takes every
+        // press), and one on the open Adjust Timing panel (true when its handler took it).
+        virtual void pressToolModal (RollPanel, const PointerEvent&) {}
+        virtual bool handleAdjustTimingPress (const PointerEvent&) { return false; }
+        // The "?" side button: the Help overlay opens or closes.
+        virtual void toggleHelpOverlay() {}
+        // A press on the record-arm chip or inside its open popup; false when on neither.
+        virtual bool pressRecordArm (const PointerEvent&) { return false; }
         // A press on an open preferences or camera panel (each takes every press).
         virtual void pressMenuPanel (RollPanel, const PointerEvent&) {}
         // The camera and preferences panels: a drag after a press on one of their sliders or the

@@ -16,6 +16,11 @@
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/panels/MenuPanels.h"
 #include "pianoroll/panels/MidiRecordPanel.h"
+#include "pianoroll/panels/RecordArmPanel.h"
+#include "pianoroll/panels/ToolModals.h"
+#include "pianoroll/dialogs/PitchDivisionDialog.h"
+#include "pianoroll/menus/CanvasMenu.h"
+#include "pianoroll/menus/NoteMenu.h"
 #include "pianoroll/paint/NoteHitTests.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
@@ -343,6 +348,8 @@ namespace quillotone
             case RollPanel::designPanel: return p.designModalOpen;
             case RollPanel::scanPanel: return !panelBounds (panel).isEmpty();
             case RollPanel::scanAudio: return p.scanConfirmOpen;
+            case RollPanel::recordArm: return p.recordArmOpen;
+            case RollPanel::shortcuts: return p.shortcutsOpen;
             default: return false;
         }
     }
@@ -353,6 +360,10 @@ namespace quillotone
         if (panel == RollPanel::scanPanel)
             if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
                 return roll->getExtraction().panel().bounds;
+        if (panel == RollPanel::helpOverlay)
+            return ctx.panels.help.panel;
+        if (panel == RollPanel::recordArm)
+            return ctx.panels.recordArm.popup;
         return {};
     }
 
@@ -438,12 +449,22 @@ namespace quillotone
             if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
                 designpanel::dragInRoll (*roll, p);
         }
+        else if (panel == RollPanel::mpeDefaults)
+            toolmodals::dragMpeDefault (ctx.zones, mouse.gestures.later.mpeDefaultsSlider, p.x, mouse.audition.mpeManualDefaults);
+        else if (panel == RollPanel::midiSettings)
+        {
+            const auto& later = mouse.gestures.later;
+            if (later.recordModalSlider >= 0)
+                midirecord::setStrengthFrom (ctx.zones, later.recordModalSlider, p.x, AppSettings::instance());
+            else if (later.recordModalMoving)
+                ctx.panels.midiPanelOffset = p - ctx.panels.midiPanelGrab;
+        }
         ctx.repaint();
     }
 
     void RollPointerAdapter::endMenuPanelDrags()
     {
-        if (mouse.gestures.later.cameraSlider >= 0)
+        if (mouse.gestures.later.cameraSlider >= 0 || mouse.gestures.later.recordModalSlider >= 0)
             AppSettings::instance().save();
         mouse.gestures.later.cameraSlider = -1;
         auto env = preferencesEnvironment (ctx);
@@ -452,13 +473,94 @@ namespace quillotone
             designpanel::releaseInRoll (*roll);
     }
 
+    void RollPointerAdapter::pressHelpOverlay (const PointerEvent& e)
+    {
+        auto env = helpEnvironment (ctx);
+        help::press (ctx.panels, {e.x, e.y}, env);
+        ctx.repaint();
+        if (auto* top = ctx.component.getTopLevelComponent())
+            top->repaint();
+    }
+
+    void RollPointerAdapter::toggleHelpOverlay()
+    {
+        ctx.panels.helpOverlayOpen = !ctx.panels.helpOverlayOpen;
+        ctx.repaint();
+    }
+
+    void RollPointerAdapter::pressToolModal (RollPanel panel, const PointerEvent& e)
+    {
+        toolmodals::Environment env {ctx.panels, AppSettings::instance()};
+        env.tuningSnapOn = &ctx.state.tuningSnapOn;
+        env.currentEdo = ctx.view.edoDivisions;
+        auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);
+        if (roll != nullptr)
+        {
+            env.openPitchDivision = [roll] { openPitchDivisionDialog (*roll); };
+            env.changeEdoGrid = [roll] (int edo)
+            {
+                auto t = menus::menuTargetOf (*roll);
+                menus::setPitchDivision (t, edo);
+            };
+        }
+        const juce::Point<float> p {e.x, e.y};
+        if (panel == RollPanel::setPitch)
+            toolmodals::pressSetPitch (ctx.zones, p, env);
+        else if (panel == RollPanel::playbackSettings)
+            toolmodals::pressPlaybackSettings (ctx.zones, p, env);
+        else if (panel == RollPanel::tuningSnap)
+            toolmodals::pressTuningSnap (ctx.zones, p, env);
+        else if (panel == RollPanel::mpeDefaults)
+        {
+            auto& audition = mouse.audition;
+            env.mpeMode = &audition.mpeDefaultsMode;
+            env.mpeValues = audition.mpeManualDefaults;
+            env.mpeDraggedSlider = &mouse.gestures.later.mpeDefaultsSlider;
+            toolmodals::pressMpeDefaults (ctx.zones, p, env);
+        }
+        ctx.repaint();
+    }
+
+    bool RollPointerAdapter::pressRecordArm (const PointerEvent& e)
+    {
+        auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);
+        if (roll == nullptr)
+            return false;
+        auto& expression = roll->getNotePass().expression;
+        recarm::Environment env {ctx.panels, ctx.state, expression.laneRecordArm, ctx.sequence, ctx.model.localCcLanes, ctx.processor};
+        env.expressionLane = &expression.lane;
+        env.expressionCcLane = &expression.ccLaneId;
+        env.wakeTimer = [roll] { roll->wakeTimer(); };
+        env.openMidiSettings = [roll] { roll->openMidiSettingsPanel(); };
+        const bool taken = recarm::press ({e.x, e.y}, e.right, env);
+        if (taken)
+            ctx.repaint();
+        return taken;
+    }
+
+    juce::Rectangle<float> RollPointerAdapter::buttonBounds (RollButton b) const
+    {
+        if (b == RollButton::recordArmChip)
+            return ctx.panels.recordArm.chip;
+        if (b == RollButton::helpButton)
+            return ctx.panels.helpButton;
+        return {};
+    }
+
     void RollPointerAdapter::pressMidiSettingsPanel (const PointerEvent& e)
     {
-        const auto result = midirecord::pressAt (ctx.zones, {e.x, e.y});
-        if (result != midirecord::PressResult::nothing)
+        auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);
+        std::array<bool, 4> noLanes {};
+        midirecord::Environment env {AppSettings::instance(), ctx.processor, roll != nullptr ? roll->getNotePass().expression.laneRecordArm : noLanes,
+                                     ctx.panels};
+        const auto result = midirecord::press (ctx.zones, {e.x, e.y}, env);
+        auto& later = mouse.gestures.later;
+        later.recordModalSlider = result.strengthSlider;
+        later.recordModalMoving = result.startMove;
+        if (result.close)
             ctx.panels.midiSettingsOpen = false;
         ctx.repaint();
-        if (result == midirecord::PressResult::openSettings && ctx.hooks.openMidiSettings)
+        if (result.openSettings && ctx.hooks.openMidiSettings)
             ctx.hooks.openMidiSettings();
     }
     void RollPointerAdapter::setPointerCursor (juce::MouseCursor::StandardCursorType type)

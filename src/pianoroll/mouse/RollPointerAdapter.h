@@ -104,6 +104,11 @@ namespace quillotone
         juce::String noteName (int noteNumber) const override;
         void repaintRoll() override;
         void pressMidiSettingsPanel (const PointerEvent& e) override;
+        void pressHelpOverlay (const PointerEvent& e) override;
+        bool pressRecordArm (const PointerEvent& e) override;
+        void pressToolModal (RollPanel panel, const PointerEvent& e) override;
+        void toggleHelpOverlay() override;
+        juce::Rectangle<float> buttonBounds (RollButton b) const override;
         void pressMenuPanel (RollPanel panel, const PointerEvent& e) override;
         void dragMenuPanel (RollPanel panel, const PointerEvent& e) override;
         void endMenuPanelDrags() override;

@@ -3,6 +3,7 @@
 #include "ui/StyleFonts.h"
 #include "pianoroll/paint/RollColours.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillotone
@@ -152,6 +153,42 @@ void drawCheckBox (juce::Graphics& g, juce::Rectangle<float> box, bool ticked, j
     tick.lineTo (box.getX() + 11.0f * u, box.getY() + 3.5f * u);
     g.setColour (pickReadableTextColour (accent));
     g.strokePath (tick, juce::PathStrokeType (1.8f * u));
+}
+
+void drawShadowedText (juce::Graphics& g, const juce::String& text, float centreX, float topY, float boxWidth, float alpha,
+                       const juce::Font& font, float scale)
+{
+    const juce::Rectangle<float> area (centreX - boxWidth / 2.0f, topY, boxWidth, font.getHeight());
+    g.setFont (font);
+    g.setColour (juce::Colours::black.withAlpha (0.7f * alpha));
+    g.drawText (text, area.translated (2.0f * scale, 2.0f * scale), juce::Justification::centred, true);
+    g.setColour (juce::Colours::white.withAlpha (alpha));
+    g.drawText (text, area, juce::Justification::centred, true);
+}
+
+void strokeSegment (juce::Graphics& g, float x1, float y1, float x2, float y2, float alpha, float thickness)
+{
+    if (g.getClipBounds().isEmpty())
+        return;
+    juce::Path segment;
+    segment.startNewSubPath (x1, y1);
+    segment.lineTo (x2, y2);
+    juce::Graphics::ScopedSaveState keep (g);
+    g.setOpacity (std::clamp (alpha, 0.0f, 1.0f));
+    g.strokePath (segment, juce::PathStrokeType (thickness));
+}
+
+void drawPointRangeMarkers (juce::Graphics& g, const RollView& view, const NoteData& note, float noteX, float noteWidth, int pointIndex)
+{
+    if (pointIndex < 0 || pointIndex >= (int) note.pitchPoints.size())
+        return;
+    const auto& point = note.pitchPoints[(size_t) pointIndex];
+    const float x = noteX + (float) point.time * noteWidth;
+    const float y = view.noteNumberToY (note.noteNumber) + view.pitchSpanToPixels ((double) note.noteNumber + note.microPitch, point.value);
+    g.setColour (juce::Colour (0x44FBBF24));
+    g.fillEllipse (x - 8.0f, y - 8.0f, 16.0f, 16.0f);
+    g.setColour (juce::Colour (0xFFFBBF24));
+    g.fillEllipse (x - 5.0f, y - 5.0f, 10.0f, 10.0f);
 }
 
 } // namespace quillotone

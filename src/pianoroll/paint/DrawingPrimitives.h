@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/NoteData.h"
 #include "pianoroll/core/RollView.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -35,5 +36,19 @@ void drawSegmentedBar (juce::Graphics&, const juce::Rectangle<float> segments[],
                        const juce::String labels[], const bool enabled[], juce::Colour accent, int hoveredIndex,
                        float fontHeight);
 void drawCheckBox (juce::Graphics&, juce::Rectangle<float> box, bool ticked, juce::Colour accent);
+
+// Text centred in a box of boxWidth around centreX, the font's height tall from topY: a black
+// shadow at alpha x 0.7 moved 2 x scale right and down, then the text in white at alpha.
+void drawShadowedText (juce::Graphics&, const juce::String& text, float centreX, float topY, float boxWidth, float alpha,
+                       const juce::Font& font, float scale);
+// The y of a fractional pitch's row centre, folded rows included.
+inline float pitchToCentreY (const RollView& view, double pitch) noexcept { return view.pitchToY (pitch) + view.getRowHeight() * 0.5f; }
+// One straight segment stroked in the current colour at alpha (clamped 0..1); nothing under an
+// empty clip.
+void strokeSegment (juce::Graphics&, float x1, float y1, float x2, float y2, float alpha, float thickness);
+// The marker on one end of a pitch-point range: a 16 px halo in 0x44FBBF24 and a 10 px dot in
+// 0xFFFBBF24 at the point of the note (note x + time x width, the row y moved by the point's
+// pitch); an index outside the note's points draws nothing.
+void drawPointRangeMarkers (juce::Graphics&, const RollView&, const NoteData& note, float noteX, float noteWidth, int pointIndex);
 
 } // namespace quillotone

@@ -65,7 +65,7 @@ namespace quillotone
     {
         ExportButtonInputs in;
         const auto& p = *f.panels;
-        in.hidden = p.helpOverlayOpen || p.designModalOpen || p.preferencesOpen || p.cameraSettingsOpen
+        in.hidden = p.helpOverlayOpen || p.shortcutsOpen || p.designModalOpen || p.preferencesOpen || p.cameraSettingsOpen
                     || p.shortcutEditorOpen || p.exportModalOpen || f.state.currentTool == performTool;
         in.renderable = hasRenderableNotes (f.model.localNotes);
         in.armed = p.exportButtonArmed;

@@ -70,7 +70,7 @@ namespace quillotone::modepills
         const auto* p = f.panels;
         if (p == nullptr)
             return true;
-        return p->helpOverlayOpen || p->designModalOpen || p->preferencesOpen || p->cameraSettingsOpen || p->exportModalOpen
+        return p->helpOverlayOpen || p->shortcutsOpen || p->designModalOpen || p->preferencesOpen || p->cameraSettingsOpen || p->exportModalOpen
                || p->shortcutEditorOpen || f.state.currentTool == 6 || f.playing || f.state.expressionPanelOpen;
     }
 

@@ -15,6 +15,11 @@
 #include "pianoroll/panels/MenuPanels.h"
 #include "pianoroll/panels/PreferencesPanel.h"
 #include "pianoroll/panels/ExportModal.h"
+#include "pianoroll/panels/HelpOverlay.h"
+#include "pianoroll/panels/RecordArmPanel.h"
+#include "pianoroll/panels/ToolModals.h"
+#include "pianoroll/settings/ShortcutOverlay.h"
+#include "settings/ToolCatalog.h"
 #include "pianoroll/panels/MidiRecordPanel.h"
 #include "pianoroll/paint/ModePills.h"
 #include "pianoroll/paint/RollPasses.h"
@@ -75,6 +80,19 @@ void clearLinkPanel (const RollFrame& f)
 {
     f.panels->linkRows.clear();
     f.panels->linkClose = {};
+}
+
+// The status toast, then the shortcut list over the whole roll while it is open.
+void drawToastAndShortcuts (juce::Graphics& g, const RollFrame& f, HitZones& zones)
+{
+    toastpaint::drawStatusToast (g, f, zones);
+    auto* p = f.panels;
+    if (p == nullptr || p->shortcuts == nullptr || !p->shortcutsOpen)
+        return;
+    if (p->shortcutEditorOpen)
+        p->shortcuts->editMode = true; // opened on its customisation face (the menus)
+    drawShortcutOverlay (g, juce::Rectangle<float> ((float) f.view.width, (float) f.view.height), *p->shortcuts, ToolCatalog::instance(),
+                         f.uiScale, juce::Colour (f.colours.accent));
 }
 
 void resetTuningFirstFrame (const RollFrame& f)
@@ -144,11 +162,11 @@ const std::vector<PaintPassRow> order = {
     { "drawHeaderTip", nullptr, PassMark::whenRun, nullptr, S::dialogs },
     { "drawToolHint", nullptr, PassMark::none, drawToolHint, S::dialogs },
     { "drawColorPicker", colourPickerOpen, PassMark::whenRun, nullptr, S::dialogs },
-    { "help overlay", helpOpen, PassMark::none, drawHelpOverlayFaded, S::dialogs },
+    { "help overlay", helpOpen, PassMark::none, help::drawHelpOverlay, S::dialogs, help::clearRects },
     { "drawPitchRangeOverlay", designOpen, PassMark::none, drawPitchRangeOverlayPass, S::dialogs },
     { "drawDesignModal", designOpen, PassMark::whenRun, designpanel::drawDesignModal, S::dialogs, designpanel::clearDesignRects },
     { "drawExportModal", exportOpen, PassMark::whenRun, exportmodal::drawExportModal, S::dialogs },
-    { "bypass, toast, hold ring, keyboard warning, shortcuts, file drag", nullptr, PassMark::none, toastpaint::drawStatusToast, S::dialogs },
+    { "bypass, toast, hold ring, keyboard warning, shortcuts, file drag", nullptr, PassMark::none, drawToastAndShortcuts, S::dialogs },
     { "drawPreferencesModal", preferencesOpen, PassMark::whenRun, prefs::drawPreferencesPanel, S::dialogs },
     { "drawAiConnectModal", aiConnectOpen, PassMark::whenRun, nullptr, S::dialogs },
     { "drawCameraModal", cameraOpen, PassMark::whenRun, menupanels::drawCameraPanel, S::dialogs },
@@ -157,14 +175,14 @@ const std::vector<PaintPassRow> order = {
     { "drawStatesPanel", statesShown, PassMark::whenRun, nullptr, S::dialogs, clearStatesPanel },
     { "drawLinkPanel", linkShown, PassMark::whenRun, nullptr, S::dialogs, clearLinkPanel },
     { "drawLinkDragPreview", linkDragging, PassMark::whenRun, nullptr, S::dialogs },
-    { "drawRecArmPanel", nullptr, PassMark::always, nullptr, S::dialogs },
+    { "drawRecArmPanel", nullptr, PassMark::always, recarm::drawRecArmPanel, S::dialogs },
     { "playback offset pill", nullptr, PassMark::none, nullptr, S::dialogs },
-    { "drawMpeDefaultsModal", mpeDefaultsOpen, PassMark::whenRun, nullptr, S::dialogs },
+    { "drawMpeDefaultsModal", mpeDefaultsOpen, PassMark::whenRun, toolmodals::drawMpeDefaultsModal, S::dialogs },
     { "drawMpeRecordModal", midiSettingsOpen, PassMark::whenRun, midirecord::drawPanel, S::dialogs },
-    { "drawTuningSnapModal", tuningOpen, PassMark::whenRun, nullptr, S::dialogs, resetTuningFirstFrame },
-    { "drawSetPitchModal", setPitchOpen, PassMark::whenRun, nullptr, S::dialogs },
+    { "drawTuningSnapModal", tuningOpen, PassMark::whenRun, toolmodals::drawTuningSnapModal, S::dialogs, resetTuningFirstFrame },
+    { "drawSetPitchModal", setPitchOpen, PassMark::whenRun, toolmodals::drawSetPitchModal, S::dialogs },
     { "drawStretchBpmModal", stretchOpen, PassMark::always, nullptr, S::dialogs },
-    { "drawPlaybackSettingsModal", playbackSettingsOpen, PassMark::whenRun, nullptr, S::dialogs },
+    { "drawPlaybackSettingsModal", playbackSettingsOpen, PassMark::whenRun, toolmodals::drawPlaybackSettingsModal, S::dialogs },
     { "adjust timing panel", adjustTimingOpen, PassMark::none, nullptr, S::dialogs },
 };
 } // namespace

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
+
 
 namespace quillotone
 {
@@ -143,72 +143,78 @@ const char* playheadPresetSvg (int i) { return i >= 0 && i < 8 ? presets[i].svg 
 
 juce::File PlayheadPicture::folder() { return getAppDataFolder().getChildFile ("Playhead"); }
 
+PlayheadPicture::FileSteps& PlayheadPicture::fileSteps()
+{
+    static FileSteps steps;
+    return steps;
+}
+
+bool PlayheadPicture::store (PlayheadSkin&& trial, const juce::File& incoming, const juce::File& destination)
+{
+    // The incoming file takes the stored name only once it is whole and readable; a previous file
+    // of another extension goes last, so any failure before leaves the old picture in place.
+    if (!incoming.moveFileTo (destination))
+    {
+        incoming.deleteFile();
+        return failed = true, false;
+    }
+    auto& settings = AppSettings::instance();
+    if (const auto old = storedFile (settings.playheadImageFile); old != juce::File() && old != destination)
+        old.deleteFile();
+    skin = std::move (trial);
+    failed = false;
+    settings.playheadImageFile = destination.getFileName();
+    settings.playheadImageAnchorX = 0.5f;
+    settings.playheadImageAnchorY = 0.0f;
+    settings.playheadImageTint = skin.isVector();
+    settings.save();
+    return true;
+}
+
 bool PlayheadPicture::load (const juce::File& source)
 {
     PlayheadSkin trial;
     if (!trial.loadFile (source))
         return failed = true, false;
-    auto& settings = AppSettings::instance();
     const auto dir = folder();
     dir.createDirectory();
     const auto name = source.getFileName();
     const int dot = name.lastIndexOfChar ('.');
-    const auto destination = dir.getChildFile ("head" + (dot >= 0 ? name.substring (dot).toLowerCase() : juce::String()));
-    if (source != destination)
+    const auto extension = dot >= 0 ? name.substring (dot).toLowerCase() : juce::String();
+    const auto destination = dir.getChildFile ("head" + extension);
+    if (source == destination)
     {
-        // Copied first: a failed copy keeps the stored picture.
-        if (!source.copyFileTo (destination))
-            return failed = true, false;
-        const auto old = storedFile (settings.playheadImageFile);
-        if (old != juce::File() && old != destination)
-            old.deleteFile();
+        skin = std::move (trial);
+        failed = false;
+        return true;
     }
-    failed = false;
-    skin.loadFile (destination);
-    settings.playheadImageFile = destination.getFileName();
-    settings.playheadImageAnchorX = 0.5f;
-    settings.playheadImageAnchorY = 0.0f;
-    settings.save();
-    settings.playheadImageTint = skin.isVector();
-    settings.save();
-    return true;
+    const auto incoming = dir.getNonexistentChildFile ("incoming", extension, false);
+    PlayheadSkin copied;
+    if (!fileSteps().copy (source, incoming) || !copied.loadFile (incoming))
+    {
+        incoming.deleteFile();
+        return failed = true, false;
+    }
+    return store (std::move (copied), incoming, destination);
 }
 
 void PlayheadPicture::applyPreset (int index)
 {
     if (index < 0 || index >= 8)
         return;
-    auto& settings = AppSettings::instance();
     const auto dir = folder();
     dir.createDirectory();
-    const auto destination = dir.getChildFile ("head.svg");
-    const auto old = storedFile (settings.playheadImageFile);
-    if (old != juce::File() && old != destination)
-        old.deleteFile();
+    const auto text = juce::String (presets[index].svg).replace ("\r\n", "\n").replace ("\n", "\r\n");
+    const auto incoming = dir.getNonexistentChildFile ("incoming", ".svg", false);
+    PlayheadSkin trial;
+    // The write's own answer decides; nothing waits for the file to show up.
+    if (!trial.loadSvgText (presets[index].svg) || !fileSteps().write (incoming, text))
     {
-        juce::FileOutputStream out (destination, 16384);
-        if (out.openedOk())
-        {
-            out.setPosition (0);
-            out.truncate();
-            out.writeText (juce::String (presets[index].svg).replace ("\r\n", "\n").replace ("\n", "\r\n"), false, false, nullptr);
-        }
-    }
-    bool exists = false;
-    for (int i = 0; i < 5 && !(exists = destination.existsAsFile()); ++i)
-        std::this_thread::sleep_for (std::chrono::milliseconds (100));
-    if (!exists || !skin.loadSvgText (presets[index].svg))
-    {
+        incoming.deleteFile();
         failed = true;
         return;
     }
-    failed = false;
-    settings.playheadImageFile = "head.svg";
-    settings.playheadImageAnchorX = 0.5f;
-    settings.playheadImageAnchorY = 0.0f;
-    settings.save();
-    settings.playheadImageTint = true;
-    settings.save();
+    store (std::move (trial), incoming, dir.getChildFile ("head.svg"));
 }
 
 void PlayheadPicture::clearPicture()

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -65,6 +66,21 @@ struct PlayheadPicture
     void restore();
     // Half-width of the strip a moving playhead must repaint, for a cursor of this line width.
     int repaintMargin (float playheadWidth) const;
+
+    // The file steps a new picture takes, replaceable by tests: a copy and a text write, each
+    // answering whether it succeeded.
+    struct FileSteps
+    {
+        std::function<bool (const juce::File& from, const juce::File& to)> copy = [] (const juce::File& from, const juce::File& to)
+        { return from.copyFileTo (to); };
+        std::function<bool (const juce::File& to, const juce::String& text)> write = [] (const juce::File& to, const juce::String& text)
+        { return to.replaceWithText (text, false, false, nullptr); };
+    };
+    static FileSteps& fileSteps();
+
+private:
+    // A new picture, whole in `incoming` and read into `trial`, takes the stored name.
+    bool store (PlayheadSkin&& trial, const juce::File& incoming, const juce::File& destination);
 };
 
 const char* playheadPresetName (int index);

@@ -29,6 +29,5 @@ void drawPlaybackCursor (juce::Graphics&, const RollFrame&, HitZones&);
 void drawKeyShadow (juce::Graphics&, const RollFrame&, HitZones&);
 void drawTopBarShadow (juce::Graphics&, const RollFrame&, HitZones&);
 void drawReferenceImage (juce::Graphics&, const RollFrame&, HitZones&);
-void drawHelpOverlayFaded (juce::Graphics&, const RollFrame&, HitZones&);
 
 } // namespace quillotone

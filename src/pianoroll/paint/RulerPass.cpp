@@ -1,9 +1,7 @@
 #include "pianoroll/paint/RollColours.h"
 #include "pianoroll/paint/RollPasses.h"
 #include "pianoroll/paint/RollText.h"
-#include "pianoroll/settings/ShortcutOverlay.h"
 #include "settings/ThemeColours.h"
-#include "settings/ToolCatalog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,32 +44,6 @@ void drawReferenceImage (juce::Graphics& g, const RollFrame& f, HitZones&)
     g.drawImage (ref->image, juce::Rectangle<float> (v.beatToX (ref->anchorBeat), v.noteNumberToY ((int) ref->anchorPitch), w, h));
     g.setOpacity (1.0f);
     g.restoreState();
-}
-
-// The help overlay fades in over 150 ms (alpha 1 − (1 − p)²); until it is opaque another frame is asked for.
-void drawHelpOverlayFaded (juce::Graphics& g, const RollFrame& f, HitZones&)
-{
-    const float p = std::clamp ((float) (f.nowMs - f.state.helpOpenedAt) / 150.0f, 0.0f, 1.0f);
-    const float alpha = 1.0f - (1.0f - p) * (1.0f - p);
-    auto body = [&f, &g]
-    {
-        if (f.panels == nullptr || f.panels->shortcuts == nullptr)
-            return;
-        if (f.panels->shortcutEditorOpen)
-            f.panels->shortcuts->editMode = true; // opened on its customisation face (the menus)
-        drawShortcutOverlay (g, juce::Rectangle<float> ((float) f.view.width, (float) f.view.height), *f.panels->shortcuts, ToolCatalog::instance(), f.uiScale,
-                                 juce::Colour (PianoColors::accent()));
-    };
-    if (alpha < 0.999f)
-    {
-        g.beginTransparencyLayer (alpha);
-        body();
-        g.endTransparencyLayer();
-        if (f.wantsAnotherFrame != nullptr)
-            *f.wantsAnotherFrame = true;
-    }
-    else
-        body();
 }
 
 } // namespace quillotone

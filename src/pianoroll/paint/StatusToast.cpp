@@ -1,5 +1,6 @@
 #include "pianoroll/paint/StatusToast.h"
 
+#include "pianoroll/paint/DrawingPrimitives.h"
 #include "ui/StyleFonts.h"
 
 #include <algorithm>
@@ -27,13 +28,7 @@ namespace quillotone::toastpaint
         g.setColour (juce::Colours::black.withAlpha (0.65f * alpha));
         g.fillRoundedRectangle (l.box, 10.0f * s);
         const auto line = [&] (const juce::String& text, const juce::Font& font, juce::Rectangle<float> area, float opacity)
-        {
-            g.setFont (font);
-            g.setColour (juce::Colours::black.withAlpha (0.7f * opacity));
-            g.drawText (text, area.translated (2.0f * s, 2.0f * s), juce::Justification::centred, true);
-            g.setColour (juce::Colours::white.withAlpha (opacity));
-            g.drawText (text, area, juce::Justification::centred, true);
-        };
+        { drawShadowedText (g, text, area.getCentreX(), area.getY(), area.getWidth(), opacity, font, s); };
         line (t.title, juraSemiBoldFont (18.0f), l.title, alpha);
         line (t.subtitle, juraMediumFont (13.0f), l.subtitle, 0.75f * alpha);
     }

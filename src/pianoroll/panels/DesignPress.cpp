@@ -446,6 +446,13 @@ namespace quillotone::designpanel
         st.drag = SliderDrag::none;
     }
 
+    void choosePresetTheme (Environment& env, int presetIndex)
+    {
+        env.registry.copyThemeToCustom (presetIndex);
+        env.registry.setCurrent (presetIndex);
+        afterThemeChange (env);
+    }
+
     void press (const HitZones& zones, Environment& env, juce::Point<float> p, bool rightButton)
     {
         const auto& d = env.panels.design;

@@ -84,4 +84,7 @@ namespace quillotone::designpanel
     // "OK" or Return in the name entry: saves the active theme under the trimmed name ("My Theme"
     // when empty) and ends the entry.
     void saveNamedTheme (Environment&);
+    // A preset theme becomes current, copied first into "Custom" (the Help overlay's Dark / Light
+    // switch); the notes, the grid and the playhead follow.
+    void choosePresetTheme (Environment&, int presetIndex);
 } // namespace quillotone::designpanel

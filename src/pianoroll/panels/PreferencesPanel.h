@@ -57,6 +57,10 @@ namespace quillotone::prefs
         std::function<bool()> isFullscreen;
         std::function<void()> toggleFullscreen;
         std::function<bool()> isSizeLocked; // true: a new interface scale leaves the editor's size
+        // The CLAP build hosted by Bitwig Studio shows the per-note expression switch; the editor's
+        // switch writes the setting and tells what happened to the own synth.
+        bool bitwigClap = false;
+        std::function<void (bool on)> noteExpressionsSwitched;
     };
 
     // The tab on show: "prefsTab2" clamped to 0..5.

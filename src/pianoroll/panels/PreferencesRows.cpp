@@ -108,9 +108,35 @@ namespace quillotone::prefs
             }
             rows.push_back (gap());
             auto gdi = check ("Compatibility renderer (GDI)", "Leave OFF. Only enable if you see stutter or visual glitches.",
-                              &AppSettings::useSoftwareRenderer, &AppSettings::setUseSoftwareRenderer);
+                              &AppSettings::useSoftwareRenderer, &AppSettings::setUseSoftwareRenderer,
+                              [] (Env& e, bool now) { if (e.roll != nullptr) switchRenderingEngine (*e.roll, now); });
             gdi.colour = 0xFFF59E0B;
             rows.push_back (gdi);
+            {
+                Row perNote {RowKind::check, "Bitwig devices: per-note"};
+                perNote.text = [] (const Env&) {
+                    return juce::String ("Bends each note in Polymer and Bitwig's other devices. VST3 MPE synths then need Use MPE.");
+                };
+                perNote.value = [] (const Env& e) { return e.settings.clapNoteExpressions ? 1 : 0; };
+                perNote.suffix = [] (const Env& e) {
+                    return juce::String (e.settings.clapNoteExpressions ? "(on: play something)" : "(CLAP, experimental)");
+                };
+                perNote.choose = [] (Env& e, int) {
+                    const bool now = !e.settings.clapNoteExpressions;
+                    if (e.noteExpressionsSwitched)
+                        e.noteExpressionsSwitched (now);
+                    else
+                    {
+                        e.settings.clapNoteExpressions = now;
+                        e.settings.save();
+                    }
+                };
+                perNote.shown = [] (const Env& e) { return e.bitwigClap; };
+                auto spacer = gap();
+                spacer.shown = perNote.shown;
+                rows.push_back (spacer);
+                rows.push_back (perNote);
+            }
             rows.push_back (header ("Privacy"));
             Row telemetry {RowKind::telemetry, "Share Basic Usage Data"};
             telemetry.value = [] (const Env& e) { return e.settings.getUsageTelemetryEnabled() ? 1 : 0; };

@@ -106,7 +106,7 @@ void PianoRollEditor::openShortcutCustomisation()
     o.captureArmed = false;
     o.status = {};
     o.scroll = 0.0f;
-    panels.helpOverlayOpen = true;
+    panels.shortcutsOpen = true;
     panels.shortcutEditorOpen = true;
     repaint();
 }

@@ -32,6 +32,21 @@ namespace quillotone
         // As last painted (empty while not drawn).
         std::array<juce::Rectangle<float>, 8> tabRects;
         juce::Rectangle<float> customiseButton, closeButton, resetButton, doneButton, listHeader;
+        juce::Rectangle<float> card;                        // the whole panel
+        std::array<juce::Rectangle<float>, 2> customiseTabRects; // Keys, Modifiers
+        juce::Rectangle<float> listArea;                    // the customisation face's list (its clip)
+        struct KeyRow
+        {
+            int toolId = -1;
+            juce::Rectangle<float> row, primary, alternate;
+        };
+        std::vector<KeyRow> keyRows; // the Keys list's rows, scrolled, as painted
+        struct ModifierRow
+        {
+            int bindingId = -1;
+            juce::Rectangle<float> row, button;
+        };
+        std::vector<ModifierRow> modifierRows;
         int shownRows = 0;
     };
 
@@ -55,10 +70,13 @@ namespace quillotone
     // The tab under a point of the last paint, or -1.
     int shortcutTabAt (const ShortcutsOverlayState& state, juce::Point<float> p);
 
-    // A press while the overlay is open (it takes every press): a tab selects it, CLOSE closes,
-    // CUSTOMIZE SHORTCUTS turns to the customisation face, Reset Defaults restores the bindings
-    // (then saved through the hook) and Done returns to the list unless a modifier conflict stands.
-    // The open flag and the customisation flag are the roll's panel flags.
+    // A press while the overlay is open (it takes every press). On the list: a tab selects it,
+    // CLOSE or a press outside the card closes, CUSTOMIZE SHORTCUTS turns to the customisation face.
+    // There: Done returns to the list unless a modifier conflict stands ("Fix conflicts first!",
+    // the Modifiers tab shown), Reset Defaults restores the bindings, a key row starts a capture
+    // (a right press on a key box clears or promotes keys), a modifier button cycles its modifier,
+    // and a press outside closes everything unless a conflict stands on the Modifiers tab.
+    // Changes are saved through the hook. The open and customisation flags are the roll's.
     void pressShortcutOverlay (ShortcutsOverlayState& state, bool& open, bool& customising, ToolCatalog& catalog,
-                               juce::Point<float> p, const std::function<void()>& saveBindings);
+                               juce::Point<float> p, const std::function<void()>& saveBindings, bool rightButton = false);
 } // namespace quillotone

@@ -207,6 +207,7 @@ namespace quillotone
             {
                 const auto r = Rectangle<float> (x0 + (float)i * (tabW + gap), tabRow.getY(), tabW, tabRow.getHeight());
                 st.tabRects[(size_t)i] = {};
+                st.customiseTabRects[(size_t)i] = r;
                 const bool on = st.customiseTab == i;
                 const auto path = chamferedPanelPath (r, 4.0f * s, 7.0f * s);
                 if (on)
@@ -257,6 +258,7 @@ namespace quillotone
             }
 
             st.listHeader = content.withHeight (0.0f);
+            st.listArea = content;
             g.saveState();
             g.reduceClipRegion (content.toNearestInt());
             int i = 0;
@@ -287,6 +289,7 @@ namespace quillotone
                     const Colour bound = isDefault ? Colour (0xFF334155) : Colour (0xFF2563EB);
                     const auto first = Rectangle<float> (r.getRight() - 150.0f * s, r.getCentreY() - 12.0f * s, 60.0f * s, 24.0f * s);
                     const auto second = first.translated (70.0f * s, 0.0f);
+                    st.keyRows.push_back ({id, r.getIntersection (content), first.getIntersection (content), second.getIntersection (content)});
                     auto upper = [] (int c) { return juce::String::charToString (juce::CharacterFunctions::toUpperCase ((juce::juce_wchar)c)); };
                     if (captured && !st.captureAlternate)
                         drawKeySlot (g, first, s, accent, juce::Colours::white, "...");
@@ -332,6 +335,7 @@ namespace quillotone
                     g.setFont (juraMediumFont (11.0f));
                     g.drawText (note, r.withTrimmedLeft (12.0f * s).withTrimmedTop (rowH / 2.0f + 4.0f * s), juce::Justification::topLeft, true);
                     const auto box = Rectangle<float> (r.getRight() - 100.0f * s, r.getCentreY() - 12.0f * s, 80.0f * s, 24.0f * s);
+                    st.modifierRows.push_back ({id, r, box});
                     drawKeySlot (g, box, s, catalog.isModifierDefault (id) ? Colour (0xFF334155) : Colour (0xFF2563EB),
                                  juce::Colours::white, getBindingModifierLabel (binding));
                 }
@@ -344,13 +348,17 @@ namespace quillotone
                               const ToolCatalog& catalog, float s, juce::Colour accent)
     {
         st.tabRects = {};
-        st.customiseButton = st.closeButton = st.resetButton = st.doneButton = st.listHeader = {};
+        st.customiseButton = st.closeButton = st.resetButton = st.doneButton = st.listHeader = st.card = st.listArea = {};
+        st.customiseTabRects = {};
+        st.keyRows.clear();
+        st.modifierRows.clear();
         g.setColour (Colour (0xCC000000));
         g.fillRect (roll);
         const float w = std::min (780.0f * s, roll.getWidth() - 40.0f), h = std::min (720.0f * s, roll.getHeight() - 40.0f);
         if (w <= 0.0f || h <= 0.0f)
             return;
         const auto card = Rectangle<float> (w, h).withCentre (roll.getCentre());
+        st.card = card;
         const float corner = 8.0f * s;
         g.setColour (Colour (0x55000000));
         g.fillRoundedRectangle (card.translated (0.0f, 3.0f * s), corner);

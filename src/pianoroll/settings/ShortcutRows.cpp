@@ -1,5 +1,7 @@
 #include "pianoroll/settings/ShortcutOverlay.h"
 
+#include <algorithm>
+
 #include "settings/ToolCatalog.h"
 
 namespace quillotone
@@ -157,40 +159,170 @@ namespace quillotone
         return -1;
     }
 
-    void pressShortcutOverlay (ShortcutsOverlayState& st, bool& open, bool& customising, ToolCatalog& catalog,
-                               juce::Point<float> p, const std::function<void()>& saveBindings)
+    namespace
     {
-        st.editMode = st.editMode || customising;
-        if (const int tab = shortcutTabAt (st, p); tab >= 0)
+        void save (const std::function<void()>& saveBindings)
         {
-            st.tab = tab;
-            st.scroll = 0.0f;
+            if (saveBindings)
+                saveBindings();
         }
-        else if (!st.editMode && st.closeButton.contains (p))
+
+        void closeAll (ShortcutsOverlayState& st, bool& open)
         {
+            st.editMode = st.captureArmed = false;
             open = false;
             st.search = {};
             st.scroll = 0.0f;
         }
-        else if (!st.editMode && st.customiseButton.contains (p))
+
+        juce::String quoted (const juce::String& name) { return "\"" + name + "\""; }
+
+        // The category strip spans the tabs edge to edge (both edges in); its index never leaves 0..7.
+        int categoryAt (const ShortcutsOverlayState& st, juce::Point<float> p)
         {
-            st.editMode = true;
+            const auto& first = st.tabRects.front();
+            const auto& last = st.tabRects.back();
+            if (first.isEmpty() || last.isEmpty())
+                return -1;
+            if (p.x < first.getX() || p.x > last.getRight() || p.y < first.getY() || p.y > first.getBottom())
+                return -1;
+            const float step = std::max (1.0f, st.tabRects[1].getX() - first.getX());
+            return std::clamp ((int) ((p.x - first.getX()) / step), 0, (int) st.tabRects.size() - 1);
+        }
+
+        void pressKeyRow (ShortcutsOverlayState& st, ToolCatalog& catalog, juce::Point<float> p, bool right,
+                          const std::function<void()>& saveBindings)
+        {
+            for (const auto& row : st.keyRows)
+            {
+                if (!row.row.contains (p))
+                    continue;
+                const int id = row.toolId;
+                const auto name = catalog.getToolName (id);
+                if (right && row.primary.contains (p))
+                {
+                    const int alt = catalog.getTool (id).altKey;
+                    if (alt != 0)
+                    {
+                        catalog.clearToolAltKey (id);
+                        catalog.assignToolKey (id, (juce::juce_wchar) alt);
+                        st.status = "Moved alt key to primary for " + quoted (name);
+                    }
+                    else
+                    {
+                        catalog.clearToolKey (id);
+                        st.status = "Cleared " + quoted (name);
+                    }
+                    save (saveBindings);
+                }
+                else if (right && row.alternate.contains (p))
+                {
+                    catalog.clearToolAltKey (id);
+                    st.status = "Cleared alt key for " + quoted (name);
+                    save (saveBindings);
+                }
+                else
+                {
+                    st.captureArmed = true;
+                    st.captureToolId = id;
+                    st.captureAlternate = row.alternate.contains (p);
+                    st.status = {};
+                }
+                return;
+            }
+        }
+
+        bool pressModifierRow (ShortcutsOverlayState& st, ToolCatalog& catalog, juce::Point<float> p,
+                               const std::function<void()>& saveBindings)
+        {
+            for (const auto& row : st.modifierRows)
+            {
+                if (!row.button.contains (p))
+                    continue;
+                const int id = row.bindingId;
+                const int now = catalog.getBinding (id).modifier;
+                catalog.setModifier (id, now == ToolCatalog::modCtrl ? ToolCatalog::modAlt
+                                         : now == ToolCatalog::modAlt ? ToolCatalog::modShift
+                                                                       : ToolCatalog::modCtrl);
+                const auto& binding = catalog.getBinding (id);
+                if (!catalog.modifierConflicts (id))
+                {
+                    st.status = binding.name + " set to " + getBindingModifierLabel (binding);
+                    save (saveBindings);
+                }
+                else
+                    st.status = binding.name + " conflicts with " + catalog.getConflictingActionLabel (id);
+                return true;
+            }
+            return false;
+        }
+    } // namespace
+
+    void pressShortcutOverlay (ShortcutsOverlayState& st, bool& open, bool& customising, ToolCatalog& catalog,
+                               juce::Point<float> p, const std::function<void()>& saveBindings, bool rightButton)
+    {
+        st.editMode = st.editMode || customising;
+        const bool inside = st.card.contains (p);
+        if (!st.editMode)
+        {
+            if (!st.closeButton.isEmpty() && st.closeButton.contains (p))
+                closeAll (st, open);
+            else if (st.customiseButton.contains (p))
+            {
+                st.editMode = true;
+                st.captureArmed = false;
+                st.status = {};
+                st.scroll = 0.0f;
+            }
+            else if (const int tab = categoryAt (st, p); tab >= 0)
+            {
+                st.tab = tab;
+                st.scroll = 0.0f;
+            }
+            else if (!inside && !st.card.isEmpty())
+                closeAll (st, open);
+        }
+        else if (st.doneButton.contains (p))
+        {
+            if (!catalog.hasModifierConflicts())
+            {
+                st.editMode = st.captureArmed = false;
+                st.status = {};
+                save (saveBindings);
+            }
+            else
+            {
+                st.status = "Fix conflicts first!";
+                st.customiseTab = 1;
+            }
+        }
+        else if (st.resetButton.contains (p))
+        {
+            catalog.resetToDefaults();
+            st.captureArmed = false;
+            st.status = "Reset to defaults";
+            save (saveBindings);
+        }
+        else if (const auto tab = std::find_if (st.customiseTabRects.begin(), st.customiseTabRects.end(),
+                                                [p] (const juce::Rectangle<float>& r) { return r.contains (p); });
+                 tab != st.customiseTabRects.end())
+        {
+            st.customiseTab = (int) (tab - st.customiseTabRects.begin());
             st.captureArmed = false;
             st.status = {};
             st.scroll = 0.0f;
         }
-        else if (st.editMode && st.resetButton.contains (p))
+        else if (st.customiseTab == 0 && st.listArea.contains (p))
+            pressKeyRow (st, catalog, p, rightButton, saveBindings);
+        else if (st.customiseTab == 1 && pressModifierRow (st, catalog, p, saveBindings))
         {
-            catalog.resetToDefaults();
-            st.status = "Defaults restored";
-            if (saveBindings)
-                saveBindings();
         }
-        else if (st.editMode && st.doneButton.contains (p) && !catalog.hasModifierConflicts())
+        else if (!inside && !st.card.isEmpty())
         {
-            st.editMode = false;
-            st.captureArmed = false;
-            st.status = {};
+            if (st.customiseTab == 1 && catalog.hasModifierConflicts())
+                st.status = "Fix conflicts first!";
+            else
+                closeAll (st, open);
         }
         st.open = open;
         customising = open && st.editMode;

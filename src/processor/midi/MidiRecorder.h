@@ -54,7 +54,7 @@ namespace quillotone
     // The record switches the interface sets (message thread) and the block loads (audio thread).
     struct RecorderControls
     {
-        std::atomic<bool> armed{false}, mpeRecord{true}, fineCapture{false};
+        std::atomic<bool> armed{false}, mpeRecord{true}, fineCapture{false}, recordNotes{true};
         std::atomic<bool> recordPitch{true}, recordPressure{true}, recordSlide{true}, recordPan{true};
 
         RecorderSettings load() const noexcept

@@ -1,0 +1,324 @@
+#include "pianoroll/panels/ToolModals.h"
+
+#include "pianoroll/mouse/RollMouse.h"
+#include "settings/AppSettings.h"
+#include "ui/StyleFonts.h"
+
+#include <algorithm>
+
+namespace quillotone::toolmodals
+{
+    namespace
+    {
+        using Rect = juce::Rectangle<float>;
+        const juce::Colour muted (0xFF94A3B8), slate (0xFF475569);
+
+        void add (HitZones& zones, int modal, Rect r, int control, int id = -1)
+        {
+            zones.add (r, HitRegion::panel, modal, id, control);
+        }
+
+        // The dimmed roll and a centred card; returns the card.
+        Rect card (juce::Graphics& g, const RollFrame& f, HitZones& zones, int modal, float w, float h, const juce::String& title)
+        {
+            const float s = f.uiScale;
+            const Rect roll (0.0f, 0.0f, (float) f.view.width, (float) f.view.height);
+            g.setColour (juce::Colour (0xB0000000));
+            g.fillRect (roll);
+            const auto c = Rect (std::min (w * s, roll.getWidth() - 8.0f), std::min (h * s, roll.getHeight() - 8.0f)).withCentre (roll.getCentre());
+            add (zones, modal, c, body);
+            g.setColour (juce::Colour (0xF4111827));
+            g.fillRoundedRectangle (c, 6.0f * s);
+            g.setColour (juce::Colour (0xFF334155));
+            g.drawRoundedRectangle (c.reduced (0.5f), 6.0f * s, 1.0f);
+            g.setColour (juce::Colours::white);
+            g.setFont (juraSemiBoldFont (15.0f));
+            g.drawText (title, Rect (c.getX() + 18.0f * s, c.getY() + 12.0f * s, c.getWidth() - 60.0f * s, 22.0f * s),
+                        juce::Justification::centredLeft, true);
+            const Rect close (c.getRight() - 34.0f * s, c.getY() + 12.0f * s, 20.0f * s, 20.0f * s);
+            g.setColour (muted);
+            g.drawLine (close.getX() + 5.0f * s, close.getY() + 5.0f * s, close.getRight() - 5.0f * s, close.getBottom() - 5.0f * s, 1.4f);
+            g.drawLine (close.getRight() - 5.0f * s, close.getY() + 5.0f * s, close.getX() + 5.0f * s, close.getBottom() - 5.0f * s, 1.4f);
+            add (zones, modal, close, closeButton);
+            return c;
+        }
+
+        void button (juce::Graphics& g, HitZones& zones, int modal, Rect r, const juce::String& text, bool on, int control, juce::Colour accent,
+                     int id = -1)
+        {
+            g.setColour (on ? accent.withAlpha (0.3f) : juce::Colour (0xFF0F172A));
+            g.fillRoundedRectangle (r, 3.0f);
+            g.setColour (on ? accent : slate);
+            g.drawRoundedRectangle (r.reduced (0.5f), 3.0f, 1.0f);
+            g.setColour (on ? juce::Colours::white : muted);
+            g.setFont (juraMediumFont (11.0f));
+            g.drawText (text, r, juce::Justification::centred, true);
+            add (zones, modal, r, control, id);
+        }
+
+        // The recorded control under p, the body (0) when on no control inside it, else -1.
+        int controlAt (const HitZones& zones, int modal, juce::Point<float> p, int* id = nullptr)
+        {
+            bool onBody = false;
+            for (const auto& z : zones.all())
+            {
+                if (z.region != HitRegion::panel || z.index != modal || !z.rect.contains (p))
+                    continue;
+                if (z.sub == body)
+                {
+                    onBody = true;
+                    continue;
+                }
+                if (id != nullptr)
+                    *id = z.id;
+                return z.sub;
+            }
+            return onBody ? (int) body : -1;
+        }
+
+        void call (const std::function<void()>& f)
+        {
+            if (f)
+                f();
+        }
+    } // namespace
+
+    const std::vector<int>& edoPresets()
+    {
+        static const std::vector<int> presets {12, 19, 22, 24, 31, 53, 0};
+        return presets;
+    }
+
+    juce::Rectangle<float> controlRect (const HitZones& zones, int modal, int control)
+    {
+        for (const auto& z : zones.all())
+            if (z.region == HitRegion::panel && z.index == modal && z.sub == control)
+                return z.rect;
+        return {};
+    }
+
+    void drawSetPitchModal (juce::Graphics& g, const RollFrame& f, HitZones& zones)
+    {
+        const float s = f.uiScale;
+        const juce::Colour accent (f.colours.accent);
+        const auto c = card (g, f, zones, setPitchIndex, 360.0f, 190.0f, "Set Pitch");
+        const int mode = f.panels != nullptr ? f.panels->setPitchMode : 0;
+        const float tabW = (c.getWidth() - 36.0f * s - 6.0f * s) / 2.0f;
+        button (g, zones, setPitchIndex, Rect (c.getX() + 18.0f * s, c.getY() + 46.0f * s, tabW, 26.0f * s), "Frequency", mode == 0, frequencyTab, accent);
+        button (g, zones, setPitchIndex, Rect (c.getX() + 24.0f * s + tabW, c.getY() + 46.0f * s, tabW, 26.0f * s), "Note + Cents", mode == 1, noteTab,
+                accent);
+        g.setColour (muted);
+        g.setFont (juraMediumFont (11.0f));
+        g.drawText (mode == 0 ? "e.g. 440.0, 261.63" : "e.g. G#5, C4 +40, Eb3 -20", Rect (c.getX() + 18.0f * s, c.getY() + 82.0f * s, c.getWidth(), 18.0f * s),
+                    juce::Justification::centredLeft, true);
+        const float bw = 96.0f * s, by = c.getBottom() - 44.0f * s;
+        button (g, zones, setPitchIndex, Rect (c.getRight() - 18.0f * s - 2.0f * bw - 8.0f * s, by, bw, 28.0f * s), "Cancel", false, cancelButton, accent);
+        button (g, zones, setPitchIndex, Rect (c.getRight() - 18.0f * s - bw, by, bw, 28.0f * s), "Apply", true, applyButton, accent);
+    }
+
+    void drawPlaybackSettingsModal (juce::Graphics& g, const RollFrame& f, HitZones& zones)
+    {
+        const float s = f.uiScale;
+        const juce::Colour accent (f.colours.accent);
+        const auto& settings = AppSettings::instance();
+        // The body scrolls by the offset the wheel keeps while the card is taller than the roll.
+        float scroll = 0.0f;
+        if (f.panels != nullptr && f.panels->modalScroll.owner == playbackIndex)
+            scroll = f.panels->modalScroll.offset;
+        const auto c = card (g, f, zones, playbackIndex, 400.0f, 220.0f, "PLAYBACK SETTINGS");
+        if (f.panels != nullptr)
+        {
+            f.panels->modalScroll.owner = playbackIndex;
+            f.panels->modalScroll.overflows = 220.0f * s > (float) f.view.height - 8.0f;
+            if (!f.panels->modalScroll.overflows)
+                f.panels->modalScroll.offset = scroll = 0.0f;
+        }
+        const float top = c.getY() + 48.0f * s - scroll;
+        g.setColour (muted);
+        g.setFont (juraMediumFont (11.0f));
+        g.drawText ("Loop count: 1 plays once, 2 repeats once, and so on", Rect (c.getX() + 18.0f * s, top, c.getWidth() - 36.0f * s, 18.0f * s),
+                    juce::Justification::centredLeft, true);
+        const Rect row (c.getX() + 18.0f * s, top + 34.0f * s, c.getWidth() - 36.0f * s, 26.0f * s);
+        button (g, zones, playbackIndex, row, juce::String ("Hear edits while playing: ") + (settings.auditionWhilePlaying ? "ON" : "OFF"),
+                settings.auditionWhilePlaying, auditionRow, accent);
+        const float bw = 96.0f * s, by = c.getBottom() - 44.0f * s;
+        button (g, zones, playbackIndex, Rect (c.getRight() - 18.0f * s - 2.0f * bw - 8.0f * s, by, bw, 28.0f * s), "CANCEL", false, cancelButton, accent);
+        button (g, zones, playbackIndex, Rect (c.getRight() - 18.0f * s - bw, by, bw, 28.0f * s), "APPLY", true, applyButton, accent);
+    }
+
+    void drawTuningSnapModal (juce::Graphics& g, const RollFrame& f, HitZones& zones)
+    {
+        const float s = f.uiScale;
+        const juce::Colour accent (f.colours.accent);
+        const auto& settings = AppSettings::instance();
+        const auto c = card (g, f, zones, tuningIndex, 460.0f, 300.0f, "TUNING SNAP");
+        const float x = c.getX() + 18.0f * s, w = c.getWidth() - 36.0f * s;
+        float y = c.getY() + 46.0f * s;
+        g.setColour (muted);
+        g.setFont (juraMediumFont (11.0f));
+        g.drawText ("Snap notes to this tuning", Rect (x, y, w - 90.0f * s, 26.0f * s), juce::Justification::centredLeft, true);
+        button (g, zones, tuningIndex, Rect (x + w - 80.0f * s, y, 80.0f * s, 26.0f * s), f.state.tuningSnapOn ? "ON" : "OFF", f.state.tuningSnapOn,
+                snapSwitch, accent);
+        y += 36.0f * s;
+        const float half = (w - 6.0f * s) / 2.0f;
+        button (g, zones, tuningIndex, Rect (x, y, half, 26.0f * s), "ROOT", settings.jiRootSource == 0, rootButton, accent);
+        button (g, zones, tuningIndex, Rect (x + half + 6.0f * s, y, half, 26.0f * s), "BASS (AUTO)", settings.jiRootSource == 1, bassButton, accent);
+        y += 36.0f * s;
+        const auto& presets = edoPresets();
+        const float ew = (w - 6.0f * s * (float) (presets.size() - 1)) / (float) presets.size();
+        for (size_t i = 0; i < presets.size(); ++i)
+        {
+            const int edo = presets[i];
+            button (g, zones, tuningIndex, Rect (x + (float) i * (ew + 6.0f * s), y, ew, 26.0f * s), edo > 0 ? juce::String (edo) : juce::String ("Custom"),
+                    edo == f.view.edoDivisions, edoFirst + (int) i, accent, edo);
+        }
+        y += 36.0f * s;
+        button (g, zones, tuningIndex, Rect (x, y, half, 26.0f * s), "IMPORT .SCL/.KBM", false, importButton, accent);
+        button (g, zones, tuningIndex, Rect (x + half + 6.0f * s, y, half, 26.0f * s), "RETUNE", false, retuneButton, accent);
+        y += 36.0f * s;
+        button (g, zones, tuningIndex, Rect (x, y, w, 26.0f * s), "REFERENCE  A = 440 Hz", false, referenceField, accent);
+        button (g, zones, tuningIndex, Rect (c.getRight() - 18.0f * s - 96.0f * s, c.getBottom() - 40.0f * s, 96.0f * s, 26.0f * s), "CLOSE", false,
+                cancelButton, accent);
+    }
+
+    void pressSetPitch (const HitZones& zones, juce::Point<float> p, Environment& env)
+    {
+        const int at = controlAt (zones, setPitchIndex, p);
+        if (at == closeButton || at == cancelButton || at < 0)
+        {
+            // Closing (outside too) drops what was typed.
+            if (env.closeSetPitch)
+                env.closeSetPitch();
+            else
+                env.panels.setPitchOpen = false;
+        }
+        else if (at == applyButton)
+            env.applySetPitch ? env.applySetPitch() : (void) (env.panels.setPitchOpen = false);
+        else if (at == frequencyTab || at == noteTab)
+        {
+            env.panels.setPitchMode = at == frequencyTab ? 0 : 1;
+            call (env.focusSetPitchField);
+        }
+    }
+
+    void pressPlaybackSettings (const HitZones& zones, juce::Point<float> p, Environment& env)
+    {
+        const int at = controlAt (zones, playbackIndex, p);
+        if (at == closeButton || at == cancelButton || at < 0)
+            env.finishPlaybackSettings ? env.finishPlaybackSettings (false) : (void) (env.panels.playbackSettingsOpen = false);
+        else if (at == applyButton)
+            env.finishPlaybackSettings ? env.finishPlaybackSettings (true) : (void) (env.panels.playbackSettingsOpen = false);
+        else if (at == auditionRow)
+            env.settings.setAuditionWhilePlaying (!env.settings.auditionWhilePlaying);
+    }
+
+    void pressTuningSnap (const HitZones& zones, juce::Point<float> p, Environment& env)
+    {
+        int id = -1;
+        const int at = controlAt (zones, tuningIndex, p, &id);
+        const auto tuningChanged = [&env]
+        {
+            call (env.refreshTuningLabel);
+            call (env.updateKeyColumnWidth);
+            call (env.updateOldTuningHint);
+        };
+        if (at == cancelButton || at == closeButton || at < 0)
+            env.panels.tuningPanelOpen = false;
+        else if (at == rootButton || at == bassButton)
+        {
+            env.settings.jiRootSource = at == rootButton ? 0 : 1;
+            env.settings.save();
+            call (env.updateOldTuningHint);
+        }
+        else if (at == snapSwitch && env.tuningSnapOn != nullptr)
+        {
+            *env.tuningSnapOn = !*env.tuningSnapOn;
+            if (*env.tuningSnapOn)
+                call (env.refreshTuningLabel);
+            call (env.updateOldTuningHint);
+            call (env.updateKeyColumnWidth);
+        }
+        else if (at == importButton)
+            call (env.importScala);
+        else if (at == retuneButton)
+            call (env.retune);
+        else if (at == mtsRow && env.tuningIndex != nullptr && env.tuningSnapOn != nullptr)
+        {
+            *env.tuningIndex = followMtsMaster;
+            *env.tuningSnapOn = true;
+            tuningChanged();
+        }
+        else if (at == referenceField)
+            call (env.editReference);
+        else if (at >= edoFirst && at < tuningFirst)
+        {
+            if (id <= 0)
+                call (env.openPitchDivision);
+            else if (id != env.currentEdo && id >= 2 && id <= 128 && env.changeEdoGrid)
+                env.changeEdoGrid (id);
+        }
+        else if (at >= tuningFirst && env.tuningIndex != nullptr && env.tuningSnapOn != nullptr)
+        {
+            *env.tuningIndex = at - tuningFirst;
+            *env.tuningSnapOn = true;
+            tuningChanged();
+        }
+    }
+    void drawMpeDefaultsModal (juce::Graphics& g, const RollFrame& f, HitZones& zones)
+    {
+        const float s = f.uiScale;
+        const juce::Colour accent (f.colours.accent);
+        const auto c = card (g, f, zones, mpeDefaultsIndex, 380.0f, 240.0f, "MPE Expression Defaults");
+        const int mode = f.mouse != nullptr ? f.mouse->audition.mpeDefaultsMode : 0;
+        const double* values = f.mouse != nullptr ? f.mouse->audition.mpeManualDefaults : nullptr;
+        const float x = c.getX() + 18.0f * s, w = c.getWidth() - 36.0f * s, half = (w - 6.0f * s) / 2.0f;
+        float y = c.getY() + 46.0f * s;
+        button (g, zones, mpeDefaultsIndex, Rect (x, y, half, 26.0f * s), "Auto", mode == 0, autoButton, accent);
+        button (g, zones, mpeDefaultsIndex, Rect (x + half + 6.0f * s, y, half, 26.0f * s), "Manual", mode == 1, manualButton, accent);
+        y += 32.0f * s;
+        g.setColour (muted);
+        g.setFont (juraMediumFont (10.5f));
+        g.drawText (mode == 0 ? "Inherits from last edited/selected expression" : "Fixed values applied to every new note",
+                    Rect (x, y, w, 16.0f * s), juce::Justification::centredLeft, true);
+        y += 26.0f * s;
+        const char* names[3] = {"Pressure", "Slide", "Pan"};
+        for (int i = 0; i < 3; ++i, y += 34.0f * s)
+        {
+            const double v = values != nullptr ? values[i] : 0.5;
+            g.setColour (mode == 1 ? juce::Colour (0xFFF1F5F9) : muted);
+            g.drawText (juce::String (names[i]) + "  " + juce::String (juce::roundToInt (v * 100.0)) + "%", Rect (x, y, 110.0f * s, 20.0f * s),
+                        juce::Justification::centredLeft, false);
+            const Rect track (x + 120.0f * s, y + 7.0f * s, w - 120.0f * s, 6.0f * s);
+            g.setColour (juce::Colour (0xFF1E293B));
+            g.fillRoundedRectangle (track, 3.0f * s);
+            g.setColour (mode == 1 ? accent : slate);
+            g.fillRoundedRectangle (track.withWidth (track.getWidth() * (float) std::clamp (v, 0.0, 1.0)), 3.0f * s);
+            if (mode == 1)
+                add (zones, mpeDefaultsIndex, track.expanded (0.0f, 7.0f * s), mpeSliderFirst + i);
+        }
+    }
+
+    void dragMpeDefault (const HitZones& zones, int slider, float x, double* values)
+    {
+        const auto r = controlRect (zones, mpeDefaultsIndex, mpeSliderFirst + slider);
+        if (values == nullptr || slider < 0 || slider > 2 || r.isEmpty())
+            return;
+        values[slider] = std::clamp ((double) ((x - r.getX()) / r.getWidth()), 0.0, 1.0);
+    }
+
+    void pressMpeDefaults (const HitZones& zones, juce::Point<float> p, Environment& env)
+    {
+        const int at = controlAt (zones, mpeDefaultsIndex, p);
+        if (at == closeButton || at < 0)
+            env.panels.mpeDefaultsOpen = false;
+        else if ((at == autoButton || at == manualButton) && env.mpeMode != nullptr)
+            *env.mpeMode = at == autoButton ? 0 : 1;
+        else if (at >= mpeSliderFirst && at < mpeSliderFirst + 3 && env.mpeMode != nullptr && *env.mpeMode == 1)
+        {
+            // The sliders are recorded only in Manual mode, so in Auto a press here falls to the body.
+            dragMpeDefault (zones, at - mpeSliderFirst, p.x, env.mpeValues);
+            if (env.mpeDraggedSlider != nullptr)
+                *env.mpeDraggedSlider = at - mpeSliderFirst;
+        }
+    }
+} // namespace quillotone::toolmodals

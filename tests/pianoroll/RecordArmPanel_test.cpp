@@ -1,0 +1,165 @@
+// The record-arm chip and its popup: the lines it lists, the lanes it adds and arms, and where its
+// presses go, painted and pressed on the roll rig with a record-armed processor.
+
+#include "pianoroll/RollRig.h"
+#include "model/MusicHelpers.h"
+#include "pianoroll/paint/NotePassSupport.h"
+#include "pianoroll/panels/RecordArmPanel.h"
+#include "processor/QuillotoneAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillotone;
+
+namespace
+{
+    CCAutomationLane lane (int id, int cc, const char* name = "")
+    {
+        CCAutomationLane l;
+        l.id = id;
+        l.ccNumber = cc;
+        l.name = name;
+        return l;
+    }
+
+    juce::StringArray labels (const std::vector<recarm::Line>& lines)
+    {
+        juce::StringArray out;
+        for (const auto& l : lines)
+            out.add (l.label + (l.detail.isNotEmpty() ? " | " + l.detail : juce::String()));
+        return out;
+    }
+
+    struct ArmedRoll : ::testing::Test
+    {
+        QuillotoneAudioProcessor processor;
+        std::unique_ptr<rollrig::RollRig> holder;
+        rollrig::RollRig* rig = nullptr;
+        RollPanels* panels = nullptr;
+
+        void SetUp() override
+        {
+            processor.getTriggerBlock().record.armed = true;
+            holder = std::make_unique<rollrig::RollRig> (1000, 700, &processor);
+            rig = holder.get();
+            panels = &(*rig)->getPanels();
+            rig->paint();
+        }
+        void click (juce::Point<float> p, bool right = false)
+        {
+            rig->press (p, right ? juce::ModifierKeys::rightButtonModifier : juce::ModifierKeys::leftButtonModifier);
+            rig->release (p);
+            rig->paint();
+        }
+        const RollPanels::RecordArmRow* row (int kind, int value) const
+        {
+            for (const auto& r : panels->recordArm.rows)
+                if (r.kind == kind && r.value == value)
+                    return &r;
+            return nullptr;
+        }
+    };
+} // namespace
+
+TEST (RecordArmLines, TheListFollowsTheOutputTheNotesSwitchAndTheLanes)
+{
+    std::vector<CCAutomationLane> none, params {lane (3, -1001, "Cutoff"), lane (4, -1002)};
+    recarm::Inputs in;
+    in.laneArm = {false, true, true, false};
+    in.lanes = &none;
+    EXPECT_EQ (labels (recarm::buildLines (in)),
+               juce::StringArray ({"Notes | MPE", "Pitch bend", "Pressure", "Slide (CC74)", "Pan (CC10)", "CC LANES", "No CC lanes yet"}));
+    in.mpeOutput = false;
+    EXPECT_EQ (labels (recarm::buildLines (in)), juce::StringArray ({"Notes | Pitch wheel", "CC LANES", "No CC lanes yet"}));
+    in.mpeOutput = true;
+    in.recordNotes = false;
+    in.lanes = &params;
+    EXPECT_EQ (labels (recarm::buildLines (in)),
+               juce::StringArray ({"Notes | overdub - no notes", "CC LANES", "Cutoff | not recordable - map it to a CC",
+                                   "Parameter | not recordable - map it to a CC"}));
+    for (const auto& l : recarm::buildLines (in))
+        if (l.kind == 3)
+            EXPECT_FALSE (l.clickable);
+
+    std::vector<CCAutomationLane> all {lane (1, 1), lane (2, -1), lane (3, -2), lane (4, 11), lane (5, 2), lane (6, 64)};
+    EXPECT_TRUE (recarm::suggestions (all).empty());
+    all.erase (all.begin() + 1, all.begin() + 4);
+    const auto left = recarm::suggestions (all);
+    ASSERT_EQ (left.size(), 3u);
+    EXPECT_STREQ (left[0].name, "Pitch Bend");
+    EXPECT_STREQ (left[2].name, "Expression");
+}
+
+TEST_F (ArmedRoll, AddingALaneWithThePanelClosedOpensItOnThatLaneArmed)
+{
+    ASSERT_FALSE (panels->recordArm.chip.isEmpty()) << "the chip shows while recording is armed";
+    click (panels->recordArm.chip.getCentre());
+    ASSERT_TRUE (panels->recordArmOpen);
+    rig->savePng (rig->paint(), "rec-arm-popup.png");
+    ASSERT_FALSE (panels->recordArm.popup.isEmpty());
+    auto& state = (*rig)->getState();
+    state.expressionPanelOpen = false;
+    const auto* add = row (4, 1);
+    ASSERT_NE (add, nullptr);
+    click (add->rect.getCentre());
+    const auto lanes = rig->sequence.getCCLanes();
+    ASSERT_EQ (lanes.size(), 1u);
+    EXPECT_EQ (lanes[0].ccNumber, 1);
+    EXPECT_EQ (juce::String (lanes[0].name), getCCName (1));
+    EXPECT_TRUE (state.ccLanesArmed[lanes[0].id]);
+    EXPECT_TRUE (state.expressionPanelOpen);
+    const auto& expression = (*rig)->getNotePass().expression;
+    EXPECT_EQ (expression.lane, 4);
+    EXPECT_EQ (expression.ccLaneId, lanes[0].id);
+    EXPECT_EQ (row (4, 1), nullptr) << "the controller is no longer suggested";
+    ASSERT_NE (row (2, lanes[0].id), nullptr);
+    click (row (2, lanes[0].id)->rect.getCentre());
+    EXPECT_FALSE (state.ccLanesArmed[lanes[0].id]);
+    EXPECT_TRUE (panels->recordArmOpen);
+}
+
+TEST_F (ArmedRoll, AStreamSwitchWithoutAProcessorChangesOnlyTheRoll)
+{
+    click (panels->recordArm.chip.getCentre());
+    const auto* pressure = row (1, 1);
+    ASSERT_NE (pressure, nullptr);
+    auto& arm = (*rig)->getNotePass().expression.laneRecordArm;
+    auto& record = processor.getTriggerBlock().record;
+    record.recordPressure = true;
+    arm[1] = true;
+    recarm::Environment none {*panels, (*rig)->getState(), arm, rig->sequence, (*rig)->getModel().localCcLanes, nullptr};
+    EXPECT_TRUE (recarm::press (pressure->rect.getCentre(), false, none));
+    EXPECT_FALSE (arm[1]);
+    EXPECT_TRUE (record.recordPressure.load()) << "nothing reaches a processor that is not there";
+    click (pressure->rect.getCentre());
+    EXPECT_TRUE (arm[1]);
+    EXPECT_TRUE (record.recordPressure.load());
+    click (row (1, 1)->rect.getCentre());
+    EXPECT_FALSE (arm[1]);
+    EXPECT_FALSE (record.recordPressure.load()) << "mirrored once a processor is there";
+    click (row (0, 0)->rect.getCentre());
+    EXPECT_FALSE ((*rig)->getState().recordNotes);
+    EXPECT_FALSE (record.recordNotes.load());
+}
+
+TEST_F (ArmedRoll, TheChipTogglesTheRightButtonOpensMidiSettingsAndOutsidePressesGoOn)
+{
+    click (panels->recordArm.chip.getCentre());
+    ASSERT_TRUE (panels->recordArmOpen);
+    click (panels->recordArm.chip.getCentre(), true);
+    EXPECT_TRUE (panels->midiSettingsOpen);
+    EXPECT_TRUE (panels->recordArmOpen) << "the popup stays as it was";
+    panels->midiSettingsOpen = false;
+    rig->paint();
+
+    const auto popup = panels->recordArm.popup;
+    click (popup.getBottomLeft().translated (10.0f, -4.0f)); // on the hint line: no row
+    EXPECT_EQ ((*rig)->getMouse().gestures.lastTaker, 7);
+    EXPECT_TRUE (panels->recordArmOpen);
+    const juce::Point<float> outside (popup.getX() - 60.0f, popup.getBottom() + 40.0f);
+    click (outside);
+    EXPECT_NE ((*rig)->getMouse().gestures.lastTaker, 7);
+    EXPECT_TRUE (panels->recordArmOpen) << "an outside press leaves the popup open";
+    click (panels->recordArm.chip.getCentre());
+    EXPECT_FALSE (panels->recordArmOpen);
+}

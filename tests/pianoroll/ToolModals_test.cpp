@@ -1,0 +1,169 @@
+// The Set Pitch, Playback Settings and Tuning Snap cards: painted on the roll rig, pressed there,
+// and their presses run against the recorded controls with counting hooks.
+
+#include "pianoroll/RollRig.h"
+#include "pianoroll/panels/ToolModals.h"
+#include "settings/AppSettings.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillotone;
+
+namespace
+{
+    struct ToolModalRoll : ::testing::Test
+    {
+        AppSettings& settings = AppSettings::instance();
+        bool auditionBefore = settings.auditionWhilePlaying;
+        int rootBefore = settings.jiRootSource;
+        rollrig::RollRig rig {1000, 700};
+        RollPanels& panels = rig->getPanels();
+
+        ~ToolModalRoll() override
+        {
+            settings.auditionWhilePlaying = auditionBefore;
+            settings.jiRootSource = rootBefore;
+            settings.save();
+        }
+        juce::Rectangle<float> rect (int modal, int control) { return toolmodals::controlRect (rig->getHitZones(), modal, control); }
+        void click (juce::Point<float> p)
+        {
+            rig.press (p);
+            rig.release (p);
+            rig.paint();
+        }
+    };
+} // namespace
+
+TEST_F (ToolModalRoll, EachCardTakesEveryPressAndAnOutsidePressCloses)
+{
+    rig.addNote (60, 0.0, 64.0);
+    const auto notes = rig.sequence.getNoteCount();
+    struct Case
+    {
+        const char* name;
+        bool RollPanels::*flag;
+        int modal;
+    };
+    for (const auto& c : {Case {"set pitch", &RollPanels::setPitchOpen, toolmodals::setPitchIndex},
+                          Case {"playback settings", &RollPanels::playbackSettingsOpen, toolmodals::playbackIndex},
+                          Case {"tuning snap", &RollPanels::tuningPanelOpen, toolmodals::tuningIndex}})
+    {
+        SCOPED_TRACE (c.name);
+        panels.*c.flag = true;
+        const auto image = rig.paint();
+        rig.savePng (image, (juce::String (c.name).replace (" ", "-") + ".png").toRawUTF8());
+        const auto body = rect (c.modal, toolmodals::body);
+        ASSERT_FALSE (body.isEmpty());
+        // Inside on nothing (the title line's right end, left of the close button).
+        click ({body.getRight() - 60.0f, body.getY() + 8.0f});
+        EXPECT_TRUE (panels.*c.flag);
+        EXPECT_EQ (rig->getMouse().gestures.lastTaker, 15);
+        // Over a note behind the dimmed roll, outside the card: it closes, the note stays untouched.
+        click (rig.at (0.5, 60).withY (body.getBottom() + 20.0f));
+        EXPECT_FALSE (panels.*c.flag);
+        EXPECT_EQ (rig.sequence.getNoteCount(), notes);
+        EXPECT_EQ (rig->getMouse().gestures.lastTaker, 15);
+        EXPECT_TRUE (rect (c.modal, toolmodals::body).isEmpty()) << "a closed card has nothing to hit";
+    }
+}
+
+TEST_F (ToolModalRoll, SetPitchTabsAndPlaybackSwitch)
+{
+    panels.setPitchOpen = true;
+    rig.paint();
+    click (rect (toolmodals::setPitchIndex, toolmodals::noteTab).getCentre());
+    EXPECT_EQ (panels.setPitchMode, 1);
+    click (rect (toolmodals::setPitchIndex, toolmodals::frequencyTab).getCentre());
+    EXPECT_EQ (panels.setPitchMode, 0);
+    EXPECT_TRUE (panels.setPitchOpen);
+    click (rect (toolmodals::setPitchIndex, toolmodals::cancelButton).getCentre());
+    EXPECT_FALSE (panels.setPitchOpen);
+
+    panels.playbackSettingsOpen = true;
+    rig.paint();
+    const bool before = settings.auditionWhilePlaying;
+    click (rect (toolmodals::playbackIndex, toolmodals::auditionRow).getCentre());
+    EXPECT_NE (settings.auditionWhilePlaying, before);
+    EXPECT_TRUE (panels.playbackSettingsOpen);
+    click (rect (toolmodals::playbackIndex, toolmodals::applyButton).getCentre());
+    EXPECT_FALSE (panels.playbackSettingsOpen);
+}
+
+TEST_F (ToolModalRoll, TuningSnapSwitchAndPresets)
+{
+    panels.tuningPanelOpen = true;
+    rig.paint();
+    int labels = 0, hints = 0, edoChanges = 0, customs = 0;
+    bool snap = true;
+    toolmodals::Environment env {panels, settings};
+    env.tuningSnapOn = &snap;
+    env.currentEdo = 12;
+    env.refreshTuningLabel = [&] { ++labels; };
+    env.updateOldTuningHint = [&] { ++hints; };
+    env.changeEdoGrid = [&] (int) { ++edoChanges; };
+    env.openPitchDivision = [&] { ++customs; };
+    const auto& zones = rig->getHitZones();
+    const auto at = [&] (int control) { return toolmodals::controlRect (zones, toolmodals::tuningIndex, control).getCentre(); };
+
+    toolmodals::pressTuningSnap (zones, at (toolmodals::snapSwitch), env);
+    EXPECT_FALSE (snap);
+    EXPECT_EQ (labels, 0) << "switching off does not rebuild the tuning label";
+    EXPECT_EQ (hints, 1);
+    toolmodals::pressTuningSnap (zones, at (toolmodals::snapSwitch), env);
+    EXPECT_TRUE (snap);
+    EXPECT_EQ (labels, 1);
+
+    const auto& presets = toolmodals::edoPresets();
+    const int twelve = (int) (std::find (presets.begin(), presets.end(), 12) - presets.begin());
+    const int nineteen = (int) (std::find (presets.begin(), presets.end(), 19) - presets.begin());
+    toolmodals::pressTuningSnap (zones, at (toolmodals::edoFirst + twelve), env);
+    EXPECT_EQ (edoChanges, 0) << "the current division again changes nothing";
+    toolmodals::pressTuningSnap (zones, at (toolmodals::edoFirst + nineteen), env);
+    EXPECT_EQ (edoChanges, 1);
+    toolmodals::pressTuningSnap (zones, at (toolmodals::edoFirst + (int) presets.size() - 1), env);
+    EXPECT_EQ (customs, 1) << "Custom asks for the division";
+
+    toolmodals::pressTuningSnap (zones, at (toolmodals::bassButton), env);
+    EXPECT_EQ (settings.jiRootSource, 1);
+    toolmodals::pressTuningSnap (zones, at (toolmodals::rootButton), env);
+    EXPECT_EQ (settings.jiRootSource, 0);
+
+    // Through the roll: the grid really switches to 19 and CLOSE closes.
+    click (at (toolmodals::edoFirst + nineteen));
+    EXPECT_EQ (rig.view().edoDivisions, 19);
+    click (at (toolmodals::cancelButton));
+    EXPECT_FALSE (panels.tuningPanelOpen);
+}
+
+TEST_F (ToolModalRoll, MpeDefaultsSlidersTakePressesOnlyInManualMode)
+{
+    auto& audition = rig->getMouse().audition;
+    audition.mpeDefaultsMode = 1;
+    audition.mpeManualDefaults[1] = 0.5;
+    panels.mpeDefaultsOpen = true;
+    rig.paint();
+    const auto slide = rect (toolmodals::mpeDefaultsIndex, toolmodals::mpeSliderFirst + 1);
+    ASSERT_FALSE (slide.isEmpty());
+    rig.savePng (rig.paint(), "mpe-defaults.png");
+
+    // Auto: the sliders are not there; the press on the track falls to the body and changes nothing.
+    click (rect (toolmodals::mpeDefaultsIndex, toolmodals::autoButton).getCentre());
+    ASSERT_EQ (audition.mpeDefaultsMode, 0);
+    const juce::Point<float> onTrack (slide.getX() + 0.25f * slide.getWidth(), slide.getCentreY());
+    click (onTrack);
+    EXPECT_DOUBLE_EQ (audition.mpeManualDefaults[1], 0.5);
+    EXPECT_TRUE (panels.mpeDefaultsOpen);
+
+    // Manual: the press sets the value from x and the drag carries it on.
+    click (rect (toolmodals::mpeDefaultsIndex, toolmodals::manualButton).getCentre());
+    ASSERT_EQ (audition.mpeDefaultsMode, 1);
+    rig.press (onTrack);
+    EXPECT_NEAR (audition.mpeManualDefaults[1], 0.25, 0.02);
+    rig.dragTo ({slide.getX() + 0.75f * slide.getWidth(), slide.getCentreY() + 30.0f});
+    EXPECT_NEAR (audition.mpeManualDefaults[1], 0.75, 0.02);
+    rig.release ({slide.getX() + 0.75f * slide.getWidth(), slide.getCentreY() + 30.0f});
+    rig.paint();
+    click ({4.0f, 4.0f});
+    EXPECT_FALSE (panels.mpeDefaultsOpen) << "a press outside closes it";
+}
