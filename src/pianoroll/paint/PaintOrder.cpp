@@ -9,6 +9,8 @@
 #include "pianoroll/panels/BrushPanel.h"
 #include "pianoroll/panels/DesignPanelFrame.h"
 #include "pianoroll/paint/StatusToast.h"
+#include "pianoroll/paint/NotificationOverlays.h"
+#include "pianoroll/paint/QuickBarOverlays.h"
 #include "pianoroll/paint/ExportButton.h"
 #include "pianoroll/paint/ExtractPreviewPass.h"
 #include "pianoroll/paint/GestureOverlays.h"
@@ -128,11 +130,11 @@ const std::vector<PaintPassRow> order = {
     { "drawSaveStampDialog", saveStampOpen, PassMark::always, nullptr, S::control },
     { "drawPerformOverlay", nullptr, PassMark::whenRun, nullptr, S::control },
     { "drawRunner", nullptr, PassMark::whenRun, nullptr, S::control },
-    { "controller cursor and scan banners", nullptr, PassMark::none, nullptr, S::control },
+    { "controller cursor and scan banners", nullptr, PassMark::none, overlays::drawControllerAndScanBanners, S::control },
     { "drawScanPanel", nullptr, PassMark::whenRun, drawScanPanel, S::control },
-    { "crosshair", crosshairShown, PassMark::none, nullptr, S::control },
+    { "crosshair", crosshairShown, PassMark::none, overlays::drawCrosshairPass, S::control },
     { "drawPianoKeys", nullptr, PassMark::whenRun, drawPianoKeys, S::control },
-    { "keys: live input, playing keys, voice markers", nullptr, PassMark::none, nullptr, S::control },
+    { "keys: live input, playing keys, voice markers", nullptr, PassMark::none, overlays::drawKeyMarksPass, S::control },
     { "exprShadowRetired", nullptr, PassMark::whenRun, nullptr, S::control },
     { "drawVelocityPanel", nullptr, PassMark::whenRun, drawVelocityPanel, S::expr },
     { "drawVoiceTrace", voiceTraceShown, PassMark::always, drawVoiceTracePass, S::dialogs },
@@ -140,7 +142,7 @@ const std::vector<PaintPassRow> order = {
     { "curve lane buttons", nullptr, PassMark::none, curvelanes::drawCurveLaneButtons, S::dialogs },
     { "export button", nullptr, PassMark::none, drawExportButton, S::dialogs },
     { "drawImageOverlayPanel", nullptr, PassMark::whenRun, nullptr, S::dialogs },
-    { "quick-bar buttons", nullptr, PassMark::none, nullptr, S::dialogs },
+    { "quick-bar buttons", nullptr, PassMark::none, quickcolumn::drawQuickBarButtons, S::dialogs },
     { "drawHeaderTip", nullptr, PassMark::whenRun, nullptr, S::dialogs },
     { "drawToolHint", nullptr, PassMark::none, drawToolHint, S::dialogs },
     { "drawColorPicker", colourPickerOpen, PassMark::whenRun, nullptr, S::dialogs },
@@ -148,7 +150,7 @@ const std::vector<PaintPassRow> order = {
     { "drawPitchRangeOverlay", designOpen, PassMark::none, drawPitchRangeOverlayPass, S::dialogs },
     { "drawDesignModal", designOpen, PassMark::whenRun, designpanel::drawDesignModal, S::dialogs, designpanel::clearDesignRects },
     { "drawExportModal", exportOpen, PassMark::whenRun, exportmodal::drawExportModal, S::dialogs },
-    { "bypass, toast, hold ring, keyboard warning, shortcuts, file drag", nullptr, PassMark::none, toastpaint::drawStatusToast, S::dialogs },
+    { "bypass, toast, hold ring, keyboard warning, shortcuts, file drag", nullptr, PassMark::none, overlays::drawNoticeRow, S::dialogs },
     { "drawPreferencesModal", preferencesOpen, PassMark::whenRun, prefs::drawPreferencesPanel, S::dialogs },
     { "drawAiConnectModal", aiConnectOpen, PassMark::whenRun, nullptr, S::dialogs },
     { "drawCameraModal", cameraOpen, PassMark::whenRun, menupanels::drawCameraPanel, S::dialogs },
@@ -156,9 +158,10 @@ const std::vector<PaintPassRow> order = {
     { "drawNavPopup", navPopupShown, PassMark::whenRun, drawNavPopup, S::dialogs },
     { "drawStatesPanel", statesShown, PassMark::whenRun, nullptr, S::dialogs, clearStatesPanel },
     { "drawLinkPanel", linkShown, PassMark::whenRun, nullptr, S::dialogs, clearLinkPanel },
+    { "synth swap confirmation", nullptr, PassMark::none, quickcolumn::drawSynthSwapCard, S::dialogs },
     { "drawLinkDragPreview", linkDragging, PassMark::whenRun, nullptr, S::dialogs },
-    { "drawRecArmPanel", nullptr, PassMark::always, nullptr, S::dialogs },
-    { "playback offset pill", nullptr, PassMark::none, nullptr, S::dialogs },
+    { "drawRecArmPanel", nullptr, PassMark::always, quickcolumn::drawRecArmPanel, S::dialogs },
+    { "playback offset pill", nullptr, PassMark::none, quickcolumn::drawPlaybackOffsetPill, S::dialogs },
     { "drawMpeDefaultsModal", mpeDefaultsOpen, PassMark::whenRun, nullptr, S::dialogs },
     { "drawMpeRecordModal", midiSettingsOpen, PassMark::whenRun, midirecord::drawPanel, S::dialogs },
     { "drawTuningSnapModal", tuningOpen, PassMark::whenRun, nullptr, S::dialogs, resetTuningFirstFrame },
