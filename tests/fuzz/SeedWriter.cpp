@@ -110,27 +110,6 @@ namespace
         (void)tmp;
     }
 
-    void pictures()
-    {
-        juce::Image image (juce::Image::ARGB, 12, 8, true);
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 12; ++x)
-                image.setPixelAt (x, y, juce::Colour::fromHSV (x / 12.0f, 0.8f, 0.9f, y / 8.0f));
-        for (auto* format : std::initializer_list<juce::ImageFileFormat*>{new juce::PNGImageFormat(), new juce::JPEGImageFormat()})
-        {
-            juce::MemoryOutputStream out;
-            format->writeImageToStream (image, out);
-            const juce::String name = dynamic_cast<juce::PNGImageFormat*> (format) != nullptr ? "tile.png" : "tile.jpg";
-            put ("picture", name, out.getData(), out.getDataSize());
-            if (name.endsWith ("png"))
-                put ("playhead_picture", name, out.getData(), out.getDataSize());
-            delete format;
-        }
-        for (int i = 0; i < 3; ++i)
-            put ("playhead_picture", "preset" + juce::String (i) + ".svg", juce::String (quillotone::playheadPresetSvg (i)));
-        gifs();
-    }
-
     // Animations through the GIF decoder's branches: disposals, transparency, interlace, growing
     // codes, and a frame that claims far more than its canvas.
     void gifs()
@@ -155,6 +134,27 @@ namespace
         huge.pixels = { 1, 2, 3, 0, 1, 2, 3 };
         const auto claim = makeGif (6, 4, { huge, solid (2, 1, 2, 2, 1, 5, 3) });
         put ("gif", "frame-past-canvas.gif", claim.data(), claim.size());
+    }
+
+    void pictures()
+    {
+        juce::Image image (juce::Image::ARGB, 12, 8, true);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 12; ++x)
+                image.setPixelAt (x, y, juce::Colour::fromHSV (x / 12.0f, 0.8f, 0.9f, y / 8.0f));
+        for (auto* format : std::initializer_list<juce::ImageFileFormat*>{new juce::PNGImageFormat(), new juce::JPEGImageFormat()})
+        {
+            juce::MemoryOutputStream out;
+            format->writeImageToStream (image, out);
+            const juce::String name = dynamic_cast<juce::PNGImageFormat*> (format) != nullptr ? "tile.png" : "tile.jpg";
+            put ("picture", name, out.getData(), out.getDataSize());
+            if (name.endsWith ("png"))
+                put ("playhead_picture", name, out.getData(), out.getDataSize());
+            delete format;
+        }
+        for (int i = 0; i < 3; ++i)
+            put ("playhead_picture", "preset" + juce::String (i) + ".svg", juce::String (quillotone::playheadPresetSvg (i)));
+        gifs();
     }
 
     void documents (const juce::File& tmp)
