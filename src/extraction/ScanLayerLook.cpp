@@ -57,6 +57,13 @@ namespace quillotone::scan
         }
     }
 
+    bool requestScanCancel (SpectralAnalyzer& analyser)
+    {
+        if (!analyser.isLoadingSource())
+            return false;
+        return analyser.fields.loadCancel.exchange (true);
+    }
+
     juce::Colour scanColourAt (const SpectralAnalyzer& a, float t)
     {
         t = std::clamp (t, 0.0f, 1.0f);

@@ -25,6 +25,10 @@ namespace quillotone::scan
     // On: that layer alone is solo, and visible. Off: no layer is solo.
     void setSoloLayer (ScanLayerList&, int id, bool on);
 
+    // Asks the scan load running on the analyser to stop: the previous request flag, or false
+    // without touching it when no load runs. The loader reads the flag on its own thread.
+    bool requestScanCancel (SpectralAnalyzer&);
+
     // The colour the layer shows at level t: its custom table while the custom gradient is in effect,
     // else its scheme (with the theme accent for the accent scheme).
     juce::Colour scanColourAt (const SpectralAnalyzer&, float t);

@@ -94,6 +94,9 @@ public:
     // Set before the first load: the threads read them without a lock.
     std::function<void()> analysisDoneHook;
     std::function<void (double, double)> fineRangeHook;
+    // Tests only: called on the loader thread as a load starts, before it reads anything, so a test
+    // can hold a load there. Set while no load runs.
+    static inline std::function<void()> loadStartHookForTests;
 
     // Look settings, written by the scan panel, followed by refreshColourSnapshot().
     bool fineView = true;

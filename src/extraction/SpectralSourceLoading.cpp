@@ -150,6 +150,8 @@ void SpectralAnalyzer::loaderThreadBody (juce::String path, double bpm, double o
 {
     try
     {
+        if (loadStartHookForTests)
+            loadStartHookForTests();
         loadAudioSource (path, bpm, offset, section, std::move (ctx));
     }
     catch (...)

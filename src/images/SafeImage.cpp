@@ -94,7 +94,9 @@ namespace quillotone::safeimage
             return {};
         if (isGif (data, size))
         {
-            auto frames = decodeGif (data, size);
+            GifLimits firstOnly;
+            firstOnly.maxFrames = 1; // a still picture: the rest of an animation is not decoded
+            auto frames = decodeGif (data, size, firstOnly);
             return frames.empty() ? juce::Image() : frames.front().image;
         }
         if (isPng (data, size) && !isIntactPng (data, size))

@@ -34,6 +34,7 @@
 #include "pianoroll/mouse/RollPointerAdapter.h"
 #include "pianoroll/paint/PaintOrder.h"
 #include "pianoroll/paint/RollPaint.h"
+#include "pianoroll/scan/AudioScanStart.h"
 #include "pianoroll/scan/RollExtraction.h"
 #include "pianoroll/core/DirectionCursor.h"
 #include "pianoroll/paint/PitchRangeOverlay.h"
@@ -214,9 +215,7 @@ PianoRollEditor::~PianoRollEditor()
     stopTimer();
     // The layers outlive the roll (the processor owns them): nothing may call back into it.
     if (processor != nullptr)
-        for (const auto& layer : processor->scanLayers.layers)
-            if (layer != nullptr && layer->analyser != nullptr)
-                layer->analyser->setSnapshotListener ({});
+        quillotone::scan::detachScanListeners (processor->scanLayers);
 }
 
 RollContext PianoRollEditor::context()
@@ -523,6 +522,8 @@ void PianoRollEditor::paint (juce::Graphics& g)
     support.scanPaintCache = &extraction->paintCache();
     support.scanRangeMinHz = plumbing.scanRangeMinHz;
     support.scanRangeMaxHz = plumbing.scanRangeMaxHz;
+    support.hostBypassed = isHostBypassed();
+    support.keyboardMidiOn = keys.keyboardMidiOn;
     paintRoll (g, ctx, support);
     if (panels.scanConfirmOpen) // the Scan Audio dialog lies over every pass
         extraction->paintScanConfirm (g);
@@ -666,6 +667,11 @@ void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
     if (quillotone::help::hover (panels, e.position))
         repaint (panels.help.panel.getSmallestIntegerContainer());
     setMouseCursor (quillotone::rollCursorAt (cursors, view, state, e.position));
+    if (panels.crosshairShown && panels.crosshairPointer != e.position)
+    {
+        panels.crosshairPointer = e.position;
+        repaint();
+    }
     handleMouseMove (ctx, mouse, e);
     repaint (quillotone::expression::trackPointer (notePass.expression, view, state, model.localNotes, e.position));
     juce::MouseInputSource (e.source).forceMouseCursorUpdate(); // the hover's cursor shows at once, not at the next move

@@ -61,6 +61,7 @@ namespace quillotone
 namespace quillotone::scan
 {
     class RollExtraction;
+    struct ScanLayerRequest;
 }
 
 // The piano roll: a component bound to one pattern's NoteSequence, which it copies whenever the
@@ -632,6 +633,13 @@ public:
     void applyScanRangeResult (bool ok, const juce::String& minText, const juce::String& maxText, double nyquistHz);
     std::function<void (bool, const juce::String&, const juce::String&)> makeScanRangeCallback (double nyquistHz);
     void clearScanLayers();
+    // A scan layer for an audio file (scan/AudioScanStart.h, addLayerToRoll); false when none was added.
+    bool addSpectralLayer (const quillotone::scan::ScanLayerRequest&);
+    // After a change of the processor's layers: a switch of the active layer cancels an extraction
+    // that belongs to the previous one.
+    void syncActiveScanLayer();
+    // The A/B compare of the last two visible layers; false when there is no pair to swap.
+    bool toggleScanLayerCompare();
     void drawTargetMarker (juce::Graphics&);
     std::function<float (double)> beatToXCallback();
     std::function<float (int)> noteToYCallback();

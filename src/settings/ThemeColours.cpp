@@ -521,6 +521,21 @@ std::vector<ColourStop> themeNoteGradientStops (const ThemeColours& t)
     return {{0.0f, top}, {1.0f, t.noteDefault}};
 }
 
+juce::uint32 themeNoteTopOrLightened (const ThemeColours& t)
+{
+    return t.noteTop != 0 ? t.noteTop : lightenArgb (t.noteDefault, 0.8333333);
+}
+
+void ThemeRegistry::setCustomNoteGradient (bool on)
+{
+    getCustom().noteGradient = on;
+}
+
+void ThemeRegistry::setCustomRollSpan (float value)
+{
+    getCustom().rollSpan = std::clamp (value, 0.0f, 1.0f) > 0.0f ? 1 : 0;
+}
+
 juce::uint32 themeNoteTopColour (const ThemeColours& t)
 {
     return themeNoteGradientStops (t).front().colour;

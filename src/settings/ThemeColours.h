@@ -78,6 +78,10 @@ public:
     void copyThemeToCustom (int index);
     void setCustomColour (int slot, juce::uint32 colour);
     void setCustomNoteGradientStops (std::vector<ColourStop> stops);
+    // The Custom theme's note gradient switch, and its span (0 the visible height, above 0 the
+    // whole pitch range; the value is clamped to 0..1 and kept as that switch).
+    void setCustomNoteGradient (bool on);
+    void setCustomRollSpan (float value);
     void setCustomBackgroundGradientStops (std::vector<ColourStop> stops);
 
     // The grid opacity the roll paints with for the active theme: a per-theme value kept in the
@@ -118,6 +122,8 @@ juce::uint32 themeButtonColour (const ThemeColours& theme);
 // top colour fades from the note colour lightened.
 std::vector<ColourStop> themeNoteGradientStops (const ThemeColours& theme);
 juce::uint32 themeNoteTopColour (const ThemeColours& theme);
+// The theme's own note-top colour, or its note colour lightened by 0.8333333 when it has none.
+juce::uint32 themeNoteTopOrLightened (const ThemeColours& theme);
 
 // The colours the painting code reads from the active theme, read afresh at every call.
 struct PianoColors

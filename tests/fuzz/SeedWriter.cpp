@@ -5,6 +5,7 @@
 #include "export/MidiFileExport.h"
 #include "export/MpeSketchFile.h"
 #include "hosting/DescriptionCache.h"
+#include "images/GifBytes.h"
 #include "instruments/sampler/DrumKit.h"
 #include "instruments/sampler/KitDocument.h"
 #include "pianoroll/chords/CustomChords.h"
@@ -109,6 +110,32 @@ namespace
         (void)tmp;
     }
 
+    // Animations through the GIF decoder's branches: disposals, transparency, interlace, growing
+    // codes, and a frame that claims far more than its canvas.
+    void gifs()
+    {
+        using namespace quillotone::gifbytes;
+        Frame bands;
+        bands.w = 24;
+        bands.h = 12;
+        for (int i = 0; i < bands.w * bands.h; ++i)
+            bands.pixels.push_back ((i % 24 / 5 + i / 24 / 3) % 4);
+        bands.delay = 3;
+        bands.disposal = 2;
+        Frame laced = bands;
+        laced.interlaced = true;
+        laced.disposal = 3;
+        laced.transparent = 1;
+        auto dot = solid (20, 8, 9, 9, 2, 0);
+        const auto animation = makeGif (24, 12, { bands, laced, dot }, 0, Encoding::lzw);
+        put ("gif", "disposals-interlace.gif", animation.data(), animation.size());
+        Frame huge = solid (0, 0, 1, 1, 3, 1);
+        huge.w = huge.h = 65535;
+        huge.pixels = { 1, 2, 3, 0, 1, 2, 3 };
+        const auto claim = makeGif (6, 4, { huge, solid (2, 1, 2, 2, 1, 5, 3) });
+        put ("gif", "frame-past-canvas.gif", claim.data(), claim.size());
+    }
+
     void pictures()
     {
         juce::Image image (juce::Image::ARGB, 12, 8, true);
@@ -127,6 +154,7 @@ namespace
         }
         for (int i = 0; i < 3; ++i)
             put ("playhead_picture", "preset" + juce::String (i) + ".svg", juce::String (quillotone::playheadPresetSvg (i)));
+        gifs();
     }
 
     void documents (const juce::File& tmp)

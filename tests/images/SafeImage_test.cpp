@@ -148,6 +148,9 @@ TEST (SafeImage, DamagedAndOversizedGifsAreRefused)
     }
     EXPECT_FALSE (safeimage::decode (cases[0].bytes.data(), cases[0].bytes.size()).isValid());
     EXPECT_FALSE (safeimage::decode (cases[3].bytes.data(), cases[3].bytes.size()).isValid());
-    EXPECT_FALSE (safeimage::decode (cases[4].bytes.data(), cases[4].bytes.size()).isValid());
+    // A frame far larger than its canvas is clipped to it: its first row holds all eight pixels,
+    // of which the canvas shows four; the second row keeps the background, colour 0.
+    expectPixels (safeimage::decode (cases[4].bytes.data(), cases[4].bytes.size()), { 0, 1, 2, 3, 0, 0, 0, 0 }, 4,
+                  "clipped frame");
     EXPECT_FALSE (safeimage::decode (cases[5].bytes.data(), cases[5].bytes.size()).isValid());
 }

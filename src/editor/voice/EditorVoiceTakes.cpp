@@ -3,6 +3,7 @@
 #include "editor/QuillotoneAudioProcessorEditor.h"
 
 #include "extraction/SpectralAnalyzer.h"
+#include "pianoroll/scan/AudioScanStart.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
 
@@ -54,14 +55,13 @@ void QuillotoneAudioProcessorEditor::installVoiceTakes()
         recordButton.repaint();
     };
     h.addSpectralLayer = [this] (const juce::File& file, double tempo, double startBeat) {
-        auto& layers = processor.scanLayers;
-        if ((int)layers.layers.size() >= ScanLayerList::kMaxLayers)
-            return;
-        auto analyser = std::make_shared<SpectralAnalyzer>();
-        auto& layer = layers.appendLayer (file.getFileName(), analyser, 0, file.getFullPathName(), false);
-        layers.selectLayer ((int)layer.id);
-        analyser->startSourceLoad (file.getFullPathName(), tempo, startBeat);
-        pianoRoll.repaint();
+        // The roll's one way in: the full list says so, the layer gets the roll's look and listeners.
+        quillotone::scan::ScanLayerRequest request;
+        request.path = file.getFullPathName();
+        request.projectBpm = tempo;
+        request.beatOffset = startBeat;
+        request.detail = SpectralAnalysisFields {}.detail;
+        pianoRoll.addSpectralLayer (request);
     };
     h.traceLaneMode = [] { return -1; };
     h.selectedCcLaneController = [] { return -1; };

@@ -2,6 +2,7 @@
 
 #include "pianoroll/PianoRollEditor.h"
 #include "dialogs/ConfirmDialog.h"
+#include "pianoroll/scan/AudioScanStart.h"
 #include "pianoroll/scan/RollExtraction.h"
 #include "pianoroll/core/PitchNames.h"
 #include "pianoroll/equation/EquationDialog.h"
@@ -266,6 +267,25 @@ void PianoRollEditor::clearScanLayers()
         processor->scanLayers.clear();
     state.scanBusy = false;
     repaint();
+}
+
+bool PianoRollEditor::addSpectralLayer (const quillotone::scan::ScanLayerRequest& request)
+{
+    return quillotone::scan::addLayerToRoll (*this, request) == quillotone::scan::StartResult::started;
+}
+
+void PianoRollEditor::syncActiveScanLayer()
+{
+    extraction->tick();
+}
+
+bool PianoRollEditor::toggleScanLayerCompare()
+{
+    if (processor == nullptr || !processor->scanLayers.toggleCompare())
+        return false;
+    syncActiveScanLayer();
+    repaint();
+    return true;
 }
 
 void PianoRollEditor::drawTargetMarker (juce::Graphics& g)

@@ -117,7 +117,6 @@ struct RollState
 
     std::array<std::uint64_t, 2> heldKeysSeen{};
     bool recordArmedMirror = false, recordArmedShown = false;
-    juce::Rectangle<int> recArmedCard;
 
     // A press held on a curve handle (kinds 1 pitch point, 3 expression lane point, 5 CC lane point).
     struct HandleHold
@@ -327,6 +326,21 @@ struct RollPanels
         bool compatExpanded = false;
     } help;
     juce::Rectangle<float> helpButton; // the roll's "?" side button as last painted (empty: none)
+    bool synthSwapRestore = false;     // the swap card's mode: restore the own synth, else swap to the other's
+    juce::String synthSwapOwner;       // whose synth the swap card offers
+    bool ccLanesPanelOpen = false;     // the REC ARMED card's "settings" switch
+    // The pointer where the crosshair crosses (roll pixels; negative: off the roll).
+    juce::Point<float> crosshairPointer { -1.0f, -1.0f };
+    // Overlay buttons as last painted (empty while not drawn): the scan load's cancel box, the
+    // computer-keyboard warning pill, the quick-bar column (states, link, help, and a retired slot
+    // always empty), the REC ARMED card and the synth swap card with its two buttons.
+    juce::Rectangle<float> scanLoadCancel, keyboardWarning;
+    juce::Rectangle<float> quickStates, quickLink, quickHelp, quickRetired;
+    juce::Rectangle<float> recArmCard;
+    juce::Rectangle<float> synthSwapCard, synthSwapConfirm, synthSwapCancel;
+    // The CC lanes panel under the REC ARMED card (empty while not drawn).
+    juce::Rectangle<float> ccLanesPanel;
+    std::vector<juce::Rectangle<float>> ccLanesRows;
     ShortcutsOverlayState* shortcuts = nullptr; // the overlay's search, tabs and capture (the keys' own)
     TopBarRects topBar; // the top bar's elements as last painted
     void* midiTriggerDialog = nullptr; // the open MIDI trigger dialog; null while closed (none yet)

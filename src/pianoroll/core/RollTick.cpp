@@ -110,8 +110,9 @@ bool hostTimeSignature (C& c, const I& in, A& a)
 
 bool recArmedCard (C& c, const I&, A&)
 {
-    if (c.state.recordArmedMirror && !c.state.recArmedCard.isEmpty())
-        c.repaint (c.state.recArmedCard.expanded (2));
+    // The card's dot pulses while armed.
+    if (c.state.recordArmedMirror && !c.panels.recArmCard.isEmpty())
+        c.repaint (c.panels.recArmCard.getSmallestIntegerContainer().expanded (2));
     return true;
 }
 

@@ -147,6 +147,19 @@ namespace quillotone::presses
             return onButton (r, RollButton::keyboardMidi, e) || onButton (r, RollButton::scanLoadCancel, e)
                    || (open (r, P::scanPanel) && inside (r, P::scanPanel, e));
         }
+        bool scanLoadCancel (RollPointer& r, const PointerEvent& e) { return e.left && onButton (r, RollButton::scanLoadCancel, e); }
+        bool scanLoadCancelPress (RollPointer& r, const PointerEvent&)
+        {
+            r.cancelScanLoad();
+            return true;
+        }
+        // A click on the REC ARMED card opens or closes the CC lanes panel.
+        bool recArmCard (RollPointer& r, const PointerEvent& e) { return e.left && onButton (r, RollButton::recordArmChip, e); }
+        bool recArmCardPress (RollPointer& r, const PointerEvent&)
+        {
+            r.toggleCcLanesPanel();
+            return true;
+        }
         bool scanPanelPress (RollPointer& r, const PointerEvent& e)
         {
             return open (r, P::scanPanel) && inside (r, P::scanPanel, e) && r.scanPanelPress (e);
@@ -294,6 +307,9 @@ namespace quillotone::presses
         }
 
         const Row table[] = {
+            // Overlay buttons painted over the notes: the scan load's cancel box, the REC ARMED card.
+            {0, "scanLoadCancel", scanLoadCancel, scanLoadCancelPress},
+            {0, "recArmCard", recArmCard, recArmCardPress},
             // Canvas regions: only while no modal panel is open.
             {1, "helpOverlayFocus", helpInside, helpFocus, false, 14},
             {2, "freeTransformPress", freeTransform, freeTransformPress},

@@ -1,4 +1,5 @@
 #include "pianoroll/mouse/RollPointerAdapter.h"
+#include "extraction/ScanLayerLook.h"
 
 #include "pianoroll/freetransform/FreeTransformOps.h"
 #include "pianoroll/paint/ModePills.h"
@@ -743,5 +744,38 @@ namespace quillotone
         auto& settings = AppSettings::instance();
         settings.pianoKeyUserWidth = pixels;
         settings.save();
+    }
+
+    juce::Rectangle<float> RollPointerAdapter::buttonBounds (RollButton b) const
+    {
+        const auto& p = ctx.panels;
+        switch (b)
+        {
+            case RollButton::scanLoadCancel: return p.scanLoadCancel;
+            case RollButton::keyboardMidi: return p.keyboardWarning;
+            case RollButton::helpButton: return p.quickHelp;
+            case RollButton::statesButton: return p.quickStates;
+            case RollButton::linkButton: return p.quickLink;
+            case RollButton::recordArmChip: return p.recArmCard;
+            default: return {};
+        }
+    }
+
+    bool RollPointerAdapter::cancelScanLoad()
+    {
+        if (ctx.processor == nullptr)
+            return false;
+        const auto* layer = ctx.processor->scanLayers.getActiveScanLayer();
+        if (layer == nullptr || layer->analyser == nullptr || !layer->analyser->isLoadingSource())
+            return false;
+        scan::requestScanCancel (*layer->analyser);
+        repaintRoll();
+        return true;
+    }
+
+    void RollPointerAdapter::toggleCcLanesPanel()
+    {
+        ctx.panels.ccLanesPanelOpen = !ctx.panels.ccLanesPanelOpen;
+        repaintRoll();
     }
 } // namespace quillotone

@@ -9,6 +9,8 @@
 #include "pianoroll/panels/BrushPanel.h"
 #include "pianoroll/panels/DesignPanelFrame.h"
 #include "pianoroll/paint/StatusToast.h"
+#include "pianoroll/paint/NotificationOverlays.h"
+#include "pianoroll/paint/QuickBarOverlays.h"
 #include "pianoroll/paint/ExportButton.h"
 #include "pianoroll/paint/ExtractPreviewPass.h"
 #include "pianoroll/paint/GestureOverlays.h"
@@ -82,10 +84,11 @@ void clearLinkPanel (const RollFrame& f)
     f.panels->linkClose = {};
 }
 
-// The status toast, then the shortcut list over the whole roll while it is open.
+// The notices (bypass card, status toast, keyboard warning), then the shortcut list over the
+// whole roll while it is open.
 void drawToastAndShortcuts (juce::Graphics& g, const RollFrame& f, HitZones& zones)
 {
-    toastpaint::drawStatusToast (g, f, zones);
+    overlays::drawNoticeRow (g, f, zones);
     auto* p = f.panels;
     if (p == nullptr || p->shortcuts == nullptr || !p->shortcutsOpen)
         return;
@@ -93,6 +96,14 @@ void drawToastAndShortcuts (juce::Graphics& g, const RollFrame& f, HitZones& zon
         p->shortcuts->editMode = true; // opened on its customisation face (the menus)
     drawShortcutOverlay (g, juce::Rectangle<float> ((float) f.view.width, (float) f.view.height), *p->shortcuts, ToolCatalog::instance(),
                          f.uiScale, juce::Colour (f.colours.accent));
+}
+
+// Two panels share the row: the REC ARMED card with its CC lanes panel, then the record-arm
+// chip's popup above it.
+void drawRecArmRow (juce::Graphics& g, const RollFrame& f, HitZones& zones)
+{
+    quickcolumn::drawRecArmPanel (g, f, zones);
+    recarm::drawRecArmPanel (g, f, zones);
 }
 
 void resetTuningFirstFrame (const RollFrame& f)
@@ -146,11 +157,11 @@ const std::vector<PaintPassRow> order = {
     { "drawSaveStampDialog", saveStampOpen, PassMark::always, nullptr, S::control },
     { "drawPerformOverlay", nullptr, PassMark::whenRun, nullptr, S::control },
     { "drawRunner", nullptr, PassMark::whenRun, nullptr, S::control },
-    { "controller cursor and scan banners", nullptr, PassMark::none, nullptr, S::control },
+    { "controller cursor and scan banners", nullptr, PassMark::none, overlays::drawControllerAndScanBanners, S::control },
     { "drawScanPanel", nullptr, PassMark::whenRun, drawScanPanel, S::control },
-    { "crosshair", crosshairShown, PassMark::none, nullptr, S::control },
+    { "crosshair", crosshairShown, PassMark::none, overlays::drawCrosshairPass, S::control },
     { "drawPianoKeys", nullptr, PassMark::whenRun, drawPianoKeys, S::control },
-    { "keys: live input, playing keys, voice markers", nullptr, PassMark::none, nullptr, S::control },
+    { "keys: live input, playing keys, voice markers", nullptr, PassMark::none, overlays::drawKeyMarksPass, S::control },
     { "exprShadowRetired", nullptr, PassMark::whenRun, nullptr, S::control },
     { "drawVelocityPanel", nullptr, PassMark::whenRun, drawVelocityPanel, S::expr },
     { "drawVoiceTrace", voiceTraceShown, PassMark::always, drawVoiceTracePass, S::dialogs },
@@ -158,7 +169,7 @@ const std::vector<PaintPassRow> order = {
     { "curve lane buttons", nullptr, PassMark::none, curvelanes::drawCurveLaneButtons, S::dialogs },
     { "export button", nullptr, PassMark::none, drawExportButton, S::dialogs },
     { "drawImageOverlayPanel", nullptr, PassMark::whenRun, nullptr, S::dialogs },
-    { "quick-bar buttons", nullptr, PassMark::none, nullptr, S::dialogs },
+    { "quick-bar buttons", nullptr, PassMark::none, quickcolumn::drawQuickBarButtons, S::dialogs },
     { "drawHeaderTip", nullptr, PassMark::whenRun, nullptr, S::dialogs },
     { "drawToolHint", nullptr, PassMark::none, drawToolHint, S::dialogs },
     { "drawColorPicker", colourPickerOpen, PassMark::whenRun, nullptr, S::dialogs },
@@ -174,9 +185,10 @@ const std::vector<PaintPassRow> order = {
     { "drawNavPopup", navPopupShown, PassMark::whenRun, drawNavPopup, S::dialogs },
     { "drawStatesPanel", statesShown, PassMark::whenRun, nullptr, S::dialogs, clearStatesPanel },
     { "drawLinkPanel", linkShown, PassMark::whenRun, nullptr, S::dialogs, clearLinkPanel },
+    { "synth swap confirmation", nullptr, PassMark::none, quickcolumn::drawSynthSwapCard, S::dialogs },
     { "drawLinkDragPreview", linkDragging, PassMark::whenRun, nullptr, S::dialogs },
-    { "drawRecArmPanel", nullptr, PassMark::always, recarm::drawRecArmPanel, S::dialogs },
-    { "playback offset pill", nullptr, PassMark::none, nullptr, S::dialogs },
+    { "drawRecArmPanel", nullptr, PassMark::always, drawRecArmRow, S::dialogs },
+    { "playback offset pill", nullptr, PassMark::none, quickcolumn::drawPlaybackOffsetPill, S::dialogs },
     { "drawMpeDefaultsModal", mpeDefaultsOpen, PassMark::whenRun, toolmodals::drawMpeDefaultsModal, S::dialogs },
     { "drawMpeRecordModal", midiSettingsOpen, PassMark::whenRun, midirecord::drawPanel, S::dialogs },
     { "drawTuningSnapModal", tuningOpen, PassMark::whenRun, toolmodals::drawTuningSnapModal, S::dialogs, resetTuningFirstFrame },

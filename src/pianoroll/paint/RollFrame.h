@@ -103,6 +103,9 @@ struct RollFrame
     bool playing = false;
     bool isPlugin = false;
     bool hasProcessor = false;
+    bool hostBypassed = false;   // the host has bypassed the plug-in
+    bool keyboardMidiOn = false; // the computer keyboard plays notes
+    float liveVoicePitch = 0.0f, previousVoicePitch = 0.0f; // the singing voice's MIDI pitch (0: none)
     bool scanOverlayOnTop = false;
     bool useSoftwareRenderer = false;
     bool optionalRowVisible = true;

@@ -148,6 +148,10 @@ void paintRoll (juce::Graphics& g, RollContext& ctx, const PaintSupport& s)
     frame.playing = s.playing;
     frame.isPlugin = s.isPlugin;
     frame.hasProcessor = s.hasProcessor;
+    frame.hostBypassed = s.hostBypassed;
+    frame.keyboardMidiOn = s.keyboardMidiOn;
+    frame.liveVoicePitch = s.liveVoicePitch;
+    frame.previousVoicePitch = s.previousVoicePitch;
     frame.scanOverlayOnTop = settings.scanOverlayOnTop;
     frame.useSoftwareRenderer = settings.useSoftwareRenderer;
     frame.optionalRowVisible = ctx.view.optionalRowHeight > 0;

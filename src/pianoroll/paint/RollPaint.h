@@ -43,6 +43,8 @@ struct PaintSupport
     const VoiceTrace* voiceTrace = nullptr;                // the live voice trace
     ScanPaintCache* scanPaintCache = nullptr;              // the spectrogram pass's state
     double scanRangeMinHz = 0.0, scanRangeMaxHz = 0.0;     // the scan display range
+    bool hostBypassed = false, keyboardMidiOn = false;
+    float liveVoicePitch = 0.0f, previousVoicePitch = 0.0f;
 };
 
 // The roll's whole paint: frame preparation, the background, then the passes in order. Records

@@ -4,6 +4,7 @@
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/drop/FileDrop.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "settings/AppSettings.h"
 
 namespace quillotone::scan
 {
@@ -44,7 +45,8 @@ namespace quillotone::scan
         return haveWeak ? weak : 0.0;
     }
 
-    StartResult addSpectralLayer (ScanLayerList& layers, const ScanLayerRequest& r)
+    StartResult addSpectralLayer (ScanLayerList& layers, const ScanLayerRequest& r,
+                                  const std::function<void (SpectralAnalyzer&)>& beforeLoad)
     {
         const juce::File file (r.path);
         if (r.path.isEmpty() || file.isDirectory() || !file.existsAsFile())
@@ -65,6 +67,8 @@ namespace quillotone::scan
         analyser->fields.sourceBpm.store (r.audioBpm > 0.0 ? r.audioBpm : -1.0);
         analyser->sectionStart = r.sectionStart;
         analyser->sectionEnd = r.sectionEnd;
+        if (beforeLoad)
+            beforeLoad (*analyser);
         analyser->startSourceLoad (r.path, r.projectBpm > 0.0 ? r.projectBpm : 120.0, r.beatOffset);
         return StartResult::started;
     }
@@ -78,22 +82,67 @@ namespace quillotone::scan
         return addSpectralLayer (layers, r);
     }
 
-    StartResult startScanFromRoll (PianoRollEditor& roll, const juce::File& file)
+    void attachScanListeners (PianoRollEditor& roll, ScanLayerList& layers)
+    {
+        const juce::Component::SafePointer<PianoRollEditor> weak (&roll);
+        for (const auto& layer : layers.layers)
+            if (layer != nullptr && layer->analyser != nullptr)
+                // Called on the analyser's threads: only a post, and the roll may be gone by then.
+                layer->analyser->setSnapshotListener ([weak] {
+                    juce::MessageManager::callAsync ([weak] {
+                        if (auto* r = weak.getComponent())
+                            r->repaint();
+                    });
+                });
+    }
+
+    void detachScanListeners (ScanLayerList& layers)
+    {
+        for (const auto& layer : layers.layers)
+            if (layer != nullptr && layer->analyser != nullptr)
+                layer->analyser->setSnapshotListener ({});
+    }
+
+    StartResult addLayerToRoll (PianoRollEditor& roll, const ScanLayerRequest& r)
     {
         auto* processor = roll.getProcessor();
         if (processor == nullptr)
             return StartResult::noLayerList;
-        const auto result = addFileAsScanLayer (processor->scanLayers, file, processor->getTempoBpm());
-        switch (result)
+        if (r.path.isEmpty() || juce::File (r.path).isDirectory())
+            return StartResult::notAFile;
+        auto& layers = processor->scanLayers;
+        const bool replacing = r.replaceActive && layers.getActiveScanLayer() != nullptr;
+        if (!replacing && (int) layers.layers.size() >= ScanLayerList::kMaxLayers)
         {
-            case StartResult::started:
-                roll.showStatusMessage ("Scanning " + file.getFileName(), 3000);
-                roll.wakeTimer(); // the tick follows the load and shows the layer when it is ready
-                break;
-            case StartResult::layersFull: drop::showNotice (roll, "Scan layers are full", "Delete one of the 8 layers, then try again"); break;
-            case StartResult::notAFile: drop::showNotice (roll, "Could not scan " + file.getFileName(), "The file is missing or is a folder"); break;
-            case StartResult::noLayerList: break;
+            roll.showStatusToast ("Scan layers are full", "Delete one of the 8 layers, then try again");
+            if (r.ownsFile)
+                juce::File (r.path).deleteFile(); // a render made for this layer has no other owner
+            return StartResult::layersFull;
         }
+        const bool first = layers.layers.empty();
+        // The listeners go on before the load starts, so no picture is missed.
+        const auto result = addSpectralLayer (layers, r, [&] (SpectralAnalyzer&) { attachScanListeners (roll, layers); });
+        if (result != StartResult::started)
+            return result;
+        if (first)
+            AppSettings::instance().setScanPanelTab (1);
+        roll.syncActiveScanLayer();
+        roll.wakeTimer(); // the tick follows the load and shows the layer when it is ready
+        roll.repaint();
+        return result;
+    }
+
+    StartResult startScanFromRoll (PianoRollEditor& roll, const juce::File& file)
+    {
+        ScanLayerRequest r;
+        r.path = file.getFullPathName();
+        r.projectBpm = roll.getProcessor() != nullptr ? roll.getProcessor()->getTempoBpm() : 120.0;
+        r.detail = SpectralAnalysisFields {}.detail;
+        const auto result = addLayerToRoll (roll, r);
+        if (result == StartResult::started)
+            roll.showStatusMessage ("Scanning " + file.getFileName(), 3000);
+        else if (result == StartResult::notAFile && file.getFullPathName().isNotEmpty() && !file.isDirectory())
+            drop::showNotice (roll, "Could not scan " + file.getFileName(), "The file is missing");
         roll.repaint();
         return result;
     }

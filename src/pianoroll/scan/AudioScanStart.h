@@ -2,8 +2,11 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 class PianoRollEditor;
 class ScanLayerList;
+class SpectralAnalyzer;
 
 // Starting a scan of an audio file from the roll (a drop, the Scan Audio chooser): the file
 // becomes a new scan layer whose spectrogram is decoded and analysed in the background, mapped
@@ -36,11 +39,25 @@ namespace quillotone::scan
     // A new layer (or the active one replaced) from the request, made active; its analyser starts
     // decoding at once on its own thread. Refused without a change when the path is no file or 8
     // layers exist and nothing is replaced.
-    StartResult addSpectralLayer (ScanLayerList&, const ScanLayerRequest&);
+    // beforeLoad, when set, sees the new layer's analyser before its load starts.
+    StartResult addSpectralLayer (ScanLayerList&, const ScanLayerRequest&,
+                                  const std::function<void (SpectralAnalyzer&)>& beforeLoad = {});
 
     // Appends the file as a new layer of the list and makes it the active one; the analyser
     // starts decoding at once on its own thread.
     StartResult addFileAsScanLayer (ScanLayerList&, const juce::File&, double projectBpm);
+
+    // The roll's one way to add a layer (drops, the Scan Audio dialog, a voice print): nothing
+    // for an empty path or a folder; with eight layers and nothing replaced, the toast says so and
+    // a file the layer would have owned is deleted; the first layer of the list switches the scan
+    // panel to its layer tab. The new layer shows the first colour scheme, its analyser's pictures
+    // repaint the roll, and the roll's timer runs to follow the load.
+    StartResult addLayerToRoll (PianoRollEditor&, const ScanLayerRequest&);
+
+    // Each analyser of the list tells the roll when a new picture is ready, through a posted
+    // repaint that does nothing once the roll is gone; detaching leaves them telling no one.
+    void attachScanListeners (PianoRollEditor&, ScanLayerList&);
+    void detachScanListeners (ScanLayerList&);
 
     // The roll's own scan start: a new layer in its processor's list, with a status line that
     // says what happened.

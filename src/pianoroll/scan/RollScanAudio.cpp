@@ -160,15 +160,8 @@ namespace quillotone::scan
         request.channel = scanAudio.channel;
         request.detail = scanAudio.detail;
         std::tie (request.sectionStart, request.sectionEnd) = scanAudio.sectionForScan();
-        switch (addSpectralLayer (*layers, request))
-        {
-            case StartResult::started:
-                roll.showStatusMessage ("Scanning " + file.getFileName(), 3000);
-                roll.wakeTimer();
-                break;
-            case StartResult::layersFull: roll.showStatusToast ("Scan layers are full", "Delete one of the 8 layers, then try again"); break;
-            default: break;
-        }
+        if (addLayerToRoll (roll, request) == StartResult::started)
+            roll.showStatusMessage ("Scanning " + file.getFileName(), 3000);
         roll.repaint();
     }
 } // namespace quillotone::scan

@@ -28,17 +28,32 @@ juce::Rectangle<int> OscilloscopeWindow::getCloseButtonBounds() const
     return {getWidth() - titleHeight, 0, titleHeight, titleHeight};
 }
 
+bool OscilloscopeWindow::onScreen() const
+{
+    if (!isVisible())
+        return false;
+    if (getParentComponent() == nullptr)
+    {
+        const auto* peer = getPeer();
+        return peer != nullptr && !peer->isMinimised();
+    }
+    const auto* top = getTopLevelComponent();
+    const auto* peer = top != nullptr ? top->getPeer() : nullptr;
+    return isShowing() && peer != nullptr && !peer->isMinimised();
+}
+
 void OscilloscopeWindow::capture()
 {
     const auto& display = processor.getBlockDisplay();
-    const float* ring = display.scopeRing (0);
-    const int mask = BlockDisplay::scopeRingSize - 1;
+    // The position first, then the samples: every sample before it is a finished one.
     const int w = display.scopeIndex();
+    scope::captureRings (capturing, display.scopeRing (0), nullptr, w); // the right ring only for the XY view
+    scope::measurePeak (capturing, false);
+    // The newest rising zero crossing that still leaves a whole window after it.
     const int total = shownSamples + searchSamples;
     std::vector<float> window ((size_t)total);
     for (int i = 0; i < total; ++i)
-        window[(size_t)i] = std::atomic_ref<const float> (ring[(w - total + i) & mask]).load (std::memory_order_relaxed);
-    // The newest rising zero crossing that still leaves a whole window after it.
+        window[(size_t)i] = capturing.left[(size_t) scope::wrap (w - total + i)];
     int start = searchSamples;
     for (int i = searchSamples - 1; i > 0; --i)
         if (window[(size_t)i - 1] < 0.0f && window[(size_t)i] >= 0.0f)
@@ -49,12 +64,29 @@ void OscilloscopeWindow::capture()
     shown.assign (window.begin() + start, window.begin() + start + shownSamples);
 }
 
+bool OscilloscopeWindow::tick()
+{
+    if (!onScreen())
+    {
+        lastGrooveQueryBeat = -1.0; // shown again, it asks afresh rather than drawing a backlog
+        return false;
+    }
+    capturing.sampleRate = processor.getSampleRate() > 0.0 ? processor.getSampleRate() : capturing.sampleRate;
+    capturing.tempo = processor.getTempoBpm() > 0.0 ? processor.getTempoBpm() : capturing.tempo;
+    if (scope::completePick (capturing, pickedNote))
+        repaint();
+    const auto& display = processor.getBlockDisplay();
+    scope::updateLiveFrequency (capturing, noteFrequency, display.lastFrequency());
+    capture();
+    if (capturing.mode == scope::TriggerMode::follow)
+        scope::followFrequency (capturing, capturing.followTop ? display.highestFrequency() : display.lowestFrequency());
+    return true;
+}
+
 void OscilloscopeWindow::timerCallback()
 {
-    if (!isShowing())
-        return;
-    capture();
-    repaint();
+    if (tick())
+        repaint();
 }
 
 void OscilloscopeWindow::paint (juce::Graphics& g)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pianoroll/scope/ScopeCapture.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -19,10 +21,20 @@ public:
     ~OscilloscopeWindow() override;
 
     std::function<void (OscilloscopeWindow&)> onClose;
+    // The roll's answers: the note a pick lands on (id, note number; id -1 none) and a note's
+    // sounding frequency by id.
+    std::function<std::pair<int, int>()> pickedNote;
+    std::function<float (int)> noteFrequency;
     juce::Rectangle<int> getCloseButtonBounds() const;
     // The samples last drawn (newest last), for tests.
     const std::vector<float>& getShownSamples() const noexcept { return shown; }
-    void capture();
+    // One tick of the window's timer: nothing while it is hidden or its window minimised (false
+    // then); else the pick, the live frequency, the capture of the rings, the sample clock, the
+    // peak and the followed frequency, in that order.
+    bool tick();
+    void capture(); // the capture part of the tick alone
+    scope::CaptureState& captureState() noexcept { return capturing; }
+    double grooveQueryBeat() const noexcept { return lastGrooveQueryBeat; }
 
     void paint (juce::Graphics&) override;
     void mouseDown (const juce::MouseEvent&) override;
@@ -30,7 +42,10 @@ public:
 
 private:
     void timerCallback() override;
+    bool onScreen() const;
     QuillotoneAudioProcessor& processor;
+    scope::CaptureState capturing;
+    double lastGrooveQueryBeat = -1.0; // the Groove view's last asked beat; -1 asks afresh
     std::vector<float> shown;
     juce::ComponentDragger dragger;
     bool dragging = false;
