@@ -424,3 +424,42 @@ TEST (RollOverlays, TheScanCardsCancelBoxStopsTheLoad)
     EXPECT_LT (boxPixel (image), lit - 0.15f);
     analyser->stop();
 }
+
+TEST (RollOverlays, AHeldSegmentsTwoPointsAreRinged)
+{
+    RollRig rig (1000, 600);
+    const int id = rig.addNote (64, 2.0, 2.0);
+    auto notes = rig.sequence.getNotes();
+    ASSERT_EQ (notes.size(), 1u);
+    notes[0].pitchPoints = { { 0.0, 0.0 }, { 0.5, 2.0 }, { 1.0, 0.0 } };
+    rig.sequence.setNotesRenumbered (notes);
+    rig->resyncFromSequence();
+    const int heldId = rig->getModel().localNotes.front().id;
+    (void) id;
+    auto& g = rig->getMouse().gestures;
+    g.segmentHoldActive = false;
+    auto image = rig.paint();
+    const auto second = rig.at (3.0, 66.0);
+    const auto without = image.getPixelAt ((int) second.x + 6, (int) second.y);
+
+    g.segmentHoldActive = true;
+    g.segmentHold.noteId = heldId;
+    g.segmentHold.first = 1; // points 1 and 2
+    g.segmentHold.progress = 0.0f;
+    image = rig.paint();
+    juce::Image marks (juce::Image::ARGB, 1000, 600, true);
+    int marked = 0;
+    {
+        juce::Graphics mg (marks);
+        RollFrame frame { .view = rig->getView(), .model = rig->getModel(), .state = rig->getState() };
+        frame.mouse = &rig->getMouse();
+        marked = overlays::paintHeldSegmentMarks (mg, frame);
+    }
+    EXPECT_EQ (marked, 2);
+    const auto third = rig.at (4.0, 64.0);
+    EXPECT_GT (marks.getPixelAt ((int) second.x + 6, (int) second.y).getAlpha(), 100); // the ring's right edge
+    EXPECT_GT (marks.getPixelAt ((int) third.x - 6, (int) third.y).getAlpha(), 100);
+    EXPECT_EQ (marks.getPixelAt ((int) rig.at (2.0, 64.0).x, (int) rig.at (2.0, 64.0).y).getAlpha(), 0); // point 0 not marked
+    EXPECT_NE (image.getPixelAt ((int) second.x + 6, (int) second.y), without); // and the roll draws them
+    g.segmentHoldActive = false;
+}

@@ -3,6 +3,7 @@
 #include "extraction/ScanLayerList.h"
 #include "extraction/SpectralAnalyzer.h"
 #include "pianoroll/keys/RollKeys.h"
+#include "pianoroll/mouse/RollMouse.h"
 #include "pianoroll/mouse/RollPointer.h"
 #include "pianoroll/paint/StatusToast.h"
 #include "pianoroll/paint/TimelinePaint.h"
@@ -239,6 +240,35 @@ namespace quillotone::overlays
         paintKeyMarks (g, f.view, m);
     }
 
+    int paintHeldSegmentMarks (juce::Graphics& g, const RollFrame& f)
+    {
+        if (f.mouse == nullptr || !f.mouse->gestures.segmentHoldActive)
+            return 0;
+        const auto& hold = f.mouse->gestures.segmentHold;
+        const auto& notes = f.model.localNotes;
+        const auto it = std::find_if (notes.begin(), notes.end(), [&] (const NoteData& n) { return n.id == hold.noteId; });
+        if (it == notes.end() || hold.first < 0)
+            return 0;
+        int marked = 0;
+        // The points as they are now: a drag during the hold bends them.
+        for (int k = 0; k < 2; ++k)
+        {
+            const auto index = (size_t) (hold.first + k);
+            if (index >= it->pitchPoints.size())
+                break;
+            const auto& p = it->pitchPoints[index];
+            const float x = f.view.beatToX (it->startBeat + p.time * it->lengthBeats);
+            const float y = f.view.pitchToY (it->exactPitch() + p.value) + f.view.getRowHeight() * 0.5f;
+            const auto ring = juce::Rectangle<float> (12.0f, 12.0f).withCentre ({ x, y });
+            g.setColour (juce::Colour (0xFFFBBF24u).withAlpha (0.35f));
+            g.fillEllipse (ring);
+            g.setColour (juce::Colours::white);
+            g.drawEllipse (ring, 1.5f);
+            ++marked;
+        }
+        return marked;
+    }
+
     void drawNoticeRow (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     {
         const float s = f.uiScale;
@@ -246,6 +276,7 @@ namespace quillotone::overlays
         if (f.hostBypassed)
             paintHostBypassCard (g, area, s);
         toastpaint::drawStatusToast (g, f, zones);
+        paintHeldSegmentMarks (g, f);
         const auto& p = *f.panels;
         if (f.keyboardMidiOn && !(p.shortcuts != nullptr && p.shortcuts->open) && !p.shortcutsOpen && !p.shortcutEditorOpen && !p.designModalOpen && !p.helpOverlayOpen
             && !p.preferencesOpen)

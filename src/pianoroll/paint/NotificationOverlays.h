@@ -47,10 +47,14 @@ namespace quillotone::overlays
     juce::Rectangle<float> keyboardWarningBounds (juce::Rectangle<float> noteArea, float s);
     void paintKeyboardWarning (juce::Graphics&, juce::Rectangle<float> pill, float s);
 
+    // The two pitch points of the segment a held press grabbed, ringed on the note's curve while
+    // the hold runs; the number marked.
+    int paintHeldSegmentMarks (juce::Graphics&, const RollFrame&);
+
     // Passes (rows of the paint order).
     void drawControllerAndScanBanners (juce::Graphics&, const RollFrame&, HitZones&);
     void drawCrosshairPass (juce::Graphics&, const RollFrame&, HitZones&);
     void drawKeyMarksPass (juce::Graphics&, const RollFrame&, HitZones&);
-    // The bypass card, the status toast and the keyboard warning, in that order.
+    // The bypass card, the status toast, the held segment's marks and the keyboard warning, in that order.
     void drawNoticeRow (juce::Graphics&, const RollFrame&, HitZones&);
 } // namespace quillotone::overlays
