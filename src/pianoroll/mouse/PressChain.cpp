@@ -153,13 +153,9 @@ namespace quillotone::presses
             r.cancelScanLoad();
             return true;
         }
-        // A click on the REC ARMED card opens or closes the CC lanes panel.
+        // A click on the REC ARMED card opens or closes its CC lanes popup (the record-arm panel).
         bool recArmCard (RollPointer& r, const PointerEvent& e) { return e.left && onButton (r, RollButton::recordArmChip, e); }
-        bool recArmCardPress (RollPointer& r, const PointerEvent&)
-        {
-            r.toggleCcLanesPanel();
-            return true;
-        }
+        bool recArmCardPress (RollPointer& r, const PointerEvent& e) { return r.pressRecordArm (e); }
         bool scanPanelPress (RollPointer& r, const PointerEvent& e)
         {
             return open (r, P::scanPanel) && inside (r, P::scanPanel, e) && r.scanPanelPress (e);

@@ -539,15 +539,6 @@ namespace quillotone
         return taken;
     }
 
-    juce::Rectangle<float> RollPointerAdapter::buttonBounds (RollButton b) const
-    {
-        if (b == RollButton::recordArmChip)
-            return ctx.panels.recordArm.chip;
-        if (b == RollButton::helpButton)
-            return ctx.panels.helpButton;
-        return {};
-    }
-
     void RollPointerAdapter::pressMidiSettingsPanel (const PointerEvent& e)
     {
         auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);
@@ -753,10 +744,10 @@ namespace quillotone
         {
             case RollButton::scanLoadCancel: return p.scanLoadCancel;
             case RollButton::keyboardMidi: return p.keyboardWarning;
-            case RollButton::helpButton: return p.quickHelp;
+            case RollButton::helpButton: return p.quickHelp.isEmpty() ? p.helpButton : p.quickHelp;
             case RollButton::statesButton: return p.quickStates;
             case RollButton::linkButton: return p.quickLink;
-            case RollButton::recordArmChip: return p.recArmCard;
+            case RollButton::recordArmChip: return p.recordArm.chip;
             default: return {};
         }
     }
@@ -775,7 +766,9 @@ namespace quillotone
 
     void RollPointerAdapter::toggleCcLanesPanel()
     {
-        ctx.panels.ccLanesPanelOpen = !ctx.panels.ccLanesPanelOpen;
+        // The REC ARMED chip's lanes popup is the CC lanes panel: one flag opens both names.
+        ctx.panels.recordArmOpen = !ctx.panels.recordArmOpen;
+        ctx.panels.ccLanesPanelOpen = ctx.panels.recordArmOpen;
         repaintRoll();
     }
 } // namespace quillotone

@@ -108,7 +108,6 @@ namespace quillotone
         bool pressRecordArm (const PointerEvent& e) override;
         void pressToolModal (RollPanel panel, const PointerEvent& e) override;
         void toggleHelpOverlay() override;
-        juce::Rectangle<float> buttonBounds (RollButton b) const override;
         void pressMenuPanel (RollPanel panel, const PointerEvent& e) override;
         void dragMenuPanel (RollPanel panel, const PointerEvent& e) override;
         void endMenuPanelDrags() override;

@@ -98,12 +98,20 @@ void drawToastAndShortcuts (juce::Graphics& g, const RollFrame& f, HitZones& zon
                          f.uiScale, juce::Colour (f.colours.accent));
 }
 
-// Two panels share the row: the REC ARMED card with its CC lanes panel, then the record-arm
-// chip's popup above it.
+// The REC ARMED chip and its CC lanes popup; the quick column's names for them follow.
 void drawRecArmRow (juce::Graphics& g, const RollFrame& f, HitZones& zones)
 {
-    quickcolumn::drawRecArmPanel (g, f, zones);
     recarm::drawRecArmPanel (g, f, zones);
+    if (auto* p = f.panels)
+    {
+        p->recArmCard = p->recordArm.chip;
+        p->ccLanesPanelOpen = p->recordArmOpen;
+        p->ccLanesPanel = p->recordArmOpen ? p->recordArm.popup : juce::Rectangle<float>();
+        p->ccLanesRows.clear();
+        if (p->recordArmOpen)
+            for (const auto& row : p->recordArm.rows)
+                p->ccLanesRows.push_back (row.rect);
+    }
 }
 
 void resetTuningFirstFrame (const RollFrame& f)
