@@ -3,6 +3,7 @@
 
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/paint/MarkerSprites.h"
+#include "pianoroll/paint/QuickActionBar.h"
 #include "pianoroll/paint/RollPasses.h"
 #include "pianoroll/core/RollGeometry.h"
 #include "pianoroll/voice/VoiceTracePaint.h"
@@ -343,6 +344,34 @@ void GridPass (benchmark::State& state)
         once();
 }
 BENCHMARK (GridPass)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+
+// The quick-action bar of a 1600 × 1000 roll with a selection (every button lit and drawn) and the
+// flip's side half out: aimed at 0.2 ms a frame.
+void QuickActionBarPass (benchmark::State& state)
+{
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence, nullptr);
+    roll.setSize (1600, 1000);
+    roll.getState().selection.primaryNoteId = 1;
+    auto& bar = roll.getPanels().quickBar;
+    bar.flipHovered = true;
+    bar.flipSlide.value = bar.flipSlide.target = 1.0f;
+    bar.gearShown = true;
+    bar.gearIndex = 2;
+    bar.gearSlide.value = bar.gearSlide.target = 1.0f;
+    juce::Image image (juce::Image::RGB, 1600, 1000, false);
+    quillotone::RollFrameColours colours;
+    quillotone::RollFrame frame { .view = roll.getView(), .model = roll.getModel(), .state = roll.getState(), .colours = colours };
+    frame.panels = &roll.getPanels();
+    frame.hiResMs = 1.0e6;
+    quillotone::HitZones zones;
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        quillotone::quickbar::drawQuickActionBar (g, frame, zones);
+    }
+}
+BENCHMARK (QuickActionBarPass)->Unit (benchmark::kMillisecond);
 
 void TickIdle (benchmark::State& state)
 {
