@@ -92,14 +92,22 @@ namespace
 
 bool faceHasGlyph (juce::Typeface& face, juce::juce_wchar c)
 {
-    // An embedded face answers with the character as its glyph number when it draws it itself.
-    juce::Array<int> glyphs;
-    juce::Array<float> offsets;
-    face.getGlyphPositions (juce::String::charToString (c), glyphs, offsets);
-    if (glyphs.size() != 1 || glyphs[0] != (int) c)
+    // An embedded face hands out its "missing" box for a character it lacks: the same outline as
+    // for a private-use character no face carries.
+    const auto outlineOf = [&face] (juce::juce_wchar ch) {
+        juce::Array<int> glyphs;
+        juce::Array<float> offsets;
+        face.getGlyphPositions (juce::String::charToString (ch), glyphs, offsets);
+        juce::Path outline;
+        if (glyphs.size() == 1)
+            face.getOutlineForGlyph (glyphs[0], outline);
+        return outline;
+    };
+    const auto outline = outlineOf (c);
+    if (outline.isEmpty())
         return false;
-    juce::Path outline;
-    return face.getOutlineForGlyph (glyphs[0], outline) && !outline.isEmpty();
+    const auto missing = outlineOf ((juce::juce_wchar) 0xF8FF);
+    return outline.getBounds() != missing.getBounds() || outline.toString() != missing.toString();
 }
 
 bool isFallbackMark (juce::juce_wchar c)

@@ -159,7 +159,7 @@ TEST (NoteStrikes, TheRollsTickPutsTheLabelAboveTheStruckNote)
     const bool was = settings.noteStrikeAnim;
     settings.noteStrikeAnim = true;
     rollrig::RollRig rig;
-    rig.addNote (60, 1.0, 2.0);
+    rig.addNote (70, 1.0, 2.0); // a row the first view shows
     rig->resyncFromSequence();
     rig->setExternalPlayheadActive (true);
     rig->setExternalPlayhead (0.9);
@@ -172,7 +172,7 @@ TEST (NoteStrikes, TheRollsTickPutsTheLabelAboveTheStruckNote)
     const auto image = rig.paint();
     rig.savePng (image, "note-strike.png");
     const auto accent = juce::Colour (PianoColors::accent());
-    const auto row = rig.at (1.0, 60.0);
+    const auto row = rig.at (1.0, 70.0);
     int lit = 0;
     for (int y = (int) row.y - 45; y < (int) row.y - 8; ++y)
         for (int x = (int) row.x; x < (int) row.x + 40; ++x)

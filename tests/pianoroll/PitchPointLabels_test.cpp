@@ -94,7 +94,7 @@ TEST (PitchPointLabels, EqualTagsMergeAndTagsStayInsideTheNoteArea)
 TEST (PitchPointLabels, SelectedPointsGetATagButNotUnderAPitchLfo)
 {
     rollrig::RollRig rig;
-    const int id = rig.addNote (60, 2.0, 4.0);
+    const int id = rig.addNote (68, 2.0, 4.0);
     rig.sequence.editNote (id, [] (NoteData& n) {
         n.pitchPoints = {{0.0, 0.0}, {0.5, 2.0}, {1.0, 0.0}};
         PitchLfo lfo;
@@ -116,7 +116,7 @@ TEST (PitchPointLabels, SelectedPointsGetATagButNotUnderAPitchLfo)
     // On screen: the dark tag above the point at +2.
     const auto image = rig.paint();
     rig.savePng (image, "pitch-point-tag.png");
-    const auto point = rig.at (4.0, 62.0);
+    const auto point = rig.at (4.0, 70.0);
     int tagPixels = 0;
     for (int y = (int) point.y - 45; y < (int) point.y - 15; ++y)
         for (int x = (int) point.x - 20; x < (int) point.x + 20; ++x)

@@ -3,6 +3,7 @@
 #include "pianoroll/RollRig.h"
 #include "pianoroll/mouse/QuickBarPress.h"
 #include "pianoroll/paint/QuickActionBar.h"
+#include "pianoroll/expression/CurveLaneButtons.h"
 #include "settings/AppSettings.h"
 
 #include <gtest/gtest.h>
@@ -76,15 +77,24 @@ TEST (QuickActionBarFit, TheBarShrinksToTheSpaceLeftDownToItsFloor)
 
 TEST (QuickActionBarFit, OnAShortRollTheWholeColumnStaysAboveTheExportButton)
 {
-    rollrig::RollRig rig (1000, 380);
-    rig.paint();
+    // The first roll height at which the bar shrinks without reaching its floor.
+    std::unique_ptr<rollrig::RollRig> found;
+    for (int h = 400; h <= 800 && found == nullptr; h += 10)
+    {
+        auto rig = std::make_unique<rollrig::RollRig> (1000, h);
+        rig->paint();
+        const float bh = (*rig)->getPanels().quickBar.actions[0].getHeight();
+        if (bh > 33.0f * 0.56f && bh < 33.0f * 0.98f)
+            found = std::move (rig);
+    }
+    ASSERT_NE (found, nullptr) << "some roll height shrinks the bar above its floor";
+    auto& rig = *found;
     const auto& q = rig->getPanels().quickBar;
-    ASSERT_FALSE (q.actions[0].isEmpty());
-    EXPECT_LT (q.actions[0].getHeight(), 33.0f) << "shrunk";
-    EXPECT_GE (q.actions[0].getHeight(), 33.0f * 0.55f - 0.01f);
+    // Below the curve-lane buttons that share the grid's right edge.
+    EXPECT_GT (q.actions[0].getY(), curvelanes::buttonRect (curvelanes::buttonCount - 1, 1000.0f, rig.view().getNoteArea()[1], 1.0f).getBottom());
     const auto exportButton = rig->getPanels().exportButton;
     ASSERT_FALSE (exportButton.isEmpty());
-    EXPECT_LE (q.collapse.getY(), exportButton.getY()) << "the chevron starts above the export button";
+    EXPECT_LE (q.collapse.getBottom(), exportButton.getY()) << "the chevron ends above the export button";
     EXPECT_LE (q.flipMain.getBottom(), exportButton.getY());
     // Rows one stride apart, the gap scaling with the buttons.
     EXPECT_NEAR (q.actions[1].getY() - q.actions[0].getY(), q.actions[0].getHeight() * 38.0f / 33.0f, 0.01f);
@@ -267,6 +277,8 @@ TEST_F (QuickBarRoll, TheFlipMainRepeatsTheLastKindAndTheSideDoesTheOther)
     EXPECT_EQ (rig.sequence.getUndoDepth(), depth0 + 1);
 
     // The side half (slid out on hover) mirrors pitch and becomes the main part's kind.
+    rig.advance (200); // the press flash is over
+    frame();
     bar().flipHovered = true;
     frame();
     rig.advance (200);

@@ -114,7 +114,7 @@ TEST (Runner, PaceSizeAndFrames)
 TEST (Runner, RunsOnTheCurrentBentNoteOnlyWithItsFrames)
 {
     rollrig::RollRig rig;
-    const int id = rig.addNote (60, 1.0, 4.0);
+    const int id = rig.addNote (68, 1.0, 4.0);
     rig.sequence.editNote (id, [] (NoteData& n) { n.pitchPoints = {{0.0, 0.0}, {1.0, 4.0}}; });
     rig->resyncFromSequence();
     rig->getState().selection.primaryNoteId = id;
@@ -127,7 +127,7 @@ TEST (Runner, RunsOnTheCurrentBentNoteOnlyWithItsFrames)
         return image;
     };
     const auto withRunner = shot ("runner.png");
-    const auto at = rig.at (3.0, 62.0); // the curve's middle: +2 at half the note
+    const auto at = rig.at (3.0, 70.0); // the curve's middle: +2 at half the note
     const auto accent = juce::Colour (PianoColors::accent());
     const auto count = [&] (const juce::Image& image) {
         int n = 0;
@@ -153,10 +153,11 @@ TEST (Runner, RunsOnTheCurrentBentNoteOnlyWithItsFrames)
 TEST (ScrubOverlay, SoundingNotesAreMarkedOnlyWhileTheScrubRuns)
 {
     rollrig::RollRig rig;
-    const int flat = rig.addNote (60, 1.0, 2.0), bent = rig.addNote (67, 4.0, 2.0);
+    const int flat = rig.addNote (66, 1.0, 2.0), bent = rig.addNote (72, 4.0, 2.0);
     rig.sequence.editNote (bent, [] (NoteData& n) { n.pitchPoints = {{0.0, 0.0}, {1.0, 2.0}}; });
     rig->resyncFromSequence();
     auto& audition = rig->getMouse().audition;
+    rig.paint(); // the first frame's fades settle
     const auto plain = rig.paint();
     const auto accent = juce::Colour (PianoColors::accent());
     const auto changedNear = [&] (const juce::Image& image, juce::Rectangle<int> r) {
@@ -166,9 +167,12 @@ TEST (ScrubOverlay, SoundingNotesAreMarkedOnlyWhileTheScrubRuns)
                 n += image.getPixelAt (x, y) != plain.getPixelAt (x, y) ? 1 : 0;
         return n;
     };
-    audition.scrubVoices = {{flat, 1, 60}, {bent, 2, 67}};
+    audition.scrubVoices = {{flat, 1, 66}, {bent, 2, 72}};
     audition.scrubBeat = -1.0;
-    EXPECT_EQ (changedNear (rig.paint(), plain.getBounds()), 0) << "a beat of -1 draws nothing";
+    // (The keys light the listed voices themselves; the overlay's marks are in the note area.)
+    const auto a = rig.view().getNoteArea();
+    const auto noteArea = juce::Rectangle<float> (a[0], a[1], a[2], a[3]).toNearestInt();
+    EXPECT_EQ (changedNear (rig.paint(), noteArea), 0) << "a beat of -1 draws nothing";
 
     // The flat note gets its outline; the bent one its dot at its pitch at the beat.
     audition.scrubBeat = 5.0; // half way through the bent note: +1
@@ -176,9 +180,9 @@ TEST (ScrubOverlay, SoundingNotesAreMarkedOnlyWhileTheScrubRuns)
     rig.savePng (image, "scrub.png");
     EXPECT_TRUE (scrub::isBent (rig->getLocalNotes()[1]));
     EXPECT_FALSE (scrub::isBent (rig->getLocalNotes()[0]));
-    const auto dot = rig.at (5.0, 68.0).toInt();
+    const auto dot = rig.at (5.0, 73.0).toInt();
     EXPECT_GT (image.getPixelAt (dot.x, dot.y).getPerceivedBrightness(), 0.9f) << "the white dot";
-    const auto flatStart = rig.at (1.0, 60.0).toInt();
+    const auto flatStart = rig.at (1.0, 66.0).toInt();
     EXPECT_GT (changedNear (image, {flatStart.x - 3, flatStart.y - 12, 6, 24}), 4) << "the outline at its left edge";
     EXPECT_EQ (changedNear (image, {flatStart.x + 20, flatStart.y - 2, 20, 4}), 0) << "no dot on the flat note";
     // The dot clamps to the note's end past it.

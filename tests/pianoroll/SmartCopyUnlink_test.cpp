@@ -17,10 +17,10 @@ namespace
 
         void SetUp() override
         {
-            a = rig.addNote (60, 1.0, 1.0);
-            b = rig.addNote (62, 3.0, 1.0);
-            c = rig.addNote (64, 5.0, 1.0);
-            loose = rig.addNote (67, 7.0, 1.0);
+            a = rig.addNote (84, 1.0, 1.0);
+            b = rig.addNote (86, 3.0, 1.0);
+            c = rig.addNote (88, 5.0, 1.0);
+            loose = rig.addNote (91, 7.0, 1.0);
             for (int id : {a, b, c})
                 rig.sequence.editNote (id, [] (NoteData& n) { n.stackGroup = 7; });
             rig->resyncFromSequence();
@@ -53,8 +53,8 @@ TEST_F (LinkedRoll, TheBadgeOfAnUnselectedNoteOffersThatNoteAlone)
 {
     rig->getState().selection.noteIds = {b, c};
     auto* dialog = clickBadge (a);
-    ASSERT_NE (dialog, nullptr);
     EXPECT_EQ (rig->getMouse().gestures.lastTaker, 41);
+    ASSERT_NE (dialog, nullptr);
     EXPECT_EQ (dialog->getTitle(), "Unlink Smart Copies");
     EXPECT_EQ (dialog->getMessage(), "1 note will break free and become independent.");
     EXPECT_EQ (dialog->getConfirmText(), "Unlink");

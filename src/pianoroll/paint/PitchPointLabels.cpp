@@ -3,6 +3,7 @@
 #include "model/CurveEvaluation.h"
 #include "pianoroll/core/EdoNames.h"
 #include "pianoroll/core/PitchNames.h"
+#include "pianoroll/mouse/BoxGeometry.h"
 #include "pianoroll/mouse/RollMouse.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
@@ -171,9 +172,24 @@ namespace quillotone::pointlabels
         return out;
     }
 
+    bool hasGroupSelection (const RollFrame& f)
+    {
+        if (f.mouse == nullptr || f.mouse->selectedPoints.size() < 2)
+            return false;
+        // The points' box shows: it carries the group's handles, which tags would cover.
+        const auto& m = *f.mouse;
+        const auto& view = f.view;
+        const int tool = f.state.currentTool;
+        const boxes::Inputs in {f.model.localNotes, f.state.selection.noteIds, m.selectedPoints, m.selectedSegments,
+                                [&view] (double b) { return view.beatToX (b); }, [&view] (double p) { return view.pitchToY (p); },
+                                view.getRowHeight(), tool == 0 || tool == 1, tool == 1,
+                                !m.selectedPoints.empty() && m.selectedPoints == m.gestures.pointsFromBox};
+        return !boxes::pointBox (in).isEmpty();
+    }
+
     void drawPitchPointLabels (juce::Graphics& g, const RollFrame& f, HitZones&)
     {
-        if (f.state.pointsHidden || (f.selectedPoints != nullptr && f.selectedPoints->size() >= 3))
+        if (f.state.pointsHidden || hasGroupSelection (f))
             return;
         const auto a = f.view.getNoteArea();
         const float areaRight = a[0] + a[2];

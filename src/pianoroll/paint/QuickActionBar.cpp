@@ -1,6 +1,7 @@
 #include "pianoroll/paint/QuickActionBar.h"
 
 #include "pianoroll/core/RollGeometry.h"
+#include "pianoroll/expression/CurveLaneButtons.h"
 #include "settings/ThemeColours.h"
 #include "ui/StyleDrawing.h"
 
@@ -218,6 +219,16 @@ namespace quillotone::quickbar
         return k;
     }
 
+    float columnTop (const RollFrame& f) noexcept
+    {
+        const auto n = f.view.getNoteArea();
+        const float k = f.uiScale;
+        // The curve-lane buttons share the grid's right edge: the column starts below them.
+        const auto lastLane = curvelanes::buttonRect (curvelanes::buttonCount - 1, (float) f.view.width, n[1], k);
+        const float below = lastLane.getBottom() <= n[1] + n[3] ? lastLane.getBottom() + 6.0f * k : 0.0f;
+        return std::max (n[1] + 8.0f * k, below);
+    }
+
     float availableHeight (const RollFrame& f) noexcept
     {
         const auto n = f.view.getNoteArea();
@@ -225,7 +236,7 @@ namespace quillotone::quickbar
         float limit = std::min (getQuickBarTopY (f.view, f.state, k, f.isPlugin && f.hasProcessor) - 4.0f, n[1] + n[3]);
         if (f.panels != nullptr && f.panels->helpOverlayOpen && f.panels->helpOverlayTop > 0.0f)
             limit = std::min (limit, f.panels->helpOverlayTop);
-        return limit - (8.0f * k + n[1]) - 6.0f;
+        return limit - columnTop (f) - 6.0f;
     }
 
     bool advanceSlide (QuickBarSlide& a, float target, double now) noexcept
@@ -280,7 +291,7 @@ namespace quillotone::quickbar
 
         const float W = (float) f.view.width;
         const float bw = 36.0f * s, bh = 33.0f * s, st = bh + 5.0f * s, corner = 5.0f * s, ib = 16.5f * s;
-        const float x0 = W - 40.0f * s, y0 = n[1] + 8.0f * s;
+        const float x0 = W - 40.0f * s, y0 = columnTop (f) - 8.0f * k + 8.0f * s;
         const auto rowY = [&] (int i) { return y0 + (float) i * st; };
         const bool target = hasTarget (f);
         const bool light = PianoColors::isPerceivedLight();

@@ -19,6 +19,9 @@ namespace quillotone::quickbar
     // 0.55 of the interface scale at the least) when the space is short, the interface scale when
     // it is ample or too small to bother.
     float barScale (float available, float uiScale) noexcept;
+    // Where the column's space begins: 8 px into the note area, below the curve-lane buttons that
+    // share its edge.
+    float columnTop (const RollFrame&) noexcept;
     // The space the column may take in this frame, in pixels.
     float availableHeight (const RollFrame&) noexcept;
 
