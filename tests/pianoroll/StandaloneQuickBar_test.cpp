@@ -55,7 +55,7 @@ TEST (StandaloneQuickBar, ThePointsPillHidesTheMarkersAndTheFlipReversesTheNote)
         n.startBeat = 1.0;
         n.lengthBeats = 4.0;
         n.pitchPoints = {{0.0, 0.0}, {0.25, 2.0}, {1.0, 0.0}};
-        p.getLiveSequence().addNote (n);
+        p.getLiveSequence().insertNote (n);
         p.getStateInformation (state);
     }
     auto& settings = testInterfaceSettings();
