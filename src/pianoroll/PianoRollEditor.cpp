@@ -62,6 +62,13 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     keys.commands["Unison"] = [this] { openUnisonDialog(); };
     keys.commands["Repeat Chop"] = [this] { repeatLastChop(); };
     keys.commands["Chop"] = [this] { openChopDialog(); };
+    // The figure running along the current note's curve during playback: on or off, from the start.
+    keys.commands["Runner"] = [this]
+    {
+        panels.runner.on = !panels.runner.on;
+        panels.runner.resetAt = 0.0;
+        repaint();
+    };
     // The quick-action bar's gears open these dialogs on the selection.
     keys.commands["Chop Settings"] = [this] { openChopDialog(); };
     keys.commands["Quantize Settings"] = [this] { openQuantizeDialog(); };

@@ -5,6 +5,8 @@
 #include "settings/ThemeColours.h"
 #include "ui/StyleDrawing.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -31,14 +33,21 @@ namespace quillotone::quickbar
             return c.withAlpha ((juce::uint8) std::clamp ((int) std::lround ((float) c.getAlpha() * k), 0, 255));
         }
 
+        // A soft black shadow 3 px below the rounded shape, about 4 px wide: stacked translucent
+        // fills, far cheaper per frame than blurring an image for each of the ten shapes.
         void shadow (juce::Graphics& g, juce::Rectangle<float> r, float corner, float f)
         {
-            const auto alpha = (juce::uint8) std::clamp ((int) (f * 96.0f), 0, 255);
-            if (alpha == 0)
+            const float alpha = std::clamp (f * 96.0f, 0.0f, 255.0f) / 255.0f;
+            if (alpha <= 0.0f)
                 return;
-            juce::Path p;
-            p.addRoundedRectangle (r.getSmallestIntegerContainer().toFloat(), corner);
-            juce::DropShadow (juce::Colours::black.withAlpha (alpha), 4, {0, 3}).drawForPath (g, p);
+            const auto base = r.getSmallestIntegerContainer().toFloat().translated (0.0f, 3.0f);
+            constexpr int layers = 4;
+            for (int i = layers; i >= 1; --i)
+            {
+                const float grow = (float) i - 1.0f;
+                g.setColour (juce::Colours::black.withAlpha (alpha / (float) layers));
+                g.fillRoundedRectangle (base.expanded (grow), corner + grow);
+            }
         }
 
         // The plain button face: its gradient, the optional top line and its border, alphas × f.
@@ -378,7 +387,11 @@ namespace quillotone::quickbar
                 }
                 const auto gearColour = perceivedBrightness (juce::Colour (c.top)) > 0.5f ? juce::Colour (0xFF1E293Bu) : juce::Colours::white;
                 const auto inner = gear.reduced (0.24f * bh);
-                drawSvgIcon (g, gearPath, inner, gearColour.withMultipliedAlpha (gp), 1.7f * s * 24.0f / std::max (1.0f, inner.getWidth()));
+                static const juce::Path gear24 = juce::Drawable::parseSVGPath (gearPath); // parsed once
+                auto outline = gear24;
+                outline.applyTransform (juce::AffineTransform::scale (inner.getWidth() / 24.0f).translated (inner.getX(), inner.getY()));
+                g.setColour (gearColour.withMultipliedAlpha (gp));
+                g.strokePath (outline, juce::PathStrokeType (1.7f * s, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
             }
             mark (f, "  qab: after join flyout");
         }
