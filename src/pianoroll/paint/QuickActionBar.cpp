@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace quillotone::quickbar
 {
@@ -280,10 +281,10 @@ namespace quillotone::quickbar
 
     bool hasTarget (const RollFrame& f) noexcept { return !f.state.selection.empty(); }
 
-    void drawQuickActionBar (juce::Graphics& g, const RollFrame& f, HitZones&)
+    namespace
     {
-        if (f.panels == nullptr)
-            return;
+    void paintBar (juce::Graphics& g, const RollFrame& f)
+    {
         auto& q = f.panels->quickBar;
         q.clearRects();
         q.collapse = {};
@@ -422,5 +423,78 @@ namespace quillotone::quickbar
 
         if (moving && f.wantsAnotherFrame != nullptr)
             *f.wantsAnotherFrame = true;
+    }
+    } // namespace
+
+    void drawQuickActionBar (juce::Graphics& g, const RollFrame& f, HitZones&)
+    {
+        if (f.panels == nullptr)
+            return;
+        auto& q = f.panels->quickBar;
+        // Settle the slide-outs first: only a bar at rest is drawn from the cache.
+        const double now = f.hiResMs;
+        if (q.flipFlash && now - q.flipPressedMs > lingerMs)
+            q.flipHovered = q.flipFlash = false;
+        if (q.gearLeaving && now - q.gearLeavingSinceMs > lingerMs)
+            q.gearShown = q.gearLeaving = false;
+        bool moving = advanceSlide (q.flipSlide, q.flipHovered ? 1.0f : 0.0f, now) || q.flipFlash;
+        moving = advanceSlide (q.gearSlide, q.gearShown ? 1.0f : 0.0f, now) || q.gearLeaving || moving;
+        const bool probing = f.probe != nullptr && f.probe->armed;
+        if (moving || probing || f.physicalScale != 1.0f)
+        {
+            paintBar (g, f);
+            return;
+        }
+
+        // A bar at rest looks the same frame after frame: one picture of the column, kept while
+        // nothing it shows changes, is copied instead of drawing its dozens of shapes again.
+        struct Cache
+        {
+            std::size_t key = 0;
+            juce::Image image;
+            juce::Point<int> at;
+            QuickBarState rects;
+        };
+        static Cache cache; // message thread only
+        const auto n = f.view.getNoteArea();
+        const juce::uint32 themeButton = themeButtonColour (PianoColors::currentTheme());
+        std::size_t key = 1469598103934665603ull;
+        const auto mix = [&key] (double v) { key = (key ^ std::hash<double>{} (v)) * 1099511628211ull; };
+        for (double v : {(double) f.view.width, (double) f.view.height, (double) n[0], (double) n[1], (double) n[2], (double) n[3],
+                         (double) f.uiScale, (double) availableHeight (f), (double) columnTop (f), (double) hasTarget (f),
+                         (double) PianoColors::isPerceivedLight(), (double) PianoColors::isLight(), (double) f.colours.accent,
+                         (double) PianoColors::playColour(), (double) themeButton, (double) f.state.quickBarCollapsed,
+                         (double) f.panels->helpOverlayOpen, (double) q.hoveredButton, (double) q.emphasis, (double) q.collapseHovered,
+                         (double) q.gearShown, (double) q.gearIndex, (double) q.gearMouseInside, (double) q.gearSlide.value,
+                         (double) q.flipHovered, (double) q.lastFlipKind, (double) q.flipSlide.value,
+                         (double) PianoColors::buttonColour (0), (double) PianoColors::buttonPressedColour (0),
+                         (double) PianoColors::buttonOutlineColour (0), (double) PianoColors::buttonHoverOverlay (0)})
+            mix (v);
+        if (key != cache.key || !cache.image.isValid())
+        {
+            const float s = barScale (availableHeight (f), f.uiScale);
+            const float st = 38.0f * s;
+            const int left = (int) std::floor ((float) f.view.width - 40.0f * s - st - 12.0f);
+            const int top = (int) std::floor (columnTop (f) - 8.0f * f.uiScale);
+            const int height = (int) std::ceil (8.0f * s + 9.0f * st + 40.0f * s + 12.0f);
+            cache.image = juce::Image (juce::Image::ARGB, std::max (1, f.view.width - left), std::max (1, height), true);
+            cache.at = {left, top};
+            {
+                juce::Graphics gi (cache.image);
+                gi.setOrigin (-cache.at);
+                paintBar (gi, f);
+            }
+            cache.rects = q;
+            cache.key = key;
+        }
+        else
+        {
+            q.actions = cache.rects.actions;
+            q.flipMain = cache.rects.flipMain;
+            q.flipSide = cache.rects.flipSide;
+            q.gear = cache.rects.gear;
+            q.collapse = cache.rects.collapse;
+        }
+        g.drawImageAt (cache.image, cache.at.x, cache.at.y);
     }
 } // namespace quillotone::quickbar
