@@ -4,6 +4,7 @@
 #include "ui/StyleFonts.h"
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 
 namespace quillotone::strikes
@@ -163,6 +164,41 @@ namespace quillotone::strikes
         return repaintStrikes (s, dirty, now, geo);
     }
 
+    namespace
+    {
+        // The name and cents of a label at full alpha, shadows included, into a box at (x, y).
+        void paintLabel (juce::Graphics& g, float x, float y, const juce::String& name, const juce::String& cents, juce::Colour accent, float k)
+        {
+            const auto nameFont = juraSemiBoldFont (12.0f), centsFont = juraMediumFont (8.5f);
+            const float nameW = textWidthWithMarks (name, nameFont) + 2.0f;
+            const auto nameBox = juce::Rectangle<float> (x, y, nameW, 15.0f * k);
+            drawTextWithMarks (g, name, nameFont, juce::Colours::black.withAlpha (0.6f), nameBox.translated (1.0f, 1.0f), juce::Justification::centredLeft);
+            drawTextWithMarks (g, name, nameFont, accent, nameBox, juce::Justification::centredLeft);
+            if (cents.isEmpty())
+                return;
+            const auto centsBox = juce::Rectangle<float> (x + nameW + 2.0f * k, y + k, 34.0f * k, 15.0f * k);
+            drawTextWithMarks (g, cents, centsFont, juce::Colours::black.withAlpha (0.6f), centsBox.translated (1.0f, 1.0f), juce::Justification::centredLeft);
+            drawTextWithMarks (g, cents, centsFont, accent.withMultipliedAlpha (0.85f), centsBox, juce::Justification::centredLeft);
+        }
+
+        // Labels keep their texts while they rise and fade: each is drawn once into a small picture
+        // that the frames copy at the label's alpha.
+        const juce::Image& keptLabel (const juce::String& name, const juce::String& cents, juce::Colour accent, float k)
+        {
+            static std::map<juce::String, juce::Image> kept; // message thread only
+            if (kept.size() > 256)
+                kept.clear();
+            auto& image = kept[name + "|" + cents + "|" + accent.toString() + "|" + juce::String (k)];
+            if (!image.isValid())
+            {
+                image = juce::Image (juce::Image::ARGB, (int) std::ceil (110.0f * k) + 2, (int) std::ceil (17.0f * k) + 2, true);
+                juce::Graphics gi (image);
+                paintLabel (gi, 0.0f, 0.0f, name, cents, accent, k);
+            }
+            return image;
+        }
+    } // namespace
+
     void drawNoteStrikes (juce::Graphics& g, const RollFrame& f, HitZones&)
     {
         if (f.panels == nullptr || f.panels->noteStrikes.strikes.empty())
@@ -172,7 +208,6 @@ namespace quillotone::strikes
         const Geometry geo {[&f] (double b) { return f.view.beatToX (b); }, [&f] (int n) { return f.view.noteNumberToY (n); }, k};
         juce::Graphics::ScopedSaveState saved (g);
         g.reduceClipRegion (juce::Rectangle<float> (a[0], a[1], a[2], std::max (0.0f, (float) f.view.height - a[1])).getSmallestIntegerContainer());
-        const auto nameFont = juraSemiBoldFont (12.0f), centsFont = juraMediumFont (8.5f);
         const auto accent = juce::Colour (f.colours.accent);
         for (const auto& strike : f.panels->noteStrikes.strikes)
         {
@@ -180,18 +215,18 @@ namespace quillotone::strikes
             const auto box = labelBounds (strike, f.hiResMs, alpha, geo);
             if (alpha <= 0.0f || box.getX() < a[0] - 80.0f || box.getX() > a[0] + a[2] + 40.0f)
                 continue;
-            const float nameW = textWidthWithMarks (strike.name, nameFont) + 2.0f;
-            const auto nameBox = juce::Rectangle<float> (box.getX(), box.getY(), nameW, 15.0f * k);
-            drawTextWithMarks (g, strike.name, nameFont, juce::Colours::black.withAlpha (alpha * 0.6f), nameBox.translated (1.0f, 1.0f),
-                               juce::Justification::centredLeft);
-            drawTextWithMarks (g, strike.name, nameFont, accent.withMultipliedAlpha (alpha), nameBox, juce::Justification::centredLeft);
             const auto cents = centsText (strike.pitch);
-            if (cents.isEmpty())
-                continue;
-            const auto centsBox = juce::Rectangle<float> (box.getX() + nameW + 2.0f * k, box.getY() + k, 34.0f * k, 15.0f * k);
-            drawTextWithMarks (g, cents, centsFont, juce::Colours::black.withAlpha (alpha * 0.6f), centsBox.translated (1.0f, 1.0f),
-                               juce::Justification::centredLeft);
-            drawTextWithMarks (g, cents, centsFont, accent.withMultipliedAlpha (alpha * 0.85f), centsBox, juce::Justification::centredLeft);
+            g.setOpacity (alpha);
+            if (f.physicalScale != 1.0f)
+            {
+                juce::Graphics::ScopedSaveState faded (g);
+                g.beginTransparencyLayer (alpha);
+                paintLabel (g, box.getX(), box.getY(), strike.name, cents, accent, k);
+                g.endTransparencyLayer();
+            }
+            else
+                g.drawImageAt (keptLabel (strike.name, cents, accent, k), (int) std::lround (box.getX()), (int) std::lround (box.getY()));
+            g.setOpacity (1.0f);
         }
     }
 } // namespace quillotone::strikes

@@ -11,6 +11,7 @@
 #include "ui/StyleFonts.h"
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 
 namespace quillotone::pointlabels
@@ -172,6 +173,65 @@ namespace quillotone::pointlabels
         return out;
     }
 
+    namespace
+    {
+        void paintTag (juce::Graphics& g, juce::Rectangle<float> box, const Widths& wd, const Lines& l, float k, float s, juce::Colour detailColour)
+        {
+            const auto nameFont = juraSemiBoldFont (16.0f), detailFont = juraMediumFont (13.0f);
+            g.setColour (juce::Colour (0x0A0F1Au).withAlpha ((juce::uint8) std::min (255, (int) std::lround (221.0f * k))));
+            g.fillRoundedRectangle (box, 5.0f * s);
+            g.setColour (juce::Colours::white.withAlpha ((juce::uint8) std::lround (68.0f * k)));
+            g.drawRoundedRectangle (box, 5.0f * s, 0.7f);
+            const int y = (int) box.getY(), H = (int) box.getHeight();
+            drawTextWithMarks (g, l.name, nameFont, juce::Colours::white.withAlpha (k),
+                               juce::Rectangle<int> ((int) (box.getX() + 7.0f * s), y, (int) wd.name, H).toFloat(), juce::Justification::centredLeft);
+            if (l.detail.isNotEmpty())
+                drawTextWithMarks (g, l.detail, detailFont, detailColour.withMultipliedAlpha (k),
+                                   juce::Rectangle<int> ((int) (box.getX() + 7.0f * s + wd.name), y, (int) wd.detail + 2, H).toFloat(),
+                                   juce::Justification::centredLeft);
+            if (l.extra.isNotEmpty())
+                drawTextWithMarks (g, l.extra, detailFont, juce::Colours::white.withAlpha ((juce::uint8) std::lround (0x73 * k)),
+                                   juce::Rectangle<int> ((int) (box.getX() + 7.0f * s + wd.name + wd.detail + wd.sep), y, (int) wd.extra + 2, H).toFloat(),
+                                   juce::Justification::centredLeft);
+        }
+
+        // Tags repeat their texts frame after frame: each look is measured and drawn once into a
+        // small picture, which later frames copy (at the tag's fade).
+        struct Kept
+        {
+            Widths widths;
+            juce::Image image;
+        };
+        std::map<juce::String, Kept>& keptTags()
+        {
+            static std::map<juce::String, Kept> kept; // message thread only
+            if (kept.size() > 512)
+                kept.clear();
+            return kept;
+        }
+        juce::String keptKey (const Lines& l, float s) { return keyOf (l) + "|" + juce::String (s); }
+
+        const Widths& widthsFor (const Lines& l, float s)
+        {
+            auto& kept = keptTags()[keptKey (l, s)];
+            if (kept.widths.name <= 0.0f)
+                kept.widths = measure (l, s);
+            return kept.widths;
+        }
+
+        const juce::Image& stampFor (const Lines& l, const Widths& w, float W, float H, float s, juce::Colour detailColour)
+        {
+            auto& kept = keptTags()[keptKey (l, s) + "|" + detailColour.toString()];
+            if (!kept.image.isValid())
+            {
+                kept.image = juce::Image (juce::Image::ARGB, (int) std::ceil (W) + 1, (int) std::ceil (H) + 1, true);
+                juce::Graphics gi (kept.image);
+                paintTag (gi, {0.0f, 0.0f, W, H}, w, l, 1.0f, s, detailColour);
+            }
+            return kept.image;
+        }
+    } // namespace
+
     bool hasGroupSelection (const RollFrame& f)
     {
         if (f.mouse == nullptr || f.mouse->selectedPoints.size() < 2)
@@ -211,7 +271,6 @@ namespace quillotone::pointlabels
         const auto detailColour = juce::Colour ((juce::uint8) (255 - (255 - accent.getRed()) * 0.7692308f),
                                                 (juce::uint8) (255 - (255 - accent.getGreen()) * 0.7692308f),
                                                 (juce::uint8) (255 - (255 - accent.getBlue()) * 0.7692308f), accent.getAlpha());
-        const auto nameFont = juraSemiBoldFont (16.0f), detailFont = juraMediumFont (13.0f);
 
         juce::Graphics::ScopedSaveState saved (g);
         const float top = std::min (a[1], (float) f.view.height);
@@ -246,7 +305,7 @@ namespace quillotone::pointlabels
             std::vector<Widths> widths;
             for (const auto& t : tags)
             {
-                widths.push_back (measure (t.lines, s));
+                widths.push_back (widthsFor (t.lines, s));
                 auto box = tagBox (t, widths.back(), place);
                 // Clear of the note's LFO curves under the tag.
                 float lowest = 1e9f;
@@ -268,23 +327,15 @@ namespace quillotone::pointlabels
             for (size_t i = 0; i < tags.size(); ++i)
             {
                 const auto& box = boxes[i];
-                const auto& wd = widths[i];
-                const auto& l = tags[i].lines;
-                g.setColour (juce::Colour (0x0A0F1Au).withAlpha ((juce::uint8) std::min (255, (int) std::lround (221.0f * k[i]))));
-                g.fillRoundedRectangle (box, 5.0f * s);
-                g.setColour (juce::Colours::white.withAlpha ((juce::uint8) std::lround (68.0f * k[i])));
-                g.drawRoundedRectangle (box, 5.0f * s, 0.7f);
-                const int y = (int) box.getY(), H = (int) box.getHeight();
-                drawTextWithMarks (g, l.name, nameFont, juce::Colours::white.withAlpha (k[i]),
-                                   juce::Rectangle<int> ((int) (box.getX() + 7.0f * s), y, (int) wd.name, H).toFloat(), juce::Justification::centredLeft);
-                if (l.detail.isNotEmpty())
-                    drawTextWithMarks (g, l.detail, detailFont, detailColour.withMultipliedAlpha (k[i]),
-                                       juce::Rectangle<int> ((int) (box.getX() + 7.0f * s + wd.name), y, (int) wd.detail + 2, H).toFloat(),
-                                       juce::Justification::centredLeft);
-                if (l.extra.isNotEmpty())
-                    drawTextWithMarks (g, l.extra, detailFont, juce::Colours::white.withAlpha ((juce::uint8) std::lround (0x73 * k[i])),
-                                       juce::Rectangle<int> ((int) (box.getX() + 7.0f * s + wd.name + wd.detail + wd.sep), y, (int) wd.extra + 2, H).toFloat(),
-                                       juce::Justification::centredLeft);
+                if (f.physicalScale != 1.0f)
+                {
+                    paintTag (g, box, widths[i], tags[i].lines, k[i], s, detailColour);
+                    continue;
+                }
+                g.setOpacity (k[i]);
+                g.drawImageAt (stampFor (tags[i].lines, widths[i], box.getWidth(), box.getHeight(), s, detailColour),
+                               (int) std::floor (box.getX()), (int) std::floor (box.getY()));
+                g.setOpacity (1.0f);
             }
         }
     }
