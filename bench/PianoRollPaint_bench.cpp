@@ -3,6 +3,11 @@
 
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/paint/MarkerSprites.h"
+#include "pianoroll/paint/QuickActionBar.h"
+#include "pianoroll/paint/NoteStrikes.h"
+#include "pianoroll/paint/PitchPointLabels.h"
+#include "pianoroll/paint/Runner.h"
+#include "pianoroll/mouse/RollMouse.h"
 #include "pianoroll/paint/RollPasses.h"
 #include "pianoroll/core/RollGeometry.h"
 #include "pianoroll/voice/VoiceTracePaint.h"
@@ -343,6 +348,96 @@ void GridPass (benchmark::State& state)
         once();
 }
 BENCHMARK (GridPass)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+
+// The quick-action bar of a 1600 × 1000 roll with a selection (every button lit and drawn) and the
+// flip's side half out: aimed at 0.2 ms a frame.
+void QuickActionBarPass (benchmark::State& state)
+{
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence, nullptr);
+    roll.setSize (1600, 1000);
+    roll.getState().selection.primaryNoteId = 1;
+    auto& bar = roll.getPanels().quickBar;
+    bar.flipHovered = true;
+    bar.flipSlide.value = bar.flipSlide.target = 1.0f;
+    bar.gearShown = true;
+    bar.gearIndex = 2;
+    bar.gearSlide.value = bar.gearSlide.target = 1.0f;
+    juce::Image image (juce::Image::RGB, 1600, 1000, false);
+    quillotone::RollFrameColours colours;
+    quillotone::RollFrame frame { .view = roll.getView(), .model = roll.getModel(), .state = roll.getState(), .colours = colours };
+    frame.panels = &roll.getPanels();
+    frame.hiResMs = 1.0e6;
+    quillotone::HitZones zones;
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        quillotone::quickbar::drawQuickActionBar (g, frame, zones);
+    }
+}
+BENCHMARK (QuickActionBarPass)->Unit (benchmark::kMillisecond);
+
+// The late overlays of a 1600 × 1000 roll: 200 selected pitch points with their tags, 64 strike
+// labels and the runner on the current note. Aimed at 0.5 ms a frame together.
+void LabelsStrikesRunner (benchmark::State& state)
+{
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence, nullptr);
+    roll.setSize (1600, 1000);
+    auto& view = roll.getView();
+    NoteSequence::NoteList notes;
+    for (int i = 0; i < 50; ++i)
+    {
+        NoteData n;
+        n.noteNumber = 70 + (i % 8);
+        n.startBeat = 0.5 + i * 0.6;
+        n.lengthBeats = 0.5;
+        n.pitchPoints = {{0.0, 0.0}, {0.33, 1.0}, {0.66, -1.0}, {1.0, 0.5}};
+        notes.push_back (n);
+    }
+    sequence.setNotes (notes);
+    roll.resyncFromSequence();
+    auto& mouse = roll.getMouse();
+    for (const auto& n : roll.getLocalNotes())
+        for (int p = 0; p < 4; ++p)
+            mouse.selectedPoints.insert ({n.id, p});
+    // With the Highlight tool the points' group box (which would hide the tags) is not shown.
+    roll.getState().currentTool = 2;
+    auto& panels = roll.getPanels();
+    for (int i = 0; i < quillotone::NoteStrikeState::maxStrikes; ++i)
+    {
+        quillotone::NoteStrike s;
+        s.noteId = i;
+        s.startBeat = 0.5 + i * 0.4;
+        s.endBeat = s.startBeat + 4.0;
+        s.noteNumber = 70 + (i % 8);
+        s.name = "A#5";
+        s.pitch = s.noteNumber + 0.25;
+        panels.noteStrikes.strikes.push_back (s);
+    }
+    panels.runner.on = true;
+    roll.getState().selection.primaryNoteId = roll.getLocalNotes().front().id;
+    juce::Image image (juce::Image::RGB, 1600, 1000, false);
+    quillotone::RollFrameColours colours;
+    quillotone::RollFrame frame { .view = view, .model = roll.getModel(), .state = roll.getState(), .colours = colours };
+    frame.panels = &panels;
+    frame.mouse = &mouse;
+    frame.selectedPoints = &mouse.selectedPoints;
+    frame.playing = true;
+    frame.playheadBeat = roll.getLocalNotes().front().startBeat + 0.2;
+    frame.hiResMs = 100.0;
+    quillotone::HitZones zones;
+    const auto once = [&] {
+        juce::Graphics g (image);
+        quillotone::pointlabels::drawPitchPointLabels (g, frame, zones);
+        quillotone::strikes::drawNoteStrikes (g, frame, zones);
+        quillotone::runner::drawRunner (g, frame, zones);
+    };
+    once();
+    for (auto _ : state)
+        once();
+}
+BENCHMARK (LabelsStrikesRunner)->Unit (benchmark::kMillisecond);
 
 void TickIdle (benchmark::State& state)
 {

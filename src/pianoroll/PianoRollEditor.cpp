@@ -64,6 +64,17 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     keys.commands["Unison"] = [this] { openUnisonDialog(); };
     keys.commands["Repeat Chop"] = [this] { repeatLastChop(); };
     keys.commands["Chop"] = [this] { openChopDialog(); };
+    // The figure running along the current note's curve during playback: on or off, from the start.
+    keys.commands["Runner"] = [this]
+    {
+        panels.runner.on = !panels.runner.on;
+        panels.runner.resetAt = 0.0;
+        repaint();
+    };
+    // The quick-action bar's gears open these dialogs on the selection.
+    keys.commands["Chop Settings"] = [this] { openChopDialog(); };
+    keys.commands["Quantize Settings"] = [this] { openQuantizeDialog(); };
+    keys.commands["Detune Settings"] = [this] { openUnisonDialog(); };
     keys.commands["Refresh Chop Rhythms"] = [this]
     {
         if (auto* d = getChopDialog())
@@ -87,6 +98,9 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
         };
     };
     keys.commands["Simplify"] = [this] { openPitchSimplify(); };
+    // The panel's SIMP button: a note lane's points on the selected notes, or the CC lane shown.
+    keys.commands["openLaneSimplifyForNote"] = [this] { openExpressionSimplify(); };
+    keys.commands["simplifyExpressionLane"] = [this] { openCCLaneSimplify(); };
     keys.commands["Simplify Expression"] = [this] { simplifyShownExpressionLane(); };
     keys.commands["openExpressionSimplify"] = [this]
     {

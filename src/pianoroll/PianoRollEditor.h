@@ -234,6 +234,12 @@ public:
     // publish); Apply keeps them as one undo step; Cancel puts the points back, handles and all, and
     // leaves the undo and redo lists alone. Ctrl+Q with too few pitch points comes here.
     void openExpressionSimplify();
+    // The expression panel as the roll names it: open or close it; the lane's value under y; the
+    // velocity stem under a point or nearest an x (-1 none). Bodies in expression/ExpressionPointer.cpp.
+    void toggleExpressionPanel();
+    double yToExpressionValue (float y);
+    int hitTestVelocityBar (float x, float y);
+    int hitTestVelocityBarAtX (float x);
     void openCCLaneSimplify();
     void simplifyShownExpressionLane();
     void openPitchSimplify();
@@ -485,6 +491,8 @@ public:
                             std::function<void (const juce::String&)> onConfirm);
     void closeConfirmDialog();
     ConfirmDialog* getConfirmDialog() const noexcept { return confirmDialog.get(); }
+    // "Unlink Smart Copies" for the linked notes a badge click offers (mouse/SmartCopyUnlink).
+    void showUnlinkSmartCopies (const std::vector<int>& ids);
 
     // Delete takes the selected pitch points rather than the notes (the Point tool, or points selected
     // as a group: the box and select-all code set the flag, every other selection change clears it).

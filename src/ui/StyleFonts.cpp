@@ -4,6 +4,8 @@
 
 #include "QuillotoneFontData.h"
 
+#include <array>
+
 namespace
 {
     juce::Typeface::Ptr makeFace (const char* data, int size)
@@ -67,9 +69,56 @@ juce::Font sairaBoldFont (float height)
 }
 
 //==================================================================================================
+namespace
+{
+    // The signs the interface draws beyond plain text: each is a mark when some embedded face has
+    // no outline for it, found once by asking the faces themselves.
+    constexpr juce::juce_wchar markCandidates[] = {0x25BE, 0x25B4, 0x25B8, 0x2713, 0x2715, 0x266B, 0x266A, 0x26A0, 0x2026,
+                                                   0x21A9, 0x2605, 0x00D7, 0x00B1, 0x00A2, 0x00B7};
+    constexpr size_t candidateCount = sizeof (markCandidates) / sizeof (markCandidates[0]);
+
+    std::array<bool, candidateCount> findMissingGlyphs()
+    {
+        std::array<bool, candidateCount> missing {};
+        const juce::Font faces[] = {juraMediumFont (12.0f), juraSemiBoldFont (12.0f), juraBoldFont (12.0f),
+                                    sairaRegularFont (12.0f), sairaSemiBoldFont (12.0f), sairaBoldFont (12.0f)};
+        for (size_t i = 0; i < candidateCount; ++i)
+            for (const auto& font : faces)
+                if (!faceHasGlyph (*font.getTypefacePtr(), markCandidates[i]))
+                    missing[i] = true;
+        return missing;
+    }
+} // namespace
+
+bool faceHasGlyph (juce::Typeface& face, juce::juce_wchar c)
+{
+    // An embedded face hands out its "missing" box for a character it lacks: the same outline as
+    // for a private-use character no face carries.
+    const auto outlineOf = [&face] (juce::juce_wchar ch) {
+        juce::Array<int> glyphs;
+        juce::Array<float> offsets;
+        face.getGlyphPositions (juce::String::charToString (ch), glyphs, offsets);
+        juce::Path outline;
+        if (glyphs.size() == 1)
+            face.getOutlineForGlyph (glyphs[0], outline);
+        return outline;
+    };
+    const auto outline = outlineOf (c);
+    if (outline.isEmpty())
+        return false;
+    const auto missing = outlineOf ((juce::juce_wchar) 0xF8FF);
+    return outline.getBounds() != missing.getBounds() || outline.toString() != missing.toString();
+}
+
 bool isFallbackMark (juce::juce_wchar c)
 {
-    return c == 0x25BE || c == 0x25B4 || c == 0x25B8 || c == 0x2713 || c == 0x2715 || c == 0x266B || c == 0x26A0;
+    if (c < 0x80)
+        return false;
+    static const auto missing = findMissingGlyphs();
+    for (size_t i = 0; i < candidateCount; ++i)
+        if (markCandidates[i] == c)
+            return missing[i];
+    return false;
 }
 
 juce::Font fallbackMarkFont (const juce::Font& like)

@@ -68,13 +68,13 @@ TEST (CurveHandles, HandlesShowForSelectedPointsWithTheEditingTools)
     rollrig::RollRig rig;
     auto n = bentNote (66, 2.0, 4.0, 0.0);
     n.pitchPoints[0].handleOutX = 0.2; // 0.8 beat to the right
-    n.pitchPoints[0].handleOutY = 1.0; // one row up
+    n.pitchPoints[0].handleOutY = -1.0; // one row down, clear of the point's pitch tag above it
     rig.sequence.setNotesRenumbered ({ n });
     rig.tick();
     const int id = rig->getLocalNotes()[0].id;
     rig->getMouse().selectedPoints = { { id, 0 } };
     const auto& v = rig.view();
-    const juce::Point<float> end (v.beatToX (2.8), v.pitchToY (67.0) + v.getRowHeight() / 2.0f);
+    const juce::Point<float> end (v.beatToX (2.8), v.pitchToY (65.0) + v.getRowHeight() / 2.0f);
 
     struct Case { int tool; bool shown; };
     for (auto c : { Case { 0, true }, Case { 1, true }, Case { 4, true }, Case { 3, false }, Case { 6, false } })

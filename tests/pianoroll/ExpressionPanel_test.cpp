@@ -97,7 +97,7 @@ TEST (ExpressionPanel, EachLaneLaysOutItsOwnToggles)
             r.click (r.p().simplifyToggleRect.getCentre());
             const auto& log = r.rig->getKeys().commandLog;
             ASSERT_FALSE (log.empty());
-            EXPECT_EQ (log.back(), c.lane == expression::automation ? "openLaneSimplify" : "openExpressionSimplify");
+            EXPECT_EQ (log.back(), c.lane == expression::automation ? "simplifyExpressionLane" : "openLaneSimplifyForNote");
         }
         if (c.strikeRelease)
         {

@@ -215,6 +215,21 @@ namespace testenv
             const auto it = buttons.find (b);
             return it == buttons.end() ? juce::Rectangle<float>{} : it->second;
         }
+        bool sideFlag (quillotone::SideFlag f) const override { return sideFlags.count (f) != 0; }
+        void setSideFlag (quillotone::SideFlag f, bool on) override
+        {
+            if (on)
+                sideFlags.insert (f);
+            else
+                sideFlags.erase (f);
+        }
+        void endAuditionPreviewMode() override
+        {
+            ++previewEnds;
+            setSideFlag (quillotone::SideFlag::auditionPreview, false);
+        }
+        bool handleStatesPanelPress (const quillotone::PointerEvent&) override { return statesPanelTakes; }
+        void repaintArea (juce::Rectangle<float> area) override { repaintedAreas.push_back (area); }
         bool isRepeatSpanVisible() const override { return repeatShown; }
         bool handleRepeatSpanPress (const quillotone::PointerEvent&) override { return repeatShown; }
         int selectedLfoNoteId() const override { return lfoNote; }
@@ -231,6 +246,10 @@ namespace testenv
         void clearUnisonPreview() override { unison = false; }
 
         std::map<quillotone::RollButton, juce::Rectangle<float>> buttons;
+        std::set<quillotone::SideFlag> sideFlags;
+        int previewEnds = 0;
+        bool statesPanelTakes = false;
+        std::vector<juce::Rectangle<float>> repaintedAreas;
         bool repeatShown = false, unison = false;
         int lfoNote = -1, restarts = 0, saves = 0, storedKeyWidth = -1;
         double scanOffset = 0.0, detune = 0.0;

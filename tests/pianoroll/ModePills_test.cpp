@@ -2,6 +2,8 @@
 // row is hidden) and the presses the snapping and tuning pills take.
 #include "pianoroll/RollRig.h"
 #include "pianoroll/paint/ModePills.h"
+#include "settings/AppSettings.h"
+#include "ui/StyleFonts.h"
 
 #include <gtest/gtest.h>
 
@@ -101,10 +103,19 @@ TEST (ModePills, ThePaintRecordsEachPillAndTheSnappingPillsOpenTheSnapMenu)
     const auto dot = pills[(size_t) modepills::timeSnap].getCentre().withX (pills[(size_t) modepills::timeSnap].getRight() + 1.0f);
     EXPECT_LT (image.getPixelAt ((int) dot.x, (int) pills[(size_t) modepills::timeSnap].getY() + 2).getBrightness(), 0.15f);
 
-    // Time Snap: the snapping menu under the pill; an answer switches pitch snapping.
+    // Time Snap: the left button switches it; the right shows the snapping menu under the pill,
+    // whose answer switches pitch snapping.
     const auto time = pills[(size_t) modepills::timeSnap];
+    const bool timeBefore = state.timeSnapOn;
     rig.press (time.getCentre());
     rig.release (time.getCentre());
+    EXPECT_NE (state.timeSnapOn, timeBefore);
+    EXPECT_TRUE (rig.shownMenus.empty());
+    const auto right = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
+    rig.paint();
+    rig.press (time.getCentre(), right);
+    rig.release (time.getCentre());
+    EXPECT_EQ (state.timeSnapOn, !timeBefore) << "the right button only shows the menu";
     ASSERT_EQ (rig.shownMenus.size(), 1u);
     EXPECT_EQ (rig.shownMenus.back().options.getMinimumWidth(), 180);
     std::map<int, juce::String> labels;
@@ -115,13 +126,41 @@ TEST (ModePills, ThePaintRecordsEachPillAndTheSnappingPillsOpenTheSnapMenu)
     rig.chooseMenuItem (2);
     EXPECT_NE (state.pitchSnapOn, pitchBefore);
 
-    // The tuning pill opens Tuning Snap.
+    // The middle button switches Pitch Snap back.
     rig.paint();
-    const auto tuningPill = pills[(size_t) modepills::tuning];
-    rig.press (tuningPill.getCentre());
-    rig.release (tuningPill.getCentre());
-    EXPECT_TRUE (panels.tuningPanelOpen);
-    panels.tuningPanelOpen = false;
+    rig.press (pills[(size_t) modepills::pitchSnap].getCentre(), juce::ModifierKeys (juce::ModifierKeys::middleButtonModifier));
+    rig.release (pills[(size_t) modepills::pitchSnap].getCentre());
+    EXPECT_EQ (state.pitchSnapOn, pitchBefore);
+
+    // The division pill: the Grid Division menu at least 160 wide, its answer the grid's division.
+    rig.paint();
+    rig.press (pills[(size_t) modepills::timeDivision].getCentre());
+    rig.release (pills[(size_t) modepills::timeDivision].getCentre());
+    ASSERT_EQ (rig.shownMenus.size(), 2u);
+    EXPECT_EQ (rig.shownMenus.back().options.getMinimumWidth(), 160);
+    bool hasEighthTriplet = false;
+    for (juce::PopupMenu::MenuItemIterator it (rig.shownMenus.back().menu, true); it.next();)
+        hasEighthTriplet |= it.getItem().itemID == 73;
+    EXPECT_TRUE (hasEighthTriplet);
+    rig.chooseMenuItem (73); // 1/8T
+    EXPECT_TRUE (state.tripletGrid);
+    EXPECT_GE (state.gridDivisionChoice, 0);
+
+    // Points flips the setting and saves it.
+    rig.paint();
+    auto& settings = AppSettings::instance();
+    const bool shown = settings.showPitchPoints;
+    rig.press (pills[(size_t) modepills::points].getCentre());
+    rig.release (pills[(size_t) modepills::points].getCentre());
+    EXPECT_NE (settings.showPitchPoints, shown);
+    EXPECT_TRUE (AppSettings::getSettingsFile().loadFileAsString().contains (juce::String ("\"showPitchPoints\": ") + (shown ? "false" : "true")));
+    settings.showPitchPoints = shown;
+
+    // Scale Lock opens the scale highlight dialog.
+    rig.paint();
+    rig.press (pills[(size_t) modepills::scaleLock].getCentre());
+    rig.release (pills[(size_t) modepills::scaleLock].getCentre());
+    EXPECT_EQ (rig->getKeys().commandLog.back(), "openScaleHighlightDialog");
 
     // Hidden (the Perform tool, the expression panel open): nothing recorded, a press there opens nothing.
     for (const auto& hide : {std::function<void()> ([&] { state.currentTool = 6; }),
@@ -136,4 +175,61 @@ TEST (ModePills, ThePaintRecordsEachPillAndTheSnappingPillsOpenTheSnapMenu)
         rig.release (time.getCentre());
         EXPECT_EQ (rig.shownMenus.size(), menus);
     }
+}
+
+TEST (ModePills, EverySignTheFacesLackIsDrawnFromTheFallbackFace)
+{
+    // The signs this roll's texts use; the faces' own glyph check decides which are marks.
+    const juce::juce_wchar signs[] = {0x266B, 0x2026, 0x21A9, 0x2605, 0x2713, 0x00D7, 0x00B1, 0x00A2, 0x00B7, 0x266A};
+    const juce::Font faces[] = {juraMediumFont (12.0f), juraSemiBoldFont (12.0f), juraBoldFont (12.0f),
+                                sairaRegularFont (12.0f), sairaSemiBoldFont (12.0f), sairaBoldFont (12.0f)};
+    const auto inked = [] (const juce::Image& image) {
+        int n = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                n += image.getPixelAt (x, y).getAlpha() > 40 ? 1 : 0;
+        return n;
+    };
+    int lacking = 0;
+    for (const auto c : signs)
+    {
+        SCOPED_TRACE (juce::String::toHexString ((int) c));
+        bool anyLacks = false;
+        for (const auto& font : faces)
+            anyLacks |= !faceHasGlyph (*font.getTypefacePtr(), c);
+        EXPECT_EQ (isFallbackMark (c), anyLacks);
+        lacking += anyLacks ? 1 : 0;
+
+        // Through the marks routine every sign leaves ink, in the pills' face too.
+        juce::Image image (juce::Image::ARGB, 40, 24, true);
+        {
+            juce::Graphics g (image);
+            drawTextWithMarks (g, juce::String::charToString (c), juraSemiBoldFont (16.0f), juce::Colours::white, {0, 0, 40, 24},
+                               juce::Justification::centred);
+        }
+        EXPECT_GT (inked (image), 1);
+    }
+    EXPECT_GE (lacking, 5) << "the note signs, the arrow, the star and the tick are not in the faces";
+    EXPECT_FALSE (isFallbackMark ('A'));
+
+    // Plain drawText of a lacking sign in the face alone draws something else (blank or the face's
+    // missing-glyph box); the marks routine draws the sign.
+    juce::Image plain (juce::Image::ARGB, 40, 24, true);
+    {
+        juce::Graphics g (plain);
+        g.setColour (juce::Colours::white);
+        g.setFont (juraSemiBoldFont (16.0f));
+        g.drawText (juce::String::charToString ((juce::juce_wchar) 0x266B), juce::Rectangle<int> (0, 0, 40, 24), juce::Justification::centred);
+    }
+    juce::Image marked (juce::Image::ARGB, 40, 24, true);
+    {
+        juce::Graphics g (marked);
+        drawTextWithMarks (g, juce::String::charToString ((juce::juce_wchar) 0x266B), juraSemiBoldFont (16.0f), juce::Colours::white,
+                           {0, 0, 40, 24}, juce::Justification::centred);
+    }
+    int differing = 0;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 40; ++x)
+            differing += std::abs (marked.getPixelAt (x, y).getAlpha() - plain.getPixelAt (x, y).getAlpha()) > 60 ? 1 : 0;
+    EXPECT_GT (differing, 10);
 }

@@ -345,15 +345,15 @@ TEST (CurveHandlesHidden, WhileAnLfoOnTheNoteIsSelectedOrDragged)
     auto bent = note (64, 1.0, 4.0, 0xFF3B82F6u);
     auto mid = point (0.5, 2.0);
     mid.handleOutX = 0.1;
-    mid.handleOutY = 1.0;
+    mid.handleOutY = -1.0; // one row down, clear of the point's pitch tag above it
     bent.pitchPoints = { point (0.0, 0.0), mid, point (1.0, 0.0) };
     Painted p ({ bent });
     auto& state = p.rig->getState();
     state.selection.primaryNoteId = p.id (0);
     p.rig->getMouse().selectedPoints = { { p.id (0), 1 } };
-    // The out-handle's diamond: the point plus 0.1 of the note's width, one row up.
+    // The out-handle's diamond: the point plus 0.1 of the note's width, one row down.
     const auto& v = p.rig.view();
-    const float hx = p.xAt (3.0) + 0.1f * 4.0f * v.getPixelsPerBeat(), hy = p.rowMid (66) - v.getRowHeight();
+    const float hx = p.xAt (3.0) + 0.1f * 4.0f * v.getPixelsPerBeat(), hy = p.rowMid (66) + v.getRowHeight();
     const juce::Colour orange (0xFFF97316u);
     EXPECT_LT (distance (at (p.paint ("handles-shown.png"), hx, hy), orange), 40);
     state.selectedLfoNote = p.id (0);

@@ -249,6 +249,79 @@ TEST (PressChain, TheExportButtonArmsOnAPressAndOpensTheExportOnARelease)
     EXPECT_EQ (presses::run (roll, toEvent (onButton)).number, 53);
 }
 
+TEST (PressChain, ARightPressOnTheExportButtonIsTakenButArmsNothing)
+{
+    FakePointerRoll roll;
+    roll.exportRect = {1000, 1200, 24, 24};
+    const Press right{1012, 1212, false, true};
+    EXPECT_EQ (presses::run (roll, toEvent (right)).number, 27);
+    EXPECT_FALSE (roll.exportArmed);
+    ASSERT_EQ (roll.repaintedAreas.size(), 1u);
+    EXPECT_EQ (roll.repaintedAreas[0], roll.exportRect.expanded (2.0f));
+    release::run (roll, toEvent (right));
+    EXPECT_TRUE (roll.entryPoints.isEmpty()) << "its release opens nothing";
+    EXPECT_EQ (roll.seq.getNoteCount(), 0);
+}
+
+TEST (PressChain, TheSideButtonsSwitchTheirPanelsWhileTheHelpOverlayIsClosed)
+{
+    using B = RollButton;
+    using F = SideFlag;
+    const std::map<B, juce::Rectangle<float>> rects {{B::helpButton, {1200, 100, 30, 30}}, {B::auditionPreview, {1200, 140, 30, 30}},
+                                                     {B::statesButton, {1200, 180, 30, 30}}, {B::linkButton, {1200, 220, 30, 30}},
+                                                     {B::statesPanel, {900, 100, 250, 200}}};
+    const auto pressOn = [&rects] (FakePointerRoll& roll, B b) {
+        const auto c = rects.at (b).getCentre();
+        return presses::run (roll, toEvent ({c.x, c.y})).number;
+    };
+    FakePointerRoll roll;
+    roll.buttons = rects;
+
+    // With the help overlay open none of them answers (its region ends the press instead).
+    roll.openPanels.insert (RollPanel::helpOverlay);
+    roll.panelAreas[RollPanel::helpOverlay] = {0, 0, 10, 10};
+    roll.sideFlags.insert (F::helpOverlay);
+    for (auto b : {B::auditionPreview, B::statesButton, B::linkButton})
+    {
+        pressOn (roll, b);
+        EXPECT_EQ (roll.sideFlags, std::set<F> {F::helpOverlay});
+    }
+    roll.openPanels.clear();
+    roll.sideFlags.clear();
+
+    EXPECT_EQ (pressOn (roll, B::helpButton), 27);
+    EXPECT_TRUE (roll.sideFlag (F::helpOverlay));
+    roll.sideFlags.clear();
+
+    // Preview on closes the states panel; the states panel opening ends the preview.
+    roll.sideFlags.insert (F::statesPanel);
+    pressOn (roll, B::auditionPreview);
+    EXPECT_TRUE (roll.sideFlag (F::auditionPreview));
+    EXPECT_FALSE (roll.sideFlag (F::statesPanel));
+    pressOn (roll, B::statesButton);
+    EXPECT_TRUE (roll.sideFlag (F::statesPanel));
+    EXPECT_FALSE (roll.sideFlag (F::auditionPreview));
+    EXPECT_EQ (roll.previewEnds, 1);
+    pressOn (roll, B::statesButton);
+    EXPECT_FALSE (roll.sideFlag (F::statesPanel));
+    EXPECT_EQ (roll.previewEnds, 1) << "closing it ends nothing";
+    // The preview button again while on: the mode ends through its service.
+    pressOn (roll, B::auditionPreview);
+    pressOn (roll, B::auditionPreview);
+    EXPECT_FALSE (roll.sideFlag (F::auditionPreview));
+    EXPECT_EQ (roll.previewEnds, 2);
+
+    EXPECT_EQ (pressOn (roll, B::linkButton), 27);
+    EXPECT_TRUE (roll.sideFlag (F::linkPanel));
+    pressOn (roll, B::linkButton);
+    EXPECT_FALSE (roll.sideFlag (F::linkPanel));
+
+    // The states panel takes its presses only when its handler does.
+    EXPECT_NE (pressOn (roll, B::statesPanel), 27);
+    roll.statesPanelTakes = true;
+    EXPECT_EQ (pressOn (roll, B::statesPanel), 27);
+}
+
 TEST (PressChain, NotesDroppedFromAnotherInstanceJoinNoLocalStackGroup)
 {
     FakePointerRoll roll;

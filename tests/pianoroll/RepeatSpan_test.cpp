@@ -170,3 +170,26 @@ TEST_F (RepeatSpan, ASetPeriodMovesWithItsNotesAndOtherNotesResetIt)
     EXPECT_EQ (repeat::formatBeats (2.0), "2");
     EXPECT_EQ (repeat::formatBeats (0.25), "0.25");
 }
+
+TEST_F (RepeatSpan, ARefreshAfterASelectionChangeRepaintsTheOldAndTheNewSpan)
+{
+    const int a = roll.seq.addNote (60, 1.0, 1.0), b = roll.seq.addNote (64, 8.0, 2.0);
+    roll.resync();
+    roll.selected = {a};
+    repeat::refreshRepeatSpan (roll);
+    ASSERT_EQ (roll.repaintedAreas.size(), 1u);
+    const auto first = roll.repaintedAreas[0];
+    EXPECT_LE (first.getX(), roll.beatToX (1.0));
+    EXPECT_GE (first.getRight(), roll.beatToX (2.0));
+
+    // Nothing changed: nothing painted again.
+    repeat::refreshRepeatSpan (roll);
+    EXPECT_EQ (roll.repaintedAreas.size(), 1u);
+
+    roll.selected = {b};
+    repeat::refreshRepeatSpan (roll);
+    ASSERT_EQ (roll.repaintedAreas.size(), 2u);
+    const auto both = roll.repaintedAreas[1];
+    EXPECT_LE (both.getX(), roll.beatToX (1.0)) << "the old span";
+    EXPECT_GE (both.getRight(), roll.beatToX (10.0)) << "and the new one";
+}

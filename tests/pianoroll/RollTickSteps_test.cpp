@@ -53,13 +53,14 @@ std::vector<std::string> firstTick (const std::vector<std::string>& calls)
 }
 } // namespace
 
-TEST (RollTickSteps, TheLoopHasItsThirtyEightStepsAndCallsTheFeaturesInOrder)
+TEST (RollTickSteps, TheLoopHasItsThirtyNineStepsAndCallsTheFeaturesInOrder)
 {
     const auto& steps = quillotone::getRollTickSteps();
-    ASSERT_EQ (steps.size(), 38u);
+    ASSERT_EQ (steps.size(), 39u);
     EXPECT_STREQ (steps.front().name, "timed paint layers, ghost clear, states panel");
     EXPECT_STREQ (steps[11].name, "note-drag flag");
-    EXPECT_STREQ (steps[33].name, "perform capture");
+    EXPECT_STREQ (steps[28].name, "note strikes");
+    EXPECT_STREQ (steps[34].name, "perform capture");
     EXPECT_STREQ (steps.back().name, "going idle");
 
     QuillotoneAudioProcessor processor;

@@ -36,6 +36,7 @@ TickInputs readTickInputs (QuillotoneAudioProcessor* p, float uiScale)
     in.hostPlaying = p->isHostPlaying();
     in.hostPositionValid = p->isHostPositionValid();
     in.hostPosition = p->getHostPosition();
+    in.internalPosition = p->getInternalPosition();
     in.recordArmed = p->getTriggerBlock().record.armed.load (std::memory_order_relaxed);
     in.processorSoloCount = p->getSoloCount();
     in.tempoBpm = p->getTempoBpm();

@@ -8,6 +8,8 @@
 #include "pianoroll/core/NoteJoin.h"
 #include "pianoroll/core/PitchColourBand.h"
 #include "pianoroll/core/PitchNames.h"
+#include "pianoroll/core/QuickBarState.h"
+#include "pianoroll/core/RollOverlayState.h"
 #include "transforms/PitchSimplifySettings.h"
 #include "transforms/Quantize.h"
 #include "transforms/Arpeggiator.h"
@@ -349,6 +351,20 @@ struct RollPanels
     std::array<juce::Rectangle<float>, 8> modePills;
     // Their dark capsule as last painted (empty while hidden): the status bar stops short of it.
     juce::Rectangle<float> modePillRow;
+    // The quick-action bar: its rectangles as last painted, its hover and its slide-outs.
+    QuickBarState quickBar;
+    // The side buttons in the quick-bar column as last painted (empty while not shown; the link
+    // button only in a plug-in) and the audition preview mode the second one switches.
+    struct SideButtons
+    {
+        juce::Rectangle<float> help, auditionPreview, states, link;
+    } sideButtons;
+    bool auditionPreviewMode = false;
+    // The playback labels over struck notes, the header tip and the runner (RollOverlayState).
+    NoteStrikeState noteStrikes;
+    HeaderTip headerTip;
+    RunnerState runner;
+    float helpOverlayTop = 0.0f; // the help overlay's top edge as last painted (0: not known)
     // The export button: its rectangle as last painted (all zero while hidden) and its looks.
     juce::Rectangle<float> exportButton;
     bool exportButtonArmed = false, exportButtonHovered = false;

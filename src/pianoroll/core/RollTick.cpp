@@ -4,6 +4,9 @@
 
 #include "model/NoteSequence.h"
 #include "settings/ThemeColours.h"
+#include "settings/AppSettings.h"
+#include "pianoroll/core/PitchNames.h"
+#include "pianoroll/paint/NoteStrikes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -353,6 +356,24 @@ bool goIdle (C& c, const I& in, A& a)
     return true;
 }
 
+// The playback labels over struck notes (paint/NoteStrikes), on the roll's own playhead.
+bool noteStrikes (C& c, const I& in, A&)
+{
+    strikes::StepInputs step;
+    step.playing = c.state.externalPlayheadActive || in.internalPlaying;
+    step.playheadBeat = c.state.externalPlayheadActive ? c.state.externalPlayheadBeat
+                        : in.internalPlaying            ? in.internalPosition
+                                                        : c.state.externalPlayheadBeat;
+    step.enabled = AppSettings::instance().noteStrikeAnim;
+    step.nowMs = c.hooks.clocks.hiResMs();
+    step.noteName = [&c] (int note) { return formatNoteNameInKey (c.state.naming.cached, note, 0); };
+    const strikes::Geometry geo {[&c] (double b) { return c.view.beatToX (b); }, [&c] (int n) { return c.view.noteNumberToY (n); }, in.uiScale};
+    const auto dirty = strikes::update (c.panels.noteStrikes, c.model.localNotes, step, geo);
+    if (!dirty.isEmpty())
+        c.repaint (dirty);
+    return true;
+}
+
 const std::vector<TickStep> steps = {
     { "timed paint layers, ghost clear, states panel", tick::timedLayersGhostAndStates },
     { "stamp tool", tick::stampTool },
@@ -382,6 +403,7 @@ const std::vector<TickStep> steps = {
     { "linked copies", tick::linkedCopies },
     { "linked-instance refresh", tick::linkedInstanceRefresh },
     { "notice fade", noticeFade },
+    { "note strikes", noteStrikes },
     { "pending click", pendingClick },
     { "hold menu", holdMenu },
     { "curve grab", curveGrab },
@@ -419,7 +441,7 @@ bool rollTickHasWork (const RollContext& c, const TickInputs& in)
            || c.view.expressionPanelReveal != revealTarget || s.hoverHintPending || s.scanBusy
            || s.timedPaintLayerPending || s.ghostClearPending || s.performArmed || s.performCapturing
            || s.chordAuditionRunning || s.auditionKeyArmed || s.chordSounding || s.stampFollowsPlayback
-           || (s.keysHaveWork && s.keysHaveWork());
+           || (s.keysHaveWork && s.keysHaveWork()) || !c.panels.noteStrikes.strikes.empty();
 }
 
 } // namespace quillotone

@@ -20,6 +20,7 @@ struct TickInputs
     bool hostPlaying = false;
     bool hostPositionValid = false;
     double hostPosition = 0.0;
+    double internalPosition = 0.0; // the processor's own playhead (beats)
     std::uint32_t hostSignature = 0; // packed (numerator << 16 | denominator), 0 none
     bool recordArmed = false;
     int processorSoloCount = 0;

@@ -5,6 +5,9 @@
 #include "pianoroll/expression/ExpressionPresses.h"
 #include "pianoroll/mouse/RollPointerAdapter.h"
 
+#include "pianoroll/core/RollGeometry.h"
+
+#include <algorithm>
 #include <optional>
 
 namespace quillotone
@@ -45,6 +48,36 @@ std::optional<ExpressionPress> makePress (RollPointerAdapter& roll, RollContext&
 }
 } // namespace
 
+} // namespace quillotone
+
+void PianoRollEditor::toggleExpressionPanel()
+{
+    auto c = context();
+    quillotone::RollPointerAdapter adapter (c, getMouse());
+    if (auto press = quillotone::makePress (adapter, c))
+        press->toggleOpen();
+}
+
+double PianoRollEditor::yToExpressionValue (float y)
+{
+    const auto lane = getNotePass().expression.laneRect;
+    if (lane.getHeight() <= 0.0f)
+        return 0.0;
+    return std::clamp ((double) ((lane.getBottom() - y) / lane.getHeight()) * 1.1 - 0.1, 0.0, 1.0);
+}
+
+int PianoRollEditor::hitTestVelocityBar (float x, float y)
+{
+    return quillotone::hitTestVelocityStem (getView(), getState(), model.localNotes, x, y);
+}
+
+int PianoRollEditor::hitTestVelocityBarAtX (float x)
+{
+    return quillotone::findStemNoteNearX (getView(), getState(), model.localNotes, x);
+}
+
+namespace quillotone
+{
 bool RollPointerAdapter::overExpressionPanel (float x, float y, bool lanes) const
 {
     const auto* editor = dynamic_cast<const PianoRollEditor*> (&ctx.component);

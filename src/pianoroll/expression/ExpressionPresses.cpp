@@ -53,6 +53,9 @@ bool ExpressionPress::strip (const PointerEvent& e)
     }
     if (p.stripRect.contains (at))
     {
+        // While the panel is closed the strip shows the mode pills.
+        if (!open (state) && roll.handleModePillPress (e))
+            return true;
         if (open (state) && p.laneTabStripRect.contains (at))
         {
             for (int i = 0; i < 4; ++i)
@@ -72,7 +75,7 @@ bool ExpressionPress::strip (const PointerEvent& e)
                 }
             if (p.addLaneButtonRect.contains (at))
             {
-                roll.runEntryPoint ("showAddLaneMenu");
+                roll.runEntryPoint ("showCcLaneAddMenu");
                 return done();
             }
             for (int m = 0; m < 2; ++m)
@@ -103,9 +106,9 @@ bool ExpressionPress::strip (const PointerEvent& e)
         if (p.simplifyToggleRect.contains (at))
         {
             if (p.lane == automation)
-                roll.runEntryPoint ("openLaneSimplify");
+                roll.runEntryPoint ("simplifyExpressionLane");
             else if (p.lane != velocity)
-                roll.runEntryPoint ("openExpressionSimplify");
+                roll.runEntryPoint ("openLaneSimplifyForNote");
             return done();
         }
         if (p.expressionTabRect.contains (at))

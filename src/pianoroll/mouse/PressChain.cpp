@@ -8,6 +8,8 @@
 #include "pianoroll/mouse/GridPresses.h"
 #include "pianoroll/mouse/NotePress.h"
 #include "pianoroll/mouse/PointDrawing.h"
+#include "pianoroll/mouse/QuickBarPress.h"
+#include "pianoroll/mouse/SmartCopyUnlink.h"
 #include "pianoroll/mouse/ToolHandles.h"
 #include "pianoroll/panels/TopBarPress.h"
 
@@ -291,15 +293,64 @@ namespace quillotone::presses
         // ---- 27: the export button and the other side buttons ----
         bool exportButtonHit (RollPointer& r, const PointerEvent& e)
         {
-            return e.left && !e.right && r.exportButtonBounds().contains (e.x, e.y);
+            const auto b = r.exportButtonBounds();
+            return !b.isEmpty() && b.contains (e.x, e.y);
         }
-        bool exportButtonPress (RollPointer& r, const PointerEvent&)
+        // A right press is the button's too, but arms nothing, so its release does nothing.
+        bool exportButtonPress (RollPointer& r, const PointerEvent& e)
         {
-            r.setExportButtonArmed (true);
-            r.gestures().later.exportButtonDraggedOff = false;
-            r.gestures().later.exportDragPending = true; // a drag off it takes the sketch out as a file
-            r.repaintRoll();
+            if (!e.right)
+            {
+                r.setExportButtonArmed (true);
+                r.gestures().later.exportButtonDraggedOff = false;
+                r.gestures().later.exportDragPending = true; // a drag off it takes the sketch out as a file
+            }
+            r.repaintArea (r.exportButtonBounds().expanded (2.0f));
             return true;
+        }
+
+        // The side buttons answer only while the help overlay is closed (it covers them).
+        bool sideButtonPress (RollPointer& r, const PointerEvent& e)
+        {
+            if (open (r, P::helpOverlay))
+                return false;
+            using F = SideFlag;
+            const auto done = [&r] {
+                r.repaintRoll();
+                return true;
+            };
+            if (onButton (r, RollButton::helpButton, e))
+            {
+                r.setSideFlag (F::helpOverlay, true);
+                return done();
+            }
+            if (onButton (r, RollButton::auditionPreview, e))
+            {
+                if (!r.sideFlag (F::auditionPreview))
+                {
+                    r.setSideFlag (F::auditionPreview, true);
+                    r.setSideFlag (F::statesPanel, false);
+                }
+                else
+                    r.endAuditionPreviewMode();
+                return done();
+            }
+            if (onButton (r, RollButton::statesButton, e))
+            {
+                const bool nowOpen = !r.sideFlag (F::statesPanel);
+                r.setSideFlag (F::statesPanel, nowOpen);
+                if (nowOpen && r.sideFlag (F::auditionPreview))
+                    r.endAuditionPreviewMode();
+                return done();
+            }
+            if (onButton (r, RollButton::statesPanel, e) && r.handleStatesPanelPress (e))
+                return done();
+            if (onButton (r, RollButton::linkButton, e))
+            {
+                r.setSideFlag (F::linkPanel, !r.sideFlag (F::linkPanel));
+                return done();
+            }
+            return false;
         }
 
         const Row table[] = {
@@ -319,7 +370,7 @@ namespace quillotone::presses
             {8, "gridPressesBeforeTools", canvasScanClosed, press::gridBeforeTools},
             {9, "lfoHandles", selectedLfo, lfoHandles},
             {0, "staleGestureReset", nullptr, staleReset, true},
-            {10, "quickActionBar", quickActionBar, nullptr}, // the quick-action commands come with the bar
+            {10, "quickActionBar", quickActionBar, quickbar::press},
             {11, "modePills", patternFormClosed, modePillPress, false, 14},
             {12, "savePatternForm", savePattern, takeAll},
             {13, "scanAudioModal", scanAudio, scanAudioPress},
@@ -361,7 +412,7 @@ namespace quillotone::presses
             {39, "gridEdgeHints", gridEdges, gridEdgeHint},
             {39, "pencilSelection", nullptr, press::pencilSelectionPress},
             {40, "pitchPointDrawing", nullptr, press::pointDrawing},
-            {41, "smartCopyBadge", smartCopyBadge, nullptr}, // the unlink confirmation comes with the dialogs
+            {41, "smartCopyBadge", smartCopyBadge, smartcopy::press},
             {42, "stackDuplicate", stackDuplicate, smartCopyPress},
             {43, "rightPress", rightButton, rightPressRow},
             {44, "highlightCutBrush", highlightCutBrush, highlightCutBrushPress},

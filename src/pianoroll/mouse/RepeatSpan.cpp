@@ -62,6 +62,31 @@ namespace quillotone::repeat
         s.end = contentEnd;
     }
 
+    juce::Rectangle<float> spanArea (RollPointer& roll)
+    {
+        const auto& s = roll.gestures().repeat;
+        if (s.noteIds.empty() || !(s.end > s.start))
+            return {};
+        const auto area = roll.noteArea();
+        const float x0 = roll.beatToX (s.start) - 8.0f, x1 = roll.beatToX (s.end) + 50.0f; // the brackets and the handle beyond the end
+        return {x0, area.getY(), x1 - x0, area.getHeight()};
+    }
+
+    void refreshRepeatSpan (RollPointer& roll)
+    {
+        const auto before = spanArea (roll);
+        const auto& s = roll.gestures().repeat;
+        const auto ids = s.noteIds;
+        const double start = s.start, end = s.end;
+        sync (roll);
+        if (ids == s.noteIds && start == s.start && end == s.end)
+            return;
+        const auto after = spanArea (roll);
+        const auto both = before.isEmpty() ? after : after.isEmpty() ? before : before.getUnion (after);
+        if (!both.isEmpty())
+            roll.repaintArea (both);
+    }
+
     void sync (RollPointer& roll)
     {
         auto& s = roll.gestures().repeat;

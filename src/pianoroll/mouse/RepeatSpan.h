@@ -21,6 +21,10 @@ namespace quillotone::repeat
     // Follows the selection (the paint calls it before drawing the span): new notes reset the period
     // to their snapped range; a period the user set moves with its notes.
     void sync (RollPointer& roll);
+    // The span's strip on screen (its brackets, guides and handle): empty without a span.
+    juce::Rectangle<float> spanArea (RollPointer& roll);
+    // Follows the selection and repaints the old and the new strip when the span moved.
+    void refreshRepeatSpan (RollPointer& roll);
     // The period from a content range: snapped outward to the grid with time snapping on.
     void initFromContent (RollPointer& roll, double contentStart, double contentEnd);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/NoteSequence.h"
+#include "pianoroll/core/QuickBarState.h"
 #include "pianoroll/mouse/Audition.h"
 #include "pianoroll/mouse/Gestures.h"
 #include "pianoroll/mouse/ScaleLock.h"
@@ -100,6 +101,15 @@ namespace quillotone
         lfoCreate,
         floatingPanel,
         count
+    };
+
+    // The open flags the side buttons beside the quick-action bar switch.
+    enum class SideFlag
+    {
+        helpOverlay,
+        auditionPreview,
+        statesPanel,
+        linkPanel,
     };
 
     // Overlays that take their own drags: Free Transform, the repeat span, Detuned Unison, the navigation strip.
@@ -348,6 +358,31 @@ namespace quillotone
         // The open Free Transform's mesh, buttons and grid; true when it took the press.
         virtual bool handleFreeTransformPress (const PointerEvent&) { return false; }
         virtual bool unisonPreviewActive() const { return false; }
+
+        // ---- The quick-action bar (its rectangles as last painted; null in rolls without one) ----
+        virtual QuickBarState* quickBar() { return nullptr; }
+        // Folds or unfolds the column and keeps the choice in the settings.
+        virtual void toggleQuickBarCollapsed() {}
+        // The action's settings on the selection; with nothing selected a toast says so.
+        virtual void openQuickActionSettings (int /*index*/) {}
+        virtual void runQuickAction (int /*index*/, const PointerEvent&) {}
+        // The selection mirrored in pitch, or reversed in time inside its span; one undo step each.
+        virtual void invertSelectionPitch() {}
+        virtual void reverseSelectionInTime() {}
+
+        // Asks whether the linked notes should break free (one question over the roll at a time);
+        // confirming unlinks them as one undo step. Nothing without a roll to ask in.
+        virtual void confirmUnlinkSmartCopies (const std::vector<int>& /*ids*/) {}
+
+        // ---- Side buttons (their rectangles through buttonBounds) ----
+        virtual bool sideFlag (SideFlag) const { return false; }
+        virtual void setSideFlag (SideFlag, bool) {}
+        // Audition preview mode ends (its sounding preview with it).
+        virtual void endAuditionPreviewMode() { setSideFlag (SideFlag::auditionPreview, false); }
+        // The open states panel's press; false until the panel exists or when it did not take it.
+        virtual bool handleStatesPanelPress (const PointerEvent&) { return false; }
+        // A part of the roll painted again (the whole roll by default).
+        virtual void repaintArea (juce::Rectangle<float>) { repaintRoll(); }
 
         // ---- Export button (its rectangle as last painted; empty while hidden) ----
         virtual juce::Rectangle<float> exportButtonBounds() const { return {}; }

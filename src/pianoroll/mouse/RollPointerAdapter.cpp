@@ -12,6 +12,10 @@
 #include "pianoroll/core/DirectionCursor.h"
 #include "pianoroll/mouse/ExportDrag.h"
 #include "pianoroll/mouse/RepeatSpan.h"
+#include "pianoroll/mouse/QuickBarPress.h"
+#include "pianoroll/menus/CanvasMenu.h"
+#include "pianoroll/menus/NoteEdits.h"
+#include "pianoroll/menus/NoteMenu.h"
 
 #include "ui/UiScale.h"
 #include "pianoroll/PianoRollEditor.h"
@@ -609,33 +613,166 @@ namespace quillotone
         return written.existsAsFile() ? exportdrag::keepForDrag (written) : juce::File();
     }
 
-    // The snapping pills open the snapping menu under them, the tuning pill the Tuning Snap panel;
-    // the other pills do not take the press.
+    // One handler for the pills wherever the press came from: the tuning pills open Tuning Snap,
+    // the division pill its menu, Scale Lock its dialog, Points flips the setting, and the two
+    // snapping pills switch with the left or middle button and show the snapping menu with the right.
     bool RollPointerAdapter::handleModePillPress (const PointerEvent& e)
     {
-        const auto& p = ctx.panels;
-        if (!e.left || p.aiConnectOpen || p.preferencesOpen || p.cameraSettingsOpen || p.mpeDefaultsOpen || p.midiSettingsOpen
-            || p.tuningPanelOpen || p.setPitchOpen || p.playbackSettingsOpen || p.designModalOpen)
+        auto& p = ctx.panels;
+        if (p.aiConnectOpen || p.preferencesOpen || p.cameraSettingsOpen || p.mpeDefaultsOpen || p.midiSettingsOpen
+            || p.tuningPanelOpen || p.setPitchOpen || p.playbackSettingsOpen || p.designModalOpen || ctx.state.expressionPanelOpen)
             return false;
         const auto at = [&p, &e] (int kind) {
             const auto r = p.modePills[(size_t) kind];
             return !r.isEmpty() && r.contains (e.x, e.y);
         };
-        for (const int kind : {modepills::timeSnap, modepills::pitchSnap})
-            if (at (kind))
-            {
-                if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
-                    roll->showSnapMenu (p.modePills[(size_t) kind]);
-                return true;
-            }
-        if (at (modepills::tuning))
+        auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);
+        if (at (modepills::tuningName) || at (modepills::tuning))
         {
-            ctx.panels.tuningPanelOpen = true;
+            p.tuningPanelOpen = true;
             ctx.repaint();
             return true;
         }
+        if (at (modepills::timeDivision))
+        {
+            if (roll != nullptr)
+                showGridDivisionMenu (*roll);
+            return true;
+        }
+        if (at (modepills::scaleLock))
+        {
+            runEntryPoint ("openScaleHighlightDialog");
+            ctx.repaint();
+            return true;
+        }
+        if (at (modepills::points))
+        {
+            auto& settings = AppSettings::instance();
+            settings.showPitchPoints = !settings.showPitchPoints;
+            settings.save();
+            ctx.repaint();
+            return true;
+        }
+        for (const int kind : {modepills::timeSnap, modepills::pitchSnap})
+            if (at (kind))
+            {
+                if (e.right)
+                {
+                    if (roll != nullptr)
+                        roll->showSnapMenu (p.modePills[(size_t) kind]);
+                }
+                else if (e.left || e.middle)
+                {
+                    auto& flag = kind == modepills::timeSnap ? ctx.state.timeSnapOn : ctx.state.pitchSnapOn;
+                    flag = !flag;
+                    ctx.repaint();
+                }
+                return true;
+            }
         return false;
     }
+
+    // The Grid Division submenu at the pointer, its answer through the grid menu's own handler.
+    void RollPointerAdapter::showGridDivisionMenu (PianoRollEditor& roll)
+    {
+        auto t = menus::menuTargetOf (roll);
+        juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+        menus::MenuCallback callback = [safe] (int result) {
+            if (result == 0 || safe == nullptr)
+                return;
+            auto target = menus::menuTargetOf (*safe);
+            menus::applyGridMenuChoice (target, result);
+            safe->repaint();
+        };
+        auto menu = menus::toPopupMenu (menus::buildGridDivisionMenu (t));
+        const auto options = juce::PopupMenu::Options().withTargetComponent (&roll).withMousePosition().withMinimumWidth (160);
+        if (auto& presenter = roll.getMenus().presenter)
+            presenter (menu, options, std::move (callback));
+        else
+            menu.showMenuAsync (options, std::move (callback));
+    }
+
+    // ---- The quick-action bar ----
+    juce::Rectangle<float> RollPointerAdapter::buttonBounds (RollButton b) const
+    {
+        const auto& side = ctx.panels.sideButtons;
+        switch (b)
+        {
+            case RollButton::quickActionBar: return ctx.panels.quickBar.bounds();
+            case RollButton::helpButton: return side.help;
+            case RollButton::auditionPreview: return side.auditionPreview;
+            case RollButton::statesButton: return side.states;
+            case RollButton::linkButton: return side.link;
+            default: return {};
+        }
+    }
+
+    bool RollPointerAdapter::sideFlag (SideFlag f) const
+    {
+        const auto& p = ctx.panels;
+        switch (f)
+        {
+            case SideFlag::helpOverlay: return p.helpOverlayOpen;
+            case SideFlag::auditionPreview: return p.auditionPreviewMode;
+            case SideFlag::statesPanel: return p.statesPanelOpen;
+            case SideFlag::linkPanel: return p.linkPanelOpen;
+        }
+        return false;
+    }
+
+    void RollPointerAdapter::setSideFlag (SideFlag f, bool on)
+    {
+        auto& p = ctx.panels;
+        switch (f)
+        {
+            case SideFlag::helpOverlay: p.helpOverlayOpen = on; break;
+            case SideFlag::auditionPreview: p.auditionPreviewMode = on; break;
+            case SideFlag::statesPanel: p.statesPanelOpen = on; break;
+            case SideFlag::linkPanel: p.linkPanelOpen = on; break;
+        }
+    }
+
+    void RollPointerAdapter::toggleQuickBarCollapsed()
+    {
+        ctx.state.quickBarCollapsed = !ctx.state.quickBarCollapsed;
+        auto& settings = AppSettings::instance();
+        settings.quickBarCollapsed = ctx.state.quickBarCollapsed;
+        settings.save();
+    }
+
+    void RollPointerAdapter::openQuickActionSettings (int index)
+    {
+        if (ctx.state.selection.empty() && mouse.selectedPoints.empty())
+        {
+            showToast ("Select notes first", "Its settings open on the notes they will change.");
+            return;
+        }
+        runEntryPoint (quickbar::settingsName (index));
+    }
+
+    void RollPointerAdapter::runQuickAction (int index, const PointerEvent&) { runEntryPoint (quickbar::actionName (index)); }
+
+    namespace
+    {
+        // The flips act on the selected notes, or on the current note alone when none is selected.
+        void onSelectionOrCurrent (RollContext& ctx, bool (*edit) (MenuTarget&))
+        {
+            auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);
+            if (roll == nullptr)
+                return;
+            auto& sel = ctx.state.selection;
+            const bool borrowed = sel.noteIds.empty() && sel.primaryNoteId >= 0;
+            if (borrowed)
+                sel.noteIds.insert (sel.primaryNoteId);
+            auto t = menus::menuTargetOf (*roll);
+            edit (t);
+            if (borrowed)
+                sel.noteIds.erase (sel.primaryNoteId);
+        }
+    } // namespace
+
+    void RollPointerAdapter::invertSelectionPitch() { onSelectionOrCurrent (ctx, &edits::invertSelectionPitch); }
+    void RollPointerAdapter::reverseSelectionInTime() { onSelectionOrCurrent (ctx, &edits::reverseSelectionInTime); }
 
     bool RollPointerAdapter::dragFilesOut (const juce::StringArray& files)
     {

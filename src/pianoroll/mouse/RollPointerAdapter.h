@@ -8,6 +8,8 @@
 // The pointer gestures' view of the roll, over its context and pointer state: the roll's view for
 // the mapping, the last frame's hit zones for what is under the pointer, its selection and copies.
 // Built for each event; message thread.
+class PianoRollEditor;
+
 namespace quillotone
 {
     class RollPointerAdapter final : public RollPointer
@@ -151,6 +153,17 @@ namespace quillotone
         void setExportButtonArmed (bool armed) override;
         juce::File writeExportDragFile (int scope) override;
         bool handleModePillPress (const PointerEvent&) override;
+        juce::Rectangle<float> buttonBounds (RollButton) const override;
+        QuickBarState* quickBar() override { return &ctx.panels.quickBar; }
+        void confirmUnlinkSmartCopies (const std::vector<int>& ids) override;
+        bool sideFlag (SideFlag) const override;
+        void setSideFlag (SideFlag, bool) override;
+        void repaintArea (juce::Rectangle<float> area) override { ctx.component.repaint (area.getSmallestIntegerContainer()); }
+        void toggleQuickBarCollapsed() override;
+        void openQuickActionSettings (int index) override;
+        void runQuickAction (int index, const PointerEvent&) override;
+        void invertSelectionPitch() override;
+        void reverseSelectionInTime() override;
         bool dragFilesOut (const juce::StringArray& files) override;
         bool hasSelectedUnghostedNote() const override;
         void runEntryPoint (const juce::String& name) override;
@@ -204,6 +217,7 @@ namespace quillotone
 
     private:
         notehits::Scene scene() const;
+        void showGridDivisionMenu (PianoRollEditor&);
 
         RollContext& ctx;
         RollMouse& mouse;

@@ -92,7 +92,7 @@ namespace quillotone::modepills
         float total = 16.0f * s * (float) (items.size() - 1);
         for (const auto& item : items)
         {
-            widths.push_back ((float) font.getStringWidthFloat (item.text));
+            widths.push_back (textWidthWithMarks (item.text, font));
             total += widths.back();
         }
 
@@ -117,8 +117,9 @@ namespace quillotone::modepills
             const auto& item = items[i];
             const float w = widths[i];
             rects[(size_t) item.kind] = {x - 4.0f * s, y - 4.0f * s, w + 8.0f * s, 24.0f * s};
-            g.setColour (ensureReadableTextColour (item.colour, juce::Colours::black).withAlpha (item.dimmed ? 0.5f : 1.0f));
-            g.drawText (item.text, juce::Rectangle<float> (x, y, 4.0f * s + w, 16.0f * s).toNearestInt(), juce::Justification::centredLeft, true);
+            // The note sign of the tuning name is one the faces lack.
+            drawTextWithMarks (g, item.text, font, ensureReadableTextColour (item.colour, juce::Colours::black).withAlpha (item.dimmed ? 0.5f : 1.0f),
+                               juce::Rectangle<float> (x, y, 4.0f * s + w, 16.0f * s).toNearestInt().toFloat(), juce::Justification::centredLeft);
             x += w;
             if (i + 1 < items.size())
             {

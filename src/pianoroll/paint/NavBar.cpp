@@ -270,13 +270,12 @@ void drawCueMarks (juce::Graphics& g, const RollFrame& f, juce::Rectangle<float>
             continue;
         const auto label = c.anyKey ? juce::String (juce::CharPointer_UTF8 ("\xe2\x98\x85")) : rollNoteName (c.note);
         const auto font = juraSemiBoldFont (8.0f);
-        const float pw = font.getStringWidthFloat (label) + 6.0f * u;
+        const float pw = textWidthWithMarks (label, font) + 6.0f * u;
         const juce::Rectangle<float> pill (x - pw / 2.0f, S.getY() + u, pw, 11.0f * u);
         g.setColour (colour.withAlpha ((juce::uint8) 0xB2));
         g.fillRoundedRectangle (pill, 2.5f * u);
-        g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0xCC));
-        g.setFont (font);
-        g.drawText (label, pill, juce::Justification::centred, false);
+        // The star of an any-key cue is a sign the faces lack.
+        drawTextWithMarks (g, label, font, juce::Colours::black.withAlpha ((juce::uint8) 0xCC), pill, juce::Justification::centred);
     }
 }
 } // namespace

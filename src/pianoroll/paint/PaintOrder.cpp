@@ -24,6 +24,13 @@
 #include "settings/ToolCatalog.h"
 #include "pianoroll/panels/MidiRecordPanel.h"
 #include "pianoroll/paint/ModePills.h"
+#include "pianoroll/paint/QuickActionBar.h"
+#include "pianoroll/paint/PitchPointLabels.h"
+#include "pianoroll/paint/NoteStrikes.h"
+#include "pianoroll/paint/HeaderTipPaint.h"
+#include "pianoroll/paint/Runner.h"
+#include "pianoroll/paint/ScrubOverlay.h"
+#include "pianoroll/mouse/RollMouse.h"
 #include "pianoroll/paint/RollPasses.h"
 #include "pianoroll/paint/ScanLayerPass.h"
 #include "pianoroll/panels/TopBarPanel.h"
@@ -70,6 +77,7 @@ bool stretchOpen (const RollFrame& f) { return f.panels->stretchOpen; }
 bool playbackSettingsOpen (const RollFrame& f) { return f.panels->playbackSettingsOpen; }
 bool adjustTimingOpen (const RollFrame& f) { return f.panels->adjustTimingOpen; }
 bool crosshairShown (const RollFrame& f) { return f.panels->crosshairShown; }
+bool scrubSounding (const RollFrame& f) { return f.mouse != nullptr && !f.mouse->audition.scrubVoices.empty(); }
 
 void clearStatesPanel (const RollFrame& f)
 {
@@ -144,7 +152,7 @@ const std::vector<PaintPassRow> order = {
     { "selected note overlay", nullptr, PassMark::none, nullptr, untimed },
     { "drawLFODepthHandles", nullptr, PassMark::whenRun, drawLfoDepthHandles, S::lfo },
     { "drawSegmentButtonBar", nullptr, PassMark::whenRun, nullptr, S::control },
-    { "drawQuickActionBar", nullptr, PassMark::whenRun, nullptr, S::control },
+    { "drawQuickActionBar", nullptr, PassMark::whenRun, quickbar::drawQuickActionBar, S::control },
     { "drawHighlightRect", nullptr, PassMark::whenRun, drawHighlightRect, S::control },
     { "drawSelectionBoundingBox", nullptr, PassMark::whenRun, drawSelectionBoundingBox, S::control },
     { "drawRepeatSpan", nullptr, PassMark::whenRun, drawRepeatSpan, S::control },
@@ -160,15 +168,17 @@ const std::vector<PaintPassRow> order = {
     { "drawStampPanel", nullptr, PassMark::whenRun, nullptr, S::control },
     { "drawBrushPanel", nullptr, PassMark::whenRun, drawBrushPanel, S::control },
     { "drawPlaybackCursor", nullptr, PassMark::whenRun, drawPlaybackCursor, S::control },
-    { "drawNoteStrikes", nullptr, PassMark::whenRun, nullptr, S::control },
-    { "drawPitchPointLabels", nullptr, PassMark::whenRun, nullptr, S::control },
+    { "drawNoteStrikes", nullptr, PassMark::whenRun, strikes::drawNoteStrikes, S::control },
+    { "scrub audition over the notes", scrubSounding, PassMark::none, scrub::drawOverNotes, S::control },
+    { "drawPitchPointLabels", nullptr, PassMark::whenRun, pointlabels::drawPitchPointLabels, S::control },
     { "drawSaveStampDialog", saveStampOpen, PassMark::always, nullptr, S::control },
     { "drawPerformOverlay", nullptr, PassMark::whenRun, nullptr, S::control },
-    { "drawRunner", nullptr, PassMark::whenRun, nullptr, S::control },
+    { "drawRunner", nullptr, PassMark::whenRun, runner::drawRunner, S::control },
     { "controller cursor and scan banners", nullptr, PassMark::none, overlays::drawControllerAndScanBanners, S::control },
     { "drawScanPanel", nullptr, PassMark::whenRun, drawScanPanel, S::control },
     { "crosshair", crosshairShown, PassMark::none, overlays::drawCrosshairPass, S::control },
     { "drawPianoKeys", nullptr, PassMark::whenRun, drawPianoKeys, S::control },
+    { "scrub audition over the keys", scrubSounding, PassMark::none, scrub::drawOverKeys, S::control },
     { "keys: live input, playing keys, voice markers", nullptr, PassMark::none, overlays::drawKeyMarksPass, S::control },
     { "exprShadowRetired", nullptr, PassMark::whenRun, nullptr, S::control },
     { "drawVelocityPanel", nullptr, PassMark::whenRun, drawVelocityPanel, S::expr },
@@ -178,7 +188,7 @@ const std::vector<PaintPassRow> order = {
     { "export button", nullptr, PassMark::none, drawExportButton, S::dialogs },
     { "drawImageOverlayPanel", nullptr, PassMark::whenRun, nullptr, S::dialogs },
     { "quick-bar buttons", nullptr, PassMark::none, quickcolumn::drawQuickBarButtons, S::dialogs },
-    { "drawHeaderTip", nullptr, PassMark::whenRun, nullptr, S::dialogs },
+    { "drawHeaderTip", nullptr, PassMark::whenRun, headertip::drawHeaderTip, S::dialogs },
     { "drawToolHint", nullptr, PassMark::none, drawToolHint, S::dialogs },
     { "drawColorPicker", colourPickerOpen, PassMark::whenRun, nullptr, S::dialogs },
     { "help overlay", helpOpen, PassMark::none, help::drawHelpOverlay, S::dialogs, help::clearRects },

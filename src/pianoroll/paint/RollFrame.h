@@ -74,6 +74,7 @@ struct RollFrame
     // The notes being recorded, as the recorder last handed them over (null without a processor).
     const MidiRecorder::PreviewSet* liveVoices = nullptr;
     PaintTimings* timings = nullptr;
+    PaintProbe* probe = nullptr; // for passes that mark steps inside themselves (null: none)
     const ReferenceImage* referenceImage = nullptr;
     const NotePops* notePops = nullptr; // removed notes popping, drawn right after the notes
     bool* wantsAnotherFrame = nullptr; // a fade still running asks for one more paint

@@ -123,6 +123,7 @@ void paintRoll (juce::Graphics& g, RollContext& ctx, const PaintSupport& s)
     frame.selectedPoints = s.selectedPoints;
     frame.liveVoices = s.liveVoices;
     frame.timings = &timings;
+    frame.probe = &s.probe;
     frame.referenceImage = &s.referenceImage;
     frame.notePops = s.notePops;
     frame.cursors = s.cursors;

@@ -1,0 +1,133 @@
+// The tags over edited pitch points: their texts, merging, placement, fading, which points get one,
+// and one drawn over a selected point.
+#include "pianoroll/RollRig.h"
+#include "pianoroll/paint/PitchPointLabels.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillotone;
+using namespace quillotone::pointlabels;
+
+namespace
+{
+    TextInputs rows (bool cents)
+    {
+        TextInputs in;
+        in.cents = cents;
+        in.rowLabel = [] (int note) { return "row" + juce::String (note); };
+        return in;
+    }
+    const juce::String cent = juce::String::charToString ((juce::juce_wchar) 0x00A2);
+} // namespace
+
+TEST (PitchPointLabels, TextsFollowTheCentsSetting)
+{
+    struct Case
+    {
+        bool cents;
+        double microPitch, value;
+        const char *name, *detail;
+        juce::String extra;
+    } cases[] = {
+        {false, 0.0, 2.4, "row62", "+2.4st", ""},
+        {false, 0.3, 2.4, "row62", "+2.4st", ""}, // the name ignores the micro-pitch
+        {false, 0.0, -1.25, "row59", "-1.2st", ""},
+        {true, 0.0, 0.25, "row60", "0st", "+25.00" + cent},
+        {true, 0.0, 2.0, "row62", "+2st", ""},
+        {true, 0.0, -0.75, "row59", "-1st", "+25.00" + cent},
+        {true, 0.2, 0.1, "row60", "0st", "+30.00" + cent},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.value) + (c.cents ? " cents" : " semitones"));
+        const auto l = labelLines (rows (c.cents), 60, c.microPitch, c.value);
+        EXPECT_EQ (l.name, c.name);
+        EXPECT_EQ (l.detail, c.detail);
+        EXPECT_EQ (l.extra, c.extra);
+    }
+    EXPECT_EQ (centsText (-12.345), "-12.35" + cent);
+    EXPECT_EQ (centsText (0.001), "0.00" + cent);
+
+    // An equal division: the step's name with its degree, then the cents off the step.
+    auto edo = rows (true);
+    edo.divisions = 24;
+    edo.edoName = [] (double p) { return "e" + juce::String (p, 1); };
+    const auto l = labelLines (edo, 60, 0.0, 0.6);
+    EXPECT_EQ (l.name, "e60.5  1\\24");
+    EXPECT_EQ (l.detail, "+10.00" + cent);
+    EXPECT_TRUE (tuningIntervalLabel (rows (true), 61.0).isEmpty()) << "no tuning names anything yet";
+}
+
+TEST (PitchPointLabels, EqualTagsMergeAndTagsStayInsideTheNoteArea)
+{
+    const Placement place {40.0f, 900.0f, 10.0f, 1.0f};
+    Tag one;
+    one.lines = labelLines (rows (false), 60, 0.0, 2.0);
+    one.key = keyOf (one.lines);
+    auto a = one, b = one;
+    a.x = 300.0f, a.y = 200.0f;
+    b.x = 400.0f, b.y = 180.0f;
+    const auto merged = mergeTags ({a, b});
+    ASSERT_EQ (merged.size(), 1u);
+    EXPECT_FLOAT_EQ (merged[0].x, 350.0f);
+    EXPECT_FLOAT_EQ (merged[0].y, 180.0f);
+    EXPECT_EQ (merged[0].count, 2);
+    const auto w = measure (one.lines, 1.0f);
+    auto single = b;
+    single.x = 350.0f;
+    const auto mergedBox = tagBox (merged[0], w, place), singleBox = tagBox (single, w, place);
+    EXPECT_FLOAT_EQ (mergedBox.getCentreX(), 350.0f) << "centred between them";
+    EXPECT_FLOAT_EQ (singleBox.getY() - mergedBox.getY(), 9.0f) << "raised by 9";
+
+    auto right = one;
+    right.x = 895.0f, right.y = 200.0f;
+    EXPECT_FLOAT_EQ (tagBox (right, w, place).getRight(), 900.0f - 4.0f);
+    auto left = one;
+    left.x = 30.0f, left.y = 200.0f;
+    EXPECT_FLOAT_EQ (tagBox (left, w, place).getX(), 40.0f + 4.0f);
+
+    // The second of two overlapping boxes fades to 35 %; one clear of its neighbour does not.
+    const auto k = fades ({{100, 100, 80, 26}, {150, 110, 80, 26}, {400, 100, 80, 26}});
+    EXPECT_EQ (k, (std::vector<float> {1.0f, 0.35f, 1.0f}));
+}
+
+TEST (PitchPointLabels, SelectedPointsGetATagButNotUnderAPitchLfo)
+{
+    rollrig::RollRig rig;
+    const int id = rig.addNote (68, 2.0, 4.0);
+    rig.sequence.editNote (id, [] (NoteData& n) {
+        n.pitchPoints = {{0.0, 0.0}, {0.5, 2.0}, {1.0, 0.0}};
+        PitchLfo lfo;
+        lfo.startTime = 0.8;
+        lfo.endTime = 1.0;
+        lfo.generatedPoints = {{0.8, 0.0}, {0.9, 0.5}, {1.0, 0.0}};
+        n.pitchLfos = {lfo};
+    });
+    rig->resyncFromSequence();
+    auto& selected = rig->getMouse().selectedPoints;
+    selected = {{id, 1}, {id, 2}};
+    const auto before = rig.paint();
+    RollFrameColours colours;
+    RollFrame frame {.view = rig->getView(), .model = rig->getModel(), .state = rig->getState(), .colours = colours};
+    frame.mouse = &rig->getMouse();
+    frame.selectedPoints = &selected;
+    EXPECT_EQ (labelledPoints (frame, rig->getLocalNotes().front()), std::vector<int> {1}) << "the last point lies under the LFO";
+
+    // On screen: the dark tag above the point at +2.
+    const auto image = rig.paint();
+    rig.savePng (image, "pitch-point-tag.png");
+    const auto point = rig.at (4.0, 70.0);
+    int tagPixels = 0;
+    for (int y = (int) point.y - 45; y < (int) point.y - 15; ++y)
+        for (int x = (int) point.x - 20; x < (int) point.x + 20; ++x)
+            tagPixels += image.getPixelAt (x, y).getPerceivedBrightness() > 0.85f ? 1 : 0; // the white name
+    EXPECT_GT (tagPixels, 15);
+    selected.clear();
+    const auto cleared = rig.paint();
+    int after = 0;
+    for (int y = (int) point.y - 45; y < (int) point.y - 15; ++y)
+        for (int x = (int) point.x - 20; x < (int) point.x + 20; ++x)
+            after += cleared.getPixelAt (x, y).getPerceivedBrightness() > 0.85f ? 1 : 0;
+    EXPECT_LT (after, tagPixels / 4) << "no tag without a selected point";
+    juce::ignoreUnused (before);
+}
