@@ -693,20 +693,6 @@ namespace quillotone
     }
 
     // ---- The quick-action bar ----
-    juce::Rectangle<float> RollPointerAdapter::buttonBounds (RollButton b) const
-    {
-        const auto& side = ctx.panels.sideButtons;
-        switch (b)
-        {
-            case RollButton::quickActionBar: return ctx.panels.quickBar.bounds();
-            case RollButton::helpButton: return side.help;
-            case RollButton::auditionPreview: return side.auditionPreview;
-            case RollButton::statesButton: return side.states;
-            case RollButton::linkButton: return side.link;
-            default: return {};
-        }
-    }
-
     bool RollPointerAdapter::sideFlag (SideFlag f) const
     {
         const auto& p = ctx.panels;
@@ -876,14 +862,20 @@ namespace quillotone
 
     juce::Rectangle<float> RollPointerAdapter::buttonBounds (RollButton b) const
     {
+        // The quick column records the side buttons it draws; the side-button fields stand in
+        // where it drew none.
         const auto& p = ctx.panels;
+        const auto& side = p.sideButtons;
+        const auto either = [] (juce::Rectangle<float> drawn, juce::Rectangle<float> other) { return drawn.isEmpty() ? other : drawn; };
         switch (b)
         {
+            case RollButton::quickActionBar: return p.quickBar.bounds();
             case RollButton::scanLoadCancel: return p.scanLoadCancel;
             case RollButton::keyboardMidi: return p.keyboardWarning;
-            case RollButton::helpButton: return p.quickHelp.isEmpty() ? p.helpButton : p.quickHelp;
-            case RollButton::statesButton: return p.quickStates;
-            case RollButton::linkButton: return p.quickLink;
+            case RollButton::helpButton: return either (p.quickHelp, either (side.help, p.helpButton));
+            case RollButton::auditionPreview: return side.auditionPreview;
+            case RollButton::statesButton: return either (p.quickStates, side.states);
+            case RollButton::linkButton: return either (p.quickLink, side.link);
             case RollButton::recordArmChip: return p.recordArm.chip;
             default: return {};
         }

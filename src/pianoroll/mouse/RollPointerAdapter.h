@@ -153,7 +153,6 @@ namespace quillotone
         void setExportButtonArmed (bool armed) override;
         juce::File writeExportDragFile (int scope) override;
         bool handleModePillPress (const PointerEvent&) override;
-        juce::Rectangle<float> buttonBounds (RollButton) const override;
         QuickBarState* quickBar() override { return &ctx.panels.quickBar; }
         void confirmUnlinkSmartCopies (const std::vector<int>& ids) override;
         bool sideFlag (SideFlag) const override;
