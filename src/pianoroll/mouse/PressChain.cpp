@@ -170,14 +170,6 @@ namespace quillotone::presses
                     return true;
             return false;
         }
-        // The "?" button toggles the Help overlay; the other side buttons come with their panels.
-        bool sideButtonPress (RollPointer& r, const PointerEvent& e)
-        {
-            if (!onButton (r, RollButton::helpButton, e))
-                return false;
-            r.toggleHelpOverlay();
-            return true;
-        }
         bool playbackPanel (RollPointer& r, const PointerEvent& e) { return onButton (r, RollButton::playbackPanel, e); }
         bool expressionHeader (RollPointer& r, const PointerEvent& e)
         {
@@ -321,7 +313,7 @@ namespace quillotone::presses
             };
             if (onButton (r, RollButton::helpButton, e))
             {
-                r.setSideFlag (F::helpOverlay, true);
+                r.toggleHelpOverlay(); // closed here: the open overlay takes its own presses
                 return done();
             }
             if (onButton (r, RollButton::auditionPreview, e))
