@@ -606,7 +606,7 @@ bool LfoPress::bezierHandles (const PointerEvent& e)
         g.handlePressX = e.x;
         g.handlePressY = e.y;
         g.dragMode = DragMode::handle;
-        roll.armPendingPointClick (1, id, index, hit.incoming, e);
+        roll.armHold (1, id, index, hit.incoming, e);
         roll.resync();
         roll.repaintRoll();
         return true;

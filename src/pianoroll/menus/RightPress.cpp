@@ -303,6 +303,11 @@ namespace quillotone::rightpress
         return layer >= lanes::pan && layer <= lanes::slide && r.tool() == RollTool::pencil && !e.right && !e.middle;
     }
 
+    bool lanePointUnder (RollPointer& r, const PointerEvent& e)
+    {
+        return lanePressApplies (r, e) && lanes::hitTestLanePoint (r.notes(), geometryOf (r), r.curveLayer(), e.x, e.y).first >= 0;
+    }
+
     bool lanePress (RollPointer& r, const PointerEvent& e)
     {
         const int layer = r.curveLayer();
