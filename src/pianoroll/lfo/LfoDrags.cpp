@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quillotone
 {
@@ -50,6 +51,13 @@ namespace quillotone
         }
 
         double semitones (const RollPointer& roll, float dy) { return -dy / roll.rowHeight(); }
+
+        // The gesture's one undo step, when its press left it to the first change.
+        void undoStepOnce (RollPointer& roll)
+        {
+            if (std::exchange (roll.gestures().later.lfoUndoPending, false))
+                roll.sequence().pushUndoState();
+        }
     } // namespace
 
     bool LfoDrag::newDepth (const PointerEvent& e)
@@ -151,6 +159,7 @@ namespace quillotone
         }
         points[(size_t) k].time = t;
         points[(size_t) k].value = std::clamp ((double) ((strip.getBottom() - e.y) / strip.getHeight()), 0.0, 1.0);
+        undoStepOnce (roll);
         roll.sequence().setPitchLfoSpeedPoints (n.id, sel->index, std::move (points));
         afterEdit (roll, n.id);
         return true;
@@ -189,6 +198,7 @@ namespace quillotone
             v = std::clamp (snapToWholeCycles (v * lfo.depth) / lfo.depth, 0.0, 1.0);
         points[(size_t) k].time = u;
         points[(size_t) k].value = v;
+        undoStepOnce (roll);
         auto& seq = roll.sequence();
         seq.setPitchLfoDepthPoints (n.id, sel->index, std::move (points));
         if (ratio > 1.02)

@@ -355,6 +355,7 @@ bool LfoPress::handles (const PointerEvent& e)
             return take (DragMode::handle);
         }
         later.lfoDepthHandleSide = 0;
+        later.lfoUndoPending = true;
         return take (DragMode::point);
     }
 
@@ -468,6 +469,7 @@ bool LfoPress::handles (const PointerEvent& e)
             if (!e.left)
                 return true;
             later.lfoSpeedPointIndex = k;
+            later.lfoUndoPending = true;
             return take (DragMode::point);
         }
         if (!e.left || e.right || e.middle)

@@ -728,6 +728,10 @@ namespace quillotone::drags
         // A press on the export button that leaves it no longer opens the export on release.
         if (roll.isExportButtonArmed() && !roll.exportButtonBounds().contains (e.x, e.y))
             g.later.exportButtonDraggedOff = true;
+        // A right press on a pitch point that moves on is no click: neither its menu nor its quick
+        // delete comes of it.
+        if ((g.right.pointClick.active || g.right.pointHold.active) && g.maxTravel > 4.0f)
+            g.right.pointClick = g.right.pointHold = {};
         const auto taker = chain::run<RollPointer, PointerEvent> (entries(), roll, e);
         g.lastDragTaker = taker.number;
         g.lastDragX = e.x;

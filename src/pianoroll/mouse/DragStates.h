@@ -39,6 +39,7 @@ namespace quillotone
         bool keyColumnResizing = false;
         bool movedOntoRuler = false; // a marker-band press near a marker line counts as a ruler press
         int lfoDepthPointIndex = -1, lfoDepthHandleSide = 0, lfoSpeedPointIndex = -1, hoveredLfoNoteId = -1;
+        bool lfoUndoPending = false; // a press on an existing LFO point: its drag's first step records the undo step
         bool traceActive = false, pendingHandlePress = false, linkDragActive = false;
         bool exportModalMidiTab = false;
         bool exportModalDragStarted = false;
