@@ -189,6 +189,9 @@ TEST (StandaloneMenus, TheRightClickedPitchPointsMenuDeletesThePoint)
     juce::MemoryBlock state;
     source.getStateInformation (state);
     prepare (state, 0);
+    // The default mode of right clicks on points: the menu (a quick click deletes in the other).
+    ASSERT_TRUE (settingsFile().getParentDirectory().getChildFile ("settings.json")
+                     .replaceWithText ("{ \"rightClickMode\": 0, \"rightClickPointsMode\": 0 }"));
     RunningProgram run ("standalone-pitch-point-menu");
     ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
     Mirror mirror (state);
@@ -199,8 +202,8 @@ TEST (StandaloneMenus, TheRightClickedPitchPointsMenuDeletesThePoint)
     ASSERT_EQ (twinRoll.getLocalNotes().size(), 1u);
     const int twinId = twinRoll.getLocalNotes().front().id;
     twinRoll.getState().selection.primaryNoteId = twinId;
-    auto target = menus::menuTargetOf (twinRoll);
-    const auto built = menus::buildPitchPointMenu (target, twinId, 1);
+    auto target = quillotone::menus::menuTargetOf (twinRoll);
+    const auto built = quillotone::menus::buildPitchPointMenu (target, twinId, 1);
     int downs = 0, stop = 0;
     for (const auto& e : built.entries)
     {
@@ -225,8 +228,8 @@ TEST (StandaloneMenus, TheRightClickedPitchPointsMenuDeletesThePoint)
     ASSERT_TRUE (run.handled());
     run.x11.click (3);
     const auto menu = run.x11.waitForNewWindowOf (run.program->processId(), known, testenv::waitCeilingMs, [] { pump (20); });
+    testenv::X11Session::savePng (run.x11.capture (run.window), run.folder.getChildFile ("right-clicked-point.png"));
     ASSERT_NE (menu, 0ul) << "the pitch-point menu opened; " << run.folder.getFullPathName();
-    testenv::X11Session::savePng (run.x11.capture (run.window), run.folder.getChildFile ("pitch-point-menu.png"));
     key (run.x11, "Down", downs);
     key (run.x11, "Return");
     ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
