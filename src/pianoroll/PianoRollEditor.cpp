@@ -625,6 +625,14 @@ void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
     handleMouseDrag (ctx, mouse, e);
 }
 
+void PianoRollEditor::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    if (panels.helpOverlayOpen)
+        return;
+    auto ctx = context();
+    handleMouseDoubleClick (ctx, mouse, e);
+}
+
 void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
 {
     const auto cursorBefore = getMouseCursor();

@@ -176,7 +176,7 @@ TEST (DragChain, EachArmedStateEndsTheEventAtItsEntryWithoutTouchingTheModel)
         {1, [] (auto&, D& d) { d.exportDragStarted = true; }},
         {2, [] (auto&, D& d) { d.exportDragPending = true; }},
         {4, [] (auto&, D& d) { d.helpOverlayMoving = true; }},
-        {7, [] (auto&, D& d) { d.holdWaiting = true; }},
+        {7, [] (auto& r, D&) { r.hold.kind = 1, r.hold.targetId = 1, r.hold.pointIndex = 0, r.hold.position = {299.0f, 301.0f}; }},
         {8, [] (auto& r, D&) { r.openPanels.insert (RollPanel::scanAudio); }},
         {9, [] (auto& r, D&) { r.takingDelegates.insert (DragDelegate::repeatSpan); }},
         {12, [] (auto& r, D&) { r.takingDelegates.insert (DragDelegate::unison); }},
@@ -197,8 +197,8 @@ TEST (DragChain, EachArmedStateEndsTheEventAtItsEntryWithoutTouchingTheModel)
         {93, [] (auto&, D& d) { d.loopMarkerDragging = true; }},
         {100, [] (auto&, D& d) { d.noteBoxDragActive = true; }},
         {102, [] (auto& r, D& d) { r.currentTool = RollTool::camera, d.cameraPathDragIndex = 1, r.camera.resize (3); }},
-        {105, [] (auto&, D& d) { d.pendingSegmentNoteId = 1; }},
-        {107, [] (auto& r, D&) { r.gestureState.handleDragActive = true; }},
+        {105, [] (auto& r, D&) { r.gestureState.pendingSegmentNoteId = 1, r.gestureState.pressX = r.gestureState.pressY = 299; }},
+        {107, [] (auto& r, D&) { r.gestureState.handleDragActive = true, r.gestureState.handleNoteId = 99, r.gestureState.handlePointIndex = 0; }},
     };
     for (const auto& c : cases)
     {
@@ -208,9 +208,10 @@ TEST (DragChain, EachArmedStateEndsTheEventAtItsEntryWithoutTouchingTheModel)
         roll.resync();
         c.arm (roll, roll.gestureState.later);
         // A later gesture is armed too: a box selection (98), or for the entries after it a note edge (108).
+        // (A pending segment press gives way to any other running drag, so it gets none.)
         if (c.entry < 98)
             roll.gestureState.boxActive = true;
-        else
+        else if (c.entry != 105)
             roll.gestureState.resizeActive = true, roll.gestureState.resizeNoteId = roll.local.front().id;
         const auto version = roll.seq.getVersion();
         EXPECT_EQ (drags::run (roll, at (300, 300)).number, c.entry);

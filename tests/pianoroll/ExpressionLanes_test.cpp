@@ -106,25 +106,17 @@ TEST (ExpressionLanes, PressesOnTheChosenLayer)
     EXPECT_TRUE (roll.rig->getMouse().gestures.later.notePointStates[5]);
     roll.rig.release (p);
 
-    // A double click on point 0 starts a drag, never a delete; on point 1 of three it deletes. (The
-    // press chain gives double clicks to its multi-click row first, so the lane press is asked directly.)
-    auto doubleClick = [&] (juce::Point<float> at)
-    {
-        auto ctx = roll.rig->context();
-        RollPointerAdapter pointer (ctx, roll.rig->getMouse());
-        PointerEvent e;
-        e.x = at.x;
-        e.y = at.y;
-        e.left = true;
-        e.clicks = 2;
-        return rightpress::lanePress (pointer, e);
-    };
+    // A double click on point 0 starts a drag, never a delete; on point 1 of three it deletes. Both
+    // go through the press chain: the second press of each reaches the lane's row.
     roll.rig->getMouse().gestures.later.notePointStates[5] = false;
-    EXPECT_TRUE (doubleClick (roll.inBand (0.0, 0.2)));
+    roll.rig.advance (1000);
+    roll.rig.doubleClick (roll.inBand (0.0, 0.2));
+    EXPECT_EQ (roll.rig->getMouse().gestures.lastTaker, 38);
     EXPECT_EQ (roll.local().pressurePoints.size(), 3u);
-    EXPECT_TRUE (roll.rig->getMouse().gestures.later.notePointStates[5]);
-    const auto& middle = roll.local().pressurePoints[1];
-    EXPECT_TRUE (doubleClick (roll.inBand (middle.time, middle.value)));
+    const auto middle = roll.local().pressurePoints[1];
+    roll.rig.advance (1000);
+    roll.rig.doubleClick (roll.inBand (middle.time, middle.value));
+    EXPECT_EQ (roll.rig->getMouse().gestures.lastTaker, 38);
     EXPECT_EQ (roll.local().pressurePoints.size(), 2u);
     EXPECT_EQ (roll.rig.sequence.getNoteCount(), 1);
 }

@@ -244,6 +244,8 @@ namespace testenv
         bool unisonPreviewActive() const override { return unison; }
         double unisonDetuneDepth() const override { return detune; }
         void clearUnisonPreview() override { unison = false; }
+        quillotone::HandleHold* handleHold() override { return &hold; }
+        std::uint32_t millisecondCounter() const override { return (std::uint32_t) clockMs; }
 
         std::map<quillotone::RollButton, juce::Rectangle<float>> buttons;
         std::set<quillotone::SideFlag> sideFlags;
@@ -266,6 +268,7 @@ namespace testenv
         std::set<int> selected;
         std::set<std::pair<int, int>> points, segments;
         quillotone::MouseGestures gestureState;
+        quillotone::HandleHold hold;
         quillotone::PointerAudition auditionState;
         quillotone::RollTool currentTool = quillotone::RollTool::pencil;
         bool modalOpen = false, holdKeyDown = false, hoverErase = false, timeSnap = true;

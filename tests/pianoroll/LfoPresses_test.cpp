@@ -2,6 +2,7 @@
 // drag or makes its edit in one undo step; the bracket press creates an LFO the release keeps or
 // removes.
 #include "pianoroll/RollRig.h"
+#include "pianoroll/lfo/LfoDrags.h"
 #include "pianoroll/lfo/LfoOverlay.h"
 #include "pianoroll/lfo/LfoPresses.h"
 #include "pianoroll/mouse/Gestures.h"
@@ -581,4 +582,74 @@ TEST (LfoRebuildOnNotes, TheDialogsOwnLfoIsNotRenderedAgainTheOthersAre)
     EXPECT_EQ (n.pitchLfos[0].generatedPoints, stale) << "the dialog's LFO";
     EXPECT_GT (n.pitchLfos[1].generatedPoints.size(), 1u);
     EXPECT_NEAR (n.pitchLfos[1].startValue, 1.0, 1e-9) << "the curve's level at the range start";
+}
+
+// The drags the LFO presses arm, and the whole-number snap they use.
+TEST (LfoDrags, WholeNumbersSnapWithinATenthAndAHalfFromOneUp)
+{
+    const std::pair<double, double> cases[] = { { 2.9, 3.0 }, { 3.11, 3.0 }, { 0.95, 1.0 }, { 0.4, 0.4 }, { 2.5, 2.5 }, { 0.05, 0.05 }, { 7.13, 7.13 } };
+    for (const auto& [in, out] : cases)
+        EXPECT_DOUBLE_EQ (snapToWholeCycles (in), out) << in;
+    double hx = -0.4, hy = 0.2;
+    clampHandleReach (hx, hy, 0.1);
+    EXPECT_DOUBLE_EQ (hx, -0.1);
+    EXPECT_DOUBLE_EQ (hy, 0.05) << "the direction is kept";
+    clampHandleReach (hx, hy, -1.0);
+    EXPECT_DOUBLE_EQ (hx, 0.0);
+    EXPECT_DOUBLE_EQ (hy, 0.0);
+}
+
+TEST (LfoDrags, ADepthPointAboveTheDepthGrowsItAndTheFirstPointNeverGetsAnIncomingHandle)
+{
+    {
+        Roll r;
+        const auto p = r.depthPoint (1);
+        const float row = r.rig.view().getRowHeight();
+        r.rig.press (p);
+        ASSERT_EQ (r.g().later.lfoDepthPointIndex, 1);
+        ASSERT_EQ (r.g().later.lfoDepthHandleSide, 0);
+        // The pointer 2.5 semitones above the note's line: beyond the 1.5 st depth.
+        const juce::Point<float> to (p.x, r.rig.view().pitchToY (64.0) + row * 0.5f - 2.5f * row);
+        r.rig.dragTo (to);
+        r.rig.release (to);
+        EXPECT_NEAR (r.lfo().depth, 2.5, 0.05) << "the LFO grew to follow the pointer";
+        EXPECT_NEAR (r.lfo().depthPoints[1].value, 1.0, 1e-9);
+        EXPECT_EQ (r.rig.sequence.getUndoDepth(), 1);
+    }
+    {
+        Roll r;
+        const auto p = r.depthPoint (0);
+        r.rig.press (p, altLeft);
+        ASSERT_EQ (r.g().later.lfoDepthPointIndex, 0);
+        ASSERT_NE (r.g().later.lfoDepthHandleSide, 0);
+        for (const auto offset : { juce::Point<float> (30.0f, -20.0f), juce::Point<float> (-30.0f, 15.0f) })
+        {
+            r.rig.dragTo (p + offset);
+            const auto first = r.lfo().depthPoints[0];
+            EXPECT_EQ (first.handleInX, 0.0);
+            EXPECT_EQ (first.handleInY, 0.0);
+            EXPECT_GE (first.handleOutX, 0.0);
+        }
+        EXPECT_NE (r.lfo().depthPoints[0].handleOutY, 0.0) << "the handle followed the pointer";
+        r.rig.release (p);
+    }
+}
+
+TEST (LfoDrags, ANewLfosPullSetsItsDepthInWholeSemitonesNearThem)
+{
+    Roll r (false);
+    r.rig->getState().selection.primaryNoteId = r.id;
+    r.rig.sequence.setPitchPoints (r.id, { point (0.0, 0.0), point (1.0, 0.0) });
+    r.rig.tick();
+    r.rig.paint();
+    ASSERT_EQ (r.o().rangeButtons.size(), 1u);
+    const auto at = r.o().rangeButtons.front().box.getCentre();
+    const float row = r.rig.view().getRowHeight();
+    r.rig.press (at);
+    r.rig.dragTo ({ at.x, at.y - 1.95f * row });
+    EXPECT_DOUBLE_EQ (r.rig.sequence.findNote (r.id)->pitchLfos.front().depth, 2.0) << "1.95 st snaps to 2";
+    r.rig.dragTo ({ at.x, at.y - 1.5f * row });
+    EXPECT_NEAR (r.rig.sequence.findNote (r.id)->pitchLfos.front().depth, 1.5, 0.02);
+    r.rig.release ({ at.x, at.y - 1.5f * row });
+    EXPECT_EQ (r.rig.sequence.findNote (r.id)->pitchLfos.size(), 1u);
 }

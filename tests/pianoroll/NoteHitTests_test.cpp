@@ -192,10 +192,10 @@ TEST (NoteHitTests, EndHandleHitAgreesWithThePaintedOne)
 }
 
 // A plain single left press on a handle arms the hold the ring shows; other presses clear it.
-TEST (NoteHitTests, ArmPendingPointClickStartsTheHoldRing)
+TEST (NoteHitTests, ArmingAHoldStartsTheHoldRing)
 {
     RollState s;
-    EXPECT_TRUE (armPendingPointClick (s, 1, 7, 0, false, 10.0f, 20.0f, 1, true, 1000));
+    EXPECT_TRUE (hold::arm (s.handleHold, 1, 7, 0, false, 10.0f, 20.0f, 1, true, 1000));
     EXPECT_EQ (s.handleHold.kind, 1);
     EXPECT_EQ (s.handleHold.position, juce::Point<float> (10.0f, 20.0f));
     struct Press
@@ -207,18 +207,18 @@ TEST (NoteHitTests, ArmPendingPointClickStartsTheHoldRing)
                           Press { 1, -1, 0, 1, true }, Press { 1, 7, -1, 1, true }, Press { 1, 7, 0, 2, true },
                           Press { 3, 7, 0, 1, false } })
     {
-        armPendingPointClick (s, 1, 7, 0, false, 0, 0, 1, true, 1000);
-        EXPECT_FALSE (armPendingPointClick (s, p.kind, p.target, p.index, false, 0, 0, p.clicks, p.plain, 1000)) << p.kind;
+        hold::arm (s.handleHold, 1, 7, 0, false, 0, 0, 1, true, 1000);
+        EXPECT_FALSE (hold::arm (s.handleHold, p.kind, p.target, p.index, false, 0, 0, p.clicks, p.plain, 1000)) << p.kind;
         EXPECT_EQ (s.handleHold.kind, 0) << p.kind; // the earlier record is cleared
     }
-    EXPECT_TRUE (armPendingPointClick (s, 5, 3, 2, true, 0, 0, 1, true, 1000));
+    EXPECT_TRUE (hold::arm (s.handleHold, 5, 3, 2, true, 0, 0, 1, true, 1000));
 
     RollView v = view();
     NoteData n = note (7, 72, 2.0, 4.0);
     n.pitchPoints = { point (0.5, 1.0) };
     n.pitchPoints[0].handleOutX = 0.1;
     const NoteSequence::NoteList notes { n };
-    armPendingPointClick (s, 1, 7, 0, false, 0, 0, 1, true, 1000);
+    hold::arm (s.handleHold, 1, 7, 0, false, 0, 0, 1, true, 1000);
     EXPECT_FALSE (holdRingFor (v, s, notes, {}, 0, 1100, 1.0f).has_value());
     const auto ring = holdRingFor (v, s, notes, {}, 0, 1260, 1.0f);
     ASSERT_TRUE (ring.has_value());

@@ -2,9 +2,14 @@
 
 #include "pianoroll/menus/NoteMenu.h"
 #include "pianoroll/menus/PitchPointMenu.h"
+#include "pianoroll/menus/PointDeletion.h"
 #include "pianoroll/mouse/RollMouse.h"
+#include "pianoroll/mouse/RollPointerAdapter.h"
+#include "settings/AppSettings.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 // The pitch-point menu: its items by what is selected, deleting (the note ends at its new last
 // point), smoothing and removing it, copying and pasting a pitch, and the held right press that
@@ -201,4 +206,143 @@ TEST (PitchPointMenu, AHeldRightPressOnAPointOpensItAtTwoHundredAndFiftyMillisec
     // Its first item, chosen, deletes the held point.
     r.rig.chooseMenuItem (shown.front().id);
     EXPECT_EQ (r.note (id).pitchPoints.size(), 2u);
+}
+
+// The right click on a pitch point, by the press and release on the roll and its fake clock: the
+// menu from the release (default mode) or from the tick once held 250 ms; in the quick-delete mode
+// a release before that deletes the point.
+TEST (PitchPointMenu, TheRightClicksOpeningRuleInBothModes)
+{
+    struct Case
+    {
+        int mode, heldMs;
+        bool menu;
+        size_t pointsLeft;
+    };
+    const Case cases[] = {{0, 100, true, 3u}, {0, 260, true, 3u}, {1, 200, false, 2u}, {1, 260, true, 3u}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.mode) + " " + juce::String (c.heldMs));
+        AppSettings::instance().rightClickPointsMode = c.mode;
+        PointRoll r;
+        const int id = r.curved (72, 2.0, 2.0, {point (0.0, 0.0), point (0.5, 1.0), point (1.0, 0.0)});
+        r.rig->getState().selection.primaryNoteId = id;
+        r.rig.paint();
+        const auto at = r.rig.at (3.0, 73.0);
+        r.rig.press (at, juce::ModifierKeys::rightButtonModifier);
+        const auto before = r.rig.shownMenus.size();
+        for (int waited = 0; waited < c.heldMs; waited += 20)
+        {
+            r.rig.advance (std::min (20, c.heldMs - waited));
+            r.rig->openHeldPressMenus();
+        }
+        const auto atRelease = r.rig.shownMenus.size();
+        r.rig.release (at);
+        EXPECT_EQ (r.rig.shownMenus.size() - before, c.menu ? 1u : 0u);
+        if (c.heldMs >= 250)
+            EXPECT_EQ (atRelease - before, 1u) << "the tick opened it while held";
+        EXPECT_EQ (r.note (id).pitchPoints.size(), c.pointsLeft);
+        if (!c.menu)
+            continue;
+        EXPECT_EQ (menus::readPopupMenu (r.rig.shownMenus.back().menu).front().text, "Delete Point");
+        // The items whose dialogs are not in the roll yet show disabled; the others can be chosen.
+        std::map<juce::String, bool> enabled;
+        for (juce::PopupMenu::MenuItemIterator it (r.rig.shownMenus.back().menu); it.next();)
+            enabled[it.getItem().text] = it.getItem().isEnabled;
+        EXPECT_FALSE (enabled.at ("Set Pitch..."));
+        EXPECT_FALSE (enabled.at ("Tune Points..."));
+        EXPECT_FALSE (enabled.at ("Adjust Timing...  (Ctrl+Shift+T)"));
+        EXPECT_TRUE (enabled.at ("Delete Point"));
+        EXPECT_TRUE (enabled.at ("Copy Pitch"));
+    }
+    AppSettings::instance().rightClickPointsMode = 0;
+}
+
+TEST (PitchPointMenu, DeletingPointsKeepsEndPointsLfosAndChopOnTheirPoints)
+{
+    const auto five = [] { return std::vector<PitchPoint> {point (0.0, 0.0), point (0.25, 1.0), point (0.5, 2.0), point (0.75, 1.0), point (1.0, 0.0)}; };
+    {
+        SCOPED_TRACE ("an end point alone");
+        PointRoll r;
+        const int id = r.curved (72, 2.0, 2.0, five());
+        std::vector<juce::String> shown;
+        r.rig->onStatusMessage = [&shown] (const juce::String& text, int) { shown.push_back (text); };
+        for (const int end : {0, 4})
+        {
+                   auto ctx = r.rig->context();
+            RollPointerAdapter roll (ctx, r.rig->getMouse());
+            pointdelete::deletePitchPoints (roll, id, end);
+        }
+        EXPECT_EQ (r.note (id).pitchPoints.size(), 5u);
+        EXPECT_EQ (r.rig.sequence.getUndoDepth(), 0);
+        ASSERT_EQ (shown.size(), 2u);
+        EXPECT_EQ (shown[0], "End points define the note - delete the note instead");
+    }
+    {
+        SCOPED_TRACE ("three selected with the last");
+        PointRoll r;
+        const int id = r.curved (72, 2.0, 2.0, five());
+        std::vector<juce::String> shown;
+        r.rig->onStatusMessage = [&shown] (const juce::String& text, int) { shown.push_back (text); };
+        r.selected() = {{id, 2}, {id, 3}, {id, 4}};
+        auto ctx = r.rig->context();
+        RollPointerAdapter roll (ctx, r.rig->getMouse());
+        pointdelete::deletePitchPoints (roll, id, 3);
+        const auto p = r.note (id).pitchPoints;
+        ASSERT_EQ (p.size(), 3u);
+        EXPECT_NEAR (p[1].time, 0.25, 1e-9);
+        EXPECT_NEAR (p[2].time, 1.0, 1e-9);
+        EXPECT_EQ (r.rig.sequence.getUndoDepth(), 1);
+        EXPECT_TRUE (r.selected().empty());
+        ASSERT_FALSE (shown.empty());
+        EXPECT_EQ (shown.back(), "End points stay - they are the note's start and end");
+    }
+    for (const auto& [deleted, lfoAfter] : {std::pair {2, std::pair {1, 3}}, std::pair {4, std::pair {-1, -1}}})
+    {
+        SCOPED_TRACE ("an LFO over points 1..4, point " + juce::String (deleted) + " deleted");
+        PointRoll r;
+        auto points = five();
+        points.push_back (point (1.0, 0.0));
+        points[4].time = 0.9;
+        const int id = r.curved (72, 2.0, 2.0, points);
+        PitchLfo lfo;
+        lfo.startTime = 0.25;
+        lfo.endTime = 0.9;
+        lfo.startAnchor = 1;
+        lfo.endAnchor = 4;
+        r.rig.sequence.addPitchLfo (id, lfo);
+        r.rig->resyncFromSequence();
+        auto ctx = r.rig->context();
+        RollPointerAdapter roll (ctx, r.rig->getMouse());
+        pointdelete::deletePitchPoints (roll, id, deleted);
+        const auto n = r.note (id);
+        EXPECT_EQ (n.pitchPoints.size(), 5u);
+        if (lfoAfter.first < 0)
+            EXPECT_TRUE (n.pitchLfos.empty());
+        else
+        {
+            ASSERT_EQ (n.pitchLfos.size(), 1u);
+            EXPECT_EQ (n.pitchLfos[0].startAnchor, lfoAfter.first);
+            EXPECT_EQ (n.pitchLfos[0].endAnchor, lfoAfter.second);
+        }
+    }
+    {
+        SCOPED_TRACE ("a chop over points 2..3 loses point 3");
+        PointRoll r;
+        const int id = r.curved (72, 2.0, 2.0, five());
+        r.rig.sequence.editNote (id, [] (NoteData& n)
+                                 {
+                                     n.chopOn = true;
+                                     n.chop.rangeStartAnchor = 2;
+                                     n.chop.rangeEndAnchor = 3;
+                                 });
+        r.rig->resyncFromSequence();
+        auto ctx = r.rig->context();
+        RollPointerAdapter roll (ctx, r.rig->getMouse());
+        pointdelete::deletePitchPoints (roll, id, 3);
+        const auto n = r.note (id);
+        EXPECT_FALSE (n.chopOn);
+        EXPECT_EQ (n.chop.rangeStartAnchor, -1);
+        EXPECT_EQ (n.chop.rangeEndAnchor, -1);
+    }
 }

@@ -120,6 +120,21 @@ void RollRig::release (juce::Point<float> p)
     juce::ModifierKeys::currentModifiers = gestureMods.withoutMouseButtons();
 }
 
+void RollRig::doubleClick (juce::Point<float> p, juce::ModifierKeys mods, int clicks)
+{
+    // As the framework delivers it: each press and release, the double click after the second release.
+    for (int k = 1; k <= clicks; ++k)
+    {
+        press (p, mods, k);
+        release (p);
+        if (k >= 2)
+        {
+            gestureMs += 1;
+            roll->mouseDoubleClick (gestureEvent (p, false, gestureMs));
+        }
+    }
+}
+
 void RollRig::dragGesture (juce::Point<float> from, juce::Point<float> to, int steps, juce::ModifierKeys mods)
 {
     press (from, mods);

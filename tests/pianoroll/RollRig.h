@@ -70,6 +70,9 @@ public:
     void press (juce::Point<float> p, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier, int clicks = 1);
     void dragTo (juce::Point<float> p);
     void release (juce::Point<float> p);
+    // The presses and releases of a double (or triple) click, and the roll's double-click callbacks
+    // after the second and later releases.
+    void doubleClick (juce::Point<float> p, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier, int clicks = 2);
     // press, `steps` drags along the line, release.
     void dragGesture (juce::Point<float> from, juce::Point<float> to, int steps = 8,
                       juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier);

@@ -3,6 +3,8 @@
 #include "support/TestEnvironment.h"
 #include "support/X11Window.h"
 #include "StandaloneRig.h"
+#include "pianoroll/menus/NoteMenu.h"
+#include "pianoroll/menus/PitchPointMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -168,4 +170,74 @@ TEST (StandaloneMenus, TheNoteMenuOfTwoSelectedNotesDeletesOrCopiesAndPastes)
         ASSERT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
         EXPECT_EQ (savedNotes().size(), 4u) << run.folder.getFullPathName();
     }
+}
+
+// A right click on the middle pitch point of the current note opens the pitch-point menu (its
+// window found among the program's new windows); "Delete Point", reached with the keys at the place
+// the same menu built here puts it, deletes the point, and the saved note has one point fewer.
+TEST (StandaloneMenus, TheRightClickedPitchPointsMenuDeletesThePoint)
+{
+    QuillotoneAudioProcessor source;
+    const int noteId = source.getLiveSequence().addNote (66, 2.0, 2.0);
+    {
+        PitchPoint a, b, c;
+        b.time = 0.5;
+        b.value = 1.0;
+        c.time = 1.0;
+        source.getLiveSequence().setPitchPoints (noteId, {a, b, c});
+    }
+    juce::MemoryBlock state;
+    source.getStateInformation (state);
+    prepare (state, 0);
+    // The default mode of right clicks on points: the menu (a quick click deletes in the other).
+    ASSERT_TRUE (settingsFile().getParentDirectory().getChildFile ("settings.json")
+                     .replaceWithText ("{ \"rightClickMode\": 0, \"rightClickPointsMode\": 0 }"));
+    RunningProgram run ("standalone-pitch-point-menu");
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    Mirror mirror (state);
+    const ScreenMap screen (*mirror.editor, run.bounds);
+
+    // Where "Delete Point" stands among the keyboard's stops in the twin's menu for that point.
+    auto& twinRoll = mirror.editor->getPianoRoll();
+    ASSERT_EQ (twinRoll.getLocalNotes().size(), 1u);
+    const int twinId = twinRoll.getLocalNotes().front().id;
+    twinRoll.getState().selection.primaryNoteId = twinId;
+    auto target = quillotone::menus::menuTargetOf (twinRoll);
+    const auto built = quillotone::menus::buildPitchPointMenu (target, twinId, 1);
+    int downs = 0, stop = 0;
+    for (const auto& e : built.entries)
+    {
+        if (e.separator || e.header || !e.enabled)
+            continue;
+        ++stop;
+        if (e.text == "Delete Point")
+        {
+            downs = stop;
+            break;
+        }
+    }
+    ASSERT_GT (downs, 0) << "the menu has a Delete Point item";
+
+    // The note made current with a left click on its body, then the right click on the point.
+    run.x11.movePointer (screen.at (2.2, 66));
+    ASSERT_TRUE (run.handled());
+    run.x11.click();
+    ASSERT_TRUE (run.handled());
+    const auto known = run.x11.mappedWindowsOf (run.program->processId());
+    run.x11.movePointer (screen.atPitch (3.0, 67.0));
+    ASSERT_TRUE (run.handled());
+    run.x11.click (3);
+    const auto menu = run.x11.waitForNewWindowOf (run.program->processId(), known, testenv::waitCeilingMs, [] { pump (20); });
+    testenv::X11Session::savePng (run.x11.capture (run.window), run.folder.getChildFile ("right-clicked-point.png"));
+    ASSERT_NE (menu, 0ul) << "the pitch-point menu opened; " << run.folder.getFullPathName();
+    key (run.x11, "Down", downs);
+    key (run.x11, "Return");
+    ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
+    testenv::X11Session::savePng (run.x11.capture (run.window), run.folder.getChildFile ("after-delete-point.png"));
+
+    run.program->signal (SIGTERM);
+    ASSERT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
+    const auto saved = savedNotes();
+    ASSERT_EQ (saved.size(), 1u);
+    EXPECT_EQ (saved.front().pitchPoints.size(), 2u) << run.folder.getFullPathName();
 }

@@ -475,6 +475,16 @@ void X11Session::click (int button)
     flush();
 }
 
+void X11Session::doubleClick (int button)
+{
+    for (int k = 0; k < 2; ++k)
+    {
+        XTestFakeButtonEvent (dpy (display), (unsigned) button, True, CurrentTime);
+        XTestFakeButtonEvent (dpy (display), (unsigned) button, False, CurrentTime);
+    }
+    flush();
+}
+
 void X11Session::buttonDown (int button)
 {
     XTestFakeButtonEvent (dpy (display), (unsigned) button, True, CurrentTime);

@@ -55,6 +55,9 @@ public:
     void movePointer (juce::Point<int> screen);
     void wheel (int notches, bool ctrl = false, bool shift = false); // positive: up
     void click (int button = 1);
+    // Two clicks queued before one flush, so the server stamps them together however loaded the
+    // machine is, and the program sees a double click.
+    void doubleClick (int button = 1);
     // A key by its keysym name ("a", "Right", "Delete", "space"), with Ctrl or Shift held.
     void typeKey (const char* keySymName, bool ctrl = false, bool shift = false);
     // Types text key by key (Latin-1 characters; Shift where the keyboard map puts the character).

@@ -5,6 +5,7 @@
 #include "model/PitchPoint.h"
 #include "pianoroll/core/DialogOriginals.h"
 #include "pianoroll/core/LfoEditTarget.h"
+#include "pianoroll/mouse/HandleHold.h"
 #include "pianoroll/core/NoteJoin.h"
 #include "pianoroll/core/PitchColourBand.h"
 #include "pianoroll/core/PitchNames.h"
@@ -120,17 +121,7 @@ struct RollState
     std::array<std::uint64_t, 2> heldKeysSeen{};
     bool recordArmedMirror = false, recordArmedShown = false;
 
-    // A press held on a curve handle (kinds 1 pitch point, 3 expression lane point, 5 CC lane point).
-    struct HandleHold
-    {
-        int kind = 0;
-        int targetId = -1;
-        int pointIndex = -1;
-        bool inHandle = false;
-        bool completed = false;
-        std::uint32_t startTime = 0;
-        juce::Point<float> position; // where the press was
-    } handleHold;
+    HandleHold handleHold; // a press held still on a curve handle
     float pitchPointSize = 10.0f;
     int hoveredPointNote = -1, hoveredPointIndex = -1;
     bool pointDragActive = false;

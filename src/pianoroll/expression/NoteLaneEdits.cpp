@@ -260,12 +260,12 @@ bool ExpressionPress::notePress (const PointerEvent& e)
         if (count >= 2)
         {
             menu.addSeparator();
-            menu.addItem (4, "Add LFO...");
+            menu.addItem (4, "Add LFO...", false); // the dialogs these open are not in the roll yet
         }
         if (count >= 3)
-            menu.addItem (5, "Simplify " + juce::String (count) + " points  (Ctrl+Q)");
+            menu.addItem (5, "Simplify " + juce::String (count) + " points  (Ctrl+Q)", false);
         if (count >= 1)
-            menu.addItem (6, "Adjust Timing...");
+            menu.addItem (6, "Adjust Timing...", false);
         if (showMenu)
         {
             const int id = n.id, index = hitIndex;

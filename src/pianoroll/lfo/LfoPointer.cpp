@@ -1,9 +1,11 @@
 // The pointer adapter's LFO side: the selected LFO, the overlay's presses and the curve rebuild,
 // reaching the overlay state the roll's notes pass keeps.
 #include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/lfo/LfoDrags.h"
 #include "pianoroll/lfo/LfoPresses.h"
 #include "pianoroll/mouse/RollPointerAdapter.h"
 
+#include <cmath>
 #include <utility>
 
 namespace quillotone
@@ -18,6 +20,64 @@ LfoOverlayState* overlayOf (const RollContext& c)
 } // namespace
 
 int RollPointerAdapter::selectedLfoNoteId() const { return ctx.state.selectedLfoNote; }
+int RollPointerAdapter::selectedLfoIndex() const { return ctx.state.selectedLfoNote >= 0 ? ctx.state.selectedLfoIndex : -1; }
+
+std::pair<int, int> RollPointerAdapter::hitTestLfoLine (float x, float y) const
+{
+    // The drawn wave: the note's curve over an LFO's span, where the generated points stand in.
+    constexpr float reach = 6.0f;
+    const auto& v = ctx.view;
+    const auto& notes = ctx.model.localNotes;
+    for (auto it = notes.rbegin(); it != notes.rend(); ++it)
+    {
+        const auto& n = *it;
+        if (n.ghosted || n.pitchLfos.empty() || n.lengthBeats <= 0.0)
+            continue;
+        const float x0 = v.beatToX (n.startBeat), w = v.getPixelsPerBeat() * (float) n.lengthBeats;
+        if (w <= 1.0f || x < x0 || x > x0 + w)
+            continue;
+        const double t = (x - x0) / w;
+        for (int i = 0; i < (int) n.pitchLfos.size(); ++i)
+        {
+            const auto& lfo = n.pitchLfos[(size_t) i];
+            if (t < lfo.startTime || t > lfo.endTime)
+                continue;
+            const double pitch = n.exactPitch();
+            const float curveY = v.pitchToY (pitch) + v.getRowHeight() * 0.5f
+                                 + v.pitchSpanToPixels (pitch, n.pitchOffsetAt (n.startBeat + t * n.lengthBeats));
+            if (std::abs (curveY - y) <= reach)
+                return {n.id, i};
+        }
+    }
+    return {-1, -1};
+}
+
+void RollPointerAdapter::lfoDrag (int entry, const PointerEvent& e)
+{
+    auto* o = overlayOf (ctx);
+    if (o == nullptr)
+        return;
+    LfoDrag drag { *this, ctx.state, ctx.view, *o };
+    switch (entry)
+    {
+        case 21: drag.newDepth (e); break;
+        case 23: drag.depthHandle (e); break;
+        case 24: drag.speedPoint (e); break;
+        case 25: drag.depthPoint (e); break;
+        default: break;
+    }
+}
+
+bool RollPointerAdapter::clearTimeSelection()
+{
+    auto& range = ctx.state.rulerRange;
+    if (!range.active)
+        return false;
+    range.active = false;
+    range.start = range.end = 0.0;
+    ctx.repaint();
+    return true;
+}
 
 void RollPointerAdapter::selectLfo (int noteId, int index)
 {

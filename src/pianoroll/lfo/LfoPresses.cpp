@@ -355,6 +355,7 @@ bool LfoPress::handles (const PointerEvent& e)
             return take (DragMode::handle);
         }
         later.lfoDepthHandleSide = 0;
+        later.lfoUndoPending = true;
         return take (DragMode::point);
     }
 
@@ -468,6 +469,7 @@ bool LfoPress::handles (const PointerEvent& e)
             if (!e.left)
                 return true;
             later.lfoSpeedPointIndex = k;
+            later.lfoUndoPending = true;
             return take (DragMode::point);
         }
         if (!e.left || e.right || e.middle)
@@ -606,7 +608,7 @@ bool LfoPress::bezierHandles (const PointerEvent& e)
         g.handlePressX = e.x;
         g.handlePressY = e.y;
         g.dragMode = DragMode::handle;
-        roll.armPendingPointClick (1, id, index, hit.incoming, e);
+        roll.armHold (1, id, index, hit.incoming, e);
         roll.resync();
         roll.repaintRoll();
         return true;

@@ -135,16 +135,18 @@ PitchPointMenu buildPitchPointMenu (MenuTarget& t, int noteId, int pointIndex)
         e.push_back (E::item (m.deleteSelectionId, "Delete the " + juce::String (count) + " selected points"));
     }
     e.push_back (E::sep());
+    // The items whose dialogs the roll does not have yet are shown but cannot be chosen.
+    constexpr bool dialogsReady = false;
     m.setPitchId = next++;
-    e.push_back (E::item (m.setPitchId, "Set Pitch..."));
+    e.push_back (E::item (m.setPitchId, "Set Pitch...", dialogsReady));
     m.adjustTimingId = next++;
-    e.push_back (E::item (m.adjustTimingId, juce::String ("Adjust Timing...  (") + commandKey + "+Shift+T)"));
+    e.push_back (E::item (m.adjustTimingId, juce::String ("Adjust Timing...  (") + commandKey + "+Shift+T)", dialogsReady));
     m.copyId = next++;
     e.push_back (E::item (m.copyId, "Copy Pitch"));
     m.pasteId = next++;
     e.push_back (E::item (m.pasteId, "Paste Pitch", t.menus.pitchClipboard >= 0.0));
     m.tuneId = next++;
-    e.push_back (E::item (m.tuneId, "Tune Points..."));
+    e.push_back (E::item (m.tuneId, "Tune Points...", dialogsReady));
     m.smoothId = next++;
     e.push_back (E::item (m.smoothId, m.clickedHasHandles ? "Remove Smoothing" : "Smooth"));
 
@@ -174,7 +176,7 @@ PitchPointMenu buildPitchPointMenu (MenuTarget& t, int noteId, int pointIndex)
                 break;
             }
         m.addLfoId = next++;
-        e.push_back (E::item (m.addLfoId, "Add LFO..."));
+        e.push_back (E::item (m.addLfoId, "Add LFO...", dialogsReady));
     }
     return m;
 }

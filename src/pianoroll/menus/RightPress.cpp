@@ -1,4 +1,5 @@
 #include "pianoroll/menus/RightPress.h"
+#include "pianoroll/menus/PointDeletion.h"
 
 #include "pianoroll/menus/ExpressionLanes.h"
 #include "settings/AppSettings.h"
@@ -293,14 +294,32 @@ namespace quillotone::rightpress
                 r.showNoteMenu (pending.noteId);
             return true;
         }
-        // The pitch-point menu and the point's quick delete belong to the point menus.
-        return pointHold.active || pointClick.active;
+        // A right click on a pitch point: in the quick-delete mode a release before the hold's time
+        // deletes it (a held press opened the menu from the tick); otherwise the release opens the menu.
+        if (pointHold.active)
+        {
+            if (click && (std::int64_t) r.monotonicMs() - pointHold.timeMs < holdMs)
+                pointdelete::deletePitchPoints (r, pointHold.noteId, pointHold.pointIndex);
+            return true;
+        }
+        if (pointClick.active)
+        {
+            if (click && r.findLocal (pointClick.noteId) != nullptr)
+                r.showPitchPointMenu (pointClick.noteId, pointClick.pointIndex, pointClick.x, pointClick.y);
+            return true;
+        }
+        return false;
     }
 
     bool lanePressApplies (RollPointer& r, const PointerEvent& e)
     {
         const int layer = r.curveLayer();
         return layer >= lanes::pan && layer <= lanes::slide && r.tool() == RollTool::pencil && !e.right && !e.middle;
+    }
+
+    bool lanePointUnder (RollPointer& r, const PointerEvent& e)
+    {
+        return lanePressApplies (r, e) && lanes::hitTestLanePoint (r.notes(), geometryOf (r), r.curveLayer(), e.x, e.y).first >= 0;
     }
 
     bool lanePress (RollPointer& r, const PointerEvent& e)
@@ -405,13 +424,14 @@ namespace quillotone::rightpress
             rec.noteMenuRequest = {};
             opened = true;
         }
-        if (rec.pointHold.active && rec.pointHold.noteId >= 0 && now - rec.pointHold.timeMs >= holdMs)
-        {
-            const auto held = rec.pointHold;
-            rec.pointHold = {};
-            r.showPitchPointMenu (held.noteId, held.pointIndex, held.x, held.y);
-            opened = true;
-        }
+        for (auto* pending : {&rec.pointHold, &rec.pointClick})
+            if (pending->active && pending->noteId >= 0 && now - pending->timeMs >= holdMs)
+            {
+                const auto held = *pending;
+                *pending = {};
+                r.showPitchPointMenu (held.noteId, held.pointIndex, held.x, held.y);
+                opened = true;
+            }
         return opened;
     }
 } // namespace quillotone::rightpress

@@ -18,6 +18,8 @@ namespace quillotone::rightpress
     // with a layer shown and nothing hit, the press ends with the Pitch-mode hint.
     bool lanePress (RollPointer& roll, const PointerEvent& e);
     bool lanePressApplies (RollPointer& roll, const PointerEvent& e);
+    // That press is on a point of the shown lane (a double click there is the lane's).
+    bool lanePointUnder (RollPointer& roll, const PointerEvent& e);
 
     // The selection's box as the right press tests it: x from the earliest start to the latest end,
     // y from the row of the highest pitch (rounded up) to the bottom of the row of the lowest (rounded

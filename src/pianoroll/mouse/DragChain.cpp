@@ -14,6 +14,7 @@
 #include "pianoroll/mouse/ScanGestures.h"
 #include "pianoroll/mouse/drags/BoxDrags.h"
 #include "pianoroll/mouse/drags/CameraDrags.h"
+#include "pianoroll/mouse/drags/CurveBends.h"
 #include "pianoroll/mouse/drags/EndPointMove.h"
 #include "pianoroll/mouse/drags/GroupMove.h"
 #include "pianoroll/mouse/drags/NoteDrags.h"
@@ -75,6 +76,9 @@ namespace quillotone::drags
                    || r.isPanelOpen (RollPanel::setPitch);
         }
         bool swallow (RollPointer&, const PointerEvent&) { return true; }
+
+        // ---- 7: a press held on a handle waits within its 3 px ----
+        bool holdWaits (RollPointer& r, const PointerEvent& e) { return r.checkHoldMovement (e.x, e.y); }
 
         // ---- 41: shaping the note just drawn ----
         bool newNoteTest (RollPointer& r, const PointerEvent&) { return r.gestures().newNoteActive; }
@@ -497,6 +501,7 @@ namespace quillotone::drags
         // An entry whose handler another part brings: it ends the event; one that continues lets it go on.
         bool later (RollPointer&, const PointerEvent&) { return true; }
         bool laterContinues (RollPointer&, const PointerEvent&) { return false; }
+        template <int entry> bool lfoDragAt (RollPointer& r, const PointerEvent& e) { return r.lfoDrag (entry, e), true; }
 
         bool scanPanelDrag (RollPointer& r, const PointerEvent& e) { return r.scanPanelDrag (e), true; }
         bool scanAudioOpen (RollPointer& r, const PointerEvent&)
@@ -536,10 +541,18 @@ namespace quillotone::drags
         }
         bool pendingSegment (RollPointer& r, const PointerEvent&)
         {
-            return r.gestures().later.pendingSegmentNoteId >= 0 && !r.gestures().curveBendActive;
+            return r.gestures().pendingSegmentNoteId >= 0 && !r.gestures().curveBendActive;
         }
-        bool segmentBend (RollPointer& r, const PointerEvent&) { return r.gestures().curveBendActive; }
-        bool handleDrag (RollPointer& r, const PointerEvent&) { return r.gestures().handleDragActive; }
+        bool segmentBend (RollPointer& r, const PointerEvent&)
+        {
+            const auto& g = r.gestures();
+            return g.curveBendActive && g.bendNoteId >= 0 && g.bendSegmentIndex >= 0;
+        }
+        bool handleDrag (RollPointer& r, const PointerEvent&)
+        {
+            const auto& g = r.gestures();
+            return g.handleDragActive && g.handleNoteId >= 0 && g.handlePointIndex >= 0;
+        }
 
         // 9, 12, 27: overlays that take their own drags.
         bool freeTransformOrRepeat (RollPointer& r, const PointerEvent& e)
@@ -569,7 +582,7 @@ namespace quillotone::drags
             {4, "helpOverlayMoving", flag<&D::helpOverlayMoving>, later},
             {5, "timingPanelMoving", flag<&D::timingPanelMoving>, later},
             {6, "themePanelMoving", panel<RollPanel::designPanel>, menuPanelDrag<RollPanel::designPanel>},
-            {7, "holdMovement", flag<&D::holdWaiting>, later},
+            {7, "holdMovement", holdWaits, swallow},
             {8, "scanAudioOpen", scanAudioOpen, scanSection},
             {9, "freeTransformOrRepeatSpan", nullptr, freeTransformOrRepeat},
             {10, "scanLayerDrag", flag<&D::scanLayerDragActive>, scanOffsetDrag},
@@ -583,11 +596,11 @@ namespace quillotone::drags
             {18, "recordModalSlider", index<&D::recordModalSlider>, menuPanelDrag<RollPanel::midiSettings>},
             {19, "recordModalMoving", flag<&D::recordModalMoving>, menuPanelDrag<RollPanel::midiSettings>},
             {20, "stackGroupFollow", stackFollowTest, stackFollow, true},
-            {21, "newLfoDepth", index<&D::newLfoNoteId>, later},
+            {21, "newLfoDepth", index<&D::newLfoNoteId>, lfoDragAt<21>},
             {22, "keyColumnWidth", flag<&D::keyColumnResizing>, topbarpress::keyColumnDrag},
-            {23, "lfoDepthHandle", lfoDepthHandle, later},
-            {24, "lfoSpeedPoint", index<&D::lfoSpeedPointIndex>, later},
-            {25, "lfoDepthPoint", index<&D::lfoDepthPointIndex>, later},
+            {23, "lfoDepthHandle", lfoDepthHandle, lfoDragAt<23>},
+            {24, "lfoSpeedPoint", index<&D::lfoSpeedPointIndex>, lfoDragAt<24>},
+            {25, "lfoDepthPoint", index<&D::lfoDepthPointIndex>, lfoDragAt<25>},
             {26, "lfoBody", index<&D::hoveredLfoNoteId>, later},
             {27, "navigationStrip", nullptr, navigationStrip},
             {28, "traceOverScan", flag<&D::traceActive>, traceDrag},
@@ -668,9 +681,9 @@ namespace quillotone::drags
             {102, "cameraPathPoint", cameraPathPoint, drag::cameraPointDrag},
             {103, "razorLine", razorTest, razor},
             {104, "cameraPathHandle", flag<&D::cameraPathHandleDrag>, drag::cameraHandleDrag},
-            {105, "pendingSegmentPress", pendingSegment, later},
-            {106, "segmentBend", segmentBend, later},
-            {107, "bezierHandle", handleDrag, later},
+            {105, "pendingSegmentPress", pendingSegment, pendingSegmentPress},
+            {106, "segmentBend", segmentBend, segmentBendDrag},
+            {107, "bezierHandle", handleDrag, bezierHandleDrag},
             {108, "noteEdge", edgeTest, edge},
             {109, "segmentDrag", segmentTest, segmentDrag},
             {109, "noteBody", bodyTest, body},
@@ -715,6 +728,10 @@ namespace quillotone::drags
         // A press on the export button that leaves it no longer opens the export on release.
         if (roll.isExportButtonArmed() && !roll.exportButtonBounds().contains (e.x, e.y))
             g.later.exportButtonDraggedOff = true;
+        // A right press on a pitch point that moves on is no click: neither its menu nor its quick
+        // delete comes of it.
+        if ((g.right.pointClick.active || g.right.pointHold.active) && g.maxTravel > 4.0f)
+            g.right.pointClick = g.right.pointHold = {};
         const auto taker = chain::run<RollPointer, PointerEvent> (entries(), roll, e);
         g.lastDragTaker = taker.number;
         g.lastDragX = e.x;

@@ -28,7 +28,6 @@ namespace quillotone
         bool exportDragStarted = false, exportDragPending = false;
         bool exportButtonDraggedOff = false; // a press on the export button left it
         bool helpOverlayMoving = false, timingPanelMoving = false, themePanelMoving = false;
-        bool holdWaiting = false; // an armed press-and-hold still inside its 3 px
         bool scanAudioOpen = false, scanLayerDragActive = false;
         bool rightPressPending = false, rightHoldArmed = false;
         int rightPressNoteId = -1, rightHoldNoteId = -1; // the notes those right presses wait on
@@ -40,6 +39,7 @@ namespace quillotone
         bool keyColumnResizing = false;
         bool movedOntoRuler = false; // a marker-band press near a marker line counts as a ruler press
         int lfoDepthPointIndex = -1, lfoDepthHandleSide = 0, lfoSpeedPointIndex = -1, hoveredLfoNoteId = -1;
+        bool lfoUndoPending = false; // a press on an existing LFO point: its drag's first step records the undo step
         bool traceActive = false, pendingHandlePress = false, linkDragActive = false;
         bool exportModalMidiTab = false;
         bool exportModalDragStarted = false;
@@ -77,7 +77,6 @@ namespace quillotone
         int cameraPathHandlePoint = -1;
         bool cameraPathHandleIsOut = false, cameraPathHandleWaitMove = false;
         float cameraPathHandlePressX = 0.0f, cameraPathHandlePressY = 0.0f;
-        int pendingSegmentNoteId = -1;
 
         // ---- Read by the release; each is armed by a press another part of the roll brings ----
         int pitchWheelHint = -1;                 // the pitch-wheel hint's value, -1 none

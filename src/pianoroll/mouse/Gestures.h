@@ -147,6 +147,11 @@ namespace quillotone
         bool ccCopiesDone = false;
         int bendNoteId = -1, bendSegmentIndex = -1;
         std::int64_t lastMiddleSegmentMs = 0; // the middle button's own double press on a segment
+        // The double click's guard between a point it added and one it deletes (the millisecond
+        // counter), and whether the gesture's first press only selected the note it landed on.
+        std::uint32_t lastPointAddMs = 0;
+        bool pointAddedByDoubleClick = false;
+        bool pressSelectedNewNote = false;
         float lastMiddleSegmentX = 0.0f, lastMiddleSegmentY = 0.0f;
         bool curveBendActive = false;
         bool exprPointDrag = false, exprValueDrag = false, exprPointAlt = false, exprValueAlt = false;

@@ -288,6 +288,9 @@ namespace quillotone::press
             g.handleNoteId = noteId;
             g.handlePointIndex = index;
             g.handleNew = true;
+            g.handleIncoming = false;
+            g.handlePressX = e.x;
+            g.handlePressY = e.y;
             g.dragMode = DragMode::handle;
             roll.repaintRoll();
             return true;
@@ -425,7 +428,7 @@ namespace quillotone::press
         g.pointPressValue = value;
         g.dragMode = DragMode::point;
         g.pendingClickNoteId = -1;
-        roll.armPendingPointClick (2, noteId, index, false, e);
+        roll.armHold (2, noteId, index, false, e);
 
         if (roll.audition().isAttached())
             roll.audition().startNote (n->noteNumber, value, PointerAudition::editingPoints, n->velocity);

@@ -42,7 +42,7 @@ namespace quillotone::press
                 roll.setCurrentNoteId (id);
                 roll.sequence().setPitchPointBroken (id, hit.index, true);
                 pullHandles (roll, id, hit.index, false, hit.incoming);
-                roll.armPendingPointClick (1, id, hit.index, hit.incoming, e);
+                roll.armHold (1, id, hit.index, hit.incoming, e);
                 roll.resync();
                 return true;
             }
@@ -61,7 +61,7 @@ namespace quillotone::press
             if (!e.alt && !e.middle)
             {
                 const bool taken = pitchPoint (roll, e);
-                roll.armPendingPointClick (0, noteId, index, false, e);
+                roll.armHold (0, noteId, index, false, e);
                 return taken;
             }
             roll.setCurrentNoteId (noteId);

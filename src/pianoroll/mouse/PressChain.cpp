@@ -103,7 +103,9 @@ namespace quillotone::presses
             const auto area = r.noteArea();
             return e.x < area.getX() || e.y < area.getY() || r.gestures().later.movedOntoRuler;
         }
-        bool multiClick (RollPointer&, const PointerEvent& e) { return e.clicks > 1; }
+        // The later presses of a multi-click end here (the roll's double click acts on them), except
+        // on a point of an expression lane shown on the notes, whose row deletes it.
+        bool multiClick (RollPointer& r, const PointerEvent& e) { return e.clicks > 1 && !rightpress::lanePointUnder (r, e); }
 
         bool gridEdges (RollPointer& r, const PointerEvent& e)
         {
@@ -496,6 +498,13 @@ namespace quillotone::presses
         g.pressY = g.lastDragY = e.y;
         g.maxTravel = 0.0f;
         g.pressedOnNote = false;
+        // The first press of a gesture that lands on a note neither current nor selected only selects
+        // it: the double click that may follow adds no point to it.
+        if (e.clicks <= 1)
+        {
+            const int under = roll.noteArea().contains (e.x, e.y) ? roll.findNoteIdAt (e.x, e.y, false) : -1;
+            g.pressSelectedNewNote = under >= 0 && under != roll.currentNoteId() && !roll.isNoteSelected (under);
+        }
         g.later.pitchWheelHint = -1;
         g.later.pitchWheelHintByte = 0;
         g.later.movedOntoRuler = false;

@@ -658,6 +658,7 @@ namespace quillotone::release
     Outcome run (RollPointer& roll, const PointerEvent& e)
     {
         Releasing r{roll, {}};
+        roll.cancelHold(); // a hold that has not fired by now never will
         r.out.click = isClick (roll.gestures().maxTravel, e.distanceFromPress);
         chain::run<Releasing, PointerEvent> (steps, r, e);
         return r.out;

@@ -8,6 +8,7 @@
 #include "pianoroll/core/TickSteps.h"
 #include "pianoroll/core/ViewScroll.h"
 #include "pianoroll/paint/TimelinePaint.h"
+#include "pianoroll/mouse/DoubleClick.h"
 #include "pianoroll/mouse/DragChain.h"
 #include "pianoroll/mouse/NotePress.h"
 #include "pianoroll/mouse/RepeatSpan.h"
@@ -138,6 +139,12 @@ namespace quillotone
         setDragMode (ctx, static_cast<int> (mouse.gestures.dragMode));
     }
 
+    void handleMouseDoubleClick (RollContext& ctx, RollMouse& mouse, const juce::MouseEvent& e)
+    {
+        RollPointerAdapter roll (ctx, mouse);
+        doubleclick::run (roll, PointerEvent::from (e));
+    }
+
     void handleMouseDrag (RollContext& ctx, RollMouse& mouse, const juce::MouseEvent& e)
     {
         mouse.pointerAt = e.position;
@@ -162,6 +169,12 @@ namespace quillotone
 
     bool tickPointer (RollContext& ctx, RollMouse& mouse)
     {
+        if (ctx.state.handleHold.armed())
+        {
+            RollPointerAdapter roll (ctx, mouse);
+            if (hold::poll (ctx.state.handleHold, roll, roll.millisecondCounter()))
+                return true;
+        }
         if (!mouse.gestures.segmentHoldActive)
             return false;
         RollPointerAdapter roll (ctx, mouse);

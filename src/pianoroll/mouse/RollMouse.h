@@ -74,6 +74,8 @@ namespace quillotone
     void handleMouseDown (RollContext& ctx, RollMouse& mouse, const juce::MouseEvent& e);
     void handleMouseDrag (RollContext& ctx, RollMouse& mouse, const juce::MouseEvent& e);
     void handleMouseUp (RollContext& ctx, RollMouse& mouse, const juce::MouseEvent& e);
+    // The roll's double click (see DoubleClick.h), after both presses.
+    void handleMouseDoubleClick (RollContext& ctx, RollMouse& mouse, const juce::MouseEvent& e);
     void handleMouseMove (RollContext& ctx, RollMouse& mouse, const juce::MouseEvent& e);
     void handleMouseExit (RollContext& ctx, RollMouse& mouse);
     // Before a paint: the repeat span follows the selection, its rectangles wait for the paint.

@@ -87,4 +87,35 @@ namespace quillotone
                 return &n;
         return nullptr;
     }
+
+    void RollPointer::armHold (int kind, int noteId, int index, bool inHandle, const PointerEvent& e)
+    {
+        auto* h = handleHold();
+        if (h == nullptr)
+            return;
+        const bool plainLeft = e.left && !e.right && !e.middle && !e.shift && !e.ctrl && !e.alt;
+        if (hold::arm (*h, kind, noteId, index, inHandle, e.x, e.y, e.clicks, plainLeft, millisecondCounter()))
+            takeFocusAndStartTimer(); // the roll's tick fires the hold
+    }
+
+    bool RollPointer::checkHoldMovement (float x, float y)
+    {
+        auto* h = handleHold();
+        if (h == nullptr)
+            return false;
+        const bool wasArmed = h->armed();
+        const bool waits = hold::checkMovement (*h, x, y);
+        if (wasArmed && !waits)
+            repaintRoll();
+        return waits;
+    }
+
+    void RollPointer::cancelHold()
+    {
+        auto* h = handleHold();
+        if (h == nullptr || h->kind == 0)
+            return;
+        *h = {};
+        repaintRoll();
+    }
 } // namespace quillotone

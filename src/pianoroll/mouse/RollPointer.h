@@ -4,6 +4,7 @@
 #include "pianoroll/core/QuickBarState.h"
 #include "pianoroll/mouse/Audition.h"
 #include "pianoroll/mouse/Gestures.h"
+#include "pianoroll/mouse/HandleHold.h"
 #include "pianoroll/mouse/ScaleLock.h"
 #include "pianoroll/mouse/drags/LfoDialogLink.h"
 
@@ -224,10 +225,25 @@ namespace quillotone
         virtual void setCurveLayer (int /*layer*/) {}
         virtual int curveLayer() const { return 0; }          // 0 pitch curves; 1..3 expression lanes
         virtual int selectedLfoNoteId() const { return -1; }  // the note whose LFO is selected
+        virtual int selectedLfoIndex() const { return -1; }
+        // The LFO whose wave or speed handle is under the pointer: (note, LFO index) or (-1, -1).
+        virtual std::pair<int, int> hitTestLfoLine (float /*x*/, float /*y*/) const { return {-1, -1}; }
+        // The LFO dialog on a note's points first..last, re-editing LFO `lfoIndex` (-1 a new one).
+        virtual void openLfoOnPointRange (int /*noteId*/, int /*first*/, int /*last*/, int /*lfoIndex*/)
+        {
+            runEntryPoint ("openLfoOnPointRange");
+        }
+        virtual bool isAuditionKeyHeld() const { return false; }
+        // The Link panel's rename field for a point on its name row; false elsewhere.
+        virtual bool beginLinkRenameAt (float /*x*/, float /*y*/) { return false; }
+        // The ruler's time selection dropped; false when there was none.
+        virtual bool clearTimeSelection() { return false; }
         // A mouse binding of the tool catalogue (0 "Highlight Select", 1 "Add Pitch Points") held now.
         virtual bool isBindingHeld (int binding, const PointerEvent& e) const;
         // Semitones from pitch that dy pixels reach (up is positive).
         virtual double pixelsToPitchSpan (double /*pitch*/, float dy) const { return -dy / rowHeight(); }
+        // The pixels a pitch span from `pitch` covers on screen (up is negative), the inverse of the above.
+        virtual float pitchSpanToPixels (double /*pitch*/, double span) const { return (float) (-span * rowHeight()); }
         // The delta that puts pitch + delta on the pitch grid.
         double snapPitchDelta (double pitch, double delta) const
         {
@@ -451,6 +467,9 @@ namespace quillotone
         virtual void expressionRelease (const PointerEvent&) {}
         // A depth-knob or rate drag of an LFO ended: it becomes the selected LFO.
         virtual void endLfoKnobDrag() {}
+        // The LFO gestures' drag steps, by their chain entry (21 a new LFO's depth, 23 a depth
+        // handle, 24 a speed point, 25 a depth point); an entry another part does not bring yet does nothing.
+        virtual void lfoDrag (int /*entry*/, const PointerEvent&) {}
         virtual float uiScale() const { return 1.0f; }
         virtual float keyColumnWidth() const { return noteArea().getX(); }
         virtual void storeKeyColumnWidth (int /*pixels*/) {}
@@ -474,9 +493,16 @@ namespace quillotone
         // The pitch-point menu of a held right press (the point menus bring it).
         virtual void showPitchPointMenu (int /*noteId*/, int /*pointIndex*/, float /*x*/, float /*y*/) {}
 
-        // A press on a curve point or handle kept for the hold and the release (kind 1 a pitch point's
-        // handle); any other kind only clears the previous one. See notehits::armPendingPointClick.
-        virtual void armPendingPointClick (int /*kind*/, int /*noteId*/, int /*index*/, bool /*inHandle*/, const PointerEvent&) {}
+        // The press-and-hold on a curve handle (see HandleHold.h): the roll's record, none without one.
+        virtual HandleHold* handleHold() { return nullptr; }
+        // Arms the hold for a press on a handle (kind 1 a pitch point's handle) at the millisecond
+        // counter's time; any other kind only clears the previous one.
+        virtual void armHold (int kind, int noteId, int index, bool inHandle, const PointerEvent& e);
+        // True while an armed hold must still wait (the drag does nothing); see hold::checkMovement.
+        bool checkHoldMovement (float x, float y);
+        // The release and a double click end a hold (repainting when one was armed).
+        void cancelHold();
+        virtual std::uint32_t millisecondCounter() const { return juce::Time::getMillisecondCounter(); }
 
         // Focus and the roll's timer, as a canvas press wants them.
         virtual void takeFocusAndStartTimer() {}

@@ -819,13 +819,11 @@ namespace quillotone
 
     void RollPointerAdapter::setHoveredNote (int id) { mouse.hoveredNoteId = id; }
 
-    void RollPointerAdapter::armPendingPointClick (int kind, int noteId, int index, bool inHandle, const PointerEvent& e)
+    HandleHold* RollPointerAdapter::handleHold() { return &ctx.state.handleHold; }
+
+    std::uint32_t RollPointerAdapter::millisecondCounter() const
     {
-        const bool plainLeft = e.left && !e.right && !e.middle && !e.shift && !e.ctrl && !e.alt;
-        const auto now = ctx.hooks.clocks.millisecondCounter ? ctx.hooks.clocks.millisecondCounter() : juce::Time::getMillisecondCounter();
-        if (notehits::armPendingPointClick (ctx.state, kind, noteId, index, inHandle, e.x, e.y, e.clicks, plainLeft, now))
-            if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
-                roll->wakeTimer(); // the hold ring needs the roll's timer
+        return ctx.hooks.clocks.millisecondCounter ? ctx.hooks.clocks.millisecondCounter() : juce::Time::getMillisecondCounter();
     }
 
     std::int64_t RollPointerAdapter::wallMs() const
@@ -845,6 +843,7 @@ namespace quillotone
     }
 
     double RollPointerAdapter::pixelsToPitchSpan (double pitch, float dy) const { return ctx.view.pixelsToPitchSpan (pitch, dy); }
+    float RollPointerAdapter::pitchSpanToPixels (double pitch, double span) const { return ctx.view.pitchSpanToPixels (pitch, span); }
 
     scale::Lock RollPointerAdapter::scaleLock() const
     {

@@ -170,13 +170,15 @@ namespace quillotone
         juce::Rectangle<float> warpHintDismissBounds() const override { return ctx.panels.warpHintDismiss; }
         void dismissWarpHint() override;
         void takeFocusAndStartTimer() override;
-        void armPendingPointClick (int kind, int noteId, int index, bool inHandle, const PointerEvent& e) override;
+        HandleHold* handleHold() override;
+        std::uint32_t millisecondCounter() const override;
         void setHoveredNote (int id) override;
         std::int64_t wallMs() const override;
         double monotonicMs() const override;
         void copyGrooveFromSequence() override;
         void showPitchPointMenu (int noteId, int pointIndex, float x, float y) override;
         double pixelsToPitchSpan (double pitch, float dy) const override;
+        float pitchSpanToPixels (double pitch, double span) const override;
         scale::Lock scaleLock() const override;
         void finishNewNote (int id, int noteNumber) override
         {
@@ -198,6 +200,10 @@ namespace quillotone
         void startDeleteFxForNote (int noteId) override;
         // The LFO overlay's side (pianoroll/lfo/LfoPointer.cpp).
         int selectedLfoNoteId() const override;
+        int selectedLfoIndex() const override;
+        std::pair<int, int> hitTestLfoLine (float x, float y) const override;
+        bool clearTimeSelection() override;
+        void lfoDrag (int entry, const PointerEvent&) override;
         void selectLfo (int noteId, int index) override;
         void rebuildNoteLfoPoints (int noteId) override;
         bool lfoHandlePress (const PointerEvent&) override;

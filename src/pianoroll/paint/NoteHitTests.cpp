@@ -358,22 +358,6 @@ PointBox getPointBoxBounds (const NoteSequence::NoteList& notes, const std::set<
     return box;
 }
 
-bool armPendingPointClick (RollState& state, int kind, int targetId, int pointIndex, bool inHandle, float x, float y, int clicks,
-                           bool plainLeft, std::uint32_t nowMs)
-{
-    state.handleHold = {};
-    if (kind == 2 || kind == 4 || kind == 6 || kind < 1 || kind > 6 || clicks != 1 || !plainLeft || targetId < 0 || pointIndex < 0)
-        return false;
-    auto& h = state.handleHold;
-    h.kind = kind;
-    h.targetId = targetId;
-    h.pointIndex = pointIndex;
-    h.inHandle = inHandle;
-    h.completed = false;
-    h.startTime = nowMs;
-    h.position = { x, y };
-    return true;
-}
 std::pair<int, int> hitTestCurveSegment (const Scene& s, float x, float y, float reach)
 {
     std::pair<int, int> best { -1, -1 };

@@ -119,10 +119,4 @@ namespace quillotone::notehits
     };
     PointBox getPointBoxBounds (const NoteSequence::NoteList&, const std::set<std::pair<int, int>>& selectedPoints);
 
-    // A press on a curve point or handle, kept for the hold (handles: kinds 1 pitch point, 3
-    // expression lane point, 5 CC lane point) and for the release. Clears the previous record;
-    // arms the new one only for kinds 1, 3 and 5 on a single plain left click with a valid target
-    // and index. Returns true when armed (the roll's 33 ms timer must run for the hold ring).
-    bool armPendingPointClick (RollState&, int kind, int targetId, int pointIndex, bool inHandle, float x, float y,
-                               int clicks, bool plainLeft, std::uint32_t nowMs);
 } // namespace quillotone::notehits

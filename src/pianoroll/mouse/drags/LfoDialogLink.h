@@ -28,6 +28,9 @@ namespace quillotone::drag
         // The pitch LFO the dialog edits on its note (-1 a new one): rebuilds leave it to the dialog.
         virtual int editedLfoIndex() const { return -1; }
 
+        // The dialog keeps the range ends' outer handles tied to the note's.
+        virtual bool tiedEnds() const { return false; }
+
         virtual void setBaseCurve (const std::vector<PitchPoint>& curve) = 0;
         virtual void setRangeEndPoints (double firstT, double firstValue, double lastT, double lastValue) = 0;
         virtual void previewSessionPoints() = 0;
