@@ -95,6 +95,7 @@ namespace quillotone
         if (auto* roll = dynamic_cast<PianoRollEditor*> (component); roll != nullptr && roll->onNoteExpressions)
             env.noteExpressionsSwitched = roll->onNoteExpressions;
         env.isFullscreen = ctx.hooks.isFullscreenQuery;
+        env.isSizeLocked = ctx.hooks.isSizeLocked;
         env.scaleChanged = [component] (int) { component->resized(); };
         env.openAddress = ctx.hooks.openAddress;
         env.revealFolder = [] (const juce::File& folder) { folder.revealToUser(); };

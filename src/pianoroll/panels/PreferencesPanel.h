@@ -60,6 +60,7 @@ namespace quillotone::prefs
         // switch writes the setting and tells what happened to the own synth.
         bool bitwigClap = false;
         std::function<void (bool on)> noteExpressionsSwitched;
+        std::function<bool()> isSizeLocked; // true: a new interface scale leaves the editor's size
     };
 
     // The tab on show: "prefsTab2" clamped to 0..5.
