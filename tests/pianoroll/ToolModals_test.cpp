@@ -129,7 +129,12 @@ TEST_F (ToolModalRoll, TuningSnapSwitchAndPresets)
     toolmodals::pressTuningSnap (zones, at (toolmodals::rootButton), env);
     EXPECT_EQ (settings.jiRootSource, 0);
 
-    // Through the roll: the grid really switches to 19 and CLOSE closes.
+    // Through the roll: the services another part brings answer as entry points, the grid really
+    // switches to 19 and CLOSE closes.
+    click (at (toolmodals::importButton));
+    ASSERT_FALSE (rig.statusMessages.isEmpty());
+    EXPECT_TRUE (rig.statusMessages[rig.statusMessages.size() - 1].startsWith ("Import Scala Tuning")) << rig.statusMessages.joinIntoString (" | ");
+    EXPECT_TRUE (panels.tuningPanelOpen);
     click (at (toolmodals::edoFirst + nineteen));
     EXPECT_EQ (rig.view().edoDivisions, 19);
     click (at (toolmodals::cancelButton));

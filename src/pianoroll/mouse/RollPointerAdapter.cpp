@@ -508,6 +508,16 @@ namespace quillotone
                 menus::setPitchDivision (t, edo);
             };
         }
+        // The tuning services another part of the program brings are the roll's named entry points.
+        env.importScala = [this] { runEntryPoint ("Import Scala Tuning"); };
+        env.retune = [this] { runEntryPoint ("Retune To Grid"); };
+        env.editReference = [this] { runEntryPoint ("Tuning Reference"); };
+        env.finishPlaybackSettings = [this] (bool apply)
+        {
+            ctx.panels.playbackSettingsOpen = false;
+            if (apply)
+                runEntryPoint ("Apply Playback Settings");
+        };
         const juce::Point<float> p {e.x, e.y};
         if (panel == RollPanel::setPitch)
             toolmodals::pressSetPitch (ctx.zones, p, env);
