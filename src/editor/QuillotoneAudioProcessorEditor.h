@@ -110,6 +110,9 @@ public:
     void syncVideoWindowFromSketch();
     VideoWindow::Record getSketchVideoRecord() const;
     VideoWindow::Palette makeVideoPalette() const;
+    // The video window's report of where it runs: program, wrapper, processor, audio device and
+    // primary display, one line each.
+    juce::StringArray videoEnvironmentLines() const;
     VideoWindow* getVideoWindow() const noexcept { return videoWindow.get(); }
 
     // The two main views (panels/SynthView.cpp): the roll, or the synth view with the built-in

@@ -1,4 +1,5 @@
 #include "pianoroll/mouse/RollPointerAdapter.h"
+#include "pianoroll/paint/ImagePanel.h"
 
 #include "pianoroll/freetransform/FreeTransformOps.h"
 #include "pianoroll/paint/ModePills.h"
@@ -283,6 +284,45 @@ namespace quillotone
             roll->getExtraction().panelDrag ({e.x, e.y});
     }
 
+    juce::Rectangle<float> RollPointerAdapter::buttonBounds (RollButton button) const
+    {
+        switch (button)
+        {
+            case RollButton::keyboardMidi: return ctx.panels.keyboardMidiButton;
+            case RollButton::scanLoadCancel: return ctx.panels.scanLoadCancelButton;
+            default: return RollPointer::buttonBounds (button);
+        }
+    }
+
+    void RollPointerAdapter::cancelScanSourceLoad()
+    {
+        // Only a load that runs is asked to stop; the layer keeps what it had.
+        if (ctx.processor != nullptr)
+            if (auto analyser = ctx.processor->scanLayers.getActiveAnalyser(); analyser != nullptr && analyser->isLoadingSource())
+                analyser->cancelSourceLoad();
+        ctx.repaint();
+    }
+
+    void RollPointerAdapter::pressReferenceImage (const PointerEvent& e)
+    {
+        auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);
+        if (roll == nullptr)
+            return;
+        auto& ref = roll->getReferenceImage();
+        if (imagepanel::press (ref, {e.x, e.y}, ctx.view.canvasLengthBeats))
+        {
+            mouse.gestures.later.panelControlStates[12] = ref.draggedSlider >= 0;
+            ctx.repaint();
+        }
+    }
+
+    void RollPointerAdapter::dragReferenceImage (const PointerEvent& e)
+    {
+        if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+            if (imagepanel::drag (roll->getReferenceImage(), e.x, ctx.view.canvasLengthBeats))
+                ctx.repaint();
+    }
+
     void RollPointerAdapter::endScanPanelDrags()
     {
         if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
@@ -343,6 +383,7 @@ namespace quillotone
             case RollPanel::designPanel: return p.designModalOpen;
             case RollPanel::scanPanel: return !panelBounds (panel).isEmpty();
             case RollPanel::scanAudio: return p.scanConfirmOpen;
+            case RollPanel::referenceImage: return !panelBounds (panel).isEmpty();
             default: return false;
         }
     }
@@ -353,6 +394,10 @@ namespace quillotone
         if (panel == RollPanel::scanPanel)
             if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
                 return roll->getExtraction().panel().bounds;
+        // The IMAGE panel as last painted (empty while no picture shows).
+        if (panel == RollPanel::referenceImage)
+            if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+                return roll->getReferenceImage().panelRects.panel;
         return {};
     }
 

@@ -16,6 +16,7 @@
 #include "pianoroll/panels/PreferencesPanel.h"
 #include "pianoroll/panels/ExportModal.h"
 #include "pianoroll/panels/MidiRecordPanel.h"
+#include "pianoroll/paint/ImagePanel.h"
 #include "pianoroll/paint/ModePills.h"
 #include "pianoroll/paint/RollPasses.h"
 #include "pianoroll/paint/ScanLayerPass.h"
@@ -139,7 +140,7 @@ const std::vector<PaintPassRow> order = {
     { "drawModePills", nullptr, PassMark::whenRun, modepills::drawModePills, S::dialogs },
     { "curve lane buttons", nullptr, PassMark::none, curvelanes::drawCurveLaneButtons, S::dialogs },
     { "export button", nullptr, PassMark::none, drawExportButton, S::dialogs },
-    { "drawImageOverlayPanel", nullptr, PassMark::whenRun, nullptr, S::dialogs },
+    { "drawImageOverlayPanel", nullptr, PassMark::whenRun, imagepanel::drawImageOverlayPanel, S::dialogs },
     { "quick-bar buttons", nullptr, PassMark::none, nullptr, S::dialogs },
     { "drawHeaderTip", nullptr, PassMark::whenRun, nullptr, S::dialogs },
     { "drawToolHint", nullptr, PassMark::none, drawToolHint, S::dialogs },

@@ -43,6 +43,7 @@ struct PaintSupport
     const VoiceTrace* voiceTrace = nullptr;                // the live voice trace
     ScanPaintCache* scanPaintCache = nullptr;              // the spectrogram pass's state
     double scanRangeMinHz = 0.0, scanRangeMaxHz = 0.0;     // the scan display range
+    const juce::Rectangle<float>* scanPanelBounds = nullptr; // where the scan panel was painted
 };
 
 // The roll's whole paint: frame preparation, the background, then the passes in order. Records
