@@ -381,6 +381,12 @@ void QuillotoneAudioProcessorEditor::stepCcLearn()
     pianoRoll.repaint();
 }
 
+void QuillotoneAudioProcessorEditor::parentHierarchyChanged()
+{
+    juce::AudioProcessorEditor::parentHierarchyChanged();
+    windowKeys.attach();
+}
+
 void QuillotoneAudioProcessorEditor::stepRollFocus()
 {
     // The roll takes the keys while the window has them but nothing inside the editor does: when the

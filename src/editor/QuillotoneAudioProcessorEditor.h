@@ -4,6 +4,7 @@
 #include "editor/HostedSynthStrip.h"
 #include "editor/SketchFileActions.h"
 #include "editor/SmartZOrderListener.h"
+#include "editor/WindowKeyForwarder.h"
 #include "editor/header/HeaderControls.h"
 #include "editor/header/HeaderFit.h"
 #include "editor/header/HeaderPanels.h"
@@ -85,6 +86,8 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
     // In the synth view with the roll's keyboard play on, key releases end the notes it plays.
     bool keyStateChanged (bool isKeyDown) override;
+    // Keeps the window's own keys reaching the roll (WindowKeyForwarder) as the window changes.
+    void parentHierarchyChanged() override;
     void setScaleFactor (float newScale) override;
 
     // Reads a sketch file into the processor; false when it is not a readable sketch. Quietly: no
@@ -881,6 +884,7 @@ private:
     bool mpeCheckRunning = false;
     std::unique_ptr<SmartZOrderListener> zOrderListener;
     std::unique_ptr<quillotone::PerfTrace> perfTrace;
+    quillotone::WindowKeyForwarder windowKeys {*this, pianoRoll};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillotoneAudioProcessorEditor)
 };

@@ -221,3 +221,48 @@ TEST (EditorKeys, TheSynthViewPlaysTheComputerKeyboard)
     keys.keyboardMidiOn = false;
     EXPECT_FALSE (e.keyStateChanged (false));
 }
+
+// A window that gains the focus while nothing inside it held the keys keeps them itself until the
+// editor's tick hands them to the roll. A key typed in that moment reaches the roll all the same;
+// one that a component beside the editor holds is not taken from it.
+TEST (EditorKeys, AKeyTheWindowItselfHoldsReachesTheRoll)
+{
+    edtest::EditorRig rig (true);
+    for (int i = 0; i < 3; ++i)
+        rig.notes().addNote (60 + 4 * i, 1.0 + i, 1.0);
+    juce::Component window, beside;
+    window.setWantsKeyboardFocus (true);
+    beside.setWantsKeyboardFocus (true);
+    window.setBounds (0, 0, 1400, 900);
+    beside.setBounds (0, 850, 1400, 50);
+    window.addAndMakeVisible (rig.e());
+    window.addAndMakeVisible (beside);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    ASSERT_NE (window.getPeer(), nullptr);
+    auto& roll = rig.e().getPianoRoll();
+    const juce::KeyPress ctrlA ('a', juce::ModifierKeys::ctrlModifier, 'a');
+
+    // The window is mapped a moment after it is shown; focus given before then is refused.
+    const auto focus = [] (juce::Component& c)
+    {
+        return edtest::pumpUntil ([&c]
+        {
+            if (!c.hasKeyboardFocus (false))
+                c.grabKeyboardFocus();
+            return c.hasKeyboardFocus (false);
+        });
+    };
+    ASSERT_TRUE (focus (beside));
+    window.getPeer()->handleKeyPress (ctrlA);
+    EXPECT_TRUE (roll.getState().selection.noteIds.empty()) << "the component beside the editor held the key";
+    EXPECT_TRUE (beside.hasKeyboardFocus (false));
+
+    ASSERT_TRUE (focus (window)); // what the framework does when the window gains the focus
+    EXPECT_TRUE (window.getPeer()->handleKeyPress (ctrlA));
+    EXPECT_EQ (roll.getState().selection.noteIds.size(), 3u);
+    EXPECT_TRUE (roll.hasKeyboardFocus (false)) << "the keys that follow take the usual way";
+
+    window.removeAllChildren();
+    EXPECT_EQ (rig.e().getParentComponent(), nullptr);
+}

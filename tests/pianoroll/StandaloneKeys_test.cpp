@@ -32,11 +32,11 @@ namespace
     }
 } // namespace
 
-// Disabled while a fault is open: under load the first key (Ctrl+A) sometimes selects nothing, so
-// the Right that follows scrolls the view instead of nudging (the saved notes stand at 1, 2, 3).
-// Mended on the way, not enough alone: the roll's modifier poll made late keys take the live
-// modifiers; Ctrl+A read the roll's notes before they were synced; the roll had no focus until a click.
-TEST (StandaloneKeys, DISABLED_SelectAllNudgeDeleteUndoAndSaveReachTheSavedSketch)
+// Under load the first key (Ctrl+A) once selected nothing, so the Right that follows scrolled the
+// view instead of nudging (the saved notes stood at 1, 2, 3): the window held the keys itself until
+// the editor's tick gave them to the roll. The test types at once after the pointer arrives to keep
+// that moment in reach.
+TEST (StandaloneKeys, SelectAllNudgeDeleteUndoAndSaveReachTheSavedSketch)
 {
     const juce::File folder (juce::String (testenv::makeTempSubfolder ("standalone-keys").string()));
     const auto sketch = folder.getChildFile ("three.qo");

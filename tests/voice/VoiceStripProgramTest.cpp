@@ -179,27 +179,37 @@ TEST (VoiceStripProgram, MicShowsTheStripAndADragTurnsTheKnob)
     panel->voiceTab.triggerClick();
     standalone::pump (10);
     const auto monitor = panel->monitorButton.getBounds();
-    const juce::Rectangle<int> below (monitor.getX(), monitor.getBottom() + 2, 140, 70);
     ASSERT_FALSE (panel->monNotes.getBounds().isEmpty()) << "the VOICE tab shows its monitor toggles";
-    const auto tabShot = run.captureUntil (settingsWindow, [&] (const juce::Image& img) {
+    run.captureUntil (settingsWindow, [&] (const juce::Image& img) {
         return nearColour (img, panel->monNotes.getBounds(), juce::Colour (0xFFD8DCE6)) > 20;
     });
     EXPECT_TRUE (x11.waitUntilHandled (settingsWindow, testenv::waitCeilingMs, [] { standalone::pump (10); }));
     x11.movePointer (settingsOrigin + monitor.getCentre());
     EXPECT_TRUE (x11.waitUntilHandled (settingsWindow, testenv::waitCeilingMs, [] { standalone::pump (10); }));
+    const auto windowsBefore = run.windowsNow();
     x11.click (3);
     x11.flush();
-    auto changedBelow = [&] (const juce::Image& shot) {
-        int changed = 0;
-        const auto area = below.getIntersection (shot.getBounds()).getIntersection (tabShot.getBounds());
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                changed += shot.getPixelAt (x, y) != tabShot.getPixelAt (x, y);
-        return changed;
+    // The menu is a window of its own, mapped beside the button, with its items' text on it.
+    const auto menu = run.waitForNewWindow (windowsBefore);
+    ASSERT_NE (menu, 0u) << "a right click on the monitor button opens a menu";
+    const auto menuBounds = x11.screenBounds (menu);
+    const auto monitorOnScreen = monitor + settingsOrigin;
+    EXPECT_TRUE (menuBounds.intersects (monitorOnScreen.expanded (40))) << menuBounds.toString() << " beside " << monitorOnScreen.toString();
+    const auto textPixels = [] (const juce::Image& img) // the fewer of light and dark: text on a ground
+    {
+        int light = 0, dark = 0;
+        for (int y = 0; y < img.getHeight(); ++y)
+            for (int x = 0; x < img.getWidth(); ++x)
+            {
+                const auto b = img.getPixelAt (x, y).getBrightness();
+                light += b > 0.6f;
+                dark += b < 0.3f;
+            }
+        return std::min (light, dark);
     };
-    const auto menuShot = run.captureUntil (settingsWindow, [&] (const juce::Image& img) { return changedBelow (img) > 800; });
+    const auto menuShot = run.captureUntil (menu, [&] (const juce::Image& img) { return textPixels (img) > 50; });
     testenv::X11Session::savePng (menuShot, folder.getChildFile ("voice-monitor-menu.png"));
-    EXPECT_GT (changedBelow (menuShot), 800) << "the menu shows below the monitor button";
+    EXPECT_GT (textPixels (menuShot), 50) << "the menu shows its items";
     x11.typeKey ("Escape");
     x11.flush();
 
