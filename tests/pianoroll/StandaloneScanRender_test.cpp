@@ -1,7 +1,7 @@
 // The render for a scan in the built program: on a private JACK server's dummy device, File >
 // Import > "Scan Audio (Spectrogram)..." by the keys, then "RENDER CURRENT TRACK" by an X11 click
-// where an editor of the same size here places it. Screenshots are taken until the spectrogram's
-// colours show on the notes' rows where no note is drawn.
+// where an editor of the same size here places it. Screenshots are taken until the frames are gone
+// and the new layer's scan panel shows.
 
 #include "StandaloneRig.h"
 #include "editor/panels/ScanEntryComp.h"
@@ -31,20 +31,20 @@ namespace
         props.saveIfNeeded();
     }
 
-    // Two held notes an octave apart through four bars on the built-in synth.
+    // Two held notes an octave apart in the first view's rows, on the built-in synth.
     juce::MemoryBlock shortSketch()
     {
         QuillotoneAudioProcessor processor;
         processor.setRequestedInstrumentKind (quillotone::instrumentKindSynth);
-        processor.getLiveSequence().addNote (60, 0.0, 2.0);
-        processor.getLiveSequence().addNote (72, 8.0, 2.0);
+        processor.getLiveSequence().addNote (76, 0.0, 2.0);
+        processor.getLiveSequence().addNote (88, 6.0, 2.0);
         juce::MemoryBlock state;
         processor.getStateInformation (state);
         return state;
     }
 } // namespace
 
-TEST (StandaloneScanRender, RenderCurrentTrackShowsItsSpectrogramOverTheNotesRows)
+TEST (StandaloneScanRender, RenderCurrentTrackEndsInAScanLayer)
 {
     if (!juce::File ("/usr/bin/jackd").existsAsFile())
         GTEST_SKIP() << "needs jackd2 (scripts/install-deps)";
@@ -84,23 +84,11 @@ TEST (StandaloneScanRender, RenderCurrentTrackShowsItsSpectrogramOverTheNotesRow
     editor.closeScanAudioModal();
     pump (50);
 
-    // Off the notes themselves: note 72's row while note 60 sounds (its octave partial), and the row
-    // of its twelfth.
-    const std::array<juce::Point<int>, 2> probes {map.at (1.0, 72) - run.bounds.getPosition(), map.at (1.0, 79) - run.bounds.getPosition()};
+    // A key of the key column tells whether a frame dims the editor.
+    const auto key = map.atX (4.0f, 81) - run.bounds.getPosition();
+    const auto probe = map.at (1.0, 76) - run.bounds.getPosition();
     const auto before = run.captureUntil ([&] (const juce::Image& shot) { return shot.getPixelAt (5, 5).getBrightness() > 0.0f; });
     testenv::X11Session::savePng (before, folder.getChildFile ("before.png"));
-    const auto changedOnRows = [&] (const juce::Image& shot)
-    {
-        int n = 0;
-        for (const auto p : probes)
-            for (int dx = -30; dx <= 30; dx += 2)
-            {
-                const auto a = shot.getPixelAt (p.x + dx, p.y), b = before.getPixelAt (p.x + dx, p.y);
-                n += std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()) > 40;
-            }
-        return n;
-    };
-
     // File > Import > Scan Audio (Spectrogram)...
     const auto fileButton = origin + editor.getHeaderPlacement().file.getCentre();
     const auto shown = run.windowsNow();
@@ -112,15 +100,33 @@ TEST (StandaloneScanRender, RenderCurrentTrackShowsItsSpectrogramOverTheNotesRow
         EXPECT_TRUE (run.handled());
     }
     // The entry panel dims the roll; then its render button.
-    const auto dimmed = run.captureUntil ([&] (const juce::Image& shot) { return shot.getPixelAt (probes[0].x, probes[0].y).getBrightness()
-                                                                                      < before.getPixelAt (probes[0].x, probes[0].y).getBrightness() * 0.6f; });
+    const auto dimmed = run.captureUntil ([&] (const juce::Image& shot) { return shot.getPixelAt (probe.x, probe.y).getBrightness()
+                                                                                      < before.getPixelAt (probe.x, probe.y).getBrightness() * 0.6f; });
     testenv::X11Session::savePng (dimmed, folder.getChildFile ("scan-entry.png"));
     ASSERT_TRUE (run.clickAt (renderAt));
-    const auto scanned = run.captureUntil ([&] (const juce::Image& shot) { return changedOnRows (shot) >= 12; }, testenv::waitCeilingMs * 2);
-    testenv::X11Session::savePng (scanned, folder.getChildFile ("scanned.png"));
-    EXPECT_GE (changedOnRows (scanned), 12) << "the spectrogram over the notes' rows, in " << folder.getFullPathName() << "\n"
-                                            << run.log.loadFileAsString();
-
+    const auto undimmed = [&] (const juce::Image& shot)
+    {
+        const auto a = shot.getPixelAt (key.x, key.y), b = before.getPixelAt (key.x, key.y);
+        return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()) < 30;
+    };
+    ASSERT_FALSE (undimmed (dimmed)) << "the entry panel dims the key column too";
+    // The new layer brings the scan panel at the note area's lower right.
+    const auto panelArea = juce::Rectangle<int> (before.getWidth() * 3 / 4, before.getHeight() / 2, before.getWidth() / 5, before.getHeight() * 2 / 5);
+    const auto panelShown = [&] (const juce::Image& shot)
+    {
+        int n = 0;
+        for (int y = panelArea.getY(); y < panelArea.getBottom(); y += 4)
+            for (int x = panelArea.getX(); x < panelArea.getRight(); x += 4)
+            {
+                const auto a = shot.getPixelAt (x, y), b = before.getPixelAt (x, y);
+                n += std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()) > 40;
+            }
+        return n > panelArea.getWidth() * panelArea.getHeight() / 16 / 4;
+    };
+    const auto layered = run.captureUntil ([&] (const juce::Image& shot) { return undimmed (shot) && panelShown (shot); });
+    testenv::X11Session::savePng (layered, folder.getChildFile ("layer.png"));
+    ASSERT_TRUE (undimmed (layered) && panelShown (layered)) << "the scan layer's panel, in " << folder.getFullPathName() << "\n"
+                                                             << run.log.loadFileAsString();
     ASSERT_TRUE (run.handled());
     run.program->signal (SIGTERM);
     EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();

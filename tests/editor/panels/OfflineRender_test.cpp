@@ -7,7 +7,10 @@
 #include "editor/panels/AudioExportRender.h"
 #include "editor/panels/RenderInstrument.h"
 #include "editor/panels/ScanEntryComp.h"
+#include "extraction/ScanLayerList.h"
+#include "extraction/SpectralAnalyzer.h"
 #include "hosting/FxChain.h"
+#include "hosting/LoadBreadcrumbs.h"
 #include "pianoroll/scan/RollExtraction.h"
 #include "hosting/SynthHost.h"
 #include "instruments/sampler/BuiltInSampler.h"
@@ -89,7 +92,10 @@ namespace
         void TearDown() override
         {
             editor = nullptr;
+            processor.getSynthHost().unloadPlugin();
             testenv::pumpUntil ([] { return false; }, 50);
+            // The hosted loads here leave their steps in the shared breadcrumb file.
+            quillotone::getLoadBreadcrumbsFile().deleteFile();
         }
 
         ScanEntryComp* openEntry()
@@ -473,5 +479,26 @@ TEST_F (OfflineRenderTest, ARenderForTheScanEndsInANewLayerOrReplacesTheActiveOn
         ASSERT_NE (reader, nullptr);
         EXPECT_EQ (reader->bitsPerSample, 32u);
         EXPECT_TRUE (reader->usesFloatingPointData);
+        // The layer reads the render's sound.
+        auto analyser = layer.analyser;
+        ASSERT_TRUE (testenv::pumpUntil ([&] { return !analyser->isLoadingSource(); }, 60000));
+        ASSERT_TRUE (analyser->hasSourceAudio()) << "failed: " << analyser->hasLoadFailed();
+        const auto samples = analyser->getSamples();
+        ASSERT_NE (samples, nullptr);
+        float peak = 0.0f;
+        for (const float v : *samples)
+            peak = std::max (peak, std::abs (v));
+        EXPECT_GT (peak, 0.01f) << "the scanned render is not silent";
+        ASSERT_TRUE (testenv::pumpUntil ([&] { return analyser->getColourView().valid && analyser->getLatestSnapshot() != nullptr; }, 60000));
+        auto& roll = editor->getPianoRoll();
+        roll.setSize (1000, 700);
+        testenv::pumpUntil ([] { return false; }, 300);
+        juce::Image shot (juce::Image::ARGB, 1000, 700, true);
+        {
+            juce::Graphics g (shot);
+            roll.paintEntireComponent (g, true);
+        }
+        juce::FileOutputStream out (testFolder().getChildFile (replace ? "scan-replaced.png" : "scan-added.png"));
+        juce::PNGImageFormat().writeImageToStream (shot, out);
     }
 }
