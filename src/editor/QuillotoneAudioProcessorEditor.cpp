@@ -192,6 +192,7 @@ void QuillotoneAudioProcessorEditor::buildHeader()
         pianoRoll.getHooks().onToggleFullscreen = [this] { toggleFullscreen(); };
         pianoRoll.getHooks().isFullscreenQuery = [this] { return fullscreenOn; };
     }
+    pianoRoll.getHooks().isSizeLocked = [this] { return sizeLocked != nullptr && sizeLocked(); };
     addAndMakeVisible (followButton);
     addAndMakeVisible (revealButton);
     addChildComponent (headerScope);

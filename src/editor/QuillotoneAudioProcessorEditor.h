@@ -254,6 +254,8 @@ public:
     int getMaxPolyphony();
     // The display's scale for the fit (empty: the display holding the editor's centre).
     std::function<double()> displayScaleForFit;
+    // The size lock: answering true, a new interface scale leaves the editor's size (empty: unlocked).
+    std::function<bool()> sizeLocked;
     // Once a second from the loop: a hosted Vital's MPE, bend range and voices against what the
     // sketch sends, asked about in the confirm dialog (panels/HostedSynthWiring.cpp).
     void checkHostedSynthSetup();

@@ -23,6 +23,22 @@ namespace
             }
         return n;
     }
+
+    // A header button of the program that pops up a menu, then its nth item by the keys: the keys go
+    // in once the menu is up, each handled before the next.
+    void pickFromMenu (standalone::RunningProgram& run, juce::Point<int> buttonInWindow, int item)
+    {
+        const auto shown = run.windowsNow();
+        EXPECT_TRUE (run.clickAt (run.bounds.getPosition() + buttonInWindow)) << "a click the program never handled";
+        ASSERT_NE (run.waitForNewWindow (shown), 0u) << "the menu";
+        for (int i = 0; i < item; ++i)
+        {
+            run.x11.typeKey ("Down");
+            EXPECT_TRUE (run.handled());
+        }
+        run.x11.typeKey ("Return");
+        EXPECT_TRUE (run.handled());
+    }
 } // namespace
 
 TEST (MenusProgram, PillOpensRoutingAndNewWorkspaceClearsTheNotes)
@@ -56,21 +72,6 @@ TEST (MenusProgram, PillOpensRoutingAndNewWorkspaceClearsTheNotes)
     const auto origin = run.bounds.getPosition();
     auto captureUntil = [&] (const std::function<bool (const juce::Image&)>& ready) { return run.captureUntil (ready); };
     auto clickAt = [&] (juce::Point<int> p) { EXPECT_TRUE (run.clickAt (origin + p)) << "a click the program never handled"; };
-    // A header button that pops up a menu, then its nth item by the keys: the keys go in once the
-    // menu is up, each handled before the next.
-    auto pickFromMenu = [&] (juce::Point<int> button, int item)
-    {
-        const auto shown = run.windowsNow();
-        clickAt (button);
-        ASSERT_NE (run.waitForNewWindow (shown), 0u) << "the menu";
-        for (int i = 0; i < item; ++i)
-        {
-            x11.typeKey ("Down");
-            EXPECT_TRUE (run.handled());
-        }
-        x11.typeKey ("Return");
-        EXPECT_TRUE (run.handled());
-    };
     // The card of the routing dialog and of the confirmation, in the middle of the window.
     const auto middle = juce::Rectangle<int> (0, 0, 200, 120).withCentre (run.bounds.withZeroOrigin().getCentre());
     const juce::Colour routingCard (0xFF111827u);
@@ -93,7 +94,7 @@ TEST (MenusProgram, PillOpensRoutingAndNewWorkspaceClearsTheNotes)
 
     // File, then its first item ("New Workspace") by the keys, then the confirmation's own button
     // by Return.
-    pickFromMenu (place.file.getCentre(), 1);
+    pickFromMenu (run, place.file.getCentre(), 1);
     // The confirmation dims the roll.
     const juce::Rectangle<int> strip (300, 300, 300, 60);
     const auto brightness = [&] (const juce::Image& img)
@@ -128,7 +129,7 @@ TEST (MenusProgram, PillOpensRoutingAndNewWorkspaceClearsTheNotes)
         return n;
     };
     const int greenBefore = greenPixels (done);
-    pickFromMenu (place.settings.getCentre(), 1);
+    pickFromMenu (run, place.settings.getCentre(), 1);
     auto preferences = captureUntil ([&] (const juce::Image& img) { return greenPixels (img) > greenBefore + 250; });
     testenv::X11Session::savePng (preferences, run.folder.getChildFile ("user-preferences.png"));
     EXPECT_GT (greenPixels (preferences), greenBefore + 250) << "the preferences panel over the roll";
@@ -137,7 +138,7 @@ TEST (MenusProgram, PillOpensRoutingAndNewWorkspaceClearsTheNotes)
     EXPECT_LT (greenPixels (prefsClosed), greenBefore + 100) << "a press outside closes it";
 
     // The gear's third item, "Audio Settings...", opens a window of its own at 640 x 560.
-    pickFromMenu (place.settings.getCentre(), 3);
+    pickFromMenu (run, place.settings.getCentre(), 3);
     const auto audio = x11.waitForWindow ("Audio Settings  (MIDI: gear > MIDI Settings)", run.program->processId(),
                                           testenv::waitCeilingMs, [] { standalone::pump (20); });
     ASSERT_NE (audio, 0u) << "the audio settings window";
@@ -248,4 +249,83 @@ TEST (MenusProgram, ASketchHandedOverBySecondLaunchIsOpenedThroughTheDialog)
     run.program->signal (SIGTERM);
     ASSERT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
     EXPECT_EQ (standalone::savedNotes().size(), 6u) << "Everything took the sketch's notes";
+}
+
+// The gear's "Change Design" in the real program opens the design panel; a click on its "125%"
+// grows the window by 125 / 100 and the program stores the choice in its settings.
+TEST (MenusProgram, ChangeDesignsUiScaleGrowsTheWindowByTheRatioAndIsSaved)
+{
+    auto& s = standalone::testInterfaceSettings();
+    s.showWhatsNewOnStartup = false;
+    s.midiInputsChosen = true;
+    ASSERT_TRUE (s.save());
+    standalone::RunningProgram run ("menus-ui-scale", {});
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    auto& x11 = run.x11;
+
+    standalone::StandaloneWindowing windowing;
+    QuillotoneAudioProcessor processor;
+    auto editor = std::make_unique<QuillotoneAudioProcessorEditor> (processor);
+    standalone::pump (50);
+    editor->setSize (run.bounds.getWidth(), run.bounds.getHeight());
+    standalone::settle (*editor);
+    // "Change Design"'s place among the gear's items: the Downs that reach it.
+    int downs = 0;
+    for (const auto& entry : editor->buildSettingsMenu())
+    {
+        downs += entry.kind == PluginMenuEntry::Kind::item || entry.kind == PluginMenuEntry::Kind::submenu;
+        if (entry.text == "Change Design")
+            break;
+    }
+    // Where the twin's panel puts its footer's "125%".
+    auto& roll = editor->getPianoRoll();
+    roll.getPanels().designModalOpen = true;
+    roll.createComponentSnapshot (roll.getLocalBounds());
+    roll.createComponentSnapshot (roll.getLocalBounds());
+    const auto& design = roll.getPanels().design;
+    const auto segment = design.scaleSegments[2].toNearestInt() + roll.getPosition();
+    const auto panel = design.panel.toNearestInt() + roll.getPosition();
+    ASSERT_FALSE (segment.isEmpty());
+
+    const auto before = run.captureUntil ([] (const juce::Image& img) { return img.getPixelAt (5, 5).getBrightness() > 0.0f; });
+    const auto changedInPanel = [&] (const juce::Image& img)
+    {
+        int changed = 0;
+        for (int y = panel.getY(); y < panel.getBottom(); y += 4)
+            for (int x = panel.getX(); x < panel.getRight(); x += 4)
+                changed += img.getPixelAt (x, y) != before.getPixelAt (x, y);
+        return changed;
+    };
+    const int panelSamples = (panel.getWidth() / 4) * (panel.getHeight() / 4);
+    pickFromMenu (run, editor->getHeaderPlacement().settings.getCentre(), downs);
+    const auto opened = run.captureUntil ([&] (const juce::Image& img) { return changedInPanel (img) > panelSamples / 2; });
+    testenv::X11Session::savePng (opened, run.folder.getChildFile ("design-panel.png"));
+    ASSERT_GT (changedInPanel (opened), panelSamples / 2) << "the design panel is drawn where the twin placed it";
+
+    const auto size0 = x11.screenBounds (run.window);
+    ASSERT_TRUE (run.clickAt (run.bounds.getPosition() + segment.getCentre()));
+    EXPECT_TRUE (testenv::waitFor ([&] { return x11.screenBounds (run.window).getWidth() != size0.getWidth(); },
+                                   [] { standalone::pump (20); }));
+    // The height follows in the same resize; a moment may pass between the two reads.
+    EXPECT_TRUE (testenv::waitFor ([&] { return std::abs (x11.screenBounds (run.window).getHeight() - size0.getHeight() * 5 / 4) <= 1; },
+                                   [] { standalone::pump (20); }));
+    const auto size1 = x11.screenBounds (run.window);
+    EXPECT_NEAR (size1.getWidth(), size0.getWidth() * 1.25, 1.0) << size0.toString() << " -> " << size1.toString();
+    EXPECT_NEAR (size1.getHeight(), size0.getHeight() * 1.25, 1.0) << size0.toString() << " -> " << size1.toString();
+    const auto settingsFile = AppSettings::getSettingsFile();
+    EXPECT_TRUE (testenv::waitFor ([&] { return (int) juce::JSON::parse (settingsFile).getProperty ("uiScale", 0) == 125; },
+                                   [] { standalone::pump (20); }))
+        << settingsFile.loadFileAsString();
+    // The editor fills the grown window: its lower right corner drawn, no longer the empty ground.
+    const auto grown = run.captureUntil ([&] (const juce::Image& img)
+    {
+        return img.getWidth() == size1.getWidth() && img.getPixelAt (img.getWidth() - 40, img.getHeight() - 60).getBrightness() > 0.02f;
+    });
+    testenv::X11Session::savePng (grown, run.folder.getChildFile ("ui-scale-125.png"));
+    EXPECT_EQ (grown.getWidth(), size1.getWidth());
+    EXPECT_GT (grown.getPixelAt (grown.getWidth() - 40, grown.getHeight() - 60).getBrightness(), 0.02f) << "the editor drawn over the grown window";
+
+    editor = nullptr;
+    run.program->signal (SIGTERM);
+    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
 }

@@ -2,6 +2,9 @@
 // the resize limits from the displays, the display clamp, and the floating plug-in window's z-order.
 #include "editor/EditorRig.h"
 #include "mixer/HostedPluginEditor.h"
+#include "pianoroll/panels/PreferencesEnvironment.h"
+#include "pianoroll/panels/PreferencesRows.h"
+#include "settings/AppSettings.h"
 #include "support/FakeProcessor.h"
 
 #include <gtest/gtest.h>
@@ -391,4 +394,51 @@ TEST (WindowZOrder, ChildWindowsOfTheFakeTree)
     EXPECT_EQ (windowing.findChildWindowAt (panel), nullptr) << "5 px off in y";
     w.nativeWindows.clear();
     EXPECT_EQ (windowing.findChildWindowAt (panel), nullptr) << "no window of its own";
+}
+
+// The design panel's and the preferences' "UI Scale" choice on the editor: the settings take the
+// scale in every case; the editor's size follows the ratio within the new minimum and 2000 x 1200,
+// 8 pixels inside the display, unless its size lock answers true or the window is full screen; the
+// scale already chosen changes nothing.
+TEST (WindowResize, AnInterfaceScaleResizesTheEditorByTheRatioUnlessLockedOrFullScreen)
+{
+    struct Case
+    {
+        const char* what;
+        int from, to, width, height, displayW, displayH;
+        bool locked, fullscreen;
+        int expectW, expectH;
+    };
+    const Case cases[] = {
+        {"by the ratio", 100, 125, 1000, 600, 1920, 1040, false, false, 1250, 750},
+        {"kept 8 pixels inside the display", 100, 125, 1400, 850, 1920, 1040, false, false, 1750, 1024},
+        {"at most 2000 x 1200 on a large display", 100, 150, 1400, 900, 2560, 1400, false, false, 2000, 1200},
+        {"smaller, not below the new minimum", 100, 75, 500, 350, 1920, 1040, false, false, 450, 300},
+        {"locked: the scale only", 100, 150, 1000, 600, 1920, 1040, true, false, 1000, 600},
+        {"full screen: the scale only", 100, 150, 1000, 600, 1920, 1040, false, true, 1000, 600},
+        {"the scale already chosen", 125, 125, 1000, 600, 1920, 1040, false, false, 1000, 600},
+    };
+    auto& settings = AppSettings::instance();
+    const int scaleBefore = settings.uiScale;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ResizeRig rig;
+        rig.windowing.setUserArea (c.displayW, c.displayH);
+        auto& e = rig.e();
+        settings.uiScale = c.from;
+        settings.uiScaleChosen = false;
+        e.setSize (c.width, c.height);
+        const bool locked = c.locked;
+        e.sizeLocked = [locked] { return locked; };
+        const bool fullscreen = c.fullscreen;
+        e.getPianoRoll().getHooks().isFullscreenQuery = [fullscreen] { return fullscreen; };
+        auto ctx = e.getPianoRoll().context();
+        auto env = quillotone::preferencesEnvironment (ctx);
+        quillotone::prefs::chooseUiScale (env, c.to);
+        EXPECT_EQ (settings.uiScale, c.to);
+        EXPECT_EQ (settings.uiScaleChosen, c.from != c.to) << "stored as the user's own choice";
+        EXPECT_EQ (rig.size(), juce::Point<int> (c.expectW, c.expectH));
+    }
+    settings.uiScale = scaleBefore;
 }

@@ -4,6 +4,8 @@
 #include "pianoroll/paint/PlayheadSkin.h"
 #include "pianoroll/paint/TimelinePaint.h"
 #include "settings/AppSettings.h"
+#include "support/TestEnvironment.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +126,48 @@ TEST (PlayheadPicture, StoredFileShapesAndClearing)
     EXPECT_TRUE (outside.existsAsFile());
     for (int i = 0; i < 8; ++i)
         EXPECT_TRUE (PlayheadSkin().loadSvgText (playheadPresetSvg (i))) << playheadPresetName (i);
+}
+
+// The built-in shapes are plain SVG: another renderer draws each with positive bounds, as the
+// framework does.
+TEST (PlayheadPicture, TheBuiltInShapesRenderOutsideTheFrameworkToo)
+{
+    const juce::File dir (juce::String (testenv::makeTempSubfolder ("playhead-shapes").string()));
+    for (int i = 0; i < 8; ++i)
+    {
+        SCOPED_TRACE (playheadPresetName (i));
+        const juce::String svg (playheadPresetSvg (i));
+        const auto xml = juce::parseXML (svg);
+        ASSERT_NE (xml, nullptr);
+        const auto drawable = juce::Drawable::createFromSVG (*xml);
+        ASSERT_NE (drawable, nullptr);
+        EXPECT_GT (drawable->getDrawableBounds().getWidth(), 0.0f);
+        EXPECT_GT (drawable->getDrawableBounds().getHeight(), 0.0f);
+
+        const auto in = dir.getChildFile ("shape" + juce::String (i) + ".svg");
+        const auto out = in.withFileExtension ("png");
+        ASSERT_TRUE (in.replaceWithText (svg));
+        juce::ChildProcess rsvg;
+        ASSERT_TRUE (rsvg.start (juce::StringArray {"rsvg-convert", "-w", "64", "-o", out.getFullPathName(), in.getFullPathName()}))
+            << "rsvg-convert (librsvg2-bin, from scripts/install-deps)";
+        const auto said = rsvg.readAllProcessOutput();
+        ASSERT_TRUE (rsvg.waitForProcessToFinish (testenv::waitCeilingMs));
+        EXPECT_EQ (rsvg.getExitCode(), 0u) << said;
+        const auto image = juce::ImageFileFormat::loadFrom (out);
+        ASSERT_TRUE (image.isValid()) << said;
+        int left = image.getWidth(), top = image.getHeight(), right = -1, bottom = -1;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y).getAlpha() > 0)
+                {
+                    left = std::min (left, x);
+                    right = std::max (right, x);
+                    top = std::min (top, y);
+                    bottom = std::max (bottom, y);
+                }
+        EXPECT_GT (right - left, 0) << "painted across";
+        EXPECT_GT (bottom - top, 0) << "painted down";
+    }
 }
 
 TEST (PlayheadPicture, RepaintMarginAndRenderCache)

@@ -33,7 +33,10 @@ namespace quillotone
         roll.setScaleLock (s.scaleLock);
         roll.setScaleFold (s.scaleFold);
         roll.setScalePredictor (s.scalePredictor);
-        v.noteWidthFactor = s.noteWidthFactor;
+        // The note pass draws the sketch's thickness from the moment it is loaded, not from the
+        // first touch of its slider.
+        v.noteWidthFactor = std::clamp (s.noteWidthFactor, 0.02, 2.0);
+        state.defaultLineWidthFraction = (float) v.noteWidthFactor;
         v.pitchPointSize = s.pitchPointSize;
         v.playheadColour = s.playheadColor;
         v.playheadOpacity = s.playheadOpacity;

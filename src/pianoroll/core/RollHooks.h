@@ -59,6 +59,8 @@ struct RollHooks
     // The editor's full-screen switch and its state; set in the standalone program only.
     std::function<void()> onToggleFullscreen;
     std::function<bool()> isFullscreenQuery;
+    // The editor's size lock: true keeps its size when the interface scale changes (empty: unlocked).
+    std::function<bool()> isSizeLocked;
     // Escape on the roll closes an open equation dialog; true when one was open.
     std::function<bool()> closeEquationDialog;
     // What a note drawn by the pointer takes after it went in (its defaults and its row's colour).

@@ -23,6 +23,7 @@ std::uint64_t notesSceneHash (const RollFrame& f) noexcept
     h.add ((int) f.state.cleanUi);
     h.add ((int) f.state.pointsHidden);
     h.add (f.state.pitchPointSize);
+    h.add (f.state.defaultLineWidthFraction); // the Note Thickness slider redraws the kept layer
     h.add (f.state.currentTool);
     h.add (f.view.edoDivisions);
     if (const auto& band = f.state.pitchColourBand; band.on) // pitch colours span the band

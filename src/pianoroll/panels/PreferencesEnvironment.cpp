@@ -54,6 +54,7 @@ namespace quillotone
         };
         env.toggleFullscreen = ctx.hooks.onToggleFullscreen;
         env.isFullscreen = ctx.hooks.isFullscreenQuery;
+        env.isSizeLocked = ctx.hooks.isSizeLocked;
         env.scaleChanged = [component] (int) { component->resized(); };
         env.openAddress = [] (const juce::String& address) { juce::URL (address).launchInDefaultBrowser(); };
         env.revealFolder = [] (const juce::File& folder) { folder.revealToUser(); };

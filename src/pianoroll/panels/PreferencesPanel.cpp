@@ -446,6 +446,7 @@ namespace quillotone::prefs
             {
                 env.toggleFullscreen = f.hooks->onToggleFullscreen;
                 env.isFullscreen = f.hooks->isFullscreenQuery;
+                env.isSizeLocked = f.hooks->isSizeLocked;
             }
             return env;
         }

@@ -56,6 +56,7 @@ namespace quillotone::prefs
         std::function<void (const juce::File& folder)> revealFolder;
         std::function<bool()> isFullscreen;
         std::function<void()> toggleFullscreen;
+        std::function<bool()> isSizeLocked; // true: a new interface scale leaves the editor's size
     };
 
     // The tab on show: "prefsTab2" clamped to 0..5.

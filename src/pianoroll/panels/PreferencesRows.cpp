@@ -425,12 +425,13 @@ namespace quillotone::prefs
             const bool fullscreen = (env.isFullscreen && env.isFullscreen())
                                     || (dynamic_cast<juce::ResizableWindow*> (top) != nullptr
                                         && static_cast<juce::ResizableWindow*> (top)->isFullScreen());
-            if (!fullscreen)
+            const bool locked = env.isSizeLocked && env.isSizeLocked();
+            if (!fullscreen && !locked)
             {
                 const float k = f / ((float) current / 100.0f);
                 const int w = std::min (std::max ((int) ((float) editor->getWidth() * k), mw), 2000);
                 const int h = std::min (std::max ((int) ((float) editor->getHeight() * k), mh), 1200);
-                setSizeClampedToDisplay (*editor, w, h, mw, mh, 0);
+                setSizeClampedToDisplay (*editor, w, h, mw, mh, 8);
             }
             editor->resized();
             editor->repaint();
