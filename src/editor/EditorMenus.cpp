@@ -309,7 +309,7 @@ void QuillotoneAudioProcessorEditor::fileMenuResult (int id)
             showRollView();
             pianoRoll.openEquationDialog();
             break;
-        case 7: showScanAudioDialog(); break;
+        case 7: openScanEntry(); break;
         case 41: showVideoWindow (true); break;
         case 40: showVideoWindow (false); break;
         case 42: closeVideoWindow (true); break;

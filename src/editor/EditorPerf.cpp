@@ -2,6 +2,7 @@
 // editor's side, reading the processor's block statistics and the roll's paint timings.
 #include "editor/QuillotoneAudioProcessorEditor.h"
 #include "editor/loop/PerfTrace.h"
+#include "model/ProgramVersion.h"
 
 #include "ui/StyleFonts.h"
 #include "ui/UiScale.h"
@@ -10,8 +11,9 @@
 
 #include <utility>
 
+// The build's own version text (the header and the sketch files show the same).
 #ifndef QUILLOTONE_VERSION_TEXT
- #define QUILLOTONE_VERSION_TEXT "0.0.0"
+ #define QUILLOTONE_VERSION_TEXT quillotone::programVersion
 #endif
 
 namespace

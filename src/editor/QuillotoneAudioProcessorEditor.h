@@ -32,6 +32,7 @@
 #include "editor/voice/VoiceSettingsWindow.h"
 #include "editor/voice/VoiceTakes.h"
 #include "dialogs/ConfirmDialog.h"
+#include "dialogs/HouseModal.h"
 #include "dialogs/ModeOnboardingDialog.h"
 #include "dialogs/RoutingDialog.h"
 #include "dialogs/StretchTempoPanel.h"
@@ -112,6 +113,9 @@ public:
     void syncVideoWindowFromSketch();
     VideoWindow::Record getSketchVideoRecord() const;
     VideoWindow::Palette makeVideoPalette() const;
+    // The video window's report of where it runs: program, wrapper, processor, audio device and
+    // primary display, one line each.
+    juce::StringArray videoEnvironmentLines() const;
     VideoWindow* getVideoWindow() const noexcept { return videoWindow.get(); }
 
     // The two main views (panels/SynthView.cpp): the roll, or the synth view with the built-in
@@ -169,8 +173,36 @@ public:
         double totalSeconds = 0.0;
         juce::String description;
     };
+    // Renders with a copy of the instrument in use (a hidden copy of the hosted synth, private
+    // copies of the sampler, kit or SoundFont player, else the built-in synth) and, when the export
+    // includes them, a copy of the FX chain. For a scan it renders a 32-bit WAV of the scan range
+    // and ends in a scan layer; otherwise the "Audio rendered" frame shows.
     void startAudioExportRender (bool forScan);
     void finishAudioExport (const RenderOutcome& outcome, const juce::File& rendered);
+    void finishScanRender (const RenderOutcome& outcome, const juce::File& rendered, double tempo, double startBeat,
+                           const juce::String& label);
+    // The Scan Audio entry and the render's frames (panels/ScanEntry.cpp). Each frame sits in its
+    // own slot; closing takes it off the editor at once and deletes it by a posted call.
+    void openScanEntry();
+    void closeScanAudioModal();
+    void closeAudioResultModal();
+    void closeRenderProgressModal();
+    // The progress frame's Cancel: the render stops at its next block (or before it starts).
+    void cancelRender();
+    HouseModal* getScanAudioModal() const noexcept { return scanAudioModal.get(); }
+    HouseModal* getAudioResultModal() const noexcept { return audioResultModal.get(); }
+    HouseModal* getRenderProgressModal() const noexcept { return renderProgressModal.get(); }
+    // The scan render's choices, kept for the next opening: 0 whole track, 1 loop; replace the
+    // active layer instead of adding one.
+    int scanRangeMode = 0;
+    bool scanReplaceLayer = false;
+    bool renderCancelRequested = false;
+    // Whether a render is being set up (its copies loading) or runs.
+    bool isRenderBusy() const;
+    // Makes the render's hidden copy of the hosted synth; empty: the host's format manager.
+    std::function<void (const juce::PluginDescription&, double sampleRate,
+                        std::function<void (std::unique_ptr<juce::AudioPluginInstance>, const juce::String& error)>)>
+        makeRenderInstance;
     std::shared_ptr<RenderOutcome> lastRenderOutcome;
     juce::File lastRenderedFile;
     std::function<bool()> isAudioRenderRunning;
@@ -842,6 +874,10 @@ private:
     quillotone::HostedSynthSetupCheck setupCheck;
     std::unique_ptr<PluginOptionsActions> pluginOptions;
     std::unique_ptr<quillotone::AudioRenderJob> renderJob;
+    std::unique_ptr<HouseModal> scanAudioModal, audioResultModal, renderProgressModal;
+    bool renderPreparing = false;
+    void showHouseModal (std::unique_ptr<HouseModal>& slot, std::unique_ptr<HouseModal> modal);
+    void closeHouseModal (std::unique_ptr<HouseModal>& slot);
     juce::Point<int> hostedResizeMouseStart;
     std::unique_ptr<FloatContentHost> detachedContent;
     std::unique_ptr<DetachedSynthWindow> detachedWindow;

@@ -115,10 +115,11 @@ void QuillotoneAudioProcessorEditor::stretchMidiToBpm (double from, double to, b
     if (applyTempo && PlatformWindowing::get().isStandalone())
     {
         processor.setTempoBpm (to);
-        processor.getSketchSettings().tempoBpm = to;
+        const double set = processor.getTempoBpm();
+        processor.getSketchSettings().tempoBpm = set;
         if (bpmDisplay.getTypeEditor().isVisible())
             bpmDisplay.commitTypedTempo (false);
-        bpmDisplay.tempo = bpmDisplay.hostTempo = to;
+        bpmDisplay.tempo = bpmDisplay.hostTempo = set;
         bpmDisplay.repaint();
     }
     pianoRoll.repaint();

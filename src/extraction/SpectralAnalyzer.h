@@ -132,6 +132,12 @@ public:
     void reloadSourceAtTempo (double projectBpm);
     void stop();
     bool isLoadingSource() const noexcept { return loading.load(); }
+    // Asks a running source load to stop (the decode and the stretch check it); nothing otherwise.
+    void cancelSourceLoad() noexcept
+    {
+        if (loading.load())
+            fields.loadCancel = true;
+    }
     float getLoadProgress() const noexcept { return fields.loadProgress.load(); }
     bool hasLoadFailed() const noexcept { return fields.loadFailed.load(); }
 

@@ -534,6 +534,7 @@ void PianoRollEditor::paint (juce::Graphics& g)
                                        readLiveVoices (processor), &notePass, &timeline, &mouse.toolHint, &menus.pops, &mouse, &cursors,
                                        &keys.toast, extraction->previewNotes(), &extraction->panelPainter(), &voiceTrace };
     support.scanPaintCache = &extraction->paintCache();
+    support.scanPanelBounds = &extraction->panel().bounds;
     support.scanRangeMinHz = plumbing.scanRangeMinHz;
     support.scanRangeMaxHz = plumbing.scanRangeMaxHz;
     support.hostBypassed = isHostBypassed();

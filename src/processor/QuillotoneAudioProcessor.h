@@ -54,6 +54,8 @@
 #include "processor/InstrumentSelection.h"
 #include "processor/StateSwitchAsync.h"
 
+#include <algorithm>
+#include <cmath>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -183,7 +185,13 @@ public:
     // What the host's transport looked like in the last block (for the interface).
     bool isHostPlaying() const noexcept { return hostPlaying.load(); }
     double getTempoBpm() const noexcept { return tempoBpm.load (std::memory_order_relaxed); }
-    void setTempoBpm (double bpm) noexcept { tempoBpm.exchange (bpm); }
+    // Every set tempo lands in 20..999 BPM, as a typed one does; a non-finite value is ignored.
+    static constexpr double minTempoBpm = 20.0, maxTempoBpm = 999.0;
+    void setTempoBpm (double bpm) noexcept
+    {
+        if (std::isfinite (bpm))
+            tempoBpm.exchange (std::clamp (bpm, minTempoBpm, maxTempoBpm));
+    }
     // The sketch's "outputEnabled" and "playbackMode" as the audio block reads them (1 = TRIGGER).
     bool isOutputEnabled() const noexcept { return blk.outputEnabled.load (std::memory_order_relaxed); }
     int getPlaybackMode() const noexcept { return blk.playbackMode.load (std::memory_order_relaxed); }

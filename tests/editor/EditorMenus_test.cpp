@@ -1,5 +1,6 @@
 // The header's four menus compared as data, and what their results do.
 #include "editor/EditorRig.h"
+#include "editor/panels/ScanEntryComp.h"
 #include "hosting/HostFakes.h"
 #include "services/WhatsNewStore.h"
 #include "settings/AppSettings.h"
@@ -269,8 +270,8 @@ TEST (EditorMenus, EquationItemShowsTheRollAndOpensOnePanel)
     EXPECT_NE (roll.getEquationDialog(), nullptr);
 }
 
-// "Scan Audio (Spectrogram)..." asks for a recording in the music folder; a scan layer brings
-// "Clear All Scans" after the second separator.
+// "Scan Audio (Spectrogram)..." opens the Scan Audio panel, whose LOAD AUDIO FILE... asks for a
+// recording in the music folder; a scan layer brings "Clear All Scans" after the second separator.
 TEST (EditorMenus, ScanAudioAsksForARecordingAndScansBringTheirClearItem)
 {
     EditorRig rig;
@@ -281,6 +282,15 @@ TEST (EditorMenus, ScanAudioAsksForARecordingAndScansBringTheirClearItem)
         cb (juce::File());
     };
     rig.e().fileMenuResult (7);
+    EXPECT_TRUE (asked.empty()) << "the panel comes first";
+    auto* modal = rig.e().getScanAudioModal();
+    ASSERT_NE (modal, nullptr);
+    EXPECT_EQ (modal->getTitle(), "Scan Audio");
+    auto* entry = dynamic_cast<quillotone::ScanEntryComp*> (modal->getBody());
+    ASSERT_NE (entry, nullptr);
+    entry->getLoadButton().triggerClick();
+    edtest::pumpUntil ([&] { return !asked.empty(); });
+    EXPECT_EQ (rig.e().getScanAudioModal(), nullptr) << "the panel closes before the dialog";
     ASSERT_EQ (asked.size(), 1u);
     EXPECT_EQ (asked[0].title, "SCAN AUDIO (Spectrogram)");
     EXPECT_FALSE (asked[0].saveMode);

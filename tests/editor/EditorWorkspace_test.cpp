@@ -91,6 +91,19 @@ TEST (EditorStretch, NearOneAndZeroChangeNothing)
     EXPECT_DOUBLE_EQ (rig.processor.getTempoBpm(), 120.0);
 }
 
+// A stretch to a tempo beyond what can be typed sets the nearest one that can.
+TEST (EditorStretch, TheSetTempoKeepsToTheTypedRange)
+{
+    EditorRig rig;
+    addNotes (rig.notes(), 2);
+    for (const auto& [to, set] : std::vector<std::pair<double, double>> {{10.0, 20.0}, {1500.0, 999.0}, {333.0, 333.0}})
+    {
+        rig.e().stretchMidiToBpm (rig.processor.getTempoBpm(), to, true);
+        EXPECT_DOUBLE_EQ (rig.processor.getTempoBpm(), set) << to;
+        EXPECT_DOUBLE_EQ (rig.processor.getSketchSettings().tempoBpm, set) << to;
+    }
+}
+
 TEST (EditorStretch, PanelFromTheTempoMenu)
 {
     EditorRig rig;

@@ -64,3 +64,74 @@ TEST (StandaloneDrop, AMidiFileDraggedOntoTheRollLandsUnderThePointer)
         EXPECT_EQ (saved[i].noteNumber, notes[i].noteNumber - 24);
     }
 }
+
+// A picture dropped on the roll shows the IMAGE panel at the note area's right edge (found where an
+// editor of the same size here paints it); a click on its "Clear Image" takes picture and panel away.
+TEST (StandaloneDrop, ADroppedPictureShowsTheImagePanelAndClearImageRemovesIt)
+{
+    settingsFile().deleteFile();
+    RunningProgram run ("standalone-drop-image");
+    QuillotoneAudioProcessor processor;
+    QuillotoneAudioProcessorEditor editor (processor);
+
+    juce::Image picture (juce::Image::RGB, 120, 80, false);
+    {
+        juce::Graphics g (picture);
+        g.fillAll (juce::Colours::darkorange);
+        g.setColour (juce::Colours::navy);
+        g.fillEllipse (20.0f, 10.0f, 80.0f, 60.0f);
+    }
+    const auto file = run.folder.getChildFile ("trace me.png");
+    {
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (picture, out));
+    }
+
+    // The panel as the editor here places it for a shown picture.
+    auto& ref = editor.getPianoRoll().getReferenceImage();
+    ref.image = picture.convertedToFormat (juce::Image::ARGB);
+    ref.loaded = true;
+    editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    const auto rects = ref.panelRects;
+    ASSERT_FALSE (rects.panel.isEmpty());
+    ref.release();
+
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    const ScreenMap map (editor, run.bounds);
+    auto& roll = editor.getPianoRoll();
+    const auto inWindow = [&] (juce::Point<float> inRoll)
+    { return map.contentOrigin + editor.getLocalPoint (&roll, inRoll).roundToInt() - run.bounds.getPosition(); };
+    const auto title = juce::Rectangle<int>::leftTopRightBottom (inWindow (rects.panel.getTopLeft()).x + 4, inWindow (rects.panel.getTopLeft()).y + 2,
+                                                                  inWindow (rects.panel.getTopLeft()).x + 50, inWindow (rects.panel.getTopLeft()).y + 18);
+    const auto titlePixels = [&] (const juce::Image& shot)
+    {
+        int n = 0;
+        for (int y = title.getY(); y < title.getBottom(); ++y)
+            for (int x = title.getX(); x < title.getRight(); ++x)
+            {
+                const auto c = shot.getPixelAt (x, y);
+                n += std::abs (c.getRed() - 0xA7) < 24 && std::abs (c.getGreen() - 0x8B) < 24 && std::abs (c.getBlue() - 0xFA) < 24 ? 1 : 0;
+            }
+        return n;
+    };
+    const auto before = run.x11.capture (run.window);
+    EXPECT_LT (titlePixels (before), 3) << "no panel before the drop";
+
+    const auto uri = juce::URL (file).toString (false) + "\r\n";
+    run.x11.raise (run.window);
+    pumpWaking (run.x11, run.window, 300);
+    EXPECT_TRUE (run.x11.dropUriList (run.window, map.at (4.0, 64), uri, 8000, [] { pump (20); })) << run.log.loadFileAsString();
+    const auto shown = run.captureUntil ([&] (const juce::Image& shot) { return titlePixels (shot) >= 6; });
+    testenv::X11Session::savePng (shown, run.folder.getChildFile ("image-panel.png"));
+    ASSERT_GE (titlePixels (shown), 6) << "the IMAGE title, in " << run.folder.getFullPathName();
+
+    ASSERT_TRUE (run.clickAt (run.bounds.getPosition() + inWindow (rects.clear.getCentre())));
+    const auto cleared = run.captureUntil ([&] (const juce::Image& shot) { return titlePixels (shot) < 3; });
+    testenv::X11Session::savePng (cleared, run.folder.getChildFile ("image-cleared.png"));
+    EXPECT_LT (titlePixels (cleared), 3) << "the panel is gone after Clear Image";
+
+    ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
+    run.program->signal (SIGTERM);
+    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
+}

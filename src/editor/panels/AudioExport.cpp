@@ -1,96 +1,355 @@
-// The roll's audio export: the sketch's notes rendered offline with a private copy of the
-// built-in synth on the render job's thread, then the result, the silence warning, the cancel
+// The roll's audio export and the render for a scan: the sketch's notes rendered offline on the
+// render job's thread with copies of the instrument in use and of the FX chain (the live ones stay
+// with the audio device), then the result frame, the scan layer, the silence warning, the cancel
 // notice or the failure told.
 #include "editor/QuillotoneAudioProcessorEditor.h"
 
 #include "editor/panels/AudioExportRender.h"
+#include "editor/panels/RenderInstrument.h"
+#include "editor/panels/ScanEntryComp.h"
+#include "hosting/FxChain.h"
 #include "hosting/SynthHost.h"
 #include "instruments/synth/BuiltInSynth.h"
+#include "pianoroll/scan/AudioScanStart.h"
 #include "processor/InstrumentSelection.h"
 #include "processor/QuillotoneAudioProcessor.h"
 
 #include <cmath>
 
+namespace
+{
+    using SafeEditor = juce::Component::SafePointer<QuillotoneAudioProcessorEditor>;
+    using quillotone::RenderInstrumentKind;
+
+    // The copies a render loads asynchronously (the hidden hosted synth, the FX chain); the render
+    // starts once none is outstanding. Message thread.
+    struct RenderPreparation
+    {
+        quillotone::RenderInstrumentSpec spec;
+        int outstanding = 0;
+        juce::String failure;
+    };
+
+    bool chainHasPlugins (quillotone::FxChain& chain)
+    {
+        for (int i = 0; i < quillotone::FxChain::numSlots; ++i)
+            if (chain.getSlot (i).plugin != nullptr)
+                return true;
+        return false;
+    }
+
+    // The render's borrowed copies go back to the message thread, where they were made.
+    void releaseOnMessageThread (std::shared_ptr<juce::AudioPluginInstance> hosted, std::shared_ptr<quillotone::FxChain> fx)
+    {
+        if (hosted == nullptr && fx == nullptr)
+            return;
+        juce::MessageManager::callAsync (
+            [hosted, fx]() mutable
+            {
+                if (hosted != nullptr)
+                    hosted->releaseResources();
+                hosted.reset();
+                if (fx != nullptr)
+                    fx->releaseResources();
+                fx.reset();
+            });
+    }
+} // namespace
+
 void QuillotoneAudioProcessorEditor::startAudioExportRender (bool forScan)
 {
-    juce::ignoreUnused (forScan); // the render for a scan layer comes with the scan's entry
-    if (renderJob == nullptr || renderJob->isRunning())
+    if (renderJob == nullptr || isRenderBusy())
         return;
     auto& host = processor.getSynthHost();
+    const juce::String title (forScan ? "Scan Audio" : "Export Audio");
     if (host.loadPending.load())
     {
-        infoBox ("Export Audio", "Please wait for the synth to finish loading, then render again.");
+        infoBox (title, "Please wait for the synth to finish loading, then render again.");
         return;
     }
     const int kind = processor.getRequestedInstrumentKind();
     if (!host.isReady() && kind == quillotone::instrumentKindNone)
     {
-        infoBox ("Export Audio", "No synth loaded. Load a synth, built-in synth, or sampler first to render audio.");
-        return;
-    }
-    if (host.isReady() || kind != quillotone::instrumentKindSynth)
-    {
-        // Only the built-in synth can be copied for a render so far; the live instruments stay with
-        // the audio device.
-        infoBox ("Export Audio", "Offline rendering works with the built-in Quillotone Synth for now. Choose it in the synth view to render.");
+        infoBox (title, "No synth loaded. Load a synth, built-in synth, or sampler first to render audio.");
         return;
     }
 
     const auto& sketch = processor.getSketchSettings();
     quillotone::RenderSettings settings;
-    settings.sampleRate = exportSettings.sampleRate;
+    const double deviceRate = processor.getSampleRate() > 0.0 ? processor.getSampleRate() : 48000.0;
+    settings.sampleRate = forScan ? deviceRate : exportSettings.sampleRate;
     settings.bpm = processor.getTempoBpm() > 0.0 ? processor.getTempoBpm() : 120.0;
-    const auto [start, end] = computeRenderRange (exportSettings.rangeMode);
+    const auto [start, end] = computeRenderRange (forScan ? (scanRangeMode == 1 ? 1 : 0) : exportSettings.rangeMode);
     settings.startBeat = start;
     settings.endBeat = end;
-    settings.tailSeconds = exportSettings.tailSeconds;
-    settings.flac = exportSettings.compressed;
-    settings.bitDepth = settings.flac ? juce::jmin (24, exportSettings.bitDepth) : exportSettings.bitDepth;
+    settings.tailSeconds = forScan ? 2.0 : exportSettings.tailSeconds;
+    settings.flac = !forScan && exportSettings.compressed;
+    settings.bitDepth = forScan ? 32 : (settings.flac ? juce::jmin (24, exportSettings.bitDepth) : exportSettings.bitDepth);
     settings.midiOutputMode = sketch.midiOutputMode;
     settings.mpePitchBendRange = sketch.mpePitchBendRange;
     settings.monoBendRange = sketch.monoBendRange;
     settings.mpeManagerBendRange = sketch.mpeManagerBendRange;
     settings.mpeWheelEnabled = sketch.mpeWheelEnabled;
+    const bool includeFx = forScan || exportSettings.effectsIncluded;
 
-    auto outcome = std::make_shared<RenderOutcome>();
-    outcome->totalSeconds = (double) quillotone::renderLengthSamples (settings) / settings.sampleRate;
-    outcome->description = quillotone::describeRender (settings);
-    settings.progressOut = &outcome->progress;
-    settings.midiEventsOut = &outcome->midiEvents;
-    settings.peakOut = &outcome->peak;
-    settings.noteOnsOut = &outcome->noteOns;
-    const auto output = quillotone::makeAudioExportFile (settings.flac);
-    std::vector<NoteData> notes (pianoRoll.getLocalNotes().begin(), pianoRoll.getLocalNotes().end());
-    const auto params = processor.getBuiltInSynth().getParams();
-    lastRenderOutcome = outcome;
-
-    renderJob->start (
-        [output, notes, settings, params, outcome] (const std::atomic<bool>& cancel) -> juce::File
+    auto prep = std::make_shared<RenderPreparation>();
+    auto& spec = prep->spec;
+    spec.tempo = settings.bpm;
+    {
+        auto lanes = std::make_shared<NoteSequence::PublishedCCLanes>();
+        lanes->version = 1;
+        lanes->lanes = processor.getLiveSequence().getCCLanes();
+        spec.lanes = std::move (lanes);
+    }
+    if (host.isReady())
+    {
+        spec.kind = RenderInstrumentKind::hosted;
+        spec.name = host.getDescription().name;
+    }
+    else
+    {
+        auto state = std::make_shared<juce::XmlElement> ("RenderInstrument");
+        switch (kind)
         {
-            auto synth = std::make_unique<BuiltInSynth>();
-            synth->editParams ([&params] (SynthParams& p) { p = params; });
-            synth->prepareToPlay (settings.sampleRate);
-            bool ok = false;
-            try
-            {
-                ok = quillotone::exportAudio (
-                    output, [&synth] (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) { synth->renderNextBlock (buffer, midi); },
-                    notes, settings, &cancel);
-            }
-            catch (...)
-            {
-                output.deleteFile();
-                ok = false;
-            }
-            outcome->ok = ok;
-            outcome->cancelled = cancel.load();
-            return ok ? output : juce::File();
-        },
-        [safe = juce::Component::SafePointer<QuillotoneAudioProcessorEditor> (this), outcome] (const juce::File& rendered)
+            case quillotone::instrumentKindSampler:
+                spec.kind = RenderInstrumentKind::sampler;
+                spec.name = "Quillotone Sampler";
+                processor.getSampler().saveState (*state);
+                break;
+            case quillotone::instrumentKindDrumKit:
+                spec.kind = RenderInstrumentKind::drumKit;
+                spec.name = "Quillotone Kit";
+                processor.getDrumKit().saveState (*state, true);
+                break;
+            case quillotone::instrumentKindSoundFont:
+                spec.kind = RenderInstrumentKind::soundFont;
+                spec.name = "Quillotone SF Loader";
+                processor.getSoundFontPlayer().saveState (*state);
+                break;
+            default:
+                spec.kind = RenderInstrumentKind::synth;
+                spec.name = "Quillotone Synth";
+                spec.synthParams = processor.getBuiltInSynth().getParams();
+                break;
+        }
+        spec.state = std::move (state);
+    }
+
+    // The notes as the processor plays them (the roll's own copy may not have caught up with a
+    // sketch that was just loaded).
+    auto notes = processor.getLiveSequence().getNotes();
+    renderCancelRequested = false;
+    renderPreparing = true;
+
+    auto progress = std::make_shared<std::atomic<float>> (0.0f);
+    {
+        auto body = std::make_unique<quillotone::ExportProgressComp> (progress.get(), forScan);
+        auto modal = std::make_unique<HouseModal> (forScan ? "Rendering for Scan" : "Exporting Audio", std::move (body), juce::String(), "Cancel");
+        modal->dismissOnBackdropClick = false;
+        modal->onResult = [safe = SafeEditor (this)] (bool)
         {
             if (safe != nullptr)
-                safe->finishAudioExport (*outcome, rendered);
-        });
+                safe->cancelRender();
+        };
+        showHouseModal (renderProgressModal, std::move (modal));
+    }
+
+    const SafeEditor safe (this);
+    // Runs once every copy is there (or could not be made).
+    auto launch = [safe, prep, settings, notes, forScan, progress]() mutable
+    {
+        auto* editor = safe.getComponent();
+        if (editor == nullptr)
+        {
+            releaseOnMessageThread (prep->spec.hosted, prep->spec.fx);
+            return;
+        }
+        editor->renderPreparing = false;
+        auto outcome = std::make_shared<RenderOutcome>();
+        if (editor->renderCancelRequested || prep->failure.isNotEmpty())
+        {
+            releaseOnMessageThread (prep->spec.hosted, prep->spec.fx);
+            editor->closeRenderProgressModal();
+            if (prep->failure.isNotEmpty() && !editor->renderCancelRequested)
+                editor->warnBox (forScan ? "Scan Audio" : "Export Audio", prep->failure);
+            else
+                editor->showToast ("Export cancelled", "Nothing was written.");
+            return;
+        }
+        outcome->totalSeconds = (double) quillotone::renderLengthSamples (settings) / settings.sampleRate;
+        outcome->description = quillotone::describeRender (settings);
+        settings.progressOut = &outcome->progress;
+        settings.midiEventsOut = &outcome->midiEvents;
+        settings.peakOut = &outcome->peak;
+        settings.noteOnsOut = &outcome->noteOns;
+        const auto output = forScan ? juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                          .getChildFile ("scan-render-" + juce::Time::getCurrentTime().formatted ("%Y%m%d_%H%M%S") + "-"
+                                                         + juce::String (juce::Random::getSystemRandom().nextInt (1000000)) + ".wav")
+                                    : quillotone::makeAudioExportFile (settings.flac);
+        editor->lastRenderOutcome = outcome;
+        const auto label = prep->spec.name + " " + juce::Time::getCurrentTime().formatted ("%H:%M:%S");
+        const double tempo = settings.bpm, startBeat = settings.startBeat;
+        auto spec = prep->spec;
+        prep.reset();
+
+        const bool started = editor->getRenderJob().start (
+            [output, notes, settings, spec, outcome, progress] (const std::atomic<bool>& cancel) mutable -> juce::File
+            {
+                bool ok = false;
+                {
+                    quillotone::RenderInstrument instrument (spec);
+                    auto run = settings;
+                    run.blockMidi = [&instrument] (double startBeat, double lengthBeats, int n, bool inRange, juce::MidiBuffer& midi)
+                    { instrument.generateMidi (startBeat, lengthBeats, n, inRange, midi); };
+                    try
+                    {
+                        if (instrument.prepare (run.sampleRate, run.blockSize))
+                            ok = quillotone::exportAudio (
+                                output, [&instrument, &outcome, &progress] (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+                                {
+                                    instrument.render (buffer, midi);
+                                    progress->store (outcome->progress.load());
+                                },
+                                std::vector<NoteData> (notes.begin(), notes.end()), run, &cancel);
+                    }
+                    catch (...)
+                    {
+                        ok = false;
+                    }
+                }
+                if (!ok)
+                    output.deleteFile();
+                outcome->ok = ok;
+                outcome->cancelled = cancel.load();
+                releaseOnMessageThread (std::move (spec.hosted), std::move (spec.fx));
+                return ok ? output : juce::File();
+            },
+            [safe, outcome, forScan, tempo, startBeat, label] (const juce::File& rendered)
+            {
+                if (safe == nullptr)
+                    return;
+                safe->closeRenderProgressModal();
+                if (forScan)
+                    safe->finishScanRender (*outcome, rendered, tempo, startBeat, label);
+                else
+                    safe->finishAudioExport (*outcome, rendered);
+            });
+        if (!started)
+        {
+            releaseOnMessageThread (spec.hosted, spec.fx);
+            editor->closeRenderProgressModal();
+        }
+    };
+
+    // The hidden copy of the hosted synth, with the played one's state, made and prepared here.
+    if (spec.kind == RenderInstrumentKind::hosted)
+    {
+        ++prep->outstanding;
+        auto* instance = host.getPluginInstance();
+        auto state = std::make_shared<juce::MemoryBlock>();
+        if (instance != nullptr)
+            instance->getStateInformation (*state);
+        const double rate = settings.sampleRate;
+        const int blockSize = settings.blockSize;
+        auto onLoaded = [safe, prep, state, rate, blockSize, launch] (std::unique_ptr<juce::AudioPluginInstance> copy,
+                                                                      const juce::String& error) mutable
+        {
+            if (copy == nullptr)
+                prep->failure = "Could not load a second copy of " + prep->spec.name + " to render"
+                                + (error.isNotEmpty() ? ": " + error : juce::String());
+            else
+            {
+                copy->setStateInformation (state->getData(), (int) state->getSize());
+                copy->enableAllBuses();
+                copy->setRateAndBufferSizeDetails (rate, blockSize);
+                copy->prepareToPlay (rate, blockSize);
+                prep->spec.hosted = std::shared_ptr<juce::AudioPluginInstance> (copy.release());
+            }
+            if (--prep->outstanding == 0)
+                launch();
+        };
+        const auto description = host.getDescription();
+        if (makeRenderInstance)
+            makeRenderInstance (description, rate, std::move (onLoaded));
+        else
+            host.getFormatManager().createPluginInstanceAsync (
+                description, rate, blockSize,
+                [onLoaded = std::move (onLoaded)] (std::unique_ptr<juce::AudioPluginInstance> copy, const juce::String& error) mutable
+                { onLoaded (std::move (copy), error); });
+    }
+
+    // The FX chain's own copy: the same plug-ins, settings and states, loaded anew. Each saved slot
+    // ends once, loaded or missing.
+    auto& chain = processor.getFxChain();
+    auto element = includeFx && chainHasPlugins (chain) ? chain.writeState() : nullptr;
+    int slots = 0;
+    if (element != nullptr)
+        for (const auto* child : element->getChildWithTagNameIterator ("Slot"))
+            slots += quillotone::FxChain::isSlotIndex (child->getIntAttribute ("index", -1)) ? 1 : 0;
+    {
+        if (slots > 0)
+        {
+            auto copy = std::make_shared<quillotone::FxChain>();
+            prep->spec.fx = copy;
+            ++prep->outstanding;
+            const double rate = settings.sampleRate;
+            const int blockSize = settings.blockSize;
+            auto waiting = std::make_shared<int> (slots);
+            auto slotDone = std::make_shared<std::function<void()>> (
+                [prep, waiting, chainCopy = copy.get(), rate, blockSize, launch]() mutable
+                {
+                    if (--*waiting != 0)
+                        return;
+                    chainCopy->prepareToPlay (rate, blockSize);
+                    if (--prep->outstanding == 0)
+                        launch();
+                });
+            // The chain keeps only a weak hold, so the copy and its preparation do not own each other.
+            copy->onSlotMissing = [weak = std::weak_ptr<std::function<void()>> (slotDone)] (int, const juce::String&)
+            {
+                if (auto done = weak.lock())
+                    (*done)();
+            };
+            copy->readState (*element, host.getFormatManager(), [slotDone] { (*slotDone)(); });
+        }
+    }
+
+    if (prep->outstanding == 0)
+        launch();
+}
+
+void QuillotoneAudioProcessorEditor::finishScanRender (const RenderOutcome& outcome, const juce::File& rendered, double tempo,
+                                                       double startBeat, const juce::String& label)
+{
+    repaint();
+    if (outcome.cancelled)
+    {
+        showToast ("Export cancelled", "Nothing was written.");
+        return;
+    }
+    if (!outcome.ok || !rendered.existsAsFile())
+    {
+        warnBox ("Scan Audio", "Failed to render audio. Make sure a synth is loaded and try again.");
+        return;
+    }
+    lastRenderedFile = rendered;
+    quillotone::scan::ScanLayerRequest request;
+    request.path = rendered.getFullPathName();
+    request.name = label;
+    request.projectBpm = tempo;
+    request.audioBpm = tempo;
+    request.beatOffset = startBeat;
+    request.origin = 1;
+    request.ownsFile = true;
+    request.replaceActive = scanReplaceLayer && !processor.scanLayers.layers.empty();
+    const auto result = quillotone::scan::addSpectralLayer (processor.scanLayers, request);
+    if (result != quillotone::scan::StartResult::started)
+    {
+        rendered.deleteFile();
+        showToast ("Scan Audio", result == quillotone::scan::StartResult::layersFull ? "All 8 scan layers are in use" : "The render could not be scanned");
+        return;
+    }
+    pianoRoll.repaint();
 }
 
 void QuillotoneAudioProcessorEditor::finishAudioExport (const RenderOutcome& outcome, const juce::File& rendered)
@@ -118,7 +377,21 @@ void QuillotoneAudioProcessorEditor::finishAudioExport (const RenderOutcome& out
     lastRenderedFile = rendered;
     const auto peakText = outcome.peak <= 1.0e-5f ? juce::String ("SILENT")
                                                   : juce::String (juce::jmax (-100.0, 20.0 * std::log10 ((double) outcome.peak)), 1) + " dBFS";
-    infoBox ("Audio rendered", rendered.getFileName() + "\n" + outcome.description + "\n" + juce::String (outcome.totalSeconds, 1) + "s   "
-                                   + juce::String ((double) rendered.getSize() / 1048576.0, 1) + " MB\n" + juce::String (outcome.midiEvents)
-                                   + " MIDI events   peak " + peakText);
+    auto body = std::make_unique<quillotone::AudioExportResultComp> (
+        rendered, juce::String (outcome.totalSeconds, 1) + "s", juce::String ((double) rendered.getSize() / 1048576.0, 1) + " MB",
+        outcome.description, juce::String (outcome.midiEvents) + " MIDI events   peak " + peakText);
+    const SafeEditor safe (this);
+    const bool flac = rendered.getFileExtension().equalsIgnoreCase (".flac");
+    body->onSaveAs = [safe, rendered, flac]
+    {
+        if (safe != nullptr)
+            safe->showSaveAudioAsDialog (rendered, flac ? "flac" : "wav");
+    };
+    auto modal = std::make_unique<HouseModal> ("Audio rendered", std::move (body), juce::String(), "Close");
+    modal->onResult = [safe] (bool)
+    {
+        if (safe != nullptr)
+            safe->closeAudioResultModal();
+    };
+    showHouseModal (audioResultModal, std::move (modal));
 }

@@ -118,6 +118,8 @@ namespace quillotone
             buffer.clear();
             midi.clear();
             engine->renderPlaybackEvents (midi, notes, beat, blockEnd, n, beat < s.endBeat);
+            if (s.blockMidi)
+                s.blockMidi (beat, blockBeats, n, beat < s.endBeat, midi);
             const int events = midi.getNumEvents();
             for (const auto meta : midi)
                 noteOns += meta.getMessage().isNoteOn() ? 1 : 0;

@@ -29,6 +29,9 @@ namespace quillotone
         double mpePitchBendRange = 48.0, monoBendRange = 12.0;
         int mpeManagerBendRange = 2;
         bool mpeWheelEnabled = false;
+        // Per block, before the instrument: the block's start and length in beats, its samples,
+        // whether it starts inside the range, and its MIDI (the play head and the CC lanes).
+        std::function<void (double startBeat, double lengthBeats, int numSamples, bool inRange, juce::MidiBuffer&)> blockMidi;
     };
 
     // Renders one block of the instrument into the two-channel buffer from the block's MIDI.

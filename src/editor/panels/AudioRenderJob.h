@@ -30,6 +30,8 @@ namespace quillotone
         // False while a render runs.
         bool start (Work work, Finished onFinished);
         bool isRunning() const noexcept { return running.load(); }
+        // The render stops at its next block; nothing else changes (any thread).
+        void requestCancel() noexcept { cancel.store (true); }
         // The editor's teardown: asks the render to stop, waits for its thread and, when one ran,
         // gives the processor its output and render flags back. The finished message still comes
         // and, finding no receiver, deletes the file.

@@ -170,7 +170,7 @@ juce::String QuillotoneAudioProcessorEditor::exportSummary()
 
 void QuillotoneAudioProcessorEditor::exportAudioFromRoll()
 {
-    if ((isAudioRenderRunning && isAudioRenderRunning()) || (renderJob != nullptr && renderJob->isRunning()))
+    if (isRenderBusy())
     {
         showToast ("A render is already running", "Wait for it to finish or cancel it");
         return;

@@ -85,7 +85,8 @@ bool QuillotoneAudioProcessorEditor::isAnyOverlayOpen() const
     const auto shown = [] (const juce::Component* c) { return c != nullptr && c->isVisible(); };
     return onboardingDialog != nullptr || shown (routingDialog.get()) || shown (confirmDialog.get())
            || (fileActions != nullptr && shown (fileActions->getOpenDialog())) || shown (quickStartOverlay.get())
-           || shown (mpeCheckDialog.get());
+           || shown (mpeCheckDialog.get()) || shown (scanAudioModal.get()) || shown (audioResultModal.get())
+           || shown (renderProgressModal.get());
 }
 
 void QuillotoneAudioProcessorEditor::updateViewSwitchTip()

@@ -2,7 +2,9 @@
 #include "editor/QuillotoneAudioProcessorEditor.h"
 
 #include "processor/QuillotoneAudioProcessor.h"
+#include "settings/AppSettings.h"
 #include "settings/ThemeColours.h"
+#include "ui/UiScale.h"
 
 // The reference video window as the editor owns it: created wired to the editor through callbacks
 // that hold a safe pointer (nothing happens once the editor is gone), kept in step with the
@@ -68,6 +70,33 @@ VideoWindow::Palette QuillotoneAudioProcessorEditor::makeVideoPalette() const
     return p;
 }
 
+juce::StringArray QuillotoneAudioProcessorEditor::videoEnvironmentLines() const
+{
+    juce::StringArray lines;
+    const auto exe = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    lines.add ("app Quillotone " + juce::String (quillotone::programVersion) + " | exe "
+               + exe.getLastModificationTime().toISO8601 (true) + " | os " + juce::SystemStats::getOperatingSystemName());
+    const bool standalone = !isPluginBuild();
+    lines.add ("wrapper " + juce::String (juce::AudioProcessor::getWrapperTypeDescription (processor.wrapperType)) + " | host "
+               + (standalone ? juce::String ("Standalone") : juce::String (juce::PluginHostType().getHostDescription())));
+    lines.add ("processor sample_rate " + juce::String (processor.getSampleRate(), 1) + " | block " + juce::String (processor.getBlockSize())
+               + " | plugin_latency_samples " + juce::String (processor.getLatencySamples()) + " (processing latency only)");
+    auto* manager = standalone ? QuillotoneAudioProcessor::getStandaloneDeviceManager() : nullptr;
+    auto* device = manager != nullptr ? manager->getCurrentAudioDevice() : nullptr;
+    if (device != nullptr)
+        lines.add ("audio_device " + device->getTypeName() + " / " + device->getName() + " | rate "
+                   + juce::String (device->getCurrentSampleRate(), 1) + " | buffer " + juce::String (device->getCurrentBufferSizeSamples())
+                   + " | output_latency_samples " + juce::String (device->getOutputLatencyInSamples())
+                   + " | input_latency_samples " + juce::String (device->getInputLatencyInSamples()));
+    else
+        lines.add ("audio_device unknown (plugin: the host owns the device and its output latency)");
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        lines.add ("primary_display scale " + juce::String (display->scale, 2) + " | " + juce::String (display->totalArea.getWidth()) + "x"
+                   + juce::String (display->totalArea.getHeight()) + " logical | refresh unknown | ui_scale "
+                   + juce::String (uiScaleFactor (AppSettings::instance()), 2));
+    return lines;
+}
+
 VideoWindow::Options QuillotoneAudioProcessorEditor::makeVideoOptions()
 {
     juce::Component::SafePointer<QuillotoneAudioProcessorEditor> self (this);
@@ -98,16 +127,7 @@ VideoWindow::Options QuillotoneAudioProcessorEditor::makeVideoOptions()
         juce::MessageManager::callAsync ([window] { delete window; });
     };
     o.palette = [self] { return self != nullptr ? self->makeVideoPalette() : VideoWindow::Palette{}; };
-    o.reportHeader = [self]
-    {
-        juce::StringArray lines;
-        if (self != nullptr)
-        {
-            lines.add ("Quillotone " + juce::String (quillotone::programVersion));
-            lines.add ("Sample rate: " + juce::String (self->processor.getSampleRate()) + " Hz");
-        }
-        return lines;
-    };
+    o.reportHeader = [self] { return self != nullptr ? self->videoEnvironmentLines() : juce::StringArray(); };
     o.status = [self] (const juce::String& text)
     {
         if (self != nullptr)
@@ -127,12 +147,14 @@ void QuillotoneAudioProcessorEditor::showVideoWindow (bool import)
                 return;
             self->showVideoWindow (false);
             auto& w = *self->videoWindow;
-            // Another file starts from no anchor; the same file keeps its alignment.
-            if (w.record.path != file.getFullPathName())
+            // Another file loses the markers of the one before; every import starts from no
+            // anchor (the offset and always-on-top stay).
+            if (!w.record.path.equalsIgnoreCase (file.getFullPathName()))
             {
                 w.clearFrameCache();
-                w.record.anchorBeat = w.record.anchorSeconds = w.record.frameRate = 0.0;
+                w.record.markers.clear();
             }
+            w.record.anchorBeat = w.record.anchorSeconds = w.record.frameRate = 0.0;
             juce::String error;
             if (!w.loadVideo (error, file) || error.isNotEmpty())
                 self->showToast ("Could not open " + file.getFileName(), error);

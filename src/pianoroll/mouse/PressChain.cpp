@@ -94,6 +94,7 @@ namespace quillotone::presses
             return open (r, P::synthLinkDialog) || (open (r, P::linkPanel) && inside (r, P::linkPanel, e));
         }
         template <P panel> bool panelInside (RollPointer& r, const PointerEvent& e) { return open (r, panel) && inside (r, panel, e); }
+        bool referenceImagePress (RollPointer& r, const PointerEvent& e) { return r.pressReferenceImage (e), true; }
 
         // ---- Roll regions ----
         bool topBar (RollPointer& r, const PointerEvent& e) { return topbarpress::topBarRegion (r, e); }
@@ -162,6 +163,10 @@ namespace quillotone::presses
         bool recArmCardPress (RollPointer& r, const PointerEvent& e) { return r.pressRecordArm (e); }
         bool scanPanelPress (RollPointer& r, const PointerEvent& e)
         {
+            if (onButton (r, RollButton::keyboardMidi, e))
+                return r.openKeyboardMidiDialog(), true;
+            if (onButton (r, RollButton::scanLoadCancel, e))
+                return r.cancelScanSourceLoad(), true;
             return open (r, P::scanPanel) && inside (r, P::scanPanel, e) && r.scanPanelPress (e);
         }
         bool sideButtons (RollPointer& r, const PointerEvent& e)
@@ -386,7 +391,7 @@ namespace quillotone::presses
             {21, "sketchExport", modal<P::sketchExport>, menuPanelPress<P::sketchExport>},
             {22, "designPanel", modal<P::designPanel>, menuPanelPress<P::designPanel>},
             {23, "scanPanel", scanButtons, scanPanelPress},
-            {24, "referenceImage", panelInside<P::referenceImage>, nullptr},
+            {24, "referenceImage", panelInside<P::referenceImage>, referenceImagePress},
             {25, "noteDesign", panelInside<P::noteDesign>, nullptr},
             {26, "shortcutsPanel", modal<P::shortcuts>, takeAll},
             {27, "exportButton", exportButtonHit, exportButtonPress},

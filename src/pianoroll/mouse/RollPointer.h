@@ -285,6 +285,13 @@ namespace quillotone
         virtual bool scanPanelPress (const PointerEvent&) { return false; }
         virtual void scanPanelDrag (const PointerEvent&) {}
         virtual void endScanPanelDrags() {}
+        // The reference picture's IMAGE panel: a press inside it (always taken) and the drag of the
+        // slider that press took.
+        virtual void pressReferenceImage (const PointerEvent&) {}
+        // The computer-keyboard MIDI dialog; the cancel of the active scan layer's source load.
+        virtual void openKeyboardMidiDialog() { runEntryPoint ("Computer Keyboard"); }
+        virtual void cancelScanSourceLoad() {}
+        virtual void dragReferenceImage (const PointerEvent&) {}
         // A finished trace of (beat, pitch) points becomes notes.
         virtual void commitTraceStroke (const std::vector<std::pair<double, double>>& /*points*/) { runEntryPoint ("Trace"); }
         // The roll's two-line notice (the status line carries it where there is none).

@@ -1,5 +1,6 @@
 #include "pianoroll/mouse/RollPointerAdapter.h"
 #include "extraction/ScanLayerLook.h"
+#include "pianoroll/paint/ImagePanel.h"
 
 #include "pianoroll/freetransform/FreeTransformOps.h"
 #include "pianoroll/paint/ModePills.h"
@@ -293,6 +294,45 @@ namespace quillotone
             roll->getExtraction().panelDrag ({e.x, e.y});
     }
 
+    juce::Rectangle<float> RollPointerAdapter::buttonBounds (RollButton button) const
+    {
+        switch (button)
+        {
+            case RollButton::keyboardMidi: return ctx.panels.keyboardMidiButton;
+            case RollButton::scanLoadCancel: return ctx.panels.scanLoadCancelButton;
+            default: return RollPointer::buttonBounds (button);
+        }
+    }
+
+    void RollPointerAdapter::cancelScanSourceLoad()
+    {
+        // Only a load that runs is asked to stop; the layer keeps what it had.
+        if (ctx.processor != nullptr)
+            if (auto analyser = ctx.processor->scanLayers.getActiveAnalyser(); analyser != nullptr && analyser->isLoadingSource())
+                analyser->cancelSourceLoad();
+        ctx.repaint();
+    }
+
+    void RollPointerAdapter::pressReferenceImage (const PointerEvent& e)
+    {
+        auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);
+        if (roll == nullptr)
+            return;
+        auto& ref = roll->getReferenceImage();
+        if (imagepanel::press (ref, {e.x, e.y}, ctx.view.canvasLengthBeats))
+        {
+            mouse.gestures.later.panelControlStates[12] = ref.draggedSlider >= 0;
+            ctx.repaint();
+        }
+    }
+
+    void RollPointerAdapter::dragReferenceImage (const PointerEvent& e)
+    {
+        if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+            if (imagepanel::drag (roll->getReferenceImage(), e.x, ctx.view.canvasLengthBeats))
+                ctx.repaint();
+    }
+
     void RollPointerAdapter::endScanPanelDrags()
     {
         if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
@@ -355,6 +395,7 @@ namespace quillotone
             case RollPanel::scanAudio: return p.scanConfirmOpen;
             case RollPanel::recordArm: return p.recordArmOpen;
             case RollPanel::shortcuts: return p.shortcutsOpen;
+            case RollPanel::referenceImage: return !panelBounds (panel).isEmpty();
             default: return false;
         }
     }
@@ -369,6 +410,10 @@ namespace quillotone
             return ctx.panels.help.panel;
         if (panel == RollPanel::recordArm)
             return ctx.panels.recordArm.popup;
+        // The IMAGE panel as last painted (empty while no picture shows).
+        if (panel == RollPanel::referenceImage)
+            if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+                return roll->getReferenceImage().panelRects.panel;
         return {};
     }
 

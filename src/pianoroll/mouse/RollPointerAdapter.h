@@ -91,6 +91,10 @@ namespace quillotone
         bool scanPanelPress (const PointerEvent& e) override;
         juce::Rectangle<float> panelBounds (RollPanel panel) const override;
         void scanPanelDrag (const PointerEvent& e) override;
+        void pressReferenceImage (const PointerEvent& e) override;
+        void cancelScanSourceLoad() override;
+        juce::Rectangle<float> buttonBounds (RollButton) const override;
+        void dragReferenceImage (const PointerEvent& e) override;
         void endScanPanelDrags() override;
         void showToast (const juce::String& title, const juce::String& subtitle) override;
 

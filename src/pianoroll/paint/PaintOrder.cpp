@@ -23,6 +23,7 @@
 #include "pianoroll/settings/ShortcutOverlay.h"
 #include "settings/ToolCatalog.h"
 #include "pianoroll/panels/MidiRecordPanel.h"
+#include "pianoroll/paint/ImagePanel.h"
 #include "pianoroll/paint/ModePills.h"
 #include "pianoroll/paint/QuickActionBar.h"
 #include "pianoroll/paint/PitchPointLabels.h"
@@ -186,7 +187,7 @@ const std::vector<PaintPassRow> order = {
     { "drawModePills", nullptr, PassMark::whenRun, modepills::drawModePills, S::dialogs },
     { "curve lane buttons", nullptr, PassMark::none, curvelanes::drawCurveLaneButtons, S::dialogs },
     { "export button", nullptr, PassMark::none, drawExportButton, S::dialogs },
-    { "drawImageOverlayPanel", nullptr, PassMark::whenRun, nullptr, S::dialogs },
+    { "drawImageOverlayPanel", nullptr, PassMark::whenRun, imagepanel::drawImageOverlayPanel, S::dialogs },
     { "quick-bar buttons", nullptr, PassMark::none, quickcolumn::drawQuickBarButtons, S::dialogs },
     { "drawHeaderTip", nullptr, PassMark::whenRun, headertip::drawHeaderTip, S::dialogs },
     { "drawToolHint", nullptr, PassMark::none, drawToolHint, S::dialogs },

@@ -90,6 +90,7 @@ struct RollFrame
     const ScanLayerList* scanLayers = nullptr; // the processor's audio-scan layers (null without one)
     const std::vector<NoteData>* extractPreview = nullptr; // the extraction's preview notes (null: none)
     const ScanPanelPainter* scanPanel = nullptr; // paints the scan panel and records its zones (null: none)
+    const juce::Rectangle<float>* scanPanelBounds = nullptr; // the scan panel as last painted (empty: not shown)
     const VoiceTrace* voiceTrace = nullptr;      // the live voice trace (null: none)
     int pitchBandHighlight = 0;                  // the pitch band edge drawn stronger: 1 MIN, 2 MAX
     double scanRangeMinHz = 0.0, scanRangeMaxHz = 0.0; // the scan display range, used when 0 < min < max

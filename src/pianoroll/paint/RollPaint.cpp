@@ -138,6 +138,7 @@ void paintRoll (juce::Graphics& g, RollContext& ctx, const PaintSupport& s)
     frame.scanLayers = ctx.processor != nullptr ? &ctx.processor->scanLayers : nullptr;
     frame.extractPreview = s.extractPreview;
     frame.scanPanel = s.scanPanel;
+    frame.scanPanelBounds = s.scanPanelBounds;
     frame.voiceTrace = s.voiceTrace;
     frame.scanPaintCache = s.scanPaintCache;
     frame.scanRangeMinHz = s.scanRangeMinHz;

@@ -45,6 +45,7 @@ struct PaintSupport
     double scanRangeMinHz = 0.0, scanRangeMaxHz = 0.0;     // the scan display range
     bool hostBypassed = false, keyboardMidiOn = false;
     float liveVoicePitch = 0.0f, previousVoicePitch = 0.0f;
+    const juce::Rectangle<float>* scanPanelBounds = nullptr; // where the scan panel was painted
 };
 
 // The roll's whole paint: frame preparation, the background, then the passes in order. Records

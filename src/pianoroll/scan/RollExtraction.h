@@ -31,6 +31,10 @@ namespace quillotone
 
 namespace quillotone::scan
 {
+    // The offset dialog's text as beats: empty is 0; an optional sign, digits and at most one decimal
+    // point, blanks around ignored; anything else has no value.
+    std::optional<double> parseOffsetBeats (const juce::String& text);
+
     class RollExtraction final : public extract::ExtractionRollView
     {
     public:
@@ -104,6 +108,10 @@ namespace quillotone::scan
         void closeSourceBpmField (bool commit);
         juce::TextEditor* sourceBpmEditor() const noexcept { return sourceBpmField.get(); }
         void openOffsetDialog();
+        // The offset dialog's answer for the active layer: an empty field is 0, a number of beats
+        // (sign, digits, one decimal point) is taken and the source reloads; any other text leaves the
+        // offset as it was and says so. False when nothing changed.
+        bool applyAudioOffsetText (const juce::String& text);
         void openScanDisplayRangeDialog();
         juce::String getScanDisplayRangeText() const;
         // The colour picker of one gradient stop: a call-out box owning the selector.

@@ -12,6 +12,7 @@
 #include "processor/QuillotoneAudioProcessor.h"
 
 #include <cmath>
+#include <optional>
 
 namespace quillotone::scan
 {
@@ -130,6 +131,48 @@ namespace quillotone::scan
         roll.repaint();
     }
 
+    std::optional<double> parseOffsetBeats (const juce::String& typed)
+    {
+        const auto text = typed.trim();
+        if (text.isEmpty())
+            return 0.0;
+        int i = 0, digits = 0, points = 0;
+        if (text[0] == '+' || text[0] == '-')
+            ++i;
+        for (; i < text.length(); ++i)
+        {
+            const auto c = text[i];
+            if (c >= '0' && c <= '9')
+                ++digits;
+            else if (c == '.' && points == 0)
+                ++points;
+            else
+                return std::nullopt;
+        }
+        if (digits == 0)
+            return std::nullopt;
+        return text.getDoubleValue();
+    }
+
+    bool RollExtraction::applyAudioOffsetText (const juce::String& text)
+    {
+        auto* a = activeAnalyserOf (roll);
+        if (a == nullptr)
+            return false;
+        const auto beats = parseOffsetBeats (text);
+        if (!beats)
+        {
+            // A typo must not silently move the scan against the notes.
+            roll.showStatusMessage ("Offset: type a number of beats", 4000);
+            return false;
+        }
+        a->fields.audioOffsetBeats.store (*beats);
+        a->reloadSource();
+        roll.wakeTimer();
+        roll.repaint();
+        return true;
+    }
+
     void RollExtraction::openOffsetDialog()
     {
         auto* a = activeAnalyserOf (roll);
@@ -149,11 +192,10 @@ namespace quillotone::scan
                                                                                 auto* r = safe.getComponent();
                                                                                 if (result != 1 || r == nullptr || analyser == nullptr)
                                                                                     return;
-                                                                                const auto text = window->getTextEditorContents ("offset").trim();
-                                                                                analyser->fields.audioOffsetBeats.store (text.getDoubleValue());
-                                                                                analyser->reloadSource();
-                                                                                r->wakeTimer();
-                                                                                r->repaint();
+                                                                                if (r->getProcessor() != nullptr
+                                                                                    && r->getProcessor()->scanLayers.getActiveAnalyser() == analyser)
+                                                                                    r->getExtraction().applyAudioOffsetText (
+                                                                                        window->getTextEditorContents ("offset"));
                                                                             }),
                                  false);
     }

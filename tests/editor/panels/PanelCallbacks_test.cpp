@@ -4,6 +4,7 @@
 #include "editor/FakeWindowing.h"
 #include "editor/Scale100.h"
 #include "editor/panels/AudioExportRender.h"
+#include "editor/panels/ScanEntryComp.h"
 #include "processor/InstrumentSelection.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
@@ -303,9 +304,12 @@ TEST_F (PanelCallbacksTest, TheBuiltInSynthRendersTheNotesIntoAWaveFile)
     editor->exportSettings.bitDepth = 16;
 
     editor->exportAudioFromRoll();
-    ASSERT_TRUE (testenv::pumpUntil ([&] { return !editor->getRenderJob().isRunning() && !boxes.empty(); }, 30000));
+    ASSERT_NE (editor->getRenderProgressModal(), nullptr);
+    EXPECT_EQ (editor->getRenderProgressModal()->getTitle(), "Exporting Audio");
+    ASSERT_TRUE (testenv::pumpUntil ([&] { return !editor->getRenderJob().isRunning() && editor->getAudioResultModal() != nullptr; }, 30000));
     ASSERT_TRUE (warnings.empty()) << warnings[0].second;
-    ASSERT_EQ (boxes.back().first, "Audio rendered");
+    EXPECT_EQ (editor->getAudioResultModal()->getTitle(), "Audio rendered");
+    EXPECT_EQ (editor->getRenderProgressModal(), nullptr) << "the progress frame goes when the render ends";
     const auto file = editor->lastRenderedFile;
     ASSERT_TRUE (file.existsAsFile());
     EXPECT_TRUE (file.getFileName().startsWith ("Quillotone_render_"));
@@ -332,13 +336,15 @@ TEST_F (PanelCallbacksTest, TheBuiltInSynthRendersTheNotesIntoAWaveFile)
     // A range without notes renders silence and says why.
     processor.getLiveSequence().setNotes ({});
     ASSERT_TRUE (testenv::pumpUntil ([&] { return editor->getPianoRoll().getLocalNotes().empty(); }, 3000));
-    boxes.clear();
+    editor->closeAudioResultModal();
     editor->exportAudioFromRoll();
-    ASSERT_TRUE (testenv::pumpUntil ([&] { return !editor->getRenderJob().isRunning() && !boxes.empty(); }, 30000));
+    ASSERT_TRUE (testenv::pumpUntil ([&] { return !editor->getRenderJob().isRunning() && editor->getAudioResultModal() != nullptr; }, 30000));
     ASSERT_EQ (warnings.size(), 1u);
     EXPECT_EQ (warnings[0].first, "Export is silent");
     EXPECT_TRUE (warnings[0].second.startsWith ("The render produced no MIDI at all")) << warnings[0].second;
-    EXPECT_TRUE (boxes.back().second.contains ("peak SILENT")) << boxes.back().second;
+    auto* result = dynamic_cast<AudioExportResultComp*> (editor->getAudioResultModal()->getBody());
+    ASSERT_NE (result, nullptr);
+    EXPECT_TRUE (result->getStatistics().contains ("peak SILENT")) << result->getStatistics();
 }
 
 TEST (AudioExportRender, ACancelledRenderLeavesNoFileAndTheDescriptionNamesWhatIsWritten)

@@ -15,6 +15,8 @@
 
 #include "support/TestEnvironment.h"
 
+#include "model/ProgramVersion.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -181,24 +183,116 @@ namespace
     };
 } // namespace
 
-TEST_F (EditorVideoTest, TheSameFileKeepsItsAlignmentAnotherResetsIt)
+TEST_F (EditorVideoTest, TheSameFileKeepsItsMarkersAnotherClearsThemAndBothResetTheAlignment)
 {
     const auto a = movie ("a.mp4"), b = movie ("b.mov");
     import (a);
     ASSERT_NE (editor->getVideoWindow(), nullptr);
     auto& s = processor.getSketchSettings();
     EXPECT_EQ (s.videoPath, a.getFullPathName()) << "the window's change is written back";
-    window().record.anchorBeat = 4.0;
-    window().record.frameRate = 25.0;
-    window().record.anchorSeconds = 1.5;
+    const auto align = [&]
+    {
+        window().record.anchorBeat = 4.0;
+        window().record.frameRate = 25.0;
+        window().record.anchorSeconds = 1.5;
+        window().record.timeOffset = 0.25;
+        window().record.markers = { { 1.0, "Hit" } };
+    };
+    const auto expectNoAnchor = [&] (const char* when)
+    {
+        EXPECT_DOUBLE_EQ (window().record.anchorBeat, 0.0) << when;
+        EXPECT_DOUBLE_EQ (window().record.frameRate, 0.0) << when;
+        EXPECT_DOUBLE_EQ (window().record.anchorSeconds, 0.0) << when;
+        EXPECT_DOUBLE_EQ (window().record.timeOffset, 0.25) << when << ": the offset stays";
+    };
+    align();
     import (a);
-    EXPECT_DOUBLE_EQ (window().record.anchorBeat, 4.0);
-    EXPECT_DOUBLE_EQ (window().record.frameRate, 25.0);
+    expectNoAnchor ("the same file");
+    ASSERT_EQ (window().record.markers.size(), 1u) << "the same video keeps its markers";
+    // The same path in other letter case is the same video.
+    align();
+    import (folder.getChildFile ("A.MP4"));
+    EXPECT_EQ (window().record.markers.size(), 1u);
+    align();
     import (b);
-    EXPECT_DOUBLE_EQ (window().record.anchorBeat, 0.0);
-    EXPECT_DOUBLE_EQ (window().record.frameRate, 0.0);
-    EXPECT_DOUBLE_EQ (window().record.anchorSeconds, 0.0);
+    expectNoAnchor ("another file");
+    EXPECT_TRUE (window().record.markers.empty()) << "another video starts without markers";
     EXPECT_EQ (s.videoPath, b.getFullPathName());
+}
+
+namespace
+{
+    // One output device of a made-up type, open from the start.
+    struct FakeDevice : juce::AudioIODevice
+    {
+        FakeDevice() : juce::AudioIODevice ("Fake Out", "Fake Type") {}
+        juce::StringArray getOutputChannelNames() override { return { "L", "R" }; }
+        juce::StringArray getInputChannelNames() override { return {}; }
+        juce::Array<double> getAvailableSampleRates() override { return { 44100.0 }; }
+        juce::Array<int> getAvailableBufferSizes() override { return { 256 }; }
+        int getDefaultBufferSize() override { return 256; }
+        juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override { opened = true; return {}; }
+        void close() override { opened = false; }
+        bool isOpen() override { return opened; }
+        void start (juce::AudioIODeviceCallback*) override {}
+        void stop() override {}
+        bool isPlaying() override { return false; }
+        juce::String getLastError() override { return {}; }
+        int getCurrentBufferSizeSamples() override { return 256; }
+        double getCurrentSampleRate() override { return 44100.0; }
+        int getCurrentBitDepth() override { return 24; }
+        juce::BigInteger getActiveOutputChannels() const override { return 3; }
+        juce::BigInteger getActiveInputChannels() const override { return 0; }
+        int getOutputLatencyInSamples() override { return 77; }
+        int getInputLatencyInSamples() override { return 0; }
+        bool opened = false;
+    };
+    struct FakeType : juce::AudioIODeviceType
+    {
+        FakeType() : juce::AudioIODeviceType ("Fake Type") {}
+        void scanForDevices() override {}
+        juce::StringArray getDeviceNames (bool input) const override { return input ? juce::StringArray() : juce::StringArray ("Fake Out"); }
+        int getDefaultDeviceIndex (bool) const override { return 0; }
+        int getIndexOfDevice (juce::AudioIODevice* d, bool input) const override { return d != nullptr && !input ? 0 : -1; }
+        bool hasSeparateInputsAndOutputs() const override { return true; }
+        juce::AudioIODevice* createDevice (const juce::String& out, const juce::String&) override
+        {
+            return out == "Fake Out" ? new FakeDevice() : nullptr;
+        }
+    };
+    juce::AudioDeviceManager* fakeManager = nullptr;
+} // namespace
+
+TEST_F (EditorVideoTest, TheEnvironmentGivesFiveLinesWithTheStandalonesDevice)
+{
+    juce::AudioDeviceManager manager;
+    manager.addAudioDeviceType (std::make_unique<FakeType>());
+    manager.setCurrentAudioDeviceType ("Fake Type", true);
+    juce::AudioDeviceManager::AudioDeviceSetup setup;
+    setup.outputDeviceName = "Fake Out";
+    ASSERT_EQ (manager.setAudioDeviceSetup (setup, true), juce::String());
+    ASSERT_NE (manager.getCurrentAudioDevice(), nullptr);
+    fakeManager = &manager;
+    QuillotoneAudioProcessor::setStandaloneDeviceManagerLookup ([] { return fakeManager; });
+
+    const auto lines = editor->videoEnvironmentLines();
+    ASSERT_EQ (lines.size(), 5) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (lines[0].startsWith ("app Quillotone " + juce::String (quillotone::programVersion) + " | exe ")) << lines[0];
+    EXPECT_TRUE (lines[0].contains (" | os " + juce::SystemStats::getOperatingSystemName())) << lines[0];
+    EXPECT_TRUE (lines[1].endsWith (" | host Standalone")) << lines[1];
+    EXPECT_TRUE (lines[2].startsWith ("processor sample_rate ")) << lines[2];
+    EXPECT_TRUE (lines[2].endsWith (" (processing latency only)")) << lines[2];
+    EXPECT_EQ (lines[3], "audio_device Fake Type / Fake Out | rate 44100.0 | buffer 256 | output_latency_samples 77 | input_latency_samples 0");
+    EXPECT_TRUE (lines[4].startsWith ("primary_display scale ")) << lines[4];
+    EXPECT_TRUE (lines[4].contains (" logical | refresh unknown | ui_scale ")) << lines[4];
+
+    // In a plug-in the host owns the device.
+    windowing.standalone = false;
+    const auto plugin = editor->videoEnvironmentLines();
+    ASSERT_EQ (plugin.size(), 5);
+    EXPECT_EQ (plugin[3], "audio_device unknown (plugin: the host owns the device and its output latency)");
+    QuillotoneAudioProcessor::setStandaloneDeviceManagerLookup (nullptr);
+    fakeManager = nullptr;
 }
 
 TEST_F (EditorVideoTest, AFileThePlayerCannotOpenSaysSoAndLeavesTheWindowEmpty)
