@@ -294,16 +294,6 @@ namespace quillotone
             roll->getExtraction().panelDrag ({e.x, e.y});
     }
 
-    juce::Rectangle<float> RollPointerAdapter::buttonBounds (RollButton button) const
-    {
-        switch (button)
-        {
-            case RollButton::keyboardMidi: return ctx.panels.keyboardMidiButton;
-            case RollButton::scanLoadCancel: return ctx.panels.scanLoadCancelButton;
-            default: return RollPointer::buttonBounds (button);
-        }
-    }
-
     void RollPointerAdapter::cancelScanSourceLoad()
     {
         // Only a load that runs is asked to stop; the layer keeps what it had.
@@ -924,14 +914,14 @@ namespace quillotone
         switch (b)
         {
             case RollButton::quickActionBar: return p.quickBar.bounds();
-            case RollButton::scanLoadCancel: return p.scanLoadCancel;
-            case RollButton::keyboardMidi: return p.keyboardWarning;
+            case RollButton::scanLoadCancel: return either (p.scanLoadCancel, p.scanLoadCancelButton);
+            case RollButton::keyboardMidi: return either (p.keyboardWarning, p.keyboardMidiButton);
             case RollButton::helpButton: return either (p.quickHelp, either (side.help, p.helpButton));
             case RollButton::auditionPreview: return side.auditionPreview;
             case RollButton::statesButton: return either (p.quickStates, side.states);
             case RollButton::linkButton: return either (p.quickLink, side.link);
             case RollButton::recordArmChip: return p.recordArm.chip;
-            default: return {};
+            default: return RollPointer::buttonBounds (b);
         }
     }
 

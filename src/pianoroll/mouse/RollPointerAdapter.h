@@ -145,7 +145,6 @@ namespace quillotone
         bool rulerGesture (int phase, const PointerEvent& e) override;
         void openNoteRowSettings (int noteNumber, float y) override;
         bool rightPressClearedSelection() const override { return mouse.gestures.right.clearedSelection; }
-        juce::Rectangle<float> buttonBounds (RollButton) const override;
         bool cancelScanLoad() override;
         void toggleCcLanesPanel() override;
         void showAuditionCursor (bool sounding) override;
