@@ -430,10 +430,13 @@ TEST (VoiceTakeOperations, PrintingTheLoadedFile)
     rig.rec->importCompletion (std::make_shared<std::vector<PitchTracker::Frame>>());
     EXPECT_EQ (rig.titles[3], "Print produced nothing");
 
-    // A stopped tempo of 0 prints at 120 BPM and gives the engine 120.
+    // The print gives the voice engine the sketch's tempo (the processor keeps it within 20..999,
+    // so the print's fallback for a tempo of 0 is never reached from here).
     FakeRecorder frames;
     sing (frames, 100, 65.0f);
     rig.processor.setTempoBpm (0.0);
+    EXPECT_DOUBLE_EQ (rig.processor.getTempoBpm(), QuillotoneAudioProcessor::minTempoBpm);
+    rig.processor.setTempoBpm (120.0);
     rig.processor.getVoiceEngine().hostBpm.store (77.0);
     rig.rec->importCompletion (std::make_shared<std::vector<PitchTracker::Frame>> (frames.takeFrames));
     EXPECT_DOUBLE_EQ (rig.processor.getVoiceEngine().hostBpm.load(), 120.0);

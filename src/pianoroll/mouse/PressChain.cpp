@@ -140,8 +140,9 @@ namespace quillotone::presses
         bool selectedLfo (RollPointer& r, const PointerEvent& e) { return canvasScanClosed (r, e) && r.selectedLfoNoteId() >= 0; }
         bool quickActionBar (RollPointer& r, const PointerEvent& e)
         {
+            // The IMAGE panel lies over the bar's column where both show: its presses are its own.
             return canvasScanClosed (r, e) && e.left && !onButton (r, RollButton::floatingPanel, e)
-                   && onButton (r, RollButton::quickActionBar, e);
+                   && !(open (r, P::referenceImage) && inside (r, P::referenceImage, e)) && onButton (r, RollButton::quickActionBar, e);
         }
         bool patternFormClosed (RollPointer& r, const PointerEvent& e) { return canvasScanClosed (r, e) && !open (r, P::savePatternForm); }
         // The mode pills, then (Stamp tool, right button) the custom chord chip menu, which comes with
@@ -160,7 +161,11 @@ namespace quillotone::presses
         }
         // A click on the REC ARMED card opens or closes its CC lanes popup (the record-arm panel).
         bool recArmCard (RollPointer& r, const PointerEvent& e) { return e.left && onButton (r, RollButton::recordArmChip, e); }
-        bool recArmCardPress (RollPointer& r, const PointerEvent& e) { return r.pressRecordArm (e); }
+        bool recArmCardPress (RollPointer& r, const PointerEvent&)
+        {
+            r.toggleCcLanesPanel();
+            return true;
+        }
         bool scanPanelPress (RollPointer& r, const PointerEvent& e)
         {
             if (onButton (r, RollButton::keyboardMidi, e))
@@ -320,7 +325,7 @@ namespace quillotone::presses
             };
             if (onButton (r, RollButton::helpButton, e))
             {
-                r.toggleHelpOverlay(); // closed here: the open overlay takes its own presses
+                r.setSideFlag (F::helpOverlay, true); // the open overlay takes its own presses
                 return done();
             }
             if (onButton (r, RollButton::auditionPreview, e))

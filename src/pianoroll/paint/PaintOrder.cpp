@@ -107,14 +107,15 @@ void drawToastAndShortcuts (juce::Graphics& g, const RollFrame& f, HitZones& zon
                          f.uiScale, juce::Colour (f.colours.accent));
 }
 
-// The REC ARMED chip and its CC lanes popup; the quick column's names for them follow.
+// The REC ARMED card, then its CC lanes popup under it while open; both names of the panel follow.
 void drawRecArmRow (juce::Graphics& g, const RollFrame& f, HitZones& zones)
 {
-    recarm::drawRecArmPanel (g, f, zones);
+    if (f.panels != nullptr)
+        f.panels->ccLanesPanelOpen = f.panels->recordArmOpen; // the popup's own close button clears only its flag
+    quickcolumn::drawRecArmPanel (g, f, zones);
     if (auto* p = f.panels)
     {
-        p->recArmCard = p->recordArm.chip;
-        p->ccLanesPanelOpen = p->recordArmOpen;
+        recarm::drawRecArmPopupUnder (g, f, p->recArmCard);
         p->ccLanesPanel = p->recordArmOpen ? p->recordArm.popup : juce::Rectangle<float>();
         p->ccLanesRows.clear();
         if (p->recordArmOpen)

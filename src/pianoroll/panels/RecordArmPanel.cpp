@@ -202,6 +202,19 @@ namespace quillotone::recarm
             drawPopup (g, f, r);
     }
 
+    void drawRecArmPopupUnder (juce::Graphics& g, const RollFrame& f, juce::Rectangle<float> card)
+    {
+        if (f.panels == nullptr)
+            return;
+        auto& r = f.panels->recordArm;
+        r = {};
+        if (card.isEmpty())
+            return;
+        r.chip = card;
+        if (f.panels->recordArmOpen)
+            drawPopup (g, f, r);
+    }
+
     bool press (juce::Point<float> p, bool rightButton, Environment& env)
     {
         auto& r = env.panels.recordArm;

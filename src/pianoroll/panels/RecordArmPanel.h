@@ -50,6 +50,8 @@ namespace quillotone::recarm
 
     // The paint pass: the chip while recording is armed, the popup under it while open.
     void drawRecArmPanel (juce::Graphics&, const RollFrame&, HitZones&);
+    // The lanes popup alone, hung under a REC ARMED card another painter drew (empty: none shows).
+    void drawRecArmPopupUnder (juce::Graphics&, const RollFrame&, juce::Rectangle<float> card);
 
     // The roll's side of a press on the popup or the chip.
     struct Environment
