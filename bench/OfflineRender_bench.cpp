@@ -50,9 +50,9 @@ namespace
         double audioSeconds = 0.0, wallSeconds = 0.0;
         for (auto _ : state)
         {
-            quillotone::RenderInstrumentSpec spec;
-            spec.tempo = settings.bpm;
-            quillotone::RenderInstrument instrument (spec);
+            quillotone::RenderInstrumentSetup setup;
+            setup.tempo = settings.bpm;
+            quillotone::RenderInstrument instrument (setup);
             auto run = settings;
             run.blockMidi = [&instrument] (double start, double length, int n, bool inRange, juce::MidiBuffer& midi)
             { instrument.generateMidi (start, length, n, inRange, midi); };

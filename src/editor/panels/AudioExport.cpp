@@ -25,7 +25,7 @@ namespace
     // starts once none is outstanding. Message thread.
     struct RenderPreparation
     {
-        quillotone::RenderInstrumentSpec spec;
+        quillotone::RenderInstrumentSetup setup;
         int outstanding = 0;
         juce::String failure;
     };
@@ -93,18 +93,18 @@ void QuillotoneAudioProcessorEditor::startAudioExportRender (bool forScan)
     const bool includeFx = forScan || exportSettings.effectsIncluded;
 
     auto prep = std::make_shared<RenderPreparation>();
-    auto& spec = prep->spec;
-    spec.tempo = settings.bpm;
+    auto& setup = prep->setup;
+    setup.tempo = settings.bpm;
     {
         auto lanes = std::make_shared<NoteSequence::PublishedCCLanes>();
         lanes->version = 1;
         lanes->lanes = processor.getLiveSequence().getCCLanes();
-        spec.lanes = std::move (lanes);
+        setup.lanes = std::move (lanes);
     }
     if (host.isReady())
     {
-        spec.kind = RenderInstrumentKind::hosted;
-        spec.name = host.getDescription().name;
+        setup.kind = RenderInstrumentKind::hosted;
+        setup.name = host.getDescription().name;
     }
     else
     {
@@ -112,27 +112,27 @@ void QuillotoneAudioProcessorEditor::startAudioExportRender (bool forScan)
         switch (kind)
         {
             case quillotone::instrumentKindSampler:
-                spec.kind = RenderInstrumentKind::sampler;
-                spec.name = "Quillotone Sampler";
+                setup.kind = RenderInstrumentKind::sampler;
+                setup.name = "Quillotone Sampler";
                 processor.getSampler().saveState (*state);
                 break;
             case quillotone::instrumentKindDrumKit:
-                spec.kind = RenderInstrumentKind::drumKit;
-                spec.name = "Quillotone Kit";
+                setup.kind = RenderInstrumentKind::drumKit;
+                setup.name = "Quillotone Kit";
                 processor.getDrumKit().saveState (*state, true);
                 break;
             case quillotone::instrumentKindSoundFont:
-                spec.kind = RenderInstrumentKind::soundFont;
-                spec.name = "Quillotone SF Loader";
+                setup.kind = RenderInstrumentKind::soundFont;
+                setup.name = "Quillotone SF Loader";
                 processor.getSoundFontPlayer().saveState (*state);
                 break;
             default:
-                spec.kind = RenderInstrumentKind::synth;
-                spec.name = "Quillotone Synth";
-                spec.synthParams = processor.getBuiltInSynth().getParams();
+                setup.kind = RenderInstrumentKind::synth;
+                setup.name = "Quillotone Synth";
+                setup.synthParams = processor.getBuiltInSynth().getParams();
                 break;
         }
-        spec.state = std::move (state);
+        setup.state = std::move (state);
     }
 
     // The notes as the processor plays them (the roll's own copy may not have caught up with a
@@ -161,14 +161,14 @@ void QuillotoneAudioProcessorEditor::startAudioExportRender (bool forScan)
         auto* editor = safe.getComponent();
         if (editor == nullptr)
         {
-            releaseOnMessageThread (prep->spec.hosted, prep->spec.fx);
+            releaseOnMessageThread (prep->setup.hosted, prep->setup.fx);
             return;
         }
         editor->renderPreparing = false;
         auto outcome = std::make_shared<RenderOutcome>();
         if (editor->renderCancelRequested || prep->failure.isNotEmpty())
         {
-            releaseOnMessageThread (prep->spec.hosted, prep->spec.fx);
+            releaseOnMessageThread (prep->setup.hosted, prep->setup.fx);
             editor->closeRenderProgressModal();
             if (prep->failure.isNotEmpty() && !editor->renderCancelRequested)
                 editor->warnBox (forScan ? "Scan Audio" : "Export Audio", prep->failure);
@@ -187,17 +187,17 @@ void QuillotoneAudioProcessorEditor::startAudioExportRender (bool forScan)
                                                          + juce::String (juce::Random::getSystemRandom().nextInt (1000000)) + ".wav")
                                     : quillotone::makeAudioExportFile (settings.flac);
         editor->lastRenderOutcome = outcome;
-        const auto label = prep->spec.name + " " + juce::Time::getCurrentTime().formatted ("%H:%M:%S");
+        const auto label = prep->setup.name + " " + juce::Time::getCurrentTime().formatted ("%H:%M:%S");
         const double tempo = settings.bpm, startBeat = settings.startBeat;
-        auto spec = prep->spec;
+        auto setup = prep->setup;
         prep.reset();
 
         const bool started = editor->getRenderJob().start (
-            [output, notes, settings, spec, outcome, progress] (const std::atomic<bool>& cancel) mutable -> juce::File
+            [output, notes, settings, setup, outcome, progress] (const std::atomic<bool>& cancel) mutable -> juce::File
             {
                 bool ok = false;
                 {
-                    quillotone::RenderInstrument instrument (spec);
+                    quillotone::RenderInstrument instrument (setup);
                     auto run = settings;
                     run.blockMidi = [&instrument] (double startBeat, double lengthBeats, int n, bool inRange, juce::MidiBuffer& midi)
                     { instrument.generateMidi (startBeat, lengthBeats, n, inRange, midi); };
@@ -221,7 +221,7 @@ void QuillotoneAudioProcessorEditor::startAudioExportRender (bool forScan)
                     output.deleteFile();
                 outcome->ok = ok;
                 outcome->cancelled = cancel.load();
-                releaseOnMessageThread (std::move (spec.hosted), std::move (spec.fx));
+                releaseOnMessageThread (std::move (setup.hosted), std::move (setup.fx));
                 return ok ? output : juce::File();
             },
             [safe, outcome, forScan, tempo, startBeat, label] (const juce::File& rendered)
@@ -236,13 +236,13 @@ void QuillotoneAudioProcessorEditor::startAudioExportRender (bool forScan)
             });
         if (!started)
         {
-            releaseOnMessageThread (spec.hosted, spec.fx);
+            releaseOnMessageThread (setup.hosted, setup.fx);
             editor->closeRenderProgressModal();
         }
     };
 
     // The hidden copy of the hosted synth, with the played one's state, made and prepared here.
-    if (spec.kind == RenderInstrumentKind::hosted)
+    if (setup.kind == RenderInstrumentKind::hosted)
     {
         ++prep->outstanding;
         auto* instance = host.getPluginInstance();
@@ -255,7 +255,7 @@ void QuillotoneAudioProcessorEditor::startAudioExportRender (bool forScan)
                                                                       const juce::String& error) mutable
         {
             if (copy == nullptr)
-                prep->failure = "Could not load a second copy of " + prep->spec.name + " to render"
+                prep->failure = "Could not load a second copy of " + prep->setup.name + " to render"
                                 + (error.isNotEmpty() ? ": " + error : juce::String());
             else
             {
@@ -263,7 +263,7 @@ void QuillotoneAudioProcessorEditor::startAudioExportRender (bool forScan)
                 copy->enableAllBuses();
                 copy->setRateAndBufferSizeDetails (rate, blockSize);
                 copy->prepareToPlay (rate, blockSize);
-                prep->spec.hosted = std::shared_ptr<juce::AudioPluginInstance> (copy.release());
+                prep->setup.hosted = std::shared_ptr<juce::AudioPluginInstance> (copy.release());
             }
             if (--prep->outstanding == 0)
                 launch();
@@ -290,7 +290,7 @@ void QuillotoneAudioProcessorEditor::startAudioExportRender (bool forScan)
         if (slots > 0)
         {
             auto copy = std::make_shared<quillotone::FxChain>();
-            prep->spec.fx = copy;
+            prep->setup.fx = copy;
             ++prep->outstanding;
             const double rate = settings.sampleRate;
             const int blockSize = settings.blockSize;

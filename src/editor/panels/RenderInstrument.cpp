@@ -16,47 +16,47 @@ namespace quillotone
         playback.render (lanes, startBeat, lengthBeats, numSamples, midi, CCLanePlayback::Targets{});
     }
 
-    RenderInstrument::RenderInstrument (RenderInstrumentSpec s) : spec (std::move (s)) { playHead.tempo = spec.tempo; }
+    RenderInstrument::RenderInstrument (RenderInstrumentSetup s) : setup (std::move (s)) { playHead.tempo = setup.tempo; }
 
     RenderInstrument::~RenderInstrument() = default;
 
     bool RenderInstrument::prepare (double rate, int blockSize)
     {
-        switch (spec.kind)
+        switch (setup.kind)
         {
             case RenderInstrumentKind::hosted:
             {
-                if (spec.hosted == nullptr)
+                if (setup.hosted == nullptr)
                     return false;
-                const int channels = juce::jmax (2, spec.hosted->getTotalNumInputChannels(), spec.hosted->getTotalNumOutputChannels());
+                const int channels = juce::jmax (2, setup.hosted->getTotalNumInputChannels(), setup.hosted->getTotalNumOutputChannels());
                 hostedBuffer.setSize (channels, blockSize);
-                spec.hosted->setPlayHead (&playHead);
+                setup.hosted->setPlayHead (&playHead);
                 return true;
             }
             case RenderInstrumentKind::sampler:
                 sampler = std::make_unique<BuiltInSampler>();
                 sampler->prepareToPlay (rate, blockSize);
-                if (spec.state != nullptr)
-                    sampler->restoreState (*spec.state);
+                if (setup.state != nullptr)
+                    sampler->restoreState (*setup.state);
                 return true;
             case RenderInstrumentKind::drumKit:
                 kit = std::make_unique<DrumKit>();
                 kit->prepareToPlay (rate, blockSize);
-                if (spec.state != nullptr)
-                    kit->restoreState (*spec.state);
+                if (setup.state != nullptr)
+                    kit->restoreState (*setup.state);
                 return true;
             case RenderInstrumentKind::soundFont:
                 font = std::make_unique<SoundFontPlayer>();
                 font->prepareToPlay (rate, blockSize);
-                if (spec.state != nullptr)
-                    font->restoreState (*spec.state);
+                if (setup.state != nullptr)
+                    font->restoreState (*setup.state);
                 return true;
             case RenderInstrumentKind::synth:
                 synth = std::make_unique<BuiltInSynth>();
-                synth->editParams ([this] (SynthParams& p) { p = spec.synthParams; });
+                synth->editParams ([this] (SynthParams& p) { p = setup.synthParams; });
                 synth->prepareToPlay (rate);
-                if (spec.tempo > 1.0)
-                    synth->setTempo (spec.tempo);
+                if (setup.tempo > 1.0)
+                    synth->setTempo (setup.tempo);
                 return true;
         }
         return false;
@@ -65,27 +65,27 @@ namespace quillotone
     void RenderInstrument::generateMidi (double blockStartBeat, double blockLengthBeats, int numSamples, bool inRange,
                                          juce::MidiBuffer& midi)
     {
-        playHead.tempo = spec.tempo;
+        playHead.tempo = setup.tempo;
         playHead.position = blockStartBeat;
         playHead.playing = 1;
         if (inRange)
-            renderCcLanesToMidi (lanePlayback, spec.lanes.get(), blockStartBeat, blockLengthBeats, numSamples, midi);
+            renderCcLanesToMidi (lanePlayback, setup.lanes.get(), blockStartBeat, blockLengthBeats, numSamples, midi);
     }
 
     void RenderInstrument::render (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
     {
         const int n = buffer.getNumSamples();
-        switch (spec.kind)
+        switch (setup.kind)
         {
             case RenderInstrumentKind::hosted:
-                if (spec.hosted != nullptr)
+                if (setup.hosted != nullptr)
                 {
                     if (hostedBuffer.getNumSamples() < n)
                         hostedBuffer.setSize (hostedBuffer.getNumChannels(), n, false, false, true);
                     juce::AudioBuffer<float> view (hostedBuffer.getArrayOfWritePointers(), hostedBuffer.getNumChannels(), n);
                     view.clear();
-                    spec.hosted->processBlock (view, midi);
-                    const int outs = juce::jmin (2, spec.hosted->getTotalNumOutputChannels());
+                    setup.hosted->processBlock (view, midi);
+                    const int outs = juce::jmin (2, setup.hosted->getTotalNumOutputChannels());
                     for (int c = 0; c < buffer.getNumChannels(); ++c)
                         buffer.copyFrom (c, 0, view, outs > 0 ? juce::jmin (c, outs - 1) : 0, 0, n);
                     if (outs <= 0)
@@ -105,7 +105,7 @@ namespace quillotone
                 synth->renderNextBlock (buffer, midi);
                 break;
         }
-        if (spec.fx != nullptr)
-            spec.fx->process (buffer, &playHead, &midi);
+        if (setup.fx != nullptr)
+            setup.fx->process (buffer, &playHead, &midi);
     }
 } // namespace quillotone

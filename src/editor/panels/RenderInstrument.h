@@ -31,7 +31,7 @@ namespace quillotone
     // What the render plays, gathered on the message thread: the instrument's settings (or its
     // hidden copy, already prepared), the FX chain's own copy when the render includes it, and the
     // sketch's CC lanes as they were. Copied into the render thread whole.
-    struct RenderInstrumentSpec
+    struct RenderInstrumentSetup
     {
         RenderInstrumentKind kind = RenderInstrumentKind::synth;
         juce::String name;
@@ -55,10 +55,10 @@ namespace quillotone
     class RenderInstrument
     {
     public:
-        explicit RenderInstrument (RenderInstrumentSpec spec);
+        explicit RenderInstrument (RenderInstrumentSetup setup);
         ~RenderInstrument();
 
-        // Loads the private copy from the spec's files and prepares it. False when nothing can play.
+        // Loads the private copy from the setup's files and prepares it. False when nothing can play.
         bool prepare (double sampleRate, int blockSize);
         // The per-block MIDI step: the play head moves to the block, and inside the range the CC
         // lanes add their events.
@@ -67,10 +67,10 @@ namespace quillotone
         void render (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
 
         const QuillotonePlayHead& getPlayHead() const noexcept { return playHead; }
-        const RenderInstrumentSpec& getSpec() const noexcept { return spec; }
+        const RenderInstrumentSetup& getSetup() const noexcept { return setup; }
 
     private:
-        RenderInstrumentSpec spec;
+        RenderInstrumentSetup setup;
         QuillotonePlayHead playHead;
         CCLanePlayback lanePlayback;
         std::unique_ptr<BuiltInSynth> synth;

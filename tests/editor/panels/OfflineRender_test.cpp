@@ -364,14 +364,14 @@ TEST_F (OfflineRenderTest, TheRendersPlayHeadAndCcLanesAreItsOwnAndLanesPlayOnly
     const int lane = seq.addCCLane (74, "Cutoff", 0);
     seq.setCCLanePoints (lane, {AutomationPoint{0.0, 0.0}, AutomationPoint{32.0, 1.0}});
 
-    RenderInstrumentSpec spec;
-    spec.kind = RenderInstrumentKind::synth;
-    spec.tempo = 120.0;
+    RenderInstrumentSetup setup;
+    setup.kind = RenderInstrumentKind::synth;
+    setup.tempo = 120.0;
     auto lanes = std::make_shared<NoteSequence::PublishedCCLanes>();
     lanes->version = 1;
     lanes->lanes = seq.getCCLanes();
-    spec.lanes = lanes;
-    RenderInstrument instrument (spec);
+    setup.lanes = lanes;
+    RenderInstrument instrument (setup);
     ASSERT_TRUE (instrument.prepare (48000.0, 512));
 
     auto& live = processor.getInternalPlayHead();
