@@ -29,12 +29,22 @@ namespace
             }
         return n;
     }
+
+    // Pixels of a chosen tab's white name (the others' names are grey, brighter only under the pointer).
+    int whitePixels (const juce::Image& img, juce::Rectangle<int> r)
+    {
+        int n = 0;
+        for (int y = std::max (0, r.getY()); y < std::min (img.getHeight(), r.getBottom()); ++y)
+            for (int x = std::max (0, r.getX()); x < std::min (img.getWidth(), r.getRight()); ++x)
+            {
+                const auto c = img.getPixelAt (x, y);
+                n += (c.getRed() > 235 && c.getGreen() > 235 && c.getBlue() > 235) ? 1 : 0;
+            }
+        return n;
+    }
 } // namespace
 
-// Disabled while open: the first scan layer now opens the panel on its LOOK tab, and the press on
-// the EXTRACT tab that follows is not seen taking effect before the next look (the Analyze check
-// then passes on the LOOK page's own green). The test must wait for the EXTRACT page itself.
-TEST (StandaloneExtraction, DISABLED_AScanIsExtractedAndAcceptedFromTheImportMenuAndSavedWithTheSketch)
+TEST (StandaloneExtraction, AScanIsExtractedAndAcceptedFromTheImportMenuAndSavedWithTheSketch)
 {
     settingsFile().deleteFile();
     auto& settings = testInterfaceSettings();
@@ -75,11 +85,15 @@ TEST (StandaloneExtraction, DISABLED_AScanIsExtractedAndAcceptedFromTheImportMen
         return juce::Rectangle<int> (screen.x, screen.y, (int) inRoll.getWidth(), (int) inRoll.getHeight()) - run.bounds.getPosition();
     };
     const auto analyzeButton = inWindow (panel.rects.analyze);
-    // The first layer shows the LOOK tab, whose taller content lifts the tab row: where EXTRACT is then.
+    // The first layer shows the LOOK tab, whose taller content lifts the tab row: where LOOK and
+    // EXTRACT are then, and where EXTRACT is once chosen.
     settings.setScanPanelTab (1);
     settle (*editor);
+    const auto lookTab = inWindow (panel.rects.tabs[1]);
     const auto extractTab = inWindow (panel.rects.tabs[4]);
     settings.setScanPanelTab (4);
+    settle (*editor);
+    const auto extractChosen = inWindow (panel.rects.tabs[4]);
     const auto acceptButton = analyzeButton.translated (0, juce::roundToInt (34.0f * quillotone::readRollSettings().uiScale));
     const auto placeFile = editor->getHeaderPlacement().file.getCentre();
     // The Scan Audio dialog a drop opens, centred on the roll, with its "Match project tempo" row.
@@ -131,8 +145,14 @@ TEST (StandaloneExtraction, DISABLED_AScanIsExtractedAndAcceptedFromTheImportMen
     pump (150);
     x11.click();
     pumpWaking (x11, window, 300);
-    // The first layer shows the panel's LOOK tab; the extraction's buttons are on EXTRACT.
+    // The first layer shows the panel's LOOK tab; the extraction's buttons are on EXTRACT, which
+    // is pressed once the panel shows and seen chosen before its buttons are looked at.
+    const auto chosen = [&] (juce::Rectangle<int> r) { return [r] (const juce::Image& img) { return whitePixels (img, r) > 15; }; };
+    auto onLook = shot ("look-tab.png", chosen (lookTab));
+    ASSERT_TRUE (chosen (lookTab) (onLook)) << "the first layer opened the panel on LOOK";
     ASSERT_TRUE (run.clickAt (run.bounds.getPosition() + extractTab.getCentre()));
+    auto onExtract = shot ("extract-tab.png", chosen (extractChosen));
+    ASSERT_TRUE (chosen (extractChosen) (onExtract)) << "the press chose EXTRACT";
     // The layer's analysis is done when the panel's Analyze lights up.
     auto scanned = shot ("scanned.png", lit (analyzeButton));
     ASSERT_TRUE (lit (analyzeButton) (scanned)) << "the dropped file became a scan layer; " << run.folder.getFullPathName();

@@ -85,13 +85,13 @@ TEST (StandaloneNotice, SpaceWithTheOutputOffShowsTheNoticeInTheRollsMiddleUntil
     const auto box = juce::Rectangle<int> (onScreen.x, onScreen.y, (int) inRoll.getWidth(), (int) inRoll.getHeight())
                          .reduced (6) - run.bounds.getPosition();
 
-    run.x11.movePointer (map.at (6.0, 76)); // the window under the pointer takes the keys
-    pumpWaking (run.x11, run.window, 400);
+    ASSERT_TRUE (run.moveTo (map.at (6.0, 76))); // the window under the pointer takes the keys
     const auto before = run.x11.capture (run.window);
     ASSERT_TRUE (before.isValid());
     EXPECT_LT (noticeLook (before, box).white, 20) << "no notice yet";
 
     run.x11.typeKey ("space", false);
+    ASSERT_TRUE (run.handled()) << "the program took the key";
     const auto shot = run.captureUntil ([&] (const juce::Image& i) { return noticeLook (i, box).white > 60; });
     testenv::X11Session::savePng (shot, run.folder.getChildFile ("notice.png"));
     const auto look = noticeLook (shot, box);

@@ -21,21 +21,6 @@ namespace
 {
     bool isPlayheadYellow (juce::Colour c) { return c.getRed() > 200 && c.getGreen() > 150 && c.getGreen() < 215 && c.getBlue() < 90; }
 
-    void writeJackAudioSetup()
-    {
-        juce::PropertiesFile::Options options;
-        options.storageFormat = juce::PropertiesFile::storeAsXML;
-        juce::PropertiesFile props (settingsFile(), options);
-        juce::XmlElement setup ("DEVICESETUP");
-        setup.setAttribute ("deviceType", "JACK");
-        setup.setAttribute ("audioOutputDeviceName", "system");
-        setup.setAttribute ("audioDeviceRate", 44100.0);
-        setup.setAttribute ("audioDeviceBufferSize", 512);
-        setup.setAttribute ("audioDeviceOutChans", "11");
-        props.setValue ("audioSetup", &setup);
-        props.saveIfNeeded();
-    }
-
     juce::MemoryBlock sketchAroundC5()
     {
         QuillotoneAudioProcessor processor;

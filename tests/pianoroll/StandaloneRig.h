@@ -95,6 +95,23 @@ namespace standalone
         return props.save();
     }
 
+    // The program's audio device: JACK's "system" (a test's private dummy server), so its transport
+    // runs; added to the settings writeStartState wrote.
+    inline void writeJackAudioSetup()
+    {
+        juce::PropertiesFile::Options options;
+        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        juce::PropertiesFile props (settingsFile(), options);
+        juce::XmlElement setup ("DEVICESETUP");
+        setup.setAttribute ("deviceType", "JACK");
+        setup.setAttribute ("audioOutputDeviceName", "system");
+        setup.setAttribute ("audioDeviceRate", 44100.0);
+        setup.setAttribute ("audioDeviceBufferSize", 512);
+        setup.setAttribute ("audioDeviceOutChans", "11");
+        props.setValue ("audioSetup", &setup);
+        props.saveIfNeeded();
+    }
+
     // An editor of the program's size here with the same state, its first view settled: where the
     // program draws a beat or a note.
     struct Mirror

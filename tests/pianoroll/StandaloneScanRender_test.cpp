@@ -16,21 +16,6 @@ using namespace standalone;
 
 namespace
 {
-    void writeJackAudioSetup()
-    {
-        juce::PropertiesFile::Options options;
-        options.storageFormat = juce::PropertiesFile::storeAsXML;
-        juce::PropertiesFile props (settingsFile(), options);
-        juce::XmlElement setup ("DEVICESETUP");
-        setup.setAttribute ("deviceType", "JACK");
-        setup.setAttribute ("audioOutputDeviceName", "system");
-        setup.setAttribute ("audioDeviceRate", 44100.0);
-        setup.setAttribute ("audioDeviceBufferSize", 512);
-        setup.setAttribute ("audioDeviceOutChans", "11");
-        props.setValue ("audioSetup", &setup);
-        props.saveIfNeeded();
-    }
-
     // Two held notes an octave apart in the first view's rows, on the built-in synth.
     juce::MemoryBlock shortSketch()
     {

@@ -18,6 +18,9 @@
 #include <jack/jack.h>
 
 #include <atomic>
+#include <chrono>
+#include <limits>
+#include <thread>
 #include <iostream>
 #include <cmath>
 #include <memory>
@@ -135,15 +138,24 @@ namespace
         virtual void play (const juce::File& fixture) = 0;
         virtual bool tick() = 0;
         virtual InputRecorder& recorder() = 0;
+        // The input meter as it read at the end of the audio the last tick passed.
+        virtual float level() { return recorder().inputPeak.load(); }
     };
 
-    // Counts what the engine has analysed (written on the analysis thread).
+    // Counts what the engine has analysed (written on the analysis thread). With a gate set, a
+    // frame whose window ends past it waits there: a device keeps its own clock, and without the
+    // gate a test thread that the machine's load holds back would read the readings of audio that
+    // came later than its tick. The recorder's FIFO holds the input meanwhile.
     struct FrameWatch
     {
+        static constexpr std::int64_t open = std::numeric_limits<std::int64_t>::max();
         std::atomic<std::int64_t> analysedEnd{0};
+        std::atomic<std::int64_t> gate{open};
         void install (InputRecorder& r, VoiceEngine& engine, quillotone::VoiceSetupReadings& readings)
         {
             r.setFrameCallback ([this, &engine, &readings] (const PitchTracker::Frame& f) {
+                while (f.samplePosition + PitchTracker::windowSize > gate.load())
+                    std::this_thread::sleep_for (std::chrono::microseconds (200));
                 engine.processFrame (f);
                 readings.publish (f);
                 analysedEnd.store (f.samplePosition + PitchTracker::windowSize);
@@ -289,6 +301,52 @@ namespace
         }
     };
 
+    // The recorder's meter after each device block, with the input count it had then: written by a
+    // device callback added after the recorder's, so it runs once the recorder has had the block.
+    struct MeterLog : juce::AudioIODeviceCallback
+    {
+        explicit MeterLog (InputRecorder& r) : rec (r) {}
+        InputRecorder& rec;
+        static constexpr size_t size = 1 << 15;
+        std::array<std::uint64_t, size> counts{};
+        std::array<float, size> peaks{};
+        std::atomic<size_t> written{0};
+
+        void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs, int numSamples,
+                                               const juce::AudioIODeviceCallbackContext&) override
+        {
+            for (int ch = 0; ch < numOutputs; ++ch)
+                if (outputs[ch] != nullptr)
+                    juce::FloatVectorOperations::clear (outputs[ch], numSamples);
+            const auto w = written.load (std::memory_order_relaxed);
+            counts[w % size] = rec.callbackSampleCount.load();
+            peaks[w % size] = rec.inputPeak.load();
+            written.store (w + 1, std::memory_order_release);
+        }
+        void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+        void audioDeviceStopped() override {}
+
+        // The meter after the first block that reached the input count `target` (waited for).
+        float at (std::uint64_t target) const
+        {
+            const auto end = juce::Time::getMillisecondCounter() + 10000;
+            for (;;)
+            {
+                const auto w = written.load (std::memory_order_acquire);
+                if (w > 0 && counts[(w - 1) % size] >= target)
+                {
+                    auto i = w - 1;
+                    while (i > 0 && w - i < size && counts[(i - 1) % size] >= target)
+                        --i;
+                    return peaks[i % size];
+                }
+                if (juce::Time::getMillisecondCounter() > end)
+                    return 0.0f;
+                juce::Thread::sleep (1);
+            }
+        }
+    };
+
     struct JackWay : Way
     {
         std::unique_ptr<testenv::JackDummyServer> server;
@@ -300,6 +358,15 @@ namespace
         std::uint64_t lastCount = 0;
         const char* name() const override { return "JACK"; }
         InputRecorder& recorder() override { return rec; }
+        MeterLog meter{rec};
+        // The recorder waits for a running frame callback when it stops; a gated one must go on.
+        ~JackWay() override
+        {
+            manager.removeAudioCallback (&meter);
+            watch.gate.store (FrameWatch::open);
+        }
+        // The meter read when the tick's audio came in, not when a loaded machine let the test look.
+        float level() override { return meter.at (lastCount); }
         bool start (Rig& rig) override
         {
             if (!testenv::JackDummyServer::available())
@@ -334,9 +401,11 @@ namespace
             EXPECT_TRUE (error.isEmpty()) << error;
             if (manager.getCurrentAudioDevice() == nullptr)
                 return false;
+            watch.gate.store (0);
+            watch.install (rec, rig.editor.engine, rig.editor.readings);
             if (!rec.startVoiceCapture (manager, true))
                 return false;
-            watch.install (rec, rig.editor.engine, rig.editor.readings);
+            manager.addAudioCallback (&meter);
             return true;
         }
         void play (const juce::File& fixture) override
@@ -357,6 +426,7 @@ namespace
                 juce::Thread::sleep (1);
             }
             lastCount = target;
+            watch.gate.store ((std::int64_t)target);
             return watch.waitFor ((std::int64_t)target, rec.hopSize.load());
         }
     };
@@ -367,6 +437,7 @@ namespace
         float room = 0, quiet = 0, loud = 0;
         int low = -1, high = -1;
         int holdsWithData = 0, score = -1;
+        std::uint64_t dropped = 0;
         std::array<float, 10> f1{}, f2{};
     };
 
@@ -392,7 +463,7 @@ namespace
                 }
         };
         auto& s = rig.setup.state;
-        auto level = [&way] { return way.recorder().inputPeak.load(); };
+        auto level = [&way] { return way.level(); };
 
         // VOLUME: each take runs while its two-second fixture plays.
         s.currentStep = 0;
@@ -445,6 +516,7 @@ namespace
             r.f2[(size_t)h] = s.holds[(size_t)h].f2Hz;
         }
         r.score = s.vowelScore;
+        r.dropped = way.recorder().droppedTotal.load();
         return r;
     }
 
@@ -452,7 +524,7 @@ namespace
     {
         SCOPED_TRACE (way);
         std::cout << way << ": room " << r.room << " quiet " << r.quiet << " loud " << r.loud << " dB, notes " << r.low << ".."
-                  << r.high << ", holds " << r.holdsWithData << ", score " << r.score << "\n";
+                  << r.high << ", holds " << r.holdsWithData << ", score " << r.score << ", " << r.dropped << " samples dropped\n";
         EXPECT_NEAR (r.room, -60.0f, 1.0f);
         EXPECT_NEAR (r.quiet, -30.0f, 1.0f);
         EXPECT_NEAR (r.loud, -12.0f, 1.0f);

@@ -149,12 +149,24 @@ TEST (VoicePresetProgram, DefaultPresetRowsSaveThroughTheDialogAndCalibrationsFi
                          << (settingsWindow != 0 ? x11.screenBounds (settingsWindow).toString() : juce::String ("none")) << "\n"
                          << log.loadFileAsString();
     // The window opens on its CAL page; the route rows belong to the VOICE page.
-    const auto origin = x11.screenBounds (settingsWindow).getPosition();
+    auto origin = x11.screenBounds (settingsWindow).getPosition();
     auto showTab = [&] (juce::TextButton& tab, int index) {
         panel->selectTab (index);
-        x11.raise (settingsWindow);
-        x11.movePointer (origin + tab.getBounds().getCentre());
-        ASSERT_TRUE (x11.waitUntilHandled (settingsWindow, testenv::waitCeilingMs)) << "the pointer is over " << tab.getButtonText();
+        // The window found may be one the framework replaces a moment later, at another place: the
+        // pointer goes over the tab of the window that answers, the one that stays.
+        ASSERT_TRUE (testenv::waitFor ([&] {
+            x11.wake (window);
+            const auto now = x11.waitForWindow ("Voice / Input Settings", program.processId(), 100);
+            if (now == 0)
+                return false;
+            origin = x11.screenBounds (now).getPosition();
+            x11.raise (now);
+            x11.movePointer (origin + tab.getBounds().getCentre());
+            if (!x11.waitUntilHandled (now, 1000))
+                return false;
+            settingsWindow = now;
+            return true;
+        })) << "the pointer is over " << tab.getButtonText();
         x11.click (1);
         x11.flush();
     };
@@ -162,14 +174,15 @@ TEST (VoicePresetProgram, DefaultPresetRowsSaveThroughTheDialogAndCalibrationsFi
     // Both rows show their curve pads: the pads' green curves below the panel's fixed rows.
     const juce::Rectangle<int> rowsArea (0, VoiceSettingsComponent::panelHeight, panelW, rowsH - VoiceSettingsComponent::panelHeight);
     juce::Image rows;
-    ASSERT_TRUE (testenv::waitFor ([&] {
+    const bool rowsShown = testenv::waitFor ([&] {
         x11.raise (settingsWindow);
         rows = x11.capture (settingsWindow);
         const auto top = rowsArea.withHeight (VoiceSettingsComponent::routeRowHeight);
         return rows.isValid() && pixelsNear (rows, top, juce::Colour (0xFF22C55E)) > 40
                && pixelsNear (rows, top.translated (0, VoiceSettingsComponent::routeRowHeight), juce::Colour (0xFF22C55E)) > 40;
-    }));
+    });
     testenv::X11Session::savePng (rows, folder.getChildFile ("voice-settings-rows.png"));
+    ASSERT_TRUE (rowsShown) << "the VOICE page's two route rows in " << folder.getFullPathName();
     // The rows as this process paints them: the tongue row's falling curve and the pitch row's rising one.
     const auto expected = paint (*panel);
     testenv::X11Session::savePng (expected, folder.getChildFile ("voice-settings-rows-expected.png"));
