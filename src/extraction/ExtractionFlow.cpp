@@ -273,6 +273,8 @@ namespace quillotone::extract
             view.repaint();
             return;
         }
+        if (classicPending)
+            return; // the finished run's notes are on their way
         auto snapshot = analyser->getLatestSnapshot();
         if (snapshot == nullptr)
             snapshot = analyser->getAnalysisSnapshot();
@@ -294,8 +296,12 @@ namespace quillotone::extract
                                   [handle] (std::vector<NoteData> notes)
                                   {
                                       if (auto flow = handle.lock())
+                                      {
+                                          (*flow)->classicPending = false;
                                           (*flow)->insertClassicNotes (std::move (notes));
+                                      }
                                   });
+            classicPending = true;
         }
         catch (const std::system_error& e)
         {

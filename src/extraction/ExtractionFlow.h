@@ -114,6 +114,9 @@ namespace quillotone::extract
         JobStarter startJob;
         ClassicExtractorSettings classicSettings;
         std::unique_ptr<ClassicExtractWorker> classicWorker;
+        // From a classic run's start until its answer reached this flow: the worker stops running
+        // before its notes arrive, and a second run started between would insert them twice.
+        bool classicPending = false;
 
         // State (initial values as after construction).
         int notesMode = notesStraight;

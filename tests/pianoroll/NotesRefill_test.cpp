@@ -249,12 +249,13 @@ TEST (NotesRefill, TheLayerPaintedOverFramesIsTheWholeRepaint)
     }
 }
 
-// With the same milliseconds a frame, the whole repaint after a zoom reaches an exact layer in far
-// fewer frames than tiles would (a tile paints every note its clip meets, so its notes are painted
-// several times over), and in fewer frames than the tiles it replaces.
-TEST (NotesRefill, AZoomIsExactAgainInFarFewerFramesThanByTiles)
+// After a zoom the layer gets exact again either way: by one whole repaint behind the preview, or
+// by the many tiles the move plans (a tile paints every note its clip meets). How many frames each
+// takes at a frame's milliseconds is a matter of the machine's speed: bench_piano_roll_paint's
+// PaintFrameAfterZoom reports "frames to exact" for both (args 1 and 2).
+TEST (NotesRefill, AZoomSettlesExactByOneWholeRepaintOrByItsManyTiles)
 {
-    const auto framesAfterZoom = [] (bool refill, int* tilesPlanned) {
+    const auto settleAfterZoom = [] (bool refill, int* tilesPlanned) {
         Refill r (false, 1200);
         r.cache.refillAfterMoves = refill;
         r.cache.refillBudgetMs = 3.0;
@@ -263,16 +264,16 @@ TEST (NotesRefill, AZoomIsExactAgainInFarFewerFramesThanByTiles)
         r.paint();
         if (tilesPlanned != nullptr)
             *tilesPlanned = (int) r.cache.pendingTiles.size();
-        const int frames = r.settle (nullptr, 20000);
+        r.settle (nullptr, 20000);
         EXPECT_TRUE (r.cache.isExact());
         EXPECT_EQ (r.cache.refillsDone, refill ? 1 : 0);
-        return frames;
+        EXPECT_EQ (r.cache.tilesPainted > 0, !refill);
     };
-    int tiles = 0;
-    const int byTiles = framesAfterZoom (false, &tiles), refilled = framesAfterZoom (true, nullptr);
+    int tiles = 0, tilesWhileRefilling = -1;
+    settleAfterZoom (false, &tiles);
+    settleAfterZoom (true, &tilesWhileRefilling);
     EXPECT_GT (tiles, 40);
-    EXPECT_LT (refilled * 2, byTiles) << refilled << " frames painted whole, " << byTiles << " by tiles";
-    EXPECT_LT (refilled * 2, tiles) << refilled << " frames, " << tiles << " tiles";
+    EXPECT_EQ (tilesWhileRefilling, 0) << "the whole repaint plans no tiles";
 }
 
 // A move while the layer is being painted again starts that repaint again from the preview on

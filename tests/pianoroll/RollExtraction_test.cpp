@@ -9,6 +9,7 @@
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "support/MessagePump.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -91,8 +92,17 @@ TEST (RollExtraction, TheClassicEngineInsertsItsNotesSelectedWithItsNotice)
     audition.mpeManualDefaults[2] = 0.9;
     run (rig, "Extract Notes (Classic)");
     EXPECT_TRUE (rig->getExtraction().isBusy());
+    // The worker ends before its notes reach the roll (posted to this thread, which does not run
+    // its messages here): still busy then, and a second press meanwhile starts no second run.
+    auto& flow = rig->getExtraction().flow();
+    ASSERT_NE (flow.classicWorker, nullptr);
+    ASSERT_TRUE (testenv::waitFor ([&] { return !flow.classicWorker->isRunning(); }, [] { juce::Thread::sleep (1); }));
+    EXPECT_EQ (rig.sequence.getNoteCount(), 0);
+    EXPECT_TRUE (rig->getExtraction().isBusy()) << "busy until the notes are in";
+    run (rig, "Extract Notes (Classic)");
     ASSERT_TRUE (testenv::pumpUntil ([&] { return rig.sequence.getNoteCount() > 0; }, 60000));
-    EXPECT_FALSE (rig->getExtraction().isBusy());
+    EXPECT_FALSE (rig->getExtraction().isBusy()) << "nothing more on its way";
+    EXPECT_EQ (rig.sequence.getNoteCount(), 3) << "the notes went in once";
     EXPECT_EQ (pitches (rig.sequence), (std::set<int>{72, 76, 79}));
     EXPECT_EQ (rig->getState().selection.noteIds, noteIds (rig.sequence));
     for (const auto& n : rig.sequence.getNotes())

@@ -184,7 +184,8 @@ namespace quillotone::scan
 
     bool RollExtraction::isBusy() const
     {
-        return current != nullptr && (current->busy || (current->classicWorker != nullptr && current->classicWorker->isRunning()));
+        return current != nullptr
+               && (current->busy || current->classicPending || (current->classicWorker != nullptr && current->classicWorker->isRunning()));
     }
 
     void RollExtraction::tick()

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -211,8 +213,8 @@ TEST (TransportWindow, PlayMovesThePlayheadAtTheTempoAndARecordedTakeReachesTheS
 }
 
 // The editor's own loop drives the roll: with following on, the internal transport playing moves
-// the view to centre the playhead within a second, and the window shows it.
-TEST (TransportWindow, FollowingThePlayingTransportMovesTheEditorsViewWithinASecond)
+// the view to centre the playhead, and the window shows it.
+TEST (TransportWindow, FollowingThePlayingTransportCentresTheEditorsViewOnThePlayhead)
 {
     QuillotoneAudioProcessor processor;
     // The sketch reaches past where the playhead runs: the editor's tick wraps the transport at the
@@ -236,11 +238,12 @@ TEST (TransportWindow, FollowingThePlayingTransportMovesTheEditorsViewWithinASec
     const auto before = x11.capture (xWindow);
     processor.setInternalPosition (40.0);
     processor.startInternalTransport();
-    const auto end = juce::Time::getMillisecondCounter() + 1000;
-    while (juce::Time::getMillisecondCounter() < end && roll.getView().scrollX == start)
-        pump (20);
+    // The first change of the view may be the window's own settling: the wait is for the view
+    // centred on the running playhead.
+    const auto centreNow = [&] { return roll.getView().scrollX + roll.getView().getVisibleBeats() * 0.5f; };
+    testenv::waitFor ([&] { return std::abs (centreNow() - (float) roll.getPlayheadBeat()) < 2.0f; }, [] { pump (20); });
     const float moved = roll.getView().scrollX;
-    const float centre = moved + roll.getView().getVisibleBeats() * 0.5f;
+    const float centre = centreNow();
     const auto playhead = (float) roll.getPlayheadBeat();
     const auto windowBounds = x11.screenBounds (xWindow);
     const auto rollTopLeft = roll.localPointToGlobal (juce::Point<int> (0, 0)) - windowBounds.getPosition();
@@ -258,7 +261,7 @@ TEST (TransportWindow, FollowingThePlayingTransportMovesTheEditorsViewWithinASec
     processor.stopInternalTransport();
     testenv::X11Session::savePng (after, juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("following.png"));
 
-    EXPECT_NE (moved, start) << "the view moved within a second";
+    EXPECT_NE (moved, start) << "the view moved";
     // Centred on the playhead.
     EXPECT_NEAR (centre, playhead, 2.0f);
     ASSERT_TRUE (before.isValid() && after.isValid());
