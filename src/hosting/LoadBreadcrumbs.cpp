@@ -63,7 +63,9 @@ namespace quillotone
         out.write (line.toRawUTF8(), line.getNumBytesAsUTF8());
     }
 
-    void appendHostBreadcrumb (const juce::String& text)
+    void appendHostBreadcrumb (const juce::String& text) { appendTaggedBreadcrumb ("host", text); }
+
+    void appendTaggedBreadcrumb (const char* tag, const juce::String& text)
     {
         // With no application-data folder the line is lost rather than written into whatever
         // folder the program happens to run in.
@@ -72,7 +74,7 @@ namespace quillotone
         const std::lock_guard<std::mutex> lock (logLock());
         const auto file = getLoadBreadcrumbsFile();
         file.getParentDirectory().createDirectory();
-        auto line = juce::Time (clock.load()()).formatted ("%H:%M:%S") + "  [host] " + text + "\n";
+        auto line = juce::Time (clock.load()()).formatted ("%H:%M:%S") + "  [" + tag + "] " + text + "\n";
         line = line.replace ("\r\n", "\n").replace ("\n", "\r\n");
         juce::FileOutputStream out (file);
         if (out.openedOk())

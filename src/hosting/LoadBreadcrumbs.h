@@ -16,6 +16,11 @@ namespace quillotone
     // The main editor's own lines in the same log: "HH:MM:SS  [host] " + text + CR LF. Never rotates.
     void appendHostBreadcrumb (const juce::String& text);
 
+    // Another part's lines in the same log under the same lock: "HH:MM:SS  [" + tag + "] " + text +
+    // CR LF (the plug-in scanner's are "scan"). Each write seeks to the file's end when it opens, so
+    // two writers without the one lock would write over each other's lines.
+    void appendTaggedBreadcrumb (const char* tag, const juce::String& text);
+
     namespace breadcrumbs
     {
         inline constexpr juce::int64 rotationLimitBytes = 2097152;

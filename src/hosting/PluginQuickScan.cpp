@@ -97,16 +97,7 @@ namespace quillotone
 
     juce::File PluginScanner::getQuickScanCachePath() { return getAppDataFolder().getChildFile ("quick_scan.cache"); }
 
-    void PluginScanner::appendScanBreadcrumb (const juce::String& text)
-    {
-        static std::mutex lock;
-        const std::lock_guard<std::mutex> guard (lock);
-        const auto file = getLoadBreadcrumbsFile();
-        file.getParentDirectory().createDirectory();
-        juce::FileOutputStream out (file);
-        if (out.openedOk())
-            out.writeText (juce::Time::getCurrentTime().formatted ("%H:%M:%S") + "  [scan] " + text + "\r\n", false, false, nullptr);
-    }
+    void PluginScanner::appendScanBreadcrumb (const juce::String& text) { appendTaggedBreadcrumb ("scan", text); }
 
     bool PluginScanner::saveQuickScanCache (const juce::String& signature, const Entries& list)
     {

@@ -1,4 +1,5 @@
 #include "hosting/LoadBreadcrumbs.h"
+#include "hosting/PluginScanner.h"
 
 #include <gtest/gtest.h>
 
@@ -73,14 +74,25 @@ TEST_F (BreadcrumbTest, TheRunsFirstLineRotatesAnOversizedLog)
     }
 }
 
+// The load's own steps, the editor's [host] lines and the scanner's [scan] lines from threads of
+// their own: every line of each arrives whole and in its writer's order (each write seeks to the
+// end when it opens the file, so writers without the one lock write over each other's lines).
 TEST_F (BreadcrumbTest, ConcurrentWritersKeepEveryLineWhole)
 {
-    constexpr int threads = 8, linesEach = 1000;
+    constexpr int threads = 9, linesEach = 1000;
     std::vector<std::thread> writers;
     for (int t = 0; t < threads; ++t)
         writers.emplace_back ([t] {
             for (int i = 0; i < linesEach; ++i)
-                quillotone::writeLoadBreadcrumb ("writer " + juce::String (t) + " line " + juce::String (i) + " end");
+            {
+                const auto text = "writer " + juce::String (t) + " line " + juce::String (i) + " end";
+                if (t % 3 == 0)
+                    quillotone::writeLoadBreadcrumb (text);
+                else if (t % 3 == 1)
+                    quillotone::appendHostBreadcrumb (text);
+                else
+                    quillotone::PluginScanner::appendScanBreadcrumb (text);
+            }
         });
     for (auto& w : writers)
         w.join();
@@ -93,7 +105,7 @@ TEST_F (BreadcrumbTest, ConcurrentWritersKeepEveryLineWhole)
     for (const auto& line : lines)
     {
         ASSERT_TRUE (line.endsWith (" end\r")) << line;
-        const auto body = line.fromFirstOccurrenceOf ("  writer ", false, false);
+        const auto body = line.fromFirstOccurrenceOf (" writer ", false, false);
         const int t = body.getIntValue();
         const int i = body.fromFirstOccurrenceOf (" line ", false, false).getIntValue();
         ASSERT_TRUE (t >= 0 && t < threads) << line;

@@ -68,37 +68,32 @@ namespace
         // Waits until the screen shows button `lit` lit and the others not.
         bool waitForLit (int lit, juce::Image& shot)
         {
-            for (int attempt = 0; attempt < 40; ++attempt)
-            {
-                run.x11.raise (run.window);
-                pump (150);
-                shot = run.x11.capture (run.window);
-                bool ok = shot.isValid();
-                for (int i = 0; i < 7 && ok; ++i)
-                {
-                    const auto p = buttonSpot (i) - run.bounds.getPosition();
-                    ok = near (shot.getPixelAt (p.x, p.y), litColour(), 40) == (i == lit);
-                }
-                if (ok)
-                    return true;
-            }
-            return false;
+            return testenv::waitFor (
+                [&] {
+                    run.x11.raise (run.window);
+                    shot = run.x11.capture (run.window);
+                    bool ok = shot.isValid();
+                    for (int i = 0; i < 7 && ok; ++i)
+                    {
+                        const auto p = buttonSpot (i) - run.bounds.getPosition();
+                        ok = near (shot.getPixelAt (p.x, p.y), litColour(), 40) == (i == lit);
+                    }
+                    return ok;
+                },
+                [] { pump (50); });
         }
 
         // Waits for the server's cursor to have this hotspot (24-unit coordinates scaled to its picture).
         bool waitForCursor (juce::Point<int> hotspot24, juce::Image& picture, juce::Point<int>& hotspot)
         {
-            for (int attempt = 0; attempt < 40; ++attempt)
-            {
-                pump (100);
-                if (run.x11.cursorImage (picture, hotspot))
-                {
+            return testenv::waitFor (
+                [&] {
+                    if (!run.x11.cursorImage (picture, hotspot))
+                        return false;
                     const double k = picture.getWidth() / 24.0;
-                    if (hotspot == juce::Point<int> ((int) std::lround (hotspot24.x * k), (int) std::lround (hotspot24.y * k)))
-                        return true;
-                }
-            }
-            return false;
+                    return hotspot == juce::Point<int> ((int) std::lround (hotspot24.x * k), (int) std::lround (hotspot24.y * k));
+                },
+                [] { pump (50); });
         }
 
         RunningProgram run;
@@ -128,9 +123,7 @@ TEST (StandaloneTopBar, ToolButtonsLightTheirToolAndTheCursorFollows)
         testenv::X11Session::savePng (cursor, t.run.folder.getChildFile ("cursor-pencil.png"));
 
     // The fourth button: Cut.
-    t.run.x11.movePointer (t.buttonCentre (3));
-    pump (150);
-    t.run.x11.click (1);
+    ASSERT_TRUE (t.run.clickAt (t.buttonCentre (3)));
     EXPECT_TRUE (t.waitForLit (3, shot)) << t.run.folder.getFullPathName();
     testenv::X11Session::savePng (shot, t.run.folder.getChildFile ("topbar-cut.png"));
     t.run.x11.movePointer (grid + juce::Point<int> (3, 0));
@@ -140,7 +133,7 @@ TEST (StandaloneTopBar, ToolButtonsLightTheirToolAndTheCursorFollows)
 
     // A click on the grid with Cut makes no note.
     t.run.x11.click (1);
-    pump (500);
+    ASSERT_TRUE (t.run.handled());
     t.run.program->signal (SIGTERM);
     EXPECT_EQ (t.run.program->waitForExit (testenv::waitCeilingMs), 0) << t.run.log.loadFileAsString();
     EXPECT_TRUE (savedNotes().empty());
