@@ -87,7 +87,8 @@ TEST (ChordBuilding, InversionTable)
     const auto octave = chord (1, 1, 1);
     const auto free = buildChordStampNotes (on (octave), 60, 0.0, 1.0);
     EXPECT_EQ (pitchesOf (free), (std::vector<int> { 60, 60 })) << "the free form keeps both";
-    EXPECT_EQ (std::set<int> (pitchesOf (free).begin(), pitchesOf (free).end()).size(), 1u);
+    const auto pitches = pitchesOf (free);
+    EXPECT_EQ (std::set<int> (pitches.begin(), pitches.end()).size(), 1u);
     EXPECT_TRUE (buildChordOnRootNote (on (octave), rootNote (60)).empty()) << "the root is the one tone";
 }
 

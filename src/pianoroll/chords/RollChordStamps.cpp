@@ -16,9 +16,10 @@ std::vector<int> PianoRollEditor::getCurrentChordIntervals() { return getCurrent
 
 juce::String PianoRollEditor::getCurrentChordName() { return getCurrentStampChord().name; }
 
+// The builders read the selection as it stands (its custom list is the copy getCurrentStampChord
+// keeps), so every frame of the ghost, the audition and the keys sees the same chord.
 quillotone::ChordBuildContext PianoRollEditor::chordBuildContext()
 {
-    getCurrentStampChord();
     const auto& a = mouse.audition;
     const double* v = a.mpeDefaultsMode == 0 ? a.mpeLastEdited : a.mpeManualDefaults;
     quillotone::ChordBuildContext c;
@@ -47,7 +48,6 @@ std::vector<NoteData> PianoRollEditor::arpeggiateChordNotes (const std::vector<N
 
 bool PianoRollEditor::isChordStampArpeggio()
 {
-    getCurrentStampChord();
     return quillotone::isChordStampArpeggio (chords.selection);
 }
 
@@ -58,13 +58,11 @@ const std::vector<NoteData>& PianoRollEditor::getCachedStampNotes (const NoteDat
 
 std::uint64_t PianoRollEditor::getStampChordKey()
 {
-    getCurrentStampChord();
     return quillotone::stampChordKey (chords.selection);
 }
 
 std::uint64_t PianoRollEditor::getStampHoverKey()
 {
     const auto at = plumbing.pointer ? plumbing.pointer() : getMouseXYRelative().toFloat();
-    getCurrentStampChord();
     return quillotone::stampHoverKey (chords.selection, view.yToNoteNumber (at.y));
 }
