@@ -94,7 +94,7 @@ namespace
     void centsForNote (benchmark::State& state)
     {
         run (state, [] (const TuningPreset& t, int key, double pitch)
-             { return quillotone::tuningCentsForNote (t, key + (int) (pitch > key), key % 12, 442.0); });
+             { return quillotone::tuningCentsForNote (t, (int) std::lround (pitch), key % 12, 442.0); });
     }
 
     void snapPitch (benchmark::State& state)

@@ -500,3 +500,35 @@ TEST_F (RollAudition, TheChordOnARootNoteIsRebuiltOnlyWhenItsKeyChanges)
     EXPECT_EQ (roll.getCachedStampNotes (rootOf()).size(), roll.buildChordOnRootNote (rootOf()).size());
     EXPECT_EQ (cache.rebuilds, before + 3);
 }
+
+// The key strip tints the ghost's pitches: with the bass on, the bass row an octave below the
+// root is lit as well, and nothing else changes.
+TEST (RollStampGhostKeys, TheKeyStripShowsTheGhostsBass)
+{
+    rollrig::RollRig rig;
+    auto& roll = *rig;
+    auto& v = rig.view();
+    v.zoomY = 12.0f * 128.0f / (float) (v.height - v.noteAreaTop); // 12 px rows, 86 at the top
+    v.scrollY = 127.0f - 86.0f;
+    roll.setTool (5);
+    roll.getPlumbing().pointer = [&rig] { return rig.at (1.0, 72.0); };
+    const auto rowPixel = [&v] (const juce::Image& im, int n)
+    { return im.getPixelAt (4, (int) (v.noteNumberToY (n) + v.getRowHeight() * 0.5f)); };
+
+    auto& sel = roll.getChords().selection;
+    sel.bassOn = false;
+    roll.refreshStampPreview (true);
+    const auto plain = rig.paint();
+    sel.bassOn = true;
+    roll.refreshStampPreview (true);
+    const auto withBass = rig.paint();
+    rig.savePng (plain, "ghost-keys-plain.png");
+    rig.savePng (withBass, "ghost-keys-bass.png");
+
+    EXPECT_NE (rowPixel (withBass, 60), rowPixel (plain, 60)) << "the bass row is lit";
+    for (const int n : { 72, 76, 79 })
+        EXPECT_EQ (rowPixel (withBass, n), rowPixel (plain, n)) << "chord tone " << n << " lit in both";
+    EXPECT_NE (rowPixel (plain, 72), rowPixel (plain, 73)) << "a chord tone is lit, its neighbour not";
+    EXPECT_EQ (rowPixel (withBass, 61), rowPixel (plain, 61));
+    roll.clearStampGhost();
+}
