@@ -469,6 +469,20 @@ public:
     // The Stamp tool's chord selection, the live input notes and the pitches the roll holds.
     quillotone::RollChords& getChords() noexcept { return chords; }
     const quillotone::ChordType& getCurrentStampChord();
+    // Chords built on a root (chords/RollChordStamps.cpp), with the roll's scale lock and MPE
+    // defaults: the family lists, the current chord, the free and on-note forms, the on-note cache
+    // and the stamp's keys.
+    const std::vector<quillotone::ChordType>& getChordFamilyChords (int family);
+    std::vector<int> getCurrentChordIntervals();
+    juce::String getCurrentChordName();
+    quillotone::ChordBuildContext chordBuildContext();
+    std::vector<NoteData> buildChordStampNotes (int root, double startBeat, double lengthBeats);
+    std::vector<NoteData> buildChordOnRootNote (const NoteData& root);
+    std::vector<NoteData> arpeggiateChordNotes (const std::vector<NoteData>& notes, int curveMode) const;
+    bool isChordStampArpeggio();
+    const std::vector<NoteData>& getCachedStampNotes (const NoteData& root);
+    std::uint64_t getStampChordKey();
+    std::uint64_t getStampHoverKey();
     std::set<int> getRollHeldPitches() const;
 
     // The note design being edited as one stop list (A, the middle stops, B), and the sketch's

@@ -3,6 +3,7 @@
 
 #include "pianoroll/RollRig.h"
 
+#include "pianoroll/chords/ChordBuilding.h"
 #include "pianoroll/core/LiveAudition.h"
 #include "support/ProcessorRig.h"
 
@@ -51,14 +52,22 @@ namespace
         return out;
     }
 
-    live::ChordFrame blockFrame (std::vector<int> intervals, double beat = 1.0)
+    // The chord at note 60 over beats 0..4 as the chord builder makes it, from a custom chord.
+    live::ChordFrame blockFrame (std::vector<int> intervals, double beat = 1.0, bool bassOn = false)
     {
+        ChordSelection sel;
+        sel.family = 6;
+        sel.custom = { { "test", std::move (intervals) } };
+        sel.bassOn = bassOn;
+        sel.bassBelow = true;
+        ChordBuildContext ctx;
+        ctx.selection = &sel;
         live::ChordFrame f;
         f.beat = beat;
         f.windowStart = 0.0;
         f.windowLength = 4.0;
-        f.mouseNote = 60;
-        f.intervals = std::move (intervals);
+        f.heldBass = chordVoicing (ctx, 60).bass >= 0;
+        f.chordNotes = live::stampTonesOf (buildChordStampNotes (ctx, 60, f.windowStart, f.windowLength));
         return f;
     }
 
@@ -89,19 +98,17 @@ TEST (LiveChordAudition, BlockChordsCountDownFromChannelFifteenWithTheBassBelow)
     {
         Sent sent;
         live::ChordAuditionState s;
-        s.bassOn = c.bass;
-        s.bassBelow = true;
         std::vector<int> intervals;
         for (int i = 0; i < c.intervals; ++i)
             intervals.push_back (i * 2);
-        EXPECT_TRUE (live::stepChordAudition (s, false, blockFrame (intervals), sent.io()));
+        EXPECT_TRUE (live::stepChordAudition (s, false, blockFrame (intervals, 1.0, c.bass), sent.io()));
         EXPECT_EQ (sent.noteOnChannels(), c.channels) << c.intervals;
         // Already sounding: the next tick in the window sends nothing more.
         const auto before = sent.messages.size();
-        live::stepChordAudition (s, true, blockFrame (intervals, 2.0), sent.io());
+        live::stepChordAudition (s, true, blockFrame (intervals, 2.0, c.bass), sent.io());
         EXPECT_EQ (sent.messages.size(), before);
         // Out of the window every note ends with a centred bend on its channel.
-        EXPECT_FALSE (live::stepChordAudition (s, true, blockFrame (intervals, 4.0), sent.io()));
+        EXPECT_FALSE (live::stepChordAudition (s, true, blockFrame (intervals, 4.0, c.bass), sent.io()));
         EXPECT_EQ (sent.offs(), (int) c.channels.size());
         EXPECT_TRUE (s.soundingNotes.empty());
         EXPECT_EQ (sent.messages.back().getPitchWheelValue(), 8192);
@@ -273,8 +280,8 @@ TEST_F (RollAudition, FiveIntervalsSoundOnFifteenDownToElevenWithTheBassOnNine)
     chords.family = 6;
     chords.index = 0;
     roll.setTool (5);
-    roll.getPlumbing().chord.bassOn = true;
-    roll.getPlumbing().chord.bassBelow = true;
+    chords.bassOn = true;
+    chords.bassBelow = true;
     roll.getPlumbing().pointer = [this] { return rig->at (0.0, 72.0); };
     roll.getState().chordAuditionRunning = true;
     roll.stepChordAudition();
@@ -371,4 +378,157 @@ TEST_F (RollAudition, APerformPassCommitsOneNoteOnEachWrap)
     roll.setExternalPlayhead (0.0);
     rig->tick();
     EXPECT_EQ (rig->sequence.getNoteCount(), 2);
+}
+
+//==================================================================================================
+// The ghost under the mouse, the audition's tones and the builder's notes are one chord: the bass
+// included, and an arpeggio's own steps rather than the chord spread evenly.
+TEST_F (RollAudition, TheGhostTheAuditionAndTheBuilderAgree)
+{
+    struct Case
+    {
+        const char* name;
+        bool bassOn, bassBelow, arpOn;
+        std::vector<double> beats; // playhead positions the audition is stepped through
+    };
+    for (const auto& c : { Case { "a chord with the bass below", true, true, false, { 1.0 } },
+                           Case { "a chord on its bass", true, false, false, { 1.0 } },
+                           Case { "an arpeggio", false, true, true, { 0.1, 0.6, 1.1, 2.1, 3.1 } } })
+    {
+        SCOPED_TRACE (c.name);
+        auto& roll = **rig;
+        auto& sel = roll.getChords().selection;
+        sel = {};
+        sel.family = 2; // Major
+        sel.bassOn = c.bassOn;
+        sel.bassBelow = c.bassBelow;
+        sel.arpOn = c.arpOn;
+        sel.arpRateIndex = 2; // a beat a step
+        sel.arpGate = 0.5;
+        roll.setTool (5);
+        roll.getPlumbing().pointer = [this] { return rig->at (0.0, 72.0); };
+        const auto built = roll.buildChordStampNotes (72, 0.0, roll.getPlumbing().stampLengthBeats);
+        ASSERT_FALSE (built.empty());
+
+        roll.refreshStampPreview (true);
+        const auto& ghost = roll.getPlumbing().stampGhost.notes;
+        ASSERT_EQ (ghost.size(), built.size());
+        for (size_t i = 0; i < built.size(); ++i)
+        {
+            EXPECT_EQ (ghost[i].note, built[i].noteNumber) << i;
+            EXPECT_DOUBLE_EQ (ghost[i].start, built[i].startBeat) << i;
+            EXPECT_DOUBLE_EQ (ghost[i].length, built[i].lengthBeats) << i;
+        }
+        if (c.bassOn)
+        {
+            EXPECT_EQ (ghost.back().note, c.bassBelow ? 60 : 72) << "the ghost shows the bass";
+        }
+
+        // The audition: every note-on over the playhead positions, in order.
+        guardedBlock();
+        roll.getState().chordAuditionRunning = true;
+        std::vector<int> heard;
+        for (const double beat : c.beats)
+        {
+            roll.setExternalPlayhead (beat);
+            roll.stepChordAudition();
+            guardedBlock();
+            for (const auto& m : interfaceMidi (processor))
+                if (m.isNoteOn())
+                    heard.push_back (m.getNoteNumber());
+        }
+        std::vector<int> expected;
+        if (c.arpOn)
+        {
+            // One step at a time: a step sounds when the playhead enters it.
+            int last = -1;
+            for (const double beat : c.beats)
+            {
+                int step = -1;
+                for (size_t i = 0; i < built.size() && step < 0; ++i)
+                    if (beat >= built[i].startBeat && beat < built[i].startBeat + built[i].lengthBeats)
+                        step = (int) i;
+                if (step >= 0 && step != last)
+                    expected.push_back (built[(size_t) step].noteNumber);
+                last = step;
+            }
+            EXPECT_EQ (expected, (std::vector<int> { 72, 76, 79, 72 })) << "steps of a beat, not four spread over the window";
+        }
+        else
+            for (const auto& n : built)
+                expected.push_back (n.noteNumber);
+        EXPECT_EQ (heard, expected);
+
+        roll.getState().chordAuditionRunning = false;
+        roll.stopChordAudition();
+        roll.clearStampGhost();
+        guardedBlock();
+        (*rig)->setExternalPlayhead (1.0);
+    }
+}
+
+// The chord on a root note is built once and served from the cache until what it reads changes:
+// the chord choice, the root note, or any published edit of the sketch.
+TEST_F (RollAudition, TheChordOnARootNoteIsRebuiltOnlyWhenItsKeyChanges)
+{
+    auto& roll = **rig;
+    const int id = rig->addNote (60, 0.0, 2.0);
+    roll.resyncFromSequence();
+    const auto rootOf = [&roll, id]
+    {
+        for (const auto& n : roll.getModel().localNotes)
+            if (n.id == id)
+                return n;
+        return NoteData {};
+    };
+    auto& cache = roll.getChords().rootCache;
+    const int before = cache.rebuilds;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (roll.getCachedStampNotes (rootOf()).size(), 2u);
+    EXPECT_EQ (cache.rebuilds, before + 1);
+
+    roll.getChords().selection.inversion = 1;
+    roll.getCachedStampNotes (rootOf());
+    roll.getCachedStampNotes (rootOf());
+    EXPECT_EQ (cache.rebuilds, before + 2) << "the inversion";
+
+    rig->addNote (40, 8.0, 1.0); // an edit elsewhere publishes a new version
+    roll.resyncFromSequence();
+    roll.getCachedStampNotes (rootOf());
+    roll.getCachedStampNotes (rootOf());
+    EXPECT_EQ (cache.rebuilds, before + 3) << "the notes version";
+    EXPECT_EQ (roll.getCachedStampNotes (rootOf()).size(), roll.buildChordOnRootNote (rootOf()).size());
+    EXPECT_EQ (cache.rebuilds, before + 3);
+}
+
+// The key strip tints the ghost's pitches: with the bass on, the bass row an octave below the
+// root is lit as well, and nothing else changes.
+TEST (RollStampGhostKeys, TheKeyStripShowsTheGhostsBass)
+{
+    rollrig::RollRig rig;
+    auto& roll = *rig;
+    auto& v = rig.view();
+    v.zoomY = 12.0f * 128.0f / (float) (v.height - v.noteAreaTop); // 12 px rows, 86 at the top
+    v.scrollY = 127.0f - 86.0f;
+    roll.setTool (5);
+    roll.getPlumbing().pointer = [&rig] { return rig.at (1.0, 72.0); };
+    const auto rowPixel = [&v] (const juce::Image& im, int n)
+    { return im.getPixelAt (4, (int) (v.noteNumberToY (n) + v.getRowHeight() * 0.5f)); };
+
+    auto& sel = roll.getChords().selection;
+    sel.bassOn = false;
+    roll.refreshStampPreview (true);
+    const auto plain = rig.paint();
+    sel.bassOn = true;
+    roll.refreshStampPreview (true);
+    const auto withBass = rig.paint();
+    rig.savePng (plain, "ghost-keys-plain.png");
+    rig.savePng (withBass, "ghost-keys-bass.png");
+
+    EXPECT_NE (rowPixel (withBass, 60), rowPixel (plain, 60)) << "the bass row is lit";
+    for (const int n : { 72, 76, 79 })
+        EXPECT_EQ (rowPixel (withBass, n), rowPixel (plain, n)) << "chord tone " << n << " lit in both";
+    EXPECT_NE (rowPixel (plain, 72), rowPixel (plain, 73)) << "a chord tone is lit, its neighbour not";
+    EXPECT_EQ (rowPixel (withBass, 61), rowPixel (plain, 61));
+    roll.clearStampGhost();
 }

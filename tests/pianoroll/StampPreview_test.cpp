@@ -226,7 +226,11 @@ TEST_F (RollStampPreview, TheSoundFontsSteppedBendsCentreTheRootModesBends)
     {
         processor.getSoundFontPlayer().setBendMode (mode);
         const int root = rig->sequence.addNote (60, 0.0, 4.0);
-        rig->sequence.setMicroPitch (root, 0.25);
+        // The chord's copies of the root keep its curve (their micro-pitch is 0): a flat +0.25.
+        PitchPoint first, last;
+        first.value = last.value = 0.25;
+        last.time = 1.0;
+        rig->sequence.setPitchPoints (root, { first, last });
         roll.resyncFromSequence();
         roll.setTool (5);
         roll.getState().stampRootNote = root;
@@ -242,7 +246,7 @@ TEST_F (RollStampPreview, TheSoundFontsSteppedBendsCentreTheRootModesBends)
         ASSERT_FALSE (bends.empty()) << mode;
         for (const int b : bends)
             if (mode == 0)
-                EXPECT_GT (b, 8192) << "the micro-pitch bends the tone";
+                EXPECT_GT (b, 8192) << "the curve bends the tone";
             else
                 EXPECT_EQ (b, 8192);
         roll.getState().chordAuditionRunning = false;

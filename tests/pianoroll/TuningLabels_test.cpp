@@ -72,6 +72,7 @@ TEST (TuningLabels, DegreesOnAnEqualDivisionGrid)
     EXPECT_DOUBLE_EQ (nearestDegreeCents ({ 0.0, 400.0, 800.0 }, 1190.0), 1200.0);
     EXPECT_DOUBLE_EQ (nearestDegreeCents ({}, 500.0), 0.0);
     TuningPreset t;
+    t.rootDependent = false; // counts from C
     t.kbmMiddleNote = 62;
     EXPECT_EQ (tuningReferenceStep (t, { 24, 60.0 }, 0), 4);
     t.kbmMiddleNote = -1;

@@ -437,8 +437,8 @@ TEST (RollWheel, AStepWhileTheChordSoundsVoicesItAgainOnItsOwnChannels)
         soundingFlag = true;
         sounding.soundingNotes = {60, 64, 67};
         sounding.soundingChannels = {2, 3};
-        sounding.bassOn = c.bass;
-        sounding.bassBelow = true;
+        s.bassOn = c.bass;
+        s.bassBelow = true;
         s.family = c.family;
         s.index = c.index;
         s.inversion = 0;

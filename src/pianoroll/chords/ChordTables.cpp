@@ -88,6 +88,12 @@ namespace quillotone
         return tones;
     }
 
+    int chordArpRateIndex (const ChordSelection& s) noexcept { return std::clamp (s.arpRateIndex, 0, 6); }
+    double chordArpStepBeats (const ChordSelection& s) noexcept { return arpRateBeats[chordArpRateIndex (s)]; }
+    int chordArpFeel (const ChordSelection& s) noexcept { return std::clamp (s.arpRateFeel, 0, 2); }
+    int chordArpDirection (const ChordSelection& s) noexcept { return std::clamp (s.arpDirection, 0, 5); }
+    int chordArpOctaves (const ChordSelection& s) noexcept { return std::clamp (s.arpOctaves, 1, 4); }
+
     juce::String inversionLabel (int inversion)
     {
         static const char* const labels[] = { "Root", "1st Inv", "2nd Inv", "3rd Inv" };

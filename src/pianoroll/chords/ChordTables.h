@@ -17,14 +17,35 @@ namespace quillotone
         std::vector<int> intervals; // semitones above the root, ascending from 0
     };
 
-    // The roll's chord selection; the stamp panel changes it, readers clamp it again.
+    // The roll's chord selection with the bass and arpeggio options that shape a stamped chord; the
+    // stamp panel changes it, and every reader clamps it again (the chord* readers below).
     struct ChordSelection
     {
         int family = 2; // Triads
         int index = 0;
         int inversion = 0;
         std::vector<ChordType> custom; // family 6, in the order the custom chord store keeps them
+
+        bool arpOn = false;    // stamp the chord as an arpeggio
+        int arpRateIndex = 3;  // into arpRateBeats, 0..6
+        int arpRateFeel = 0;   // 0 straight, 1 dotted, 2 triplet
+        int arpDirection = 0;  // the arpeggiator's order 0..5: up, down, up/down, down/up, converge, random
+        int arpOctaves = 1;    // 1..4
+        double arpGate = 0.8;  // sounding fraction of each step
+        bool bassOn = false;   // a bass note under the chord
+        bool bassBelow = true; // the bass an octave below the root; false: on the root, the chord an octave up
+        bool arpIncludesBass = false; // the bass takes part in the arpeggio instead of being held
     };
+
+    // Step lengths in beats: a 4/4 bar down to a sixty-fourth.
+    inline constexpr double arpRateBeats[7] = { 4.0, 2.0, 1.0, 0.5, 0.25, 0.125, 0.0625 };
+
+    // The options as they are used, clamped into their ranges.
+    int chordArpRateIndex (const ChordSelection&) noexcept;
+    double chordArpStepBeats (const ChordSelection&) noexcept;
+    int chordArpFeel (const ChordSelection&) noexcept;
+    int chordArpDirection (const ChordSelection&) noexcept;
+    int chordArpOctaves (const ChordSelection&) noexcept;
 
     inline constexpr int chordFamilyCount = 7;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pianoroll/chords/ChordBuilding.h"
 #include "pianoroll/chords/ChordNaming.h"
 #include "pianoroll/chords/ChordTables.h"
 
@@ -8,12 +9,14 @@
 
 namespace quillotone
 {
-    // What the roll knows about chords: the Stamp tool's selection, and the pitches held besides the
+    // What the roll knows about chords: the Stamp tool's selection and the chord it built on a root
+    // note, and the pitches held besides the
     // processor's MIDI input (the roll's own held pitches and the live voice or MIDI input notes
     // sounding now, which their sources keep up to date).
     struct RollChords
     {
         ChordSelection selection;
+        ChordRootCache rootCache; // the chord on the root note, rebuilt when its key changes
         std::set<int> heldPitches;
         std::vector<LiveInputNote> liveInputNotes;
     };

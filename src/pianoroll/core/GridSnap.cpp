@@ -113,6 +113,140 @@ int getEdoRootDegree (const SnapInputs& in) noexcept
     return ((degree % n) + n) % n;
 }
 
+namespace
+{
+int gridSteps (PitchGrid g) noexcept { return std::max (1, g.steps); }
+
+// llround of a quotient, kept finite and inside int.
+int roundDegree (double v) noexcept { return std::isfinite (v) ? (int) std::llround (std::clamp (v, -1.0e9, 1.0e9)) : 0; }
+
+int degreeClass (int d, int n) noexcept { return ((d % n) + n) % n; }
+
+double firstPointValue (const NoteData& n) noexcept { return n.pitchPoints.empty() ? 0.0 : n.pitchPoints.front().value; }
+
+double bendAt (const NoteData& n, double beat) noexcept { return n.lengthBeats < 0.0001 ? 0.0 : n.pitchOffsetAt (beat); }
+
+bool isFlatAt (const NoteData& n, double beat) noexcept
+{
+    const double v = firstPointValue (n);
+    for (const auto& p : n.pitchPoints)
+        if (std::abs (p.value - v) > 1e-6)
+            return false;
+    return std::abs (bendAt (n, beat) - v) <= 1e-9;
+}
+} // namespace
+
+int edoDegreeOfPitchClass (PitchGrid grid, int pitchClass) noexcept
+{
+    const int n = gridSteps (grid);
+    const double s = 12.0 / n;
+    const int pc = ((pitchClass % 12) + 12) % 12;
+    return degreeClass (roundDegree (pc / s), n);
+}
+
+double edoDegreePitch (const std::vector<double>& steps, PitchGrid grid, int d, int rootDegree, double shift) noexcept
+{
+    const int n = gridSteps (grid);
+    const int k = d - rootDegree;
+    const int p = (int) std::floor ((double) k / n);
+    const int i = k - n * p;
+    // A list of the wrong size stands for the plain grid rather than reading past it.
+    const double cents = i >= 0 && i < (int) steps.size() ? steps[(size_t) i] : i * 1200.0 / n;
+    return cents / 100.0 + (grid.reference + rootDegree * 12.0 / n + 12.0 * p) + shift;
+}
+
+int noteEdoDegree (const NoteData& note, const std::vector<double>& steps, PitchGrid grid, const TuningPreset& tuning,
+                   double shift) noexcept
+{
+    const int n = gridSteps (grid);
+    const double s = 12.0 / n, a = grid.reference;
+    const double base = note.noteNumber + note.microPitch;
+    const double v = firstPointValue (note);
+    const double p = base + v;
+    const int d = roundDegree ((p - a) / s);
+    if (std::abs (d * s + a - p) < 1e-6)
+        return d; // exactly on the plain grid
+    const int d0 = roundDegree ((base - a) / s);
+    if (std::abs (v) < s / 2 || std::abs (v - shift) < s / 2)
+        return d0;
+    const int moved = roundDegree ((p - shift - a) / s);
+    if ((int) steps.size() != n)
+        return moved;
+    for (int i = 0; i < n; ++i)
+    {
+        const int root = tuning.kbmMiddleNote >= 0 ? roundDegree ((tuning.kbmMiddleNote - a) / s) : (tuning.rootDependent ? i : 0);
+        if (std::abs (edoDegreePitch (steps, grid, d0, root, shift) - p) < 0.0001)
+            return d0; // its own degree, retuned
+    }
+    return moved;
+}
+
+double edoGridOffsetOfNote (const NoteData& note, PitchGrid grid, double shift, const TuningPreset* tuning)
+{
+    const int n = gridSteps (grid);
+    const TuningPreset plain;
+    const auto& t = tuning != nullptr ? *tuning : plain;
+    const auto steps = tuning != nullptr ? tuningStepCents (*tuning, n) : std::vector<double> {};
+    const int d = noteEdoDegree (note, steps, grid, t, shift);
+    return (grid.reference + d * 12.0 / n) - (note.noteNumber + note.microPitch);
+}
+
+int edoRootDegreeAt (const std::vector<NoteData>& notes, double beat, PitchGrid grid, int ownId, double shift,
+                     const TuningPreset* tuning, bool atEnd)
+{
+    const int n = gridSteps (grid);
+    const double s = 12.0 / n;
+    const TuningPreset plain;
+    const auto& t = tuning != nullptr ? *tuning : plain;
+    const auto steps = tuning != nullptr ? tuningStepCents (*tuning, n) : std::vector<double> {};
+    double lowest = 1e9;
+    int lowestDegree = 0;
+    for (const auto& note : notes)
+    {
+        const double start = note.startBeat, end = note.startBeat + note.lengthBeats;
+        bool counts;
+        if (note.id == ownId)
+            counts = start <= beat && beat <= end;
+        else if (atEnd)
+            counts = beat > start + 1e-9 && end + 1e-9 >= beat;
+        else
+            counts = beat >= start - 1e-9 && end - 1e-9 > beat;
+        if (!counts)
+            continue;
+        double pitch;
+        int d;
+        if (isFlatAt (note, beat))
+        {
+            d = noteEdoDegree (note, steps, grid, t, shift);
+            pitch = grid.reference + d * s;
+        }
+        else
+        {
+            pitch = note.noteNumber + note.microPitch + bendAt (note, beat) - shift;
+            d = roundDegree ((pitch - grid.reference) / s);
+        }
+        if (pitch < lowest)
+        {
+            lowest = pitch;
+            lowestDegree = d;
+        }
+    }
+    return degreeClass (lowestDegree, n);
+}
+
+int edoRootDegreeForBeat (const EdoRootContext& c, double beat)
+{
+    const bool fromKeyRoot = c.tuning == nullptr || c.tuning->rootDependent;
+    if (!fromKeyRoot)
+        return 0;
+    if (c.rootOverride >= 0)
+        return edoDegreeOfPitchClass (c.grid, c.rootOverride);
+    if (c.notes == nullptr || c.note == nullptr || !overlapsOtherNoteAt (*c.notes, beat, *c.note))
+        return -1;
+    const bool atEnd = c.note->lengthBeats > 0.0 && beat >= c.note->startBeat + c.note->lengthBeats - 1e-9;
+    return edoRootDegreeAt (*c.notes, beat, c.grid, c.note->id, c.shift, c.tuning, atEnd);
+}
+
 double getBendUnitsPerSemitone (int bendRange, bool hasProcessor) noexcept
 {
     const int b = hasProcessor ? std::clamp (bendRange, 1, 96) : 48;

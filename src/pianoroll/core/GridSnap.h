@@ -2,6 +2,8 @@
 
 #include "model/GrooveMap.h"
 #include "model/NoteData.h"
+#include "pianoroll/core/TuningLabels.h" // PitchGrid
+#include "transforms/Tunings.h"
 
 #include <utility>
 
@@ -58,6 +60,38 @@ double clampPitchDeltaForNote (int noteNumber, double delta) noexcept;
 
 // The degree of the root on the EDO grid anchored at 60 (0 unless EDO with the highlight on).
 int getEdoRootDegree (const SnapInputs&) noexcept;
+
+// Degrees and roots on an equal-division pitch grid of n steps (PitchGrid: n and the anchor A, the
+// pitch of degree 0). Degree d lies at A + d · 12 / n; a degree class is d taken into 0..n-1. Keys
+// come from quotients rounded half away from zero. A note is flat at a beat when its points share
+// one value v (within 1e-6; 0 without points) and its bend there is v (within 1e-9).
+
+// The degree class nearest to a pitch class (6 on 19 steps: 9.5 rounds to 10).
+int edoDegreeOfPitchClass (PitchGrid, int pitchClass) noexcept;
+// Degree d of a tuning whose n step positions (cents, tuningStepCents) start at rootDegree.
+double edoDegreePitch (const std::vector<double>& steps, PitchGrid, int degree, int rootDegree, double shift) noexcept;
+// The degree a note stands for: on the plain grid, retuned from its base degree, or moved.
+int noteEdoDegree (const NoteData&, const std::vector<double>& steps, PitchGrid, const TuningPreset&, double shift) noexcept;
+// The plain grid pitch of the note's degree less its key and micro-pitch; no tuning: a default record.
+double edoGridOffsetOfNote (const NoteData&, PitchGrid, double shift, const TuningPreset* tuning);
+// The degree class of the lowest note sounding at the beat (0 when none): the note ownId over its
+// whole span, others from their start up to their end (atEnd: after their start through their end).
+int edoRootDegreeAt (const std::vector<NoteData>& notes, double beat, PitchGrid, int ownId, double shift,
+                     const TuningPreset* tuning, bool atEnd);
+
+// What the root degree of one note's pitch point is asked of.
+struct EdoRootContext
+{
+    const TuningPreset* tuning = nullptr; // none: a default record
+    int rootOverride = -1;                // a pitch class, or -1
+    PitchGrid grid;
+    const std::vector<NoteData>* notes = nullptr;
+    const NoteData* note = nullptr;
+    double shift = 0.0;
+};
+// 0 for a tuning counting from C; the override's degree; -1 when no other note covers the beat;
+// else the lowest sounding note's degree class.
+int edoRootDegreeForBeat (const EdoRootContext&, double beat);
 
 // Pitch bend: 8192 / B units a semitone, B the bend range clamped to 1..96 (48 without one).
 double getBendUnitsPerSemitone (int bendRange, bool hasProcessor) noexcept;

@@ -56,15 +56,9 @@ namespace quillotone::live
             if ((s.arpSchedule.empty() || !sounding) && inWindow)
             {
                 s.arpSchedule.clear();
-                // The stamp's notes on the mouse's note: the chord tones one after another across
-                // the window.
-                const int n = (int) f.intervals.size();
-                const double step = f.windowLength / (double) n;
-                for (int i = 0; i < n; ++i)
-                {
-                    const int note = snapped (f.snapToScale, std::clamp (f.mouseNote + f.intervals[(size_t) i], 0, 127));
-                    s.arpSchedule.push_back ({note, f.windowStart + step * i, f.windowStart + step * (i + 1)});
-                }
+                // The arpeggio as it will be stamped: its steps, one at a time.
+                for (const auto& t : f.chordNotes)
+                    s.arpSchedule.push_back ({std::clamp (t.note, 0, 127), t.start, t.start + t.length});
                 s.arpIndex = -1;
                 sounding = true;
             }
@@ -111,12 +105,12 @@ namespace quillotone::live
             const bool inWindow = f.beat >= f.windowStart && f.beat < f.windowStart + f.windowLength;
             if (inWindow && !sounding)
             {
-                const auto [root, bass] = chordRootAndBass (f.mouseNote, (int) f.intervals.size(), s.bassOn, s.bassBelow,
-                                                            f.snapToScale);
+                const size_t toneCount = f.chordNotes.size() - (f.heldBass && !f.chordNotes.empty() ? 1 : 0);
+                const int bass = toneCount < f.chordNotes.size() ? std::clamp (f.chordNotes.back().note, 0, 127) : -1;
                 int channel = topChannel;
-                for (const int interval : f.intervals)
+                for (size_t i = 0; i < toneCount; ++i)
                 {
-                    const int note = snapped (f.snapToScale, std::clamp (root + interval, 0, 127));
+                    const int note = std::clamp (f.chordNotes[i].note, 0, 127);
                     sound (io, channel, note, 100, centreBend);
                     s.soundingNotes.push_back (note);
                     s.soundingChannels.push_back (channel);
@@ -207,10 +201,18 @@ namespace quillotone::live
     {
         if (!bassOn || intervalCount < 2)
             return {note, -1};
-        const int snappedNote = snapped (snapToScale, note);
         if (bassBelow)
-            return {note, std::clamp (snappedNote - 12, 0, 127)};
-        return {note + 12, std::clamp (snappedNote, 0, 127)};
+            return {note, snapped (snapToScale, std::clamp (note - 12, 0, 127))};
+        return {note + 12, snapped (snapToScale, std::clamp (note, 0, 127))};
+    }
+
+    std::vector<StampTone> stampTonesOf (const std::vector<NoteData>& notes)
+    {
+        std::vector<StampTone> tones;
+        tones.reserve (notes.size());
+        for (const auto& n : notes)
+            tones.push_back ({ n.noteNumber, n.startBeat, n.lengthBeats, n.microPitch, n.velocity, n.pitchPoints });
+        return tones;
     }
 
     std::uint64_t hashStampTones (const std::vector<StampTone>& tones) noexcept
@@ -260,7 +262,7 @@ namespace quillotone::live
     {
         if (f.stampTones != nullptr)
             return stepSelectedRoot (s, f, io);
-        if (f.arpeggiate && f.intervals.size() >= 2)
+        if (f.arpeggiate)
             return stepArpeggio (s, sounding, f, io);
         return stepBlockChord (s, sounding, f, io);
     }

@@ -25,6 +25,9 @@ namespace quillotone::live
         std::vector<PitchPoint> pitchPoints; // times 0..1 of the note, values in semitones
     };
 
+    // Built notes as stamp tones (number, span, micro-pitch, velocity, pitch curve).
+    std::vector<StampTone> stampTonesOf (const std::vector<NoteData>& notes);
+
     struct ArpEntry
     {
         int note = 0;
@@ -42,9 +45,6 @@ namespace quillotone::live
         int arpIndex = -1, arpChannel = -1;
         int auditionKey = 32;
         std::int64_t auditionKeyDownSince = 0; // wall-clock ms
-        // The bass options of the stamp: a bass tone at all, and below the root rather than the
-        // root lifted an octave over it.
-        bool bassOn = false, bassBelow = false;
     };
 
     struct AuditionIo
@@ -70,10 +70,12 @@ namespace quillotone::live
         double beat = 0.0;
         double windowStart = 0.0;  // max (0, snapped beat under the mouse)
         double windowLength = 4.0; // the stamp's length in beats
-        int mouseNote = 60;        // 0..127
-        std::vector<int> intervals; // inversion applied
-        bool arpeggiate = false;
-        std::function<int (int)> snapToScale;
+        // The chord at the mouse's row over the window as the chord builder makes it (the ghost's
+        // and the placement's notes): the chord tones in order then the bass, or the arpeggio's
+        // steps then the held bass.
+        std::vector<StampTone> chordNotes;
+        bool arpeggiate = false; // chordNotes are arpeggio steps
+        bool heldBass = false;   // the last of chordNotes is the bass, sounding beside the chord
         const std::vector<StampTone>* stampTones = nullptr; // the selected-root mode
         int pitchBendMode = 0;      // 0: the tones bend with their curves
         double bendUnitsPerSemitone = 8192.0 / 48.0;

@@ -1,5 +1,7 @@
 #include "pianoroll/core/MtsClient.h"
 
+#include <cmath>
+
 namespace quillotone
 {
 namespace
@@ -55,6 +57,19 @@ private:
     void* client = nullptr;
 };
 } // namespace
+
+double mtsTuningFingerprint (const MtsClient* client)
+{
+    if (client == nullptr || !client->isLibraryLoaded() || !client->hasMaster())
+        return 0.0;
+    double s = 0.0;
+    for (int k = 0; k < 128; ++k)
+    {
+        const double t = client->retuningSemitones (k);
+        s = (k + 1) * (std::isfinite (t) ? t : 0.0) + s * 1.000001;
+    }
+    return s;
+}
 
 std::unique_ptr<MtsClient> makeLibraryMtsClient() { return std::make_unique<LibraryMtsClient>(); }
 

@@ -16,7 +16,14 @@ public:
     virtual bool isLibraryLoaded() const = 0;
     virtual bool hasMaster() const = 0;
     virtual juce::String getScaleName() const = 0;
+    // How far the master retunes a key (0..127) from twelve-tone equal temperament, in semitones.
+    virtual double retuningSemitones (int /*key*/) const { return 0.0; }
 };
+
+// A change detector for the master's tuning: 0 without a client, library or master; else, over
+// keys 0..127 in order, s = (k + 1) · retuning (k) + s · 1.000001 from s = 0. Callers compare it
+// with the previous poll's value.
+double mtsTuningFingerprint (const MtsClient* client);
 
 // Loads libMTS.so (or the file named by the QUILLOTONE_MTS_LIBRARY variable) and registers one
 // client with it for the object's lifetime.

@@ -9,6 +9,7 @@
 #include "pianoroll/core/RollGeometry.h"
 #include "pianoroll/keys/UnisonPreview.h"
 #include "pianoroll/menus/NoteDesign.h"
+#include "pianoroll/chords/ChordBuilding.h"
 #include "processor/QuillotoneAudioProcessor.h"
 
 #include <algorithm>
@@ -366,15 +367,17 @@ void PianoRollEditor::stepChordAudition()
         const double beat = processor->isInternalTransportPlaying() ? processor->getInternalPosition() : getPlayheadBeat();
         const auto pointer = pointerOf (*this);
         plumbing.lastMouseX = pointer.x;
-        const auto& sel = chords.selection;
         live::ChordFrame f;
         f.beat = beat;
         f.windowStart = quillotone::snapBeatNonNegative (snapBeat (view.xToBeat (pointer.x)));
         f.windowLength = plumbing.stampLengthBeats;
-        f.mouseNote = std::clamp (view.yToNoteNumber (pointer.y), 0, 127);
-        f.intervals = applyChordInversion (currentStampChord (sel).intervals, sel.inversion);
-        f.arpeggiate = plumbing.arpeggiateStamp;
-        f.snapToScale = [this] (int n) { return snapNoteToScale (n); };
+        const int mouseNote = std::clamp (view.yToNoteNumber (pointer.y), 0, 127);
+        // The same notes the ghost shows and a click places.
+        const auto ctx = chordBuildContext();
+        const auto voicing = quillotone::chordVoicing (ctx, mouseNote);
+        f.arpeggiate = ctx.sel().arpOn && voicing.tones.size() >= 2;
+        f.heldBass = voicing.bass >= 0 && !(f.arpeggiate && ctx.sel().arpIncludesBass);
+        f.chordNotes = live::stampTonesOf (quillotone::buildChordStampNotes (ctx, mouseNote, f.windowStart, f.windowLength));
         f.pitchBendMode = getProcessorPitchBendMode();
         f.bendUnitsPerSemitone = getBendUnitsPerSemitone();
         std::vector<live::StampTone> tones;
@@ -383,12 +386,7 @@ void PianoRollEditor::stepChordAudition()
             for (const auto& n : model.localNotes)
                 if (n.id == s.stampRootNote)
                 {
-                    if (plumbing.stampTonesOn)
-                        tones = plumbing.stampTonesOn (n);
-                    else
-                        for (const int interval : f.intervals)
-                            tones.push_back ({ std::clamp (n.noteNumber + interval, 0, 127), n.startBeat, n.lengthBeats,
-                                               n.microPitch, n.velocity, {} });
+                    tones = plumbing.stampTonesOn ? plumbing.stampTonesOn (n) : live::stampTonesOf (getCachedStampNotes (n));
                     break;
                 }
             f.stampTones = &tones;
@@ -425,10 +423,9 @@ int PianoRollEditor::getProcessorPitchBendMode() const
 
 std::uint64_t PianoRollEditor::getStampPreviewKey() const
 {
-    const auto& sel = chords.selection;
+    // Every chord option and the ghost's length: the ghost is rebuilt when any of them changes.
     const auto at = plumbing.pointer ? plumbing.pointer() : getMouseXYRelative().toFloat();
-    return live::stampPreviewKey (live::stampStateHash (sel.family, sel.index, sel.inversion, plumbing.stampLengthBeats,
-                                                        plumbing.arpeggiateStamp),
+    return live::stampPreviewKey (quillotone::hashCombine (quillotone::stampChordKey (chords.selection), plumbing.stampLengthBeats),
                                   view.yToNoteNumber (at.y));
 }
 
@@ -503,19 +500,13 @@ void PianoRollEditor::refreshStampPreview (bool force)
     const auto key = getStampPreviewKey();
     if (!force && key == plumbing.stampPreview.stampPreviewKey && !plumbing.stampGhost.notes.empty())
         return;
-    const auto& sel = chords.selection;
     const double start = quillotone::snapBeatNonNegative (snapBeat (view.xToBeat (pointer.x)));
     live::StampGhost ghost;
     ghost.row = row;
     int id = 1;
-    const auto intervals = applyChordInversion (currentStampChord (sel).intervals, sel.inversion);
-    const double step = plumbing.arpeggiateStamp && intervals.size() > 1 ? plumbing.stampLengthBeats / (double) intervals.size() : 0.0;
-    for (size_t i = 0; i < intervals.size(); ++i)
-    {
-        const double noteStart = start + step * (double) i;
-        const double length = step > 0.0 ? step : plumbing.stampLengthBeats;
-        ghost.notes.push_back ({ id++, snapNoteToScale (std::clamp (row + intervals[i], 0, 127)), noteStart, length });
-    }
+    // The ghost shows what a click places: the bass, and the arpeggio's own steps.
+    for (const auto& n : buildChordStampNotes (row, start, plumbing.stampLengthBeats))
+        ghost.notes.push_back ({ id++, n.noteNumber, n.startBeat, n.lengthBeats });
     plumbing.stampGhost = std::move (ghost);
     plumbing.stampPreview.stampPreviewKey = key;
     plumbing.stampPreview.stampPreviewAt = hooks.clocks.hiResMs();

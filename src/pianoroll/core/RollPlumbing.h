@@ -74,11 +74,10 @@ namespace quillotone
         // Live chord audition and Perform capture.
         live::ChordAuditionState chord;
         live::PerformState perform;
-        bool arpeggiateStamp = false;
         double stampLengthBeats = 4.0;
         float lastMouseX = -1.0f;
-        // The stamp notes the selected-root mode plays on a root note; unset, the current chord's
-        // tones over the root note's span.
+        // The stamp notes the selected-root mode plays on a root note; unset, the chord built on
+        // the root note (the roll's cached list).
         std::function<std::vector<live::StampTone> (const NoteData& root)> stampTonesOn;
         // Whether the audition key is down now (the space key by default).
         std::function<bool (int keyCode)> keyIsDown = [] (int code)

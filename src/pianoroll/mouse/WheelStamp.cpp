@@ -1,6 +1,6 @@
 #include "pianoroll/mouse/Wheel.h"
 
-#include "pianoroll/chords/ChordTables.h"
+#include "pianoroll/chords/ChordBuilding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,14 +87,17 @@ namespace quillotone::wheel
         const int root = t.roll.view.yToNoteNumber (t.mouse.stampWheel.hoverY);
         if (root < 0 || root > 127)
             return;
-        const auto& s = t.chords->selection;
-        const auto intervals = applyChordInversion (currentStampChord (s).intervals, s.inversion);
-        const auto [chordRoot, bassPitch] = live::chordRootAndBass (root, (int) intervals.size(), a.bassOn, a.bassBelow, t.snapToScale);
+        // The chord's pitches as the chord builder voices them.
+        ChordBuildContext ctx;
+        ctx.selection = &t.chords->selection;
+        ctx.snapToScale = t.snapToScale;
+        const auto voicing = chordVoicing (ctx, root);
+        const int bassPitch = voicing.bass;
 
         int channel = 2;
-        for (const int interval : intervals)
+        for (const int tone : voicing.tones)
         {
-            const int pitch = t.snapToScale (std::clamp (chordRoot + interval, 0, 127));
+            const int pitch = chordTonePitch (ctx, voicing, tone);
             startTone (t, channel, pitch);
             a.soundingNotes.push_back (pitch);
             a.soundingChannels.push_back (channel);
