@@ -286,11 +286,11 @@ namespace quillotone::pointlabels
             Widths widths;
             stamps::KeptStamp stamp;
         };
+        // Entries stay where they are while others are added (the pass holds pointers to them
+        // for one note); the pass empties a full map only before it starts.
         std::unordered_map<LookKey, Kept, LookHash>& keptTags()
         {
             static std::unordered_map<LookKey, Kept, LookHash> kept; // message thread only
-            if (kept.size() > 512)
-                kept.clear();
             return kept;
         }
 
@@ -373,6 +373,8 @@ namespace quillotone::pointlabels
         g.reduceClipRegion (juce::Rectangle<float> (a[0], top, a[2], (float) f.view.height - top).getSmallestIntegerContainer());
 
         static Scratch scratch; // message thread only
+        if (keptTags().size() > 512)
+            keptTags().clear();
         const auto clip = g.getClipBounds();
         for (const auto& n : f.model.localNotes)
         {
