@@ -55,7 +55,49 @@ TEST (PitchPointLabels, TextsFollowTheCentsSetting)
     const auto l = labelLines (edo, 60, 0.0, 0.6);
     EXPECT_EQ (l.name, "e60.5  1\\24");
     EXPECT_EQ (l.detail, "+10.00" + cent);
-    EXPECT_TRUE (tuningIntervalLabel (rows (true), 61.0).isEmpty()) << "no tuning names anything yet";
+    EXPECT_TRUE (tuningIntervalLabel (rows (true), 60, 61.0).isEmpty()) << "no tuning loaded: no interval";
+}
+
+TEST (PitchPointLabels, ALabellingTuningNamesTheIntervalFromTheFirstRootItFits)
+{
+    KeyTuning just;
+    just.snapOn = just.loaded = just.intervalLabels = true;
+    just.period = 12;
+    just.degreeCents = {0.0, 111.731, 203.910, 315.641, 386.314, 498.045, 590.224, 701.955, 813.686, 884.359, 1017.596, 1088.269};
+    for (const char* name : {"1/1", "16/15", "9/8", "6/5", "5/4", "4/3", "45/32", "3/2", "8/5", "5/3", "9/5", "15/8"})
+        just.degreeNames.add (name);
+    auto in = rows (true);
+    in.tuning = &just;
+
+    // A just third above the note's own C names itself, after the cents.
+    const double third = 3.86314;
+    EXPECT_EQ (tuningIntervalLabel (in, 60, 60.0 + third), "5/4");
+    const auto l = labelLines (in, 60, 0.0, third);
+    EXPECT_EQ (l.name, "row64");
+    EXPECT_EQ (l.extra, "-13.69" + cent + " " + juce::String::charToString ((juce::juce_wchar) 0x00B7) + " 5/4");
+    EXPECT_TRUE (tuningIntervalLabel (in, 60, 60.0 + third + 0.001).isEmpty()) << "a tenth of a cent off every degree";
+
+    // A fifth above an A bass lies on no degree of C or E: only the harmony's root names it.
+    const double fifthOverA = 57.0 + 7.01955;
+    EXPECT_TRUE (tuningIntervalLabel (in, 60, fifthOverA).isEmpty());
+    in.harmonyRoots = {9};
+    EXPECT_EQ (tuningIntervalLabel (in, 60, fifthOverA), "3/2");
+    EXPECT_EQ (tuningIntervalLabel (in, 60, 60.0 + third), "5/4") << "the note's own root is still tried";
+
+    // A tuning that keeps its root on the key root tries that root alone.
+    just.mode = 1;
+    in.keyRoot = 9;
+    in.harmonyRoots.clear();
+    EXPECT_EQ (tuningIntervalLabel (in, 60, fifthOverA), "3/2");
+    EXPECT_TRUE (tuningIntervalLabel (in, 60, 60.0 + third).isEmpty());
+
+    // Snap off, or rows of another division: no interval.
+    just.mode = 0;
+    just.snapOn = false;
+    EXPECT_TRUE (tuningIntervalLabel (in, 60, 60.0 + third).isEmpty());
+    just.snapOn = true;
+    in.divisions = 24;
+    EXPECT_TRUE (tuningIntervalLabel (in, 60, 60.0 + third).isEmpty());
 }
 
 TEST (PitchPointLabels, EqualTagsMergeAndTagsStayInsideTheNoteArea)

@@ -331,3 +331,35 @@ TEST_F (QuickBarRoll, UnderTheHelpOverlayNothingIsRecordedForPresses)
     frame();
     EXPECT_TRUE (bar().bounds().isEmpty());
 }
+
+TEST_F (QuickBarRoll, TheSideButtonsTheColumnPaintsTakeTheirPresses)
+{
+    auto& panels = rig->getPanels();
+    const auto image = frame();
+    rig.savePng (image, "side-buttons.png");
+    ASSERT_FALSE (panels.quickStates.isEmpty());
+    ASSERT_FALSE (panels.quickHelp.isEmpty());
+    EXPECT_TRUE (panels.quickLink.isEmpty()) << "no link button outside a plug-in";
+    EXPECT_GT (brightest (image, panels.quickHelp), 0.6f) << "the help face is drawn where its press is looked for";
+
+    // Opening the states panel from its painted button ends the audition preview mode.
+    panels.auditionPreviewMode = true;
+    click (panels.quickStates.getCentre());
+    EXPECT_EQ (taker(), 27);
+    EXPECT_TRUE (panels.statesPanelOpen);
+    EXPECT_FALSE (panels.auditionPreviewMode);
+    frame();
+    click (panels.quickStates.getCentre());
+    EXPECT_FALSE (panels.statesPanelOpen);
+
+    frame();
+    click (panels.quickHelp.getCentre());
+    EXPECT_EQ (taker(), 27);
+    EXPECT_TRUE (panels.helpOverlayOpen);
+    // The overlay covers the column: its buttons keep their places but do not answer.
+    frame();
+    ASSERT_FALSE (panels.quickStates.isEmpty());
+    click (panels.quickStates.getCentre());
+    EXPECT_FALSE (panels.statesPanelOpen);
+    EXPECT_NE (taker(), 27);
+}

@@ -1,10 +1,11 @@
 #include "pianoroll/paint/NoteStrikes.h"
 
 #include "model/CurveEvaluation.h"
+#include "pianoroll/paint/KeptStamps.h"
 #include "ui/StyleFonts.h"
 
 #include <algorithm>
-#include <map>
+#include <unordered_map>
 #include <cmath>
 
 namespace quillotone::strikes
@@ -68,10 +69,15 @@ namespace quillotone::strikes
         return {x, y, 64.0f * k, 15.0f * k};
     }
 
-    juce::String centsText (double pitch)
+    int centsOf (double pitch) noexcept
     {
         const int n = std::clamp ((int) std::lround (pitch), 0, 127);
-        const int cents = (int) std::lround ((pitch - n) * 100.0);
+        return (int) std::lround ((pitch - n) * 100.0);
+    }
+
+    juce::String centsText (double pitch)
+    {
+        const int cents = centsOf (pitch);
         if (cents == 0)
             return {};
         return (cents > 0 ? "+" : "") + juce::String (cents) + juce::String::charToString ((juce::juce_wchar) 0x00A2);
@@ -181,21 +187,40 @@ namespace quillotone::strikes
             drawTextWithMarks (g, cents, centsFont, accent.withMultipliedAlpha (0.85f), centsBox, juce::Justification::centredLeft);
         }
 
-        // Labels keep their texts while they rise and fade: each is drawn once into a small picture
-        // that the frames copy at the label's alpha.
-        const juce::Image& keptLabel (const juce::String& name, const juce::String& cents, juce::Colour accent, float k)
+        // Labels keep their texts while they rise and fade: each look is drawn once into a small
+        // picture (trimmed to what it paints) that the frames copy at the label's alpha.
+        struct LookKey
         {
-            static std::map<juce::String, juce::Image> kept; // message thread only
+            juce::String name;
+            int cents = 0;
+            juce::uint32 accent = 0;
+            float scale = 1.0f;
+            bool operator== (const LookKey& o) const { return cents == o.cents && accent == o.accent && scale == o.scale && name == o.name; }
+        };
+        struct LookHash
+        {
+            size_t operator() (const LookKey& k) const noexcept
+            {
+                size_t v = std::hash<juce::String>() (k.name);
+                for (const size_t part : {(size_t) (k.cents + 1000), (size_t) k.accent, std::hash<float>() (k.scale)})
+                    v ^= part + 0x9E3779B97F4A7C15ull + (v << 6) + (v >> 2);
+                return v;
+            }
+        };
+        const stamps::KeptStamp& keptLabel (const NoteStrike& strike, juce::Colour accent, float k)
+        {
+            static std::unordered_map<LookKey, stamps::KeptStamp, LookHash> kept; // message thread only
             if (kept.size() > 256)
                 kept.clear();
-            auto& image = kept[name + "|" + cents + "|" + accent.toString() + "|" + juce::String (k)];
-            if (!image.isValid())
+            auto& stamp = kept[LookKey {strike.name, centsOf (strike.pitch), accent.getARGB(), k}];
+            if (!stamp.painted)
             {
-                image = juce::Image (juce::Image::ARGB, (int) std::ceil (110.0f * k) + 2, (int) std::ceil (17.0f * k) + 2, true);
-                juce::Graphics gi (image);
-                paintLabel (gi, 0.0f, 0.0f, name, cents, accent, k);
+                const auto cents = centsText (strike.pitch);
+                stamp = stamps::makeStamp ((int) std::ceil (110.0f * k) + 2, (int) std::ceil (17.0f * k) + 2, [&] (juce::Graphics& gi) {
+                    paintLabel (gi, 0.0f, 0.0f, strike.name, cents, accent, k);
+                });
             }
-            return image;
+            return stamp;
         }
     } // namespace
 
@@ -209,24 +234,24 @@ namespace quillotone::strikes
         juce::Graphics::ScopedSaveState saved (g);
         g.reduceClipRegion (juce::Rectangle<float> (a[0], a[1], a[2], std::max (0.0f, (float) f.view.height - a[1])).getSmallestIntegerContainer());
         const auto accent = juce::Colour (f.colours.accent);
+        const auto clip = g.getClipBounds();
         for (const auto& strike : f.panels->noteStrikes.strikes)
         {
             float alpha = 0.0f;
             const auto box = labelBounds (strike, f.hiResMs, alpha, geo);
             if (alpha <= 0.0f || box.getX() < a[0] - 80.0f || box.getX() > a[0] + a[2] + 40.0f)
                 continue;
-            const auto cents = centsText (strike.pitch);
-            g.setOpacity (alpha);
             if (f.physicalScale != 1.0f)
             {
+                g.setOpacity (alpha);
                 juce::Graphics::ScopedSaveState faded (g);
                 g.beginTransparencyLayer (alpha);
-                paintLabel (g, box.getX(), box.getY(), strike.name, cents, accent, k);
+                paintLabel (g, box.getX(), box.getY(), strike.name, centsText (strike.pitch), accent, k);
                 g.endTransparencyLayer();
+                g.setOpacity (1.0f);
             }
             else
-                g.drawImageAt (keptLabel (strike.name, cents, accent, k), (int) std::lround (box.getX()), (int) std::lround (box.getY()));
-            g.setOpacity (1.0f);
+                stamps::drawStamp (g, keptLabel (strike, accent, k), (int) std::lround (box.getX()), (int) std::lround (box.getY()), alpha, clip);
         }
     }
 } // namespace quillotone::strikes

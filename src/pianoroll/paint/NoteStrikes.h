@@ -28,6 +28,7 @@ namespace quillotone::strikes
 
     // The cents text of a strike at a pitch ("+25¢", "-25¢"; empty on the row).
     juce::String centsText (double pitch);
+    int centsOf (double pitch) noexcept; // the whole cents off the nearest row
 
     struct StepInputs
     {

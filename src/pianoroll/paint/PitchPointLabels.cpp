@@ -5,13 +5,15 @@
 #include "pianoroll/core/PitchNames.h"
 #include "pianoroll/mouse/BoxGeometry.h"
 #include "pianoroll/mouse/RollMouse.h"
+#include "pianoroll/paint/KeptStamps.h"
+#include "pianoroll/paint/TimelinePaint.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "settings/ThemeColours.h"
 #include "ui/StyleFonts.h"
 
 #include <algorithm>
-#include <map>
+#include <unordered_map>
 #include <cmath>
 
 namespace quillotone::pointlabels
@@ -26,6 +28,19 @@ namespace quillotone::pointlabels
         float lineWidth (const juce::String& text, const juce::Font& font)
         {
             return text.isEmpty() ? 0.0f : std::ceil (textWidthWithMarks (text, font));
+        }
+
+        // The pitch class of the lowest other note sounding at a note's start (-1: none).
+        int bassUnder (const std::vector<NoteData>& notes, const NoteData& note, double referenceOffset)
+        {
+            double lowest = 1e9;
+            for (const auto& o : notes)
+                if (o.id != note.id && !o.ghosted && o.startBeat <= note.startBeat + 1e-6 && note.startBeat < o.startBeat + o.lengthBeats - 1e-6)
+                    lowest = std::min (lowest, o.exactPitch());
+            if (lowest > 1e8)
+                return -1;
+            const int k = (int) std::lround (lowest - referenceOffset);
+            return ((k % 12) + 12) % 12;
         }
 
         bool underLfo (const NoteData& n, double t)
@@ -44,11 +59,47 @@ namespace quillotone::pointlabels
         return sign + juce::String (std::abs (r), 2) + cent;
     }
 
-    juce::String tuningIntervalLabel (const TextInputs& in, double pitch)
+    juce::String degreeNameFrom (const KeyTuning& t, int root, double pitch)
     {
-        if (!twelveTone (in.divisions) || !in.intervalName)
+        if (t.period <= 0)
             return {};
-        return in.intervalName (pitch);
+        constexpr double tolerance = 0.01 + 1e-7;
+        double c = std::fmod ((pitch - t.referenceOffsetSemitones - root) * 100.0, 1200.0);
+        if (c < 0.0)
+            c += 1200.0;
+        for (int d = 0; d < t.period; ++d)
+        {
+            const double degree = d < (int) t.degreeCents.size() ? t.degreeCents[(size_t) d] : d * 1200.0 / t.period;
+            const double off = std::abs (c - degree);
+            if (std::min (off, 1200.0 - off) <= tolerance)
+                return keyIntervalText (t, d);
+        }
+        return {};
+    }
+
+    juce::String tuningIntervalLabel (const TextInputs& in, int baseNote, double pitch)
+    {
+        if (!twelveTone (in.divisions) || in.tuning == nullptr || !in.tuning->labelsOn())
+            return {};
+        const auto pc = [] (int n) { return ((n % 12) + 12) % 12; };
+        std::vector<int> roots;
+        const auto add = [&roots, &pc] (int r) {
+            if (std::find (roots.begin(), roots.end(), pc (r)) == roots.end())
+                roots.push_back (pc (r));
+        };
+        if (in.tuning->mode == 1)
+            add (in.keyRoot);
+        else
+        {
+            for (const int r : in.harmonyRoots)
+                add (r);
+            add (baseNote);
+            add ((int) std::lround (pitch - in.tuning->referenceOffsetSemitones));
+        }
+        for (const int r : roots)
+            if (auto name = degreeNameFrom (*in.tuning, r, pitch); name.isNotEmpty())
+                return name;
+        return {};
     }
 
     Lines labelLines (const TextInputs& in, int base, double mp, double v)
@@ -71,7 +122,7 @@ namespace quillotone::pointlabels
             const double c = (p - n) * 100.0;
             if (std::abs (c) >= 0.005)
                 out.extra = centsText (c);
-            if (const auto interval = tuningIntervalLabel (in, p); interval.isNotEmpty())
+            if (const auto interval = tuningIntervalLabel (in, base, p); interval.isNotEmpty())
                 out.extra << (out.extra.isNotEmpty() ? " " + middot + " " : juce::String()) << interval;
             return out;
         }
@@ -98,6 +149,13 @@ namespace quillotone::pointlabels
     std::vector<Tag> mergeTags (const std::vector<Tag>& tags)
     {
         std::vector<Tag> out;
+        mergeTagsInto (tags, out);
+        return out;
+    }
+
+    void mergeTagsInto (const std::vector<Tag>& tags, std::vector<Tag>& out)
+    {
+        out.clear();
         for (const auto& t : tags)
         {
             const auto it = std::find_if (out.begin(), out.end(), [&t] (const Tag& o) { return o.key == t.key; });
@@ -110,7 +168,6 @@ namespace quillotone::pointlabels
             it->y = std::min (it->y, t.y);
             ++it->count;
         }
-        return out;
     }
 
     Widths measure (const Lines& l, float s)
@@ -139,7 +196,14 @@ namespace quillotone::pointlabels
 
     std::vector<float> fades (const std::vector<juce::Rectangle<float>>& boxes)
     {
-        std::vector<float> k (boxes.size(), 1.0f);
+        std::vector<float> k;
+        fadesInto (boxes, k);
+        return k;
+    }
+
+    void fadesInto (const std::vector<juce::Rectangle<float>>& boxes, std::vector<float>& k)
+    {
+        k.assign (boxes.size(), 1.0f);
         for (size_t i = 1; i < boxes.size(); ++i)
         {
             const auto& a = boxes[i];
@@ -148,7 +212,6 @@ namespace quillotone::pointlabels
             if (sized && a.getX() < b.getRight() && b.getX() < a.getRight() && a.getY() < b.getBottom() && b.getY() < a.getBottom())
                 k[i] = 0.35f;
         }
-        return k;
     }
 
     std::vector<int> labelledPoints (const RollFrame& f, const NoteData& n)
@@ -196,40 +259,67 @@ namespace quillotone::pointlabels
         }
 
         // Tags repeat their texts frame after frame: each look is measured and drawn once into a
-        // small picture, which later frames copy (at the tag's fade).
+        // small picture (trimmed to what it paints), which later frames copy at the tag's fade.
+        struct LookKey
+        {
+            juce::String name, detail, extra;
+            float scale = 1.0f;
+            juce::uint32 colour = 0;
+            bool operator== (const LookKey& o) const
+            {
+                return scale == o.scale && colour == o.colour && name == o.name && detail == o.detail && extra == o.extra;
+            }
+        };
+        struct LookHash
+        {
+            size_t operator() (const LookKey& k) const noexcept
+            {
+                const std::hash<juce::String> h;
+                size_t v = h (k.name);
+                for (const size_t part : {h (k.detail), h (k.extra), std::hash<float>() (k.scale), (size_t) k.colour})
+                    v ^= part + 0x9E3779B97F4A7C15ull + (v << 6) + (v >> 2);
+                return v;
+            }
+        };
         struct Kept
         {
             Widths widths;
-            juce::Image image;
+            stamps::KeptStamp stamp;
         };
-        std::map<juce::String, Kept>& keptTags()
+        // Entries stay where they are while others are added (the pass holds pointers to them
+        // for one note); the pass empties a full map only before it starts.
+        std::unordered_map<LookKey, Kept, LookHash>& keptTags()
         {
-            static std::map<juce::String, Kept> kept; // message thread only
-            if (kept.size() > 512)
-                kept.clear();
+            static std::unordered_map<LookKey, Kept, LookHash> kept; // message thread only
             return kept;
         }
-        juce::String keptKey (const Lines& l, float s) { return keyOf (l) + "|" + juce::String (s); }
 
-        const Widths& widthsFor (const Lines& l, float s)
+        Kept& keptFor (const Lines& l, float s, juce::Colour detailColour)
         {
-            auto& kept = keptTags()[keptKey (l, s)];
+            auto& kept = keptTags()[LookKey {l.name, l.detail, l.extra, s, detailColour.getARGB()}];
             if (kept.widths.name <= 0.0f)
                 kept.widths = measure (l, s);
-            return kept.widths;
+            return kept;
         }
 
-        const juce::Image& stampFor (const Lines& l, const Widths& w, float W, float H, float s, juce::Colour detailColour)
+        stamps::KeptStamp& stampFor (Kept& kept, const Lines& l, float W, float H, float s, juce::Colour detailColour)
         {
-            auto& kept = keptTags()[keptKey (l, s) + "|" + detailColour.toString()];
-            if (!kept.image.isValid())
-            {
-                kept.image = juce::Image (juce::Image::ARGB, (int) std::ceil (W) + 1, (int) std::ceil (H) + 1, true);
-                juce::Graphics gi (kept.image);
-                paintTag (gi, {0.0f, 0.0f, W, H}, w, l, 1.0f, s, detailColour);
-            }
-            return kept.image;
+            if (!kept.stamp.painted)
+                kept.stamp = stamps::makeStamp ((int) std::ceil (W) + 1, (int) std::ceil (H) + 1, [&] (juce::Graphics& gi) {
+                    paintTag (gi, {0.0f, 0.0f, W, H}, kept.widths, l, 1.0f, s, detailColour);
+                });
+            return kept.stamp;
         }
+
+        // One note's tags, kept from note to note and frame to frame so the pass allocates
+        // nothing once warm.
+        struct Scratch
+        {
+            std::vector<Tag> tags, merged;
+            std::vector<juce::Rectangle<float>> boxes;
+            std::vector<Kept*> kept;
+            std::vector<float> fades;
+        };
     } // namespace
 
     bool hasGroupSelection (const RollFrame& f)
@@ -266,6 +356,12 @@ namespace quillotone::pointlabels
                     custom = it->second.name;
             return rowLabelFor (f.state.naming.cached, note, custom, f.state.naming.showScaleDegrees, f.state.scaleMask, f.state.scaleRoot);
         };
+        // Interval names come from the tuning the key column labels with.
+        if (f.timeline != nullptr && f.timeline->keyTuning.labelsOn())
+        {
+            in.tuning = &f.timeline->keyTuning;
+            in.keyRoot = f.state.scaleRoot;
+        }
         const Placement place {(float) f.view.keyColumnWidth, areaRight, f.state.pitchPointSize, s};
         const auto accent = juce::Colour (f.colours.accent);
         const auto detailColour = juce::Colour ((juce::uint8) (255 - (255 - accent.getRed()) * 0.7692308f),
@@ -276,6 +372,10 @@ namespace quillotone::pointlabels
         const float top = std::min (a[1], (float) f.view.height);
         g.reduceClipRegion (juce::Rectangle<float> (a[0], top, a[2], (float) f.view.height - top).getSmallestIntegerContainer());
 
+        static Scratch scratch; // message thread only
+        if (keptTags().size() > 512)
+            keptTags().clear();
+        const auto clip = g.getClipBounds();
         for (const auto& n : f.model.localNotes)
         {
             if (n.ghosted || n.pitchPoints.empty())
@@ -288,7 +388,12 @@ namespace quillotone::pointlabels
                 continue;
             const double exact = n.exactPitch();
             const float centreY = f.view.pitchToY (exact) + rowH / 2.0f;
-            std::vector<Tag> tags;
+            in.harmonyRoots.clear();
+            if (in.tuning != nullptr && in.tuning->mode != 1)
+                if (const int bass = bassUnder (f.model.localNotes, n, in.tuning->referenceOffsetSemitones); bass >= 0)
+                    in.harmonyRoots.push_back (bass);
+            auto& tags = scratch.tags;
+            tags.clear();
             for (const int i : points)
             {
                 const auto& pt = n.pitchPoints[(size_t) i];
@@ -298,15 +403,18 @@ namespace quillotone::pointlabels
                 t.y = centreY + f.view.pitchSpanToPixels (exact, v);
                 t.lines = labelLines (in, n.noteNumber, n.microPitch, v);
                 t.key = keyOf (t.lines);
-                tags.push_back (t);
+                tags.push_back (std::move (t));
             }
-            tags = mergeTags (tags);
-            std::vector<juce::Rectangle<float>> boxes;
-            std::vector<Widths> widths;
-            for (const auto& t : tags)
+            mergeTagsInto (tags, scratch.merged);
+            const auto& merged = scratch.merged;
+            auto& boxes = scratch.boxes;
+            auto& kept = scratch.kept;
+            boxes.clear();
+            kept.clear();
+            for (const auto& t : merged)
             {
-                widths.push_back (widthsFor (t.lines, s));
-                auto box = tagBox (t, widths.back(), place);
+                kept.push_back (&keptFor (t.lines, s, detailColour));
+                auto box = tagBox (t, kept.back()->widths, place);
                 // Clear of the note's LFO curves under the tag.
                 float lowest = 1e9f;
                 for (const auto& l : n.pitchLfos)
@@ -323,19 +431,23 @@ namespace quillotone::pointlabels
                     box.setY (std::min (box.getY(), lowest - box.getHeight() - 14.0f * s));
                 boxes.push_back (box);
             }
-            const auto k = fades (boxes);
-            for (size_t i = 0; i < tags.size(); ++i)
+            fadesInto (boxes, scratch.fades);
+            const auto& k = scratch.fades;
+            for (size_t i = 0; i < merged.size(); ++i)
             {
                 const auto& box = boxes[i];
                 if (f.physicalScale != 1.0f)
                 {
-                    paintTag (g, box, widths[i], tags[i].lines, k[i], s, detailColour);
+                    paintTag (g, box, kept[i]->widths, merged[i].lines, k[i], s, detailColour);
                     continue;
                 }
-                g.setOpacity (k[i]);
-                g.drawImageAt (stampFor (tags[i].lines, widths[i], box.getWidth(), box.getHeight(), s, detailColour),
-                               (int) std::floor (box.getX()), (int) std::floor (box.getY()));
-                g.setOpacity (1.0f);
+                // Off the clip nothing is drawn, so nothing needs painting into a picture either.
+                const juce::Rectangle<int> cover ((int) std::floor (box.getX()), (int) std::floor (box.getY()),
+                                                  (int) std::ceil (box.getWidth()) + 1, (int) std::ceil (box.getHeight()) + 1);
+                if (!clip.intersects (cover))
+                    continue;
+                stamps::drawStampKeptFade (g, stampFor (*kept[i], merged[i].lines, box.getWidth(), box.getHeight(), s, detailColour),
+                                   cover.getX(), cover.getY(), k[i], clip);
             }
         }
     }

@@ -3,6 +3,7 @@
 #include "model/NoteData.h"
 #include "pianoroll/core/HitZones.h"
 #include "pianoroll/paint/RollFrame.h"
+#include "pianoroll/tuning/KeyTuning.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -27,8 +28,12 @@ namespace quillotone::pointlabels
         int keyRootDegree = 0;     // the division degree of the key root (equal divisions)
         std::function<juce::String (int)> rowLabel;      // the row label of a MIDI note
         std::function<juce::String (double)> edoName;    // the equal division's name of a pitch
-        // The loaded tuning's interval name at an absolute pitch (empty while the tuning names none).
-        std::function<juce::String (double)> intervalName;
+        // The loaded tuning as the key column reads it (null or not labelling: no interval names).
+        const KeyTuning* tuning = nullptr;
+        int keyRoot = 0; // the key's root pitch class, the interval root when the tuning keeps it there
+        // The harmony's root pitch classes at the note's start (the lowest other note sounding
+        // there), tried before the note's own pitch class.
+        std::vector<int> harmonyRoots;
     };
 
     // c rounded to hundredths, signed ("+" above 0, "-" below, nothing at 0), two decimals and "¢".
@@ -37,9 +42,14 @@ namespace quillotone::pointlabels
     // The three texts of a point at value semitones from the note's base.
     Lines labelLines (const TextInputs&, int baseNote, double microPitch, double value);
 
-    // The tuning's interval name, or empty when tuning snap is off, no tuning is loaded, the rows
-    // are not 12-tone or the tuning names nothing (no tuning records exist yet: always empty).
-    juce::String tuningIntervalLabel (const TextInputs&, double pitch);
+    // The tuning's interval name of a pitch on a note, or empty when tuning snap is off, no tuning
+    // is loaded, the rows are not 12-tone or the tuning names nothing. Roots tried in turn: the key
+    // root when the tuning keeps it, else the harmony's, the note's own pitch class and that of the
+    // pitch itself; the first on whose degrees the pitch lies (within 0.01 cents) names it.
+    juce::String tuningIntervalLabel (const TextInputs&, int baseNote, double pitch);
+    // The name of the tuning degree a pitch lies on, counted from a root pitch class (empty off
+    // every degree).
+    juce::String degreeNameFrom (const KeyTuning&, int root, double pitch);
 
     struct Tag
     {
@@ -51,6 +61,7 @@ namespace quillotone::pointlabels
     juce::String keyOf (const Lines&);
     // Tags of one note with equal texts become one: the mean x, the topmost y, the count.
     std::vector<Tag> mergeTags (const std::vector<Tag>& tags);
+    void mergeTagsInto (const std::vector<Tag>& tags, std::vector<Tag>& out); // out's storage reused
 
     // The measured widths of a tag's texts.
     struct Widths
@@ -67,6 +78,7 @@ namespace quillotone::pointlabels
     juce::Rectangle<float> tagBox (const Tag&, const Widths&, const Placement&);
     // The fade of each box of one note: 0.35 where it overlaps the box drawn just before it, else 1.
     std::vector<float> fades (const std::vector<juce::Rectangle<float>>& boxes);
+    void fadesInto (const std::vector<juce::Rectangle<float>>& boxes, std::vector<float>& out);
 
     // The points of a note that get a tag now (see the pass).
     std::vector<int> labelledPoints (const RollFrame&, const NoteData&);
