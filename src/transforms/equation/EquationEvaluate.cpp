@@ -1,6 +1,6 @@
 // Evaluation of a compiled equation: one value per node, NaN wherever there is no sensible value,
 // with a budget of node visits per sample and a bound on how deep definitions may nest.
-#include "pianoroll/equation/EquationLanguage.h"
+#include "transforms/equation/EquationLanguage.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
-#include "pianoroll/equation/EquationLanguage.h"
-#include "pianoroll/equation/EquationText.h"
+#include "transforms/equation/EquationLanguage.h"
+#include "transforms/equation/EquationText.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "pianoroll/equation/EquationText.h"
+#include "transforms/equation/EquationText.h"
 
 #include <algorithm>
 #include <cstring>
