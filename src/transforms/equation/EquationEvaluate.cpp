@@ -63,101 +63,228 @@ namespace quillotone::equation
         }
     } // namespace
 
-    double evaluateEquation (const CompiledEquation& eq, int i, const double vars[5], const double* args, int depth)
+    // The tree is walked on the record's own stack rather than by recursion: a 4000-byte chain
+    // such as «x+x+...» is a tree some thousands of nodes deep, more than a worker thread's stack
+    // holds frames for. Each frame keeps how many of its operands are done (`stage`); `value` carries
+    // the operand just finished up to the frame that asked for it. The order of visits, the short
+    // circuits and the step count are those of a recursive walk.
+    double evaluateEquation (const CompiledEquation& eq, int root, const double vars[5], const double* args, int depth)
     {
-        if (i < 0 || i >= (int) eq.nodes.size() || depth > 64)
-            return nan;
-        if (++eq.stepCounter > 200000)
-            return nan;
-        const auto& n = eq.nodes[(size_t) i];
-        auto ev = [&] (int child) { return evaluateEquation (eq, child, vars, args, depth); };
+        auto& stack = eq.evaluation.frames;
+        stack.clear();
+        double value = nan;
+        const int nodeCount = (int) eq.nodes.size();
+
+        // Visits node i: leaves give their value at once (false); other nodes get a frame (true).
+        auto visit = [&] (int i, const double* frameArgs, int frameDepth) -> bool {
+            value = nan;
+            if (i < 0 || i >= nodeCount || frameDepth > 64)
+                return false;
+            if (++eq.stepCounter > 200000)
+                return false;
+            const auto& n = eq.nodes[(size_t) i];
+            switch (n.kind)
+            {
+                case Kind::Number: value = n.value; return false;
+                case Kind::X: value = vars[0]; return false;
+                case Kind::SliderA: value = vars[1]; return false;
+                case Kind::SliderB: value = vars[2]; return false;
+                case Kind::SliderC: value = vars[3]; return false;
+                case Kind::SliderD: value = vars[4]; return false;
+                case Kind::InputRef:
+                    value = frameArgs == nullptr ? nan : frameArgs[std::clamp ((int) n.value, 0, 3)];
+                    return false;
+                default: break;
+            }
+            // Reserved for the deepest walk a compiled record allows; a hand-made record that needs
+            // more gets no value there rather than an allocation.
+            if (stack.size() == stack.capacity())
+                return false;
+            EvaluationFrame f;
+            f.node = i;
+            f.depth = frameDepth;
+            f.args = frameArgs;
+            f.slots[0] = f.slots[1] = f.slots[2] = f.slots[3] = nan;
+            stack.push_back (f);
+            return true;
+        };
+
+        if (!visit (root, args, depth))
+            return value;
         auto truth = [] (bool b) { return b ? 1.0 : 0.0; };
-        switch (n.kind)
+        for (;;)
         {
-            case Kind::Number: return n.value;
-            case Kind::X: return vars[0];
-            case Kind::SliderA: return vars[1];
-            case Kind::SliderB: return vars[2];
-            case Kind::SliderC: return vars[3];
-            case Kind::SliderD: return vars[4];
-            case Kind::Add: { const double a = ev (n.a); return a + ev (n.b); }
-            case Kind::Subtract: { const double a = ev (n.a); return a - ev (n.b); }
-            case Kind::Multiply: { const double a = ev (n.a); return a * ev (n.b); }
-            case Kind::Power: { const double a = ev (n.a); return std::pow (a, ev (n.b)); }
-            case Kind::Divide:
+            auto& f = stack.back();
+            const auto& n = eq.nodes[(size_t) f.node];
+            const int stage = f.stage++;
+            int next = -1;                     // the operand to visit now, or
+            const double* nextArgs = f.args;
+            int nextDepth = f.depth;
+            bool finished = false;             // the frame's own value is in `value`
+            auto left = [&] (int a, int b) {   // a then b, then the operation in `value`
+                if (stage == 0)
+                    next = a;
+                else if (stage == 1)
+                    f.first = value, next = b;
+                return stage == 2;
+            };
+            switch (n.kind)
             {
-                const double b = ev (n.b);
-                return b == 0.0 ? nan : ev (n.a) / b;
-            }
-            case Kind::Modulo:
-            {
-                const double b = ev (n.b);
-                return flooredMod (ev (n.a), b);
-            }
-            case Kind::Negate: return -ev (n.a);
-            case Kind::Not: return truth (ev (n.a) == 0.0);
-            case Kind::Less: { const double a = ev (n.a); return truth (a < ev (n.b)); }
-            case Kind::LessEqual: { const double a = ev (n.a); return truth (a <= ev (n.b)); }
-            case Kind::Greater: { const double a = ev (n.a); return truth (a > ev (n.b)); }
-            case Kind::GreaterEqual: { const double a = ev (n.a); return truth (a >= ev (n.b)); }
-            case Kind::Equal: { const double a = ev (n.a); return truth (std::abs (a - ev (n.b)) < 1e-9); }
-            case Kind::NotEqual: { const double a = ev (n.a); return truth (std::abs (a - ev (n.b)) >= 1e-9); }
-            case Kind::And:
-            {
-                if (ev (n.a) == 0.0)
-                    return 0.0;
-                return truth (ev (n.b) != 0.0);
-            }
-            case Kind::Or:
-            {
-                const double a = ev (n.a);
-                if (std::isnan (a) || a != 0.0)
-                    return 1.0;
-                return truth (ev (n.b) != 0.0);
-            }
-            case Kind::Conditional:
-            {
-                const double c = ev (n.a);
-                return (std::isnan (c) || c == 0.0) ? ev (n.c) : ev (n.b);
-            }
-            case Kind::Builtin1: return builtin (n.builtin, ev (n.a), 0.0, 0.0);
-            case Kind::Builtin2: { const double a = ev (n.a); return builtin (n.builtin, a, ev (n.b), 0.0); }
-            case Kind::Builtin3:
-            {
-                if (n.builtin == ifId)
+                case Kind::Add: if ((finished = left (n.a, n.b))) value = f.first + value; break;
+                case Kind::Subtract: if ((finished = left (n.a, n.b))) value = f.first - value; break;
+                case Kind::Multiply: if ((finished = left (n.a, n.b))) value = f.first * value; break;
+                case Kind::Power: if ((finished = left (n.a, n.b))) value = std::pow (f.first, value); break;
+                case Kind::Less: if ((finished = left (n.a, n.b))) value = truth (f.first < value); break;
+                case Kind::LessEqual: if ((finished = left (n.a, n.b))) value = truth (f.first <= value); break;
+                case Kind::Greater: if ((finished = left (n.a, n.b))) value = truth (f.first > value); break;
+                case Kind::GreaterEqual: if ((finished = left (n.a, n.b))) value = truth (f.first >= value); break;
+                case Kind::Equal: if ((finished = left (n.a, n.b))) value = truth (std::abs (f.first - value) < 1e-9); break;
+                case Kind::NotEqual: if ((finished = left (n.a, n.b))) value = truth (std::abs (f.first - value) >= 1e-9); break;
+                case Kind::Builtin2: if ((finished = left (n.a, n.b))) value = builtin (n.builtin, f.first, value, 0.0); break;
+                case Kind::Divide:
+                    // The divisor first; by 0 the dividend is never visited.
+                    if (stage == 0)
+                        next = n.b;
+                    else if (stage == 1 && value == 0.0)
+                        finished = true, value = nan;
+                    else if (stage == 1)
+                        f.first = value, next = n.a;
+                    else
+                        finished = true, value = value / f.first;
+                    break;
+                case Kind::Modulo:
+                    if (stage == 0)
+                        next = n.b;
+                    else if (stage == 1)
+                        f.first = value, next = n.a;
+                    else
+                        finished = true, value = flooredMod (value, f.first);
+                    break;
+                case Kind::Negate:
+                    if (stage == 0)
+                        next = n.a;
+                    else
+                        finished = true, value = -value;
+                    break;
+                case Kind::Not:
+                    if (stage == 0)
+                        next = n.a;
+                    else
+                        finished = true, value = truth (value == 0.0);
+                    break;
+                case Kind::Builtin1:
+                    if (stage == 0)
+                        next = n.a;
+                    else
+                        finished = true, value = builtin (n.builtin, value, 0.0, 0.0);
+                    break;
+                case Kind::And:
+                    if (stage == 0)
+                        next = n.a;
+                    else if (stage == 1 && value == 0.0)
+                        finished = true, value = 0.0;
+                    else if (stage == 1)
+                        next = n.b;
+                    else
+                        finished = true, value = truth (value != 0.0);
+                    break;
+                case Kind::Or:
+                    if (stage == 0)
+                        next = n.a;
+                    else if (stage == 1 && (std::isnan (value) || value != 0.0))
+                        finished = true, value = 1.0;
+                    else if (stage == 1)
+                        next = n.b;
+                    else
+                        finished = true, value = truth (value != 0.0);
+                    break;
+                case Kind::Builtin3:
+                    if (n.builtin != ifId)
+                    {
+                        if (stage == 0)
+                            next = n.a;
+                        else if (stage == 1)
+                            f.first = value, next = n.b;
+                        else if (stage == 2)
+                            f.second = value, next = n.c;
+                        else
+                            finished = true, value = builtin (26, f.first, f.second, value);
+                        break;
+                    }
+                    [[fallthrough]];
+                case Kind::Conditional:
+                    // Only the chosen branch is visited; NaN chooses the else part.
+                    if (stage == 0)
+                        next = n.a;
+                    else if (stage == 1)
+                        next = (std::isnan (value) || value == 0.0) ? n.c : n.b;
+                    else
+                        finished = true;
+                    break;
+                case Kind::UserCall:
                 {
-                    const double c = ev (n.a);
-                    return (std::isnan (c) || c == 0.0) ? ev (n.c) : ev (n.b);
+                    // The arguments in the caller's frame, then the body with the filled slots.
+                    const int count = std::min (n.c, 4);
+                    if (stage > 0 && stage <= count)
+                        f.slots[stage - 1] = value;
+                    if (stage < count)
+                        next = eq.argumentIndexes[(size_t) (n.b + stage)];
+                    else if (stage == count)
+                    {
+                        next = eq.functions[(size_t) n.value].root;
+                        nextArgs = f.slots;
+                        nextDepth = f.depth + 1;
+                    }
+                    else
+                        finished = true;
+                    break;
                 }
-                const double a = ev (n.a), b = ev (n.b);
-                return builtin (26, a, b, ev (n.c));
+                case Kind::ValueRef:
+                    if (stage == 0)
+                    {
+                        next = eq.values[(size_t) n.value].root;
+                        nextArgs = nullptr;
+                        nextDepth = f.depth + 1;
+                    }
+                    else
+                        finished = true;
+                    break;
+                case Kind::ListItem:
+                {
+                    const auto& list = eq.lists[(size_t) n.value];
+                    if (stage == 0)
+                        next = n.a;
+                    else if (stage == 1)
+                    {
+                        if (list.roots.empty() || !std::isfinite (value))
+                        {
+                            finished = true, value = nan;
+                            break;
+                        }
+                        const auto count = (double) list.roots.size();
+                        double k = std::fmod (std::floor (value), count);
+                        if (k < 0.0)
+                            k += count;
+                        next = list.roots[(size_t) std::clamp ((int) k, 0, (int) list.roots.size() - 1)];
+                        nextArgs = nullptr;
+                        nextDepth = f.depth + 1;
+                    }
+                    else
+                        finished = true;
+                    break;
+                }
+                default: finished = true, value = nan; break;
             }
-            case Kind::InputRef:
-                return args == nullptr ? nan : args[std::clamp ((int) n.value, 0, 3)];
-            case Kind::UserCall:
+            if (finished)
             {
-                double slots[4] = {nan, nan, nan, nan};
-                for (int k = 0; k < std::min (n.c, 4); ++k)
-                    slots[k] = ev (eq.argumentIndexes[(size_t) (n.b + k)]);
-                return evaluateEquation (eq, eq.functions[(size_t) n.value].root, vars, slots, depth + 1);
+                stack.pop_back();
+                if (stack.empty())
+                    return value;
+                continue;
             }
-            case Kind::ValueRef:
-                return evaluateEquation (eq, eq.values[(size_t) n.value].root, vars, nullptr, depth + 1);
-            case Kind::ListItem:
-            {
-                const double index = ev (n.a);
-                const auto& list = eq.lists[(size_t) n.value];
-                const auto count = (double) list.roots.size();
-                if (list.roots.empty() || !std::isfinite (index))
-                    return nan;
-                double k = std::fmod (std::floor (index), count);
-                if (k < 0.0)
-                    k += count;
-                const int item = std::clamp ((int) k, 0, (int) list.roots.size() - 1);
-                return evaluateEquation (eq, list.roots[(size_t) item], vars, nullptr, depth + 1);
-            }
+            // A leaf's value is in `value` at once and this frame goes on with it next turn.
+            visit (next, nextArgs, nextDepth);
         }
-        return nan;
     }
 
     double equationValueAt (const CompiledEquation& eq, double x, double a, double b, double c, double d)
