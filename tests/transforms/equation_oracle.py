@@ -173,7 +173,8 @@ def rows():
             yield text, value, checked
     # The same functions through the operators and the bars.
     for u, v in TWO:
-        yield f"{u} mod {v}", floored_mod(A[u], A[v]), "python"
+        right = f"({v})" if "/" in v else v  # «-8 mod 1/3» is (-8 mod 1) / 3
+        yield f"{u} mod {right}", floored_mod(A[u], A[v]), "python"
     for u in ["-2.5", "0", "-0", "(0/0)", "1e308*10", "-1e308*10"]:
         yield f"|{u}|", abs(A[u]), "python"
 

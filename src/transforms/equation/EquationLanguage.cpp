@@ -22,7 +22,7 @@ namespace quillotone::equation
 
         struct Builtin
         {
-            const char* name;
+            std::string_view name; // of a literal, so also NUL-terminated
             int arity, id;
         };
         constexpr Builtin builtins[] = {
@@ -95,6 +95,7 @@ namespace quillotone::equation
             const Builtin* pendingBuiltin = nullptr;
             const std::vector<std::string>* inputs = nullptr;
             std::vector<std::string> definedNames; // every value, function and list name
+            size_t runStart = 0, runEnd = 0;       // the last run of letters and digits met in `src`
             std::string context;
 
             bool failed() const { return eq.error.isNotEmpty(); }
@@ -184,6 +185,7 @@ namespace quillotone::equation
                 src = text;
                 pos = 0;
                 depth = chain = 0;
+                runStart = runEnd = 0;
                 const int root = expression();
                 if (failed())
                     return -1;
@@ -389,7 +391,7 @@ namespace quillotone::equation
                         if (op.builtin == nullptr)
                             result = add (op.kind, result);
                         else if (op.builtin->arity != 1)
-                            return done (wrongBuiltinCount (op.builtin->name, op.builtin->arity));
+                            return done (wrongBuiltinCount (op.builtin->name.data(), op.builtin->arity));
                         else
                             result = add (Kind::Builtin1, result, -1, -1, 0.0, (std::uint8_t) op.builtin->id);
                     }
@@ -479,10 +481,10 @@ namespace quillotone::equation
             }
             bool known (std::string_view n) const
             {
-                static const char* fixed[] = {"x", "t", "a", "b", "c", "d", "pi", "tau", "e"};
+                static constexpr std::string_view fixed[] = {"x", "t", "a", "b", "c", "d", "pi", "tau", "e"};
                 if (findIn (inputs, n) >= 0 || defined (n) || findBuiltin (n) != nullptr)
                     return true;
-                return std::any_of (std::begin (fixed), std::end (fixed), [&] (const char* f) { return n == f; });
+                return std::any_of (std::begin (fixed), std::end (fixed), [&] (std::string_view f) { return n == f; });
             }
 
             int arguments (std::vector<int>& args, const char* n)
@@ -509,27 +511,38 @@ namespace quillotone::equation
             // when a "_" that was not joined follows (its operand is read next).
             [[gnu::noinline]] bool readName (std::string& n)
             {
+                // A run of thousands of letters («xxxx...») is read as thousands of names, each
+                // the rest of the same run: its end is found once, and only leading parts as long
+                // as some known name are lowered and tried, so the whole run reads in linear time.
                 const size_t start = pos;
-                while (pos < src.size() && std::isalnum ((unsigned char) src[pos]))
-                    ++pos;
-                n = lower (src.substr (start, pos - start));
-                // Only leading parts as long as some known name are tried: a run of thousands of
-                // letters is then read in time proportional to its length, not to its square.
-                if (!known (n))
+                if (start < runStart || start >= runEnd)
                 {
-                    size_t longest = 5; // the longest built-in name
-                    for (const std::vector<std::string>* names : {static_cast<const std::vector<std::string>*> (&definedNames), inputs})
-                        if (names != nullptr)
-                            for (const auto& name : *names)
-                                longest = std::max (longest, name.size());
-                    const std::string_view run (n);
-                    for (size_t len = std::min (n.size() - 1, longest); len >= 1; --len)
-                        if (known (run.substr (0, len)))
+                    runStart = runEnd = start;
+                    while (runEnd < src.size() && std::isalnum ((unsigned char) src[runEnd]))
+                        ++runEnd;
+                }
+                const size_t length = runEnd - start;
+                size_t longest = 5; // the longest built-in name
+                for (const std::vector<std::string>* names : {static_cast<const std::vector<std::string>*> (&definedNames), inputs})
+                    if (names != nullptr)
+                        for (const auto& name : *names)
+                            longest = std::max (longest, name.size());
+                const auto head = lower (src.substr (start, std::min (length, longest)));
+                pos = runEnd;
+                if (length <= longest && known (head))
+                    n = head;
+                else
+                {
+                    n.clear();
+                    for (size_t len = std::min (length - 1, longest); len >= 1 && len <= head.size(); --len)
+                        if (known (std::string_view (head).substr (0, len)))
                         {
-                            n.resize (len);
+                            n = head.substr (0, len);
                             pos = start + len;
                             break;
                         }
+                    if (n.empty())
+                        n = lower (src.substr (start, length)); // nothing known: the whole run stays
                 }
                 if (pos >= src.size() || src[pos] != '_')
                     return false;
@@ -669,7 +682,7 @@ namespace quillotone::equation
                 std::vector<int> args;
                 if (take ('('))
                 {
-                    if (arguments (args, b.name) < 0)
+                    if (arguments (args, b.name.data()) < 0)
                         return -1;
                 }
                 else if (prefixAllowed)
@@ -685,7 +698,7 @@ namespace quillotone::equation
                     args.push_back (a);
                 }
                 if ((int) args.size() != b.arity)
-                    return wrongBuiltinCount (b.name, b.arity);
+                    return wrongBuiltinCount (b.name.data(), b.arity);
                 const Kind kind = b.arity == 1 ? Kind::Builtin1 : b.arity == 2 ? Kind::Builtin2 : Kind::Builtin3;
                 return add (kind, args[0], b.arity > 1 ? args[1] : -1, b.arity > 2 ? args[2] : -1, 0.0, (std::uint8_t) b.id);
             }
