@@ -59,8 +59,10 @@ test-tsan:
 # to build-fuzz/findings/<name>/; a fixed one goes into tests/fuzz/corpus/<name>/, which the replay
 # test of `make test` runs.
 FUZZ_SECONDS ?= 60
+# No precompiled headers there: clang refuses a header compiled without the coverage flags that the
+# fuzzed libraries are built with.
 FUZZ_ARGS = BUILD_DIR=build-fuzz BUILD_TYPE=RelWithDebInfo \
-	CMAKE_ARGS="-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUILLOTONE_SANITIZE=address -DQUILLOTONE_LIBFUZZER=ON -DQUILLOTONE_SKETCH_LIBFUZZER=ON -DQUILLOTONE_BUILD_BENCH=OFF"
+	CMAKE_ARGS="-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUILLOTONE_SANITIZE=address -DQUILLOTONE_LIBFUZZER=ON -DQUILLOTONE_SKETCH_LIBFUZZER=ON -DQUILLOTONE_BUILD_BENCH=OFF -DQUILLOTONE_PRECOMPILED_HEADERS=OFF"
 
 fuzz-configure: deps
 	$(MAKE) configure $(FUZZ_ARGS)

@@ -6,30 +6,19 @@
 #include "pianoroll/drop/DropReaders.h"
 #include "processor/SketchDocumentState.h"
 #include "voice/VoiceEngine.h"
+#include "support/SmallStack.h"
 
 #include <functional>
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 namespace
 {
     constexpr int levels = 100000;
     constexpr size_t smallStack = 256 * 1024;
 
-    // Runs work to its end on a thread of its own with the given stack size.
     void runOnStack (size_t stackBytes, std::function<void()> work)
     {
-        pthread_attr_t attributes;
-        ASSERT_EQ (pthread_attr_init (&attributes), 0);
-        ASSERT_EQ (pthread_attr_setstacksize (&attributes, stackBytes), 0);
-        pthread_t thread;
-        auto body = [] (void* arg) -> void* {
-            (*static_cast<std::function<void()>*> (arg))();
-            return nullptr;
-        };
-        ASSERT_EQ (pthread_create (&thread, &attributes, body, &work), 0);
-        pthread_join (thread, nullptr);
-        pthread_attr_destroy (&attributes);
+        ASSERT_TRUE (testenv::runOnStack (stackBytes, std::move (work)));
     }
 
     juce::String nestedXml (const std::string& root, const std::string& rootAttributes, const std::string& inner)

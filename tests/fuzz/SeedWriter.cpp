@@ -12,6 +12,7 @@
 #include "pianoroll/paint/PlayheadSkin.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/ThemeFiles.h"
+#include "transforms/equation/EquationGen.h"
 #include "sketch/CCLaneXml.h"
 #include "voice/VoiceEngine.h"
 #include "voice/VoiceProfile.h"
@@ -239,6 +240,36 @@ namespace
         const auto bytes = two.write();
         put ("soundfont", "two-presets.sf2", bytes.data(), bytes.size());
     }
+
+    // The equation dialog's text: the fourteen presets, one text for each of the compiler's
+    // messages, and texts of 4000 bytes whose trees nest thousands of levels deep.
+    void equations()
+    {
+        int n = 0;
+        for (const auto& p : quillotone::equation::equationPresets())
+            put ("equation", "preset-" + juce::String (++n).paddedLeft ('0', 2) + ".txt", juce::String (p.equation));
+        const juce::String failing[] = {
+            juce::String::repeatedString ("x", 4001), " ; ", "y = 1\ny = 2", "y = 1\n2x", "K() = 1\ny = 1",
+            "f(a,b,c,d,e) = 1\ny = 1", "pi = 3\ny = 1", "u = 1", "u = v\nv = u\ny = u", "x $ 2", "x +",
+            juce::String::repeatedString ("(", 200) + "x" + juce::String::repeatedString (")", 200), "x ? 1", "(x + 1",
+            "c = (1, 2); y = c[1)", "y = x_{1", "|x", "{ 1 if x < 0 | 2 }", "1e400", "y = K\nK(d) = d",
+            "y = c\nc = (0, 7, 12)", "sin(x", "y = K(1, 2)\nK(d) = d", "min(x)", "q * 2",
+        };
+        n = 0;
+        for (const auto& text : failing)
+            put ("equation", "error-" + juce::String (++n).paddedLeft ('0', 2) + ".txt", text);
+        const auto times = [] (const char* piece, int count) { return juce::String::repeatedString (piece, count); };
+        const juce::String deep[] = {
+            times ("-", 3999) + "x", times ("not ", 999) + "x", times ("!", 3999) + "x", times ("x^", 1999) + "x",
+            times ("2^-", 1333) + "2", times ("sin ", 999) + "x", times ("x_", 1999) + "x",
+            times ("{", 1999) + "x" + times ("}", 1999), "x" + times ("+x", 1999), "x" + times ("*x", 1999),
+            "x<1" + times (" and x<1", 499), times ("(", 199) + "x" + times ("+x", 1800) + times (")", 199),
+            "y = d12\nd0 = x" + [] { juce::String t; for (int k = 1; k <= 12; ++k) t << "\nd" << k << " = d" << (k - 1) << " + d" << (k - 1); return t; }(),
+        };
+        n = 0;
+        for (const auto& text : deep)
+            put ("equation", "deep-" + juce::String (++n).paddedLeft ('0', 2) + ".txt", text);
+    }
 } // namespace
 
 int main (int argc, char** argv)
@@ -258,6 +289,7 @@ int main (int argc, char** argv)
     documents (tmp);
     audio (tmp);
     soundFonts();
+    equations();
     tmp.deleteRecursively();
     return 0;
 }

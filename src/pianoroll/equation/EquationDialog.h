@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/GlowButton.h"
-#include "pianoroll/equation/EquationGen.h"
+#include "transforms/equation/EquationGen.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/NoteData.h"
-#include "pianoroll/equation/EquationLanguage.h"
+#include "transforms/equation/EquationLanguage.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,4 +1,4 @@
-#include "pianoroll/equation/EquationGen.h"
+#include "transforms/equation/EquationGen.h"
 #include "transforms/FreeTransform.h"
 
 #include <algorithm>

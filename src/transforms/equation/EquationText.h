@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pianoroll/equation/EquationLanguage.h"
+#include "transforms/equation/EquationLanguage.h"
 
 #include <string>
 #include <vector>

@@ -1,13 +1,13 @@
-#include "pianoroll/equation/EquationLanguage.h"
-#include "pianoroll/equation/EquationText.h"
+#include "transforms/equation/EquationLanguage.h"
+#include "transforms/equation/EquationText.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 namespace quillotone::equation
 {
@@ -18,11 +18,11 @@ namespace quillotone::equation
         using detail::findDefinitionCycle;
         constexpr double nan = std::numeric_limits<double>::quiet_NaN();
         constexpr int maxLevels = 200;      // expression levels a body may nest
-        constexpr int maxChain = 1000;      // prefix, power and brace chains (they skip the expression level)
+        constexpr int maxChain = 1000;      // prefix, bare built-in and power chains (read in a loop)
 
         struct Builtin
         {
-            const char* name;
+            std::string_view name; // of a literal, so also NUL-terminated
             int arity, id;
         };
         constexpr Builtin builtins[] = {
@@ -34,7 +34,7 @@ namespace quillotone::equation
         };
         constexpr int absId = 9;
 
-        const Builtin* findBuiltin (const std::string& name)
+        const Builtin* findBuiltin (std::string_view name)
         {
             for (const auto& b : builtins)
                 if (name == b.name)
@@ -76,15 +76,31 @@ namespace quillotone::equation
 
         struct Parser
         {
+            explicit Parser (CompiledEquation& compiled) : eq (compiled)
+            {
+                for (const auto& v : eq.values)
+                    definedNames.push_back (v.name);
+                for (const auto& f : eq.functions)
+                    definedNames.push_back (f.name);
+                for (const auto& l : eq.lists)
+                    definedNames.push_back (l.name);
+            }
+
             CompiledEquation& eq;
             std::string src;
             size_t pos = 0;
             int depth = 0, chain = 0;
+            // A bare built-in name met by `primary (true)`: `unary` reads it as a prefix operator.
+            static constexpr int bareBuiltin = -2;
+            const Builtin* pendingBuiltin = nullptr;
             const std::vector<std::string>* inputs = nullptr;
+            std::vector<std::string> definedNames; // every value, function and list name
+            size_t runStart = 0, runEnd = 0;       // the last run of letters and digits met in `src`
             std::string context;
 
             bool failed() const { return eq.error.isNotEmpty(); }
-            int fail (const std::string& message)
+            [[gnu::noinline]] int fail (const char* message) { return fail (std::string (message)); }
+            [[gnu::noinline]] int fail (const std::string& message)
             {
                 if (!failed())
                 {
@@ -99,6 +115,25 @@ namespace quillotone::equation
                 return (int) eq.nodes.size() - 1;
             }
             int noValue() { return add (Kind::Number, -1, -1, -1, nan); }
+
+            // The messages built out of line: the recursive readers keep small frames.
+            [[gnu::noinline]] int tooDeep() { return fail ("the equation is nested too deeply"); }
+            [[gnu::noinline]] int unexpected (char c) { return fail (std::string ("unexpected '") + c + "'"); }
+            [[gnu::noinline]] int expected (const char* what) { return fail (std::string ("expected '") + what + "'"); }
+            [[gnu::noinline]] int wrongBuiltinCount (const char* n, int arity)
+            {
+                return fail (std::string (n) + "() takes " + std::to_string (arity) + (arity == 1 ? " value" : " values"));
+            }
+            [[gnu::noinline]] int wrongInputCount (const std::string& n, size_t inputs)
+            {
+                return fail (n + "() takes " + std::to_string (inputs) + " input(s)");
+            }
+            [[gnu::noinline]] int notWritten (const std::string& n, bool function)
+            {
+                return fail (function ? n + " is a function: write " + n + "(...)" : n + " is a list: write " + n + "[i]");
+            }
+            [[gnu::noinline]] int unknownName (const std::string& n) { return fail ("unknown name '" + n + "'"); }
+            [[gnu::noinline]] int missingClose (const char* n) { return fail (std::string ("expected ')' after ") + n + "(...)"); }
 
             void skip()
             {
@@ -150,22 +185,33 @@ namespace quillotone::equation
                 src = text;
                 pos = 0;
                 depth = chain = 0;
+                runStart = runEnd = 0;
                 const int root = expression();
                 if (failed())
                     return -1;
                 skip();
                 if (pos < src.size())
-                    return fail (std::string ("unexpected '") + src[pos] + "'");
+                    return unexpected (src[pos]);
                 return root;
             }
 
-            int expression()
+            // Entries into a level that recursion reaches: expressions, and also piecewise braces and
+            // subscript operands, which do not pass through the expression level.
+            bool enterLevel()
             {
                 if (++depth > maxLevels)
                 {
                     --depth;
-                    return fail ("the equation is nested too deeply");
+                    tooDeep();
+                    return false;
                 }
+                return true;
+            }
+
+            int expression()
+            {
+                if (!enterLevel())
+                    return -1;
                 int v = ternary();
                 if (!failed() && keyword ("if"))
                 {
@@ -271,66 +317,103 @@ namespace quillotone::equation
                 }
                 return failed() ? -1 : l;
             }
-            int chained (Kind kind)
+            // unary: prefix operators and bare built-ins, a primary, then "^" and the next unary.
+            // Read in a loop, not by recursion, so a 4000-byte «------x», «sin sin ... x» or «x^x^...»
+            // needs no stack: the prefixes and the bases are kept, and the nodes are made from the
+            // last base back, innermost operator first, as a recursive reading would make them.
+            // Every prefix and "^" counts against `chain` while what follows it is read.
+            struct Prefix
             {
-                if (++chain > maxChain)
-                    return fail ("the equation is nested too deeply");
-                const int a = unary();
-                --chain;
-                return failed() ? -1 : add (kind, a);
-            }
+                Kind kind;
+                const Builtin* builtin; // a bare built-in (Builtin1), else null
+            };
             int unary()
             {
-                const char c = peek();
-                if (c == '-')
-                    return ++pos, chained (Kind::Negate);
-                if (c == '+')
+                std::vector<Prefix> prefixes;
+                std::vector<std::pair<int, size_t>> bases; // a primary, and the prefixes read before it
+                int links = 0;
+                auto done = [&] (int result) {
+                    chain -= links;
+                    return failed() ? -1 : result;
+                };
+                auto link = [&] {
+                    ++links;
+                    return ++chain <= maxChain;
+                };
+                for (;;)
                 {
-                    ++pos;
-                    if (++chain > maxChain)
-                        return fail ("the equation is nested too deeply");
-                    const int r = unary();
-                    --chain;
-                    return r;
+                    const char c = peek();
+                    if (c == '+')
+                    {
+                        ++pos;
+                        if (!link())
+                            return done (tooDeep());
+                        continue;
+                    }
+                    Kind prefix = Kind::Number;
+                    if (c == '-')
+                        ++pos, prefix = Kind::Negate;
+                    else if (c == '!' && !(pos + 1 < src.size() && src[pos + 1] == '='))
+                        ++pos, prefix = Kind::Not;
+                    else if (keyword ("not"))
+                        prefix = Kind::Not;
+                    if (prefix != Kind::Number)
+                    {
+                        if (!link())
+                            return done (tooDeep());
+                        prefixes.push_back ({prefix, nullptr});
+                        continue;
+                    }
+                    const int p = primary (true);
+                    if (failed())
+                        return done (-1);
+                    if (p == bareBuiltin)
+                    {
+                        if (!link())
+                            return done (tooDeep());
+                        prefixes.push_back ({Kind::Builtin1, pendingBuiltin});
+                        continue;
+                    }
+                    bases.emplace_back (p, prefixes.size());
+                    if (!(takeText ("**") || takeText ("^")))
+                        break;
+                    if (!link())
+                        return done (tooDeep());
                 }
-                if (c == '!' && !(pos + 1 < src.size() && src[pos + 1] == '='))
-                    return ++pos, chained (Kind::Not);
-                if (keyword ("not"))
-                    return chained (Kind::Not);
-                const int p = primary();
-                if (failed())
-                    return -1;
-                if (takeText ("**") || takeText ("^"))
+                int result = -1;
+                for (size_t k = bases.size(); k-- > 0;)
                 {
-                    if (++chain > maxChain)
-                        return fail ("the equation is nested too deeply");
-                    const int e = unary();
-                    --chain;
-                    return failed() ? -1 : add (Kind::Power, p, e);
+                    result = result < 0 ? bases[k].first : add (Kind::Power, bases[k].first, result);
+                    const size_t from = k == 0 ? 0 : bases[k - 1].second;
+                    for (size_t i = bases[k].second; i-- > from;)
+                    {
+                        const auto& op = prefixes[i];
+                        if (op.builtin == nullptr)
+                            result = add (op.kind, result);
+                        else if (op.builtin->arity != 1)
+                            return done (wrongBuiltinCount (op.builtin->name.data(), op.builtin->arity));
+                        else
+                            result = add (Kind::Builtin1, result, -1, -1, 0.0, (std::uint8_t) op.builtin->id);
+                    }
                 }
-                return p;
+                return done (result);
             }
 
-            int primary()
+            // `prefixAllowed`: the caller is `unary`, which takes a bare built-in as a prefix.
+            int primary (bool prefixAllowed = false)
             {
                 const char c = peek();
                 if (c == 0)
                     return fail ("the equation ends too early");
-                if (c == '(')
+                if (c == '(' || c == '|')
                 {
                     ++pos;
                     const int e = expression();
                     if (failed())
                         return -1;
-                    return take (')') ? e : fail ("expected ')'");
-                }
-                if (c == '|')
-                {
-                    ++pos;
-                    const int e = expression();
-                    if (failed())
-                        return -1;
-                    return take ('|') ? add (Kind::Builtin1, e, -1, -1, 0.0, (std::uint8_t) absId) : fail ("expected '|'");
+                    if (c == '(')
+                        return take (')') ? e : expected (")");
+                    return take ('|') ? add (Kind::Builtin1, e, -1, -1, 0.0, (std::uint8_t) absId) : expected ("|");
                 }
                 if (c == '{')
                 {
@@ -340,10 +423,14 @@ namespace quillotone::equation
                 if (std::isdigit ((unsigned char) c) || c == '.')
                     return number();
                 if (isIdentStart (c))
-                    return name();
-                return fail (std::string ("unexpected '") + c + "'");
+                    return name (prefixAllowed);
+                return unexpected (c);
             }
 
+            // A C number with "." whatever the process's locale: the longest run of digits and ".",
+            // and an exponent when a digit (or a sign and a digit) follows the "e". The value is that
+            // of the run's longest valid leading part («1.2.3» is 1.2); none, or one past the range
+            // of a double (overflow, or underflow to zero or below the normal range), is a bad number.
             int number()
             {
                 const size_t start = pos;
@@ -365,16 +452,14 @@ namespace quillotone::equation
                             ++pos;
                     }
                 }
-                const std::string run = src.substr (start, pos - start);
-                errno = 0;
-                char* end = nullptr;
-                const double v = std::strtod (run.c_str(), &end);
-                if (end == run.c_str() || errno == ERANGE)
+                double v = 0.0;
+                const auto read = std::from_chars (src.data() + start, src.data() + pos, v, std::chars_format::general);
+                if (read.ec != std::errc() || (v != 0.0 && v < std::numeric_limits<double>::min()))
                     return fail ("bad number");
                 return add (Kind::Number, -1, -1, -1, v);
             }
 
-            int findIn (const std::vector<std::string>* names, const std::string& n) const
+            int findIn (const std::vector<std::string>* names, std::string_view n) const
             {
                 if (names != nullptr)
                     for (size_t i = 0; i < names->size(); ++i)
@@ -383,26 +468,26 @@ namespace quillotone::equation
                 return -1;
             }
             template <typename Defs>
-            static int findDef (const Defs& defs, const std::string& n)
+            static int findDef (const Defs& defs, std::string_view n)
             {
                 for (size_t i = 0; i < defs.size(); ++i)
                     if (defs[i].name == n)
                         return (int) i;
                 return -1;
             }
-            bool defined (const std::string& n) const
+            bool defined (std::string_view n) const
             {
                 return findDef (eq.values, n) >= 0 || findDef (eq.functions, n) >= 0 || findDef (eq.lists, n) >= 0;
             }
-            bool known (const std::string& n) const
+            bool known (std::string_view n) const
             {
-                static const char* fixed[] = {"x", "t", "a", "b", "c", "d", "pi", "tau", "e"};
+                static constexpr std::string_view fixed[] = {"x", "t", "a", "b", "c", "d", "pi", "tau", "e"};
                 if (findIn (inputs, n) >= 0 || defined (n) || findBuiltin (n) != nullptr)
                     return true;
-                return std::any_of (std::begin (fixed), std::end (fixed), [&] (const char* f) { return n == f; });
+                return std::any_of (std::begin (fixed), std::end (fixed), [&] (std::string_view f) { return n == f; });
             }
 
-            int arguments (std::vector<int>& args, const std::string& n)
+            int arguments (std::vector<int>& args, const char* n)
             {
                 // The "(" is taken.
                 if (take (')'))
@@ -417,154 +502,212 @@ namespace quillotone::equation
                         continue;
                     if (take (')'))
                         return 0;
-                    return fail ("expected ')' after " + n + "(...)");
+                    return missingClose (n);
                 }
             }
 
-            int name()
+            // The name at `pos`, lower-cased: the run of letters and digits, or its longest known
+            // leading part; then a subscript that completes a defined name is joined to it. True
+            // when a "_" that was not joined follows (its operand is read next).
+            [[gnu::noinline]] bool readName (std::string& n)
             {
+                // A run of thousands of letters («xxxx...») is read as thousands of names, each
+                // the rest of the same run: its end is found once, and only leading parts as long
+                // as some known name are lowered and tried, so the whole run reads in linear time.
                 const size_t start = pos;
-                while (pos < src.size() && std::isalnum ((unsigned char) src[pos]))
-                    ++pos;
-                std::string n = lower (src.substr (start, pos - start));
-                if (!known (n))
-                    for (size_t len = n.size() - 1; len >= 1; --len)
-                        if (known (n.substr (0, len)))
+                if (start < runStart || start >= runEnd)
+                {
+                    runStart = runEnd = start;
+                    while (runEnd < src.size() && std::isalnum ((unsigned char) src[runEnd]))
+                        ++runEnd;
+                }
+                const size_t length = runEnd - start;
+                size_t longest = 5; // the longest built-in name
+                for (const std::vector<std::string>* names : {static_cast<const std::vector<std::string>*> (&definedNames), inputs})
+                    if (names != nullptr)
+                        for (const auto& name : *names)
+                            longest = std::max (longest, name.size());
+                const auto head = lower (src.substr (start, std::min (length, longest)));
+                pos = runEnd;
+                if (length <= longest && known (head))
+                    n = head;
+                else
+                {
+                    n.clear();
+                    for (size_t len = std::min (length - 1, longest); len >= 1 && len <= head.size(); --len)
+                        if (known (std::string_view (head).substr (0, len)))
                         {
-                            n = n.substr (0, len);
+                            n = head.substr (0, len);
                             pos = start + len;
                             break;
                         }
-
-                // A subscript that completes a defined name, else one operand after the "_".
-                int operand = -1;
-                if (pos < src.size() && src[pos] == '_')
-                {
-                    size_t after = pos + 1;
-                    std::string sub;
-                    if (after < src.size() && src[after] == '{')
-                    {
-                        const auto close = src.find ('}', after + 1);
-                        sub = close == std::string::npos ? std::string() : src.substr (after + 1, close - after - 1);
-                        after = close == std::string::npos ? after : close + 1;
-                    }
-                    else
-                    {
-                        while (after < src.size() && std::isalnum ((unsigned char) src[after]))
-                            sub += src[after++];
-                    }
-                    sub = lower (withoutSpaceAndBraces (sub));
-                    if (!sub.empty() && isIdentifier (n + "_" + sub) && defined (n + "_" + sub))
-                    {
-                        n = n + "_" + sub;
-                        pos = after;
-                    }
-                    else
-                    {
-                        ++pos;
-                        if (take ('('))
-                        {
-                            operand = expression();
-                            if (!failed() && !take (')'))
-                                return fail ("expected ')'");
-                        }
-                        else if (take ('{'))
-                        {
-                            operand = expression();
-                            if (!failed() && !take ('}'))
-                                return fail ("expected '}'");
-                        }
-                        else
-                            operand = primary();
-                        if (failed())
-                            return -1;
-                    }
+                    if (n.empty())
+                        n = lower (src.substr (start, length)); // nothing known: the whole run stays
                 }
-                auto withOperand = [&] (int node) { return operand >= 0 ? add (Kind::Multiply, node, operand) : node; };
+                if (pos >= src.size() || src[pos] != '_')
+                    return false;
+                size_t after = pos + 1;
+                std::string sub;
+                if (after < src.size() && src[after] == '{')
+                {
+                    const auto close = src.find ('}', after + 1);
+                    sub = close == std::string::npos ? std::string() : src.substr (after + 1, close - after - 1);
+                    after = close == std::string::npos ? after : close + 1;
+                }
+                else
+                {
+                    while (after < src.size() && std::isalnum ((unsigned char) src[after]))
+                        sub += src[after++];
+                }
+                sub = lower (withoutSpaceAndBraces (sub));
+                const std::string joined = n + "_" + sub;
+                if (!sub.empty() && isIdentifier (joined) && defined (joined))
+                {
+                    n = joined;
+                    pos = after;
+                    return false;
+                }
+                return true;
+            }
 
+            // The operand after a "_": a level of its own, as «x_x_x_...» nests one in the next.
+            int subscriptOperand()
+            {
+                ++pos;
+                if (!enterLevel())
+                    return -1;
+                int operand = -1;
+                if (take ('('))
+                {
+                    operand = expression();
+                    if (!failed() && !take (')'))
+                        expected (")");
+                }
+                else if (take ('{'))
+                {
+                    operand = expression();
+                    if (!failed() && !take ('}'))
+                        expected ("}");
+                }
+                else
+                    operand = primary();
+                --depth;
+                return failed() ? -1 : operand;
+            }
+
+            // For a value, x, a slider or a constant, a subscript operand multiplies.
+            int times (int node, int operand) { return operand >= 0 ? add (Kind::Multiply, node, operand) : node; }
+
+            int name (bool prefixAllowed)
+            {
+                std::string n;
+                int operand = -1;
+                if (readName (n))
+                {
+                    operand = subscriptOperand();
+                    if (failed())
+                        return -1;
+                }
                 if (const int input = findIn (inputs, n); input >= 0 && operand < 0)
                     return add (Kind::InputRef, -1, -1, -1, input);
                 if (const int f = findDef (eq.functions, n); f >= 0)
-                {
-                    std::vector<int> args;
-                    if (operand >= 0)
-                        args.push_back (operand);
-                    else if (!take ('('))
-                        return fail (n + " is a function: write " + n + "(...)");
-                    else if (arguments (args, n) < 0)
-                        return -1;
-                    const auto& fn = eq.functions[(size_t) f];
-                    if (args.size() != fn.inputs.size())
-                        return fail (n + "() takes " + std::to_string (fn.inputs.size()) + " input(s)");
-                    const int first = (int) eq.argumentIndexes.size();
-                    eq.argumentIndexes.insert (eq.argumentIndexes.end(), args.begin(), args.end());
-                    return add (Kind::UserCall, -1, first, (int) args.size(), f);
-                }
+                    return userCall (n, f, operand);
                 if (const int l = findDef (eq.lists, n); l >= 0)
-                {
-                    int index = operand;
-                    if (index < 0)
-                    {
-                        if (take ('['))
-                        {
-                            index = expression();
-                            if (!failed() && !take (']'))
-                                return fail ("expected ']'");
-                        }
-                        else if (take ('('))
-                        {
-                            index = expression();
-                            if (!failed() && !take (')'))
-                                return fail ("expected ')'");
-                        }
-                        else
-                            return fail (n + " is a list: write " + n + "[i]");
-                    }
-                    return failed() ? -1 : add (Kind::ListItem, index, -1, -1, l);
-                }
+                    return listItem (n, l, operand);
                 if (const int v = findDef (eq.values, n); v >= 0)
-                    return withOperand (add (Kind::ValueRef, -1, -1, -1, v));
+                    return times (add (Kind::ValueRef, -1, -1, -1, v), operand);
                 if (const auto* b = findBuiltin (n))
-                {
-                    std::vector<int> args;
-                    if (take ('('))
-                    {
-                        if (arguments (args, n) < 0)
-                            return -1;
-                    }
-                    else
-                    {
-                        const int a = unary();
-                        if (failed())
-                            return -1;
-                        args.push_back (a);
-                    }
-                    if ((int) args.size() != b->arity)
-                        return fail (n + "() takes " + std::to_string (b->arity) + (b->arity == 1 ? " value" : " values"));
-                    const Kind kind = b->arity == 1 ? Kind::Builtin1 : b->arity == 2 ? Kind::Builtin2 : Kind::Builtin3;
-                    return add (kind, args[0], b->arity > 1 ? args[1] : -1, b->arity > 2 ? args[2] : -1, 0.0, (std::uint8_t) b->id);
-                }
+                    return builtinCall (*b, prefixAllowed);
                 if (n == "x" || n == "t")
-                    return withOperand (add (Kind::X));
+                    return times (add (Kind::X), operand);
                 if (n == "a" || n == "b" || n == "c" || n == "d")
                 {
                     const int k = n[0] - 'a';
                     (k == 0 ? eq.usesA : k == 1 ? eq.usesB : k == 2 ? eq.usesC : eq.usesD) = true;
-                    return withOperand (add ((Kind) ((int) Kind::SliderA + k)));
+                    return times (add ((Kind) ((int) Kind::SliderA + k)), operand);
                 }
                 if (n == "pi")
-                    return withOperand (add (Kind::Number, -1, -1, -1, 3.141592653589793));
+                    return times (add (Kind::Number, -1, -1, -1, 3.141592653589793), operand);
                 if (n == "tau")
-                    return withOperand (add (Kind::Number, -1, -1, -1, 6.283185307179586));
+                    return times (add (Kind::Number, -1, -1, -1, 6.283185307179586), operand);
                 if (n == "e")
-                    return withOperand (add (Kind::Number, -1, -1, -1, 2.718281828459045));
-                return fail ("unknown name '" + n + "'");
+                    return times (add (Kind::Number, -1, -1, -1, 2.718281828459045), operand);
+                return unknownName (n);
             }
 
+            int userCall (const std::string& n, int f, int operand)
+            {
+                std::vector<int> args;
+                if (operand >= 0)
+                    args.push_back (operand);
+                else if (!take ('('))
+                    return notWritten (n, true);
+                else if (arguments (args, n.c_str()) < 0)
+                    return -1;
+                const auto& fn = eq.functions[(size_t) f];
+                if (args.size() != fn.inputs.size())
+                    return wrongInputCount (n, fn.inputs.size());
+                const int first = (int) eq.argumentIndexes.size();
+                eq.argumentIndexes.insert (eq.argumentIndexes.end(), args.begin(), args.end());
+                return add (Kind::UserCall, -1, first, (int) args.size(), f);
+            }
+
+            int listItem (const std::string& n, int l, int operand)
+            {
+                int index = operand;
+                if (index < 0)
+                {
+                    if (take ('['))
+                    {
+                        index = expression();
+                        if (!failed() && !take (']'))
+                            return expected ("]");
+                    }
+                    else if (take ('('))
+                    {
+                        index = expression();
+                        if (!failed() && !take (')'))
+                            return expected (")");
+                    }
+                    else
+                        return notWritten (n, false);
+                }
+                return failed() ? -1 : add (Kind::ListItem, index, -1, -1, l);
+            }
+
+            // A built-in with its arguments in "(...)", or with one unary-level operand: that one is
+            // left to `unary` as a prefix when it asked for it.
+            int builtinCall (const Builtin& b, bool prefixAllowed)
+            {
+                std::vector<int> args;
+                if (take ('('))
+                {
+                    if (arguments (args, b.name.data()) < 0)
+                        return -1;
+                }
+                else if (prefixAllowed)
+                {
+                    pendingBuiltin = &b;
+                    return bareBuiltin;
+                }
+                else
+                {
+                    const int a = unary();
+                    if (failed())
+                        return -1;
+                    args.push_back (a);
+                }
+                if ((int) args.size() != b.arity)
+                    return wrongBuiltinCount (b.name.data(), b.arity);
+                const Kind kind = b.arity == 1 ? Kind::Builtin1 : b.arity == 2 ? Kind::Builtin2 : Kind::Builtin3;
+                return add (kind, args[0], b.arity > 1 ? args[1] : -1, b.arity > 2 ? args[2] : -1, 0.0, (std::uint8_t) b.id);
+            }
+
+            // Braces nest without passing through the expression level, so each counts as a level.
             int piecewise()
             {
-                if (++chain > maxChain)
-                    return fail ("the equation is nested too deeply");
+                if (!enterLevel())
+                    return -1;
                 std::vector<std::pair<int, int>> entries; // (condition, value)
                 int otherwise = -1;
                 for (;;)
@@ -609,7 +752,7 @@ namespace quillotone::equation
                         break;
                     return fail ("expected ',' or '}' in { ... }");
                 }
-                --chain;
+                --depth;
                 int result = otherwise >= 0 ? otherwise : noValue();
                 for (auto it = entries.rbegin(); it != entries.rend(); ++it)
                     result = add (Kind::Conditional, it->first, it->second, result);
@@ -619,7 +762,17 @@ namespace quillotone::equation
 
     } // namespace
 
+    static CompiledEquation compileText (const juce::String& text);
+
     CompiledEquation compileEquation (const juce::String& text)
+    {
+        auto eq = compileText (text);
+        // A walk holds at most one frame per node: no definition reaches itself.
+        eq.evaluation.frames.reserve (eq.nodes.size() + 1);
+        return eq;
+    }
+
+    static CompiledEquation compileText (const juce::String& text)
     {
         CompiledEquation eq;
         const std::string typed = text.toStdString();

@@ -1,4 +1,4 @@
-#include "pianoroll/equation/EquationText.h"
+#include "transforms/equation/EquationText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,29 +8,37 @@ namespace quillotone::equation::detail
 {
     namespace
     {
-        // Edges of one definition's trees to the definitions they use.
-        void collect (const CompiledEquation& eq, int node, std::vector<int>& out, int depth = 0)
+        // Edges of one definition's trees to the definitions they use, in the order a walk from
+        // the root meets them (children a, b, c in turn). On a stack of its own: a tree of a
+        // 4000-byte text can be thousands of nodes deep.
+        void collect (const CompiledEquation& eq, int root, std::vector<int>& out)
         {
-            if (node < 0 || depth > 5000)
-                return;
-            const auto& n = eq.nodes[(size_t) node];
             const int nv = (int) eq.values.size(), nf = (int) eq.functions.size();
-            switch (n.kind)
+            std::vector<int> pending {root};
+            while (!pending.empty())
             {
-                case Kind::ValueRef: out.push_back ((int) n.value); return;
-                case Kind::UserCall:
-                    out.push_back (nv + (int) n.value);
-                    for (int i = 0; i < n.c; ++i)
-                        collect (eq, eq.argumentIndexes[(size_t) (n.b + i)], out, depth + 1);
-                    return;
-                case Kind::ListItem:
-                    out.push_back (nv + nf + (int) n.value);
-                    collect (eq, n.a, out, depth + 1);
-                    return;
-                default:
-                    collect (eq, n.a, out, depth + 1);
-                    collect (eq, n.b, out, depth + 1);
-                    collect (eq, n.c, out, depth + 1);
+                const int node = pending.back();
+                pending.pop_back();
+                if (node < 0 || node >= (int) eq.nodes.size())
+                    continue;
+                const auto& n = eq.nodes[(size_t) node];
+                switch (n.kind)
+                {
+                    case Kind::ValueRef: out.push_back ((int) n.value); break;
+                    case Kind::UserCall:
+                        out.push_back (nv + (int) n.value);
+                        for (int i = n.c - 1; i >= 0; --i)
+                            pending.push_back (eq.argumentIndexes[(size_t) (n.b + i)]);
+                        break;
+                    case Kind::ListItem:
+                        out.push_back (nv + nf + (int) n.value);
+                        pending.push_back (n.a);
+                        break;
+                    default:
+                        pending.push_back (n.c);
+                        pending.push_back (n.b);
+                        pending.push_back (n.a);
+                }
             }
         }
 

@@ -9,8 +9,9 @@
 // The curve language of the equation dialog: statements ("y = ...", named values, functions of 1
 // to 4 inputs, constant lists, a "defined for" clause), piecewise braces, comparisons and logic,
 // implicit products and the built-in functions. The text comes from the user: it is length-limited,
-// its nesting is bounded, and evaluation is budgeted per sample, so no text can exhaust the stack
-// or run unbounded.
+// the parser's recursion is bounded (chains of prefix and power operators are read in a loop), the
+// evaluator walks the tree on an explicit stack owned by the compiled record, and evaluation is
+// budgeted per sample, so no text can exhaust the thread's stack or run unbounded.
 namespace quillotone::equation
 {
     enum class Kind : std::uint8_t
@@ -51,6 +52,37 @@ namespace quillotone::equation
         std::vector<int> roots;
     };
 
+    // One node in evaluation on the evaluator's explicit stack: what of it is done, the operand
+    // values it keeps, and (for a user call) the argument slots its function body reads.
+    struct EvaluationFrame
+    {
+        int node = -1, depth = 0, stage = 0;
+        const double* args = nullptr;
+        double first = 0.0, second = 0.0;
+        double slots[4] {};
+    };
+
+    // The evaluator's stack, reserved once per compile for the deepest walk the record allows, so
+    // that a sample allocates nothing. A copy reserves as much as its original.
+    struct EvaluationStack
+    {
+        std::vector<EvaluationFrame> frames;
+
+        EvaluationStack() = default;
+        EvaluationStack (const EvaluationStack& other) { frames.reserve (other.frames.capacity()); }
+        EvaluationStack (EvaluationStack&&) noexcept = default;
+        EvaluationStack& operator= (const EvaluationStack& other)
+        {
+            if (this != &other)
+            {
+                frames.clear();
+                frames.reserve (other.frames.capacity());
+            }
+            return *this;
+        }
+        EvaluationStack& operator= (EvaluationStack&&) noexcept = default;
+    };
+
     struct CompiledEquation
     {
         std::vector<ExprNode> nodes;
@@ -63,6 +95,7 @@ namespace quillotone::equation
         int errorPosition = -1; // byte offset in the body where an expression error arose
         int yRoot = -1, conditionRoot = -1;
         bool usesA = false, usesB = false, usesC = false, usesD = false;
+        mutable EvaluationStack evaluation; // evaluator scratch, like stepCounter
 
         bool ok() const noexcept { return error.isEmpty() && yRoot >= 0; }
         int slidersUsed() const noexcept { return (int) usesA + (int) usesB + (int) usesC + (int) usesD; }
@@ -71,6 +104,7 @@ namespace quillotone::equation
     CompiledEquation compileEquation (const juce::String& text);
 
     // One node's value; NaN wherever there is no sensible value. `args` holds four slots or is null.
+    // Not for two threads at once on one record (it writes the step counter and the stack).
     double evaluateEquation (const CompiledEquation& eq, int node, const double vars[5], const double* args, int depth);
     // The equation's value at x with the four slider values: NaN on a compile error, where the
     // "defined for" condition is 0 or NaN, and where the curve has no value.
