@@ -1,7 +1,7 @@
 // The render for a scan in the built program: on a private JACK server's dummy device, File >
 // Import > "Scan Audio (Spectrogram)..." by the keys, then "RENDER CURRENT TRACK" by an X11 click
 // where an editor of the same size here places it. Screenshots are taken until the frames are gone
-// and the new layer's scan panel shows, then until its spectrogram shows beside the notes.
+// and the new layer's scan panel shows, then until its spectrogram shows over the notes' rows.
 
 #include "StandaloneRig.h"
 #include "editor/panels/ScanEntryComp.h"
@@ -57,7 +57,11 @@ TEST (StandaloneScanRender, RenderCurrentTrackEndsInAScanLayer)
     settings.showWhatsNewOnStartup = false;
     settings.midiInputsChosen = true;
     settings.showModeOnboarding = false;
+    // The scan drawn over the notes, so the notes' own rows show it (the program reads it from the
+    // file; this process goes back to the default).
+    settings.scanOverlayOnTop = true;
     ASSERT_TRUE (settings.save());
+    settings.scanOverlayOnTop = false;
     const auto state = shortSketch();
     ASSERT_TRUE (writeStartState (state));
     writeJackAudioSetup();
@@ -128,37 +132,33 @@ TEST (StandaloneScanRender, RenderCurrentTrackEndsInAScanLayer)
     testenv::X11Session::savePng (layered, folder.getChildFile ("layer.png"));
     ASSERT_TRUE (undimmed (layered) && panelShown (layered)) << "the scan layer's panel, in " << folder.getFullPathName() << "\n"
                                                              << run.log.loadFileAsString();
-    // Then the layer's picture: the rows beside each note, while it sounds, take the scan's colours
-    // where the grid was plain before (the notes cover their own rows). No fixed wait: the roll
-    // repaints when the analysis is ready.
+    // Then the layer's picture over the notes' rows while they sound, where the note bodies were
+    // plain before. No fixed wait: the roll repaints when the picture is ready.
+    const auto& twinView = editor.getPianoRoll().getView();
+    const auto noteArea = twinView.getNoteArea();
     const auto spectrogramSeen = [&] (const juce::Image& shot)
     {
         int changed = 0, sampled = 0;
         for (const auto& [note, start] : {std::pair{76, 0.0}, std::pair{88, 6.0}})
-            for (const int row : {note - 2, note - 1, note + 1, note + 2})
-                for (double beat = start + 0.25; beat < start + 1.8; beat += 0.125)
-                {
-                    const auto p = map.at (beat, row) - run.bounds.getPosition();
-                    if (panelArea.contains (p) || !shot.getBounds().contains (p))
-                        continue;
-                    const auto a = shot.getPixelAt (p.x, p.y), b = before.getPixelAt (p.x, p.y);
-                    changed += std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()) > 60;
-                    ++sampled;
-                }
-        return sampled > 0 && changed * 4 >= sampled;
+        {
+            const float rowY = twinView.noteNumberToY (note);
+            if (rowY < noteArea[1] || rowY + twinView.getRowHeight() > noteArea[1] + noteArea[3])
+                continue; // a row outside the first view
+            for (double beat = start + 0.25; beat < start + 1.8; beat += 0.125)
+            {
+                const auto p = map.at (beat, note) - run.bounds.getPosition();
+                if (panelArea.contains (p) || !shot.getBounds().contains (p))
+                    continue;
+                const auto a = shot.getPixelAt (p.x, p.y), b = before.getPixelAt (p.x, p.y);
+                changed += std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()) > 60;
+                ++sampled;
+            }
+        }
+        return sampled > 0 && changed * 2 >= sampled;
     };
-    auto pictured = run.captureUntil ([&] (const juce::Image& shot) { return undimmed (shot) && spectrogramSeen (shot); }, 8000);
-    if (getenv ("SCAN_DIAG") != nullptr)
-    {
-        testenv::X11Session::savePng (pictured, folder.getChildFile ("diag-before-move.png"));
-        x11.movePointer (map.at (3.0, 70));
-        pump (300);
-        x11.movePointer (map.at (4.0, 72));
-        pump (1500);
-        testenv::X11Session::savePng (run.x11.capture (run.window), folder.getChildFile ("diag-after-move.png"));
-    }
+    const auto pictured = run.captureUntil ([&] (const juce::Image& shot) { return undimmed (shot) && spectrogramSeen (shot); });
     testenv::X11Session::savePng (pictured, folder.getChildFile ("spectrogram.png"));
-    ASSERT_TRUE (spectrogramSeen (pictured)) << "the render's spectrogram beside the notes, in " << folder.getFullPathName();
+    ASSERT_TRUE (spectrogramSeen (pictured)) << "the render's spectrogram over the notes' rows, in " << folder.getFullPathName();
     ASSERT_TRUE (run.handled());
     run.program->signal (SIGTERM);
     EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
