@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace scanfix;
 
 TEST (ScanLayerThreads, LayersReplacedWhileTheAudioThreadMixes)
@@ -209,5 +212,41 @@ TEST (ScanLayerThreads, StopDuringALoadJoinsEverything)
         // A new load after a stop runs to its end.
         ASSERT_TRUE (load (a, shortTone));
         EXPECT_NE (a.getAnalysisSnapshot(), nullptr);
+    }
+}
+
+// The scan panel's cancel of a running load comes from the message thread while the loader decodes
+// (and, for a file at another tempo, stretches): the load ends without an analysis, and the next
+// load runs to its end.
+TEST (ScanLayerThreads, ACancelFromAnotherThreadEndsTheLoad)
+{
+    const auto tone = soxSynth ("cancelled.wav", 44100.0, 1, {"synth", "300", "sine", "330"});
+    const auto shortTone = soxSynth ("after-cancel.wav", 44100.0, 1, {"synth", "0.5", "sine", "440"});
+    ASSERT_TRUE (tone.existsAsFile() && shortTone.existsAsFile());
+    for (const double sourceBpm : {-1.0, 100.0})
+    {
+        SCOPED_TRACE (sourceBpm);
+        SpectralAnalyzer a;
+        a.fields.sourceBpm.store (sourceBpm);
+        a.fields.stretchToBpm.store (sourceBpm > 0.0);
+        std::atomic<bool> started{false}, asked{false};
+        std::thread canceller ([&]
+        {
+            while (!started.load())
+                std::this_thread::yield();
+            // While the loader runs; a cancel with nothing loading changes nothing.
+            a.cancelSourceLoad();
+            asked.store (true);
+        });
+        a.startSourceLoad (tone.getFullPathName(), 120.0, 0.0);
+        started.store (true);
+        canceller.join();
+        ASSERT_TRUE (asked.load());
+        ASSERT_TRUE (waitForLoad (a));
+        EXPECT_FALSE (a.isLoadingSource());
+        EXPECT_EQ (a.getAnalysisSnapshot(), nullptr) << "a cancelled load analyses nothing";
+        a.cancelSourceLoad();
+        ASSERT_TRUE (load (a, shortTone));
+        EXPECT_NE (a.getAnalysisSnapshot(), nullptr) << "the next load is not cancelled by the last one's request";
     }
 }

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 using quillotone::ReferenceImage;
 namespace imagepanel = quillotone::imagepanel;
 
@@ -189,4 +192,63 @@ TEST (ImagePanel, SlidersLockAndClearImage)
     EXPECT_FALSE (ref.image.isValid());
     EXPECT_TRUE (ref.panelRects.panel.isEmpty());
     EXPECT_FALSE (imagepanel::press (ref, rects.sliders[0].getCentre(), 64)) << "no press taken once cleared";
+}
+
+// The slider a press took keeps following the pointer: the position sliders through drag entry
+// 62, the look sliders through 63, each value by the slider's rule; the release lets it go, so a
+// later drag of a note moves the note and leaves the picture alone.
+TEST (ImagePanel, SliderDragsFollowTheirEntriesAndEndAtTheRelease)
+{
+    rollrig::RollRig rig;
+    showPicture (rig);
+    auto& ref = rig->getReferenceImage();
+    ref.aspectLocked = true;
+    rig.paint();
+    rig.view().canvasLengthBeats = 32;
+    const auto rects = ref.panelRects;
+    const auto& gestures = rig->getMouse().gestures;
+    const auto at = [] (const juce::Rectangle<float>& r, float t) { return juce::Point<float> (r.getX() + t * r.getWidth(), r.getCentreY()); };
+
+    struct Case
+    {
+        int slider, entry;
+        float from, to;
+        std::function<double()> value;
+        double expected, tolerancePerPixel;
+    };
+    const Case cases[] = {
+        {0, 63, 0.2f, 0.6f, [&] { return (double) ref.opacity; }, 0.6, 1.0},
+        {1, 62, 0.1f, 0.75f, [&] { return ref.anchorBeat; }, 0.75 * 32.0, 32.0},
+        {2, 62, 0.9f, 0.3f, [&] { return ref.anchorPitch; }, -20.0 + 167.0 * 0.3, 167.0},
+        {3, 63, 0.5f, 0.2f, [&] { return (double) ref.scaleX; }, 0.1 + 9.9 * 0.2, 9.9},
+        // Dragged past the track's right end (and off it vertically) the value stays at the top.
+        {4, 63, 0.5f, 1.6f, [&] { return (double) ref.scaleY; }, 10.0, 0.0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.slider);
+        const auto& r = rects.sliders[(size_t) c.slider];
+        rig.dragGesture (at (r, c.from), at (r, c.to) + juce::Point<float> (0.0f, 40.0f));
+        EXPECT_EQ (gestures.lastDragTaker, c.entry);
+        EXPECT_NEAR (c.value(), c.expected, c.tolerancePerPixel * 1.5 / r.getWidth() + 1.0e-4);
+        EXPECT_EQ (ref.draggedSlider, -1) << "the release lets the slider go";
+    }
+    EXPECT_FLOAT_EQ (ref.scaleX, ref.scaleY) << "locked scales move together";
+
+    // A note away from the panel, dragged after the slider drags: the note moves, the picture stays.
+    const int id = rig.addNote (60, 2.0, 1.0);
+    rig.paint();
+    const double beatBefore = ref.anchorBeat;
+    const float opacityBefore = ref.opacity;
+    const auto from = rig.at (2.5, 60);
+    ASSERT_FALSE (ref.panelRects.panel.contains (from));
+    rig.dragGesture (from, rig.at (4.5, 60));
+    EXPECT_NE (gestures.lastDragTaker, 62);
+    EXPECT_NE (gestures.lastDragTaker, 63);
+    EXPECT_DOUBLE_EQ (ref.anchorBeat, beatBefore);
+    EXPECT_FLOAT_EQ (ref.opacity, opacityBefore);
+    const auto& notes = rig->getLocalNotes();
+    const auto moved = std::find_if (notes.begin(), notes.end(), [&] (const auto& n) { return (int) n.id == id; });
+    ASSERT_NE (moved, notes.end());
+    EXPECT_GT (moved->startBeat, 3.0) << "the note followed the drag";
 }

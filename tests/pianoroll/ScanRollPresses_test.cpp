@@ -7,28 +7,41 @@
 using namespace rollrig;
 using namespace scanroll;
 
-TEST (ScanRollPresses, TheKeyboardMidiButtonOpensItsDialog)
+// The keyboard-MIDI button is the banner the roll paints while the computer keyboard plays notes.
+TEST (ScanRollPresses, ThePaintedKeyboardBannerOpensTheKeyboardDialog)
 {
     ScannedRoll scan (false);
     RollRig rig (1000, 700, &scan.processor);
-    rig.paint();
     auto& panels = rig->getPanels();
-    panels.keyboardMidiButton = {300.0f, 300.0f, 40.0f, 20.0f};
     int opened = 0;
     rig->getKeys().commands["Computer Keyboard"] = [&] { ++opened; };
-    click (rig, panels.keyboardMidiButton);
+
+    rig->getKeys().keyboardMidiOn = true;
+    const auto shot = rig.paint();
+    const auto banner = panels.keyboardWarning;
+    ASSERT_FALSE (banner.isEmpty()) << "the banner is painted while the keyboard plays";
+    rig.savePng (shot, "keyboard-banner.png");
+    int amber = 0;
+    for (float x = banner.getX(); x < banner.getRight(); x += 1.0f)
+        amber += rollrig::nearColour (rollrig::pixel (shot, x, banner.getCentreY()), juce::Colour (0xFFFBBF24u), 60) ? 1 : 0;
+    EXPECT_GT (amber, 10) << "its amber text shows where its rectangle is";
+    click (rig, banner);
     EXPECT_EQ (opened, 1);
-    // Without the button a press there is the grid's.
-    panels.keyboardMidiButton = {};
-    rig.press ({320.0f, 310.0f});
-    rig.release ({320.0f, 310.0f});
+
+    // With the keyboard off the banner is neither painted nor pressed: the press there is the grid's.
+    rig->getKeys().keyboardMidiOn = false;
+    rig.paint();
+    EXPECT_TRUE (panels.keyboardWarning.isEmpty());
+    rig.press (banner.getCentre());
+    rig.release (banner.getCentre());
     EXPECT_EQ (opened, 1);
 }
 
-TEST (ScanRollPresses, TheLoadingCancelButtonStopsALongDecode)
+// The loading-cancel button is the "X" of the progress card painted while the layer's file loads.
+TEST (ScanRollPresses, ThePaintedLoadCardsCancelStopsALongDecode)
 {
     ScannedRoll scan (false);
-    // Five minutes of tone: the decode alone outlasts the press that follows the start.
+    // Five minutes of tone: the decode alone outlasts the paint and the press that follow the start.
     const auto file = scanfix::tempFile ("long-decode.wav");
     std::vector<float> samples ((size_t) (rate * 300.0));
     for (size_t i = 0; i < samples.size(); ++i)
@@ -39,19 +52,32 @@ TEST (ScanRollPresses, TheLoadingCancelButtonStopsALongDecode)
     scan.processor.scanLayers.selectLayer ((int) layer.id);
     auto analyser = layer.analyser;
     RollRig rig (1000, 700, &scan.processor);
-    rig.paint();
     auto& panels = rig->getPanels();
-    panels.scanLoadCancelButton = {500.0f, 400.0f, 60.0f, 20.0f};
+    rig.paint();
+    EXPECT_TRUE (panels.scanLoadCancel.isEmpty()) << "no card while nothing loads";
 
     analyser->startSourceLoad (file.getFullPathName(), 120.0, 0.0);
     ASSERT_TRUE (analyser->isLoadingSource());
-    click (rig, panels.scanLoadCancelButton);
+    const auto shot = rig.paint();
+    const auto cancel = panels.scanLoadCancel;
+    ASSERT_FALSE (cancel.isEmpty()) << "the card's cancel box is painted during the load";
+    rig.savePng (shot, "load-card.png");
+    // The box lies where its rectangle is, both ends seen, over the scan panel that shares the
+    // corner of a small roll.
+    ASSERT_TRUE (rig->getExtraction().panel().bounds.intersects (cancel)) << "the panel and the box meet in this roll";
+    for (const float x : {cancel.getX() + 2.0f, cancel.getRight() - 2.0f})
+        EXPECT_TRUE (rollrig::nearColour (rollrig::pixel (shot, x, cancel.getCentreY()), juce::Colour (0xFF707070u), 40))
+            << x << ": " << rollrig::pixel (shot, x, cancel.getCentreY()).toDisplayString (true);
+    click (rig, cancel);
     ASSERT_TRUE (testenv::pumpUntil ([&] { return !analyser->isLoadingSource(); }, 60000));
     EXPECT_FALSE (analyser->hasSourceAudio()) << "the cancelled decode publishes nothing";
     for (const auto& l : scan.processor.scanLayers.layers)
         EXPECT_FALSE (l->analyser->isLoadingSource());
-    // A press on the button while nothing loads changes nothing.
-    click (rig, panels.scanLoadCancelButton);
+    // Once the load has ended the card and its box are gone, and a press there starts nothing.
+    rig.paint();
+    EXPECT_TRUE (panels.scanLoadCancel.isEmpty());
+    rig.press (cancel.getCentre());
+    rig.release (cancel.getCentre());
     EXPECT_FALSE (analyser->isLoadingSource());
     file.deleteFile();
 }

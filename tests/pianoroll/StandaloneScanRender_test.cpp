@@ -1,7 +1,7 @@
 // The render for a scan in the built program: on a private JACK server's dummy device, File >
 // Import > "Scan Audio (Spectrogram)..." by the keys, then "RENDER CURRENT TRACK" by an X11 click
 // where an editor of the same size here places it. Screenshots are taken until the frames are gone
-// and the new layer's scan panel shows.
+// and the new layer's scan panel shows, then until its spectrogram shows over the notes' rows.
 
 #include "StandaloneRig.h"
 #include "editor/panels/ScanEntryComp.h"
@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <utility>
 
 using namespace standalone;
 
@@ -41,7 +42,11 @@ TEST (StandaloneScanRender, RenderCurrentTrackEndsInAScanLayer)
     settings.showWhatsNewOnStartup = false;
     settings.midiInputsChosen = true;
     settings.showModeOnboarding = false;
+    // The scan drawn over the notes, so the notes' own rows show it (the program reads it from the
+    // file; this process goes back to the default).
+    settings.scanOverlayOnTop = true;
     ASSERT_TRUE (settings.save());
+    settings.scanOverlayOnTop = false;
     const auto state = shortSketch();
     ASSERT_TRUE (writeStartState (state));
     writeJackAudioSetup();
@@ -112,6 +117,33 @@ TEST (StandaloneScanRender, RenderCurrentTrackEndsInAScanLayer)
     testenv::X11Session::savePng (layered, folder.getChildFile ("layer.png"));
     ASSERT_TRUE (undimmed (layered) && panelShown (layered)) << "the scan layer's panel, in " << folder.getFullPathName() << "\n"
                                                              << run.log.loadFileAsString();
+    // Then the layer's picture over the notes' rows while they sound, where the note bodies were
+    // plain before. No fixed wait: the roll repaints when the picture is ready.
+    const auto& twinView = editor.getPianoRoll().getView();
+    const auto noteArea = twinView.getNoteArea();
+    const auto spectrogramSeen = [&] (const juce::Image& shot)
+    {
+        int changed = 0, sampled = 0;
+        for (const auto& [note, start] : {std::pair{76, 0.0}, std::pair{88, 6.0}})
+        {
+            const float rowY = twinView.noteNumberToY (note);
+            if (rowY < noteArea[1] || rowY + twinView.getRowHeight() > noteArea[1] + noteArea[3])
+                continue; // a row outside the first view
+            for (double beat = start + 0.25; beat < start + 1.8; beat += 0.125)
+            {
+                const auto p = map.at (beat, note) - run.bounds.getPosition();
+                if (panelArea.contains (p) || !shot.getBounds().contains (p))
+                    continue;
+                const auto a = shot.getPixelAt (p.x, p.y), b = before.getPixelAt (p.x, p.y);
+                changed += std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()) > 60;
+                ++sampled;
+            }
+        }
+        return sampled > 0 && changed * 2 >= sampled;
+    };
+    const auto pictured = run.captureUntil ([&] (const juce::Image& shot) { return undimmed (shot) && spectrogramSeen (shot); });
+    testenv::X11Session::savePng (pictured, folder.getChildFile ("spectrogram.png"));
+    ASSERT_TRUE (spectrogramSeen (pictured)) << "the render's spectrogram over the notes' rows, in " << folder.getFullPathName();
     ASSERT_TRUE (run.handled());
     run.program->signal (SIGTERM);
     EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();

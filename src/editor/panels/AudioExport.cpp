@@ -342,11 +342,17 @@ void QuillotoneAudioProcessorEditor::finishScanRender (const RenderOutcome& outc
     request.origin = 1;
     request.ownsFile = true;
     request.replaceActive = scanReplaceLayer && !processor.scanLayers.layers.empty();
-    const auto result = quillotone::scan::addSpectralLayer (processor.scanLayers, request);
+    // Through the roll, as a loaded file is: the layer's analysis tells the roll when its picture
+    // is ready, and the roll's tick follows the load, so the spectrogram shows without another
+    // repaint from elsewhere. A full list is reported by the roll, and the render deleted there.
+    const auto result = quillotone::scan::addLayerToRoll (pianoRoll, request);
     if (result != quillotone::scan::StartResult::started)
     {
-        rendered.deleteFile();
-        showToast ("Scan Audio", result == quillotone::scan::StartResult::layersFull ? "All 8 scan layers are in use" : "The render could not be scanned");
+        if (result != quillotone::scan::StartResult::layersFull)
+        {
+            rendered.deleteFile();
+            showToast ("Scan Audio", "The render could not be scanned");
+        }
         return;
     }
     pianoRoll.repaint();

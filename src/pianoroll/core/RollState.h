@@ -282,8 +282,6 @@ struct RollPanels
     bool navRowEnabled = true, navRowCollapsed = false;
     bool helpOverlayOpen = false, colourPickerOpen = false, designModalOpen = false, exportModalOpen = false;
     bool preferencesOpen = false, aiConnectOpen = false, cameraSettingsOpen = false, scanConfirmOpen = false;
-    // The computer-keyboard MIDI button and the scan's loading-cancel button as last painted (empty: not shown).
-    juce::Rectangle<float> keyboardMidiButton, scanLoadCancelButton;
     bool statesPanelOpen = false, linkPanelOpen = false, linkDragActive = false;
     bool mpeDefaultsOpen = false, midiSettingsOpen = false, tuningPanelOpen = false, setPitchOpen = false;
     bool stretchOpen = false, playbackSettingsOpen = false, adjustTimingOpen = false;

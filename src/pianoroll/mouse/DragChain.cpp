@@ -504,6 +504,7 @@ namespace quillotone::drags
         template <int entry> bool lfoDragAt (RollPointer& r, const PointerEvent& e) { return r.lfoDrag (entry, e), true; }
 
         bool scanPanelDrag (RollPointer& r, const PointerEvent& e) { return r.scanPanelDrag (e), true; }
+        // 62 and 63: the IMAGE panel's slider the press took, position or look, follows the pointer.
         bool imageSliderDrag (RollPointer& r, const PointerEvent& e) { return r.dragReferenceImage (e), true; }
         bool scanAudioOpen (RollPointer& r, const PointerEvent&)
         {
@@ -638,7 +639,7 @@ namespace quillotone::drags
             {59, "noteCornerSlider", panelControl<8>, later},
             {60, "scanSettingsSlider", panelControl<9>, scanPanelDrag},
             {61, "scanSettingsMove", panelControl<10>, scanPanelDrag},
-            {62, "imageOverlayMove", panelControl<11>, later},
+            {62, "imageOverlayMove", panelControl<11>, imageSliderDrag},
             {63, "imageOverlaySlider", panelControl<12>, imageSliderDrag},
             {64, "noteDesignMove", panelControl<13>, later},
             {65, "noteDesignSlider", panelControl<14>, later},

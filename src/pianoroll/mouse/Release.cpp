@@ -212,6 +212,7 @@ namespace quillotone::release
             l.mpeDefaultsSlider = l.cameraSlider = l.recordModalSlider = -1;
             roll.endDesignPanelDrags();
             roll.endScanPanelDrags();
+            roll.endReferenceImageDrag();
             l.recordModalMoving = false;
             std::fill (std::begin (l.panelControlStates), std::end (l.panelControlStates), false);
             roll.repaintRoll();
@@ -551,6 +552,12 @@ namespace quillotone::release
                 roll.endScanPanelDrags();
                 l.panelControlStates[9] = l.panelControlStates[10] = false;
                 roll.repaintRoll();
+            }
+            // The IMAGE panel's slider: a later drag elsewhere must not move it.
+            if (l.panelControlStates[11] || l.panelControlStates[12])
+            {
+                roll.endReferenceImageDrag();
+                l.panelControlStates[11] = l.panelControlStates[12] = false;
             }
             if (l.gridOpacityDragging)
             {

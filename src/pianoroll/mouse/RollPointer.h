@@ -285,9 +285,10 @@ namespace quillotone
         virtual bool scanPanelPress (const PointerEvent&) { return false; }
         virtual void scanPanelDrag (const PointerEvent&) {}
         virtual void endScanPanelDrags() {}
-        // The reference picture's IMAGE panel: a press inside it (always taken) and the drag of the
-        // slider that press took.
+        // The reference picture's IMAGE panel: a press inside it (always taken), the drag of the
+        // slider that press took, and the release that lets that slider go.
         virtual void pressReferenceImage (const PointerEvent&) {}
+        virtual void endReferenceImageDrag() {}
         // The computer-keyboard MIDI dialog; the cancel of the active scan layer's source load.
         virtual void openKeyboardMidiDialog() { runEntryPoint ("Computer Keyboard"); }
         virtual void cancelScanSourceLoad() {}

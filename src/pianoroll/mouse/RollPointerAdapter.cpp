@@ -311,9 +311,19 @@ namespace quillotone
         auto& ref = roll->getReferenceImage();
         if (imagepanel::press (ref, {e.x, e.y}, ctx.view.canvasLengthBeats))
         {
-            mouse.gestures.later.panelControlStates[12] = ref.draggedSlider >= 0;
+            // The two position sliders move the picture (drag entry 62); opacity and the scales
+            // change its look (63).
+            auto& states = mouse.gestures.later.panelControlStates;
+            states[11] = imagepanel::movesPicture (ref.draggedSlider);
+            states[12] = ref.draggedSlider >= 0 && !states[11];
             ctx.repaint();
         }
+    }
+
+    void RollPointerAdapter::endReferenceImageDrag()
+    {
+        if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+            roll->getReferenceImage().draggedSlider = -1;
     }
 
     void RollPointerAdapter::dragReferenceImage (const PointerEvent& e)
@@ -914,8 +924,9 @@ namespace quillotone
         switch (b)
         {
             case RollButton::quickActionBar: return p.quickBar.bounds();
-            case RollButton::scanLoadCancel: return either (p.scanLoadCancel, p.scanLoadCancelButton);
-            case RollButton::keyboardMidi: return either (p.keyboardWarning, p.keyboardMidiButton);
+            // The load card's "X" and the keyboard banner, as the notice overlays painted them.
+            case RollButton::scanLoadCancel: return p.scanLoadCancel;
+            case RollButton::keyboardMidi: return p.keyboardWarning;
             case RollButton::helpButton: return either (p.quickHelp, either (side.help, p.helpButton));
             case RollButton::auditionPreview: return side.auditionPreview;
             case RollButton::statesButton: return either (p.quickStates, side.states);

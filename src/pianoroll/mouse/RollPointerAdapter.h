@@ -95,6 +95,7 @@ namespace quillotone
         void cancelScanSourceLoad() override;
         juce::Rectangle<float> buttonBounds (RollButton) const override;
         void dragReferenceImage (const PointerEvent& e) override;
+        void endReferenceImageDrag() override;
         void endScanPanelDrags() override;
         void showToast (const juce::String& title, const juce::String& subtitle) override;
 

@@ -36,6 +36,8 @@ namespace quillotone::imagepanel
     // value under the press and becomes the dragged one; the switch flips the lock (locking copies
     // W into H); "Clear Image" lets the picture go. Any other press inside is taken too.
     bool press (ReferenceImage&, juce::Point<float> p, int canvasLengthBeats);
+    // The position sliders (1 X, 2 Y) move the picture; the others change how it looks.
+    constexpr bool movesPicture (int slider) noexcept { return slider == 1 || slider == 2; }
     // The dragged slider follows x; false when none is dragged.
     bool drag (ReferenceImage&, float x, int canvasLengthBeats);
 } // namespace quillotone::imagepanel

@@ -176,8 +176,10 @@ const std::vector<PaintPassRow> order = {
     { "drawSaveStampDialog", saveStampOpen, PassMark::always, nullptr, S::control },
     { "drawPerformOverlay", nullptr, PassMark::whenRun, nullptr, S::control },
     { "drawRunner", nullptr, PassMark::whenRun, runner::drawRunner, S::control },
-    { "controller cursor and scan banners", nullptr, PassMark::none, overlays::drawControllerAndScanBanners, S::control },
     { "drawScanPanel", nullptr, PassMark::whenRun, drawScanPanel, S::control },
+    // Over the scan panel: the load card's cancel box takes presses before the panel does, so where
+    // the two meet (a small window) the box must be the one seen.
+    { "controller cursor and scan banners", nullptr, PassMark::none, overlays::drawControllerAndScanBanners, S::control },
     { "crosshair", crosshairShown, PassMark::none, overlays::drawCrosshairPass, S::control },
     { "drawPianoKeys", nullptr, PassMark::whenRun, drawPianoKeys, S::control },
     { "scrub audition over the keys", scrubSounding, PassMark::none, scrub::drawOverKeys, S::control },
