@@ -23,6 +23,7 @@ namespace quillotone
     struct EditBlockInputs
     {
         bool freeTransformActive = false;
+        bool adjustTimingOpen = false;
         bool lfoGeneratorOpen = false;
         bool editingLinkedStates = false; // the processor shows a linked instance's states
         bool performRecording = false;
