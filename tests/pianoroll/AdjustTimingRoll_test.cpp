@@ -243,7 +243,7 @@ TEST (AdjustTimingRoll, WhileOpenUndoWaitsAndOtherEditsAreRefused)
     EXPECT_TRUE (r.rig->undoInOpenToolWindow()) << "the editor's undo button asks this";
     EXPECT_EQ (r.rig.statusMessages.strings.getLast(), paused);
     EXPECT_EQ (r.rig.sequence.getUndoDepth(), depth);
-    EXPECT_TRUE (r.rig->checkEditBlocked().isNotEmpty());
+    EXPECT_EQ (r.rig->checkEditBlocked(), juce::String ("Apply or cancel Adjust Timing first (Enter / Esc)"));
     EXPECT_TRUE (r.rig.key (code (juce::KeyPress::deleteKey))) << "every other key is consumed";
     EXPECT_TRUE (r.rig.sequence.findNote (r.a).has_value());
     r.rig.key (code (juce::KeyPress::escapeKey));

@@ -23,11 +23,11 @@ namespace quillotone
     struct EditBlockInputs
     {
         bool freeTransformActive = false;
-        bool adjustTimingOpen = false;
         bool lfoGeneratorOpen = false;
         bool editingLinkedStates = false; // the processor shows a linked instance's states
         bool performRecording = false;
         bool processorRecording = false;
+        bool adjustTimingOpen = false; // the Adjust Timing panel previews on the notes
     };
     juce::String editBlockedText (const EditBlockInputs&);
 
