@@ -292,6 +292,8 @@ void QuillotoneAudioProcessorEditor::installTransport()
     // A freshly loaded sketch: its clips drawn afresh, its video followed, and it counts as saved.
     hooks.sketchLoaded = [this]
     {
+        // An Adjust Timing edit kept notes of the sketch that was replaced: nothing is written back.
+        quillotone::adjusttiming::discard (pianoRoll);
         playlistView.clearEntries();
         syncVideoWindowFromSketch();
         if (fullscreenOn)

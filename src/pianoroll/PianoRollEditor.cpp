@@ -1,4 +1,5 @@
 #include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/adjusttiming/AdjustTimingPanel.h"
 #include "pianoroll/panels/HelpOverlay.h"
 #include "pianoroll/panels/DesignPanelRoll.h"
 
@@ -57,6 +58,20 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     keys.reloadGroove = [this] { copyGrooveFromSequence(); };
     keys.commands["Equation"] = [this] { openEquationDialog(); };
     keys.commands["Free Transform"] = [this] { startFreeTransform(); };
+    // Adjust Timing: on the lane menu's points when that menu asked, else on the selected pitch
+    // points and segments, else on the selected notes.
+    adjustTiming.readClock = [this] { return adjustTimingClock(); };
+    panels.adjustTiming = &adjustTiming;
+    keys.commands["Adjust Timing"] = [this]
+    {
+        const bool lane = std::exchange (notePass.expression.adjustTimingRequested, false);
+        openAdjustTimingPanel ((int) (lane ? adjusttiming::lanePoints : adjusttiming::selectionTarget (*this)));
+    };
+    keys.commands["Adjust Timing Commit"] = [this] { closeAdjustTimingPanel (true); };
+    keys.commands["Adjust Timing Cancel"] = [this] { closeAdjustTimingPanel (false); };
+    keys.commands["Adjust Timing Up"] = [this] { adjusttiming::step (*this, 1); };
+    keys.commands["Adjust Timing Down"] = [this] { adjusttiming::step (*this, -1); };
+    keys.commands["Repeat Timing Adjust"] = [this] { repeatTimingAdjust(); };
     keys.commands["Quantize"] = [this] { openQuantizeDialog(); };
     keys.commands["Repeat Quantize"] = [this] { repeatLastQuantize(); };
     keys.commands["Groove"] = [this] { openGrooveDialog(); };
@@ -117,7 +132,7 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
         auto t = menus::menuTargetOf (*this);
         edits::invertSelectionPitch (t);
     };
-    keys.previewDialogOpen = [this] { return isPreviewDialogOpen(); };
+    keys.previewDialogOpen = [this] { return isPreviewDialogOpen() || panels.adjustTimingOpen; };
     extraction = std::make_unique<quillotone::scan::RollExtraction> (*this);
     keys.commands["Extract Notes"] = [this] { extraction->analyze(); };
     keys.commands["Extract Notes (Classic)"] = [this] { extraction->analyzeClassic(); };
@@ -217,6 +232,9 @@ PianoRollEditor::~PianoRollEditor()
             processor->pushUiMidi (juce::MidiMessage::pitchWheel (16, 8192));
         }
     }
+    // An open Adjust Timing panel leaves the notes as they were before it.
+    adjusttiming::close (*this, false);
+    panels.adjustTiming = nullptr;
     if (state.toolWindowEditOpen && hooks.endToolWindowEdit)
         hooks.endToolWindowEdit();
     state.toolWindowEditOpen = false;
@@ -608,6 +626,11 @@ juce::String PianoRollEditor::getStatusBarText (const juce::String& ordinaryText
 
 void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
 {
+    // The Adjust Timing panel takes every press while open (one outside cancels it), and the drags
+    // and release of that press.
+    adjustTiming.pressTaken = adjusttiming::panelMouseDown (*this, e.position);
+    if (adjustTiming.pressTaken)
+        return;
     if (panels.shortcutsOpen && panels.shortcuts != nullptr)
     {
         quillotone::pressShortcutOverlay (*panels.shortcuts, panels.shortcutsOpen, panels.shortcutEditorOpen,
@@ -622,12 +645,16 @@ void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
 
 void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
 {
+    if (adjustTiming.pressTaken)
+        return (void) adjusttiming::panelMouseDrag (*this, e.position);
     auto ctx = context();
     handleMouseDrag (ctx, mouse, e);
 }
 
 void PianoRollEditor::mouseDoubleClick (const juce::MouseEvent& e)
 {
+    if (adjustTiming.pressTaken || panels.adjustTimingOpen)
+        return;
     if (panels.helpOverlayOpen)
         return;
     auto ctx = context();
@@ -636,6 +663,8 @@ void PianoRollEditor::mouseDoubleClick (const juce::MouseEvent& e)
 
 void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
 {
+    if (std::exchange (adjustTiming.pressTaken, false))
+        return (void) adjusttiming::panelMouseUp (*this);
     const auto cursorBefore = getMouseCursor();
     const bool refresh = quillotone::release::cursorNeedsRefresh (mouse.gestures, e.mods.isRightButtonDown(), cursorBefore);
     juce::Component::SafePointer<PianoRollEditor> self (this);
@@ -658,6 +687,8 @@ void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
 
 void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
 {
+    if (adjusttiming::panelMouseMove (*this, e.position))
+        return; // no other hover while the Adjust Timing panel is open
     if (panels.scanConfirmOpen)
     {
         // Moves go to the Scan Audio dialog alone.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/NoteSequence.h"
+#include "pianoroll/adjusttiming/AdjustTimingSession.h"
 #include "pianoroll/core/GridSnap.h"
 #include "pianoroll/core/GrooveCommit.h"
 #include "pianoroll/core/Cursors.h"
@@ -253,6 +254,18 @@ public:
     void repeatLastChop();
     // The tempo the transforms time by: the processor's, else 120.
     double getTempoForTransforms() const;
+    // Adjust Timing (adjusttiming/): the panel on the selected notes (0), the selected pitch points
+    // and segment ends (1) or the lane menu's points (2), previewing live; closing applies as one
+    // undo step or puts the notes back; the repeat applies the last Move by to the selection.
+    void openAdjustTimingPanel (int target);
+    void closeAdjustTimingPanel (bool apply);
+    bool repeatTimingAdjust();
+    bool isAdjustTimingOpen() const noexcept { return panels.adjustTimingOpen; }
+    quillotone::AdjustTimingSession& getAdjustTiming() noexcept { return adjustTiming; }
+    quillotone::AdjustTimingClock adjustTimingClock() const;
+    // While a dialog previews on the notes or the Adjust Timing panel is open, undo and redo only
+    // say so for 4000 ms; true then (the caller must not act).
+    bool undoInOpenToolWindow();
     // While a dialog previews on the notes, the roll's undo and redo keys wait (a status message
     // says so): true when one is open.
     bool isPreviewDialogOpen() const noexcept;
@@ -752,6 +765,7 @@ private:
     std::unique_ptr<juce::TextEditor> themeHexField;
     quillotone::RollPlumbing plumbing;
     std::unique_ptr<quillotone::scan::RollExtraction> extraction;
+    quillotone::AdjustTimingSession adjustTiming;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRollEditor)
 };

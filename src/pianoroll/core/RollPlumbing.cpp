@@ -21,6 +21,8 @@ namespace quillotone
     {
         if (in.freeTransformActive)
             return "Apply or cancel Free Transform first (Enter / Esc)";
+        if (in.adjustTimingOpen)
+            return "Apply or cancel Adjust Timing first (Enter / Esc)";
         if (in.lfoGeneratorOpen)
             return "Close the LFO Generator first";
         if (in.editingLinkedStates)
@@ -171,6 +173,7 @@ juce::String PianoRollEditor::checkEditBlocked() const
 {
     EditBlockInputs in;
     in.freeTransformActive = plumbing.freeTransformActive || state.freeTransform.active();
+    in.adjustTimingOpen = panels.adjustTimingOpen;
     in.lfoGeneratorOpen = plumbing.dialogs.lfoGenerator != nullptr;
     in.editingLinkedStates = processor != nullptr && plumbing.editingLinkedStates && plumbing.editingLinkedStates();
     in.performRecording = state.performCapturing;
@@ -219,6 +222,7 @@ void PianoRollEditor::setNoteSequence (NoteSequence* seq, double key)
         return;
     plumbing.freeTransformActive = false;
     cancelFreeTransform(); // the captured notes belong to the model being left
+    closeAdjustTimingPanel (false); // so do the Adjust Timing panel's
     withKeys ([] (KeyTarget& t)
               {
                   clearUnisonPreview (t);

@@ -27,6 +27,7 @@ namespace quillotone
         bool editingLinkedStates = false; // the processor shows a linked instance's states
         bool performRecording = false;
         bool processorRecording = false;
+        bool adjustTimingOpen = false; // the Adjust Timing panel previews on the notes
     };
     juce::String editBlockedText (const EditBlockInputs&);
 

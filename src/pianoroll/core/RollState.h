@@ -276,9 +276,12 @@ struct RollState
     }
 };
 
+struct AdjustTimingSession;
+
 // Open flags and hit rectangles of the in-canvas panels and modals the paint order tests.
 struct RollPanels
 {
+    AdjustTimingSession* adjustTiming = nullptr; // the roll's, while it lives (its open flag is adjustTimingOpen)
     bool navRowEnabled = true, navRowCollapsed = false;
     bool helpOverlayOpen = false, colourPickerOpen = false, designModalOpen = false, exportModalOpen = false;
     bool preferencesOpen = false, aiConnectOpen = false, cameraSettingsOpen = false, scanConfirmOpen = false;

@@ -84,6 +84,8 @@ struct ExpressionPanelState
     // The lane point selection of one note's current lane (pressure, slide, pan).
     std::set<int> lanePointSelection;
     int lanePointSelectionNoteId = -1;
+    // The point menu asks Adjust Timing to open on that selection (set while it runs the command).
+    bool adjustTimingRequested = false;
 
     // The note lanes' gestures (one at a time).
     bool pointDragging = false;

@@ -265,7 +265,7 @@ bool ExpressionPress::notePress (const PointerEvent& e)
         if (count >= 3)
             menu.addItem (5, "Simplify " + juce::String (count) + " points  (Ctrl+Q)", false);
         if (count >= 1)
-            menu.addItem (6, "Adjust Timing...", false);
+            menu.addItem (6, "Adjust Timing...");
         if (showMenu)
         {
             const int id = n.id, index = hitIndex;
@@ -446,7 +446,12 @@ void ExpressionPress::applyPointMenu (int noteId, int index, int result)
             break;
         case 4: roll.runEntryPoint ("openLfoOnExpressionLane"); break;
         case 5: roll.runEntryPoint ("openExpressionSimplify"); break;
-        case 6: roll.runEntryPoint ("openAdjustTimingPanel"); break;
+        case 6:
+            // The panel opens on this lane's selected points of the note and previews at once.
+            p.adjustTimingRequested = true;
+            roll.runEntryPoint ("Adjust Timing");
+            p.adjustTimingRequested = false;
+            return;
         default: break;
     }
     rebuildNoteExpressionLfos (sequence, noteId);

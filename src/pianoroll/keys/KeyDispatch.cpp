@@ -340,9 +340,13 @@ bool dispatchRollKey (KeyTarget& t, ToolCatalog& catalog, const juce::KeyPress& 
         if (isCode (key, juce::KeyPress::returnKey))
             d.command ("Adjust Timing Commit");
         else if (isCode (key, juce::KeyPress::escapeKey))
-            panels.adjustTimingOpen = false;
+            d.command ("Adjust Timing Cancel"); // puts the notes back, like CANCEL
         else if (isCode (key, juce::KeyPress::upKey) || isCode (key, juce::KeyPress::downKey))
             d.command (isCode (key, juce::KeyPress::upKey) ? "Adjust Timing Up" : "Adjust Timing Down");
+        else if ((isCombo (key, 'z', MK::ctrlModifier) || isCombo (key, 'z', MK::ctrlModifier | MK::shiftModifier)
+                  || isCombo (key, 'y', MK::ctrlModifier))
+                 && t.roll.hooks.statusMessage)
+            t.roll.hooks.statusMessage (undoPausedText, 4000); // Cancel is this edit's undo
         return true;
     }
     // 2. Ctrl+Shift+T opens it.

@@ -2,6 +2,7 @@
 
 #include "pianoroll/core/ProcessorReads.h"
 
+#include "pianoroll/adjusttiming/AdjustTimingPanel.h"
 #include "pianoroll/expression/CurveLaneButtons.h"
 #include "pianoroll/expression/ExpressionPaint.h"
 #include "pianoroll/freetransform/FreeTransformPaint.h"
@@ -217,7 +218,7 @@ const std::vector<PaintPassRow> order = {
     { "drawSetPitchModal", setPitchOpen, PassMark::whenRun, toolmodals::drawSetPitchModal, S::dialogs },
     { "drawStretchBpmModal", stretchOpen, PassMark::always, nullptr, S::dialogs },
     { "drawPlaybackSettingsModal", playbackSettingsOpen, PassMark::whenRun, toolmodals::drawPlaybackSettingsModal, S::dialogs },
-    { "adjust timing panel", adjustTimingOpen, PassMark::none, nullptr, S::dialogs },
+    { "adjust timing panel", adjustTimingOpen, PassMark::none, adjusttiming::drawAdjustTimingPanel, S::dialogs },
 };
 } // namespace
 
