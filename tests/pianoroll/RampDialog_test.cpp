@@ -352,6 +352,14 @@ TEST (RampOnRoll, ApplyIsOneUndoStepWithBothNotesRamped)
     slider.mouseUp (eventOn (slider, to, {}, true, from));
     EXPECT_DOUBLE_EQ (d->getDepth(), 48.0);
     EXPECT_EQ (s.rig.sequence.getUndoDepth(), depth) << "previews take no undo step";
+    {
+        SCOPED_TRACE ("the dialog shows inside the roll, over the ramped notes");
+        const auto shot = s.rig.paint();
+        s.rig.savePng (shot, "roll-with-ramp-dialog.png");
+        EXPECT_TRUE (s.rig->getLocalBounds().contains (d->getBounds()));
+        const auto line = rollrig::pixel (shot, (float) d->getX() + 100.0f, (float) (d->getY() + d->getSeparatorY()));
+        EXPECT_TRUE (rollrig::nearColour (line, juce::Colour (0xFF252530), 12)) << line.toDisplayString (true);
+    }
     pressGlow (d->getApplyButton());
     EXPECT_EQ (s.rig->getRampDialog(), nullptr);
     testenv::pumpUntil ([] { return false; }, 30); // the posted deletion runs
