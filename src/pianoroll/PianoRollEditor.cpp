@@ -77,6 +77,16 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     keys.commands["Groove"] = [this] { openGrooveDialog(); };
     keys.commands["Arpeggiate"] = [this] { openArpDialog(); };
     keys.commands["Unison"] = [this] { openUnisonDialog(); };
+    keys.commands["Ramp"] = [this] { openRampDialog(); };
+    keys.commands["Repeat Ramp"] = [this] { repeatLastRamp(); };
+    keys.undoInToolWindow = [this] (bool redo) { return undoInOpenToolWindow (redo); };
+    keys.escapeToolWindow = [this]
+    {
+        if (getRampDialog() == nullptr)
+            return false;
+        cancelRamp();
+        return true;
+    };
     keys.commands["Repeat Chop"] = [this] { repeatLastChop(); };
     keys.commands["Chop"] = [this] { openChopDialog(); };
     // The figure running along the current note's curve during playback: on or off, from the start.
@@ -90,6 +100,7 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     keys.commands["Chop Settings"] = [this] { openChopDialog(); };
     keys.commands["Quantize Settings"] = [this] { openQuantizeDialog(); };
     keys.commands["Detune Settings"] = [this] { openUnisonDialog(); };
+    keys.commands["Ramp Settings"] = [this] { openRampDialog(); };
     keys.commands["Refresh Chop Rhythms"] = [this]
     {
         if (auto* d = getChopDialog())

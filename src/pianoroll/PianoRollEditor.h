@@ -53,6 +53,7 @@ namespace quillotone
     class QuantizeDialog;
     class ArpDialog;
     class UnisonDialog;
+    class RampDialog;
     class ChopDialog;
     class SimplifyDialog;
     struct ArpSettings;
@@ -220,6 +221,19 @@ public:
     void cancelUnisonDialog();
     void repeatLastUnison();
     quillotone::UnisonDialog* getUnisonDialog() const noexcept;
+    // The ramp dialog ("Ramp") on the selected notes: each live result rebuilds every target from
+    // its kept state; Apply keeps the ramp as one undo step and remembers its settings, Cancel puts
+    // the notes back. repeatLastRamp ("Repeat Ramp") writes the last ramp into the selection as one
+    // undo step; while the dialog is shown that key only brings it to the front.
+    void openRampDialog();
+    void applyRampToTargets (std::vector<PitchPoint> points);
+    void commitRamp();
+    void cancelRamp();
+    void repeatLastRamp();
+    quillotone::RampDialog* getRampDialog() const noexcept;
+    // The undo and redo keys while a tool window is open: the ramp dialog steps its own settings
+    // history, another previewing dialog makes them wait. False when neither is open.
+    bool undoInOpenToolWindow (bool redo);
     // The chop dialog ("Chop"): on the selected notes, or on the pitch points first..last of the one
     // selected note (-1, -1: whole notes or the selected segments or points); each change writes the
     // dialog's chop record into every kept note (one publish); Save keeps them, Bake turns them into

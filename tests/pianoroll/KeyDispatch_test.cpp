@@ -310,10 +310,10 @@ TEST (RollKeys, DialogCommandsSayTheyAreNotAvailableYet)
     EXPECT_TRUE (rig.key (keyOf ('r'))); // needs a selection: taken, nothing run
     EXPECT_TRUE (rig.roll->getKeys().commandLog.empty());
     rig.sel().noteIds = { id };
-    EXPECT_TRUE (rig.key (keyOf ('r', MK::ctrlModifier)));
+    EXPECT_TRUE (rig.key (keyOf ('g', MK::ctrlModifier)));
     EXPECT_TRUE (rig.key (keyOf ('Q', MK::shiftModifier)));
-    EXPECT_EQ (rig.roll->getKeys().commandLog, (std::vector<juce::String> { "Ramp", "Quantize" }));
-    EXPECT_TRUE (rig.statusMessages.contains ("Ramp: not available yet"));
+    EXPECT_EQ (rig.roll->getKeys().commandLog, (std::vector<juce::String> { "Strum", "Quantize" }));
+    EXPECT_TRUE (rig.statusMessages.contains ("Strum: not available yet"));
 
     bool ran = false;
     rig.roll->getKeys().commands["Quantize"] = [&ran] { ran = true; };

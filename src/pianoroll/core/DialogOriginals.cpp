@@ -151,6 +151,7 @@ void restoreDialogOriginals (NoteSequence& sequence, DialogOriginals& kept, Groo
         restoreNoteOriginals (sequence, kept.quantize);
     if (kept.chopKept)
         restoreChopRecords (sequence, kept.chop);
+    restoreNoteOriginals (sequence, kept.ramp);
     for (const auto* r : { &kept.arp, &kept.unison })
         if (r->kept)
             restoreReplaced (sequence, r->sources, r->previewIds);

@@ -39,6 +39,9 @@ struct DialogOriginals
     int laneSimplifyLane = 0;
     std::vector<PitchPoint> ccSimplify;
     int ccSimplifyLaneId = -1;
+    // The ramp dialog's target notes as they were, in the roll's order (every live ramp is written
+    // from them).
+    std::vector<NoteData> ramp;
 };
 
 // Each kept note's chop record written back: the record it had when it was chopped, else the chop

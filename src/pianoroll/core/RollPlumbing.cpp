@@ -231,6 +231,9 @@ void PianoRollEditor::setNoteSequence (NoteSequence* seq, double key)
     auto& d = plumbing.dialogs;
     closeDialogSlot (*this, d.lfoGenerator);
     closeDialogSlot (*this, d.chop);
+    // An unapplied ramp preview goes back with the model it was written into.
+    restoreNoteOriginals (*sequence, state.dialogOriginals.ramp);
+    state.dialogOriginals.ramp.clear();
     closeDialogSlot (*this, d.ramp);
     closeArpDialog();
     closeUnisonDialog();

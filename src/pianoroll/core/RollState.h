@@ -15,6 +15,7 @@
 #include "transforms/Quantize.h"
 #include "transforms/Arpeggiator.h"
 #include "transforms/QuickChop.h"
+#include "transforms/Ramp.h"
 #include "pianoroll/core/RollSelection.h"
 #include "pianoroll/panels/DesignPanelState.h"
 #include "pianoroll/freetransform/FreeTransformTool.h"
@@ -233,6 +234,9 @@ struct RollState
     double lastUnisonDetune = 0.1;
     std::vector<PitchPoint> lastUnisonDepthEnvelope;
     bool hasLastUnison = false;
+    // The ramp last applied, repeated by the Quick Ramp key (an empty curve stands for the default rise).
+    ramp::WriteSettings lastRamp;
+    bool lastRampRandomDepth = false;
     // The last chop the chop dialog saved or baked, cut into real notes by the quick repeat.
     QuickChop lastChop;
     bool hasLastChop = false;

@@ -135,6 +135,8 @@ namespace
             return (p.setPitchOpen = false, t.roll.repaint(), true);
         if (esc && t.roll.hooks.closeEquationDialog && t.roll.hooks.closeEquationDialog())
             return true;
+        if (esc && t.keys.escapeToolWindow && t.keys.escapeToolWindow())
+            return true;
         // Escape leaves the editor's full screen before it reaches the panic below.
         if (esc && t.roll.hooks.isFullscreenQuery && t.roll.hooks.onToggleFullscreen && t.roll.hooks.isFullscreenQuery())
             return (t.roll.hooks.onToggleFullscreen(), true);
@@ -165,6 +167,8 @@ namespace
         // Undo and redo (they wait while a dialog previews on the notes: Cancel is its undo).
         const bool undoKey = isCombo (key, 'z', MK::ctrlModifier) || isCombo (key, 'z', MK::ctrlModifier | MK::shiftModifier)
                              || isCombo (key, 'y', MK::ctrlModifier);
+        if (undoKey && t.keys.undoInToolWindow && t.keys.undoInToolWindow (!isCombo (key, 'z', MK::ctrlModifier)))
+            return true;
         if (undoKey && t.keys.previewDialogOpen && t.keys.previewDialogOpen())
         {
             t.roll.hooks.statusMessage (undoPausedText, 4000);

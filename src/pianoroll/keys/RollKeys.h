@@ -119,6 +119,11 @@ struct RollKeys
     std::function<void()> reloadGroove;
     // True while a dialog previews on the notes: undo and redo wait until it closes.
     std::function<bool()> previewDialogOpen;
+    // The undo (false) or redo (true) key while a tool window is open; true when the window took
+    // it (the sketch's own undo then does not run).
+    std::function<bool (bool redo)> undoInToolWindow;
+    // Escape while a tool window without key handling of its own is open; true when it closed one.
+    std::function<bool()> escapeToolWindow;
     // Starts the roll's timer (count-in, a MIDI backlog).
     std::function<void()> wakeTimer;
     // Erases the note under the pointer now (Hold to Erase pressed over a note in hover mode).
