@@ -11,6 +11,8 @@
 #include "support/MessagePump.h"
 #include "support/ProcessorRig.h"
 
+#include "model/EditingTestSupport.h"
+
 #include <gtest/gtest.h>
 
 using namespace rollrig;
@@ -19,13 +21,7 @@ using MK = juce::ModifierKeys;
 
 namespace
 {
-PitchPoint pt (double t, double v)
-{
-    PitchPoint p;
-    p.time = t;
-    p.value = v;
-    return p;
-}
+using editing_test::pt;
 
 juce::KeyPress ctrlShiftT() { return juce::KeyPress ('T', MK (MK::ctrlModifier | MK::shiftModifier), 0); }
 juce::KeyPress code (int c) { return juce::KeyPress (c, MK(), 0); }

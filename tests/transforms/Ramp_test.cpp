@@ -3,6 +3,8 @@
 
 #include "transforms/Ramp.h"
 
+#include "model/EditingTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,13 +13,7 @@ using namespace quillotone;
 
 namespace
 {
-PitchPoint pt (double t, double v)
-{
-    PitchPoint p;
-    p.time = t;
-    p.value = v;
-    return p;
-}
+using editing_test::pt;
 
 struct Tv
 {
