@@ -14,18 +14,6 @@
 
 using namespace standalone;
 
-namespace
-{
-    juce::MemoryBlock sketchWithOneNote()
-    {
-        QuillotoneAudioProcessor processor;
-        processor.getLiveSequence().addNote (72, 1.0, 1.0);
-        juce::MemoryBlock state;
-        processor.getStateInformation (state);
-        return state;
-    }
-} // namespace
-
 TEST (StandaloneAdjustTiming, TicksTypedIntoThePanelReachTheSavedState)
 {
     const struct
@@ -37,7 +25,7 @@ TEST (StandaloneAdjustTiming, TicksTypedIntoThePanelReachTheSavedState)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto state = sketchWithOneNote();
+        const auto state = sketchWithNote (72, 1.0, 1.0);
         auto& settings = testInterfaceSettings();
         settings.adjustTimingLast = {};
         ASSERT_TRUE (settings.save());

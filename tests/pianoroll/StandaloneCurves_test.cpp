@@ -11,21 +11,9 @@
 
 using namespace standalone;
 
-namespace
-{
-    juce::MemoryBlock sketchWithOnePlainNote()
-    {
-        QuillotoneAudioProcessor processor;
-        processor.getLiveSequence().addNote (72, 2.0, 4.0);
-        juce::MemoryBlock state;
-        processor.getStateInformation (state);
-        return state;
-    }
-} // namespace
-
 TEST (StandaloneCurves, ADoubleClickOnTheCurrentPlainNoteSavesThreePitchPoints)
 {
-    const auto state = sketchWithOnePlainNote();
+    const auto state = sketchWithNote (72, 2.0, 4.0);
     auto& settings = testInterfaceSettings();
     ASSERT_TRUE (settings.save());
     ASSERT_TRUE (writeStartState (state));

@@ -41,14 +41,6 @@ namespace
         return count;
     }
 
-    int changed (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
-    {
-        int count = 0;
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                count += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
-        return count;
-    }
 } // namespace
 
 // Disabled while a fault is open: under load the release after a long hold sometimes leaves the new
@@ -102,15 +94,15 @@ TEST (StandaloneLfo, DISABLED_TheBracketAboveTheCurrentNoteAndItsLfoRemovedWhenL
                                                 (int) (roll.getView().getRowHeight() * 5.0f));
     x11.movePointer (screen.contentOrigin + editor.getLocalPoint (&roll, box.getCentre()).roundToInt());
     x11.buttonDown();
-    const auto held = run.captureUntil ([&] (const juce::Image& shot) { return changed (shot, current, noteBand) > 200; });
+    const auto held = run.captureUntil ([&] (const juce::Image& shot) { return changedPixels (shot, current, noteBand) > 200; });
     x11.buttonUp();
     const auto released = run.captureUntil ([&] (const juce::Image& shot) {
-        return changed (shot, current, noteBand) < changed (held, current, noteBand) / 4;
+        return changedPixels (shot, current, noteBand) < changedPixels (held, current, noteBand) / 4;
     });
     testenv::X11Session::savePng (held, run.folder.getChildFile ("held-on-bracket.png"));
     testenv::X11Session::savePng (released, run.folder.getChildFile ("released.png"));
-    EXPECT_GT (changed (held, current, noteBand), 200) << "the LFO's wave while held";
-    EXPECT_LT (changed (released, current, noteBand), changed (held, current, noteBand) / 4) << "gone after the release";
+    EXPECT_GT (changedPixels (held, current, noteBand), 200) << "the LFO's wave while held";
+    EXPECT_LT (changedPixels (released, current, noteBand), changedPixels (held, current, noteBand) / 4) << "gone after the release";
 
     ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
     run.program->signal (SIGTERM);

@@ -13,30 +13,13 @@
 
 using namespace standalone;
 
-namespace
-{
-    int changed (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
-    {
-        int count = 0;
-        area = area.getIntersection (a.getBounds()).getIntersection (b.getBounds());
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                count += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
-        return count;
-    }
-} // namespace
-
-// Disabled while a fault is open: in about one run in three the Ctrl+R typed once the Ctrl+A
-// before it has visibly selected the note opens nothing (no dialog, no notice, the note as it
-// was); the other runs pass whole. The same key on the roll in process always opens the dialog.
+// Disabled while a fault is open: under load, in a few runs of twenty, the Ctrl+R typed once the
+// Ctrl+A before it has visibly selected the note opens nothing (no dialog, no notice, the note as it
+// was); the other runs pass whole. In those runs the roll's key handler never sees the Ctrl+R (it
+// saw the Ctrl+A). The same key on the roll in process always opens the dialog.
 TEST (StandaloneRamp, DISABLED_CtrlROpensTheDialogAPresetAndApplyRampTheSavedNote)
 {
-    juce::MemoryBlock state;
-    {
-        QuillotoneAudioProcessor processor;
-        processor.getLiveSequence().addNote (72, 2.0, 4.0);
-        processor.getStateInformation (state);
-    }
+    const auto state = sketchWithNote (72, 2.0, 4.0);
     auto& settings = testInterfaceSettings();
     ASSERT_TRUE (settings.save());
     ASSERT_TRUE (writeStartState (state));
@@ -74,18 +57,18 @@ TEST (StandaloneRamp, DISABLED_CtrlROpensTheDialogAPresetAndApplyRampTheSavedNot
     x11.typeKey ("a", true);
     const auto rollRight = toScreen (roll, { roll.getWidth() - 40, 0 }) - run.bounds.getPosition();
     const juce::Rectangle<int> toolStrip (rollRight.x, rollRight.y, 40, roll.getHeight());
-    const auto before = run.captureUntil ([&] (const juce::Image& shot) { return changed (shot, unselected, toolStrip) > 200; });
-    ASSERT_GT (changed (before, unselected, toolStrip), 200) << "Ctrl+A selected the note";
+    const auto before = run.captureUntil ([&] (const juce::Image& shot) { return changedPixels (shot, unselected, toolStrip) > 200; });
+    ASSERT_GT (changedPixels (before, unselected, toolStrip), 200) << "Ctrl+A selected the note";
     x11.typeKey ("r", true);
     const int area = dialogInShot.getWidth() * dialogInShot.getHeight();
-    const auto shown = run.captureUntil ([&] (const juce::Image& shot) { return changed (shot, before, dialogInShot) > area / 3; });
+    const auto shown = run.captureUntil ([&] (const juce::Image& shot) { return changedPixels (shot, before, dialogInShot) > area / 3; });
     testenv::X11Session::savePng (before, folder.getChildFile ("before.png"));
     testenv::X11Session::savePng (shown, folder.getChildFile ("ramp-dialog.png"));
-    ASSERT_GT (changed (shown, before, dialogInShot), area / 3) << "the dialog at " << dialogOnScreen.toString() << " in " << folder.getFullPathName();
+    ASSERT_GT (changedPixels (shown, before, dialogInShot), area / 3) << "the dialog at " << dialogOnScreen.toString() << " in " << folder.getFullPathName();
 
     ASSERT_TRUE (run.clickAt (presetFall));
     ASSERT_TRUE (run.clickAt (apply));
-    const auto applied = run.captureUntil ([&] (const juce::Image& shot) { return changed (shot, before, dialogInShot) < area / 10; });
+    const auto applied = run.captureUntil ([&] (const juce::Image& shot) { return changedPixels (shot, before, dialogInShot) < area / 10; });
     testenv::X11Session::savePng (applied, folder.getChildFile ("applied.png"));
     ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
     run.program->signal (SIGTERM);

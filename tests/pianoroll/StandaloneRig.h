@@ -95,6 +95,27 @@ namespace standalone
         return props.save();
     }
 
+    // A sketch of one plain note, as the processor state a program restores.
+    inline juce::MemoryBlock sketchWithNote (int noteNumber, double startBeat, double lengthBeats)
+    {
+        QuillotoneAudioProcessor processor;
+        processor.getLiveSequence().addNote (noteNumber, startBeat, lengthBeats);
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        return state;
+    }
+
+    // Pixels of an area (clipped to both pictures) that are not the same in the two.
+    inline int changedPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+    {
+        int count = 0;
+        area = area.getIntersection (a.getBounds()).getIntersection (b.getBounds());
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                count += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+        return count;
+    }
+
     // The program's audio device: JACK's "system" (a test's private dummy server), so its transport
     // runs; added to the settings writeStartState wrote.
     inline void writeJackAudioSetup()

@@ -174,15 +174,17 @@ TEST (VoiceStripProgram, MicShowsTheStripAndADragTurnsTheKnob)
 
     // The VOICE tab's monitor button: a right click opens the monitor set's menu beside it.
     x11.movePointer (settingsOrigin + panel->voiceTab.getBounds().getCentre());
+    ASSERT_TRUE (x11.waitUntilHandled (settingsWindow, testenv::waitCeilingMs, [] { standalone::pump (10); })) << "the pointer is over VOICE";
     x11.click (1);
     x11.flush();
     panel->voiceTab.triggerClick();
     standalone::pump (10);
     const auto monitor = panel->monitorButton.getBounds();
     ASSERT_FALSE (panel->monNotes.getBounds().isEmpty()) << "the VOICE tab shows its monitor toggles";
-    run.captureUntil (settingsWindow, [&] (const juce::Image& img) {
+    const auto voicePage = run.captureUntil (settingsWindow, [&] (const juce::Image& img) {
         return nearColour (img, panel->monNotes.getBounds(), juce::Colour (0xFFD8DCE6)) > 20;
     });
+    ASSERT_GT (nearColour (voicePage, panel->monNotes.getBounds(), juce::Colour (0xFFD8DCE6)), 20) << "the program shows the VOICE page";
     EXPECT_TRUE (x11.waitUntilHandled (settingsWindow, testenv::waitCeilingMs, [] { standalone::pump (10); }));
     x11.movePointer (settingsOrigin + monitor.getCentre());
     EXPECT_TRUE (x11.waitUntilHandled (settingsWindow, testenv::waitCeilingMs, [] { standalone::pump (10); }));

@@ -18,7 +18,7 @@ using namespace standalone;
 
 namespace
 {
-    int changedPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+    int clearlyChangedPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
     {
         int count = 0;
         area = area.getIntersection (a.getBounds()).getIntersection (b.getBounds());
@@ -103,9 +103,9 @@ TEST (VoiceTakeProgram, ATakeFromAJackInputIsSavedWhileTheTransportRecords)
     editor.showVoiceStrip (true); // the mic opened the voice controls there too
     editor.showToast ("Take saved: " + takes[0].getFileName(), "Analyzing spectrogram at beat 0.00...");
     const auto toastArea = editor.getToast().getBounds() + screen.contentOrigin - run.bounds.getPosition();
-    const auto saved = run.captureUntil ([&] (const juce::Image& img) { return changedPixels (recording, img, toastArea) > 200; });
+    const auto saved = run.captureUntil ([&] (const juce::Image& img) { return clearlyChangedPixels (recording, img, toastArea) > 200; });
     testenv::X11Session::savePng (saved, folder.getChildFile ("take-saved.png"));
-    EXPECT_GT (changedPixels (recording, saved, toastArea), 200) << "the toast appeared";
+    EXPECT_GT (clearlyChangedPixels (recording, saved, toastArea), 200) << "the toast appeared";
 
     run.program->signal (SIGTERM);
     EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();

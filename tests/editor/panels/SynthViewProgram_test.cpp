@@ -68,25 +68,13 @@ TEST (SynthViewProgram, TheSynthTabSwitchesBetweenTheRollAndTheSynthView)
     const auto synthTabShot = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
     editor.setActiveTab (QuillotoneAudioProcessorEditor::pianoRollTab);
 
-    const auto click = [&]
-    {
-        x11.movePointer (screen.contentOrigin + tab.getCentre());
-        pump (150);
-        x11.click();
-    };
+    const auto click = [&] { ASSERT_TRUE (run.clickAt (screen.contentOrigin + tab.getCentre())); };
     const auto before = x11.capture (run.window);
     ASSERT_GT (brightPixels (before, keys), 500) << "the roll's keys show first";
     testenv::X11Session::savePng (before, run.folder.getChildFile ("roll.png"));
 
     click();
-    juce::Image synth;
-    for (int i = 0; i < 60; ++i)
-    {
-        pump (50);
-        synth = x11.capture (run.window);
-        if (brightPixels (synth, keys) == 0)
-            break;
-    }
+    const auto synth = run.captureUntil ([&] (const juce::Image& shot) { return brightPixels (shot, keys) == 0; });
     testenv::X11Session::savePng (synth, run.folder.getChildFile ("synth-view.png"));
     EXPECT_EQ (brightPixels (synth, keys), 0) << "the roll is gone";
     const double toSynthLabel = difference (synth, offset, synthTabShot, tab);
@@ -95,14 +83,7 @@ TEST (SynthViewProgram, TheSynthTabSwitchesBetweenTheRollAndTheSynthView)
     EXPECT_LT (toSynthLabel, 12.0);
 
     click();
-    juce::Image back;
-    for (int i = 0; i < 60; ++i)
-    {
-        pump (50);
-        back = x11.capture (run.window);
-        if (brightPixels (back, keys) > 500)
-            break;
-    }
+    const auto back = run.captureUntil ([&] (const juce::Image& shot) { return brightPixels (shot, keys) > 500; });
     testenv::X11Session::savePng (back, run.folder.getChildFile ("roll-again.png"));
     EXPECT_GT (brightPixels (back, keys), 500) << "the second click brings the roll back";
 
