@@ -1,8 +1,14 @@
 // The roll's own side of the scan presses: the computer-keyboard MIDI button, the cancel of a
 // layer's source load, and the typed audio offset of the ALIGN tab.
 #include "pianoroll/ScanRollFixture.h"
+#include "support/WaitFor.h"
 
+#include <atomic>
 #include <cmath>
+#include <functional>
+#include <future>
+#include <memory>
+#include <utility>
 
 using namespace rollrig;
 using namespace scanroll;
@@ -41,9 +47,27 @@ TEST (ScanRollPresses, ThePaintedKeyboardBannerOpensTheKeyboardDialog)
 TEST (ScanRollPresses, ThePaintedLoadCardsCancelStopsALongDecode)
 {
     ScannedRoll scan (false);
-    // Five minutes of tone: the decode alone outlasts the paint and the press that follow the start.
+    // The loader is held at its start until the press is made, so the decode cannot finish first
+    // however busy the machine is; released, it meets the cancel and publishes nothing.
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    std::atomic<bool> held { false };
+    SpectralAnalyzer::loadStartHookForTests = [released, &held] {
+        held = true;
+        released.wait();
+    };
+    bool releasedYet = false;
+    const auto letGo = [&] {
+        if (!std::exchange (releasedYet, true))
+            release.set_value();
+    };
+    // A failed check on the way still lets the loader go, so the analyser's end never waits on it.
+    const std::unique_ptr<void, std::function<void (void*)>> guard (&held, [&] (void*) {
+        letGo();
+        SpectralAnalyzer::loadStartHookForTests = nullptr;
+    });
     const auto file = scanfix::tempFile ("long-decode.wav");
-    std::vector<float> samples ((size_t) (rate * 300.0));
+    std::vector<float> samples ((size_t) (rate * 30.0));
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * (double) i / rate);
     ASSERT_TRUE (scanfix::writeWav (file, samples, rate));
@@ -57,6 +81,7 @@ TEST (ScanRollPresses, ThePaintedLoadCardsCancelStopsALongDecode)
     EXPECT_TRUE (panels.scanLoadCancel.isEmpty()) << "no card while nothing loads";
 
     analyser->startSourceLoad (file.getFullPathName(), 120.0, 0.0);
+    ASSERT_TRUE (testenv::waitFor ([&] { return held.load(); }, testenv::waitCeilingMs));
     ASSERT_TRUE (analyser->isLoadingSource());
     const auto shot = rig.paint();
     const auto cancel = panels.scanLoadCancel;
@@ -69,7 +94,9 @@ TEST (ScanRollPresses, ThePaintedLoadCardsCancelStopsALongDecode)
         EXPECT_TRUE (rollrig::nearColour (rollrig::pixel (shot, x, cancel.getCentreY()), juce::Colour (0xFF707070u), 40))
             << x << ": " << rollrig::pixel (shot, x, cancel.getCentreY()).toDisplayString (true);
     click (rig, cancel);
-    ASSERT_TRUE (testenv::pumpUntil ([&] { return !analyser->isLoadingSource(); }, 60000));
+    EXPECT_TRUE (analyser->fields.loadCancel.load()) << "the press asks the load to stop";
+    letGo();
+    ASSERT_TRUE (testenv::pumpUntil ([&] { return !analyser->isLoadingSource(); }, testenv::waitCeilingMs));
     EXPECT_FALSE (analyser->hasSourceAudio()) << "the cancelled decode publishes nothing";
     for (const auto& l : scan.processor.scanLayers.layers)
         EXPECT_FALSE (l->analyser->isLoadingSource());

@@ -29,6 +29,7 @@ const std::string& voiceBusPrefix();
 // this process's id.
 std::string processUniqueName (const char* tag);
 
-// Removes the fresh folders unless QUILLOTONE_KEEP_TEST_DIRS is set (test mains call it last).
+// Removes the fresh folders unless QUILLOTONE_KEEP_TEST_DIRS is set (test mains call it last, after a
+// run that passed: a failed one keeps them for its screenshots and logs).
 void removeFreshFolders();
 } // namespace testenv

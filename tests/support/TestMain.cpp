@@ -72,6 +72,10 @@ int main (int argc, char** argv)
     for (char letter = 'A'; letter <= 'H'; ++letter)
         ::shm_unlink (("/" + testenv::voiceBusPrefix() + letter).c_str());
 
-    testenv::removeFreshFolders();
+    // A failed run keeps its folders (the screenshots and logs that show why) and says where.
+    if (result != 0)
+        std::fprintf (stderr, "Test folders kept after the failure: %s\n", testenv::homeFolder().parent_path().c_str());
+    else
+        testenv::removeFreshFolders();
     return result;
 }

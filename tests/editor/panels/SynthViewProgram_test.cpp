@@ -139,24 +139,18 @@ TEST (SynthViewProgram, TheTipShowsFreshKeepsOffTheSynthButtonsAndStaysClosedAft
 
     // The tab to the synth view, then the strip's buttons as an editor here paints them.
     const auto tab = editor.getHeaderPlacement().synthTab;
-    x11.movePointer (screen.contentOrigin + tab.getCentre());
-    ASSERT_TRUE (run.handled());
-    pump (150);
-    x11.click();
+    ASSERT_TRUE (run.clickAt (screen.contentOrigin + tab.getCentre()));
     const auto synth = run.captureUntil ([&] (const juce::Image& shot) { return difference (shot, offset, synthWithTip, synthButton) < 12.0; });
     testenv::X11Session::savePng (synth, run.folder.getChildFile ("synth-view-with-tip.png"));
     EXPECT_LT (difference (synth, offset, synthWithTip, synthButton), 12.0) << "\"Choose synth\" shows whole";
     EXPECT_LT (difference (synth, offset, synthWithTip, gear), 12.0) << "the gear shows whole";
 
     // Back to the roll; the close square dismisses the tip for good.
-    x11.movePointer (screen.contentOrigin + tab.getCentre());
-    ASSERT_TRUE (run.handled());
-    pump (150);
-    x11.click();
-    run.captureUntil ([&] (const juce::Image& shot) { return difference (shot, offset, rollWithTip, rollTip) < 12.0; });
-    x11.movePointer (screen.contentOrigin + closeCentre);
-    ASSERT_TRUE (run.handled());
-    x11.click();
+    ASSERT_TRUE (run.clickAt (screen.contentOrigin + tab.getCentre()));
+    const auto rollAgain = run.captureUntil ([&] (const juce::Image& shot) { return difference (shot, offset, rollWithTip, rollTip) < 12.0; });
+    testenv::X11Session::savePng (rollAgain, run.folder.getChildFile ("roll-again-with-tip.png"));
+    ASSERT_LT (difference (rollAgain, offset, rollWithTip, rollTip), 12.0) << "back in the roll the tip shows again";
+    ASSERT_TRUE (run.clickAt (screen.contentOrigin + closeCentre));
     const auto closed = run.captureUntil ([&] (const juce::Image& shot) { return difference (shot, offset, rollWithoutTip, rollTip) < 12.0; });
     testenv::X11Session::savePng (closed, run.folder.getChildFile ("tip-closed.png"));
     EXPECT_LT (difference (closed, offset, rollWithoutTip, rollTip), 12.0) << "the card went";
