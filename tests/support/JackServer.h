@@ -22,8 +22,10 @@ namespace testenv
     {
         static bool available() { return juce::File ("/usr/bin/jackd").existsAsFile(); }
 
-        // Starts the server (inputs and outputs as given) with its log in the folder.
-        JackDummyServer (const juce::File& folder, const char* tag, int inputs = 1, int outputs = 2)
+        // Starts the server (inputs and outputs as given) with its log in the folder. A synchronous
+        // server, with a long client timeout, waits for a late client instead of skipping its cycle:
+        // on a loaded machine the audio then has no gaps, but its clock falls behind real time.
+        JackDummyServer (const juce::File& folder, const char* tag, int inputs = 1, int outputs = 2, bool synchronous = false)
             : log (folder.getChildFile ("jackd.log"))
         {
             // A name of this test process only, so parallel programs never meet on one server. The
@@ -33,10 +35,7 @@ namespace testenv
             ::setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
             ::setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
             server = std::make_unique<ChildProgram> ("/usr/bin/jackd",
-                                                     juce::StringArray { "--no-realtime", "-n", name, "-d", "dummy", "-r", "44100",
-                                                                         "-p", "512", "-C", juce::String (inputs), "-P",
-                                                                         juce::String (outputs) },
-                                                     log);
+                                                     arguments (name, inputs, outputs, synchronous), log);
         }
 
         // However the test ends, the server shuts down cleanly: a killed one leaves its
@@ -57,6 +56,15 @@ namespace testenv
         }
 
         juce::String logText() const { return log.loadFileAsString(); }
+
+        static juce::StringArray arguments (const juce::String& name, int inputs, int outputs, bool synchronous)
+        {
+            juce::StringArray args { "--no-realtime" };
+            if (synchronous)
+                args.addArray ({ "--sync", "-t", "5000" });
+            args.addArray ({ "-n", name, "-d", "dummy", "-r", "44100", "-p", "512", "-C", juce::String (inputs), "-P", juce::String (outputs) });
+            return args;
+        }
 
         // The program's device settings: JACK's "system" client.
         static void writeProgramAudioSetup (const juce::File& settingsFile, int inputs = 1)

@@ -371,7 +371,8 @@ namespace
         {
             if (!testenv::JackDummyServer::available())
                 return false;
-            server = std::make_unique<testenv::JackDummyServer> (fixtureFolder(), "voicefeed", 0, 2);
+            // Gapless: the levels and the pitch are measured on the audio as played.
+            server = std::make_unique<testenv::JackDummyServer> (fixtureFolder(), "voicefeed", 0, 2, true);
             if (!server->waitUntilRunning ([] (int ms) { juce::Thread::sleep (ms); }))
             {
                 ADD_FAILURE() << server->logText();
