@@ -728,6 +728,7 @@ private:
     void syncGrooveViewValues();
     void endQuantizeDialog();
     void endArpDialog();
+    void selectArpPreview();
     void closeChopDialogLater();
     void rememberLastChop();
     void showSimplifyDialog (std::unique_ptr<quillotone::SimplifyDialog>, int budget);

@@ -184,8 +184,7 @@ std::vector<NoteData> generateArpeggio (const std::vector<NoteData>& notes, cons
     double t0 = notes.front().startBeat, t1 = notes.front().endBeat();
     for (const auto& n : notes)
         t0 = std::min (t0, n.startBeat), t1 = std::max (t1, n.endBeat());
-    // A step too small to walk the span (a caller's tiny rate, or a step lost to rounding at large
-    // beat values) would never end.
+    // A step too small to walk the span would never end (or take forever).
     if (!(step >= 1.0e-6) || (t1 - t0) / step > 1.0e6)
         return {};
 
@@ -201,6 +200,9 @@ std::vector<NoteData> generateArpeggio (const std::vector<NoteData>& notes, cons
     int k = 0;
     for (double t = t0; t1 - 0.001 > t; t += step)
     {
+        // Far from zero a small step can vanish in the addition; such a walk is refused too.
+        if (!(t + step > t))
+            return {};
         held.clear();
         for (const auto& n : sorted)
             if (n.startBeat <= t + 0.001 && t + 0.001 < n.endBeat())

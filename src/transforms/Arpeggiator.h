@@ -33,7 +33,8 @@ double arpStepBeats (const ArpSettings&) noexcept;
 // The held notes turned into an arpeggio: steps from the earliest start to the latest end, each
 // playing one of the notes sounding then (in pitch order, transposed by octaves), or in the Glide
 // mode one note gliding through them. New notes have id -1. Empty for no notes, a rate that is not
-// positive, or a step too small to walk the span (below 1e-6 beat or over 1,000,000 steps).
+// positive, or a step too small to walk the span (below 1e-6 beat, over 1,000,000 steps, or lost
+// in the addition at the span's beat values).
 std::vector<NoteData> generateArpeggio (const std::vector<NoteData>& notes, const ArpSettings&);
 
 // A copy of the source as the base of a new note: id -1, no pitch points, pitch LFOs or lane

@@ -358,14 +358,23 @@ TEST (ArpDialogOnRoll, PreviewsThenCancelGiveBackTheSourcesUndoAndRedo)
         s.rig->previewArp (a);
         EXPECT_EQ (s.rig.sequence.getVersion(), version + 1) << "one snapshot per preview";
         EXPECT_FALSE (s.rig.sequence.findNote (s.ids[0])) << "the sources make way for the arpeggio";
+        const auto& sel = s.rig->getState().selection;
+        ASSERT_TRUE (s.rig.sequence.findNote (sel.primaryNoteId));
+        EXPECT_DOUBLE_EQ (s.note (sel.primaryNoteId).startBeat, 0.27) << "the arpeggio's first note is the current one";
     }
     EXPECT_GT (s.notes().size(), before.size());
     d->pressButton ("Cancel");
     pump();
     EXPECT_EQ (byId (s.notes()), before);
     EXPECT_EQ (s.rig.sequence.getUndoDepth(), depth);
-    EXPECT_TRUE (s.rig.sequence.canRedo());
     EXPECT_EQ (s.rig->getState().selection.noteIds, (std::set<int> { s.ids[0], s.ids[1] }));
+    EXPECT_EQ (s.rig->getState().selection.primaryNoteId, s.ids[0]);
+    // The redo list is the one from before: redo still moves the fourth note.
+    ASSERT_TRUE (s.rig.sequence.canRedo());
+    s.rig.sequence.redo();
+    EXPECT_EQ (s.note (s.ids[3]).noteNumber, 70);
+    EXPECT_DOUBLE_EQ (s.note (s.ids[3]).startBeat, 3.0);
+    EXPECT_EQ (s.notes().size(), before.size());
 }
 
 TEST (ArpDialogOnRoll, TheMenuOpensItOnceAndApplyIsOneUndoStep)
@@ -389,6 +398,10 @@ TEST (ArpDialogOnRoll, TheMenuOpensItOnceAndApplyIsOneUndoStep)
     pump();
     EXPECT_EQ (s.rig->getArpDialog(), nullptr);
     EXPECT_EQ (s.rig.sequence.getUndoDepth(), depth + 1);
+    const auto& sel = s.rig->getState().selection;
+    EXPECT_EQ (sel.noteIds.size(), expected.size()) << "the arpeggio is selected";
+    ASSERT_TRUE (s.rig.sequence.findNote (sel.primaryNoteId));
+    EXPECT_DOUBLE_EQ (s.note (sel.primaryNoteId).startBeat, expected.front().startBeat);
     auto after = s.notes();
     std::erase_if (after, [&] (const NoteData& n) { return n.id == s.ids[2] || n.id == s.ids[3]; });
     ASSERT_EQ (after.size(), expected.size());
@@ -398,6 +411,30 @@ TEST (ArpDialogOnRoll, TheMenuOpensItOnceAndApplyIsOneUndoStep)
         EXPECT_EQ (after[i].noteNumber, expected[i].noteNumber);
     }
     s.rig.sequence.undo();
+    EXPECT_EQ (byId (s.notes()), before);
+}
+
+TEST (ArpDialogOnRoll, SwitchingTheModelPutsTheSourcesBackFirst)
+{
+    Sketch s;
+    const auto before = byId (s.notes());
+    const int depth = s.rig.sequence.getUndoDepth();
+    s.rig->openArpDialog();
+    ASSERT_NE (s.rig->getArpDialog(), nullptr);
+    ASSERT_FALSE (s.rig.sequence.findNote (s.ids[0]));
+    NoteSequence other;
+    s.rig->setNoteSequence (&other, 4.0);
+    EXPECT_EQ (s.rig->getArpDialog(), nullptr);
+    EXPECT_EQ (byId (s.notes()), before) << "the preview left with the model it was written into";
+    EXPECT_EQ (s.rig.sequence.getUndoDepth(), depth);
+    s.rig->setNoteSequence (&s.rig.sequence, 0.0);
+    pump();
+    // A later dialog starts clean on the notes as they are.
+    s.select ({ s.ids[2] });
+    s.rig->openArpDialog();
+    ASSERT_NE (s.rig->getArpDialog(), nullptr);
+    s.rig->getArpDialog()->pressButton ("Cancel");
+    pump();
     EXPECT_EQ (byId (s.notes()), before);
 }
 

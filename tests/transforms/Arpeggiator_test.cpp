@@ -74,7 +74,11 @@ TEST (Arpeggiator, OrdersThroughTheHeldNotesAndOctaves)
         { "D/U mirrored", triad, settings (0.25, 3), { 67, 64, 60, 64, 67, 64, 60 } },
         { "Conv over five positions", five, settings (0.25, 4), { 60, 64, 61, 63, 62, 60, 64 } },
         { "an unknown pattern takes the first position", triad, settings (0.25, 9), { 60, 60, 60, 60, 60, 60, 60 } },
+        { "one held note, Up", { held (62, 0.0, 1.0) }, settings (0.25, 0), { 62, 62, 62, 62 } },
+        { "one held note, Down", { held (62, 0.0, 1.0) }, settings (0.25, 1), { 62, 62, 62, 62 } },
         { "one held note, U/D", { held (62, 0.0, 1.0) }, settings (0.25, 2), { 62, 62, 62, 62 } },
+        { "one held note, D/U", { held (62, 0.0, 1.0) }, settings (0.25, 3), { 62, 62, 62, 62 } },
+        { "one held note, Conv", { held (62, 0.0, 1.0) }, settings (0.25, 4), { 62, 62, 62, 62 } },
         { "one held note, Rand", { held (62, 0.0, 1.0) }, settings (0.25, 5), { 62, 62, 62, 62 } },
         { "note 120 two octaves up clamps to 127", { held (120, 0.0, 0.5) }, settings (0.25, 0, 2), { 120, 127 } },
     };
@@ -83,6 +87,14 @@ TEST (Arpeggiator, OrdersThroughTheHeldNotesAndOctaves)
         SCOPED_TRACE (r.name);
         EXPECT_EQ (notesOf (generateArpeggio (r.notes, r.s)), r.expected);
     }
+    // Equal note numbers go by micro-pitch.
+    auto sharp = held (60, 0.0, 0.5), flat = held (60, 0.0, 0.5);
+    sharp.microPitch = 0.3;
+    flat.microPitch = -0.2;
+    std::vector<double> micro;
+    for (const auto& n : generateArpeggio ({ sharp, held (59, 0.0, 0.5), flat }, settings (0.125, 0)))
+        micro.push_back (n.microPitch);
+    EXPECT_EQ (micro, (std::vector<double> { 0.0, -0.2, 0.3, 0.0 }));
 }
 
 TEST (Arpeggiator, StepsGateSwingGapsAndVelocities)
@@ -178,6 +190,49 @@ TEST (Arpeggiator, GlideIsOneNoteThroughTheEvents)
     EXPECT_DOUBLE_EQ (g.panPoints.back().value, 0.5);
 }
 
+TEST (Arpeggiator, GlideHoldsThenGlidesBeforeEachEvent)
+{
+    // Half-step gates: each glide starts glideTime (0.2 x 0.25 beat) before the next event, later
+    // than the previous event's end; the last event's level runs on to the note's end.
+    auto s = settings (0.25, 0);
+    s.exprMode = 3;
+    s.glide = 0.2;
+    s.gate = 0.5;
+    const auto out = generateArpeggio ({ held (60, 0.0, 0.75), held (64, 0.0, 0.75), held (67, 0.0, 0.75) }, s);
+    ASSERT_EQ (out.size(), 1u);
+    const auto& g = out[0];
+    EXPECT_EQ (g.id, -1);
+    const double L = 0.75;
+    const std::vector<std::pair<double, double>> expected { { 0.0, -3.0 },      { 0.125 / L, -3.0 }, { 0.2 / L, -3.0 },
+                                                            { 0.25 / L, 1.0 },  { 0.375 / L, 1.0 },  { 0.45 / L, 1.0 },
+                                                            { 0.5 / L, 4.0 },   { 0.625 / L, 4.0 },  { 1.0, 4.0 } };
+    ASSERT_EQ (g.pitchPoints.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        EXPECT_NEAR (g.pitchPoints[i].time, expected[i].first, 1e-12);
+        EXPECT_NEAR (g.pitchPoints[i].value, expected[i].second, 1e-12);
+    }
+    // One lane point per event start, then a copy reaching the end.
+    ASSERT_EQ (g.panPoints.size(), 4u);
+    EXPECT_NEAR (g.panPoints[1].time, 0.25 / L, 1e-12);
+    EXPECT_NEAR (g.panPoints[2].time, 0.5 / L, 1e-12);
+    EXPECT_DOUBLE_EQ (g.panPoints[3].time, 1.0);
+
+    // The source's own bend rides on the event's offset: a rising semitone over the middle note.
+    auto bent = held (64, 0.0, 0.75);
+    PitchPoint a, b;
+    b.time = 1.0;
+    b.value = 1.0;
+    bent.pitchPoints = { a, b };
+    const auto withBend = generateArpeggio ({ held (60, 0.0, 0.75), bent, held (67, 0.0, 0.75) }, s);
+    ASSERT_EQ (withBend.size(), 1u);
+    ASSERT_EQ (withBend[0].pitchPoints.size(), expected.size());
+    EXPECT_NEAR (withBend[0].pitchPoints[3].value, 1.0 + 0.25 / L, 1e-12);
+    EXPECT_NEAR (withBend[0].pitchPoints[4].value, 1.0 + 0.375 / L, 1e-12);
+    EXPECT_NEAR (withBend[0].pitchPoints[5].value, 1.0 + 0.375 / L, 1e-12) << "held until the glide";
+}
+
 TEST (Arpeggiator, ExpressionModesCopyTheSourcesCurves)
 {
     // A one-beat note with a vibrato LFO over its whole pitch curve.
@@ -251,6 +306,10 @@ TEST (Arpeggiator, TheStepWalkIsBounded)
     EXPECT_EQ (ends.front().noteNumber, 60);
     EXPECT_EQ (ends.back().noteNumber, 72);
     EXPECT_GT (ends.back().startBeat, 9999.7);
+    // Far from zero a 1e-5 step is lost in the addition (doubles there lie 1.2e-4 apart): the walk
+    // would stand still at its first step.
+    s.rate = 1.0e-5;
+    EXPECT_TRUE (generateArpeggio ({ held (60, 1.0e12, 1.0) }, s).empty()) << "a step lost to rounding";
     s.rate = 0.0;
     EXPECT_TRUE (generateArpeggio ({ held (60, 0.0, 4.0) }, s).empty());
     EXPECT_TRUE (generateArpeggio ({}, settings (0.25, 0)).empty());

@@ -235,6 +235,8 @@ void PianoRollEditor::setNoteSequence (NoteSequence* seq, double key)
     restoreNoteOriginals (*sequence, state.dialogOriginals.ramp);
     state.dialogOriginals.ramp.clear();
     closeDialogSlot (*this, d.ramp);
+    // So does an unapplied arpeggio: its sources come back in place of the preview.
+    cancelArpDialog();
     closeArpDialog();
     closeUnisonDialog();
     closeTuneDialog();

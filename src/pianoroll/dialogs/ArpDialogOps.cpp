@@ -48,10 +48,19 @@ void PianoRollEditor::previewArp (const ArpSettings& s)
     if (!kept.kept)
         return;
     kept.previewIds = previewReplacement (*sequence, kept.sources, kept.previewIds, generateArpeggio (kept.sources, s));
-    state.selection.clear();
-    state.selection.noteIds.insert (kept.previewIds.begin(), kept.previewIds.end());
+    selectArpPreview();
     resyncFromSequence();
     repaint();
+}
+
+// The arpeggio's notes selected, the first of them the current note.
+void PianoRollEditor::selectArpPreview()
+{
+    const auto& ids = state.dialogOriginals.arp.previewIds;
+    state.selection.clear();
+    state.selection.noteIds.insert (ids.begin(), ids.end());
+    if (!ids.empty())
+        state.selection.primaryNoteId = ids.front();
 }
 
 void PianoRollEditor::endArpDialog()
@@ -77,8 +86,7 @@ void PianoRollEditor::applyArpDialog()
         sequence->pushUndoState();
         kept.previewIds = previewReplacement (*sequence, kept.sources, {}, generateArpeggio (kept.sources, d->settings));
     }
-    state.selection.clear();
-    state.selection.noteIds.insert (kept.previewIds.begin(), kept.previewIds.end());
+    selectArpPreview();
     endArpDialog();
     resyncFromSequence();
     repaint();
@@ -93,6 +101,8 @@ void PianoRollEditor::cancelArpDialog()
     state.selection.clear();
     for (const auto& n : kept.sources)
         state.selection.noteIds.insert (n.id);
+    if (!state.selection.noteIds.empty())
+        state.selection.primaryNoteId = *state.selection.noteIds.begin(); // the smallest id
     endArpDialog();
     resyncFromSequence();
     repaint();
