@@ -92,6 +92,11 @@ TEST (Simplify, MarkingKeepsEndsAndFarPointsAndBothDistancesWork)
     const std::vector<TimeValue> steep { { 0.0, 0.0 }, { 0.55, 5.0 }, { 1.0, 10.0 } };
     EXPECT_EQ (douglasPeuckerCount (steep, 0.1, ChordDistance::euclidean), 2);
     EXPECT_EQ (douglasPeuckerCount (steep, 0.1, ChordDistance::vertical), 3);
+    // Past the chord's end but on its line: far from the segment, on the line itself.
+    const std::vector<TimeValue> overshoot { { 0.0, 0.0 }, { 3.0, 3.0 }, { 1.0, 1.0 } };
+    EXPECT_EQ (douglasPeuckerCount (overshoot, 0.1, ChordDistance::euclidean), 3);
+    EXPECT_EQ (douglasPeuckerCount (overshoot, 0.1, ChordDistance::line), 2);
+    EXPECT_EQ (douglasPeuckerCount (steep, 0.1, ChordDistance::line), 2);
 }
 
 // Outside check: shapely's LineString.simplify (tol, preserve_topology = False) is the same
