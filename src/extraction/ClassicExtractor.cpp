@@ -1,5 +1,7 @@
 #include "extraction/ClassicExtractor.h"
 
+#include "transforms/Simplify.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -363,28 +365,6 @@ namespace quillotone::extract
 
     namespace
     {
-        void douglasPeucker (const std::vector<ClassicCurvePoint>& raw, size_t a, size_t b, double tol, std::vector<bool>& keep)
-        {
-            if (b <= a + 1)
-                return;
-            const double ta = raw[a].t, tb = raw[b].t, va = raw[a].value, vb = raw[b].value;
-            double worst = -1.0;
-            size_t at = a;
-            for (size_t k = a + 1; k < b; ++k)
-            {
-                const double line = tb - ta > 1e-12 ? va + (vb - va) * (raw[k].t - ta) / (tb - ta) : va;
-                const double d = std::abs (raw[k].value - line);
-                if (d > worst)
-                    worst = d, at = k;
-            }
-            if (worst > tol)
-            {
-                keep[at] = true;
-                douglasPeucker (raw, a, at, tol, keep);
-                douglasPeucker (raw, at, b, tol, keep);
-            }
-        }
-
         void fitHandles (std::vector<ClassicCurvePoint>& c, const std::vector<ClassicCurvePoint>& raw, double tol)
         {
             const int m = (int)c.size();
@@ -475,12 +455,13 @@ namespace quillotone::extract
             raw[(size_t)k].t = n > 1 ? (double)k / (n - 1) : 0.0;
             raw[(size_t)k].value = p[(size_t)k] - note.pitch;
         }
-        std::vector<bool> keep ((size_t)n, false);
-        keep.front() = keep.back() = true;
-        douglasPeucker (raw, 0, (size_t)n - 1, set.curveToleranceCents / 100.0, keep);
-        for (int k = 0; k < n; ++k)
-            if (keep[(size_t)k])
-                note.curve.push_back (raw[(size_t)k]);
+        // The project's one Douglas-Peucker, by the value's distance to the chord at the point's time.
+        std::vector<TimeValue> pairs;
+        pairs.reserve ((size_t)n);
+        for (const auto& r : raw)
+            pairs.emplace_back (r.t, r.value);
+        for (const int k : douglasPeuckerIndices (pairs, set.curveToleranceCents / 100.0, ChordDistance::vertical))
+            note.curve.push_back (raw[(size_t)k]);
         if (note.curve.front().t > 1e-9)
         {
             ClassicCurvePoint first;

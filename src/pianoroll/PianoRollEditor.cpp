@@ -123,7 +123,7 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
             edit (t, ids);
         };
     };
-    keys.commands["Simplify"] = [this] { openPitchSimplify(); };
+    keys.commands["Simplify"] = [this] { simplifyBySelection(); };
     // The panel's SIMP button: a note lane's points on the selected notes, or the CC lane shown.
     keys.commands["openLaneSimplifyForNote"] = [this] { openExpressionSimplify(); };
     keys.commands["simplifyExpressionLane"] = [this] { openCCLaneSimplify(); };

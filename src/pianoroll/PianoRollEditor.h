@@ -56,6 +56,7 @@ namespace quillotone
     class RampDialog;
     class ChopDialog;
     class SimplifyDialog;
+    class PitchSimplifyDialog;
     struct ArpSettings;
     struct GamepadState;
     struct ButtonEdges;
@@ -258,7 +259,18 @@ public:
     int hitTestVelocityBarAtX (float x);
     void openCCLaneSimplify();
     void simplifyShownExpressionLane();
+    // The pitch simplify dialog (menus/PitchSimplifyLaunchers.cpp) on the pitch curves of the selected
+    // notes, or on the run of pitch points of one note from the smallest to the largest selected
+    // index (the points outside it untouched): every change previews; Apply keeps the preview as one
+    // undo step; Cancel puts the notes back and leaves the undo and redo lists alone. With one open
+    // the openers do nothing. Ctrl+Q picks one of the simplify openers by the selection.
     void openPitchSimplify();
+    void openPitchSimplifyForPoints (int noteId, const std::set<std::pair<int, int>>& pointSelection);
+    void previewPitchSimplify();
+    void applyPitchSimplifyDialog();
+    void cancelPitchSimplifyDialog();
+    void simplifyBySelection();
+    quillotone::PitchSimplifyDialog* getPitchSimplifyDialog() const noexcept;
     void applySimplifyBudget (int budget);
     void applySimplifyDialog();
     void cancelSimplifyDialog();
@@ -733,6 +745,7 @@ private:
     void rememberLastChop();
     void showSimplifyDialog (std::unique_ptr<quillotone::SimplifyDialog>, int budget);
     void writeSimplifiedPoints (int budget);
+    void showPitchSimplifyDialog();
 
     NoteSequence* sequence; // never null; rebound when the roll shows another pattern
     double patternOffsetBeats = 0.0;

@@ -13,6 +13,12 @@ double chordDistance (const TimeValue& p, const TimeValue& a, const TimeValue& b
     const double dx = b.first - a.first, dy = b.second - a.second;
     if (kind == ChordDistance::vertical)
         return std::abs (p.second - (dx <= 1e-12 ? a.second : a.second + (p.first - a.first) / dx * dy));
+    if (kind == ChordDistance::line)
+    {
+        const double len = std::sqrt (dx * dx + dy * dy);
+        return len < 1e-12 ? std::hypot (p.first - a.first, p.second - a.second)
+                           : std::abs ((p.first - a.first) * dy - (p.second - a.second) * dx) / len;
+    }
     const double len2 = dx * dx + dy * dy;
     if (len2 < 1e-12)
         return std::hypot (p.first - a.first, p.second - a.second);

@@ -14,12 +14,14 @@ namespace quillotone
 using TimeValue = std::pair<double, double>;
 
 // The distance of a point to the chord from a to b that decides whether it stays: Euclidean in
-// (time, value) to the nearest point of the segment (the default), or the value's vertical distance
-// to the chord's line at the point's time.
+// (time, value) to the nearest point of the segment (the default), the value's vertical distance
+// to the chord's line at the point's time, or the perpendicular distance to that (unbounded) line,
+// which the recorded takes' reduction uses.
 enum class ChordDistance
 {
     euclidean,
-    vertical
+    vertical,
+    line
 };
 
 // The indices kept, ascending: the first and last always, and every point farther than epsilon

@@ -1,10 +1,13 @@
 // Point reduction: the Douglas-Peucker marking, the budget search and the opening budget, with an
 // outside check of the marking against Debian's python3-shapely.
 
+#include "transforms/PitchSimplify.h"
 #include "transforms/Simplify.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -31,6 +34,9 @@ TEST (Simplify, DefaultBudgetRoundsHalvesToEven)
     const struct { int count, last, budget; } rows[] = {
         { 6, -1, 4 }, { 10, -1, 8 }, { 14, -1, 10 }, { 40, -1, 30 }, { 100, -1, 48 }, { 1, -1, 2 },
         { 40, 12, 12 }, { 8, 12, 8 }, { 200, 80, 64 }, { 40, 1, 30 },
+        // Other counts than the ones above: halves go to the even side both ways, the cap is 64.
+        { 18, -1, 14 }, { 30, -1, 22 }, { 22, -1, 16 }, { 26, -1, 20 }, { 7, -1, 5 }, { 5, -1, 4 },
+        { 3, -1, 2 }, { 2, -1, 2 }, { 64, -1, 48 }, { 65, -1, 48 }, { 40, 2, 2 }, { 40, 70, 40 },
     };
     for (const auto& r : rows)
         EXPECT_EQ (defaultSimplifyBudget (r.count, r.last), r.budget) << r.count << " points, last " << r.last;
@@ -92,6 +98,11 @@ TEST (Simplify, MarkingKeepsEndsAndFarPointsAndBothDistancesWork)
     const std::vector<TimeValue> steep { { 0.0, 0.0 }, { 0.55, 5.0 }, { 1.0, 10.0 } };
     EXPECT_EQ (douglasPeuckerCount (steep, 0.1, ChordDistance::euclidean), 2);
     EXPECT_EQ (douglasPeuckerCount (steep, 0.1, ChordDistance::vertical), 3);
+    // Past the chord's end but on its line: far from the segment, on the line itself.
+    const std::vector<TimeValue> overshoot { { 0.0, 0.0 }, { 3.0, 3.0 }, { 1.0, 1.0 } };
+    EXPECT_EQ (douglasPeuckerCount (overshoot, 0.1, ChordDistance::euclidean), 3);
+    EXPECT_EQ (douglasPeuckerCount (overshoot, 0.1, ChordDistance::line), 2);
+    EXPECT_EQ (douglasPeuckerCount (steep, 0.1, ChordDistance::line), 2);
 }
 
 // Outside check: shapely's LineString.simplify (tol, preserve_topology = False) is the same
@@ -142,4 +153,135 @@ TEST (Simplify, MarkingMatchesShapely)
         ++line;
     }
     EXPECT_EQ (line, 20);
+}
+
+// On seeded polylines of other shapes and tolerances: the ends stay, the kept indices ascend, and
+// every dropped point lies within the tolerance of the chord between the kept points around it.
+TEST (Simplify, MarkingHoldsItsPromiseOnRandomLines)
+{
+    std::mt19937 rng (77);
+    std::uniform_real_distribution<double> step (0.001, 0.3), value (-1.0, 1.0);
+    for (int line = 0; line < 40; ++line)
+    {
+        std::vector<TimeValue> pts;
+        double t = 0.0;
+        for (int i = 0; i < 3 + line * 3; ++i)
+            pts.emplace_back (t += step (rng), value (rng) * (1 + line % 4));
+        const double tol = 0.05 * (1 + line % 7);
+        for (const auto kind : { ChordDistance::euclidean, ChordDistance::vertical, ChordDistance::line })
+        {
+            const auto kept = douglasPeuckerIndices (pts, tol, kind);
+            ASSERT_GE (kept.size(), 2u);
+            EXPECT_EQ (kept.front(), 0);
+            EXPECT_EQ (kept.back(), (int) pts.size() - 1);
+            EXPECT_TRUE (std::is_sorted (kept.begin(), kept.end()));
+            EXPECT_EQ (douglasPeuckerCount (pts, tol, kind), (int) kept.size());
+            for (size_t k = 1; k < kept.size(); ++k)
+            {
+                const std::vector<TimeValue> chord { pts[(size_t) kept[k - 1]], pts[(size_t) kept[k]] };
+                for (int m = kept[k - 1] + 1; m < kept[k]; ++m)
+                {
+                    // The dropped point between the two ends: kept only if farther than tol.
+                    const std::vector<TimeValue> three { chord[0], pts[(size_t) m], chord[1] };
+                    EXPECT_EQ (douglasPeuckerCount (three, tol, kind), 2) << "line " << line << " point " << m;
+                }
+            }
+        }
+    }
+}
+
+// A 200-point wobble over every budget: never more than the budget (tolerance 1.0 reaches two points
+// here), always original points in order with both ends; the budget 2 leaves exactly the ends.
+TEST (Simplify, BudgetsOnALongWobble)
+{
+    std::vector<PitchPoint> wobble;
+    for (int i = 0; i < 200; ++i)
+        wobble.push_back (pt (i / 199.0, 0.4 * std::sin (i * 0.21) + 0.1 * std::sin (i * 1.3), 0.03));
+    for (int budget = 2; budget <= 64; ++budget)
+    {
+        const auto out = reducePointsToBudget (wobble, budget);
+        ASSERT_LE (out.size(), (size_t) budget) << "budget " << budget;
+        ASSERT_GE (out.size(), 2u);
+        EXPECT_EQ (out.front().time, wobble.front().time);
+        EXPECT_EQ (out.back().time, wobble.back().time);
+        size_t at = 0;
+        for (const auto& p : out)
+        {
+            while (at < wobble.size() && wobble[at].time != p.time)
+                ++at;
+            ASSERT_LT (at, wobble.size()) << "a point that was not there, budget " << budget;
+            EXPECT_EQ (p.value, wobble[at].value);
+            EXPECT_FALSE (p.hasHandles());
+        }
+    }
+    EXPECT_EQ (reducePointsToBudget (wobble, 2).size(), 2u);
+    EXPECT_EQ (reducePointsToBudget (wobble, 0).size(), 2u) << "the target is at least 2";
+    // Two spikes far beyond tolerance 1.0: both survive a budget of 2.
+    auto spiky = wobble;
+    spiky[50].value = 4.0;
+    spiky[150].value = -4.0;
+    const auto out = reducePointsToBudget (spiky, 2);
+    EXPECT_EQ (out.size(), 4u);
+}
+
+namespace
+{
+NoteData bentNote (std::vector<PitchPoint> points, double length = 1.0)
+{
+    NoteData n;
+    n.lengthBeats = length;
+    n.pitchPoints = std::move (points);
+    return n;
+}
+} // namespace
+
+TEST (PitchSimplify, TheDetailToleranceDecidesWhatStays)
+{
+    // A straight rise with one bump of 0.1 semitone in the middle, over two beats.
+    std::vector<PitchPoint> rise;
+    for (int i = 0; i <= 20; ++i)
+        rise.push_back (pt (i / 20.0, i / 20.0 + (i == 10 ? 0.1 : 0.0)));
+    PitchSimplifySettings fine, coarse;
+    fine.strength = 0.0;   // 0.02 semitone
+    coarse.strength = 1.0; // 0.5 semitone
+    const auto [kept, keptStats] = simplifyNotes (bentNote (rise, 2.0), fine);
+    EXPECT_EQ (keptStats.pointsBefore, 21);
+    EXPECT_EQ (keptStats.pointsAfter, (int) kept.size());
+    EXPECT_TRUE (std::any_of (kept.begin(), kept.end(), [] (const PitchPoint& p) { return p.time == 0.5; })) << "the bump stays";
+    EXPECT_LT (keptStats.maxError, 0.02 + 1e-9);
+    const auto [thin, stats] = simplifyNotes (bentNote (rise, 2.0), coarse);
+    ASSERT_EQ (thin.size(), 2u);
+    EXPECT_EQ (thin.front(), rise.front());
+    EXPECT_EQ (thin.back(), rise.back());
+    EXPECT_NEAR (stats.maxError, 0.1, 1e-9);
+    EXPECT_NEAR (stats.rmsError, std::sqrt (0.01 / 21.0), 1e-9);
+    EXPECT_EQ (stats.pointsAfter, 2);
+    // Between the ends of the slider the tolerance grows steadily.
+    EXPECT_DOUBLE_EQ (pitchSimplifyTolerance (0.0), 0.02);
+    EXPECT_DOUBLE_EQ (pitchSimplifyTolerance (1.0), 0.5);
+    EXPECT_LT (pitchSimplifyTolerance (0.3), pitchSimplifyTolerance (0.6));
+    EXPECT_TRUE (simplifyNotes (bentNote ({}), fine).first.empty());
+}
+
+TEST (PitchSimplify, TheLevelStepSnapsValuesOnItsAnchoredGrid)
+{
+    const std::vector<PitchPoint> steps { pt (0.0, 0.1), pt (0.3, 1.2), pt (0.6, 2.9), pt (1.0, -0.7) };
+    PitchSimplifySettings s;
+    s.strength = 0.0;
+    s.quantizeStep = 1.0;
+    const auto semis = simplifyNotes (bentNote (steps), s).first;
+    ASSERT_EQ (semis.size(), 4u);
+    EXPECT_EQ (semis[0].value, 0.0);
+    EXPECT_EQ (semis[1].value, 1.0);
+    EXPECT_EQ (semis[2].value, 3.0);
+    EXPECT_EQ (semis[3].value, -1.0);
+    // 19 equal divisions, the note 3 steps above middle C plus a little: the levels sit on the
+    // division grid counted from middle C, not from the note.
+    s.quantizeStep = 12.0 / 19.0;
+    s.quantizeOffset = 3.0 * 12.0 / 19.0 + 0.1;
+    for (const auto& p : simplifyNotes (bentNote (steps), s).first)
+    {
+        const double k = (p.value + s.quantizeOffset) / s.quantizeStep;
+        EXPECT_NEAR (k, std::round (k), 1e-9) << p.value;
+    }
 }

@@ -160,6 +160,19 @@ void restoreDialogOriginals (NoteSequence& sequence, DialogOriginals& kept, Groo
         restoreNoteOriginals (sequence, kept.groove);
         storeRunningGroove (sequence, running, beforeDialog);
     }
+    // The simplify dialogs push their step only at Apply, so an open one's preview goes back too.
+    restoreNoteOriginals (sequence, kept.pitchSimplifyNotes);
+    for (const auto& [id, points] : kept.laneSimplify)
+    {
+        if (kept.laneSimplifyLane == 1)
+            sequence.setPressurePoints (id, points);
+        else if (kept.laneSimplifyLane == 2)
+            sequence.setSlidePoints (id, points);
+        else if (kept.laneSimplifyLane == 3)
+            sequence.setPanPoints (id, points);
+    }
+    if (kept.ccSimplifyLaneId >= 0)
+        sequence.setCCLanePoints (kept.ccSimplifyLaneId, kept.ccSimplify);
     kept = {};
 }
 

@@ -39,6 +39,11 @@ struct DialogOriginals
     int laneSimplifyLane = 0;
     std::vector<PitchPoint> ccSimplify;
     int ccSimplifyLaneId = -1;
+    // The pitch simplify dialog's pitch points as they were by note id, the notes whole (Cancel puts
+    // them back, Apply's undo step holds them), and the run first..last of one note (-1: whole notes).
+    std::map<int, std::vector<PitchPoint>> pitchSimplify;
+    std::vector<NoteData> pitchSimplifyNotes;
+    int pitchSimplifyNote = -1, pitchSimplifyFirst = -1, pitchSimplifyLast = -1;
     // The ramp dialog's target notes as they were, in the roll's order (every live ramp is written
     // from them).
     std::vector<NoteData> ramp;

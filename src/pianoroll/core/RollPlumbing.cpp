@@ -240,8 +240,11 @@ void PianoRollEditor::setNoteSequence (NoteSequence* seq, double key)
     closeArpDialog();
     closeUnisonDialog();
     closeTuneDialog();
-    closePitchSimplifyDialog();
-    closeSimplifyDialog();
+    // An unapplied simplify preview holds no undo step: it goes back with the model it was written into.
+    if (getPitchSimplifyDialog() != nullptr)
+        cancelPitchSimplifyDialog();
+    if (getSimplifyDialog() != nullptr)
+        cancelSimplifyDialog();
     closeQuantizeDialog();
     closeStrumDialog();
     state.selection.clear();

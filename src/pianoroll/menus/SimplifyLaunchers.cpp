@@ -116,33 +116,6 @@ void PianoRollEditor::simplifyShownExpressionLane()
         openExpressionSimplify();
 }
 
-void PianoRollEditor::openPitchSimplify()
-{
-    int withPoints = 0;
-    size_t largest = 0, largestLane = 0;
-    for (const auto& n : model.localNotes)
-        if (state.selection.isSelected (n.id))
-        {
-            withPoints += n.pitchPoints.empty() ? 0 : 1;
-            largest = std::max (largest, n.pitchPoints.size());
-            for (int lane = 0; lane < 3; ++lane)
-                largestLane = std::max (largestLane, n.expressionLane (lane).size());
-        }
-    if (withPoints == 0 || largest < 3)
-    {
-        if (largestLane >= 3)
-        {
-            showStatusMessage ("Pitch is already simple - opening Expression Simplify", 4000);
-            openExpressionSimplify();
-        }
-        else
-            showStatusMessage ("Nothing to simplify: selection has fewer than 3 pitch points", 4000);
-        return;
-    }
-    // The pitch simplifier's own dialog comes with the note editing dialogs.
-    showStatusMessage ("Simplify Pitch Points: not available yet", 4000);
-}
-
 void PianoRollEditor::writeSimplifiedPoints (int budget)
 {
     auto* d = getSimplifyDialog();

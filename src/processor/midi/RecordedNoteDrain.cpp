@@ -5,6 +5,7 @@
 #include "hosting/LoadBreadcrumbs.h"
 #include "model/NoteSequence.h"
 #include "settings/AppSettings.h"
+#include "transforms/Simplify.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -124,42 +125,9 @@ namespace quillotone
     void reduceByDouglasPeucker (const std::vector<std::pair<double, double>>& points, double tolerance,
                                  std::vector<bool>& keep)
     {
-        const size_t n = points.size();
-        keep.assign (n, false);
-        if (n == 0)
-            return;
-        keep.front() = keep.back() = true;
-        if (n < 3)
-            return;
-        std::vector<std::pair<size_t, size_t>> stack{{0, n - 1}};
-        while (!stack.empty())
-        {
-            const auto [a, b] = stack.back();
-            stack.pop_back();
-            if (b <= a + 1)
-                continue;
-            const auto [x0, y0] = points[a];
-            const double dx = points[b].first - x0, dy = points[b].second - y0;
-            const double len = std::sqrt (dx * dx + dy * dy);
-            double best = -1.0;
-            size_t split = a;
-            for (size_t i = a + 1; i < b; ++i)
-            {
-                const auto [x, y] = points[i];
-                const double d = len < 1e-12 ? std::hypot (x - x0, y - y0) : std::abs ((x - x0) * dy - (y - y0) * dx) / len;
-                if (d > best)
-                {
-                    best = d;
-                    split = i;
-                }
-            }
-            if (best > tolerance)
-            {
-                keep[split] = true;
-                stack.emplace_back (a, split);
-                stack.emplace_back (split, b);
-            }
-        }
+        keep.assign (points.size(), false);
+        for (const int k : douglasPeuckerIndices (points, tolerance, ChordDistance::line))
+            keep[(size_t) k] = true;
     }
 
     juce::String lfoCaptureMessage (int count)
