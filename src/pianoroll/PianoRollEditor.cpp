@@ -227,6 +227,8 @@ void PianoRollEditor::startRollTimer()
 
 PianoRollEditor::~PianoRollEditor()
 {
+    // The equation worker first: it is waited for, and nothing it made is delivered afterwards.
+    equationGenerator.reset();
     // Nothing the roll started may keep sounding: its auditions, then the perform or preview note
     // on channel 16 with its bend centred.
     {

@@ -39,6 +39,7 @@
 
 #include "pianoroll/scope/OscilloscopeWindows.h"
 #include "pianoroll/equation/EquationDialog.h"
+#include "pianoroll/equation/EquationGenerator.h"
 
 #include <atomic>
 #include <cstdint>
@@ -602,9 +603,15 @@ public:
     void closeEquationDialog();
     void positionEquationDialog();
     void refreshEquationPreview();
-    std::vector<int> placeEquationNotes(); // the new ids; empty when nothing was placed
+    // The new ids; empty when nothing was placed or the place waits for the current run.
+    std::vector<int> placeEquationNotes();
     quillotone::equation::Settings makeEquationSettings();
     double snapEquationPitch (double pitch) const;
+    quillotone::EquationSnap makeEquationSnap() const;
+    // The generator's run for the dialog's settings has not reported yet.
+    bool isEquationGenerationPending() const noexcept { return equationGenerator != nullptr && equationGenerator->isPending(); }
+    bool isEquationPlacePending() const noexcept { return equationPlacePending; }
+    const quillotone::EquationGenerator* getEquationGenerator() const noexcept { return equationGenerator.get(); }
     const std::vector<NoteData>& getEquationPreviewNotes() const noexcept { return equationPreviewNotes; }
     // Remembered from the last closing or placing, for the next opening.
     quillotone::equation::Settings lastEquationSettings;
@@ -787,6 +794,10 @@ private:
     std::unique_ptr<quillotone::EquationDialog> equationDialog;
     std::vector<NoteData> equationPreviewNotes;
     juce::String equationPreviewError;
+    std::unique_ptr<quillotone::EquationGenerator> equationGenerator;
+    quillotone::equation::Settings equationResultSettings; // what the preview was made from
+    bool hasEquationResult = false, equationPlacePending = false;
+    void applyEquationResult (const quillotone::equation::Settings&, const quillotone::equation::Result&);
     quillotone::ThemeSlotEditor themeSlots { ThemeRegistry::instance() };
     quillotone::RollChords chords;
     std::unique_ptr<ConfirmDialog> confirmDialog;

@@ -36,6 +36,11 @@ namespace
         field.setText (text, true);
         ASSERT_TRUE (testenv::runPostedCalls (2));
     }
+    // The generation runs on the roll's worker: the preview is read once its run reported.
+    bool settle (rollrig::RollRig& rig)
+    {
+        return testenv::waitFor ([&rig] { return !rig->isEquationGenerationPending(); });
+    }
     int presetIndex (const char* name)
     {
         const auto& presets = equation::equationPresets();
@@ -136,6 +141,7 @@ TEST (EquationOnRoll, FieldsTakeOnlyWhatTheyAccept)
     }
     // The x range reaches the generation: x from 0 to 9 of "x" rises across the whole length.
     typeInto (d.getEquationEditor(), "x");
+    ASSERT_TRUE (settle (rig));
     ASSERT_FALSE (rig->getEquationPreviewNotes().empty());
     EXPECT_TRUE (d.errorText.isEmpty()) << d.errorText;
 
@@ -161,6 +167,7 @@ TEST (EquationOnRoll, PresetChipsSlidersAndChoices)
 
     // "808 Kicks": written in beats, 8 beats long, one bending note per kick.
     clickAt (d, d.getChipRects()[(size_t) presetIndex ("808 Kicks")]);
+    ASSERT_TRUE (settle (rig));
     EXPECT_TRUE (d.settings.xIsBeats);
     EXPECT_FALSE (d.settings.fitSpan);
     EXPECT_DOUBLE_EQ (d.settings.lengthBeats, 8.0);
@@ -170,12 +177,14 @@ TEST (EquationOnRoll, PresetChipsSlidersAndChoices)
     EXPECT_TRUE (graphHasCurve (d));
     // "Sine" keeps the length and fits the span again; it uses a, so slider a shows and moves the curve.
     clickAt (d, d.getChipRects()[(size_t) presetIndex ("Sine")]);
+    ASSERT_TRUE (settle (rig));
     EXPECT_DOUBLE_EQ (d.settings.lengthBeats, 8.0);
     EXPECT_TRUE (d.settings.fitSpan);
     EXPECT_TRUE (d.getSlider (0).isVisible());
     EXPECT_FALSE (d.getSlider (1).isVisible());
     const auto before = rig->getEquationPreviewNotes();
     d.getSlider (0).setValue (3.0, juce::sendNotificationSync);
+    ASSERT_TRUE (settle (rig));
     EXPECT_DOUBLE_EQ (d.settings.a, 3.0);
     ASSERT_FALSE (rig->getEquationPreviewNotes().empty());
     EXPECT_NE (rig->getEquationPreviewNotes()[0].pitchPoints.size(), before[0].pitchPoints.size());
@@ -210,6 +219,7 @@ TEST (EquationOnRoll, PresetChipsSlidersAndChoices)
 
     // An error empties the graph and shows in red in the status line.
     typeInto (d.getEquationEditor(), "sin(");
+    ASSERT_TRUE (settle (rig));
     EXPECT_EQ (d.statusText(), "the equation ends too early");
     EXPECT_FALSE (graphHasCurve (d));
 }
@@ -232,6 +242,7 @@ TEST (EquationOnRoll, PlayFollowsThePlaybackAndPlaceAddsOneSelectedUndoStep)
 
     // Nothing to place: the error in the status bar, the dialog stays.
     typeInto (dialog->getEquationEditor(), "sqrt(-1 - x^2)");
+    ASSERT_TRUE (settle (rig));
     EXPECT_TRUE (rig->placeEquationNotes().empty());
     EXPECT_EQ (rig.statusMessages[rig.statusMessages.size() - 1], "the expression has no value anywhere in this x range");
     EXPECT_EQ (rig.sequence.getNotes().size(), 1u);
@@ -241,6 +252,7 @@ TEST (EquationOnRoll, PlayFollowsThePlaybackAndPlaceAddsOneSelectedUndoStep)
     typeInto (dialog->getLengthEditor(), "1");
     paintDialog (*dialog);
     clickAt (*dialog, dialog->getNotesChip());
+    ASSERT_TRUE (settle (rig));
     const auto wanted = rig->getEquationPreviewNotes().size();
     EXPECT_EQ (wanted, 8u); // one bar of half-beat steps
     EXPECT_TRUE (dialog->statusText().startsWith ("8 notes"));

@@ -8,7 +8,11 @@
 #include <charconv>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <set>
 #include <functional>
 #include <langinfo.h>
 #include <limits>
@@ -353,6 +357,338 @@ TEST (Equation, GenerationRefusesRangesAndWindowsWithItsMessages)
     EXPECT_TRUE (equation::equationToNotes (s).error.isEmpty());
 }
 
+TEST (Equation, GenerationKeepsItsLimitsAtTheirEdges)
+{
+    // 4096 beats is the longest range; a thousandth more is refused.
+    equation::Settings s;
+    s.lengthBeats = 4096.0;
+    auto r = equation::equationToNotes (s);
+    EXPECT_TRUE (r.error.isEmpty()) << r.error;
+    EXPECT_FALSE (r.notes.empty());
+    s.lengthBeats = 4096.001;
+    EXPECT_EQ (equation::equationToNotes (s).error, juce::String ("too long (4096 beats at most)"));
+
+    // Bending notes: two half-beat pieces a beat, so 2048 beats make exactly 4096 notes and one
+    // more piece is refused with the bending mode's message.
+    equation::Settings pieces;
+    pieces.equation = "y = 0\ndefined for (x mod 0.5) < 0.25";
+    pieces.xIsBeats = true;
+    pieces.xFrom = 0.0;
+    pieces.lengthBeats = 2047.75; // the last piece starts at 2047.5 and is a quarter beat long
+    r = equation::equationToNotes (pieces);
+    EXPECT_TRUE (r.error.isEmpty()) << r.error;
+    EXPECT_EQ (r.notes.size(), 4096u);
+    pieces.lengthBeats = 2048.25;
+    r = equation::equationToNotes (pieces);
+    EXPECT_EQ (r.error, juce::String ("too many notes (4096 at most) - try a smaller x range"));
+    EXPECT_TRUE (r.notes.empty());
+
+    // The curve's range survives a failure after it was measured.
+    equation::Settings steps;
+    steps.notePerStep = true;
+    steps.stepBeats = 1.0 / 64.0;
+    steps.lengthBeats = 65.0;
+    r = equation::equationToNotes (steps);
+    EXPECT_EQ (r.error, juce::String ("too many notes (4096 at most) - use a longer step"));
+    EXPECT_LT (r.yLow, -0.9);
+    EXPECT_GT (r.yHigh, 0.9);
+    equation::Settings outside;
+    outside.equation = "y = 3 + 0.5 sin(x)";
+    outside.fitSpan = false;
+    outside.semitonesPerY = 12.0;
+    outside.clipSemitones = 12.0;
+    r = equation::equationToNotes (outside);
+    EXPECT_EQ (r.error, juce::String ("no notes: the curve is outside the window everywhere"));
+    EXPECT_NEAR (r.yLow, 2.5, 0.02); // the 5% and 95% points of the sine's samples
+    EXPECT_NEAR (r.yHigh, 3.5, 0.02);
+}
+
+TEST (Equation, ShortPiecesMakeNoNoteAndStepsAndSnapsReadAsTheySay)
+{
+    struct Case
+    {
+        const char* name;
+        const char* equation;
+        double lengthBeats;
+        size_t notes;
+    };
+    // x counts beats from 0; the curve is defined from x = 1 on, so what follows beat 1 is one piece.
+    const Case cases[] = {
+        {"an isolated sample", "y = 0\ndefined for x > 0.999 and x < 1.001", 2.0, 0},
+        {"a piece under 1/64 beat", "y = 0\ndefined for x >= 1", 1.0 + 1.0 / 128.0, 0},
+        {"a piece of 1/64 beat", "y = 0\ndefined for x >= 1", 1.0 + 1.0 / 64.0, 1},
+        {"a piece of two samples", "y = 0\ndefined for x >= 1", 1.0 + 1.0 / 48.0, 1},
+    };
+    for (const auto& c : cases)
+    {
+        equation::Settings s;
+        s.equation = c.equation;
+        s.xIsBeats = true;
+        s.xFrom = 0.0;
+        s.lengthBeats = c.lengthBeats;
+        const auto r = equation::equationToNotes (s);
+        EXPECT_EQ (r.notes.size(), c.notes) << c.name;
+        if (c.notes == 0)
+        {
+            EXPECT_EQ (r.error, juce::String ("no notes: the curve is outside the window everywhere")) << c.name;
+        }
+    }
+
+    // Semitone snap in bending mode: every pitch point sits on a whole semitone.
+    equation::Settings bend;
+    bend.snapMode = equation::snapSemitone;
+    auto r = equation::equationToNotes (bend);
+    ASSERT_FALSE (r.notes.empty());
+    size_t points = 0, offGrid = 0;
+    std::set<double> values;
+    for (const auto& n : r.notes)
+        for (const auto& p : n.pitchPoints)
+        {
+            ++points;
+            values.insert (p.value);
+            offGrid += std::abs (p.value - std::round (p.value)) > 1e-12 ? 1 : 0;
+        }
+    EXPECT_EQ (offGrid, 0u);
+    EXPECT_GT (values.size(), 3u) << "the snapped curve still moves";
+    bend.snapMode = equation::snapOff;
+    r = equation::equationToNotes (bend);
+    size_t offGridUnsnapped = 0;
+    for (const auto& n : r.notes)
+        for (const auto& p : n.pitchPoints)
+            offGridUnsnapped += std::abs (p.value - std::round (p.value)) > 1e-12 ? 1 : 0;
+    EXPECT_GT (offGridUnsnapped, 0u) << "without the snap the same curve leaves the semitones";
+    EXPECT_GT (points, 0u);
+
+    // A step that is not a number is read as 1/64 beat.
+    equation::Settings steps;
+    steps.notePerStep = true;
+    steps.stepBeats = std::numeric_limits<double>::quiet_NaN();
+    steps.lengthBeats = 1.0;
+    r = equation::equationToNotes (steps);
+    ASSERT_EQ (r.notes.size(), 64u);
+    for (size_t i = 0; i < r.notes.size(); ++i)
+    {
+        EXPECT_DOUBLE_EQ (r.notes[i].startBeat, (double) i / 64.0);
+        EXPECT_DOUBLE_EQ (r.notes[i].lengthBeats, 1.0 / 64.0);
+    }
+}
+
+namespace
+{
+    // FNV-1a over every field a result carries (doubles by their bits), for comparing whole runs.
+    struct Digest
+    {
+        std::uint64_t h = 14695981039346656037ull;
+        void bytes (const void* p, size_t n)
+        {
+            for (size_t i = 0; i < n; ++i)
+                h = (h ^ static_cast<const unsigned char*> (p)[i]) * 1099511628211ull;
+        }
+        template <typename T>
+        void add (T v)
+        {
+            bytes (&v, sizeof (v));
+        }
+    };
+    std::uint64_t digestOf (const equation::Result& r)
+    {
+        Digest d;
+        const auto error = r.error.toStdString();
+        d.bytes (error.data(), error.size());
+        d.add (r.yLow);
+        d.add (r.yHigh);
+        d.add (r.notes.size());
+        for (const auto& n : r.notes)
+        {
+            d.add (n.noteNumber);
+            d.add (n.velocity);
+            d.add (n.microPitch);
+            d.add (n.startBeat);
+            d.add (n.lengthBeats);
+            d.add (n.pitchPoints.size());
+            for (const auto& p : n.pitchPoints)
+            {
+                d.add (p.time);
+                d.add (p.value);
+            }
+        }
+        return d.h;
+    }
+
+    // Each preset in both modes, the snap turning with the preset (the grid snap rounds down, so it
+    // shows where it is applied).
+    equation::Settings digestCase (size_t preset, bool perStep)
+    {
+        auto s = presetSettings (equation::equationPresets()[preset]);
+        s.notePerStep = perStep;
+        s.stepBeats = 0.25;
+        s.snapMode = (int) ((preset + (perStep ? 1 : 0)) % 3);
+        return s;
+    }
+    double snapDown (double p) { return std::floor (p); }
+} // namespace
+
+TEST (Equation, UnstoppedRunsGiveWhatTheyGaveBeforeTheStopFlag)
+{
+    // Digests of each preset's run in both modes, taken from the generation as it was before runs
+    // could be stopped; with no flag, and with a flag that stays clear, they must not move.
+    struct Case
+    {
+        const char* preset;
+        bool perStep;
+        size_t notes;
+        std::uint64_t digest;
+    };
+    const Case cases[] = {
+        {"Sine", false, 1, 0x2b61ddd2aca23b15ull},
+        {"Sine", true, 64, 0x7ce2c67cb4bef41dull},
+        {"Tan storm", false, 9, 0x16c3bf10ac2d0422ull},
+        {"Tan storm", true, 64, 0x7f18ce4c056a4301ull},
+        {"Broken saw", false, 8, 0x1caedae84c55c967ull},
+        {"Broken saw", true, 64, 0xcd75acb17848b160ull},
+        {"Staircase", false, 8, 0x0fd2564cd1575a09ull},
+        {"Staircase", true, 64, 0x64c057194f4723a4ull},
+        {"Spiral", false, 1, 0x3eb519c3123abf70ull},
+        {"Spiral", true, 64, 0x89708ceaee721a36ull},
+        {"808 Kicks", false, 8, 0x7a15691651d1226dull},
+        {"808 Kicks", true, 32, 0xd33a0bd6e696ee66ull},
+        {"Jersey Club", false, 20, 0xaeba69e7ae633421ull},
+        {"Jersey Club", true, 64, 0x2a177ce3697338acull},
+        {"Hardtekk", false, 32, 0x6341c0d3f2b7a9b7ull},
+        {"Hardtekk", true, 64, 0x1ff57645b0f97effull},
+        {"Phonk 808", false, 8, 0xd5885c8a28581986ull},
+        {"Phonk 808", true, 64, 0x28b21f1629378ef4ull},
+        {"Psy Bass", false, 64, 0x9cec730543f48fa3ull},
+        {"Psy Bass", true, 64, 0x2e150d4b1d09b595ull},
+        {"Acid Line", false, 48, 0x7ca558f3a9ce1a8aull},
+        {"Acid Line", true, 64, 0x32e24514ffec0710ull},
+        {"Trance Arp", false, 64, 0xd3f1436529a9f39dull},
+        {"Trance Arp", true, 64, 0xadbdeb473f699e3cull},
+        {"Build-Up", false, 16, 0x387d0ccd432b32cdull},
+        {"Build-Up", true, 64, 0x9789dd9e0b1570e9ull},
+        {"Phonk Melody", false, 28, 0xb91af1486eb40453ull},
+        {"Phonk Melody", true, 64, 0x81beb9c10f7eae0eull},
+    };
+    ASSERT_EQ (std::size (cases), 2 * equation::equationPresets().size());
+    const std::atomic<bool> clear {false};
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        const auto& c = cases[i];
+        ASSERT_EQ (juce::String (c.preset), juce::String (equation::equationPresets()[i / 2].name));
+        const auto s = digestCase (i / 2, c.perStep);
+        for (const auto* flag : {static_cast<const std::atomic<bool>*> (nullptr), &clear})
+        {
+            const auto r = equation::equationToNotes (s, snapDown, flag);
+            EXPECT_FALSE (r.stopped);
+            EXPECT_EQ (r.notes.size(), c.notes) << c.preset << " " << c.perStep;
+            EXPECT_EQ (digestOf (r), c.digest) << c.preset << " " << c.perStep << (flag != nullptr ? " with a flag" : "");
+        }
+    }
+}
+
+namespace
+{
+    void expectSameResult (const equation::Result& l, const equation::Result& r, const juce::String& what)
+    {
+        ASSERT_EQ (l.error, r.error) << what;
+        ASSERT_EQ (l.stopped, r.stopped) << what;
+        ASSERT_EQ (std::memcmp (&l.yLow, &r.yLow, sizeof (double)), 0) << what;
+        ASSERT_EQ (std::memcmp (&l.yHigh, &r.yHigh, sizeof (double)), 0) << what;
+        ASSERT_EQ (l.notes.size(), r.notes.size()) << what;
+        for (size_t i = 0; i < l.notes.size(); ++i)
+        {
+            const auto &a = l.notes[i], &b = r.notes[i];
+            ASSERT_EQ (a.noteNumber, b.noteNumber) << what << " note " << i;
+            ASSERT_EQ (a.velocity, b.velocity) << what << " note " << i;
+            ASSERT_EQ (std::memcmp (&a.microPitch, &b.microPitch, sizeof (double)), 0) << what << " note " << i;
+            ASSERT_EQ (std::memcmp (&a.startBeat, &b.startBeat, sizeof (double)), 0) << what << " note " << i;
+            ASSERT_EQ (std::memcmp (&a.lengthBeats, &b.lengthBeats, sizeof (double)), 0) << what << " note " << i;
+            ASSERT_EQ (a.pitchPoints.size(), b.pitchPoints.size()) << what << " note " << i;
+            for (size_t k = 0; k < a.pitchPoints.size(); ++k)
+            {
+                ASSERT_EQ (std::memcmp (&a.pitchPoints[k].time, &b.pitchPoints[k].time, sizeof (double)), 0) << what;
+                ASSERT_EQ (std::memcmp (&a.pitchPoints[k].value, &b.pitchPoints[k].value, sizeof (double)), 0) << what;
+            }
+        }
+    }
+} // namespace
+
+TEST (Equation, AStopFlagEndsARunAndAFlagNeverSetChangesNothing)
+{
+    // A flag already set: stopped at once, with no notes and no message, whatever the settings.
+    const std::atomic<bool> set {true};
+    equation::Settings failing;
+    failing.equation = "sin(";
+    for (const auto& s : {equation::Settings {}, failing, presetSettings (equation::equationPresets()[11])})
+    {
+        const auto r = equation::equationToNotes (s, {}, &set);
+        EXPECT_TRUE (r.stopped);
+        EXPECT_TRUE (r.notes.empty());
+        EXPECT_TRUE (r.error.isEmpty()) << r.error;
+    }
+
+    // A flag that stays clear: every preset in both modes and every snap gives what it gives with no flag.
+    const std::atomic<bool> clear {false};
+    auto snapDown = [] (double p) { return std::floor (p); };
+    for (const auto& p : equation::equationPresets())
+        for (int perStep = 0; perStep < 2; ++perStep)
+            for (int snap = equation::snapOff; snap <= equation::snapScaleOrGrid; ++snap)
+            {
+                auto s = presetSettings (p);
+                s.notePerStep = perStep == 1;
+                s.stepBeats = 0.25;
+                s.snapMode = snap;
+                const auto plain = equation::equationToNotes (s, snapDown);
+                EXPECT_FALSE (plain.stopped);
+                expectSameResult (plain, equation::equationToNotes (s, snapDown, &clear),
+                                  juce::String (p.name) + " " + juce::String (perStep) + " " + juce::String (snap));
+            }
+
+    // Set while the jumps are bridged (here by the snap, which the pitches pass through before the
+    // first jump): the bisection reads it and the run ends stopped instead of finishing.
+    std::atomic<bool> flag {false};
+    int calls = 0;
+    equation::Settings s;
+    s.equation = "x mod 1"; // a jump across the whole span at every whole x
+    s.snapMode = equation::snapScaleOrGrid;
+    auto setAt20 = [&] (double p) {
+        if (++calls == 20)
+            flag = true;
+        return p;
+    };
+    const auto r = equation::equationToNotes (s, setAt20, &flag);
+    EXPECT_TRUE (r.stopped);
+    EXPECT_TRUE (r.notes.empty());
+    EXPECT_TRUE (r.error.isEmpty());
+    EXPECT_GE (calls, 20);
+    flag = false;
+    calls = -1000000;
+    EXPECT_FALSE (equation::equationToNotes (s, setAt20, &flag).stopped);
+    EXPECT_FALSE (equation::equationToNotes (s, setAt20, &flag).notes.empty());
+}
+
+TEST (Equation, SettingsCompareFieldByFieldAndANaNMatchesItself)
+{
+    equation::Settings a, b;
+    EXPECT_TRUE (a == b);
+    b.equation = "cos(x)";
+    EXPECT_FALSE (a == b);
+    b = a;
+    b.breakSemitones = 2.0;
+    EXPECT_FALSE (a == b);
+    b = a;
+    b.xIsBeats = true;
+    EXPECT_FALSE (a == b);
+    b = a;
+    b.velocity = 99;
+    EXPECT_FALSE (a == b);
+    b = a;
+    a.stepBeats = b.stepBeats = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_TRUE (a == b);
+    b.stepBeats = 0.5;
+    EXPECT_FALSE (a == b);
+}
+
 
 namespace
 {
@@ -585,3 +921,4 @@ TEST (Equation, BuiltInsMatchTheOutsideOracle)
                              "clamp", "if"})
         EXPECT_TRUE (functions.contains (name)) << name << " is not in the table";
 }
+

@@ -48,6 +48,7 @@ public:
     equation::Settings settings;
     std::vector<NoteData> previewNotes;
     juce::String errorText;
+    bool generating = false; // a run for the current settings is under way
     bool moreOpen = false;
     bool snapChosenByUser = false;
 
@@ -87,7 +88,8 @@ public:
     juce::Rectangle<float> getFixedChip() const noexcept { return fixedChip; }
     juce::Rectangle<float> getStepChip (int i) const noexcept { return stepChips[(size_t) juce::jlimit (0, 3, i)]; }
     juce::Rectangle<float> getSnapChip (int i) const noexcept { return snapChips[(size_t) juce::jlimit (0, 2, i)]; }
-    // The status line as painted: the error, else the count and the remark.
+    // The status line as painted: "Generating…" while a run is under way, the error, else the
+    // count and the remark.
     juce::String statusText() const;
 
     void paint (juce::Graphics&) override;

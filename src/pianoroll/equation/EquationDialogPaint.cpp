@@ -12,6 +12,8 @@ namespace quillotone
 
 juce::String EquationDialog::statusText() const
 {
+    if (generating)
+        return juce::String (juce::CharPointer_UTF8 ("Generating\xe2\x80\xa6"));
     if (errorText.isNotEmpty())
         return errorText;
     const int n = (int) previewNotes.size();
@@ -74,7 +76,7 @@ void EquationDialog::paint (juce::Graphics& g)
 
     // 5. Status line.
     g.setFont (juraMediumFont (10.5f));
-    g.setColour (juce::Colour (errorText.isNotEmpty() ? 0xFFF87171u : 0xFF94A3B8u));
+    g.setColour (juce::Colour (!generating && errorText.isNotEmpty() ? 0xFFF87171u : 0xFF94A3B8u));
     g.drawText (statusText(), statusRect, juce::Justification::centredLeft, true);
 
     // 6. Preset chips.

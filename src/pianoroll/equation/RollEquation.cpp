@@ -41,23 +41,17 @@ quillotone::equation::Settings PianoRollEditor::makeEquationSettings()
 
 double PianoRollEditor::snapEquationPitch (double p) const
 {
-    if (view.isEdoMode())
-    {
-        const double step = 12.0 / view.edoDivisions;
-        return std::clamp (std::round ((p - 60.0) / step) * step + 60.0, 0.0, 127.0);
-    }
-    const int n = std::clamp ((int) std::lround (p), 0, 127);
-    auto inScale = [this] (int k) { return state.isPitchInScale (k); };
-    if (!state.scaleLockOn || inScale (n))
-        return n;
-    for (int d = 1; d <= 11; ++d)
-    {
-        const int first = p > n ? n + d : n - d, second = p > n ? n - d : n + d;
-        for (int c : {first, second})
-            if (c >= 0 && c <= 127 && inScale (c))
-                return c;
-    }
-    return n;
+    return makeEquationSnap() (p);
+}
+
+quillotone::EquationSnap PianoRollEditor::makeEquationSnap() const
+{
+    quillotone::EquationSnap snap;
+    snap.edoDivisions = view.edoDivisions;
+    snap.scaleLockOn = state.scaleLockOn;
+    snap.scaleRoot = state.scaleRoot;
+    snap.scaleMask = state.scaleMask;
+    return snap;
 }
 
 bool PianoRollEditor::openEquationDialog()
@@ -68,6 +62,8 @@ bool PianoRollEditor::openEquationDialog()
         return true;
     }
     const auto s = makeEquationSettings();
+    hasEquationResult = false;
+    equationPlacePending = false;
     equationDialog = std::make_unique<quillotone::EquationDialog> (s);
     auto& d = *equationDialog;
     d.beatsPerBar = view.beatsPerBar();
@@ -104,13 +100,29 @@ bool PianoRollEditor::openEquationDialog()
     return true;
 }
 
+// Every change asks the worker for a run; the window keeps answering while it generates.
 void PianoRollEditor::refreshEquationPreview()
 {
     if (equationDialog == nullptr)
         return;
-    auto r = quillotone::equation::equationToNotes (equationDialog->settings, [this] (double p) { return snapEquationPitch (p); });
-    equationPreviewNotes = std::move (r.notes);
+    if (equationGenerator == nullptr)
+        equationGenerator = std::make_unique<quillotone::EquationGenerator> (
+            [this] (const quillotone::equation::Settings& s, const quillotone::equation::Result& r) { applyEquationResult (s, r); });
+    equationGenerator->request (equationDialog->settings, makeEquationSnap());
+    equationDialog->generating = true;
+    equationDialog->repaint();
+}
+
+void PianoRollEditor::applyEquationResult (const quillotone::equation::Settings& s, const quillotone::equation::Result& r)
+{
+    // A result of other settings than the dialog now holds is stale.
+    if (equationDialog == nullptr || !(s == equationDialog->settings))
+        return;
+    equationResultSettings = s;
+    hasEquationResult = true;
+    equationPreviewNotes = r.notes;
     equationPreviewError = r.error;
+    equationDialog->generating = false;
     equationDialog->previewNotes = equationPreviewNotes;
     equationDialog->errorText = equationPreviewError;
     equationDialog->repaint();
@@ -122,13 +134,26 @@ void PianoRollEditor::refreshEquationPreview()
     if (processor != nullptr)
         processor->setNotePreview (equationPreviewNotes);
     repaint();
+    if (equationPlacePending)
+        placeEquationNotes();
 }
 
 std::vector<int> PianoRollEditor::placeEquationNotes()
 {
     if (equationDialog == nullptr)
         return {};
-    refreshEquationPreview();
+    const bool current = hasEquationResult && equationResultSettings == equationDialog->settings;
+    if (!current || isEquationGenerationPending())
+    {
+        // Placed when the run of these settings reports; Place stays pressed until then.
+        if (!isEquationGenerationPending())
+            refreshEquationPreview();
+        equationPlacePending = true;
+        equationDialog->getPlaceButton().setActive (true);
+        return {};
+    }
+    equationPlacePending = false;
+    equationDialog->getPlaceButton().setActive (false);
     if (equationPreviewNotes.empty())
     {
         showStatusMessage (equationPreviewError.isNotEmpty() ? equationPreviewError : juce::String ("Nothing to place"), 3000);
@@ -159,6 +184,11 @@ void PianoRollEditor::closeEquationDialog()
 {
     if (equationDialog == nullptr)
         return;
+    // The run is waited for and a pending Place dropped: nothing reaches the roll after this.
+    if (equationGenerator != nullptr)
+        equationGenerator->stop();
+    equationPlacePending = false;
+    hasEquationResult = false;
     if (processor != nullptr)
         processor->clearNotePreview();
     lastEquationSettings = equationDialog->settings;

@@ -44,10 +44,20 @@ namespace quillotone::equation
         {
             const Settings& s;
             const std::function<double (double)>& snap;
+            const std::atomic<bool>* stop;
             CompiledEquation eq;
             double yLow = 0.0, yHigh = 0.0;
-            std::vector<NoteData> notes;
+            std::vector<NoteData> notes {};
             bool hitLimit = false;
+            bool stopped = false;
+
+            // Reads the flag; once it was seen set the run stays stopped.
+            bool stopRequested()
+            {
+                if (!stopped && stop != nullptr && stop->load (std::memory_order_relaxed))
+                    stopped = true;
+                return stopped;
+            }
 
             double xAt (double t) const
             {
@@ -87,11 +97,11 @@ namespace quillotone::equation
                 return p;
             }
 
-            bool bridgeJump (double t0, double p0, double t1, double p1, int depth, std::vector<Point>& extra) const
+            bool bridgeJump (double t0, double p0, double t1, double p1, int depth, std::vector<Point>& extra)
             {
                 if (std::abs (p1 - p0) <= s.breakSemitones)
                     return true;
-                if (depth >= 12)
+                if (depth >= 12 || stopRequested())
                     return false;
                 const double tm = (t0 + t1) / 2.0;
                 const double pm = pitchAt (tm);
@@ -145,10 +155,27 @@ namespace quillotone::equation
         }
     } // namespace
 
-    Result equationToNotes (const Settings& s, const std::function<double (double)>& snap)
+    bool Settings::operator== (const Settings& o) const noexcept
+    {
+        auto same = [] (double l, double r) { return l == r || (std::isnan (l) && std::isnan (r)); };
+        return equation == o.equation && same (a, o.a) && same (b, o.b) && same (c, o.c) && same (d, o.d) && same (xFrom, o.xFrom)
+               && same (xTo, o.xTo) && same (startBeat, o.startBeat) && same (lengthBeats, o.lengthBeats) && notePerStep == o.notePerStep
+               && same (stepBeats, o.stepBeats) && fitSpan == o.fitSpan && same (spanSemitones, o.spanSemitones)
+               && same (semitonesPerY, o.semitonesPerY) && same (centre, o.centre) && same (clipSemitones, o.clipSemitones)
+               && same (breakSemitones, o.breakSemitones) && snapMode == o.snapMode && velocity == o.velocity && xIsBeats == o.xIsBeats;
+    }
+
+    Result equationToNotes (const Settings& s, const std::function<double (double)>& snap, const std::atomic<bool>* stop)
     {
         Result result;
-        Run run {s, snap, compileEquation (s.equation)};
+        auto stoppedResult = [] {
+            Result r;
+            r.stopped = true;
+            return r;
+        };
+        if (stop != nullptr && stop->load (std::memory_order_relaxed))
+            return stoppedResult();
+        Run run {s, snap, stop, compileEquation (s.equation)};
         if (!run.eq.ok())
             return result.error = run.eq.error, result;
         if (!(s.lengthBeats > 0.0) || (!s.xIsBeats && s.xFrom == s.xTo))
@@ -164,6 +191,8 @@ namespace quillotone::equation
         std::vector<double> finite;
         for (int i = 0; i < count; ++i)
         {
+            if (run.stopRequested())
+                return stoppedResult();
             beats[(size_t) i] = s.startBeat + std::min ((double) i * step, s.lengthBeats);
             ys[(size_t) i] = run.sample (beats[(size_t) i]);
             if (std::isfinite (ys[(size_t) i]))
@@ -233,6 +262,8 @@ namespace quillotone::equation
                         std::sort (extra.begin(), extra.end(), [] (const Point& l, const Point& r) { return l.beat < r.beat; });
                         piece.insert (piece.end(), extra.begin(), extra.end());
                     }
+                    else if (run.stopped)
+                        return stoppedResult();
                     else
                         run.emitBendingNote (piece);
                 }

@@ -5,6 +5,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -36,6 +37,10 @@ namespace quillotone::equation
         int snapMode = snapOff;
         int velocity = 100;
         bool xIsBeats = false;        // x counts beats from xFrom; else xFrom..xTo spans the length
+
+        // Field by field; a NaN equals a NaN, so settings read from a field that holds no number
+        // still match themselves (a result is matched to the settings it was made from).
+        bool operator== (const Settings& other) const noexcept;
     };
 
     struct Result
@@ -43,10 +48,14 @@ namespace quillotone::equation
         std::vector<NoteData> notes; // in start order; empty on error
         juce::String error;          // empty when the notes were made
         double yLow = 0.0, yHigh = 0.0;
+        bool stopped = false;        // the run was stopped: no notes and no message
     };
 
-    // `snap` serves the "Scale / grid" mode (may be empty: the pitch is kept).
-    Result equationToNotes (const Settings& settings, const std::function<double (double)>& snap = {});
+    // `snap` serves the "Scale / grid" mode (may be empty: the pitch is kept). `stop`, when given, is
+    // read once per sample and once per bisection step of a jump: once it is true the run ends with
+    // `stopped` set. A run never stopped gives exactly what it gives without the flag.
+    Result equationToNotes (const Settings& settings, const std::function<double (double)>& snap = {},
+                            const std::atomic<bool>* stop = nullptr);
 
     // The built-in examples of the dialog's preset chips.
     struct EquationPreset
