@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/NoteData.h"
+#include "transforms/NoteRoots.h" // findBassPitchClassAt, overlapsOtherNoteAt, effectiveNoteNumber
 
 #include <array>
 #include <cstdint>
@@ -34,17 +35,5 @@ int snapNoteToScale (int note, bool highlightOn, bool snapOn, int root, int scal
 // Tuning snap is in force: on, and the grid is 12-tone, or a loaded tuning has exactly the grid's
 // steps (the caller says whether it has).
 bool isTuningSnapActive (bool tuningSnapOn, int edoDivisions, bool tuningHasGridSteps) noexcept;
-
-// The pitch class of the lowest note sounding at a beat (0 when none): the focused note counts
-// over its whole span, others from start up to (or, at a note's end, after start through) end.
-int findBassPitchClassAt (const std::vector<NoteData>& notes, double beat, int focusId, double offsetSemitones,
-                          bool atNoteEnd);
-
-// Another note covers the beat (at the note's end, one starting exactly there does not count).
-bool overlapsOtherNoteAt (const std::vector<NoteData>& notes, double beat, const NoteData& note);
-
-// The note number a flat-curved note sounds at: its first point's value added when that is half
-// a semitone or more away from both 0 and the offset.
-int effectiveNoteNumber (const NoteData& note, double offsetSemitones) noexcept;
 
 } // namespace quillotone

@@ -60,16 +60,6 @@ juce::String nearestJustRatioLabel (double cents)
     return best >= 0 && bestDistance <= 3.0 ? juce::String (justRatios[best].label) : juce::String();
 }
 
-double ratioTextToCents (const juce::String& ratio)
-{
-    const int slash = ratio.indexOfChar ('/');
-    const double numerator = (slash < 0 ? ratio : ratio.substring (0, slash)).getDoubleValue();
-    const double denominator = slash < 0 ? 1.0 : ratio.substring (slash + 1).getDoubleValue();
-    if (!(numerator > 0.0) || !(denominator > 0.0))
-        return 0.0;
-    return 1200.0 * std::log2 (numerator / denominator);
-}
-
 juce::String exactJustRatioLabel (double cents)
 {
     double c = reduceToOctave (cents);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "transforms/TuningCatalogue.h" // ratioTextToCents
 #include "transforms/Tunings.h"
 
 #include <juce_core/juce_core.h>
@@ -13,7 +14,6 @@ namespace quillotone
 // What a pitch is in a loaded tuning, for the key column and the point labels: a degree's name, a
 // just ratio ("5/4"), or a cent deviation. Empty whenever no label applies.
 juce::String nearestJustRatioLabel (double cents);
-double ratioTextToCents (const juce::String& ratio);
 juce::String exactJustRatioLabel (double cents);
 // Signed cents to two decimals: "+13.69¢", "-5.00¢", "0.00¢".
 juce::String formatCentsLabel (double cents);

@@ -1,10 +1,11 @@
-// The program's small documents from outside: drum kits, themes, custom chords and voice presets.
+// The program's small documents from outside: drum kits, themes, custom chords, tuning files and voice presets.
 #include "FuzzTarget.h"
 
 #include "instruments/sampler/DrumKit.h"
 #include "instruments/sampler/KitDocument.h"
 #include "pianoroll/chords/CustomChords.h"
 #include "settings/ThemeFiles.h"
+#include "transforms/TuningFiles.h"
 
 QUILLOTONE_FUZZ_TARGET (kit_document)
 {
@@ -21,4 +22,9 @@ QUILLOTONE_FUZZ_TARGET (theme)
 QUILLOTONE_FUZZ_TARGET (custom_chords)
 {
     (void)quillotone::loadCustomChords (fuzz::writeInput (data, size, ".json"));
+}
+
+QUILLOTONE_FUZZ_TARGET (tuning_file)
+{
+    (void)quillotone::readTuningFile (fuzz::writeInput (data, size, ".qotune"));
 }
