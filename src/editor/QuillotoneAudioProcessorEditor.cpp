@@ -27,7 +27,7 @@ namespace
 } // namespace
 
 QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioProcessor& p)
-    : juce::AudioProcessorEditor (p), processor (p), pianoRoll (p.getLiveSequence(), &p),
+    : juce::AudioProcessorEditor (p), processor (p), mixerPanel (p), pianoRoll (p.getLiveSequence(), &p),
       synthPanel (p.getBuiltInSynth()), samplerPanel (p.getSampler()), soundFontPanel (p.getSoundFontPlayer()), kitPanel (p.getDrumKit())
 {
     auto& settings = AppSettings::instance();

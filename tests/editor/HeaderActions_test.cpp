@@ -416,8 +416,10 @@ TEST (HeaderActions, MixerAndPlaylistPanelsTakeTheirPlaces)
         juce::FileOutputStream out (juce::File (juce::String (testenv::makeTempSubfolder ("panels").string())).getChildFile ("panels.png"));
         juce::PNGImageFormat().writeImageToStream (shot, out);
     }
-    // The mixer's outline is painted over the roll, the strip's rows over where the roll was.
-    EXPECT_EQ (shot.getPixelAt (mixer.getX(), mixer.getY() + 40), juce::Colour (0xFF3A3A48u));
+    // The mixer's body is painted over the roll, the strip's rows over where the roll was.
+    const auto body = shot.getPixelAt (mixer.getX() + 6, mixer.getY() + 40);
+    EXPECT_LE (std::abs (body.getBlue() - 0x2B) + std::abs (body.getGreen() - 0x1D) + std::abs (body.getRed() - 0x16), 12)
+        << body.toDisplayString (true);
     EXPECT_NE (shot.getPixelAt (700, rollTop + 30), shot.getPixelAt (700, rollTop + 64 + 200));
     // Both buttons wear the active outline in the play colour.
     auto play = juce::Colour (PianoColors::playColour());

@@ -24,6 +24,8 @@ void QuillotoneAudioProcessorEditor::installPanelCallbacks()
         settings.mixerPanelY = at.y;
     };
     mixerPanel.pulse = [this] { return panelPulse(); };
+    // Docked FX editors open over the hosted panel.
+    mixerPanel.setFrameHost (&hostedPanel);
     renderJob = std::make_unique<quillotone::AudioRenderJob> (processor);
     installRollRequests();
 }

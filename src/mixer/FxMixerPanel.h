@@ -1,0 +1,172 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QuillotoneAudioProcessor;
+
+// The mixer floating over the editor: the learn row, the MIDI generator and sound-source rows, one
+// strip per FX slot of the processor's chain up to the last occupied one plus an empty one, and the
+// master fader with the output meter. Every control writes the chain's atomics directly; the audio
+// thread takes them at its next block. The panel owns the slots' and the generator's editor windows
+// and deletes them through the chain's callbacks before their plug-ins go. Message thread only; the
+// main editor owns it.
+class FxMixerPanel : public juce::Component, private juce::Timer
+{
+public:
+    static constexpr int slots = 4;       // FX slots, and learn controls
+    static constexpr int timerMs = 33;
+    static constexpr juce::uint32 statusShowMs = 12000;
+    // Which learn control a control index is (the editor hands them over in the strip's order).
+    static constexpr int slotListControl = 0, learnControl = 1, helpControl = 2, clearControl = 3;
+
+    // Drag modes and hover codes (what a press started, what the pointer is over).
+    enum DragMode { dragGeneratorGain = 0, dragIdle = 1, dragMove = 2, dragMaster = 3, dragMix = 4, dragGain = 5, dragStrip = 6 };
+    enum HoverCode { hoverNothing = 0, hoverTitle = 1, hoverClose = 2, hoverStrip = 3, hoverMaster = 4, hoverSource = 5 };
+
+    // A slot's floating editor, its docked frame and the generator's window: the panel only owns them
+    // here; making and showing them belongs to the editor frames.
+    class FxEditorWindow : public juce::DocumentWindow
+    {
+    public:
+        explicit FxEditorWindow (const juce::String& name);
+        void closeButtonPressed() override { setVisible (false); }
+    };
+    class FxEditorFrame : public juce::Component
+    {
+    };
+    class GenFloatWindow : public juce::DocumentWindow
+    {
+    public:
+        explicit GenFloatWindow (const juce::String& name);
+        void closeButtonPressed() override { setVisible (false); }
+    };
+
+    // Every rectangle the painter draws and the mouse tests, for a width, scale and strip rows.
+    struct Areas
+    {
+        float scale = 1.0f, pad = 12.0f, learnLabelTop = 0.0f, masterTop = 0.0f;
+        juce::Rectangle<float> close, fader, meter, learnRow, midiGenRow, bypassButton, generatorRemove, genRow,
+            generatorKnob, source;
+        std::array<juce::Rectangle<float>, slots> strip, mixKnob, gainBar, remove;
+    };
+    static Areas computeAreas (float width, float s, int rows);
+
+    explicit FxMixerPanel (QuillotoneAudioProcessor& processor);
+    ~FxMixerPanel() override;
+
+    std::function<void()> onClosed;      // the close button
+    std::function<void()> onShowSynth;   // a click on the sound source's name
+    // "Automate Mix in Expression Lane": the host-parameter slot and its name.
+    std::function<void (int index, const juce::String& name)> onParameterToLane;
+    std::function<void (juce::Point<int>)> onMoved;     // while dragged: the top-left in its parent
+    std::function<void (juce::Point<int>)> onMoveEnded; // the panel's new top-left in its parent
+    // The Learn glow: negative when not learning.
+    std::function<float()> pulse;
+    // The millisecond clock the status line and the activity lamp read (tests inject one).
+    std::function<juce::uint32()> clock = [] { return juce::Time::getMillisecondCounter(); };
+
+    // Strips shown: 4 when slot 3 holds a plug-in, else the highest occupied + 2 (at most 4), 1 with none.
+    int getStripRowCount() const;
+    int getPreferredHeight() const;
+    int getPreferredWidth() const;
+    juce::Rectangle<int> getCloseButtonArea() const { return areas.close.toNearestInt(); }
+
+    // The learn controls while the editor has placed them here; laid out by resized.
+    void setControl (int index, juce::Component* control);
+    void clearControls();
+    juce::Component* getControl (int index) const noexcept;
+    void relayoutControls() { resized(); repaint(); }
+    void releaseLearnControls();
+
+    // Where docked FX editor frames go (the hosted panel).
+    void setFrameHost (juce::Component* host) noexcept { frameHost = host; }
+    juce::Component* getFrameHost() const noexcept { return frameHost.getComponent(); }
+
+    // The windows the panel owns per slot and for the generator.
+    void adoptSlotWindow (int slot, std::unique_ptr<FxEditorWindow> window);
+    void adoptSlotFrame (int slot, std::unique_ptr<FxEditorFrame> frame);
+    void adoptGeneratorWindow (std::unique_ptr<GenFloatWindow> window) { generatorWindow = std::move (window); }
+    FxEditorWindow* getSlotWindow (int slot) const noexcept;
+    FxEditorFrame* getSlotFrame (int slot) const noexcept;
+    GenFloatWindow* getGeneratorWindow() const noexcept { return generatorWindow.get(); }
+
+    // The status line under the GEN row, shown for 12 seconds.
+    void setStatus (const juce::String& text);
+    const juce::String& getStatusText() const noexcept { return statusText; }
+    // A slot whose plug-in is not there: said on the status line.
+    void reportMissingSlot (int slot, const juce::String& name);
+
+    // The 33 ms duties (glow, size, meter, repaint on a chain change); the timer calls it.
+    void tick();
+    // Every repaint the panel asks for itself goes through one counter.
+    int getRepaintCount() const noexcept { return repaintCount; }
+
+    const Areas& getAreas() const noexcept { return areas; }
+    void layoutAreas();
+    void layoutLearnRow();
+    int getHoverCode() const noexcept { return hoverCode; }
+    int getDragMode() const noexcept { return dragMode; }
+    bool isClipLatched() const noexcept { return clipLatched; }
+    float getMeterLevel (int channel) const noexcept { return meterLevel[(size_t) (channel & 1)]; }
+    float getPeakHold (int channel) const noexcept { return peakHold[(size_t) (channel & 1)]; }
+
+    // The meter's position 0..1 for a level (-60..+6 dB), and a fader's for a gain (-24..+6 dB).
+    static float meterPosition (float level) noexcept;
+    static float faderPosition (float gain, float floorDb) noexcept;
+
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+private:
+    void timerCallback() override { tick(); }
+    void repaintArea (juce::Rectangle<int> area);
+    void repaintAll() { repaintArea (getLocalBounds()); }
+    void installChainCallbacks();
+    void deleteSlotEditors (int slot);
+    bool slotOccupied (int slot) const;
+    void setGainFromX (float x);
+    bool meterShowing() const;
+
+    // FxMixerPaint.cpp
+    void paintBody (juce::Graphics&) const;
+    void paintGeneratorRows (juce::Graphics&) const;
+    void paintLearnRow (juce::Graphics&) const;
+    void paintStrip (juce::Graphics&, int slot) const;
+    void paintMaster (juce::Graphics&) const;
+    void paintLevelMeter (juce::Graphics&, juce::Rectangle<float> bar, float level, float hold) const;
+
+    juce::Component::SafePointer<juce::Component> frameHost;
+    QuillotoneAudioProcessor& processor;
+    std::array<std::unique_ptr<FxEditorWindow>, slots> slotWindows;
+    std::array<std::unique_ptr<FxEditorFrame>, slots> slotFrames;
+    std::shared_ptr<juce::FileChooser> fileChooser;
+    Areas areas;
+    std::array<juce::Component::SafePointer<juce::Component>, slots> controls;
+    juce::String statusText;
+    juce::uint32 statusTime = 0;
+    std::unique_ptr<GenFloatWindow> generatorWindow;
+    int sizeRevision = -1, paintRevision = -1;
+    int hoverCode = hoverNothing, hoverSlot = -1;
+    float wheelSum = 0.0f;
+    juce::uint32 wheelTime = 0;
+    int wheelSlot = -1;
+    int dragMode = dragIdle, dragSlot = -1, clickSlot = -1;
+    juce::Point<int> dragAnchor;
+    float dragStartX = 0.0f, dragStartY = 0.0f, dragStartDb = 0.0f, dragStartMix = 1.0f;
+    std::array<float, 2> meterLevel{}, peakHold{};
+    bool clipLatched = false;
+    bool meterWasActive = true, clipWasShown = false;
+    int repaintCount = 0;
+};
