@@ -11,8 +11,6 @@
 
 namespace
 {
-    // Enough for any real sketch; a hostile file asking for more is cut off there.
-    constexpr size_t maxImportedNotes = 200000;
     constexpr int mpeFirstMember = 2, mpeLastMember = 15; // the play engine's lower zone
     constexpr int managerBendRange = 2;
 
@@ -192,103 +190,6 @@ juce::File writeExportMidiTempFile (const std::vector<NoteData>& notes, const Mi
     if (!safefiles::writeDataAtomically (target, bytes))
         return {};
     return target;
-}
-
-std::vector<NoteData> convertMidiFileToNotes (const juce::MidiFile& file)
-{
-    std::vector<NoteData> notes;
-    const short timeFormat = file.getTimeFormat();
-    double ticksToBeats = 1.0 / 480.0;
-    if (timeFormat > 0)
-    {
-        ticksToBeats = 1.0 / (double)timeFormat;
-    }
-    else
-    {
-        // SMPTE: ticks are fractions of frames; beats follow from the first tempo.
-        double fps = (double)(-(timeFormat >> 8));
-        if (fps == 29.0)
-            fps = 29.97;
-        const double ticksPerFrame = (double)(timeFormat & 0xff);
-        double bpm = 120.0;
-        juce::MidiMessageSequence tempos;
-        file.findAllTempoEvents (tempos);
-        for (const auto* t : tempos)
-        {
-            const double spq = t->message.getTempoSecondsPerQuarterNote();
-            if (spq > 0.0 && std::isfinite (spq))
-            {
-                bpm = 60.0 / spq;
-                break;
-            }
-        }
-        const double ticksPerSecond = fps * ticksPerFrame;
-        ticksToBeats = ticksPerSecond > 0.0 ? bpm / 60.0 / ticksPerSecond : 0.0;
-    }
-
-    for (int t = 0; t < file.getNumTracks() && notes.size() < maxImportedNotes; ++t)
-    {
-        juce::MidiMessageSequence seq (*file.getTrack (t));
-        seq.updateMatchedPairs();
-        const double trackEnd = seq.getEndTime();
-        for (int i = 0; i < seq.getNumEvents() && notes.size() < maxImportedNotes; ++i)
-        {
-            const auto& m = seq.getEventPointer (i)->message;
-            if (!m.isNoteOn())
-                continue;
-            const int offIndex = seq.getIndexOfMatchingKeyUp (i);
-            const double startTick = m.getTimeStamp();
-            double endTick = trackEnd;
-            int releaseVelocity = 64;
-            if (offIndex >= 0)
-            {
-                const auto& off = seq.getEventPointer (offIndex)->message;
-                endTick = off.getTimeStamp();
-                if (off.isNoteOff (false))
-                    releaseVelocity = off.getVelocity();
-            }
-            NoteData n;
-            n.noteNumber = m.getNoteNumber();
-            n.velocity = m.getVelocity();
-            n.releaseVelocity = releaseVelocity;
-            n.startBeat = startTick * ticksToBeats;
-            n.lengthBeats = (endTick - startTick) * ticksToBeats;
-            if (!std::isfinite (n.startBeat))
-                continue;
-            if (!std::isfinite (n.lengthBeats) || n.lengthBeats < NoteData::kMinLengthBeats)
-                n.lengthBeats = NoteData::kMinLengthBeats;
-            NoteSequence::clampNoteFields (n);
-            notes.push_back (std::move (n));
-        }
-    }
-    std::stable_sort (notes.begin(), notes.end(),
-                      [] (const NoteData& a, const NoteData& b) { return a.startBeat < b.startBeat; });
-    return notes;
-}
-
-std::optional<double> readMidiFileTempo (const juce::File& file)
-{
-    const auto ext = file.getFileExtension().toLowerCase();
-    if (ext != ".mid" && ext != ".midi")
-        return std::nullopt;
-    juce::FileInputStream in (file);
-    if (!in.openedOk())
-        return std::nullopt;
-    juce::MidiFile midi;
-    if (!midi.readFrom (in) || midi.getNumTracks() < 1)
-        return std::nullopt;
-    const auto* first = midi.getTrack (0);
-    for (const auto* e : *first)
-    {
-        if (!e->message.isTempoMetaEvent())
-            continue;
-        const double spq = e->message.getTempoSecondsPerQuarterNote();
-        // A tempo of no time at all says nothing: the tempo is left alone.
-        if (!(spq > 0.0) || !std::isfinite (spq))
-            return std::nullopt;
-        return juce::jlimit (20.0, 999.0, 60.0 / spq);
-    }
-    return std::nullopt;
 }
 
 juce::String withForcedExtension (const juce::String& path, const juce::String& ext)

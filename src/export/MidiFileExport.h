@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-// Standard MIDI files: writing the sketch's notes in one of the export layouts, and reading notes
-// and the tempo back from files made elsewhere. No GUI; any thread.
+// Standard MIDI files: writing the sketch's notes in one of the export layouts (reading them back:
+// MidiFileImport.h). No GUI; any thread.
 
 // How the notes are laid out on MIDI channels.
 enum class MidiExportLayout
@@ -64,16 +64,6 @@ juce::File writeExportMidiTempFile (const std::vector<NoteData>& notes, const Mi
 
 // Serialises a MIDI file (type 0 for one track, else type 1); empty block on failure.
 juce::MemoryBlock midiFileToBytes (const juce::MidiFile& file);
-
-// Notes of a standard MIDI file: each note-on with its matching note-off (an unmatched note ends
-// with its track). Files timed in ticks per quarter note and SMPTE-timed files (converted through
-// seconds with the first tempo event, 120 BPM without one) are both read. Untrusted input: the
-// notes come out within the model's ranges, sorted by start.
-std::vector<NoteData> convertMidiFileToNotes (const juce::MidiFile& file);
-
-// The first tempo event of the first track of a ".mid" / ".midi" file, in BPM kept within 20..999;
-// nothing for other extensions, unreadable files, no track or no tempo event there.
-std::optional<double> readMidiFileTempo (const juce::File& file);
 
 // The path with its extension replaced by ext (".mid") unless it already has it in any letter case.
 // The extension is the text from the last dot when that dot lies after the last path separator.

@@ -1,6 +1,7 @@
 #include "export/MpeSketchFile.h"
 
 #include "export/MidiFileExport.h"
+#include "export/MidiFileImport.h"
 #include "model/NoteSequence.h"
 #include "settings/SafeFiles.h"
 
@@ -337,7 +338,11 @@ std::vector<NoteData> readNotesFile (const juce::File& file, juce::String* probl
         else if (!midi.readFrom (in))
             why = "the file is not a standard MIDI file";
         else
-            notes = convertMidiFileToNotes (midi);
+        {
+            notes = convertMidiFileToNotes (midi).notes;
+            std::stable_sort (notes.begin(), notes.end(),
+                              [] (const NoteData& a, const NoteData& b) { return a.startBeat < b.startBeat; });
+        }
     }
     if (problem != nullptr)
         *problem = notes.empty() ? why : juce::String();

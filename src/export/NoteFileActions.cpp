@@ -1,5 +1,7 @@
 #include "export/NoteFileActions.h"
 
+#include "export/MidiFileImport.h"
+
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "settings/SafeFiles.h"

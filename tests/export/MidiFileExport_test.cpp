@@ -1,4 +1,5 @@
 #include "export/MidiFileExport.h"
+#include "export/MidiFileImport.h"
 
 #include "support/TestEnvironment.h"
 
@@ -334,7 +335,7 @@ TEST (MidiImport, ReadsBackOwnExportInEveryLayout)
         juce::MemoryInputStream in (midiFileToBytes (file), true);
         juce::MidiFile read;
         ASSERT_TRUE (read.readFrom (in));
-        const auto back = convertMidiFileToNotes (read);
+        const auto back = convertMidiFileToNotes (read).notes;
         ASSERT_EQ (back.size(), 3u);
         for (size_t i = 0; i < 3; ++i)
         {
@@ -358,7 +359,7 @@ TEST (MidiImport, SmpteTimingGoesThroughSecondsAndTheFirstTempo)
         seq.addEvent (juce::MidiMessage::noteOn (1, 62, (juce::uint8)80), 2000.0);
         seq.addEvent (juce::MidiMessage::noteOff (1, 62, (juce::uint8)30), 3000.0);
         f.addTrack (seq);
-        const auto notes = convertMidiFileToNotes (f);
+        const auto notes = convertMidiFileToNotes (f).notes;
         ASSERT_EQ (notes.size(), 1u);
         EXPECT_NEAR (notes[0].startBeat, 2.0 * bpm / 60.0, 1e-9);
         EXPECT_NEAR (notes[0].lengthBeats, 1.0 * bpm / 60.0, 1e-9);
@@ -374,10 +375,10 @@ TEST (MidiImport, ZeroLengthAndOddNotesAreMadeSafe)
     seq.addEvent (juce::MidiMessage::noteOn (1, 40, (juce::uint8)100), 96.0);
     seq.addEvent (juce::MidiMessage::noteOff (1, 40), 96.0); // zero length
     f.addTrack (seq);
-    const auto notes = convertMidiFileToNotes (f);
+    const auto notes = convertMidiFileToNotes (f).notes;
     ASSERT_EQ (notes.size(), 1u);
     EXPECT_DOUBLE_EQ (notes[0].startBeat, 1.0);
-    EXPECT_DOUBLE_EQ (notes[0].lengthBeats, NoteData::kMinLengthBeats);
+    EXPECT_DOUBLE_EQ (notes[0].lengthBeats, 0.25);
 }
 
 TEST (MidiTempo, FirstTempoOfFirstTrackWithinLimits)

@@ -1,10 +1,13 @@
 #include "export/NoteFileActions.h"
+#include "export/MidiFileImport.h"
 
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -112,7 +115,7 @@ TEST (NoteFileActions, ExportMidiForcesExtensionAndReplacesTheTarget)
         juce::FileInputStream in (target);
         juce::MidiFile midi;
         ASSERT_TRUE (midi.readFrom (in)) << chosen;
-        EXPECT_EQ (convertMidiFileToNotes (midi).size(), 2u);
+        EXPECT_EQ (convertMidiFileToNotes (midi).notes.size(), 2u);
         EXPECT_EQ (f.settings.getBrowseFolder(), f.folder);
     }
 }
@@ -181,6 +184,72 @@ TEST (NoteFileActions, MpeExportThenImportRestoresTheNotes)
     const auto undone = f.live().getNotes();
     ASSERT_EQ (undone.size(), 1u);
     EXPECT_EQ (undone[0].noteNumber, 10);
+}
+
+// A sketch with bent MPE notes and pressure, slide and pan curves, written in the MPE layout and
+// imported from the menu: keys, starts and lengths to one tick, curves within what the writer's
+// steps and the reader's thinning leave.
+TEST (NoteFileActions, MpeMidiFileImportKeepsBendsAndLanes)
+{
+    const auto points = [] (std::initializer_list<std::pair<double, double>> list)
+    {
+        std::vector<PitchPoint> out;
+        for (const auto& [t, v] : list)
+            out.push_back ({t, v});
+        return out;
+    };
+    std::vector<NoteData> sketch (3);
+    sketch[0].noteNumber = 60;
+    sketch[0].startBeat = 1.0;
+    sketch[0].lengthBeats = 2.0;
+    sketch[0].pitchPoints = points ({{0.0, 0.0}, {0.5, 3.0}, {1.0, -2.0}});
+    sketch[0].pressurePoints = points ({{0.0, 0.2}, {0.5, 0.9}, {1.0, 0.4}});
+    sketch[0].slidePoints = points ({{0.0, 0.5}, {1.0, 1.0}});
+    sketch[0].panPoints = points ({{0.0, 0.1}, {1.0, 0.9}});
+    sketch[1].noteNumber = 67;
+    sketch[1].startBeat = 1.5;
+    sketch[1].lengthBeats = 1.0;
+    sketch[1].pitchPoints = points ({{0.0, -1.0}, {1.0, 1.0}});
+    sketch[1].pressurePoints = points ({{0.0, 0.7}, {1.0, 0.7}});
+    sketch[2].noteNumber = 72;
+    sketch[2].startBeat = 4.0;
+    sketch[2].lengthBeats = 0.5;
+    for (auto& n : sketch)
+        n.pressureEdited = n.slideEdited = n.panEdited = true;
+
+    MidiExportOptions o;
+    o.layout = (int)MidiExportLayout::mpe;
+    o.bendRange = 48;
+    const auto file = juce::File (testenv::makeTempSubfolder ("roundtrip").string()).getChildFile ("mpe.mid");
+    const auto bytes = midiFileToBytes (buildExportMidiFile (sketch, o));
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    Fixture f;
+    f.addNote (10, 5.0, 1.0);
+    ASSERT_TRUE (f.actions->applyNotesFile (file, true));
+    const auto got = f.live().getNotes();
+    ASSERT_EQ (got.size(), sketch.size());
+    constexpr double tick = 1.0 / MidiExportOptions::ticksPerQuarterNote;
+    for (const auto& want : sketch)
+    {
+        SCOPED_TRACE (want.noteNumber);
+        const auto it = std::find_if (got.begin(), got.end(), [&] (const NoteData& n) { return n.noteNumber == want.noteNumber; });
+        ASSERT_NE (it, got.end());
+        EXPECT_NEAR (it->startBeat, want.startBeat, tick);
+        EXPECT_NEAR (it->lengthBeats, want.lengthBeats, tick);
+        EXPECT_EQ (it->pitchPoints.empty(), want.pitchPoints.empty());
+        for (int k = 0; k <= 64; ++k)
+        {
+            const double u = k / 64.0;
+            const double a = want.startBeat + u * want.lengthBeats, b = it->startBeat + u * it->lengthBeats;
+            // Thinning leaves 0.01 semitones and 0.006 of a lane; the file's steps add a 14-bit bend
+            // of 48 semitones and a 7-bit lane value.
+            EXPECT_NEAR (it->pitchOffsetAt (b), want.pitchOffsetAt (a), 0.01 + 48.0 / 8192.0) << u;
+            EXPECT_NEAR (it->pressureAt (b), want.pressureAt (a), 0.006 + 0.5 / 127.0) << u;
+            EXPECT_NEAR (it->slideAt (b), want.slideAt (a), 0.006 + 0.5 / 127.0) << u;
+            EXPECT_NEAR (it->panAt (b), want.panAt (a), 0.006 + 0.5 / 127.0) << u;
+        }
+    }
 }
 
 TEST (NoteFileActions, MergeAddsWithoutReplacing)

@@ -282,6 +282,41 @@ TEST (FileDrop, MpeLayoutFilesTellWhatTheyCarryAndMpeSketchesKeepTheirCurves)
     EXPECT_TRUE (m.toasts.empty());
 }
 
+// The roll's drop and the menu's Import read MIDI files through one reader: the same notes, curves
+// and lanes, only moved to where they were dropped.
+TEST (FileDrop, DroppedMidiEqualsTheImportedNotes)
+{
+    auto notes = someNotes (4, 60, 2);
+    notes[0].pressurePoints = { { 0.0, 0.2 }, { 0.5, 0.9 }, { 1.0, 0.4 } };
+    notes[1].slidePoints = { { 0.0, 0.3 }, { 1.0, 0.8 } };
+    notes[2].panPoints = { { 0.0, 0.0 }, { 1.0, 1.0 } };
+    const auto file = writeMidi ("same.mid", notes, MidiExportLayout::mpe);
+    auto imported = ::readNotesFile (file);
+    ASSERT_EQ (imported.size(), 4u);
+    ASSERT_FALSE (imported[0].pitchPoints.empty());
+
+    Drop d;
+    d.drop ({ file.getFullPathName() }, d.at (8.0, 60));
+    auto dropped = d.notes();
+    ASSERT_EQ (dropped.size(), imported.size());
+    const auto byStart = [] (const NoteData& a, const NoteData& b) { return a.startBeat < b.startBeat; };
+    std::stable_sort (dropped.begin(), dropped.end(), byStart);
+    const double shift = dropped[0].startBeat - imported[0].startBeat;
+    const int transpose = dropped[0].noteNumber - imported[0].noteNumber;
+    for (size_t i = 0; i < imported.size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        EXPECT_NEAR (dropped[i].startBeat - imported[i].startBeat, shift, 1e-9);
+        EXPECT_EQ (dropped[i].noteNumber - imported[i].noteNumber, transpose);
+        EXPECT_NEAR (dropped[i].lengthBeats, imported[i].lengthBeats, 1e-9);
+        EXPECT_EQ (dropped[i].pitchPoints, imported[i].pitchPoints);
+        EXPECT_EQ (dropped[i].pressurePoints, imported[i].pressurePoints);
+        EXPECT_EQ (dropped[i].slidePoints, imported[i].slidePoints);
+        EXPECT_EQ (dropped[i].panPoints, imported[i].panPoints);
+    }
+    EXPECT_EQ (transpose % 12, 0);
+}
+
 TEST (FileDrop, UnreadableFilesSayWhyAndChangeNothing)
 {
     Drop d;

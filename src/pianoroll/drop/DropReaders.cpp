@@ -1,6 +1,7 @@
 #include "pianoroll/drop/DropReaders.h"
 
 #include "export/MidiFileExport.h"
+#include "export/MidiFileImport.h"
 #include "export/MpeSketchFile.h"
 #include "model/NoteSequence.h"
 #include "sketch/CCLaneXml.h"
@@ -33,118 +34,16 @@ namespace quillotone::drop
         return isNoteFile (e) || isAudioFile (e) || isImageFile (e) || e == ".qo" || e == ".qonotes" || (designPanelOpen && e == ".svg");
     }
 
-    namespace
-    {
-        struct ChannelState
-        {
-            int rpnMsb = 127, rpnLsb = 127;
-            double bendRange = -1.0; // none registered
-            int wheel = 8192;
-        };
-
-        double semitonesOf (int wheel, double range) { return (wheel - 8192) / 8192.0 * range; }
-    } // namespace
-
     NotesRead readMidiNotes (const juce::MidiFile& file)
     {
         NotesRead out;
         out.midi = true;
-        out.notes = convertMidiFileToNotes (file);
-        if (out.notes.empty())
-            return out;
-
-        // The bends of each note's own channel, read beside the notes: the same ticks and order.
-        const short format = file.getTimeFormat();
-        if (format <= 0)
-            return out; // SMPTE-timed files are read without their bends
-        const double ticksToBeats = 1.0 / (double) format;
-        bool mpeConfigured = false;
-        struct Bend
-        {
-            double beat;
-            int channel;
-            int wheel;
-        };
-        std::vector<Bend> bends;
-        std::array<ChannelState, 17> channels {};
-        std::map<int, double> rangeAtEnd;
-        for (int t = 0; t < file.getNumTracks(); ++t)
-            for (const auto* ev : *file.getTrack (t))
-            {
-                const auto& m = ev->message;
-                const int ch = m.getChannel();
-                if (ch < 1 || ch > 16)
-                    continue;
-                auto& c = channels[(size_t) ch];
-                if (m.isController())
-                {
-                    const int cc = m.getControllerNumber(), v = m.getControllerValue();
-                    if (cc == 101)
-                        c.rpnMsb = v;
-                    else if (cc == 100)
-                        c.rpnLsb = v;
-                    else if (cc == 6 && c.rpnMsb == 0 && c.rpnLsb == 0)
-                        c.bendRange = v;
-                    else if (cc == 6 && c.rpnMsb == 0 && c.rpnLsb == 6)
-                        mpeConfigured = true;
-                }
-                else if (m.isPitchWheel())
-                    bends.push_back ({ m.getTimeStamp() * ticksToBeats, ch, m.getPitchWheelValue() });
-            }
-        std::stable_sort (bends.begin(), bends.end(), [] (const Bend& a, const Bend& b) { return a.beat < b.beat; });
-        // Which channel each note sounded on is not in the note record: match bends by time to the
-        // notes on member channels, in the order the file's note-ons come.
-        std::vector<std::pair<double, int>> noteChannels; // (start beat, channel) of each note-on
-        for (int t = 0; t < file.getNumTracks(); ++t)
-            for (const auto* ev : *file.getTrack (t))
-                if (ev->message.isNoteOn())
-                    noteChannels.push_back ({ ev->message.getTimeStamp() * ticksToBeats, ev->message.getChannel() });
-        std::stable_sort (noteChannels.begin(), noteChannels.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
-        if (noteChannels.size() != out.notes.size())
-            return out;
-        const auto rangeOf = [&] (int ch)
-        {
-            const double r = channels[(size_t) ch].bendRange;
-            return r > 0.0 ? r : (mpeConfigured ? 48.0 : 2.0);
-        };
-        double rangeUsed = 0.0;
-        for (size_t i = 0; i < out.notes.size(); ++i)
-        {
-            auto& n = out.notes[i];
-            const int ch = noteChannels[i].second;
-            if (ch == 1 && mpeConfigured)
-                continue; // the manager channel bends the whole zone, not one note
-            const double range = rangeOf (ch);
-            std::vector<PitchPoint> points;
-            bool bent = false;
-            int wheelAtStart = 8192;
-            for (const auto& b : bends)
-            {
-                if (b.channel != ch)
-                    continue;
-                if (b.beat <= n.startBeat + 1e-9)
-                {
-                    wheelAtStart = b.wheel;
-                    continue;
-                }
-                if (b.beat >= n.startBeat + n.lengthBeats - 1e-9)
-                    break;
-                if (points.empty())
-                    points.push_back ({ 0.0, semitonesOf (wheelAtStart, range) });
-                points.push_back ({ (b.beat - n.startBeat) / n.lengthBeats, semitonesOf (b.wheel, range) });
-            }
-            if (points.empty() && wheelAtStart != 8192)
-                points.push_back ({ 0.0, semitonesOf (wheelAtStart, range) });
-            for (const auto& p : points)
-                bent = bent || std::abs (p.value) > 1e-6;
-            if (!bent)
-                continue;
-            n.pitchPoints = std::move (points);
-            NoteSequence::clampNoteFields (n);
-            ++out.withExpression;
-            rangeUsed = std::max (rangeUsed, range);
-        }
-        out.bendRange = rangeUsed;
+        auto read = convertMidiFileToNotes (file);
+        out.notes = std::move (read.notes);
+        std::stable_sort (out.notes.begin(), out.notes.end(),
+                          [] (const NoteData& a, const NoteData& b) { return a.startBeat < b.startBeat; });
+        out.withExpression = read.bentNoteCount;
+        out.bendRange = read.bendRange;
         return out;
     }
 

@@ -36,9 +36,8 @@ namespace quillotone::drop
         juce::String problem;       // why nothing was read; empty when the file simply holds none
     };
 
-    // The notes of a standard MIDI file, with the per-note bends of notes on their own channels
-    // (the MPE layout): each channel's bend range comes from its registered parameter 0, else 48
-    // when the file carries an MPE configuration and 2 when it does not.
+    // The notes of a standard MIDI file through the one MIDI reader (convertMidiFileToNotes), sorted
+    // by start: withExpression is its count of bent notes, bendRange the range of its last note.
     NotesRead readMidiNotes (const juce::MidiFile&);
     // ".mid"/".midi" through the MIDI reader, ".mpe" through the sketch document reader.
     NotesRead readNotesFile (const juce::File&);

@@ -3,6 +3,7 @@
 #include "FuzzTarget.h"
 
 #include "export/MidiFileExport.h"
+#include "export/MidiFileImport.h"
 #include "export/MpeSketchFile.h"
 #include "pianoroll/drop/DropReaders.h"
 
