@@ -13,6 +13,9 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
+#include <iterator>
+
 using namespace quillotone;
 
 namespace
@@ -312,4 +315,46 @@ TEST_F (TuningFiles, NameClashReplacesNothing)
     ASSERT_EQ (list.size(), 1u);
     EXPECT_EQ (list[0].name, "A:B");
     EXPECT_EQ (list[0].centOffsets, (std::vector<double> { 2.0 }));
+}
+
+TEST_F (TuningFiles, MutatedFilesReadSafely)
+{
+    // Random damage to a real file (a fixed seed, so a failure repeats): every read returns, and
+    // what it accepts holds only finite numbers and lists of bounded length.
+    const auto original = tuningFileText (scaleWithMap()).toStdString();
+    const auto file = root.getChildFile ("mutant.qotune");
+    juce::Random random (135);
+    const char* pieces[] = { "1e999", "-", "[", "]", "{", "}", "\"", ",", "null", "true", "9999999999999999999999", ".", "e" };
+    int accepted = 0;
+    for (int round = 0; round < 600; ++round)
+    {
+        auto text = original;
+        const int edits = 1 + random.nextInt (4);
+        for (int e = 0; e < edits && !text.empty(); ++e)
+        {
+            const auto at = (size_t) random.nextInt ((int) text.size());
+            switch (random.nextInt (3))
+            {
+                case 0: text.erase (at, (size_t) (1 + random.nextInt (8))); break;
+                case 1: text.insert (at, pieces[random.nextInt ((int) std::size (pieces))]); break;
+                default: text[at] = (char) random.nextInt (256); break;
+            }
+        }
+        ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+        const auto t = readTuningFile (file);
+        if (!t)
+            continue;
+        ++accepted;
+        EXPECT_LE (t->centOffsets.size(), 4096u);
+        EXPECT_LE (t->scaleCents.size(), 4097u);
+        EXPECT_LE (t->numIntervals, 4097);
+        for (const double v : t->centOffsets)
+            ASSERT_TRUE (std::isfinite (v)) << text;
+        for (const double v : t->scaleCents)
+            ASSERT_TRUE (std::isfinite (v)) << text;
+        ASSERT_TRUE (std::isfinite (t->periodCents) && std::isfinite (t->kbmShiftCents)) << text;
+        EXPECT_FALSE (t->builtIn);
+        EXPECT_EQ (t->category, "Custom");
+    }
+    EXPECT_GT (accepted, 0) << "some mutants still parse";
 }
