@@ -7,6 +7,7 @@
 #include "editor/Scale100.h"
 #include "mixer/FxMixerPanel.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "settings/ThemeColours.h"
 #include "support/MessagePump.h"
 #include "support/PostedCalls.h"
 #include "support/TestEnvironment.h"
@@ -528,4 +529,43 @@ TEST_F (MixerTest, ChainCallbacksFollowThePanelsLife)
     EXPECT_FALSE ((bool) chain.onSlotMissing);
     EXPECT_FALSE ((bool) processor.getMidiGenerator().onPluginChanging);
     EXPECT_TRUE (testenv::runPostedCalls());
+}
+
+TEST_F (MixerTest, HoverCodesFollowThePointer)
+{
+    ASSERT_TRUE (load (0));
+    panel->tick();
+    panel->layoutAreas();
+    const auto a = panel->getAreas();
+    struct Row
+    {
+        juce::Point<float> at;
+        int code;
+    };
+    const Row rows[] = {{a.close.getCentre(), FxMixerPanel::hoverClose},
+                        {{60.0f, 12.0f}, FxMixerPanel::hoverTitle},
+                        {a.midiGenRow.getCentre(), FxMixerPanel::hoverSource},
+                        {{a.source.getX() + 40.0f, a.source.getCentreY()}, FxMixerPanel::hoverSource},
+                        {a.fader.getCentre(), FxMixerPanel::hoverMaster},
+                        {a.strip[1].getCentre(), FxMixerPanel::hoverStrip},
+                        {a.meter.getCentre(), FxMixerPanel::hoverNothing}};
+    for (const auto& [at, code] : rows)
+    {
+        panel->mouseMove (mouseAt (*panel, at));
+        EXPECT_EQ (panel->getHoverCode(), code) << at.toString();
+    }
+
+    // A hovered empty strip draws its dashed outline and caption in the accent.
+    panel->mouseMove (mouseAt (*panel, a.strip[1].getCentre()));
+    const int before = panel->getRepaintCount();
+    panel->mouseMove (mouseAt (*panel, a.strip[1].getCentre().translated (3.0f, 0.0f)));
+    EXPECT_EQ (panel->getRepaintCount(), before) << "same code and slot: no repaint";
+    const auto image = paintInto (*panel);
+    savePng (image, "mixer-hover.png");
+    const auto accent = juce::Colour (PianoColors::accent());
+    const auto caption = a.strip[1].toNearestInt().withSizeKeepingCentre (90, 14);
+    EXPECT_EQ (countNear (image, caption, juce::Colour (0xFF64748Bu), 12), 0) << "not the idle grey";
+    EXPECT_GT (countNear (image, caption, accent.interpolatedWith (juce::Colours::white, 0.23f), 60), 10);
+    panel->mouseExit (mouseAt (*panel, {-5.0f, -5.0f}));
+    EXPECT_EQ (panel->getHoverCode(), FxMixerPanel::hoverNothing);
 }
