@@ -569,3 +569,41 @@ TEST_F (MixerTest, HoverCodesFollowThePointer)
     panel->mouseExit (mouseAt (*panel, {-5.0f, -5.0f}));
     EXPECT_EQ (panel->getHoverCode(), FxMixerPanel::hoverNothing);
 }
+
+TEST_F (MixerTest, GeneratorRowLampBypassAndRemove)
+{
+    juce::PluginDescription d;
+    auto instance = testbundles::create ("Test Gain", d);
+    ASSERT_NE (instance, nullptr);
+    auto& gen = processor.getMidiGenerator();
+    gen.setGenerator (std::move (instance), "Chord Arp", testbundles::bundle ("Test Gain").getFullPathName());
+    panel->tick();
+    const auto a = panel->getAreas();
+    const auto lamp = juce::Point<float> (a.midiGenRow.getX() + 66.0f, a.midiGenRow.getCentreY()).toInt();
+    const auto accent = juce::Colour (PianoColors::accent());
+
+    // Lit for 399 ms after the generator last ran.
+    gen.lastActivityTime = now - 300;
+    auto image = paintInto (*panel);
+    savePng (image, "mixer-generator.png");
+    EXPECT_TRUE (near (image.getPixelAt (lamp.x, lamp.y), accent)) << describe (image.getPixelAt (lamp.x, lamp.y));
+    gen.lastActivityTime = now - 400;
+    image = paintInto (*panel);
+    EXPECT_TRUE (near (image.getPixelAt (lamp.x, lamp.y), juce::Colour (0xFF39404Du))) << describe (image.getPixelAt (lamp.x, lamp.y));
+
+    // BYP flips the generator's bypass and lights the button amber.
+    panel->mouseDown (mouseAt (*panel, a.bypassButton.getCentre()));
+    panel->mouseUp (mouseAt (*panel, a.bypassButton.getCentre()));
+    EXPECT_TRUE (gen.bypassed.load());
+    image = paintInto (*panel);
+    const auto bypCorner = a.bypassButton.getTopLeft().translated (4.0f, 4.0f).toInt();
+    EXPECT_TRUE (near (image.getPixelAt (bypCorner.x, bypCorner.y), over (juce::Colour (0xFFF59E0Bu).withAlpha (0.3f), juce::Colour (0xFF111722u)), 30))
+        << describe (image.getPixelAt (bypCorner.x, bypCorner.y));
+
+    // The remove cross unloads it and takes its window along.
+    panel->adoptGeneratorWindow (std::make_unique<FxMixerPanel::GenFloatWindow> ("Chord Arp - MIDI GEN"));
+    panel->mouseDown (mouseAt (*panel, a.generatorRemove.getCentre()));
+    panel->mouseUp (mouseAt (*panel, a.generatorRemove.getCentre()));
+    EXPECT_EQ (gen.generator, nullptr);
+    EXPECT_EQ (panel->getGeneratorWindow(), nullptr);
+}
