@@ -67,6 +67,20 @@ namespace
     }
     BENCHMARK (BM_MixerFullPaintFourStripsScale2)->Unit (benchmark::kMillisecond);
 
+    // The floor: one opaque fill of the same image, to read the paint's time against.
+    void BM_MixerImageFillReference (benchmark::State& state)
+    {
+        auto& f = fixture();
+        for (auto _ : state)
+        {
+            juce::Graphics g (f.image);
+            g.setColour (juce::Colour (0xC0101820u));
+            g.fillRoundedRectangle (f.image.getBounds().toFloat(), 16.0f);
+            benchmark::DoNotOptimize (f.image.getPixelAt (1, 1));
+        }
+    }
+    BENCHMARK (BM_MixerImageFillReference)->Unit (benchmark::kMillisecond);
+
     void BM_MixerMeterTick (benchmark::State& state)
     {
         auto& f = fixture();

@@ -7,6 +7,7 @@
 #include "editor/Scale100.h"
 #include "mixer/FxMixerPanel.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "settings/ThemeColours.h"
 #include "support/MessagePump.h"
 #include "support/PostedCalls.h"
 #include "support/TestEnvironment.h"
@@ -528,4 +529,81 @@ TEST_F (MixerTest, ChainCallbacksFollowThePanelsLife)
     EXPECT_FALSE ((bool) chain.onSlotMissing);
     EXPECT_FALSE ((bool) processor.getMidiGenerator().onPluginChanging);
     EXPECT_TRUE (testenv::runPostedCalls());
+}
+
+TEST_F (MixerTest, HoverCodesFollowThePointer)
+{
+    ASSERT_TRUE (load (0));
+    panel->tick();
+    panel->layoutAreas();
+    const auto a = panel->getAreas();
+    struct Row
+    {
+        juce::Point<float> at;
+        int code;
+    };
+    const Row rows[] = {{a.close.getCentre(), FxMixerPanel::hoverClose},
+                        {{60.0f, 12.0f}, FxMixerPanel::hoverTitle},
+                        {a.midiGenRow.getCentre(), FxMixerPanel::hoverSource},
+                        {{a.source.getX() + 40.0f, a.source.getCentreY()}, FxMixerPanel::hoverSource},
+                        {a.fader.getCentre(), FxMixerPanel::hoverMaster},
+                        {a.strip[1].getCentre(), FxMixerPanel::hoverStrip},
+                        {a.meter.getCentre(), FxMixerPanel::hoverNothing}};
+    for (const auto& [at, code] : rows)
+    {
+        panel->mouseMove (mouseAt (*panel, at));
+        EXPECT_EQ (panel->getHoverCode(), code) << at.toString();
+    }
+
+    // A hovered empty strip draws its dashed outline and caption in the accent.
+    panel->mouseMove (mouseAt (*panel, a.strip[1].getCentre()));
+    const int before = panel->getRepaintCount();
+    panel->mouseMove (mouseAt (*panel, a.strip[1].getCentre().translated (3.0f, 0.0f)));
+    EXPECT_EQ (panel->getRepaintCount(), before) << "same code and slot: no repaint";
+    const auto image = paintInto (*panel);
+    savePng (image, "mixer-hover.png");
+    const auto accent = juce::Colour (PianoColors::accent());
+    const auto caption = a.strip[1].toNearestInt().withSizeKeepingCentre (90, 14);
+    EXPECT_EQ (countNear (image, caption, juce::Colour (0xFF64748Bu), 12), 0) << "not the idle grey";
+    EXPECT_GT (countNear (image, caption, accent.interpolatedWith (juce::Colours::white, 0.23f), 60), 10);
+    panel->mouseExit (mouseAt (*panel, {-5.0f, -5.0f}));
+    EXPECT_EQ (panel->getHoverCode(), FxMixerPanel::hoverNothing);
+}
+
+TEST_F (MixerTest, GeneratorRowLampBypassAndRemove)
+{
+    juce::PluginDescription d;
+    auto instance = testbundles::create ("Test Gain", d);
+    ASSERT_NE (instance, nullptr);
+    auto& gen = processor.getMidiGenerator();
+    gen.setGenerator (std::move (instance), "Chord Arp", testbundles::bundle ("Test Gain").getFullPathName());
+    panel->tick();
+    const auto a = panel->getAreas();
+    const auto lamp = juce::Point<float> (a.midiGenRow.getX() + 66.0f, a.midiGenRow.getCentreY()).toInt();
+    const auto accent = juce::Colour (PianoColors::accent());
+
+    // Lit for 399 ms after the generator last ran.
+    gen.lastActivityTime = now - 300;
+    auto image = paintInto (*panel);
+    savePng (image, "mixer-generator.png");
+    EXPECT_TRUE (near (image.getPixelAt (lamp.x, lamp.y), accent)) << describe (image.getPixelAt (lamp.x, lamp.y));
+    gen.lastActivityTime = now - 400;
+    image = paintInto (*panel);
+    EXPECT_TRUE (near (image.getPixelAt (lamp.x, lamp.y), juce::Colour (0xFF39404Du))) << describe (image.getPixelAt (lamp.x, lamp.y));
+
+    // BYP flips the generator's bypass and lights the button amber.
+    panel->mouseDown (mouseAt (*panel, a.bypassButton.getCentre()));
+    panel->mouseUp (mouseAt (*panel, a.bypassButton.getCentre()));
+    EXPECT_TRUE (gen.bypassed.load());
+    image = paintInto (*panel);
+    const auto bypCorner = a.bypassButton.getTopLeft().translated (4.0f, 4.0f).toInt();
+    EXPECT_TRUE (near (image.getPixelAt (bypCorner.x, bypCorner.y), over (juce::Colour (0xFFF59E0Bu).withAlpha (0.3f), juce::Colour (0xFF111722u)), 30))
+        << describe (image.getPixelAt (bypCorner.x, bypCorner.y));
+
+    // The remove cross unloads it and takes its window along.
+    panel->adoptGeneratorWindow (std::make_unique<FxMixerPanel::GenFloatWindow> ("Chord Arp - MIDI GEN"));
+    panel->mouseDown (mouseAt (*panel, a.generatorRemove.getCentre()));
+    panel->mouseUp (mouseAt (*panel, a.generatorRemove.getCentre()));
+    EXPECT_EQ (gen.generator, nullptr);
+    EXPECT_EQ (panel->getGeneratorWindow(), nullptr);
 }
