@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 
 // A MIDI file dragged from outside onto the built program's roll: the test is the file manager
@@ -62,6 +63,57 @@ TEST (StandaloneDrop, AMidiFileDraggedOntoTheRollLandsUnderThePointer)
     {
         EXPECT_NEAR (saved[i].startBeat, 4.0 + (double) i, 1e-6);
         EXPECT_EQ (saved[i].noteNumber, notes[i].noteNumber - 24);
+    }
+}
+
+// A bent MPE file from outside dropped on the built program: the sketch saved at quit holds its
+// notes with their pitch curves, read at the file's bend range.
+TEST (StandaloneDrop, ABentMpeFileDroppedKeepsItsPitchCurves)
+{
+    settingsFile().deleteFile();
+    RunningProgram run ("standalone-drop-mpe");
+    QuillotoneAudioProcessor processor;
+    QuillotoneAudioProcessorEditor editor (processor);
+
+    std::vector<NoteData> notes;
+    for (int i = 0; i < 2; ++i)
+    {
+        NoteData n;
+        n.noteNumber = 64 + 3 * i;
+        n.startBeat = 1.0 + i;
+        n.lengthBeats = 2.0;
+        n.pitchPoints = { { 0.0, 0.0 }, { 1.0, i == 0 ? 2.0 : -3.0 } };
+        notes.push_back (n);
+    }
+    MidiExportOptions o;
+    o.layout = (int) MidiExportLayout::mpe;
+    o.bendRange = 48;
+    const auto bytes = midiFileToBytes (buildExportMidiFile (notes, o));
+    const auto file = run.folder.getChildFile ("bent.mid");
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    const ScreenMap map (editor, run.bounds);
+    const auto uri = juce::URL (file).toString (false) + "\r\n";
+    run.x11.raise (run.window);
+    pumpWaking (run.x11, run.window, 300);
+    EXPECT_TRUE (run.x11.dropUriList (run.window, map.at (4.0, 64), uri, 8000, [] { pump (20); })) << run.log.loadFileAsString();
+    pumpWaking (run.x11, run.window, 800);
+    testenv::X11Session::savePng (run.x11.capture (run.window), run.folder.getChildFile ("after-mpe-drop.png"));
+
+    ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
+    run.program->signal (SIGTERM);
+    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
+    auto saved = savedNotes();
+    ASSERT_EQ (saved.size(), 2u) << run.folder.getFullPathName();
+    std::sort (saved.begin(), saved.end(), [] (const NoteData& a, const NoteData& b) { return a.startBeat < b.startBeat; });
+    for (size_t i = 0; i < saved.size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        ASSERT_GE (saved[i].pitchPoints.size(), 2u);
+        EXPECT_NEAR (saved[i].pitchPoints.front().value, 0.0, 0.02);
+        EXPECT_NEAR (saved[i].pitchPoints.back().value, notes[i].pitchPoints.back().value, 0.02);
+        EXPECT_NEAR (saved[i].lengthBeats, 2.0, 1e-6);
     }
 }
 
