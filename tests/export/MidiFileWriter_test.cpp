@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <regex>
@@ -73,6 +74,21 @@ namespace
     }
 
     juce::File freshFolder (const char* name) { return juce::File (testenv::makeTempSubfolder (name).string()); }
+
+    // The file as midicsv (a second outside reader) prints it, one record a line without spaces.
+    juce::StringArray readWithMidicsv (const juce::File& file)
+    {
+        juce::ChildProcess proc;
+        if (!proc.start (juce::StringArray {"/usr/bin/midicsv", file.getFullPathName()}))
+            return {};
+        const auto text = proc.readAllProcessOutput();
+        proc.waitForProcessToFinish (30000);
+        auto lines = juce::StringArray::fromLines (text.removeCharacters ("\r"));
+        for (auto& l : lines)
+            l = l.removeCharacters (" ");
+        lines.removeEmptyStrings();
+        return lines;
+    }
 } // namespace
 
 // One small fixture a row: the bytes the header and the tick-0 meta events must show.
@@ -361,8 +377,8 @@ TEST (MidiFileCcLanes, LanesAloneMakeNoFile)
     EXPECT_EQ (writeExportMidiTempFile ({}, MidiExportOptions {}, {l}), juce::File());
 }
 
-// Every layout's file as mido reads it: format 1, 480 ticks, the note on the layout's channel and
-// the track names where one track per channel is on.
+// Every layout's file as mido and midicsv read it: format 1, 480 ticks, the tick-0 meta events,
+// the note on the layout's channel and the track names where one track per channel is on.
 TEST (MidiFileOutsideReader, MidoReadsEveryLayout)
 {
     struct Row
@@ -409,6 +425,25 @@ TEST (MidiFileOutsideReader, MidoReadsEveryLayout)
         EXPECT_EQ (names, r.names);
         const std::vector<std::array<int, 4>> expected {{r.channel, 65, 77, 480}, {r.channel, 65, -1, 720}};
         EXPECT_EQ (notes, expected);
+
+        // midicsv: the header, the first track's tick-0 records in order, the names and the note.
+        if (!juce::File ("/usr/bin/midicsv").existsAsFile())
+            continue;
+        const auto csv = readWithMidicsv (f);
+        const int tracks = (int) dump["tracks"].getArray()->size();
+        ASSERT_GE (csv.size(), 5) << csv.joinIntoString ("\n");
+        EXPECT_EQ (csv[0], "0,0,Header,1," + juce::String (tracks) + ",480");
+        EXPECT_EQ (csv[1], "1,0,Start_track");
+        EXPECT_EQ (csv[2], "1,0,Tempo,500000");
+        EXPECT_EQ (csv[3], "1,0,Time_signature,4,2,1,96");
+        EXPECT_EQ (csv[4], "1,0,Title_t,\"MySong\""); // spaces are taken out above
+        const juce::String ch (r.channel);
+        const int noteTrack = r.perChannel ? 2 : 1;
+        EXPECT_TRUE (csv.contains (juce::String (noteTrack) + ",480,Note_on_c," + ch + ",65,77")) << csv.joinIntoString ("\n");
+        const auto off = juce::String (noteTrack) + ",720,Note_off_c," + ch + ",65,";
+        EXPECT_TRUE (std::any_of (csv.begin(), csv.end(), [&off] (const juce::String& l) { return l.startsWith (off); }));
+        if (r.perChannel)
+            EXPECT_TRUE (csv.contains ("2,0,Title_t,\"" + r.names[1].removeCharacters (" ") + "\"")) << csv.joinIntoString ("\n");
     }
 }
 
