@@ -8,64 +8,10 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 
 namespace
 {
-    constexpr int mpeFirstMember = 2, mpeLastMember = 15; // the play engine's lower zone
-    constexpr int managerBendRange = 2;
-
-    using quillotone::ExportNote;
-
-    void renderNotesOnly (juce::MidiMessageSequence& out, const std::vector<ExportNote>& notes)
-    {
-        constexpr double tpq = MidiExportOptions::ticksPerQuarterNote;
-        for (const auto& e : notes)
-        {
-            const int n = juce::jlimit (0, 127, e.note.noteNumber);
-            out.addEvent (juce::MidiMessage::noteOn (1, n, (juce::uint8) juce::jlimit (1, 127, e.note.velocity)), tpq * e.exportStart);
-            out.addEvent (juce::MidiMessage::noteOff (1, n, (juce::uint8) juce::jlimit (0, 127, e.note.releaseVelocity)),
-                          tpq * e.exportEnd());
-        }
-    }
-
-    // MPE lower zone: the zone and bend ranges as registered parameters, then one note per member
-    // channel, the longest-free one first so release tails of one note never meet the next (with
-    // every channel busy the one that frees soonest is shared); curves sampled as in the per-note
-    // layout.
-    void renderMpe (juce::MidiMessageSequence& out, std::vector<ExportNote>& notes, const MidiExportOptions& o)
-    {
-        const int range = juce::jlimit (1, 96, o.bendRange);
-        quillotone::addRpnToSequence (out, 1, 6, mpeLastMember - 1, 0.0);
-        quillotone::addRpnToSequence (out, 1, 0, managerBendRange, 0.0);
-        for (int ch = mpeFirstMember; ch <= mpeLastMember; ++ch)
-            quillotone::addRpnToSequence (out, ch, 0, range, 0.0);
-
-        constexpr int count = mpeLastMember - mpeFirstMember + 1;
-        std::vector<double> busyUntil ((size_t) count, 0.0), releasedAt ((size_t) count, -1.0);
-        for (auto& e : notes)
-        {
-            int best = -1;
-            for (int i = 0; i < count; ++i)
-                if (busyUntil[(size_t) i] <= e.exportStart + 1e-9
-                    && (best < 0 || releasedAt[(size_t) i] < releasedAt[(size_t) best]))
-                    best = i;
-            if (best < 0)
-            {
-                best = 0;
-                for (int i = 1; i < count; ++i)
-                    if (busyUntil[(size_t) i] < busyUntil[(size_t) best])
-                        best = i;
-            }
-            busyUntil[(size_t) best] = std::max (busyUntil[(size_t) best], e.exportEnd());
-            releasedAt[(size_t) best] = e.exportEnd();
-            e.channel = mpeFirstMember + best;
-        }
-        // Each note keeps the member channel chosen above.
-        for (auto& e : notes)
-            e.note.outputChannel = e.channel;
-        quillotone::ChannelWalk walk;
-        quillotone::renderNoteCurves (out, notes, o, walk);
-    }
 } // namespace
 
 juce::String midiExportLayoutLabel (int layout)
@@ -105,17 +51,60 @@ bool hasExportableNotes (const std::vector<NoteData>& notes, const MidiExportOpt
     return !quillotone::collectExportNotes (notes, options).empty();
 }
 
-juce::MidiFile buildExportMidiFile (const std::vector<NoteData>& notes, const MidiExportOptions& o)
+namespace
+{
+    juce::MidiMessage metaAtZero (std::initializer_list<juce::uint8> bytes)
+    {
+        const std::vector<juce::uint8> data (bytes);
+        juce::MidiMessage m (data.data(), (int) data.size(), 0.0);
+        return m;
+    }
+
+    // FF 51 03 and the microseconds per quarter note, most significant byte first.
+    juce::MidiMessage tempoEvent (double tempoBpm)
+    {
+        const double bpm = std::isfinite (tempoBpm) ? std::clamp (tempoBpm, 20.0, 999.0) : 120.0;
+        const auto us = (juce::uint32) std::llround (60000000.0 / bpm);
+        return metaAtZero ({0xff, 0x51, 0x03, (juce::uint8) (us >> 16), (juce::uint8) (us >> 8), (juce::uint8) us});
+    }
+
+    // FF 58 04 nn dd 01 60: dd is the smallest power of two reaching the denominator.
+    juce::MidiMessage timeSignatureEvent (int numerator, int denominator)
+    {
+        const int nn = std::clamp (numerator, 1, 255);
+        const long long den = std::max (1, denominator);
+        int dd = 0;
+        while ((1LL << dd) < den)
+            ++dd;
+        return metaAtZero ({0xff, 0x58, 0x04, (juce::uint8) nn, (juce::uint8) dd, 0x01, 0x60});
+    }
+
+    juce::MidiMessage trackNameEvent (const juce::String& name)
+    {
+        auto m = juce::MidiMessage::textMetaEvent (3, name.toRawUTF8());
+        m.setTimeStamp (0.0);
+        return m;
+    }
+} // namespace
+
+juce::MidiFile buildExportMidiFile (const std::vector<NoteData>& notes, const MidiExportOptions& o,
+                                    const std::vector<CCAutomationLane>& ccLanes)
 {
     auto chosen = quillotone::collectExportNotes (notes, o);
     auto options = o;
     options.bendRange = juce::jlimit (1, 96, o.bendRange);
 
     juce::MidiMessageSequence all;
+    all.addEvent (tempoEvent (o.tempoBpm));
+    all.addEvent (timeSignatureEvent (o.timeSigNumerator, o.timeSigDenominator));
+    if (o.trackName.isNotEmpty())
+        all.addEvent (trackNameEvent (o.trackName));
+
+    std::set<int> usedChannels;
     switch (o.layout)
     {
         case (int)MidiExportLayout::notesOnly:
-            renderNotesOnly (all, chosen);
+            quillotone::renderNotesOnly (all, chosen);
             break;
         case (int)MidiExportLayout::noteSteps:
             quillotone::renderSteppedNotes (all, chosen, options);
@@ -124,72 +113,131 @@ juce::MidiFile buildExportMidiFile (const std::vector<NoteData>& notes, const Mi
             quillotone::renderSharedBend (all, chosen, options);
             break;
         case (int)MidiExportLayout::multiChannel:
-            quillotone::assignExportChannels (all, chosen, options);
+            usedChannels = quillotone::assignExportChannels (all, chosen, options);
             break;
         default:
-            renderMpe (all, chosen, options);
+            quillotone::renderMpe (all, chosen, options);
             break;
     }
+    quillotone::renderCcLanes (all, ccLanes, options, usedChannels);
+    all.sort();
     all.updateMatchedPairs();
 
     juce::MidiFile file;
     file.setTicksPerQuarterNote (MidiExportOptions::ticksPerQuarterNote);
-
-    juce::MidiMessageSequence conductor;
-    auto trackName = juce::MidiMessage::textMetaEvent (3, "Quillotone");
-    trackName.setTimeStamp (0.0);
-    conductor.addEvent (trackName);
-    const double bpm = std::isfinite (o.tempoBpm) ? juce::jlimit (20.0, 999.0, o.tempoBpm) : 120.0;
-    auto tempo = juce::MidiMessage::tempoMetaEvent ((int)std::round (60000000.0 / bpm));
-    tempo.setTimeStamp (0.0);
-    conductor.addEvent (tempo);
-    int den = 1;
-    while (den < o.timeSigDenominator && den < 64)
-        den *= 2;
-    auto sig = juce::MidiMessage::timeSignatureMetaEvent (juce::jlimit (1, 32, o.timeSigNumerator), den);
-    sig.setTimeStamp (0.0);
-    conductor.addEvent (sig);
-    file.addTrack (conductor);
-
-    if (o.oneTrackPerChannel)
+    if (!o.oneTrackPerChannel)
     {
-        std::map<int, juce::MidiMessageSequence> perChannel;
-        for (const auto* e : all)
-            perChannel[e->message.getChannel()].addEvent (e->message);
-        for (auto& [ch, seq] : perChannel)
-            file.addTrack (seq);
-    }
-    else
         file.addTrack (all);
+        return file;
+    }
+
+    juce::MidiMessageSequence first;
+    std::map<int, juce::MidiMessageSequence> perChannel;
+    for (const auto* e : all)
+    {
+        const auto* raw = e->message.getRawData();
+        if (e->message.getRawDataSize() > 0 && raw[0] == 0xff)
+            first.addEvent (e->message);
+        else if (e->message.getChannel() >= 1)
+            perChannel[e->message.getChannel()].addEvent (e->message);
+    }
+    first.sort();
+    file.addTrack (first);
+    for (auto& [ch, seq] : perChannel)
+    {
+        // After the channel's other tick-0 events: addEvent places it behind them.
+        seq.addEvent (trackNameEvent ("Ch " + juce::String (ch)));
+        seq.sort();
+        seq.updateMatchedPairs();
+        file.addTrack (seq);
+    }
     return file;
 }
 
 juce::MemoryBlock midiFileToBytes (const juce::MidiFile& file)
 {
     juce::MemoryOutputStream out;
-    if (!file.writeTo (out, file.getNumTracks() == 1 ? 0 : 1))
+    if (!file.writeTo (out, 1))
         return {};
     return out.getMemoryBlock();
 }
 
-juce::File writeExportMidiTempFile (const std::vector<NoteData>& notes, const MidiExportOptions& options)
+juce::File makeExportTempFile (const juce::String& baseName)
+{
+    const auto tempFolder = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    // Kept for a week: the program that took a drop may read the file long after it.
+    const auto now = juce::Time::getCurrentTime().toMilliseconds();
+    constexpr juce::int64 week = 7LL * 24 * 60 * 60 * 1000;
+    for (const auto& old : tempFolder.findChildFiles (juce::File::findFiles, false, "Quillotone_*export*.mid"))
+    {
+        const auto written = old.getLastModificationTime().toMilliseconds();
+        // An unreadable time reads as 0 and so counts as old.
+        if (written <= 0 || now - written > week)
+            old.deleteFile();
+    }
+    for (;;)
+    {
+        const auto f = tempFolder.getChildFile (baseName + "_" + juce::Uuid().toString() + ".mid");
+        if (!f.exists())
+            return f;
+    }
+}
+
+bool writeMidiFileTo (const juce::File& file, const juce::MidiFile& midi)
+{
+    if (file == juce::File())
+        return false;
+    bool ok = false;
+    {
+        juce::FileOutputStream out (file, 16384);
+        if (out.openedOk())
+        {
+            out.setPosition (0);
+            out.truncate();
+            ok = midi.writeTo (out, 1);
+            out.flush();
+            ok = ok && out.getStatus().wasOk();
+        }
+    }
+    // Only a regular file is removed: a device named as the target (say /dev/full) stays.
+    if (!ok && safefiles::isRegularFile (file))
+        file.deleteFile();
+    return ok;
+}
+
+juce::File writeExportMidiTempFile (const std::vector<NoteData>& notes, const MidiExportOptions& options,
+                                    const std::vector<CCAutomationLane>& ccLanes)
 {
     if (!hasExportableNotes (notes, options))
         return {};
-    const auto tempFolder = juce::File::getSpecialLocation (juce::File::tempDirectory);
-    // Old export files go, but not recent ones: a drag from a moment ago may still be reading one.
-    const auto cutoff = juce::Time::getCurrentTime() - juce::RelativeTime::minutes (10.0);
-    for (const auto& old : tempFolder.findChildFiles (juce::File::findFiles, false, "Quillotone_export*.mid"))
-        if (old.getLastModificationTime() < cutoff)
-            old.deleteFile();
-
-    const auto bytes = midiFileToBytes (buildExportMidiFile (notes, options));
-    if (bytes.isEmpty())
-        return {};
-    const auto target = tempFolder.getNonexistentChildFile ("Quillotone_export", ".mid", false);
-    if (!safefiles::writeDataAtomically (target, bytes))
+    const auto target = makeExportTempFile ("Quillotone_export");
+    if (!writeMidiFileTo (target, buildExportMidiFile (notes, options, ccLanes)))
         return {};
     return target;
+}
+
+juce::String dragMidiHoverText (const DragMidiHoverInputs& in)
+{
+    if (!in.hasRenderableNotes)
+        return "DRAG MIDI  |  Nothing to export yet  |  Click: export options";
+    juce::String what = "the whole sketch";
+    if (in.selectedCount > 0)
+        what = juce::String (in.selectedCount) + (in.selectedCount == 1 ? " selected note" : " selected notes");
+    else if (in.exportRange == 1 && in.loopExists)
+        what = "the loop";
+    else if (in.exportRange == 3 && in.songExists)
+        what = "the song";
+    const auto range = juce::String (juce::CharPointer_UTF8 ("\xc2\xb1")) + juce::String (in.bendRange);
+    juce::String format;
+    switch (in.layout)
+    {
+        case 0: format = "notes only"; break;
+        case 1: format = "note steps"; break;
+        case 2: format = "bend lane " + range; break;
+        case 4: format = "multi-channel " + range; break;
+        default: format = "MPE " + range; break;
+    }
+    return "Drag into your DAW: " + what + ", " + format + "  |  Click: export options";
 }
 
 juce::String withForcedExtension (const juce::String& path, const juce::String& ext)

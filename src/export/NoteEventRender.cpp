@@ -128,6 +128,30 @@ void addRpnToSequence (juce::MidiMessageSequence& out, int channel, int paramete
         out.addEvent (juce::MidiMessage::controllerEvent (ch, cc, v), tickTime);
 }
 
+void renderNotesOnly (juce::MidiMessageSequence& out, const std::vector<ExportNote>& notes)
+{
+    for (const auto& e : notes)
+    {
+        const int n = noteNumberOf (e.note.noteNumber);
+        add (out, juce::MidiMessage::noteOn (1, n, velocityOf (e.note)), e.exportStart);
+        add (out, juce::MidiMessage::noteOff (1, n, (juce::uint8) 0), e.exportEnd());
+    }
+}
+
+void renderMpe (juce::MidiMessageSequence& out, std::vector<ExportNote>& notes, const MidiExportOptions& o)
+{
+    constexpr int firstMember = 2, lastMember = 16, managerBendRange = 2;
+    addRpnToSequence (out, 1, 6, lastMember - firstMember + 1, 0.0);
+    addRpnToSequence (out, 1, 0, managerBendRange, 0.0);
+    for (int ch = firstMember; ch <= lastMember; ++ch)
+        addRpnToSequence (out, ch, 0, o.bendRange, 0.0);
+    ChannelWalk walk;
+    walk.first = firstMember;
+    walk.count = lastMember - firstMember + 1;
+    walk.mpeSlots = true;
+    renderNoteCurves (out, notes, o, walk);
+}
+
 void renderSteppedNotes (juce::MidiMessageSequence& out, const std::vector<ExportNote>& notes, const MidiExportOptions& o)
 {
     const double step = std::max (o.steppedStepBeats, 1e-4);
@@ -138,20 +162,25 @@ void renderSteppedNotes (juce::MidiMessageSequence& out, const std::vector<Expor
     for (const auto& e : notes)
     {
         const double end = e.exportEnd();
+        // Halves round away from zero here.
         if (e.note.pitchPoints.empty())
         {
-            const double x = e.note.noteNumber + e.note.microPitch;
-            writeNote ((int) (x < 0.0 ? -std::floor (-x + 0.5) : std::floor (x + 0.5)), e, e.exportStart, end);
+            writeNote ((int) std::clamp (std::llround (e.note.noteNumber + e.note.microPitch), 0LL, 127LL), e, e.exportStart, end);
             continue;
         }
-        int current = e.note.noteNumber + (int) std::round (pitchOf (e, e.exportStart));
+        const auto keyAt = [&e] (double t) {
+            const double p = pitchOf (e, t);
+            return std::isfinite (p) ? noteNumberOf (e.note.noteNumber + (int) std::clamp (std::lround (p), -256L, 256L))
+                                     : noteNumberOf (e.note.noteNumber);
+        };
+        int current = keyAt (e.exportStart);
         double segmentStart = e.exportStart;
         for (int k = 1;; ++k)
         {
             const double t = e.exportStart + k * step;
             if (!(t < end))
                 break;
-            const int p = e.note.noteNumber + (int) std::round (pitchOf (e, t));
+            const int p = keyAt (t);
             if (p == current)
                 continue;
             if (t > segmentStart)
@@ -233,7 +262,7 @@ void renderSharedBend (juce::MidiMessageSequence& out, const std::vector<ExportN
 int ChannelWalk::take (const NoteData& n)
 {
     int channel;
-    if (n.outputChannel >= 1 && n.outputChannel <= 16)
+    if (!mpeSlots && n.outputChannel >= 1 && n.outputChannel <= 16)
         channel = n.outputChannel;
     else
     {
@@ -252,6 +281,8 @@ int ChannelWalk::take (const NoteData& n)
         {
             channel = first + rotation % count; // every channel busy: share one
             rotation = (rotation + 1) % count;
+            if (mpeSlots)
+                return channel; // shared, not marked again
         }
     }
     ++sounding[(size_t) channel];
@@ -261,7 +292,7 @@ int ChannelWalk::take (const NoteData& n)
 void ChannelWalk::release (int channel)
 {
     if (channel >= 1 && channel <= 16 && sounding[(size_t) channel] > 0)
-        --sounding[(size_t) channel];
+        sounding[(size_t) channel] = mpeSlots ? 0 : sounding[(size_t) channel] - 1;
 }
 
 void CurveSampler::emitCurveSample (double evaluationBeat, double emissionBeat)
@@ -325,6 +356,62 @@ void renderNoteCurves (juce::MidiMessageSequence& out, std::vector<ExportNote>& 
         }
         if (e.exportEnd() - oneTick() > lastSample + oneTick() / 2.0)
             sampler.emitCurveSample (e.exportEnd(), e.exportEnd() - oneTick());
+    }
+}
+
+void renderCcLanes (juce::MidiMessageSequence& out, const std::vector<CCAutomationLane>& lanes, const MidiExportOptions& o,
+                    const std::set<int>& usedChannels)
+{
+    const bool inRange = ranged (o);
+    const double step = std::max (o.steppedStepBeats, 1e-4);
+    for (const auto& lane : lanes)
+    {
+        if (lane.ccNumber <= -1000 || lane.points.empty())
+            continue;
+        double from = lane.points.front().time, to = lane.points.back().time;
+        if (!std::isfinite (from) || !std::isfinite (to))
+            continue;
+        if (inRange)
+        {
+            from = std::max (from, o.rangeStart);
+            to = std::min (to, o.rangeEnd);
+        }
+        if (from > to)
+            continue;
+
+        const bool bend = lane.ccNumber == -1, pressure = lane.ccNumber == -2;
+        const bool controller = !bend && !pressure;
+        std::vector<int> channels;
+        if (controller && lane.channel < 1 && o.layout == (int) MidiExportLayout::multiChannel && !usedChannels.empty())
+            channels.assign (usedChannels.begin(), usedChannels.end());
+        else
+            channels.push_back (std::clamp (lane.channel, 1, 16));
+
+        const double shift = inRange ? o.rangeStart : 0.0;
+        int last = -1;
+        // Enough samples for any real lane; a runaway span stops there.
+        constexpr long long maxSamples = 2000000;
+        for (long long k = 0; k < maxSamples; ++k)
+        {
+            const double t = from + (double) k * step;
+            if (!(t <= to + 1e-9))
+                break;
+            double v = lane.valueAt (t);
+            if (!std::isfinite (v))
+                v = 0.0;
+            const int value = bend ? std::clamp ((int) (std::clamp (v, 0.0, 1.0) * 16383.0 + 0.5), 0, 16383)
+                                   : std::clamp ((int) (std::clamp (v, 0.0, 1.0) * 127.0 + 0.5), 0, 127);
+            if (value == last)
+                continue;
+            last = value;
+            for (int ch : channels)
+            {
+                const auto m = bend ? juce::MidiMessage::pitchWheel (ch, value)
+                             : pressure ? juce::MidiMessage::channelPressureChange (ch, value)
+                                        : juce::MidiMessage::controllerEvent (ch, lane.ccNumber & 127, value);
+                add (out, m, t - shift);
+            }
+        }
     }
 }
 

@@ -110,8 +110,10 @@ MidiExportOptions makeMidiExportOptions (QuillotoneAudioProcessor& processor, co
     o.tempoBpm = sk.tempoBpm;
     o.timeSigNumerator = sk.timeSigNum;
     o.timeSigDenominator = sk.timeSigDen;
-    o.multiChannelLow = sk.multiChLo;
-    o.multiChannelHigh = sk.multiChHi;
+    o.multiChannelLow = juce::jlimit (1, 16, std::min (sk.multiChLo, sk.multiChHi));
+    o.multiChannelHigh = juce::jlimit (1, 16, std::max (sk.multiChLo, sk.multiChHi));
+    // The sketch's file name names the track; a sketch never saved is "Quillotone".
+    o.trackName = sk.sketchPath.isNotEmpty() ? safefiles::storedFileStem (sk.sketchPath) : juce::String ("Quillotone");
     // Range 1 is the loop; the selection (2) needs the roll and is the whole sketch without it.
     if (settings.exportMidiRange == 1 && sk.loopEndEffective > sk.loopWrapStart)
     {
@@ -125,7 +127,7 @@ juce::File NoteFileActions::writeExportFile()
 {
     if (hooks.writeExportFile)
         return hooks.writeExportFile();
-    return writeExportMidiTempFile (renderNotes(), makeExportOptions());
+    return writeExportMidiTempFile (renderNotes(), makeExportOptions(), processor.getLiveSequence().getCCLanes());
 }
 
 void NoteFileActions::exportMidiFile()

@@ -452,6 +452,11 @@ public:
     // "exportMidiRange" setting picks, 1 the selected notes, 2 as 0 with a selection range taken as
     // the whole sketch. Empty file when nothing was written.
     juce::File writeExportDragFile (int mode);
+    // The DRAG MIDI control's hover line: what a drag would export, in which layout and bend range
+    // ("DRAG MIDI  |  Nothing to export yet  |  Click: export options" when nothing). The hover's
+    // summary is the same text.
+    juce::String getDragMidiHoverText();
+    juce::String describeDragMidiExport();
 
     // Files dropped on the roll (drop/FileDrop): the preview while they hover, then the drop.
     bool isInterestedInFileDrag (const juce::StringArray& files) override;

@@ -186,9 +186,9 @@ TEST (MidiExportMpe, ForeignParserSeesNotesChannelsBendsAndTempo)
         EXPECT_EQ (s.velocity, n.velocity);
         EXPECT_EQ (s.start, (int)std::round (n.startBeat * tpq));
         EXPECT_EQ (s.end - s.start, (int)std::round (n.lengthBeats * tpq));
-        // Member channels 2..15 (mido counts from 0); overlapping notes never share one.
+        // Member channels 2..16 (mido counts from 0); overlapping notes never share one.
         EXPECT_GE (s.channel, 1);
-        EXPECT_LE (s.channel, 14);
+        EXPECT_LE (s.channel, 15);
         EXPECT_EQ (bendAt (dump, s.channel, s.start), expectedBend (n.pitchOffsetAt (n.startBeat), o.bendRange));
     }
     EXPECT_NE (seen[0].channel, seen[1].channel);
@@ -199,7 +199,7 @@ TEST (MidiExportMpe, ForeignParserSeesNotesChannelsBendsAndTempo)
     for (size_t i = 1; i < ccs.size(); ++i)
         if ((int)ccs[i]["channel"] == 0 && (int)ccs[i]["control"] == 6 && (int)ccs[i - 1]["control"] == 100 &&
             (int)ccs[i - 1]["value"] == 6)
-            zone = (int)ccs[i]["value"] == 14;
+            zone = (int)ccs[i]["value"] == 15;
     EXPECT_TRUE (zone);
 }
 
@@ -214,8 +214,8 @@ TEST (MidiExportMpe, ForeignParserFollowsABendCurveAlongTheNote)
     ASSERT_TRUE (dump.isObject());
     const auto seen = notesOf (dump);
     ASSERT_EQ (seen.size(), 1u);
-    // Curves are sampled every 1/32 beat: between samples the bend may lag by one step's change
-    // (1/16 semitone, about 11 units at a range of 48).
+    // Curves are sampled every 0.025 beat: between samples the bend may lag by one step's change
+    // (0.05 semitone, about 9 units at a range of 48).
     for (double beat : {1.0, 1.5, 2.0, 2.5, 2.95})
     {
         SCOPED_TRACE (beat);

@@ -344,3 +344,34 @@ TEST (NoteFileActions, MpeExportFailureIsReported)
     EXPECT_EQ (f.warnings[0].title, "Export MPE Sketch");
     EXPECT_EQ (f.warnings[0].text, NoteFileActions::exportMpeFailure);
 }
+
+// The options the processor fills: the sketch's file name as the track name ("Quillotone" for a
+// sketch never saved) and the rotation channels put in order and kept to 1..16.
+TEST (NoteFileActions, ExportOptionsNameTheTrackAndOrderTheChannels)
+{
+    struct Case
+    {
+        const char* path;
+        int lo, hi;
+        const char* name;
+        int low, high;
+    };
+    const Case cases[] = {
+        {"C:\\Songs\\My Song.qo", 1, 8, "My Song", 1, 8},
+        {"/home/me/tunes/riff.v2.qo", 9, 3, "riff.v2", 3, 9},
+        {"", 0, 20, "Quillotone", 1, 16},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.path);
+        Fixture f;
+        auto& sk = f.processor.getSketchSettings();
+        sk.sketchPath = c.path;
+        sk.multiChLo = c.lo;
+        sk.multiChHi = c.hi;
+        const auto o = makeMidiExportOptions (f.processor, f.settings);
+        EXPECT_EQ (o.trackName, c.name);
+        EXPECT_EQ (o.multiChannelLow, c.low);
+        EXPECT_EQ (o.multiChannelHigh, c.high);
+    }
+}

@@ -13,7 +13,7 @@ for track in f.tracks:
     for m in track:
         tick += m.time
         e = {"tick": tick, "type": m.type}
-        for key in ("channel", "note", "velocity", "pitch", "control", "value", "tempo",
+        for key in ("channel", "note", "velocity", "pitch", "control", "value", "tempo", "name",
                     "numerator", "denominator"):
             if hasattr(m, key):
                 e[key] = getattr(m, key)

@@ -1,5 +1,5 @@
 // Dragging the sketch out of the export button: nothing within 4 px of the press, then one MIDI
-// file in the program's own temporary folder handed to the external drag, once per gesture; the
+// file in the temporary folder handed to the external drag, once per gesture; the
 // file holds the selected unghosted notes, as JUCE and mido (an outside reader) read it.
 
 #include "pianoroll/RollRig.h"
@@ -67,7 +67,10 @@ TEST (ExportDragOut, TheButtonDraggedPastFourPixelsHandsOverOneFileOfTheSelectio
     ASSERT_EQ (rig.draggedOut[0].size(), 1);
     const juce::File file (rig.draggedOut[0][0]);
     ASSERT_TRUE (file.existsAsFile());
-    EXPECT_EQ (file.getParentDirectory(), exportdrag::folder()) << "the program's own temporary folder";
+    // The export's own temporary file, left where the drop target can read it later.
+    EXPECT_EQ (file.getParentDirectory(), juce::File::getSpecialLocation (juce::File::tempDirectory));
+    EXPECT_TRUE (file.getFileName().matchesWildcard ("Quillotone_export_*.mid", false)) << file.getFileName();
+    EXPECT_EQ (file.getFileNameWithoutExtension().length(), juce::String ("Quillotone_export_").length() + 32);
     EXPECT_EQ (juceNoteOns (file), (std::vector<int> {60, 64}));
 
     const auto dump = midoDump (file);
@@ -165,7 +168,7 @@ TEST (ExportDragOut, TheModalsPaintedDragCardDragsTheSketchOut)
     ASSERT_EQ (rig.draggedOut.size(), 1u) << "one drag-out a gesture";
     ASSERT_EQ (rig.draggedOut[0].size(), 1);
     const juce::File file (rig.draggedOut[0][0]);
-    EXPECT_EQ (file.getParentDirectory(), exportdrag::folder());
+    EXPECT_EQ (file.getParentDirectory(), juce::File::getSpecialLocation (juce::File::tempDirectory));
     EXPECT_EQ (juceNoteOns (file), (std::vector<int> {62, 65})) << "the unghosted notes";
     EXPECT_TRUE (panels.exportModalOpen) << "the drag leaves the modal open";
 

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <vector>
+
 namespace
 {
     // Note-on keys and the first note-on's tick of a written file; nothing for an empty file.
@@ -74,4 +78,102 @@ TEST (RollMidiExport, ModesAndRangesChooseTheNotes)
             EXPECT_EQ (first, c.firstTick);
     }
     settings.exportMidiRange = rangeBefore;
+}
+
+// The loop range: from the roll's loop start to the sketch's end, the start becoming tick 0; a
+// note at the end is left out, one crossing it is cut there. Without a processor the file keeps
+// tempo 120 and carries no track name.
+TEST (RollMidiExport, TheLoopStartsTheFileAndItsEndCutsTheNotes)
+{
+    auto& settings = AppSettings::instance();
+    const int rangeBefore = settings.exportMidiRange, formatBefore = settings.exportMidiFormat;
+    settings.exportMidiRange = 1;
+    settings.exportMidiFormat = 0;
+    rollrig::RollRig rig;
+    rig.addNote (50, 4.0, 1.0);  // before the loop
+    rig.addNote (60, 8.0, 1.0);  // at its start
+    rig.addNote (62, 11.0, 2.0); // crosses its end
+    rig.addNote (64, 12.0, 1.0); // at its end
+    rig->resyncFromSequence();
+    auto& state = rig->getState();
+    state.loopStart = 8.0;
+    state.loopEndSet = true;
+    state.loopEnd = 12.0;
+
+    const auto file = rig->writeExportDragFile (0);
+    ASSERT_TRUE (file.existsAsFile());
+    juce::FileInputStream in (file);
+    juce::MidiFile midi;
+    ASSERT_TRUE (midi.readFrom (in));
+    std::vector<std::array<int, 3>> notes; // key, on tick, off tick
+    int tempo = -1;
+    bool named = false;
+    for (int t = 0; t < midi.getNumTracks(); ++t)
+    {
+        auto track = *midi.getTrack (t); // a copy, to pair its notes
+        track.updateMatchedPairs();
+        for (const auto* ev : track)
+        {
+            if (ev->message.isTempoMetaEvent())
+                tempo = (int) std::llround (ev->message.getTempoSecondsPerQuarterNote() * 1e6);
+            named = named || ev->message.isTrackNameEvent();
+            if (ev->message.isNoteOn() && ev->noteOffObject != nullptr)
+                notes.push_back ({ev->message.getNoteNumber(), (int) ev->message.getTimeStamp(),
+                                  (int) ev->noteOffObject->message.getTimeStamp()});
+        }
+    }
+    const std::vector<std::array<int, 3>> expected {{60, 0, 480}, {62, 3 * 480, 4 * 480}};
+    EXPECT_EQ (notes, expected);
+    EXPECT_EQ (tempo, 500000);
+    EXPECT_FALSE (named);
+    settings.exportMidiRange = rangeBefore;
+    settings.exportMidiFormat = formatBefore;
+}
+
+// The DRAG MIDI hover line: nothing to export in an empty roll (and no file), then the selection
+// and the layout in force.
+TEST (RollMidiExport, TheDragMidiHoverSaysWhatADragWouldWrite)
+{
+    auto& settings = AppSettings::instance();
+    const int rangeBefore = settings.exportMidiRange, formatBefore = settings.exportMidiFormat,
+              bendBefore = settings.exportBendRange;
+    settings.exportMidiRange = 0;
+    settings.exportMidiFormat = -1;
+    settings.exportBendRange = 24;
+    rollrig::RollRig rig;
+    EXPECT_EQ (rig->getDragMidiHoverText(), "DRAG MIDI  |  Nothing to export yet  |  Click: export options");
+    EXPECT_EQ (rig->writeExportDragFile (2), juce::File());
+
+    const int ghost = rig.addNote (67, 3.0, 1.0);
+    rig.sequence.editNote (ghost, [] (NoteData& n) { n.ghosted = true; });
+    rig->resyncFromSequence();
+    EXPECT_EQ (rig->getDragMidiHoverText(), "DRAG MIDI  |  Nothing to export yet  |  Click: export options")
+        << "a ghosted note is nothing to export";
+
+    const int a = rig.addNote (60, 0.0, 1.0);
+    rig.addNote (64, 1.0, 1.0);
+    rig->resyncFromSequence();
+    EXPECT_EQ (rig->getDragMidiHoverText(),
+               juce::String (juce::CharPointer_UTF8 ("Drag into your DAW: the whole sketch, MPE \xc2\xb1" "24  |  Click: export options")));
+    rig->getState().selection.noteIds.insert (a);
+    settings.exportMidiFormat = 2;
+    EXPECT_EQ (rig->getDragMidiHoverText(),
+               juce::String (juce::CharPointer_UTF8 ("Drag into your DAW: 1 selected note, bend lane \xc2\xb1" "24  |  Click: export options")));
+    EXPECT_EQ (rig->describeDragMidiExport(), rig->getDragMidiHoverText());
+
+    // The roll's hover over the export button shows the line in the status bar, with its icon.
+    rig.paint();
+    const auto button = rig->getPanels().exportButton;
+    ASSERT_FALSE (button.isEmpty());
+    const juce::Image* icon = nullptr;
+    rig->mouseMove (rig.mouseAt (button.getCentre()));
+    EXPECT_TRUE (rig->getPanels().exportButtonHovered);
+    EXPECT_EQ (rig->getStatusBarText (icon), rig->getDragMidiHoverText());
+    EXPECT_NE (icon, nullptr);
+    rig->mouseMove (rig.mouseAt (rig.at (2.0, 50)));
+    EXPECT_FALSE (rig->getPanels().exportButtonHovered);
+    EXPECT_NE (rig->getStatusBarText (icon), rig->getDragMidiHoverText());
+    settings.exportMidiRange = rangeBefore;
+    settings.exportMidiFormat = formatBefore;
+    settings.exportBendRange = bendBefore;
 }

@@ -5,6 +5,7 @@
 
 #include "export/MidiFileExport.h"
 #include "export/NoteFileActions.h"
+#include "pianoroll/core/RollGeometry.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
 
@@ -21,21 +22,49 @@ namespace
     };
 } // namespace
 
-juce::File PianoRollEditor::writeExportDragFile (int mode)
+namespace
 {
-    const auto& settings = AppSettings::instance();
-    MidiExportOptions options;
-    if (processor != nullptr)
-        options = makeMidiExportOptions (*processor, settings);
-    else
+    // Without a processor: tempo 120, channels 1..8 and no track name stay.
+    MidiExportOptions exportOptionsFor (QuillotoneAudioProcessor* processor, const AppSettings& settings)
     {
+        if (processor != nullptr)
+            return makeMidiExportOptions (*processor, settings);
+        MidiExportOptions options;
         options.layout = resolveMidiExportLayout (settings.exportMidiFormat, false, 0, false);
         options.bendRange = juce::jlimit (1, 96, settings.exportBendRange);
         options.includePressure = settings.exportIncludePressure;
         options.includeSlide = settings.exportIncludeSlide;
         options.includePan = settings.exportIncludePan;
         options.oneTrackPerChannel = settings.exportOneTrackPerChannel;
+        return options;
     }
+} // namespace
+
+juce::String PianoRollEditor::getDragMidiHoverText()
+{
+    const auto& settings = AppSettings::instance();
+    DragMidiHoverInputs in;
+    in.exportRange = settings.exportMidiRange;
+    in.songExists = hasRenderRange (song);
+    in.loopExists = hasRenderRange (loop);
+    // Something a drag would write: a note that survives the export's filtering, or the song.
+    MidiExportOptions whole;
+    in.hasRenderableNotes = hasRenderableNotes()
+                            && ((in.exportRange == song && in.songExists) || hasExportableNotes (getModel().localNotes, whole));
+    in.selectedCount = (int) state.selection.noteIds.size();
+    in.layout = exportOptionsFor (processor, settings).layout;
+    in.bendRange = settings.exportBendRange;
+    return dragMidiHoverText (in);
+}
+
+juce::String PianoRollEditor::describeDragMidiExport() { return getDragMidiHoverText(); }
+
+juce::File PianoRollEditor::writeExportDragFile (int mode)
+{
+    const auto& settings = AppSettings::instance();
+    auto options = exportOptionsFor (processor, settings);
+    // Copied under the sequence's lock, which is held only for the copy.
+    const auto ccLanes = sequence->getCCLanes();
 
     // The selected, sounding notes in id order; their span is the range.
     auto selectedNotes = [this]
@@ -59,6 +88,16 @@ juce::File PianoRollEditor::writeExportDragFile (int mode)
     };
 
     const int range = settings.exportMidiRange;
+    // The loop is the roll's: from its start to the sketch's end, when that range exists.
+    if (range == loop)
+    {
+        options.rangeStart = options.rangeEnd = -1.0;
+        if (hasRenderRange (loop))
+        {
+            options.rangeStart = state.loopStart;
+            options.rangeEnd = quillotone::getSketchLengthBeats (getView(), state, getModel().localNotes, isPlaying());
+        }
+    }
     const bool selectionWanted = mode == 1 || (mode == 0 && range == selection);
     if (selectionWanted)
     {
@@ -68,7 +107,7 @@ juce::File PianoRollEditor::writeExportDragFile (int mode)
         {
             options.rangeStart = start;
             options.rangeEnd = end;
-            return writeExportMidiTempFile (notes, options);
+            return writeExportMidiTempFile (notes, options, ccLanes);
         }
         // Only the selection was asked for, and there is none worth writing.
         if (mode == 1)
@@ -76,13 +115,13 @@ juce::File PianoRollEditor::writeExportDragFile (int mode)
     }
     // Past this point the selection range is the whole sketch.
     if (range == selection)
-        options.rangeStart = 0.0, options.rangeEnd = -1.0;
+        options.rangeStart = -1.0, options.rangeEnd = -1.0;
 
     if (range == song && processor != nullptr && processor->getPlaylistFlags().playlistMode.load()
         && !processor->isPlaylistTrivial())
     {
         processor->refreshPlaylistSequence();
-        return writeExportMidiTempFile (processor->getPlaylistSequence().getNotes(), options);
+        return writeExportMidiTempFile (processor->getPlaylistSequence().getNotes(), options, ccLanes);
     }
-    return writeExportMidiTempFile (sequence->getNotes(), options);
+    return writeExportMidiTempFile (sequence->getNotes(), options, ccLanes);
 }

@@ -3,25 +3,11 @@
 #include "pianoroll/mouse/RollPointer.h"
 
 #include <cmath>
-#include <unistd.h>
 
 namespace quillotone::exportdrag
 {
     namespace
     {
-        // Made on first use; the static's destructor removes it with what the drags left there.
-        struct DragFolder
-        {
-            juce::File dir;
-            DragFolder()
-                : dir (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                           .getChildFile ("quillotone-drag-" + juce::String ((int) ::getpid())))
-            {
-                dir.createDirectory();
-            }
-            ~DragFolder() { dir.deleteRecursively(); }
-        };
-
         float travel (RollPointer& r, const PointerEvent& e)
         {
             const auto& g = r.gestures();
@@ -35,19 +21,6 @@ namespace quillotone::exportdrag
                 r.dragFilesOut (juce::StringArray (file.getFullPathName()));
         }
     } // namespace
-
-    juce::File folder()
-    {
-        static DragFolder f;
-        f.dir.createDirectory(); // again, should something have removed it
-        return f.dir;
-    }
-
-    juce::File keepForDrag (const juce::File& written)
-    {
-        const auto target = folder().getNonexistentChildFile (written.getFileNameWithoutExtension(), written.getFileExtension(), false);
-        return written.moveFileTo (target) ? target : juce::File();
-    }
 
     bool buttonDrag (RollPointer& r, const PointerEvent& e)
     {

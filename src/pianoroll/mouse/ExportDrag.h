@@ -13,12 +13,9 @@ namespace quillotone
 
     namespace exportdrag
     {
-        // The folder the dragged files are written to: one per process, removed when the program
-        // exits (not when a drag ends: the program it was dropped on may read the file later).
-        juce::File folder();
-
-        // Moves a written export file into `folder()`; the moved file (empty when it could not move).
-        juce::File keepForDrag (const juce::File& written);
+        // The dragged file is the export's temporary file as written: it stays in the temporary
+        // folder after the drag and after the program exits, since the program it was dropped on
+        // may read it much later; a later export's week-old clean-up removes it.
 
         // Drag entries: the export button's pending drag-out, the export modal's drag area.
         bool buttonDrag (RollPointer&, const PointerEvent&);

@@ -115,6 +115,23 @@ namespace quillotone
                                   } };
             return fn (t);
         }
+
+        // Over the export button the status line says what a drag would write; leaving it takes
+        // that line away again (and no other hint).
+        void exportButtonHover (RollContext& ctx, RollMouse& mouse, juce::Point<float> p)
+        {
+            auto& panels = ctx.panels;
+            const bool over = !panels.exportButton.isEmpty() && panels.exportButton.contains (p);
+            if (over)
+                if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+                    mouse.hint = roll->getDragMidiHoverText();
+            if (over == panels.exportButtonHovered)
+                return;
+            if (!over)
+                mouse.hint = {};
+            panels.exportButtonHovered = over;
+            ctx.repaint();
+        }
     } // namespace
 
     void attachPointerAudition (RollContext& ctx, RollMouse& mouse) { attachAudition (ctx, mouse); }
@@ -243,6 +260,7 @@ namespace quillotone
             repeat::hover (roll, PointerEvent::from (e));
         roll.lfoHover (PointerEvent::from (e));
         camerapath::hover (roll, e.position.x, e.position.y);
+        exportButtonHover (ctx, mouse, e.position);
         updateToolHint (ctx, mouse, e.position);
         startHintPoll (ctx, mouse);
     }
@@ -253,6 +271,8 @@ namespace quillotone
         if (auto* roll = dynamic_cast<PianoRollEditor*> (&component))
             roll->getExtraction().clearPanelHover();
         if (std::exchange (mouse.gestures.later.cameraHoverKeyframe, -1) >= 0)
+            ctx.repaint();
+        if (std::exchange (ctx.panels.exportButtonHovered, false))
             ctx.repaint();
         hover::exitRoll (mouse.decorations, ctx.view, ctx.state.currentTool == 6,
                          [&]

@@ -665,7 +665,7 @@ namespace quillotone
     {
         auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);
         const auto written = roll != nullptr ? roll->writeExportDragFile (scope) : juce::File();
-        return written.existsAsFile() ? exportdrag::keepForDrag (written) : juce::File();
+        return written.existsAsFile() ? written : juce::File();
     }
 
     // One handler for the pills wherever the press came from: the tuning pills open Tuning Snap,
