@@ -188,3 +188,28 @@ TEST (SteppedConversion, ARiseMeetsOnTheGridAndAShortNoteKeepsItsStartPitch)
     EXPECT_EQ (notes[2].noteNumber, 64) << "shorter than a step: one note of its start pitch";
     EXPECT_NEAR (notes[2].lengthBeats, 0.04, 1e-9);
 }
+
+// An excursion and back gives three notes, the first of them primary; a selected note without points
+// is left alone and unselected.
+TEST (SteppedConversion, AnExcursionGivesThreeNotesAndAPlainNoteStays)
+{
+    rollrig::RollRig rig;
+    const int trip = rig.addNote (60, 1.0, 1.0), plain = rig.addNote (72, 4.0, 1.0);
+    rig.sequence.setPitchPoints (trip, { pt (0.0, 0.0), pt (0.3, 0.0), pt (0.32, -2.0), pt (0.6, -2.0), pt (0.62, 0.0), pt (1.0, 0.0) });
+    rig->resyncFromSequence();
+    rig->getState().selection.noteIds = { trip, plain };
+    const auto plainBefore = *rig.sequence.findNote (plain);
+    auto t = menus::menuTargetOf (*rig);
+    edits::convertToStandardMidi (t);
+    auto notes = rig.sequence.getNotes();
+    std::sort (notes.begin(), notes.end(), [] (const NoteData& a, const NoteData& b) { return a.startBeat < b.startBeat; });
+    ASSERT_EQ (notes.size(), 4u);
+    EXPECT_EQ (notes[0].noteNumber, 60);
+    EXPECT_EQ (notes[1].noteNumber, 58);
+    EXPECT_EQ (notes[2].noteNumber, 60);
+    EXPECT_NEAR (notes[2].startBeat + notes[2].lengthBeats, 2.0, 1e-9);
+    EXPECT_EQ (rig->getState().selection.primaryNoteId, notes[0].id) << "the first new note is primary";
+    ASSERT_TRUE (rig.sequence.findNote (plain));
+    EXPECT_EQ (*rig.sequence.findNote (plain), plainBefore);
+    EXPECT_FALSE (rig->getState().selection.isSelected (plain));
+}

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 
 // The roll's keys in the built program: a sketch of three notes opened from the command line, its
@@ -89,4 +90,71 @@ TEST (StandaloneKeys, SelectAllNudgeDeleteUndoAndSaveReachTheSavedSketch)
     const double starts[] = { 1.25, 2.25, 3.25 };
     for (size_t i = 0; i < 3; ++i)
         EXPECT_DOUBLE_EQ (notes[i].startBeat, starts[i]) << "one grid step (a quarter beat) later";
+}
+
+// Simplify from the keyboard in the built program: a sketch of one note with a 120-point curve,
+// Ctrl+A, Ctrl+Q (the pitch simplify dialog takes the keys), Return (Apply), Ctrl+S; the saved
+// sketch holds fewer points with the same two ends.
+TEST (StandaloneKeys, CtrlQReturnAndSaveThinAPitchCurve)
+{
+    const juce::File folder (juce::String (testenv::makeTempSubfolder ("standalone-simplify").string()));
+    const auto sketch = folder.getChildFile ("bent.qo");
+    std::vector<PitchPoint> curve;
+    for (int i = 0; i < 120; ++i)
+    {
+        PitchPoint p;
+        p.time = i / 119.0;
+        p.value = 2.0 * p.time + 0.03 * std::sin (i * 0.7);
+        curve.push_back (p);
+    }
+    {
+        QuillotoneAudioProcessor processor;
+        auto& sequence = processor.getLiveSequence();
+        const int id = sequence.addNote (60, 1.0, 2.0);
+        sequence.setPitchPoints (id, curve);
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        ASSERT_TRUE (sketch.replaceWithData (state.getData(), state.getSize()));
+    }
+    const auto original = notesOfSketch (sketch).at (0).pitchPoints; // as the file stores them
+    ASSERT_EQ (original.size(), 120u);
+    const auto written = sketch.getLastModificationTime();
+
+    standalone::RunningProgram run ("standalone-simplify-program", { sketch.getFullPathName() });
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    auto& x11 = run.x11;
+    const auto& log = run.log;
+    ASSERT_TRUE (testenv::waitFor ([&] { return log.loadFileAsString().contains ("opened sketch"); }, [] { pump (20); }))
+        << log.loadFileAsString();
+    x11.movePointer (run.bounds.getCentre());
+    ASSERT_TRUE (run.handled());
+    struct Key
+    {
+        const char* sym;
+        bool ctrl;
+    };
+    for (const auto& k : { Key { "a", true }, Key { "q", true }, Key { "Return", false }, Key { "s", true } })
+    {
+        x11.typeKey (k.sym, k.ctrl);
+        ASSERT_TRUE (run.handled()) << k.sym;
+        pump (400);
+    }
+    const auto thinned = [&]
+    {
+        const auto notes = notesOfSketch (sketch);
+        return notes.size() == 1 && notes[0].pitchPoints.size() >= 2 && notes[0].pitchPoints.size() < 120;
+    };
+    EXPECT_TRUE (testenv::waitFor ([&] { return sketch.getLastModificationTime() != written && thinned(); }, [] { pump (20); }))
+        << log.loadFileAsString();
+    testenv::X11Session::savePng (x11.capture (run.window), folder.getChildFile ("after-simplify.png"));
+    run.program->signal (SIGTERM);
+    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << log.loadFileAsString();
+
+    const auto notes = notesOfSketch (sketch);
+    ASSERT_EQ (notes.size(), 1u);
+    const auto& points = notes[0].pitchPoints;
+    ASSERT_GE (points.size(), 2u);
+    EXPECT_LT (points.size(), 120u);
+    EXPECT_EQ (points.front(), original.front());
+    EXPECT_EQ (points.back(), original.back());
 }
