@@ -155,6 +155,9 @@ NoteData makeBaseArpNote (const NoteData& source)
 void copyExpressionSegment (const NoteData& source, double segStart, double segLength, bool hold, NoteData& target)
 {
     std::vector<PitchPoint> pitch;
+    pitch.reserve (9);
+    for (auto* lane : { &target.pressurePoints, &target.slidePoints, &target.panPoints })
+        lane->reserve (lane->size() + 9);
     double largest = 0.0;
     const bool bare = source.exprLfos.empty();
     for (int i = 0; i <= 8; ++i)
@@ -234,11 +237,16 @@ std::vector<NoteData> generateArpeggio (const std::vector<NoteData>& notes, cons
     if (s.exprMode == 3)
         return { glideNote (events, s, step, t1) };
 
+    // One base per source, copied for each of its steps (a base has no curves left to copy).
+    std::vector<NoteData> bases;
+    bases.reserve (sorted.size());
+    for (const auto& n : sorted)
+        bases.push_back (makeBaseArpNote (n));
     std::vector<NoteData> out;
     out.reserve (events.size());
     for (const auto& e : events)
     {
-        NoteData n = makeBaseArpNote (*e.source);
+        NoteData n = bases[(size_t) (e.source - sorted.data())];
         n.startBeat = e.start;
         n.lengthBeats = e.length;
         n.noteNumber = std::clamp (e.source->noteNumber + 12 * e.octave, 0, 127);

@@ -17,20 +17,6 @@
 namespace
 {
     void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
-
-    std::vector<NoteData> notesOfSketch (const juce::File& file)
-    {
-        juce::MemoryBlock data;
-        if (!file.loadFileAsData (data))
-            return {};
-        QuillotoneAudioProcessor processor;
-        if (!processor.loadSketchState (data.getData(), (int) data.getSize()))
-            return {};
-        pump (100);
-        auto notes = processor.getLiveSequence().getNotes();
-        std::sort (notes.begin(), notes.end(), [] (const NoteData& a, const NoteData& b) { return a.startBeat < b.startBeat; });
-        return notes;
-    }
 } // namespace
 
 // Under load the first key (Ctrl+A) once selected nothing, so the Right that follows scrolled the
@@ -51,7 +37,7 @@ TEST (StandaloneKeys, SelectAllNudgeDeleteUndoAndSaveReachTheSavedSketch)
         processor.getStateInformation (state);
         ASSERT_TRUE (sketch.replaceWithData (state.getData(), state.getSize()));
     }
-    ASSERT_EQ (notesOfSketch (sketch).size(), 3u);
+    ASSERT_EQ (standalone::notesOfSketch (sketch).size(), 3u);
     const auto written = sketch.getLastModificationTime();
 
     standalone::RunningProgram run ("standalone-keys-program", { sketch.getFullPathName() });
@@ -77,7 +63,7 @@ TEST (StandaloneKeys, SelectAllNudgeDeleteUndoAndSaveReachTheSavedSketch)
         pump (400);
     }
     // The save is done once the file is written anew and reads back whole.
-    EXPECT_TRUE (testenv::waitFor ([&] { return sketch.getLastModificationTime() != written && notesOfSketch (sketch).size() == 3u; },
+    EXPECT_TRUE (testenv::waitFor ([&] { return sketch.getLastModificationTime() != written && standalone::notesOfSketch (sketch).size() == 3u; },
                                    [] { pump (20); }))
         << log.loadFileAsString();
     testenv::X11Session::savePng (x11.capture (run.window), folder.getChildFile ("after-keys.png"));
@@ -85,7 +71,7 @@ TEST (StandaloneKeys, SelectAllNudgeDeleteUndoAndSaveReachTheSavedSketch)
     EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << log.loadFileAsString();
 
     EXPECT_NE (sketch.getLastModificationTime(), written) << "Ctrl+S saved the sketch\n" << log.loadFileAsString();
-    const auto notes = notesOfSketch (sketch);
+    const auto notes = standalone::notesOfSketch (sketch);
     ASSERT_EQ (notes.size(), 3u) << "the delete was undone";
     const double starts[] = { 1.25, 2.25, 3.25 };
     for (size_t i = 0; i < 3; ++i)

@@ -70,6 +70,22 @@ namespace standalone
         return notes;
     }
 
+    // The notes of a sketch file as a processor here reads them, in start order; none when it does
+    // not read.
+    inline std::vector<NoteData> notesOfSketch (const juce::File& file)
+    {
+        juce::MemoryBlock data;
+        if (!file.loadFileAsData (data))
+            return {};
+        QuillotoneAudioProcessor processor;
+        if (!processor.loadSketchState (data.getData(), (int) data.getSize()))
+            return {};
+        pump (100);
+        auto notes = processor.getLiveSequence().getNotes();
+        std::sort (notes.begin(), notes.end(), [] (const NoteData& a, const NoteData& b) { return a.startBeat < b.startBeat; });
+        return notes;
+    }
+
     // The interface settings every program test starts from, here and in the program (saved by the
     // caller, after any of its own), whatever ran before in this process.
     inline AppSettings& testInterfaceSettings()
