@@ -312,3 +312,21 @@ TEST (StatesThumbnail, NotesAreDrawnInsideTheImage)
     EXPECT_GT (image.getPixelAt (45, 3).getAlpha(), 0);
     EXPECT_EQ (image.getPixelAt (20, 3).getAlpha(), 0);
 }
+
+TEST_F (StatesRoll, HoverShowsAHandAndTheHintsOverWhatReacts)
+{
+    storedStates (1);
+    paint();
+    const auto move = [this] (juce::Point<float> p) { rig->mouseMove (rig.mouseAt (p)); };
+    move (panels.states.help.getCentre());
+    EXPECT_EQ (rig->getTooltip(), statespanel::helpHint());
+    EXPECT_EQ (rig->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+    move (panels.states.timing[1].getCentre());
+    EXPECT_EQ (rig->getTooltip(), statespanel::timingHint());
+    move (chip (1).getCentre());
+    EXPECT_EQ (rig->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+    EXPECT_TRUE (rig->getTooltip().isEmpty());
+    // The card's empty margin: the normal cursor.
+    move (panels.states.panel.getBottomLeft().translated (4.0f, -3.0f));
+    EXPECT_EQ (rig->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
+}
