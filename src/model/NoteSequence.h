@@ -407,6 +407,8 @@ public:
     int addState (const std::string& name);
     bool deleteState (int id);
     bool keepOnlyState (int id);
+    // Gives a stored state another name; no undo step, nothing published. False for an unknown id.
+    bool renameState (int id, const std::string& name);
     // Under the caller's lock: gives the state with this id in `list` copies of the edited notes and lanes.
     void storeIntoState (StateList& list, int id);
 

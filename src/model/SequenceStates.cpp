@@ -413,6 +413,19 @@ bool NoteSequence::keepOnlyState (int id)
     return true;
 }
 
+bool NoteSequence::renameState (int id, const std::string& name)
+{
+    Lock lock (mutex);
+    if (!hasState (*states, id))
+        return false;
+    StateList list = *states;
+    for (auto& s : list)
+        if (s.id == id)
+            s.name = name;
+    states = std::make_shared<const StateList> (std::move (list));
+    return true;
+}
+
 void NoteSequence::storeIntoState (StateList& list, int id)
 {
     for (auto& s : list)

@@ -1,6 +1,7 @@
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/adjusttiming/AdjustTimingPanel.h"
 #include "pianoroll/panels/HelpOverlay.h"
+#include "pianoroll/panels/StatesPanel.h"
 #include "pianoroll/panels/DesignPanelRoll.h"
 
 #include "dialogs/ConfirmDialog.h"
@@ -344,10 +345,12 @@ void PianoRollEditor::timerCallback()
                           [this] { processor->getLinks().resyncIfNeeded(); },
                           [this] { return quillotone::countOtherInstances (processor); },
                           [this] (const juce::String& title, const juce::String& text)
-                          { showStatusToast (title, text); } };
+                          { showStatusToast (title, text); },
+                          [this] (int n, int d) { setTimeSignature (n, d, true); } };
     keys.midi.flush (processor); // MIDI a full ring refused goes first, in order
     extraction->tick();
     runRollTick (ctx, in, actions);
+    pollStateSwitch();
     if (notePass.lfo.decayFocus()) // the dimming around a newly selected LFO fades back
     {
         repaint();
@@ -384,14 +387,40 @@ void PianoRollEditor::visibilityChanged()
     withKeys ([visible] (KeyTarget& t) { rollVisibilityChanged (t, visible); return true; });
 }
 
-void PianoRollEditor::setTimeSignature (int numerator, int denominator, bool)
+bool PianoRollEditor::setTimeSignature (int numerator, int denominator, bool fromHost)
 {
-    if (numerator < 1 || denominator < 1)
-        return;
+    if (!::isValidTimeSignature (numerator, (std::uint32_t) std::max (0, denominator)))
+        return false;
+    if (numerator == view.numerator && denominator == view.denominator)
+        return true;
+    // A roll without a processor (previews, tests) has only its own grid to change.
+    if (processor != nullptr && (processor->isHostPlaying() || processor->isInternalTransportPlaying()))
+    {
+        // The grid, the ruler and the engine's bar lengths would change under the playing notes.
+        const auto packed = ::packTimeSignature (numerator, (std::uint16_t) denominator);
+        if (!fromHost)
+            showStatusMessage ("Stop playback to change the time signature", 4000);
+        else if (hostSignatureNoticed != packed)
+        {
+            hostSignatureNoticed = packed;
+            showStatusMessage ("Host changed to " + juce::String (numerator) + "/" + juce::String (denominator)
+                                   + " - applies when playback stops.",
+                               4000);
+        }
+        return false;
+    }
+    if (processor != nullptr)
+    {
+        processor->setTimeSignature (numerator, denominator);
+        if (!fromHost)
+            processor->followHostMeter.store (false);
+    }
+    hostSignatureNoticed = 0;
     view.numerator = numerator;
     view.denominator = denominator;
     state.beatsPerBar = view.beatsPerBar();
     repaint();
+    return true;
 }
 
 void PianoRollEditor::setScaleHighlight (bool on)
@@ -710,6 +739,20 @@ void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
     }
     if (quillotone::dircursor::keepsAt (*this, e.getPosition()))
         return; // the view drag's arrow stays while the pointer rests
+    if (const auto& sp = panels.states; panels.statesPanelOpen && !panels.helpOverlayOpen && sp.panel.contains (e.position))
+    {
+        // Over the States card: a hand over what reacts, its hints over the help circle and timing.
+        const bool overHelp = sp.help.contains (e.position);
+        const bool overTiming = std::any_of (sp.timing.begin(), sp.timing.end(), [&e] (const auto& r) { return r.contains (e.position); });
+        const bool overChip = std::any_of (sp.chips.begin(), sp.chips.end(), [&e] (const auto& c) { return c.rect().contains (e.position); });
+        const bool clickable = overHelp || overTiming || overChip || sp.close.contains (e.position) || sp.log.contains (e.position);
+        setMouseCursor (clickable ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+        setTooltip (overHelp ? quillotone::statespanel::helpHint() : overTiming ? quillotone::statespanel::timingHint() : juce::String());
+        if (overHelp != sp.help.contains (mouse.pointerAt))
+            repaint (sp.help.expanded (2.0f).getSmallestIntegerContainer());
+        mouse.pointerAt = e.position;
+        return;
+    }
     auto ctx = context();
     if (state.pitchColourBand.shown)
     {

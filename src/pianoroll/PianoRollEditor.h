@@ -347,7 +347,10 @@ public:
     bool isHostBypassed() const noexcept { return hostBypass != nullptr && hostBypass->load (std::memory_order_relaxed); }
     bool isPluginInstance() const;
 
-    void setTimeSignature (int numerator, int denominator, bool fromHost);
+    // The one place the roll's time signature changes (numerator 1..32 over 1, 2, 4, 8, 16 or 32),
+    // kept together with the processor's; nothing changes while playback runs. A user's choice ends
+    // following the host. True when the roll's signature now equals the request.
+    bool setTimeSignature (int numerator, int denominator, bool fromHost);
 
     // The scale highlight's fields (the Scale Highlight dialog sets them); each repaints.
     void setScaleHighlight (bool on);
@@ -420,6 +423,30 @@ public:
     // Why an edit must wait now (a recording runs or is armed, Free Transform or the LFO Generator is
     // open, a linked state is edited); empty when it may go ahead (core/RollPlumbing.cpp).
     juce::String checkEditBlocked() const;
+
+    // Sequence states from the States panel (panels/RollStates.cpp). A switch while playing waits
+    // for the play engine (deferred) unless the playlist drives playback or a preview runs; the
+    // tick's pollStateSwitch completes it. Each says in the status line what it did.
+    bool switchToState (int stateId, bool deferred);
+    int logState (const juce::String& name);
+    void pollStateSwitch();
+    void refreshAfterStateChange();
+    void keepOnlyState (int stateId);
+    void deleteState (int stateId);
+    void setStateSwitchTiming (int timing);
+    // Presses on the open panel; true when the press was the panel's.
+    bool handleStatesPanelClick (const juce::MouseEvent&);
+    bool handleStatesPanelClick (juce::Point<float> position, bool rightButton, int clicks);
+    void showStateChipMenu (int stateId);
+    void beginStateRename (int stateId);
+    void endStateRename (bool commit);
+    juce::TextEditor* getStateRenameEditor() const noexcept { return stateRenameEditor.get(); }
+
+    // The Playback Settings card (panels/RollStates.cpp): its two fields live while it is open.
+    void openPlaybackSettings();
+    void closePlaybackSettings (bool apply);
+    juce::TextEditor* getStartBarEditor() const noexcept { return startBarEditor.get(); }
+    juce::TextEditor* getLoopCountEditor() const noexcept { return loopCountEditor.get(); }
 
     // Free Transform over the selection (freetransform/RollFreeTransform.cpp): Ctrl+T, the selection
     // menu and the warp hint start it; a second start applies it.
@@ -810,6 +837,10 @@ private:
     quillotone::RollPlumbing plumbing;
     std::unique_ptr<quillotone::scan::RollExtraction> extraction;
     quillotone::AdjustTimingSession adjustTiming;
+    std::unique_ptr<juce::TextEditor> stateRenameEditor, retiredRenameEditor;
+    int stateRenameId = -1;
+    std::unique_ptr<juce::TextEditor> startBarEditor, loopCountEditor;
+    std::uint32_t hostSignatureNoticed = 0; // the host signature whose wait was last announced
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRollEditor)
 };

@@ -155,6 +155,14 @@ public:
     quillotone::TransportBlock readTransportBlock() noexcept { return transport.readTransportBlock(); }
     quillotone::TransportState& getTransportState() noexcept { return transport; }
     void setTimeSignature (int numerator, int denominator) noexcept;
+    // The sketch's start bar and loop count (0: without end), for the saved sketch and the engine.
+    void setLoopStartAndCount (double startBar, double count) noexcept
+    {
+        sketch.loopStartBar = startBar;
+        sketch.loopCount = count;
+        loopStartBar.store (startBar);
+        loopCount.store (count);
+    }
     std::pair<int, int> getTimeSignature() const noexcept;
     // While on, the host's meter becomes the sketch's; the host's signature as the audio thread last
     // saw it (numerator << 16 | denominator, 0 while the host reports none).

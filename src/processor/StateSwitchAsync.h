@@ -63,6 +63,14 @@ namespace quillotone
         // ---- Any thread ----
         // The state reader forgets a pending switch when a sketch is loaded.
         void clearPendingSwitch() noexcept { pendingMarker.store (nullptr); }
+        // A user's own choice replaces what the host asked for: the host's request is dropped and
+        // the played state to wait for becomes marker (the state's notes; null: none).
+        void awaitUserChoice (const void* marker) noexcept
+        {
+            requestedState.store (0);
+            adoptPlayedState.store (false);
+            pendingMarker.store (marker);
+        }
         const void* getPendingSwitchMarker() const noexcept { return pendingMarker.load(); }
         bool isSwitchSounding() const noexcept { return switchSounding.load(); }
         // The piano roll takes this while the editor is open.

@@ -53,7 +53,7 @@ TEST (PaintOrder, AlwaysMarkedRowsAppearWithNothingDrawn)
     rollrig::RollRig rig;
     rig->getPanels().navRowEnabled = false;
     const auto marks = marksOf (rig);
-    for (auto* label : { "drawNavBar", "drawSaveStampDialog", "drawVoiceTrace", "drawStretchBpmModal", "exprShadowRetired",
+    for (auto* label : { "drawNavBar", "drawSaveStampDialog", "drawVoiceTrace", "exprShadowRetired",
                          "drawRecArmPanel" })
         EXPECT_EQ (marks.indexOf (label) >= 0, true) << label;
     // A closed modal's mark is only made when it runs.
@@ -105,12 +105,12 @@ TEST (PaintOrder, LinkPanelOnlyInAPlugInAndClosedPanelsLoseTheirRectangles)
     {
         panels.statesPanelOpen = helpOpen;
         panels.helpOverlayOpen = helpOpen;
-        panels.statesButtons[0] = panels.statesButtons[2] = { 10, 10, 20, 20 };
-        panels.statesRows = { { 0, 0, 5, 5 } };
+        panels.states.panel = panels.states.close = panels.states.log = { 10, 10, 20, 20 };
+        panels.states.chips = { { 1, 0, 0, 5, 5 } };
         const auto marks = marksOf (standalone);
         EXPECT_EQ (marks.indexOf ("drawStatesPanel"), -1);
-        EXPECT_TRUE (panels.statesButtons[0].isEmpty() && panels.statesButtons[2].isEmpty());
-        EXPECT_TRUE (panels.statesRows.empty());
+        EXPECT_TRUE (panels.states.panel.isEmpty() && panels.states.close.isEmpty() && panels.states.log.isEmpty());
+        EXPECT_TRUE (panels.states.chips.empty());
     }
     panels.helpOverlayOpen = false;
     panels.statesPanelOpen = true;
@@ -144,5 +144,5 @@ TEST (PaintOrder, EveryMarkedRowHasOneLabel)
             EXPECT_FALSE (labels.contains (row.label)) << row.label;
             labels.add (row.label);
         }
-    EXPECT_EQ (marked, 62);
+    EXPECT_EQ (marked, 61);
 }

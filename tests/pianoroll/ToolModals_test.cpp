@@ -82,9 +82,8 @@ TEST_F (ToolModalRoll, SetPitchTabsAndPlaybackSwitch)
 
     panels.playbackSettingsOpen = true;
     rig.paint();
-    const bool before = settings.auditionWhilePlaying;
-    click (rect (toolmodals::playbackIndex, toolmodals::auditionRow).getCentre());
-    EXPECT_NE (settings.auditionWhilePlaying, before);
+    // A press on the card away from its buttons (here its title) is swallowed.
+    click (rect (toolmodals::playbackIndex, toolmodals::body).getTopLeft() + juce::Point<float> (40.0f, 30.0f));
     EXPECT_TRUE (panels.playbackSettingsOpen);
     click (rect (toolmodals::playbackIndex, toolmodals::applyButton).getCentre());
     EXPECT_FALSE (panels.playbackSettingsOpen);

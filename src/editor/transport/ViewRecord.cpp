@@ -1,6 +1,7 @@
 #include "editor/transport/ViewRecord.h"
 
 #include "pianoroll/PianoRollEditor.h"
+#include "model/TimeSignature.h"
 #include "processor/SketchSettings.h"
 #include "settings/AppSettings.h"
 
@@ -25,7 +26,15 @@ namespace quillotone
         auto& view = roll.getView();
         auto& v = roll.getViewValues();
         state.startBar = s.loopStartBar;
-        roll.setTimeSignature (s.timeSigNum, s.timeSigDen, false);
+        state.playbackStartBar = s.loopStartBar;
+        state.playbackLoopCount = s.loopCount;
+        // The sketch's own signature, not a choice of the user: host following stays as it was.
+        if (isValidTimeSignature (s.timeSigNum, (std::uint32_t) std::max (0, s.timeSigDen)))
+        {
+            view.numerator = s.timeSigNum;
+            view.denominator = s.timeSigDen;
+            state.beatsPerBar = view.beatsPerBar();
+        }
         state.loopEnd = s.loopEndBeat;
         state.loopEndSet = s.loopEndManual;
         roll.setScale (s.scaleHighlight, s.scaleRoot, s.scaleMode, s.scaleFlats);

@@ -46,14 +46,9 @@ TickInputs readTickInputs (QuillotoneAudioProcessor* p, float uiScale)
     const auto [heldLow, heldHigh] = p->getHeldInputMasks();
     in.heldKeys = { heldLow, heldHigh };
     in.heldKeysActive = true;
-    // A plug-in holding a host position has the host's signature in its own (the audio thread
-    // stores it there with each block that carries one).
-    if (in.isPlugin && in.hostPositionValid)
-    {
-        const auto [num, den] = p->getTimeSignature();
-        if (num > 0 && den > 0)
-            in.hostSignature = ((std::uint32_t) num << 16) | (std::uint32_t) den;
-    }
+    // The host's signature as the audio thread last saw it, only while the roll follows it.
+    if (p->followHostMeter.load())
+        in.hostSignature = p->hostTimeSignature.load();
     return in;
 }
 

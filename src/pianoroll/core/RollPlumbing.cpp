@@ -251,6 +251,7 @@ void PianoRollEditor::setNoteSequence (NoteSequence* seq, double key)
     mouse.selectedPoints.clear();
     mouse.selectedSegments.clear();
     extraction->cancelIfAny(); // a running or pending extraction was for the old notes
+    endStateRename (false); // its state belongs to the sequence being left
     if (seq != sequence)
         sequence->clearPlayingState();
     rebindSequence (*seq, key);

@@ -148,6 +148,7 @@ struct RollState
     double recordedLength = 0.0;
     bool recordingRuns = false; // a recording (the processor's or the Perform tool's) is in progress
     double playbackStartBar = 1.0;
+    double playbackLoopCount = 0.0; // plays of the sketch; 0 without end
     double explicitSketchLength = 0.0;
     bool explicitSketchLengthSet = false;
     bool tunedRowsMode = false;
@@ -432,8 +433,42 @@ struct RollPanels
     // The colour of the instance this one's notes follow, as the last paint read it (0: none).
     std::uint32_t ownLinkColour = 0;
 
-    std::array<juce::Rectangle<float>, 3> statesButtons;
-    std::vector<juce::Rectangle<float>> statesRows;
+    // The States panel: its rectangles as last painted (all empty while it is not drawn), its help
+    // box, the "State" value its rail last showed and the thumbnails it keeps between paints.
+    struct StateChipBounds
+    {
+        int stateId = 0;
+        float x = 0.0f, y = 0.0f, w = 0.0f, h = 0.0f;
+        juce::Rectangle<float> rect() const noexcept { return {x, y, w, h}; }
+    };
+    struct StateThumbnail
+    {
+        juce::Image image;
+        int width = 0;
+    };
+    struct StatesPanelRects
+    {
+        juce::Rectangle<float> panel, close, log, help;
+        std::array<juce::Rectangle<float>, 3> timing;
+        std::vector<StateChipBounds> chips;
+        bool helpOpen = false;
+        float lastParamValue = -1.0f;
+        std::map<const void*, StateThumbnail> thumbnails; // stored states, by their notes snapshot
+        juce::Image editedThumbnail;
+        std::uint64_t editedVersion = 0;
+        int editedWidth = 0;
+        void clearRects()
+        {
+            panel = close = log = help = {};
+            timing = {};
+            chips.clear();
+        }
+    } states;
+    // The Playback Settings card's field boxes as last painted, and its two fields (children of
+    // the roll while the card is open, else null) that the painter places in them.
+    juce::Rectangle<float> startBarField, loopCountField;
+    juce::Component* startBarEditor = nullptr;
+    juce::Component* loopCountEditor = nullptr;
     std::vector<juce::Rectangle<float>> linkRows;
     juce::Rectangle<float> linkClose;
     juce::String headerTipText;

@@ -103,10 +103,17 @@ bool barLength (C& c, const I&, A&)
 
 bool hostTimeSignature (C& c, const I& in, A& a)
 {
-    if (!in.hasProcessor || in.hostSignature == 0 || in.hostPlaying || in.internalPlaying)
+    if (!in.hasProcessor || in.hostSignature == 0)
         return true;
     const int num = (int) (in.hostSignature >> 16), den = (int) (in.hostSignature & 0xFFFFu);
-    if ((num != c.view.numerator || den != c.view.denominator) && a.setTimeSignature)
+    if (num == c.view.numerator && den == c.view.denominator)
+        return true;
+    if (in.hostPlaying || in.internalPlaying)
+    {
+        if (a.hostSignatureWaits)
+            a.hostSignatureWaits (num, den);
+    }
+    else if (a.setTimeSignature)
         a.setTimeSignature (num, den, true);
     return true;
 }

@@ -47,6 +47,8 @@ struct TickActions
     std::function<int()> countOtherInstances;
     // A scan notice ("Scanned the first ..."): title and text.
     std::function<void (const juce::String& title, const juce::String& text)> showStatusToast;
+    // The host's signature differs while playback runs: it waits (the roll says so once).
+    std::function<void (int numerator, int denominator)> hostSignatureWaits;
 };
 
 struct TickStep

@@ -41,10 +41,9 @@ namespace quillotone::menus
 
         void setSignature (MenuTarget& t, int numerator, int denominator, bool fromHost)
         {
+            // The roll keeps its signature and the processor's together.
             if (auto* roll = dynamic_cast<PianoRollEditor*> (&t.roll.component))
                 roll->setTimeSignature (numerator, denominator, fromHost);
-            if (t.roll.processor != nullptr)
-                t.roll.processor->setTimeSignature (numerator, denominator);
         }
     } // namespace
 

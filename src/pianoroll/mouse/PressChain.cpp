@@ -38,7 +38,11 @@ namespace quillotone::presses
             r.setHoveredNote (-1);
             return false; // then the overlay's buttons, row 14
         }
-        bool freeTransform (RollPointer& r, const PointerEvent& e) { return canvas (r, e) && r.freeTransformActive(); }
+        // The States card floats over the mesh: its presses are its own (it says why states wait).
+        bool freeTransform (RollPointer& r, const PointerEvent& e)
+        {
+            return canvas (r, e) && r.freeTransformActive() && !r.buttonBounds (RollButton::statesPanel).contains (e.x, e.y);
+        }
         bool freeTransformPress (RollPointer& r, const PointerEvent& e) { return r.handleFreeTransformPress (e); }
         bool unison (RollPointer& r, const PointerEvent& e) { return canvas (r, e) && r.unisonPreviewActive(); }
         bool holdErase (RollPointer& r, const PointerEvent& e)

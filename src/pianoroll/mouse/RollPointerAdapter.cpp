@@ -557,11 +557,12 @@ namespace quillotone
         env.importScala = [this] { runEntryPoint ("Import Scala Tuning"); };
         env.retune = [this] { runEntryPoint ("Retune To Grid"); };
         env.editReference = [this] { runEntryPoint ("Tuning Reference"); };
-        env.finishPlaybackSettings = [this] (bool apply)
+        env.finishPlaybackSettings = [this, roll] (bool apply)
         {
-            ctx.panels.playbackSettingsOpen = false;
-            if (apply)
-                runEntryPoint ("Apply Playback Settings");
+            if (roll != nullptr)
+                roll->closePlaybackSettings (apply);
+            else
+                ctx.panels.playbackSettingsOpen = false;
         };
         const juce::Point<float> p {e.x, e.y};
         if (panel == RollPanel::setPitch)
@@ -930,6 +931,7 @@ namespace quillotone
             case RollButton::helpButton: return either (p.quickHelp, either (side.help, p.helpButton));
             case RollButton::auditionPreview: return side.auditionPreview;
             case RollButton::statesButton: return either (p.quickStates, side.states);
+            case RollButton::statesPanel: return p.statesPanelOpen ? p.states.panel : juce::Rectangle<float>();
             case RollButton::linkButton: return either (p.quickLink, side.link);
             case RollButton::recordArmChip: return p.recordArm.chip;
             default: return RollPointer::buttonBounds (b);
@@ -946,6 +948,12 @@ namespace quillotone
         scan::requestScanCancel (*layer->analyser);
         repaintRoll();
         return true;
+    }
+
+    bool RollPointerAdapter::handleStatesPanelPress (const PointerEvent& e)
+    {
+        auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);
+        return roll != nullptr && roll->handleStatesPanelClick ({e.x, e.y}, e.right, e.clicks);
     }
 
     void RollPointerAdapter::toggleCcLanesPanel()

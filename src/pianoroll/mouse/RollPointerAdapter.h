@@ -148,6 +148,7 @@ namespace quillotone
         bool rightPressClearedSelection() const override { return mouse.gestures.right.clearedSelection; }
         bool cancelScanLoad() override;
         void toggleCcLanesPanel() override;
+        bool handleStatesPanelPress (const PointerEvent&) override;
         void showAuditionCursor (bool sounding) override;
         bool isBeyondKeyboardRows (float y) const override;
         juce::String paintProbeText (juce::Point<float> point) override;

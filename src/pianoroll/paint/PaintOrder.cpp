@@ -24,6 +24,7 @@
 #include "pianoroll/settings/ShortcutOverlay.h"
 #include "settings/ToolCatalog.h"
 #include "pianoroll/panels/MidiRecordPanel.h"
+#include "pianoroll/panels/StatesPanel.h"
 #include "pianoroll/paint/ImagePanel.h"
 #include "pianoroll/paint/ModePills.h"
 #include "pianoroll/paint/QuickActionBar.h"
@@ -75,7 +76,6 @@ bool mpeDefaultsOpen (const RollFrame& f) { return f.panels->mpeDefaultsOpen; }
 bool midiSettingsOpen (const RollFrame& f) { return f.panels->midiSettingsOpen; }
 bool tuningOpen (const RollFrame& f) { return f.panels->tuningPanelOpen; }
 bool setPitchOpen (const RollFrame& f) { return f.panels->setPitchOpen; }
-bool stretchOpen (const RollFrame& f) { return f.panels->stretchOpen; }
 bool playbackSettingsOpen (const RollFrame& f) { return f.panels->playbackSettingsOpen; }
 bool adjustTimingOpen (const RollFrame& f) { return f.panels->adjustTimingOpen; }
 bool crosshairShown (const RollFrame& f) { return f.panels->crosshairShown; }
@@ -83,9 +83,7 @@ bool scrubSounding (const RollFrame& f) { return f.mouse != nullptr && !f.mouse-
 
 void clearStatesPanel (const RollFrame& f)
 {
-    for (auto& r : f.panels->statesButtons)
-        r = {};
-    f.panels->statesRows.clear();
+    f.panels->states.clearRects();
 }
 
 void clearLinkPanel (const RollFrame& f)
@@ -206,7 +204,7 @@ const std::vector<PaintPassRow> order = {
     { "drawCameraModal", cameraOpen, PassMark::whenRun, menupanels::drawCameraPanel, S::dialogs },
     { "drawScanConfirmModal", scanConfirmOpen, PassMark::whenRun, nullptr, S::dialogs },
     { "drawNavPopup", navPopupShown, PassMark::whenRun, drawNavPopup, S::dialogs },
-    { "drawStatesPanel", statesShown, PassMark::whenRun, nullptr, S::dialogs, clearStatesPanel },
+    { "drawStatesPanel", statesShown, PassMark::whenRun, statespanel::drawStatesPanel, S::dialogs, clearStatesPanel },
     { "drawLinkPanel", linkShown, PassMark::whenRun, nullptr, S::dialogs, clearLinkPanel },
     { "synth swap confirmation", nullptr, PassMark::none, quickcolumn::drawSynthSwapCard, S::dialogs },
     { "drawLinkDragPreview", linkDragging, PassMark::whenRun, nullptr, S::dialogs },
@@ -216,7 +214,6 @@ const std::vector<PaintPassRow> order = {
     { "drawMpeRecordModal", midiSettingsOpen, PassMark::whenRun, midirecord::drawPanel, S::dialogs },
     { "drawTuningSnapModal", tuningOpen, PassMark::whenRun, toolmodals::drawTuningSnapModal, S::dialogs, resetTuningFirstFrame },
     { "drawSetPitchModal", setPitchOpen, PassMark::whenRun, toolmodals::drawSetPitchModal, S::dialogs },
-    { "drawStretchBpmModal", stretchOpen, PassMark::always, nullptr, S::dialogs },
     { "drawPlaybackSettingsModal", playbackSettingsOpen, PassMark::whenRun, toolmodals::drawPlaybackSettingsModal, S::dialogs },
     { "adjust timing panel", adjustTimingOpen, PassMark::none, adjusttiming::drawAdjustTimingPanel, S::dialogs },
 };

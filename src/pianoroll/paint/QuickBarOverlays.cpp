@@ -3,6 +3,7 @@
 #include "pianoroll/core/ProcessorReads.h"
 #include "pianoroll/core/RollGeometry.h"
 #include "pianoroll/paint/NotificationOverlays.h"
+#include "pianoroll/panels/StatesPanel.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/ThemeColours.h"
 #include "ui/StyleDrawing.h"
@@ -23,16 +24,6 @@ namespace quillotone::quickcolumn
             g.fillRoundedRectangle (r, 5.0f * s);
             g.setColour (highlighted ? juce::Colour (0xFF22D3EEu) : juce::Colour (light ? 0x55334155u : 0x44FFFFFFu));
             g.drawRoundedRectangle (r.reduced (0.5f), 5.0f * s, highlighted ? 1.5f : 1.0f);
-        }
-
-        // Three stacked pages: the sequence states.
-        void statesIcon (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour c, float s)
-        {
-            const auto inner = r.reduced (6.0f * s);
-            g.setColour (c);
-            for (int k = 0; k < 3; ++k)
-                g.drawRoundedRectangle (inner.withHeight (inner.getHeight() / 3.0f - 1.0f * s).translated (0.0f, (float) k * inner.getHeight() / 3.0f),
-                                        1.5f * s, 1.2f * s);
         }
 
         // Two rounded links across each other.
@@ -87,8 +78,7 @@ namespace quillotone::quickcolumn
         const bool light = f.colours.lightTheme;
         const auto icon = iconColour (f);
 
-        buttonBase (g, column.states, s, p.statesPanelOpen, light);
-        statesIcon (g, column.states, icon, s);
+        statespanel::drawStatesButton (g, column.states, p.statesPanelOpen, s);
 
         if (f.isPlugin)
         {

@@ -18,6 +18,7 @@
 
 class ScanLayerList;
 class QuillotoneAudioProcessor;
+class NoteSequence;
 
 namespace quillotone
 {
@@ -96,6 +97,7 @@ struct RollFrame
     double scanRangeMinHz = 0.0, scanRangeMaxHz = 0.0; // the scan display range, used when 0 < min < max
     ScanPaintCache* scanPaintCache = nullptr;    // what the spectrogram pass keeps between paints (null: none)
     QuillotoneAudioProcessor* processor = nullptr; // for the panels that show its state (may be null)
+    NoteSequence* sequence = nullptr;              // the roll's pattern, for the panels that list its states
     const RollCursors* cursors = nullptr; // the tool buttons' pictures
     const RollToast* toast = nullptr;     // the two-line notice in the roll's middle
     const RollHooks* hooks = nullptr;     // the editor's callbacks that panels show (may be null)

@@ -145,6 +145,7 @@ void paintRoll (juce::Graphics& g, RollContext& ctx, const PaintSupport& s)
     frame.scanRangeMaxHz = s.scanRangeMaxHz;
     frame.pitchBandHighlight = (int) ctx.component.getProperties()[pitchBandHighlightKey];
     frame.processor = ctx.processor;
+    frame.sequence = &ctx.sequence;
     frame.colours = colours;
     frame.playheadBeat = s.playheadBeat;
     frame.playing = s.playing;

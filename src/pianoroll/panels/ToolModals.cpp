@@ -2,6 +2,7 @@
 
 #include "pianoroll/mouse/RollMouse.h"
 #include "settings/AppSettings.h"
+#include "ui/StyleDrawing.h"
 #include "ui/StyleFonts.h"
 
 #include <algorithm>
@@ -76,6 +77,13 @@ namespace quillotone::toolmodals
             return onBody ? (int) body : -1;
         }
 
+        // Red, green and blue multiplied by k, alpha kept.
+        juce::Colour scaledColour (juce::Colour c, float k)
+        {
+            const auto channel = [k] (juce::uint8 v) { return (juce::uint8) juce::jlimit (0.0f, 255.0f, (float) v * k); };
+            return juce::Colour (channel (c.getRed()), channel (c.getGreen()), channel (c.getBlue()), c.getAlpha());
+        }
+
         void call (const std::function<void()>& f)
         {
             if (f)
@@ -120,30 +128,99 @@ namespace quillotone::toolmodals
     {
         const float s = f.uiScale;
         const juce::Colour accent (f.colours.accent);
-        const auto& settings = AppSettings::instance();
-        // The body scrolls by the offset the wheel keeps while the card is taller than the roll.
-        float scroll = 0.0f;
-        if (f.panels != nullptr && f.panels->modalScroll.owner == playbackIndex)
-            scroll = f.panels->modalScroll.offset;
-        const auto c = card (g, f, zones, playbackIndex, 400.0f, 220.0f, "PLAYBACK SETTINGS");
+        const float rw = (float) f.view.width, rh = (float) f.view.height;
+        g.setColour (juce::Colour (0xCC0A0F1A));
+        g.fillRect (Rect (rw, rh));
+
+        // The card scrolls as a whole by the wheel's offset while it is taller than the roll.
+        const float w = std::min (rw - 40.0f, 400.0f * s), h = 268.0f * s;
+        float y = (rh - h) / 2.0f;
         if (f.panels != nullptr)
         {
-            f.panels->modalScroll.owner = playbackIndex;
-            f.panels->modalScroll.overflows = 220.0f * s > (float) f.view.height - 8.0f;
-            if (!f.panels->modalScroll.overflows)
-                f.panels->modalScroll.offset = scroll = 0.0f;
+            auto& scroll = f.panels->modalScroll;
+            if (scroll.owner != playbackIndex)
+            {
+                scroll.owner = playbackIndex;
+                scroll.offset = 0.0f;
+            }
+            scroll.overflows = h + 20.0f * s - rh > 0.5f;
+            if (scroll.overflows)
+            {
+                scroll.offset = juce::jlimit (0.0f, h + 20.0f * s - rh, scroll.offset);
+                y = 10.0f * s - scroll.offset;
+            }
+            else
+                scroll.offset = 0.0f;
         }
-        const float top = c.getY() + 48.0f * s - scroll;
+        const Rect c ((rw - w) / 2.0f, y, w, h);
+        add (zones, playbackIndex, c, body);
+
+        g.setColour (juce::Colours::black.withAlpha (89.0f / 255.0f));
+        g.fillRoundedRectangle (c.translated (0.0f, 3.0f * s).expanded (1.5f), 6.0f * s);
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xF20E1220), c.getX(), c.getY(), juce::Colour (0xF2060A12), c.getX(), c.getBottom(), false));
+        g.fillRoundedRectangle (c, 5.0f * s);
+        g.setColour (juce::Colour (0xFF334155));
+        g.drawRoundedRectangle (c.reduced (0.5f), 5.0f * s, 1.0f);
+        g.setColour (juce::Colour (0x12FFFFFF));
+        g.fillRect (c.getX() + 5.0f * s, c.getY() + 1.0f, c.getWidth() - 10.0f * s, 1.0f);
+
+        const float x = c.getX() + 20.0f * s, cw = c.getWidth() - 40.0f * s;
+        float top = c.getY() + 20.0f * s;
+        g.setColour (juce::Colours::white);
+        g.setFont (sairaSemiBoldFont (13.0f));
+        g.drawText ("PLAYBACK SETTINGS", Rect (x, top, cw - 30.0f * s, 22.0f * s), juce::Justification::centredLeft, true);
+        const Rect close (x + cw - 22.0f * s, top, 22.0f * s, 22.0f * s);
+        add (zones, playbackIndex, close, closeButton);
         g.setColour (muted);
-        g.setFont (juraMediumFont (11.0f));
-        g.drawText ("Loop count: 1 plays once, 2 repeats once, and so on", Rect (c.getX() + 18.0f * s, top, c.getWidth() - 36.0f * s, 18.0f * s),
-                    juce::Justification::centredLeft, true);
-        const Rect row (c.getX() + 18.0f * s, top + 34.0f * s, c.getWidth() - 36.0f * s, 26.0f * s);
-        button (g, zones, playbackIndex, row, juce::String ("Hear edits while playing: ") + (settings.auditionWhilePlaying ? "ON" : "OFF"),
-                settings.auditionWhilePlaying, auditionRow, accent);
-        const float bw = 96.0f * s, by = c.getBottom() - 44.0f * s;
-        button (g, zones, playbackIndex, Rect (c.getRight() - 18.0f * s - 2.0f * bw - 8.0f * s, by, bw, 28.0f * s), "CANCEL", false, cancelButton, accent);
-        button (g, zones, playbackIndex, Rect (c.getRight() - 18.0f * s - bw, by, bw, 28.0f * s), "APPLY", true, applyButton, accent);
+        const auto cc = close.getCentre();
+        const float arm = 4.5f * s;
+        g.drawLine (cc.x - arm, cc.y - arm, cc.x + arm, cc.y + arm, 1.6f * s);
+        g.drawLine (cc.x + arm, cc.y - arm, cc.x - arm, cc.y + arm, 1.6f * s);
+        top += (22.0f + 14.0f) * s;
+
+        const auto field = [&] (const juce::String& label, const juce::String& hint, juce::Rectangle<float>* stored, juce::Component* editor)
+        {
+            g.setColour (juce::Colours::white);
+            g.setFont (juraSemiBoldFont (12.0f));
+            g.drawText (label, Rect (x, top, cw, 16.0f * s), juce::Justification::centredLeft, true);
+            g.setColour (muted);
+            g.setFont (juraMediumFont (10.0f));
+            g.drawText (hint, Rect (x, top + 16.0f * s, cw, 14.0f * s), juce::Justification::centredLeft, true);
+            const Rect box (x, top + 35.0f * s, cw, 30.0f * s);
+            g.setColour (juce::Colour (0xFF080C14));
+            g.fillRoundedRectangle (box, 3.0f * s);
+            g.setColour (juce::Colour (0xFF1F2937));
+            g.drawRoundedRectangle (box.reduced (0.5f), 3.0f * s, 1.0f);
+            if (stored != nullptr)
+                *stored = box;
+            if (editor != nullptr && editor->getBounds() != box.reduced (1.0f).toNearestInt())
+                editor->setBounds (box.reduced (1.0f).toNearestInt());
+            top += (65.0f + 14.0f) * s;
+        };
+        auto* p = f.panels;
+        field ("Start at bar", "Fractions work: 1.25, 1.5, 1.75", p != nullptr ? &p->startBarField : nullptr, p != nullptr ? p->startBarEditor : nullptr);
+        field ("Loop count", "1 plays once, 2 repeats once, and so on", p != nullptr ? &p->loopCountField : nullptr, p != nullptr ? p->loopCountEditor : nullptr);
+        top += 4.0f * s;
+
+        const float bw = (cw - 10.0f * s) / 2.0f;
+        const auto chamfered = [&] (Rect r, const juce::String& text, bool apply, int control)
+        {
+            add (zones, playbackIndex, r, control);
+            const auto path = chamferedPanelPath (r.reduced (0.5f), 4.0f, 6.0f);
+            g.setColour (juce::Colours::black.withAlpha (76.0f / 255.0f));
+            g.fillPath (path, juce::AffineTransform::translation (0.0f, 1.5f * s));
+            const auto topColour = apply ? scaledColour (accent, 1.0f / 1.12f) : juce::Colour (0xE0101820);
+            const auto bottomColour = apply ? scaledColour (accent, 0.70422536f) : juce::Colour (0xF0040810);
+            g.setGradientFill (juce::ColourGradient (topColour, r.getX(), r.getY(), bottomColour, r.getX(), r.getBottom(), false));
+            g.fillPath (path);
+            g.setColour (apply ? scaledColour (accent, 0.64516133f) : slate);
+            g.strokePath (path, juce::PathStrokeType (0.8f));
+            g.setColour (apply ? juce::Colours::white : juce::Colour (0xFFE2E8F0));
+            g.setFont (sairaSemiBoldFont (11.0f));
+            g.drawText (text, r, juce::Justification::centred, false);
+        };
+        chamfered (Rect (x, top, bw, 30.0f * s), "CANCEL", false, cancelButton);
+        chamfered (Rect (x + bw + 10.0f * s, top, bw, 30.0f * s), "APPLY", true, applyButton);
     }
 
     void drawTuningSnapModal (juce::Graphics& g, const RollFrame& f, HitZones& zones)
@@ -208,8 +285,7 @@ namespace quillotone::toolmodals
             env.finishPlaybackSettings ? env.finishPlaybackSettings (false) : (void) (env.panels.playbackSettingsOpen = false);
         else if (at == applyButton)
             env.finishPlaybackSettings ? env.finishPlaybackSettings (true) : (void) (env.panels.playbackSettingsOpen = false);
-        else if (at == auditionRow)
-            env.settings.setAuditionWhilePlaying (!env.settings.auditionWhilePlaying);
+        // Anywhere else on the card (labels, hints, the fields' boxes) the press is swallowed.
     }
 
     void pressTuningSnap (const HitZones& zones, juce::Point<float> p, Environment& env)

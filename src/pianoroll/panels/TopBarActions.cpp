@@ -65,7 +65,10 @@ namespace quillotone
                     runEntryPoint ("MIDI Trigger List");
                 else
                 {
-                    ctx.panels.playbackSettingsOpen = true;
+                    if (roll != nullptr)
+                        roll->openPlaybackSettings();
+                    else
+                        ctx.panels.playbackSettingsOpen = true;
                     return;
                 }
                 break;
