@@ -102,7 +102,7 @@ TEST (StandaloneKeys, CtrlQReturnAndSaveThinAPitchCurve)
         processor.getStateInformation (state);
         ASSERT_TRUE (sketch.replaceWithData (state.getData(), state.getSize()));
     }
-    const auto original = notesOfSketch (sketch).at (0).pitchPoints; // as the file stores them
+    const auto original = standalone::notesOfSketch (sketch).at (0).pitchPoints; // as the file stores them
     ASSERT_EQ (original.size(), 120u);
     const auto written = sketch.getLastModificationTime();
 
@@ -127,7 +127,7 @@ TEST (StandaloneKeys, CtrlQReturnAndSaveThinAPitchCurve)
     }
     const auto thinned = [&]
     {
-        const auto notes = notesOfSketch (sketch);
+        const auto notes = standalone::notesOfSketch (sketch);
         return notes.size() == 1 && notes[0].pitchPoints.size() >= 2 && notes[0].pitchPoints.size() < 120;
     };
     EXPECT_TRUE (testenv::waitFor ([&] { return sketch.getLastModificationTime() != written && thinned(); }, [] { pump (20); }))
@@ -136,7 +136,7 @@ TEST (StandaloneKeys, CtrlQReturnAndSaveThinAPitchCurve)
     run.program->signal (SIGTERM);
     EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << log.loadFileAsString();
 
-    const auto notes = notesOfSketch (sketch);
+    const auto notes = standalone::notesOfSketch (sketch);
     ASSERT_EQ (notes.size(), 1u);
     const auto& points = notes[0].pitchPoints;
     ASSERT_GE (points.size(), 2u);
