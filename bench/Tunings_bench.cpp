@@ -1,4 +1,5 @@
 #include "support/AllocationGuard.h"
+#include "transforms/TuningCatalogue.h"
 #include "transforms/Tunings.h"
 
 #include <benchmark/benchmark.h>
@@ -19,19 +20,6 @@ namespace
         const double ratios[12] = { 1.0, 16.0 / 15, 9.0 / 8, 6.0 / 5, 5.0 / 4, 4.0 / 3, 45.0 / 32, 3.0 / 2, 8.0 / 5, 5.0 / 3, 16.0 / 9, 15.0 / 8 };
         for (int i = 0; i < 12; ++i)
             t.centOffsets.push_back (1200.0 * std::log2 (ratios[i]) - 100.0 * i);
-        return t;
-    }
-
-    TuningPreset equalDivision (int n)
-    {
-        TuningPreset t;
-        t.rootDependent = false;
-        t.numIntervals = n;
-        for (int i = 0; i < n; ++i)
-        {
-            const double e = 1200.0 * i / n;
-            t.centOffsets.push_back (e - 100.0 * std::round (e / 100.0));
-        }
         return t;
     }
 
@@ -59,7 +47,7 @@ namespace
         switch (which)
         {
             case 0: return justOffsets();
-            case 1: return equalDivision (19);
+            case 1: return quillotone::makeEdoTuning (19);
             case 2: return shruti();
             default: return keyTable();
         }

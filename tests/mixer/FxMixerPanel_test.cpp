@@ -2,6 +2,7 @@
 // the learn row, what it paints (probed by pixel), presses and drags that write the chain's
 // atomics, the 33 ms tick's repaints and clamp, and the chain callbacks it installs and empties.
 
+#include "support/ComponentPictures.h"
 #include "hosting/TestBundles.h"
 
 #include "editor/Scale100.h"
@@ -27,21 +28,8 @@ namespace
                                  0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, down, now, clicks, down != p);
     }
 
-    juce::Image paintInto (juce::Component& c)
-    {
-        juce::Image image (juce::Image::ARGB, juce::jmax (1, c.getWidth()), juce::jmax (1, c.getHeight()), true);
-        juce::Graphics g (image);
-        c.paintEntireComponent (g, false);
-        return image;
-    }
-
-    void savePng (const juce::Image& image, const char* name)
-    {
-        const auto file = juce::File (juce::String (testenv::tempFolder().string())).getChildFile (name);
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
-    }
+    using testenv::paintInto;
+    using testenv::savePng;
 
     // What a colour with alpha looks like over an opaque background.
     juce::Colour over (juce::Colour top, juce::Colour back) { return back.overlaidWith (top); }

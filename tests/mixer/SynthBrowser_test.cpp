@@ -1,5 +1,6 @@
 // The synth browser: its columns painted into an image and clicked with synthesized mouse events,
 // and the hosted panel's browser over a scanner fed by hand.
+#include "support/ComponentPictures.h"
 #include "dialogs/ConfirmDialog.h"
 #include "dialogs/MpeGuideDialog.h"
 #include "mixer/HostedPluginEditor.h"
@@ -37,21 +38,8 @@ namespace
                                  0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, p, now, 1, false);
     }
 
-    juce::Image paintInto (juce::Component& c)
-    {
-        juce::Image image (juce::Image::ARGB, juce::jmax (1, c.getWidth()), juce::jmax (1, c.getHeight()), true);
-        juce::Graphics g (image);
-        c.paintEntireComponent (g, false);
-        return image;
-    }
-
-    void savePng (const juce::Image& image, const char* name)
-    {
-        const auto file = juce::File (juce::String (testenv::tempFolder().string())).getChildFile (name);
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
-    }
+    using testenv::paintInto;
+    using testenv::savePng;
 
     struct ListTest : ::testing::Test
     {

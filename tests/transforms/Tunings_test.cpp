@@ -2,6 +2,7 @@
 // shift, scale snapping and its tie rule, snapping pitches (equal divisions through their octave),
 // grid steps, and damaged records (no divisions, non-finite values) giving finite, neutral answers.
 
+#include "transforms/TuningCatalogue.h"
 #include "transforms/Tunings.h"
 
 #include <gtest/gtest.h>
@@ -22,22 +23,6 @@ TuningPreset fiveLimitMajor()
     const double ratios[12] = { 1.0, 16.0 / 15, 9.0 / 8, 6.0 / 5, 5.0 / 4, 4.0 / 3, 45.0 / 32, 3.0 / 2, 8.0 / 5, 5.0 / 3, 16.0 / 9, 15.0 / 8 };
     for (int i = 0; i < 12; ++i)
         t.centOffsets.push_back (1200.0 * std::log2 (ratios[i]) - 100.0 * i);
-    return t;
-}
-
-// An equal division from C with its offsets from the nearest twelve-tone keys.
-TuningPreset equalDivision (int n)
-{
-    TuningPreset t;
-    t.name = juce::String (n) + "-EDO";
-    t.category = "EDO";
-    t.rootDependent = false;
-    t.numIntervals = n;
-    for (int i = 0; i < n; ++i)
-    {
-        const double e = 1200.0 * i / n;
-        t.centOffsets.push_back (e - 100.0 * std::round (e / 100.0));
-    }
     return t;
 }
 
@@ -75,7 +60,7 @@ TEST (Tunings, CentsForNoteTable)
     const auto just = fiveLimitMajor();
     auto justFromC = just;
     justFromC.rootDependent = false;
-    const auto nineteen = equalDivision (19);
+    const auto nineteen = makeEdoTuning (19);
     const auto slendro = [] { auto t = scale ({ 0, 231, 474, 717, 955 }); t.rootDependent = false; return t; }();
     auto halfPeriod = scale ({ 0.0, 200.0 }, 0.5);
     TuningPreset table;
@@ -147,7 +132,7 @@ TEST (Tunings, SnapCentsTieGoesToTheFirst)
 TEST (Tunings, SnapPitchTable)
 {
     const auto just = fiveLimitMajor();
-    const auto nineteen = equalDivision (19);
+    const auto nineteen = makeEdoTuning (19);
     const auto slendro = [] { auto t = scale ({ 0, 231, 474, 717, 955 }); t.rootDependent = false; return t; }();
     TuningPreset table;
     for (int k = 0; k < 128; ++k)
@@ -183,7 +168,7 @@ TEST (Tunings, SnapPitchTable)
 
 TEST (Tunings, StepCents)
 {
-    const auto nineteen = equalDivision (19);
+    const auto nineteen = makeEdoTuning (19);
     const auto steps = tuningStepCents (nineteen, 19);
     ASSERT_EQ (steps.size(), 19u);
     EXPECT_NEAR (steps[1], 63.158, 1e-3);

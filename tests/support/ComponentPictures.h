@@ -1,0 +1,27 @@
+#pragma once
+
+// A component painted into an image of its own size, and pictures saved in the test's temp folder
+// (kept with QUILLOTONE_KEEP_TEST_DIRS=1) to be looked at.
+
+#include "support/TestEnvironment.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace testenv
+{
+    inline juce::Image paintInto (juce::Component& c)
+    {
+        juce::Image image (juce::Image::ARGB, juce::jmax (1, c.getWidth()), juce::jmax (1, c.getHeight()), true);
+        juce::Graphics g (image);
+        c.paintEntireComponent (g, false);
+        return image;
+    }
+
+    inline void savePng (const juce::Image& image, const char* name)
+    {
+        const auto file = juce::File (juce::String (tempFolder().string())).getChildFile (name);
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+} // namespace testenv
