@@ -204,6 +204,7 @@ TEST (EquationOnRollThreads, AStaleResultChangesNothing)
     ASSERT_TRUE (testenv::waitFor ([&] { return !rig->isEquationGenerationPending(); }));
     const auto before = rig->getEquationPreviewNotes();
     ASSERT_FALSE (before.empty());
+    rig.savePng (rig.paint(), "equation_bending_preview.png");
     // A run for "cos(x)" is asked for, then the dialog's settings move on before it reports.
     d.settings.equation = "cos(x)";
     rig->refreshEquationPreview();
