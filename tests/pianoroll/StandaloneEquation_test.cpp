@@ -14,11 +14,7 @@
 
 using namespace standalone;
 
-// Disabled while a fault is open: a bending preview note (the default Glide mode) is never drawn on
-// the roll, in the program and in process alike (the dialog reads "1 note", the graph shows the
-// curve, the roll shows no outline), so the wait for the green outlines reaches its ceiling.
-// Previews of one note per step are drawn.
-TEST (StandaloneEquation, DISABLED_TypedSineIsPreviewedAndPlacedAsTheGenerationGivesIt)
+TEST (StandaloneEquation, TypedSineIsPreviewedAndPlacedAsTheGenerationGivesIt)
 {
     juce::MemoryBlock state;
     {
@@ -53,6 +49,11 @@ TEST (StandaloneEquation, DISABLED_TypedSineIsPreviewedAndPlacedAsTheGenerationG
     const auto rollTopLeft = toScreen (roll, {}) - run.bounds.getPosition();
     const juce::Rectangle<int> rollInShot (rollTopLeft.x, rollTopLeft.y, dialogInShot.getX() - rollTopLeft.x, roll.getHeight());
 
+    // A click on the key column gives the roll the keyboard (a key typed before the window took it
+    // is lost) and changes nothing Y starts from; then the pointer waits over the roll.
+    const auto keyColumn = toScreen (roll, { roll.getView().keyColumnWidth / 2, roll.getHeight() / 2 });
+    ASSERT_TRUE (run.clickAt (keyColumn));
+    RunningProgram::waitPastDoubleClickTime();
     ASSERT_TRUE (run.moveTo (run.bounds.getCentre()));
     const auto before = x11.capture (run.window);
     x11.typeKey ("y");
@@ -75,7 +76,8 @@ TEST (StandaloneEquation, DISABLED_TypedSineIsPreviewedAndPlacedAsTheGenerationG
             }
         return n;
     };
-    const int greenBefore = greenIn (shown, rollInShot);
+    // Against the roll before the dialog opened: the default equation is previewed on opening already.
+    const int greenBefore = greenIn (before, rollInShot);
     const auto previewed = run.captureUntil ([&] (const juce::Image& shot) { return greenIn (shot, rollInShot) > greenBefore + 200; });
     testenv::X11Session::savePng (previewed, folder.getChildFile ("equation-preview.png"));
     ASSERT_GT (greenIn (previewed, rollInShot), greenBefore + 200) << folder.getFullPathName();
