@@ -29,13 +29,21 @@ void GlowButton::setActive (bool on)
     repaint();
 }
 
-bool GlowButton::isLit() const noexcept { return active || pressed; }
+bool GlowButton::isLit() const noexcept { return active || pressed || held; }
+
+void GlowButton::setHeld (bool on)
+{
+    if (held == on)
+        return;
+    held = on;
+    repaint();
+}
 
 void GlowButton::paint (juce::Graphics& g)
 {
     const float s = currentUiScaleFactor();
     const auto r = getLocalBounds().toFloat().reduced (1.0f);
-    const juce::Colour c (accent);
+    const juce::Colour c = held ? juce::Colour (accent).darker (0.25f) : juce::Colour (accent);
     const float corner = 5.0f * s;
     if (isLit())
     {

@@ -21,6 +21,9 @@ public:
     void setActive (bool on);
     bool isActive() const noexcept { return active; }
     bool isLit() const noexcept;
+    // Drawn pressed (darker) while the action it started waits to finish.
+    void setHeld (bool on);
+    bool isHeld() const noexcept { return held; }
 
     std::function<void()> onClick;
     int style = 0; // 1 Apply, 2 Cancel, 3 Bake: kept for the dialogs, not read by the drawing
@@ -36,6 +39,7 @@ private:
     juce::uint32 accent;
     bool active = false;
     bool pressed = false;
+    bool held = false;
 };
 
 } // namespace quillotone

@@ -314,3 +314,53 @@ TEST (EquationOnRoll, TheEquationFieldGrowsWithItsLinesAndTheDialogFollows)
     d.getCentreEditor().keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
     EXPECT_TRUE (testenv::waitFor ([&rig] { return rig->getEquationDialog() == nullptr; }));
 }
+
+// Glide gives one bending note; the roll outlines it in green along its curve, as it does the
+// notes of one note per step, on a roll with no notes of its own too. Every sample of the curve
+// clear of the dialog must have the outline's green within a few pixels of it.
+TEST (EquationOnRoll, TheGlidePreviewIsOutlinedOnTheRollAlongItsCurve)
+{
+    rollrig::RollRig rig;
+    ASSERT_TRUE (rig->openEquationDialog());
+    auto* dialog = rig->getEquationDialog();
+    ASSERT_NE (dialog, nullptr);
+    ASSERT_FALSE (dialog->settings.notePerStep) << "Glide is the default";
+    typeInto (dialog->getEquationEditor(), "sin(x)");
+    ASSERT_TRUE (settle (rig));
+    paintDialog (*dialog);
+    EXPECT_TRUE (dialog->statusText().startsWith ("1 note")) << dialog->statusText();
+    const auto notes = rig->getEquationPreviewNotes();
+    ASSERT_EQ (notes.size(), 1u);
+    const auto& n = notes.front();
+    ASSERT_GT (n.pitchPoints.size(), 2u);
+    const auto image = rig.paint();
+    rig.savePng (image, "equation_glide_preview_roll.png");
+
+    const auto& v = rig.view();
+    const auto area = v.getNoteArea();
+    const auto dialogBounds = dialog->getBounds().toFloat().expanded (6.0f);
+    const auto isOutlineGreen = [] (juce::Colour c) { return c.getGreen() > 120 && c.getGreen() > c.getRed() + 50 && c.getGreen() > c.getBlue() + 40; };
+    int checked = 0, found = 0;
+    juce::String missed;
+    for (int i = 1; i < 64; ++i)
+    {
+        const double beat = n.startBeat + n.lengthBeats * i / 64.0;
+        const float x = v.beatToX (beat);
+        const float y = v.pitchToY (n.exactPitch() + n.pitchOffsetAt (beat)) + v.getRowHeight() * 0.5f;
+        if (x < area[0] + 4.0f || x > area[0] + area[2] - 4.0f || y < area[1] + 4.0f || y > area[1] + area[3] - 4.0f
+            || dialogBounds.contains (x, y))
+            continue;
+        ++checked;
+        bool hit = false;
+        // The dashed outline runs either side of the curve, across it where the curve is steep.
+        for (int dy = -8; dy <= 8 && !hit; ++dy)
+            for (int dx = -8; dx <= 8 && !hit; ++dx)
+                hit = isOutlineGreen (image.getPixelAt ((int) x + dx, (int) y + dy));
+        if (hit)
+            ++found;
+        else
+            missed << " (" << (int) x << ", " << (int) y << ")";
+    }
+    ASSERT_GT (checked, 8) << "the curve must cross the visible roll";
+    EXPECT_EQ (found, checked) << "no green outline at" << missed;
+}

@@ -58,6 +58,14 @@ namespace
         equation::Result result;
     };
 
+    juce::Image paintDialog (EquationDialog& d)
+    {
+        juce::Image image (juce::Image::ARGB, std::max (1, d.getWidth()), std::max (1, d.getHeight()), true);
+        juce::Graphics g (image);
+        d.paintEntireComponent (g, true);
+        return image;
+    }
+
     void typeInto (juce::TextEditor& field, const juce::String& text)
     {
         field.setText (text, true);
@@ -158,6 +166,7 @@ TEST (EquationOnRollThreads, TypingTheWorstCaseRunsNothingOnTheMessageThreadAndC
     EXPECT_EQ (rig->getEquationGenerator()->runsOnMessageThread(), 0);
     EXPECT_TRUE (rig->isEquationGenerationPending());
     EXPECT_EQ (d->statusText(), juce::String (juce::CharPointer_UTF8 ("Generating\xe2\x80\xa6")));
+    rig.savePng (paintDialog (*d), "equation_generating.png");
 
     rig->closeEquationDialog();
     EXPECT_FALSE (processor.getNotePreviewOverlay().isActive());
@@ -195,6 +204,7 @@ TEST (EquationOnRollThreads, AStaleResultChangesNothing)
     ASSERT_TRUE (testenv::waitFor ([&] { return !rig->isEquationGenerationPending(); }));
     const auto before = rig->getEquationPreviewNotes();
     ASSERT_FALSE (before.empty());
+    rig.savePng (rig.paint(), "equation_bending_preview.png");
     // A run for "cos(x)" is asked for, then the dialog's settings move on before it reports.
     d.settings.equation = "cos(x)";
     rig->refreshEquationPreview();
@@ -224,7 +234,15 @@ TEST (EquationOnRollThreads, PlaceWhileARunIsPendingPlacesTheCurrentSettingsNote
     ASSERT_TRUE (rig->isEquationGenerationPending());
     EXPECT_TRUE (rig->placeEquationNotes().empty());
     EXPECT_TRUE (rig->isEquationPlacePending());
-    EXPECT_TRUE (d->getPlaceButton().isActive()) << "Place shows pressed while it waits";
+    EXPECT_TRUE (d->getPlaceButton().isHeld()) << "Place shows pressed while it waits";
+    const auto heldImage = paintDialog (*d);
+    rig.savePng (heldImage, "equation_place_pending.png");
+    const auto placeCentre = d->getPlaceButton().getBounds().getCentre().translated (0, d->getPlaceButton().getHeight() / 4);
+    const auto heldColour = heldImage.getPixelAt (placeCentre.x, placeCentre.y);
+    d->getPlaceButton().setHeld (false);
+    const auto restColour = paintDialog (*d).getPixelAt (placeCentre.x, placeCentre.y);
+    EXPECT_LT (heldColour.getBrightness(), restColour.getBrightness()) << "drawn darker while held";
+    d->getPlaceButton().setHeld (true);
     EXPECT_EQ (rig.sequence.getNotes().size(), 1u);
 
     ASSERT_TRUE (testenv::waitFor ([&] { return rig->getEquationDialog() == nullptr; }));
@@ -271,6 +289,7 @@ TEST (EquationOnRollThreads, EscapeDuringAPendingPlacePlacesNothingAndRemembersT
     ASSERT_TRUE (testenv::waitFor ([&] { return !rig->isEquationPlacePending(); }));
     EXPECT_EQ (rig.statusMessages[rig.statusMessages.size() - 1], "the expression has no value anywhere in this x range");
     EXPECT_NE (rig->getEquationDialog(), nullptr);
-    EXPECT_FALSE (d->getPlaceButton().isActive());
+    EXPECT_FALSE (d->getPlaceButton().isHeld());
+    EXPECT_TRUE (d->getPlaceButton().isActive()) << "Place keeps its lit look";
     EXPECT_TRUE (rig.sequence.getNotes().empty());
 }

@@ -149,11 +149,11 @@ std::vector<int> PianoRollEditor::placeEquationNotes()
         if (!isEquationGenerationPending())
             refreshEquationPreview();
         equationPlacePending = true;
-        equationDialog->getPlaceButton().setActive (true);
+        equationDialog->getPlaceButton().setHeld (true);
         return {};
     }
     equationPlacePending = false;
-    equationDialog->getPlaceButton().setActive (false);
+    equationDialog->getPlaceButton().setHeld (false);
     if (equationPreviewNotes.empty())
     {
         showStatusMessage (equationPreviewError.isNotEmpty() ? equationPreviewError : juce::String ("Nothing to place"), 3000);

@@ -443,6 +443,17 @@ void refillStep (NotesCache& cache, const RollFrame& f, float scale, const GridC
 }
 } // namespace
 
+namespace
+{
+// Whether the layer draws anything: an equation preview is drawn in it over an empty roll too.
+bool layerHasContent (const RollFrame& f)
+{
+    if (!f.model.localNotes.empty())
+        return true;
+    return f.notePass != nullptr && f.notePass->overlays.equationPreviewOn && !f.notePass->overlays.equationPreviewNotes.empty();
+}
+} // namespace
+
 juce::Rectangle<int> notesClipRect (const RollFrame& f)
 {
     const auto a = f.view.getNoteArea();
@@ -457,7 +468,7 @@ bool claimNoteAreaForComposite (const RollFrame& f, const GridCache& grid)
     if (c == nullptr)
         return false;
     c->composingGrid = nullptr;
-    if (!c->composeWithGrid || f.useSoftwareRenderer || f.model.localNotes.empty() || (f.state.revealMode && f.playing)
+    if (!c->composeWithGrid || f.useSoftwareRenderer || !layerHasContent (f) || (f.state.revealMode && f.playing)
         || notesClipRect (f).isEmpty())
         return false;
     // Nothing else may paint between the grid and the notes there. Of the passes in between only
@@ -598,7 +609,7 @@ void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     // The grid left the note area to the composite: whatever happens below, it must be filled.
     const GridCache* grid = cache != nullptr ? std::exchange (cache->composingGrid, nullptr) : nullptr;
     const auto area = f.view.getNoteArea();
-    if (area[2] <= 0.0f || area[3] <= 0.0f || f.model.localNotes.empty())
+    if (area[2] <= 0.0f || area[3] <= 0.0f || !layerHasContent (f))
     {
         if (grid != nullptr)
             showInNoteArea (g, f, grid->image, grid->scale);
