@@ -1,6 +1,7 @@
 #include "model/UnisonNotes.h"
 
 #include "model/CurveEvaluation.h"
+#include "model/PointOrder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,7 +53,7 @@ std::vector<NoteData> buildUnisonNotes (const NoteData& source, int voices, doub
     }
     for (const auto& c : depthCurve)
         addPointAt (std::clamp (c.time, 0.0, 1.0));
-    std::stable_sort (base.begin(), base.end(), [] (const PitchPoint& a, const PitchPoint& b) { return a.time < b.time; });
+    sortPointsByTime (base);
 
     auto scaleAt = [&depthCurve] (double time)
     { return depthCurve.empty() ? 1.0 : evaluateUnitCurve (depthCurve, time); };

@@ -3,6 +3,7 @@
 #include "transforms/FreeTransform.h"
 
 #include "model/NoteMirror.h"
+#include "model/PointOrder.h"
 #include "transforms/Simplify.h"
 
 #include "model/CurveEvaluation.h"
@@ -100,7 +101,7 @@ namespace
             p.time = mirror ? 1.0 - remap (1.0 - p.time) : remap (p.time);
             p.handleInX = p.handleInY = p.handleOutX = p.handleOutY = 0.0;
         }
-        std::stable_sort (lane.begin(), lane.end(), [] (const PitchPoint& a, const PitchPoint& b) { return a.time < b.time; });
+        sortPointsByTime (lane);
     }
 
     std::pair<double, double> ordered (double a, double b) { return a <= b ? std::pair {a, b} : std::pair {b, a}; }

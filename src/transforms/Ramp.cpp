@@ -1,6 +1,7 @@
 #include "transforms/Ramp.h"
 
 #include "model/CurveEvaluation.h"
+#include "model/PointOrder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,39 +30,23 @@ bool RampState::differsFrom (const RampState& o) const noexcept
 
 namespace ramp
 {
-    namespace
-    {
-        PitchPoint point (double t, double v)
-        {
-            PitchPoint p;
-            p.time = t;
-            p.value = v;
-            return p;
-        }
-
-        void sortByTime (std::vector<PitchPoint>& points)
-        {
-            std::stable_sort (points.begin(), points.end(), [] (const PitchPoint& a, const PitchPoint& b) { return a.time < b.time; });
-        }
-    } // namespace
-
-    std::vector<PitchPoint> defaultCurve() { return { point (0.0, -1.0), point (1.0, 0.0) }; }
+    std::vector<PitchPoint> defaultCurve() { return { pointAt (0.0, -1.0), pointAt (1.0, 0.0) }; }
 
     std::vector<PitchPoint> shapeCurve (int index)
     {
         switch (std::clamp (index, 0, shapeCount - 1))
         {
-            case 1: return { point (0.0, 1.0), point (1.0, 0.0) };
+            case 1: return { pointAt (0.0, 1.0), pointAt (1.0, 0.0) };
             case 2:
             {
-                auto a = point (0.0, -1.0);
+                auto a = pointAt (0.0, -1.0);
                 a.handleOutX = 0.3;
-                auto b = point (1.0, 0.0);
+                auto b = pointAt (1.0, 0.0);
                 b.handleInX = -0.3;
                 return { a, b };
             }
-            case 3: return { point (0.0, -1.0), point (0.5, -0.75), point (0.8, -0.35), point (1.0, 0.0) };
-            case 4: return { point (0.0, -1.0), point (0.2, -0.35), point (0.5, -0.1), point (1.0, 0.0) };
+            case 3: return { pointAt (0.0, -1.0), pointAt (0.5, -0.75), pointAt (0.8, -0.35), pointAt (1.0, 0.0) };
+            case 4: return { pointAt (0.0, -1.0), pointAt (0.2, -0.35), pointAt (0.5, -0.1), pointAt (1.0, 0.0) };
             default: return defaultCurve();
         }
     }
@@ -143,7 +128,7 @@ namespace ramp
             p.handleOutX = -inX;
             p.handleOutY = inY;
         }
-        sortByTime (curve);
+        sortPointsByTime (curve);
     }
 
     int gridRowsForDepth (double depth) noexcept
@@ -236,7 +221,7 @@ namespace ramp
                     if (p.time > f + 0.005)
                         q.push_back (p);
                 if (q.empty() || q.back().time < 0.99)
-                    q.push_back (point (1.0, eval (1.0)));
+                    q.push_back (pointAt (1.0, eval (1.0)));
             }
             else
             {
@@ -245,7 +230,7 @@ namespace ramp
                     if (p.time < 1.0 - f - 0.005)
                         q.push_back (p);
                 if (q.empty() || q.front().time > 0.01)
-                    q.insert (q.begin(), point (0.0, eval (0.0)));
+                    q.insert (q.begin(), pointAt (0.0, eval (0.0)));
                 const auto r = buildRampPoints (s.curve, depth, s.timeBeats, true, length, b);
                 q.insert (q.end(), r.begin(), r.end());
             }
@@ -272,17 +257,17 @@ namespace ramp
             {
                 const double b = eval (1.0);
                 if (lane.empty() || lane.front().time > 0.01)
-                    q.push_back (point (0.0, eval (0.0)));
+                    q.push_back (pointAt (0.0, eval (0.0)));
                 for (const auto& p : lane)
                     q.push_back (squeezed (p, 0.0));
-                q.push_back (point (squeeze, b));
+                q.push_back (pointAt (squeeze, b));
                 const auto r = buildRampPoints (s.curve, depth, s.timeBeats, true, total, b);
                 q.insert (q.end(), r.begin(), r.end());
             }
             out.length = total;
             out.resize = true;
         }
-        sortByTime (q);
+        sortPointsByTime (q);
         out.points = std::move (q);
         out.changed = true;
         return out;

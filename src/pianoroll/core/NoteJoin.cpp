@@ -1,6 +1,7 @@
 #include "pianoroll/core/NoteJoin.h"
 
 #include "model/NoteSequence.h"
+#include "model/PointOrder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -213,7 +214,7 @@ int joinNoteGroup (NoteSequence& sequence, std::vector<NoteData> notes, std::uin
                 }
         if (collected.empty())
             return;
-        std::stable_sort (collected.begin(), collected.end(), [] (const PitchPoint& a, const PitchPoint& b) { return a.time < b.time; });
+        sortPointsByTime (collected);
         if (collected.front().time > 0.001)
         {
             PitchPoint p;

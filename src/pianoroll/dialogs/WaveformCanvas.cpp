@@ -1,6 +1,7 @@
 #include "pianoroll/dialogs/WaveformCanvas.h"
 
 #include "model/CurveEvaluation.h"
+#include "model/PointOrder.h"
 #include "settings/ThemeColours.h"
 #include "ui/UiScale.h"
 
@@ -10,26 +11,10 @@
 namespace quillotone
 {
 
-namespace
-{
-    PitchPoint at (double t, double v)
-    {
-        PitchPoint p;
-        p.time = t;
-        p.value = v;
-        return p;
-    }
-
-    void sortByTime (std::vector<PitchPoint>& points)
-    {
-        std::stable_sort (points.begin(), points.end(), [] (const PitchPoint& a, const PitchPoint& b) { return a.time < b.time; });
-    }
-} // namespace
-
 WaveformCanvas::WaveformCanvas() : curveColour (PianoColors::accent())
 {
     // A sine cycle until the owner gives its own shape.
-    auto a = at (0.0, 0.0), b = at (0.25, 1.0), c = at (0.5, 0.0), d = at (0.75, -1.0), e = at (1.0, 0.0);
+    auto a = pointAt (0.0, 0.0), b = pointAt (0.25, 1.0), c = pointAt (0.5, 0.0), d = pointAt (0.75, -1.0), e = pointAt (1.0, 0.0);
     setShape ({ a, b, c, d, e });
 }
 
@@ -59,7 +44,7 @@ void WaveformCanvas::reverseShape()
         p.handleOutX = -inX;
         p.handleOutY = inY;
     }
-    sortByTime (points);
+    sortPointsByTime (points);
     selectedIndex = -1;
     notify();
 }
@@ -186,7 +171,7 @@ void WaveformCanvas::mouseDown (const juce::MouseEvent& e)
     }
     const double t = std::clamp (timeAt (p.x), 0.01, 0.99);
     const double v = std::clamp (valueAt (p.y), std::min (minValue, maxValue), std::max (minValue, maxValue));
-    auto added = at (t, v);
+    auto added = pointAt (t, v);
     const auto pos = std::upper_bound (points.begin(), points.end(), t, [] (double x, const PitchPoint& q) { return x < q.time; });
     selectedIndex = (int) (pos - points.begin());
     points.insert (pos, added);

@@ -2,6 +2,7 @@
 
 #include "model/CurveEvaluation.h"
 #include "model/NoteSequence.h"
+#include "model/PointOrder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,7 +78,7 @@ namespace
                 }
             out.push_back (p);
         }
-        std::stable_sort (out.begin(), out.end(), [] (const PitchPoint& a, const PitchPoint& b) { return a.time < b.time; });
+        sortPointsByTime (out);
         return out;
     }
 

@@ -5,6 +5,7 @@
 #include "pianoroll/PianoRollEditor.h"
 
 #include "model/ChopNotes.h"
+#include "model/PointOrder.h"
 #include "pianoroll/core/DialogSlots.h"
 #include "pianoroll/dialogs/ChopDialog.h"
 #include "settings/AppSettings.h"
@@ -229,7 +230,7 @@ void PianoRollEditor::bakeChopDialog()
             {
                 const bool changed = x.pitchPoints.size() != pitch->size();
                 x.pitchPoints = std::move (*pitch);
-                std::stable_sort (x.pitchPoints.begin(), x.pitchPoints.end(), [] (const PitchPoint& a, const PitchPoint& b) { return a.time < b.time; });
+                sortPointsByTime (x.pitchPoints);
                 if (changed)
                     x.reanchorLfos();
                 x.syncLfosToAnchors();

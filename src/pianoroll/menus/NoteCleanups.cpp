@@ -4,6 +4,7 @@
 #include "pianoroll/menus/NoteEdits.h"
 
 #include "model/NoteSequence.h"
+#include "model/PointOrder.h"
 #include "pianoroll/lfo/LfoPresses.h"
 #include "pianoroll/menus/RollMenus.h"
 #include "processor/midi/TakePolish.h"
@@ -110,7 +111,7 @@ namespace quillotone::edits
             {
                 const bool countChanged = d.pitchPoints.size() != copy.pitchPoints.size();
                 d.pitchPoints = copy.pitchPoints;
-                std::stable_sort (d.pitchPoints.begin(), d.pitchPoints.end(), [] (const PitchPoint& a, const PitchPoint& b) { return a.time < b.time; });
+                sortPointsByTime (d.pitchPoints);
                 if (countChanged)
                     d.reanchorLfos();
                 d.syncLfosToAnchors();

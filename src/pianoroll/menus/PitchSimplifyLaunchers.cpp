@@ -5,6 +5,7 @@
 // no step is left behind that Undo would show as doing nothing.
 #include "pianoroll/PianoRollEditor.h"
 
+#include "model/PointOrder.h"
 #include "pianoroll/core/DialogSlots.h"
 #include "pianoroll/dialogs/PitchSimplifyDialog.h"
 #include "pianoroll/dialogs/SimplifyDialog.h"
@@ -33,7 +34,7 @@ void writePitchCurve (NoteSequence& sequence, int id, std::vector<PitchPoint> po
     {
         const bool countChanged = d.pitchPoints.size() != points.size();
         d.pitchPoints = std::move (points);
-        std::stable_sort (d.pitchPoints.begin(), d.pitchPoints.end(), [] (const PitchPoint& a, const PitchPoint& b) { return a.time < b.time; });
+        sortPointsByTime (d.pitchPoints);
         if (countChanged)
             d.reanchorLfos();
         d.syncLfosToAnchors();

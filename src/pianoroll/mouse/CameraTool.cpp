@@ -1,4 +1,5 @@
 #include "pianoroll/mouse/CameraTool.h"
+#include "model/PointOrder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,7 +54,7 @@ namespace quillotone::camerapath
     {
         void sortPath (std::vector<PitchPoint>& path)
         {
-            std::stable_sort (path.begin(), path.end(), [] (const PitchPoint& a, const PitchPoint& b) { return a.time < b.time; });
+            sortPointsByTime (path);
         }
 
         bool deleteKeyframe (RollPointer& roll, std::vector<PitchPoint>& path, const Geometry& g, const PointerEvent& e)

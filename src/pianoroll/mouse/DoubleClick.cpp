@@ -1,6 +1,7 @@
 #include "pianoroll/mouse/DoubleClick.h"
 
 #include "model/CurveEvaluation.h"
+#include "model/PointOrder.h"
 #include "pianoroll/mouse/RollPointer.h"
 #include "pianoroll/mouse/SelectionBoxes.h"
 
@@ -56,7 +57,7 @@ namespace quillotone::doubleclick
             added.time = u;
             added.value = std::clamp (evaluatePitchPoints (envelope, u), 0.0, 1.0);
             envelope.push_back (added);
-            std::stable_sort (envelope.begin(), envelope.end(), [] (const PitchPoint& a, const PitchPoint& b) { return a.time < b.time; });
+            sortPointsByTime (envelope);
             seq.setPitchLfoDepthPoints (id, index, std::move (envelope));
             r.rebuildNoteLfoPoints (id);
             r.resync();

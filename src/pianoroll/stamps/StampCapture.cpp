@@ -1,6 +1,7 @@
 #include "pianoroll/stamps/StampCapture.h"
 
 #include "model/CurveEvaluation.h"
+#include "model/PointOrder.h"
 #include "settings/ThemeColours.h"
 
 #include <algorithm>
@@ -28,7 +29,7 @@ void replaceSpan (std::vector<PitchPoint>& points, double t0, double t1, const s
 
 void sortByTime (std::vector<PitchPoint>& points)
 {
-    std::stable_sort (points.begin(), points.end(), [] (const PitchPoint& a, const PitchPoint& b) { return a.time < b.time; });
+    sortPointsByTime (points);
 }
 } // namespace
 

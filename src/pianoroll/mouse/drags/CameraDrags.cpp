@@ -1,4 +1,5 @@
 #include "pianoroll/mouse/drags/CameraDrags.h"
+#include "model/PointOrder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,7 +24,7 @@ namespace quillotone::drag
         auto& p = (*path)[(size_t) l.cameraPathDragIndex];
         p.time = t;
         p.value = v;
-        std::stable_sort (path->begin(), path->end(), [] (const PitchPoint& a, const PitchPoint& b) { return a.time < b.time; });
+        sortPointsByTime (*path);
         // The point keeps being dragged wherever the sort put it.
         for (size_t i = 0; i < path->size(); ++i)
             if (std::abs ((*path)[i].time - t) <= 1e-4 && std::abs ((*path)[i].value - v) <= 1e-4)
