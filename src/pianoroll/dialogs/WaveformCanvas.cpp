@@ -3,6 +3,7 @@
 #include "model/CurveEvaluation.h"
 #include "model/PointOrder.h"
 #include "settings/ThemeColours.h"
+#include "transforms/Ramp.h"
 #include "ui/UiScale.h"
 
 #include <algorithm>
@@ -35,16 +36,7 @@ void WaveformCanvas::setShape (std::vector<PitchPoint> shape)
 
 void WaveformCanvas::reverseShape()
 {
-    for (auto& p : points)
-    {
-        const double inX = p.handleInX, inY = p.handleInY;
-        p.time = 1.0 - p.time;
-        p.handleInX = -p.handleOutX;
-        p.handleInY = p.handleOutY;
-        p.handleOutX = -inX;
-        p.handleOutY = inY;
-    }
-    sortPointsByTime (points);
+    ramp::mirrorInTime (points);
     selectedIndex = -1;
     notify();
 }
