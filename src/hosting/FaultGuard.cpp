@@ -1,6 +1,7 @@
 #include "hosting/FaultGuard.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #if QUILLOTONE_PLUGIN_FAULT_GUARD
   #include <csetjmp>
@@ -204,4 +205,31 @@ namespace quillotone::faultguard
         return false;
     }
 #endif
+    int keepCodeLoaded (const juce::String& pluginFileOrBundle)
+    {
+        const juce::File source (pluginFileOrBundle);
+        if (pluginFileOrBundle.isEmpty() || !juce::File::isAbsolutePath (pluginFileOrBundle))
+            return 0;
+        juce::StringArray loaded;
+        ::dl_iterate_phdr (
+            [] (dl_phdr_info* info, size_t, void* names) -> int
+            {
+                if (info->dlpi_name != nullptr && info->dlpi_name[0] != 0)
+                    static_cast<juce::StringArray*> (names)->add (info->dlpi_name);
+                return 0;
+            },
+            &loaded);
+        int pinned = 0;
+        for (const auto& name : loaded)
+        {
+            const juce::File file (name);
+            if (file != source && !file.isAChildOf (source))
+                continue;
+            // RTLD_NODELETE on an already-loaded library: later closes no longer unmap it. The
+            // handle itself is left open on purpose.
+            if (::dlopen (name.toRawUTF8(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE) != nullptr)
+                ++pinned;
+        }
+        return pinned;
+    }
 } // namespace quillotone::faultguard

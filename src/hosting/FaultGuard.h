@@ -49,4 +49,10 @@ namespace quillotone::faultguard
     // Where an address lies: module file name + "+0x" + offset, "0x<address> (no module)", or
     // "?" for 0. Hex in lower case without leading zeros.
     juce::String describeAddress (std::uintptr_t address);
+
+    // A faulted plug-in is never freed, and threads of its own may still be running its code.
+    // Keeps every library loaded from its file or bundle mapped for the rest of the process, so
+    // the framework's unload at exit cannot pull that code from under them. Returns how many
+    // loaded libraries it pinned (0 when none of them came from there).
+    int keepCodeLoaded (const juce::String& pluginFileOrBundle);
 } // namespace quillotone::faultguard

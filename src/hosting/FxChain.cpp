@@ -259,6 +259,7 @@ namespace quillotone
                 faultedInstances.push_back (s.plugin.release());
                 s.faulted.store (false);
                 unlockChain();
+                faultguard::keepCodeLoaded (faultedInstances.back()->getPluginDescription().fileOrIdentifier);
                 writeLoadBreadcrumb ("[FX-AV] '" + s.name + "' in slot " + juce::String (i) + " faulted inside processBlock at " +
                                      faultguard::describeAddress (faultguard::lastFaultAddress.load()) +
                                      " - taken out, instance kept alive");

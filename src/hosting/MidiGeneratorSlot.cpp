@@ -138,6 +138,7 @@ void MidiGeneratorSlot::collectFault()
         faultedInstances.push_back (generator.release());
         faulted.store (false);
     }
+    quillotone::faultguard::keepCodeLoaded (faultedInstances.back()->getPluginDescription().fileOrIdentifier);
     quillotone::writeLoadBreadcrumb ("[MIDIGEN-AV] '" + name + "' faulted inside processBlock at " +
                                      quillotone::faultguard::describeAddress (quillotone::faultguard::lastFaultAddress.load()) +
                                      " - taken out, instance kept alive");

@@ -312,6 +312,9 @@ namespace quillotone
         if (ready.exchange (false) && onPublishedChanged)
             onPublishedChanged (false);
         const bool released = waitForAudioThread (500);
+        if (audioFaulted.load() && pluginNode != nullptr)
+            if (auto* faulted = dynamic_cast<juce::AudioPluginInstance*> (pluginNode->getProcessor()))
+                faultguard::keepCodeLoaded (faulted->getPluginDescription().fileOrIdentifier);
 
         graph.suspendProcessing (true);
         {

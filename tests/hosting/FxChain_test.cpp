@@ -392,6 +392,9 @@ TEST_F (ChainTest, AnEffectThatCrashesIsTakenOutAndTheChainFlowsOn)
             const auto saved = chain.writeState();
             if (saved->getNumChildElements() != 4 || saved->getChildElement (1)->getStringAttribute ("name") != "Test Fault")
                 return 5;
+            // The kept instance's code stays loaded through the framework's unload at exit.
+            if (!testbundles::staysLoadedThroughCloses ("Test Fault"))
+                return 6;
             return 0;
         },
         30000);
@@ -564,6 +567,8 @@ TEST_F (ProcessorChain, AGeneratorThatCrashesIsTakenOutAndKeptInTheSketch)
             const auto saved = generator.writeState();
             if (saved->getStringAttribute ("name") != "Test Fault" || saved->getStringAttribute ("file").isEmpty())
                 return 5;
+            if (!testbundles::staysLoadedThroughCloses ("Test Fault"))
+                return 6;
             return 0;
         },
         30000);

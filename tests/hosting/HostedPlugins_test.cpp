@@ -284,6 +284,9 @@ TEST_F (HostedProcessorTest, AFaultingPluginFallsSilentAndTheNextOneSounds)
             std::fprintf (stderr, "%s\n", last.toRawUTF8());
             if (!last.contains ("  [AUDIO-AV] 'Test Fault' faulted inside processBlock at Test Fault.so+0x"))
                 return 7;
+            // The kept instance's code stays loaded through the framework's unload at exit.
+            if (!testbundles::staysLoadedThroughCloses ("Test Fault"))
+                return 12;
 
             unsetenv ("QUILLOTONE_TEST_FAULT_MARKER");
             if (!loadSine (true))

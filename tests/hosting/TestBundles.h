@@ -4,6 +4,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <dlfcn.h>
+#include <link.h>
 #include <memory>
 
 namespace testbundles
@@ -48,6 +50,42 @@ namespace testbundles
             if (parameter->getName (128) == name)
                 return parameter;
         return nullptr;
+    }
+
+    // The first library loaded from a bundle's folder, or empty when none is loaded.
+    inline juce::String loadedLibraryOf (const juce::String& name)
+    {
+        std::pair<juce::File, juce::String> search{bundle (name), {}};
+        ::dl_iterate_phdr (
+            [] (dl_phdr_info* info, size_t, void* data) -> int
+            {
+                auto& [dir, found] = *static_cast<std::pair<juce::File, juce::String>*> (data);
+                if (found.isEmpty() && info->dlpi_name != nullptr && juce::File::isAbsolutePath (info->dlpi_name) &&
+                    juce::File (info->dlpi_name).isAChildOf (dir))
+                    found = info->dlpi_name;
+                return 0;
+            },
+            &search);
+        return search.second;
+    }
+
+    // Does to a loaded bundle's library what the framework's unload at exit does, more often than
+    // anything holds it: true when it is still loaded afterwards (it was pinned). A library that
+    // is not pinned is unloaded, and any thread still running its code then crashes the program.
+    inline bool staysLoadedThroughCloses (const juce::String& name)
+    {
+        const auto library = loadedLibraryOf (name);
+        if (library.isEmpty())
+            return false;
+        for (int close = 0; close < 64; ++close)
+        {
+            void* handle = ::dlopen (library.toRawUTF8(), RTLD_LAZY | RTLD_NOLOAD);
+            if (handle == nullptr)
+                return false;
+            ::dlclose (handle);
+            ::dlclose (handle);
+        }
+        return true;
     }
 } // namespace testbundles
 

@@ -26,6 +26,8 @@ namespace
     void keepFaultedCopy (std::shared_ptr<juce::AudioPluginInstance> instance)
     {
         static auto* faulted = new std::vector<std::shared_ptr<juce::AudioPluginInstance>>();
+        if (instance != nullptr)
+            quillotone::faultguard::keepCodeLoaded (instance->getPluginDescription().fileOrIdentifier);
         faulted->push_back (std::move (instance));
     }
 

@@ -62,6 +62,8 @@ namespace
         void SetUp() override
         {
             setenv ("QUILLOTONE_PLUGIN_SCAN_PROGRAM", QUILLOTONE_SCAN_PROGRAM, 1);
+            // The breadcrumb file is the process's: earlier tests' loads are in it too.
+            breadcrumbsBefore = getLoadBreadcrumbsFile().loadFileAsString().length();
             AppSettings::instance().showSynthQuickStart = false;
             processor.prepareToPlay (48000.0, 512);
             editor = std::make_unique<QuillotoneAudioProcessorEditor> (processor);
@@ -83,10 +85,12 @@ namespace
             editor->loadHostedSynthFile (path);
             return testenv::pumpUntil ([&] { return !editor->getStatusMessage().startsWith ("Loading "); }, 20000);
         }
-        static juce::StringArray stepLines()
+        int breadcrumbsBefore = 0;
+        juce::String newBreadcrumbs() const { return getLoadBreadcrumbsFile().loadFileAsString().substring (breadcrumbsBefore); }
+        juce::StringArray stepLines() const
         {
             juce::StringArray lines, steps;
-            lines.addLines (getLoadBreadcrumbsFile().loadFileAsString());
+            lines.addLines (newBreadcrumbs());
             for (const auto& l : lines)
                 if (l.contains ("  [9] ") || l.contains ("  [10] ") || l.contains ("  [11] ") || l.contains ("  [12] "))
                     steps.add (l.fromFirstOccurrenceOf ("  [", true, false).trim());
@@ -171,7 +175,7 @@ TEST_F (HostedLoadTest, ADetectedSynthLoadsThroughThePickerAndOneWithoutAnEditor
     QuillotoneAudioProcessorEditor::DetectedSynths found;
     found.entries = {{"Test MPE Sine", bundle ("Test MPE Sine.vst3")}, {"Test Six Out", bundle ("Test Six Out.vst3")}};
     editor->detectedSynths = [&found] { return found; };
-    getLoadBreadcrumbsFile().deleteFile();
+    breadcrumbsBefore = getLoadBreadcrumbsFile().loadFileAsString().length(); // only what follows
 
     editor->handleSynthPickerResult (100);
     EXPECT_TRUE (editor->getHostedPanel().isLoading()) << "the loading placeholder shows at once";
@@ -179,11 +183,11 @@ TEST_F (HostedLoadTest, ADetectedSynthLoadsThroughThePickerAndOneWithoutAnEditor
     EXPECT_EQ (editor->getActiveTab(), QuillotoneAudioProcessorEditor::synthViewTab);
     ASSERT_TRUE (testenv::pumpUntil ([&] { return editor->getHostedPanel().hasPluginEditor(); }, 20000));
     EXPECT_FALSE (editor->getHostedPanel().isLoading());
-    const auto crumbs = getLoadBreadcrumbsFile().loadFileAsString();
+    const auto crumbs = newBreadcrumbs();
     EXPECT_GE (crumbs.indexOf ("  [8b] callAsync callback entered (success=true)"), 0) << crumbs;
     EXPECT_LT (crumbs.indexOf ("  [8b] "), crumbs.indexOf ("  [9] ")) << crumbs;
 
-    getLoadBreadcrumbsFile().deleteFile();
+    breadcrumbsBefore = getLoadBreadcrumbsFile().loadFileAsString().length(); // only what follows
     processor.mapParameter (2, 1, "Knob", 0);
     editor->handleSynthPickerResult (101);
     ASSERT_TRUE (testenv::pumpUntil ([&] { return stepLines().size() >= 2 && processor.getSynthHost().getDescription().name == "Test Six Out"; }, 20000))

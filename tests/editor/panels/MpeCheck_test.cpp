@@ -432,6 +432,12 @@ TEST_F (ReportTest, ACopyThatCrashesWhileMeasuredEndsTheCheckAndTheProgramLives)
 {
     if (testenv::underSanitizer())
         GTEST_SKIP() << "the fault guard's signal handling is not tested under a sanitizer";
+    // Another plug-in loaded first, as in a session: the loader then binds the framework's shared
+    // symbols to that one, and nothing but the program itself keeps the faulted library loaded.
+    {
+        juce::PluginDescription first;
+        ASSERT_NE (testbundles::create ("Test MPE Sine", first), nullptr);
+    }
     // The played instance is made without the fault; only the hidden copy, made in the child,
     // crashes in its third block.
     editor->loadHostedSynthFile (juce::File (QUILLOTONE_TEST_BUNDLES).getChildFile ("Test Fault.vst3").getFullPathName());
@@ -448,6 +454,9 @@ TEST_F (ReportTest, ACopyThatCrashesWhileMeasuredEndsTheCheckAndTheProgramLives)
     ASSERT_FALSE (dialog->getLines().empty());
     EXPECT_EQ (dialog->getLines().front().text, "The check could not run: Test Fault crashed while being measured");
     EXPECT_EQ (dialog->getActions(), juce::StringArray ({"Check again"}));
+    // The crashed copy's own threads outlive it: its library must survive the framework's unload
+    // at exit (quitting after such a check used to crash in unmapped code).
+    EXPECT_TRUE (testbundles::staysLoadedThroughCloses ("Test Fault"));
 }
 
 TEST_F (ReportTest, MatchingTheBendRangeReachesTheSavedSketch)
