@@ -118,9 +118,10 @@ BENCHMARK (EachPresetOverItsOwnLength)->DenseRange (0, 13)->Unit (benchmark::kMi
 // From the flag being set to the worst-case run returning (every sample spends the whole budget).
 void WorstCaseRunStoppedAfterItsFlag (benchmark::State& state)
 {
-    juce::String text = "y = d16\nd0 = x";
+    // Functions, not named values: a value met again in a sample is not walked again.
+    juce::String text = "y = d16(x)\nd0(p) = p";
     for (int k = 1; k <= 16; ++k)
-        text << "\nd" << k << " = d" << (k - 1) << " + d" << (k - 1);
+        text << "\nd" << k << "(p) = d" << (k - 1) << "(p) + d" << (k - 1) << "(p)";
     equation::Settings s;
     s.equation = text;
     s.lengthBeats = 4096.0;

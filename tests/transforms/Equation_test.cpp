@@ -147,6 +147,18 @@ TEST (Equation, EvaluatesTheLanguageWithItsPrecedence)
     EXPECT_EQ (budget.stepCounter, 4 + 131070); // the conditional, its condition (">", x, 0), then d15
     EXPECT_TRUE (std::isnan (equation::equationValueAt (budget, 1.0, 1, 1, 1, 1)));
 
+    // A named value met twice in a sample is worked out once, and still counts and nests as if
+    // walked each time: twice d15 is past the budget, and v65 reached again through the whole
+    // chain is one level too deep although its first reference had a value.
+    const auto twice = equation::compileEquation ("y = d15 + d15\n" + doublings (15));
+    EXPECT_TRUE (std::isnan (equation::equationValueAt (twice, 1.0, 1, 1, 1, 1)));
+    EXPECT_GT (twice.stepCounter, 200000);
+    const auto once = equation::compileEquation ("y = d14 + d14\n" + doublings (14));
+    EXPECT_DOUBLE_EQ (equation::equationValueAt (once, 1.0, 1, 1, 1, 1), 32768.0);
+    EXPECT_EQ (once.stepCounter, 1 + 2 * 65534); // the sum, then each reference's whole walk
+    EXPECT_TRUE (std::isnan (valueOf (valueChain (65).replaceFirstOccurrenceOf ("y = v1", "y = v65 + v1"), 0.0)));
+    EXPECT_DOUBLE_EQ (valueOf (valueChain (65).replaceFirstOccurrenceOf ("y = v1", "y = v65 + v65"), 0.0), 14.0);
+
     // A division by 0 never visits its dividend: the call of K costs more than the whole sample.
     const auto divided = equation::compileEquation ("y = K(x) / 0\nK(q) = q*q*q*q*q*q*q*q");
     ASSERT_TRUE (divided.ok()) << divided.error;

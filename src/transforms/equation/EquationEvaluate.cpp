@@ -12,6 +12,7 @@ namespace quillotone::equation
     {
         constexpr double nan = std::numeric_limits<double>::quiet_NaN();
         constexpr int ifId = 27;
+        constexpr int visitBudget = 200000; // node visits a sample may take
 
         double flooredMod (double a, double b)
         {
@@ -72,6 +73,10 @@ namespace quillotone::equation
     {
         auto& stack = eq.evaluation.frames;
         stack.clear();
+        // Named values are kept for this walk only: the next one may be at another x.
+        auto& memos = eq.evaluation.memos;
+        const bool memoising = memos.size() == eq.values.size();
+        const auto walk = ++eq.evaluation.walk;
         double value = nan;
         const int nodeCount = (int) eq.nodes.size();
 
@@ -80,7 +85,7 @@ namespace quillotone::equation
             value = nan;
             if (i < 0 || i >= nodeCount || frameDepth > 64)
                 return false;
-            if (++eq.stepCounter > 200000)
+            if (++eq.stepCounter > visitBudget)
                 return false;
             const auto& n = eq.nodes[(size_t) i];
             switch (n.kind)
@@ -100,12 +105,13 @@ namespace quillotone::equation
             // more gets no value there rather than an allocation.
             if (stack.size() == stack.capacity())
                 return false;
-            EvaluationFrame f;
+            // Filled in place: a frame built aside and copied in stalled every push on reading
+            // back the halves of its own wide stores.
+            auto& f = stack.emplace_back();
             f.node = i;
             f.depth = frameDepth;
             f.args = frameArgs;
             f.slots[0] = f.slots[1] = f.slots[2] = f.slots[3] = nan;
-            stack.push_back (f);
             return true;
         };
 
@@ -240,15 +246,33 @@ namespace quillotone::equation
                     break;
                 }
                 case Kind::ValueRef:
+                {
+                    // Reused only where walking it again would give the same: the same depth, and
+                    // the budget not running out inside it.
+                    auto* memo = memoising ? &memos[(size_t) n.value] : nullptr;
                     if (stage == 0)
                     {
+                        if (memo != nullptr && memo->walk == walk && memo->depth == f.depth + 1
+                            && eq.stepCounter + memo->steps <= visitBudget)
+                        {
+                            eq.stepCounter += memo->steps;
+                            value = memo->value;
+                            finished = true;
+                            break;
+                        }
+                        f.first = (double) eq.stepCounter;
                         next = eq.values[(size_t) n.value].root;
                         nextArgs = nullptr;
                         nextDepth = f.depth + 1;
                     }
                     else
+                    {
+                        if (memo != nullptr)
+                            *memo = {walk, f.depth + 1, eq.stepCounter - (int) f.first, value};
                         finished = true;
+                    }
                     break;
+                }
                 case Kind::ListItem:
                 {
                     const auto& list = eq.lists[(size_t) n.value];

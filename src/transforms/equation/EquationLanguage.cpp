@@ -2,6 +2,7 @@
 #include "transforms/equation/EquationText.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -33,6 +34,8 @@ namespace quillotone::equation
             {"pow", 2, 23},   {"mod", 2, 24},  {"atan2", 2, 25}, {"clamp", 3, 26}, {"if", 3, 27},
         };
         constexpr int absId = 9;
+        // Names that are neither built-in functions nor defined: the variables and constants.
+        constexpr std::string_view fixedNames[] = {"x", "t", "a", "b", "c", "d", "pi", "tau", "e"};
 
         const Builtin* findBuiltin (std::string_view name)
         {
@@ -40,6 +43,23 @@ namespace quillotone::equation
                 if (name == b.name)
                     return &b;
             return nullptr;
+        }
+
+        // The longest built-in name or fixed name ("pi", "tau", the variables) starting with a
+        // lower-case letter; 0 for none.
+        size_t longestBuiltinFrom (char first)
+        {
+            static const auto table = []
+            {
+                std::array<std::uint8_t, 256> t {};
+                const auto note = [&t] (std::string_view n) { t[(unsigned char) n[0]] = (std::uint8_t) std::max<size_t> (t[(unsigned char) n[0]], n.size()); };
+                for (const auto& b : builtins)
+                    note (b.name);
+                for (auto f : fixedNames)
+                    note (f);
+                return t;
+            }();
+            return table[(unsigned char) first];
         }
 
         bool isIdentStart (char c) { return std::isalpha ((unsigned char) c) != 0; }
@@ -481,10 +501,9 @@ namespace quillotone::equation
             }
             bool known (std::string_view n) const
             {
-                static constexpr std::string_view fixed[] = {"x", "t", "a", "b", "c", "d", "pi", "tau", "e"};
                 if (findIn (inputs, n) >= 0 || defined (n) || findBuiltin (n) != nullptr)
                     return true;
-                return std::any_of (std::begin (fixed), std::end (fixed), [&] (std::string_view f) { return n == f; });
+                return std::any_of (std::begin (fixedNames), std::end (fixedNames), [&] (std::string_view f) { return n == f; });
             }
 
             int arguments (std::vector<int>& args, const char* n)
@@ -522,11 +541,17 @@ namespace quillotone::equation
                         ++runEnd;
                 }
                 const size_t length = runEnd - start;
-                size_t longest = 5; // the longest built-in name
+                // Only leading parts as long as some known name with the same first letter can be
+                // known: «xxxx...» tries "x" alone, not five lengths of it a name.
+                const auto first = (char) std::tolower ((unsigned char) src[start]);
+                size_t longest = longestBuiltinFrom (first);
                 for (const std::vector<std::string>* names : {static_cast<const std::vector<std::string>*> (&definedNames), inputs})
                     if (names != nullptr)
                         for (const auto& name : *names)
-                            longest = std::max (longest, name.size());
+                            if (!name.empty() && std::tolower ((unsigned char) name[0]) == first)
+                                longest = std::max (longest, name.size());
+                if (longest == 0)
+                    longest = 1; // nothing known starts so: the run stays whole, as before
                 const auto head = lower (src.substr (start, std::min (length, longest)));
                 pos = runEnd;
                 if (length <= longest && known (head))
@@ -769,6 +794,7 @@ namespace quillotone::equation
         auto eq = compileText (text);
         // A walk holds at most one frame per node: no definition reaches itself.
         eq.evaluation.frames.reserve (eq.nodes.size() + 1);
+        eq.evaluation.memos.assign (eq.values.size(), {});
         return eq;
     }
 

@@ -62,14 +62,29 @@ namespace quillotone::equation
         double slots[4] {};
     };
 
+    // A named value worked out once in a walk: it reads no inputs, so within one walk its value
+    // depends only on the depth it is reached at. With it, the node visits walking it again would
+    // have cost, so a reuse spends the budget as the walk itself would.
+    struct ValueMemo
+    {
+        std::uint64_t walk = 0; // the walk it belongs to; 0 never is one
+        int depth = 0, steps = 0;
+        double value = 0.0;
+    };
+
     // The evaluator's stack, reserved once per compile for the deepest walk the record allows, so
     // that a sample allocates nothing. A copy reserves as much as its original.
     struct EvaluationStack
     {
         std::vector<EvaluationFrame> frames;
+        std::vector<ValueMemo> memos; // one per named value
+        std::uint64_t walk = 0;
 
         EvaluationStack() = default;
-        EvaluationStack (const EvaluationStack& other) { frames.reserve (other.frames.capacity()); }
+        EvaluationStack (const EvaluationStack& other) : memos (other.memos.size())
+        {
+            frames.reserve (other.frames.capacity());
+        }
         EvaluationStack (EvaluationStack&&) noexcept = default;
         EvaluationStack& operator= (const EvaluationStack& other)
         {
@@ -77,6 +92,8 @@ namespace quillotone::equation
             {
                 frames.clear();
                 frames.reserve (other.frames.capacity());
+                memos.assign (other.memos.size(), {});
+                walk = 0;
             }
             return *this;
         }
