@@ -107,6 +107,18 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
         if (auto* d = getChopDialog())
             d->reloadRhythms();
     };
+    keys.commands["Snap to Scale"] = [this] { snapNotesToScale (false); };
+    keys.commands["Delete Notes Outside Scale"] = [this] { snapNotesToScale (true); };
+    keys.commands["Remove Duplicates"] = [this]
+    {
+        // The selection when it holds two or more notes, else the whole pattern.
+        const auto scope = state.selection.noteIds.size() >= 2 ? state.selection.noteIds : std::set<int> {};
+        const int n = removeDuplicateNotes (scope);
+        showStatusMessage (n == 0 ? juce::String ("No duplicates to remove")
+                                  : "Removed " + juce::String (n) + (n == 1 ? " duplicate note" : " duplicate notes"),
+                           4000);
+        repaint();
+    };
     keys.commands["Flip Horizontal"] = [this]
     {
         auto t = menus::menuTargetOf (*this);
@@ -438,7 +450,7 @@ void PianoRollEditor::setKeyRoot (int pitchClass)
 void PianoRollEditor::setScaleIndex (int index)
 {
     state.scaleIndex = juce::jlimit (0, 11, index);
-    state.scaleMask = scaleTableMask (state.scaleIndex);
+    state.scaleMask = scaleMaskOf (state.scaleIndex);
     repaint();
 }
 
@@ -819,4 +831,22 @@ void PianoRollEditor::syncNoteDesignWithTheme()
 {
     auto target = quillotone::menus::menuTargetOf (*this);
     quillotone::design::syncNoteDesignWithTheme (target, quillotone::design::ThemeDesign::current());
+}
+
+int PianoRollEditor::countNotesOutsideScale (int root, int scaleIndex, bool& usedSelection, std::vector<int>* ids)
+{
+    auto t = quillotone::menus::menuTargetOf (*this);
+    return quillotone::edits::countNotesOutsideScale (t, root, std::clamp (scaleIndex, 0, 11), usedSelection, ids);
+}
+
+void PianoRollEditor::snapNotesToScale (bool deleteInstead)
+{
+    auto t = quillotone::menus::menuTargetOf (*this);
+    quillotone::edits::snapNotesToScale (t, deleteInstead);
+}
+
+int PianoRollEditor::removeDuplicateNotes (const std::set<int>& scope)
+{
+    auto t = quillotone::menus::menuTargetOf (*this);
+    return quillotone::edits::removeDuplicateNotes (t, scope);
 }

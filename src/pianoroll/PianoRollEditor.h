@@ -484,6 +484,17 @@ public:
     // summary is the same text.
     juce::String getDragMidiHoverText();
     juce::String describeDragMidiExport();
+    // How many notes a drag export limits itself to, 0 for the whole sketch: the selected notes
+    // that are not ghosted when two or more, one only with the "exportMidiRange" setting at 2.
+    int countExportSelection() const;
+
+    // The key's commands (menus/ScaleSnap.cpp) and the duplicate clean-up, for the menus and the
+    // Scale Highlight dialog.
+    int countNotesOutsideScale (int root, int scaleIndex, bool& usedSelection, std::vector<int>* ids = nullptr);
+    void snapNotesToScale (bool deleteInstead);
+    int removeDuplicateNotes (const std::set<int>& scope);
+    // The primary note or one in the selected set.
+    bool isNoteSelected (int id) const noexcept { return state.selection.isSelected (id); }
 
     // Files dropped on the roll (drop/FileDrop): the preview while they hover, then the drop.
     bool isInterestedInFileDrag (const juce::StringArray& files) override;

@@ -14,8 +14,9 @@ void PianoRollEditor::setScale (bool highlight, int root, int mode, bool flats)
     state.scaleHighlight = highlight;
     state.scaleRoot = ((root % 12) + 12) % 12;
     state.scaleIndex = juce::jlimit (0, 11, mode);
-    state.scaleMask = scaleTableMask (state.scaleIndex);
+    state.scaleMask = scaleMaskOf (state.scaleIndex);
     viewValues.scaleFlats = flats;
+    state.naming.flatKeyName = flats; // the names follow the sketch's spelling
     repaint();
 }
 

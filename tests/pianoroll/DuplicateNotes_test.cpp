@@ -212,3 +212,36 @@ TEST (DuplicateNotes, FindsWhatComparingEveryPairFinds)
         EXPECT_GT (want.duplicates.size(), 20u) << "the sketch should stack many notes";
     }
 }
+
+// What "Remove duplicates" takes out of the pairs the scan finds.
+TEST (DuplicateNotes, TheVictimsOfARemoval)
+{
+    const auto victimsOf = [] (std::vector<NoteData> notes, const std::set<int>& scope = {})
+    {
+        DuplicateNotes d;
+        d.find (notes, 1, {}, -1);
+        std::set<int> overlapping = d.duplicateNoteIds;
+        overlapping.insert (d.notesWithDuplicates.begin(), d.notesWithDuplicates.end());
+        return duplicateVictims (notes, overlapping, scope);
+    };
+    const auto ghosted = [] (NoteData n) { n.ghosted = true; return n; };
+    struct Case { const char* what; std::vector<NoteData> notes; std::set<int> scope; std::vector<int> victims; };
+    const Case cases[] = {
+        { "two identical notes: the first goes", { note (1, 60, 0, 1), note (2, 60, 0, 1) }, {}, { 1 } },
+        { "a ghosted copy first goes", { ghosted (note (1, 60, 0, 1)), note (2, 60, 0, 1) }, {}, { 1 } },
+        { "a ghosted copy second goes", { note (1, 60, 0, 1), ghosted (note (2, 60, 0, 1)) }, {}, { 2 } },
+        { "starts 1/32 beat apart are duplicates", { note (1, 60, 0, 1), note (2, 60, 1.0 / 32, 1) }, {}, { 1 } },
+        { "starts 1/16 beat apart are not", { note (1, 60, 0, 1), note (2, 60, 1.0 / 16, 1) }, {}, {} },
+        { "lengths 1/16 beat apart are not", { note (1, 60, 0, 1), note (2, 60, 0, 1.0625) }, {}, {} },
+        { "another pitch is no duplicate", { note (1, 60, 0, 1), note (2, 61, 0, 1) }, {}, {} },
+        { "three stacked: one mark per note, each pair once", { note (1, 60, 0, 1), note (2, 60, 0, 1), note (3, 60, 0, 1) }, {}, { 1, 2 } },
+        { "outside the scope nothing goes", { note (1, 60, 0, 1), note (2, 60, 0, 1), note (3, 64, 2, 1), note (4, 64, 2, 1) }, { 3, 4 }, { 3 } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (victimsOf (c.notes, c.scope), c.victims) << c.what;
+
+    // A micro-pitch counts in the sounding pitch: 0.4 semitone apart is no duplicate.
+    auto sharp = note (2, 60, 0, 1);
+    sharp.microPitch = 0.4;
+    EXPECT_TRUE (victimsOf ({ note (1, 60, 0, 1), sharp }).empty());
+}

@@ -1,4 +1,6 @@
 #include "pianoroll/core/ScaleQueries.h"
+#include "model/MusicHelpers.h"
+#include "pianoroll/core/PitchNames.h"
 #include "pianoroll/paint/GridBody.h"
 #include "pianoroll/core/RollView.h"
 
@@ -107,4 +109,85 @@ TEST (ScaleQueries, BassAndOverlapAtABeat)
     EXPECT_FALSE (overlapsOtherNoteAt ({ a, c }, 0.5, a));
     EXPECT_TRUE (overlapsOtherNoteAt ({ a, c }, 0.25, a));
     EXPECT_TRUE (overlapsOtherNoteAt ({ a, note (4, 65, 0.5, 1.0) }, 1.0, a));
+}
+
+// One table serves the roll's scales and the sketch's mask: its rows are the semitones each scale
+// is known by.
+TEST (ScaleQueries, EveryRowIsItsScalesSemitonesAndMask)
+{
+    struct Row { const char* name; const char* shortName; std::vector<int> semitones; std::uint16_t mask; };
+    const Row rows[] = {
+        { "Major (Ionian)", "Maj", { 0, 2, 4, 5, 7, 9, 11 }, 0xAB5 }, { "Natural Minor", "Min", { 0, 2, 3, 5, 7, 8, 10 }, 0x5AD },
+        { "Dorian", "Dor", { 0, 2, 3, 5, 7, 9, 10 }, 0x6AD },          { "Phrygian", "Phr", { 0, 1, 3, 5, 7, 8, 10 }, 0x5AB },
+        { "Lydian", "Lyd", { 0, 2, 4, 6, 7, 9, 11 }, 0xAD5 },          { "Mixolydian", "Mix", { 0, 2, 4, 5, 7, 9, 10 }, 0x6B5 },
+        { "Locrian", "Loc", { 0, 1, 3, 5, 6, 8, 10 }, 0x56B },         { "Harmonic Minor", "HMi", { 0, 2, 3, 5, 7, 8, 11 }, 0x9AD },
+        { "Melodic Minor", "MMi", { 0, 2, 3, 5, 7, 9, 11 }, 0xAAD },   { "Pentatonic Maj", "PMj", { 0, 2, 4, 7, 9 }, 0x295 },
+        { "Pentatonic Min", "PMn", { 0, 3, 5, 7, 10 }, 0x4A9 },        { "Blues", "Blu", { 0, 3, 5, 6, 7, 10 }, 0x4E9 },
+    };
+    for (int i = 0; i < 12; ++i)
+    {
+        const auto& row = rows[i];
+        SCOPED_TRACE (row.name);
+        EXPECT_STREQ (scaleEntry (i).name, row.name);
+        EXPECT_STREQ (scaleEntry (i).shortName, row.shortName);
+        std::vector<int> members;
+        for (int k = 0; k < 12; ++k)
+            if (scaleEntry (i).flags[(size_t) k] != 0)
+                members.push_back (k);
+        EXPECT_EQ (members, row.semitones);
+        EXPECT_EQ (scaleMaskOf (i), row.mask);
+        EXPECT_EQ (scaleMaskFromFlags (builtInScaleFlags (i)), row.mask) << "the sketch's mask reads the same table";
+    }
+}
+
+TEST (ScaleQueries, PrintedPitchesGoToTheNearestSemitoneOfTheMask)
+{
+    constexpr std::uint16_t cMajor = 0xAB5;
+    struct Case { bool enabled; std::uint16_t mask; int root; double pitch; int expected; };
+    const Case cases[] = {
+        { true, cMajor, 0, 61.5, 62 },   // rounds to 62, in the scale
+        { true, cMajor, 0, 60.5, 60 },   // rounds to 61 (out); 60 and 62 are 0.5 and 1.5 away
+        { true, cMajor, 0, 61.0, 60 },   // 60 and 62 both 1 away: the lower
+        { true, cMajor, 0, 60.8, 60 },   // rounds to 61 (out): 60 is nearer than 62
+        { true, cMajor, 0, 61.2, 62 },
+        { true, cMajor, 0, 61.7, 62 },
+        { true, cMajor, 2, 61.0, 61 },   // D major holds C#
+        { true, cMajor, 0, -0.5, -1 },   // halves away from zero, then B below C
+        { false, cMajor, 0, 61.4, 61 },  // off: rounded only
+        { true, 0, 0, 61.5, 62 },        // an empty mask: rounded only
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (snapPitchToScale (c.enabled, c.mask, c.root, c.pitch), c.expected) << c.pitch << " root " << c.root;
+}
+
+TEST (ScaleQueries, KeyNamesAndCounts)
+{
+    EXPECT_EQ (scaleKeyName (0, 0, false), "C major");
+    EXPECT_EQ (scaleKeyName (9, 1, false), "A minor");
+    EXPECT_EQ (scaleKeyName (9, 11, false), "A Blues");
+    EXPECT_EQ (scaleKeyName (6, 2, false), "F# Dorian");
+    EXPECT_EQ (scaleKeyName (10, 7, true), "Bb Harmonic Minor");
+    EXPECT_EQ (countWithNoun (1), "1 note");
+    EXPECT_EQ (countWithNoun (0), "0 notes");
+    EXPECT_EQ (countWithNoun (3), "3 notes");
+}
+
+TEST (ScaleQueries, ASnappedNoteKeepsItsCurveInsideTheKeys)
+{
+    const auto rising = std::vector<PitchPoint> { PitchPoint { 0.0, 0.0 }, PitchPoint { 0.5, 0.5 } };
+    struct Case { const char* what; NoteData n; int root, scale, expected; };
+    const Case cases[] = {
+        { "a tie without a curve goes down", note (1, 61, 0, 1), 0, major, 60 },
+        { "a tie with a rising curve goes up", note (1, 61, 0, 1, rising), 0, major, 62 },
+        { "a rise of 0.05 is no rise", note (1, 61, 0, 1, { PitchPoint { 0.0, 0.0 }, PitchPoint { 0.5, 0.05 } }), 0, major, 60 },
+        { "a black key between two scale notes is a tie", note (1, 66, 0, 1), 0, major, 65 },
+        { "the nearer wins", note (1, 66, 0, 1), 0, 9, 67 },      // C major pentatonic: G 1 away, E 2
+        { "the nearer wins below", note (1, 65, 0, 1), 0, 9, 64 },
+        // 127 (G, not in F# major) bending up 2: only 125 and below keep the curve on the keys.
+        { "bent up at the top", note (1, 127, 0, 1, { PitchPoint { 0.0, 0.0 }, PitchPoint { 0.5, 2.0 } }), 6, major, 125 },
+        // Bent 127 down and up over the whole range: no note number has room.
+        { "no room", note (1, 61, 0, 1, { PitchPoint { 0.0, -61.0 }, PitchPoint { 0.5, 66.0 } }), 0, major, -1 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (scaleSnapTarget (c.n, c.root, c.scale), c.expected) << c.what;
 }

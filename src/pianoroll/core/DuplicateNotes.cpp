@@ -246,4 +246,50 @@ bool DuplicateNotes::find (const std::vector<NoteData>& notes, std::uint64_t ver
     return true;
 }
 
+std::vector<int> duplicateVictims (const std::vector<NoteData>& notes, const std::set<int>& overlapping, const std::set<int>& scope)
+{
+    std::set<int> marked;
+    const auto samePitch = [] (const NoteData& a, const NoteData& b)
+    {
+        for (int k = 0; k <= 6; ++k)
+        {
+            const double t = a.startBeat + k * a.lengthBeats / 6.0;
+            const double tb = std::clamp (t, b.startBeat, b.startBeat + b.lengthBeats);
+            if (std::abs (pitchAt (a, t) - pitchAt (b, tb)) > 0.35)
+                return false;
+        }
+        return true;
+    };
+    // Only notes starting within 1/32 beat of A can match: they are looked up by start, and the
+    // first in list order among the matches is taken.
+    std::vector<std::pair<double, size_t>> byStart;
+    byStart.reserve (notes.size());
+    for (size_t i = 0; i < notes.size(); ++i)
+        byStart.emplace_back (notes[i].startBeat, i);
+    std::sort (byStart.begin(), byStart.end());
+    for (size_t ai = 0; ai < notes.size(); ++ai)
+    {
+        const auto& a = notes[ai];
+        if (overlapping.count (a.id) == 0 || marked.count (a.id) != 0 || (!scope.empty() && scope.count (a.id) == 0))
+            continue;
+        auto it = std::lower_bound (byStart.begin(), byStart.end(), std::make_pair (a.startBeat - 2.0 * slack, size_t { 0 })); // wide: the exact test follows
+        size_t first = notes.size();
+        for (; it != byStart.end() && it->first <= a.startBeat + 2.0 * slack; ++it)
+        {
+            const auto& b = notes[it->second];
+            if (it->second == ai || it->second >= first || marked.count (b.id) != 0)
+                continue;
+            if (std::abs (b.startBeat - a.startBeat) > slack || std::abs (b.lengthBeats - a.lengthBeats) > slack || !samePitch (a, b))
+                continue;
+            first = it->second;
+        }
+        if (first < notes.size())
+        {
+            const auto& b = notes[first];
+            marked.insert (b.ghosted && !a.ghosted ? b.id : a.id);
+        }
+    }
+    return { marked.begin(), marked.end() };
+}
+
 } // namespace quillotone

@@ -45,6 +45,13 @@ struct DuplicateNotes
     Scratch scratch;
 };
 
+// The notes "Remove duplicates" takes out. For each note A in list order that overlaps another
+// (in `overlapping`), is not marked yet and lies in the scope (empty: every note): the first other
+// unmarked note B whose start and length are each within 1/32 beat of A's and whose sounding pitch
+// is within 0.35 semitone of A's at A's start + k/6 of its length (k = 0..6, B's read inside its
+// own span). Then B is marked when it is ghosted and A is not, else A. Ids ascending.
+std::vector<int> duplicateVictims (const std::vector<NoteData>& notes, const std::set<int>& overlapping, const std::set<int>& scope);
+
 // The scan's key: the version, the selected ids in order and the primary id.
 std::uint64_t duplicateScanKeyOf (std::uint64_t version, const std::set<int>& selected, int primaryId) noexcept;
 

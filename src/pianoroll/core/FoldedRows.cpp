@@ -1,5 +1,6 @@
 #include "pianoroll/core/FoldedRows.h"
 
+#include "pianoroll/core/PitchNames.h"
 #include "pianoroll/core/RollState.h"
 
 #include <algorithm>
@@ -23,25 +24,6 @@ bool inUse (const std::array<std::uint64_t, 2>& mask, int p) noexcept
 }
 } // namespace
 
-std::uint16_t scaleTableMask (int scaleIndex) noexcept
-{
-    static constexpr std::uint16_t scales[12] = {
-        0x0AB5, // 0 2 4 5 7 9 11
-        0x05AD, // 0 2 3 5 7 8 10
-        0x06AD, // 0 2 3 5 7 9 10
-        0x05AB, // 0 1 3 5 7 8 10
-        0x0AD5, // 0 2 4 6 7 9 11
-        0x06B5, // 0 2 4 5 7 9 10
-        0x056B, // 0 1 3 5 6 8 10
-        0x09AD, // 0 2 3 5 7 8 11
-        0x0AAD, // 0 2 3 5 7 9 11
-        0x0295, // 0 2 4 7 9
-        0x04A9, // 0 3 5 7 10
-        0x04E9, // 0 3 5 6 7 10
-    };
-    return scales[std::clamp (scaleIndex, 0, 11)];
-}
-
 std::uint64_t foldKeyFor (const FoldInputs& in) noexcept
 {
     if (!folds (in))
@@ -61,7 +43,7 @@ std::vector<int> foldedRowPitches (const FoldInputs& in)
     std::vector<int> rows;
     if (!folds (in))
         return rows;
-    const auto mask = scaleTableMask (in.scaleIndex);
+    const auto mask = scaleMaskOf (in.scaleIndex);
     const int root = ((in.keyRoot % 12) + 12) % 12;
     for (int p = 127; p >= 0; --p)
     {

@@ -8,11 +8,6 @@
 namespace quillotone
 {
 
-// The built-in scales: bit i set when semitone i above the root is in the scale (index 0..11,
-// clamped): Major, Natural Minor, Dorian, Phrygian, Lydian, Mixolydian, Locrian, Harmonic Minor,
-// Melodic Minor, Pentatonic Major, Pentatonic Minor, Blues.
-std::uint16_t scaleTableMask (int scaleIndex) noexcept;
-
 // What decides the folded keyboard ("Fold to Scale" hides the rows neither in the scale nor used).
 struct FoldInputs
 {

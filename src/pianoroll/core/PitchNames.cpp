@@ -56,12 +56,7 @@ int keySpellingCacheKey (bool highlight, bool flat, int scaleIndex, int root) no
 
 std::uint16_t scaleMaskOf (int scaleIndex) noexcept
 {
-    std::uint16_t mask = 0;
-    const auto& flags = scaleEntry (scaleIndex).flags;
-    for (int i = 0; i < 12; ++i)
-        if (flags[(size_t) i] != 0)
-            mask |= (std::uint16_t) (1u << i);
-    return mask;
+    return scaleMaskFromFlags (builtInScaleFlags (scaleIndex));
 }
 
 bool refreshKeySpelling (PitchNaming& naming, bool highlight, int scaleIndex, int root)

@@ -51,13 +51,24 @@ juce::String PianoRollEditor::getDragMidiHoverText()
     MidiExportOptions whole;
     in.hasRenderableNotes = hasRenderableNotes()
                             && ((in.exportRange == song && in.songExists) || hasExportableNotes (getModel().localNotes, whole));
-    in.selectedCount = (int) state.selection.noteIds.size();
+    in.selectedCount = countExportSelection();
     in.layout = exportOptionsFor (processor, settings).layout;
     in.bendRange = settings.exportBendRange;
     return dragMidiHoverText (in);
 }
 
 juce::String PianoRollEditor::describeDragMidiExport() { return getDragMidiHoverText(); }
+
+int PianoRollEditor::countExportSelection() const
+{
+    if (state.selection.noteIds.empty())
+        return 0; // a primary note alone is no selection to export
+    const int sounding = (int) std::count_if (model.localNotes.begin(), model.localNotes.end(), [this] (const NoteData& n)
+                                              { return state.selection.noteIds.count (n.id) != 0 && !n.ghosted; });
+    if (sounding >= 2)
+        return sounding;
+    return sounding == 1 && AppSettings::instance().exportMidiRange == selection ? 1 : 0;
+}
 
 juce::File PianoRollEditor::writeExportDragFile (int mode)
 {

@@ -1,7 +1,10 @@
 #include "pianoroll/core/ScaleQueries.h"
 
+#include "model/MusicHelpers.h"
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace quillotone
 {
@@ -22,21 +25,27 @@ int degreeWeight (int pitchClass) noexcept
 
 const ScaleEntry& scaleEntry (int index) noexcept
 {
-    static const ScaleEntry table[12] = {
-        { "Major (Ionian)", "Maj", { 1, 0, 1, 0, 1, 1, 0, 1, 0, 1, 0, 1 } },
-        { "Natural Minor", "Min", { 1, 0, 1, 1, 0, 1, 0, 1, 1, 0, 1, 0 } },
-        { "Dorian", "Dor", { 1, 0, 1, 1, 0, 1, 0, 1, 0, 1, 1, 0 } },
-        { "Phrygian", "Phr", { 1, 1, 0, 1, 0, 1, 0, 1, 1, 0, 1, 0 } },
-        { "Lydian", "Lyd", { 1, 0, 1, 0, 1, 0, 1, 1, 0, 1, 0, 1 } },
-        { "Mixolydian", "Mix", { 1, 0, 1, 0, 1, 1, 0, 1, 0, 1, 1, 0 } },
-        { "Locrian", "Loc", { 1, 1, 0, 1, 0, 1, 1, 0, 1, 0, 1, 0 } },
-        { "Harmonic Minor", "HMi", { 1, 0, 1, 1, 0, 1, 0, 1, 1, 0, 0, 1 } },
-        { "Melodic Minor", "MMi", { 1, 0, 1, 1, 0, 1, 0, 1, 0, 1, 0, 1 } },
-        { "Pentatonic Maj", "PMj", { 1, 0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 0 } },
-        { "Pentatonic Min", "PMn", { 1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 0 } },
-        { "Blues", "Blu", { 1, 0, 0, 1, 0, 1, 1, 1, 0, 0, 1, 0 } },
-    };
-    return table[std::clamp (index, 0, 11)];
+    // The names here; the semitones come from the model's one table, which the sketch's scale mask
+    // reads too.
+    static const auto table = []
+    {
+        static constexpr const char* names[12][2] = {
+            { "Major (Ionian)", "Maj" }, { "Natural Minor", "Min" },  { "Dorian", "Dor" },        { "Phrygian", "Phr" },
+            { "Lydian", "Lyd" },         { "Mixolydian", "Mix" },     { "Locrian", "Loc" },       { "Harmonic Minor", "HMi" },
+            { "Melodic Minor", "MMi" },  { "Pentatonic Maj", "PMj" }, { "Pentatonic Min", "PMn" }, { "Blues", "Blu" },
+        };
+        std::array<ScaleEntry, 12> t {};
+        for (int i = 0; i < 12; ++i)
+        {
+            t[(size_t) i].name = names[i][0];
+            t[(size_t) i].shortName = names[i][1];
+            const auto& flags = builtInScaleFlags (i);
+            for (size_t k = 0; k < 12; ++k)
+                t[(size_t) i].flags[k] = flags[k] != 0 ? 1u : 0u;
+        }
+        return t;
+    }();
+    return table[(size_t) std::clamp (index, 0, 11)];
 }
 
 int pitchClassFromRoot (int note, int root) noexcept { return (((note % 12) + 12) % 12 - root + 12) % 12; }
@@ -72,6 +81,64 @@ int snapNoteToScale (int n, bool highlightOn, bool snapOn, int root, int scaleIn
     if (n - down != up - n)
         return n - down < up - n ? down : up;
     return degreeWeight (pitchClassFromRoot (up, root)) > degreeWeight (pitchClassFromRoot (down, root)) ? up : down;
+}
+
+int snapPitchToScale (bool enabled, std::uint16_t mask, int root, double pitch) noexcept
+{
+    const int r = (int) std::round (pitch); // halves away from zero
+    if (!enabled || (mask & 0xFFF) == 0)
+        return r;
+    int best = r;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    for (int c = r - 6; c <= r + 6; ++c)
+    {
+        if (((mask >> pitchClassFromRoot (c, ((root % 12) + 12) % 12)) & 1u) == 0)
+            continue;
+        // Strictly nearer only: on a tie the lower candidate, met first, stays.
+        if (const double d = std::abs (pitch - c); d < bestDistance)
+            best = c, bestDistance = d;
+    }
+    return best;
+}
+
+juce::String countWithNoun (int count)
+{
+    return juce::String (count) + (count == 1 ? " note" : " notes");
+}
+
+juce::String scaleKeyName (int root, int scaleIndex, bool preferFlat)
+{
+    int letter = 0, accidental = 0;
+    spellPitchClass (root, preferFlat, letter, accidental);
+    juce::String name;
+    name << juce::String::charToString ("CDEFGAB"[letter]) << (accidental > 0 ? "#" : accidental < 0 ? "b" : "") << " ";
+    const int scale = std::clamp (scaleIndex, 0, 11);
+    return name + (scale == 0 ? juce::String ("major") : scale == 1 ? juce::String ("minor") : juce::String (scaleEntry (scale).name));
+}
+
+int scaleSnapTarget (const NoteData& note, int root, int scaleIndex) noexcept
+{
+    // The note numbers that keep the whole pitch curve inside 0..127.
+    double lowest = 0.0, highest = 0.0;
+    for (const auto& p : note.pitchPoints)
+        lowest = std::min (lowest, p.value), highest = std::max (highest, p.value);
+    const int lo = std::clamp ((int) std::ceil (-lowest), 0, 127);
+    const int hi = std::clamp ((int) std::floor (127.0 - highest), 0, 127);
+    const auto acceptable = [&] (int p) { return p >= lo && p <= hi && isPitchInScale (p, root, scaleIndex); };
+    int down = -1, up = -1;
+    for (int p = note.noteNumber - 1; p >= lo && down < 0; --p)
+        if (acceptable (p))
+            down = p;
+    for (int p = note.noteNumber + 1; p <= hi && up < 0; ++p)
+        if (acceptable (p))
+            up = p;
+    if (down < 0 || up < 0)
+        return down < 0 ? up : down;
+    const int below = note.noteNumber - down, above = up - note.noteNumber;
+    if (below != above)
+        return below < above ? down : up;
+    const bool rises = note.pitchPoints.size() >= 2 && note.pitchPoints.back().value - note.pitchPoints.front().value > 0.05;
+    return rises ? up : down;
 }
 
 bool isTuningSnapActive (bool tuningSnapOn, int edoDivisions, bool tuningHasGridSteps) noexcept

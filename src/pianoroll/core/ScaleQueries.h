@@ -3,6 +3,8 @@
 #include "model/NoteData.h"
 #include "transforms/NoteRoots.h" // findBassPitchClassAt, overlapsOtherNoteAt, effectiveNoteNumber
 
+#include <juce_core/juce_core.h>
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -31,6 +33,22 @@ bool isPitchInScale (int note, int root, int scaleIndex) noexcept;
 // when in the scale; else the nearer in-scale neighbour, ties going up only to a strictly
 // heavier degree (root 7, fifth 6, thirds 5, others 3).
 int snapNoteToScale (int note, bool highlightOn, bool snapOn, int root, int scaleIndex) noexcept;
+
+// The nearest in-scale semitone for a printed take's fractional pitch: round (halves away from zero)
+// when off or with an empty mask; else of round-6 .. round+6, the first in the mask (bit i: i
+// semitones above the root) at the smallest distance, so a tie goes to the lower one.
+int snapPitchToScale (bool enabled, std::uint16_t mask, int root, double pitch) noexcept;
+
+// "1 note", "3 notes".
+juce::String countWithNoun (int count);
+
+// "C major", "A minor", "F# Dorian", "Bb Harmonic Minor": the root in the flat preference.
+juce::String scaleKeyName (int root, int scaleIndex, bool preferFlat);
+
+// Where "Snap to scale" moves a note: the nearest in-scale note number below or above it that keeps
+// its pitch curve inside 0..127; on a tie the upper one when the curve rises (its last point more
+// than 0.05 semitone over its first), else the lower. -1 when no note number has room.
+int scaleSnapTarget (const NoteData& note, int root, int scaleIndex) noexcept;
 
 // Tuning snap is in force: on, and the grid is 12-tone, or a loaded tuning has exactly the grid's
 // steps (the caller says whether it has).

@@ -56,6 +56,17 @@ namespace quillotone::edits
     // Why the detector found nothing, in words, from its report.
     juce::String vibratoFailureMessage (const LfoDetectReport&);
     bool invertSelectionPitch (MenuTarget&);
+    // The notes outside the key (root pitch class, scale 0..11): the selection and the primary note
+    // when there is either (usedSelection then true), else every note; their ids in list order.
+    int countNotesOutsideScale (MenuTarget&, int root, int scaleIndex, bool& usedSelection, std::vector<int>* ids);
+    // "Snap to scale" and its delete form on those notes, with the scale highlight on and the
+    // twelve-semitone grid only: each moves to scaleSnapTarget (none with no room: left alone and
+    // counted), or is deleted with a unison group of one left dissolved; one undo step, a status
+    // line of 2500 ms.
+    void snapNotesToScale (MenuTarget&, bool deleteInstead);
+    // Stacked duplicates (see duplicateVictims) among the scope's notes (empty: every note) removed
+    // in one undo step and one publish, and dropped from the selection; returns how many.
+    int removeDuplicateNotes (MenuTarget&, const std::set<int>& scope);
     // The "Time-Stretch Selection" window.
     void openTimeStretchWindow (MenuTarget&);
     // Loads the note design panel from a note and opens it.
