@@ -70,10 +70,35 @@ namespace
     }
 } // namespace
 
+void FxMixerPanel::drawCached (juce::Graphics& g, CachedLayer& layer, juce::Rectangle<float> area, const juce::String& key,
+                               const std::function<void (juce::Graphics&)>& painter) const
+{
+    const auto box = area.getSmallestIntegerContainer();
+    if (box.isEmpty())
+        return;
+    // Drawn at the device's own scale so the copy is pixel for pixel.
+    const float device = std::max (1.0f, std::abs (g.getInternalContext().getPhysicalPixelScaleFactor()));
+    const auto fullKey = key + "|" + juce::String (box.toString()) + "|" + juce::String (device);
+    if (layer.image.isNull() || layer.key != fullKey)
+    {
+        layer.image = juce::Image (juce::Image::ARGB, juce::roundToInt ((float) box.getWidth() * device),
+                                   juce::roundToInt ((float) box.getHeight() * device), true);
+        juce::Graphics lg (layer.image);
+        lg.addTransform (juce::AffineTransform::translation ((float) -box.getX(), (float) -box.getY()).scaled (device));
+        painter (lg);
+        layer.key = fullKey;
+    }
+    if (device == 1.0f)
+        g.drawImageAt (layer.image, box.getX(), box.getY());
+    else
+        g.drawImage (layer.image, box.toFloat());
+}
+
 void FxMixerPanel::paint (juce::Graphics& g)
 {
     layoutAreas();
-    paintBody (g);
+    drawCached (g, layers[0], getLocalBounds().toFloat(), juce::String (areas.scale) + (hoverCode == hoverClose ? "h" : "n"),
+                [this] (juce::Graphics& lg) { paintBody (lg); });
     paintGeneratorRows (g);
     for (int i = 0; i < getStripRowCount(); ++i)
         paintStrip (g, i);

@@ -144,8 +144,6 @@ public:
     juce::FileChooser* getFileChooser() const noexcept { return fileChooser.get(); }
     void showEffectChooser (int slot);
     void showGeneratorChooser();
-    // The scanner the pickers read; the processor's unless a test gives another.
-    quillotone::PluginScanner* scannerOverride = nullptr;
     int getWheelSlot() const noexcept { return wheelSlot; }
     int getHoverSlot() const noexcept { return hoverSlot; }
 
@@ -198,6 +196,16 @@ private:
     void paintStrip (juce::Graphics&, int slot) const;
     void paintMaster (juce::Graphics&) const;
     void paintLevelMeter (juce::Graphics&, juce::Rectangle<float> bar, float level, float hold) const;
+    // Translucent layers that change with few inputs are painted once into an image per key and
+    // then copied, which is far cheaper than filling their gradients and outlines again.
+    struct CachedLayer
+    {
+        juce::Image image;
+        juce::String key;
+    };
+    void drawCached (juce::Graphics&, CachedLayer&, juce::Rectangle<float> area, const juce::String& key,
+                     const std::function<void (juce::Graphics&)>& painter) const;
+    mutable std::array<CachedLayer, 3 + slots> layers;
 
     juce::Component::SafePointer<juce::Component> frameHost;
     QuillotoneAudioProcessor& processor;

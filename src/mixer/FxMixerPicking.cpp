@@ -80,7 +80,7 @@ FxMixerPanel::PickerEntries FxMixerPanel::generatorPickerEntries (const quilloto
 
 quillotone::PluginScanner::Entries FxMixerPanel::copyScan (bool needEffects)
 {
-    auto* scanner = scannerOverride != nullptr ? scannerOverride : processor.getPluginScanner();
+    auto* scanner = processor.getPluginScanner();
     if (scanner == nullptr)
         return {};
     auto copy = [scanner]
@@ -109,7 +109,7 @@ void FxMixerPanel::launchPicker (std::unique_ptr<FxPickerPopup> popup, juce::Rec
 void FxMixerPanel::showFxPicker (int slot)
 {
     slot = juce::jlimit (0, slots - 1, slot);
-    auto* scanner = scannerOverride != nullptr ? scannerOverride : processor.getPluginScanner();
+    auto* scanner = processor.getPluginScanner();
     const auto entries = effectPickerEntries (copyScan (true));
     auto popup = std::make_unique<FxPickerPopup> (entries, scanner != nullptr && scanner->hasDeepScanResults());
     juce::Component::SafePointer<FxMixerPanel> safe (this);
@@ -129,7 +129,7 @@ void FxMixerPanel::showFxPicker (int slot)
 
 void FxMixerPanel::showGeneratorPicker()
 {
-    auto* scanner = scannerOverride != nullptr ? scannerOverride : processor.getPluginScanner();
+    auto* scanner = processor.getPluginScanner();
     const auto entries = generatorPickerEntries (copyScan (false), knownGeneratorFragments());
     auto popup = std::make_unique<FxPickerPopup> (entries, scanner != nullptr && scanner->hasDeepScanResults(),
                                                   "MIDI generators");
