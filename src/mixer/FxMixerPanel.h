@@ -200,12 +200,15 @@ private:
     // then copied, which is far cheaper than filling their gradients and outlines again.
     struct CachedLayer
     {
-        juce::Image image;
+        juce::Image image, opaque;
         juce::String key;
     };
-    void drawCached (juce::Graphics&, CachedLayer&, juce::Rectangle<float> area, const juce::String& key,
-                     const std::function<void (juce::Graphics&)>& painter) const;
-    mutable std::array<CachedLayer, 3 + slots> layers;
+    // The layer's part inside `opaque` is known to cover what is under it: copied, not blended.
+    void drawCached (juce::Graphics&, CachedLayer&, juce::Rectangle<float> area, juce::Rectangle<float> opaque,
+                     const juce::String& key, const std::function<void (juce::Graphics&)>& painter) const;
+    juce::String stripBackgroundKey (int slot) const;
+    void paintStripBackground (juce::Graphics&, int slot) const;
+    mutable CachedLayer bodyLayer;
 
     juce::Component::SafePointer<juce::Component> frameHost;
     QuillotoneAudioProcessor& processor;

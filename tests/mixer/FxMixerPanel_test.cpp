@@ -484,3 +484,38 @@ TEST_F (MixerTest, GeneratorRowLampBypassAndRemove)
     EXPECT_EQ (gen.generator, nullptr);
     EXPECT_EQ (panel->getGeneratorWindow(), nullptr);
 }
+
+TEST_F (MixerTest, TheKeptBodyPictureFollowsHoverAndTheChain)
+{
+    ASSERT_TRUE (load (1));
+    auto image = tickAndPaint();
+    const auto& a = panel->getAreas();
+    // Slot 1's outline, left edge mid-height: the accent at half strength, stronger while hovered.
+    const juce::Point<int> edge ((int) a.strip[1].getX(), (int) a.strip[1].getCentreY() + 6);
+    const auto plain = image.getPixelAt (edge.x, edge.y);
+    panel->mouseMove (mouseAt (*panel, a.strip[1].getCentre()));
+    image = paintInto (*panel);
+    const auto hovered = image.getPixelAt (edge.x, edge.y);
+    EXPECT_GT (hovered.getBrightness(), plain.getBrightness() + 0.05f) << describe (plain) << " " << describe (hovered);
+
+    // After changes the kept picture draws what a panel painting everything afresh draws.
+    panel->mouseExit (mouseAt (*panel, {-5.0f, -5.0f}));
+    ASSERT_TRUE (load (2));
+    chain.getSlot (2).bypass = true;
+    panel->tick();
+    const auto kept = paintInto (*panel);
+    FxMixerPanel fresh (processor);
+    fresh.clock = panel->clock;
+    fresh.setSize (panel->getWidth(), panel->getHeight());
+    fresh.setVisible (true);
+    fresh.tick();
+    const auto afresh = paintInto (fresh);
+    ASSERT_EQ (kept.getBounds(), afresh.getBounds());
+    int differing = 0;
+    for (int y = 0; y < kept.getHeight(); ++y)
+        for (int x = 0; x < kept.getWidth(); ++x)
+            differing += kept.getPixelAt (x, y) != afresh.getPixelAt (x, y) ? 1 : 0;
+    savePng (kept, "mixer-kept.png");
+    savePng (afresh, "mixer-afresh.png");
+    EXPECT_EQ (differing, 0);
+}
