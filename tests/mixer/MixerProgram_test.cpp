@@ -6,6 +6,7 @@
 #include "mixer/FxMixerPanel.h"
 #include "pianoroll/StandaloneRig.h"
 #include "settings/AppSettings.h"
+#include "support/JackServer.h"
 
 #include <gtest/gtest.h>
 
@@ -210,8 +211,14 @@ TEST (MixerProgram, AnEffectPickedFromThePickerIsSavedAndTheWheelReordersTwo)
     const FxPickerPopup sized ({}, true);
     const juce::Point<int> list ((box.getWidth() - sized.getWidth()) / 2, (box.getHeight() - sized.getHeight()) / 2);
     const auto firstRow = box.getPosition() + list + juce::Point<int> (sized.getWidth() / 2, 40 + 12);
-    testenv::X11Session::savePng (run.captureUntil (popup, [] (const juce::Image&) { return true; }),
-                                  run.folder.getChildFile ("picker.png"));
+    // Clicked once the list shows: its fill under the first row.
+    const auto painted = run.captureUntil (popup,
+                                           [&] (const juce::Image& img)
+                                           {
+                                               const auto p = img.getPixelAt (list.x + 4, list.y + sized.getHeight() / 2);
+                                               return std::abs (p.getRed() - 0x0D) < 6 && std::abs (p.getBlue() - 0x20) < 6;
+                                           });
+    testenv::X11Session::savePng (painted, run.folder.getChildFile ("picker.png"));
     ASSERT_TRUE (run.clickAt (firstRow));
     // Away from the strips, so neither shows the pointer's hover.
     ASSERT_TRUE (run.moveTo (run.bounds.getPosition() + juce::Point<int> (20, run.bounds.getHeight() - 20)));
@@ -245,4 +252,79 @@ TEST (MixerProgram, AnEffectPickedFromThePickerIsSavedAndTheWheelReordersTwo)
                                              }));
     EXPECT_EQ (saved0, "Test MPE Sine");
     EXPECT_EQ (saved1, "Test Gain") << "the picked effect was saved with the sketch";
+}
+
+TEST (MixerProgram, TheMeterMovesWhileANotePlaysThroughTheChain)
+{
+    if (!testenv::JackDummyServer::available())
+        GTEST_SKIP() << "needs jackd2 (scripts/install-deps)";
+    const auto folder = juce::File (juce::String (testenv::makeTempSubfolder ("mixer-meter").string()));
+    testenv::JackDummyServer jack (folder, "mixer-meter", 0, 2);
+    ASSERT_TRUE (jack.waitUntilRunning ([] (int ms) { standalone::pump (ms); })) << jack.logText();
+
+    auto& settings = standalone::testInterfaceSettings();
+    settings.showWhatsNewOnStartup = false;
+    settings.midiInputsChosen = true;
+    settings.mixerPanelOpen = false;
+    settings.mixerPanelX = settings.mixerPanelY = -1;
+    ASSERT_TRUE (settings.save());
+
+    // Eight beats of one note through the built-in synth and Test Gain in slot 1.
+    juce::AudioPluginFormatManager formats;
+    formats.addDefaultFormats();
+    juce::MemoryBlock state;
+    {
+        QuillotoneAudioProcessor source;
+        source.prepareToPlay (48000.0, 512);
+        ASSERT_TRUE (loadGain (source, formats));
+        source.getLiveSequence().addNote (60, 0.0, 8.0);
+        source.getStateInformation (state);
+        source.releaseResources();
+    }
+    ASSERT_TRUE (standalone::writeStartState (state));
+    standalone::writeJackAudioSetup();
+
+    standalone::RunningProgram run ("mixer-meter-run");
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+
+    standalone::StandaloneWindowing windowing;
+    QuillotoneAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    ASSERT_TRUE (loadGain (processor, formats));
+    auto editor = std::make_unique<QuillotoneAudioProcessorEditor> (processor);
+    standalone::pump (50);
+    editor->setSize (run.bounds.getWidth(), run.bounds.getHeight());
+    standalone::settle (*editor);
+    auto& mixer = editor->getMixerPanel();
+    editor->setMixerPanelOpen (true);
+    mixer.tick();
+    editor->placeMixerPanel();
+    standalone::settle (*editor);
+    mixer.layoutAreas();
+    const auto meter = mixer.getAreas().meter.toNearestInt() + mixer.getPosition();
+    const auto strip = mixer.getAreas().strip[1].toNearestInt() + mixer.getPosition();
+    const auto expected = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+
+    ASSERT_TRUE (run.clickAt (run.bounds.getPosition() + editor->getHeaderPlacement().mixerNav.getCentre()));
+    const auto silent = run.captureUntil ([&] (const juce::Image& img) { return meanDifference (expected, img, strip) < 6.0; });
+    ASSERT_LT (meanDifference (expected, silent, strip), 6.0) << "the panel is open";
+    EXPECT_LT (meanDifference (expected, silent, meter), 6.0) << "a silent meter before playing";
+
+    // Space plays from the start; the meter's bars light while the note sounds.
+    ASSERT_TRUE (run.moveTo (run.bounds.getPosition() + juce::Point<int> (run.bounds.getWidth() / 3, run.bounds.getHeight() / 2)));
+    run.x11.typeKey ("space");
+    ASSERT_TRUE (run.handled());
+    const auto lit = [&] (const juce::Image& img) { return standalone::changedPixels (silent, img, meter) > 200; };
+    const auto first = run.captureUntil (lit);
+    testenv::X11Session::savePng (silent, folder.getChildFile ("silent.png"));
+    testenv::X11Session::savePng (first, folder.getChildFile ("sounding.png"));
+    EXPECT_TRUE (lit (first)) << "the meter never lit\n" << run.log.loadFileAsString();
+    // And it keeps moving: a later picture differs from the first inside the meter.
+    const auto second = run.captureUntil ([&] (const juce::Image& img) { return standalone::changedPixels (first, img, meter) > 20; });
+    EXPECT_GT (standalone::changedPixels (first, second, meter), 20) << "the meter stood still";
+
+    editor = nullptr;
+    processor.releaseResources();
+    run.program->signal (SIGTERM);
+    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
 }
