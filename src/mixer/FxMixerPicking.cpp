@@ -32,8 +32,8 @@ void FxMixerPanel::exchangeSlots (int a, int b)
     if (a < 0 || a >= slots || b < 0 || b >= slots || a == b)
         return;
     swapSlotsLocked (processor.getFxChain(), a, b);
-    std::swap (slotWindows[(size_t) a], slotWindows[(size_t) b]);
-    std::swap (slotFrames[(size_t) a], slotFrames[(size_t) b]);
+    std::swap (slotWindows[(size_t)a], slotWindows[(size_t)b]);
+    std::swap (slotFrames[(size_t)a], slotFrames[(size_t)b]);
     processor.updateFxChainLatency();
 }
 
@@ -52,10 +52,10 @@ const std::vector<juce::String>& FxMixerPanel::knownGeneratorFragments()
 {
     // Name fragments of MIDI generator plug-ins people use with this program: the scan cannot tell
     // a MIDI generator from an effect, so the picker recognises them by name. Never shown.
-    static const std::vector<juce::String> fragments{"tessaloom", "scaler",        "cthulhu",      "ripchord",
-                                                     "instachord", "instacomposer", "chordjam",     "riffer",
-                                                     "chordpotion", "phrasebox",    "orb producer", "captain chords",
-                                                     "rapidcomposer", "harvest",    "chord prism"};
+    static const std::vector<juce::String> fragments{"tessaloom",     "scaler",        "cthulhu",      "ripchord",
+                                                     "instachord",    "instacomposer", "chordjam",     "riffer",
+                                                     "chordpotion",   "phrasebox",     "orb producer", "captain chords",
+                                                     "rapidcomposer", "harvest",       "chord prism"};
     return fragments;
 }
 
@@ -124,7 +124,7 @@ void FxMixerPanel::showFxPicker (int slot)
             safe->showEffectChooser (slot);
     };
     layoutAreas();
-    launchPicker (std::move (popup), areas.strip[(size_t) slot]);
+    launchPicker (std::move (popup), areas.strip[(size_t)slot]);
 }
 
 void FxMixerPanel::showGeneratorPicker()
@@ -151,8 +151,8 @@ void FxMixerPanel::showGeneratorPicker()
 namespace
 {
     // VST3 is the one format hosted here; on Linux its plug-in is a ".vst3" bundle folder.
-    constexpr int chooserFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
-                                 | juce::FileBrowserComponent::canSelectDirectories;
+    constexpr int chooserFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles |
+                                 juce::FileBrowserComponent::canSelectDirectories;
     constexpr const char* pluginPattern = "*.vst3";
 } // namespace
 
@@ -193,7 +193,8 @@ void FxMixerPanel::loadEffect (int slot, const juce::File& file)
                                              return;
                                          safe->processor.updateFxChainLatency();
                                          if (!ok)
-                                             safe->setStatus ("FX " + juce::String (slot + 1) + ": could not load that plugin");
+                                             safe->setStatus ("FX " + juce::String (slot + 1) +
+                                                              ": could not load that plugin");
                                          safe->repaintAll();
                                          if (ok)
                                              safe->openSlotEditor (slot);
@@ -232,7 +233,7 @@ void FxMixerPanel::openSlotEditor (int slot)
 {
     if (!slotOccupied (slot))
         return;
-    const auto k = (size_t) slot;
+    const auto k = (size_t)slot;
     if (auto* frame = slotFrames[k].get())
     {
         frame->toFront (true);
@@ -253,7 +254,8 @@ void FxMixerPanel::openSlotEditor (int slot)
         return;
     // Until docking frames exist the editor floats in its own window, which the chain's callback
     // deletes before the plug-in goes.
-    slotWindows[k] = std::make_unique<FxEditorWindow> (fx.name.isNotEmpty() ? fx.name : "FX " + juce::String (slot + 1));
+    slotWindows[k] =
+        std::make_unique<FxEditorWindow> (fx.name.isNotEmpty() ? fx.name : "FX " + juce::String (slot + 1));
     showEditorIn (*slotWindows[k], editor, 220, 120);
 }
 
@@ -316,19 +318,28 @@ void FxMixerPanel::slotMenuChosen (int slot, int id)
     auto& chain = processor.getFxChain();
     switch (id)
     {
-        case 1: openSlotEditor (slot); break;
+        case 1:
+            openSlotEditor (slot);
+            break;
         case 2:
             chain.getSlot (slot).bypass.exchange (!chain.getSlot (slot).bypass.load());
             processor.updateFxChainLatency();
             break;
-        case 5: exchangeSlots (slot, slot - 1); break;
-        case 6: exchangeSlots (slot, slot + 1); break;
-        case 7: showFxPicker (slot); break;
+        case 5:
+            exchangeSlots (slot, slot - 1);
+            break;
+        case 6:
+            exchangeSlots (slot, slot + 1);
+            break;
+        case 7:
+            showFxPicker (slot);
+            break;
         case 8:
             chain.clearSlot (slot);
             processor.updateFxChainLatency();
             break;
-        default: break;
+        default:
+            break;
     }
     repaintAll();
 }

@@ -19,35 +19,42 @@ FxPickerPopup::FxPickerPopup (std::vector<Entry> list, bool deepScan, juce::Stri
     search.setColour (juce::TextEditor::textColourId, C (0xFFE2E8F0u));
     search.setColour (juce::TextEditor::backgroundColourId, C (0xFF060A12u));
     search.setColour (juce::TextEditor::outlineColourId, C (0xFF334155u));
-    search.setColour (juce::TextEditor::focusedOutlineColourId, C (PianoColors::accent()).withAlpha ((juce::uint8) 0xB2));
+    search.setColour (juce::TextEditor::focusedOutlineColourId,
+                      C (PianoColors::accent()).withAlpha ((juce::uint8)0xB2));
     search.setFont (juraMediumFont (13.0f));
     search.setTextToShowWhenEmpty ("Search effects...", C (0xFF64748Bu));
     search.addListener (this);
     addAndMakeVisible (search);
     rebuildFilter();
-    setSize ((int) (272.0f * s), (int) (348.0f * s));
+    setSize ((int)(272.0f * s), (int)(348.0f * s));
 }
 
-FxPickerPopup::~FxPickerPopup() { search.removeListener (this); }
+FxPickerPopup::~FxPickerPopup()
+{
+    search.removeListener (this);
+}
 
-int FxPickerPopup::getRowHeight() const noexcept { return (int) (24.0f * currentUiScaleFactor()); }
+int FxPickerPopup::getRowHeight() const noexcept
+{
+    return (int)(24.0f * currentUiScaleFactor());
+}
 
 float FxPickerPopup::getListHeight() const noexcept
 {
     const float s = currentUiScaleFactor();
-    return std::max (0.0f, (float) getHeight() - 40.0f * s - 6.0f * s - listTop);
+    return std::max (0.0f, (float)getHeight() - 40.0f * s - 6.0f * s - listTop);
 }
 
 juce::Rectangle<float> FxPickerPopup::getFooterArea() const noexcept
 {
     const float s = currentUiScaleFactor();
-    return {0.0f, (float) getHeight() - 40.0f * s, (float) getWidth(), 22.0f * s};
+    return {0.0f, (float)getHeight() - 40.0f * s, (float)getWidth(), 22.0f * s};
 }
 
 void FxPickerPopup::resized()
 {
     const float s = currentUiScaleFactor();
-    search.setBounds ((int) (8.0f * s), (int) (8.0f * s), getWidth() - (int) (16.0f * s), (int) (26.0f * s));
+    search.setBounds ((int)(8.0f * s), (int)(8.0f * s), getWidth() - (int)(16.0f * s), (int)(26.0f * s));
     listTop = 40.0f * s;
 }
 
@@ -57,14 +64,15 @@ void FxPickerPopup::rebuildFilter()
     const auto query = search.getText().trim().toLowerCase();
     for (const bool categorisedPass : {true, false})
         for (size_t i = 0; i < entries.size(); ++i)
-            if (entries[i].categorised == categorisedPass
-                && (query.isEmpty() || entries[i].name.toLowerCase().contains (query)))
-                filtered.push_back ((int) i);
+            if (entries[i].categorised == categorisedPass &&
+                (query.isEmpty() || entries[i].name.toLowerCase().contains (query)))
+                filtered.push_back ((int)i);
 }
 
 void FxPickerPopup::pick (int entryIndex)
 {
-    const auto path = entryIndex >= 0 && entryIndex < (int) entries.size() ? entries[(size_t) entryIndex].file : juce::String();
+    const auto path =
+        entryIndex >= 0 && entryIndex < (int)entries.size() ? entries[(size_t)entryIndex].file : juce::String();
     // Copied first: dismissing may end the popup once the loop runs again.
     auto picked = onPick;
     dismiss();
@@ -91,7 +99,10 @@ void FxPickerPopup::textEditorReturnKeyPressed (juce::TextEditor&)
         pick (filtered.front());
 }
 
-void FxPickerPopup::textEditorEscapeKeyPressed (juce::TextEditor&) { dismiss(); }
+void FxPickerPopup::textEditorEscapeKeyPressed (juce::TextEditor&)
+{
+    dismiss();
+}
 
 bool FxPickerPopup::keyPressed (const juce::KeyPress& key)
 {
@@ -110,13 +121,19 @@ void FxPickerPopup::focusSearch()
         search.grabKeyboardFocus();
 }
 
-void FxPickerPopup::visibilityChanged() { focusSearch(); }
-void FxPickerPopup::parentHierarchyChanged() { focusSearch(); }
+void FxPickerPopup::visibilityChanged()
+{
+    focusSearch();
+}
+void FxPickerPopup::parentHierarchyChanged()
+{
+    focusSearch();
+}
 
 void FxPickerPopup::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
 {
-    const int rows = getRowHeight() * (int) filtered.size();
-    scroll = juce::jlimit (0, std::max (0, rows - (int) getListHeight()), scroll - (int) (wheel.deltaY * 90.0f));
+    const int rows = getRowHeight() * (int)filtered.size();
+    scroll = juce::jlimit (0, std::max (0, rows - (int)getListHeight()), scroll - (int)(wheel.deltaY * 90.0f));
     repaint();
 }
 
@@ -125,7 +142,7 @@ void FxPickerPopup::mouseMove (const juce::MouseEvent& e)
     int row = -1;
     for (size_t i = 0; i < rowAreas.size(); ++i)
         if (rowAreas[i].contains (e.position))
-            row = (int) i;
+            row = (int)i;
     const bool footer = getFooterArea().contains (e.position);
     if (row != hoverRow || footer != footerHover)
     {
@@ -156,7 +173,7 @@ void FxPickerPopup::mouseDown (const juce::MouseEvent& e)
 void FxPickerPopup::paint (juce::Graphics& g)
 {
     const float s = currentUiScaleFactor();
-    const float W = (float) getWidth(), H = (float) getHeight();
+    const float W = (float)getWidth(), H = (float)getHeight();
     const float L = getListHeight();
     const int R = getRowHeight();
     const juce::Rectangle<float> list (0.0f, listTop, W, L);
@@ -168,16 +185,16 @@ void FxPickerPopup::paint (juce::Graphics& g)
     const juce::Font nameFont (juraMediumTypeface());
     for (size_t i = 0; i < filtered.size(); ++i)
     {
-        const float y = listTop - (float) scroll + (float) (i * (size_t) R);
-        const juce::Rectangle<float> row (6.0f * s, y, W - 12.0f * s, (float) R);
+        const float y = listTop - (float)scroll + (float)(i * (size_t)R);
+        const juce::Rectangle<float> row (6.0f * s, y, W - 12.0f * s, (float)R);
         rowAreas[i] = row.getIntersection (list);
-        if (!(y + (float) R > listTop - 2.0f && y < H))
+        if (!(y + (float)R > listTop - 2.0f && y < H))
             continue;
         anyShown = true;
-        const auto& entry = entries[(size_t) filtered[i]];
-        if ((int) i == hoverRow)
+        const auto& entry = entries[(size_t)filtered[i]];
+        if ((int)i == hoverRow)
         {
-            g.setColour (accent.withAlpha ((juce::uint8) 0x2E));
+            g.setColour (accent.withAlpha ((juce::uint8)0x2E));
             g.fillRoundedRectangle (row, 4.0f * s);
         }
         else if (i == 0)
@@ -186,16 +203,18 @@ void FxPickerPopup::paint (juce::Graphics& g)
             g.fillRoundedRectangle (row, 4.0f * s);
         }
         g.setFont (nameFont.withHeight (12.0f * s));
-        g.setColour (C (!entry.categorised ? 0xFF8A97A8u : (int) i == hoverRow ? 0xFFFFFFFFu : 0xFFE2E8F0u));
-        g.drawText (entry.name, juce::Rectangle<float> ((float) (int) (14.0f * s), y, (float) (int) (W - 52.0f * s), (float) R),
+        g.setColour (C (!entry.categorised ? 0xFF8A97A8u : (int)i == hoverRow ? 0xFFFFFFFFu : 0xFFE2E8F0u));
+        g.drawText (entry.name,
+                    juce::Rectangle<float> ((float)(int)(14.0f * s), y, (float)(int)(W - 52.0f * s), (float)R),
                     juce::Justification::centredLeft, true);
         g.setFont (juraMediumFont (8.5f));
         g.setColour (C (0xFF64748Bu));
         if (!entry.categorised)
-            g.drawText ("?", juce::Rectangle<float> ((float) (int) (W - 24.0f * s), y, (float) (int) (12.0f * s), (float) R),
+            g.drawText ("?", juce::Rectangle<float> ((float)(int)(W - 24.0f * s), y, (float)(int)(12.0f * s), (float)R),
                         juce::Justification::centred, false);
         if (i == 0)
-            g.drawText ("Enter", juce::Rectangle<float> ((float) (int) (W - 52.0f * s), y, (float) (int) (38.0f * s), (float) R),
+            g.drawText ("Enter",
+                        juce::Rectangle<float> ((float)(int)(W - 52.0f * s), y, (float)(int)(38.0f * s), (float)R),
                         juce::Justification::centredRight, false);
     }
 
@@ -208,12 +227,13 @@ void FxPickerPopup::paint (juce::Graphics& g)
             g.drawText ("No " + kindWord + " found", juce::Rectangle<float> (0.0f, listTop + 8.0f * s, W, 20.0f * s),
                         juce::Justification::centred, false);
             if (!deepScanDone)
-                g.drawText ("Run Deep Scan in the Synth tab", juce::Rectangle<float> (0.0f, listTop + 26.0f * s, W, 20.0f * s),
+                g.drawText ("Run Deep Scan in the Synth tab",
+                            juce::Rectangle<float> (0.0f, listTop + 26.0f * s, W, 20.0f * s),
                             juce::Justification::centred, false);
         }
         else
-            g.drawText ("No matches", juce::Rectangle<float> (0.0f, listTop + 8.0f * s, W, 20.0f * s), juce::Justification::centred,
-                        false);
+            g.drawText ("No matches", juce::Rectangle<float> (0.0f, listTop + 8.0f * s, W, 20.0f * s),
+                        juce::Justification::centred, false);
     }
 
     g.setColour (C (0xFF0A0E18u));
@@ -225,5 +245,6 @@ void FxPickerPopup::paint (juce::Graphics& g)
     g.setFont (juraMediumFont (8.5f));
     g.setColour (C (0xFF4A5568u));
     g.drawText ("? = uncategorized. Deep Scan sorts effects from synths.",
-                juce::Rectangle<float> (0.0f, H - 40.0f * s + 22.0f * s + 1.0f, W, 12.0f * s), juce::Justification::centred, false);
+                juce::Rectangle<float> (0.0f, H - 40.0f * s + 22.0f * s + 1.0f, W, 12.0f * s),
+                juce::Justification::centred, false);
 }

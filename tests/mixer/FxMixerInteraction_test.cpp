@@ -40,7 +40,10 @@ namespace
             }
         }
 
-        void press (juce::Point<float> p, juce::ModifierKeys mods = {}) { panel->mouseDown (mouseAt (*panel, p, mods)); }
+        void press (juce::Point<float> p, juce::ModifierKeys mods = {})
+        {
+            panel->mouseDown (mouseAt (*panel, p, mods));
+        }
         void drag (juce::Point<float> from, juce::Point<float> to, juce::ModifierKeys mods = {})
         {
             panel->mouseDrag (mouseAt (*panel, to, mods, 1, from));
@@ -72,11 +75,13 @@ TEST_F (InteractionTest, EffectPickerListsTheScanAndLoadsThePick)
 {
     auto* scanner = processor.getPluginScanner();
     const auto gain = testbundles::bundle ("Test Gain");
-    scanner->mergeResults ({scanned ("Bravo Unrated", 3, juce::File ("/nowhere/b.vst3")), scanned ("Test Gain", 2, gain),
-                            scanned ("Alpha Delay", 2, juce::File ("/nowhere/a.vst3")), scanned ("Keys", 0, juce::File ("/nowhere/k.vst3")),
+    scanner->mergeResults ({scanned ("Bravo Unrated", 3, juce::File ("/nowhere/b.vst3")),
+                            scanned ("Test Gain", 2, gain), scanned ("Alpha Delay", 2, juce::File ("/nowhere/a.vst3")),
+                            scanned ("Keys", 0, juce::File ("/nowhere/k.vst3")),
                             scanned ("Charlie Unrated", 3, juce::File ("/nowhere/c.vst3"))});
     const auto list = FxMixerPanel::effectPickerEntries (scanner->getEntries());
-    EXPECT_EQ (names (list), (std::vector<juce::String>{"Alpha Delay", "Test Gain", "Bravo Unrated?", "Charlie Unrated?"}));
+    EXPECT_EQ (names (list),
+               (std::vector<juce::String>{"Alpha Delay", "Test Gain", "Bravo Unrated?", "Charlie Unrated?"}));
 
     // A left click on the empty strip opens the picker with those rows.
     click (areas().strip[0].getCentre());
@@ -93,8 +98,9 @@ TEST_F (InteractionTest, EffectPickerListsTheScanAndLoadsThePick)
     ASSERT_EQ (picker->getFiltered().size(), 1u);
     const int before = chain.version.load();
     picker->getSearchBox().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    ASSERT_TRUE (testenv::pumpUntil ([&] { return chain.getSlot (0).plugin != nullptr && panel->getOpenPicker() == nullptr; },
-                                     testenv::waitCeilingMs));
+    ASSERT_TRUE (
+        testenv::pumpUntil ([&] { return chain.getSlot (0).plugin != nullptr && panel->getOpenPicker() == nullptr; },
+                            testenv::waitCeilingMs));
     EXPECT_NE (chain.version.load(), before);
     EXPECT_EQ (chain.getSlot (0).name, "Test Gain");
     EXPECT_EQ (panel->getStripRowCount(), 2);
@@ -120,8 +126,9 @@ TEST_F (InteractionTest, LoadsFailStaleAndOpenTheEditor)
     panel->setStatus ({});
     panel->loadEffect (0, testbundles::bundle ("Test Transpose"));
     panel->loadEffect (0, testbundles::bundle ("Test MPE Sine"));
-    ASSERT_TRUE (testenv::pumpUntil ([&] { return chain.getSlot (0).name == "Test MPE Sine" && panel->getSlotWindow (0) != nullptr; },
-                                     testenv::waitCeilingMs));
+    ASSERT_TRUE (testenv::pumpUntil (
+        [&] { return chain.getSlot (0).name == "Test MPE Sine" && panel->getSlotWindow (0) != nullptr; },
+        testenv::waitCeilingMs));
     ASSERT_TRUE (testenv::runPostedCalls (3));
     EXPECT_EQ (chain.getSlot (0).name, "Test MPE Sine");
     EXPECT_TRUE (panel->getStatusText().isEmpty());
@@ -133,7 +140,8 @@ TEST_F (InteractionTest, LoadsFailStaleAndOpenTheEditor)
     EXPECT_EQ (panel->getStatusText(), "MIDI GEN: could not load that plugin");
     panel->loadGenerator (testbundles::bundle ("Test Revitalise Sine"));
     ASSERT_TRUE (testenv::pumpUntil ([&] { return panel->getGeneratorWindow() != nullptr; }, testenv::waitCeilingMs));
-    EXPECT_EQ (panel->getGeneratorWindow()->getName(), juce::String::fromUTF8 ("Test Revitalise Sine \xe2\x80\x94 MIDI GEN"));
+    EXPECT_EQ (panel->getGeneratorWindow()->getName(),
+               juce::String::fromUTF8 ("Test Revitalise Sine \xe2\x80\x94 MIDI GEN"));
 }
 
 TEST_F (InteractionTest, GeneratorPickerKeepsKnownNamesWithFilesOnce)
@@ -177,15 +185,16 @@ TEST_F (InteractionTest, PressAndDragTable)
         juce::ModifierKeys mods;
         float db;
     };
-    for (const auto& c : {MasterCase{-100.0f, {}, -12.0f}, MasterCase{-100.0f, juce::ModifierKeys::shiftModifier, -3.0f},
-                          MasterCase{100.0f, {}, 6.0f}})
+    for (const auto& c : {MasterCase{-100.0f, {}, -12.0f},
+                          MasterCase{-100.0f, juce::ModifierKeys::shiftModifier, -3.0f}, MasterCase{100.0f, {}, 6.0f}})
     {
         chain.masterGain = 1.0f;
         const auto fader = a.fader.getCentre();
         press (fader);
         drag (fader, fader.translated (c.dx, 0.0f), c.mods);
         release (fader);
-        EXPECT_NEAR (20.0f * std::log10 (chain.masterGain.load()), c.db, 1e-3f) << c.dx << (c.mods.isShiftDown() ? " shift" : "");
+        EXPECT_NEAR (20.0f * std::log10 (chain.masterGain.load()), c.db, 1e-3f)
+            << c.dx << (c.mods.isShiftDown() ? " shift" : "");
     }
 
     panel->mouseDoubleClick (mouseAt (*panel, a.gainBar[1].getCentre(), {}, 2));
@@ -243,7 +252,7 @@ TEST_F (InteractionTest, WheelMovesAfterTheSumAndKeepsItsPluginFor600Ms)
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE (load (i));
     for (int i = 0; i < 3; ++i)
-        chain.getSlot (i).gain = 0.25f * (float) (i + 1);
+        chain.getSlot (i).gain = 0.25f * (float)(i + 1);
     const auto& a = areas();
     const auto over2 = a.strip[2].getCentre();
     auto slotOfGain = [&] (float g)
@@ -319,10 +328,18 @@ TEST_F (InteractionTest, SlotMenuItemsAndLateResults)
             EXPECT_EQ (got[i].enabled, want[i].enabled) << "slot " << slot << " " << want[i].text;
         }
     };
-    expect (0, {{"Open Editor", 1, true}, {"Bypass", 2, true}, {"Move Up", 5, false}, {"Move Down", 6, true}, {"Replace...", 7, true},
+    expect (0, {{"Open Editor", 1, true},
+                {"Bypass", 2, true},
+                {"Move Up", 5, false},
+                {"Move Down", 6, true},
+                {"Replace...", 7, true},
                 {"Remove", 8, true}});
     chain.getSlot (1).bypass = true;
-    expect (1, {{"Open Editor", 1, true}, {"Enable", 2, true}, {"Move Up", 5, true}, {"Move Down", 6, false}, {"Replace...", 7, true},
+    expect (1, {{"Open Editor", 1, true},
+                {"Enable", 2, true},
+                {"Move Up", 5, true},
+                {"Move Down", 6, false},
+                {"Replace...", 7, true},
                 {"Remove", 8, true}});
 
     // Choices: move up, bypass, then a late result for a cleared slot.
@@ -393,4 +410,22 @@ TEST_F (InteractionTest, RemoveCrossClearsTheSlotAndItsLatency)
     click (areas().remove[0].getCentre());
     EXPECT_EQ (chain.getSlot (0).plugin, nullptr);
     EXPECT_EQ (processor.getLatencySamples(), 0);
+}
+
+TEST_F (InteractionTest, RightClicksShowMenusOnlyOverOccupiedStrips)
+{
+    ASSERT_TRUE (load (1));
+    const auto& a = areas();
+    const auto right = juce::ModifierKeys::rightButtonModifier;
+    // A menu is up when one can be dismissed; a dismissed menu reports id 0, which changes nothing.
+    auto menuShown = [] { return testenv::runPostedCalls (2) && juce::PopupMenu::dismissAllActiveMenus(); };
+    press (a.strip[0].getCentre(), right);
+    EXPECT_FALSE (menuShown()) << "nothing on an empty strip";
+    press ({a.strip[1].getX() + 40.0f, a.strip[1].getCentreY()}, right);
+    EXPECT_TRUE (menuShown()) << "the slot menu";
+    press (a.mixKnob[1].getCentre(), right);
+    EXPECT_TRUE (menuShown()) << "the mix automation menu";
+    ASSERT_TRUE (testenv::runPostedCalls (3));
+    EXPECT_NE (chain.getSlot (1).plugin, nullptr);
+    EXPECT_FALSE (chain.getSlot (1).bypass.load());
 }

@@ -14,7 +14,7 @@ namespace
     {
         std::vector<juce::String> names;
         for (const int i : popup.getFiltered())
-            names.push_back (popup.getEntries()[(size_t) i].name);
+            names.push_back (popup.getEntries()[(size_t)i].name);
         return names;
     }
 
@@ -47,12 +47,16 @@ namespace
 
 TEST_F (PickerTest, EffectsFirstThenUnratedAndACaseBlindTrimmedFilter)
 {
-    FxPickerPopup popup ({{"Alpha Gain?", "/a", false}, {"Reverb", "/r", true}, {"MEGAGAIN", "/m", false}, {"Test Gain", "/t", true},
+    FxPickerPopup popup ({{"Alpha Gain?", "/a", false},
+                          {"Reverb", "/r", true},
+                          {"MEGAGAIN", "/m", false},
+                          {"Test Gain", "/t", true},
                           {"Delay", "/d", true}},
                          true);
     EXPECT_EQ (popup.getWidth(), 272);
     EXPECT_EQ (popup.getHeight(), 348);
-    EXPECT_EQ (shownNames (popup), (std::vector<juce::String>{"Reverb", "Test Gain", "Delay", "Alpha Gain?", "MEGAGAIN"}));
+    EXPECT_EQ (shownNames (popup),
+               (std::vector<juce::String>{"Reverb", "Test Gain", "Delay", "Alpha Gain?", "MEGAGAIN"}));
 
     type (popup, "  GAIN ");
     EXPECT_EQ (shownNames (popup), (std::vector<juce::String>{"Test Gain", "Alpha Gain?", "MEGAGAIN"}));
@@ -137,7 +141,8 @@ TEST_F (PickerTest, EmptyListSaysWhatToDo)
         const auto image = paintInto (p);
         savePng (image, "picker-empty.png");
         int n = 0;
-        const auto area = juce::Rectangle<float> (0.0f, p.getListTop() + top, (float) p.getWidth(), 18.0f).toNearestInt();
+        const auto area =
+            juce::Rectangle<float> (0.0f, p.getListTop() + top, (float)p.getWidth(), 18.0f).toNearestInt();
         for (int y = area.getY(); y < area.getBottom(); ++y)
             for (int x = area.getX(); x < area.getRight(); ++x)
                 n += image.getPixelAt (x, y).getBrightness() > fill.getBrightness() + 0.2f ? 1 : 0;
@@ -162,7 +167,8 @@ TEST_F (PickerTest, EscapeWithoutModifiersClosesTheBox)
     juce::CallOutBox::launchAsynchronously (std::move (owned), {200, 200, 20, 20}, nullptr);
     ASSERT_NE (popup.getComponent(), nullptr);
 
-    for (const auto mods : {juce::ModifierKeys::shiftModifier, juce::ModifierKeys::ctrlModifier, juce::ModifierKeys::altModifier})
+    for (const auto mods :
+         {juce::ModifierKeys::shiftModifier, juce::ModifierKeys::ctrlModifier, juce::ModifierKeys::altModifier})
         EXPECT_FALSE (popup->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey, mods, 0)));
     ASSERT_TRUE (testenv::runPostedCalls (3));
     EXPECT_NE (popup.getComponent(), nullptr) << "Escape with a modifier keeps it open";

@@ -3,8 +3,8 @@
 // The mixer panel over a prepared processor's real chain, with the test effects loaded into its
 // slots, an injected clock and synthesized mouse events.
 
-#include "support/ComponentPictures.h"
 #include "hosting/TestBundles.h"
+#include "support/ComponentPictures.h"
 
 #include "editor/Scale100.h"
 #include "mixer/FxMixerPanel.h"
@@ -18,28 +18,35 @@
 
 namespace mixertest
 {
-    inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> p, juce::ModifierKeys mods = {}, int clicks = 1,
-                              juce::Point<float> downAt = {-1.0f, -1.0f})
+    inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> p, juce::ModifierKeys mods = {},
+                                     int clicks = 1, juce::Point<float> downAt = {-1.0f, -1.0f})
     {
         const auto now = juce::Time::getCurrentTime();
         const auto down = downAt.x < 0.0f ? p : downAt;
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, mods, juce::MouseInputSource::defaultPressure,
-                                 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, down, now, clicks, down != p);
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, mods,
+                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, down,
+                                 now, clicks, down != p);
     }
 
     using testenv::paintInto;
     using testenv::savePng;
 
     // What a colour with alpha looks like over an opaque background.
-    inline juce::Colour over (juce::Colour top, juce::Colour back) { return back.overlaidWith (top); }
+    inline juce::Colour over (juce::Colour top, juce::Colour back)
+    {
+        return back.overlaidWith (top);
+    }
 
     inline bool near (juce::Colour a, juce::Colour b, int tolerance = 14)
     {
-        return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-               && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+        return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance &&
+               std::abs (a.getBlue() - b.getBlue()) <= tolerance;
     }
 
-    inline juce::String describe (juce::Colour c) { return c.toDisplayString (true); }
+    inline juce::String describe (juce::Colour c)
+    {
+        return c.toDisplayString (true);
+    }
 
     // Pixels in an area whose colour is near the given one.
     inline int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 30)
@@ -52,7 +59,10 @@ namespace mixertest
         return n;
     }
 
-    inline float dbGain (float db) { return std::pow (10.0f, db / 20.0f); }
+    inline float dbGain (float db)
+    {
+        return std::pow (10.0f, db / 20.0f);
+    }
 
     struct MixerTest : ::testing::Test
     {
