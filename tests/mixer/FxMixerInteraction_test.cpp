@@ -429,3 +429,36 @@ TEST_F (InteractionTest, RightClicksShowMenusOnlyOverOccupiedStrips)
     EXPECT_NE (chain.getSlot (1).plugin, nullptr);
     EXPECT_FALSE (chain.getSlot (1).bypass.load());
 }
+
+TEST_F (InteractionTest, ASwapCarriesTheSlotsValuesAndAFaultWithThePlugIn)
+{
+    ASSERT_TRUE (load (0, "Test MPE Sine"));
+    ASSERT_TRUE (load (1));
+    auto& x = chain.getSlot (0);
+    auto& y = chain.getSlot (1);
+    x.bypass = true;
+    x.mix = 0.25f;
+    y.gain = 0.5f;
+    y.recvMidi = true;
+    x.faulted = true;
+    x.lastKnownState = "sine state";
+    const auto* sine = x.plugin.get();
+    const int version = chain.version.load();
+
+    swapSlotsLocked (chain, 0, 1);
+    EXPECT_EQ (chain.version.load(), version + 1);
+    EXPECT_EQ (y.plugin.get(), sine);
+    EXPECT_EQ (y.name, "Test MPE Sine");
+    EXPECT_TRUE (y.faulted.load()) << "the fault went with its plug-in";
+    EXPECT_FALSE (x.faulted.load());
+    EXPECT_EQ (y.lastKnownState, "sine state");
+    EXPECT_TRUE (y.bypass.load());
+    EXPECT_EQ (y.mix.load(), 0.25f);
+    EXPECT_EQ (x.gain.load(), 0.5f);
+    EXPECT_TRUE (y.recvMidi.load()) << "the MIDI option stays with the position";
+
+    for (const auto& [a, b] : {std::pair{1, 1}, std::pair{-1, 0}, std::pair{0, 4}})
+        swapSlotsLocked (chain, a, b);
+    EXPECT_EQ (chain.version.load(), version + 1) << "equal or outside indices change nothing";
+    y.faulted = false;
+}
