@@ -114,6 +114,20 @@ TEST_F (InteractionTest, PickerWithoutScanResultsTriesTheCacheAndRightClickOnEmp
     click (areas().strip[0].getCentre());
     ASSERT_NE (panel->getOpenPicker(), nullptr);
     EXPECT_TRUE (panel->getOpenPicker()->getEntries().empty());
+    panel->getOpenPicker()->dismiss();
+    ASSERT_TRUE (testenv::pumpUntil ([&] { return panel->getOpenPicker() == nullptr; }, testenv::waitCeilingMs));
+
+    // A list holding only a synth is no list of effects: the kept deep-scan list is read instead.
+    auto* scanner = processor.getPluginScanner();
+    scanner->mergeResults ({scanned ("Keys", 0, testbundles::bundle ("Test MPE Sine"))});
+    ASSERT_TRUE (quillotone::PluginScanner::saveScanResultsCache (
+        {scanned ("Keys", 0, testbundles::bundle ("Test MPE Sine")), scanned ("Test Gain", 2, testbundles::bundle ("Test Gain"))}));
+    click (areas().strip[0].getCentre());
+    ASSERT_NE (panel->getOpenPicker(), nullptr);
+    const auto& entries = panel->getOpenPicker()->getEntries();
+    ASSERT_EQ (entries.size(), 1u);
+    EXPECT_EQ (entries[0].name, "Test Gain");
+    EXPECT_EQ (entries[0].file, testbundles::bundle ("Test Gain").getFullPathName());
 }
 
 TEST_F (InteractionTest, LoadsFailStaleAndOpenTheEditor)
