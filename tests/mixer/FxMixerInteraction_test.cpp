@@ -12,6 +12,29 @@ using namespace mixertest;
 
 namespace
 {
+    template <typename Type>
+    Type* findChildOfType (juce::Component& c)
+    {
+        for (auto* child : c.getChildren())
+        {
+            if (auto* found = dynamic_cast<Type*> (child))
+                return found;
+            if (auto* deeper = findChildOfType<Type> (*child))
+                return deeper;
+        }
+        return nullptr;
+    }
+
+    // The framework's own chooser window on the desktop (no desktop chooser program here).
+    juce::FileChooserDialogBox* openChooserDialog()
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (desktop.getComponent (i)))
+                return box;
+        return nullptr;
+    }
+
     quillotone::PluginScanner::PluginEntry scanned (const juce::String& name, int tier, const juce::File& file)
     {
         quillotone::PluginScanner::PluginEntry e;
@@ -475,4 +498,35 @@ TEST_F (InteractionTest, ASwapCarriesTheSlotsValuesAndAFaultWithThePlugIn)
         swapSlotsLocked (chain, a, b);
     EXPECT_EQ (chain.version.load(), version + 1) << "equal or outside indices change nothing";
     y.faulted = false;
+}
+
+TEST_F (InteractionTest, TheEffectChooserTakesAVst3BundleFolderAndLoadsIt)
+{
+    // The picker's footer hands over to the chooser, which the panel keeps.
+    click (areas().strip[0].getCentre());
+    auto* picker = panel->getOpenPicker();
+    ASSERT_NE (picker, nullptr);
+    paintInto (*picker);
+    picker->mouseDown (mouseAt (*picker, picker->getFooterArea().getCentre()));
+    ASSERT_TRUE (testenv::pumpUntil ([&] { return openChooserDialog() != nullptr && panel->getOpenPicker() == nullptr; },
+                                     testenv::waitCeilingMs));
+    EXPECT_NE (panel->getFileChooser(), nullptr);
+    auto* dialog = openChooserDialog();
+    EXPECT_EQ (dialog->getName(), "Load Effect");
+    auto* browser = findChildOfType<juce::FileBrowserComponent> (*dialog);
+    ASSERT_NE (browser, nullptr);
+
+    // Only VST3 files are offered; a bundle folder is a valid choice.
+    const auto folder = juce::File (juce::String (testenv::makeTempSubfolder ("chooser").string()));
+    EXPECT_FALSE (browser->isFileSuitable (folder.getChildFile ("Other.clap")));
+    EXPECT_TRUE (browser->isFileSuitable (folder.getChildFile ("Other.vst3")));
+    const auto bundle = testbundles::bundle ("Test Gain");
+    ASSERT_TRUE (bundle.isDirectory());
+    browser->setRoot (bundle.getParentDirectory());
+    browser->setFileName (bundle.getFileName());
+    ASSERT_TRUE (browser->currentFileIsValid());
+    // What the dialog's OK button does with a valid choice.
+    dialog->exitModalState (1);
+    ASSERT_TRUE (testenv::pumpUntil ([&] { return chain.getSlot (0).plugin != nullptr; }, testenv::waitCeilingMs));
+    EXPECT_EQ (chain.getSlot (0).name, "Test Gain");
 }
