@@ -1,6 +1,6 @@
 // The mixer panel's pointer: hover codes, the press over the panel's rectangles, the drags that
-// write the chain's gains and mix (one atomic exchange per change), the release and double-click
-// resets. The pickers, menus and reordering arrive with the editor frames.
+// write the chain's gains and mix (one atomic exchange per change), the reordering by drag and
+// by wheel, the release and double-click resets.
 #include "mixer/FxMixerPanel.h"
 
 #include "processor/QuillotoneAudioProcessor.h"
@@ -91,7 +91,13 @@ void FxMixerPanel::mouseDown (const juce::MouseEvent& e)
         }
     }
     if (areas.midiGenRow.contains (at))
-        return; // the generator's picker and editor come with the editor frames
+    {
+        if (gen.generator == nullptr)
+            showGeneratorPicker();
+        else
+            openGeneratorEditor();
+        return;
+    }
     if (areas.generatorKnob.expanded (3.0f * s).contains (at))
     {
         dragMode = dragGeneratorGain;
@@ -126,8 +132,21 @@ void FxMixerPanel::mouseDown (const juce::MouseEvent& e)
         return;
     }
     const auto k = (size_t) strip;
-    if (e.mods.isPopupMenu() || !slotOccupied (strip))
-        return; // the slot menu and the effect picker come with the editor frames
+    if (e.mods.isPopupMenu())
+    {
+        if (!slotOccupied (strip))
+            return;
+        if (areas.mixKnob[k].expanded (3.0f * s).contains (at))
+            showMixMenu (strip);
+        else
+            showSlotMenu (strip);
+        return;
+    }
+    if (!slotOccupied (strip))
+    {
+        showFxPicker (strip);
+        return;
+    }
     auto& slot = chain.getSlot (strip);
     if (areas.remove[k].contains (at))
     {
@@ -223,6 +242,14 @@ void FxMixerPanel::mouseDrag (const juce::MouseEvent& e)
         case dragStrip:
             if (std::abs (at.y - dragStartY) > 10.0f * s)
                 clickSlot = -1;
+            for (int j = 0; j < slots; ++j)
+                if (j != dragSlot && slotOccupied (j) && areas.strip[(size_t) j].contains (at))
+                {
+                    exchangeSlots (dragSlot, j);
+                    dragSlot = j;
+                    repaintAll();
+                    break;
+                }
             break;
         default: break;
     }
@@ -230,6 +257,8 @@ void FxMixerPanel::mouseDrag (const juce::MouseEvent& e)
 
 void FxMixerPanel::mouseUp (const juce::MouseEvent&)
 {
+    if (dragMode == dragStrip && clickSlot >= 0)
+        openSlotEditor (clickSlot);
     if (dragMode == dragMove && onMoveEnded)
         onMoveEnded (getPosition());
     dragMode = dragIdle;
@@ -273,5 +302,53 @@ void FxMixerPanel::mouseDoubleClick (const juce::MouseEvent& e)
             repaintAll();
             return;
         }
+    }
+}
+
+void FxMixerPanel::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    if (dragMode != dragIdle)
+        return;
+    layoutAreas();
+    const auto now = clock();
+    // Within 600 ms the same plug-in keeps moving, even when its strip moved from under the pointer.
+    int slot = wheelSlot;
+    if (!(slotOccupied (wheelSlot) && now - wheelTime <= 600))
+    {
+        slot = -1;
+        for (int i = 0; i < slots && slot < 0; ++i)
+            if (areas.strip[(size_t) i].contains (e.position))
+                slot = i;
+        wheelSum = 0.0f;
+        if (slot < 0)
+        {
+            wheelSlot = -1;
+            return;
+        }
+    }
+    if (!slotOccupied (slot))
+    {
+        wheelSlot = -1;
+        wheelSum = 0.0f;
+        return;
+    }
+    wheelTime = now;
+    wheelSlot = slot;
+    wheelSum += wheel.deltaY;
+    int target;
+    if (wheelSum >= 0.9f)
+        target = slot - 1;
+    else if (wheelSum <= -0.9f)
+        target = slot + 1;
+    else
+        return;
+    wheelSum = 0.0f;
+    if (slotOccupied (target))
+    {
+        exchangeSlots (slot, target);
+        wheelSlot = target;
+        hoverCode = hoverStrip;
+        hoverSlot = target;
+        repaintAll();
     }
 }

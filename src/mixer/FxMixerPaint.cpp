@@ -70,10 +70,67 @@ namespace
     }
 } // namespace
 
+void FxMixerPanel::drawCached (juce::Graphics& g, CachedLayer& layer, juce::Rectangle<float> area, juce::Rectangle<float> opaque,
+                               const juce::String& key, const std::function<void (juce::Graphics&)>& painter) const
+{
+    const auto box = area.getSmallestIntegerContainer();
+    if (box.isEmpty())
+        return;
+    // Drawn at the device's own scale so the copy is pixel for pixel.
+    const float device = std::max (1.0f, std::abs (g.getInternalContext().getPhysicalPixelScaleFactor()));
+    const auto fullKey = key + "|" + juce::String (box.toString()) + "|" + juce::String (device);
+    const auto middle = opaque.getSmallestIntegerContainer().getIntersection (box);
+    if (layer.image.isNull() || layer.key != fullKey)
+    {
+        layer.image = juce::Image (juce::Image::ARGB, juce::roundToInt ((float) box.getWidth() * device),
+                                   juce::roundToInt ((float) box.getHeight() * device), true);
+        {
+            juce::Graphics lg (layer.image);
+            lg.addTransform (juce::AffineTransform::translation ((float) -box.getX(), (float) -box.getY()).scaled (device));
+            painter (lg);
+        }
+        layer.opaque = {};
+        if (device == 1.0f && !middle.isEmpty())
+            layer.opaque = layer.image.getClippedImage (middle - box.getPosition()).convertedToFormat (juce::Image::RGB);
+        layer.key = fullKey;
+    }
+    if (device != 1.0f)
+    {
+        g.drawImage (layer.image, box.toFloat());
+        return;
+    }
+    if (layer.opaque.isNull())
+    {
+        g.drawImageAt (layer.image, box.getX(), box.getY());
+        return;
+    }
+    // The edges blended, the middle (opaque by how it is painted) copied.
+    {
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.excludeClipRegion (middle);
+        g.drawImageAt (layer.image, box.getX(), box.getY());
+    }
+    g.drawImageAt (layer.opaque, middle.getX(), middle.getY());
+}
+
 void FxMixerPanel::paint (juce::Graphics& g)
 {
     layoutAreas();
-    paintBody (g);
+    // The body and the strips' backgrounds change only with the size, the hover and the slots'
+    // states: one kept picture of them, its opaque middle copied without blending.
+    const int rows = getStripRowCount();
+    juce::String key;
+    key << areas.scale << (hoverCode == hoverClose ? "h" : "n") << (int) PianoColors::accent() << "|" << rows;
+    for (int i = 0; i < rows; ++i)
+        key << "|" << stripBackgroundKey (i);
+    const auto inner = getLocalBounds().reduced ((int) std::ceil (10.0f * areas.scale)).toFloat();
+    drawCached (g, bodyLayer, getLocalBounds().toFloat(), inner, key,
+                [this, rows] (juce::Graphics& lg)
+                {
+                    paintBody (lg);
+                    for (int i = 0; i < rows; ++i)
+                        paintStripBackground (lg, i);
+                });
     paintGeneratorRows (g);
     for (int i = 0; i < getStripRowCount(); ++i)
         paintStrip (g, i);
@@ -214,7 +271,15 @@ void FxMixerPanel::paintLearnRow (juce::Graphics& g) const
               juce::Justification::centredLeft);
 }
 
-void FxMixerPanel::paintStrip (juce::Graphics& g, int i) const
+juce::String FxMixerPanel::stripBackgroundKey (int i) const
+{
+    const auto& slot = processor.getFxChain().getSlot (i);
+    const bool hovered = hoverCode == hoverStrip && hoverSlot == i;
+    const bool dragged = dragMode == dragStrip && dragSlot == i;
+    return juce::String (slot.plugin == nullptr ? "e" : slot.bypass.load() ? "b" : "o") + (hovered || dragged ? "l" : "d");
+}
+
+void FxMixerPanel::paintStripBackground (juce::Graphics& g, int i) const
 {
     const auto k = (size_t) i;
     const float s = areas.scale;
@@ -249,7 +314,23 @@ void FxMixerPanel::paintStrip (juce::Graphics& g, int i) const
     g.drawRoundedRectangle (r.reduced (0.5f), 5.0f * s, 1.0f);
     g.setColour (C (bypassed ? 0xFF475569u : 0xFF22C55Eu));
     g.fillEllipse (juce::Rectangle<float> (8.0f * s, 8.0f * s).withCentre ({r.getX() + 7.0f * s, r.getCentreY() - 4.0f * s}));
+}
 
+void FxMixerPanel::paintStrip (juce::Graphics& g, int i) const
+{
+    const auto k = (size_t) i;
+    const float s = areas.scale;
+    const C accent (PianoColors::accent());
+    const auto r = areas.strip[k];
+    const bool hovered = hoverCode == hoverStrip && hoverSlot == i;
+    const bool dragged = dragMode == dragStrip && dragSlot == i;
+    const auto& slot = processor.getFxChain().getSlot (i);
+
+    if (slot.plugin == nullptr)
+        return; // all of an empty strip is in its background
+
+    const bool bypassed = slot.bypass.load();
+    const bool lit = hovered || dragged;
     const auto mix = areas.mixKnob[k];
     const float mixValue = juce::jlimit (0.0f, 1.0f, slot.mix.load());
     const float gain = slot.gain.load();

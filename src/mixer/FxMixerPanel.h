@@ -3,12 +3,24 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "hosting/PluginScanner.h"
+#include "mixer/FxPickerPopup.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 
 class QuillotoneAudioProcessor;
+namespace quillotone
+{
+    class FxChain;
+}
+
+// Exchanges two FX slots of the chain: the plug-ins and their fault marks under the chain's lock,
+// then names, files, last states and the bypass, mix and gain values; the MIDI option and a missing
+// entry stay with the position. Equal or out-of-range indices change nothing.
+void swapSlotsLocked (quillotone::FxChain& chain, int a, int b);
 
 // The mixer floating over the editor: the learn row, the MIDI generator and sound-source rows, one
 // strip per FX slot of the processor's chain up to the last occupied one plus an empty one, and the
@@ -57,6 +69,19 @@ public:
     };
     static Areas computeAreas (float width, float s, int rows);
 
+    using FxPickerPopup = ::FxPickerPopup;
+    using PickerEntries = std::vector<FxPickerPopup::Entry>;
+    // The effect picker's rows from the scan: effects, then the unrated ones, each in scan order.
+    static PickerEntries effectPickerEntries (const quillotone::PluginScanner::Entries& scanned);
+    // The generator picker's rows: plug-ins whose name holds one of the fragments, with a file that
+    // exists, each file once.
+    static PickerEntries generatorPickerEntries (const quillotone::PluginScanner::Entries& scanned,
+                                                 const std::vector<juce::String>& nameFragments);
+    static const std::vector<juce::String>& knownGeneratorFragments();
+    // The slot's menu as shown (ids: 1 open, 2 bypass, 5 up, 6 down, 7 replace, 8 remove).
+    juce::PopupMenu makeSlotMenu (int slot) const;
+    static constexpr const char* automateMixText = "Automate Mix in Expression Lane";
+
     explicit FxMixerPanel (QuillotoneAudioProcessor& processor);
     ~FxMixerPanel() override;
 
@@ -102,6 +127,27 @@ public:
     // A slot whose plug-in is not there: said on the status line.
     void reportMissingSlot (int slot, const juce::String& name);
 
+    // Picking and loading: the pickers open in a call-out box at the strip or the MIDI GEN row.
+    void showFxPicker (int slot);
+    void showGeneratorPicker();
+    void loadEffect (int slot, const juce::File& file);
+    void loadGenerator (const juce::File& file);
+    void openSlotEditor (int slot);
+    void openGeneratorEditor();
+    static std::unique_ptr<GenFloatWindow> makeGeneratorWindow (const juce::String& name);
+    // What the slot menu and the mix menu do with a chosen id (0: dismissed).
+    void slotMenuChosen (int slot, int id);
+    void automateMix (int slot);
+    // Exchanges two slots in the chain and the editors that follow them.
+    void exchangeSlots (int a, int b);
+    // The picker open now (null when closed), and the last "Browse" chooser.
+    FxPickerPopup* getOpenPicker() const noexcept { return picker.getComponent(); }
+    juce::FileChooser* getFileChooser() const noexcept { return fileChooser.get(); }
+    void showEffectChooser (int slot);
+    void showGeneratorChooser();
+    int getWheelSlot() const noexcept { return wheelSlot; }
+    int getHoverSlot() const noexcept { return hoverSlot; }
+
     // The 33 ms duties (glow, size, meter, repaint on a chain change); the timer calls it.
     void tick();
     // Every repaint the panel asks for itself goes through one counter.
@@ -126,6 +172,7 @@ public:
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
 
@@ -138,6 +185,10 @@ private:
     bool slotOccupied (int slot) const;
     void setGainFromX (float x);
     bool meterShowing() const;
+    quillotone::PluginScanner::Entries copyScan (bool needEffects);
+    void launchPicker (std::unique_ptr<FxPickerPopup> popup, juce::Rectangle<float> pointAt);
+    void showSlotMenu (int slot);
+    void showMixMenu (int slot);
 
     // FxMixerPaint.cpp
     void paintBody (juce::Graphics&) const;
@@ -146,6 +197,19 @@ private:
     void paintStrip (juce::Graphics&, int slot) const;
     void paintMaster (juce::Graphics&) const;
     void paintLevelMeter (juce::Graphics&, juce::Rectangle<float> bar, float level, float hold) const;
+    // Translucent layers that change with few inputs are painted once into an image per key and
+    // then copied, which is far cheaper than filling their gradients and outlines again.
+    struct CachedLayer
+    {
+        juce::Image image, opaque;
+        juce::String key;
+    };
+    // The layer's part inside `opaque` is known to cover what is under it: copied, not blended.
+    void drawCached (juce::Graphics&, CachedLayer&, juce::Rectangle<float> area, juce::Rectangle<float> opaque,
+                     const juce::String& key, const std::function<void (juce::Graphics&)>& painter) const;
+    juce::String stripBackgroundKey (int slot) const;
+    void paintStripBackground (juce::Graphics&, int slot) const;
+    mutable CachedLayer bodyLayer;
 
     juce::Component::SafePointer<juce::Component> frameHost;
     QuillotoneAudioProcessor& processor;
@@ -157,6 +221,7 @@ private:
     juce::String statusText;
     juce::uint32 statusTime = 0;
     std::unique_ptr<GenFloatWindow> generatorWindow;
+    juce::Component::SafePointer<FxPickerPopup> picker;
     int sizeRevision = -1, paintRevision = -1;
     int hoverCode = hoverNothing, hoverSlot = -1;
     float wheelSum = 0.0f;

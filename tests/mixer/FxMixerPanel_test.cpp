@@ -2,122 +2,11 @@
 // the learn row, what it paints (probed by pixel), presses and drags that write the chain's
 // atomics, the 33 ms tick's repaints and clamp, and the chain callbacks it installs and empties.
 
-#include "support/ComponentPictures.h"
-#include "hosting/TestBundles.h"
-
-#include "editor/Scale100.h"
-#include "mixer/FxMixerPanel.h"
-#include "processor/QuillotoneAudioProcessor.h"
+#include "mixer/MixerRig.h"
 #include "settings/ThemeColours.h"
-#include "support/MessagePump.h"
 #include "support/PostedCalls.h"
-#include "support/TestEnvironment.h"
 
-#include <gtest/gtest.h>
-
-#include <cmath>
-
-namespace
-{
-    juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> p, juce::ModifierKeys mods = {}, int clicks = 1,
-                              juce::Point<float> downAt = {-1.0f, -1.0f})
-    {
-        const auto now = juce::Time::getCurrentTime();
-        const auto down = downAt.x < 0.0f ? p : downAt;
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, mods, juce::MouseInputSource::defaultPressure,
-                                 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, down, now, clicks, down != p);
-    }
-
-    using testenv::paintInto;
-    using testenv::savePng;
-
-    // What a colour with alpha looks like over an opaque background.
-    juce::Colour over (juce::Colour top, juce::Colour back) { return back.overlaidWith (top); }
-
-    bool near (juce::Colour a, juce::Colour b, int tolerance = 14)
-    {
-        return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-               && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
-    }
-
-    juce::String describe (juce::Colour c) { return c.toDisplayString (true); }
-
-    // Pixels in an area whose colour is near the given one.
-    int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 30)
-    {
-        int n = 0;
-        area = area.getIntersection (image.getBounds());
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                n += near (image.getPixelAt (x, y), colour, tolerance) ? 1 : 0;
-        return n;
-    }
-
-    float dbGain (float db) { return std::pow (10.0f, db / 20.0f); }
-
-    struct MixerTest : ::testing::Test
-    {
-        edtest::Scale100 scale;
-        juce::AudioPluginFormatManager formats;
-        QuillotoneAudioProcessor processor;
-        quillotone::FxChain& chain = processor.getFxChain();
-        juce::uint32 now = 100000;
-        std::unique_ptr<FxMixerPanel> panel;
-
-        MixerTest()
-        {
-            formats.addDefaultFormats();
-            processor.prepareToPlay (48000.0, 512);
-            makePanel();
-        }
-
-        ~MixerTest() override
-        {
-            panel = nullptr;
-            processor.releaseResources();
-        }
-
-        void makePanel()
-        {
-            panel = std::make_unique<FxMixerPanel> (processor);
-            panel->clock = [this] { return now; };
-            panel->setSize (panel->getPreferredWidth(), panel->getPreferredHeight());
-            panel->setVisible (true);
-        }
-
-        bool load (int slot)
-        {
-            int reports = 0;
-            bool ok = false;
-            chain.loadSlot (slot, testbundles::bundle ("Test Gain").getFullPathName(), formats,
-                            [&] (bool good, juce::String)
-                            {
-                                ++reports;
-                                ok = good;
-                            });
-            testenv::pumpUntil ([&] { return reports > 0; }, 10000);
-            return ok && chain.getSlot (slot).plugin != nullptr;
-        }
-
-        // The tick as the timer runs it, then the panel at the size it chose.
-        juce::Image tickAndPaint()
-        {
-            panel->tick();
-            return paintInto (*panel);
-        }
-
-        // Output peaks as the audio block publishes them.
-        void publishPeak (float level)
-        {
-            juce::AudioBuffer<float> block (2, 64);
-            for (int c = 0; c < 2; ++c)
-                juce::FloatVectorOperations::fill (block.getWritePointer (c), level, 64);
-            processor.getBlockDisplay().meter (block);
-        }
-
-        juce::Point<float> centre (juce::Rectangle<float> r) { return r.getCentre(); }
-    };
-} // namespace
+using namespace mixertest;
 
 //==================================================================================================
 TEST_F (MixerTest, RowsAndHeightFollowTheOccupiedSlots)
@@ -594,4 +483,39 @@ TEST_F (MixerTest, GeneratorRowLampBypassAndRemove)
     panel->mouseUp (mouseAt (*panel, a.generatorRemove.getCentre()));
     EXPECT_EQ (gen.generator, nullptr);
     EXPECT_EQ (panel->getGeneratorWindow(), nullptr);
+}
+
+TEST_F (MixerTest, TheKeptBodyPictureFollowsHoverAndTheChain)
+{
+    ASSERT_TRUE (load (1));
+    auto image = tickAndPaint();
+    const auto& a = panel->getAreas();
+    // Slot 1's outline, left edge mid-height: the accent at half strength, stronger while hovered.
+    const juce::Point<int> edge ((int) a.strip[1].getX(), (int) a.strip[1].getCentreY() + 6);
+    const auto plain = image.getPixelAt (edge.x, edge.y);
+    panel->mouseMove (mouseAt (*panel, a.strip[1].getCentre()));
+    image = paintInto (*panel);
+    const auto hovered = image.getPixelAt (edge.x, edge.y);
+    EXPECT_GT (hovered.getBrightness(), plain.getBrightness() + 0.05f) << describe (plain) << " " << describe (hovered);
+
+    // After changes the kept picture draws what a panel painting everything afresh draws.
+    panel->mouseExit (mouseAt (*panel, {-5.0f, -5.0f}));
+    ASSERT_TRUE (load (2));
+    chain.getSlot (2).bypass = true;
+    panel->tick();
+    const auto kept = paintInto (*panel);
+    FxMixerPanel fresh (processor);
+    fresh.clock = panel->clock;
+    fresh.setSize (panel->getWidth(), panel->getHeight());
+    fresh.setVisible (true);
+    fresh.tick();
+    const auto afresh = paintInto (fresh);
+    ASSERT_EQ (kept.getBounds(), afresh.getBounds());
+    int differing = 0;
+    for (int y = 0; y < kept.getHeight(); ++y)
+        for (int x = 0; x < kept.getWidth(); ++x)
+            differing += kept.getPixelAt (x, y) != afresh.getPixelAt (x, y) ? 1 : 0;
+    savePng (kept, "mixer-kept.png");
+    savePng (afresh, "mixer-afresh.png");
+    EXPECT_EQ (differing, 0);
 }

@@ -1,9 +1,12 @@
 // The mixer in the real program: a sketch with "Test Gain" in FX slot 1, an X11 click on the
 // header's mixer button, and the window read back where an editor of the same size and chain here
 // places and paints the panel.
+#include "hosting/PluginScanner.h"
 #include "hosting/TestBundles.h"
+#include "mixer/FxMixerPanel.h"
 #include "pianoroll/StandaloneRig.h"
 #include "settings/AppSettings.h"
+#include "support/JackServer.h"
 
 #include <gtest/gtest.h>
 
@@ -36,14 +39,20 @@ namespace
         return n > 0 ? total / (3.0 * n) : 1.0e9;
     }
 
+    // A test effect loaded into a slot of a processor's chain (false when the load failed).
+    bool loadInto (QuillotoneAudioProcessor& processor, juce::AudioPluginFormatManager& formats, int slot, const juce::String& name)
+    {
+        int reports = 0;
+        processor.getFxChain().loadSlot (slot, testbundles::bundle (name).getFullPathName(), formats,
+                                         [&reports] (bool, juce::String) { ++reports; });
+        testenv::waitFor ([&reports] { return reports > 0; }, [] { standalone::pump (20); });
+        return processor.getFxChain().getSlot (slot).plugin != nullptr;
+    }
+
     // Test Gain loaded into slot 1 of a processor's chain (false when the load failed).
     bool loadGain (QuillotoneAudioProcessor& processor, juce::AudioPluginFormatManager& formats)
     {
-        int reports = 0;
-        processor.getFxChain().loadSlot (1, testbundles::bundle ("Test Gain").getFullPathName(), formats,
-                                         [&reports] (bool, juce::String) { ++reports; });
-        testenv::waitFor ([&reports] { return reports > 0; }, [] { standalone::pump (20); });
-        return processor.getFxChain().getSlot (1).plugin != nullptr;
+        return loadInto (processor, formats, 1, "Test Gain");
     }
 } // namespace
 
@@ -105,6 +114,214 @@ TEST (MixerProgram, TheHeadersMixerButtonShowsTheChainsStrips)
     EXPECT_LT (meanDifference (expected, shot, strip), 6.0);
     EXPECT_GT (countBright (shot, name, 0.7f), 20) << "the program's strip reads the effect's name";
     EXPECT_LT (meanDifference (expected, shot, mixer.getBounds().withHeight (150)), 8.0) << "the panel's top rows";
+
+    editor = nullptr;
+    processor.releaseResources();
+    run.program->signal (SIGTERM);
+    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
+}
+
+TEST (MixerProgram, AnEffectPickedFromThePickerIsSavedAndTheWheelReordersTwo)
+{
+    auto& settings = standalone::testInterfaceSettings();
+    settings.showWhatsNewOnStartup = false;
+    settings.midiInputsChosen = true;
+    settings.mixerPanelOpen = false;
+    settings.mixerPanelX = settings.mixerPanelY = -1;
+    ASSERT_TRUE (settings.save());
+
+    // ~/.vst3 links the test bundles, and a deep scan here leaves the list the program's picker reads.
+    const auto home = juce::File (juce::String (testenv::homeFolder().string()));
+    const auto vst3 = home.getChildFile (".vst3");
+    ASSERT_TRUE (vst3.createDirectory());
+    for (const auto* name : {"Test Gain", "Test MPE Sine"})
+        ASSERT_TRUE (testbundles::bundle (name).createSymbolicLink (vst3.getChildFile (juce::String (name) + ".vst3"), true));
+    {
+        quillotone::PluginScanner scanner;
+        scanner.runDeepScan();
+        bool listed = false;
+        for (const auto& e : scanner.getEntries())
+            listed = listed || (e.name == "Test Gain" && (e.tier == 2 || e.tier == 3));
+        ASSERT_TRUE (listed) << "the scan lists Test Gain as an effect";
+    }
+
+    // The start sketch holds a second effect in slot 1.
+    juce::AudioPluginFormatManager formats;
+    formats.addDefaultFormats();
+    juce::MemoryBlock state;
+    {
+        QuillotoneAudioProcessor source;
+        source.prepareToPlay (48000.0, 512);
+        ASSERT_TRUE (loadInto (source, formats, 1, "Test MPE Sine"));
+        source.getStateInformation (state);
+        source.releaseResources();
+    }
+    ASSERT_TRUE (standalone::writeStartState (state));
+
+    standalone::RunningProgram run ("mixer-picker");
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+
+    // The twin places the panel and its strips where the program does.
+    standalone::StandaloneWindowing windowing;
+    QuillotoneAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    ASSERT_TRUE (loadInto (processor, formats, 1, "Test MPE Sine"));
+    auto editor = std::make_unique<QuillotoneAudioProcessorEditor> (processor);
+    standalone::pump (50);
+    editor->setSize (run.bounds.getWidth(), run.bounds.getHeight());
+    standalone::settle (*editor);
+    auto& mixer = editor->getMixerPanel();
+    editor->setMixerPanelOpen (true);
+    mixer.tick();
+    editor->placeMixerPanel();
+    standalone::settle (*editor);
+    mixer.layoutAreas();
+    auto stripOnScreen = [&] (int slot)
+    {
+        mixer.layoutAreas();
+        return mixer.getAreas().strip[(size_t) slot].toNearestInt() + mixer.getPosition();
+    };
+    ASSERT_EQ (mixer.getStripRowCount(), 3);
+    const auto strip0 = stripOnScreen (0), strip1 = stripOnScreen (1);
+
+    // The program's strips match the twin's once it shows what the twin shows.
+    auto twinShot = [&]
+    {
+        mixer.tick();
+        standalone::settle (*editor);
+        return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    };
+    auto matches = [&] (const juce::Image& twin, juce::Rectangle<int> area)
+    {
+        return [&twin, area] (const juce::Image& shot) { return meanDifference (twin, shot, area) < 6.0; };
+    };
+
+    ASSERT_TRUE (run.clickAt (run.bounds.getPosition() + editor->getHeaderPlacement().mixerNav.getCentre()));
+    auto twin = twinShot();
+    auto shot = run.captureUntil (matches (twin, strip1));
+    ASSERT_LT (meanDifference (twin, shot, strip1), 6.0) << "the panel opened with the sketch's effect in slot 1";
+
+    // "+ Add effect" opens the picker in a call-out box, the list centred in it; its first row is
+    // the one effect the scan found.
+    const auto before = run.windowsNow();
+    ASSERT_TRUE (run.clickAt (run.bounds.getPosition() + strip0.getCentre()));
+    const auto popup = run.waitForNewWindow (before);
+    ASSERT_NE (popup, 0u) << "no picker";
+    const auto box = run.x11.screenBounds (popup);
+    const FxPickerPopup sized ({}, true);
+    const juce::Point<int> list ((box.getWidth() - sized.getWidth()) / 2, (box.getHeight() - sized.getHeight()) / 2);
+    const auto firstRow = box.getPosition() + list + juce::Point<int> (sized.getWidth() / 2, 40 + 12);
+    // Clicked once the list shows: its fill under the first row.
+    const auto painted = run.captureUntil (popup,
+                                           [&] (const juce::Image& img)
+                                           {
+                                               const auto p = img.getPixelAt (list.x + 4, list.y + sized.getHeight() / 2);
+                                               return std::abs (p.getRed() - 0x0D) < 6 && std::abs (p.getBlue() - 0x20) < 6;
+                                           });
+    testenv::X11Session::savePng (painted, run.folder.getChildFile ("picker.png"));
+    ASSERT_TRUE (run.clickAt (firstRow));
+    // Away from the strips, so neither shows the pointer's hover.
+    ASSERT_TRUE (run.moveTo (run.bounds.getPosition() + juce::Point<int> (20, run.bounds.getHeight() - 20)));
+    ASSERT_TRUE (loadInto (processor, formats, 0, "Test Gain"));
+    twin = twinShot();
+    shot = run.captureUntil (matches (twin, strip0));
+    testenv::X11Session::savePng (shot, run.folder.getChildFile ("picked.png"));
+    testenv::X11Session::savePng (twin, run.folder.getChildFile ("picked-twin.png"));
+    ASSERT_LT (meanDifference (twin, shot, strip0), 6.0) << "slot 0 reads Test Gain";
+
+    // Five notches up over slot 1 (one X11 notch is 50/256 of a wheel step) move it above slot 0.
+    ASSERT_TRUE (run.moveTo (run.bounds.getPosition() + strip1.getCentre()));
+    run.x11.wheel (5);
+    ASSERT_TRUE (run.handled());
+    ASSERT_TRUE (run.moveTo (run.bounds.getPosition() + juce::Point<int> (20, run.bounds.getHeight() - 20)));
+    swapSlotsLocked (processor.getFxChain(), 0, 1);
+    twin = twinShot();
+    shot = run.captureUntil ([&] (const juce::Image& img) { return meanDifference (twin, img, strip0.getUnion (strip1)) < 6.0; });
+    testenv::X11Session::savePng (shot, run.folder.getChildFile ("wheeled.png"));
+    EXPECT_LT (meanDifference (twin, shot, strip0.getUnion (strip1)), 6.0) << "the two effects changed places";
+
+    editor = nullptr;
+    processor.releaseResources();
+    run.program->signal (SIGTERM);
+    ASSERT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
+    juce::String saved0, saved1;
+    ASSERT_TRUE (standalone::readSavedState ([&] (QuillotoneAudioProcessor& p)
+                                             {
+                                                 saved0 = p.getFxChain().getSlot (0).name;
+                                                 saved1 = p.getFxChain().getSlot (1).name;
+                                             }));
+    EXPECT_EQ (saved0, "Test MPE Sine");
+    EXPECT_EQ (saved1, "Test Gain") << "the picked effect was saved with the sketch";
+}
+
+TEST (MixerProgram, TheMeterMovesWhileANotePlaysThroughTheChain)
+{
+    if (!testenv::JackDummyServer::available())
+        GTEST_SKIP() << "needs jackd2 (scripts/install-deps)";
+    const auto folder = juce::File (juce::String (testenv::makeTempSubfolder ("mixer-meter").string()));
+    testenv::JackDummyServer jack (folder, "mixer-meter", 0, 2);
+    ASSERT_TRUE (jack.waitUntilRunning ([] (int ms) { standalone::pump (ms); })) << jack.logText();
+
+    auto& settings = standalone::testInterfaceSettings();
+    settings.showWhatsNewOnStartup = false;
+    settings.midiInputsChosen = true;
+    settings.mixerPanelOpen = false;
+    settings.mixerPanelX = settings.mixerPanelY = -1;
+    ASSERT_TRUE (settings.save());
+
+    // Eight beats of one note through the built-in synth and Test Gain in slot 1.
+    juce::AudioPluginFormatManager formats;
+    formats.addDefaultFormats();
+    juce::MemoryBlock state;
+    {
+        QuillotoneAudioProcessor source;
+        source.prepareToPlay (48000.0, 512);
+        ASSERT_TRUE (loadGain (source, formats));
+        source.getLiveSequence().addNote (60, 0.0, 8.0);
+        source.getStateInformation (state);
+        source.releaseResources();
+    }
+    ASSERT_TRUE (standalone::writeStartState (state));
+    standalone::writeJackAudioSetup();
+
+    standalone::RunningProgram run ("mixer-meter-run");
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+
+    standalone::StandaloneWindowing windowing;
+    QuillotoneAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    ASSERT_TRUE (loadGain (processor, formats));
+    auto editor = std::make_unique<QuillotoneAudioProcessorEditor> (processor);
+    standalone::pump (50);
+    editor->setSize (run.bounds.getWidth(), run.bounds.getHeight());
+    standalone::settle (*editor);
+    auto& mixer = editor->getMixerPanel();
+    editor->setMixerPanelOpen (true);
+    mixer.tick();
+    editor->placeMixerPanel();
+    standalone::settle (*editor);
+    mixer.layoutAreas();
+    const auto meter = mixer.getAreas().meter.toNearestInt() + mixer.getPosition();
+    const auto strip = mixer.getAreas().strip[1].toNearestInt() + mixer.getPosition();
+    const auto expected = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+
+    ASSERT_TRUE (run.clickAt (run.bounds.getPosition() + editor->getHeaderPlacement().mixerNav.getCentre()));
+    const auto silent = run.captureUntil ([&] (const juce::Image& img) { return meanDifference (expected, img, strip) < 6.0; });
+    ASSERT_LT (meanDifference (expected, silent, strip), 6.0) << "the panel is open";
+    EXPECT_LT (meanDifference (expected, silent, meter), 6.0) << "a silent meter before playing";
+
+    // Space plays from the start; the meter's bars light while the note sounds.
+    ASSERT_TRUE (run.moveTo (run.bounds.getPosition() + juce::Point<int> (run.bounds.getWidth() / 3, run.bounds.getHeight() / 2)));
+    run.x11.typeKey ("space");
+    ASSERT_TRUE (run.handled());
+    const auto lit = [&] (const juce::Image& img) { return standalone::changedPixels (silent, img, meter) > 200; };
+    const auto first = run.captureUntil (lit);
+    testenv::X11Session::savePng (silent, folder.getChildFile ("silent.png"));
+    testenv::X11Session::savePng (first, folder.getChildFile ("sounding.png"));
+    EXPECT_TRUE (lit (first)) << "the meter never lit\n" << run.log.loadFileAsString();
+    // And it keeps moving: a later picture differs from the first inside the meter.
+    const auto second = run.captureUntil ([&] (const juce::Image& img) { return standalone::changedPixels (first, img, meter) > 20; });
+    EXPECT_GT (standalone::changedPixels (first, second, meter), 20) << "the meter stood still";
 
     editor = nullptr;
     processor.releaseResources();

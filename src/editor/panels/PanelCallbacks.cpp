@@ -7,6 +7,7 @@
 #include "services/GamepadManager.h"
 #include "pianoroll/core/RollGeometry.h"
 #include "pianoroll/mouse/RollServices.h"
+#include "processor/HostParameters.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
 
@@ -79,6 +80,9 @@ void QuillotoneAudioProcessorEditor::parameterToLane (int index, const juce::Str
     setActiveTab (pianoRollTab);
     const int controller = -1000 - index;
     auto laneName = processor.getMappedParameterName (index);
+    // A slot bound to an FX slot's mix has no synth target but does have its name.
+    if (auto* p = processor.getMappableParameter (index); laneName.isEmpty() && p != nullptr && p->getTarget() == quillotone::fxMixTarget)
+        laneName = p->getMappedName();
     if (laneName.isEmpty())
         laneName = "Param " + juce::String (index + 1);
     int laneId = -1;

@@ -73,6 +73,19 @@ TEST_F (PanelCallbacksTest, AMappedParameterBecomesOneLaneShownInTheRollAndIsRen
     EXPECT_TRUE (lanesWithController (-1003).empty());
 }
 
+TEST_F (PanelCallbacksTest, AnFxMixMappingBecomesOneLaneNamedForTheEffect)
+{
+    auto& mixer = editor->getMixerPanel();
+    const int k = processor.mapFxMix (1, "Test Gain");
+    ASSERT_GE (k, 0);
+    EXPECT_EQ (processor.mapFxMix (1, "Test Gain"), k) << "the same FX slot keeps its parameter slot";
+    mixer.onParameterToLane (k, "Test Gain Mix");
+    mixer.onParameterToLane (k, "Test Gain Mix");
+    const auto lanes = lanesWithController (-1000 - k);
+    ASSERT_EQ (lanes.size(), 1u);
+    EXPECT_EQ (lanes[0].name, "Test Gain Mix");
+}
+
 TEST_F (PanelCallbacksTest, ThePanelsPulseOnlyWhileTheEditorPulses)
 {
     auto& mixer = editor->getMixerPanel();
