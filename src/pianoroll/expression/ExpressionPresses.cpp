@@ -68,14 +68,18 @@ bool ExpressionPress::strip (const PointerEvent& e)
                 if (p.ccTabRects[j].contains (at))
                 {
                     if (e.right)
-                        roll.runEntryPoint ("showCcLaneMenu");
+                    {
+                        if (showLaneMenu)
+                            showLaneMenu (p.ccTabLaneIds[j], at);
+                    }
                     else
                         selectLane (automation, p.ccTabLaneIds[j]);
                     return done();
                 }
             if (p.addLaneButtonRect.contains (at))
             {
-                roll.runEntryPoint ("showCcLaneAddMenu");
+                if (showAddLaneMenu)
+                    showAddLaneMenu (at);
                 return done();
             }
             for (int m = 0; m < 2; ++m)
@@ -185,7 +189,7 @@ bool ExpressionPress::lane (const PointerEvent& e)
         return velocityPress (e);
     if (p.lane <= pan)
         return notePress (e);
-    return false; // the automation lane's body is its own part
+    return ccPress (e);
 }
 
 bool ExpressionPress::velocityPress (const PointerEvent& e)
@@ -247,6 +251,8 @@ bool ExpressionPress::drag (const PointerEvent& e)
     }
     if (p.lane >= pressure && p.lane <= pan && p.anyLaneGesture())
         return noteDrag (e);
+    if (p.anyCcGesture())
+        return ccDrag (e);
     if (p.ccRangeDragging || p.ccPasteCursorDragging)
     {
         double beat = roll.xToBeat (e.x);
@@ -273,6 +279,8 @@ void ExpressionPress::release (const PointerEvent& e)
     auto& later = roll.gestures().later;
     if (p.anyLaneGesture())
         noteRelease (e);
+    if (p.anyCcGesture())
+        ccRelease (e);
     p.laneResizing = false;
     p.hoverNoteId = p.hoverPointIndex = -1; // the press may have added or removed points: the next move finds it again
     p.velocityDragging = false;
