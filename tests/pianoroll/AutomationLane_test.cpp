@@ -6,6 +6,7 @@
 #include "model/MusicHelpers.h"
 #include "pianoroll/expression/CcLaneMenus.h"
 #include "pianoroll/expression/ExpressionPaint.h"
+#include "settings/ToolCatalog.h"
 
 #include <gtest/gtest.h>
 
@@ -257,6 +258,69 @@ TEST (AutomationLane, AClickWithSnapLandsOnTheGridAndTheValueStepAndAltFreesIt)
     ASSERT_EQ (r.points().size(), 2u);
     EXPECT_NEAR (r.points()[1].time, 5.07, 0.02);
     EXPECT_NEAR (r.points()[1].value, 0.53, 0.01);
+}
+
+TEST (AutomationLane, AltBendsASegmentPullsAHandleAndABoxSelects)
+{
+    const auto altLeft = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier);
+    {
+        // Alt on the curve between two points: both ends broken, the bend aims both handles in beats.
+        AutoLane r;
+        r.setPoints ({ at (1.0, 0.2), at (3.0, 0.2), at (5.0, 0.6) });
+        const int undo = r.rig.sequence.getUndoDepth();
+        r.rig.press (r.pos (2.0, 0.2), altLeft);
+        EXPECT_TRUE (r.p().ccBendDragging);
+        EXPECT_EQ (r.p().ccPointSelection, (std::set<int> { 0, 1 }));
+        r.rig.dragTo (r.pos (1.5, 0.8));
+        r.rig.release (r.pos (1.5, 0.8));
+        const auto pts = r.points();
+        EXPECT_NEAR (pts[0].handleOutX, 0.5, 0.02) << "u = 0.25 of the two-beat span";
+        EXPECT_NEAR (pts[1].handleInX, -1.5, 0.02);
+        EXPECT_NEAR (pts[0].handleOutY, 0.6, 0.01);
+        EXPECT_TRUE (pts[0].handlesBroken && pts[1].handlesBroken);
+        EXPECT_FALSE (pts[2].hasHandles());
+        EXPECT_EQ (r.rig.sequence.getUndoDepth(), undo + 1);
+        EXPECT_FALSE (r.p().anyCcGesture());
+    }
+    // Alt or the middle button on a point without handles pulls one out towards the pointer; the
+    // middle button's pair mirrors, Alt's out-handle goes alone.
+    for (const auto& [mods, mirrored] : { std::pair { altLeft, false }, std::pair { juce::ModifierKeys (juce::ModifierKeys::middleButtonModifier), true } })
+    {
+        AutoLane r;
+        r.setPoints ({ at (1.0, 0.5), at (3.0, 0.5) });
+        r.rig.press (r.pos (3.0, 0.5), mods);
+        EXPECT_TRUE (r.p().ccHandleDragging);
+        r.rig.dragTo (r.pos (3.5, 0.7));
+        r.rig.release (r.pos (3.5, 0.7));
+        const auto pts = r.points();
+        EXPECT_NEAR (pts[1].handleOutX, 0.5, 0.02) << mirrored;
+        EXPECT_NEAR (pts[1].handleOutY, 0.2, 0.01) << mirrored;
+        EXPECT_NEAR (pts[1].handleInX, mirrored ? -0.5 : 0.0, 0.02) << mirrored;
+        EXPECT_EQ (pts[1].handlesBroken, !mirrored);
+        EXPECT_NEAR (pts[1].time, 3.0, 1e-9) << "the point itself stays";
+    }
+    {
+        // The box-selection modifier on empty lane: the points inside the box.
+        AutoLane r;
+        r.setPoints ({ at (1.0, 0.5), at (2.0, 0.5), at (3.0, 0.5), at (4.0, 0.9) });
+        juce::ModifierKeys boxMods;
+        for (const int m : { (int) juce::ModifierKeys::ctrlModifier, (int) juce::ModifierKeys::shiftModifier, juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier })
+        {
+            const int flags = ((m & juce::ModifierKeys::shiftModifier) ? ToolCatalog::shiftFlag : 0) | ((m & juce::ModifierKeys::ctrlModifier) ? ToolCatalog::ctrlFlag : 0);
+            if (ToolCatalog::instance().isModifierHeld (0, flags))
+            {
+                boxMods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | m);
+                break;
+            }
+        }
+        ASSERT_TRUE (boxMods.isAnyModifierKeyDown()) << "a modifier starts box selection";
+        r.rig.press (r.pos (1.5, 0.8), boxMods);
+        EXPECT_TRUE (r.p().ccBoxSelecting);
+        r.rig.dragTo (r.pos (3.5, 0.3));
+        r.rig.release (r.pos (3.5, 0.3));
+        EXPECT_EQ (r.p().ccPointSelection, (std::set<int> { 1, 2 }));
+        EXPECT_EQ (r.points().size(), 4u) << "a box changes no point";
+    }
 }
 
 namespace
