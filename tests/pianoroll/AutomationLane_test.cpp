@@ -323,6 +323,40 @@ TEST (AutomationLane, AltBendsASegmentPullsAHandleAndABoxSelects)
     }
 }
 
+TEST (AutomationLane, AnLfoSegmentFollowsTheMovedPointsItSpans)
+{
+    AutoLane r;
+    r.setPoints ({ at (1.0, 0.5), at (3.0, 0.5), at (6.0, 0.5) });
+    CCLaneLfo lfo;
+    lfo.startTime = 1.0;
+    lfo.endTime = 3.0;
+    lfo.startAnchor = 0;
+    lfo.endAnchor = 1;
+    lfo.shapePoints = { at (0.0, 0.5), at (0.25, 1.0), at (0.75, 0.0), at (1.0, 0.5) };
+    lfo.generatedPoints = { at (1.0, 0.5), at (3.0, 0.5) };
+    r.rig.sequence.addCCLaneLfo (r.laneId, lfo);
+    r.rig.tick();
+    r.rig.paint();
+    ASSERT_EQ (r.rig.sequence.findCCLane (r.laneId)->lfos.size(), 1u);
+
+    // A single point drag, then a group drag: each time the segment's end and its render follow.
+    r.drag (r.pos (3.0, 0.5), r.pos (4.0, 0.5));
+    auto l = *r.rig.sequence.findCCLane (r.laneId);
+    ASSERT_EQ (l.lfos.size(), 1u);
+    EXPECT_NEAR (l.lfos[0].endTime, 4.0, 1e-6);
+    ASSERT_FALSE (l.lfos[0].generatedPoints.empty());
+    EXPECT_NEAR (l.lfos[0].generatedPoints.back().time, 4.0, 0.05);
+
+    r.p().ccPointSelection = { 0, 1 };
+    r.p().ccPointSelectionLaneId = r.laneId;
+    r.drag (r.pos (1.0, 0.5), r.pos (1.5, 0.5));
+    l = *r.rig.sequence.findCCLane (r.laneId);
+    EXPECT_NEAR (l.lfos[0].startTime, 1.5, 1e-6);
+    EXPECT_NEAR (l.lfos[0].endTime, 4.5, 1e-6);
+    EXPECT_NEAR (l.lfos[0].generatedPoints.front().time, 1.5, 0.05);
+    EXPECT_NEAR (l.lfos[0].generatedPoints.back().time, 4.5, 0.05);
+}
+
 namespace
 {
 struct MenuLine
@@ -396,9 +430,11 @@ TEST (CcLaneMenu, TextsIdsAndTicks)
             ++found;
     EXPECT_EQ (found, 2) << "the channel and colour submenus";
 
-    // The choices: a channel, a palette colour; a custom colour ticks no palette entry.
+    // The choices: a channel, a palette colour (no undo steps); a custom colour ticks no palette entry.
+    const int undo = r.rig.sequence.getUndoDepth();
     r.rig.chooseMenuItem (105);
     r.rig.chooseMenuItem (206);
+    EXPECT_EQ (r.rig.sequence.getUndoDepth(), undo);
     auto lane = *r.rig.sequence.findCCLane (r.laneId);
     EXPECT_EQ (lane.channel, 5);
     EXPECT_EQ (lane.colour, ccLaneColour (6));

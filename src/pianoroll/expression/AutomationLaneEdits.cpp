@@ -29,6 +29,25 @@ juce::Point<float> handleAt (const RollView& v, const AutomationPoint& p, bool i
     const double hx = in ? p.handleInX : p.handleOutX, hy = in ? p.handleInY : p.handleOutY;
     return { at.x + (float) hx * v.getPixelsPerBeat(), at.y - lane.getHeight() * (float) hy / 1.1f };
 }
+// Every LFO segment's ends follow the points it is anchored to, then the segments are rendered again.
+void followAnchorsAndRebuild (CCAutomationLane& l)
+{
+    const auto valid = [&] (int i) { return i >= 0 && i < (int) l.points.size(); };
+    for (auto& lfo : l.lfos)
+    {
+        if (valid (lfo.startAnchor))
+        {
+            lfo.startTime = l.points[(size_t) lfo.startAnchor].time;
+            lfo.startValue = l.points[(size_t) lfo.startAnchor].value;
+        }
+        if (valid (lfo.endAnchor))
+        {
+            lfo.endTime = l.points[(size_t) lfo.endAnchor].time;
+            lfo.endValue = l.points[(size_t) lfo.endAnchor].value;
+        }
+    }
+    rebuildCcLaneLfos (l);
+}
 bool hasHandle (const AutomationPoint& p, bool in) { return in ? (p.handleInX != 0.0 || p.handleInY != 0.0) : (p.handleOutX != 0.0 || p.handleOutY != 0.0); }
 
 // The segment k (points k, k + 1) whose curve passes within 12 px of the pointer, or -1.
@@ -47,14 +66,14 @@ void ExpressionPress::storeCcLane (int laneId, std::vector<AutomationPoint> poin
     // The lane's points and its LFO renders change in one locked edit.
     roll.sequence().editCCLane (laneId, [&] (CCAutomationLane& l) {
         l.points = std::move (points);
-        rebuildCcLaneLfos (l);
+        followAnchorsAndRebuild (l);
     });
     roll.resync();
 }
 
 void ExpressionPress::rebuildCcLfos (int laneId)
 {
-    roll.sequence().editCCLane (laneId, [] (CCAutomationLane& l) { rebuildCcLaneLfos (l); });
+    roll.sequence().editCCLane (laneId, [] (CCAutomationLane& l) { followAnchorsAndRebuild (l); });
     roll.resync();
 }
 
@@ -381,18 +400,7 @@ bool ExpressionPress::ccDrag (const PointerEvent& e)
             beat = std::min (beat, std::max (lo, pts[(size_t) i + 1].time - 0.001));
         pts[(size_t) i].time = beat;
         pts[(size_t) i].value = v;
-        roll.sequence().editCCLane (laneId, [&] (CCAutomationLane& edited) {
-            edited.points = pts;
-            // The LFO segments ending on this point follow it.
-            for (auto& lfo : edited.lfos)
-            {
-                if (lfo.startAnchor == i)
-                    lfo.startTime = beat, lfo.startValue = v;
-                if (lfo.endAnchor == i)
-                    lfo.endTime = beat, lfo.endValue = v;
-            }
-            rebuildCcLaneLfos (edited);
-        });
+        storeCcLane (laneId, std::move (pts)); // the LFO segments ending on this point follow it
     }
     else if (p.ccMultiDragging)
     {
