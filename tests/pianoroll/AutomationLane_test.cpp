@@ -357,6 +357,25 @@ TEST (AutomationLane, AnLfoSegmentFollowsTheMovedPointsItSpans)
     EXPECT_NEAR (l.lfos[0].generatedPoints.back().time, 4.5, 0.05);
 }
 
+TEST (AutomationLane, ARulerRangeSelectsThePointsInsideItAndAShortOneIsCleared)
+{
+    AutoLane r;
+    r.p().snap = false;
+    r.setPoints ({ at (1.0, 0.5), at (2.0, 0.5), at (3.0, 0.5), at (4.0, 0.5) });
+    const float y = r.p().rulerRect.getCentreY();
+    const auto x = [&] (double beat) { return r.rig.view().beatToX (beat); };
+    r.rig.press ({ x (1.6), y }, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier | juce::ModifierKeys::altModifier));
+    r.rig.dragTo ({ x (3.4), y });
+    r.rig.release ({ x (3.4), y });
+    EXPECT_TRUE (r.p().ccRangeActive);
+    EXPECT_EQ (r.p().ccPointSelection, (std::set<int> { 1, 2 }));
+    EXPECT_EQ (r.p().ccPointSelectionLaneId, r.laneId);
+
+    r.rig.press ({ x (2.5), y }, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier | juce::ModifierKeys::altModifier));
+    r.rig.release ({ x (2.5), y });
+    EXPECT_FALSE (r.p().ccRangeActive);
+}
+
 namespace
 {
 struct MenuLine

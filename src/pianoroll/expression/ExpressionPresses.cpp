@@ -288,8 +288,21 @@ void ExpressionPress::release (const PointerEvent& e)
     p.velocityUndoPending = false;
     later.laneStates[0] = false;
     p.ccPasteCursorDragging = p.notePasteCursorDragging = false;
-    if (std::exchange (p.ccRangeDragging, false) && std::abs (p.ccRangeEnd - p.ccRangeStart) < 0.01)
-        p.ccRangeActive = false;
+    if (std::exchange (p.ccRangeDragging, false))
+    {
+        if (std::abs (p.ccRangeEnd - p.ccRangeStart) < 0.01)
+            p.ccRangeActive = false;
+        else if (const auto l = roll.sequence().findCCLane (p.ccLaneId); l && p.lane == automation)
+        {
+            // The range selects the shown lane's points inside it.
+            const double a = std::min (p.ccRangeStart, p.ccRangeEnd), b = std::max (p.ccRangeStart, p.ccRangeEnd);
+            p.ccPointSelection.clear();
+            for (int i = 0; i < (int) l->points.size(); ++i)
+                if (l->points[(size_t) i].time >= a && l->points[(size_t) i].time <= b)
+                    p.ccPointSelection.insert (i);
+            p.ccPointSelectionLaneId = l->id;
+        }
+    }
     if (std::exchange (p.noteRangeDragging, false))
     {
         if (std::abs (p.noteRangeEnd - p.noteRangeStart) < 0.005)
