@@ -1,6 +1,7 @@
 // The interface loop from the update notice on (steps 31 to 52); the order is in EditorLoop.cpp.
 #include "editor/QuillotoneAudioProcessorEditor.h"
 #include "editor/loop/PerfTrace.h"
+#include "pianoroll/expression/CcLaneMenus.h"
 #include "pianoroll/keys/KeyboardNotes.h"
 
 #include "editor/loop/WindowReport.h"
@@ -361,25 +362,14 @@ void QuillotoneAudioProcessorEditor::stepRecordedNotes()
 
 void QuillotoneAudioProcessorEditor::beginCcLearn (int laneId)
 {
-    loop.learnLaneId = laneId;
-    loop.learnCounterAtArm = processor.getLearnCounter();
+    quillotone::beginCcLearn (pianoRoll, laneId);
 }
 
 void QuillotoneAudioProcessorEditor::stepCcLearn()
 {
-    if (loop.learnLaneId < 0 || processor.getLearnCounter() == loop.learnCounterAtArm)
-        return;
-    const int source = processor.getLearnSource(), channel = processor.getLearnChannel();
-    // Only a controller can drive a CC lane; bend and pressure leave the lane as it was.
-    if (source >= 0 && source < 128)
-        processor.getLiveSequence().editCCLane (loop.learnLaneId, [&] (CCAutomationLane& lane)
-        {
-            lane.ccNumber = source;
-            lane.channel = juce::jlimit (1, 16, channel);
-            lane.name = quillotone::getCCName (source).toStdString();
-        });
-    loop.learnLaneId = -1;
-    pianoRoll.repaint();
+    // The counter first, then the code and channel of one message (the newest when several came).
+    const auto probe = processor.getLearnProbe();
+    quillotone::captureCcLearn (pianoRoll, probe.counter, probe.code, probe.channel);
 }
 
 void QuillotoneAudioProcessorEditor::parentHierarchyChanged()

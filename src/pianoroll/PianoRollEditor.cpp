@@ -283,7 +283,9 @@ RollContext PianoRollEditor::context()
 
 bool PianoRollEditor::resyncFromSequence()
 {
-    return model.resyncFromSequence (*sequence);
+    // A lane edit raises only the CC version: both copies are looked at.
+    const bool notes = model.resyncFromSequence (*sequence);
+    return model.resyncCCLanes (*sequence) || notes;
 }
 
 void PianoRollEditor::refreshTopBarLayout()

@@ -465,9 +465,8 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
         const auto lane = quillotone::laneSourceOf (m);
         if (!lane)
             continue;
-        blk.learnSource.store (lane->source);
-        blk.learnChannel.store (m.getChannel());
-        blk.learnCounter.fetch_add (1);
+        blk.learnPair.store (quillotone::packLearnPair (lane->source, m.getChannel()), std::memory_order_release);
+        blk.learnCounter.fetch_add (1, std::memory_order_release);
     }
 
     // Metronome clicks as MIDI, or the audio click scheduled for the mix below.

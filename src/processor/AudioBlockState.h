@@ -39,7 +39,10 @@ namespace quillotone
         std::atomic<bool> bypassed{false};
         std::atomic<bool> effectivePlaying{false};
         std::atomic<double> lastCallbackMs{0.0}, lastBlockMs{0.0}, lastNoteMs{0.0};
-        std::atomic<int> learnSource{0}, learnChannel{0};
+        // The last learnable message: its code (controller, -1 bend, -2 pressure) in the low 16 bits
+        // and its channel in the high 16, one word so that a reader never pairs the code of one
+        // message with the channel of another. Stored before the counter is raised.
+        std::atomic<uint32_t> learnPair{0};
         std::atomic<uint32_t> learnCounter{0};
         std::atomic<uint64_t> heldInputLow{0}, heldInputHigh{0};
 

@@ -6,6 +6,7 @@
 #include "processor/playengine/PlayedNotes.h"
 #include "processor/HostParameterMapping.h"
 #include "processor/HostParameters.h"
+#include "processor/midi/ChannelMessages.h"
 #include "processor/midi/HostMidiWriter.h"
 #include "processor/midi/InterfaceMidiRing.h"
 #include "processor/ProcessorIdentity.h"
@@ -524,10 +525,23 @@ public:
     // Switches the instrument output off for a while (and back on only when this switched it off).
     bool setInternalAudioSuspended (bool suspend) noexcept;
     bool isInternalAudioEnabled() const noexcept { return blk.internalAudioEnabled.load(); }
-    // The MIDI learn panel's last captured source (controller, -1 bend, -2 pressure) and channel.
-    int getLearnSource() const noexcept { return blk.learnSource.load(); }
-    int getLearnChannel() const noexcept { return blk.learnChannel.load(); }
-    uint32_t getLearnCounter() const noexcept { return blk.learnCounter.load(); }
+    // MIDI learn's last captured message: the counter (raised once a message) read first, then the
+    // code (controller, -1 bend, -2 pressure) and channel of one and the same message.
+    struct LearnProbe
+    {
+        uint32_t counter = 0;
+        int code = 0, channel = 0;
+    };
+    LearnProbe getLearnProbe() const noexcept
+    {
+        LearnProbe probe;
+        probe.counter = blk.learnCounter.load (std::memory_order_acquire);
+        const auto pair = quillotone::unpackLearnPair (blk.learnPair.load (std::memory_order_acquire));
+        probe.code = pair.first;
+        probe.channel = pair.second;
+        return probe;
+    }
+    uint32_t getLearnCounter() const noexcept { return blk.learnCounter.load (std::memory_order_acquire); }
     // Held played notes 0..63 and 64..127 as bit masks.
     std::pair<uint64_t, uint64_t> getHeldInputMasks() const noexcept
     {

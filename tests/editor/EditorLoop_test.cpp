@@ -1,5 +1,6 @@
 // The interface loop: a real processor, the editor's tick called directly.
 #include "model/ProgramVersion.h"
+#include "pianoroll/expression/CcLaneMenus.h"
 #include "editor/QuillotoneAudioProcessorEditor.h"
 #include "editor/loop/FeedbackCheck.h"
 #include "processor/QuillotoneAudioProcessor.h"
@@ -520,20 +521,69 @@ TEST (EditorLoop, CcLearnTakesTheNextController)
     rig.processor.prepareToPlay (48000.0, 256);
     rig.editor->beginCcLearn (lane);
     rig.tick (3);
-    EXPECT_EQ (rig.editor->getLoopState().learnLaneId, lane); // nothing learned yet
+    EXPECT_EQ (rig.editor->getPianoRoll().getNotePass().expression.ccLearnLaneId, lane); // nothing learned yet
 
     juce::AudioBuffer<float> audio (2, 256);
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::controllerEvent (5, 74, 90), 10);
     rig.processor.processBlock (audio, midi);
     rig.tick();
-    EXPECT_EQ (rig.editor->getLoopState().learnLaneId, -1);
+    EXPECT_EQ (rig.editor->getPianoRoll().getNotePass().expression.ccLearnLaneId, -1);
     const auto learned = notes.findCCLane (lane);
     ASSERT_TRUE (learned.has_value());
     EXPECT_EQ (learned->ccNumber, 74);
     EXPECT_EQ (learned->channel, 5);
     EXPECT_EQ (juce::String (learned->name), quillotone::getCCName (74));
     rig.processor.releaseResources();
+}
+
+// Learning through the audio block: what arrives between two ticks binds the learning lane (the
+// last message when several came), bend and pressure with their own codes; a cancelled learn
+// leaves the lane's controller as it was.
+TEST (EditorLoop, CcLearnBindsTheLastMessageOfAnyLearnableKind)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<juce::MidiMessage> messages;
+        bool cancel;
+        int code, channel;
+    };
+    const Case cases[] = {
+        { "controller", { juce::MidiMessage::controllerEvent (3, 74, 90) }, false, 74, 3 },
+        { "two controllers", { juce::MidiMessage::controllerEvent (2, 10, 1), juce::MidiMessage::controllerEvent (7, 71, 2) }, false, 71, 7 },
+        { "pressure", { juce::MidiMessage::channelPressureChange (4, 60) }, false, -2, 4 },
+        { "bend", { juce::MidiMessage::pitchWheel (16, 9000) }, false, -1, 16 },
+        { "cancelled", { juce::MidiMessage::controllerEvent (3, 74, 90) }, true, 1, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        LoopRig rig;
+        auto& notes = rig.processor.getLiveSequence();
+        const int lane = notes.addCCLane (1, "Mod Wheel", 0);
+        rig.processor.prepareToPlay (48000.0, 256);
+        auto& roll = rig.editor->getPianoRoll();
+        quillotone::beginCcLearn (roll, lane);
+        if (c.cancel)
+            quillotone::cancelCcLearn (roll);
+        juce::AudioBuffer<float> audio (2, 256);
+        juce::MidiBuffer midi;
+        int at = 10;
+        for (const auto& m : c.messages)
+            midi.addEvent (m, at += 20);
+        rig.processor.processBlock (audio, midi);
+        rig.tick();
+        EXPECT_EQ (roll.getNotePass().expression.ccLearnLaneId, -1);
+        const auto learned = notes.findCCLane (lane);
+        ASSERT_TRUE (learned.has_value());
+        EXPECT_EQ (learned->ccNumber, c.code);
+        EXPECT_EQ (learned->channel, c.channel);
+        EXPECT_EQ (juce::String (learned->name), c.cancel ? juce::String ("Mod Wheel") : quillotone::getCCName (c.code));
+        if (c.code == -2)
+            EXPECT_EQ (learned->name, "CC-2");
+        rig.processor.releaseResources();
+    }
 }
 
 TEST (EditorLoop, ScopeGuardsMeasureTheTick)

@@ -127,3 +127,77 @@ TEST (StandaloneExpression, TheTabOpensThePanelWithItsStemsAndTheStateKeepsItOpe
     EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
     EXPECT_TRUE (savedPanelOpen());
 }
+
+// A sketch with one CC lane and the panel open: a click on the lane's tab shows the lane, a click in
+// the empty lane adds its first point, and the state saved at quit has it at the clicked beat.
+TEST (StandaloneExpression, AClickInAnEmptyAutomationLaneAddsAPointTheStateKeeps)
+{
+    juce::MemoryBlock state;
+    {
+        QuillotoneAudioProcessor processor;
+        processor.getLiveSequence().addCCLane (74, "", 0);
+        processor.getSketchSettings().exprPanelOpen = true;
+        processor.getStateInformation (state);
+    }
+    auto& settings = testInterfaceSettings();
+    quillotone::PlayheadPicture().clearPicture();
+    ASSERT_TRUE (settings.save());
+    ASSERT_TRUE (writeStartState (state));
+    RunningProgram run ("standalone-automation-lane");
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    auto& x11 = run.x11;
+
+    Mirror twin (state);
+    auto& editor = *twin.editor;
+    settle (editor);
+    auto& roll = editor.getPianoRoll();
+    const auto& panel = roll.getNotePass().expression;
+    ASSERT_TRUE (roll.getExprPanelOpen());
+    ASSERT_EQ (panel.ccTabRects.size(), 1u);
+    const auto twinPicture = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    x11.movePointer (run.bounds.getCentre());
+    pump (300);
+    const auto before = run.captureUntil ([] (const juce::Image& image) { return image.isValid(); });
+    const auto origin = locateTwin (before, twinPicture);
+    ASSERT_GE (origin.x, 0) << "the twin fits in the window";
+    const auto inWindow = [&] (juce::Point<float> p) { return origin + editor.getLocalPoint (&roll, p).roundToInt(); };
+
+    // The tab, filled with the lane's green once its lane is shown.
+    const auto tab = panel.ccTabRects.front();
+    const auto tabFill = inWindow ({ tab.getX() + 3.0f, tab.getY() + 3.0f });
+    const auto green = juce::Colour (0xFF22C55Eu);
+    const auto isGreen = [&] (const juce::Image& image) {
+        const auto c = image.getPixelAt (tabFill.x, tabFill.y);
+        return std::abs (c.getRed() - green.getRed()) + std::abs (c.getGreen() - green.getGreen()) + std::abs (c.getBlue() - green.getBlue()) < 40;
+    };
+    EXPECT_FALSE (isGreen (before));
+    ASSERT_TRUE (run.clickAt (run.bounds.getPosition() + inWindow (tab.getCentre()))) << "the tab click";
+    const auto shown = run.captureUntil ([&] (const juce::Image& image) { return isGreen (image); });
+    testenv::X11Session::savePng (shown, run.folder.getChildFile ("lane-shown.png"));
+    ASSERT_TRUE (isGreen (shown)) << "the lane's tab selected, in " << run.folder.getFullPathName();
+
+    // The twin shows the lane too: where its beats and values lie.
+    roll.getNotePass().expression.lane = quillotone::expression::automation;
+    roll.getNotePass().expression.ccLaneId = panel.ccTabLaneIds.front();
+    editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    const auto lane = panel.laneRect;
+    ASSERT_FALSE (lane.isEmpty());
+    const double beat = 2.5;
+    const juce::Point<float> target (roll.getView().beatToX (beat), lane.getY() + lane.getHeight() * 0.4f);
+    ASSERT_TRUE (run.clickAt (run.bounds.getPosition() + inWindow (target))) << "the click in the lane";
+    const auto point = inWindow (target);
+    const auto drawn = run.captureUntil ([&] (const juce::Image& image) { return image.getPixelAt (point.x, point.y) != shown.getPixelAt (point.x, point.y); });
+    testenv::X11Session::savePng (drawn, run.folder.getChildFile ("lane-point.png"));
+
+    ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
+    run.program->signal (SIGTERM);
+    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
+    std::vector<AutomationPoint> points;
+    readSavedState ([&] (QuillotoneAudioProcessor& p) {
+        const auto lanes = p.getLiveSequence().getCCLanes();
+        if (!lanes.empty())
+            points = lanes.front().points;
+    });
+    ASSERT_EQ (points.size(), 1u) << "in " << run.folder.getFullPathName();
+    EXPECT_NEAR (points.front().time, beat, 1.0 / roll.getView().getPixelsPerBeat());
+}

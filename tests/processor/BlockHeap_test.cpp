@@ -107,6 +107,48 @@ namespace
         EXPECT_NE (p.getHeldInputMasks().first, 0u);
     }
 
+    // Lanes drawn for bend and pressure play while a controller comes in for MIDI learn: the block
+    // sends both lanes' values on their channels and leaves the learn probe holding the controller's
+    // code and channel together, all without the heap.
+    TEST (BlockHeap, PlayedLanesAndTheLearnProbeTouchNoHeap)
+    {
+        if (!testenv::mallocCountingAvailable())
+            GTEST_SKIP() << "malloc belongs to the sanitizer in this build";
+        QuillotoneAudioProcessor p;
+        auto& sequence = p.getLiveSequence();
+        const int bend = sequence.addCCLane (-1, "", 0), pressure = sequence.addCCLane (-2, "", 1);
+        sequence.editCCLane (bend, [] (CCAutomationLane& l) { l.channel = 2; });
+        sequence.editCCLane (pressure, [] (CCAutomationLane& l) { l.channel = 5; });
+        sequence.insertCCPoint (bend, 0.0, 1.0);
+        sequence.insertCCPoint (pressure, 0.0, 0.25);
+        p.prepareToPlay (rate, blockSize);
+        p.setInternalPosition (0.0);
+        p.startInternalTransport();
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        midi.ensureSize (65536);
+        midi.addEvent (juce::MidiMessage::controllerEvent (3, 74, 90), 6);
+        const auto learned = p.getLearnCounter();
+
+        HeapWatch w;
+        w.run ([&] { p.processBlock (buffer, midi); });
+        EXPECT_EQ (w.news, 0);
+        EXPECT_EQ (w.mallocs, 0);
+
+        bool bendOut = false, pressureOut = false;
+        for (const auto e : midi)
+        {
+            bendOut = bendOut || (e.numBytes == 3 && e.data[0] == 0xE1 && e.data[1] == 0x7F && e.data[2] == 0x7F);
+            pressureOut = pressureOut || (e.numBytes == 2 && e.data[0] == 0xD4 && e.data[1] == 32);
+        }
+        EXPECT_TRUE (bendOut) << "the bend lane on channel 2";
+        EXPECT_TRUE (pressureOut) << "the pressure lane on channel 5";
+        const auto probe = p.getLearnProbe();
+        EXPECT_EQ (probe.counter, learned + 1);
+        EXPECT_EQ (probe.code, 74);
+        EXPECT_EQ (probe.channel, 3);
+    }
+
     TEST (BlockHeap, BusyBlocksInBothOutputModesTouchNoHeap)
     {
         if (!testenv::mallocCountingAvailable())

@@ -61,3 +61,40 @@ TEST (InterfaceAccessorThreads, LoopRangeIsNeverReadTorn)
     EXPECT_EQ (torn.load(), 0);
     EXPECT_GT (reads.load(), 0);
 }
+
+// MIDI learn's probe against the audio block that fills it: every controller played has a channel
+// derived from its number, so a code read with another message's channel shows at once.
+TEST (InterfaceAccessorThreads, TheLearnProbeNeverPairsTwoMessages)
+{
+    QuillotoneAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 64);
+    std::atomic<bool> done{false};
+    std::atomic<int> blocks{0};
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+        for (int n = 0; !done.load(); n = (n + 1) % 120)
+        {
+            midi.clear();
+            midi.addEvent (juce::MidiMessage::controllerEvent (n % 16 + 1, n, 64), 0);
+            midi.addEvent (juce::MidiMessage::controllerEvent ((n + 7) % 16 + 1, n + 7, 64), 32);
+            processor.processBlock (buffer, midi);
+            ++blocks;
+        }
+    });
+    int mismatched = 0, reads = 0;
+    while (processor.getLearnCounter() == 0)
+        std::this_thread::yield();
+    for (; reads < 200000 || blocks.load() < 200; ++reads)
+    {
+        const auto probe = processor.getLearnProbe();
+        if (probe.channel != probe.code % 16 + 1)
+            ++mismatched;
+    }
+    done = true;
+    audio.join();
+    processor.releaseResources();
+    EXPECT_EQ (mismatched, 0);
+    EXPECT_GT (processor.getLearnCounter(), 200u);
+}

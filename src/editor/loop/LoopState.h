@@ -37,10 +37,6 @@ struct EditorLoopState
     int actedW = 0, actedH = 0;
     juce::String fitLog;               // "fit WxH -> view WxH; " entries, for the window report
 
-    // A controller being learned for a CC lane: the lane, and the processor's learn counter then.
-    int learnLaneId = -1;
-    std::uint32_t learnCounterAtArm = 0;
-
     int relayoutsForTests = 0;
 };
 

@@ -31,7 +31,12 @@ struct RollContext
 
     void repaint() const { component.repaint(); }
     void repaint (juce::Rectangle<int> r) const { component.repaint (r); }
-    bool resync() const { return model.resyncFromSequence (sequence); }
+    bool resync() const
+    {
+        // Lane edits raise only the CC version: both copies are looked at.
+        const bool notes = model.resyncFromSequence (sequence);
+        return model.resyncCCLanes (sequence) || notes;
+    }
 };
 
 } // namespace quillotone

@@ -157,6 +157,12 @@ void timeGrid (juce::Graphics& g, const RollFrame& f, juce::Rectangle<float> lan
 }
 } // namespace
 
+void drawLaneGrids (juce::Graphics& g, const RollFrame& f, juce::Rectangle<float> lane)
+{
+    valueGrid (g, f, lane);
+    timeGrid (g, f, lane, f.state.tripletGrid);
+}
+
 namespace
 {
 // The note's span in the lane: x of its start and its width in pixels.

@@ -70,6 +70,18 @@ struct Panel
         g.drawText (label, r, juce::Justification::centred, true);
     }
 
+    // A lane waiting for MIDI learn: a red box around its label.
+    void learningTab (juce::Rectangle<float> r, const juce::String& label) const
+    {
+        const auto box = r.reduced (1.0f, 0.0f);
+        g.setColour (juce::Colour (0x30EF4444u));
+        g.fillRoundedRectangle (box, 3.0f * sc);
+        g.setColour (juce::Colour (0xFFEF4444u));
+        g.drawRoundedRectangle (box, 3.0f * sc, 1.5f);
+        g.setFont (sairaSemiBoldFont (9.5f));
+        g.drawText (label, r, juce::Justification::centred, true);
+    }
+
     void toggle (juce::Rectangle<float> r, const char* label, juce::Colour colour, bool lit) const
     {
         if (r.isEmpty())
@@ -97,8 +109,15 @@ struct Panel
                 tab (p.laneTabRects[(size_t) i], names[i], juce::Colour (laneColours[(size_t) i]), p.lane == i, 12.0f);
             const auto& lanes = f.model.localCcLanes;
             for (size_t j = 0; j < p.ccTabRects.size() && j < lanes.size(); ++j)
+            {
+                if (lanes[j].id == p.ccLearnLaneId)
+                {
+                    learningTab (p.ccTabRects[j], automationTabLabel (lanes[j]));
+                    continue;
+                }
                 tab (p.ccTabRects[j], automationTabLabel (lanes[j]), juce::Colour (lanes[j].colour),
                      p.lane == automation && p.ccLaneId == lanes[j].id, 9.5f);
+            }
             g.setFont (juraSemiBoldFont (14.0f));
             g.setColour (juce::Colour (PianoColors::textSecondary()));
             g.drawText ("+", p.addLaneButtonRect, juce::Justification::centred, false);
@@ -311,7 +330,7 @@ void drawVelocityPanel (juce::Graphics& g, const RollFrame& f, HitZones&)
         else if (p.lane < automation)
             drawExpressionLane (g, f, p.laneRect);
         else
-            drawLaneBackground (g, f, p.laneRect); // the automation lane's body is its own part
+            drawAutomationLane (g, f, p.laneRect);
     }
     panel.pasteCursors();
 }

@@ -13,6 +13,9 @@ void drawVelocityPanel (juce::Graphics&, const RollFrame&, HitZones&);
 void drawLaneBackground (juce::Graphics&, const RollFrame&, juce::Rectangle<float> lane);
 void drawVelocityLane (juce::Graphics&, const RollFrame&, juce::Rectangle<float> lane);
 void drawExpressionLane (juce::Graphics&, const RollFrame&, juce::Rectangle<float> lane);
+void drawAutomationLane (juce::Graphics&, const RollFrame&, juce::Rectangle<float> lane);
+// The value grid (labels, centre line, zero band) and the time grid of a curve lane.
+void drawLaneGrids (juce::Graphics&, const RollFrame&, juce::Rectangle<float> lane);
 // The ring around the lane point the pointer last hovered (none while a lane gesture runs).
 void drawHoverPointRing (juce::Graphics&, const RollFrame&, juce::Rectangle<float> lane);
 

@@ -106,6 +106,30 @@ struct ExpressionPanelState
     std::uint32_t lfoRebuildTimeMs = 0;
     bool anyLaneGesture() const noexcept { return pointDragging || multiDragging || handleDragging || bendDragging || boxSelecting; }
 
+    // The automation lane's point selection and gestures (one at a time, on the lane ccGestureLaneId).
+    std::set<int> ccPointSelection;
+    int ccPointSelectionLaneId = -1;
+    int ccGestureLaneId = -1;
+    bool ccPointDragging = false;
+    int ccPointDragIndex = -1;
+    bool ccMultiDragging = false;
+    std::map<int, std::pair<double, double>> ccDragOrigins; // selected index -> (beat, value) at the press
+    std::pair<double, double> ccDragAnchor { 0.0, 0.0 };
+    bool ccHandleDragging = false, ccHandleIsIn = false, ccHandlePullOut = false, ccHandleIndependent = false, ccHandleMoved = false;
+    int ccHandlePointIndex = -1;
+    juce::Point<float> ccHandleOrigin;
+    bool ccBendDragging = false;
+    int ccBendSegment = -1;
+    bool ccBoxSelecting = false;
+    juce::Point<float> ccBoxStart, ccBoxEnd;
+    double ccCopiedValue = -1.0;
+    bool anyCcGesture() const noexcept { return ccPointDragging || ccMultiDragging || ccHandleDragging || ccBendDragging || ccBoxSelecting; }
+
+    // MIDI learn: the lane waiting for the next incoming controller, bend or pressure (-1 none) and the
+    // processor's learn counter when it began. Never saved.
+    int ccLearnLaneId = -1;
+    std::uint32_t ccLearnStamp = 0;
+
     // ---- Recorded by every paint ----
     juce::Rectangle<float> expressionTabRect, laneTabStripRect, selectedTabRect;
     float laneTabMaxScroll = 0.0f;

@@ -2,6 +2,7 @@
 // paint passes.
 #include "ui/UiScale.h"
 #include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/expression/CcLaneMenus.h"
 #include "pianoroll/expression/ExpressionPresses.h"
 #include "pianoroll/mouse/RollPointerAdapter.h"
 
@@ -27,6 +28,18 @@ std::optional<ExpressionPress> makePress (RollPointerAdapter& roll, RollContext&
             safe->wakeTimer();
     };
     press.nowMs = [&ctx] { return ctx.hooks.clocks.millisecondCounter(); };
+    press.showLaneMenu = [safe] (int laneId, juce::Point<float> at) {
+        if (safe != nullptr)
+            showCCLaneMenu (*safe, laneId, safe->localPointToGlobal (at.toInt()));
+    };
+    press.showAddLaneMenu = [safe] (juce::Point<float> at) {
+        if (safe == nullptr)
+            return;
+        showLearnTargetMenu (*safe, safe->localPointToGlobal (at.toInt()), [safe] (int code) {
+            if (safe != nullptr)
+                addCCLaneForTarget (*safe, code);
+        });
+    };
     press.showMenu = [safe] (const juce::PopupMenu& menu, std::function<void (ExpressionPress&, int)> handler) {
         if (safe == nullptr)
             return;

@@ -68,14 +68,18 @@ bool ExpressionPress::strip (const PointerEvent& e)
                 if (p.ccTabRects[j].contains (at))
                 {
                     if (e.right)
-                        roll.runEntryPoint ("showCcLaneMenu");
+                    {
+                        if (showLaneMenu)
+                            showLaneMenu (p.ccTabLaneIds[j], at);
+                    }
                     else
                         selectLane (automation, p.ccTabLaneIds[j]);
                     return done();
                 }
             if (p.addLaneButtonRect.contains (at))
             {
-                roll.runEntryPoint ("showCcLaneAddMenu");
+                if (showAddLaneMenu)
+                    showAddLaneMenu (at);
                 return done();
             }
             for (int m = 0; m < 2; ++m)
@@ -185,7 +189,7 @@ bool ExpressionPress::lane (const PointerEvent& e)
         return velocityPress (e);
     if (p.lane <= pan)
         return notePress (e);
-    return false; // the automation lane's body is its own part
+    return ccPress (e);
 }
 
 bool ExpressionPress::velocityPress (const PointerEvent& e)
@@ -247,6 +251,8 @@ bool ExpressionPress::drag (const PointerEvent& e)
     }
     if (p.lane >= pressure && p.lane <= pan && p.anyLaneGesture())
         return noteDrag (e);
+    if (p.anyCcGesture())
+        return ccDrag (e);
     if (p.ccRangeDragging || p.ccPasteCursorDragging)
     {
         double beat = roll.xToBeat (e.x);
@@ -273,6 +279,8 @@ void ExpressionPress::release (const PointerEvent& e)
     auto& later = roll.gestures().later;
     if (p.anyLaneGesture())
         noteRelease (e);
+    if (p.anyCcGesture())
+        ccRelease (e);
     p.laneResizing = false;
     p.hoverNoteId = p.hoverPointIndex = -1; // the press may have added or removed points: the next move finds it again
     p.velocityDragging = false;
@@ -280,8 +288,21 @@ void ExpressionPress::release (const PointerEvent& e)
     p.velocityUndoPending = false;
     later.laneStates[0] = false;
     p.ccPasteCursorDragging = p.notePasteCursorDragging = false;
-    if (std::exchange (p.ccRangeDragging, false) && std::abs (p.ccRangeEnd - p.ccRangeStart) < 0.01)
-        p.ccRangeActive = false;
+    if (std::exchange (p.ccRangeDragging, false))
+    {
+        if (std::abs (p.ccRangeEnd - p.ccRangeStart) < 0.01)
+            p.ccRangeActive = false;
+        else if (const auto l = roll.sequence().findCCLane (p.ccLaneId); l && p.lane == automation)
+        {
+            // The range selects the shown lane's points inside it.
+            const double a = std::min (p.ccRangeStart, p.ccRangeEnd), b = std::max (p.ccRangeStart, p.ccRangeEnd);
+            p.ccPointSelection.clear();
+            for (int i = 0; i < (int) l->points.size(); ++i)
+                if (l->points[(size_t) i].time >= a && l->points[(size_t) i].time <= b)
+                    p.ccPointSelection.insert (i);
+            p.ccPointSelectionLaneId = l->id;
+        }
+    }
     if (std::exchange (p.noteRangeDragging, false))
     {
         if (std::abs (p.noteRangeEnd - p.noteRangeStart) < 0.005)

@@ -28,6 +28,9 @@ struct ExpressionPress
     // (the roll may have changed meanwhile; nothing runs when it is gone or the menu was dismissed).
     std::function<void (const juce::PopupMenu&, std::function<void (ExpressionPress&, int)>)> showMenu;
     std::function<std::uint32_t()> nowMs; // the roll's millisecond counter
+    // The menu of an automation lane's tab, and the "+" button's target menu, at the pointer.
+    std::function<void (int laneId, juce::Point<float> at)> showLaneMenu;
+    std::function<void (juce::Point<float> at)> showAddLaneMenu;
 
     // The strip, the height edge and the ruler; false when the press is elsewhere.
     bool strip (const PointerEvent&);
@@ -43,6 +46,8 @@ struct ExpressionPress
 
     // The point menu's choices, applied to the selection of the note lane shown.
     void applyPointMenu (int noteId, int index, int result);
+    // The automation lane's point menu, on the lane's point selection.
+    void applyCcPointMenu (int laneId, int index, int result);
 
 private:
     bool ruler (const PointerEvent&);
@@ -54,6 +59,13 @@ private:
     bool startHandleDrag (const NoteData&, int index, bool in, const PointerEvent&);
     bool velocityPress (const PointerEvent&);
     double noteFraction (const NoteData&, float x, bool alt) const;
+    bool ccPress (const PointerEvent&);
+    bool ccDrag (const PointerEvent&);
+    void ccRelease (const PointerEvent&);
+    void storeCcLane (int laneId, std::vector<AutomationPoint> points);
+    void rebuildCcLfos (int laneId);
+    // The pointer's (beat, value), snapped with SNAP on and Alt not held; the value limited to 0..1.
+    std::pair<double, double> ccPointerValue (const PointerEvent&, bool snapped) const;
 };
 
 namespace expression

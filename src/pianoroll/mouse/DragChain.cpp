@@ -566,6 +566,8 @@ namespace quillotone::drags
 
         // 38: the expression panel's height, velocity sweep and ruler drags.
         bool expressionPanel (RollPointer& r, const PointerEvent& e) { return r.expressionDrag (e); }
+        // 72 to 77: an automation lane gesture the panel's press began; the panel's drag carries it on.
+        bool ccLaneDrag (RollPointer& r, const PointerEvent& e) { return r.expressionDrag (e), true; }
 
         // 32: a blocking panel without drags of its own (the modals with controls have entries below).
         bool blockingModal (RollPointer& r, const PointerEvent& e)
@@ -649,12 +651,12 @@ namespace quillotone::drags
             {69, "velocityStem", lane<0>, later},
             {70, "velocityBox", lane<1>, later},
             {71, "velocityDraw", lane<2>, later},
-            {72, "ccPoint", lane<3>, later},
-            {73, "ccHandle", lane<4>, later},
-            {74, "ccSegment", lane<5>, later},
-            {75, "ccBox", lane<6>, later},
-            {76, "ccDraw", lane<7>, later},
-            {77, "ccMultiDrag", lane<8>, later},
+            {72, "ccPoint", lane<3>, ccLaneDrag},
+            {73, "ccHandle", lane<4>, ccLaneDrag},
+            {74, "ccSegment", lane<5>, ccLaneDrag},
+            {75, "ccBox", lane<6>, ccLaneDrag},
+            {76, "ccDraw", lane<7>, ccLaneDrag},
+            {77, "ccMultiDrag", lane<8>, ccLaneDrag},
             {78, "notePointLane", lane<9>, later},
             {79, "noteLaneHandle", lane<10>, later},
             {80, "noteLaneBox", lane<11>, later},

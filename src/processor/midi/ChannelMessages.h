@@ -2,7 +2,9 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cstdint>
 #include <optional>
+#include <utility>
 
 namespace quillotone
 {
@@ -30,5 +32,15 @@ namespace quillotone
         if (m.isChannelPressure())
             return LaneSourceValue{-2, m.getChannelPressureValue() / 127.0};
         return std::nullopt;
+    }
+
+    // A learn code (-32768..32767) and a channel as one word, and back.
+    constexpr std::uint32_t packLearnPair (int code, int channel) noexcept
+    {
+        return (std::uint32_t) (std::uint16_t) (std::int16_t) code | ((std::uint32_t) (std::uint16_t) channel << 16);
+    }
+    constexpr std::pair<int, int> unpackLearnPair (std::uint32_t word) noexcept
+    {
+        return { (int) (std::int16_t) (std::uint16_t) (word & 0xFFFFu), (int) (word >> 16) };
     }
 } // namespace quillotone

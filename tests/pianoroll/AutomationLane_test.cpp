@@ -1,0 +1,614 @@
+// The automation lane of the expression panel: clicks that add points and the curve they paint,
+// single and group drags against their neighbours, deletions that spare the last point, and the
+// point menu of a selection. Offscreen, through the roll's own press, drag and release handling.
+#include "pianoroll/RollRig.h"
+#include "pianoroll/core/RollGeometry.h"
+#include "model/MusicHelpers.h"
+#include "pianoroll/expression/CcLaneMenus.h"
+#include "pianoroll/expression/ExpressionPaint.h"
+#include "settings/ToolCatalog.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillotone;
+
+namespace
+{
+const auto leftButton = juce::ModifierKeys::leftButtonModifier;
+const auto rightButton = juce::ModifierKeys::rightButtonModifier;
+constexpr juce::uint32 laneGreen = 0xFF22C55Eu;
+
+AutomationPoint at (double beat, double value)
+{
+    AutomationPoint p;
+    p.time = beat;
+    p.value = value;
+    return p;
+}
+
+// One CC lane shown in a 200 px panel, 80 px a beat from beat 0.
+struct AutoLane
+{
+    rollrig::RollRig rig { 1000, 700 };
+    int laneId = -1;
+
+    AutoLane()
+    {
+        laneId = rig.sequence.addCCLane (74, "", 0);
+        rig.tick();
+        auto& v = rig.view();
+        v.zoomX = 80.0f / (v.getPixelsPerBeat() / v.zoomX);
+        v.scrollX = 0.0f;
+        v.expressionPanelHeight = 200;
+        rig->setExprPanelOpen (true);
+        rig.paint();
+        const auto& p = this->p();
+        EXPECT_EQ (p.ccTabLaneIds.size(), 1u);
+        click (p.ccTabRects.front().getCentre());
+        EXPECT_EQ (this->p().ccLaneId, laneId);
+    }
+    ExpressionPanelState& p() { return rig->getNotePass().expression; }
+    void click (juce::Point<float> pos, juce::ModifierKeys mods = leftButton)
+    {
+        rig.press (pos, mods);
+        rig.release (pos);
+        rig.paint();
+    }
+    void drag (juce::Point<float> from, juce::Point<float> to)
+    {
+        rig.press (from);
+        rig.dragTo (to);
+        rig.release (to);
+        rig.paint();
+    }
+    juce::Point<float> pos (double beat, double value) { return { rig.view().beatToX (beat), expressionValueToY (value, p().laneRect) }; }
+    std::vector<AutomationPoint> points() { return rig.sequence.findCCLane (laneId)->points; }
+    void setPoints (std::vector<AutomationPoint> list)
+    {
+        rig.sequence.setCCLanePoints (laneId, std::move (list));
+        rig.tick();
+        rig.paint();
+    }
+};
+
+// Whether the lane's curve (its green stroke) crosses the column at x within 2 px of y.
+bool curveNear (const juce::Image& image, float x, float y)
+{
+    for (int dy = -2; dy <= 2; ++dy)
+    {
+        const auto c = image.getPixelAt ((int) x, (int) std::lround (y) + dy);
+        if ((int) c.getGreen() - std::max ((int) c.getRed(), (int) c.getBlue()) > 40)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+TEST (AutomationLane, TheFirstClickDrawsALineAcrossAndTheSecondASpanWithFlatEnds)
+{
+    AutoLane r;
+    const auto lane = r.p().laneRect;
+    const float left = (float) r.rig.view().keyColumnWidth + 6.0f, right = lane.getRight() - 6.0f;
+    auto image = r.rig.paint();
+    EXPECT_FALSE (curveNear (image, right, r.pos (0.0, 0.5).y)) << "an empty lane draws no curve";
+
+    r.click (r.pos (4.0, 0.5));
+    ASSERT_EQ (r.points().size(), 1u);
+    EXPECT_NEAR (r.points()[0].time, 4.0, 0.02);
+    EXPECT_NEAR (r.points()[0].value, 0.5, 0.01);
+    image = r.rig.paint();
+    for (const float x : { left, r.pos (2.0, 0.5).x, r.pos (8.0, 0.5).x, right })
+        EXPECT_TRUE (curveNear (image, x, r.pos (0.0, 0.5).y)) << x;
+
+    r.click (r.pos (8.0, 0.2));
+    ASSERT_EQ (r.points().size(), 2u);
+    image = r.rig.paint();
+    r.rig.savePng (image, "automation-lane-two-points.png");
+    const float y0 = r.pos (0.0, 0.5).y, y1 = r.pos (0.0, 0.2).y, ymid = r.pos (0.0, 0.35).y;
+    EXPECT_TRUE (curveNear (image, left, y0)) << "flat before the first point";
+    EXPECT_FALSE (curveNear (image, left, y1));
+    EXPECT_TRUE (curveNear (image, r.pos (6.0, 0.0).x, ymid)) << "the span between the points";
+    EXPECT_TRUE (curveNear (image, right, y1)) << "flat after the last point";
+    EXPECT_FALSE (curveNear (image, right, y0));
+    // The two points are drawn in the lane colour (the second, just added, is the selected one).
+    EXPECT_EQ (image.getPixelAt ((int) r.pos (4.0, 0.5).x, (int) r.pos (4.0, 0.5).y).getARGB(), laneGreen);
+}
+
+TEST (AutomationLane, ADraggedPointStopsBeforeItsNeighboursAndTheLastGoesAnywhereLater)
+{
+    struct Case
+    {
+        int index;
+        double toBeat, expected;
+    };
+    const Case cases[] = {
+        { 0, 4.0, 2.999 },  // not past the next point
+        { 1, 0.5, 1.001 },  // not past the previous point
+        { 2, 10.5, 10.5 },  // the last point has no upper limit
+        { 0, -2.0, 0.0 },   // never below beat 0
+    };
+    for (const auto& c : cases)
+    {
+        AutoLane r;
+        r.setPoints ({ at (1.0, 0.5), at (3.0, 0.5), at (5.0, 0.5) });
+        const auto before = r.points();
+        r.drag (r.pos (before[(size_t) c.index].time, 0.5), r.pos (c.toBeat, 0.5));
+        const auto after = r.points();
+        ASSERT_EQ (after.size(), 3u);
+        EXPECT_NEAR (after[(size_t) c.index].time, c.expected, 1.0e-6) << c.index << " to " << c.toBeat;
+        for (int i = 0; i < 3; ++i)
+            if (i != c.index)
+                EXPECT_EQ (after[(size_t) i].time, before[(size_t) i].time) << "the others stay";
+    }
+}
+
+TEST (AutomationLane, ASelectedGroupStopsAtAnUnselectedNeighbourAndAtBeatZero)
+{
+    struct Case
+    {
+        std::vector<double> beats;
+        std::set<int> selection;
+        int grabbed;
+        double byBeats;
+        std::vector<double> expected;
+    };
+    const Case cases[] = {
+        { { 1, 2, 3, 4, 5 }, { 1, 2 }, 1, 3.0, { 1, 2.999, 3.999, 4, 5 } },
+        { { 1, 2, 3, 4, 5 }, { 1, 2 }, 2, -4.0, { 1, 1.001, 2.001, 4, 5 } },
+        { { 0.5, 1, 3 }, { 0, 1 }, 0, -3.0, { 0, 0.5, 3 } },
+        { { 0.5, 1, 3 }, { 1, 2 }, 2, 6.0, { 0.5, 7, 9 } },
+    };
+    for (const auto& c : cases)
+    {
+        AutoLane r;
+        std::vector<AutomationPoint> list;
+        for (const double b : c.beats)
+            list.push_back (at (b, 0.5));
+        r.setPoints (list);
+        r.p().ccPointSelection = c.selection;
+        r.p().ccPointSelectionLaneId = r.laneId;
+        const double from = c.beats[(size_t) c.grabbed];
+        r.drag (r.pos (from, 0.5), r.pos (from + c.byBeats, 0.5));
+        const auto after = r.points();
+        ASSERT_EQ (after.size(), c.expected.size());
+        for (size_t i = 0; i < after.size(); ++i)
+            EXPECT_NEAR (after[i].time, c.expected[i], 1.0e-6) << "point " << i << " of the drag by " << c.byBeats;
+    }
+}
+
+TEST (AutomationLane, RightClickAndDoubleClickNeverDeleteTheLastPoint)
+{
+    AutoLane r;
+    r.setPoints ({ at (1.0, 0.5), at (3.0, 0.7) });
+    const int undo = r.rig.sequence.getUndoDepth();
+    r.click (r.pos (3.0, 0.7), rightButton);
+    ASSERT_EQ (r.points().size(), 1u);
+    EXPECT_EQ (r.rig.sequence.getUndoDepth(), undo + 1);
+    EXPECT_TRUE (r.rig.shownMenus.empty()) << "a lone point's right click deletes, no menu";
+
+    r.click (r.pos (1.0, 0.5), rightButton);
+    EXPECT_EQ (r.points().size(), 1u);
+    EXPECT_EQ (r.rig.sequence.getUndoDepth(), undo + 1) << "the spared point records no step";
+    r.rig.doubleClick (r.pos (1.0, 0.5));
+    r.rig.paint();
+    EXPECT_EQ (r.points().size(), 1u);
+
+    r.setPoints ({ at (1.0, 0.5), at (3.0, 0.7) });
+    r.rig.doubleClick (r.pos (3.0, 0.7));
+    r.rig.paint();
+    ASSERT_EQ (r.points().size(), 1u);
+    EXPECT_NEAR (r.points()[0].time, 1.0, 1.0e-9);
+}
+
+TEST (AutomationLane, TheMenuOfASelectionOfPoints)
+{
+    AutoLane r;
+    r.setPoints ({ at (1.0, 0.5), at (2.0, 0.25), at (3.0, 0.75), at (4.0, 0.5) });
+    const auto texts = [&] {
+        juce::StringArray out;
+        juce::PopupMenu::MenuItemIterator it (r.rig.shownMenus.back().menu);
+        while (it.next())
+            if (!it.getItem().isSeparator)
+                out.add (it.getItem().text + "#" + juce::String (it.getItem().itemID));
+        return out;
+    };
+    r.p().ccPointSelection = { 1, 2 };
+    r.p().ccPointSelectionLaneId = r.laneId;
+    r.click (r.pos (2.0, 0.25), rightButton);
+    ASSERT_EQ (r.rig.shownMenus.size(), 1u);
+    EXPECT_EQ (texts(), juce::StringArray ({ "Delete 2 points#1", "Add LFO...#4" }));
+    ASSERT_EQ (r.points().size(), 4u) << "the menu's right click deletes nothing itself";
+
+    // A value copied before is offered for pasting onto the selection, in one undo step.
+    r.p().ccCopiedValue = 1.0;
+    r.click (r.pos (3.0, 0.75), rightButton);
+    ASSERT_EQ (r.rig.shownMenus.size(), 2u);
+    EXPECT_EQ (texts(), juce::StringArray ({ "Delete 2 points#1", "Paste value (127) to 2 points#3", "Add LFO...#4" }));
+    const int undo = r.rig.sequence.getUndoDepth();
+    r.rig.chooseMenuItem (3);
+    EXPECT_EQ (r.points()[1].value, 1.0);
+    EXPECT_EQ (r.points()[2].value, 1.0);
+    EXPECT_EQ (r.points()[0].value, 0.5);
+    EXPECT_EQ (r.rig.sequence.getUndoDepth(), undo + 1);
+
+    r.click (r.pos (3.0, 1.0), rightButton);
+    r.rig.chooseMenuItem (1);
+    const auto left = r.points();
+    ASSERT_EQ (left.size(), 2u);
+    EXPECT_EQ (left[0].time, 1.0);
+    EXPECT_EQ (left[1].time, 4.0);
+    EXPECT_TRUE (r.p().ccPointSelection.empty());
+    EXPECT_EQ (r.rig.sequence.getUndoDepth(), undo + 2);
+}
+
+TEST (AutomationLane, AClickWithSnapLandsOnTheGridAndTheValueStepAndAltFreesIt)
+{
+    AutoLane r;
+    r.p().snap = true;
+    r.rig.paint();
+    const double beat = 2.07;
+    const double snapped = r.rig->snapBeat (beat);
+    ASSERT_GT (std::abs (snapped - beat), 0.02) << "the roll's snap moves this beat";
+    r.click (r.pos (beat, 0.53));
+    ASSERT_EQ (r.points().size(), 1u);
+    EXPECT_NEAR (r.points()[0].time, snapped, 1.0e-9);
+    EXPECT_NEAR (r.points()[0].value, 0.5, 1.0e-9) << "a 200 px lane steps by 0.1";
+
+    r.click (r.pos (5.07, 0.53), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier));
+    ASSERT_EQ (r.points().size(), 2u);
+    EXPECT_NEAR (r.points()[1].time, 5.07, 0.02);
+    EXPECT_NEAR (r.points()[1].value, 0.53, 0.01);
+}
+
+TEST (AutomationLane, AltBendsASegmentPullsAHandleAndABoxSelects)
+{
+    const auto altLeft = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier);
+    {
+        // Alt on the curve between two points: both ends broken, the bend aims both handles in beats.
+        AutoLane r;
+        r.setPoints ({ at (1.0, 0.2), at (3.0, 0.2), at (5.0, 0.6) });
+        const int undo = r.rig.sequence.getUndoDepth();
+        r.rig.press (r.pos (2.0, 0.2), altLeft);
+        EXPECT_TRUE (r.p().ccBendDragging);
+        EXPECT_EQ (r.p().ccPointSelection, (std::set<int> { 0, 1 }));
+        r.rig.dragTo (r.pos (1.5, 0.8));
+        r.rig.release (r.pos (1.5, 0.8));
+        const auto pts = r.points();
+        EXPECT_NEAR (pts[0].handleOutX, 0.5, 0.02) << "u = 0.25 of the two-beat span";
+        EXPECT_NEAR (pts[1].handleInX, -1.5, 0.02);
+        EXPECT_NEAR (pts[0].handleOutY, 0.6, 0.01);
+        EXPECT_TRUE (pts[0].handlesBroken && pts[1].handlesBroken);
+        EXPECT_FALSE (pts[2].hasHandles());
+        EXPECT_EQ (r.rig.sequence.getUndoDepth(), undo + 1);
+        EXPECT_FALSE (r.p().anyCcGesture());
+    }
+    // Alt or the middle button on a point without handles pulls one out towards the pointer; the
+    // middle button's pair mirrors, Alt's out-handle goes alone.
+    for (const auto& [mods, mirrored] : { std::pair { altLeft, false }, std::pair { juce::ModifierKeys (juce::ModifierKeys::middleButtonModifier), true } })
+    {
+        AutoLane r;
+        r.setPoints ({ at (1.0, 0.5), at (3.0, 0.5) });
+        r.rig.press (r.pos (3.0, 0.5), mods);
+        EXPECT_TRUE (r.p().ccHandleDragging);
+        r.rig.dragTo (r.pos (3.5, 0.7));
+        r.rig.release (r.pos (3.5, 0.7));
+        const auto pts = r.points();
+        EXPECT_NEAR (pts[1].handleOutX, 0.5, 0.02) << mirrored;
+        EXPECT_NEAR (pts[1].handleOutY, 0.2, 0.01) << mirrored;
+        EXPECT_NEAR (pts[1].handleInX, mirrored ? -0.5 : 0.0, 0.02) << mirrored;
+        EXPECT_EQ (pts[1].handlesBroken, !mirrored);
+        EXPECT_NEAR (pts[1].time, 3.0, 1e-9) << "the point itself stays";
+    }
+    {
+        // The box-selection modifier on empty lane: the points inside the box.
+        AutoLane r;
+        r.setPoints ({ at (1.0, 0.5), at (2.0, 0.5), at (3.0, 0.5), at (4.0, 0.9) });
+        juce::ModifierKeys boxMods;
+        for (const int m : { (int) juce::ModifierKeys::ctrlModifier, (int) juce::ModifierKeys::shiftModifier, juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier })
+        {
+            const int flags = ((m & juce::ModifierKeys::shiftModifier) ? ToolCatalog::shiftFlag : 0) | ((m & juce::ModifierKeys::ctrlModifier) ? ToolCatalog::ctrlFlag : 0);
+            if (ToolCatalog::instance().isModifierHeld (0, flags))
+            {
+                boxMods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | m);
+                break;
+            }
+        }
+        ASSERT_TRUE (boxMods.isAnyModifierKeyDown()) << "a modifier starts box selection";
+        r.rig.press (r.pos (1.5, 0.8), boxMods);
+        EXPECT_TRUE (r.p().ccBoxSelecting);
+        r.rig.dragTo (r.pos (3.5, 0.3));
+        r.rig.release (r.pos (3.5, 0.3));
+        EXPECT_EQ (r.p().ccPointSelection, (std::set<int> { 1, 2 }));
+        EXPECT_EQ (r.points().size(), 4u) << "a box changes no point";
+    }
+}
+
+TEST (AutomationLane, AnLfoSegmentFollowsTheMovedPointsItSpans)
+{
+    AutoLane r;
+    r.setPoints ({ at (1.0, 0.5), at (3.0, 0.5), at (6.0, 0.5) });
+    CCLaneLfo lfo;
+    lfo.startTime = 1.0;
+    lfo.endTime = 3.0;
+    lfo.startAnchor = 0;
+    lfo.endAnchor = 1;
+    lfo.shapePoints = { at (0.0, 0.5), at (0.25, 1.0), at (0.75, 0.0), at (1.0, 0.5) };
+    lfo.generatedPoints = { at (1.0, 0.5), at (3.0, 0.5) };
+    r.rig.sequence.addCCLaneLfo (r.laneId, lfo);
+    r.rig.tick();
+    r.rig.paint();
+    ASSERT_EQ (r.rig.sequence.findCCLane (r.laneId)->lfos.size(), 1u);
+
+    // A single point drag, then a group drag: each time the segment's end and its render follow.
+    r.drag (r.pos (3.0, 0.5), r.pos (4.0, 0.5));
+    auto l = *r.rig.sequence.findCCLane (r.laneId);
+    ASSERT_EQ (l.lfos.size(), 1u);
+    EXPECT_NEAR (l.lfos[0].endTime, 4.0, 1e-6);
+    ASSERT_FALSE (l.lfos[0].generatedPoints.empty());
+    EXPECT_NEAR (l.lfos[0].generatedPoints.back().time, 4.0, 0.05);
+
+    r.p().ccPointSelection = { 0, 1 };
+    r.p().ccPointSelectionLaneId = r.laneId;
+    r.drag (r.pos (1.0, 0.5), r.pos (1.5, 0.5));
+    l = *r.rig.sequence.findCCLane (r.laneId);
+    EXPECT_NEAR (l.lfos[0].startTime, 1.5, 1e-6);
+    EXPECT_NEAR (l.lfos[0].endTime, 4.5, 1e-6);
+    EXPECT_NEAR (l.lfos[0].generatedPoints.front().time, 1.5, 0.05);
+    EXPECT_NEAR (l.lfos[0].generatedPoints.back().time, 4.5, 0.05);
+}
+
+TEST (AutomationLane, ARulerRangeSelectsThePointsInsideItAndAShortOneIsCleared)
+{
+    AutoLane r;
+    r.p().snap = false;
+    r.setPoints ({ at (1.0, 0.5), at (2.0, 0.5), at (3.0, 0.5), at (4.0, 0.5) });
+    const float y = r.p().rulerRect.getCentreY();
+    const auto x = [&] (double beat) { return r.rig.view().beatToX (beat); };
+    r.rig.press ({ x (1.6), y }, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier | juce::ModifierKeys::altModifier));
+    r.rig.dragTo ({ x (3.4), y });
+    r.rig.release ({ x (3.4), y });
+    EXPECT_TRUE (r.p().ccRangeActive);
+    EXPECT_EQ (r.p().ccPointSelection, (std::set<int> { 1, 2 }));
+    EXPECT_EQ (r.p().ccPointSelectionLaneId, r.laneId);
+
+    r.rig.press ({ x (2.5), y }, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier | juce::ModifierKeys::altModifier));
+    r.rig.release ({ x (2.5), y });
+    EXPECT_FALSE (r.p().ccRangeActive);
+}
+
+namespace
+{
+struct MenuLine
+{
+    juce::String text;
+    int id = 0;
+    bool ticked = false, enabled = true;
+    juce::Colour colour;
+};
+// Every item of the menu and its submenus, in order (submenus by their text and id 0).
+std::vector<MenuLine> lines (const juce::PopupMenu& menu)
+{
+    std::vector<MenuLine> out;
+    juce::PopupMenu::MenuItemIterator it (menu, true);
+    while (it.next())
+        if (const auto& item = it.getItem(); !item.isSeparator)
+            out.push_back ({ item.text, item.itemID, item.isTicked, item.isEnabled, item.colour });
+    return out;
+}
+const MenuLine* lineWithId (const std::vector<MenuLine>& all, int id)
+{
+    for (const auto& l : all)
+        if (l.id == id)
+            return &l;
+    return nullptr;
+}
+const juce::String directHit = juce::String::charToString ((juce::juce_wchar) 0x1F3AF);
+} // namespace
+
+TEST (CcLaneMenu, TextsIdsAndTicks)
+{
+    AutoLane r;
+    r.rig.sequence.editCCLane (r.laneId, [] (CCAutomationLane& l) {
+        l.channel = 3;
+        l.colour = ccLaneColour (2);
+    });
+    r.rig.tick();
+    r.rig.paint();
+    r.click (r.p().ccTabRects.front().getCentre(), rightButton);
+    ASSERT_EQ (r.rig.shownMenus.size(), 1u);
+    auto all = lines (r.rig.shownMenus.back().menu);
+    ASSERT_FALSE (all.empty());
+    EXPECT_EQ (all.front().id, 3);
+    EXPECT_EQ (all.front().text, directHit + " Learn");
+    ASSERT_NE (lineWithId (all, 1), nullptr);
+    EXPECT_EQ (lineWithId (all, 1)->text, "Change CC Number...");
+    for (int c = 1; c <= 16; ++c)
+    {
+        const auto* l = lineWithId (all, 100 + c);
+        ASSERT_NE (l, nullptr) << c;
+        EXPECT_EQ (l->text, "Channel " + juce::String (c));
+        EXPECT_EQ (l->ticked, c == 3) << c;
+    }
+    const char* names[] = { "Green", "Amber", "Violet", "Pink", "Cyan", "Red", "Blue", "Lime" };
+    for (int i = 0; i < 8; ++i)
+    {
+        const auto* l = lineWithId (all, 200 + i);
+        ASSERT_NE (l, nullptr) << i;
+        EXPECT_EQ (l->text, names[i]);
+        EXPECT_EQ (l->colour.getARGB(), ccLaneColour (i));
+        EXPECT_EQ (l->ticked, i == 2) << i;
+    }
+    ASSERT_NE (lineWithId (all, 299), nullptr);
+    EXPECT_EQ (lineWithId (all, 299)->text, "Custom...");
+    ASSERT_NE (lineWithId (all, 2), nullptr);
+    EXPECT_EQ (lineWithId (all, 2)->text, "Delete Lane");
+    const juce::StringArray order { "MIDI Channel", "Colour" };
+    int found = 0;
+    for (const auto& l : all)
+        if (l.id == 0 && order.contains (l.text))
+            ++found;
+    EXPECT_EQ (found, 2) << "the channel and colour submenus";
+
+    // The choices: a channel, a palette colour (no undo steps); a custom colour ticks no palette entry.
+    const int undo = r.rig.sequence.getUndoDepth();
+    r.rig.chooseMenuItem (105);
+    r.rig.chooseMenuItem (206);
+    EXPECT_EQ (r.rig.sequence.getUndoDepth(), undo);
+    auto lane = *r.rig.sequence.findCCLane (r.laneId);
+    EXPECT_EQ (lane.channel, 5);
+    EXPECT_EQ (lane.colour, ccLaneColour (6));
+    r.rig.sequence.editCCLane (r.laneId, [] (CCAutomationLane& l) { l.colour = 0xFF123456u; });
+    r.click (r.p().ccTabRects.front().getCentre(), rightButton);
+    all = lines (r.rig.shownMenus.back().menu);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_FALSE (lineWithId (all, 200 + i)->ticked) << i;
+    EXPECT_TRUE (lineWithId (all, 105)->ticked);
+}
+
+TEST (CcLaneMenu, LearnTurnsTheTabRedAndCancelLearnEndsIt)
+{
+    AutoLane r;
+    const int other = r.rig.sequence.addCCLane (7, "", 1);
+    r.rig.tick();
+    r.rig.paint();
+    const auto tab = r.p().ccTabRects.front();
+    // How red the tab's left edge is: the most red over green in its first columns.
+    const auto redness = [&] (const juce::Image& image) {
+        int most = -255;
+        for (int x = (int) tab.getX(); x <= (int) tab.getX() + 4; ++x)
+        {
+            const auto c = image.getPixelAt (x, (int) tab.getCentreY());
+            most = std::max (most, (int) c.getRed() - (int) c.getGreen());
+        }
+        return most;
+    };
+    EXPECT_LT (redness (r.rig.paint()), 20);
+
+    r.click (tab.getCentre(), rightButton);
+    r.rig.chooseMenuItem (3);
+    EXPECT_EQ (r.p().ccLearnLaneId, r.laneId);
+    auto image = r.rig.paint();
+    r.rig.savePng (image, "learning-tab.png");
+    EXPECT_GT (redness (image), 60) << "the learning lane's tab is outlined red";
+
+    r.click (tab.getCentre(), rightButton);
+    EXPECT_EQ (lines (r.rig.shownMenus.back().menu).front().text, "Cancel Learn");
+    // Learn moves to another lane from that lane's menu.
+    r.click (r.p().ccTabRects[1].getCentre(), rightButton);
+    EXPECT_EQ (lines (r.rig.shownMenus.back().menu).front().text, directHit + " Learn");
+    r.rig.chooseMenuItem (3);
+    EXPECT_EQ (r.p().ccLearnLaneId, other);
+    r.click (r.p().ccTabRects[1].getCentre(), rightButton);
+    r.rig.chooseMenuItem (3);
+    EXPECT_EQ (r.p().ccLearnLaneId, -1);
+    EXPECT_EQ (r.rig.sequence.findCCLane (other)->ccNumber, 7);
+}
+
+TEST (CcLaneMenu, TheTargetMenuAndItsCodes)
+{
+    const auto none = lines (buildLearnTargetMenu (nullptr));
+    ASSERT_FALSE (none.empty());
+    EXPECT_EQ (none.front().text, directHit + " Learn...");
+    const auto* disabled = lineWithId (none, 4);
+    ASSERT_NE (disabled, nullptr);
+    EXPECT_EQ (disabled->text, "Plugin Parameters (learn one first)");
+    EXPECT_FALSE (disabled->enabled);
+    const auto unmapped = lines (buildLearnTargetMenu ([] (int) { return juce::String(); }));
+    ASSERT_NE (lineWithId (unmapped, 4), nullptr) << "a processor with no mapped slot";
+    EXPECT_FALSE (lineWithId (unmapped, 4)->enabled);
+
+    const auto mapped = lines (buildLearnTargetMenu ([] (int slot) { return slot == 0 ? juce::String ("Cutoff") : slot == 5 ? juce::String ("Drive") : juce::String(); }));
+    EXPECT_EQ (lineWithId (mapped, 4), nullptr);
+    std::vector<int> slotIds;
+    for (const auto& l : mapped)
+        if (l.id >= 5000)
+            slotIds.push_back (l.id);
+    EXPECT_EQ (slotIds, (std::vector<int> { 5000, 5005 }));
+    EXPECT_EQ (lineWithId (mapped, 5005)->text, "Drive");
+    EXPECT_EQ (*learnTargetCode (5000), -1000);
+    EXPECT_EQ (*learnTargetCode (5005), -1005);
+    EXPECT_EQ (parameterTargetCode (5), -1005);
+
+    // The named controllers 0..19 first, then every number in its group, "-" where unnamed.
+    EXPECT_EQ (lineWithId (mapped, 101)->text, "1: " + getCCName (1));
+    EXPECT_EQ (lineWithId (mapped, 103)->text, "3: -");
+    EXPECT_EQ (lineWithId (mapped, 164)->text, "64: " + getCCName (64));
+    EXPECT_EQ (lineWithId (mapped, 227)->text, "127: -");
+    int controllerOne = 0;
+    for (const auto& l : mapped)
+        controllerOne += l.id == 101 ? 1 : 0;
+    EXPECT_EQ (controllerOne, 2) << "named at the top and again in its group";
+    EXPECT_EQ (lineWithId (mapped, 1)->text, "Pitch Bend");
+    EXPECT_EQ (lineWithId (mapped, 2)->text, "Channel Pressure (Aftertouch)");
+
+    const std::pair<int, std::optional<int>> table[] = {
+        { 0, std::nullopt }, { 1, -1 }, { 2, -2 }, { 3, -99 }, { 4, std::nullopt }, { 100, 0 }, { 174, 74 }, { 227, 127 }, { 5000, -1000 }, { 5127, -1127 },
+    };
+    for (const auto& [result, code] : table)
+        EXPECT_EQ (learnTargetCode (result), code) << result;
+}
+
+TEST (CcLaneMenu, ChangeCcNumberPitchBendKeepsTheChannelAndLearnNamesTheLane)
+{
+    AutoLane r;
+    r.rig.sequence.editCCLane (r.laneId, [] (CCAutomationLane& l) { l.channel = 9; });
+    r.rig.tick();
+    r.click (r.p().ccTabRects.front().getCentre(), rightButton);
+    r.rig.chooseMenuItem (1);
+    ASSERT_EQ (r.rig.shownMenus.size(), 2u) << "the target menu follows";
+    r.rig.chooseMenuItem (1);
+    auto lane = *r.rig.sequence.findCCLane (r.laneId);
+    EXPECT_EQ (lane.ccNumber, -1);
+    EXPECT_EQ (lane.channel, 9);
+    EXPECT_EQ (juce::String (lane.name), getCCName (-1));
+
+    r.click (r.p().ccTabRects.front().getCentre(), rightButton);
+    r.rig.chooseMenuItem (1);
+    r.rig.chooseMenuItem (3); // Learn...
+    lane = *r.rig.sequence.findCCLane (r.laneId);
+    EXPECT_EQ (lane.name, "Learning...");
+    EXPECT_EQ (lane.ccNumber, -1) << "the controller stays until a message comes";
+    EXPECT_EQ (r.p().ccLearnLaneId, r.laneId);
+}
+
+TEST (CcLaneMenu, DeletingTheShownLaneReturnsThePanelToVelocity)
+{
+    AutoLane r;
+    r.click (r.p().ccTabRects.front().getCentre(), rightButton);
+    r.rig.chooseMenuItem (3);
+    ASSERT_EQ (r.p().ccLearnLaneId, r.laneId);
+    const auto version = r.rig.sequence.getCCVersion();
+    r.click (r.p().ccTabRects.front().getCentre(), rightButton);
+    r.rig.chooseMenuItem (2);
+    EXPECT_FALSE (r.rig.sequence.findCCLane (r.laneId).has_value());
+    EXPECT_GT (r.rig.sequence.getCCVersion(), version);
+    EXPECT_EQ (r.p().lane, (int) expression::velocity);
+    EXPECT_EQ (r.p().ccLaneId, -1);
+    EXPECT_EQ (r.p().ccLearnLaneId, -1);
+
+    // The menu of a lane deleted meanwhile: nothing is published.
+    const auto after = r.rig.sequence.getCCVersion();
+    r.rig.chooseMenuItem (2);
+    deleteCCLane (*r.rig.roll, r.laneId);
+    EXPECT_EQ (r.rig.sequence.getCCVersion(), after);
+}
+
+TEST (CcLaneMenu, ThePlusButtonAddsALaneForTheChosenTarget)
+{
+    AutoLane r;
+    r.click (r.p().addLaneButtonRect.getCentre());
+    ASSERT_EQ (r.rig.shownMenus.size(), 1u);
+    r.rig.chooseMenuItem (111); // controller 11
+    ASSERT_EQ (r.rig.sequence.getCCLanes().size(), 2u);
+    const auto added = r.rig.sequence.getCCLanes().back();
+    EXPECT_EQ (added.ccNumber, 11);
+    EXPECT_EQ (juce::String (added.name), getCCName (11));
+    EXPECT_EQ (r.p().ccLaneId, added.id);
+
+    r.click (r.p().addLaneButtonRect.getCentre());
+    r.rig.chooseMenuItem (3);
+    const auto learning = r.rig.sequence.getCCLanes().back();
+    EXPECT_EQ (learning.name, "Learning...");
+    EXPECT_EQ (r.p().ccLearnLaneId, learning.id);
+    EXPECT_EQ (r.p().ccLaneId, learning.id);
+}
