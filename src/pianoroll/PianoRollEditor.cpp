@@ -805,6 +805,10 @@ void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
     }
     handleMouseMove (ctx, mouse, e);
     repaint (quillotone::expression::trackPointer (notePass.expression, view, state, model.localNotes, e.position));
+    // The States button reacts to a click: the hand, whatever the tool's cursor would be there.
+    if (const auto button = panels.quickStates.isEmpty() ? panels.sideButtons.states : panels.quickStates;
+        !panels.helpOverlayOpen && button.contains (e.position))
+        setMouseCursor (juce::MouseCursor::PointingHandCursor);
     juce::MouseInputSource (e.source).forceMouseCursorUpdate(); // the hover's cursor shows at once, not at the next move
 }
 

@@ -332,6 +332,13 @@ TEST_F (StatesRoll, HoverShowsAHandAndTheHintsOverWhatReacts)
     // The card's empty margin: the normal cursor.
     move (panels.states.panel.getBottomLeft().translated (4.0f, -3.0f));
     EXPECT_EQ (rig->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
+    // The States button: the hand; beside it, in the grid, the tool's cursor again.
+    const auto button = panels.quickStates.isEmpty() ? panels.sideButtons.states : panels.quickStates;
+    ASSERT_FALSE (button.isEmpty());
+    move (button.getCentre());
+    EXPECT_EQ (rig->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+    move (button.getCentre().translated (-80.0f, 0.0f));
+    EXPECT_NE (rig->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
 }
 
 // The help circle is drawn in the accent while the pointer is over it, and grey again once the
