@@ -261,6 +261,8 @@ void QuillotoneAudioProcessorEditor::stepStatusBar()
     };
     if (hoverHint.isNotEmpty())
         show ({}, hoverHint);
+    else if (const auto rollHint = pianoRoll.getTooltip(); rollHint.isNotEmpty() && activeTab == pianoRollTab)
+        show ({}, rollHint); // what the roll's panel control under the pointer does
     else if (chord.isNotEmpty())
         show (chordPrefix, chord);
     else if (activeTab == pianoRollTab)

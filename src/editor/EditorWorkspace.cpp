@@ -101,6 +101,7 @@ void QuillotoneAudioProcessorEditor::resetWorkspace()
     // 3. The loop: wrap over the whole open sketch, the region off.
     auto& sketch = processor.getSketchSettings();
     sketch.loopStartBar = 1.0;
+    state.playbackStartBar = state.startBar = 1.0; // the roll's copy, which the editor's tick writes back
     sketch.loopEndBeat = -1.0;
     sketch.loopEndManual = false;
     sketch.loopWrapStart = 0.0;

@@ -2,6 +2,7 @@
 #include "pianoroll/adjusttiming/AdjustTimingPanel.h"
 #include "pianoroll/panels/HelpOverlay.h"
 #include "pianoroll/panels/StatesPanel.h"
+#include "pianoroll/panels/ToolModals.h"
 #include "pianoroll/panels/DesignPanelRoll.h"
 
 #include "dialogs/ConfirmDialog.h"
@@ -751,6 +752,15 @@ void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
         setMouseCursor (extraction->scanAudioCursor (e.position));
         return;
     }
+    {
+        // The help circle lights up under the pointer, and goes dark again wherever the pointer went.
+        auto& sp = panels.states;
+        const bool overHelp = panels.statesPanelOpen && !panels.helpOverlayOpen && sp.help.contains (e.position);
+        if (std::exchange (sp.helpHovered, overHelp) != overHelp)
+            repaint (sp.help.expanded (2.0f).getSmallestIntegerContainer());
+        if (!sp.panel.contains (e.position) && getTooltip().isNotEmpty())
+            setTooltip ({}); // the card's hints end where the card does
+    }
     if (quillotone::dircursor::keepsAt (*this, e.getPosition()))
         return; // the view drag's arrow stays while the pointer rests
     if (const auto& sp = panels.states; panels.statesPanelOpen && !panels.helpOverlayOpen && sp.panel.contains (e.position))
@@ -762,8 +772,19 @@ void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
         const bool clickable = overHelp || overTiming || overChip || sp.close.contains (e.position) || sp.log.contains (e.position);
         setMouseCursor (clickable ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
         setTooltip (overHelp ? quillotone::statespanel::helpHint() : overTiming ? quillotone::statespanel::timingHint() : juce::String());
-        if (overHelp != sp.help.contains (mouse.pointerAt))
-            repaint (sp.help.expanded (2.0f).getSmallestIntegerContainer());
+        mouse.pointerAt = e.position;
+        return;
+    }
+    if (panels.playbackSettingsOpen)
+    {
+        // The card lies over the whole roll: only its close box and buttons light up under the pointer.
+        using namespace quillotone::toolmodals;
+        int over = -1;
+        for (const int control : {closeButton, cancelButton, applyButton})
+            if (controlRect (zones, playbackIndex, control).contains (e.position))
+                over = control;
+        if (std::exchange (panels.playbackHovered, over) != over)
+            repaint();
         mouse.pointerAt = e.position;
         return;
     }
@@ -798,11 +819,21 @@ void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
     }
     handleMouseMove (ctx, mouse, e);
     repaint (quillotone::expression::trackPointer (notePass.expression, view, state, model.localNotes, e.position));
+    // The States button reacts to a click: the hand, whatever the tool's cursor would be there.
+    if (const auto button = panels.quickStates.isEmpty() ? panels.sideButtons.states : panels.quickStates;
+        !panels.helpOverlayOpen && button.contains (e.position))
+        setMouseCursor (juce::MouseCursor::PointingHandCursor);
     juce::MouseInputSource (e.source).forceMouseCursorUpdate(); // the hover's cursor shows at once, not at the next move
 }
 
 void PianoRollEditor::mouseExit (const juce::MouseEvent&)
 {
+    if (std::exchange (panels.playbackHovered, -1) != -1)
+        repaint();
+    if (std::exchange (panels.states.helpHovered, false))
+        repaint (panels.states.help.expanded (2.0f).getSmallestIntegerContainer());
+    if (getTooltip().isNotEmpty())
+        setTooltip ({});
     auto ctx = context();
     handleMouseExit (ctx, mouse);
     repaint (quillotone::expression::trackPointer (notePass.expression, view, state, model.localNotes, std::nullopt));

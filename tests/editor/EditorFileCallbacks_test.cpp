@@ -401,7 +401,14 @@ TEST (EditorFileCallbacks, NewWorkspaceIsCleanAndClearScansKeepsTheMusic)
     EXPECT_EQ (rig.e().getParamStrip().getPluginName(), "Quillotone Synth");
     EXPECT_EQ (rig.e().getParamStrip().getGuideText(), "Fully MPE compatible out of the box");
     EXPECT_FALSE (rig.e().getParamStrip().isVisible());
+    // A start bar chosen in the roll goes with the workspace too, also after the editor's next tick.
+    rig.e().getPianoRoll().getState().playbackStartBar = 3.0;
+    rig.e().runLoopTickForTests();
+    ASSERT_DOUBLE_EQ (rig.processor.getSketchSettings().loopStartBar, 3.0);
     rig.e().resetWorkspace();
+    rig.e().runLoopTickForTests();
+    EXPECT_DOUBLE_EQ (rig.processor.getSketchSettings().loopStartBar, 1.0);
+    EXPECT_DOUBLE_EQ (rig.e().getPianoRoll().getState().startBar, 1.0);
     const auto thirdId = stateXml (rig.processor)->getStringAttribute ("sketchId");
     EXPECT_NE (state->getStringAttribute ("sketchId"), firstId);
     EXPECT_NE (thirdId, state->getStringAttribute ("sketchId")) << "each run its own sketch id";

@@ -1,6 +1,7 @@
 // Hover hints, the synth quick-start card, the first-run output-mode choice and the microphone
 // routing advice.
 #include "editor/EditorRig.h"
+#include "pianoroll/panels/StatesPanel.h"
 #include "settings/AppSettings.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,33 @@ TEST (EditorHints, HoverHintFollowsTheMouse)
     a.removeMouseListener (&first);
     b.removeMouseListener (&second);
     juce::ignoreUnused (buttons);
+}
+
+// The States card's help circle and timing segments explain themselves in the status bar while
+// the pointer is over them.
+TEST (EditorHints, TheStatesCardsHintsReachTheStatusBar)
+{
+    EditorRig rig;
+    auto& roll = rig.e().getPianoRoll();
+    auto& panels = roll.getPanels();
+    panels.statesPanelOpen = true;
+    rig.e().createComponentSnapshot (rig.e().getLocalBounds(), true, 1.0f);
+    ASSERT_FALSE (panels.states.help.isEmpty());
+    const struct
+    {
+        juce::Point<float> at;
+        juce::String hint;
+    } cases[] = { { panels.states.help.getCentre(), quillotone::statespanel::helpHint() },
+                  { panels.states.timing[2].getCentre(), quillotone::statespanel::timingHint() } };
+    for (const auto& c : cases)
+    {
+        roll.mouseMove (eventAt (roll, c.at));
+        rig.e().runLoopTickForTests();
+        EXPECT_TRUE (rig.e().getStatusMessage().contains (c.hint)) << rig.e().getStatusMessage();
+    }
+    roll.mouseMove (eventAt (roll, panels.states.panel.getTopLeft().translated (-30.0f, 10.0f)));
+    rig.e().runLoopTickForTests();
+    EXPECT_FALSE (rig.e().getStatusMessage().contains (quillotone::statespanel::timingHint())) << "the hint goes with the pointer";
 }
 
 TEST (EditorHints, AudioSendHintByHost)

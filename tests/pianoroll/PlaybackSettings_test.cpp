@@ -5,6 +5,7 @@
 #include "pianoroll/core/RollGeometry.h"
 #include "pianoroll/panels/ToolModals.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "settings/ThemeColours.h"
 
 #include <gtest/gtest.h>
 
@@ -122,4 +123,57 @@ TEST (PlaybackCardShortRoll, TheWheelScrollsACardTallerThanTheRoll)
     EXPECT_FLOAT_EQ (rig->getPanels().modalScroll.offset, 38.0f);
     EXPECT_FLOAT_EQ (card().getY(), 10.0f - 38.0f);
     rig->closePlaybackSettings (false);
+}
+
+// Under the pointer the close box gets its faint fill and a white X, "APPLY" the full accent at its
+// top and "CANCEL" the accent outline and a white label; leaving the roll puts them back.
+TEST_F (PlaybackCard, TheCloseBoxAndButtonsLightUpUnderThePointer)
+{
+    open();
+    const auto close = rect (toolmodals::closeButton), apply = rect (toolmodals::applyButton), cancel = rect (toolmodals::cancelButton);
+    // Inside the close box clear of its X; near the top of each button clear of its label; on the
+    // CANCEL outline halfway down its left side.
+    const auto closeFill = close.getTopLeft().translated (3.0f, close.getHeight() * 0.5f).toInt();
+    const auto applyTop = apply.getTopLeft().translated (apply.getWidth() * 0.25f, 3.0f).toInt();
+    const auto cancelEdge = cancel.getTopLeft().translated (0.5f, cancel.getHeight() * 0.5f).toInt();
+    const auto cancelTop = cancel.getTopLeft().translated (cancel.getWidth() * 0.25f, 3.0f).toInt();
+    const auto plain = rig.paint();
+    const auto move = [this] (juce::Point<float> p) { rig->mouseMove (rig.mouseAt (p)); };
+
+    move (close.getCentre());
+    EXPECT_EQ (panels.playbackHovered, toolmodals::closeButton);
+    auto lit = rig.paint();
+    rig.savePng (lit, "playback-close-hovered.png");
+    EXPECT_GT (lit.getPixelAt (closeFill.x, closeFill.y).getBrightness(), plain.getPixelAt (closeFill.x, closeFill.y).getBrightness());
+    const auto centre = close.getCentre().toInt();
+    EXPECT_GT (lit.getPixelAt (centre.x, centre.y).getBrightness(), plain.getPixelAt (centre.x, centre.y).getBrightness()) << "the X turns white";
+
+    move (apply.getCentre());
+    EXPECT_EQ (panels.playbackHovered, toolmodals::applyButton);
+    lit = rig.paint();
+    rig.savePng (lit, "playback-apply-hovered.png");
+    EXPECT_GT (lit.getPixelAt (applyTop.x, applyTop.y).getBrightness(), plain.getPixelAt (applyTop.x, applyTop.y).getBrightness());
+    EXPECT_EQ (lit.getPixelAt (closeFill.x, closeFill.y), plain.getPixelAt (closeFill.x, closeFill.y)) << "the close box went back";
+
+    move (cancel.getCentre());
+    lit = rig.paint();
+    rig.savePng (lit, "playback-cancel-hovered.png");
+    const juce::Colour accent (PianoColors::accent());
+    const auto edge = lit.getPixelAt (cancelEdge.x, cancelEdge.y), edgeBefore = plain.getPixelAt (cancelEdge.x, cancelEdge.y);
+    EXPECT_NE (edge, edgeBefore);
+    const auto towardsAccent = [&accent] (juce::Colour c)
+    { return std::abs (c.getRed() - accent.getRed()) + std::abs (c.getGreen() - accent.getGreen()) + std::abs (c.getBlue() - accent.getBlue()); };
+    EXPECT_LT (towardsAccent (edge), towardsAccent (edgeBefore)) << "the outline takes the accent";
+    EXPECT_NE (lit.getPixelAt (cancelTop.x, cancelTop.y), plain.getPixelAt (cancelTop.x, cancelTop.y));
+    EXPECT_EQ (lit.getPixelAt (applyTop.x, applyTop.y), plain.getPixelAt (applyTop.x, applyTop.y));
+
+    // Off the controls, then out of the roll: nothing is lit.
+    move (cancel.getCentre().translated (0.0f, -60.0f));
+    EXPECT_EQ (panels.playbackHovered, -1);
+    move (cancel.getCentre());
+    rig->mouseExit (rig.mouseAt ({-5.0f, -5.0f}));
+    EXPECT_EQ (panels.playbackHovered, -1);
+    const auto left = rig.paint();
+    EXPECT_EQ (left.getPixelAt (cancelTop.x, cancelTop.y), plain.getPixelAt (cancelTop.x, cancelTop.y));
+    EXPECT_EQ (left.getPixelAt (cancelEdge.x, cancelEdge.y), edgeBefore);
 }

@@ -187,6 +187,16 @@ namespace standalone
             setUserArea (1920, 1040);
         }
     };
+    // Processors made while one of these lives are the standalone program's kind, as the program's
+    // own is: the roll then leaves out what only a plug-in shows (the Link button in its column).
+    struct StandaloneWrapperType
+    {
+        StandaloneWrapperType() { juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone); }
+        ~StandaloneWrapperType() { juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined); }
+        StandaloneWrapperType (const StandaloneWrapperType&) = delete;
+        StandaloneWrapperType& operator= (const StandaloneWrapperType&) = delete;
+    };
+
     struct StandaloneMirror
     {
         StandaloneWindowing windowing; // outlives the editor

@@ -5,9 +5,12 @@
 #include "pianoroll/RollRig.h"
 #include "pianoroll/panels/StatesPanel.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "settings/ThemeColours.h"
 #include "support/ForkedChild.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace quillotone;
 
@@ -329,4 +332,44 @@ TEST_F (StatesRoll, HoverShowsAHandAndTheHintsOverWhatReacts)
     // The card's empty margin: the normal cursor.
     move (panels.states.panel.getBottomLeft().translated (4.0f, -3.0f));
     EXPECT_EQ (rig->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
+    // The States button: the hand; beside it, in the grid, the tool's cursor again.
+    const auto button = panels.quickStates.isEmpty() ? panels.sideButtons.states : panels.quickStates;
+    ASSERT_FALSE (button.isEmpty());
+    move (button.getCentre());
+    EXPECT_EQ (rig->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+    move (button.getCentre().translated (-80.0f, 0.0f));
+    EXPECT_NE (rig->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+}
+
+// The help circle is drawn in the accent while the pointer is over it, and grey again once the
+// pointer has gone, from the card's margin, from beside the card or out of the roll.
+TEST_F (StatesRoll, TheHelpCircleLightsUpUnderThePointer)
+{
+    storedStates (1);
+    const auto plain = paint();
+    const auto help = panels.states.help;
+    const auto ring = help.getCentre().translated (0.0f, -help.getHeight() * 0.5f + 1.0f).toInt(); // the circle's top
+    const juce::Colour accent (PianoColors::accent());
+    const auto distance = [] (juce::Colour a, juce::Colour b)
+    { return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()); };
+    const auto move = [this] (juce::Point<float> p) { rig->mouseMove (rig.mouseAt (p)); };
+    const struct
+    {
+        const char* name;
+        std::function<void()> leave;
+    } ways[] = {
+        {"to the margin", [&] { move (panels.states.panel.getBottomLeft().translated (4.0f, -3.0f)); }},
+        {"beside the card", [&] { move (panels.states.panel.getTopLeft().translated (-40.0f, 20.0f)); }},
+        {"out of the roll", [&] { rig->mouseExit (rig.mouseAt ({-5.0f, -5.0f})); }},
+    };
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE (way.name);
+        move (help.getCentre());
+        const auto lit = paint ("states-help-hovered.png");
+        EXPECT_LT (distance (lit.getPixelAt (ring.x, ring.y), accent), distance (plain.getPixelAt (ring.x, ring.y), accent));
+        way.leave();
+        EXPECT_TRUE (rig->getTooltip().isEmpty());
+        EXPECT_EQ (paint().getPixelAt (ring.x, ring.y), plain.getPixelAt (ring.x, ring.y));
+    }
 }

@@ -33,7 +33,9 @@ namespace
             rows.dialog = nullptr;
             rows.dialogNote = -1;
         }
-        // The old pattern stops sounding what the roll had started on it.
+        // A rename in progress names a state of the old pattern; then the old pattern stops
+        // sounding what the roll had started on it.
+        roll.endStateRename (false);
         roll.getSequence().clearPlayingState();
     }
 } // namespace

@@ -90,6 +90,10 @@ namespace quillotone
     {
         const juce::ScopedLock lock (processor.getSketchStateLock());
         storeViewRecord (roll, processor.getSketchSettings());
+        // The start bar and loop count reach the engine and the saved sketch on every tick,
+        // whichever way the roll came by them.
+        const auto& s = roll.getState();
+        processor.setLoopStartAndCount (s.playbackStartBar, s.playbackLoopCount);
     }
 
     double EditorTransport::now() const

@@ -452,6 +452,7 @@ struct RollPanels
         std::array<juce::Rectangle<float>, 3> timing;
         std::vector<StateChipBounds> chips;
         bool helpOpen = false;
+        bool helpHovered = false; // the pointer over the help circle (it lights up)
         float lastParamValue = -1.0f;
         std::map<const void*, StateThumbnail> thumbnails; // stored states, by their notes snapshot
         juce::Image editedThumbnail;
@@ -469,6 +470,7 @@ struct RollPanels
     juce::Rectangle<float> startBarField, loopCountField;
     juce::Component* startBarEditor = nullptr;
     juce::Component* loopCountEditor = nullptr;
+    int playbackHovered = -1; // the card's control under the pointer (its close box or a button), -1 none
     std::vector<juce::Rectangle<float>> linkRows;
     juce::Rectangle<float> linkClose;
     juce::String headerTipText;

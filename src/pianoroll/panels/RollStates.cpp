@@ -329,7 +329,7 @@ void PianoRollEditor::closePlaybackSettings (bool apply)
         // An unusable start keeps the old bar; an unusable count means without end.
         const double start = startBarEditor->getText().trim().getDoubleValue();
         if (start >= 1.0 && std::isfinite (start))
-            state.playbackStartBar = start;
+            state.playbackStartBar = state.startBar = start; // the ruler and the playhead count from it at once
         const auto loopText = loopCountEditor->getText().trim();
         const double count = loopText.getDoubleValue();
         state.playbackLoopCount = loopText.isEmpty() || !(count >= 1.0) || !std::isfinite (count) ? 0.0 : count;
@@ -337,6 +337,7 @@ void PianoRollEditor::closePlaybackSettings (bool apply)
             processor->setLoopStartAndCount (state.playbackStartBar, state.playbackLoopCount);
     }
     panels.playbackSettingsOpen = false;
+    panels.playbackHovered = -1;
     panels.startBarEditor = panels.loopCountEditor = nullptr;
     for (auto* field : {&startBarEditor, &loopCountEditor})
         if (*field != nullptr)

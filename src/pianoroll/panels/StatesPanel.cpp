@@ -289,7 +289,7 @@ namespace quillotone::statespanel
         g.drawText ("DAW switch", row.removeFromLeft (70.0f * s), juce::Justification::centredLeft, true);
         const auto slot = row.removeFromRight (16.0f * s);
         p.help = Rect (14.0f * s, 14.0f * s).withCentre (slot.getCentre());
-        const bool helpLit = p.helpOpen || (f.mouse != nullptr && p.help.contains (f.mouse->pointerAt));
+        const bool helpLit = p.helpOpen || p.helpHovered;
         g.setColour (helpLit ? accent : slate);
         g.drawEllipse (p.help.reduced (0.5f), 1.2f);
         g.setFont (juraSemiBoldFont (9.5f));

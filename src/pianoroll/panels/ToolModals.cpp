@@ -171,7 +171,13 @@ namespace quillotone::toolmodals
         g.drawText ("PLAYBACK SETTINGS", Rect (x, top, cw - 30.0f * s, 22.0f * s), juce::Justification::centredLeft, true);
         const Rect close (x + cw - 22.0f * s, top, 22.0f * s, 22.0f * s);
         add (zones, playbackIndex, close, closeButton);
-        g.setColour (muted);
+        const auto hovered = [&f] (int control) { return f.panels != nullptr && f.panels->playbackHovered == control; };
+        if (hovered (closeButton))
+        {
+            g.setColour (juce::Colour (0x14FFFFFF));
+            g.fillRoundedRectangle (close, 3.0f * s);
+        }
+        g.setColour (hovered (closeButton) ? juce::Colours::white : muted);
         const auto cc = close.getCentre();
         const float arm = 4.5f * s;
         g.drawLine (cc.x - arm, cc.y - arm, cc.x + arm, cc.y + arm, 1.6f * s);
@@ -209,13 +215,14 @@ namespace quillotone::toolmodals
             const auto path = chamferedPanelPath (r.reduced (0.5f), 4.0f, 6.0f);
             g.setColour (juce::Colours::black.withAlpha (76.0f / 255.0f));
             g.fillPath (path, juce::AffineTransform::translation (0.0f, 1.5f * s));
-            const auto topColour = apply ? scaledColour (accent, 1.0f / 1.12f) : juce::Colour (0xE0101820);
+            const bool lit = hovered (control);
+            const auto topColour = apply ? (lit ? accent : scaledColour (accent, 1.0f / 1.12f)) : juce::Colour (lit ? 0xE8141C28 : 0xE0101820);
             const auto bottomColour = apply ? scaledColour (accent, 0.70422536f) : juce::Colour (0xF0040810);
             g.setGradientFill (juce::ColourGradient (topColour, r.getX(), r.getY(), bottomColour, r.getX(), r.getBottom(), false));
             g.fillPath (path);
-            g.setColour (apply ? scaledColour (accent, 0.64516133f) : slate);
+            g.setColour (apply ? scaledColour (accent, 0.64516133f) : lit ? accent.withAlpha ((juce::uint8) 0xCC) : slate);
             g.strokePath (path, juce::PathStrokeType (0.8f));
-            g.setColour (apply ? juce::Colours::white : juce::Colour (0xFFE2E8F0));
+            g.setColour (apply || lit ? juce::Colours::white : juce::Colour (0xFFE2E8F0));
             g.setFont (sairaSemiBoldFont (11.0f));
             g.drawText (text, r, juce::Justification::centred, false);
         };

@@ -398,7 +398,7 @@ TEST_F (EditorVideoTest, InAPluginTheLabelWaitsForTheHostsCursorToMove)
     import (movie ("a.mp4"));
     auto& transport = editor->getTransport();
     transport.isPlugin = true;
-    processor.getSketchSettings().loopStartBar = 2.0; // the host's beat 4 is the sketch's beat 0
+    editor->getPianoRoll().getState().playbackStartBar = 2.0; // the host's beat 4 is the sketch's beat 0
     processor.setHostPositionForTests (12.0, true);
     transport.tick();
     transport.tick();

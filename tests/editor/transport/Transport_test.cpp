@@ -555,6 +555,56 @@ TEST_F (TransportTest, ALoadedSketchBringsItsViewOnceOnTheNextTick)
     EXPECT_DOUBLE_EQ (roll->getState().playMarkerBeat, 1.0) << "restored once per load";
 }
 
+// The roll's start bar and loop count reach the processor on every tick, whatever set them in the
+// roll; a loaded sketch's own come into the roll once and are then what the tick writes.
+TEST_F (TransportTest, TheStartBarAndLoopCountGoFromTheRollToTheProcessorOnEveryTick)
+{
+    auto& s = roll->getState();
+    s.playbackStartBar = 2.5;
+    s.playbackLoopCount = 3.0;
+    transport->tick();
+    EXPECT_DOUBLE_EQ (processor.getSketchSettings().loopStartBar, 2.5);
+    EXPECT_DOUBLE_EQ (processor.getSketchSettings().loopCount, 3.0);
+
+    // The engine counts from it: in 4/4 the sketch's beat 0 is host beat 6 at bar 2.5, and host
+    // beat 1, a quarter bar into bar 1, at bar 1.25.
+    head.present = head.playing = true;
+    for (const auto& [bar, hostBeat] : {std::pair {2.5, 6.0}, std::pair {1.25, 1.0}})
+    {
+        s.playbackStartBar = bar;
+        transport->tick();
+        head.ppq = hostBeat;
+        guardedBlock();
+        EXPECT_NEAR (processor.getLastBlockPlan().position, 0.0, 1e-6) << bar;
+        head.ppq = hostBeat + 0.5;
+        guardedBlock();
+        EXPECT_NEAR (processor.getLastBlockPlan().position, 0.5, 1e-6) << bar;
+    }
+    head.present = head.playing = false;
+    guardedBlock();
+    s.playbackStartBar = 2.5;
+    transport->tick();
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    QuillotoneAudioProcessor reopened;
+    reopened.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_DOUBLE_EQ (reopened.getSketchSettings().loopStartBar, 2.5);
+    EXPECT_DOUBLE_EQ (reopened.getSketchSettings().loopCount, 3.0);
+
+    QuillotoneAudioProcessor other;
+    other.setLoopStartAndCount (4.0, 2.0);
+    juce::MemoryBlock state;
+    other.getStateInformation (state);
+    ASSERT_TRUE (processor.loadSketchState (state.getData(), (int) state.getSize()));
+    transport->tick();
+    EXPECT_DOUBLE_EQ (s.playbackStartBar, 4.0);
+    EXPECT_DOUBLE_EQ (s.startBar, 4.0) << "the ruler and the playhead count from the loaded bar";
+    EXPECT_DOUBLE_EQ (s.playbackLoopCount, 2.0);
+    EXPECT_DOUBLE_EQ (processor.getSketchSettings().loopStartBar, 4.0) << "the tick kept the loaded values";
+    EXPECT_DOUBLE_EQ (processor.getSketchSettings().loopCount, 2.0);
+}
+
 //==================================================================================================
 // Beat flashes.
 
