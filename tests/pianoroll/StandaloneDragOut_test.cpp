@@ -4,6 +4,7 @@
 // file:// URI, whose file an outside reader (python's mido) reads with the sketch's unghosted notes,
 // and the file stays after the program quits: the receiver may read it long after the drop.
 #include "StandaloneRig.h"
+#include "support/DropTarget.h"
 #include "support/MidoDump.h"
 
 #include <gtest/gtest.h>
@@ -13,25 +14,6 @@
 #include <set>
 
 using namespace standalone;
-
-namespace
-{
-    // The target's printed lines that start with the word, without it.
-    juce::StringArray linesOf (const juce::File& log, const juce::String& word)
-    {
-        juce::StringArray lines, out;
-        lines.addLines (log.loadFileAsString());
-        for (const auto& line : lines)
-            if (line.startsWith (word + " "))
-                out.add (line.fromFirstOccurrenceOf (" ", false, false));
-        return out;
-    }
-
-    bool waitForLine (const juce::File& log, const juce::String& word, const juce::String& rest)
-    {
-        return testenv::waitFor ([&] { return linesOf (log, word).contains (rest); }, [] { pump (20); });
-    }
-} // namespace
 
 TEST (StandaloneDragOut, DragMidiDroppedOnAnotherProgramHandsItTheExportedFile)
 {
@@ -84,17 +66,12 @@ TEST (StandaloneDragOut, DragMidiDroppedOnAnotherProgramHandsItTheExportedFile)
     const auto targetArea = juce::Rectangle<int> (240, 160).withCentre (onScreen (roll.getLocalBounds().toFloat().getCentre()));
     ASSERT_FALSE (targetArea.contains (buttonAt));
 
-    const auto targetLog = run.folder.getChildFile ("target.log");
-    testenv::ChildProgram target (QUILLOTONE_XDND_TARGET_PATH,
-                                  {"Drop target", juce::String (targetArea.getX()), juce::String (targetArea.getY()),
-                                   juce::String (targetArea.getWidth()), juce::String (targetArea.getHeight())},
-                                  targetLog);
-    ASSERT_TRUE (target.started());
-    ASSERT_TRUE (testenv::waitForFileText (targetLog, "ready ", testenv::waitCeilingMs)) << targetLog.loadFileAsString();
+    testenv::DropTarget target (targetArea, run.folder.getChildFile ("target.log"));
+    const auto targetWindow = target.waitUntilReady ([] { pump (20); });
+    ASSERT_NE (targetWindow, 0u) << target.printed();
 
     // The press on the control, seen there, then the pointer carried onto the target: past the
     // first few pixels the program starts the drag and the target is asked about each position.
-    const auto targetWindow = (unsigned long) linesOf (targetLog, "ready")[0].getLargeIntValue();
     ASSERT_TRUE (run.moveTo (buttonAt));
     run.x11.buttonDown();
     ASSERT_TRUE (run.handled());
@@ -103,21 +80,18 @@ TEST (StandaloneDragOut, DragMidiDroppedOnAnotherProgramHandsItTheExportedFile)
     testenv::X11Session::savePng (run.x11.capture (run.window), run.folder.getChildFile ("pressed.png"));
     const auto goal = targetArea.getCentre();
     for (int k = 1; k <= 8; ++k)
-    {
         run.x11.movePointer (buttonAt + (goal - buttonAt) * k / 8);
-        pump (30);
-    }
-    ASSERT_TRUE (waitForLine (targetLog, "position", "1")) << "the drag reached the target; " << targetLog.loadFileAsString() << run.log.loadFileAsString();
+    ASSERT_TRUE (target.waitForLine ("position", "1", [] { pump (20); })) << "the drag reached the target; " << target.printed() << run.log.loadFileAsString();
     // A second position comes only once the program took the target's answer to the first, so the
     // release that follows drops.
     run.x11.movePointer (goal + juce::Point<int> (3, 2));
-    ASSERT_TRUE (waitForLine (targetLog, "position", "2")) << targetLog.loadFileAsString();
+    ASSERT_TRUE (target.waitForLine ("position", "2", [] { pump (20); })) << target.printed();
     run.x11.buttonUp();
-    ASSERT_TRUE (waitForLine (targetLog, "dropped", "1")) << targetLog.loadFileAsString() << run.log.loadFileAsString();
+    ASSERT_TRUE (target.waitForLine ("dropped", "1", [] { pump (20); })) << target.printed() << run.log.loadFileAsString();
     testenv::X11Session::savePng (run.x11.capture (run.window), run.folder.getChildFile ("after-drag-out.png"));
 
-    const auto uris = linesOf (targetLog, "uri");
-    ASSERT_EQ (uris.size(), 1) << targetLog.loadFileAsString();
+    const auto uris = target.linesOf ("uri");
+    ASSERT_EQ (uris.size(), 1) << target.printed();
     ASSERT_TRUE (uris[0].startsWith ("file://")) << uris[0];
     const juce::File dropped (juce::URL::removeEscapeChars (uris[0].fromFirstOccurrenceOf ("file://", false, false)));
     EXPECT_EQ (dropped.getParentDirectory(), juce::File::getSpecialLocation (juce::File::tempDirectory));
