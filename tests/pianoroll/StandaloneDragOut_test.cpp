@@ -81,13 +81,22 @@ TEST (StandaloneDragOut, DragMidiDroppedOnAnotherProgramHandsItTheExportedFile)
     const auto goal = targetArea.getCentre();
     for (int k = 1; k <= 8; ++k)
         run.x11.movePointer (buttonAt + (goal - buttonAt) * k / 8);
-    ASSERT_TRUE (target.waitForLine ("position", "1", [] { pump (20); })) << "the drag reached the target; " << target.printed() << run.log.loadFileAsString();
-    // A second position comes only once the program took the target's answer to the first, so the
-    // release that follows drops.
-    run.x11.movePointer (goal + juce::Point<int> (3, 2));
-    ASSERT_TRUE (target.waitForLine ("position", "2", [] { pump (20); })) << target.printed();
+    // The program asks the target about a position only at a move made once it has the answer to
+    // the one before, so the pointer keeps moving by a pixel while the test waits for the next.
+    int wiggles = 0;
+    const auto wiggle = [&]
+    {
+        run.x11.movePointer (goal + juce::Point<int> (++wiggles % 2, 0));
+        pump (20);
+    };
+    ASSERT_TRUE (target.waitForLine ("position", "1", wiggle)) << "the drag reached the target; " << target.printed() << run.log.loadFileAsString();
+    // A second position means the program took the answer to the first: the release drops.
+    ASSERT_TRUE (target.waitForLine ("position", "2", wiggle)) << target.printed();
     run.x11.buttonUp();
-    ASSERT_TRUE (target.waitForLine ("dropped", "1", [] { pump (20); })) << target.printed() << run.log.loadFileAsString();
+    // The target's request for the data can sit unread by the program until something else
+    // arrives: the program is woken while the test waits.
+    ASSERT_TRUE (target.waitForLine ("dropped", "1", [&] { pumpWaking (run.x11, run.window, 20); }))
+        << target.printed() << run.log.loadFileAsString();
     testenv::X11Session::savePng (run.x11.capture (run.window), run.folder.getChildFile ("after-drag-out.png"));
 
     const auto uris = target.linesOf ("uri");

@@ -172,7 +172,7 @@ TEST (StandaloneDrop, ABentMpeFileImportedFromTheFileMenuKeepsItsPitchCurves)
     const auto firstNote = map.atPitch (1.1, notes[0].noteNumber + 0.1);
 
     x11.raise (run.window);
-    pumpWaking (x11, run.window, 300);
+    ASSERT_TRUE (run.handled());
     ASSERT_FALSE (run.showsNoteAt (x11.capture (run.window), firstNote)) << "an empty roll before the import";
     auto before = run.windowsNow();
     ASSERT_TRUE (run.clickAt (fileButton));

@@ -5,9 +5,12 @@
 //   ready <window id>       mapped and listening
 //   enter                   a drag came in
 //   position <n>            the n-th position message, answered
+//   leave                   the drag went away without a drop
+//   drop                    a drop came; its data is asked for
 //   uri <text>              one line of a dropped URI list
 //   dropped <n>             the n-th drop read and finished
-// Usage: quillotone_xdnd_target <title> <x> <y> <width> <height>. It runs until it is signalled.
+// Usage: quillotone_xdnd_target <title> <x> <y> <width> <height>. It stays above the other windows
+// and runs until it is signalled.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -65,7 +68,9 @@ int main (int argc, char** argv)
     XSetWindowAttributes attributes {};
     attributes.background_pixel = 0x3050A0;
     attributes.override_redirect = True; // placed where asked, whatever manages the display
-    attributes.event_mask = StructureNotifyMask | ExposureMask;
+    // Told when another window covers it, so it can come back on top (the program under test
+    // raises its own window at a press, and may again while the drag runs).
+    attributes.event_mask = StructureNotifyMask | ExposureMask | VisibilityChangeMask;
     const Window self = XCreateWindow (d, RootWindow (d, screen), x, y, width, height, 0, CopyFromParent, InputOutput,
                                        CopyFromParent, CWBackPixel | CWOverrideRedirect | CWEventMask, &attributes);
     XStoreName (d, self, argv[1]);
@@ -78,7 +83,7 @@ int main (int argc, char** argv)
 
     const Atom enter = XInternAtom (d, "XdndEnter", False), position = XInternAtom (d, "XdndPosition", False),
                status = XInternAtom (d, "XdndStatus", False), drop = XInternAtom (d, "XdndDrop", False),
-               finished = XInternAtom (d, "XdndFinished", False), selection = XInternAtom (d, "XdndSelection", False),
+               finished = XInternAtom (d, "XdndFinished", False), leave = XInternAtom (d, "XdndLeave", False), selection = XInternAtom (d, "XdndSelection", False),
                copy = XInternAtom (d, "XdndActionCopy", False), uriList = XInternAtom (d, "text/uri-list", False),
                property = XInternAtom (d, "QUILLOTONE_DROPPED", False);
 
@@ -97,6 +102,11 @@ int main (int argc, char** argv)
             ready = true;
             say ("ready " + std::to_string ((unsigned long) self));
         }
+        else if (e.type == VisibilityNotify && e.xvisibility.state != VisibilityUnobscured)
+        {
+            XRaiseWindow (d, self);
+            XFlush (d);
+        }
         else if (e.type == ClientMessage && e.xclient.message_type == enter)
         {
             source = (Window) e.xclient.data.l[0];
@@ -109,9 +119,12 @@ int main (int argc, char** argv)
             sendToSource (d, source, status, self, 1 | 2, 0, 0, (long) copy);
             say ("position " + std::to_string (++positions));
         }
+        else if (e.type == ClientMessage && e.xclient.message_type == leave)
+            say ("leave");
         else if (e.type == ClientMessage && e.xclient.message_type == drop)
         {
             source = (Window) e.xclient.data.l[0];
+            say ("drop");
             XConvertSelection (d, selection, uriList, property, self, (Time) e.xclient.data.l[2]);
             XFlush (d);
         }
