@@ -183,7 +183,8 @@ TEST (StandaloneDrop, ABentMpeFileImportedFromTheFileMenuKeepsItsPitchCurves)
     for (int i = 0; i < 7; ++i)
         x11.typeKey ("Down");
     x11.typeKey ("Right");
-    const auto importMenu = run.waitForNewWindow (before);
+    const auto importMenu = x11.waitForNewWindowOf (run.program->processId(), before, testenv::waitCeilingMs,
+                                                    [&] { pumpWaking (x11, run.window, 20); });
     testenv::X11Session::savePng (x11.capture (importMenu), run.folder.getChildFile ("import-menu.png"));
     ASSERT_NE (importMenu, 0u) << "the Import submenu";
     ASSERT_TRUE (x11.waitUntilHandled (importMenu, testenv::waitCeilingMs, [] { pump (10); }));
@@ -203,7 +204,15 @@ TEST (StandaloneDrop, ABentMpeFileImportedFromTheFileMenuKeepsItsPitchCurves)
     ASSERT_TRUE (x11.waitUntilHandled (chooser, testenv::waitCeilingMs, [] { pump (10); }));
     x11.typeKey ("Return");
 
-    const auto shown = run.captureUntil ([&] (const juce::Image& shot) { return run.showsNoteAt (shot, firstNote); });
+    // The last Return can sit unread by the program until something else arrives: it is woken
+    // while the test looks.
+    juce::Image shown;
+    testenv::waitFor (
+        [&] {
+            shown = x11.capture (run.window);
+            return shown.isValid() && run.showsNoteAt (shown, firstNote);
+        },
+        [&] { pumpWaking (x11, run.window, 20); });
     testenv::X11Session::savePng (shown, run.folder.getChildFile ("after-import.png"));
     ASSERT_TRUE (run.showsNoteAt (shown, firstNote)) << "the imported note on the roll; " << run.folder.getFullPathName();
 
