@@ -10,10 +10,6 @@
 #include <map>
 #include <set>
 
-namespace
-{
-} // namespace
-
 juce::String midiExportLayoutLabel (int layout)
 {
     switch (layout)

@@ -228,6 +228,10 @@ public:
     // While the playlist plays patterns, a changed arrangement is flattened again into the playlist
     // sequence and the take-clip sequence, with note ids that stay from one flattening to the next.
     bool refreshPlaylistSequence();
+    // The notes playback would play, for an export or a render: the arrangement flattened afresh
+    // when the playlist is on and adds something, else a copy of the sketch's notes. Leaves what
+    // plays untouched (message thread).
+    void getRenderNotes (std::vector<NoteData>& out);
 
     // State switching, auditions, the preview overlay and linked instances (StateSwitchAsync.h,
     // NoteAudition.h, NotePreviewOverlay.h, LinkedInstances.h; set up in ProcessorLinks.cpp).

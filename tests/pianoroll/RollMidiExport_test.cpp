@@ -1,5 +1,6 @@
 // The roll's MIDI export: which notes each mode and range setting writes.
 #include "pianoroll/RollRig.h"
+#include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
 
 #include <gtest/gtest.h>
@@ -176,4 +177,52 @@ TEST (RollMidiExport, TheDragMidiHoverSaysWhatADragWouldWrite)
     settings.exportMidiRange = rangeBefore;
     settings.exportMidiFormat = formatBefore;
     settings.exportBendRange = bendBefore;
+}
+
+// The "Song" range writes the arrangement as playback would play it (a clip of a pattern placed at
+// beat 8 puts the pattern's note at beat 9), flattened for the file alone: the playlist sequence the
+// audio thread plays is not rebuilt by an export. With the playlist off the roll's notes are written.
+TEST (RollMidiExport, TheSongRangeWritesTheArrangementWithoutTouchingPlayback)
+{
+    auto& settings = AppSettings::instance();
+    const int rangeBefore = settings.exportMidiRange, formatBefore = settings.exportMidiFormat;
+    settings.exportMidiRange = 3;
+    settings.exportMidiFormat = 0;
+    struct Case
+    {
+        const char* name;
+        bool playlistOn;
+        juce::Array<int> written;
+        double firstTick;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"playlist on", true, {72}, 9.0 * 480.0, "the song"},
+        {"playlist off", false, {60}, 0.0, "the whole sketch"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        QuillotoneAudioProcessor processor;
+        auto& bank = processor.getPatternBank();
+        auto* pattern = bank.addPattern ("P", 4.0);
+        pattern->sequence->addNote (72, 1.0, 1.0);
+        auto& clip = bank.addClip (bank.addTrack ("T"), 1, pattern->id);
+        clip.startBeat = 8.0;
+        processor.getPlaylistFlags().playlistMode.store (c.playlistOn);
+        ASSERT_FALSE (processor.isPlaylistTrivial());
+
+        rollrig::RollRig rig (1000, 600, &processor);
+        rig.addNote (60, 0.0, 1.0);
+        rig->resyncFromSequence();
+        const auto file = rig->writeExportDragFile (0);
+        const auto [keys, first] = readKeys (file);
+        EXPECT_EQ (keys, c.written);
+        EXPECT_EQ (first, c.firstTick);
+        EXPECT_EQ (processor.getPlaylistSequence().getNoteCount(), 0) << "what plays is left as it was";
+        EXPECT_TRUE (rig->getDragMidiHoverText().startsWith (juce::String ("Drag into your DAW: ") + c.what + ", "))
+            << rig->getDragMidiHoverText();
+    }
+    settings.exportMidiRange = rangeBefore;
+    settings.exportMidiFormat = formatBefore;
 }

@@ -131,8 +131,9 @@ juce::File PianoRollEditor::writeExportDragFile (int mode)
     if (range == song && processor != nullptr && processor->getPlaylistFlags().playlistMode.load()
         && !processor->isPlaylistTrivial())
     {
-        processor->refreshPlaylistSequence();
-        return writeExportMidiTempFile (processor->getPlaylistSequence().getNotes(), options, ccLanes);
+        std::vector<NoteData> arrangement;
+        processor->getRenderNotes (arrangement);
+        return writeExportMidiTempFile (arrangement, options, ccLanes);
     }
     return writeExportMidiTempFile (sequence->getNotes(), options, ccLanes);
 }

@@ -14,3 +14,17 @@ bool QuillotoneAudioProcessor::refreshPlaylistSequence()
     }
     return changed;
 }
+
+void QuillotoneAudioProcessor::getRenderNotes (std::vector<NoteData>& out)
+{
+    if (!playlistFlags.playlistMode.load() || isPlaylistTrivial())
+    {
+        out = liveSequence.getNotes();
+        return;
+    }
+    // Its own ids and sequence, so the playlist sequence the audio thread reads is not rebuilt.
+    quillotone::PlaylistIdMap ids;
+    NoteSequence flat;
+    quillotone::flattenPlaylist (ids, patternBank, flat, false);
+    out = flat.getNotes();
+}

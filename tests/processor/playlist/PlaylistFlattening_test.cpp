@@ -148,3 +148,40 @@ TEST (PlaylistFlattening, TheProcessorRebuildsItsPlaylistSequenceWhenThePlaylist
     EXPECT_DOUBLE_EQ (notes[0].startBeat, 9.0);
     EXPECT_FALSE (p.isPlaylistTrivial()) << "a clip later than beat 0";
 }
+
+// What an export or a render takes: the sketch's notes while the playlist is off or adds nothing,
+// the arrangement flattened afresh while it plays patterns, without rebuilding what plays.
+TEST (PlaylistFlattening, RenderNotesAreTheArrangementOnlyWhileThePlaylistAddsSomething)
+{
+    QuillotoneAudioProcessor p;
+    p.getLiveSequence().addNote (50, 0.0, 1.0);
+    auto& bank = p.getPatternBank();
+    auto* pattern = bank.addPattern ("P", 4.0);
+    pattern->sequence->addNote (60, 1.0, 1.0);
+    auto& clip = bank.addClip (bank.addTrack ("T"), 1, pattern->id);
+    struct Case
+    {
+        const char* name;
+        bool playlistOn;
+        double clipStart;
+        int key;
+        double start;
+    };
+    const Case cases[] = {
+        {"playlist off", false, 8.0, 50, 0.0},
+        {"one plain clip adds nothing", true, 0.0, 50, 0.0},
+        {"a clip at beat 8", true, 8.0, 60, 9.0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        clip.startBeat = c.clipStart;
+        p.getPlaylistFlags().playlistMode.store (c.playlistOn);
+        std::vector<NoteData> notes;
+        p.getRenderNotes (notes);
+        ASSERT_EQ (notes.size(), 1u);
+        EXPECT_EQ (notes[0].noteNumber, c.key);
+        EXPECT_DOUBLE_EQ (notes[0].startBeat, c.start);
+        EXPECT_EQ (p.getPlaylistSequence().getNoteCount(), 0) << "what plays is not rebuilt";
+    }
+}
