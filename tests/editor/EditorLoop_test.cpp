@@ -13,6 +13,7 @@
 #include "support/PostedCalls.h"
 
 #include "pianoroll/core/RollSettings.h"
+#include "pianoroll/core/TopBarRects.h"
 
 #include <gtest/gtest.h>
 
@@ -534,6 +535,21 @@ TEST (EditorLoop, CcLearnTakesTheNextController)
     EXPECT_EQ (learned->channel, 5);
     EXPECT_EQ (juce::String (learned->name), quillotone::getCCName (74));
     rig.processor.releaseResources();
+}
+
+TEST (EditorLoop, TheRollShowsTheProcessorsPlaybackModeAndOutputSwitch)
+{
+    LoopRig rig;
+    auto& bar = rig.editor->getPianoRoll().getPanels().topBar;
+    ASSERT_EQ (bar.playbackEnabled, &rig.processor.getOutputEnabledFlag()) << "OFF reaches the processor";
+    EXPECT_EQ (bar.playbackMode, 0);
+    // A loaded sketch (or any other writer) sets the processor's mode: the next tick shows it.
+    rig.processor.setPlaybackMode (1);
+    rig.tick();
+    EXPECT_EQ (bar.playbackMode, 1);
+    rig.processor.setPlaybackMode (0);
+    rig.tick();
+    EXPECT_EQ (bar.playbackMode, 0);
 }
 
 TEST (EditorLoop, ScopeGuardsMeasureTheTick)
