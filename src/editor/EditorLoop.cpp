@@ -123,6 +123,7 @@ void QuillotoneAudioProcessorEditor::timerCallback()
     stepMidiSettingsRefresh();                                  // 50
     stepRecordedNotes();                                        // 51
     stepCcLearn();                                              // 52
+    pianoRoll.getPanels().topBar.playbackMode = processor.getPlaybackMode(); // as a loaded sketch or the trigger dialog set it
     stepRollFocus();
     pianoRoll.advanceOverlayAnimation();                        // the animated reference picture
     quillotone::expression::handRecordFlags (pianoRoll, processor); // the expression panel's REC switches

@@ -64,6 +64,7 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
     // The roll on the current pattern's notes; it fills the area below the header.
     processor.ensureBoundPattern();
     addAndMakeVisible (pianoRoll);
+    pianoRoll.getPanels().topBar.playbackEnabled = &processor.getOutputEnabledFlag(); // the bar's OFF switch
     pianoRoll.onStatusMessage = [this] (const juce::String& text, int)
     {
         if (text.isEmpty())

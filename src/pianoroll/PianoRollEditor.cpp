@@ -1,3 +1,5 @@
+#include "pianoroll/dialogs/MidiTriggerDialog.h"
+#include "pianoroll/dialogs/TriggerPopoutWindow.h"
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/adjusttiming/AdjustTimingPanel.h"
 #include "pianoroll/panels/HelpOverlay.h"

@@ -58,6 +58,8 @@ namespace quillotone
     class ChopDialog;
     class SimplifyDialog;
     class PitchSimplifyDialog;
+    class MidiTriggerDialog;
+    class TriggerPopoutWindow;
     struct ArpSettings;
     struct GamepadState;
     struct ButtonEdges;
@@ -444,6 +446,18 @@ public:
 
     // The Playback Settings card (panels/RollStates.cpp): its two fields live while it is open.
     void openPlaybackSettings();
+    // The MIDI trigger dialog (dialogs/TriggerDialogHost.cpp): opened with a copy of the processor's
+    // cues and switches, docked at the right edge or popped out into its own window; every edit
+    // and the closing hand it back to the processor and publish it, moving it hands nothing over.
+    void toggleTriggerDialog();
+    void applyTriggerDialog();
+    void closeTriggerDialog();
+    void popOutTriggerDialog();
+    void dockTriggerDialog();
+    // The new cue's range: the ruler's time range, else the selected notes' span, else (-1, -1).
+    std::pair<double, double> getTriggerSelectionRange();
+    quillotone::MidiTriggerDialog* getTriggerDialog() const noexcept { return triggerDialog.get(); }
+    quillotone::TriggerPopoutWindow* getTriggerPopoutWindow() const noexcept { return triggerPopoutWindow.get(); }
     void closePlaybackSettings (bool apply);
     juce::TextEditor* getStartBarEditor() const noexcept { return startBarEditor.get(); }
     juce::TextEditor* getLoopCountEditor() const noexcept { return loopCountEditor.get(); }
@@ -851,6 +865,9 @@ private:
     std::unique_ptr<juce::TextEditor> stateRenameEditor, retiredRenameEditor;
     int stateRenameId = -1;
     std::unique_ptr<juce::TextEditor> startBarEditor, loopCountEditor;
+    std::unique_ptr<quillotone::MidiTriggerDialog> triggerDialog;
+    std::unique_ptr<quillotone::TriggerPopoutWindow> triggerPopoutWindow;
+    void placeDockedTriggerDialog();
     std::uint32_t hostSignatureNoticed = 0; // the host signature whose wait was last announced
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRollEditor)

@@ -204,6 +204,15 @@ public:
     // The sketch's "outputEnabled" and "playbackMode" as the audio block reads them (1 = TRIGGER).
     bool isOutputEnabled() const noexcept { return blk.outputEnabled.load (std::memory_order_relaxed); }
     int getPlaybackMode() const noexcept { return blk.playbackMode.load (std::memory_order_relaxed); }
+    // The playback bar's switches (message thread): each writes the sketch's value and the one the
+    // audio block loads, with a single store. The output flag itself is handed to the roll.
+    void setTriggerEnabled (bool on) noexcept { sketch.triggerEnabled = on; }
+    void setPlaybackMode (int mode) noexcept
+    {
+        sketch.playbackMode = mode;
+        blk.playbackMode.store (mode);
+    }
+    std::atomic<bool>& getOutputEnabledFlag() noexcept { return blk.outputEnabled; }
     double getHostPosition() const noexcept { return hostPosition.load(); }
     bool isHostPositionValid() const noexcept { return hostPositionValid.load(); }
     // A host's resting cursor, as a block would report it (tests).

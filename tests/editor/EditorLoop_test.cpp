@@ -14,6 +14,7 @@
 #include "support/PostedCalls.h"
 
 #include "pianoroll/core/RollSettings.h"
+#include "pianoroll/core/TopBarRects.h"
 
 #include <gtest/gtest.h>
 
@@ -584,6 +585,21 @@ TEST (EditorLoop, CcLearnBindsTheLastMessageOfAnyLearnableKind)
             EXPECT_EQ (learned->name, "CC-2");
         rig.processor.releaseResources();
     }
+}
+
+TEST (EditorLoop, TheRollShowsTheProcessorsPlaybackModeAndOutputSwitch)
+{
+    LoopRig rig;
+    auto& bar = rig.editor->getPianoRoll().getPanels().topBar;
+    ASSERT_EQ (bar.playbackEnabled, &rig.processor.getOutputEnabledFlag()) << "OFF reaches the processor";
+    EXPECT_EQ (bar.playbackMode, 0);
+    // A loaded sketch (or any other writer) sets the processor's mode: the next tick shows it.
+    rig.processor.setPlaybackMode (1);
+    rig.tick();
+    EXPECT_EQ (bar.playbackMode, 1);
+    rig.processor.setPlaybackMode (0);
+    rig.tick();
+    EXPECT_EQ (bar.playbackMode, 0);
 }
 
 TEST (EditorLoop, ScopeGuardsMeasureTheTick)

@@ -228,9 +228,13 @@ TEST (EditorWindow, SnapshotsDarkAndLight)
         EXPECT_NEAR (top.getRed(), wantTop.getRed(), 2);
         EXPECT_NEAR (bottom.getGreen(), wantBottom.getGreen(), 2);
         EXPECT_NE (top, bottom);
-        // Below the header: the roll's background.
-        const auto stops = getThemeGradientStops (PianoColors::currentTheme());
-        EXPECT_EQ (px (img, (float)c.w / 2, 52).getARGB(), stops.front().colour);
+        // Below the header: the roll's playback bar, shaded from the theme's toolbar colour.
+        const auto& theme = PianoColors::currentTheme();
+        const juce::Colour barBase (theme.toolbarBg != 0 ? theme.toolbarBg : themeBackground (theme));
+        const auto barPixel = px (img, (float)c.w / 2, 52);
+        EXPECT_NEAR (barPixel.getRed(), barBase.getRed(), 12) << barPixel.toDisplayString (true);
+        EXPECT_NEAR (barPixel.getGreen(), barBase.getGreen(), 12) << barPixel.toDisplayString (true);
+        EXPECT_NEAR (barPixel.getBlue(), barBase.getBlue(), 12) << barPixel.toDisplayString (true);
 
         // Shadows under the header buttons only on a dark header.
         const auto file = e.getHeaderPlacement().file;

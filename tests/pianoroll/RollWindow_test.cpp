@@ -1,4 +1,7 @@
 #include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/dialogs/MidiTriggerDialog.h"
+#include "pianoroll/dialogs/TriggerPopoutWindow.h"
+#include "support/WaitFor.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "support/TestEnvironment.h"
 #include "support/X11Window.h"
@@ -382,4 +385,37 @@ TEST (RollWindow, APerformCaptureCommitsOneNotePerLoopWrapAndTheWindowShowsIt)
     EXPECT_NEAR (firstNote[0].noteNumber, 72, 1);
     EXPECT_GE (firstNote[0].pitchPoints.size(), 3u) << "the pass's samples became its curve";
     EXPECT_LE (w.sequence.getNoteCount(), 3);
+}
+
+TEST (RollWindow, ThePoppedOutTriggerDialogIsATopLevelWindowAndItsCloseDocks)
+{
+    QuillotoneAudioProcessor processor;
+    RollWindow w ("roll with trigger dialog", &processor);
+    ASSERT_NE (w.xWindow, 0u);
+    w.roll->toggleTriggerDialog();
+    auto* dialog = w.roll->getTriggerDialog();
+    ASSERT_NE (dialog, nullptr);
+    const auto docked = dialog->getBounds();
+    dialog->onPopOut();
+    ASSERT_NE (w.roll->getTriggerPopoutWindow(), nullptr);
+
+    const auto popout = w.x11.waitForWindow ("MIDI Triggers - Quillotone", ::getpid(), testenv::waitCeilingMs, [] { pump (20); });
+    ASSERT_NE (popout, 0u) << "no top-level window with the title";
+    EXPECT_NE (popout, w.xWindow);
+    const auto mapped = [&] (unsigned long id)
+    {
+        const auto all = w.x11.mappedWindowsOf (::getpid());
+        return std::find (all.begin(), all.end(), id) != all.end();
+    };
+    ASSERT_TRUE (testenv::waitFor ([&] { return mapped (popout); }, [] { pump (20); }));
+    const auto bounds = w.x11.screenBounds (popout);
+    EXPECT_GE (bounds.getWidth(), dialog->getWidth()) << "the window fits the dialog";
+
+    // Its close button docks the dialog back where it was; the window goes from the screen.
+    w.roll->getTriggerPopoutWindow()->closeButtonPressed();
+    EXPECT_EQ (w.roll->getTriggerPopoutWindow(), nullptr);
+    EXPECT_EQ (dialog->getParentComponent(), w.roll.get());
+    EXPECT_EQ (dialog->getBounds(), docked);
+    EXPECT_TRUE (testenv::waitFor ([&] { return !mapped (popout); }, [] { pump (20); })) << "the window stays on screen";
+    w.roll->closeTriggerDialog();
 }

@@ -239,3 +239,61 @@ TEST (StandaloneTopBar, ARulerClickPlacesThePasteCursorAndTheMenuButtonSetsTheMe
     pump (200);
     EXPECT_EQ (saved.getTimeSignature(), std::make_pair (3, 4)) << t.run.folder.getFullPathName();
 }
+
+TEST (StandaloneTopBar, TriggerThenOffAreSavedAtQuit)
+{
+    // Positions from a standalone-typed twin: the program shows no Space pill, so neither may it.
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    TopBarProgram t ("standalone-playback-switches");
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    ASSERT_EQ (t.mirror.processor.wrapperType, juce::AudioProcessor::wrapperType_Standalone);
+    ASSERT_TRUE (t.run.start()) << t.run.log.loadFileAsString();
+    auto& roll = t.editor->getPianoRoll();
+    const auto& rects = roll.getPanels().topBar;
+    ASSERT_TRUE (rects[quillotone::TopBarElement::space].isEmpty());
+    ASSERT_FALSE (rects[quillotone::TopBarElement::trigger].isEmpty());
+    const auto origin = t.map().contentOrigin;
+    const auto toScreen = [&] (juce::Point<float> inRoll) { return origin + t.editor->getLocalPoint (&roll, inRoll).roundToInt(); };
+    const auto spot = [&] (quillotone::TopBarElement e)
+    {
+        const auto r = rects[e];
+        return toScreen ({ r.getX() + 4.0f, r.getCentreY() + 2.0f }) - t.run.bounds.getPosition();
+    };
+    // The segment shows lit when its spot is nearer the play colour than the unlit shade.
+    const auto lit = [&] (const juce::Image& shot, quillotone::TopBarElement e)
+    {
+        const auto p = spot (e);
+        const auto c = shot.getPixelAt (p.x, p.y);
+        const auto play = juce::Colour (PianoColors::playColour());
+        const juce::Colour shade (getThemeShadeColour (false));
+        const auto dist = [] (juce::Colour a, juce::Colour b)
+        { return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()); };
+        return dist (c, play) < dist (c, shade);
+    };
+
+    ASSERT_TRUE (t.run.clickAt (toScreen (rects[quillotone::TopBarElement::trigger].getCentre())));
+    auto shot = t.run.captureUntil ([&] (const juce::Image& i) { return lit (i, quillotone::TopBarElement::trigger); });
+    testenv::X11Session::savePng (shot, t.run.folder.getChildFile ("playback-trigger.png"));
+    EXPECT_TRUE (lit (shot, quillotone::TopBarElement::trigger)) << t.run.folder.getFullPathName();
+    EXPECT_FALSE (lit (shot, quillotone::TopBarElement::autoMode));
+
+    ASSERT_TRUE (t.run.clickAt (toScreen (rects[quillotone::TopBarElement::off].getCentre())));
+    shot = t.run.captureUntil ([&] (const juce::Image& i) { return !lit (i, quillotone::TopBarElement::trigger); });
+    testenv::X11Session::savePng (shot, t.run.folder.getChildFile ("playback-off.png"));
+    EXPECT_FALSE (lit (shot, quillotone::TopBarElement::trigger)) << "OFF unlights the mode";
+
+    t.run.program->signal (SIGTERM);
+    EXPECT_EQ (t.run.program->waitForExit (testenv::waitCeilingMs), 0) << t.run.log.loadFileAsString();
+    const auto xml = juce::parseXML (settingsFile());
+    ASSERT_NE (xml, nullptr);
+    juce::String state;
+    for (auto* e : xml->getChildIterator())
+        if (e->getStringAttribute ("name") == "filterState")
+            state = e->getStringAttribute ("val");
+    juce::MemoryBlock data;
+    ASSERT_TRUE (data.fromBase64Encoding (state));
+    QuillotoneAudioProcessor saved;
+    saved.setStateInformation (data.getData(), (int) data.getSize());
+    EXPECT_EQ (saved.getSketchSettings().playbackMode, 1) << t.run.folder.getFullPathName();
+    EXPECT_FALSE (saved.getSketchSettings().outputEnabled);
+}

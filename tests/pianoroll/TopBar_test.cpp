@@ -223,8 +223,7 @@ TEST (TopBarPresses, TheBarsOtherElementsAndItsEmptyParts)
     rects.playbackEnabled = &enabled;
     const auto at = [&] (TopBarElement e) { return rects[e].getCentre(); };
 
-    bar.click (at (TopBarElement::space));
-    EXPECT_TRUE (rects.spaceGoesToDaw);
+    EXPECT_TRUE (rects[TopBarElement::space].isEmpty()) << "no Space pill without a plug-in's processor";
     bar.click (at (TopBarElement::trigger));
     EXPECT_EQ (rects.playbackMode, 1);
     bar.click (at (TopBarElement::off));

@@ -35,6 +35,11 @@ namespace quillotone
         const juce::Rectangle<float>& operator[] (TopBarElement e) const { return bounds[(size_t) e]; }
         void clear() { bounds = {}; }
 
+        // x just after the tool cluster's last drawn part (the navigation row's layout reads it),
+        // and the key label's box (empty while the scale highlight is off).
+        float toolClusterEnd = 0.0f;
+        juce::Rectangle<float> keyLabel;
+
         bool spaceGoesToDaw = false;
         int playbackMode = 0; // 0 AUTO, 1 TRIGGER
         // Whether playback runs at all: owned outside the roll, absent in tests and previews.

@@ -1,4 +1,4 @@
-// The snapping menu of the navigation bar's snap button and of the top bar's snapping pill: one
+// The snapping menu of the navigation bar's snap button and of the playback bar's snapping button: one
 // builder (TopBarActions), one result handler, shown under the button it came from.
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/menus/NoteMenu.h"

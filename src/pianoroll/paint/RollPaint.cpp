@@ -163,6 +163,7 @@ void paintRoll (juce::Graphics& g, RollContext& ctx, const PaintSupport& s)
 
     ctx.zones.clear();
     runPaintOrder (g, frame, ctx.zones, s.probe);
+    ctx.state.playbackTextEnd = ctx.panels.topBar.toolClusterEnd; // the navigation row makes room for the tool cluster
     if (anotherFrame)
         ctx.repaint();
 }

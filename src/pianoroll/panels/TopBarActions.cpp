@@ -33,52 +33,56 @@ namespace quillotone
     {
         auto& bar = ctx.panels.topBar;
         auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);
-        const auto setEnabled = [&bar] (bool on)
+        // The audio block reads these one by one: the trigger switch and the mode before the output,
+        // so output never comes on in the previous mode. The sketch keeps the output switch too.
+        const auto setOutput = [this, &bar] (bool on)
         {
+            if (auto* p = ctx.processor)
+                p->getSketchSettings().outputEnabled = on;
             if (bar.playbackEnabled != nullptr)
                 bar.playbackEnabled->store (on);
         };
-        // The processor plays in the mode the bar shows (1: notes wait for their triggers).
-        const auto setMode = [this, &bar] (int mode)
+        const auto setMode = [this, &bar, &setOutput] (int mode)
         {
             bar.playbackMode = mode;
             if (auto* p = ctx.processor)
             {
-                p->getSketchSettings().playbackMode = mode;
-                p->applySketchSettings();
+                p->setTriggerEnabled (mode == 1);
+                p->setPlaybackMode (mode);
             }
+            setOutput (true);
         };
         switch ((TopBarElement) element)
         {
             case TopBarElement::space: bar.spaceGoesToDaw = !bar.spaceGoesToDaw; break;
-            case TopBarElement::autoMode:
-                setMode (0);
-                setEnabled (true);
-                break;
-            case TopBarElement::trigger:
-                setMode (1);
-                setEnabled (true);
-                break;
-            case TopBarElement::off: setEnabled (false); break;
+            case TopBarElement::autoMode: setMode (0); break;
+            case TopBarElement::trigger: setMode (1); break;
+            case TopBarElement::off: setOutput (false); break;
             case TopBarElement::playbackSettings:
+                if (roll == nullptr)
+                {
+                    if (bar.playbackMode != 1)
+                        ctx.panels.playbackSettingsOpen = true;
+                    break;
+                }
                 if (bar.playbackMode == 1)
-                    runEntryPoint ("MIDI Trigger List");
+                    roll->toggleTriggerDialog();
                 else
                 {
-                    if (roll != nullptr)
-                        roll->openPlaybackSettings();
-                    else
-                        ctx.panels.playbackSettingsOpen = true;
+                    roll->openPlaybackSettings();
                     return;
                 }
                 break;
             case TopBarElement::tuningSnap: ctx.panels.tuningPanelOpen = true; break;
-            case TopBarElement::groove: runEntryPoint ("Groove"); break;
+            case TopBarElement::groove:
+                if (roll != nullptr)
+                    roll->openGrooveDialog();
+                break;
             case TopBarElement::snapping:
                 if (roll != nullptr)
                     roll->showSnapMenu (bar[TopBarElement::snapping]);
                 return;
-            case TopBarElement::scale: runEntryPoint ("Scale Highlight"); break;
+            case TopBarElement::scale: runEntryPoint ("openScaleHighlightDialog"); break; // its dialog is not built yet
             case TopBarElement::menu: showCanvasMenu(); return;
             case TopBarElement::help: ctx.panels.helpOverlayOpen = !ctx.panels.helpOverlayOpen; break;
             case TopBarElement::count: return;

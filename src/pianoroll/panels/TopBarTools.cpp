@@ -3,6 +3,7 @@
 #include "pianoroll/core/Cursors.h"
 #include "pianoroll/paint/DrawingPrimitives.h"
 #include "settings/ThemeColours.h"
+#include "ui/StyleFonts.h"
 
 namespace quillotone::topbar
 {
@@ -13,7 +14,7 @@ namespace quillotone::topbar
 
     float playbackLabelWidth()
     {
-        return juce::Font (15.0f).getStringWidthFloat ("Playback:");
+        return juraSemiBoldFont (15.0f).getStringWidthFloat ("Playback:");
     }
 
     NavButtonRowLayout toolRowLayout (const RollView& view, const RollState& state, float uiScale, bool isPlugin)
