@@ -92,19 +92,12 @@ TEST (StandaloneNavigator, TheStripsArrowScrollsTheSavedViewAndTheCornerIconUndo
 
     // The right arrow closes the map; the strip's Tuning Snap and snap buttons follow it.
     const float arrowX = quillotone::navStripLayout ((float) before.keyColumnWidth, (float) roll.getWidth()).mapRight - 9.0f;
-    run.x11.movePointer (toScreen ({arrowX, bandY}));
-    pumpWaking (run.x11, run.window, 150);
+    // Each click once the program has seen the pointer there, and the next once it handled that.
     for (int i = 0; i < 3; ++i)
-    {
-        run.x11.click (1);
-        pumpWaking (run.x11, run.window, 250);
-    }
+        ASSERT_TRUE (run.clickAt (toScreen ({arrowX, bandY}))) << "arrow click " << i;
     testenv::X11Session::savePng (run.x11.capture (run.window), run.folder.getChildFile ("after-arrows.png"));
 
-    run.x11.movePointer (toScreen ({(float) before.keyColumnWidth / 2.0f, bandY}));
-    pumpWaking (run.x11, run.window, 150);
-    run.x11.click (1);
-    pumpWaking (run.x11, run.window, 400);
+    ASSERT_TRUE (run.clickAt (toScreen ({(float) before.keyColumnWidth / 2.0f, bandY})));
     const auto undocked = run.x11.capture (run.window);
     testenv::X11Session::savePng (undocked, run.folder.getChildFile ("undocked.png"));
 
