@@ -20,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 using namespace quillotone;
 
@@ -436,6 +438,81 @@ TEST (ArpDialogOnRoll, SwitchingTheModelPutsTheSourcesBackFirst)
     s.rig->getArpDialog()->pressButton ("Cancel");
     pump();
     EXPECT_EQ (byId (s.notes()), before);
+}
+
+// Each previewing dialog, open with a preview written, when the roll is switched to another model:
+// the notes come back in the model they were written into, its undo and redo lists and running
+// groove as before, and the next model (holding a note of a kept id) is left untouched.
+TEST (TransformDialogsOnRoll, SwitchingTheModelPutsEachPreviewBackFirst)
+{
+    struct Row
+    {
+        const char* name;
+        std::function<void (Sketch&)> openAndPreview;
+        std::function<bool (Sketch&)> isOpen;
+    };
+    const std::vector<Row> rows {
+        { "groove",
+          [] (Sketch& s)
+          {
+              s.rig->openGrooveDialog();
+              s.rig->applyGroove (swing (1.0f));
+          },
+          [] (Sketch& s) { return s.rig->getGrooveDialog() != nullptr; } },
+        { "quantize",
+          [] (Sketch& s)
+          {
+              s.rig->openQuantizeDialog();
+              s.rig->previewQuantize (grid (4, 1.0f));
+          },
+          [] (Sketch& s) { return s.rig->getQuantizeDialog() != nullptr; } },
+        { "unison",
+          [] (Sketch& s)
+          {
+              s.rig->getState().selection.primaryNoteId = s.ids[1];
+              s.rig->openUnisonDialog();
+              s.rig->getUnisonDialog()->voices = 4;
+              s.rig->getUnisonDialog()->rebuildVoices();
+          },
+          [] (Sketch& s) { return s.rig->getUnisonDialog() != nullptr; } },
+        { "chop",
+          [] (Sketch& s)
+          {
+              s.rig->openChopDialog();
+              s.rig->getChopDialog()->setSlices (6);
+              s.rig->applyChopPreview (false);
+          },
+          [] (Sketch& s) { return s.rig->getChopDialog() != nullptr; } },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        Sketch s;
+        const auto before = byId (s.notes());
+        const auto runningBefore = s.rig.sequence.getRunningGroove();
+        const int depth = s.rig.sequence.getUndoDepth();
+        row.openAndPreview (s);
+        ASSERT_TRUE (row.isOpen (s));
+        ASSERT_NE (byId (s.notes()), before) << "the preview is in the model";
+
+        NoteSequence other;
+        const int otherId = other.addNote (40, 8.0, 1.0);
+        ASSERT_TRUE (std::any_of (before.begin(), before.end(), [&] (const NoteData& n) { return n.id == otherId; }))
+            << "the next model holds a note of a kept id";
+        const auto otherBefore = other.getNotes();
+        s.rig->setNoteSequence (&other, 4.0);
+        pump();
+        EXPECT_FALSE (row.isOpen (s));
+        EXPECT_EQ (byId (s.notes()), before) << "the preview went back with the model it was written into";
+        EXPECT_EQ (s.rig.sequence.getRunningGroove().active, runningBefore.active);
+        EXPECT_FLOAT_EQ (s.rig.sequence.getRunningGroove().swing, runningBefore.swing);
+        EXPECT_EQ (s.rig.sequence.getUndoDepth(), depth);
+        EXPECT_TRUE (s.rig.sequence.canRedo());
+        EXPECT_EQ (other.getNotes(), otherBefore) << "nothing kept was written into the next model";
+        EXPECT_EQ (other.getUndoDepth(), 0);
+        s.rig->setNoteSequence (&s.rig.sequence, 0.0);
+        pump();
+    }
 }
 
 TEST (UnisonDialogOnRoll, PreviewsCancelAndApply)
