@@ -440,18 +440,19 @@ TEST (ArpDialogOnRoll, SwitchingTheModelPutsTheSourcesBackFirst)
     EXPECT_EQ (byId (s.notes()), before);
 }
 
-// Each previewing dialog, open with a preview written, when the roll is switched to another model:
-// the notes come back in the model they were written into, its undo and redo lists and running
-// groove as before, and the next model (holding a note of a kept id) is left untouched.
-TEST (TransformDialogsOnRoll, SwitchingTheModelPutsEachPreviewBackFirst)
+namespace
 {
-    struct Row
-    {
-        const char* name;
-        std::function<void (Sketch&)> openAndPreview;
-        std::function<bool (Sketch&)> isOpen;
-    };
-    const std::vector<Row> rows {
+// The dialogs that preview on the notes, each opened on a sketch with one preview written.
+struct PreviewingDialog
+{
+    const char* name;
+    std::function<void (Sketch&)> openAndPreview;
+    std::function<bool (Sketch&)> isOpen;
+};
+
+std::vector<PreviewingDialog> previewingDialogs()
+{
+    return {
         { "groove",
           [] (Sketch& s)
           {
@@ -484,6 +485,15 @@ TEST (TransformDialogsOnRoll, SwitchingTheModelPutsEachPreviewBackFirst)
           },
           [] (Sketch& s) { return s.rig->getChopDialog() != nullptr; } },
     };
+}
+} // namespace
+
+// Each previewing dialog, open with a preview written, when the roll is switched to another model:
+// the notes come back in the model they were written into, its undo and redo lists and running
+// groove as before, and the next model (holding a note of a kept id) is left untouched.
+TEST (TransformDialogsOnRoll, SwitchingTheModelPutsEachPreviewBackFirst)
+{
+    const auto rows = previewingDialogs();
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.name);
@@ -512,6 +522,28 @@ TEST (TransformDialogsOnRoll, SwitchingTheModelPutsEachPreviewBackFirst)
         EXPECT_EQ (other.getUndoDepth(), 0);
         s.rig->setNoteSequence (&s.rig.sequence, 0.0);
         pump();
+    }
+}
+
+// An Esc that reaches the roll, not the dialog, cancels the previewing dialog as its Cancel does.
+TEST (TransformDialogsOnRoll, EscapeOnTheRollCancelsEachPreviewingDialog)
+{
+    for (const auto& row : previewingDialogs())
+    {
+        SCOPED_TRACE (row.name);
+        Sketch s;
+        const auto before = byId (s.notes());
+        const int depth = s.rig.sequence.getUndoDepth();
+        row.openAndPreview (s);
+        ASSERT_TRUE (row.isOpen (s));
+        ASSERT_NE (byId (s.notes()), before);
+        EXPECT_TRUE (s.rig.key (juce::KeyPress (juce::KeyPress::escapeKey)));
+        pump();
+        EXPECT_FALSE (row.isOpen (s));
+        EXPECT_EQ (byId (s.notes()), before);
+        EXPECT_FALSE (s.rig.sequence.getRunningGroove().active);
+        EXPECT_EQ (s.rig.sequence.getUndoDepth(), depth);
+        EXPECT_TRUE (s.rig.sequence.canRedo());
     }
 }
 
