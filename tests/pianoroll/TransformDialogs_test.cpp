@@ -4,6 +4,7 @@
 
 #include "pianoroll/RollRig.h"
 
+#include "model/ChopNotes.h"
 #include "pianoroll/core/QuantizeCommit.h"
 #include "pianoroll/dialogs/ArpDialog.h"
 #include "pianoroll/dialogs/ChopDialog.h"
@@ -773,13 +774,92 @@ TEST (ChopDialogOnRoll, PlacedAtTheFloorOnANarrowRollAndRhythmsReloadWhileOpen)
     const auto folder = rhythm::rhythmsFolder();
     folder.createDirectory();
     const auto file = folder.getChildFile ("Offbeat Test.mid");
-    ASSERT_TRUE (file.replaceWithData ("MThd", 4));
+    ASSERT_TRUE (rhythm::writeRhythmFile (file, { { { 0.5, 0.9 }, { 1.5, 1.9 } }, 4.0 }));
     EXPECT_FALSE (d->rhythmNames.contains ("Offbeat Test"));
     rig->getKeys().commands["Refresh Chop Rhythms"]();
     EXPECT_TRUE (d->rhythmNames.contains ("Offbeat Test")) << "saved while the dialog is open";
     file.deleteFile();
     rig->cancelChopDialog();
     pump();
+}
+
+// The rhythm mode's hits: the pattern stretched over the note once per repeat (the rate), cut at
+// the note's end, as note fractions; the slice boundaries and the record follow them.
+TEST (ChopDialogRhythms, WaltzHitsAtTwoRatesTheBoundariesAndTheRecord)
+{
+    ChopDialog d;
+    ASSERT_EQ (d.builtInRhythmCount, 9);
+    ASSERT_EQ (d.rhythms.size(), (size_t) d.rhythmNames.size());
+    EXPECT_EQ (d.rhythmNames[0], "Dotted 8th");
+    EXPECT_EQ (d.rhythms[0].hits.size(), 8u);
+    EXPECT_NEAR (d.rhythms[0].hits.back().end, 3.9625, 1e-9);
+    EXPECT_EQ (d.rhythmNames[8], "Travel Rhythm");
+    d.rhythmIndex = d.rhythmNames.indexOf ("Waltz");
+    ASSERT_GE (d.rhythmIndex, 0);
+    EXPECT_TRUE (d.computeRhythmEvents().empty()) << "nothing in the slices mode";
+    d.mode = 1;
+
+    struct Row
+    {
+        double rate;
+        std::vector<ChopSettings::SliceRange> hits;
+    };
+    const std::vector<Row> rows {
+        { 1.0, { { 0.0, 0.2833 }, { 0.3333, 0.5333 }, { 0.6667, 0.8667 } } },
+        { 1.5, { { 0.0, 0.1889 }, { 0.2222, 0.3556 }, { 0.4444, 0.5778 }, { 0.6667, 0.8556 }, { 0.8889, 1.0 } } },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.rate);
+        d.rate = row.rate;
+        const auto hits = d.computeRhythmEvents();
+        ASSERT_EQ (hits.size(), row.hits.size());
+        for (size_t i = 0; i < hits.size(); ++i)
+        {
+            EXPECT_NEAR (hits[i].start, row.hits[i].start, 1e-4) << i;
+            EXPECT_NEAR (hits[i].end, row.hits[i].end, 1e-4) << i;
+        }
+    }
+    d.rate = 1.0;
+    const auto cuts = d.computeSlicePositions();
+    const std::vector<double> boundaries { 0.0, 0.2833, 0.3333, 0.5333, 0.6667, 0.8667, 1.0 };
+    ASSERT_EQ (cuts.size(), boundaries.size());
+    for (size_t i = 0; i < cuts.size(); ++i)
+        EXPECT_NEAR (cuts[i], boundaries[i], 1e-4) << i;
+    const auto record = d.makeRecord (0.0, 1.0, -1, -1);
+    EXPECT_EQ (record.mode, 1);
+    EXPECT_EQ (record.sliceRanges, d.computeRhythmEvents());
+    EXPECT_DOUBLE_EQ (record.rhythmLength, 3.0);
+    EXPECT_EQ (chopSliceCount (record), 3u);
+
+    d.rhythmIndex = 99;
+    EXPECT_TRUE (d.computeRhythmEvents().empty()) << "no usable rhythm, no hits";
+}
+
+// A rhythm written by "Save as Chop Rhythm" reads back with the same hits (to a tick) and its
+// length in whole bars; a file that does not read is left out of the list.
+TEST (ChopDialogRhythms, SavedRhythmsReadBackAndUnreadableFilesAreSkipped)
+{
+    const auto folder = rhythm::rhythmsFolder();
+    folder.createDirectory();
+    const auto saved = folder.getChildFile ("Read Back.mid"), broken = folder.getChildFile ("Broken.mid");
+    ASSERT_TRUE (rhythm::writeRhythmFile (saved, { { { 0.25, 0.5 }, { 1.0, 1.75 }, { 4.5, 5.0 } }, 8.0 }));
+    ASSERT_TRUE (broken.replaceWithData ("MThd", 4));
+    ChopDialog d;
+    EXPECT_FALSE (d.rhythmNames.contains ("Broken"));
+    const int i = d.rhythmNames.indexOf ("Read Back");
+    ASSERT_GE (i, d.builtInRhythmCount);
+    const auto& r = d.rhythms[(size_t) i];
+    const std::vector<ChopSettings::SliceRange> expected { { 0.25, 0.5 }, { 1.0, 1.75 }, { 4.5, 5.0 } };
+    ASSERT_EQ (r.hits.size(), expected.size());
+    for (size_t k = 0; k < expected.size(); ++k)
+    {
+        EXPECT_NEAR (r.hits[k].start, expected[k].start, 1.0 / 960.0) << k;
+        EXPECT_NEAR (r.hits[k].end, expected[k].end, 1.0 / 960.0) << k;
+    }
+    EXPECT_DOUBLE_EQ (r.lengthBeats, 8.0);
+    saved.deleteFile();
+    broken.deleteFile();
 }
 
 TEST (SimplifyDialogOnRoll, CancelAfterLaneAndCcPreviewsRestoresPointsAndHandles)
