@@ -5,6 +5,7 @@
 #include "pianoroll/RollRig.h"
 
 #include "model/ChopNotes.h"
+#include "model/LfoRebuild.h"
 #include "pianoroll/core/QuantizeCommit.h"
 #include "pianoroll/dialogs/ArpDialog.h"
 #include "pianoroll/dialogs/ChopDialog.h"
@@ -271,6 +272,40 @@ TEST (QuantizeDialogOnRoll, ACcPointUnderTwoMovedNotesMovesOnceWithTheFirst)
     const auto before = rig.sequence.getCCLanes()[0].points;
     rig->commitQuantize (notes, grid (4, 1.0f));
     EXPECT_EQ (rig.sequence.getCCLanes()[0].points, before);
+}
+
+// The locked lane's points moved with the notes carry its LFO along: the LFO is rendered again
+// over the moved points.
+TEST (QuantizeDialogOnRoll, TheLockedLanesLfoIsRenderedAgainOverTheMovedPoints)
+{
+    rollrig::RollRig rig;
+    const int a = rig.addNote (60, 1.1, 1.0);
+    const int lane = rig.sequence.addCCLane (1, "Mod", 0);
+    rig.sequence.insertCCPoint (lane, 1.4, 0.2);
+    rig.sequence.insertCCPoint (lane, 3.5, 0.8);
+    CCLaneLfo lfo;
+    lfo.startTime = 1.0;
+    lfo.endTime = 4.0;
+    lfo.depth = 0.3;
+    AutomationPoint stale;
+    stale.time = 2.0;
+    stale.value = 0.5;
+    lfo.generatedPoints = { stale, stale };
+    rig.sequence.addCCLaneLfo (lane, lfo);
+    ASSERT_EQ (rig.sequence.getCCLanes()[0].lfos.size(), 1u);
+    rig->resyncFromSequence();
+    rig->getNotePass().expression.lockToNotes = true;
+    rig->getState().expressionCcLaneId = lane;
+    const std::vector<NoteData> notes { *rig.sequence.findNote (a) };
+
+    rig->commitQuantize (notes, grid (4, 1.0f));
+    const auto after = rig.sequence.getCCLanes()[0];
+    ASSERT_NE (after.points[0].time, 1.4) << "the point under the note moved";
+    auto expected = after;
+    expected.lfos[0].generatedPoints = lfo.generatedPoints;
+    rebuildCcLaneLfos (expected);
+    ASSERT_NE (expected.lfos[0].generatedPoints, lfo.generatedPoints);
+    EXPECT_EQ (after.lfos[0].generatedPoints, expected.lfos[0].generatedPoints);
 }
 
 TEST (TransformDialogsOnRoll, UndoKeysWaitWhileADialogPreviews)
