@@ -1,5 +1,7 @@
 #include "model/LfoRebuild.h"
 
+#include "model/NoteSequence.h"
+
 #include "model/CurveEvaluation.h"
 #include "model/LfoGeneration.h"
 
@@ -64,6 +66,16 @@ void rebuildCcLaneLfos (CCAutomationLane& lane)
     for (auto& lfo : lane.lfos)
         if (!lfo.generatedPoints.empty() && lfo.endTime - lfo.startTime > 0.001)
             lfo.generatedPoints = generateCCLaneLfoPoints (lfo, lane);
+}
+
+void rebuildCcLaneLfoPoints (NoteSequence& sequence, int laneId)
+{
+    if (laneId < 0)
+        return;
+    const auto lane = sequence.findCCLane (laneId);
+    if (!lane || lane->lfos.empty())
+        return;
+    sequence.editCCLane (laneId, [] (CCAutomationLane& l) { rebuildCcLaneLfos (l); });
 }
 
 } // namespace quillotone

@@ -3,6 +3,8 @@
 #include "model/CCAutomationLane.h"
 #include "model/NoteData.h"
 
+class NoteSequence;
+
 #include <span>
 #include <utility>
 
@@ -30,5 +32,9 @@ bool rebuildExprLfo (ExprLfo&, const std::vector<PitchPoint>& lanePoints);
 // The lane's LFO segments that already have generated points and span more than 0.001 beat are
 // rendered again over the lane.
 void rebuildCcLaneLfos (CCAutomationLane&);
+
+// After an edit of a CC lane's points: its LFOs rendered again in the model (one publish of the
+// lanes; nothing for a lane without LFOs or an unknown id). Message thread.
+void rebuildCcLaneLfoPoints (NoteSequence&, int laneId);
 
 } // namespace quillotone

@@ -84,12 +84,21 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     keys.commands["Ramp"] = [this] { openRampDialog(); };
     keys.commands["Repeat Ramp"] = [this] { repeatLastRamp(); };
     keys.undoInToolWindow = [this] (bool redo) { return undoInOpenToolWindow (redo); };
+    // An Esc that reaches the roll (the dialog itself does not hold the keyboard) cancels the first
+    // previewing dialog open, so the preview never outlives the key meant to end it.
     keys.escapeToolWindow = [this]
     {
-        if (getRampDialog() == nullptr)
-            return false;
-        cancelRamp();
-        return true;
+        if (getRampDialog() != nullptr)
+            return cancelRamp(), true;
+        if (getChopDialog() != nullptr)
+            return cancelChopDialog(), true;
+        if (getUnisonDialog() != nullptr)
+            return cancelUnisonDialog(), true;
+        if (getQuantizeDialog() != nullptr)
+            return cancelQuantizeDialog(), true;
+        if (getGrooveDialog() != nullptr)
+            return cancelGrooveDialog(), true;
+        return false;
     };
     keys.commands["Repeat Chop"] = [this] { repeatLastChop(); };
     keys.commands["Chop"] = [this] { openChopDialog(); };

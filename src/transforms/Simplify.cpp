@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace quillotone
 {
@@ -41,6 +42,38 @@ void mark (const std::vector<TimeValue>& pts, int i, int j, double e, ChordDista
         mark (pts, i, k, e, kind, keep);
         i = k;
     }
+}
+
+// Each inner point's significance: the least of the farthest distances on its path of splits (the
+// split of an interval is the same whatever the tolerance). A tolerance e keeps exactly the points
+// whose significance is above e, so one pass answers every tolerance the budget search tries.
+std::vector<double> splitSignificance (const std::vector<TimeValue>& pts)
+{
+    const int n = (int) pts.size();
+    std::vector<double> significance ((size_t) n, 0.0);
+    struct Span
+    {
+        int i, j;
+        double limit;
+    };
+    std::vector<Span> todo { { 0, n - 1, std::numeric_limits<double>::infinity() } };
+    while (!todo.empty())
+    {
+        const auto [i, j, limit] = todo.back();
+        todo.pop_back();
+        if (j - i < 2)
+            continue;
+        int k = -1;
+        double far = -1.0;
+        for (int m = i + 1; m < j; ++m)
+            if (const double d = chordDistance (pts[(size_t) m], pts[(size_t) i], pts[(size_t) j], ChordDistance::euclidean); d > far)
+                far = d, k = m;
+        const double sk = std::min (far, limit);
+        significance[(size_t) k] = sk;
+        todo.push_back ({ i, k, sk });
+        todo.push_back ({ k, j, sk });
+    }
+    return significance;
 }
 
 // Halves to the even neighbour.
@@ -83,11 +116,21 @@ std::vector<PitchPoint> reducePointsToBudget (const std::vector<PitchPoint>& poi
     pairs.reserve ((size_t) n);
     for (const auto& p : points)
         pairs.emplace_back (p.time, p.value);
+    const auto significance = splitSignificance (pairs);
+    std::vector<double> sorted;
+    if (n > 2)
+        sorted.assign (significance.begin() + 1, significance.end() - 1);
+    std::sort (sorted.begin(), sorted.end());
+    // The points a tolerance keeps: both ends and every inner point more significant than it.
+    const auto countAt = [&sorted] (double e)
+    {
+        return 2 + (int) (sorted.end() - std::upper_bound (sorted.begin(), sorted.end(), e));
+    };
     double lo = 0.0, hi = 1.0, best = 0.0;
     for (int i = 0; i < 50; ++i)
     {
         const double mid = (lo + hi) / 2.0;
-        const int c = douglasPeuckerCount (pairs, mid);
+        const int c = countAt (mid);
         if (c <= target)
         {
             best = mid;
@@ -98,12 +141,12 @@ std::vector<PitchPoint> reducePointsToBudget (const std::vector<PitchPoint>& poi
         else
             lo = mid;
     }
-    auto kept = douglasPeuckerIndices (pairs, best);
-    while ((int) kept.size() > target && best < 1.0)
-    {
+    while (countAt (best) > target && best < 1.0)
         best = std::max (0.0001, best * 1.1);
-        kept = douglasPeuckerIndices (pairs, best);
-    }
+    std::vector<int> kept;
+    for (int i = 0; i < n; ++i)
+        if (i == 0 || i == n - 1 || significance[(size_t) i] > best)
+            kept.push_back (i);
     std::vector<PitchPoint> out;
     out.reserve (kept.size());
     for (const int i : kept)

@@ -584,6 +584,33 @@ TEST (LfoRebuildOnNotes, TheDialogsOwnLfoIsNotRenderedAgainTheOthersAre)
     EXPECT_NEAR (n.pitchLfos[1].startValue, 1.0, 1e-9) << "the curve's level at the range start";
 }
 
+// A note's LFOs rendered again reach the model in one publish, however many there are.
+TEST (LfoRebuildOnNotes, EveryLfoOfTheNoteInOnePublish)
+{
+    NoteSequence sequence;
+    const int id = sequence.addNote (60, 0.0, 4.0);
+    PitchLfo lfo;
+    lfo.shapePoints = quillotone::defaultLfoShape();
+    lfo.depth = 1.0;
+    sequence.editNote (id, [&] (NoteData& n)
+    {
+        n.pitchPoints = { PitchPoint {}, PitchPoint {} };
+        n.pitchPoints[1].time = 1.0;
+        n.pitchPoints[1].value = 2.0;
+        for (const double from : { 0.0, 0.3, 0.6 })
+        {
+            lfo.startTime = from;
+            lfo.endTime = from + 0.3;
+            n.pitchLfos.push_back (lfo);
+        }
+    });
+    const auto version = sequence.getVersion();
+    quillotone::rebuildNoteLfoPoints (sequence, id);
+    EXPECT_EQ (sequence.getVersion(), version + 1);
+    for (const auto& l : sequence.findNote (id)->pitchLfos)
+        EXPECT_GT (l.generatedPoints.size(), 1u);
+}
+
 // The drags the LFO presses arm, and the whole-number snap they use.
 TEST (LfoDrags, WholeNumbersSnapWithinATenthAndAHalfFromOneUp)
 {

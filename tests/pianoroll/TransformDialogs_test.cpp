@@ -4,6 +4,8 @@
 
 #include "pianoroll/RollRig.h"
 
+#include "model/ChopNotes.h"
+#include "model/LfoRebuild.h"
 #include "pianoroll/core/QuantizeCommit.h"
 #include "pianoroll/dialogs/ArpDialog.h"
 #include "pianoroll/dialogs/ChopDialog.h"
@@ -20,7 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 using namespace quillotone;
 
@@ -270,6 +274,40 @@ TEST (QuantizeDialogOnRoll, ACcPointUnderTwoMovedNotesMovesOnceWithTheFirst)
     EXPECT_EQ (rig.sequence.getCCLanes()[0].points, before);
 }
 
+// The locked lane's points moved with the notes carry its LFO along: the LFO is rendered again
+// over the moved points.
+TEST (QuantizeDialogOnRoll, TheLockedLanesLfoIsRenderedAgainOverTheMovedPoints)
+{
+    rollrig::RollRig rig;
+    const int a = rig.addNote (60, 1.1, 1.0);
+    const int lane = rig.sequence.addCCLane (1, "Mod", 0);
+    rig.sequence.insertCCPoint (lane, 1.4, 0.2);
+    rig.sequence.insertCCPoint (lane, 3.5, 0.8);
+    CCLaneLfo lfo;
+    lfo.startTime = 1.0;
+    lfo.endTime = 4.0;
+    lfo.depth = 0.3;
+    AutomationPoint stale;
+    stale.time = 2.0;
+    stale.value = 0.5;
+    lfo.generatedPoints = { stale, stale };
+    rig.sequence.addCCLaneLfo (lane, lfo);
+    ASSERT_EQ (rig.sequence.getCCLanes()[0].lfos.size(), 1u);
+    rig->resyncFromSequence();
+    rig->getNotePass().expression.lockToNotes = true;
+    rig->getState().expressionCcLaneId = lane;
+    const std::vector<NoteData> notes { *rig.sequence.findNote (a) };
+
+    rig->commitQuantize (notes, grid (4, 1.0f));
+    const auto after = rig.sequence.getCCLanes()[0];
+    ASSERT_NE (after.points[0].time, 1.4) << "the point under the note moved";
+    auto expected = after;
+    expected.lfos[0].generatedPoints = lfo.generatedPoints;
+    rebuildCcLaneLfos (expected);
+    ASSERT_NE (expected.lfos[0].generatedPoints, lfo.generatedPoints);
+    EXPECT_EQ (after.lfos[0].generatedPoints, expected.lfos[0].generatedPoints);
+}
+
 TEST (TransformDialogsOnRoll, UndoKeysWaitWhileADialogPreviews)
 {
     Sketch s;
@@ -436,6 +474,113 @@ TEST (ArpDialogOnRoll, SwitchingTheModelPutsTheSourcesBackFirst)
     s.rig->getArpDialog()->pressButton ("Cancel");
     pump();
     EXPECT_EQ (byId (s.notes()), before);
+}
+
+namespace
+{
+// The dialogs that preview on the notes, each opened on a sketch with one preview written.
+struct PreviewingDialog
+{
+    const char* name;
+    std::function<void (Sketch&)> openAndPreview;
+    std::function<bool (Sketch&)> isOpen;
+};
+
+std::vector<PreviewingDialog> previewingDialogs()
+{
+    return {
+        { "groove",
+          [] (Sketch& s)
+          {
+              s.rig->openGrooveDialog();
+              s.rig->applyGroove (swing (1.0f));
+          },
+          [] (Sketch& s) { return s.rig->getGrooveDialog() != nullptr; } },
+        { "quantize",
+          [] (Sketch& s)
+          {
+              s.rig->openQuantizeDialog();
+              s.rig->previewQuantize (grid (4, 1.0f));
+          },
+          [] (Sketch& s) { return s.rig->getQuantizeDialog() != nullptr; } },
+        { "unison",
+          [] (Sketch& s)
+          {
+              s.rig->getState().selection.primaryNoteId = s.ids[1];
+              s.rig->openUnisonDialog();
+              s.rig->getUnisonDialog()->voices = 4;
+              s.rig->getUnisonDialog()->rebuildVoices();
+          },
+          [] (Sketch& s) { return s.rig->getUnisonDialog() != nullptr; } },
+        { "chop",
+          [] (Sketch& s)
+          {
+              s.rig->openChopDialog();
+              s.rig->getChopDialog()->setSlices (6);
+              s.rig->applyChopPreview (false);
+          },
+          [] (Sketch& s) { return s.rig->getChopDialog() != nullptr; } },
+    };
+}
+} // namespace
+
+// Each previewing dialog, open with a preview written, when the roll is switched to another model:
+// the notes come back in the model they were written into, its undo and redo lists and running
+// groove as before, and the next model (holding a note of a kept id) is left untouched.
+TEST (TransformDialogsOnRoll, SwitchingTheModelPutsEachPreviewBackFirst)
+{
+    const auto rows = previewingDialogs();
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        Sketch s;
+        const auto before = byId (s.notes());
+        const auto runningBefore = s.rig.sequence.getRunningGroove();
+        const int depth = s.rig.sequence.getUndoDepth();
+        row.openAndPreview (s);
+        ASSERT_TRUE (row.isOpen (s));
+        ASSERT_NE (byId (s.notes()), before) << "the preview is in the model";
+
+        NoteSequence other;
+        const int otherId = other.addNote (40, 8.0, 1.0);
+        ASSERT_TRUE (std::any_of (before.begin(), before.end(), [&] (const NoteData& n) { return n.id == otherId; }))
+            << "the next model holds a note of a kept id";
+        const auto otherBefore = other.getNotes();
+        s.rig->setNoteSequence (&other, 4.0);
+        pump();
+        EXPECT_FALSE (row.isOpen (s));
+        EXPECT_EQ (byId (s.notes()), before) << "the preview went back with the model it was written into";
+        EXPECT_EQ (s.rig.sequence.getRunningGroove().active, runningBefore.active);
+        EXPECT_FLOAT_EQ (s.rig.sequence.getRunningGroove().swing, runningBefore.swing);
+        EXPECT_EQ (s.rig.sequence.getUndoDepth(), depth);
+        EXPECT_TRUE (s.rig.sequence.canRedo());
+        EXPECT_EQ (other.getNotes(), otherBefore) << "nothing kept was written into the next model";
+        EXPECT_EQ (other.getUndoDepth(), 0);
+        s.rig->setNoteSequence (&s.rig.sequence, 0.0);
+        pump();
+    }
+}
+
+// An Esc that reaches the roll, not the dialog, cancels the previewing dialog as its Cancel does.
+TEST (TransformDialogsOnRoll, EscapeOnTheRollCancelsEachPreviewingDialog)
+{
+    for (const auto& row : previewingDialogs())
+    {
+        SCOPED_TRACE (row.name);
+        Sketch s;
+        const auto before = byId (s.notes());
+        const int depth = s.rig.sequence.getUndoDepth();
+        row.openAndPreview (s);
+        ASSERT_TRUE (row.isOpen (s));
+        ASSERT_NE (byId (s.notes()), before);
+        EXPECT_TRUE (s.rig.key (juce::KeyPress (juce::KeyPress::escapeKey)));
+        pump();
+        EXPECT_FALSE (row.isOpen (s));
+        EXPECT_EQ (byId (s.notes()), before);
+        EXPECT_FALSE (s.rig.sequence.getRunningGroove().active);
+        EXPECT_EQ (s.rig.sequence.getUndoDepth(), depth);
+        EXPECT_TRUE (s.rig.sequence.canRedo());
+    }
 }
 
 TEST (UnisonDialogOnRoll, PreviewsCancelAndApply)
@@ -664,13 +809,92 @@ TEST (ChopDialogOnRoll, PlacedAtTheFloorOnANarrowRollAndRhythmsReloadWhileOpen)
     const auto folder = rhythm::rhythmsFolder();
     folder.createDirectory();
     const auto file = folder.getChildFile ("Offbeat Test.mid");
-    ASSERT_TRUE (file.replaceWithData ("MThd", 4));
+    ASSERT_TRUE (rhythm::writeRhythmFile (file, { { { 0.5, 0.9 }, { 1.5, 1.9 } }, 4.0 }));
     EXPECT_FALSE (d->rhythmNames.contains ("Offbeat Test"));
     rig->getKeys().commands["Refresh Chop Rhythms"]();
     EXPECT_TRUE (d->rhythmNames.contains ("Offbeat Test")) << "saved while the dialog is open";
     file.deleteFile();
     rig->cancelChopDialog();
     pump();
+}
+
+// The rhythm mode's hits: the pattern stretched over the note once per repeat (the rate), cut at
+// the note's end, as note fractions; the slice boundaries and the record follow them.
+TEST (ChopDialogRhythms, WaltzHitsAtTwoRatesTheBoundariesAndTheRecord)
+{
+    ChopDialog d;
+    ASSERT_EQ (d.builtInRhythmCount, 9);
+    ASSERT_EQ (d.rhythms.size(), (size_t) d.rhythmNames.size());
+    EXPECT_EQ (d.rhythmNames[0], "Dotted 8th");
+    EXPECT_EQ (d.rhythms[0].hits.size(), 8u);
+    EXPECT_NEAR (d.rhythms[0].hits.back().end, 3.9625, 1e-9);
+    EXPECT_EQ (d.rhythmNames[8], "Travel Rhythm");
+    d.rhythmIndex = d.rhythmNames.indexOf ("Waltz");
+    ASSERT_GE (d.rhythmIndex, 0);
+    EXPECT_TRUE (d.computeRhythmEvents().empty()) << "nothing in the slices mode";
+    d.mode = 1;
+
+    struct Row
+    {
+        double rate;
+        std::vector<ChopSettings::SliceRange> hits;
+    };
+    const std::vector<Row> rows {
+        { 1.0, { { 0.0, 0.2833 }, { 0.3333, 0.5333 }, { 0.6667, 0.8667 } } },
+        { 1.5, { { 0.0, 0.1889 }, { 0.2222, 0.3556 }, { 0.4444, 0.5778 }, { 0.6667, 0.8556 }, { 0.8889, 1.0 } } },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.rate);
+        d.rate = row.rate;
+        const auto hits = d.computeRhythmEvents();
+        ASSERT_EQ (hits.size(), row.hits.size());
+        for (size_t i = 0; i < hits.size(); ++i)
+        {
+            EXPECT_NEAR (hits[i].start, row.hits[i].start, 1e-4) << i;
+            EXPECT_NEAR (hits[i].end, row.hits[i].end, 1e-4) << i;
+        }
+    }
+    d.rate = 1.0;
+    const auto cuts = d.computeSlicePositions();
+    const std::vector<double> boundaries { 0.0, 0.2833, 0.3333, 0.5333, 0.6667, 0.8667, 1.0 };
+    ASSERT_EQ (cuts.size(), boundaries.size());
+    for (size_t i = 0; i < cuts.size(); ++i)
+        EXPECT_NEAR (cuts[i], boundaries[i], 1e-4) << i;
+    const auto record = d.makeRecord (0.0, 1.0, -1, -1);
+    EXPECT_EQ (record.mode, 1);
+    EXPECT_EQ (record.sliceRanges, d.computeRhythmEvents());
+    EXPECT_DOUBLE_EQ (record.rhythmLength, 3.0);
+    EXPECT_EQ (chopSliceCount (record), 3u);
+
+    d.rhythmIndex = 99;
+    EXPECT_TRUE (d.computeRhythmEvents().empty()) << "no usable rhythm, no hits";
+}
+
+// A rhythm written by "Save as Chop Rhythm" reads back with the same hits (to a tick) and its
+// length in whole bars; a file that does not read is left out of the list.
+TEST (ChopDialogRhythms, SavedRhythmsReadBackAndUnreadableFilesAreSkipped)
+{
+    const auto folder = rhythm::rhythmsFolder();
+    folder.createDirectory();
+    const auto saved = folder.getChildFile ("Read Back.mid"), broken = folder.getChildFile ("Broken.mid");
+    ASSERT_TRUE (rhythm::writeRhythmFile (saved, { { { 0.25, 0.5 }, { 1.0, 1.75 }, { 4.5, 5.0 } }, 8.0 }));
+    ASSERT_TRUE (broken.replaceWithData ("MThd", 4));
+    ChopDialog d;
+    EXPECT_FALSE (d.rhythmNames.contains ("Broken"));
+    const int i = d.rhythmNames.indexOf ("Read Back");
+    ASSERT_GE (i, d.builtInRhythmCount);
+    const auto& r = d.rhythms[(size_t) i];
+    const std::vector<ChopSettings::SliceRange> expected { { 0.25, 0.5 }, { 1.0, 1.75 }, { 4.5, 5.0 } };
+    ASSERT_EQ (r.hits.size(), expected.size());
+    for (size_t k = 0; k < expected.size(); ++k)
+    {
+        EXPECT_NEAR (r.hits[k].start, expected[k].start, 1.0 / 960.0) << k;
+        EXPECT_NEAR (r.hits[k].end, expected[k].end, 1.0 / 960.0) << k;
+    }
+    EXPECT_DOUBLE_EQ (r.lengthBeats, 8.0);
+    saved.deleteFile();
+    broken.deleteFile();
 }
 
 TEST (SimplifyDialogOnRoll, CancelAfterLaneAndCcPreviewsRestoresPointsAndHandles)

@@ -285,3 +285,63 @@ TEST (PitchSimplify, TheLevelStepSnapsValuesOnItsAnchoredGrid)
         EXPECT_NEAR (k, std::round (k), 1e-9) << p.value;
     }
 }
+
+// The budget search answered from one pass over the splits gives what the stated search gives when
+// it runs the marking at every tolerance it tries (bisection, then growth by 10 %), over seeded
+// random lanes, budgets and flat runs where many points are equally far.
+TEST (Simplify, TheBudgetSearchKeepsWhatTheMarkingAtEachTriedToleranceKeeps)
+{
+    const auto reference = [] (const std::vector<PitchPoint>& points, int budget)
+    {
+        const int target = std::max (budget, 2);
+        std::vector<TimeValue> pairs;
+        for (const auto& p : points)
+            pairs.emplace_back (p.time, p.value);
+        double lo = 0.0, hi = 1.0, best = 0.0;
+        for (int i = 0; i < 50; ++i)
+        {
+            const double mid = (lo + hi) / 2.0;
+            const int c = douglasPeuckerCount (pairs, mid);
+            if (c <= target)
+            {
+                best = mid;
+                if (c == target)
+                    break;
+                hi = mid;
+            }
+            else
+                lo = mid;
+        }
+        auto kept = douglasPeuckerIndices (pairs, best);
+        while ((int) kept.size() > target && best < 1.0)
+        {
+            best = std::max (0.0001, best * 1.1);
+            kept = douglasPeuckerIndices (pairs, best);
+        }
+        std::vector<double> times;
+        for (const int i : kept)
+            times.push_back (points[(size_t) i].time);
+        return times;
+    };
+    std::mt19937 rng (23);
+    std::uniform_real_distribution<double> value (-2.0, 2.0);
+    std::uniform_int_distribution<int> size (3, 300), flat (0, 3);
+    for (int round = 0; round < 200; ++round)
+    {
+        SCOPED_TRACE (round);
+        std::vector<PitchPoint> lane ((size_t) size (rng));
+        double v = 0.0;
+        for (size_t i = 0; i < lane.size(); ++i)
+        {
+            if (flat (rng) != 0)
+                v = std::round (value (rng) * 4.0) / 8.0;
+            lane[i] = pt ((double) i / (double) lane.size(), v);
+        }
+        const int budget = std::uniform_int_distribution<int> (0, (int) lane.size() - 1) (rng);
+        const auto out = reducePointsToBudget (lane, budget);
+        std::vector<double> times;
+        for (const auto& p : out)
+            times.push_back (p.time);
+        EXPECT_EQ (times, reference (lane, budget));
+    }
+}

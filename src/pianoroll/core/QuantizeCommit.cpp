@@ -1,4 +1,5 @@
 #include "pianoroll/core/QuantizeCommit.h"
+#include "model/LfoRebuild.h"
 
 #include "model/NoteSequence.h"
 #include "pianoroll/core/DialogOriginals.h"
@@ -48,6 +49,8 @@ void moveLockedCcPoints (NoteSequence& sequence, const std::vector<NoteData>& in
         byShift[claim.second].push_back ({ index, claim.first });
     for (const auto& [delta, refs] : byShift)
         sequence.shiftCCPoints (laneId, refs, 0.0, delta);
+    if (!byShift.empty())
+        rebuildCcLaneLfoPoints (sequence, laneId);
 }
 } // namespace
 

@@ -230,7 +230,19 @@ void PianoRollEditor::setNoteSequence (NoteSequence* seq, double key)
               });
     auto& d = plumbing.dialogs;
     closeDialogSlot (*this, d.lfoGenerator);
+    // Previewing dialogs hold notes of the model being left: each puts them back there first (an
+    // unison preview has taken its source note out, a chop preview wrote records, a groove or
+    // quantize preview moved notes), so nothing is lost and nothing is written into the next model.
+    if (getChopDialog() != nullptr)
+        cancelChopDialog();
     closeDialogSlot (*this, d.chop);
+    if (getGrooveDialog() != nullptr)
+        cancelGrooveDialog();
+    closeGrooveDialog();
+    if (getQuantizeDialog() != nullptr)
+        cancelQuantizeDialog();
+    if (getUnisonDialog() != nullptr)
+        cancelUnisonDialog();
     // An unapplied ramp preview goes back with the model it was written into.
     restoreNoteOriginals (*sequence, state.dialogOriginals.ramp);
     state.dialogOriginals.ramp.clear();

@@ -3,6 +3,10 @@
 #include "model/NoteData.h"
 #include "pianoroll/dialogs/ToolDialog.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <utility>
+
 namespace quillotone
 {
 
@@ -24,7 +28,16 @@ public:
     int rhythmIndex = 0;
     double rate = 1.0;
     std::vector<PitchPoint> speed, velocity, gapCurve;
+    // A rhythm of the list: its loop length and its hits (start, end) in beats from its start.
+    struct Rhythm
+    {
+        double lengthBeats = 4.0;
+        std::vector<ChopSettings::SliceRange> hits;
+    };
+    // The rhythm list, the built-ins first, then the user's files; rhythmIndex picks one of both.
     juce::StringArray rhythmNames;
+    std::vector<Rhythm> rhythms;
+    int builtInRhythmCount = 0;
     double noteLengthBeats = 4.0, tempoBpm = 120.0;
 
     std::function<void (const std::vector<double>&)> onChange;
@@ -38,8 +51,14 @@ public:
     std::vector<double> computeSlicePositions() const;
     // The rhythm events (start, end) of the selected rhythm at the rate; empty unless mode is 1.
     std::vector<ChopSettings::SliceRange> computeRhythmEvents() const;
-    // The rhythm list read again, keeping the selected rhythm by name.
+    // The rhythm list read again (the built-ins, then every MIDI file of the rhythm folder), keeping
+    // the selected rhythm by name.
     void reloadRhythms();
+    // The built-in rhythms in list order.
+    static std::vector<std::pair<juce::String, Rhythm>> builtInRhythms();
+    // A rhythm from a MIDI file: one hit per closed note (keys shared by every track and channel),
+    // timed at the file's last track tempo (120 without one), sorted, the length whole 4-beat bars.
+    static Rhythm rhythmFromMidiFile (const juce::MidiFile&);
     // The dialog's record for a note over the range (note fractions) and its anchors.
     ChopSettings makeRecord (double rangeStart, double rangeEnd, int anchor0, int anchor1) const;
     // The dialog's settings from a note's record.

@@ -1,4 +1,5 @@
 #include "pianoroll/keys/LaneClipboard.h"
+#include "model/LfoRebuild.h"
 
 #include "model/CurveEvaluation.h"
 #include "model/NoteSequence.h"
@@ -190,6 +191,7 @@ bool lanePaste (KeyTarget& t)
             end = start + clipSpan;
         sequence.pushUndoState();
         sequence.setCCLanePoints (lanes.shownCCLane, pasteInto (lane->points, clip, start, end, 0.002, 0.0, 1e300));
+        quillotone::rebuildCcLaneLfoPoints (sequence, lanes.shownCCLane);
         lanes.selectedCCPoints.clear();
         t.roll.resync();
         t.roll.repaint();
@@ -240,6 +242,7 @@ bool laneDelete (KeyTarget& t)
         {
             sequence.pushUndoState();
             sequence.setCCLanePoints (lanes.shownCCLane, withoutIndices (lane->points, lanes.selectedCCPoints));
+            quillotone::rebuildCcLaneLfoPoints (sequence, lanes.shownCCLane);
             lanes.selectedCCPoints.clear();
             t.roll.resync();
             t.roll.repaint();

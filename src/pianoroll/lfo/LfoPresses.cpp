@@ -54,6 +54,8 @@ void rebuildNoteLfoPoints (NoteSequence& sequence, int id, int skipIndex)
     if (!found || found->pitchLfos.empty())
         return;
     const auto points = found->pitchPoints;
+    // Every LFO of the note in one publish: the audio thread never plays some rendered, some stale.
+    sequence.beginBatch();
     for (int i = 0; i < (int) found->pitchLfos.size(); ++i)
     {
         if (i == skipIndex)
@@ -73,6 +75,7 @@ void rebuildNoteLfoPoints (NoteSequence& sequence, int id, int skipIndex)
             stored.generatedPoints = std::move (lfo.generatedPoints);
         });
     }
+    sequence.endBatch();
 }
 
 namespace

@@ -3,6 +3,7 @@
 // change writes the reduced points, Apply pushes the one step from the points as they were, Cancel
 // puts them back exactly.
 #include "pianoroll/PianoRollEditor.h"
+#include "model/LfoRebuild.h"
 
 #include "pianoroll/core/DialogSlots.h"
 #include "pianoroll/dialogs/SimplifyDialog.h"
@@ -129,6 +130,7 @@ void PianoRollEditor::writeSimplifiedPoints (int budget)
         const auto reduced = budget < (int) kept.ccSimplify.size() ? reducePointsToBudget (kept.ccSimplify, budget, bare, round)
                                                                    : kept.ccSimplify;
         sequence->setCCLanePoints (kept.ccSimplifyLaneId, reduced);
+        rebuildCcLaneLfoPoints (*sequence, kept.ccSimplifyLaneId);
         return;
     }
     for (const auto& [id, points] : kept.laneSimplify)
@@ -157,7 +159,10 @@ void restoreSimplified (NoteSequence& sequence, DialogOriginals& kept)
 {
     ModelBatch batch (sequence);
     if (kept.ccSimplifyLaneId >= 0)
+    {
         sequence.setCCLanePoints (kept.ccSimplifyLaneId, kept.ccSimplify);
+        rebuildCcLaneLfoPoints (sequence, kept.ccSimplifyLaneId);
+    }
     for (const auto& [id, points] : kept.laneSimplify)
         setLane (sequence, id, kept.laneSimplifyLane, points);
 }

@@ -1,4 +1,5 @@
 #include "pianoroll/menus/NoteEdits.h"
+#include "model/LfoRebuild.h"
 
 #include "model/NoteSequence.h"
 #include "pianoroll/PianoRollEditor.h"
@@ -60,6 +61,7 @@ namespace quillotone::edits
                             break;
                         }
                 std::stable_sort (lane.points.begin(), lane.points.end(), [] (const auto& a, const auto& b) { return a.time < b.time; });
+                rebuildCcLaneLfos (lane);
             });
         t.roll.resync();
         t.roll.model.resyncCCLanes (sequence);

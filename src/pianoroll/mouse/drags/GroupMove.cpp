@@ -1,4 +1,5 @@
 #include "pianoroll/mouse/drags/GroupMove.h"
+#include "model/LfoRebuild.h"
 
 #include "pianoroll/mouse/DragOperations.h"
 
@@ -191,6 +192,7 @@ namespace quillotone::drags
             const double shift = std::max (dt, -earliest);
             seq.shiftCCPoints (lane, g.ccPointsUnderNotes, g.ccShiftApplied, shift);
             g.ccShiftApplied = shift;
+            quillotone::rebuildCcLaneLfoPoints (seq, lane);
         }
     } // namespace
 

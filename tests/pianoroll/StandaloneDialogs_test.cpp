@@ -1,0 +1,393 @@
+#include "StandaloneRig.h"
+#include "pianoroll/core/GrooveCommit.h"
+#include "pianoroll/core/QuantizeCommit.h"
+#include "pianoroll/dialogs/ChopDialog.h"
+#include "pianoroll/dialogs/GrooveDialog.h"
+#include "pianoroll/dialogs/QuantizeDialog.h"
+#include "pianoroll/dialogs/UnisonDialog.h"
+#include "transforms/QuickChop.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <tuple>
+
+// The transform dialogs in the built program: a sketch opened from the command line, the dialog
+// reached by its key (Shift+Q, Shift+G, Ctrl+K, U), ended by a click on its button, and Ctrl+S; the
+// saved sketch holds what the model's own function gives for the dialog's settings. Where the
+// dialogs and their controls are, and the settings they open with, come from an editor of the
+// program's size made here with the same sketch. Each step waits for what it changes on screen or
+// in the file. The dialogs' own Return and Esc are tested on the roll: typed here, the first key
+// after a dialog takes the keyboard is now and then never seen by the program (as with the ramp
+// dialog's Ctrl+R), so the buttons are clicked.
+
+using namespace standalone;
+using namespace quillotone;
+
+namespace
+{
+struct Sketch
+{
+    juce::MemoryBlock state;
+    juce::File file;
+    juce::Time written;
+    std::vector<NoteData> notes; // as the file stores them, in start order
+};
+
+// A sketch of plain notes (number, start, length) written where the program opens it; the
+// interface settings every program test starts from, and no state of an earlier program.
+Sketch writeSketch (const char* name, const std::vector<std::tuple<int, double, double>>& notes)
+{
+    Sketch s;
+    {
+        QuillotoneAudioProcessor source;
+        for (const auto& [number, start, length] : notes)
+            source.getLiveSequence().addNote (number, start, length);
+        source.getStateInformation (s.state);
+    }
+    auto& settings = testInterfaceSettings();
+    EXPECT_TRUE (settings.save());
+    settingsFile().deleteFile();
+    const juce::File folder (juce::String (testenv::makeTempSubfolder (name).string()));
+    s.file = folder.getChildFile ("sketch.qo");
+    EXPECT_TRUE (s.file.replaceWithData (s.state.getData(), s.state.getSize()));
+    s.written = s.file.getLastModificationTime();
+    s.notes = notesOfSketch (s.file);
+    return s;
+}
+
+bool opened (RunningProgram& run)
+{
+    return run.start()
+           && testenv::waitFor ([&] { return run.log.loadFileAsString().contains ("opened sketch"); }, [] { pump (20); });
+}
+
+// A dialog of the twin's roll as a rectangle of the program's window picture.
+juce::Rectangle<int> inShot (const ScreenMap& screen, const RunningProgram& run, juce::Component& roll, juce::Component& dialog)
+{
+    auto& editor = screen.editor;
+    const auto topLeft = screen.contentOrigin + editor.getLocalPoint (&roll, dialog.getPosition());
+    return dialog.getLocalBounds().withPosition (topLeft - run.bounds.getPosition());
+}
+
+juce::Point<int> onScreen (const ScreenMap& screen, juce::Component& c, juce::Point<int> p)
+{
+    return screen.contentOrigin + screen.editor.getLocalPoint (&c, p);
+}
+
+// The program's window until the dialog's area shows it (changed from `before` over a third of it),
+// or until it is gone again (changed under a tenth).
+bool waitShown (RunningProgram& run, const juce::Image& before, juce::Rectangle<int> area, const char* png)
+{
+    const int size = area.getWidth() * area.getHeight();
+    juce::Image shot;
+    testenv::waitFor (
+        [&] {
+            shot = run.x11.capture (run.window);
+            return shot.isValid() && changedPixels (shot, before, area) > size / 3;
+        },
+        [&] { pumpWaking (run.x11, run.window, 50); });
+    testenv::X11Session::savePng (shot, run.folder.getChildFile (png));
+    return shot.isValid() && changedPixels (shot, before, area) > size / 3;
+}
+
+bool waitGone (RunningProgram& run, const juce::Image& before, juce::Rectangle<int> area, const char* png)
+{
+    const int size = area.getWidth() * area.getHeight();
+    const auto shot = run.captureUntil ([&] (const juce::Image& s) { return changedPixels (s, before, area) < size / 10; });
+    testenv::X11Session::savePng (shot, run.folder.getChildFile (png));
+    return changedPixels (shot, before, area) < size / 10;
+}
+
+// A click with the pointer seen first and the press and release handled.
+void pressOn (RunningProgram& run, juce::Point<int> screen) { ASSERT_TRUE (run.clickAt (screen)); }
+
+// Ctrl+S with the pointer over the roll, the file written anew and holding what `done` asks, then
+// the program ended.
+void saveAndQuit (RunningProgram& run, const Sketch& s, juce::Point<int> onRoll, const std::function<bool (const std::vector<NoteData>&)>& done)
+{
+    ASSERT_TRUE (run.moveTo (onRoll));
+    run.x11.typeKey ("s", true);
+    ASSERT_TRUE (run.handled());
+    EXPECT_TRUE (testenv::waitFor ([&] { return s.file.getLastModificationTime() != s.written && done (notesOfSketch (s.file)); },
+                                   [&] { pumpWaking (run.x11, run.window, 50); }))
+        << run.log.loadFileAsString() << "\n" << run.folder.getFullPathName();
+    run.program->signal (SIGTERM);
+    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
+}
+
+// The settings a sketch saved into its file (the running groove among them).
+SketchSettings settingsOfSketch (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    QuillotoneAudioProcessor processor;
+    if (file.loadFileAsData (data))
+        processor.loadSketchState (data.getData(), (int) data.getSize());
+    pump (100);
+    return processor.getSketchSettings();
+}
+
+void expectSameTiming (const std::vector<NoteData>& saved, const std::vector<NoteData>& expected)
+{
+    ASSERT_EQ (saved.size(), expected.size());
+    for (size_t i = 0; i < saved.size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        EXPECT_NEAR (saved[i].startBeat, expected[i].startBeat, 1e-9);
+        EXPECT_NEAR (saved[i].lengthBeats, expected[i].lengthBeats, 1e-9);
+        EXPECT_EQ (saved[i].noteNumber, expected[i].noteNumber);
+        EXPECT_EQ (saved[i].velocity, expected[i].velocity);
+    }
+}
+
+bool sameStarts (const std::vector<NoteData>& a, const std::vector<NoteData>& b)
+{
+    return a.size() == b.size()
+           && std::equal (a.begin(), a.end(), b.begin(), [] (const NoteData& x, const NoteData& y) { return std::abs (x.startBeat - y.startBeat) < 1e-9; });
+}
+
+std::vector<NoteData> inStartOrder (std::vector<NoteData> notes)
+{
+    std::stable_sort (notes.begin(), notes.end(), [] (const NoteData& a, const NoteData& b)
+    {
+        const double pa = a.pitchPoints.empty() ? 0.0 : a.pitchPoints.front().value;
+        const double pb = b.pitchPoints.empty() ? 0.0 : b.pitchPoints.front().value;
+        return std::tie (a.startBeat, pa) < std::tie (b.startBeat, pb);
+    });
+    return notes;
+}
+
+const std::vector<std::tuple<int, double, double>> offGrid { { 76, 1.27, 0.4 }, { 79, 1.52, 0.4 }, { 74, 2.23, 0.4 }, { 77, 2.76, 0.4 } };
+} // namespace
+
+TEST (StandaloneDialogs, ShiftQAndApplyQuantizeTheSavedSketch)
+{
+    const auto s = writeSketch ("standalone-quantize-sketch", offGrid);
+    ASSERT_EQ (s.notes.size(), 4u);
+    RunningProgram run ("standalone-quantize", { s.file.getFullPathName() });
+    ASSERT_TRUE (opened (run)) << run.log.loadFileAsString();
+
+    // The twin: every note selected and the dialog opened as Shift+Q opens it.
+    Mirror twin (s.state);
+    auto& editor = *twin.editor;
+    settle (editor);
+    const ScreenMap screen (editor, run.bounds);
+    auto& roll = editor.getPianoRoll();
+    for (const auto& n : roll.getLocalNotes())
+        roll.getState().selection.noteIds.insert (n.id);
+    std::vector<NoteData> selected (roll.getLocalNotes().begin(), roll.getLocalNotes().end());
+    ASSERT_TRUE (roll.keyPressed (juce::KeyPress ('Q', juce::ModifierKeys::shiftModifier, 'Q')));
+    auto* d = roll.getQuantizeDialog();
+    ASSERT_NE (d, nullptr);
+    const auto settings = d->settings;
+    const auto area = inShot (screen, run, roll, *d);
+    const auto applyAt = onScreen (screen, *d, d->findControl ("Apply").getCentre().roundToInt());
+    const auto expected = quantizeCopies (selected, settings, roll.getTempoForTransforms()).notes;
+    d->pressButton ("Cancel");
+    ASSERT_FALSE (sameStarts (expected, s.notes)) << "the quantize moves notes";
+
+    ASSERT_TRUE (run.moveTo (run.bounds.getCentre()));
+    ASSERT_TRUE (run.waitForNoteAt (screen.at (1.4, 76)));
+    {
+        run.x11.typeKey ("a", true);
+        ASSERT_TRUE (run.handled());
+        const auto before = run.x11.capture (run.window);
+        run.x11.typeKey ("q", false, true);
+        ASSERT_TRUE (waitShown (run, before, area, "quantize-dialog.png")) << run.folder.getFullPathName();
+        pressOn (run, applyAt);
+        ASSERT_TRUE (waitGone (run, before, area, "applied.png")) << "Apply closed the dialog";
+    }
+    saveAndQuit (run, s, screen.at (6.0, 72), [&] (const std::vector<NoteData>& saved)
+    {
+        return sameStarts (saved, expected);
+    });
+    expectSameTiming (notesOfSketch (s.file), expected);
+}
+
+TEST (StandaloneDialogs, ShiftGKeepLiveSavesTheSwungNotesAndTheGrooveAndCancelLeavesThem)
+{
+    for (const bool keep : { true, false })
+    {
+        SCOPED_TRACE (keep ? "Keep live" : "Cancel");
+        const auto s = writeSketch (keep ? "standalone-groove-keep" : "standalone-groove-cancel", offGrid);
+        ASSERT_EQ (s.notes.size(), 4u);
+        RunningProgram run (keep ? "standalone-groove-keep-program" : "standalone-groove-cancel-program", { s.file.getFullPathName() });
+        ASSERT_TRUE (opened (run)) << run.log.loadFileAsString();
+
+        // The twin: the dialog as Shift+G opens it, the same click on its swing track, and where
+        // "Keep live" is.
+        Mirror twin (s.state);
+        auto& editor = *twin.editor;
+        settle (editor);
+        const ScreenMap screen (editor, run.bounds);
+        auto& roll = editor.getPianoRoll();
+        ASSERT_TRUE (roll.keyPressed (juce::KeyPress ('G', juce::ModifierKeys::shiftModifier, 'G')));
+        auto* d = roll.getGrooveDialog();
+        ASSERT_NE (d, nullptr);
+        const auto area = inShot (screen, run, roll, *d);
+        const auto cancelAt = onScreen (screen, *d, d->findControl ("Cancel").getCentre().roundToInt());
+        const auto track = d->findControl ("SWING");
+        ASSERT_FALSE (track.isEmpty());
+        const juce::Point<int> swingAt ((int) (track.getX() + 0.85f * track.getWidth()), (int) track.getCentreY());
+        const auto source = juce::Desktop::getInstance().getMainMouseSource();
+        const auto now = juce::Time::getCurrentTime();
+        const juce::MouseEvent press (source, swingAt.toFloat(), juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure,
+                                      0.0f, 0.0f, 0.0f, 0.0f, d, d, now, swingAt.toFloat(), now, 1, false);
+        d->mouseDown (press);
+        d->mouseUp (press);
+        const auto settings = d->settings;
+        ASSERT_GT (settings.swing, 0.5f) << "the click swings the grid";
+        const auto swingOnScreen = onScreen (screen, *d, swingAt);
+        const auto keepLive = onScreen (screen, *d, d->findControl ("Keep live").getCentre().roundToInt());
+        d->pressButton ("Cancel");
+        const auto grooved = grooveNoteCopies (s.notes, settings);
+        ASSERT_FALSE (sameStarts (grooved, s.notes)) << "the swing moves notes";
+
+        ASSERT_TRUE (run.moveTo (run.bounds.getCentre()));
+        ASSERT_TRUE (run.waitForNoteAt (screen.at (1.4, 76)));
+        const auto before = run.x11.capture (run.window);
+        run.x11.typeKey ("g", false, true);
+        ASSERT_TRUE (waitShown (run, before, area, "groove-dialog.png")) << run.folder.getFullPathName();
+        // The click on the swing track, seen moving the knob before the next input.
+        const auto shown = run.x11.capture (run.window);
+        pressOn (run, swingOnScreen);
+        const auto swung = run.captureUntil ([&] (const juce::Image& shot) { return changedPixels (shot, shown, area) > 50; });
+        ASSERT_GT (changedPixels (swung, shown, area), 50) << "the click moved the swing";
+        if (keep)
+            pressOn (run, keepLive);
+        else
+            pressOn (run, cancelAt);
+        ASSERT_TRUE (waitGone (run, before, area, "closed.png")) << run.folder.getFullPathName();
+
+        const auto& expected = keep ? grooved : s.notes;
+        saveAndQuit (run, s, screen.at (6.0, 72), [&] (const std::vector<NoteData>& saved)
+        {
+            return sameStarts (saved, expected);
+        });
+        expectSameTiming (notesOfSketch (s.file), expected);
+        const auto saved = settingsOfSketch (s.file);
+        EXPECT_EQ (saved.grooveOn, keep);
+        EXPECT_NEAR (saved.grooveSwing, keep ? settings.swing : 0.0, 1e-4);
+    }
+}
+
+TEST (StandaloneDialogs, CtrlKSavesAChopAndKCutsTheNextNoteIntoSlices)
+{
+    const auto s = writeSketch ("standalone-chop-sketch", { { 76, 1.0, 2.0 }, { 76, 4.0, 2.0 } });
+    ASSERT_EQ (s.notes.size(), 2u);
+    RunningProgram run ("standalone-chop", { s.file.getFullPathName() });
+    ASSERT_TRUE (opened (run)) << run.log.loadFileAsString();
+
+    // The twin: the first note selected and the dialog opened as Ctrl+K opens it; its record and
+    // the slices the quick repeat cuts with its settings.
+    Mirror twin (s.state);
+    auto& editor = *twin.editor;
+    settle (editor);
+    const ScreenMap screen (editor, run.bounds);
+    auto& roll = editor.getPianoRoll();
+    roll.getState().selection.noteIds = { s.notes[0].id };
+    roll.getState().selection.primaryNoteId = s.notes[0].id;
+    roll.openChopDialog();
+    auto* d = roll.getChopDialog();
+    ASSERT_NE (d, nullptr);
+    ASSERT_EQ ((int) d->slices, 4);
+    const auto area = inShot (screen, run, roll, *d);
+    const auto saveAt = onScreen (screen, *d, d->findControl ("Save").getCentre().roundToInt());
+    const auto record = d->makeRecord (0.0, 1.0, -1, -1);
+    QuickChop quick;
+    quick.slices = (int) d->slices;
+    quick.gap = d->gapPercent / 100.0;
+    quick.speedEnvelope = d->speed;
+    quick.velocityEnvelope = d->velocity;
+    quick.gapEnvelope = d->gapCurve;
+    d->pressButton ("Cancel");
+    const auto slices = quickChopNote (s.notes[1], quick, 0.0, 1.0);
+    ASSERT_EQ (slices.size(), 4u);
+
+    const auto first = screen.at (1.5, 76), second = screen.at (4.5, 76);
+    ASSERT_TRUE (run.moveTo (run.bounds.getCentre()));
+    ASSERT_TRUE (run.waitForNoteAt (first) && run.waitForNoteAt (second));
+    pressOn (run, first);
+    RunningProgram::waitPastDoubleClickTime();
+    const auto before = run.x11.capture (run.window);
+    run.x11.typeKey ("k", true);
+    ASSERT_TRUE (waitShown (run, before, area, "chop-dialog.png")) << run.folder.getFullPathName();
+    pressOn (run, saveAt);
+    ASSERT_TRUE (waitGone (run, before, area, "saved.png")) << "Save closed the dialog";
+    pressOn (run, second);
+    RunningProgram::waitPastDoubleClickTime();
+    run.x11.typeKey ("k");
+    ASSERT_TRUE (run.handled());
+
+    saveAndQuit (run, s, screen.at (8.0, 72), [&] (const std::vector<NoteData>& saved) { return saved.size() == 1 + slices.size(); });
+    const auto saved = notesOfSketch (s.file);
+    ASSERT_EQ (saved.size(), 1 + slices.size()) << run.folder.getFullPathName();
+    EXPECT_TRUE (saved[0].chopOn);
+    EXPECT_EQ (saved[0].chop.sliceCount, record.sliceCount);
+    EXPECT_NEAR (saved[0].chop.gap, record.gap, 1e-9);
+    ASSERT_EQ (saved[0].chop.cutPositions.size(), record.cutPositions.size());
+    for (size_t i = 0; i < record.cutPositions.size(); ++i)
+        EXPECT_NEAR (saved[0].chop.cutPositions[i], record.cutPositions[i], 1e-9);
+    expectSameTiming ({ saved.begin() + 1, saved.end() }, slices);
+    for (size_t i = 1; i < saved.size(); ++i)
+        EXPECT_FALSE (saved[i].chopOn) << "real slice notes";
+}
+
+TEST (StandaloneDialogs, UApplySavesTheVoicesAndCancelThenRedoLeavesTheNoteAlone)
+{
+    for (const bool apply : { true, false })
+    {
+        SCOPED_TRACE (apply ? "Apply" : "Cancel, Ctrl+Shift+Z");
+        const auto s = writeSketch (apply ? "standalone-unison-apply" : "standalone-unison-cancel", { { 76, 1.0, 2.0 } });
+        ASSERT_EQ (s.notes.size(), 1u);
+        RunningProgram run (apply ? "standalone-unison-apply-program" : "standalone-unison-cancel-program", { s.file.getFullPathName() });
+        ASSERT_TRUE (opened (run)) << run.log.loadFileAsString();
+
+        Mirror twin (s.state);
+        auto& editor = *twin.editor;
+        settle (editor);
+        const ScreenMap screen (editor, run.bounds);
+        auto& roll = editor.getPianoRoll();
+        roll.getState().selection.noteIds = { s.notes[0].id };
+        roll.getState().selection.primaryNoteId = s.notes[0].id;
+        roll.openUnisonDialog();
+        auto* d = roll.getUnisonDialog();
+        ASSERT_NE (d, nullptr);
+        const auto area = inShot (screen, run, roll, *d);
+        const auto applyAt = onScreen (screen, *d, d->findControl ("Apply").getCentre().roundToInt());
+        const auto cancelAt = onScreen (screen, *d, d->findControl ("Cancel").getCentre().roundToInt());
+        const auto voices = inStartOrder (d->buildVoices());
+        d->pressButton ("Cancel");
+        ASSERT_GT (voices.size(), 1u);
+
+        const auto note = screen.at (1.5, 76);
+        ASSERT_TRUE (run.moveTo (run.bounds.getCentre()));
+        ASSERT_TRUE (run.waitForNoteAt (note));
+        pressOn (run, note);
+        RunningProgram::waitPastDoubleClickTime();
+        const auto before = run.x11.capture (run.window);
+        run.x11.typeKey ("u");
+        ASSERT_TRUE (waitShown (run, before, area, "unison-dialog.png")) << run.folder.getFullPathName();
+        pressOn (run, apply ? applyAt : cancelAt);
+        ASSERT_TRUE (waitGone (run, before, area, "closed.png")) << run.folder.getFullPathName();
+        if (!apply)
+        {
+            ASSERT_TRUE (run.moveTo (screen.at (6.0, 72)));
+            run.x11.typeKey ("z", true, true);
+            ASSERT_TRUE (run.handled());
+        }
+
+        const auto expected = apply ? voices : s.notes;
+        saveAndQuit (run, s, screen.at (6.0, 72), [&] (const std::vector<NoteData>& saved) { return saved.size() == expected.size(); });
+        const auto saved = inStartOrder (notesOfSketch (s.file));
+        expectSameTiming (saved, expected);
+        ASSERT_EQ (saved.size(), expected.size());
+        for (size_t i = 0; i < saved.size(); ++i)
+        {
+            SCOPED_TRACE (i);
+            ASSERT_EQ (saved[i].pitchPoints.size(), expected[i].pitchPoints.size());
+            for (size_t k = 0; k < saved[i].pitchPoints.size(); ++k)
+                EXPECT_NEAR (saved[i].pitchPoints[k].value, expected[i].pitchPoints[k].value, 1e-6);
+        }
+    }
+}
