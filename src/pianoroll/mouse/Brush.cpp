@@ -60,7 +60,7 @@ namespace quillotone::press
         }
         else if (p.clearColour.contains (e.x, e.y))
         {
-            settings.brushColour = 0;
+            settings.setBrushColour (0);
         }
         else if (p.colourButton.contains (e.x, e.y))
         {
@@ -72,7 +72,8 @@ namespace quillotone::press
             for (size_t i = 0; i < p.recentColours.size() && (int) i < settings.brushRecentColours.size(); ++i)
                 if (p.recentColours[i].contains (e.x, e.y))
                 {
-                    settings.brushColour = settings.brushRecentColours[(int) i];
+                    // Through the setter: the chosen colour moves to the front of the list, saved.
+                    settings.setBrushColour (settings.brushRecentColours[(int) i]);
                     chip = true;
                     break;
                 }
