@@ -250,6 +250,8 @@ namespace testenv
         bool leftButtonHeldNow() const override { return leftHeld; }
         bool rightButtonHeldNow() const override { return rightHeld; }
         bool leftHeld = false, rightHeld = false;
+        void restartRollTimer (int intervalMs) override { timerIntervals.push_back (intervalMs); }
+        std::vector<int> timerIntervals;
 
         std::map<quillotone::RollButton, juce::Rectangle<float>> buttons;
         std::set<quillotone::SideFlag> sideFlags;

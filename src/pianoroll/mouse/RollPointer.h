@@ -518,6 +518,8 @@ namespace quillotone
 
         // Focus and the roll's timer, as a canvas press wants them.
         virtual void takeFocusAndStartTimer() {}
+        // The roll's loop restarted at this period.
+        virtual void restartRollTimer (int /*intervalMs*/) {}
         virtual void setHoveredNote (int /*id*/) {}
 
         // Convenience over the selection.
