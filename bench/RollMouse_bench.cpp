@@ -1,4 +1,5 @@
 #include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/mouse/Brush.h"
 #include "pianoroll/mouse/CutLine.h"
 #include "pianoroll/mouse/RollPointerAdapter.h"
 
@@ -285,6 +286,39 @@ static void BM_CtrlWheelZoomEvent (benchmark::State& state)
     state.counters["zoomX"] = r.roll->getView().zoomX;
 }
 BENCHMARK (BM_CtrlWheelZoomEvent)->Unit (benchmark::kMillisecond);
+
+// A brush stroke of 20,000 samples (a wobbling glide with a turn back) turned into notes at the
+// release, on the sketch of 10,000 notes: within one 60 Hz frame (16 ms).
+static void BM_BrushStrokeCommit20k (benchmark::State& state)
+{
+    Roll r;
+    auto ctx = r.roll->context();
+    quillotone::RollPointerAdapter pointer (ctx, r.roll->getMouse());
+    std::vector<quillotone::BrushSample> stroke;
+    stroke.reserve (20000);
+    for (int i = 0; i < 20000; ++i)
+    {
+        const double beat = i < 15000 ? 2.0 + i * 0.0004 : 8.0 - (i - 15000) * 0.0004;
+        stroke.push_back ({beat, 64.0 + 3.0 * std::sin (i * 0.003) + 0.4 * std::sin (i * 0.09)});
+    }
+    int made = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        r.seq.pushUndoState();
+        auto& g = pointer.gestures();
+        g.brushActive = true;
+        g.brushPoints = stroke;
+        state.ResumeTiming();
+        made = quillotone::press::commitBrushStroke (pointer) >= 0 ? 1 : 0;
+        state.PauseTiming();
+        r.seq.undo();
+        r.roll->resyncFromSequence();
+        state.ResumeTiming();
+    }
+    state.counters["made"] = made;
+}
+BENCHMARK (BM_BrushStrokeCommit20k)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
 {

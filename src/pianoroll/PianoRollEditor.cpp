@@ -359,6 +359,13 @@ void PianoRollEditor::wakeTimer()
         startRollTimer();
 }
 
+void PianoRollEditor::restartRollTimer (int intervalMs)
+{
+    state.revealClock = hooks.clocks.millisecondCounter();
+    ++timerStarts;
+    startTimer (std::max (1, intervalMs));
+}
+
 void PianoRollEditor::timerCallback()
 {
     auto ctx = context();

@@ -313,6 +313,8 @@ public:
 
     // Starts the 33 ms loop when it stopped, keeping a running period.
     void wakeTimer();
+    // The loop restarted at another period (a scan trace's glow runs it at 30 ms).
+    void restartRollTimer (int intervalMs);
     bool isTimerRunningForTests() const noexcept { return isTimerRunning(); }
     int getTimerStartsForTests() const noexcept { return timerStarts; }
     int getTimerIntervalForTests() const noexcept { return getTimerInterval(); }

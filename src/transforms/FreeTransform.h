@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/NoteData.h"
+#include "transforms/Simplify.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -110,8 +111,9 @@ struct FreeTransformState
 };
 
 // Douglas-Peucker over (times, values): the kept samples (first, last, forced and those needed to
-// stay within the tolerance).
+// stay within the tolerance), by the value's vertical distance to the chord unless told otherwise.
 void douglasPeuckerKeepMask (const std::vector<double>& times, const std::vector<double>& values,
-                             const std::vector<bool>& forced, double tolerance, std::vector<bool>& keep);
+                             const std::vector<bool>& forced, double tolerance, std::vector<bool>& keep,
+                             ChordDistance distance = ChordDistance::vertical);
 
 } // namespace quillotone

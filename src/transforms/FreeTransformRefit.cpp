@@ -17,7 +17,8 @@ namespace quillotone
 using Pos = FreeTransformState::Pos;
 
 void douglasPeuckerKeepMask (const std::vector<double>& times, const std::vector<double>& values,
-                             const std::vector<bool>& forced, double tolerance, std::vector<bool>& keep)
+                             const std::vector<bool>& forced, double tolerance, std::vector<bool>& keep,
+                             ChordDistance distance)
 {
     const size_t n = times.size();
     keep.assign (n, false);
@@ -27,7 +28,7 @@ void douglasPeuckerKeepMask (const std::vector<double>& times, const std::vector
     for (size_t i = 0; i < n && i < forced.size(); ++i)
         if (forced[i])
             keep[i] = true;
-    // The project's one Douglas-Peucker, by the value's distance to the chord, between each pair of
+    // The project's one Douglas-Peucker, by the chosen distance to the chord, between each pair of
     // points that must stay.
     std::vector<TimeValue> span;
     size_t previous = 0;
@@ -40,7 +41,7 @@ void douglasPeuckerKeepMask (const std::vector<double>& times, const std::vector
             span.clear();
             for (size_t k = previous; k <= i; ++k)
                 span.emplace_back (times[k], values[k]);
-            for (const int k : douglasPeuckerIndices (span, tolerance, ChordDistance::vertical))
+            for (const int k : douglasPeuckerIndices (span, tolerance, distance))
                 keep[previous + (size_t) k] = true;
         }
         previous = i;

@@ -27,20 +27,27 @@ double chordDistance (const TimeValue& p, const TimeValue& a, const TimeValue& b
     return std::hypot (p.first - (a.first + u * dx), p.second - (a.second + u * dy));
 }
 
-void mark (const std::vector<TimeValue>& pts, int i, int j, double e, ChordDistance kind, std::vector<char>& keep)
+// Iterative with its own stack of spans: a stroke of tens of thousands of samples would otherwise
+// recurse once per kept point. Each span is decided alone, so the order does not change the result.
+void mark (const std::vector<TimeValue>& pts, int first, int last, double e, ChordDistance kind, std::vector<char>& keep)
 {
-    while (j - i >= 2)
+    std::vector<std::pair<int, int>> spans {{first, last}};
+    while (!spans.empty())
     {
+        const auto [i, j] = spans.back();
+        spans.pop_back();
+        if (j - i < 2)
+            continue;
         int k = -1;
         double far = -1.0;
         for (int m = i + 1; m < j; ++m)
             if (const double d = chordDistance (pts[(size_t) m], pts[(size_t) i], pts[(size_t) j], kind); d > far)
                 far = d, k = m;
         if (far <= e)
-            return;
+            continue;
         keep[(size_t) k] = 1;
-        mark (pts, i, k, e, kind, keep);
-        i = k;
+        spans.emplace_back (k, j);
+        spans.emplace_back (i, k);
     }
 }
 

@@ -1,7 +1,13 @@
+#include "pianoroll/FakePointerRoll.h"
 #include "pianoroll/mouse/Audition.h"
+#include "pianoroll/mouse/DragChain.h"
+#include "pianoroll/mouse/PressChain.h"
+#include "pianoroll/mouse/Release.h"
 #include "support/ProcessorRig.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace quillotone;
 
@@ -61,4 +67,46 @@ TEST_F (AuditionThroughProcessor, AFullRingDropsTheExcessWithoutBlocking)
     EXPECT_GT (accepted, 0);
     guardedBlock();
     EXPECT_EQ ((int) drained (processor.getBlockInterfaceMidi()).size(), accepted);
+}
+
+// A brush stroke on the pointer roll, its audition sent to the processor's interface ring and read
+// back from the next block: the centred wheel and the default expression, the note-on, a bend per
+// drag following the pointer, then the note-off and the wheel centred again.
+TEST_F (AuditionThroughProcessor, ABrushStrokeSoundsOnChannelSixteenThroughTheBlock)
+{
+    processor.setInterfaceMidiRouting (2);
+    testenv::FakePointerRoll roll;
+    roll.audition().setSink ([this] (const juce::MidiMessage& m) { return processor.pushUiMidi (m); });
+    roll.audition().setBendRange (48);
+    roll.currentTool = RollTool::brush;
+    const float x0 = testenv::FakePointerRoll::xOf (8.0), y0 = testenv::FakePointerRoll::rowCentre (60);
+    const auto event = [&] (float x, float y) { return testenv::pointerAt (x, y, {}, {x0, y0}); };
+    presses::run (roll, event (x0, y0));
+    drags::run (roll, event (x0 + 10.0f, y0 - 5.0f));  // half a semitone up
+    drags::run (roll, event (x0 + 20.0f, y0 + 10.0f)); // a semitone down
+    release::run (roll, event (x0 + 20.0f, y0 + 10.0f));
+    guardedBlock();
+
+    std::vector<std::vector<juce::uint8>> channel16;
+    for (const auto& m : drained (processor.getBlockInterfaceMidi()))
+        if ((m[0] & 0x0F) == 15)
+            channel16.push_back (m);
+    const auto wheel = [] (int v) { return std::vector<juce::uint8> {0xEF, (juce::uint8) (v & 127), (juce::uint8) (v >> 7)}; };
+    const int half = 8192 + (int) std::lround (0.5 * 8192.0 / 48.0), down = 8192 - (int) std::lround (8192.0 / 48.0);
+    ASSERT_GE (channel16.size(), 7u);
+    EXPECT_EQ (channel16.front(), wheel (8192));
+    // Between the centred wheel and the note-on: the preview expression (controllers and pressure).
+    size_t on = 1;
+    while (on < channel16.size() && (channel16[on][0] & 0xF0) != 0x90)
+    {
+        EXPECT_TRUE ((channel16[on][0] & 0xF0) == 0xB0 || (channel16[on][0] & 0xF0) == 0xD0);
+        ++on;
+    }
+    ASSERT_LT (on + 4, channel16.size() + 1);
+    EXPECT_EQ (channel16[on], (std::vector<juce::uint8> {0x9F, 60, 80}));
+    EXPECT_EQ (channel16[on + 1], wheel (half));
+    EXPECT_EQ (channel16[on + 2], wheel (down));
+    EXPECT_EQ (channel16[on + 3], (std::vector<juce::uint8> {0x8F, 60, 0}));
+    EXPECT_EQ (channel16[on + 4], wheel (8192));
+    EXPECT_EQ (roll.seq.getNoteCount(), 1);
 }

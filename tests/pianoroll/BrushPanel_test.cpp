@@ -3,6 +3,8 @@
 #include "pianoroll/RollRig.h"
 
 #include "pianoroll/panels/BrushPanel.h"
+#include "pianoroll/paint/BrushPreview.h"
+#include "pianoroll/paint/RollPaint.h"
 #include "settings/AppSettings.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +92,33 @@ TEST (BrushPanel, EachControlDoesItsOwnThing)
     EXPECT_EQ (b.rig.sequence.getNoteCount(), 0) << "no press on the panel painted a stroke";
 }
 
+TEST (BrushPanel, ARecentColourMovesToTheFrontAndAutoLeavesTheList)
+{
+    BrushRoll b;
+    auto& s = AppSettings::instance();
+    s.brushRecentColours = {0xFF112233u, 0xFF445566u, 0xFF778899u};
+    b.rig.paint();
+    auto l = b.layout();
+    b.click (l.recentColours[2].getCentre());
+    EXPECT_EQ (s.brushColour, 0xFF778899u);
+    EXPECT_EQ (s.brushRecentColours, (juce::Array<juce::uint32> {0xFF778899u, 0xFF112233u, 0xFF445566u}));
+
+    b.rig.paint();
+    l = b.layout();
+    b.click (l.clearColour.getCentre());
+    EXPECT_EQ (s.brushColour, 0u);
+    EXPECT_EQ (s.brushRecentColours, (juce::Array<juce::uint32> {0xFF778899u, 0xFF112233u, 0xFF445566u}));
+
+    // The fourth slot is empty: a click there changes nothing.
+    b.rig.paint();
+    l = b.layout();
+    const juce::Point<float> emptySlot {l.recentColours[2].getRight() + l.recentColours[2].getWidth(), l.recentColours[2].getCentreY()};
+    b.click (emptySlot);
+    EXPECT_EQ (s.brushColour, 0u);
+    EXPECT_EQ (s.brushRecentColours.size(), 3);
+    EXPECT_EQ (b.rig.sequence.getNoteCount(), 0);
+}
+
 TEST (BrushPanel, TheHeaderMovesItWithinTheRoll)
 {
     BrushRoll b;
@@ -108,4 +137,54 @@ TEST (BrushPanel, TheHeaderMovesItWithinTheRoll)
     b.rig.paint();
     EXPECT_FLOAT_EQ (b.layout().panel.getX(), 0.0f);
     EXPECT_FLOAT_EQ (b.layout().panel.getY(), b.rig.view().getNoteArea()[1]);
+}
+
+TEST (BrushPreview, TheLabelNamesTheNearestNoteAndItsCents)
+{
+    const PitchSpelling spelling;
+    const auto name = [&spelling] (int n) { return formatNoteNameInKey (spelling, n, 0); };
+    const juce::String cent (juce::CharPointer_UTF8 ("\xc2\xa2"));
+    const struct { double pitch; juce::String text; } rows[] = {
+        {72.0, name (72)},
+        {72.3, name (72) + " +30" + cent},
+        {71.7, name (72) + " -30" + cent},
+        {72.004, name (72)},
+        {72.006, name (72) + " +1" + cent},
+        {-3.0, name (0) + " -300" + cent},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ (brushpreview::pitchLabel (spelling, r.pitch), r.text) << r.pitch;
+}
+
+TEST (BrushPreview, TheStrokeIsDrawnWhileItIsPainted)
+{
+    BrushRoll b;
+    const juce::Colour accent (currentRollColours().accent);
+    const auto blank = b.rig.paint(); // the first paint settles the view
+    const auto start = b.rig.at (2.0, 81.0); // mid-view: no edge scrolls under the stroke
+    b.rig.press (start);
+    for (int i = 1; i <= 12; ++i)
+        b.rig.dragTo (start.translated (12.0f * (float) i, i % 2 == 0 ? -4.0f : 2.0f));
+    const auto end = start.translated (150.0f, -0.3f * b.rig.view().getRowHeight());
+    b.rig.dragTo (end);
+    const auto image = b.rig.paint();
+    b.rig.savePng (image, "brush-preview.png");
+    const auto& samples = b.rig->getMouse().gestures.brushPoints;
+    ASSERT_FALSE (samples.empty());
+    EXPECT_NEAR (samples.back().pitch, 81.3, 0.05) << "the stroke ends where the pointer is, the view unmoved";
+
+    // The dot at the pointer in the accent, where the empty grid was not.
+    EXPECT_TRUE (nearColour (pixel (image, end.x, end.y), accent, 40));
+    EXPECT_FALSE (nearColour (pixel (blank, end.x, end.y), accent, 40));
+    // The line along the way.
+    const auto mid = start.translated (72.0f, -4.0f);
+    EXPECT_TRUE (nearColour (pixel (image, mid.x, mid.y), accent, 90));
+    // The label's dark box beside the dot.
+    const auto box = pixel (image, end.x + 18.0f, end.y - 10.0f);
+    EXPECT_LT (box.getBrightness(), 0.2f);
+
+    b.rig.release (end);
+    const auto after = b.rig.paint();
+    EXPECT_FALSE (nearColour (pixel (after, end.x + 18.0f, end.y - 10.0f), box, 4)) << "the label goes with the stroke";
+    EXPECT_EQ (b.rig.sequence.getNoteCount(), 1);
 }

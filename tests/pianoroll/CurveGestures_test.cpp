@@ -268,8 +268,11 @@ TEST_F (CurveGestures, APointToolClickOnASegmentSelectsItOnRelease)
 
 TEST_F (CurveGestures, ABrushStrokeIsOneNoteFollowingTheHandAndOneUndoStep)
 {
+    auto& settings = AppSettings::instance();
+    const bool snapWas = settings.brushSnapStart2;
+    settings.brushSnapStart2 = true;
     roll.currentTool = RollTool::brush;
-    EXPECT_EQ (press (x (1.1), y (60)).number, 44);
+    EXPECT_EQ (press (x (9.1), y (60)).number, 44);
     ASSERT_FALSE (roll.sent.empty());
     const auto& on = roll.sent.back();
     EXPECT_TRUE (on.isNoteOn());
@@ -278,18 +281,214 @@ TEST_F (CurveGestures, ABrushStrokeIsOneNoteFollowingTheHandAndOneUndoStep)
     EXPECT_EQ (on.getVelocity(), 80);
 
     for (int i = 1; i <= 20; ++i)
-        EXPECT_EQ (drag (x (1.1 + 0.1 * i), y (60) - (float) i).number, 44);
-    releaseAt (x (3.1), y (60) - 20.0f);
+        EXPECT_EQ (drag (x (9.1 + 0.1 * i), y (60) - (float) i).number, 44);
+    releaseAt (x (11.1), y (60) - 20.0f);
+    settings.brushSnapStart2 = snapWas;
     ASSERT_EQ (roll.seq.getNoteCount(), 1);
     const auto n = roll.seq.getNotes().front();
-    EXPECT_EQ (n.noteNumber, 60);
-    EXPECT_DOUBLE_EQ (n.startBeat, 1.0) << "the stroke's start lands on the grid";
-    EXPECT_NEAR (n.endBeat(), 3.1, 1e-5);
+    EXPECT_EQ (n.noteNumber, 61) << "the row of the stroke's mean pitch";
+    EXPECT_DOUBLE_EQ (n.startBeat, 9.0) << "the stroke's start lands on the grid";
+    EXPECT_NEAR (n.lengthBeats, 2.0, 1e-5) << "as long as the stroke";
     ASSERT_GE (n.pitchPoints.size(), 2u);
-    EXPECT_NEAR (n.pitchPoints.back().value, 2.0, 1e-6) << "the curve ends two rows up, where the hand did";
+    EXPECT_NEAR (n.pitchPoints.back().value, 1.0, 1e-6) << "the curve ends a row above the note, where the hand did";
+    EXPECT_NEAR (n.pitchPoints.front().value, -1.0, 0.06) << "and starts a row below";
     EXPECT_EQ (roll.seq.getUndoDepth(), 1);
     roll.seq.undo();
     EXPECT_EQ (roll.seq.getNoteCount(), 0);
+}
+
+namespace
+{
+    std::vector<juce::MidiMessage> onChannel16 (const std::vector<juce::MidiMessage>& sent, size_t from = 0)
+    {
+        std::vector<juce::MidiMessage> out;
+        for (size_t i = from; i < sent.size(); ++i)
+            if (sent[i].getChannel() == 16)
+                out.push_back (sent[i]);
+        return out;
+    }
+} // namespace
+
+TEST_F (CurveGestures, TheBrushSoundsItsStrokeOnChannelSixteen)
+{
+    roll.currentTool = RollTool::brush;
+    press (x (9), y (60));
+    auto pressed = onChannel16 (roll.sent);
+    ASSERT_GE (pressed.size(), 2u);
+    EXPECT_TRUE (pressed.front().isPitchWheel());
+    EXPECT_EQ (pressed.front().getPitchWheelValue(), 8192) << "the wheel centred before the note";
+    EXPECT_TRUE (pressed.back().isNoteOn());
+    EXPECT_EQ (pressed.back().getVelocity(), 80);
+    EXPECT_EQ (roll.gestures().brushAuditionNote, 60);
+
+    const double units = roll.audition().bendUnitsPerSemitone();
+    const struct { float dy; double semitones; } bends[] = { {-5.0f, 0.5}, {-10.0f, 1.0}, {10.0f, -1.0} };
+    float px = x (9);
+    for (const auto& b : bends)
+    {
+        const size_t before = roll.sent.size();
+        drag (px += 8.0f, y (60) + b.dy);
+        const auto moved = onChannel16 (roll.sent, before);
+        ASSERT_EQ (moved.size(), 1u);
+        ASSERT_TRUE (moved.front().isPitchWheel());
+        EXPECT_EQ (moved.front().getPitchWheelValue(), (int) std::lround (b.semitones * units) + 8192) << b.dy;
+    }
+    for (const float dy : {-2000.0f, 2000.0f})
+    {
+        const size_t before = roll.sent.size();
+        drag (px += 8.0f, y (60) + dy);
+        const auto moved = onChannel16 (roll.sent, before);
+        ASSERT_EQ (moved.size(), 1u);
+        EXPECT_EQ (moved.front().getPitchWheelValue(), dy < 0 ? 16383 : 0) << "clamped";
+    }
+
+    const size_t before = roll.sent.size();
+    releaseAt (px, y (60));
+    const auto released = onChannel16 (roll.sent, before);
+    ASSERT_GE (released.size(), 2u);
+    EXPECT_TRUE (released[0].isNoteOff());
+    EXPECT_EQ (released[0].getNoteNumber(), 60);
+    EXPECT_TRUE (released[1].isPitchWheel());
+    EXPECT_EQ (released[1].getPitchWheelValue(), 8192);
+    EXPECT_EQ (roll.gestures().brushAuditionNote, -1);
+    EXPECT_EQ (roll.seq.getNoteCount(), 1);
+}
+
+TEST_F (CurveGestures, WithoutPreviewOnDrawTheBrushOnlyBends)
+{
+    roll.audition().preferences.previewOnDraw = false;
+    roll.currentTool = RollTool::brush;
+    press (x (9), y (62));
+    for (const auto& m : roll.sent)
+        EXPECT_FALSE (m.isNoteOn());
+    EXPECT_EQ (roll.gestures().brushAuditionNote, 62) << "the wheel still follows the stroke";
+    const size_t before = roll.sent.size();
+    drag (x (9.5), y (62) - 5.0f);
+    EXPECT_EQ (onChannel16 (roll.sent, before).size(), 1u);
+    releaseAt (x (9.5), y (62) - 5.0f);
+}
+
+TEST_F (CurveGestures, BrushSamplesAreThinnedAndShiftOrTheRightButtonHoldsThePitch)
+{
+    roll.currentTool = RollTool::brush;
+    auto& g = roll.gestures();
+    press (x (9), y (60));
+    drag (x (9) + 0.2f, y (60) - 0.3f); // 0.005 beat, 0.03 semitone
+    EXPECT_EQ (g.brushPoints.size(), 1u) << "too little movement for a sample";
+    drag (x (9) + 0.6f, y (60));       // 0.015 beat
+    EXPECT_EQ (g.brushPoints.size(), 2u);
+    drag (x (9) + 0.6f, y (60) - 0.8f); // 0.08 semitone
+    EXPECT_EQ (g.brushPoints.size(), 3u);
+
+    const Mods shift{true, false, false};
+    for (int i = 1; i <= 10; ++i)
+        drag (x (9 + 0.1 * i), y (60) + (i % 2 == 0 ? -12.0f : 12.0f), shift);
+    roll.rightHeld = true;
+    for (int i = 11; i <= 20; ++i)
+        drag (x (9 + 0.1 * i), y (60) + (i % 2 == 0 ? -12.0f : 12.0f));
+    roll.rightHeld = false;
+    for (size_t i = 3; i < g.brushPoints.size(); ++i)
+        EXPECT_DOUBLE_EQ (g.brushPoints[i].pitch, 60.0) << "sample " << i;
+    releaseAt (x (11), y (60), shift);
+    ASSERT_EQ (roll.seq.getNoteCount(), 1);
+    const auto n = roll.seq.getNotes().front();
+    EXPECT_EQ (n.noteNumber, 60);
+    for (const auto& p : n.pitchPoints)
+        EXPECT_NEAR (p.value, 0.0, 0.05) << "a flat curve";
+}
+
+TEST_F (CurveGestures, LettingGoOfTheRightButtonDoesNotEndABrushStroke)
+{
+    roll.currentTool = RollTool::brush;
+    press (x (9), y (60));
+    drag (x (9.5), y (60));
+    roll.leftHeld = true;
+    const auto out = releaseAt (x (9.5), y (60), Mods{});
+    roll.leftHeld = false;
+    EXPECT_TRUE (roll.gestures().brushActive);
+    EXPECT_EQ (roll.seq.getNoteCount(), 0);
+    EXPECT_EQ (roll.gestures().brushAuditionNote, 60) << "still sounding";
+    (void) out;
+    drag (x (10.5), y (60));
+    releaseAt (x (10.5), y (60));
+    EXPECT_FALSE (roll.gestures().brushActive);
+    ASSERT_EQ (roll.seq.getNoteCount(), 1);
+    EXPECT_NEAR (roll.seq.getNotes().front().lengthBeats, 1.5, 1e-9);
+}
+
+TEST_F (CurveGestures, AZigzagBrushStrokeIsANotePerSweepSelectedAndUndoneTogether)
+{
+    auto& settings = AppSettings::instance();
+    const bool snapWas = settings.brushSnapStart2;
+    const auto colourWas = settings.brushColour;
+    settings.brushSnapStart2 = true;
+    settings.brushColour = 0xFF3366CCu;
+    const int other = add (40, 0.0, 1.0);
+    roll.selected = {other};
+    roll.currentTool = RollTool::brush;
+    // 40 px per beat, away from the edges that scroll: right 1.1 beat (44 px), back 0.5 (20 px), right 1.1 again.
+    press (x (9.1), y (70));
+    const double turns[] = {10.2, 9.7, 10.8};
+    double at = 9.1;
+    for (const double to : turns)
+    {
+        const int steps = 20;
+        const double from = at;
+        for (int i = 1; i <= steps; ++i)
+            drag (x (from + (to - from) * i / steps), y (70));
+        at = to;
+    }
+    releaseAt (x (at), y (70));
+    settings.brushSnapStart2 = snapWas;
+    settings.brushColour = colourWas;
+
+    ASSERT_EQ (roll.seq.getNoteCount(), 4);
+    std::vector<NoteData> made;
+    for (const auto& n : roll.seq.getNotes())
+        if (n.id != other)
+            made.push_back (n);
+    std::sort (made.begin(), made.end(), [] (const NoteData& a, const NoteData& b) { return a.id < b.id; });
+    ASSERT_EQ (made.size(), 3u);
+    EXPECT_DOUBLE_EQ (made[0].startBeat, 9.0) << "the first sweep snapped";
+    EXPECT_NEAR (made[1].startBeat, 9.7, 1e-6) << "the others where they were drawn";
+    EXPECT_NEAR (made[2].startBeat, 9.7, 1e-6);
+    for (const auto& n : made)
+    {
+        EXPECT_EQ (n.noteNumber, 70);
+        EXPECT_EQ (n.colourA, 0xFF3366CCu);
+        EXPECT_EQ (n.colourB, 0xFF3366CCu);
+    }
+    EXPECT_EQ (roll.selected, (std::set<int>{made[0].id, made[1].id, made[2].id})) << "the new notes alone";
+    EXPECT_EQ (roll.current, made[2].id);
+    roll.seq.undo();
+    ASSERT_EQ (roll.seq.getNoteCount(), 1);
+    EXPECT_EQ (roll.seq.getNotes().front().id, other);
+}
+
+TEST_F (CurveGestures, WithTimeSnappingOffTheBrushStartIsNotSnapped)
+{
+    auto& settings = AppSettings::instance();
+    const bool snapWas = settings.brushSnapStart2;
+    settings.brushSnapStart2 = true;
+    roll.timeSnap = false;
+    roll.currentTool = RollTool::brush;
+    press (x (9.1), y (60));
+    for (int i = 1; i <= 10; ++i)
+        drag (x (9.1 + 0.1 * i), y (60));
+    releaseAt (x (10.1), y (60));
+    settings.brushSnapStart2 = snapWas;
+    ASSERT_EQ (roll.seq.getNoteCount(), 1);
+    EXPECT_NEAR (roll.seq.getNotes().front().startBeat, 9.1, 1e-6);
+}
+
+TEST_F (CurveGestures, ABrushClickMakesNothingAndKeepsTheSelection)
+{
+    const int a = add (60, 4.0, 1.0);
+    roll.selected = {a};
+    roll.currentTool = RollTool::brush;
+    click (x (9), y (60));
+    EXPECT_EQ (roll.seq.getNoteCount(), 1);
+    EXPECT_EQ (roll.selected, std::set<int>{a});
 }
 
 TEST_F (CurveGestures, ABrushPressOnAPointOrWithTheSelectModifierNeverStrokes)

@@ -246,6 +246,12 @@ namespace testenv
         void clearUnisonPreview() override { unison = false; }
         quillotone::HandleHold* handleHold() override { return &hold; }
         std::uint32_t millisecondCounter() const override { return (std::uint32_t) clockMs; }
+        // The buttons down right now, as a test sets them (the events carry their own).
+        bool leftButtonHeldNow() const override { return leftHeld; }
+        bool rightButtonHeldNow() const override { return rightHeld; }
+        bool leftHeld = false, rightHeld = false;
+        void restartRollTimer (int intervalMs) override { timerIntervals.push_back (intervalMs); }
+        std::vector<int> timerIntervals;
 
         std::map<quillotone::RollButton, juce::Rectangle<float>> buttons;
         std::set<quillotone::SideFlag> sideFlags;

@@ -116,8 +116,9 @@ void RollRig::release (juce::Point<float> p)
 {
     gestureMs += 16;
     const auto e = gestureEvent (p, p.getDistanceFrom (downPos) > 2.0f, gestureMs);
-    roll->mouseUp (e);
+    // As the window peer does it: the live buttons are up already when the release is handled.
     juce::ModifierKeys::currentModifiers = gestureMods.withoutMouseButtons();
+    roll->mouseUp (e);
 }
 
 void RollRig::doubleClick (juce::Point<float> p, juce::ModifierKeys mods, int clicks)

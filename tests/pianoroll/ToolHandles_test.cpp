@@ -305,8 +305,10 @@ TEST_F (ToolHandles, ATraceStrokeSamplesTheScanAndEndsOnReleaseOrWhenTheScanChan
         SCOPED_TRACE ((int) tool);
         roll.currentTool = tool;
         roll.entryPoints.clear();
+        roll.timerIntervals.clear();
         press (x (1.0), y (60));
         EXPECT_TRUE (roll.gestureState.trace.active);
+        EXPECT_EQ (roll.timerIntervals, std::vector<int> {30}) << "the roll's loop runs at 30 ms while tracing";
         EXPECT_EQ (roll.gestureState.trace.points.size(), 1u);
         EXPECT_EQ (roll.seq.getNoteCount(), 0) << "a trace draws no note";
         EXPECT_EQ (roll.seq.getUndoDepth(), 0);

@@ -3,6 +3,10 @@
 #include "pianoroll/mouse/NotePress.h"
 #include "settings/AppSettings.h"
 #include "pianoroll/mouse/ScanGestures.h"
+#include "pianoroll/mouse/DragChain.h"
+#include "transforms/BrushFit.h"
+
+#include <functional>
 
 #include <algorithm>
 #include <cmath>
@@ -12,17 +16,6 @@ namespace quillotone::press
     namespace
     {
         constexpr int highlightSelect = 0;
-        constexpr double kShortest = 0.03125;
-        constexpr size_t kMostPoints = 64;
-
-        // The pitch under the pointer, fractional within the row (its centre is the note number).
-        std::pair<double, double> sampleAt (RollPointer& roll, float x, float y)
-        {
-            const int row = roll.yToNoteNumber (y);
-            const float rowTop = roll.pitchToY (row);
-            const double pitch = row + roll.pixelsToPitchSpan (row, y - rowTop - roll.rowHeight() * 0.5f);
-            return {roll.xToBeat (x), pitch};
-        }
 
         void toggleInSelection (RollPointer& roll, int id)
         {
@@ -38,6 +31,14 @@ namespace quillotone::press
                 roll.setCurrentNoteId (selected.empty() ? -1 : *selected.begin());
         }
     } // namespace
+
+    BrushSample brushSampleAt (const RollPointer& roll, float x, float y)
+    {
+        const int row = roll.yToNoteNumber (y);
+        const float rowTop = roll.pitchToY (row);
+        const double pitch = row + roll.pixelsToPitchSpan (row, y - rowTop - roll.rowHeight() * 0.5f);
+        return {roll.xToBeat (x), pitch};
+    }
 
     bool brushPanelPress (RollPointer& roll, const PointerEvent& e)
     {
@@ -59,7 +60,7 @@ namespace quillotone::press
         }
         else if (p.clearColour.contains (e.x, e.y))
         {
-            settings.brushColour = 0;
+            settings.setBrushColour (0);
         }
         else if (p.colourButton.contains (e.x, e.y))
         {
@@ -71,7 +72,8 @@ namespace quillotone::press
             for (size_t i = 0; i < p.recentColours.size() && (int) i < settings.brushRecentColours.size(); ++i)
                 if (p.recentColours[i].contains (e.x, e.y))
                 {
-                    settings.brushColour = settings.brushRecentColours[(int) i];
+                    // Through the setter: the chosen colour moves to the front of the list, saved.
+                    settings.setBrushColour (settings.brushRecentColours[(int) i]);
                     chip = true;
                     break;
                 }
@@ -128,64 +130,75 @@ namespace quillotone::press
         g.brushActive = true;
         g.dragMode = DragMode::brush;
         g.brushPoints.clear();
-        g.brushPoints.push_back (sampleAt (roll, e.x, e.y));
+        g.brushPoints.push_back (brushSampleAt (roll, e.x, e.y));
         auto& audition = roll.audition();
         if (audition.isAttached())
         {
-            const int rounded = std::clamp (static_cast<int> (std::lround (g.brushPoints.front().second)), 0, 127);
-            audition.startNote (rounded, 0.0, PointerAudition::drawing, -1);
+            // The stroke sounds on the audition channel from a centred wheel; the drag bends it.
+            const int n = std::clamp (static_cast<int> (std::lround (g.brushPoints.front().pitch)), 0, 127);
+            audition.send (juce::MidiMessage::pitchWheel (PointerAudition::auditionChannel, 8192));
+            audition.sendPreviewExpression (PointerAudition::auditionChannel);
+            if (audition.preferences.previewOnDraw && audition.isAuditionAllowed())
+                audition.send (juce::MidiMessage::noteOn (PointerAudition::auditionChannel, n, (juce::uint8) 80));
+            g.brushAuditionNote = n;
         }
         roll.setPointerCursor (juce::MouseCursor::CrosshairCursor);
         roll.repaintRoll();
         return true;
     }
 
+    void endBrushAudition (RollPointer& roll)
+    {
+        auto& g = roll.gestures();
+        auto& audition = roll.audition();
+        if (g.brushAuditionNote < 0)
+            return;
+        if (audition.isAttached())
+        {
+            audition.send (juce::MidiMessage::noteOff (PointerAudition::auditionChannel, g.brushAuditionNote, (juce::uint8) 0));
+            audition.send (juce::MidiMessage::pitchWheel (PointerAudition::auditionChannel, 8192));
+        }
+        g.brushAuditionNote = -1;
+    }
+
     int commitBrushStroke (RollPointer& roll)
     {
         auto& g = roll.gestures();
-        auto samples = g.brushPoints;
+        const auto samples = std::move (g.brushPoints);
         g.brushPoints.clear();
         g.brushActive = false;
-        if (samples.empty())
+        if (samples.size() < 2)
             return -1;
 
-        // The stroke runs forward in time: samples that go back are passed over.
-        std::vector<std::pair<double, double>> forward;
-        for (const auto& s : samples)
-            if (forward.empty() || s.first > forward.back().first + 1e-9)
-                forward.push_back (s);
-        const double start = std::max (0.0, roll.snapBeat (std::max (0.0, forward.front().first)));
-        const double end = std::max (start + kShortest, forward.back().first);
-        const int noteNumber = std::clamp (static_cast<int> (std::lround (forward.front().second)), 0, 127);
-        const double range = std::max (1, roll.bendRange());
+        auto& settings = AppSettings::instance();
+        std::function<double (double)> snapFirst;
+        if (settings.brushSnapStart2)
+            snapFirst = [&roll] (double beat) { return roll.snapBeat (beat); };
+        const auto planned = brushStrokeToNotes (samples, roll.pixelsPerBeat(), settings.brushSimplify, snapFirst);
 
-        std::vector<PitchPoint> points;
-        const size_t stride = std::max<size_t> (1, (forward.size() + kMostPoints - 1) / kMostPoints);
-        for (size_t i = 0; i < forward.size(); i += stride)
-        {
-            PitchPoint p;
-            p.time = std::clamp ((forward[i].first - start) / (end - start), 0.0, 1.0);
-            p.value = std::clamp (forward[i].second - noteNumber, -range, range);
-            p.value = std::clamp (p.value, -(double) noteNumber, 127.0 - noteNumber);
-            if (points.empty() || p.time > points.back().time + 1e-6)
-                points.push_back (p);
-        }
-
+        auto& selected = roll.selectedNoteIds();
+        selected.clear();
         auto& seq = roll.sequence();
+        int last = -1;
+        // The press pushed the stroke's one undo step; the notes publish together.
         seq.beginBatch();
-        const int id = seq.addNote (noteNumber, start, end - start);
-        // A straight stroke stays a plain note; a curved one keeps its shape.
-        bool bent = false;
-        for (const auto& p : points)
-            bent |= std::abs (p.value) > 0.05;
-        if (bent && points.size() >= 2)
-            seq.setPitchPoints (id, points);
+        for (const auto& note : planned)
+        {
+            const int id = seq.addNote (note.noteNumber, note.start, note.length);
+            if (id < 0)
+                continue;
+            roll.finishNewNote (id, note.noteNumber);
+            if (settings.brushColour != 0)
+                seq.setNoteColours (id, settings.brushColour, settings.brushColour);
+            seq.setPitchPoints (id, note.points);
+            selected.insert (id);
+            last = id;
+        }
         seq.endBatch();
-        roll.finishNewNote (id, noteNumber);
+        if (last >= 0)
+            roll.setCurrentNoteId (last);
         roll.resync();
-        roll.setCurrentNoteId (id);
-        roll.selectedNoteIds() = {id};
-        return id;
+        return last;
     }
 } // namespace quillotone::press
 
@@ -218,12 +231,18 @@ namespace quillotone::drags
     bool brushStroke (RollPointer& roll, const PointerEvent& e)
     {
         auto& g = roll.gestures();
-        const int row = roll.yToNoteNumber (e.y);
-        const double pitch = row + roll.pixelsToPitchSpan (row, e.y - roll.pitchToY (row) - roll.rowHeight() * 0.5f);
-        g.brushPoints.emplace_back (roll.xToBeat (e.x), pitch);
+        autoScrollNearEdges (roll, e.x, e.y, false);
+        auto sample = press::brushSampleAt (roll, e.x, e.y);
+        // Shift, or the right button joining in, holds the line at the last sample's whole note.
+        if ((e.shift || roll.rightButtonHeldNow()) && !g.brushPoints.empty())
+            sample.pitch = std::round (g.brushPoints.back().pitch);
+        if (g.brushPoints.empty() || std::abs (sample.beat - g.brushPoints.back().beat) > 0.01
+            || std::abs (sample.pitch - g.brushPoints.back().pitch) > 0.05)
+            g.brushPoints.push_back (sample);
         auto& audition = roll.audition();
-        if (audition.auditionNote >= 0)
-            audition.bendAuditionToPitch (pitch, -1);
+        if (audition.isAttached() && g.brushAuditionNote >= 0 && !g.brushPoints.empty())
+            audition.send (juce::MidiMessage::pitchWheel (PointerAudition::auditionChannel,
+                                                          audition.wheelFor (sample.pitch - g.brushAuditionNote)));
         roll.repaintRoll();
         return true;
     }

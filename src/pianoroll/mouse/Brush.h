@@ -2,8 +2,8 @@
 
 #include "pianoroll/mouse/RollPointer.h"
 
-// The Brush tool: a stroke across the grid becomes one note whose pitch curve follows the hand, with
-// the stroke's start sounding on the audition channel. With the "Highlight Select" binding the brush
+// The Brush tool: a stroke across the grid becomes a note per sweep whose pitch curve follows the
+// hand, the stroke sounding on the audition channel while it is drawn. With the "Highlight Select" binding the brush
 // selects instead (a box in the empty grid, a toggle on a note). A press on a curve's point or
 // handle is left to the curve presses. Message thread.
 namespace quillotone::press
@@ -18,8 +18,15 @@ namespace quillotone::press
     // Brush press (after the brush panel): false when it belongs to the curve presses.
     bool brush (RollPointer& roll, const PointerEvent& e);
 
-    // The release: the stroke's samples become one note under the press's undo step. Returns its id,
-    // -1 when the stroke was too short to give a note.
+    // The pointer as a stroke sample: beat, and the row's note plus the offset from the row's centre.
+    BrushSample brushSampleAt (const RollPointer& roll, float x, float y);
+
+    // The release's first half: the stroke's audition note ends (note-off, then a centred wheel).
+    void endBrushAudition (RollPointer& roll);
+
+    // The release: the stroke's samples become a note per sweep under the press's undo step, and the
+    // selection. Returns the last new id, -1 when the stroke gave no note (fewer than two samples
+    // leave the selection as it was).
     int commitBrushStroke (RollPointer& roll);
 } // namespace quillotone::press
 

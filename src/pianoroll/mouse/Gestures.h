@@ -5,6 +5,7 @@
 #include "pianoroll/mouse/drags/EndPointMove.h"
 #include "pianoroll/mouse/drags/NoteDrags.h"
 #include "model/NoteSequence.h"
+#include "transforms/BrushFit.h"
 #include "pianoroll/menus/RightPressRecords.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -136,9 +137,11 @@ namespace quillotone
         bool pointBoxActive = false, pointBoxFromRight = false;
         double pointBoxPressBeat = 0.0, pointBoxPressPitch = 0.0;
 
-        // ---- Brush stroke: (beat, pitch) samples the release turns into a note ----
+        // ---- Brush stroke: the samples the release turns into notes, and the note sounding for it on
+        // the audition channel (-1 for none) ----
         bool brushActive = false;
-        std::vector<std::pair<double, double>> brushPoints;
+        std::vector<BrushSample> brushPoints;
+        int brushAuditionNote = -1;
 
         // ---- CC points following moved notes ----
         std::vector<NoteSequence::CCPointRef> ccPointsUnderNotes;

@@ -580,7 +580,9 @@ namespace quillotone::release
             }
             else if (g.brushActive)
             {
+                press::endBrushAudition (roll);
                 press::commitBrushStroke (roll);
+                g.dragMode = DragMode::none;
                 out.ended = "brushStroke";
             }
             else if (g.pointBoxActive)
@@ -665,6 +667,13 @@ namespace quillotone::release
     Outcome run (RollPointer& roll, const PointerEvent& e)
     {
         Releasing r{roll, {}};
+        // Another button let go while the left still paints: the stroke goes on.
+        if (roll.gestures().brushActive && roll.leftButtonHeldNow())
+        {
+            r.out.ended = "brushStrokeContinues";
+            r.out.exit = false;
+            return r.out;
+        }
         roll.cancelHold(); // a hold that has not fired by now never will
         r.out.click = isClick (roll.gestures().maxTravel, e.distanceFromPress);
         chain::run<Releasing, PointerEvent> (steps, r, e);

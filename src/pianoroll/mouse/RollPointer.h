@@ -377,6 +377,10 @@ namespace quillotone
         // The mode pills; true when one took the press (and opened its menu).
         virtual bool handleModePillPress (const PointerEvent&) { return false; }
         virtual BrushPanelLayout brushPanelLayout() const { return {}; }
+        // The buttons held at this moment (not as the event saw them): a release of one button while
+        // another stays down, a right button pressed during a left drag.
+        virtual bool leftButtonHeldNow() const { return juce::ModifierKeys::currentModifiers.isLeftButtonDown(); }
+        virtual bool rightButtonHeldNow() const { return juce::ModifierKeys::currentModifiers.isRightButtonDown(); }
         virtual void moveBrushPanel (juce::Point<float> /*delta*/) {}
         virtual bool freeTransformActive() const { return false; }
         // The open Free Transform's mesh, buttons and grid; true when it took the press.
@@ -514,6 +518,8 @@ namespace quillotone
 
         // Focus and the roll's timer, as a canvas press wants them.
         virtual void takeFocusAndStartTimer() {}
+        // The roll's loop restarted at this period.
+        virtual void restartRollTimer (int /*intervalMs*/) {}
         virtual void setHoveredNote (int /*id*/) {}
 
         // Convenience over the selection.

@@ -873,6 +873,12 @@ namespace quillotone
             roll->wakeTimer();
     }
 
+    void RollPointerAdapter::restartRollTimer (int intervalMs)
+    {
+        if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+            roll->restartRollTimer (intervalMs);
+    }
+
     void RollPointerAdapter::setHoveredNote (int id) { mouse.hoveredNoteId = id; }
 
     HandleHold* RollPointerAdapter::handleHold() { return &ctx.state.handleHold; }

@@ -175,6 +175,7 @@ namespace quillotone
         juce::Rectangle<float> warpHintDismissBounds() const override { return ctx.panels.warpHintDismiss; }
         void dismissWarpHint() override;
         void takeFocusAndStartTimer() override;
+        void restartRollTimer (int intervalMs) override;
         HandleHold* handleHold() override;
         std::uint32_t millisecondCounter() const override;
         void setHoveredNote (int id) override;

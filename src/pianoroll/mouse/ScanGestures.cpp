@@ -46,6 +46,7 @@ namespace quillotone::press
         g.later.traceActive = true;
         roll.setPointerCursor (juce::MouseCursor::CrosshairCursor);
         roll.takeFocusAndStartTimer();
+        roll.restartRollTimer (30); // the traced line's glow pulses on the roll's tick
         roll.repaintRoll();
         return true;
     }

@@ -8,6 +8,7 @@
 #include "pianoroll/freetransform/FreeTransformPaint.h"
 #include "pianoroll/mouse/ToolHint.h"
 #include "pianoroll/panels/BrushPanel.h"
+#include "pianoroll/paint/BrushPreview.h"
 #include "pianoroll/panels/DesignPanelFrame.h"
 #include "pianoroll/paint/StatusToast.h"
 #include "pianoroll/paint/NotificationOverlays.h"
@@ -162,7 +163,7 @@ const std::vector<PaintPassRow> order = {
     { "drawQuickDetune", nullptr, PassMark::whenRun, nullptr, S::control },
     { "drawRazorLine", nullptr, PassMark::whenRun, drawRazorLine, S::control },
     { "segment hold ring", nullptr, PassMark::none, drawSegmentHoldRing, S::control },
-    { "drawBrushPreview", nullptr, PassMark::whenRun, nullptr, S::control },
+    { "drawBrushPreview", nullptr, PassMark::whenRun, drawBrushPreview, S::control },
     { "drawTracePreview", nullptr, PassMark::whenRun, drawTracePreview, S::control },
     { "drawStampPreview", nullptr, PassMark::whenRun, nullptr, S::control },
     { "drawCustomStampGhost", nullptr, PassMark::whenRun, nullptr, S::control },
