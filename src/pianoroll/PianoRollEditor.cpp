@@ -681,6 +681,7 @@ void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
         repaint();
         return;
     }
+    noteStampMouse (e.position);
     auto ctx = context();
     handleMouseDown (ctx, mouse, e);
 }
@@ -689,6 +690,7 @@ void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
 {
     if (adjustTiming.pressTaken)
         return (void) adjusttiming::panelMouseDrag (*this, e.position);
+    noteStampMouse (e.position);
     auto ctx = context();
     handleMouseDrag (ctx, mouse, e);
 }
@@ -729,6 +731,7 @@ void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
 
 void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
 {
+    noteStampMouse (e.position);
     if (adjusttiming::panelMouseMove (*this, e.position))
         return; // no other hover while the Adjust Timing panel is open
     if (panels.scanConfirmOpen)

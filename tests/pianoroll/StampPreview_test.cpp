@@ -301,7 +301,7 @@ TEST_F (RollStampPreview, PressesWithTheLiveToolsArmTheCaptureAndTheAudition)
     ASSERT_FALSE (ghost.notes.empty());
     EXPECT_EQ (ghost.row, 70);
     EXPECT_NEAR (ghost.notes.front().start, 2.0, 0.26);
-    EXPECT_EQ (rig->sequence.getNoteCount(), 0);
+    EXPECT_EQ (rig->sequence.getNoteCount(), 3) << "the click puts the chord down";
 }
 
 // A roll shown in a decorated window of its own keeps the followed preview past 600 ms without

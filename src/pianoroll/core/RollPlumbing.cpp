@@ -659,27 +659,18 @@ void PianoRollEditor::fillLiveKeyActivity (std::vector<int>& chordAudition, std:
             stampGhosts.push_back (g.note);
 }
 
-bool PianoRollEditor::stampGridPress (float x, float y, bool)
-{
-    if (state.stampRootNote >= 0)
-        return false; // the root note's own presses come with the stamp panel
-    const auto previous = plumbing.pointer;
-    plumbing.pointer = [x, y] { return juce::Point<float> (x, y); };
-    refreshStampPreview (true);
-    plumbing.pointer = previous;
-    plumbing.lastMouseX = x;
-    state.chordAuditionRunning = true; // the chord sounds as playback passes its window
-    wakeTimer();
-    repaint();
-    return true;
-}
-
 void quillotone::installRollPlumbing (PianoRollEditor& roll)
 {
     roll.getHooks().performPress = [&roll] (float x, float y, bool ctrl) { return roll.performPress (x, y, ctrl); };
     roll.getHooks().stampGridPress = [&roll] (float x, float y, bool ctrl) { return roll.stampGridPress (x, y, ctrl); };
+    auto& stamp = roll.getHooks().stamp;
+    stamp.release = [&roll] (float x, float y) { return roll.stampPlacementRelease (x, y); };
+    stamp.rootKey = [&roll] (bool escape) { return roll.stampRootKey (escape); };
+    stamp.drawPreview = [&roll] (juce::Graphics& g) { roll.drawStampPreview (g); };
+    stamp.drawRootChord = [&roll] (juce::Graphics& g) { roll.drawStampRootChord (g); };
     auto& f = roll.getHooks().tick;
     f.chordAudition = [&roll] { roll.stepChordAudition(); };
+    f.stampChordKey = [&roll] { return roll.getStampChordKey(); };
     f.performCapture = [&roll] { roll.stepPerformCapture(); };
     // A note drawn by the pointer takes the MPE defaults, the drawing defaults and its row's colour.
     roll.getHooks().finishNewNote = [&roll] (int id, int noteNumber)

@@ -137,6 +137,10 @@ namespace
             return true;
         if (esc && t.keys.escapeToolWindow && t.keys.escapeToolWindow())
             return true;
+        // The Stamp tool's chord on a root note: Enter puts it down, Escape dismisses it.
+        if (state().currentTool == 5 && state().stampRootNote >= 0 && t.roll.hooks.stamp.rootKey
+            && t.roll.hooks.stamp.rootKey (esc))
+            return true;
         // Escape leaves the editor's full screen before it reaches the panic below.
         if (esc && t.roll.hooks.isFullscreenQuery && t.roll.hooks.onToggleFullscreen && t.roll.hooks.isFullscreenQuery())
             return (t.roll.hooks.onToggleFullscreen(), true);
