@@ -240,6 +240,9 @@ PianoRollEditor::~PianoRollEditor()
     stopChordAudition();
     if (processor != nullptr)
     {
+        // What a full ring still refuses dies with the roll: the audio side's panic ends it instead.
+        if (keys.midi.flush (processor))
+            processor->requestPanic();
         if (state.previewNote >= 0 && state.previewNote <= 127)
         {
             processor->pushUiMidi (juce::MidiMessage::noteOff (16, state.previewNote));
@@ -384,6 +387,13 @@ void PianoRollEditor::focusLost (FocusChangeType)
 void PianoRollEditor::visibilityChanged()
 {
     const bool visible = isVisible();
+    if (!visible)
+    {
+        // No stamp voice outlives a hidden roll's ghost.
+        clearStampGhost();
+        state.chordAuditionRunning = false;
+        stopChordAudition();
+    }
     withKeys ([visible] (KeyTarget& t) { rollVisibilityChanged (t, visible); return true; });
 }
 

@@ -415,3 +415,37 @@ TEST_F (RollStampPreview, ClosingTheRollEndsItsSoundingPreviewNote)
         EXPECT_EQ (others, 0);
     }
 }
+
+// The chord audition's note-offs wait in the roll's backlog while the interface ring is full, and
+// the ticks that follow hand every one of them over in order.
+TEST_F (RollStampPreview, FortyNoteOffsIntoAFullRingAllArrive)
+{
+    auto& roll = **rig;
+    auto& chord = roll.getPlumbing().chord;
+    for (int i = 0; i < 40; ++i)
+    {
+        chord.soundingNotes.push_back (40 + i);
+        chord.soundingChannels.push_back (2 + i % 8);
+    }
+    int filled = 0;
+    while (processor.pushUiMidi (juce::MidiMessage::controllerEvent (1, 1, 0)))
+        ++filled;
+    ASSERT_GT (filled, 0);
+    roll.stopChordAudition();
+    EXPECT_TRUE (chord.soundingNotes.empty());
+    EXPECT_GE (roll.getKeys().midi.waiting(), 40) << "nothing was dropped at the full ring";
+
+    std::vector<int> offs;
+    for (int round = 0; round < 200 && (int) offs.size() < 40; ++round)
+    {
+        guardedBlock();
+        for (const auto& m : interfaceMidi())
+            if (m.isNoteOff() || (m.isNoteOn() && m.getVelocity() == 0))
+                offs.push_back (m.getNoteNumber());
+        rig->tick();
+    }
+    std::vector<int> expected;
+    for (int i = 0; i < 40; ++i)
+        expected.push_back (40 + i);
+    EXPECT_EQ (offs, expected) << "every note-off, in order";
+}

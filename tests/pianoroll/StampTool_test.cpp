@@ -265,3 +265,40 @@ TEST_F (StampRoll, ThePaintedGhostFlipsItsLabelAndNeverStartsBeforeBeatZero)
         EXPECT_EQ (n.startBeat, 0.0) << n.noteNumber;
     EXPECT_EQ (length, 4.0);
 }
+
+// The panel's steppers: a family change keeps the chord index where the new family has it and
+// clamps it where it does not, an empty Custom family is skipped, and the inversion wraps after at
+// most four (or the chord's tone count).
+TEST_F (StampRoll, SteppingTheFamilyClampsTheChordAndTheInversionWraps)
+{
+    auto& sel = roll.getChords().selection;
+    roll.getAssets().customChords.clear();
+    struct Step
+    {
+        const char* what;
+        int what_, delta;
+        int family, index, inversion;
+    };
+    sel.family = 3; // 7ths
+    sel.index = 8;
+    const Step steps[] = {
+        { "7ths to Extended keeps index 8", 0, 1, 4, 8, 0 },
+        { "Extended to Special clamps to its last", 0, 1, 5, 3, 0 },
+        { "Special past the empty Custom to Single", 0, 1, 0, 0, 0 },
+        { "back from Single skips Custom", 0, -1, 5, 0, 0 },
+        { "the chord steps round the family", 1, -1, 5, 3, 0 },
+        { "inversion 1 of So What", 2, 1, 5, 3, 1 },
+        { "inversion 2", 2, 1, 5, 3, 2 },
+        { "inversion 3", 2, 1, 5, 3, 3 },
+        { "five tones wrap after four", 2, 1, 5, 3, 0 },
+        { "below the first wraps to the fourth", 2, -1, 5, 3, 3 },
+        { "a three-tone chord clamps the inversion", 1, -1, 5, 2, 2 },
+    };
+    for (const auto& s : steps)
+    {
+        roll.stepStampSelection (s.what_, s.delta);
+        EXPECT_EQ (sel.family, s.family) << s.what;
+        EXPECT_EQ (sel.index, s.index) << s.what;
+        EXPECT_EQ (sel.inversion, s.inversion) << s.what;
+    }
+}

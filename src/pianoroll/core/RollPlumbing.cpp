@@ -332,8 +332,13 @@ namespace
     live::AuditionIo auditionIo (PianoRollEditor& roll)
     {
         live::AuditionIo io;
-        auto* p = roll.getProcessor();
-        io.send = [p] (const juce::MidiMessage& m) { return p != nullptr && p->pushUiMidi (m); };
+        // Through the roll's ordered backlog: a ring that is full keeps no voice sounding for want
+        // of its note-off or bend reset.
+        io.send = [&roll] (const juce::MidiMessage& m)
+        {
+            const auto& out = roll.getMouse().uiMidiOut;
+            return roll.getProcessor() != nullptr && out && out (m);
+        };
         io.previewExpression = [&roll] (int channel) { roll.getMouse().audition.sendPreviewExpression (channel); };
         return io;
     }
