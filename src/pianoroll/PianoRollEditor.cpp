@@ -701,6 +701,8 @@ void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
     if (adjustTiming.pressTaken)
         return (void) adjusttiming::panelMouseDrag (*this, e.position);
     noteStampMouse (e.position);
+    if (stampPanelDrag (e.position))
+        return;
     auto ctx = context();
     handleMouseDrag (ctx, mouse, e);
 }

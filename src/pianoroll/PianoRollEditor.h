@@ -711,6 +711,10 @@ public:
     std::vector<double> getStampGhostPitches();
     void drawStampPreview (juce::Graphics&);
     void drawStampRootChord (juce::Graphics&);
+    // The palette (stamps/StampTool.cpp): its pass, a press in it, and its header and gate drags.
+    void drawStampPanel (juce::Graphics&);
+    bool stampPanelPress (float x, float y);
+    bool stampPanelDrag (juce::Point<float>);
     std::uint64_t getStampPreviewKey() const;
     // The desktop windows showing the roll as their content (or the roll itself on the desktop).
     std::vector<juce::Component*> ownDesktopWindows() const;

@@ -32,7 +32,7 @@ namespace
 
     struct StampRoll : ::testing::Test
     {
-        rollrig::RollRig rig { 1000, 600 };
+        rollrig::RollRig rig { 2400, 600 }; // wide: the palette keeps to the right, clear of the clicks
         PianoRollEditor& roll = *rig;
         void SetUp() override
         {
@@ -99,7 +99,7 @@ TEST_F (StampRoll, ADragSetsTheLengthAndADragEndingLeftOfItsPressIsAClick)
         { "a drag ending left of its press", 3.0, 1.0, 4.0, 4.0 },
         { "a drag of 1.5 beats", 1.0, 2.5, 1.5, 1.5 },
         { "a click takes the dragged length", 6.0, 6.0, 1.5, 1.5 },
-        { "a drag shorter than a quarter beat", 8.0, 8.125, 1.5, 1.5 },
+        { "a drag shorter than a quarter beat", 8.0, 8.1, 1.5, 1.5 },
         { "a drag of 2 beats", 10.0, 12.0, 2.0, 2.0 },
     };
     for (const auto& s : steps)
@@ -238,7 +238,8 @@ TEST (StampLabelCard, FlipsLeftNearTheRightEdgeAndBelowNearTheTop)
 TEST_F (StampRoll, ThePaintedGhostFlipsItsLabelAndNeverStartsBeforeBeatZero)
 {
     const auto& st = roll.getPlumbing().stampTool;
-    const juce::Point<float> middle (500.0f, 300.0f), right (990.0f, 300.0f), top (500.0f, (float) rig.view().noteAreaTop + 10.0f);
+    const float width = (float) roll.getWidth();
+    const juce::Point<float> middle (500.0f, 300.0f), right (width - 10.0f, 300.0f), top (500.0f, (float) rig.view().noteAreaTop + 10.0f);
     for (const auto& [p, flippedLeft, flippedDown] : { std::tuple { middle, false, false }, std::tuple { right, true, false },
                                                        std::tuple { top, false, true } })
     {
@@ -247,7 +248,7 @@ TEST_F (StampRoll, ThePaintedGhostFlipsItsLabelAndNeverStartsBeforeBeatZero)
         ASSERT_FALSE (st.labelCard.isEmpty()) << p.toString();
         EXPECT_EQ (st.labelCard.getX() < p.x, flippedLeft) << p.toString();
         EXPECT_EQ (st.labelCard.getY() > p.y, flippedDown) << p.toString();
-        EXPECT_LE (st.labelCard.getRight(), 1000.0f) << p.toString();
+        EXPECT_LE (st.labelCard.getRight(), width) << p.toString();
         rig.savePng (image, flippedLeft ? "ghost-right.png" : flippedDown ? "ghost-top.png" : "ghost-middle.png");
     }
 
@@ -301,4 +302,129 @@ TEST_F (StampRoll, SteppingTheFamilyClampsTheChordAndTheInversionWraps)
         EXPECT_EQ (sel.index, s.index) << s.what;
         EXPECT_EQ (sel.inversion, s.inversion) << s.what;
     }
+}
+
+//==================================================================================================
+// The palette keeps one height whatever the family: the chip rows are reserved for the largest.
+TEST (StampPalette, AFourteenAndAThreeChordFamilyGiveOnePanelHeight)
+{
+    std::vector<ChordType> fourteen, three;
+    for (int i = 0; i < 14; ++i)
+        fourteen.push_back ({ "Chord " + juce::String (i + 1), { 0, 4, 7 } });
+    for (int i = 0; i < 3; ++i)
+        three.push_back ({ "Three " + juce::String (i + 1), { 0, 3, 7 } });
+    ChordSelection sel;
+    for (const float scale : { 1.0f, 1.5f })
+    {
+        SCOPED_TRACE (scale);
+        stamppanel::Inputs in;
+        in.scale = scale;
+        in.rollWidth = 2400.0f;
+        in.rollHeight = 1400.0f;
+        in.gridArea = { 46.0f, 88.0f, 2300.0f, 1300.0f };
+        in.selection = &sel;
+        in.familyChords = [&] (int family) -> const std::vector<ChordType>&
+        { return family == 6 ? fourteen : family == 5 ? three : chordFamilyChords (sel, family); };
+
+        std::vector<float> threeWidths;
+        for (const auto& c : three)
+            threeWidths.push_back (stamppanel::chordChipWidth (c.name, scale));
+        ASSERT_GT (stamppanel::chordPaletteRowCount (in), stamppanel::countChipRows (threeWidths, scale))
+            << "the fourteen chips wrap onto more rows than the three";
+
+        sel.family = 6;
+        const auto large = stamppanel::layout (in);
+        sel.family = 5;
+        const auto small = stamppanel::layout (in);
+        EXPECT_FLOAT_EQ (large.panel.getHeight(), small.panel.getHeight());
+        EXPECT_EQ (large.chords.size(), 14u);
+        EXPECT_EQ (small.chords.size(), 3u);
+        EXPECT_FLOAT_EQ (large.panel.getWidth(), 380.0f * scale);
+    }
+}
+
+TEST_F (StampRoll, PressesOnThePaletteChooseTheFamilyChordAndInversion)
+{
+    auto& sel = roll.getChords().selection;
+    sel.family = 3; // 7ths
+    sel.index = 8;
+    rig.paint();
+    const auto& panel = roll.getPlumbing().stampTool.panel;
+    ASSERT_FALSE (panel.isEmpty());
+    EXPECT_EQ (roll.getPanels().chordStampPanel, panel.panel) << "the cursors and the ghost keep off it";
+    const auto chip = [&] (const std::vector<stamppanel::Chip>& chips, const juce::String& text)
+    {
+        for (const auto& c : chips)
+            if (c.text == text)
+                return c.bounds.getCentre();
+        ADD_FAILURE() << "no chip " << text;
+        return juce::Point<float>();
+    };
+    const auto pressAt = [&] (juce::Point<float> p)
+    {
+        rig.press (p);
+        rig.release (p);
+        rig.paint();
+    };
+    pressAt (chip (panel.families, "Extended"));
+    EXPECT_EQ (sel.family, 4);
+    EXPECT_EQ (sel.index, 8) << "Extended has a ninth chord";
+    pressAt (chip (panel.families, "Special"));
+    EXPECT_EQ (sel.family, 5);
+    EXPECT_EQ (sel.index, 3) << "Special has four";
+    pressAt (chip (panel.chords, "Quintal"));
+    EXPECT_EQ (sel.index, 1);
+    pressAt (chip (panel.inversions, "2nd"));
+    EXPECT_EQ (sel.inversion, 2);
+    pressAt (chip (panel.families, "Intervals"));
+    EXPECT_EQ (sel.inversion, 1) << "a two-tone chord clamps the inversion";
+    std::vector<juce::String> inversions;
+    for (const auto& i : panel.inversions)
+        inversions.push_back (i.text);
+    EXPECT_EQ (inversions, (std::vector<juce::String> { "Root", "1st" })) << "a two-tone chord draws two buttons";
+    EXPECT_EQ (rig.sequence.getNoteCount(), 0) << "no press in the palette reaches the grid";
+    rig.savePng (rig.paint(), "palette.png");
+}
+
+TEST_F (StampRoll, TheGateStaysWithinItsRangeAndTheHeaderDragStopsAtTheGrid)
+{
+    auto& sel = roll.getChords().selection;
+    sel.arpOn = true;
+    sel.arpGate = 0.5;
+    rig.paint();
+    const auto& panel = roll.getPlumbing().stampTool.panel;
+    ASSERT_FALSE (panel.gateTrack.isEmpty());
+    const auto track = panel.gateTrack;
+    const float rowY = panel.gateRow.getCentreY();
+
+    rig.press ({ track.getX() - 1.0f, rowY });
+    rig.release ({ track.getX() - 1.0f, rowY });
+    EXPECT_EQ (sel.arpGate, 0.5) << "just left of the track is not the gate";
+
+    struct Step
+    {
+        float x;
+        double gate;
+    };
+    rig.press ({ track.getX(), rowY });
+    EXPECT_DOUBLE_EQ (sel.arpGate, 0.05) << "the track's left end";
+    for (const auto& s : { Step { track.getCentreX(), 0.5 }, Step { track.getX() - 300.0f, 0.05 }, Step { track.getRight() + 300.0f, 1.0 } })
+    {
+        rig.dragTo ({ s.x, rowY });
+        EXPECT_NEAR (sel.arpGate, s.gate, 0.01) << s.x;
+    }
+    rig.release ({ track.getRight() + 300.0f, rowY });
+
+    // The header dragged far past the roll's right and top edges: the panel stays on the grid.
+    const auto area = rig.view().getNoteArea();
+    const juce::Point<float> grip (panel.panel.getX() + 100.0f, panel.panel.getY() + 6.0f);
+    rig.press (grip);
+    ASSERT_TRUE (roll.getPlumbing().stampTool.panelDragOn);
+    rig.dragTo (grip + juce::Point<float> (3000.0f, -800.0f));
+    rig.release (grip + juce::Point<float> (3000.0f, -800.0f));
+    EXPECT_FALSE (roll.getPlumbing().stampTool.panelDragOn);
+    rig.paint();
+    EXPECT_LE (panel.panel.getRight(), area[0] + area[2] + 0.01f);
+    EXPECT_GE (panel.panel.getY(), area[1]);
+    EXPECT_EQ (rig.sequence.getNoteCount(), 0);
 }

@@ -85,9 +85,9 @@ struct RollHooks
     // and its two painters (stamps/StampTool.cpp). True when taken.
     struct Stamp
     {
-        std::function<bool (float x, float y)> release;
+        std::function<bool (float x, float y)> release, panelPress;
         std::function<bool (bool escape)> rootKey;
-        std::function<void (juce::Graphics&)> drawPreview, drawRootChord;
+        std::function<void (juce::Graphics&)> drawPreview, drawRootChord, drawPanel;
     } stamp;
     TickFeatures tick;
 };

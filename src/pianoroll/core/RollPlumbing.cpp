@@ -673,6 +673,8 @@ void quillotone::installRollPlumbing (PianoRollEditor& roll)
     stamp.rootKey = [&roll] (bool escape) { return roll.stampRootKey (escape); };
     stamp.drawPreview = [&roll] (juce::Graphics& g) { roll.drawStampPreview (g); };
     stamp.drawRootChord = [&roll] (juce::Graphics& g) { roll.drawStampRootChord (g); };
+    stamp.drawPanel = [&roll] (juce::Graphics& g) { roll.drawStampPanel (g); };
+    stamp.panelPress = [&roll] (float x, float y) { return roll.stampPanelPress (x, y); };
     auto& f = roll.getHooks().tick;
     f.chordAudition = [&roll] { roll.stepChordAudition(); };
     f.stampChordKey = [&roll] { return roll.getStampChordKey(); };

@@ -444,6 +444,8 @@ namespace quillotone
         virtual bool livePress (RollTool, const PointerEvent&) { return false; }
         // The release of a Stamp placement: the chord goes down (true when one was under way).
         virtual bool endStampPlacement (const PointerEvent&) { return false; }
+        // A press on the Stamp tool's palette (true when taken: every press inside it is).
+        virtual bool stampPanelPress (const PointerEvent&) { return false; }
         // The audition cursor, with sound waves while voices sound; the plain cursor until the roll's
         // own cursor set has it.
         virtual void showAuditionCursor (bool /*sounding*/) {}

@@ -141,6 +141,10 @@ namespace quillotone
         {
             return ctx.hooks.stamp.release && ctx.hooks.stamp.release (e.x, e.y);
         }
+        bool stampPanelPress (const PointerEvent& e) override
+        {
+            return ctx.hooks.stamp.panelPress && ctx.hooks.stamp.panelPress (e.x, e.y);
+        }
         double endFlagBeat() const override;
         double songStartBeat() const override;
         void setPasteCursorBeat (double beat) override;

@@ -69,6 +69,11 @@ void drawStampRootChord (juce::Graphics& g, const RollFrame& f, HitZones&)
     if (f.hooks != nullptr && f.hooks->stamp.drawRootChord)
         f.hooks->stamp.drawRootChord (g);
 }
+void drawStampPanel (juce::Graphics& g, const RollFrame& f, HitZones&)
+{
+    if (f.hooks != nullptr && f.hooks->stamp.drawPanel)
+        f.hooks->stamp.drawPanel (g);
+}
 bool voiceTraceShown (const RollFrame& f) { return f.panels->voiceTraceShown; }
 bool colourPickerOpen (const RollFrame& f) { return f.panels->colourPickerOpen; }
 bool helpOpen (const RollFrame& f) { return f.panels->helpOverlayOpen; }
@@ -177,7 +182,7 @@ const std::vector<PaintPassRow> order = {
     { "drawTracePreview", nullptr, PassMark::whenRun, drawTracePreview, S::control },
     { "drawStampPreview", nullptr, PassMark::whenRun, drawStampPreview, S::control },
     { "drawCustomStampGhost", nullptr, PassMark::whenRun, drawStampRootChord, S::control },
-    { "drawStampPanel", nullptr, PassMark::whenRun, nullptr, S::control },
+    { "drawStampPanel", nullptr, PassMark::whenRun, drawStampPanel, S::control },
     { "drawBrushPanel", nullptr, PassMark::whenRun, drawBrushPanel, S::control },
     { "drawPlaybackCursor", nullptr, PassMark::whenRun, drawPlaybackCursor, S::control },
     { "drawNoteStrikes", nullptr, PassMark::whenRun, strikes::drawNoteStrikes, S::control },

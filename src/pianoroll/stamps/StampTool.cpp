@@ -144,6 +144,7 @@ bool PianoRollEditor::stampGridPress (float x, float y, bool)
 bool PianoRollEditor::stampPlacementRelease (float x, float y)
 {
     auto& st = plumbing.stampTool;
+    st.panelDragOn = st.gateDragOn = false;
     if (!std::exchange (st.lengthDragOn, false))
         return false;
     noteStampMouse ({ x, y });
@@ -478,4 +479,75 @@ void PianoRollEditor::drawStampRootChord (juce::Graphics& g)
     g.setFont (cap);
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x99));
     g.drawText ("ENTER", capBox, juce::Justification::centred, false);
+}
+
+//==================================================================================================
+namespace
+{
+    quillotone::stamppanel::Inputs panelInputs (PianoRollEditor& roll, quillotone::StampToolState& st,
+                                                const quillotone::RollView& view, quillotone::ChordSelection& sel)
+    {
+        quillotone::stamppanel::Inputs in;
+        in.scale = currentUiScaleFactor();
+        in.rollWidth = (float) roll.getWidth();
+        in.rollHeight = (float) roll.getHeight();
+        const auto area = view.getNoteArea();
+        in.gridArea = { area[0], area[1], area[2], area[3] };
+        in.offset = st.panelOffset;
+        in.tab = st.panelTab;
+        in.selection = &sel;
+        in.familyChords = [&roll] (int family) -> const std::vector<quillotone::ChordType>& { return roll.getChordFamilyChords (family); };
+        return in;
+    }
+} // namespace
+
+void PianoRollEditor::drawStampPanel (juce::Graphics& g)
+{
+    auto& st = plumbing.stampTool;
+    st.panel = {};
+    panels.chordStampPanel = {};
+    if (state.currentTool != stampToolId)
+        return;
+    st.panel = quillotone::stamppanel::layout (panelInputs (*this, st, view, chords.selection));
+    panels.chordStampPanel = st.panel.panel;
+    quillotone::stamppanel::paint (g, st.panel, chords.selection, juce::Colour (quillotone::currentRollColours().accent));
+}
+
+bool PianoRollEditor::stampPanelPress (float x, float y)
+{
+    using quillotone::stamppanel::Press;
+    auto& st = plumbing.stampTool;
+    st.panelDragOn = st.gateDragOn = false;
+    const auto taken = quillotone::stamppanel::press (st.panel, { x, y }, chords.selection, st.panelTab,
+                                                      [this] (int family) -> const std::vector<quillotone::ChordType>&
+                                                      { return getChordFamilyChords (family); });
+    if (taken == Press::none)
+        return false;
+    if (taken == Press::header)
+    {
+        st.panelDragOn = true;
+        st.panelDragAnchor = { x, y };
+        setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+    }
+    st.gateDragOn = taken == Press::gate;
+    // The chord ghost and a sounding audition follow the new choice on the next tick.
+    wakeTimer();
+    repaint();
+    return true;
+}
+
+bool PianoRollEditor::stampPanelDrag (juce::Point<float> p)
+{
+    auto& st = plumbing.stampTool;
+    if (state.currentTool != stampToolId || !(st.panelDragOn || st.gateDragOn))
+        return false;
+    if (st.panelDragOn)
+    {
+        st.panelOffset += p - st.panelDragAnchor;
+        st.panelDragAnchor = p;
+    }
+    else if (!st.panel.gateTrack.isEmpty())
+        chords.selection.arpGate = quillotone::stamppanel::gateAt (st.panel, p.x);
+    repaint();
+    return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pianoroll/stamps/StampPanel.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdint>
@@ -19,6 +21,12 @@ namespace quillotone
         bool noteDragOn = false;              // the press moves the selected notes; no ghost meanwhile
         juce::Rectangle<float> addChordButton; // empty while no chord sits on a root note
         juce::Rectangle<float> labelCard;      // the ghost's label as last painted (empty: none)
+
+        // The palette as last painted (empty while another tool is chosen), its tab and its drags.
+        stamppanel::Layout panel;
+        int panelTab = 0;
+        juce::Point<float> panelOffset, panelDragAnchor;
+        bool panelDragOn = false, gateDragOn = false;
     };
 
     // A placement shorter than this is a click and takes the stored length.
