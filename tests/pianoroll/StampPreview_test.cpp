@@ -449,3 +449,20 @@ TEST_F (RollStampPreview, FortyNoteOffsIntoAFullRingAllArrive)
         expected.push_back (40 + i);
     EXPECT_EQ (offs, expected) << "every note-off, in order";
 }
+
+// Escape's panic ends the chord audition that follows playback along with every other voice.
+TEST_F (RollStampPreview, EscapesPanicEndsTheFollowAudition)
+{
+    auto& roll = **rig;
+    roll.setTool (5);
+    rig->press (rig->at (2.0, 70.0));
+    ASSERT_TRUE (roll.getState().chordAuditionRunning);
+    auto& chord = roll.getPlumbing().chord;
+    chord.soundingNotes = { 70, 74, 77 };
+    chord.soundingChannels = { 15, 14, 13 };
+    EXPECT_TRUE (rig->key (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (roll.getState().chordAuditionRunning);
+    EXPECT_TRUE (chord.soundingNotes.empty());
+    EXPECT_TRUE (roll.getPlumbing().stampGhost.notes.empty());
+    rig->release (rig->at (2.0, 70.0));
+}

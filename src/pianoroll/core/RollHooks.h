@@ -88,6 +88,7 @@ struct RollHooks
         std::function<bool (float x, float y)> release, panelPress;
         std::function<bool (bool escape)> rootKey;
         std::function<void (juce::Graphics&)> drawPreview, drawRootChord, drawPanel;
+        std::function<void()> panic; // Escape's panic: every chord audition voice ends
     } stamp;
     TickFeatures tick;
 };

@@ -675,6 +675,12 @@ void quillotone::installRollPlumbing (PianoRollEditor& roll)
     stamp.drawRootChord = [&roll] (juce::Graphics& g) { roll.drawStampRootChord (g); };
     stamp.drawPanel = [&roll] (juce::Graphics& g) { roll.drawStampPanel (g); };
     stamp.panelPress = [&roll] (float x, float y) { return roll.stampPanelPress (x, y); };
+    stamp.panic = [&roll]
+    {
+        roll.getState().chordAuditionRunning = false;
+        roll.stopChordAudition();
+        roll.clearStampGhost();
+    };
     auto& f = roll.getHooks().tick;
     f.chordAudition = [&roll] { roll.stepChordAudition(); };
     f.stampChordKey = [&roll] { return roll.getStampChordKey(); };

@@ -149,6 +149,8 @@ namespace
             // Panic: the audio side ends its preview notes; keyboard notes are not preview notes,
             // so they are released here with their note-offs before their map is emptied.
             t.roll.processor->requestPanic();
+            if (t.roll.hooks.stamp.panic)
+                t.roll.hooks.stamp.panic();
             releaseKeyboardNotes (t);
             state().previewNote = -1;
             t.roll.repaint();
