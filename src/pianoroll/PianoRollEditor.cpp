@@ -264,6 +264,9 @@ PianoRollEditor::~PianoRollEditor()
     stopChordAudition();
     if (processor != nullptr)
     {
+        // What a full ring still refuses dies with the roll: the audio side's panic ends it instead.
+        if (keys.midi.flush (processor))
+            processor->requestPanic();
         if (state.previewNote >= 0 && state.previewNote <= 127)
         {
             processor->pushUiMidi (juce::MidiMessage::noteOff (16, state.previewNote));
@@ -417,6 +420,13 @@ void PianoRollEditor::focusLost (FocusChangeType)
 void PianoRollEditor::visibilityChanged()
 {
     const bool visible = isVisible();
+    if (!visible)
+    {
+        // No stamp voice outlives a hidden roll's ghost.
+        clearStampGhost();
+        state.chordAuditionRunning = false;
+        stopChordAudition();
+    }
     withKeys ([visible] (KeyTarget& t) { rollVisibilityChanged (t, visible); return true; });
 }
 
@@ -714,6 +724,7 @@ void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
         repaint();
         return;
     }
+    noteStampMouse (e.position);
     auto ctx = context();
     handleMouseDown (ctx, mouse, e);
 }
@@ -722,6 +733,9 @@ void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
 {
     if (adjustTiming.pressTaken)
         return (void) adjusttiming::panelMouseDrag (*this, e.position);
+    noteStampMouse (e.position);
+    if (stampPanelDrag (e.position))
+        return;
     auto ctx = context();
     handleMouseDrag (ctx, mouse, e);
 }
@@ -762,6 +776,7 @@ void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
 
 void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
 {
+    noteStampMouse (e.position);
     if (adjusttiming::panelMouseMove (*this, e.position))
         return; // no other hover while the Adjust Timing panel is open
     if (panels.scanConfirmOpen)

@@ -724,7 +724,24 @@ public:
     // The pitches the chord audition sounds and the stamp ghost shows (those under the preview's
     // playhead while it follows playback), for the key column.
     void fillLiveKeyActivity (std::vector<int>& chordAudition, std::vector<int>& stampGhosts) const;
+    // The Stamp tool in the grid (stamps/StampTool.cpp): the root the chord sits on, what a
+    // placement puts down, its press and release, the commit on the root, the painters.
     bool stampGridPress (float x, float y, bool ctrl);
+    bool stampPlacementRelease (float x, float y);
+    void noteStampMouse (juce::Point<float>);
+    double stampBeatAt (float x) const;
+    const NoteData* getChordStampRootNote();
+    bool computeStampPlacement (std::vector<NoteData>& out, double& start, double& length);
+    bool commitChordStamp();
+    bool stampRootKey (bool escape);
+    void stepStampSelection (int what, int delta);
+    std::vector<double> getStampGhostPitches();
+    void drawStampPreview (juce::Graphics&);
+    void drawStampRootChord (juce::Graphics&);
+    // The palette (stamps/StampTool.cpp): its pass, a press in it, and its header and gate drags.
+    void drawStampPanel (juce::Graphics&);
+    bool stampPanelPress (float x, float y);
+    bool stampPanelDrag (juce::Point<float>);
     std::uint64_t getStampPreviewKey() const;
     // The desktop windows showing the roll as their content (or the roll itself on the desktop).
     std::vector<juce::Component*> ownDesktopWindows() const;

@@ -301,7 +301,7 @@ TEST_F (RollStampPreview, PressesWithTheLiveToolsArmTheCaptureAndTheAudition)
     ASSERT_FALSE (ghost.notes.empty());
     EXPECT_EQ (ghost.row, 70);
     EXPECT_NEAR (ghost.notes.front().start, 2.0, 0.26);
-    EXPECT_EQ (rig->sequence.getNoteCount(), 0);
+    EXPECT_EQ (rig->sequence.getNoteCount(), 3) << "the click puts the chord down";
 }
 
 // A roll shown in a decorated window of its own keeps the followed preview past 600 ms without
@@ -414,4 +414,55 @@ TEST_F (RollStampPreview, ClosingTheRollEndsItsSoundingPreviewNote)
         EXPECT_EQ (bends, sounding >= 0 ? 1 : 0);
         EXPECT_EQ (others, 0);
     }
+}
+
+// The chord audition's note-offs wait in the roll's backlog while the interface ring is full, and
+// the ticks that follow hand every one of them over in order.
+TEST_F (RollStampPreview, FortyNoteOffsIntoAFullRingAllArrive)
+{
+    auto& roll = **rig;
+    auto& chord = roll.getPlumbing().chord;
+    for (int i = 0; i < 40; ++i)
+    {
+        chord.soundingNotes.push_back (40 + i);
+        chord.soundingChannels.push_back (2 + i % 8);
+    }
+    int filled = 0;
+    while (processor.pushUiMidi (juce::MidiMessage::controllerEvent (1, 1, 0)))
+        ++filled;
+    ASSERT_GT (filled, 0);
+    roll.stopChordAudition();
+    EXPECT_TRUE (chord.soundingNotes.empty());
+    EXPECT_GE (roll.getKeys().midi.waiting(), 40) << "nothing was dropped at the full ring";
+
+    std::vector<int> offs;
+    for (int round = 0; round < 200 && (int) offs.size() < 40; ++round)
+    {
+        guardedBlock();
+        for (const auto& m : interfaceMidi())
+            if (m.isNoteOff() || (m.isNoteOn() && m.getVelocity() == 0))
+                offs.push_back (m.getNoteNumber());
+        rig->tick();
+    }
+    std::vector<int> expected;
+    for (int i = 0; i < 40; ++i)
+        expected.push_back (40 + i);
+    EXPECT_EQ (offs, expected) << "every note-off, in order";
+}
+
+// Escape's panic ends the chord audition that follows playback along with every other voice.
+TEST_F (RollStampPreview, EscapesPanicEndsTheFollowAudition)
+{
+    auto& roll = **rig;
+    roll.setTool (5);
+    rig->press (rig->at (2.0, 70.0));
+    ASSERT_TRUE (roll.getState().chordAuditionRunning);
+    auto& chord = roll.getPlumbing().chord;
+    chord.soundingNotes = { 70, 74, 77 };
+    chord.soundingChannels = { 15, 14, 13 };
+    EXPECT_TRUE (rig->key (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (roll.getState().chordAuditionRunning);
+    EXPECT_TRUE (chord.soundingNotes.empty());
+    EXPECT_TRUE (roll.getPlumbing().stampGhost.notes.empty());
+    rig->release (rig->at (2.0, 70.0));
 }

@@ -5,6 +5,11 @@
 #include <cstdint>
 #include <functional>
 
+namespace juce
+{
+class Graphics;
+}
+
 namespace quillotone
 {
 
@@ -34,6 +39,7 @@ struct TickFeatures
     std::function<void()> updateStatesPanel;        // the sequence-states panel from the processor
     std::function<void()> prepareStampPreview;      // the stamp preview follows the selection
     std::function<void()> updateStampAudition;
+    std::function<std::uint64_t()> stampChordKey;   // the chord choice a dismissed root waits to change
     std::function<bool()> pollExternalTuning;       // true when the grid was retuned
     std::function<void()> advanceNoteOperations;    // the timer-driven note operations
     std::function<void()> chordAudition;            // audition key, stamp preview gate, chord audition
@@ -75,6 +81,15 @@ struct RollHooks
     // arms its capture or sounds the pitch, the Stamp tool places its ghost and starts its chord
     // audition. True when the press was taken.
     std::function<bool (float x, float y, bool ctrl)> performPress, stampGridPress;
+    // The Stamp tool's release of a placement, Enter (commit) and Escape (dismiss) on a shown root,
+    // and its two painters (stamps/StampTool.cpp). True when taken.
+    struct Stamp
+    {
+        std::function<bool (float x, float y)> release, panelPress;
+        std::function<bool (bool escape)> rootKey;
+        std::function<void (juce::Graphics&)> drawPreview, drawRootChord, drawPanel;
+        std::function<void()> panic; // Escape's panic: every chord audition voice ends
+    } stamp;
     TickFeatures tick;
 };
 

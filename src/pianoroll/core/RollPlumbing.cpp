@@ -344,8 +344,13 @@ namespace
     live::AuditionIo auditionIo (PianoRollEditor& roll)
     {
         live::AuditionIo io;
-        auto* p = roll.getProcessor();
-        io.send = [p] (const juce::MidiMessage& m) { return p != nullptr && p->pushUiMidi (m); };
+        // Through the roll's ordered backlog: a ring that is full keeps no voice sounding for want
+        // of its note-off or bend reset.
+        io.send = [&roll] (const juce::MidiMessage& m)
+        {
+            const auto& out = roll.getMouse().uiMidiOut;
+            return roll.getProcessor() != nullptr && out && out (m);
+        };
         io.previewExpression = [&roll] (int channel) { roll.getMouse().audition.sendPreviewExpression (channel); };
         return io;
     }
@@ -671,27 +676,26 @@ void PianoRollEditor::fillLiveKeyActivity (std::vector<int>& chordAudition, std:
             stampGhosts.push_back (g.note);
 }
 
-bool PianoRollEditor::stampGridPress (float x, float y, bool)
-{
-    if (state.stampRootNote >= 0)
-        return false; // the root note's own presses come with the stamp panel
-    const auto previous = plumbing.pointer;
-    plumbing.pointer = [x, y] { return juce::Point<float> (x, y); };
-    refreshStampPreview (true);
-    plumbing.pointer = previous;
-    plumbing.lastMouseX = x;
-    state.chordAuditionRunning = true; // the chord sounds as playback passes its window
-    wakeTimer();
-    repaint();
-    return true;
-}
-
 void quillotone::installRollPlumbing (PianoRollEditor& roll)
 {
     roll.getHooks().performPress = [&roll] (float x, float y, bool ctrl) { return roll.performPress (x, y, ctrl); };
     roll.getHooks().stampGridPress = [&roll] (float x, float y, bool ctrl) { return roll.stampGridPress (x, y, ctrl); };
+    auto& stamp = roll.getHooks().stamp;
+    stamp.release = [&roll] (float x, float y) { return roll.stampPlacementRelease (x, y); };
+    stamp.rootKey = [&roll] (bool escape) { return roll.stampRootKey (escape); };
+    stamp.drawPreview = [&roll] (juce::Graphics& g) { roll.drawStampPreview (g); };
+    stamp.drawRootChord = [&roll] (juce::Graphics& g) { roll.drawStampRootChord (g); };
+    stamp.drawPanel = [&roll] (juce::Graphics& g) { roll.drawStampPanel (g); };
+    stamp.panelPress = [&roll] (float x, float y) { return roll.stampPanelPress (x, y); };
+    stamp.panic = [&roll]
+    {
+        roll.getState().chordAuditionRunning = false;
+        roll.stopChordAudition();
+        roll.clearStampGhost();
+    };
     auto& f = roll.getHooks().tick;
     f.chordAudition = [&roll] { roll.stepChordAudition(); };
+    f.stampChordKey = [&roll] { return roll.getStampChordKey(); };
     f.performCapture = [&roll] { roll.stepPerformCapture(); };
     // A note drawn by the pointer takes the MPE defaults, the drawing defaults and its row's colour.
     roll.getHooks().finishNewNote = [&roll] (int id, int noteNumber)

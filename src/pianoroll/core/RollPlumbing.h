@@ -5,6 +5,7 @@
 #include "pianoroll/core/LiveAudition.h"
 #include "pianoroll/core/RollHelpers.h"
 #include "pianoroll/core/StampPreview.h"
+#include "pianoroll/stamps/StampTool.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -75,7 +76,8 @@ namespace quillotone
         // Live chord audition and Perform capture.
         live::ChordAuditionState chord;
         live::PerformState perform;
-        double stampLengthBeats = 4.0;
+        double stampLengthBeats = 4.0; // a click's placement length; a drag sets it
+        StampToolState stampTool;
         float lastMouseX = -1.0f;
         // The stamp notes the selected-root mode plays on a root note; unset, the chord built on
         // the root note (the roll's cached list).

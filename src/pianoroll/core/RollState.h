@@ -183,6 +183,10 @@ struct RollState
 
     // Stamp tool: the single selected note the stamp sits on (-1 none) and the chord audition.
     int stampRootNote = -1;
+    // A note the chord is not shown on again (just stamped, or dismissed with Escape) until the
+    // chord key moves on from the one it had then.
+    int stampDismissedRootId = -1;
+    std::uint64_t stampDismissedChordKey = 0;
     bool chordAuditionRunning = false, auditionKeyArmed = false, chordSounding = false;
     bool stampFollowsPlayback = false, stampHoverPreview = false;
 

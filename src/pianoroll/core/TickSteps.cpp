@@ -90,8 +90,19 @@ bool stampTool (C& c, const I&, A&)
         return true;
     }
     const bool hadRoot = c.state.stampRootNote >= 0;
-    c.state.stampRootNote = chordStampRootNoteId (c);
     auto& f = c.hooks.tick;
+    int root = chordStampRootNoteId (c);
+    if (root < 0)
+        c.state.stampDismissedRootId = -1;
+    else if (root == c.state.stampDismissedRootId)
+    {
+        // A dismissed note shows the chord again once another chord is chosen.
+        if (f.stampChordKey && f.stampChordKey() != c.state.stampDismissedChordKey)
+            c.state.stampDismissedRootId = -1;
+        else
+            root = -1;
+    }
+    c.state.stampRootNote = root;
     if (f.prepareStampPreview)
         f.prepareStampPreview();
     if (!hadRoot && c.state.stampRootNote >= 0)

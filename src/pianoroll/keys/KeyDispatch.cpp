@@ -137,6 +137,10 @@ namespace
             return true;
         if (esc && t.keys.escapeToolWindow && t.keys.escapeToolWindow())
             return true;
+        // The Stamp tool's chord on a root note: Enter puts it down, Escape dismisses it.
+        if (state().currentTool == 5 && state().stampRootNote >= 0 && t.roll.hooks.stamp.rootKey
+            && t.roll.hooks.stamp.rootKey (esc))
+            return true;
         // Escape leaves the editor's full screen before it reaches the panic below.
         if (esc && t.roll.hooks.isFullscreenQuery && t.roll.hooks.onToggleFullscreen && t.roll.hooks.isFullscreenQuery())
             return (t.roll.hooks.onToggleFullscreen(), true);
@@ -145,6 +149,8 @@ namespace
             // Panic: the audio side ends its preview notes; keyboard notes are not preview notes,
             // so they are released here with their note-offs before their map is emptied.
             t.roll.processor->requestPanic();
+            if (t.roll.hooks.stamp.panic)
+                t.roll.hooks.stamp.panic();
             releaseKeyboardNotes (t);
             state().previewNote = -1;
             t.roll.repaint();

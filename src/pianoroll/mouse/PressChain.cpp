@@ -232,6 +232,7 @@ namespace quillotone::presses
         {
             return r.tool() == RollTool::stamp && onButton (r, RollButton::stampPanel, e);
         }
+        bool stampPanelPress (RollPointer& r, const PointerEvent& e) { return r.stampPanelPress (e); }
         bool stampLibrary (RollPointer& r, const PointerEvent& e)
         {
             return r.tool() == RollTool::stamp && onButton (r, RollButton::stampLibrary, e);
@@ -425,7 +426,7 @@ namespace quillotone::presses
             {43, "rightPress", rightButton, rightPressRow},
             {44, "highlightCutBrush", highlightCutBrush, highlightCutBrushPress},
             {45, "performTool", toolIs<RollTool::perform>, performPress},
-            {46, "stampPanel", stampPanel, nullptr}, // the Stamp rows come with the chord stamps
+            {46, "stampPanel", stampPanel, stampPanelPress},
             {47, "stampLibrary", stampLibrary, nullptr},
             {48, "stampGrid", toolIs<RollTool::stamp>, stampGridPress},
             {49, "lfoRangePoint", nullptr, lfoRangePoint},

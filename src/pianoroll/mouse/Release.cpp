@@ -538,7 +538,9 @@ namespace quillotone::release
                 roll.setPointerCursor (juce::MouseCursor::NormalCursor);
                 roll.repaintRoll();
             }
-            // 13.3 a Stamp drag and 13.4 a Perform draw: their presses come with those tools.
+            // 13.3 a Stamp placement puts its chord down; 13.4 a Perform draw comes with that tool.
+            if (roll.endStampPlacement (e))
+                out.ended = "stampPlacement";
             // 13.5 a settings slider.
             if (l.settingsSliderIndex >= 0)
             {

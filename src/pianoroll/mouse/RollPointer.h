@@ -446,6 +446,10 @@ namespace quillotone
         // A left press in the grid with the Perform or the Stamp tool, as the roll's live features
         // take it (false: the later rows go on).
         virtual bool livePress (RollTool, const PointerEvent&) { return false; }
+        // The release of a Stamp placement: the chord goes down (true when one was under way).
+        virtual bool endStampPlacement (const PointerEvent&) { return false; }
+        // A press on the Stamp tool's palette (true when taken: every press inside it is).
+        virtual bool stampPanelPress (const PointerEvent&) { return false; }
         // The audition cursor, with sound waves while voices sound; the plain cursor until the roll's
         // own cursor set has it.
         virtual void showAuditionCursor (bool /*sounding*/) {}

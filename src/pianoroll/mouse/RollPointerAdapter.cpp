@@ -940,6 +940,7 @@ namespace quillotone
             case RollButton::statesPanel: return p.statesPanelOpen ? p.states.panel : juce::Rectangle<float>();
             case RollButton::linkButton: return either (p.quickLink, side.link);
             case RollButton::recordArmChip: return p.recordArm.chip;
+            case RollButton::stampPanel: return p.chordStampPanel;
             default: return RollPointer::buttonBounds (b);
         }
     }

@@ -137,6 +137,14 @@ namespace quillotone
             const auto& f = tool == RollTool::perform ? ctx.hooks.performPress : ctx.hooks.stampGridPress;
             return f && f (e.x, e.y, e.ctrl);
         }
+        bool endStampPlacement (const PointerEvent& e) override
+        {
+            return ctx.hooks.stamp.release && ctx.hooks.stamp.release (e.x, e.y);
+        }
+        bool stampPanelPress (const PointerEvent& e) override
+        {
+            return ctx.hooks.stamp.panelPress && ctx.hooks.stamp.panelPress (e.x, e.y);
+        }
         double endFlagBeat() const override;
         double songStartBeat() const override;
         void setPasteCursorBeat (double beat) override;

@@ -59,6 +59,22 @@ bool referenceImageShown (const RollFrame& f) { return f.referenceImage != nullp
 bool navRowShown (const RollFrame& f) { return f.panels->navRowEnabled && !f.panels->navRowCollapsed; }
 bool navPopupShown (const RollFrame& f) { return f.panels->navRowEnabled && f.panels->navRowCollapsed; }
 bool saveStampOpen (const RollFrame& f) { return f.panels->saveStampDialogOpen; }
+// The Stamp tool's ghost and its chord on a root note are the roll's own painters.
+void drawStampPreview (juce::Graphics& g, const RollFrame& f, HitZones&)
+{
+    if (f.hooks != nullptr && f.hooks->stamp.drawPreview)
+        f.hooks->stamp.drawPreview (g);
+}
+void drawStampRootChord (juce::Graphics& g, const RollFrame& f, HitZones&)
+{
+    if (f.hooks != nullptr && f.hooks->stamp.drawRootChord)
+        f.hooks->stamp.drawRootChord (g);
+}
+void drawStampPanel (juce::Graphics& g, const RollFrame& f, HitZones&)
+{
+    if (f.hooks != nullptr && f.hooks->stamp.drawPanel)
+        f.hooks->stamp.drawPanel (g);
+}
 bool voiceTraceShown (const RollFrame& f) { return f.panels->voiceTraceShown; }
 bool colourPickerOpen (const RollFrame& f) { return f.panels->colourPickerOpen; }
 bool helpOpen (const RollFrame& f) { return f.panels->helpOverlayOpen; }
@@ -165,9 +181,9 @@ const std::vector<PaintPassRow> order = {
     { "segment hold ring", nullptr, PassMark::none, drawSegmentHoldRing, S::control },
     { "drawBrushPreview", nullptr, PassMark::whenRun, drawBrushPreview, S::control },
     { "drawTracePreview", nullptr, PassMark::whenRun, drawTracePreview, S::control },
-    { "drawStampPreview", nullptr, PassMark::whenRun, nullptr, S::control },
-    { "drawCustomStampGhost", nullptr, PassMark::whenRun, nullptr, S::control },
-    { "drawStampPanel", nullptr, PassMark::whenRun, nullptr, S::control },
+    { "drawStampPreview", nullptr, PassMark::whenRun, drawStampPreview, S::control },
+    { "drawCustomStampGhost", nullptr, PassMark::whenRun, drawStampRootChord, S::control },
+    { "drawStampPanel", nullptr, PassMark::whenRun, drawStampPanel, S::control },
     { "drawBrushPanel", nullptr, PassMark::whenRun, drawBrushPanel, S::control },
     { "drawPlaybackCursor", nullptr, PassMark::whenRun, drawPlaybackCursor, S::control },
     { "drawNoteStrikes", nullptr, PassMark::whenRun, strikes::drawNoteStrikes, S::control },

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "pianoroll/chords/ChordTables.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <functional>
+#include <vector>
+
+// The Stamp tool's palette in the roll's top-right corner: the Chords and Patterns tabs, the family
+// tabs, the chord chips (as many rows reserved as the largest family needs, so the panel keeps its
+// height), the inversion buttons, the Arp and Bass options and the gate slider. One layout serves
+// the painter and the presses: the paint stores it, a press reads the stored one. Message thread.
+namespace quillotone::stamppanel
+{
+    inline constexpr float panelWidth = 380.0f, contentInset = 18.0f, wrapWidth = 348.0f;
+
+    struct Chip
+    {
+        juce::Rectangle<float> bounds;
+        int value = 0;
+        juce::String text;
+    };
+
+    struct Inputs
+    {
+        float scale = 1.0f;
+        float rollWidth = 0.0f, rollHeight = 0.0f;
+        juce::Rectangle<float> gridArea;
+        juce::Point<float> offset;  // the header drag's offset from the home position
+        int tab = 0;                // 0 Chords, 1 Patterns
+        const ChordSelection* selection = nullptr;
+        std::function<const std::vector<ChordType>& (int family)> familyChords;
+    };
+
+    struct Layout
+    {
+        float scale = 1.0f;
+        int tab = 0;
+        juce::Rectangle<float> panel, chordsTab, patternsTab, createChip;
+        juce::Rectangle<float> arp, bass, bassPosition, includeBass, gateRow, gateTrack;
+        std::vector<Chip> families, chords, inversions;
+        bool isEmpty() const noexcept { return panel.isEmpty(); }
+    };
+
+    // Widths of a family tab, a chord chip and "+ Create": the label at its font (scaled) plus an
+    // unscaled constant.
+    float familyTabWidth (const juce::String&, float scale);
+    float chordChipWidth (const juce::String&, float scale);
+    float createChipWidth (float scale);
+    // Rows the widths take, wrapped at 348 s with 5 s between chips (at least 1).
+    int countChipRows (const std::vector<float>& widths, float scale);
+    // The chip rows every family's chords and "+ Create" take at most.
+    int chordPaletteRowCount (const Inputs&);
+
+    Layout layout (const Inputs&);
+    void paint (juce::Graphics&, const Layout&, const ChordSelection&, juce::Colour accent);
+
+    // A press inside the panel, with the chord choice changed as the press asks.
+    enum class Press
+    {
+        none,      // outside the panel
+        consumed,  // inside, on nothing that reacts
+        tab,
+        header,    // starts a panel drag
+        family,
+        chord,
+        inversion,
+        option,    // Arp, Bass, the bass position, "Include Bass in Arp"
+        gate,      // starts a gate drag
+        createChip
+    };
+    Press press (const Layout&, juce::Point<float>, ChordSelection&, int& tab,
+                 const std::function<const std::vector<ChordType>& (int family)>& familyChords);
+    // The gate at an x on the track: 0.05..1.0.
+    double gateAt (const Layout&, float x) noexcept;
+} // namespace quillotone::stamppanel
