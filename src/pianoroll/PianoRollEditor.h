@@ -503,6 +503,8 @@ public:
     // How many notes a drag export limits itself to, 0 for the whole sketch: the selected notes
     // that are not ghosted when two or more, one only with the "exportMidiRange" setting at 2.
     int countExportSelection() const;
+    // The selected notes that are not ghosted: what a drag from the DRAG MIDI control takes.
+    int countSelectedNotes() const;
 
     // The key's commands (menus/ScaleSnap.cpp) and the duplicate clean-up, for the menus and the
     // Scale Highlight dialog.

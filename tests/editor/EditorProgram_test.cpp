@@ -71,6 +71,7 @@ namespace
         FakeWindowing windowing;
         windowing.standalone = true;
         windowing.setUserArea (1920, 1040);
+        const standalone::StandaloneWrapperType asTheProgram; // its bar shows no plug-in-only controls
         QuillotoneAudioProcessor processor;
         AppSettings::instance().uiScalePlugin = percent;
         const float s = (float)percent / 100.0f;

@@ -51,7 +51,7 @@ juce::String PianoRollEditor::getDragMidiHoverText()
     MidiExportOptions whole;
     in.hasRenderableNotes = hasRenderableNotes()
                             && ((in.exportRange == song && in.songExists) || hasExportableNotes (getModel().localNotes, whole));
-    in.selectedCount = countExportSelection();
+    in.selectedCount = countSelectedNotes(); // what the DRAG MIDI control's own drag takes
     in.layout = exportOptionsFor (processor, settings).layout;
     in.bendRange = settings.exportBendRange;
     return dragMidiHoverText (in);
@@ -59,12 +59,17 @@ juce::String PianoRollEditor::getDragMidiHoverText()
 
 juce::String PianoRollEditor::describeDragMidiExport() { return getDragMidiHoverText(); }
 
+int PianoRollEditor::countSelectedNotes() const
+{
+    return (int) std::count_if (model.localNotes.begin(), model.localNotes.end(), [this] (const NoteData& n)
+                                { return state.selection.noteIds.count (n.id) != 0 && !n.ghosted; });
+}
+
 int PianoRollEditor::countExportSelection() const
 {
     if (state.selection.noteIds.empty())
         return 0; // a primary note alone is no selection to export
-    const int sounding = (int) std::count_if (model.localNotes.begin(), model.localNotes.end(), [this] (const NoteData& n)
-                                              { return state.selection.noteIds.count (n.id) != 0 && !n.ghosted; });
+    const int sounding = countSelectedNotes();
     if (sounding >= 2)
         return sounding;
     return sounding == 1 && AppSettings::instance().exportMidiRange == selection ? 1 : 0;
