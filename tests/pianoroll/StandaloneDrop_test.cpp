@@ -49,7 +49,12 @@ TEST (StandaloneDrop, AMidiFileDraggedOntoTheRollLandsUnderThePointer)
     const auto uri = juce::URL (file).toString (false) + "\r\n";
     run.x11.raise (run.window);
     pumpWaking (run.x11, run.window, 300);
-    EXPECT_TRUE (run.x11.dropUriList (run.window, point, uri, 8000, [] { pump (20); })) << run.log.loadFileAsString();
+    // Within the shared ceiling, waking the program: a loaded display can leave the drop's
+    // messages unread by it until something else arrives.
+    EXPECT_TRUE (run.x11.dropUriList (run.window, point, uri, testenv::waitCeilingMs, [&] {
+        run.x11.wake (run.window);
+        pump (20);
+    })) << run.log.loadFileAsString();
     pumpWaking (run.x11, run.window, 800);
     const auto shot = run.x11.capture (run.window);
     testenv::X11Session::savePng (shot, run.folder.getChildFile ("after-drop.png"));
@@ -131,7 +136,7 @@ TEST (StandaloneDrop, ABentMpeFileDroppedKeepsItsPitchCurves)
     const auto uri = juce::URL (file).toString (false) + "\r\n";
     run.x11.raise (run.window);
     pumpWaking (run.x11, run.window, 300);
-    EXPECT_TRUE (run.x11.dropUriList (run.window, map.at (4.0, 64), uri, 8000, [] { pump (20); })) << run.log.loadFileAsString();
+    EXPECT_TRUE (run.x11.dropUriList (run.window, map.at (4.0, 64), uri, testenv::waitCeilingMs, [&] { run.x11.wake (run.window); pump (20); })) << run.log.loadFileAsString();
     pumpWaking (run.x11, run.window, 800);
     testenv::X11Session::savePng (run.x11.capture (run.window), run.folder.getChildFile ("after-mpe-drop.png"));
 
@@ -278,7 +283,7 @@ TEST (StandaloneDrop, ADroppedPictureShowsTheImagePanelAndClearImageRemovesIt)
     const auto uri = juce::URL (file).toString (false) + "\r\n";
     run.x11.raise (run.window);
     pumpWaking (run.x11, run.window, 300);
-    EXPECT_TRUE (run.x11.dropUriList (run.window, map.at (4.0, 64), uri, 8000, [] { pump (20); })) << run.log.loadFileAsString();
+    EXPECT_TRUE (run.x11.dropUriList (run.window, map.at (4.0, 64), uri, testenv::waitCeilingMs, [&] { run.x11.wake (run.window); pump (20); })) << run.log.loadFileAsString();
     const auto shown = run.captureUntil ([&] (const juce::Image& shot) { return titlePixels (shot) >= 6; });
     testenv::X11Session::savePng (shown, run.folder.getChildFile ("image-panel.png"));
     ASSERT_GE (titlePixels (shown), 6) << "the IMAGE title, in " << run.folder.getFullPathName();

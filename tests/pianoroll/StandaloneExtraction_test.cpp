@@ -137,7 +137,7 @@ TEST (StandaloneExtraction, AScanIsExtractedAndAcceptedFromTheImportMenuAndSaved
 
     x11.raise (window);
     pumpWaking (x11, window, 300);
-    ASSERT_TRUE (x11.dropUriList (window, dropAt, juce::URL (wav).toString (false) + "\r\n", 8000, [] { pump (20); }))
+    ASSERT_TRUE (x11.dropUriList (window, dropAt, juce::URL (wav).toString (false) + "\r\n", testenv::waitCeilingMs, [&] { x11.wake (window); pump (20); }))
         << run.log.loadFileAsString();
     // The drop asks first: "Scan" in the dialog starts the layer.
     shot ("scan-audio-dialog.png", [&] (const juce::Image& img) { return greenPixels (img, scanButton) > 40; });
