@@ -54,28 +54,45 @@ namespace
     {
         return loadInto (processor, formats, 1, "Test Gain");
     }
+
+    // The interface settings each program here starts with: no first-run notices, the mixer
+    // closed at its own place.
+    bool saveStartSettings()
+    {
+        auto& settings = standalone::testInterfaceSettings();
+        settings.showWhatsNewOnStartup = false;
+        settings.midiInputsChosen = true;
+        settings.mixerPanelOpen = false;
+        settings.mixerPanelX = settings.mixerPanelY = -1;
+        return settings.save();
+    }
+
+    // The sketch the program starts with: the effect in slot 1 of the chain and, when asked, one
+    // middle C of that many beats (false when the load or the write failed).
+    bool writeStartSketch (juce::AudioPluginFormatManager& formats, const juce::String& effect, double noteBeats = 0.0)
+    {
+        juce::MemoryBlock state;
+        {
+            QuillotoneAudioProcessor source;
+            source.prepareToPlay (48000.0, 512);
+            if (!loadInto (source, formats, 1, effect))
+                return false;
+            if (noteBeats > 0.0)
+                source.getLiveSequence().addNote (60, 0.0, noteBeats);
+            source.getStateInformation (state);
+            source.releaseResources();
+        }
+        return standalone::writeStartState (state);
+    }
 } // namespace
 
 TEST (MixerProgram, TheHeadersMixerButtonShowsTheChainsStrips)
 {
-    auto& settings = standalone::testInterfaceSettings();
-    settings.showWhatsNewOnStartup = false;
-    settings.midiInputsChosen = true;
-    settings.mixerPanelOpen = false;
-    settings.mixerPanelX = settings.mixerPanelY = -1;
-    ASSERT_TRUE (settings.save());
+    ASSERT_TRUE (saveStartSettings());
 
     juce::AudioPluginFormatManager formats;
     formats.addDefaultFormats();
-    juce::MemoryBlock state;
-    {
-        QuillotoneAudioProcessor source;
-        source.prepareToPlay (48000.0, 512);
-        ASSERT_TRUE (loadGain (source, formats));
-        source.getStateInformation (state);
-        source.releaseResources();
-    }
-    ASSERT_TRUE (standalone::writeStartState (state));
+    ASSERT_TRUE (writeStartSketch (formats, "Test Gain"));
 
     standalone::RunningProgram run ("mixer-program");
     ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
@@ -123,12 +140,7 @@ TEST (MixerProgram, TheHeadersMixerButtonShowsTheChainsStrips)
 
 TEST (MixerProgram, AnEffectPickedFromThePickerIsSavedAndTheWheelReordersTwo)
 {
-    auto& settings = standalone::testInterfaceSettings();
-    settings.showWhatsNewOnStartup = false;
-    settings.midiInputsChosen = true;
-    settings.mixerPanelOpen = false;
-    settings.mixerPanelX = settings.mixerPanelY = -1;
-    ASSERT_TRUE (settings.save());
+    ASSERT_TRUE (saveStartSettings());
 
     // ~/.vst3 links the test bundles, and a deep scan here leaves the list the program's picker reads.
     const auto home = juce::File (juce::String (testenv::homeFolder().string()));
@@ -148,15 +160,7 @@ TEST (MixerProgram, AnEffectPickedFromThePickerIsSavedAndTheWheelReordersTwo)
     // The start sketch holds a second effect in slot 1.
     juce::AudioPluginFormatManager formats;
     formats.addDefaultFormats();
-    juce::MemoryBlock state;
-    {
-        QuillotoneAudioProcessor source;
-        source.prepareToPlay (48000.0, 512);
-        ASSERT_TRUE (loadInto (source, formats, 1, "Test MPE Sine"));
-        source.getStateInformation (state);
-        source.releaseResources();
-    }
-    ASSERT_TRUE (standalone::writeStartState (state));
+    ASSERT_TRUE (writeStartSketch (formats, "Test MPE Sine"));
 
     standalone::RunningProgram run ("mixer-picker");
     ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
@@ -262,26 +266,12 @@ TEST (MixerProgram, TheMeterMovesWhileANotePlaysThroughTheChain)
     testenv::JackDummyServer jack (folder, "mixer-meter", 0, 2);
     ASSERT_TRUE (jack.waitUntilRunning ([] (int ms) { standalone::pump (ms); })) << jack.logText();
 
-    auto& settings = standalone::testInterfaceSettings();
-    settings.showWhatsNewOnStartup = false;
-    settings.midiInputsChosen = true;
-    settings.mixerPanelOpen = false;
-    settings.mixerPanelX = settings.mixerPanelY = -1;
-    ASSERT_TRUE (settings.save());
+    ASSERT_TRUE (saveStartSettings());
 
     // Eight beats of one note through the built-in synth and Test Gain in slot 1.
     juce::AudioPluginFormatManager formats;
     formats.addDefaultFormats();
-    juce::MemoryBlock state;
-    {
-        QuillotoneAudioProcessor source;
-        source.prepareToPlay (48000.0, 512);
-        ASSERT_TRUE (loadGain (source, formats));
-        source.getLiveSequence().addNote (60, 0.0, 8.0);
-        source.getStateInformation (state);
-        source.releaseResources();
-    }
-    ASSERT_TRUE (standalone::writeStartState (state));
+    ASSERT_TRUE (writeStartSketch (formats, "Test Gain", 8.0));
     standalone::writeJackAudioSetup();
 
     standalone::RunningProgram run ("mixer-meter-run");
