@@ -3,6 +3,7 @@
 #include "pianoroll/dialogs/TriggerPopoutWindow.h"
 #include "support/WaitFor.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "settings/AppSettings.h"
 #include "support/TestEnvironment.h"
 #include "support/X11Window.h"
 
@@ -31,6 +32,9 @@ struct RollWindow
 
     explicit RollWindow (const char* title, QuillotoneAudioProcessor* p = nullptr) : processor (p)
     {
+        // The same scale whatever an earlier test of this process left (a processor made here
+        // counts the process as a plug-in, which has its own scale).
+        AppSettings::instance().uiScale = AppSettings::instance().uiScalePlugin = 100;
         roll = std::make_unique<PianoRollEditor> (sequence, processor);
         roll->setSize (1000, 600);
         window = std::make_unique<juce::DocumentWindow> (title, juce::Colours::black, 0, true);
@@ -39,7 +43,24 @@ struct RollWindow
         window->setTopLeftPosition (40, 40);
         window->setVisible (true);
         xWindow = x11.waitForWindow (title, ::getpid(), 5000, [] { pump (20); });
-        pump (200);
+        handled();
+    }
+
+    // Waits until the window has handled every input sent so far (false at the ceiling).
+    bool handled() { return x11.waitUntilHandled (xWindow, testenv::waitCeilingMs, [] { pump (10); }); }
+
+    // The pointer moved to a point of the roll and seen there.
+    bool moveTo (juce::Point<float> inRoll)
+    {
+        x11.movePointer (screenPointOf (inRoll));
+        return handled();
+    }
+
+    // Waits until a press now cannot pair with the last one into a double click.
+    static void waitPastDoubleClickTime()
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::MouseEvent::getDoubleClickTimeout() + 100;
+        testenv::waitFor ([end] { return juce::Time::getMillisecondCounter() >= end; }, [] { pump (10); });
     }
 
     ~RollWindow()
@@ -53,7 +74,12 @@ struct RollWindow
     {
         window->toFront (false); // other tests' windows share the display
         x11.raise (xWindow);
-        pump (150);
+        // Input first, then the paints it asked for; the second exchange returns once the server
+        // has drawn them, as the window's requests are served in order.
+        handled();
+        if (auto* peer = window->getPeer())
+            peer->performAnyPendingRepaintsNow();
+        handled();
         return x11.capture (xWindow);
     }
 
@@ -83,10 +109,9 @@ using Blob = testenv::ColourBlob;
 std::vector<Blob> noteBlobs (const juce::Image& image)
 {
     // Below the top bar and the navigation strip, whose lit buttons share the notes' green, and off
-    // the export button in the lower right corner, which lights too.
+    // the button column on the right (the lit lane button, the export button), which lights too.
     auto blobs = testenv::findNoteBlobs (image, 40, 62);
-    blobs.erase (std::remove_if (blobs.begin(), blobs.end(),
-                                 [&] (const auto& b) { return b.box.getX() > image.getWidth() - 48 && b.box.getY() > image.getHeight() - 120; }),
+    blobs.erase (std::remove_if (blobs.begin(), blobs.end(), [&] (const auto& b) { return b.box.getX() > image.getWidth() - 70; }),
                  blobs.end());
     return blobs;
 }
@@ -135,30 +160,15 @@ TEST (RollWindow, ThreeNotesShowAndTheWheelZoomsAndPansThem)
     const auto before = noteBlobs (first);
     ASSERT_EQ (before.size(), 3u);
 
-    // Ctrl + wheel up over the middle note widens every note. Input goes to whatever window is under
-    // the pointer on the shared display, so a gesture that did not arrive is sent again.
+    // Ctrl + wheel up over the middle note widens every note.
     const auto& v = w.roll->getView();
     const auto widened = [&] (const juce::Image& i) {
         const auto b = noteBlobs (i);
         return b.size() == 3 && b[1].box.getWidth() > before[1].box.getWidth() + 10;
     };
-    // The view is read in process, so a gesture is sent again only when it did not arrive at all (a
-    // picture can lag behind the view on a loaded machine).
-    const auto arrives = [] (auto changed) {
-        for (int i = 0; i < 250 && !changed(); ++i)
-            pump (20);
-        return changed();
-    };
-    const float zoomBefore = v.zoomX;
-    for (int attempt = 0; attempt < 3 && v.zoomX == zoomBefore; ++attempt)
-    {
-        w.x11.raise (w.xWindow);
-        w.x11.movePointer (w.screenPointOf ({ v.beatToX (7.0), v.noteNumberToY (70) + 5.0f }));
-        pump (50);
-        w.x11.wheel (6, true); // about x1.4 at one X11 click per 50/256 of a wheel step
-        arrives ([&] { return v.zoomX != zoomBefore; });
-    }
-    pump (300); // the rest of the wheel's clicks
+    w.moveTo ({ v.beatToX (7.0), v.noteNumberToY (70) + 5.0f });
+    w.x11.wheel (6, true); // about x1.4 at one X11 click per 50/256 of a wheel step
+    w.handled(); // the rest of the wheel's clicks
     const auto zoomedImage = w.captureUntil (widened);
     savePng (zoomedImage, "window-zoomed.png");
     const auto zoomed = noteBlobs (zoomedImage);
@@ -171,16 +181,9 @@ TEST (RollWindow, ThreeNotesShowAndTheWheelZoomsAndPansThem)
         const auto b = noteBlobs (i);
         return !b.empty() && b.back().box.getX() < zoomed.back().box.getX() - 10;
     };
-    const float scrollBefore = v.scrollX;
-    for (int attempt = 0; attempt < 3 && v.scrollX == scrollBefore; ++attempt)
-    {
-        w.x11.raise (w.xWindow);
-        w.x11.movePointer (w.screenPointOf ({ v.beatToX (7.0), v.noteNumberToY (70) + 5.0f }));
-        pump (50);
-        w.x11.wheel (-2, false, true); // Shift: across the beats
-        arrives ([&] { return v.scrollX != scrollBefore; });
-    }
-    pump (300);
+    w.moveTo ({ v.beatToX (7.0), v.noteNumberToY (70) + 5.0f });
+    w.x11.wheel (-2, false, true); // Shift: across the beats
+    w.handled();
     const auto panned = w.captureUntil (movedLeft);
     savePng (panned, "window-panned.png");
     const auto moved = noteBlobs (panned);
@@ -205,13 +208,17 @@ TEST (RollWindow, FollowingThePlayingTransportMovesTheView)
     processor.setInternalPosition (40.0);
     processor.startInternalTransport();
     loop.startTimer (33);
-    const auto end = juce::Time::getMillisecondCounter() + 1000;
-    while (juce::Time::getMillisecondCounter() < end && w.roll->getView().scrollX == start)
-        pump (20);
+    // Beat 40 starts far right of the first view, so the view has followed once it shows the line.
+    const auto showsPlayhead = [&] {
+        const float x = w.roll->getView().beatToX (w.roll->getPlayheadBeat());
+        return x > (float) w.roll->getView().keyColumnWidth && x < (float) w.roll->getWidth();
+    };
+    testenv::waitFor ([&] { return w.roll->getPlayheadBeat() > 39.0 && showsPlayhead(); }, [] { pump (20); });
     loop.stopTimer();
     processor.stopInternalTransport();
     EXPECT_NE (w.roll->getView().scrollX, start);
     EXPECT_GT (w.roll->getPlayheadBeat(), 39.0);
+    EXPECT_TRUE (showsPlayhead());
     const auto after = w.capture();
     savePng (after, "window-following.png");
     // The window shows it: the ruler's numbers and the grid moved under the centred playhead.
@@ -234,12 +241,9 @@ TEST (RollWindow, AClickDrawsANoteAClickSelectsItAndADragMovesIt)
     w.capture(); // one frame, so the zones exist
 
     const auto cell = [&v] (double beat, int note) { return juce::Point<float> (v.beatToX (beat), v.noteNumberToY (note) + v.getRowHeight() * 0.5f); };
-    w.x11.movePointer (w.screenPointOf (cell (2.1, 60)));
-    pump (50);
+    w.moveTo (cell (2.1, 60));
     w.x11.click();
-    // The press reaches the roll through the message loop: wait for it before looking.
-    for (int i = 0; i < 100 && w.sequence.getNoteCount() == 0; ++i)
-        pump (20);
+    w.handled();
     const auto drawn = w.capture();
     savePng (drawn, "window-drawn.png");
     ASSERT_EQ (w.sequence.getNoteCount(), 1);
@@ -254,22 +258,18 @@ TEST (RollWindow, AClickDrawsANoteAClickSelectsItAndADragMovesIt)
     // A click on it keeps it the selected, current note and changes nothing (presses come apart by
     // more than the double-click time, which would otherwise make them one double click).
     w.roll->getState().selection.clear();
-    pump (700);
-    w.x11.movePointer (w.screenPointOf (cell (2.4, 60)));
-    pump (50);
+    RollWindow::waitPastDoubleClickTime();
+    w.moveTo (cell (2.4, 60));
     w.x11.click();
-    pump (100);
+    w.handled();
     EXPECT_EQ (w.roll->getState().selection.primaryNoteId, note.id);
     EXPECT_EQ (w.sequence.getUndoDepth(), 1);
 
     // Dragged one beat right in several motion events.
-    pump (700);
+    RollWindow::waitPastDoubleClickTime();
     w.x11.buttonDown();
     for (int k = 1; k <= 6; ++k)
-    {
-        w.x11.movePointer (w.screenPointOf (cell (2.4 + k / 6.0, 60)));
-        pump (30);
-    }
+        w.moveTo (cell (2.4 + k / 6.0, 60));
     w.x11.buttonUp();
     const auto moved = w.capture();
     savePng (moved, "window-moved.png");
@@ -282,17 +282,13 @@ TEST (RollWindow, AClickDrawsANoteAClickSelectsItAndADragMovesIt)
     EXPECT_GT (after[0].box.getX(), blobs[0].box.getX() + (int) (v.getPixelsPerBeat() * 0.8f));
 
     // Its end edge dragged one beat further in several motion events makes it longer.
-    pump (700);
+    RollWindow::waitPastDoubleClickTime();
     const double length = w.sequence.getNotes().front().lengthBeats;
     const auto edge = cell (3.0 + length, 60) + juce::Point<float> (-2.0f, 0.0f);
-    w.x11.movePointer (w.screenPointOf (edge));
-    pump (50);
+    w.moveTo (edge);
     w.x11.buttonDown();
     for (int k = 1; k <= 5; ++k)
-    {
-        w.x11.movePointer (w.screenPointOf (edge + juce::Point<float> (v.getPixelsPerBeat() * (float) k / 5.0f, 0.0f)));
-        pump (30);
-    }
+        w.moveTo (edge + juce::Point<float> (v.getPixelsPerBeat() * (float) k / 5.0f, 0.0f));
     w.x11.buttonUp();
     const auto longer = w.capture();
     savePng (longer, "window-longer.png");
@@ -318,14 +314,13 @@ TEST (RollWindow, ACtrlShiftAltClickWritesThePaintProbe)
     file.deleteFile();
     w.roll->getMouse().probeHooks.copyToClipboard = [] (const juce::String&) {}; // leave the display's clipboard alone
 
-    w.x11.movePointer (w.screenPointOf ({v.beatToX (5.0), v.noteNumberToY (70) + v.getRowHeight() * 0.5f}));
-    pump (50);
+    w.moveTo ({v.beatToX (5.0), v.noteNumberToY (70) + v.getRowHeight() * 0.5f});
     w.x11.modifierKeys (true, true, true, true);
-    pump (50);
+    w.handled();
     w.x11.click();
-    pump (100);
+    w.handled();
     w.x11.modifierKeys (false, true, true, true);
-    pump (300);
+    w.handled();
     ASSERT_TRUE (file.existsAsFile());
     const auto text = file.loadFileAsString();
     EXPECT_TRUE (text.contains ("drawNotes"));
@@ -355,32 +350,25 @@ TEST (RollWindow, APerformCaptureCommitsOneNotePerLoopWrapAndTheWindowShowsIt)
     processor.setInternalPosition (0.0);
     processor.startInternalTransport();
     loop.startTimer (10);
-    pump (100);
-    w.x11.movePointer (w.screenPointOf ({ 300.0f, rowY }));
-    pump (60);
+    w.moveTo ({ 300.0f, rowY });
     w.x11.click();
-    const auto armedBy = juce::Time::getMillisecondCounter() + 2000;
-    while (!w.roll->getState().performCapturing && juce::Time::getMillisecondCounter() < armedBy)
-        pump (10);
+    testenv::waitFor ([&] { return w.roll->getState().performCapturing; }, [] { pump (10); });
     ASSERT_TRUE (w.roll->getState().performCapturing) << "the click armed the capture and the next tick started it";
 
-    const auto waitForNotes = [&w] (int count, int ms)
+    const auto waitForNotes = [&w] (int count)
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-        while (juce::Time::getMillisecondCounter() < end && w.sequence.getNoteCount() < count)
-            pump (20);
+        testenv::waitFor ([&] { return w.sequence.getNoteCount() >= count; }, [] { pump (20); });
         return w.sequence.getNoteCount();
     };
-    EXPECT_EQ (waitForNotes (1, 6000), 1) << "the first wrap commits the first pass";
+    EXPECT_EQ (waitForNotes (1), 1) << "the first wrap commits the first pass";
     const auto firstNote = w.sequence.getNotes();
     const auto shown = w.captureUntil ([&] (const juce::Image& image) { return noteBlobs (image).size() > blobsBefore; });
     savePng (shown, "window-perform-capture.png");
     EXPECT_GT (noteBlobs (shown).size(), blobsBefore) << "the committed note is painted";
 
-    EXPECT_EQ (waitForNotes (2, 6000), 2) << "the next wrap commits the next pass";
+    EXPECT_EQ (waitForNotes (2), 2) << "the next wrap commits the next pass";
     loop.stopTimer();
     processor.stopInternalTransport();
-    pump (60);
     ASSERT_FALSE (firstNote.empty());
     EXPECT_NEAR (firstNote[0].noteNumber, 72, 1);
     EXPECT_GE (firstNote[0].pitchPoints.size(), 3u) << "the pass's samples became its curve";
