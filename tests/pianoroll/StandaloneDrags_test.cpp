@@ -45,26 +45,25 @@ TEST (StandaloneDrags, ABodyDragAndAnEndEdgeDragAreSavedWhereTheyEnded)
     const auto screenAt = [&screen] (double beat, int note) { return screen.at (beat, note); };
 
     // MIDI 60 into the first view, in the program and here alike (as the main-road run does).
-    screen.scrollRowsDown (x11, 15);
+    screen.scrollRowsDown (run, 15);
     ASSERT_TRUE (view.noteNumberToY (62) > (float) view.noteAreaTop && view.noteNumberToY (60) < (float) view.height - 60.0f);
 
     // The one-note sketch: a click draws the note at beat 2 (one beat long).
-    x11.movePointer (screenAt (2.1, 60));
-    pump (100);
+    run.moveTo (screenAt (2.1, 60));
     x11.click();
-    pump (800);
+    run.handled();
+    RunningProgram::waitPastDoubleClickTime();
 
     // Its body, two rows up and one beat right, in six motion events.
-    x11.movePointer (screenAt (2.4, 60));
-    pump (100);
+    run.moveTo (screenAt (2.4, 60));
     x11.buttonDown();
     for (int k = 1; k <= 6; ++k)
     {
-        x11.movePointer (screenAt (2.4 + k / 6.0, k <= 3 ? 61 : 62));
-        pump (40);
+        run.moveTo (screenAt (2.4 + k / 6.0, k <= 3 ? 61 : 62));
     }
     x11.buttonUp();
-    pump (800);
+    run.handled();
+    RunningProgram::waitPastDoubleClickTime();
     const auto moved = x11.capture (window);
     savePng (moved, folder.getChildFile ("standalone-body-dragged.png"));
     const auto at = screenAt (3.5, 62);
@@ -73,16 +72,15 @@ TEST (StandaloneDrags, ABodyDragAndAnEndEdgeDragAreSavedWhereTheyEnded)
 
     // Its end edge (2 px inside the note's end), one beat further in five motion events.
     const float endX = view.beatToX (4.0) - 2.0f;
-    x11.movePointer (screenAtX (endX, 62));
-    pump (100);
+    run.moveTo (screenAtX (endX, 62));
     x11.buttonDown();
     for (int k = 1; k <= 5; ++k)
     {
-        x11.movePointer (screenAtX (endX + view.getPixelsPerBeat() * (float) k / 5.0f, 62));
-        pump (40);
+        run.moveTo (screenAtX (endX + view.getPixelsPerBeat() * (float) k / 5.0f, 62));
     }
     x11.buttonUp();
-    pump (600);
+    run.handled();
+    RunningProgram::waitPastDoubleClickTime();
     savePng (x11.capture (window), folder.getChildFile ("standalone-end-dragged.png"));
 
     ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
@@ -108,29 +106,28 @@ TEST (StandaloneDrags, AShiftDragLeavesTheNoteAndSavesItsCopyWhereItEnded)
     QuillotoneAudioProcessorEditor editor (processor);
     const auto& view = editor.getPianoRoll().getView();
     const ScreenMap screen (editor, run.bounds);
-    screen.scrollRowsDown (x11, 15);
+    screen.scrollRowsDown (run, 15);
     ASSERT_TRUE (view.noteNumberToY (62) > (float) view.noteAreaTop && view.noteNumberToY (60) < (float) view.height - 60.0f);
 
-    x11.movePointer (screen.at (2.1, 60));
-    pump (100);
+    run.moveTo (screen.at (2.1, 60));
     x11.click();
-    pump (800);
+    run.handled();
+    RunningProgram::waitPastDoubleClickTime();
 
     // Shift down, then the body one beat right in six motion events.
-    x11.movePointer (screen.at (2.4, 60));
-    pump (100);
+    run.moveTo (screen.at (2.4, 60));
     x11.modifierKeys (true, false, true, false);
-    pump (100);
+    run.handled();
     x11.buttonDown();
     for (int k = 1; k <= 6; ++k)
     {
-        x11.movePointer (screen.at (2.4 + k / 6.0, 60));
-        pump (40);
+        run.moveTo (screen.at (2.4 + k / 6.0, 60));
     }
     x11.buttonUp();
-    pump (100);
+    run.handled();
     x11.modifierKeys (false, false, true, false);
-    pump (700);
+    run.handled();
+    RunningProgram::waitPastDoubleClickTime();
     const auto shot = x11.capture (run.window);
     savePng (shot, run.folder.getChildFile ("standalone-duplicated.png"));
     for (double beat : {2.5, 3.5})

@@ -69,8 +69,7 @@ TEST (StandaloneExpression, TheTabOpensThePanelWithItsStemsAndTheStateKeepsItOpe
     const auto twinPicture = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
     const auto tab = roll.getNotePass().expression.expressionTabRect;
     ASSERT_FALSE (tab.isEmpty());
-    x11.movePointer (run.bounds.getCentre());
-    pump (300);
+    run.moveTo (run.bounds.getCentre());
     const auto before = run.captureUntil ([] (const juce::Image& image) { return image.isValid(); });
     const auto origin = locateTwin (before, twinPicture);
     ASSERT_GE (origin.x, 0) << "the twin fits in the window";
@@ -155,8 +154,7 @@ TEST (StandaloneExpression, AClickInAnEmptyAutomationLaneAddsAPointTheStateKeeps
     ASSERT_TRUE (roll.getExprPanelOpen());
     ASSERT_EQ (panel.ccTabRects.size(), 1u);
     const auto twinPicture = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-    x11.movePointer (run.bounds.getCentre());
-    pump (300);
+    run.moveTo (run.bounds.getCentre());
     const auto before = run.captureUntil ([] (const juce::Image& image) { return image.isValid(); });
     const auto origin = locateTwin (before, twinPicture);
     ASSERT_GE (origin.x, 0) << "the twin fits in the window";

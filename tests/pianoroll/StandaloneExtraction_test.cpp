@@ -72,7 +72,7 @@ TEST (StandaloneExtraction, AScanIsExtractedAndAcceptedFromTheImportMenuAndSaved
         ASSERT_TRUE (scanfix::load (*analyser, wav, 120.0, 0.0));
     }
     auto editor = std::make_unique<QuillotoneAudioProcessorEditor> (processor);
-    pump (50);
+    testenv::drainPostedCalls();
     editor->setSize (run.bounds.getWidth(), run.bounds.getHeight());
     settle (*editor);
     auto& roll = editor->getPianoRoll();
@@ -115,36 +115,39 @@ TEST (StandaloneExtraction, AScanIsExtractedAndAcceptedFromTheImportMenuAndSaved
     const auto menu = [&] (int downs)
     {
         // File, Import (its seventh entry), then the item `downs` below Import's first one.
-        x11.movePointer (run.bounds.getPosition() + placeFile);
-        pump (150);
+        // Each menu is waited for before keys go to it, each key handled before the next.
+        auto known = run.windowsNow();
+        run.moveTo (run.bounds.getPosition() + placeFile);
         x11.click();
-        pump (500);
-        for (int i = 0; i < 7; ++i)
+        ASSERT_NE (run.waitForNewWindow (known), 0u) << "the File menu";
+        run.handled();
+        const auto keys = [&] (const char* sym, int times)
         {
-            x11.typeKey ("Down");
-            pump (120);
-        }
+            for (int i = 0; i < times; ++i)
+            {
+                x11.typeKey (sym);
+                run.handled();
+            }
+        };
+        keys ("Down", 7);
+        known = run.windowsNow();
         x11.typeKey ("Right");
-        pump (300);
-        for (int i = 0; i < downs; ++i)
-        {
-            x11.typeKey ("Down");
-            pump (120);
-        }
+        ASSERT_NE (run.waitForNewWindow (known), 0u) << "the Import submenu";
+        run.handled();
+        keys ("Down", downs);
         x11.typeKey ("Return");
-        pumpWaking (x11, window, 400);
+        run.handled();
     };
 
     x11.raise (window);
-    pumpWaking (x11, window, 300);
+    run.handled();
     ASSERT_TRUE (x11.dropUriList (window, dropAt, juce::URL (wav).toString (false) + "\r\n", testenv::waitCeilingMs, [&] { x11.wake (window); pump (20); }))
         << run.log.loadFileAsString();
     // The drop asks first: "Scan" in the dialog starts the layer.
     shot ("scan-audio-dialog.png", [&] (const juce::Image& img) { return greenPixels (img, scanButton) > 40; });
-    x11.movePointer (run.bounds.getPosition() + scanButton.getCentre());
-    pump (150);
+    run.moveTo (run.bounds.getPosition() + scanButton.getCentre());
     x11.click();
-    pumpWaking (x11, window, 300);
+    run.handled();
     // The first layer shows the panel's LOOK tab; the extraction's buttons are on EXTRACT, which
     // is pressed once the panel shows and seen chosen before its buttons are looked at.
     const auto chosen = [&] (juce::Rectangle<int> r) { return [r] (const juce::Image& img) { return whitePixels (img, r) > 15; }; };

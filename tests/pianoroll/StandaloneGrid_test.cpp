@@ -111,8 +111,7 @@ TEST (StandaloneGrid, ZoomingInShowsMoreLinesBetweenTwoBarLines)
 
     // Twenty notches up with Ctrl over beat 10, here and in the program alike.
     constexpr int notches = 20;
-    run.x11.movePointer (screen.at (10.0, 66));
-    pump (100);
+    run.moveTo (screen.at (10.0, 66));
     run.x11.wheel (notches, true, false);
     const juce::Point<float> p (roll.getView().beatToX (10.0), roll.getView().noteNumberToY (66));
     for (int i = 0; i < notches; ++i)

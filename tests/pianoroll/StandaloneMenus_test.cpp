@@ -64,31 +64,37 @@ namespace
         return false;
     }
 
-    void rightClick (testenv::X11Session& x11, juce::Point<int> at)
+    void rightClick (RunningProgram& run, juce::Point<int> at)
     {
-        x11.movePointer (at);
-        pump (150);
-        x11.click (3);
+        run.moveTo (at);
+        run.x11.click (3);
     }
 
-    void key (testenv::X11Session& x11, const char* sym, int times = 1)
+    // A right click that opens a menu: true once the menu's window is up and the program has taken
+    // it in, so keys typed next reach the menu.
+    bool rightClickMenu (RunningProgram& run, juce::Point<int> at)
+    {
+        const auto known = run.windowsNow();
+        rightClick (run, at);
+        return run.waitForNewWindow (known) != 0u && run.handled();
+    }
+
+    // Keys reach the menu (or roll) that has the focus; the program handles each before the next.
+    void key (RunningProgram& run, const char* sym, int times = 1)
     {
         for (int i = 0; i < times; ++i)
         {
-            x11.typeKey (sym);
-            pump (120);
+            run.x11.typeKey (sym);
+            run.handled();
         }
     }
 
     // A left click on the first note (the roll takes the keys), then Ctrl+A selects both.
-    void selectAll (testenv::X11Session& x11, juce::Point<int> onFirst)
+    void selectAll (RunningProgram& run, juce::Point<int> onFirst)
     {
-        x11.movePointer (onFirst);
-        pump (150);
-        x11.click();
-        pump (300);
-        x11.typeKey ("a", true);
-        pump (300);
+        run.clickAt (onFirst);
+        run.x11.typeKey ("a", true);
+        run.handled();
     }
 } // namespace
 
@@ -108,7 +114,7 @@ TEST (StandaloneMenus, AQuickRightClickDeletesTheNoteInTheQuickEraseMode)
     testenv::X11Session::savePng (before, run.folder.getChildFile ("before-right-click.png"));
     ASSERT_TRUE (shown) << run.folder.getFullPathName();
 
-    rightClick (run.x11, on);
+    rightClick (run, on);
     // The quick erase acts on release: once the program has handled the click, the picture follows.
     EXPECT_TRUE (run.handled()) << "the program handled the right click";
     juce::Image after;
@@ -132,14 +138,12 @@ TEST (StandaloneMenus, TheNoteMenuOfTwoSelectedNotesDeletesOrCopiesAndPastes)
         ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
         Mirror mirror (state);
         const ScreenMap screen (*mirror.editor, run.bounds);
-        selectAll (run.x11, screen.at (2.5, 66));
-        rightClick (run.x11, screen.at (2.5, 66));
-        pump (600);
+        selectAll (run, screen.at (2.5, 66));
+        ASSERT_TRUE (rightClickMenu (run, screen.at (2.5, 66)));
         // The open menu, over the roll (the capture reads the screen under the window).
         testenv::X11Session::savePng (run.x11.capture (run.window), run.folder.getChildFile ("note-menu-open.png"));
-        key (run.x11, "Down");
-        key (run.x11, "Return");
-        pump (600);
+        key (run, "Down");
+        key (run, "Return");
         testenv::X11Session::savePng (run.x11.capture (run.window), run.folder.getChildFile ("after-delete.png"));
         ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
         run.program->signal (SIGTERM);
@@ -152,18 +156,15 @@ TEST (StandaloneMenus, TheNoteMenuOfTwoSelectedNotesDeletesOrCopiesAndPastes)
         ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
         Mirror mirror (state);
         const ScreenMap screen (*mirror.editor, run.bounds);
-        selectAll (run.x11, screen.at (2.5, 66));
-        rightClick (run.x11, screen.at (2.5, 66));
-        pump (600);
-        key (run.x11, "Down", 2); // Copy
-        key (run.x11, "Return");
-        pump (400);
-        rightClick (run.x11, screen.at (4.5, 69));
-        pump (600);
+        selectAll (run, screen.at (2.5, 66));
+        ASSERT_TRUE (rightClickMenu (run, screen.at (2.5, 66)));
+        key (run, "Down", 2); // Copy
+        key (run, "Return");
+        RunningProgram::waitPastDoubleClickTime();
+        ASSERT_TRUE (rightClickMenu (run, screen.at (4.5, 69)));
         testenv::X11Session::savePng (run.x11.capture (run.window), run.folder.getChildFile ("note-menu-paste.png"));
-        key (run.x11, "Down", 4); // Paste
-        key (run.x11, "Return");
-        pump (600);
+        key (run, "Down", 4); // Paste
+        key (run, "Return");
         testenv::X11Session::savePng (run.x11.capture (run.window), run.folder.getChildFile ("after-paste.png"));
         ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
         run.program->signal (SIGTERM);
@@ -230,8 +231,8 @@ TEST (StandaloneMenus, TheRightClickedPitchPointsMenuDeletesThePoint)
     const auto menu = run.x11.waitForNewWindowOf (run.program->processId(), known, testenv::waitCeilingMs, [] { pump (20); });
     testenv::X11Session::savePng (run.x11.capture (run.window), run.folder.getChildFile ("right-clicked-point.png"));
     ASSERT_NE (menu, 0ul) << "the pitch-point menu opened; " << run.folder.getFullPathName();
-    key (run.x11, "Down", downs);
-    key (run.x11, "Return");
+    key (run, "Down", downs);
+    key (run, "Return");
     ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
     testenv::X11Session::savePng (run.x11.capture (run.window), run.folder.getChildFile ("after-delete-point.png"));
 

@@ -10,6 +10,7 @@
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "support/ChildProgram.h"
+#include "support/MessagePump.h"
 #include "support/TestEnvironment.h"
 #include "support/WaitFor.h"
 #include "support/X11Window.h"
@@ -58,7 +59,7 @@ namespace standalone
             return false;
         QuillotoneAudioProcessor processor;
         processor.setStateInformation (data.getData(), (int) data.getSize());
-        pump (200);
+        testenv::drainPostedCalls();
         read (processor);
         return true;
     }
@@ -80,7 +81,7 @@ namespace standalone
         QuillotoneAudioProcessor processor;
         if (!processor.loadSketchState (data.getData(), (int) data.getSize()))
             return {};
-        pump (100);
+        testenv::drainPostedCalls();
         auto notes = processor.getLiveSequence().getNotes();
         std::sort (notes.begin(), notes.end(), [] (const NoteData& a, const NoteData& b) { return a.startBeat < b.startBeat; });
         return notes;
@@ -157,7 +158,7 @@ namespace standalone
         {
             if (state.getSize() > 0)
                 processor.setStateInformation (state.getData(), (int) state.getSize());
-            pump (200);
+            testenv::drainPostedCalls();
             editor = std::make_unique<QuillotoneAudioProcessorEditor> (processor);
             juce::Image settle (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
             juce::Graphics g (settle);
@@ -173,7 +174,7 @@ namespace standalone
         for (int i = 0; i < 2; ++i)
         {
             editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-            pump (50);
+            testenv::drainPostedCalls();
         }
     }
 
@@ -205,7 +206,7 @@ namespace standalone
 
         StandaloneMirror()
         {
-            pump (300);
+            testenv::drainPostedCalls();
             settle (editor);
         }
     };
@@ -395,14 +396,13 @@ namespace standalone
 
         // A plain wheel down over beat 8 of MIDI 72 (it scrolls the rows), in the program and in the
         // editor here alike (one X11 notch is 50/256 of a wheel step), so both show the same rows.
-        void scrollRowsDown (testenv::X11Session& x11, int notches) const
+        void scrollRowsDown (RunningProgram& run, int notches) const
         {
             auto& roll = editor.getPianoRoll();
             const auto& view = roll.getView();
-            x11.movePointer (at (8.0, 72));
-            pump (100);
-            x11.wheel (-notches);
-            pump (300);
+            run.moveTo (at (8.0, 72));
+            run.x11.wheel (-notches);
+            run.handled();
             for (int notch = 0; notch < notches; ++notch)
             {
                 juce::MouseWheelDetails w{};

@@ -36,7 +36,7 @@ TEST (StandaloneRoll, AClickedNoteDraggedOneBeatIsSavedThere)
     const ScreenMap screen (editor, bounds);
     const auto screenAt = [&screen] (double beat, int note) { return screen.at (beat, note); };
     // MIDI 60 sits at the bottom of the first view: a plain wheel down brings it up.
-    screen.scrollRowsDown (x11, 15);
+    screen.scrollRowsDown (run, 15);
     ASSERT_TRUE (view.noteNumberToY (60) > (float) view.noteAreaTop && view.noteNumberToY (60) < (float) view.height - 60.0f)
         << "MIDI 60 lies outside the roll's first view: window " << bounds.toString() << ", editor "
         << editor.getBounds().toString() << ", roll " << roll.getBounds().toString() << ", rows from "
@@ -113,15 +113,13 @@ TEST (StandaloneRoll, CtrlShiftAltClickWritesThePaintProbeToTheDocumentsFolder)
     ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
 
     auto& x11 = run.x11;
-    x11.movePointer (run.bounds.getCentre());
-    pump (200);
+    run.moveTo (run.bounds.getCentre());
     x11.modifierKeys (true, true, true, true);
-    pump (100);
+    run.handled();
     x11.click();
-    pump (100);
+    run.handled();
     x11.modifierKeys (false, true, true, true);
-    for (int k = 0; k < 40 && !probeFile.existsAsFile(); ++k)
-        pump (100);
+    testenv::waitFor ([&] { return probeFile.existsAsFile(); }, [] { pump (20); });
 
     ASSERT_TRUE (probeFile.existsAsFile()) << run.log.loadFileAsString();
     const auto text = probeFile.loadFileAsString();
@@ -206,25 +204,22 @@ TEST (StandaloneRoll, HoldToEraseEndsWhenTheKeyIsLetGo)
 
     // The key goes down over empty grid, the pointer passes the first note, the key comes up, the
     // pointer passes the second.
-    x11.movePointer (screenAt (0.5, 72));
-    pump (300);
+    run.moveTo (screenAt (0.5, 72));
     x11.keyDown ("x");
-    pump (300);
+    run.handled();
     for (double beat : { 1.0, 1.8, 2.5 })
     {
-        x11.movePointer (screenAt (beat, 72));
-        pump (80);
+        run.moveTo (screenAt (beat, 72));
     }
-    pump (200);
+    run.handled();
     testenv::X11Session::savePng (x11.capture (run.window), run.folder.getChildFile ("hold-erase-first.png"));
     x11.keyUp ("x");
-    pump (300);
+    run.handled();
     for (double beat : { 3.5, 4.5, 5.5 })
     {
-        x11.movePointer (screenAt (beat, 72));
-        pump (80);
+        run.moveTo (screenAt (beat, 72));
     }
-    pump (300);
+    run.handled();
     testenv::X11Session::savePng (x11.capture (run.window), run.folder.getChildFile ("hold-erase-released.png"));
 
     ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";

@@ -59,8 +59,7 @@ TEST (StandaloneStatusBar, TheToolHintStopsBeforeTheModePills)
     auto& bar = editor.headerButtons().status;
     ASSERT_TRUE (bar.getShownText().contains ("Pencil")) << bar.getShownText();
 
-    run.x11.movePointer (run.bounds.getCentre());
-    pump (300);
+    run.moveTo (run.bounds.getCentre());
     const auto first = run.captureUntil ([] (const juce::Image& image) { return image.isValid(); });
     const auto origin = locateTwin (first, twinPicture);
     ASSERT_GE (origin.x, 0) << "the twin fits in the window";

@@ -26,28 +26,27 @@ TEST (StandaloneStrokes, ACutLineAcrossANoteIsSavedAsTwoPieces)
     QuillotoneAudioProcessorEditor editor (processor);
     const auto& view = editor.getPianoRoll().getView();
     const ScreenMap screen (editor, run.bounds);
-    screen.scrollRowsDown (x11, 15);
+    screen.scrollRowsDown (run, 15);
     ASSERT_TRUE (view.noteNumberToY (62) > (float) view.noteAreaTop && view.noteNumberToY (58) < (float) view.height - 60.0f);
 
     // The note: a click at beat 2 draws one beat.
-    x11.movePointer (screen.at (2.1, 60));
-    pump (100);
+    run.moveTo (screen.at (2.1, 60));
     x11.click();
-    pump (800);
+    run.handled();
+    RunningProgram::waitPastDoubleClickTime();
 
     // The Cut tool, then a line down across row 60 at beat 2.5.
     x11.typeText ("c");
-    pump (300);
-    x11.movePointer (screen.at (2.5, 62));
-    pump (100);
+    run.handled();
+    run.moveTo (screen.at (2.5, 62));
     x11.buttonDown();
     for (int k = 1; k <= 6; ++k)
     {
-        x11.movePointer (screen.at (2.5, 62 - k * 4 / 6));
-        pump (40);
+        run.moveTo (screen.at (2.5, 62 - k * 4 / 6));
     }
     x11.buttonUp();
-    pump (800);
+    run.handled();
+    RunningProgram::waitPastDoubleClickTime();
     {
         juce::FileOutputStream out (run.folder.getChildFile ("standalone-cut.png"));
         juce::PNGImageFormat().writeImageToStream (x11.capture (run.window), out);
@@ -78,26 +77,25 @@ TEST (StandaloneStrokes, ARightDragAcrossTwoOfThreeNotesSavesOnlyTheThird)
     QuillotoneAudioProcessor processor;
     QuillotoneAudioProcessorEditor editor (processor);
     const ScreenMap screen (editor, run.bounds);
-    screen.scrollRowsDown (x11, 15);
+    screen.scrollRowsDown (run, 15);
 
     for (const double beat : {2.1, 4.1, 7.1})
     {
-        x11.movePointer (screen.at (beat, 60));
-        pump (100);
+        run.moveTo (screen.at (beat, 60));
         x11.click();
-        pump (500);
+        run.handled();
+        RunningProgram::waitPastDoubleClickTime();
     }
 
-    x11.movePointer (screen.at (2.5, 60));
-    pump (100);
+    run.moveTo (screen.at (2.5, 60));
     x11.buttonDown (3);
     for (int k = 1; k <= 8; ++k)
     {
-        x11.movePointer (screen.at (2.5 + 2.2 * k / 8.0, 60));
-        pump (40);
+        run.moveTo (screen.at (2.5 + 2.2 * k / 8.0, 60));
     }
     x11.buttonUp (3);
-    pump (800);
+    run.handled();
+    RunningProgram::waitPastDoubleClickTime();
     {
         juce::FileOutputStream out (run.folder.getChildFile ("standalone-right-drag.png"));
         juce::PNGImageFormat().writeImageToStream (x11.capture (run.window), out);
@@ -125,7 +123,7 @@ TEST (StandaloneStrokes, AMarqueeMovesTwoOfThreeNotesAndTheBoxHandleScalesThem)
     QuillotoneAudioProcessor processor;
     QuillotoneAudioProcessorEditor editor (processor);
     const ScreenMap screen (editor, run.bounds);
-    screen.scrollRowsDown (x11, 15);
+    screen.scrollRowsDown (run, 15);
 
     for (const double beat : {2.1, 4.1, 7.1})
     {

@@ -113,8 +113,7 @@ TEST (StandaloneTopBar, ToolButtonsLightTheirToolAndTheCursorFollows)
 
     // Over the grid the Pencil's cursor, hotspot (2, 22).
     const auto grid = t.map().at (6.0, 72);
-    t.run.x11.movePointer (grid + juce::Point<int> (3, 0));
-    pump (100);
+    t.run.moveTo (grid + juce::Point<int> (3, 0));
     t.run.x11.movePointer (grid);
     juce::Image cursor;
     juce::Point<int> hotspot;
@@ -126,8 +125,7 @@ TEST (StandaloneTopBar, ToolButtonsLightTheirToolAndTheCursorFollows)
     ASSERT_TRUE (t.run.clickAt (t.buttonCentre (3)));
     EXPECT_TRUE (t.waitForLit (3, shot)) << t.run.folder.getFullPathName();
     testenv::X11Session::savePng (shot, t.run.folder.getChildFile ("topbar-cut.png"));
-    t.run.x11.movePointer (grid + juce::Point<int> (3, 0));
-    pump (100);
+    t.run.moveTo (grid + juce::Point<int> (3, 0));
     t.run.x11.movePointer (grid);
     EXPECT_TRUE (t.waitForCursor ({ 2, 4 }, cursor, hotspot)) << hotspot.toString() << " of " << cursor.getWidth();
 
@@ -236,7 +234,7 @@ TEST (StandaloneTopBar, ARulerClickPlacesThePasteCursorAndTheMenuButtonSetsTheMe
     ASSERT_TRUE (data.fromBase64Encoding (state));
     QuillotoneAudioProcessor saved;
     saved.setStateInformation (data.getData(), (int) data.getSize());
-    pump (200);
+    testenv::drainPostedCalls();
     EXPECT_EQ (saved.getTimeSignature(), std::make_pair (3, 4)) << t.run.folder.getFullPathName();
 }
 

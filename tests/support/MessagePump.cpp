@@ -3,7 +3,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace testenv
@@ -45,5 +47,19 @@ namespace testenv
     void pumpFor (int ms)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    }
+
+    bool drainPostedCalls()
+    {
+        // Calls run in the order posted, so a marker that has run says all before it have; calls
+        // those post land behind the marker, hence the further rounds.
+        for (int round = 0; round < 4; ++round)
+        {
+            auto ran = std::make_shared<std::atomic<bool>> (false);
+            juce::MessageManager::callAsync ([ran] { ran->store (true); });
+            if (!waitFor ([&] { return ran->load(); }, [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (1); }))
+                return false;
+        }
+        return true;
     }
 } // namespace testenv

@@ -10,4 +10,8 @@ namespace testenv
 
     // Runs the message loop for the given time.
     void pumpFor (int ms);
+
+    // Runs the message loop until every call posted before this one, and those they post in turn,
+    // has run (a few rounds, each waiting for a marker posted behind them). False at the ceiling.
+    bool drainPostedCalls();
 } // namespace testenv
