@@ -194,6 +194,7 @@ namespace quillotone
         s.name = d.name;
         s.file = file;
         s.missing = false;
+        s.restoring = false;
         s.savedState = {};
         s.lastKnownState = {};
         s.bypass.store (false);
@@ -219,6 +220,8 @@ namespace quillotone
     {
         if (!isSlotIndex (slot))
             return;
+        // A load still in flight for this slot is dropped when it completes.
+        ++slotGenerations[(size_t)slot];
         detachLearn (slot);
         if (onSlotChanging)
             onSlotChanging (slot);
@@ -229,6 +232,7 @@ namespace quillotone
         s.savedState = {};
         s.lastKnownState = {};
         s.missing = false;
+        s.restoring = false;
         ++version;
     }
 

@@ -36,6 +36,9 @@ namespace quillotone
             std::atomic<float> mix{1.0f}, gain{1.0f};
             // The sketch named a plug-in that is not here; the entry stays for saving.
             bool missing = false;
+            // The sketch's plug-in is still loading: its entry (file, name, state, settings) is what
+            // a save meanwhile writes, so a sketch saved or closed early loses nothing.
+            bool restoring = false;
             juce::String savedState;
             // The audio thread caught a fault inside this slot's plug-in; it is skipped from then on
             // and the message thread takes it out.

@@ -49,11 +49,11 @@ namespace quillotone
                 s.lastKnownState = state.getSize() > 0 ? state.toBase64Encoding() : juce::String();
                 slot->setAttribute ("state", s.lastKnownState);
             }
-            else if ((s.missing || s.faulted.load()) && s.file.isNotEmpty())
+            else if ((s.missing || s.restoring || s.faulted.load()) && s.file.isNotEmpty())
             {
                 auto* slot = element->createNewChildElement ("Slot");
                 writeSlotAttributes (*slot, i, s);
-                slot->setAttribute ("state", s.missing ? s.savedState : s.lastKnownState);
+                slot->setAttribute ("state", s.missing || s.restoring ? s.savedState : s.lastKnownState);
             }
         }
         unlockChain();
@@ -66,7 +66,7 @@ namespace quillotone
         masterGain.store ((float)element.getDoubleAttribute ("masterGain", 1.0));
         generatorGain.store ((float)element.getDoubleAttribute ("generatorGain", 1.0));
         for (int i = 0; i < numSlots; ++i)
-            if (slots[(size_t)i].plugin != nullptr || slots[(size_t)i].missing)
+            if (slots[(size_t)i].plugin != nullptr || slots[(size_t)i].missing || slots[(size_t)i].restoring)
                 clearSlot (i);
 
         for (const auto* child : element.getChildIterator())
@@ -95,10 +95,17 @@ namespace quillotone
 
             if (file.isNotEmpty() && pathExists (file))
             {
+                auto& pending = slots[(size_t)index];
+                pending.file = file;
+                pending.name = name;
+                pending.savedState = state;
+                pending.restoring = true;
+                applySettings();
                 loadSlot (index, file, formats,
                           [this, index, file, name, state, applySettings, restored] (bool ok, const juce::String&)
                           {
                               auto& s = slots[(size_t)index];
+                              s.restoring = false;
                               if (!ok)
                               {
                                   // The file is there but does not load: the entry is kept for saving.

@@ -301,7 +301,7 @@ TEST_F (ChainTest, TheSavedSectionKeepsWhatIsNotHere)
     EXPECT_EQ (written->getChildElement (1)->getIntAttribute ("index"), 2);
     EXPECT_TRUE (written->getChildElement (1)->getStringAttribute ("state").isNotEmpty());
 
-    // Read back: defaults until the plug-in has loaded, then its saved settings.
+    // Read back into another chain.
     FxChain other;
     other.prepareToPlay (rate, blockSize);
     int restored = 0;
@@ -309,8 +309,10 @@ TEST_F (ChainTest, TheSavedSectionKeepsWhatIsNotHere)
     other.masterGain.store (0.3f);
     other.readState (*written, formats, [&] { ++restored; });
     EXPECT_FLOAT_EQ (other.masterGain.load(), 1.0f) << "absent: 1.0";
-    EXPECT_FALSE (other.getSlot (2).bypass.load());
-    EXPECT_FLOAT_EQ (other.getSlot (2).mix.load(), 1.0f);
+    // The entry's settings are in place while the plug-in loads (a save meanwhile keeps them) and
+    // stay once it has loaded.
+    EXPECT_TRUE (other.getSlot (2).bypass.load());
+    EXPECT_FLOAT_EQ (other.getSlot (2).mix.load(), 0.25f);
     ASSERT_TRUE (testenv::pumpUntil ([&] { return restored == 2; }, 10000));
     EXPECT_TRUE (other.getSlot (2).bypass.load());
     EXPECT_FLOAT_EQ (other.getSlot (2).mix.load(), 0.25f);
@@ -362,6 +364,48 @@ TEST_F (ChainTest, TheSavedSectionKeepsWhatIsNotHere)
     other.readState (juce::XmlElement ("FxChain"), formats, nullptr);
     EXPECT_EQ (chain.writeState()->getNumChildElements(), 0);
     EXPECT_EQ (other.writeState()->getNumChildElements(), 0);
+}
+
+// A sketch's effect that is still loading: a save meanwhile writes its entry whole, and a sketch
+// opened before the load completes gets nothing of the earlier one.
+TEST (FxChainRestore, AnEffectStillLoadingIsSavedWholeAndALaterSketchDropsIt)
+{
+    juce::AudioPluginFormatManager formats;
+    auto* held = new HeldFormat();
+    formats.addFormat (held);
+    FxChain chain;
+    chain.prepareToPlay (rate, blockSize);
+    const juce::File folder (juce::String (testenv::makeTempSubfolder ("fx-restoring").string()));
+    const auto bundle = folder.getChildFile ("Slow Fx.vst3");
+    ASSERT_TRUE (bundle.createDirectory());
+
+    juce::XmlElement saved ("FxChain");
+    auto* entry = saved.createNewChildElement ("Slot");
+    entry->setAttribute ("index", 2);
+    entry->setAttribute ("file", bundle.getFullPathName());
+    entry->setAttribute ("name", "Slow Fx");
+    entry->setAttribute ("bypass", 1);
+    entry->setAttribute ("recvMidi", 1);
+    entry->setAttribute ("mix", 0.25);
+    entry->setAttribute ("gain", 0.5);
+    entry->setAttribute ("state", "9.KeepMe");
+    int restored = 0;
+    chain.readState (saved, formats, [&] { ++restored; });
+    ASSERT_TRUE (testenv::pumpUntil ([&] { return held->held.size() == 1; }, 5000));
+
+    const auto early = chain.writeState();
+    ASSERT_EQ (early->getNumChildElements(), 1) << early->toString();
+    const auto* slot = early->getChildElement (0);
+    for (const char* key : {"index", "file", "name", "bypass", "recvMidi", "mix", "gain", "state"})
+        EXPECT_EQ (slot->getStringAttribute (key), entry->getStringAttribute (key)) << key;
+
+    // Another sketch without effects opens before the plug-in is made: the late plug-in is dropped.
+    chain.readState (juce::XmlElement ("FxChain"), formats, nullptr);
+    held->held[0].second (std::make_unique<NamedFake> ("Slow Fx"), {});
+    ASSERT_TRUE (testenv::runPostedCalls());
+    EXPECT_EQ (chain.getSlot (2).plugin, nullptr);
+    EXPECT_EQ (restored, 0);
+    EXPECT_EQ (chain.writeState()->getNumChildElements(), 0);
 }
 
 TEST_F (ChainTest, AnEffectThatCrashesIsTakenOutAndTheChainFlowsOn)

@@ -8,6 +8,7 @@
 #include "hosting/LoadBreadcrumbs.h"
 #include "hosting/PluginScanner.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "pianoroll/StandaloneRig.h"
 #include "support/ChildProgram.h"
 #include "support/WaitFor.h"
 #include "support/TestEnvironment.h"
@@ -26,27 +27,13 @@ namespace
 
     juce::File bundlePath (const char* name) { return juce::File (QUILLOTONE_TEST_BUNDLES).getChildFile (juce::String (name) + ".vst3"); }
 
-    // The program started with a fresh HOME (the test's), its window found and settled.
-    struct RunningProgram
+    // The standalone rig's program, with what these tests ask of it beyond the rig: where an
+    // editor's point lies on screen, and the synth picker's items.
+    struct RunningProgram : standalone::RunningProgram
     {
-        RunningProgram (const juce::StringArray& args, const char* folderPrefix)
-            : folder (juce::String (testenv::makeTempSubfolder (folderPrefix).string())),
-              log (folder.getChildFile ("program.log")),
-              program (QUILLOTONE_STANDALONE_PATH, args, log)
-        {
-        }
+        RunningProgram (const juce::StringArray& args, const char* folderPrefix) : standalone::RunningProgram (folderPrefix, args) {}
 
-        bool findWindow()
-        {
-            if (!program.started() || !x11.isOpen())
-                return false;
-            if (x11.waitForWindow ("Quillotone", program.processId(), 20000, [] { pump (50); }) == 0)
-                return false;
-            pump (2500); // the window settles at its first size
-            window = x11.waitForLargestWindowOf (program.processId(), 5000);
-            bounds = x11.screenBounds (window);
-            return window != 0;
-        }
+        bool findWindow() { return start(); }
 
         // Where a point of an editor of the program's size lies on screen (the content sits inside an
         // even border with any title bar above it).
@@ -60,6 +47,16 @@ namespace
 
         juce::String output() const { return log.loadFileAsString(); }
 
+        // A click that opens a menu: the menu's window once the program has taken it in, 0 when none
+        // opened.
+        unsigned long clickForMenu (juce::Point<int> screen)
+        {
+            const auto known = windowsNow();
+            if (!clickAt (screen))
+                return 0u;
+            return waitForNewMenu (known);
+        }
+
         // Clicks the synth picker's item with the id: the picker opens under the hosted panel's
         // synth button with the framework's item sizes of the interface's look.
         void clickPickerItem (QuillotoneAudioProcessorEditor& editor, int id)
@@ -67,10 +64,11 @@ namespace
             const auto& panel = editor.getHostedPanel();
             const auto button = panel.getSynthButtonArea() + panel.getPosition();
             raise (window);
-            x11.movePointer (screenPoint (editor, button.getCentre()));
-            pump (150);
-            x11.click();
-            pump (900); // the menu window opens
+            if (clickForMenu (screenPoint (editor, button.getCentre())) == 0u)
+            {
+                ADD_FAILURE() << "the synth picker opens";
+                return;
+            }
             auto& look = juce::LookAndFeel::getDefaultLookAndFeel();
             int y = look.getPopupMenuBorderSize();
             for (const auto& e : editor.buildSynthPickerMenu())
@@ -83,10 +81,10 @@ namespace
                 if (e.kind == PluginMenuEntry::Kind::item && e.id == id)
                 {
                     const auto below = screenPoint (editor, button.getBottomLeft());
-                    x11.movePointer ({below.x + 30, below.y + y + h / 2});
-                    pump (250);
-                    x11.click();
+                    moveTo ({below.x + 30, below.y + y + h / 2});
                     snapshot (window, ("picker-" + juce::String (id) + ".png").toRawUTF8());
+                    x11.click();
+                    handled();
                     return;
                 }
                 y += h;
@@ -94,12 +92,6 @@ namespace
             ADD_FAILURE() << "no picker item " << id;
         }
         void raise (unsigned long w) { x11.raise (w); }
-
-        juce::File folder, log;
-        testenv::ChildProgram program;
-        testenv::X11Session x11;
-        unsigned long window = 0;
-        juce::Rectangle<int> bounds;
     };
     // The first visit to the empty synth view would show its quick-start card, and the view-switch
     // card under the synth tab would lie over the panel's synth button; no load breadcrumbs yet.
@@ -113,6 +105,13 @@ namespace
     }
     // The standalone keeps its last state (the hosted synth among it) in its settings file and
     // restores it at start: a test that needs the program as first started removes it.
+    // The framework's generic plug-in editor (its default look's background) below the header.
+    bool showsGenericEditor (const juce::Image& image)
+    {
+        const auto blobs = testenv::findColourBlobs (image, [] (juce::Colour c) { return c.getARGB() == 0xff323e44u; }, 4000);
+        return std::any_of (blobs.begin(), blobs.end(), [] (const testenv::ColourBlob& b) { return b.box.getY() > 40; });
+    }
+
     void forgetSavedProgramState()
     {
         juce::File (juce::String (testenv::homeFolder().string())).getChildFile (".config/Quillotone/Quillotone.settings").deleteFile();
@@ -129,35 +128,27 @@ TEST (StandaloneHostWindows, ABundleTypedIntoTheFileDialogLoadsAsTheHostedSynth)
     QuillotoneAudioProcessor processor;
     QuillotoneAudioProcessorEditor editor (processor);
     run.x11.raise (run.window);
-    run.x11.movePointer (run.screenPoint (editor, editor.getHeaderPlacement().synthTab.getCentre()));
-    pump (150);
-    run.x11.click();
-    pump (600);
+    ASSERT_TRUE (run.clickAt (run.screenPoint (editor, editor.getHeaderPlacement().synthTab.getCentre())));
     // The synth view shows the hosted plug-in's panel; its synth button opens the synth picker,
     // whose "Browse for VST3..." opens the file dialog.
     editor.setActiveTab (QuillotoneAudioProcessorEditor::synthViewTab);
     run.clickPickerItem (editor, 1);
 
-    const auto dialog = run.x11.waitForWindow ("Select a VST3 plugin", run.program.processId(), 10000, [] { pump (50); });
+    const auto dialog = run.x11.waitForWindow ("Select a VST3 plugin", run.program->processId(), testenv::waitCeilingMs, [] { pump (50); });
     ASSERT_NE (dialog, 0u) << "the hosted panel's synth button opens the framework's file dialog";
-    pump (800);
+    ASSERT_TRUE (run.handled());
     run.snapshot (dialog, "dialog-open.png");
     const auto box = run.x11.screenBounds (dialog);
 
     // The file name box: the line above the buttons, right of its label. A full path with a folder
     // in it is taken as the place to go, and a bundle is a folder: the dialog opens it, and the
     // opened folder is then what the Open button chooses.
-    run.x11.movePointer ({box.getX() + box.getWidth() / 2, box.getBottom() - 62});
-    pump (100);
-    run.x11.click();
-    pump (200);
+    ASSERT_TRUE (run.clickAt ({box.getX() + box.getWidth() / 2, box.getBottom() - 62}));
     run.x11.typeText (bundlePath ("Test MPE Sine").getFullPathName());
     run.x11.typeKey ("Return");
-    pump (600);
+    ASSERT_TRUE (run.handled());
     run.snapshot (dialog, "dialog-typed.png");
-    run.x11.movePointer ({box.getRight() - 56, box.getBottom() - 24});
-    pump (100);
-    run.x11.click();
+    ASSERT_TRUE (run.clickAt ({box.getRight() - 56, box.getBottom() - 24}));
 
     EXPECT_TRUE (testenv::waitForFileText (crumbs, "  [8c] Success callback returned OK", 30000))
         << crumbs.loadFileAsString() << run.output();
@@ -174,11 +165,11 @@ TEST (StandaloneHostWindows, ABundleTypedIntoTheFileDialogLoadsAsTheHostedSynth)
             pipelineLines.remove (i);
     EXPECT_TRUE (pipelineLines[pipelineLines.size() - 1].endsWith ("  [8c] Success callback returned OK"))
         << "the load's lines end with the [8c] line:\n" << text;
-    pump (800);
+    ASSERT_TRUE (run.handled());
     run.snapshot (run.window, "loaded.png");
 
-    run.program.signal (SIGTERM);
-    EXPECT_EQ (run.program.waitForExit (testenv::waitCeilingMs), 0) << run.output();
+    run.program->signal (SIGTERM);
+    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.output();
 }
 
 TEST (StandaloneHostWindows, ADetectedSynthPickedFromTheSynthButtonShowsItsEditorInTheSynthView)
@@ -198,10 +189,7 @@ TEST (StandaloneHostWindows, ADetectedSynthPickedFromTheSynthButtonShowsItsEdito
     QuillotoneAudioProcessor processor;
     QuillotoneAudioProcessorEditor editor (processor);
     run.raise (run.window);
-    run.x11.movePointer (run.screenPoint (editor, editor.getHeaderPlacement().synthTab.getCentre()));
-    pump (150);
-    run.x11.click();
-    pump (600);
+    ASSERT_TRUE (run.clickAt (run.screenPoint (editor, editor.getHeaderPlacement().synthTab.getCentre())));
     editor.setActiveTab (QuillotoneAudioProcessorEditor::synthViewTab);
     ASSERT_EQ (editor.buildSynthPickerMenu().size(), 10u) << "the cache's synth is listed here too";
     run.clickPickerItem (editor, 100);
@@ -219,20 +207,13 @@ TEST (StandaloneHostWindows, ADetectedSynthPickedFromTheSynthButtonShowsItsEdito
 
     // The plug-in's own editor (the framework's generic one, in the plug-in's default look) fills
     // part of the synth view below the header.
-    bool shown = false;
-    juce::Image picture;
-    for (int attempt = 0; attempt < 40 && !shown; ++attempt)
-    {
-        pump (250);
-        picture = run.x11.capture (run.window);
-        const auto blobs = testenv::findColourBlobs (picture, [] (juce::Colour c) { return c.getARGB() == 0xff323e44u; }, 4000);
-        shown = std::any_of (blobs.begin(), blobs.end(), [&] (const testenv::ColourBlob& b) { return b.box.getY() > 40; });
-    }
+    const auto picture = run.captureUntil ([] (const juce::Image& image) { return showsGenericEditor (image); });
+    const bool shown = showsGenericEditor (picture);
     testenv::X11Session::savePng (picture, run.folder.getChildFile ("detected-synth-view.png"));
     EXPECT_TRUE (shown) << "the plug-in's editor shows in the synth view\n" << run.output();
 
-    run.program.signal (SIGTERM);
-    EXPECT_EQ (run.program.waitForExit (testenv::waitCeilingMs), 0) << run.output();
+    run.program->signal (SIGTERM);
+    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.output();
 }
 
 TEST (StandaloneHostWindows, OpenEditorOpensTheRestoredSynthsEditorAsASecondWindow)
@@ -276,7 +257,6 @@ TEST (StandaloneHostWindows, OpenEditorOpensTheRestoredSynthsEditorAsASecondWind
     ASSERT_TRUE (testenv::waitForFileText (crumbs, "  [8c] Success callback returned OK", 30000)) << crumbs.loadFileAsString() << run.output();
     EXPECT_GE (crumbs.loadFileAsString().indexOf ("========== Loading plugin: 'Test MPE Sine' =========="), 0);
     ASSERT_TRUE (run.findWindow()) << run.output();
-    pump (500);
     run.snapshot (run.window, "restored.png");
 
     // The click goes in once the pointer is seen over the button, and is handled before the
@@ -286,17 +266,17 @@ TEST (StandaloneHostWindows, OpenEditorOpensTheRestoredSynthsEditorAsASecondWind
     EXPECT_TRUE (run.x11.waitUntilHandled (run.window, testenv::waitCeilingMs, [] { pump (10); }));
     run.x11.click();
     EXPECT_TRUE (run.x11.waitUntilHandled (run.window, testenv::waitCeilingMs, [] { pump (10); }));
-    const auto pluginWindow = run.x11.waitForWindow ("Test MPE Sine", run.program.processId(), testenv::waitCeilingMs, [] { pump (50); });
+    const auto pluginWindow = run.x11.waitForWindow ("Test MPE Sine", run.program->processId(), testenv::waitCeilingMs, [] { pump (50); });
     ASSERT_NE (pluginWindow, 0u) << "a second window of the program shows the plug-in's editor\n" << run.output();
     EXPECT_NE (pluginWindow, run.window);
-    pump (600);
+    ASSERT_TRUE (run.handled());
     run.snapshot (pluginWindow, "plugin-editor.png");
     const auto size = run.x11.screenBounds (pluginWindow);
     EXPECT_GT (size.getWidth(), 100);
     EXPECT_GT (size.getHeight(), 50);
 
-    run.program.signal (SIGTERM);
-    EXPECT_EQ (run.program.waitForExit (testenv::waitCeilingMs), 0) << run.output();
+    run.program->signal (SIGTERM);
+    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.output();
 }
 
 // A sketch naming "Test Gain" in effect slot 1 and a plug-in that is not on this machine in slot 3,
@@ -313,10 +293,7 @@ TEST (StandaloneHostWindows, TheEffectSlotsOfAnOpenedSketchAreSavedAgainWhole)
         bool done = false;
         source.getFxChain().loadSlot (1, bundlePath ("Test Gain").getFullPathName(), source.getSynthHost().getFormatManager(),
                                       [&] (bool ok, juce::String) { done = ok; });
-        const auto until = juce::Time::getMillisecondCounter() + 10000;
-        while (!done && juce::Time::getMillisecondCounter() < until)
-            pump (20);
-        ASSERT_TRUE (done);
+        ASSERT_TRUE (testenv::waitFor ([&] { return done; }, [] { pump (20); }));
         source.getFxChain().getSlot (1).mix.store (0.5f);
         juce::MemoryBlock data;
         source.getStateInformation (data);
@@ -342,10 +319,10 @@ TEST (StandaloneHostWindows, TheEffectSlotsOfAnOpenedSketchAreSavedAgainWhole)
 
     RunningProgram run ({sketch.getFullPathName()}, "fx-program");
     ASSERT_TRUE (run.findWindow()) << run.output();
-    pump (3000); // the effect loads asynchronously after the sketch is read
+    ASSERT_TRUE (run.handled()); // the sketch is open; its effect may still be loading, which the save keeps whole
     run.snapshot (run.window, "opened.png");
-    run.program.signal (SIGTERM);
-    ASSERT_EQ (run.program.waitForExit (testenv::waitCeilingMs), 0) << run.output();
+    run.program->signal (SIGTERM);
+    ASSERT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.output();
 
     const auto saved = juce::parseXML (settings);
     ASSERT_NE (saved, nullptr) << settings.getFullPathName();
@@ -441,23 +418,16 @@ TEST (StandaloneHostWindows, CheckMpeFromTheGearMenuMatchesTheBendRange)
     // The same editor here: where the synth tab, the gear and the report's button lie.
     QuillotoneAudioProcessorEditor editor (processor);
     run.raise (run.window);
-    run.x11.movePointer (run.screenPoint (editor, editor.getHeaderPlacement().synthTab.getCentre()));
-    pump (150);
-    run.x11.click();
-    pump (800);
+    ASSERT_TRUE (run.clickAt (run.screenPoint (editor, editor.getHeaderPlacement().synthTab.getCentre())));
     editor.setActiveTab (QuillotoneAudioProcessorEditor::synthViewTab);
     auto& panel = editor.getHostedPanel();
     const auto gear = panel.getGearButtonArea() + panel.getPosition();
-    run.x11.movePointer (run.screenPoint (editor, gear.getCentre()));
-    pump (150);
-    run.x11.click();
-    pump (900); // the menu window opens under the gear
+    ASSERT_NE (run.clickForMenu (run.screenPoint (editor, gear.getCentre())), 0u) << "the menu opens under the gear";
     auto& look = juce::LookAndFeel::getDefaultLookAndFeel();
     int w = 0, h = 0;
     look.getIdealPopupMenuItemSize ("Check MPE", false, 0, w, h);
     const auto below = run.screenPoint (editor, gear.getBottomLeft());
-    run.x11.movePointer ({below.x + 20, below.y + look.getPopupMenuBorderSize() + h / 2});
-    pump (250);
+    ASSERT_TRUE (run.moveTo ({below.x + 20, below.y + look.getPopupMenuBorderSize() + h / 2}));
     run.snapshot (run.window, "gear-menu.png");
     run.x11.click();
 
@@ -481,24 +451,16 @@ TEST (StandaloneHostWindows, CheckMpeFromTheGearMenuMatchesTheBendRange)
         dialog->paintEntireComponent (g, false);
     }
     const auto origin = run.screenPoint (editor, dialog->getPosition()) - run.bounds.getPosition();
-    juce::Image picture;
-    bool shown = false;
-    for (int attempt = 0; attempt < 160 && !shown; ++attempt)
-    {
-        pump (250);
-        picture = run.x11.capture (run.window);
-        shown = meanDifference (picture, origin, expected, button) < 20.0;
-    }
+    const auto offersMatch = [&] (const juce::Image& image) { return meanDifference (image, origin, expected, button) < 20.0; };
+    const auto picture = run.captureUntil (offersMatch);
+    const bool shown = offersMatch (picture);
     testenv::X11Session::savePng (picture, run.folder.getChildFile ("check-report.png"));
     ASSERT_TRUE (shown) << "the report's card offers the match\n" << run.output();
 
-    run.x11.movePointer (run.screenPoint (editor, dialog->getPosition() + button.getCentre()));
-    pump (150);
-    run.x11.click();
-    pump (1500);
+    ASSERT_TRUE (run.clickAt (run.screenPoint (editor, dialog->getPosition() + button.getCentre())));
     run.snapshot (run.window, "after-match.png");
-    run.program.signal (SIGTERM);
-    ASSERT_EQ (run.program.waitForExit (15000), 0) << run.output();
+    run.program->signal (SIGTERM);
+    ASSERT_EQ (run.program->waitForExit (15000), 0) << run.output();
 
     const auto saved = juce::parseXML (settings);
     ASSERT_NE (saved, nullptr) << settings.getFullPathName();
@@ -536,19 +498,13 @@ TEST (StandaloneHostWindows, TheBrowsersDeepScanFillsTheColumnsAndARowLoads)
     QuillotoneAudioProcessor processor;
     QuillotoneAudioProcessorEditor editor (processor);
     run.raise (run.window);
-    run.x11.movePointer (run.screenPoint (editor, editor.getHeaderPlacement().synthTab.getCentre()));
-    pump (150);
-    run.x11.click();
-    pump (800);
+    ASSERT_TRUE (run.clickAt (run.screenPoint (editor, editor.getHeaderPlacement().synthTab.getCentre())));
     editor.setActiveTab (QuillotoneAudioProcessorEditor::synthViewTab);
     auto& panel = editor.getHostedPanel();
     run.snapshot (run.window, "browser-before.png");
 
     const auto deep = editor.getLocalPoint (&panel.getDeepScanButton(), panel.getDeepScanButton().getLocalBounds().getCentre());
-    run.x11.movePointer (run.screenPoint (editor, deep));
-    pump (150);
-    run.x11.click();
-    pump (600);
+    ASSERT_TRUE (run.clickAt (run.screenPoint (editor, deep)));
     panel.confirmDeepScan(); // the same question here, for where its button lies
     auto* question = panel.getConfirmDialog();
     ASSERT_NE (question, nullptr);
@@ -559,9 +515,7 @@ TEST (StandaloneHostWindows, TheBrowsersDeepScanFillsTheColumnsAndARowLoads)
     }
     const auto scan = editor.getLocalPoint (question, question->getConfirmBounds().getCentre().toInt());
     run.snapshot (run.window, "deep-scan-question.png");
-    run.x11.movePointer (run.screenPoint (editor, scan));
-    pump (150);
-    run.x11.click();
+    ASSERT_TRUE (run.clickAt (run.screenPoint (editor, scan)));
     question->onResult (false);
 
     ASSERT_TRUE (testenv::waitForFileText (cache, "VST3", 60000)) << run.output();
@@ -583,13 +537,8 @@ TEST (StandaloneHostWindows, TheBrowsersDeepScanFillsTheColumnsAndARowLoads)
     ASSERT_NE (sineRow, juce::Point<int>());
 
     // The program's columns show rows: each body holds the light pixels of row names.
-    juce::Image picture;
-    bool rowsShown = false;
-    for (int attempt = 0; attempt < 40 && !rowsShown; ++attempt)
+    const auto columnsShowRows = [&] (const juce::Image& image)
     {
-        pump (250);
-        picture = run.x11.capture (run.window);
-        rowsShown = true;
         for (int c = 0; c < HostedPluginEditor::numColumns; ++c)
         {
             auto& column = panel.getColumn (c);
@@ -598,17 +547,19 @@ TEST (StandaloneHostWindows, TheBrowsersDeepScanFillsTheColumnsAndARowLoads)
             int light = 0;
             for (int y = 0; y < body.getHeight(); y += 2)
                 for (int x = 0; x < body.getWidth(); x += 2)
-                    light += picture.getPixelAt (topLeft.x + x, topLeft.y + y).getBrightness() > 0.7f ? 1 : 0;
-            rowsShown = rowsShown && light > 20;
+                    light += image.getPixelAt (topLeft.x + x, topLeft.y + y).getBrightness() > 0.7f ? 1 : 0;
+            if (light <= 20)
+                return false;
         }
-    }
+        return true;
+    };
+    auto picture = run.captureUntil (columnsShowRows);
+    const bool rowsShown = columnsShowRows (picture);
     testenv::X11Session::savePng (picture, run.folder.getChildFile ("browser-after-scan.png"));
     ASSERT_TRUE (rowsShown) << "the column bodies are no longer empty\n" << run.output();
 
     crumbs.deleteFile();
-    run.x11.movePointer (run.screenPoint (editor, sineRow));
-    pump (150);
-    run.x11.click();
+    ASSERT_TRUE (run.clickAt (run.screenPoint (editor, sineRow)));
     ASSERT_TRUE (testenv::waitForFileText (crumbs, "  [8c] Success callback returned OK", 30000)) << crumbs.loadFileAsString() << run.output();
     const auto log = crumbs.loadFileAsString();
     const int loadLine = log.indexOf ("========== Loading plugin: 'Test MPE Sine' ==========");
@@ -616,17 +567,11 @@ TEST (StandaloneHostWindows, TheBrowsersDeepScanFillsTheColumnsAndARowLoads)
     EXPECT_GT (log.indexOf ("  [8c] Success callback returned OK"), loadLine) << log;
 
     // The plug-in's editor takes the browser's place.
-    bool editorShown = false;
-    for (int attempt = 0; attempt < 40 && !editorShown; ++attempt)
-    {
-        pump (250);
-        picture = run.x11.capture (run.window);
-        const auto blobs = testenv::findColourBlobs (picture, [] (juce::Colour c) { return c.getARGB() == 0xff323e44u; }, 4000);
-        editorShown = std::any_of (blobs.begin(), blobs.end(), [&] (const testenv::ColourBlob& b) { return b.box.getY() > 40; });
-    }
+    picture = run.captureUntil ([] (const juce::Image& image) { return showsGenericEditor (image); });
+    const bool editorShown = showsGenericEditor (picture);
     testenv::X11Session::savePng (picture, run.folder.getChildFile ("browser-loaded.png"));
     EXPECT_TRUE (editorShown) << "the synth's editor shows in place of the browser\n" << run.output();
-    run.program.signal (SIGTERM);
-    EXPECT_EQ (run.program.waitForExit (15000), 0) << run.output();
+    run.program->signal (SIGTERM);
+    EXPECT_EQ (run.program->waitForExit (15000), 0) << run.output();
     vst3.deleteRecursively();
 }

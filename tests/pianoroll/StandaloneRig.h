@@ -285,6 +285,19 @@ namespace standalone
             return x11.waitForNewWindowOf (program->processId(), before, testenv::waitCeilingMs, [] { pump (20); });
         }
 
+        // A menu the program pops up, once mapped and taken in by the program, and once a click in
+        // it counts: the framework's menus pass over a release within 250 ms of opening (so that
+        // the opening click's own release picks nothing). 0 when no menu came.
+        unsigned long waitForNewMenu (const std::vector<unsigned long>& before)
+        {
+            const auto menu = waitForNewWindow (before);
+            if (menu == 0u || !handled())
+                return 0u;
+            const auto clickable = juce::Time::getMillisecondCounter() + 300;
+            testenv::waitFor ([clickable] { return juce::Time::getMillisecondCounter() >= clickable; }, [] { pump (10); });
+            return menu;
+        }
+
         // Whether the roll shows a note (its green against the grey grid) at a screen point.
         bool showsNoteAt (const juce::Image& shot, juce::Point<int> screen) const
         {

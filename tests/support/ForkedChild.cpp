@@ -1,20 +1,91 @@
 #include "support/ForkedChild.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 namespace testenv
 {
+    namespace
+    {
+        // The framework's pair: the end it writes to, then the end it reads from (it makes them in
+        // that order, so the lower number is the one written).
+        int queueWriteEnd = -1, queueReadEnd = -1;
+
+        // Gives this (child) process a socket pair of its own in place of the queue's, holding as
+        // many bytes as the framework here counts as unread (those in the shared pair now).
+        void takePrivateMessageQueue()
+        {
+            if (queueWriteEnd < 0 || queueReadEnd < 0)
+                return;
+            int unread = 0;
+            if (::ioctl (queueReadEnd, FIONREAD, &unread) != 0)
+                unread = 0;
+            int pair[2];
+            if (::socketpair (AF_LOCAL, SOCK_STREAM, 0, pair) != 0)
+                return;
+            ::dup2 (pair[0], queueWriteEnd);
+            ::dup2 (pair[1], queueReadEnd);
+            ::close (pair[0]);
+            ::close (pair[1]);
+            const unsigned char byte = 0xff;
+            for (int i = 0; i < unread; ++i)
+                [[maybe_unused]] auto written = ::write (queueWriteEnd, &byte, 1);
+        }
+    } // namespace
+
+    std::vector<int> openUnixSockets()
+    {
+        std::vector<int> fds;
+        if (auto* dir = ::opendir ("/proc/self/fd"))
+        {
+            const int own = ::dirfd (dir);
+            while (auto* entry = ::readdir (dir))
+            {
+                const int fd = std::atoi (entry->d_name);
+                struct stat st {};
+                if (entry->d_name[0] == '.' || fd == own || ::fstat (fd, &st) != 0 || !S_ISSOCK (st.st_mode))
+                    continue;
+                int domain = 0;
+                socklen_t size = sizeof (domain);
+                if (::getsockopt (fd, SOL_SOCKET, SO_DOMAIN, &domain, &size) == 0 && domain == AF_LOCAL)
+                    fds.push_back (fd);
+            }
+            ::closedir (dir);
+        }
+        std::sort (fds.begin(), fds.end());
+        return fds;
+    }
+
+    void noteMessageQueueSockets (const std::vector<int>& openBefore)
+    {
+        std::vector<int> opened;
+        for (int fd : openUnixSockets())
+            if (!std::binary_search (openBefore.begin(), openBefore.end(), fd))
+                opened.push_back (fd);
+        if (opened.size() == 2)
+        {
+            queueWriteEnd = opened[0];
+            queueReadEnd = opened[1];
+        }
+    }
+
     int runInForkedChild (const std::function<int()>& body, int limitMs)
     {
         std::fflush (nullptr);
         const pid_t pid = ::fork();
         if (pid == 0)
         {
+            takePrivateMessageQueue();
             int result = 99;
             try
             {

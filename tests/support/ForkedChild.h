@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 namespace testenv
 {
@@ -8,6 +9,13 @@ namespace testenv
     // Returns the body's return value as the child's exit status, 128 + the signal for a child
     // that died by one, or -1 when it was still running at the limit (it is then killed).
     int runInForkedChild (const std::function<int()>& body, int limitMs);
+
+    // The framework's message queue signals posted calls through a socket pair; a forked child that
+    // used the parent's would take bytes the parent counts on, and the parent's loop would block.
+    // The test main notes the pair (the Unix sockets opened while the framework starts, given the
+    // ones open before), so each child can be given a pair of its own.
+    std::vector<int> openUnixSockets();
+    void noteMessageQueueSockets (const std::vector<int>& openBefore);
 
     // True when the program runs under a sanitizer whose own fault handling a guard test would
     // fight with.

@@ -1,4 +1,5 @@
 #include "support/AllocationGuard.h"
+#include "support/ForkedChild.h"
 #include "support/TestDisplay.h"
 #include "support/TestEnvironment.h"
 
@@ -64,7 +65,9 @@ int main (int argc, char** argv)
 
     int result = 0;
     {
+        const auto socketsBefore = testenv::openUnixSockets();
         juce::ScopedJuceInitialiser_GUI juce;
+        testenv::noteMessageQueueSockets (socketsBefore);
         result = RUN_ALL_TESTS();
     }
 
