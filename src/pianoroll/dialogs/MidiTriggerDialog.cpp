@@ -32,6 +32,38 @@ namespace quillotone
             g.drawText (t, r, j, true);
         }
 
+        // Jura has no check, cross or triangle glyphs: they are drawn as strokes.
+        void drawTick (juce::Graphics& g, R r, C colour)
+        {
+            const auto b = r.withSizeKeepingCentre (r.getWidth() * 0.5f, r.getHeight() * 0.5f);
+            juce::Path tick;
+            tick.startNewSubPath (b.getX(), b.getCentreY());
+            tick.lineTo (b.getX() + b.getWidth() * 0.38f, b.getBottom() - b.getHeight() * 0.1f);
+            tick.lineTo (b.getRight(), b.getY() + b.getHeight() * 0.1f);
+            g.setColour (colour);
+            g.strokePath (tick, juce::PathStrokeType (std::max (1.2f, r.getHeight() * 0.11f), juce::PathStrokeType::curved,
+                                                      juce::PathStrokeType::rounded));
+        }
+
+        void drawCross (juce::Graphics& g, R r, C colour, float size)
+        {
+            const auto b = r.withSizeKeepingCentre (size, size);
+            g.setColour (colour);
+            g.drawLine (b.getX(), b.getY(), b.getRight(), b.getBottom(), std::max (1.2f, size * 0.16f));
+            g.drawLine (b.getRight(), b.getY(), b.getX(), b.getBottom(), std::max (1.2f, size * 0.16f));
+        }
+
+        void drawDisclosure (juce::Graphics& g, R r, bool open, C colour)
+        {
+            juce::Path t;
+            if (open)
+                t.addTriangle (r.getX(), r.getY(), r.getRight(), r.getY(), r.getCentreX(), r.getBottom());
+            else
+                t.addTriangle (r.getX(), r.getY(), r.getRight(), r.getCentreY(), r.getX(), r.getBottom());
+            g.setColour (colour);
+            g.fillPath (t);
+        }
+
         // At most this many pixels outside the rectangle still count.
         bool hitWithin (const R& r, juce::Point<float> p, float slack)
         {
@@ -124,6 +156,26 @@ namespace quillotone
         return pitchClassOnly ? pc : pc + juce::String (note / 12);
     }
 
+    juce::String MidiTriggerDialog::cueLabel (int index) const
+    {
+        if (!cueValid (index))
+            return {};
+        const auto& name = cues[(size_t)index].name;
+        return name.isEmpty() ? "Trigger " + juce::String (index + 1) : name;
+    }
+
+    juce::String MidiTriggerDialog::keyChipText (int index) const
+    {
+        if (!cueValid (index))
+            return {};
+        const auto& cue = cues[(size_t)index];
+        if (learnCueIndex == index)
+            return "LISTENING...";
+        if (cue.anyKey)
+            return "ANY KEY";
+        return noteName (cue.note, cue.allOctaves != 0);
+    }
+
     bool MidiTriggerDialog::isCuePlaying (int cue) const
     {
         return cue >= 0 && cue < 32 && (playingMask & (1u << cue)) != 0;
@@ -171,7 +223,7 @@ namespace quillotone
 
         // 2. Title; 3. the grip while docked.
         g.setColour (textColour());
-        g.setFont (juraSemiBoldFont (16.0f * s));
+        g.setFont (juraSemiBoldFont (16.0f));
         text (g, "MIDI Trigger Setup", { L, 10.0f * s, W - 56.0f * s, 24.0f * s }, juce::Justification::centredLeft);
         if (!poppedOut)
         {
@@ -190,13 +242,13 @@ namespace quillotone
 
         // 5. The switch row.
         g.setColour (C (0xFF94A3B8u));
-        g.setFont (juraMediumFont (11.0f * s));
+        g.setFont (juraMediumFont (11.0f));
         text (g, "Loop While Held", { L, 36.0f * s, 130.0f * s, 22.0f * s }, juce::Justification::centredLeft);
         text (g, "Tie At Loop", { 204.0f * s, 36.0f * s, 80.0f * s, 22.0f * s }, juce::Justification::centredLeft);
         hits.loopHeld = { 144.0f * s, 37.0f * s, 46.0f * s, 20.0f * s };
         hits.tieAtLoop = { 284.0f * s, 37.0f * s, 46.0f * s, 20.0f * s };
         hits.monoPoly = { W - 114.0f * s, 37.0f * s, 100.0f * s, 20.0f * s };
-        g.setFont (juraSemiBoldFont (9.5f * s));
+        g.setFont (juraSemiBoldFont (9.5f));
         const auto drawSwitch = [&] (R r, bool on, const juce::String& label)
         {
             drawSwitchPill (g, r, on, r.contains (hover), accent);
@@ -232,7 +284,7 @@ namespace quillotone
                 g.fillRoundedRectangle (hits.addTrigger, 4.0f * s);
                 g.setColour (accent);
                 g.drawRoundedRectangle (hits.addTrigger.reduced (0.5f), 4.0f * s, 1.0f);
-                g.setFont (juraSemiBoldFont (11.0f * s));
+                g.setFont (juraSemiBoldFont (11.0f));
                 text (g, "+ Add Trigger", hits.addTrigger);
             }
         }
@@ -240,6 +292,7 @@ namespace quillotone
         if (cueScroll < contentH - viewH - 0.5f)
         {
             const float y = hits.viewport.getBottom() - 16.0f * s;
+            hits.fade = { L, y, listW, 16.0f * s };
             g.setGradientFill (juce::ColourGradient (C (0x000A0E18u), 0.0f, y, C (0xFF0A0E18u), 0.0f, hits.viewport.getBottom(), false));
             g.fillRect (R (L, y, listW, 16.0f * s));
         }
@@ -247,7 +300,7 @@ namespace quillotone
         // 10. The matrix panel; 11. the footer.
         paintMatrix (g, s, H - M - 24.0f * s);
         g.setColour (C (0xFF64748Bu));
-        g.setFont (juraMediumFont (10.0f * s));
+        g.setFont (juraMediumFont (10.0f));
         text (g, footerHint, { L, H - 18.0f * s, listW, 14.0f * s });
     }
 
@@ -281,15 +334,13 @@ namespace quillotone
         g.fillEllipse (dot);
         if (cue.enabled)
         {
-            g.setColour (textColour());
-            g.setFont (juraSemiBoldFont (10.0f * s));
-            text (g, juce::String::fromUTF8 ("\xe2\x9c\x93"), dot);
+            drawTick (g, dot, textColour());
         }
         const R nameR (46.0f * s, y1, 180.0f * s, 24.0f * s);
         hits.name.push_back (nameR);
         g.setColour (playing ? colour : cue.enabled ? textColour() : C (0xFF94A3B8u));
-        g.setFont (juraSemiBoldFont (12.0f * s));
-        text (g, cue.name.isEmpty() ? "Trigger " + juce::String (index + 1) : cue.name, nameR, juce::Justification::centredLeft);
+        g.setFont (juraSemiBoldFont (12.0f));
+        text (g, cueLabel (index), nameR, juce::Justification::centredLeft);
 
         const R learnR (W - 134.0f * s, y1 + s, 60.0f * s, 22.0f * s);
         hits.learn.push_back (learnR);
@@ -298,27 +349,25 @@ namespace quillotone
             g.setColour (C (0xFFEF4444u).withAlpha (0.14f));
             g.fillRoundedRectangle (learnR, 3.0f * s);
             g.setColour (C (0xFFEF4444u));
-            g.setFont (juraSemiBoldFont (10.0f * s));
+            g.setFont (juraSemiBoldFont (10.0f));
             text (g, "WAITING", learnR);
         }
         else if (lastLearnedCue == index)
         {
             g.setColour (C (0xFF22C55Eu));
-            g.setFont (juraSemiBoldFont (9.0f * s));
+            g.setFont (juraSemiBoldFont (9.0f));
             text (g, "Learned", learnR);
         }
         const R del (W - 56.0f * s, y1 + 2.0f * s, 22.0f * s, 20.0f * s);
         hits.remove.push_back (del);
-        g.setColour (C (0xFFEF4444u).withAlpha (del.contains (hover) ? 0.95f : 0.55f));
-        g.setFont (juraSemiBoldFont (14.0f * s));
-        text (g, juce::String::fromUTF8 ("\xe2\x9c\x95"), del);
+        drawCross (g, del, C (0xFFEF4444u).withAlpha (del.contains (hover) ? 0.95f : 0.55f), 8.0f * s);
 
         // Line 2: captions and chips.
         const float capY = y + 27.0f * s, chipY = y + 38.0f * s, chipH = 20.0f * s;
         const auto caption = [&] (const juce::String& t, float x, float w, C c, bool medium)
         {
             g.setColour (c);
-            g.setFont (medium ? juraMediumFont (10.0f * s) : juraSemiBoldFont (8.5f * s));
+            g.setFont (medium ? juraMediumFont (10.0f) : juraSemiBoldFont (8.5f));
             text (g, t, R (x, capY, w, 11.0f * s), juce::Justification::centredLeft);
         };
         const auto chipText = [&] (const juce::String& t, R r, C c, juce::Font f)
@@ -339,7 +388,7 @@ namespace quillotone
             g.fillRoundedRectangle (keyChip, 3.0f * s);
             g.setColour (C (0xFFEF4444u));
             g.drawRoundedRectangle (keyChip.reduced (0.5f), 3.0f * s, 1.0f);
-            chipText ("LISTENING...", keyChip, C (0xFFEF4444u), juraSemiBoldFont (9.5f * s));
+            chipText (keyChipText (index), keyChip, C (0xFFEF4444u), juraSemiBoldFont (9.5f));
         }
         else if (cue.anyKey)
         {
@@ -347,7 +396,7 @@ namespace quillotone
             g.fillRoundedRectangle (keyChip, 3.0f * s);
             g.setColour (colour);
             g.drawRoundedRectangle (keyChip.reduced (0.5f), 3.0f * s, 1.0f);
-            chipText ("ANY KEY", keyChip, textColour(), juraSemiBoldFont (11.0f * s));
+            chipText (keyChipText (index), keyChip, textColour(), juraSemiBoldFont (11.0f));
         }
         else
         {
@@ -357,8 +406,8 @@ namespace quillotone
                 g.setColour (colour);
                 g.drawRoundedRectangle (keyChip.reduced (0.5f), 3.0f * s, 1.0f);
             }
-            chipText (noteName (cue.note, cue.allOctaves != 0), keyChip, playing ? textColour() : C (0xFF94A3B8u),
-                      juraSemiBoldFont (12.0f * s));
+            chipText (keyChipText (index), keyChip, playing ? textColour() : C (0xFF94A3B8u),
+                      juraSemiBoldFont (12.0f));
         }
 
         float x = 132.0f * s;
@@ -369,7 +418,7 @@ namespace quillotone
             hits.oct.push_back (box);
             VoiceStyle::drawButtonBox (g, box, cue.allOctaves != 0, box.contains (hover), accent);
             if (cue.allOctaves)
-                chipText (juce::String::fromUTF8 ("\xe2\x9c\x93"), box, textColour(), juraSemiBoldFont (12.0f * s));
+                drawTick (g, box, textColour());
         }
         else
         {
@@ -377,7 +426,7 @@ namespace quillotone
             x = 102.0f * s;
         }
 
-        const juce::Font chipFont = juraMediumFont (11.0f * s);
+        const juce::Font chipFont = juraMediumFont (11.0f);
         const R startChip (x, chipY, 66.0f * s, chipH);
         caption ("START", x, 66.0f * s, muted, false);
         VoiceStyle::drawFieldBox (g, startChip, C (0xFF243040u));
@@ -432,12 +481,14 @@ namespace quillotone
         const bool open = isMatrixOpen();
         hits.matrixHeader = { L, top + 6.0f * s, listW, 18.0f * s };
         const bool hovered = hits.matrixHeader.contains (hover);
-        g.setFont (juraSemiBoldFont (11.0f * s));
-        g.setColour (C (hovered ? 0xFFCBD5E1u : 0xFF94A3B8u));
-        text (g, juce::String::fromUTF8 (open ? "\xe2\x96\xbc" : "\xe2\x96\xb6") + "  MOD MATRIX", hits.matrixHeader,
-              juce::Justification::centredLeft);
+        const C headerColour (hovered ? 0xFFCBD5E1u : 0xFF94A3B8u);
+        const auto h = hits.matrixHeader;
+        drawDisclosure (g, R (h.getX() + 1.0f * s, h.getCentreY() - 3.5f * s, 7.0f * s, 7.0f * s), open, headerColour);
+        g.setFont (juraSemiBoldFont (11.0f));
+        g.setColour (headerColour);
+        text (g, "MOD MATRIX", h.withTrimmedLeft (14.0f * s), juce::Justification::centredLeft);
         g.setColour (C (0xFF475569u));
-        g.setFont (juraMediumFont (10.0f * s));
+        g.setFont (juraMediumFont (10.0f));
         text (g, "All Triggers", hits.matrixHeader, juce::Justification::centredRight);
     }
 

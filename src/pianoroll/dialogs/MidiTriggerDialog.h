@@ -53,6 +53,7 @@ namespace quillotone
         {
             juce::Rectangle<float> close, pop, loopHeld, tieAtLoop, monoPoly, addTrigger, viewport, matrixHeader,
                 addRoute;
+            juce::Rectangle<float> fade; // empty once the list is scrolled to its end
             std::vector<juce::Rectangle<float>> rows, learn, oct, remove, mute, note, start, end, loopBack, sync,
                 name;
             std::vector<juce::Rectangle<float>> routeRows, routeSource, routeTarget, routeCurve, routeMode,
@@ -95,6 +96,9 @@ namespace quillotone
         enum class BeatField { start, end, loopBack };
         void applyBeatEntry (int cue, BeatField field, const juce::String& text);
         void renameCue (int cue, const juce::String& text);
+        // What a row's name and its KEY chip read.
+        juce::String cueLabel (int cue) const;
+        juce::String keyChipText (int cue) const;
         // The latest end of the cue's phrase (the loop-back menu's "from End" items measure from it).
         double phraseEnd (int cue) const;
 

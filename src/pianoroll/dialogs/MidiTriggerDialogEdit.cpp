@@ -552,7 +552,7 @@ namespace quillotone
             request.title = "Rename Trigger";
             request.message = "Enter a name for this trigger:";
             request.field = "name";
-            request.initial = cues[(size_t)i].name.isEmpty() ? "Trigger " + juce::String (i + 1) : cues[(size_t)i].name;
+            request.initial = cueLabel (i);
             openTextEntry (request, [this, i] (bool, juce::String value) { renameCue (i, value); });
             return;
         }
