@@ -1,4 +1,5 @@
 #include "pianoroll/dialogs/MidiTriggerDialog.h"
+#include "pianoroll/dialogs/TriggerDialogMarks.h"
 
 #include "pianoroll/core/PitchNames.h"
 #include "pianoroll/paint/RollColours.h"
@@ -14,6 +15,8 @@
 
 namespace quillotone
 {
+    using namespace triggermarks;
+
     namespace
     {
         using C = juce::Colour;
@@ -30,38 +33,6 @@ namespace quillotone
         void text (juce::Graphics& g, const juce::String& t, R r, juce::Justification j = juce::Justification::centred)
         {
             g.drawText (t, r, j, true);
-        }
-
-        // Jura has no check, cross or triangle glyphs: they are drawn as strokes.
-        void drawTick (juce::Graphics& g, R r, C colour)
-        {
-            const auto b = r.withSizeKeepingCentre (r.getWidth() * 0.5f, r.getHeight() * 0.5f);
-            juce::Path tick;
-            tick.startNewSubPath (b.getX(), b.getCentreY());
-            tick.lineTo (b.getX() + b.getWidth() * 0.38f, b.getBottom() - b.getHeight() * 0.1f);
-            tick.lineTo (b.getRight(), b.getY() + b.getHeight() * 0.1f);
-            g.setColour (colour);
-            g.strokePath (tick, juce::PathStrokeType (std::max (1.2f, r.getHeight() * 0.11f), juce::PathStrokeType::curved,
-                                                      juce::PathStrokeType::rounded));
-        }
-
-        void drawCross (juce::Graphics& g, R r, C colour, float size)
-        {
-            const auto b = r.withSizeKeepingCentre (size, size);
-            g.setColour (colour);
-            g.drawLine (b.getX(), b.getY(), b.getRight(), b.getBottom(), std::max (1.2f, size * 0.16f));
-            g.drawLine (b.getRight(), b.getY(), b.getX(), b.getBottom(), std::max (1.2f, size * 0.16f));
-        }
-
-        void drawDisclosure (juce::Graphics& g, R r, bool open, C colour)
-        {
-            juce::Path t;
-            if (open)
-                t.addTriangle (r.getX(), r.getY(), r.getRight(), r.getY(), r.getCentreX(), r.getBottom());
-            else
-                t.addTriangle (r.getX(), r.getY(), r.getRight(), r.getCentreY(), r.getX(), r.getBottom());
-            g.setColour (colour);
-            g.fillPath (t);
         }
 
         // At most this many pixels outside the rectangle still count.
@@ -468,30 +439,6 @@ namespace quillotone
         hits.sync.push_back (syncChip);
     }
 
-    void MidiTriggerDialog::paintMatrix (juce::Graphics& g, float s, float top)
-    {
-        const float W = (float)getWidth(), H = (float)getHeight(), L = 14.0f * s, listW = W - 28.0f * s;
-        juce::Path panel;
-        panel.addRoundedRectangle (0.0f, top, W, H - top, 5.0f, 5.0f, true, true, false, false);
-        g.setGradientFill (juce::ColourGradient (C (0xF5050910u), 0.0f, top, C (0xF5080C16u), 0.0f, H, false));
-        g.fillPath (panel);
-        g.setColour (C (0xFF1E293Bu));
-        g.fillRect (R (0.0f, top + 4.0f * s, W, 1.0f));
-
-        const bool open = isMatrixOpen();
-        hits.matrixHeader = { L, top + 6.0f * s, listW, 18.0f * s };
-        const bool hovered = hits.matrixHeader.contains (hover);
-        const C headerColour (hovered ? 0xFFCBD5E1u : 0xFF94A3B8u);
-        const auto h = hits.matrixHeader;
-        drawDisclosure (g, R (h.getX() + 1.0f * s, h.getCentreY() - 3.5f * s, 7.0f * s, 7.0f * s), open, headerColour);
-        g.setFont (juraSemiBoldFont (11.0f));
-        g.setColour (headerColour);
-        text (g, "MOD MATRIX", h.withTrimmedLeft (14.0f * s), juce::Justification::centredLeft);
-        g.setColour (C (0xFF475569u));
-        g.setFont (juraMediumFont (10.0f));
-        text (g, "All Triggers", hits.matrixHeader, juce::Justification::centredRight);
-    }
-
     //==============================================================================================
     juce::String MidiTriggerDialog::tooltipAt (juce::Point<float> p) const
     {
@@ -565,6 +512,8 @@ namespace quillotone
     {
         if (draggingWindow)
             dragger.dragComponent (this, e, nullptr);
+        else if (anchorDragRoute >= 0)
+            setAnchorAt (anchorDragRoute, e.position.x, e.mods.isShiftDown());
     }
 
     void MidiTriggerDialog::mouseUp (const juce::MouseEvent& e)
@@ -648,6 +597,7 @@ namespace quillotone
             return;
         playbackStartBeat = (processor->getSketchSettings().loopStartBar - 1.0) * getBeatsPerBar();
         collectFinishedLearn();
+        collectLearnedController();
         repaint(); // the pulse, the playing rows and the live dots follow the audio
     }
 } // namespace quillotone

@@ -102,6 +102,28 @@ namespace quillotone
         // The latest end of the cue's phrase (the loop-back menu's "from End" items measure from it).
         double phraseEnd (int cue) const;
 
+        // The modulation matrix (routes edited in place in routes(); each edit ends with onChanged).
+        static constexpr int maxRoutes = 16;
+        static TriggerModRoute makeNewRoute();
+        static juce::String formatRouteSource (const TriggerModRoute&);
+        static juce::String formatRouteTarget (const TriggerModRoute&);
+        // The range a target choice gives: pitch -12..12, pressure, slide, controllers and velocity 0..127.
+        static void resetRouteOutputRange (TriggerModRoute&);
+        // The live input of the route's source, 0..1 (0 without a processor or for an invalid route).
+        double getLiveSourceValue (int route) const;
+        void addRoute();
+        void removeRoute (int route);
+        juce::PopupMenu buildSourceMenu (int route) const;
+        void applySourceMenu (int route, int result);
+        juce::PopupMenu buildTargetMenu (int route) const;
+        void applyTargetMenu (int route, int result);
+        // Where on the anchor slider x lies (Shift: 0, 0.5 or 1).
+        void setAnchorAt (int route, float x, bool snap);
+        int getLearningRoute() const noexcept { return learningRoute; }
+        float getRouteScroll() const noexcept { return routeScroll; }
+        // A controller the audio thread learned goes to the waiting route, else to a new one.
+        void collectLearnedController();
+
         // A learn the processor finished is taken into the copy (the timer does it every tick).
         void collectFinishedLearn();
 
@@ -132,6 +154,7 @@ namespace quillotone
         bool isCuePlaying (int cue) const;
         void paintCueRow (juce::Graphics&, int index, float y, float s, bool playing);
         void paintMatrix (juce::Graphics&, float s, float matrixTop);
+        void paintRouteRow (juce::Graphics&, TriggerModRoute&, int index, juce::Rectangle<float> row, float s);
         void drawSwitchPill (juce::Graphics&, juce::Rectangle<float>, bool on, bool hovered, juce::Colour accent) const;
         juce::String tooltipAt (juce::Point<float>) const;
         bool pressMatrix (const juce::MouseEvent&, juce::Point<float>);

@@ -399,20 +399,6 @@ namespace quillotone
     }
 
     //==============================================================================================
-    bool MidiTriggerDialog::pressMatrix (const juce::MouseEvent&, juce::Point<float> p)
-    {
-        if (hits.matrixHeader.contains (p))
-        {
-            if (processor == nullptr)
-                return true;
-            processor->setTriggerModMatrixExpanded (!processor->isTriggerModMatrixExpanded());
-            updateSize();
-            edited();
-            return true;
-        }
-        return false;
-    }
-
     void MidiTriggerDialog::mouseDown (const juce::MouseEvent& e)
     {
         collectFinishedLearn(); // a key the processor already gave a cue is not overwritten below
