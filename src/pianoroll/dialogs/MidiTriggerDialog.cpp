@@ -62,6 +62,7 @@ namespace quillotone
     MidiTriggerDialog::~MidiTriggerDialog()
     {
         stopTimer();
+        closeCurveEditor();
         tips.setLookAndFeel (nullptr);
         onClose = onPopOut = onChanged = nullptr;
         getSelectionRange = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pianoroll/dialogs/ModCurveEditor.h"
 #include "pianoroll/mouse/TriggerCueList.h"
 #include "processor/ProcessorRecords.h"
 #include "ui/StyleLookAndFeels.h"
@@ -121,6 +122,12 @@ namespace quillotone
         void setAnchorAt (int route, float x, bool snap);
         int getLearningRoute() const noexcept { return learningRoute; }
         float getRouteScroll() const noexcept { return routeScroll; }
+        // One curve editor at a time, over the dialog; it edits the route live, Cancel puts back what
+        // the route had at opening. A route removed meanwhile is no longer touched.
+        void openCurveEditor (int route);
+        void closeCurveEditor();
+        ModCurveEditor* getCurveEditor() const noexcept { return curveEditor.get(); }
+        int getCurveRoute() const noexcept { return curveRoute; }
         // A controller the audio thread learned goes to the waiting route, else to a new one.
         void collectLearnedController();
 
@@ -170,6 +177,8 @@ namespace quillotone
         HitAreas hits;
         float routeScroll = 0.0f;
         int learningRoute = -1;
+        std::unique_ptr<ModCurveEditor> curveEditor;
+        int curveRoute = -1; // the route the open editor edits, -1 once it went
 
         JUCE_DECLARE_NON_COPYABLE (MidiTriggerDialog)
     };

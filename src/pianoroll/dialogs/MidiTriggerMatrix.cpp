@@ -359,6 +359,10 @@ namespace quillotone
             learningRoute = -1;
         else if (learningRoute > index)
             --learningRoute;
+        if (curveRoute == index)
+            curveRoute = -1;
+        else if (curveRoute > index)
+            --curveRoute;
         updateSize();
         edited();
     }
@@ -537,6 +541,76 @@ namespace quillotone
     }
 
     //==============================================================================================
+    void MidiTriggerDialog::openCurveEditor (int index)
+    {
+        auto& list = routes();
+        if (index < 0 || index >= (int)list.size())
+            return;
+        closeCurveEditor();
+        auto& r = list[(size_t)index];
+        if (r.curve.empty())
+            r.curve = TriggerModRoute::defaultCurve();
+        curveEditor = std::make_unique<ModCurveEditor>();
+        curveRoute = index;
+        auto& editor = *curveEditor;
+        editor.loadRoute (r, r.target);
+        const char* const inputs[] = { "Input", "MPE Note Bend", "Pressure", "Slide (CC74)", "Pitch Wheel", "", "Velocity" };
+        editor.inputName = r.source == 5 ? "CC " + juce::String (r.sourceController)
+                                         : juce::String (r.source >= 1 && r.source <= 6 ? inputs[r.source] : "Input");
+        const char* const outputs[] = { "Output", "Pitch (st)", "Pressure", "Slide", "Output", "Velocity" };
+        editor.outputName = r.target >= 1 && r.target <= 5 ? outputs[r.target] : "Output";
+        editor.anchorInput = r.anchor;
+        editor.overrideMode = r.overrideValue != 0;
+        editor.liveInputValue = [this] { return getLiveSourceValue (curveRoute); };
+
+        const auto keptCurve = r.curve;
+        const double keptMin = r.outMin, keptMax = r.outMax;
+        editor.onCurveChanged = [this]
+        {
+            auto& l = routes();
+            if (curveEditor == nullptr || curveRoute < 0 || curveRoute >= (int)l.size())
+                return;
+            auto& route = l[(size_t)curveRoute];
+            route.curve = curveEditor->canvas.points;
+            route.outMin = curveEditor->outputMin;
+            route.outMax = curveEditor->outputMax;
+            edited();
+        };
+        editor.onApply = [this]
+        {
+            closeCurveEditor();
+            repaint();
+        };
+        editor.onCancel = [this, keptCurve, keptMin, keptMax]
+        {
+            auto& l = routes();
+            const bool valid = curveRoute >= 0 && curveRoute < (int)l.size();
+            if (valid)
+            {
+                auto& route = l[(size_t)curveRoute];
+                route.curve = keptCurve;
+                route.outMin = keptMin;
+                route.outMax = keptMax;
+            }
+            closeCurveEditor();
+            if (valid)
+                edited();
+        };
+
+        const float s = currentUiScaleFactor();
+        editor.setSize (juce::roundToInt (370.0f * s), juce::roundToInt (410.0f * s));
+        auto* parent = getParentComponent() != nullptr ? getParentComponent() : static_cast<juce::Component*> (this);
+        parent->addAndMakeVisible (editor);
+        editor.setCentrePosition (parent->getLocalBounds().getCentre());
+        editor.toFront (false);
+    }
+
+    void MidiTriggerDialog::closeCurveEditor()
+    {
+        curveRoute = -1;
+        curveEditor.reset();
+    }
+
     bool MidiTriggerDialog::pressMatrix (const juce::MouseEvent& e, juce::Point<float> p)
     {
         if (hits.matrixHeader.contains (p))
@@ -565,6 +639,8 @@ namespace quillotone
                 openMenu (buildSourceMenu (index), [this, index] (int r) { applySourceMenu (index, r); });
             else if (inRow (hits.routeTarget, i))
                 openMenu (buildTargetMenu (index), [this, index] (int r) { applyTargetMenu (index, r); });
+            else if (inRow (hits.routeCurve, i))
+                openCurveEditor (index);
             else if (inRow (hits.routeMode, i))
             {
                 auto& list = routes();
