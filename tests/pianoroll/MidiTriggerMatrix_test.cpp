@@ -391,3 +391,73 @@ TEST (TriggerModMatrix, LiveValuesReadTheAudioThreadsInputs)
     m.d.updateSize();
     testenv::savePng (testenv::paintInto (m.d), "trigger-matrix.png");
 }
+
+TEST (TriggerModMatrix, APressureToPitchRouteMadeHereBendsTheTriggeredNoteThroughTheBlock)
+{
+    Matrix m;
+    auto& p = m.processor;
+    p.prepareToPlay (48000.0, 512);
+    p.getLiveSequence().addNote (60, 0.0, 8.0);
+    p.prepareNotePlayback();
+    m.d.cues = { TriggerCue{} }; // note 60 from beat 0
+    m.d.cues[0].endBeat = 8.0;
+    m.d.triggerEnabled = true;
+    p.getSketchSettings().playbackMode = 1;
+    p.applySketchSettings();
+    p.setPlaybackMode (1);
+    m.d.onChanged();
+
+    // Pressure -> Pitch, Ovr, -12..12 on the Linear curve, all through the dialog's controls.
+    m.click (&MidiTriggerDialog::HitAreas::addRoute);
+    m.click (&MidiTriggerDialog::HitAreas::routeSource, 0);
+    m.choose ("Pressure (Aftertouch)");
+    m.click (&MidiTriggerDialog::HitAreas::routeTarget, 0);
+    m.choose ("Pitch");
+    m.paint();
+    const auto pair = m.hits().routeMode[0];
+    m.press ({ pair.getX() + 3.0f, pair.getCentreY() });
+    const auto& route = m.routes()[0];
+    ASSERT_EQ (route.source, 2);
+    ASSERT_EQ (route.target, 1);
+    ASSERT_TRUE (route.overrideValue);
+    ASSERT_EQ (route.outMin, -12.0);
+
+    // An edit in place reaches the audio thread only with onChanged.
+    const auto version = m.published().version;
+    m.routes()[0].outMax = 24.0;
+    EXPECT_EQ (m.published().version, version);
+    EXPECT_EQ (m.published().routes[0].outMax, 12.0);
+    m.routes()[0].outMax = 12.0;
+    m.d.onChanged();
+    EXPECT_GT (m.published().version, version);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+    long allocations = 0;
+    int bend = -1;
+    const auto block = [&] (std::optional<juce::MidiMessage> message)
+    {
+        buffer.clear();
+        midi.clear();
+        if (message)
+            midi.addEvent (*message, 0);
+        {
+            testenv::ScopedAllocationGuard guard;
+            p.processBlock (buffer, midi);
+            allocations += guard.allocations();
+        }
+        for (const auto e : p.getLastOutgoingMidi())
+            if (e.getMessage().isPitchWheel())
+                bend = e.getMessage().getPitchWheelValue();
+    };
+    block (juce::MidiMessage::noteOn (2, 60, (juce::uint8)100));
+    block (juce::MidiMessage::channelPressureChange (2, 127));
+    block (std::nullopt);
+    EXPECT_FLOAT_EQ (p.getPlayEngine().getCommonModulation().pitchOffset, 12.0f);
+    const int range = p.getSketchSettings().mpePitchBendRange;
+    ASSERT_GT (range, 0);
+    const int expected = juce::jlimit (0, 16383, 8192 + juce::roundToInt (12.0 / range * 8192.0));
+    EXPECT_NEAR (bend, expected, 2) << "the output bend of the triggered note, a range of " << range;
+    EXPECT_EQ (allocations, 0) << "the audio block allocated";
+}
