@@ -682,3 +682,46 @@ TEST (MidiTriggerDialog, TheRulerDragsTheDialogsCue)
     EXPECT_NEAR (d.cues[0].endBeat, 10.0, 0.05);
     EXPECT_NEAR (p.getTriggerCues()[0].endBeat, 10.0, 0.05);
 }
+
+TEST (MidiTriggerDialog, TooltipsAndTheHandCursorFollowTheControls)
+{
+    QuillotoneAudioProcessor processor;
+    MidiTriggerDialog d;
+    d.processor = &processor;
+    processor.setTriggerModMatrixExpanded (true);
+    processor.getTriggerModRoutes() = { MidiTriggerDialog::makeNewRoute() };
+    d.cues = { namedCue (60, "a") };
+    d.updateSize();
+    paint (d);
+    const auto& h = d.getHitAreas();
+    struct Case
+    {
+        juce::Rectangle<float> area;
+        const char* starts;
+    };
+    const Case cases[] = {
+        { h.note[0], "Which MIDI note fires this trigger.\nClick to pick a note." },
+        { h.oct[0], "Fire from this note in EVERY octave." },
+        { h.sync[0], "Keep this phrase locked to the song's bars." },
+        { h.remove[0], "Delete this trigger." },
+        { h.loopHeld, "Hold the key and the cue repeats until you release it." },
+        { h.monoPoly, "MONO: one cue at a time - a new one replaces it." },
+        { h.addTrigger, "Add a trigger.\nTIP: it takes its range from the red ruler selection" },
+        { h.routeCurve[0], "The transfer curve from input to output." },
+        { h.routeRemove[0], "Remove this route." },
+        { h.addRoute, "Add a modulation route." },
+        { h.matrixHeader, "Live modulation while triggering." },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.starts);
+        ASSERT_FALSE (c.area.isEmpty());
+        EXPECT_TRUE (d.tooltipAt (c.area.getCentre()).startsWith (c.starts)) << d.tooltipAt (c.area.getCentre());
+    }
+    EXPECT_EQ (d.tooltipAt ({ 2.0f, (float)d.getHeight() - 2.0f }), "");
+
+    d.mouseMove (mouseAt (d, h.start[0].getCentre()));
+    EXPECT_EQ (d.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor)) << "over a cue row";
+    d.mouseMove (mouseAt (d, { 2.0f, (float)d.getHeight() - 2.0f }));
+    EXPECT_EQ (d.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
+}

@@ -144,6 +144,8 @@ namespace quillotone
         void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
         bool keyPressed (const juce::KeyPress&) override;
         juce::String getTooltip() override;
+        // The tooltip of the control under a point of the last paint (empty over none).
+        juce::String tooltipAt (juce::Point<float>) const;
 
         std::vector<TriggerCue>& workingCues() override { return cues; }
         int selectedCue() const override { return selected; }
@@ -163,7 +165,6 @@ namespace quillotone
         void paintMatrix (juce::Graphics&, float s, float matrixTop);
         void paintRouteRow (juce::Graphics&, TriggerModRoute&, int index, juce::Rectangle<float> row, float s);
         void drawSwitchPill (juce::Graphics&, juce::Rectangle<float>, bool on, bool hovered, juce::Colour accent) const;
-        juce::String tooltipAt (juce::Point<float>) const;
         bool pressMatrix (const juce::MouseEvent&, juce::Point<float>);
 
         int selected = -1;
