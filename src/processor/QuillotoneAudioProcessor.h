@@ -303,6 +303,10 @@ public:
     // Records kept for the sketch (message thread).
     std::vector<quillotone::TriggerCue>& getTriggerCues() noexcept { return triggerCues; }
     std::vector<quillotone::TriggerModRoute>& getTriggerModRoutes() noexcept { return triggerModRoutes; }
+    // Whether the trigger dialog shows its modulation matrix (kept while the dialog is closed).
+    bool isTriggerModMatrixExpanded() const noexcept { return triggerModMatrixExpanded.load(); }
+    // Returns the previous state.
+    bool setTriggerModMatrixExpanded (bool open) noexcept { return triggerModMatrixExpanded.exchange (open); }
     std::vector<quillotone::SavedDesign>& getSavedDesigns() noexcept { return savedDesigns; }
     std::vector<quillotone::SavedExprGradient>& getSavedExprGradients() noexcept { return savedExprGradients; }
     std::map<int, quillotone::CustomNoteRowSettings>& getCustomNoteRows() noexcept { return customNoteRows; }
@@ -716,6 +720,7 @@ private:
     quillotone::SketchSettings sketch;
     std::vector<quillotone::TriggerCue> triggerCues;
     std::vector<quillotone::TriggerModRoute> triggerModRoutes;
+    std::atomic<bool> triggerModMatrixExpanded{false};
     std::vector<quillotone::SavedDesign> savedDesigns;
     std::vector<quillotone::SavedExprGradient> savedExprGradients;
     std::map<int, quillotone::CustomNoteRowSettings> customNoteRows;

@@ -516,15 +516,13 @@ namespace quillotone
                     {
                         liveBend.store (m.getPitchWheelValue());
                         consumed = hasRoute (1, -1);
-                        if (routeLearnArmed)
-                            learnedKind = 1, routeLearnArmed = false;
+                        learnRouteSource (1, 0);
                     }
                     else if (m.isChannelPressure())
                     {
                         livePressure.store (m.getChannelPressureValue());
                         consumed = hasRoute (2, -1);
-                        if (routeLearnArmed)
-                            learnedKind = 2, routeLearnArmed = false;
+                        learnRouteSource (2, 0);
                     }
                     else if (m.isController())
                     {
@@ -536,20 +534,14 @@ namespace quillotone
                             consumed = hasRoute (3, -1);
                         }
                         consumed = consumed || hasRoute (5, cc);
-                        if (routeLearnArmed)
-                        {
-                            learnedKind = cc == 74 ? 3 : 5;
-                            learnedController = cc;
-                            routeLearnArmed = false;
-                        }
+                        learnRouteSource (cc == 74 ? 3 : 5, cc);
                     }
                 }
                 if (!consumed && ch == 1 && m.isPitchWheel() && hasRoute (4, -1))
                 {
                     liveChannelOneBend.store (m.getPitchWheelValue());
                     consumed = true;
-                    if (routeLearnArmed)
-                        learnedKind = 4, routeLearnArmed = false;
+                    learnRouteSource (4, 0);
                 }
                 // Expression of a poly slot's own keyboard channel goes to that slot.
                 for (auto& s : slots)
@@ -795,6 +787,16 @@ namespace quillotone
     }
 
     //==============================================================================================
+    void TriggerPlayback::learnRouteSource (int kind, int controller) noexcept
+    {
+        // Only the thread that clears the flag stores a result; the number is written before the kind.
+        bool armed = true;
+        if (!triggerModLearnActive.compare_exchange_strong (armed, false))
+            return;
+        triggerModLearnedCC.store (controller);
+        triggerModLearnedSource.store (kind);
+    }
+
     void TriggerPlayback::applyModulationRoutes (PlayEngine& engine, const PublishedTriggerModRoutes* routes,
                                                  bool triggerPlayback, bool polyMode) noexcept
     {

@@ -169,9 +169,27 @@ namespace quillotone
         int getLiveBend() const noexcept { return liveBend.load(); }
         int getLivePressure() const noexcept { return livePressure.load(); }
         int getLiveSlide() const noexcept { return liveSlide.load(); }
-        void armRouteLearn() noexcept { routeLearnArmed = true; }
-        int getLearnedSourceKind() const noexcept { return learnedKind; }
-        int getLearnedController() const noexcept { return learnedController; }
+        int getLiveChannelOneBend() const noexcept { return liveChannelOneBend.load(); }
+        int getLiveController (int cc) const noexcept { return liveControllers[(size_t)juce::jlimit (0, 127, cc)].load(); }
+        // Interface: the controller learn. Arming (or disarming) forgets an untaken result and returns
+        // whether a learn was running. The audio thread stores the first matching message's kind (1 note
+        // bend, 2 pressure, 3 slide, 4 pitch wheel, 5 a controller) and clears the flag.
+        bool armRouteLearn (bool on = true) noexcept
+        {
+            const bool was = triggerModLearnActive.exchange (on);
+            triggerModLearnedSource.exchange (-1);
+            return was;
+        }
+        bool isRouteLearnArmed() const noexcept { return triggerModLearnActive.load(); }
+        int getLearnedSourceKind() const noexcept { return triggerModLearnedSource.load(); }
+        // The learned kind once (-1 when none), read with its controller number.
+        int takeLearnedSource (int& controller) noexcept
+        {
+            const int kind = triggerModLearnedSource.exchange (-1);
+            controller = triggerModLearnedCC.load();
+            return kind;
+        }
+        int getLearnedController() const noexcept { return triggerModLearnedCC.load(); }
 
     private:
         void launch (const PublishedTriggerCues::Entry& cue, int cueIndex, bool neutral, const juce::MidiMessage& m,
@@ -197,8 +215,10 @@ namespace quillotone
         std::atomic<int> heldCount{0};
         std::atomic<int> liveBend{8192}, livePressure{0}, liveSlide{64}, liveChannelOneBend{8192};
         std::array<std::atomic<int>, 128> liveControllers{};
-        bool routeLearnArmed = false;
-        int learnedKind = 0, learnedController = 0;
+        // Armed from the interface, answered by the audio thread: atomics, the result taken by exchange.
+        std::atomic<bool> triggerModLearnActive{false};
+        std::atomic<int> triggerModLearnedSource{-1}, triggerModLearnedCC{0};
+        void learnRouteSource (int kind, int controller) noexcept;
 
         std::array<double, 128> startOffsets{};
         std::vector<NoteData> pool;
