@@ -76,7 +76,9 @@ TEST_F (SynthControlsTest, DetachingTwiceKeepsOneWindowAndClosingWhileDockedDoes
     EXPECT_EQ (window->getWidth(), 1020);
     EXPECT_EQ (window->getHeight(), 840);
     EXPECT_TRUE (editor->getBuiltInShell().detached);
-    EXPECT_EQ (editor->getBuiltInShell().getParentComponent(), editor->getDetachedContent());
+    auto& kit = editor->getInstrumentPanel (BuiltInSynthShell::kitPage);
+    EXPECT_EQ (kit.getParentComponent(), editor->getDetachedContent()) << "only the page's panel floats";
+    EXPECT_EQ (editor->getBuiltInShell().getParentComponent(), editor.get());
     editor->detachSynthView();
     EXPECT_EQ (editor->getDetachedWindow(), window) << "the same window";
 
@@ -91,7 +93,8 @@ TEST_F (SynthControlsTest, DetachingTwiceKeepsOneWindowAndClosingWhileDockedDoes
     editor->closeSynthView();
     EXPECT_EQ (editor->getDetachedWindow(), nullptr);
     EXPECT_FALSE (editor->getBuiltInShell().detached);
-    EXPECT_EQ (editor->getBuiltInShell().getParentComponent(), editor.get()) << "docked in the editor again";
+    EXPECT_EQ (kit.getParentComponent(), &editor->getBuiltInShell()) << "back in the card";
+    EXPECT_TRUE (kit.isVisible());
 }
 
 TEST_F (SynthControlsTest, ABuiltInInstrumentIsItsPagePlusOneAndAnyOtherPageIsTheSynth)
@@ -128,12 +131,12 @@ TEST_F (SynthControlsTest, ABuiltInInstrumentIsItsPagePlusOneAndAnyOtherPageIsTh
         EXPECT_EQ (editor->getParamStrip().getParamNames(), expected);
         EXPECT_FALSE (expected.empty());
     }
-    // A page picked on the shell's tab row selects that instrument and keeps the hosted panel.
-    editor->getBuiltInShell().onPageChosen (BuiltInSynthShell::samplerPage);
+    // A page picked on a panel's switcher selects that instrument.
+    editor->getInstrumentPanel (BuiltInSynthShell::kitPage).onSwitchInstrument (BuiltInSynthShell::samplerPage);
     EXPECT_EQ (processor.getRequestedInstrumentKind(), instrumentKindSampler);
 }
 
-TEST_F (SynthControlsTest, TheShellShowsThePagesPanelOnItsEngineAndItsPanelsDockBack)
+TEST_F (SynthControlsTest, TheShellShowsThePagesPanelOnItsEngineAndTheNoticeDocksItBack)
 {
     auto& shell = editor->getBuiltInShell();
     struct Case
@@ -168,18 +171,18 @@ TEST_F (SynthControlsTest, TheShellShowsThePagesPanelOnItsEngineAndItsPanelsDock
                                                                     : juce::String ("No sample loaded"));
 
     // A page chosen on a panel selects that instrument.
-    editor->getInstrumentPanel (0).onPageChosen (BuiltInSynthShell::kitPage);
+    editor->getInstrumentPanel (0).onSwitchInstrument (BuiltInSynthShell::kitPage);
     EXPECT_EQ (processor.getRequestedInstrumentKind(), instrumentKindDrumKit);
 
-    // Detached, the panels offer to dock back; their dock-back brings the shell home.
+    // Floating, the shell's notice docks the panel back.
     editor->detachSynthView();
     ASSERT_NE (editor->getDetachedWindow(), nullptr);
-    EXPECT_TRUE (editor->getInstrumentPanel (BuiltInSynthShell::kitPage).showsDockBack);
-    editor->getInstrumentPanel (BuiltInSynthShell::synthPage).onDockBack();
+    auto& kit = editor->getInstrumentPanel (BuiltInSynthShell::kitPage);
+    EXPECT_EQ (kit.getParentComponent(), editor->getDetachedContent());
+    shell.onDockBack();
     EXPECT_EQ (editor->getDetachedWindow(), nullptr);
     EXPECT_FALSE (shell.detached);
-    EXPECT_EQ (shell.getParentComponent(), editor.get());
-    EXPECT_FALSE (editor->getInstrumentPanel (BuiltInSynthShell::kitPage).showsDockBack);
+    EXPECT_EQ (kit.getParentComponent(), &shell);
 
     // The synth panel's MIDI-out light follows the sketch when the routing dialog closes, and the
     // snapshot shows the page.
