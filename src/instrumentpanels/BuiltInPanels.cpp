@@ -37,8 +37,13 @@ void drawBuiltInPanelHeader (juce::Graphics& g, float x, float y, int selected, 
 
 juce::Font makePanelFont (const juce::Font& font)
 {
+    return makePanelFont (font, currentUiScaleFactor());
+}
+
+juce::Font makePanelFont (const juce::Font& font, float uiScale)
+{
     juce::Font f (font);
-    f.setHeight (font.getHeight() / std::max (0.5f, currentUiScaleFactor()));
+    f.setHeight (font.getHeight() / std::max (0.5f, uiScale));
     return f;
 }
 

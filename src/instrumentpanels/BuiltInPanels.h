@@ -22,6 +22,7 @@ void drawBuiltInPanelHeader (juce::Graphics& g, float x, float y, int selected, 
 // A shared UI font for drawing inside a panel's design transform, which already holds the
 // interface scale: the font's height divided by that scale (taken as at least 0.5).
 juce::Font makePanelFont (const juce::Font& font);
+juce::Font makePanelFont (const juce::Font& font, float uiScale);
 
 // What the four built-in instruments' panels share: a fixed design space scaled into the
 // component (the last paint's scale and offset map the mouse), the background, the instrument

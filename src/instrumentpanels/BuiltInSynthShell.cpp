@@ -105,7 +105,9 @@ void BuiltInSynthShell::resized()
 {
     if (detached)
         return;
-    updatePageVisibility();
+    // A shell not shown yet leaves its panels hidden until a page is shown.
+    if (isVisible())
+        updatePageVisibility();
     const int inset = juce::roundToInt (5.0f * currentUiScaleFactor());
     const int T = titleBarHeight();
     const auto card = getCardBounds();
@@ -217,7 +219,7 @@ void BuiltInSynthShell::paintNotice (juce::Graphics& g, float s)
 
     g.setColour (juce::Colour (0xFFC4D0E2u));
     g.setFont (juraSemiBoldFont (13.0f));
-    g.drawText (getPageTitle() + " is floating", box.withTrimmedBottom (38.0f * s), juce::Justification::centred, true);
+    g.drawText (getNoticeText(), box.withTrimmedBottom (38.0f * s), juce::Justification::centred, true);
 
     const auto font = juraSemiBoldFont (11.5f);
     const float w = std::max (font.getStringWidthFloat ("Re-dock") + 24.0f * s, 88.0f * s), h = 26.0f * s;

@@ -24,6 +24,8 @@ public:
     // The one table of page titles: the card, the floating window and the parameter strip.
     static juce::String pageTitle (int page);
     juce::String getPageTitle() const { return pageTitle (page); }
+    // What the shell says while the panel floats.
+    juce::String getNoticeText() const { return getPageTitle() + " is floating"; }
 
     // The four panels in page order (not owned; the editor keeps them for the shell's life).
     BuiltInSynthShell (juce::Component* synthPanel, juce::Component* samplerPanel, juce::Component* soundFontPanel,
