@@ -6,6 +6,7 @@
 #include "processor/InstrumentSelection.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -201,4 +202,82 @@ TEST_F (SynthControlsTest, TheShellShowsThePagesPanelOnItsEngineAndTheNoticeDock
     out.truncate();
     png.writeImageToStream (image, out);
     EXPECT_TRUE (editor->getBuiltInSynthPanel().isShowing() || editor->getBuiltInSynthPanel().isVisible());
+}
+
+// Floating moves only the page's panel into the window; every way back (the notice's "Re-dock",
+// the window's close, hiding the shell) brings it into the card, visible, with the window gone.
+TEST_F (SynthControlsTest, EveryWayBackBringsTheFloatingPanelIntoTheCard)
+{
+    auto& shell = editor->getBuiltInShell();
+    auto& synthPanel = editor->getInstrumentPanel (BuiltInSynthShell::synthPage);
+    editor->setSize (1200, 800);
+    const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+        {"Re-dock", [&] { shell.onDockBack(); }},
+        {"window close", [&] { editor->getDetachedWindow()->closeButtonPressed(); }},
+        {"host re-dock", [&] { editor->getDetachedContent()->onRedock(); }},
+        {"hide the shell", [&] { editor->hideBuiltInShell(); }},
+    };
+    for (const auto& [name, way] : ways)
+    {
+        SCOPED_TRACE (name);
+        editor->selectBuiltInInstrument (BuiltInSynthShell::synthPage, false);
+        editor->setActiveTab (QuillotoneAudioProcessorEditor::synthViewTab);
+        const auto area = shell.getBounds();
+        shell.onDetach();
+        ASSERT_NE (editor->getDetachedWindow(), nullptr);
+        EXPECT_EQ (editor->getDetachedWindow()->getName(), "Quillotone Synth");
+        EXPECT_EQ (synthPanel.getParentComponent(), editor->getDetachedContent());
+        EXPECT_TRUE (synthPanel.isVisible());
+        EXPECT_EQ (shell.getNoticeText(), "Quillotone Synth is floating");
+        EXPECT_EQ (shell.getParentComponent(), editor.get());
+        editor->resized();
+        EXPECT_EQ (shell.getBounds(), area) << "the shell keeps the synth view while floating";
+
+        way();
+        ASSERT_TRUE (testenv::waitFor ([&] { return editor->getDetachedWindow() == nullptr; }));
+        EXPECT_EQ (editor->getDetachedContent(), nullptr);
+        EXPECT_FALSE (shell.detached);
+        EXPECT_EQ (synthPanel.getParentComponent(), &shell);
+        EXPECT_TRUE (synthPanel.isVisible());
+        for (int other = 1; other < BuiltInSynthShell::pageCount; ++other)
+            EXPECT_FALSE (editor->getInstrumentPanel (other).isVisible());
+    }
+}
+
+// The card's close button hides the shell (docking a floating panel first) and shows the hosted
+// panel, forgetting the chosen page.
+TEST_F (SynthControlsTest, TheCloseButtonHidesTheShellAndShowsTheHostedPanel)
+{
+    auto& shell = editor->getBuiltInShell();
+    for (const bool floating : {false, true})
+    {
+        SCOPED_TRACE (floating);
+        editor->selectBuiltInInstrument (BuiltInSynthShell::samplerPage, false);
+        editor->setActiveTab (QuillotoneAudioProcessorEditor::synthViewTab);
+        ASSERT_TRUE (shell.isVisible());
+        ASSERT_TRUE (shell.pageChosen);
+        if (floating)
+            editor->detachSynthView();
+        shell.onClose();
+        EXPECT_EQ (editor->getDetachedWindow(), nullptr);
+        EXPECT_FALSE (shell.isVisible());
+        EXPECT_FALSE (shell.pageChosen);
+        EXPECT_TRUE (editor->getHostedPanel().isVisible());
+        EXPECT_FALSE (editor->getParamStrip().isVisible());
+        EXPECT_EQ (editor->getInstrumentPanel (BuiltInSynthShell::samplerPage).getParentComponent(), &shell);
+    }
+}
+
+// An editor closed while its panel floats leaves no window behind and no panel in a dead host.
+TEST_F (SynthControlsTest, DestroyingTheEditorWhileFloatingLeavesNoWindow)
+{
+    editor->selectBuiltInInstrument (BuiltInSynthShell::kitPage, false);
+    editor->setActiveTab (QuillotoneAudioProcessorEditor::synthViewTab);
+    editor->detachSynthView();
+    juce::Component::SafePointer<juce::Component> window (editor->getDetachedWindow());
+    ASSERT_NE (window.getComponent(), nullptr);
+    const int desktopBefore = juce::Desktop::getInstance().getNumComponents();
+    editor = nullptr;
+    EXPECT_EQ (window.getComponent(), nullptr);
+    EXPECT_LT (juce::Desktop::getInstance().getNumComponents(), desktopBefore);
 }
