@@ -6,6 +6,7 @@
 #include "pianoroll/StandaloneRig.h"
 #include "instruments/synth/SynthPatch.h"
 #include "mixer/TierPanel.h"
+#include "processor/InstrumentSelection.h"
 #include "settings/AppSettings.h"
 #include "support/WaitFor.h"
 
@@ -100,9 +101,18 @@ TEST (SynthViewProgram, TheTipShowsFreshKeepsOffTheSynthButtonsAndStaysClosedAft
     settings.viewTipDismissed = false;
     settings.showSynthQuickStart = false;
     ASSERT_TRUE (settings.save());
+    // No instrument chosen, so the synth view shows the hosted panel with its strip.
+    {
+        QuillotoneAudioProcessor source;
+        source.setRequestedInstrumentKind (quillotone::instrumentKindNone);
+        juce::MemoryBlock state;
+        source.getStateInformation (state);
+        ASSERT_TRUE (writeStartState (state));
+    }
 
     StandaloneMirror mirror;
     auto& editor = mirror.editor;
+    mirror.processor.setRequestedInstrumentKind (quillotone::instrumentKindNone);
     auto& tip = editor.getViewSwitchTip();
     ASSERT_TRUE (tip.isVisible()) << "the tip shows while it was never dismissed";
     const auto rollTip = tip.getBounds();
@@ -191,6 +201,8 @@ TEST (SynthViewProgram, ThePatchMenuInitialisesTheBuiltInSynth)
         synth.setFilterCutoff (900.0);
         synth.setOscOn (true, 1);
         synth.setLevelDb (-2.0f);
+        // No instrument chosen yet: the synth view opens on the browser, whose first row picks it.
+        source.setRequestedInstrumentKind (quillotone::instrumentKindNone);
         source.getStateInformation (state);
     }
     ASSERT_TRUE (writeStartState (state));
@@ -198,6 +210,7 @@ TEST (SynthViewProgram, ThePatchMenuInitialisesTheBuiltInSynth)
     // The twin: the same steps here give the button's place and the first item's place in its menu.
     StandaloneMirror mirror;
     auto& editor = mirror.editor;
+    mirror.processor.setRequestedInstrumentKind (quillotone::instrumentKindNone);
     const auto tab = editor.getHeaderPlacement().synthTab;
     editor.setActiveTab (QuillotoneAudioProcessorEditor::synthViewTab);
     settle (editor);
@@ -302,4 +315,68 @@ TEST (SynthViewProgram, ThePatchMenuInitialisesTheBuiltInSynth)
     EXPECT_EQ (patch.getIntAttribute ("bisBOn", -1), 0);
     EXPECT_DOUBLE_EQ (patch.getDoubleAttribute ("bisLevel"), -8.0);
     EXPECT_EQ (patch.getIntAttribute ("bisWtFactory", -1), 9);
+}
+
+// A fresh program's synth view shows the built-in synth's card (its gradient and title as an editor
+// here paints them); the card's float button opens a second window of 1020 x 840 with the panel,
+// and that window's re-dock control brings the card back and closes the window.
+TEST (SynthViewProgram, TheCardFloatsIntoAWindowOfItsOwnAndDocksBack)
+{
+    auto& settings = testInterfaceSettings();
+    settings.viewTipDismissed = true;
+    settings.showSynthQuickStart = false;
+    ASSERT_TRUE (settings.save());
+
+    StandaloneMirror mirror;
+    auto& editor = mirror.editor;
+    const auto tab = editor.getHeaderPlacement().synthTab;
+    editor.setActiveTab (QuillotoneAudioProcessorEditor::synthViewTab);
+    settle (editor);
+    auto& shell = editor.getBuiltInShell();
+    ASSERT_TRUE (shell.isVisible()) << "the built-in synth is a fresh program's sound";
+    const auto cardShot = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    const auto card = (shell.getCardBounds() + shell.getPosition().toFloat()).toNearestInt();
+    const auto titleBar = card.withHeight (shell.titleBarHeight()).withTrimmedRight (100);
+    const auto floatButton = (shell.getFloatButtonBounds() + shell.getPosition().toFloat()).toNearestInt();
+    // Where the floating window's re-dock control sits, from a host of the window's size.
+    FloatContentHost twinHost;
+    twinHost.setSize (1020, 840);
+    const auto redock = twinHost.redockButton.getBounds();
+
+    RunningProgram run ("synth-card-float");
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    const ScreenMap screen (editor, run.bounds);
+    const auto offset = screen.contentOrigin - run.bounds.getPosition();
+    ASSERT_TRUE (run.clickAt (screen.contentOrigin + tab.getCentre()));
+    const auto docked = run.captureUntil ([&] (const juce::Image& shot) { return difference (shot, offset, cardShot, titleBar) < 12.0; });
+    testenv::X11Session::savePng (docked, run.folder.getChildFile ("card.png"));
+    ASSERT_LT (difference (docked, offset, cardShot, titleBar), 12.0) << "the card's title bar shows";
+    // The card's frame strip left of the panel: its gradient runs from light at the top to dark.
+    const auto top = docked.getPixelAt (card.getX() + offset.x + 2, card.getY() + offset.y + 60);
+    const auto bottom = docked.getPixelAt (card.getX() + offset.x + 2, card.getBottom() + offset.y - 60);
+    EXPECT_GT (top.getBrightness(), bottom.getBrightness());
+
+    const auto before = run.windowsNow();
+    ASSERT_TRUE (run.clickAt (screen.contentOrigin + floatButton.getCentre()));
+    const auto floating = run.waitForNewWindow (before);
+    ASSERT_NE (floating, 0ul) << "a second window";
+    const auto floatBounds = run.x11.screenBounds (floating);
+    EXPECT_EQ (floatBounds.getWidth(), 1020);
+    EXPECT_EQ (floatBounds.getHeight(), 840);
+    const auto notice = run.captureUntil ([&] (const juce::Image& shot) { return difference (shot, offset, cardShot, titleBar) > 12.0; });
+    testenv::X11Session::savePng (notice, run.folder.getChildFile ("notice.png"));
+    EXPECT_GT (difference (notice, offset, cardShot, titleBar), 12.0) << "the card gave way to the notice";
+    testenv::X11Session::savePng (run.x11.capture (floating), run.folder.getChildFile ("floating-window.png"));
+
+    ASSERT_TRUE (run.clickAt (floatBounds.getPosition() + redock.getCentre()));
+    ASSERT_TRUE (testenv::waitFor ([&] {
+        const auto now = run.windowsNow();
+        return std::find (now.begin(), now.end(), floating) == now.end();
+    }, [] { pump (20); })) << "the window went";
+    const auto back = run.captureUntil ([&] (const juce::Image& shot) { return difference (shot, offset, cardShot, titleBar) < 12.0; });
+    testenv::X11Session::savePng (back, run.folder.getChildFile ("card-again.png"));
+    EXPECT_LT (difference (back, offset, cardShot, titleBar), 12.0) << "the card is back";
+
+    run.program->signal (SIGTERM);
+    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
 }
