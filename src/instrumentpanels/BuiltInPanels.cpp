@@ -135,6 +135,7 @@ void BuiltInInstrumentPanel::mouseDown (const juce::MouseEvent& e)
 BuiltInSynthPanel::BuiltInSynthPanel() : BuiltInInstrumentPanel (0, "Quillotone Synth", 960.0f, 756.0f, 33)
 {
     setWantsKeyboardFocus (true);
+    ringHandles.reserve ((size_t) maxKnobs * 3);
 }
 
 void BuiltInSynthPanel::setSynth (BuiltInSynth* s)
@@ -180,39 +181,6 @@ void BuiltInSynthPanel::handlePatchMenuResult (int id)
         repaint();
 }
 
-void BuiltInSynthPanel::paintGear (juce::Graphics& g)
-{
-    static const char* gear =
-        "M12.22 2h-.44a2 2 0 0 0-2 2v.18a2 2 0 0 1-1 1.73l-.43.25a2 2 0 0 1-2 0l-.15-.08a2 2 0 0 0-2.73.73l-.22.38a2 2 0 0 0 "
-        ".73 2.73l.15.1a2 2 0 0 1 1 1.72v.51a2 2 0 0 1-1 1.74l-.15.09a2 2 0 0 0-.73 2.73l.22.38a2 2 0 0 0 2.73.73l.15-.08a2 "
-        "2 0 0 1 2 0l.43.25a2 2 0 0 1 1 1.73V20a2 2 0 0 0 2 2h.44a2 2 0 0 0 2-2v-.18a2 2 0 0 1 1-1.73l.43-.25a2 2 0 0 1 2 "
-        "0l.15.08a2 2 0 0 0 2.73-.73l.22-.39a2 2 0 0 0-.73-2.73l-.15-.08a2 2 0 0 1-1-1.74v-.5a2 2 0 0 1 1-1.74l.15-.09a2 2 0 "
-        "0 0 .73-2.73l-.22-.38a2 2 0 0 0-2.73-.73l-.15.08a2 2 0 0 1-2 0l-.43-.25a2 2 0 0 1-1-1.73V4a2 2 0 0 0-2-2z M15 12a3 3 "
-        "0 1 1-6 0 3 3 0 0 1 6 0";
-    const auto r = settingsButtonBounds();
-    const bool hot = patchMenuOpen || r.contains (mousePos);
-    g.setColour (juce::Colour (hot ? 0x2EFFFFFFu : 0x10FFFFFFu));
-    g.fillRoundedRectangle (r, 6.0f);
-    g.setColour (juce::Colour (0x24FFFFFFu));
-    g.drawRoundedRectangle (r.reduced (0.5f), 6.0f, 1.0f);
-    drawSvgIcon (g, gear, r.reduced (4.5f), hot ? juce::Colours::white : juce::Colour (0xFF8FA0B5u), 1.8f);
-}
-
-void BuiltInSynthPanel::paintContent (juce::Graphics& g)
-{
-    paintTitleAndEngineLine (g);
-    paintSwitcher (g);
-    paintGear (g);
-    const auto area = routingDesignBounds();
-    g.setColour (juce::Colour (midiOutputOn ? 0x2E22C55Eu : 0x10FFFFFFu));
-    g.fillRoundedRectangle (area, 6.0f);
-    g.setColour (juce::Colour (midiOutputOn ? 0xD922C55Eu : 0x24FFFFFFu));
-    g.drawRoundedRectangle (area.reduced (0.5f), 6.0f, 1.0f);
-    g.setColour (midiOutputOn ? juce::Colours::white : juce::Colour (0xFF8FA0B5u));
-    g.setFont (makePanelFont (sairaSemiBoldFont (10.5f)));
-    g.drawText (midiOutputOn ? "MIDI OUT on" : "MIDI OUT off", area, juce::Justification::centred, true);
-}
-
 void BuiltInSynthPanel::pressContent (juce::Point<float> at, const juce::MouseEvent&)
 {
     if (routingDesignBounds().contains (at))
@@ -222,15 +190,6 @@ void BuiltInSynthPanel::pressContent (juce::Point<float> at, const juce::MouseEv
     }
     else if (settingsButtonBounds().contains (at))
         showPatchMenu();
-}
-
-void BuiltInSynthPanel::mouseMove (const juce::MouseEvent& e)
-{
-    const auto at = toDesign (e.position);
-    const bool wasHot = settingsButtonBounds().contains (mousePos), hot = settingsButtonBounds().contains (at);
-    mousePos = at;
-    if (wasHot != hot)
-        repaint();
 }
 
 //==================================================================================================

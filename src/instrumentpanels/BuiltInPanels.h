@@ -87,6 +87,13 @@ private:
     int timerRepaints = 0;
 };
 
+struct SynthParams;
+
+// The built-in synthesizer's panel: five sections (oscillator, unison, envelope, filter,
+// modulation) painted in one pass from the live synth in a 960 x 756 design space, with no child
+// components. Every paint reads one copy of the synth's parameters and the voices' read-outs; the
+// panel keeps no setting of its own, only the geometry the last paint drew (knob centres, ring
+// handles, grips, cards, the filter controls, the release handle) for the mouse to use.
 class BuiltInSynthPanel : public BuiltInInstrumentPanel
 {
 public:
@@ -99,7 +106,8 @@ public:
     // Whether the program sends MIDI out (the editor sets it from "midiOutputEnabled").
     bool midiOutputOn = false;
     std::function<void()> onRouting; // the MIDI routing dialog on its instrument page
-    // The MIDI OUT button, in design units and in the panel's own coordinates.
+    // The MIDI OUT button, in the header left of the switcher (design units, and in the panel's own
+    // coordinates).
     static juce::Rectangle<float> routingDesignBounds() noexcept { return {560.0f, 10.0f, 124.0f, 22.0f}; }
     juce::Rectangle<int> getRoutingArea() const { return designToLocal (routingDesignBounds()); }
 
@@ -117,16 +125,63 @@ public:
 
     void mouseMove (const juce::MouseEvent&) override;
 
+    // What the last paint drew (design units), for the gestures.
+    struct RingHandle
+    {
+        juce::Point<float> position;
+        int route = -1, source = -1;
+    };
+    static constexpr int maxKnobs = 24;
+    std::array<juce::Point<float>, maxKnobs> knobCentres {};
+    int knobCount = 0;
+    std::vector<RingHandle> ringHandles;
+    std::array<juce::Rectangle<float>, 4> macroGrips {};
+    juce::Rectangle<float> velocityCardBounds, pressureCardBounds, slideCardBounds, panCardBounds;
+    juce::Rectangle<float> velocityGrip, pressureGrip, slideGrip;
+    juce::Rectangle<float> filterToggleBounds, filterTypeBounds, releaseSegmentBounds;
+    juce::Point<float> releaseHandlePos {-100.0f, -100.0f};
+    const std::array<juce::Rectangle<float>, 3>& headerTabBounds() const noexcept { return getSwitcherBounds(); }
+
+    // The gestures' state the paint reads (set by the mouse handlers).
+    juce::Point<float> mousePos;
+    int activeKnob = -1;
+    int draggedRingRoute = -1;
+    int modDragSource = -1;
+    juce::Point<float> modDragPos;
+    int hoveredSource = -1;
+    bool draggingReleaseCurve = false;
+    int hoverControlId = -1;
+    juce::uint32 hoverStartMs = 0;
+    static constexpr juce::uint32 tooltipDelayMs = 450;
+
 protected:
     void paintContent (juce::Graphics&) override;
     void pressContent (juce::Point<float>, const juce::MouseEvent&) override;
 
 private:
+    using SectionPainter = std::function<float (juce::Graphics&, float contentY, float width)>;
     void paintGear (juce::Graphics&);
+    void paintRoutingButton (juce::Graphics&);
+    void drawSection (juce::Graphics&, const juce::String& title, juce::Rectangle<float> bounds, juce::Colour accent,
+                      const SynthParams& p, const SectionPainter& content);
+    void drawDisplayBox (juce::Graphics&, juce::Rectangle<float> box);
+    float paintOscillatorSection (juce::Graphics&, const SynthParams&, float contentY, float w);
+    float paintUnisonSection (juce::Graphics&, const SynthParams&, float contentY, float w);
+    float paintEnvelopeSection (juce::Graphics&, const SynthParams&, float contentY, float w);
+    float paintFilterSection (juce::Graphics&, const SynthParams&, float contentY, float w);
+    float paintModulationSection (juce::Graphics&, const SynthParams&, float contentY, float w);
+    void drawEnvelopePicture (juce::Graphics&, const SynthParams&, juce::Rectangle<float> area);
+    void drawKnob (juce::Graphics&, const SynthParams&, float cx, float top, const juce::String& caption,
+                   const juce::String& text, double position);
+    void drawKnobRow (juce::Graphics&, const SynthParams&, int firstKnob, int count, float x, float w, float spacing, float top);
+    void drawGrip (juce::Graphics&, juce::Rectangle<float> grip, bool lit, juce::Colour litFill);
+    void paintFooter (juce::Graphics&, const SynthParams&);
+    void paintModulationOverlay (juce::Graphics&, const SynthParams&);
+    void paintTooltip (juce::Graphics&);
 
     BuiltInSynth* synth = nullptr;
     bool patchMenuOpen = false;
-    juce::Point<float> mousePos;
+    juce::Colour knobColour {0xFF22C55Eu};
 };
 
 class BuiltInSamplerPanel : public BuiltInInstrumentPanel
