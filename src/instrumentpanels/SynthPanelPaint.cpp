@@ -387,12 +387,12 @@ float BuiltInSynthPanel::paintFilterSection (juce::Graphics& g, const SynthParam
     g.fillRoundedRectangle (filterTypeBounds, 6.0f);
     g.setColour (juce::Colour (0xFF2C3750u));
     g.drawRoundedRectangle ({sx + 0.5f, sy + 0.5f, sw - 1.0f, 19.0f}, 6.0f, 1.0f);
+    // The arrows are not in the label face: they come from the fallback face at its height.
     g.setColour (juce::Colour (0xFF8FA0B5u));
-    const auto arrows = label (11.0f);
-    drawTextWithMarks (g, juce::String (juce::CharPointer_UTF8 ("\xe2\x97\x80")), arrows, juce::Colour (0xFF8FA0B5u),
-                       juce::Rectangle<int> ((int) sx, (int) sy, 20, 20).toFloat(), juce::Justification::centred);
-    drawTextWithMarks (g, juce::String (juce::CharPointer_UTF8 ("\xe2\x96\xb6")), arrows, juce::Colour (0xFF8FA0B5u),
-                       juce::Rectangle<int> ((int) (sx + sw - 20.0f), (int) sy, 20, 20).toFloat(), juce::Justification::centred);
+    g.setFont (fallbackMarkFont (label (11.0f)));
+    g.drawText (juce::String (juce::CharPointer_UTF8 ("\xe2\x97\x80")), juce::Rectangle<int> ((int) sx, (int) sy, 20, 20), juce::Justification::centred, false);
+    g.drawText (juce::String (juce::CharPointer_UTF8 ("\xe2\x96\xb6")), juce::Rectangle<int> ((int) (sx + sw - 20.0f), (int) sy, 20, 20),
+                juce::Justification::centred, false);
     g.setColour (juce::Colour (0xFFE2E8F0u));
     g.setFont (heading (11.0f));
     g.drawText (filterTypeName ((int) p.filterType), juce::Rectangle<int> ((int) (sx + 20.0f), (int) sy, (int) (sw - 40.0f), 20),
