@@ -47,6 +47,19 @@ juce::Font makePanelFont (const juce::Font& font, float uiScale)
     return f;
 }
 
+void fillVerticalGradient (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour top, juce::Colour bottom, float rowHeight)
+{
+    const float h = area.getHeight();
+    if (h <= 0.0f || rowHeight <= 0.0f)
+        return;
+    for (float y = 0.0f; y < h; y += rowHeight)
+    {
+        const float row = std::min (rowHeight, h - y);
+        g.setColour (top.interpolatedWith (bottom, (y + row / 2.0f) / h));
+        g.fillRect (area.getX(), area.getY() + y, area.getWidth(), row);
+    }
+}
+
 //==================================================================================================
 BuiltInInstrumentPanel::BuiltInInstrumentPanel (int p, juce::String t, float w, float h, int ms)
     : page (p), title (std::move (t)), designWidth (w), designHeight (h), refreshMs (ms)
@@ -82,9 +95,7 @@ void BuiltInInstrumentPanel::paint (juce::Graphics& g)
 {
     if (getWidth() < 100)
         return;
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF0C1120u), 0.0f, 0.0f, juce::Colour (0xFF090D18u), 0.0f,
-                                             (float) getHeight(), false));
-    g.fillAll();
+    fillVerticalGradient (g, getLocalBounds().toFloat(), juce::Colour (0xFF0C1120u), juce::Colour (0xFF090D18u), 4.0f);
     designScale = std::min ((float) getWidth() / designWidth, (float) getHeight() / designHeight);
     designOffset = {((float) getWidth() - designWidth * designScale) / 2.0f, 0.0f};
     g.addTransform (juce::AffineTransform::scale (designScale).translated (designOffset));

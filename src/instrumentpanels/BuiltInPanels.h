@@ -24,6 +24,11 @@ void drawBuiltInPanelHeader (juce::Graphics& g, float x, float y, int selected, 
 juce::Font makePanelFont (const juce::Font& font);
 juce::Font makePanelFont (const juce::Font& font, float uiScale);
 
+// A vertical linear gradient laid down as solid rows of the given height: the same picture at a
+// fraction of the software renderer's per-pixel gradient cost over large areas. Clip first for a
+// shape other than the rectangle.
+void fillVerticalGradient (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour top, juce::Colour bottom, float rowHeight);
+
 // What the four built-in instruments' panels share: a fixed design space scaled into the
 // component (the last paint's scale and offset map the mouse), the background, the instrument
 // switcher and a refresh timer that repaints while the panel is visible. Each panel holds a

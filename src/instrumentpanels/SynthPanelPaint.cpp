@@ -116,8 +116,14 @@ void BuiltInSynthPanel::drawSection (juce::Graphics& g, const juce::String& titl
     if (b.getHeight() <= 1.0f)
         b.setHeight (184.0f);
     const float x = b.getX(), y = b.getY(), w = b.getWidth(), h = b.getHeight();
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF0D1322u), x, y, juce::Colour (0xFF0A0E18u), x, y + h, false));
-    g.fillRoundedRectangle (b, 8.0f);
+    {
+        // Rows of 4 units are finer than the gentle gradient's colour steps.
+        juce::Graphics::ScopedSaveState clip (g);
+        juce::Path body;
+        body.addRoundedRectangle (b, 8.0f);
+        g.reduceClipRegion (body);
+        fillVerticalGradient (g, b, juce::Colour (0xFF0D1322u), juce::Colour (0xFF0A0E18u), 4.0f);
+    }
     const auto outline = [&] (float height) {
         g.setColour (juce::Colour (0xFF242F47u));
         g.drawRoundedRectangle ({x + 0.5f, y + 0.5f, std::max (w - 1.0f, 0.0f), std::max (height, 0.0f)}, 8.0f, 1.0f);
