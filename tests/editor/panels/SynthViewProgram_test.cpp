@@ -7,7 +7,9 @@
 #include "instruments/synth/SynthPatch.h"
 #include "mixer/TierPanel.h"
 #include "processor/InstrumentSelection.h"
+#include "instrumentpanels/SynthPanelControls.h"
 #include "settings/AppSettings.h"
+#include "support/JackServer.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -376,6 +378,100 @@ TEST (SynthViewProgram, TheCardFloatsIntoAWindowOfItsOwnAndDocksBack)
     const auto back = run.captureUntil ([&] (const juce::Image& shot) { return difference (shot, offset, cardShot, titleBar) < 12.0; });
     testenv::X11Session::savePng (back, run.folder.getChildFile ("card-again.png"));
     EXPECT_LT (difference (back, offset, cardShot, titleBar), 12.0) << "the card is back";
+
+    run.program->signal (SIGTERM);
+    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
+}
+
+// The synth panel of the real program shows the live synth: a sketch whose patch has its cutoff at
+// 1000 Hz plays one long note (Space in the roll), the synth view opens with an X11 click, and with
+// the pointer on CUTOFF its knob reads "1.0 kHz" and the filter curve shows as in a reference paint
+// of the same patch here, while the envelope picture has its lit stage dot, which the silent
+// reference has not.
+TEST (SynthViewProgram, TheSynthPanelShowsTheSoundingPatch)
+{
+    if (!testenv::JackDummyServer::available())
+        GTEST_SKIP() << "needs jackd2 (scripts/install-deps)";
+    auto& settings = testInterfaceSettings();
+    settings.viewTipDismissed = true;
+    settings.showSynthQuickStart = false;
+    ASSERT_TRUE (settings.save());
+    const auto folder = juce::File (juce::String (testenv::makeTempSubfolder ("synth-panel-live").string()));
+    testenv::JackDummyServer jack (folder, "synthpanel", 0, 2);
+    ASSERT_TRUE (jack.waitUntilRunning ([] (int ms) { pump (ms); })) << jack.logText();
+
+    juce::MemoryBlock state;
+    {
+        QuillotoneAudioProcessor source;
+        source.getLiveSequence().addNote (60, 0.0, 120.0); // 60 s at 120 BPM
+        auto& synth = source.getBuiltInSynth();
+        synth.setFilterOn (true);
+        synth.setFilterType (0);
+        synth.setFilterCutoff (1000.0);
+        synth.setSustain (0.7);
+        source.getStateInformation (state);
+    }
+    ASSERT_TRUE (writeStartState (state));
+    writeJackAudioSetup();
+
+    // The reference: an editor here on the same patch, its synth view painted with CUTOFF hovered.
+    StandaloneMirror mirror;
+    mirror.processor.setStateInformation (state.getData(), (int) state.getSize());
+    auto& editor = mirror.editor;
+    const auto tab = editor.getHeaderPlacement().synthTab;
+    editor.setActiveTab (QuillotoneAudioProcessorEditor::synthViewTab);
+    settle (editor);
+    auto& panel = editor.getBuiltInSynthPanel();
+    ASSERT_TRUE (panel.isVisible());
+    editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f); // the panel records its knobs
+    ASSERT_EQ (panel.knobCount, 24);
+    const auto knob = panel.knobCentres[synthpanel::knobCutoff];
+    const auto inEditor = [&] (juce::Rectangle<float> design) { return editor.getLocalArea (&panel, panel.designToLocal (design)); };
+    const auto knobText = inEditor ({knob.x - 36.0f, knob.y + 27.0f, 72.0f, 14.0f});
+    const auto filterCurve = inEditor ({500.0f, 345.0f, 435.0f, 110.0f});
+    const auto envelope = inEditor ({25.0f, 345.0f, 435.0f, 140.0f});
+    const auto knobOnScreen = editor.getLocalPoint (&panel, panel.designToLocal ({knob.x, knob.y, 1.0f, 1.0f}).getCentre());
+    const auto captionShot = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    {
+        const auto now = juce::Time::getCurrentTime();
+        const auto at = panel.getLocalPoint (&editor, knobOnScreen).toFloat();
+        panel.mouseMove (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, {}, juce::MouseInputSource::defaultPressure,
+                                           0.0f, 0.0f, 0.0f, 0.0f, &panel, &panel, now, at, now, 1, false));
+    }
+    const auto hoveredShot = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    ASSERT_GT (difference (hoveredShot, {}, captionShot, knobText), 3.0) << "the hot text differs from the caption";
+
+    RunningProgram run ("synth-panel-live-run");
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    const ScreenMap screen (editor, run.bounds);
+    const auto offset = screen.contentOrigin - run.bounds.getPosition();
+    // Space in the roll plays the note; then the synth view, and the pointer on CUTOFF.
+    ASSERT_TRUE (run.moveTo (run.bounds.getCentre()));
+    run.x11.typeKey ("space");
+    ASSERT_TRUE (run.handled());
+    ASSERT_TRUE (run.clickAt (screen.contentOrigin + tab.getCentre()));
+    ASSERT_TRUE (run.moveTo (screen.contentOrigin + knobOnScreen));
+    const auto amber = [&] (const juce::Image& shot, juce::Point<int> shift) {
+        int n = 0;
+        for (int y = envelope.getY(); y < envelope.getBottom(); ++y)
+            for (int x = envelope.getX(); x < envelope.getRight(); ++x)
+            {
+                const auto c = shot.getPixelAt (x + shift.x, y + shift.y);
+                n += c.getRed() > 230 && c.getGreen() > 170 && c.getGreen() < 205 && c.getBlue() < 70;
+            }
+        return n;
+    };
+    const int silentAmber = amber (hoveredShot, {});
+    const auto live = run.captureUntil ([&] (const juce::Image& shot) {
+        return difference (shot, offset, hoveredShot, knobText) < difference (shot, offset, captionShot, knobText)
+               && amber (shot, offset) > silentAmber + 10;
+    });
+    testenv::X11Session::savePng (live, folder.getChildFile ("live-panel.png"));
+    testenv::X11Session::savePng (hoveredShot, folder.getChildFile ("reference-panel.png"));
+    EXPECT_LT (difference (live, offset, hoveredShot, knobText), 12.0) << "CUTOFF reads 1.0 kHz " << folder.getFullPathName();
+    EXPECT_LT (difference (live, offset, hoveredShot, knobText), difference (live, offset, captionShot, knobText));
+    EXPECT_LT (difference (live, offset, hoveredShot, filterCurve), 12.0) << "the filter curve";
+    EXPECT_GT (amber (live, offset), silentAmber + 10) << "a lit envelope stage";
 
     run.program->signal (SIGTERM);
     EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
