@@ -145,6 +145,7 @@ public:
     juce::Rectangle<float> velocityGrip, pressureGrip, slideGrip;
     juce::Rectangle<float> filterToggleBounds, filterTypeBounds, releaseSegmentBounds;
     juce::Point<float> releaseHandlePos {-100.0f, -100.0f};
+    juce::Rectangle<float> tooltipBounds; // empty while no tooltip shows
     const std::array<juce::Rectangle<float>, 3>& headerTabBounds() const noexcept { return getSwitcherBounds(); }
 
     // The gestures' state the paint reads (set by the mouse handlers).

@@ -668,7 +668,8 @@ void BuiltInSynthPanel::paintFooter (juce::Graphics& g, const SynthParams&)
 {
     g.setColour (juce::Colour (0xFF54627Au));
     g.setFont (heading (8.5f));
-    g.drawText ("Pitch bend: +/-" + juce::String (juce::roundToInt (synth->getMasterBendRange()))
+    // The per-note (MPE member) bend range: what the notes of this synth bend by.
+    g.drawText ("Pitch bend: +/-" + juce::String (juce::roundToInt (synth->getMemberBendRange()))
                     + "st  |  Drag knobs  |  Fully MPE compatible",
                 juce::Rectangle<int> (0, 738, 960, 18), juce::Justification::centred, true);
 }
@@ -711,6 +712,7 @@ void BuiltInSynthPanel::paintModulationOverlay (juce::Graphics& g, const SynthPa
 
 void BuiltInSynthPanel::paintTooltip (juce::Graphics& g)
 {
+    tooltipBounds = {};
     if (hoverControlId < 0 || activeKnob >= 0)
         return;
     const auto tip = tooltipFor (hoverControlId);
@@ -725,8 +727,9 @@ void BuiltInSynthPanel::paintTooltip (juce::Graphics& g)
         by = 4.0f;
     else if (by > 756.0f - bh - 4.0f)
         by = 756.0f - bh - 4.0f;
+    tooltipBounds = {bx, by, 232.0f, bh};
     g.setColour (juce::Colour (0xF20D1322u));
-    g.fillRoundedRectangle ({bx, by, 232.0f, bh}, 6.0f);
+    g.fillRoundedRectangle (tooltipBounds, 6.0f);
     g.setColour (juce::Colour (0xFF334155u));
     g.drawRoundedRectangle ({bx + 0.5f, by + 0.5f, 231.0f, std::max (bh - 1.0f, 0.0f)}, 6.0f, 1.0f);
     g.setColour (juce::Colour (0xFFC4D0E2u));

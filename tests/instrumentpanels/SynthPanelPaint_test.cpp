@@ -225,3 +225,71 @@ TEST (SynthPanelPaint, WithoutASynthNothingIsRecorded)
     EXPECT_TRUE (panel.headerTabBounds()[0].isEmpty());
     EXPECT_EQ (panel.releaseHandlePos, juce::Point<float> (-100.0f, -100.0f));
 }
+
+TEST (SynthPanelPaint, AtMostThreeRingsPerKnobAtTheirRadii)
+{
+    ChordRig rig;
+    // Four sources on CUTOFF: only the first three in list order get rings and handles.
+    for (int source : {0, 1, 2, 3})
+        ASSERT_GE (rig.synth.setModRoute (source, modTgtCutoff, 0.4, false), 0);
+    ASSERT_GE (rig.synth.setModRoute (modSrcSlide, modTgtDrive, -0.3, true), 0);
+    const auto shot = testenv::paintInto (rig.panel);
+    testenv::savePng (shot, "synth-panel-rings.png");
+    std::vector<int> onCutoff, onDrive;
+    for (const auto& h : rig.panel.ringHandles)
+    {
+        const float toCutoff = h.position.getDistanceFrom (rig.panel.knobCentres[knobCutoff]);
+        const float toDrive = h.position.getDistanceFrom (rig.panel.knobCentres[knobDrive]);
+        if (toCutoff < toDrive)
+        {
+            onCutoff.push_back (h.route);
+            EXPECT_NEAR (toCutoff, ringRadius ((int) onCutoff.size() - 1), 1e-3f);
+        }
+        else
+            onDrive.push_back (h.route);
+    }
+    EXPECT_EQ (onCutoff, (std::vector<int> {0, 1, 2}));
+    EXPECT_EQ (onDrive, std::vector<int> {4});
+    EXPECT_EQ (rig.panel.ringHandles.size(), 4u);
+}
+
+TEST (SynthPanelPaint, TheDelayedTooltipStaysOnThePanelAndNeverDuringAKnobDrag)
+{
+    ChordRig rig;
+    testenv::paintInto (rig.panel);
+    const auto now = juce::Time::getMillisecondCounter();
+    struct Case
+    {
+        juce::Point<float> mouse;
+        int control, activeKnob;
+        juce::uint32 restedMs;
+        bool shown;
+        float x, y;
+    };
+    // One line of help text: 13 + 24 + 8 high; the Level text takes two.
+    const Case cases[] = {
+        {{900.0f, 20.0f}, knobCutoff, -1, 1000, true, 724.0f, 4.0f},
+        {{100.0f, 400.0f}, knobOct, -1, 1000, true, 114.0f, 400.0f - 45.0f - 10.0f},
+        {{100.0f, 400.0f}, knobLevel, -1, 1000, true, 114.0f, 400.0f - 58.0f - 10.0f},
+        {{0.0f, 750.0f}, knobGlide, -1, 1000, true, 14.0f, 750.0f - 58.0f - 10.0f},
+        {{900.0f, 20.0f}, knobCutoff, 15, 1000, false, 0.0f, 0.0f},
+        {{900.0f, 20.0f}, knobCutoff, -1, 100, false, 0.0f, 0.0f},
+        {{900.0f, 20.0f}, 103, -1, 1000, false, 0.0f, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.control) + " at " + c.mouse.toString());
+        rig.panel.mousePos = c.mouse;
+        rig.panel.hoverControlId = c.control;
+        rig.panel.activeKnob = c.activeKnob;
+        rig.panel.hoverStartMs = now - c.restedMs;
+        testenv::paintInto (rig.panel);
+        EXPECT_EQ (!rig.panel.tooltipBounds.isEmpty(), c.shown);
+        if (c.shown)
+        {
+            EXPECT_FLOAT_EQ (rig.panel.tooltipBounds.getX(), c.x);
+            EXPECT_FLOAT_EQ (rig.panel.tooltipBounds.getY(), c.y);
+            EXPECT_FLOAT_EQ (rig.panel.tooltipBounds.getWidth(), 232.0f);
+        }
+    }
+}
