@@ -293,3 +293,35 @@ TEST (SynthPanelPaint, TheDelayedTooltipStaysOnThePanelAndNeverDuringAKnobDrag)
         }
     }
 }
+
+// A macro grip dragged over DRIVE lights that knob's target ring, leaves the other targets faint
+// and draws none around a knob that is no target.
+TEST (SynthPanelPaint, ADraggedGripLightsTheTargetUnderIt)
+{
+    ChordRig rig;
+    testenv::paintInto (rig.panel);
+    const auto drive = rig.panel.knobCentres[knobDrive];
+    rig.panel.modDragSource = 1;
+    rig.panel.modDragPos = drive;
+    const auto dragging = testenv::paintInto (rig.panel);
+    testenv::savePng (dragging, "synth-panel-grip-drag.png");
+    rig.panel.modDragSource = -1;
+    const auto still = testenv::paintInto (rig.panel);
+    // Pixels that turned pink on the 29-unit circle around a knob.
+    const auto pinkOnCircle = [&] (juce::Point<float> c) {
+        int n = 0;
+        for (int i = 0; i < 360; ++i)
+        {
+            const float a = (float) i * juce::MathConstants<float>::pi / 180.0f;
+            const int x = (int) (c.x + 29.0f * std::cos (a)), y = (int) (c.y + 29.0f * std::sin (a));
+            const auto now = dragging.getPixelAt (x, y), before = still.getPixelAt (x, y);
+            n += now != before && now.getRed() > now.getGreen() + 40 && now.getRed() > 90;
+        }
+        return n;
+    };
+    const int lit = pinkOnCircle (drive);
+    const int faint = pinkOnCircle (rig.panel.knobCentres[knobRes]);
+    EXPECT_GT (lit, 200) << "the ring under the grip";
+    EXPECT_LT (faint, lit / 2) << "another target stays faint";
+    EXPECT_EQ (pinkOnCircle (rig.panel.knobCentres[knobWave]), 0) << "no ring around a knob that is no target";
+}
