@@ -1,5 +1,6 @@
 // One full paint of the built-in synth panel at 1920 x 1512 with 14 voices sounding and 16 routes
-// (rings, live dots and voice filter curves all drawn): within 8 ms.
+// (rings, live dots and voice filter curves all drawn): within 8 ms. Argument 0 is the same panel
+// with nothing sounding and no routes, for comparison.
 
 #include "instrumentpanels/BuiltInPanels.h"
 #include "instruments/synth/BuiltInSynth.h"
@@ -19,12 +20,13 @@ namespace
         synth.setFilterCutoff (800.0);
         synth.setUnison (7, 0);
         // 16 routes, three on each of the ring targets first, each moving the cutoff per voice.
+        const bool busy = state.range (0) != 0;
         const int targets[] = {0, 1, 2, 3, 4, 5, 6, 7};
-        for (int i = 0; i < 16; ++i)
+        for (int i = 0; busy && i < 16; ++i)
             synth.setModRoute (i % 7, targets[i / 2], 0.3 + 0.02 * i, i % 2 == 1);
         juce::AudioBuffer<float> buffer (2, 256);
         juce::MidiBuffer midi;
-        for (int ch = 2; ch <= 15; ++ch)
+        for (int ch = 2; busy && ch <= 15; ++ch)
             midi.addEvent (juce::MidiMessage::noteOn (ch, 40 + 3 * ch, (juce::uint8) (30 + 6 * ch)), 0);
         synth.renderNextBlock (buffer, midi);
         for (int b = 0; b < 20; ++b)
@@ -40,7 +42,7 @@ namespace
             panel.paintEntireComponent (g, false);
         }
     }
-    BENCHMARK (SynthPanelFullPaint)->Unit (benchmark::kMillisecond);
+    BENCHMARK (SynthPanelFullPaint)->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();
