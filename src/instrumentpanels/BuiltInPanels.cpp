@@ -192,6 +192,11 @@ void BuiltInSynthPanel::handlePatchMenuResult (int id)
         repaint();
 }
 
+bool BuiltInSynthPanel::wantsRefresh() const
+{
+    return synth != nullptr && (synth->currentEnvelopeStage() != 0 || hoverControlId >= 0);
+}
+
 void BuiltInSynthPanel::pressContent (juce::Point<float> at, const juce::MouseEvent&)
 {
     if (routingDesignBounds().contains (at))

@@ -163,6 +163,9 @@ public:
 protected:
     void paintContent (juce::Graphics&) override;
     void pressContent (juce::Point<float>, const juce::MouseEvent&) override;
+    // Only while a note sounds (its envelope stage moves) or a control is hovered (its tooltip
+    // comes due): an idle panel costs no painting.
+    bool wantsRefresh() const override;
 
 private:
     using SectionPainter = std::function<float (juce::Graphics&, float contentY, float width)>;

@@ -160,6 +160,7 @@ TEST (BuiltInPanelChrome, ThePanelFontUndoesTheInterfaceScaleFromHalfUp)
 TEST (BuiltInPanelChrome, OnlyAVisiblePanelsTimerRepaints)
 {
     Panels p;
+    p.synthPanel.hoverControlId = 0; // the synth panel refreshes only while something moves
     for (auto* panel : p.all())
     {
         SCOPED_TRACE (panel->getTitle());
@@ -172,6 +173,34 @@ TEST (BuiltInPanelChrome, OnlyAVisiblePanelsTimerRepaints)
         EXPECT_EQ (panel->getTimerRepaints(), before + 1);
         panel->setVisible (false);
     }
+}
+
+// The synth panel's timer repaints while a note sounds or a control is hovered, not when idle.
+TEST (BuiltInPanelChrome, TheSynthPanelRefreshesOnlyWhileANoteSoundsOrAControlIsHovered)
+{
+    Panels p;
+    auto& panel = p.synthPanel;
+    panel.setVisible (true);
+    int count = panel.getTimerRepaints();
+    panel.refreshNow();
+    EXPECT_EQ (panel.getTimerRepaints(), count) << "idle";
+
+    p.synth.prepareToPlay (48000.0);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (2, 60, (juce::uint8) 100), 0);
+    p.synth.renderNextBlock (buffer, midi);
+    ASSERT_NE (p.synth.currentEnvelopeStage(), 0);
+    panel.refreshNow();
+    EXPECT_EQ (panel.getTimerRepaints(), ++count) << "a note sounds";
+
+    BuiltInSynth quiet;
+    panel.setSynth (&quiet);
+    panel.refreshNow();
+    EXPECT_EQ (panel.getTimerRepaints(), count);
+    panel.hoverControlId = 15;
+    panel.refreshNow();
+    EXPECT_EQ (panel.getTimerRepaints(), ++count) << "a tooltip may come due";
 }
 
 TEST (BuiltInPanelChrome, WithoutAnInstrumentOnlyTheBackgroundAndNoSwitchOrMenu)
