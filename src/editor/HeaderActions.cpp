@@ -78,7 +78,6 @@ void QuillotoneAudioProcessorEditor::installHeaderActions()
     outputPill.onClick = [this] { openRoutingDialog (0); };
     pianoRoll.onOpenRouting = [this] { openRoutingDialog (1); };
     pianoRoll.onNoteExpressions = [this] (bool on) { setNoteExpressions (on); };
-    builtInShell.onRouting = [this] { openRoutingDialog (2); };
     paramStrip.onRouting = [this] { openRoutingDialog (2); };
     paramStrip.onSwitchSynth = [this] { confirmSwitchSynth(); };
     // The guides the strip and the hosted panel ask for are setup-step dialogs.

@@ -28,7 +28,7 @@ namespace
 
 QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioProcessor& p)
     : juce::AudioProcessorEditor (p), processor (p), mixerPanel (p), pianoRoll (p.getLiveSequence(), &p),
-      synthPanel (p.getBuiltInSynth()), samplerPanel (p.getSampler()), soundFontPanel (p.getSoundFontPlayer()), kitPanel (p.getDrumKit())
+      builtInShell (&synthPanel, &samplerPanel, &soundFontPanel, &kitPanel)
 {
     auto& settings = AppSettings::instance();
     auto& sketch = processor.getSketchSettings();

@@ -123,7 +123,11 @@ public:
     // instruments' shell or the hosted plug-in's panel. The synth tab toggles them.
     void setActiveTab (int tab);
     void flushPendingRollToast();
+    // Hides the shell for another view (a floating panel comes home first); the chosen page is
+    // forgotten.
     void hideBuiltInShell();
+    // The card's close button: as hideBuiltInShell, and the synth view shows the hosted panel.
+    void closeBuiltInShell();
     // Switches the roll to a pattern of the sketch placed at the offset (panels/PatternInRoll.cpp);
     // an unknown id changes nothing.
     void showPatternInRoll (int patternId, double offsetBeats);
@@ -223,7 +227,8 @@ public:
     int getSynthControlsHome() const noexcept { return synthControlsHome; }
     ParamMappingStrip& getParamStrip() noexcept { return paramStrip; }
     AutomationSidePanel& getSidePanel() noexcept { return sidePanel; }
-    // The shell's page in a window of its own (1020 x 840, centred), and back.
+    // The shell's current panel in a window of its own (1020 x 840, centred), and back into the
+    // card.
     void detachSynthView();
     void closeSynthView();
     DetachedSynthWindow* getDetachedWindow() const noexcept { return detachedWindow.get(); }
@@ -329,7 +334,7 @@ public:
     BuiltInSynthShell& getBuiltInShell() noexcept { return builtInShell; }
     BuiltInSynthPanel& getBuiltInSynthPanel() noexcept { return synthPanel; }
     BuiltInInstrumentPanel& getInstrumentPanel (int page) noexcept;
-    // The detached shell comes back into the synth view (its panels' and its own dock-back).
+    // The floating panel comes back into the card.
     void dockShellBack();
     HostedPluginEditor& getHostedPanel() noexcept { return hostedPanel; }
     SynthTabButton& getSynthTab() noexcept { return synthTab; }

@@ -5,10 +5,11 @@
 #include <array>
 #include <functional>
 
-// The built-in instruments' panel in the synth view: one page each for the synthesizer, the
-// sampler, the SoundFont player and the drum kit, with a tab row to choose among them. It
-// remembers the page shown last and whether the user chose one, and whether it floats in a window
-// of its own. The instruments' own controls grow inside the pages.
+// The built-in instruments' card in the synth view: a dark card with a title bar (float and close
+// buttons, a resize grip) whose body is the current page's panel, or, while that panel floats in
+// a window of its own, a notice with a "Re-dock" button. The editor owns the four panels and
+// decides what choosing, floating and closing mean; the shell lays out and decorates. Message
+// thread only.
 class BuiltInSynthShell : public juce::Component
 {
 public:
@@ -20,46 +21,78 @@ public:
         kitPage = 3
     };
     static constexpr int pageCount = 4;
+    // The one table of page titles: the card, the floating window and the parameter strip.
     static juce::String pageTitle (int page);
+    juce::String getPageTitle() const { return pageTitle (page); }
+    // What the shell says while the panel floats.
+    juce::String getNoticeText() const { return getPageTitle() + " is floating"; }
 
-    BuiltInSynthShell();
+    // The four panels in page order (not owned; the editor keeps them for the shell's life).
+    BuiltInSynthShell (juce::Component* synthPanel, juce::Component* samplerPanel, juce::Component* soundFontPanel,
+                       juce::Component* kitPanel);
+    ~BuiltInSynthShell() override;
 
-    // The four instruments' panels, one per page (not owned; they must outlive the shell's use).
-    void setPanels (std::array<juce::Component*, pageCount> pagePanels);
     juce::Component* getPanel (int p) const noexcept { return panels[(size_t) juce::jlimit (0, pageCount - 1, p)]; }
 
-    // Shows the page (and the shell); a page picked on the tab row also counts as chosen.
+    // Shows the page (and the shell). While detached only the page and the notice change.
     void showPage (int page);
-    // The same, the page counting as chosen.
+    // The same, the page counting as chosen (the editor restores a chosen page on its own).
     void showSynthPage() { choosePage (synthPage); }
     void showSamplerPage() { choosePage (samplerPage); }
     void showSoundFontPage() { choosePage (soundFontPage); }
     void showKitPage() { choosePage (kitPage); }
-    int getPage() const noexcept { return page; }
-    bool pageChosen = false;
-    bool detached = false;
-    // The editor tells the shell when it went into its own window and when it came back.
-    void setDetached (bool isDetached);
-
-    std::function<void()> onDetach, onParametersChanged, onClose, onDockBack;
-
-    // The page the user picked on the tab row (the editor selects that instrument).
-    std::function<void (int page)> onPageChosen;
-    // The MIDI routing dialog on its instrument page (the editor opens it).
-    std::function<void()> onRouting;
-
-    juce::Rectangle<int> getTabArea (int page) const;
-    juce::Rectangle<int> getPanelArea() const;
-    void paint (juce::Graphics&) override;
-    void resized() override;
-    void mouseUp (const juce::MouseEvent&) override;
-
-private:
     void choosePage (int p)
     {
         pageChosen = true;
         showPage (p);
     }
-    int page = synthPage;
+    int getPage() const noexcept { return page; }
+    // Set by every chosen page; the editor clears it when it closes or hides the shell.
+    bool pageChosen = false;
+    bool detached = false;
+    // true: the current panel went into the floating window, the ones still here hide; false:
+    // all four come back and the current page shows.
+    void setDetached (bool isDetached);
+
+    // The title bar's float and close buttons and the notice's "Re-dock" (empty ones are skipped).
+    std::function<void()> onDetach, onClose, onDockBack;
+
+    // The card in the shell's coordinates, from the size override and the offset.
+    juce::Rectangle<float> getCardBounds() const;
+    static constexpr float offsetLimit = 4000.0f;
+    juce::Point<float> getCardOffset() const noexcept { return offset; }
+    juce::Rectangle<float> getFloatButtonBounds() const noexcept { return floatButton; }
+    juce::Rectangle<float> getCloseButtonBounds() const noexcept { return closeButton; }
+    juce::Rectangle<float> getRedockButtonBounds() const noexcept { return redockButton; }
+    juce::Rectangle<float> getGripBounds() const;
+    int titleBarHeight() const;
+
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+private:
+    void updatePageVisibility();
+    void paintCard (juce::Graphics&, float s);
+    void paintNotice (juce::Graphics&, float s);
+
+    enum class Drag
+    {
+        none,
+        moving,
+        resizing
+    };
+
     std::array<juce::Component*, pageCount> panels {};
+    int page = synthPage;
+    juce::Point<float> sizeOverride, offset;
+    Drag drag = Drag::none;
+    juce::Point<float> dragStartMouse, dragStartOffset;
+    juce::Rectangle<float> dragStartCard;
+    juce::Point<float> lastMouse {-100.0f, -100.0f};
+    bool gripHover = false, floatHover = false, closeHover = false;
+    juce::Rectangle<float> floatButton, closeButton, redockButton;
 };

@@ -233,7 +233,7 @@ TEST (EditorRouting, EachCallerOpensItsPage)
     const Row rows[] = {
         {"roll", [&] { e.getPianoRoll().onOpenRouting(); }, 1},
         {"gear after the roll", [&] { e.settingsMenuResult (6); }, 1},
-        {"built-in synth panel", [&] { e.getBuiltInShell().onRouting(); }, 2},
+        {"built-in synth panel", [&] { e.getBuiltInSynthPanel().onRouting(); }, 2},
         {"roll again", [&] { e.getPianoRoll().onOpenRouting(); }, 1},
         {"mapping strip", [&] { e.getParamStrip().onRouting(); }, 2},
         {"gear after the synth panel", [&] { e.settingsMenuResult (6); }, 2},

@@ -7,6 +7,7 @@
 #include "editor/panels/MpeCheckDialog.h"
 #include "hosting/LoadBreadcrumbs.h"
 #include "hosting/PluginScanner.h"
+#include "processor/InstrumentSelection.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "pianoroll/StandaloneRig.h"
 #include "support/ChildProgram.h"
@@ -116,16 +117,35 @@ namespace
     {
         juce::File (juce::String (testenv::homeFolder().string())).getChildFile (".config/Quillotone/Quillotone.settings").deleteFile();
     }
+    // A program that starts with no instrument chosen: its synth view is the hosted panel with the
+    // synth button and the browser (a fresh program would show the built-in synth's card).
+    bool startWithNoInstrument()
+    {
+        QuillotoneAudioProcessor source;
+        source.setRequestedInstrumentKind (quillotone::instrumentKindNone);
+        juce::MemoryBlock state;
+        source.getStateInformation (state);
+        const auto file = juce::File (juce::String (testenv::homeFolder().string())).getChildFile (".config/Quillotone/Quillotone.settings");
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+        juce::PropertiesFile::Options options;
+        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        juce::PropertiesFile props (file, options);
+        props.setValue ("filterState", state.toBase64Encoding());
+        return props.save();
+    }
 } // namespace
 
 TEST (StandaloneHostWindows, ABundleTypedIntoTheFileDialogLoadsAsTheHostedSynth)
 {
     const auto crumbs = quillotone::getLoadBreadcrumbsFile();
     ASSERT_TRUE (clearSynthViewForClicks());
+    ASSERT_TRUE (startWithNoInstrument());
     RunningProgram run ({}, "load-dialog");
     ASSERT_TRUE (run.findWindow()) << run.output();
 
     QuillotoneAudioProcessor processor;
+    processor.setRequestedInstrumentKind (quillotone::instrumentKindNone);
     QuillotoneAudioProcessorEditor editor (processor);
     run.x11.raise (run.window);
     ASSERT_TRUE (run.clickAt (run.screenPoint (editor, editor.getHeaderPlacement().synthTab.getCentre())));
@@ -183,10 +203,12 @@ TEST (StandaloneHostWindows, ADetectedSynthPickedFromTheSynthButtonShowsItsEdito
     sine.file = bundlePath ("Test MPE Sine");
     sine.tier = 0;
     ASSERT_TRUE (quillotone::PluginScanner::saveScanResultsCache ({sine}));
+    ASSERT_TRUE (startWithNoInstrument());
 
     RunningProgram run ({}, "detected-synth");
     ASSERT_TRUE (run.findWindow()) << run.output();
     QuillotoneAudioProcessor processor;
+    processor.setRequestedInstrumentKind (quillotone::instrumentKindNone);
     QuillotoneAudioProcessorEditor editor (processor);
     run.raise (run.window);
     ASSERT_TRUE (run.clickAt (run.screenPoint (editor, editor.getHeaderPlacement().synthTab.getCentre())));
@@ -492,10 +514,12 @@ TEST (StandaloneHostWindows, TheBrowsersDeepScanFillsTheColumnsAndARowLoads)
     cache.deleteFile();
     quillotone::PluginScanner::getQuickScanCachePath().deleteFile();
     const auto crumbs = quillotone::getLoadBreadcrumbsFile();
+    ASSERT_TRUE (startWithNoInstrument());
 
     RunningProgram run ({}, "browser");
     ASSERT_TRUE (run.findWindow()) << run.output();
     QuillotoneAudioProcessor processor;
+    processor.setRequestedInstrumentKind (quillotone::instrumentKindNone);
     QuillotoneAudioProcessorEditor editor (processor);
     run.raise (run.window);
     ASSERT_TRUE (run.clickAt (run.screenPoint (editor, editor.getHeaderPlacement().synthTab.getCentre())));

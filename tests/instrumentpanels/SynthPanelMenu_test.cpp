@@ -272,8 +272,14 @@ TEST (SynthPanelMenu, PanelButtonAndDetachedPanel)
 {
     BuiltInSynth synth;
     synth.setTuning (442.0);
-    BuiltInSynthPanel panel (synth);
+    BuiltInSynthPanel panel;
+    panel.setSynth (&synth);
     panel.setSize (640, 360);
+    juce::Image shot (juce::Image::ARGB, 640, 360, true);
+    {
+        juce::Graphics g (shot);
+        panel.paintEntireComponent (g, false);
+    }
     const auto area = panel.getMenuArea();
     EXPECT_TRUE (panel.getLocalBounds().contains (area));
     EXPECT_LT (area.getBottom(), 60) << "in the header";
@@ -283,7 +289,6 @@ TEST (SynthPanelMenu, PanelButtonAndDetachedPanel)
     panel.handlePatchMenuResult (0);
     EXPECT_DOUBLE_EQ (synth.getTuning(), 442.5);
 
-    juce::Image shot (juce::Image::ARGB, 640, 360, true);
     {
         juce::Graphics g (shot);
         panel.paintEntireComponent (g, false);

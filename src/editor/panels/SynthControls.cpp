@@ -53,13 +53,8 @@ void QuillotoneAudioProcessorEditor::detachSynthView()
     if (detachedWindow != nullptr)
         return;
     detachedContent = std::make_unique<FloatContentHost>();
-    const int page = builtInShell.getPage();
-    const juce::String name = page == BuiltInSynthShell::synthPage       ? "Quillotone Synth"
-                              : page == BuiltInSynthShell::kitPage       ? "Quillotone Kit"
-                              : page == BuiltInSynthShell::soundFontPage ? "Quillotone SF Loader"
-                                                                         : "Quillotone Sampler";
     juce::Component::SafePointer<QuillotoneAudioProcessorEditor> safe (this);
-    detachedWindow = std::make_unique<DetachedSynthWindow> (name, [safe]
+    detachedWindow = std::make_unique<DetachedSynthWindow> (builtInShell.getPageTitle(), [safe]
                                                             {
                                                                 // Posted: the window's own button press is still running.
                                                                 juce::MessageManager::callAsync ([safe] { if (safe != nullptr) safe->closeSynthView(); });
@@ -68,7 +63,7 @@ void QuillotoneAudioProcessorEditor::detachSynthView()
     detachedContent->onRefresh = [this]
     {
         paramStrip.refreshParamNames ([this] (int slot) { return processor.getMappedParameterName (slot); });
-        builtInShell.repaint();
+        getInstrumentPanel (builtInShell.getPage()).repaint();
     };
     detachedContent->onPin = [this]
     {
@@ -78,15 +73,13 @@ void QuillotoneAudioProcessorEditor::detachSynthView()
         if (detachedWindow != nullptr)
             detachedWindow->setAlwaysOnTop (settings.detachedSynthOnTop);
     };
-    // The shell is the page's panel until the instruments bring panels of their own.
-    detachedContent->setPanel (&builtInShell);
+    // Only the current page's panel floats; the shell stays in the synth view with its notice.
+    detachedContent->setPanel (&getInstrumentPanel (builtInShell.getPage()));
     detachedWindow->setContentNonOwned (detachedContent.get(), false);
     detachedWindow->setAlwaysOnTop (AppSettings::instance().detachedSynthOnTop);
     detachedWindow->centreWithSize (1020, 840);
     detachedWindow->setVisible (true);
     builtInShell.setDetached (true);
-    for (int page = 0; page < BuiltInSynthShell::pageCount; ++page)
-        getInstrumentPanel (page).showsDockBack = true;
 }
 
 void QuillotoneAudioProcessorEditor::closeSynthView()
@@ -94,15 +87,11 @@ void QuillotoneAudioProcessorEditor::closeSynthView()
     if (detachedWindow == nullptr)
         return;
     detachedWindow->setVisible (false);
+    // The shell takes its panel back before the host that held it goes.
     builtInShell.setDetached (false);
-    for (int page = 0; page < BuiltInSynthShell::pageCount; ++page)
-        getInstrumentPanel (page).showsDockBack = false;
     detachedWindow->clearContentComponent();
     detachedWindow = nullptr;
     detachedContent = nullptr;
-    // The shell comes home into the synth view.
-    addChildComponent (builtInShell);
-    resized();
     builtInShell.toFront (false);
     repaint();
 }
@@ -122,8 +111,7 @@ void QuillotoneAudioProcessorEditor::selectBuiltInInstrument (int page, bool rep
     if (page == 0)
         processor.clearParamMappings();
     paramStrip.refreshParamNames ([this] (int slot) { return processor.getMappedParameterName (slot); });
-    builtInShell.pageChosen = true;
-    builtInShell.showPage (page);
+    builtInShell.choosePage (page);
     if (replaceHosted)
     {
         builtInShell.setBounds (hostedPanel.getBounds());
@@ -131,8 +119,7 @@ void QuillotoneAudioProcessorEditor::selectBuiltInInstrument (int page, bool rep
         paramStrip.setVisible (false);
         synthTab.setLabel ("Piano Roll");
     }
-    static const char* names[] = {"Quillotone Synth", "Quillotone Sampler", "Quillotone SF Loader", "Quillotone Kit"};
-    paramStrip.setTarget (names[page], "Fully MPE compatible out of the box", 0);
+    paramStrip.setTarget (BuiltInSynthShell::pageTitle (page), "Fully MPE compatible out of the box", 0);
     rehomeSynthControls();
     repaint();
 }

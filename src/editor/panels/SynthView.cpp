@@ -22,25 +22,18 @@ void QuillotoneAudioProcessorEditor::installSynthView()
     addChildComponent (sidePanel);
     sidePanel.pulse = [this] { return panelPulse(); };
     sidePanel.onRelayout = [this] { resized(); };
-    builtInShell.onPageChosen = [this] (int page) { selectBuiltInInstrument (page, false); };
-    builtInShell.setPanels ({&synthPanel, &samplerPanel, &soundFontPanel, &kitPanel});
+    // The shell and its panels exist already; each panel gets its instrument now.
+    synthPanel.setSynth (&processor.getBuiltInSynth());
+    samplerPanel.setSampler (&processor.getSampler());
+    soundFontPanel.setPlayer (&processor.getSoundFontPlayer());
+    kitPanel.setKit (&processor.getDrumKit());
     for (int page = 0; page < BuiltInSynthShell::pageCount; ++page)
-    {
-        auto& panel = getInstrumentPanel (page);
-        panel.onPageChosen = [this] (int chosen) { selectBuiltInInstrument (chosen, false); };
-        if (page != BuiltInSynthShell::kitPage)
-            panel.onDockBack = [this] { dockShellBack(); };
-    }
+        getInstrumentPanel (page).onSwitchInstrument = [this] (int chosen) { selectBuiltInInstrument (chosen, false); };
     synthPanel.onRouting = [this] { openRoutingDialog (2); };
     synthPanel.midiOutputOn = processor.getSketchSettings().midiOutputEnabled;
     builtInShell.onDetach = [this] { detachSynthView(); };
-    builtInShell.onClose = [this] { closeSynthView(); };
-    builtInShell.onDockBack = [this] { dockShellBack(); };
-    builtInShell.onParametersChanged = [this]
-    {
-        paramStrip.refreshParamNames ([this] (int slot) { return processor.getMappedParameterName (slot); });
-        paramStrip.repaint();
-    };
+    builtInShell.onClose = [this] { closeBuiltInShell(); };
+    builtInShell.onDockBack = [this] { closeSynthView(); };
     installScannerHooks();
     hostedPanel.onSynthButton = [this] { showSynthPicker(); };
     hostedPanel.onFitWindow = [this] { fitWindowToHostedPlugin(); };
@@ -70,12 +63,20 @@ BuiltInInstrumentPanel& QuillotoneAudioProcessorEditor::getInstrumentPanel (int 
 
 void QuillotoneAudioProcessorEditor::dockShellBack()
 {
+    closeSynthView();
+}
+
+void QuillotoneAudioProcessorEditor::closeBuiltInShell()
+{
     if (detachedWindow != nullptr)
         closeSynthView();
-    builtInShell.setDetached (false);
+    builtInShell.pageChosen = false;
+    builtInShell.setVisible (false);
     rehomeSynthControls();
-    builtInShell.resized();
-    builtInShell.repaint();
+    hostedPanel.setVisible (true);
+    paramStrip.setVisible (false);
+    resized();
+    repaint();
 }
 
 bool QuillotoneAudioProcessorEditor::quickStartShownThisRun = false;
@@ -127,8 +128,7 @@ void QuillotoneAudioProcessorEditor::placeSynthView (juce::Rectangle<int> area)
     // The automation side panel takes the right edge of the synth view while it shows.
     if (sidePanel.isVisible())
         sidePanel.setBounds (area.removeFromRight (std::min (area.getWidth() / 3, (int) (220.0f * uiScaleFactor (AppSettings::instance())))));
-    if (!builtInShell.detached)
-        builtInShell.setBounds (area);
+    builtInShell.setBounds (area);
     hostedPanel.setBounds (area);
 }
 
@@ -148,7 +148,8 @@ juce::String QuillotoneAudioProcessorEditor::soundingInstrumentName() const
 
 void QuillotoneAudioProcessorEditor::hideBuiltInShell()
 {
-    builtInShell.detached = false; // a floating shell docks first
+    if (detachedWindow != nullptr)
+        closeSynthView(); // the floating panel comes home first
     builtInShell.pageChosen = false;
     builtInShell.setVisible (false);
 }
@@ -219,9 +220,9 @@ void QuillotoneAudioProcessorEditor::setActiveTab (int tab)
                 hostedPanel.setPluginEditor (std::unique_ptr<juce::AudioProcessorEditor> (host.createPluginEditor()),
                                              host.getDescription().name);
         }
-        else if (kind == quillotone::instrumentKindSampler || kind == quillotone::instrumentKindDrumKit
-                 || kind == quillotone::instrumentKindSoundFont)
+        else if (kind >= quillotone::instrumentKindSynth && kind <= quillotone::instrumentKindDrumKit)
         {
+            // The built-in synth is what a fresh program plays: its page, not an empty hosted panel.
             builtInShell.showPage (kind - 1);
             hostedPanel.setVisible (false);
         }

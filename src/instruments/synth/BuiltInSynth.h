@@ -174,7 +174,9 @@ public:
     void setModRouteEnabled (int index, bool on);
     // Drawn response of a route (2 points or more), sampled into its 33-entry table.
     void setModRouteCurve (int index, const std::vector<PitchPoint>& points);
+    // The amount (clamped to -1..1) and the bipolar flag of a route; a stale index changes nothing.
     void setModRouteAmount (int index, double amount);
+    void setModRouteBipolar (int index, bool bipolar);
     void removeModRoute (int index);
     void clearModRoutes();
     // Hands the route list to the voices (published with the next block).

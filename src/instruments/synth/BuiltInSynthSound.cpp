@@ -251,7 +251,18 @@ void BuiltInSynth::setModRouteAmount (int index, double amount)
         std::lock_guard<std::recursive_mutex> lock (stateMutex);
         if (index < 0 || index >= (int)routeList.size())
             return;
-        routeList[(size_t)index].amount = amount;
+        routeList[(size_t)index].amount = juce::jlimit (-1.0, 1.0, amount);
+    }
+    rebuildModRoutes();
+}
+
+void BuiltInSynth::setModRouteBipolar (int index, bool bipolar)
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock (stateMutex);
+        if (index < 0 || index >= (int)routeList.size())
+            return;
+        routeList[(size_t)index].bipolar = bipolar;
     }
     rebuildModRoutes();
 }

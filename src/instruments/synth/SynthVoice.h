@@ -5,6 +5,7 @@
 #include "instruments/synth/SynthOscillator.h"
 #include "instruments/synth/SynthParams.h"
 
+#include <algorithm>
 #include <cstdint>
 
 // Values the synthesizer works out once per block and every voice reads.
@@ -94,11 +95,16 @@ public:
     double getBend() const noexcept { return bend; }
     double getPressure() const noexcept { return pressure; }
     double getSlide() const noexcept { return slide; }
+    // The X lane, which is also the note's pan lane (0..1, 0.5 the centre).
     double getX() const noexcept { return x; }
     double getSmoothedCutoff() const noexcept { return smoothedCutoff; }
     double getVoiceGain() const noexcept { return voiceGain; }
     double getAge() const noexcept { return age; }
     double getReleaseAge() const noexcept { return releaseAge; }
+    // How far the release has run, 0..1 from its start, and whether the voice is being faded out
+    // quickly (stolen or cut) instead of released.
+    double getReleaseProgress() const noexcept { return std::clamp (releasePosition, 0.0, 1.0); }
+    bool isFastFading() const noexcept { return fastFade; }
     const Lfo& getLfo (int k) const noexcept { return lfos[k]; }
     Lfo& lfo (int k) noexcept { return lfos[k]; }
     const SynthOscillator& getOsc (int i) const noexcept { return osc[i]; }

@@ -6,6 +6,7 @@
 #include "processor/InstrumentSelection.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +77,9 @@ TEST_F (SynthControlsTest, DetachingTwiceKeepsOneWindowAndClosingWhileDockedDoes
     EXPECT_EQ (window->getWidth(), 1020);
     EXPECT_EQ (window->getHeight(), 840);
     EXPECT_TRUE (editor->getBuiltInShell().detached);
-    EXPECT_EQ (editor->getBuiltInShell().getParentComponent(), editor->getDetachedContent());
+    auto& kit = editor->getInstrumentPanel (BuiltInSynthShell::kitPage);
+    EXPECT_EQ (kit.getParentComponent(), editor->getDetachedContent()) << "only the page's panel floats";
+    EXPECT_EQ (editor->getBuiltInShell().getParentComponent(), editor.get());
     editor->detachSynthView();
     EXPECT_EQ (editor->getDetachedWindow(), window) << "the same window";
 
@@ -91,7 +94,8 @@ TEST_F (SynthControlsTest, DetachingTwiceKeepsOneWindowAndClosingWhileDockedDoes
     editor->closeSynthView();
     EXPECT_EQ (editor->getDetachedWindow(), nullptr);
     EXPECT_FALSE (editor->getBuiltInShell().detached);
-    EXPECT_EQ (editor->getBuiltInShell().getParentComponent(), editor.get()) << "docked in the editor again";
+    EXPECT_EQ (kit.getParentComponent(), &editor->getBuiltInShell()) << "back in the card";
+    EXPECT_TRUE (kit.isVisible());
 }
 
 TEST_F (SynthControlsTest, ABuiltInInstrumentIsItsPagePlusOneAndAnyOtherPageIsTheSynth)
@@ -128,12 +132,12 @@ TEST_F (SynthControlsTest, ABuiltInInstrumentIsItsPagePlusOneAndAnyOtherPageIsTh
         EXPECT_EQ (editor->getParamStrip().getParamNames(), expected);
         EXPECT_FALSE (expected.empty());
     }
-    // A page picked on the shell's tab row selects that instrument and keeps the hosted panel.
-    editor->getBuiltInShell().onPageChosen (BuiltInSynthShell::samplerPage);
+    // A page picked on a panel's switcher selects that instrument.
+    editor->getInstrumentPanel (BuiltInSynthShell::kitPage).onSwitchInstrument (BuiltInSynthShell::samplerPage);
     EXPECT_EQ (processor.getRequestedInstrumentKind(), instrumentKindSampler);
 }
 
-TEST_F (SynthControlsTest, TheShellShowsThePagesPanelOnItsEngineAndItsPanelsDockBack)
+TEST_F (SynthControlsTest, TheShellShowsThePagesPanelOnItsEngineAndTheNoticeDocksItBack)
 {
     auto& shell = editor->getBuiltInShell();
     struct Case
@@ -168,18 +172,18 @@ TEST_F (SynthControlsTest, TheShellShowsThePagesPanelOnItsEngineAndItsPanelsDock
                                                                     : juce::String ("No sample loaded"));
 
     // A page chosen on a panel selects that instrument.
-    editor->getInstrumentPanel (0).onPageChosen (BuiltInSynthShell::kitPage);
+    editor->getInstrumentPanel (0).onSwitchInstrument (BuiltInSynthShell::kitPage);
     EXPECT_EQ (processor.getRequestedInstrumentKind(), instrumentKindDrumKit);
 
-    // Detached, the panels offer to dock back; their dock-back brings the shell home.
+    // Floating, the shell's notice docks the panel back.
     editor->detachSynthView();
     ASSERT_NE (editor->getDetachedWindow(), nullptr);
-    EXPECT_TRUE (editor->getInstrumentPanel (BuiltInSynthShell::kitPage).showsDockBack);
-    editor->getInstrumentPanel (BuiltInSynthShell::synthPage).onDockBack();
+    auto& kit = editor->getInstrumentPanel (BuiltInSynthShell::kitPage);
+    EXPECT_EQ (kit.getParentComponent(), editor->getDetachedContent());
+    shell.onDockBack();
     EXPECT_EQ (editor->getDetachedWindow(), nullptr);
     EXPECT_FALSE (shell.detached);
-    EXPECT_EQ (shell.getParentComponent(), editor.get());
-    EXPECT_FALSE (editor->getInstrumentPanel (BuiltInSynthShell::kitPage).showsDockBack);
+    EXPECT_EQ (kit.getParentComponent(), &shell);
 
     // The synth panel's MIDI-out light follows the sketch when the routing dialog closes, and the
     // snapshot shows the page.
@@ -198,4 +202,82 @@ TEST_F (SynthControlsTest, TheShellShowsThePagesPanelOnItsEngineAndItsPanelsDock
     out.truncate();
     png.writeImageToStream (image, out);
     EXPECT_TRUE (editor->getBuiltInSynthPanel().isShowing() || editor->getBuiltInSynthPanel().isVisible());
+}
+
+// Floating moves only the page's panel into the window; every way back (the notice's "Re-dock",
+// the window's close, hiding the shell) brings it into the card, visible, with the window gone.
+TEST_F (SynthControlsTest, EveryWayBackBringsTheFloatingPanelIntoTheCard)
+{
+    auto& shell = editor->getBuiltInShell();
+    auto& synthPanel = editor->getInstrumentPanel (BuiltInSynthShell::synthPage);
+    editor->setSize (1200, 800);
+    const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+        {"Re-dock", [&] { shell.onDockBack(); }},
+        {"window close", [&] { editor->getDetachedWindow()->closeButtonPressed(); }},
+        {"host re-dock", [&] { editor->getDetachedContent()->onRedock(); }},
+        {"hide the shell", [&] { editor->hideBuiltInShell(); }},
+    };
+    for (const auto& [name, way] : ways)
+    {
+        SCOPED_TRACE (name);
+        editor->selectBuiltInInstrument (BuiltInSynthShell::synthPage, false);
+        editor->setActiveTab (QuillotoneAudioProcessorEditor::synthViewTab);
+        const auto area = shell.getBounds();
+        shell.onDetach();
+        ASSERT_NE (editor->getDetachedWindow(), nullptr);
+        EXPECT_EQ (editor->getDetachedWindow()->getName(), "Quillotone Synth");
+        EXPECT_EQ (synthPanel.getParentComponent(), editor->getDetachedContent());
+        EXPECT_TRUE (synthPanel.isVisible());
+        EXPECT_EQ (shell.getNoticeText(), "Quillotone Synth is floating");
+        EXPECT_EQ (shell.getParentComponent(), editor.get());
+        editor->resized();
+        EXPECT_EQ (shell.getBounds(), area) << "the shell keeps the synth view while floating";
+
+        way();
+        ASSERT_TRUE (testenv::waitFor ([&] { return editor->getDetachedWindow() == nullptr; }));
+        EXPECT_EQ (editor->getDetachedContent(), nullptr);
+        EXPECT_FALSE (shell.detached);
+        EXPECT_EQ (synthPanel.getParentComponent(), &shell);
+        EXPECT_TRUE (synthPanel.isVisible());
+        for (int other = 1; other < BuiltInSynthShell::pageCount; ++other)
+            EXPECT_FALSE (editor->getInstrumentPanel (other).isVisible());
+    }
+}
+
+// The card's close button hides the shell (docking a floating panel first) and shows the hosted
+// panel, forgetting the chosen page.
+TEST_F (SynthControlsTest, TheCloseButtonHidesTheShellAndShowsTheHostedPanel)
+{
+    auto& shell = editor->getBuiltInShell();
+    for (const bool floating : {false, true})
+    {
+        SCOPED_TRACE (floating);
+        editor->selectBuiltInInstrument (BuiltInSynthShell::samplerPage, false);
+        editor->setActiveTab (QuillotoneAudioProcessorEditor::synthViewTab);
+        ASSERT_TRUE (shell.isVisible());
+        ASSERT_TRUE (shell.pageChosen);
+        if (floating)
+            editor->detachSynthView();
+        shell.onClose();
+        EXPECT_EQ (editor->getDetachedWindow(), nullptr);
+        EXPECT_FALSE (shell.isVisible());
+        EXPECT_FALSE (shell.pageChosen);
+        EXPECT_TRUE (editor->getHostedPanel().isVisible());
+        EXPECT_FALSE (editor->getParamStrip().isVisible());
+        EXPECT_EQ (editor->getInstrumentPanel (BuiltInSynthShell::samplerPage).getParentComponent(), &shell);
+    }
+}
+
+// An editor closed while its panel floats leaves no window behind and no panel in a dead host.
+TEST_F (SynthControlsTest, DestroyingTheEditorWhileFloatingLeavesNoWindow)
+{
+    editor->selectBuiltInInstrument (BuiltInSynthShell::kitPage, false);
+    editor->setActiveTab (QuillotoneAudioProcessorEditor::synthViewTab);
+    editor->detachSynthView();
+    juce::Component::SafePointer<juce::Component> window (editor->getDetachedWindow());
+    ASSERT_NE (window.getComponent(), nullptr);
+    const int desktopBefore = juce::Desktop::getInstance().getNumComponents();
+    editor = nullptr;
+    EXPECT_EQ (window.getComponent(), nullptr);
+    EXPECT_LT (juce::Desktop::getInstance().getNumComponents(), desktopBefore);
 }

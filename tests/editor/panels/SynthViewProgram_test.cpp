@@ -6,7 +6,10 @@
 #include "pianoroll/StandaloneRig.h"
 #include "instruments/synth/SynthPatch.h"
 #include "mixer/TierPanel.h"
+#include "processor/InstrumentSelection.h"
+#include "instrumentpanels/SynthPanelControls.h"
 #include "settings/AppSettings.h"
+#include "support/JackServer.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -100,9 +103,18 @@ TEST (SynthViewProgram, TheTipShowsFreshKeepsOffTheSynthButtonsAndStaysClosedAft
     settings.viewTipDismissed = false;
     settings.showSynthQuickStart = false;
     ASSERT_TRUE (settings.save());
+    // No instrument chosen, so the synth view shows the hosted panel with its strip.
+    {
+        QuillotoneAudioProcessor source;
+        source.setRequestedInstrumentKind (quillotone::instrumentKindNone);
+        juce::MemoryBlock state;
+        source.getStateInformation (state);
+        ASSERT_TRUE (writeStartState (state));
+    }
 
     StandaloneMirror mirror;
     auto& editor = mirror.editor;
+    mirror.processor.setRequestedInstrumentKind (quillotone::instrumentKindNone);
     auto& tip = editor.getViewSwitchTip();
     ASSERT_TRUE (tip.isVisible()) << "the tip shows while it was never dismissed";
     const auto rollTip = tip.getBounds();
@@ -191,6 +203,8 @@ TEST (SynthViewProgram, ThePatchMenuInitialisesTheBuiltInSynth)
         synth.setFilterCutoff (900.0);
         synth.setOscOn (true, 1);
         synth.setLevelDb (-2.0f);
+        // No instrument chosen yet: the synth view opens on the browser, whose first row picks it.
+        source.setRequestedInstrumentKind (quillotone::instrumentKindNone);
         source.getStateInformation (state);
     }
     ASSERT_TRUE (writeStartState (state));
@@ -198,6 +212,7 @@ TEST (SynthViewProgram, ThePatchMenuInitialisesTheBuiltInSynth)
     // The twin: the same steps here give the button's place and the first item's place in its menu.
     StandaloneMirror mirror;
     auto& editor = mirror.editor;
+    mirror.processor.setRequestedInstrumentKind (quillotone::instrumentKindNone);
     const auto tab = editor.getHeaderPlacement().synthTab;
     editor.setActiveTab (QuillotoneAudioProcessorEditor::synthViewTab);
     settle (editor);
@@ -302,4 +317,162 @@ TEST (SynthViewProgram, ThePatchMenuInitialisesTheBuiltInSynth)
     EXPECT_EQ (patch.getIntAttribute ("bisBOn", -1), 0);
     EXPECT_DOUBLE_EQ (patch.getDoubleAttribute ("bisLevel"), -8.0);
     EXPECT_EQ (patch.getIntAttribute ("bisWtFactory", -1), 9);
+}
+
+// A fresh program's synth view shows the built-in synth's card (its gradient and title as an editor
+// here paints them); the card's float button opens a second window of 1020 x 840 with the panel,
+// and that window's re-dock control brings the card back and closes the window.
+TEST (SynthViewProgram, TheCardFloatsIntoAWindowOfItsOwnAndDocksBack)
+{
+    auto& settings = testInterfaceSettings();
+    settings.viewTipDismissed = true;
+    settings.showSynthQuickStart = false;
+    ASSERT_TRUE (settings.save());
+
+    StandaloneMirror mirror;
+    auto& editor = mirror.editor;
+    const auto tab = editor.getHeaderPlacement().synthTab;
+    editor.setActiveTab (QuillotoneAudioProcessorEditor::synthViewTab);
+    settle (editor);
+    auto& shell = editor.getBuiltInShell();
+    ASSERT_TRUE (shell.isVisible()) << "the built-in synth is a fresh program's sound";
+    const auto cardShot = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    const auto card = (shell.getCardBounds() + shell.getPosition().toFloat()).toNearestInt();
+    const auto titleBar = card.withHeight (shell.titleBarHeight()).withTrimmedRight (100);
+    const auto floatButton = (shell.getFloatButtonBounds() + shell.getPosition().toFloat()).toNearestInt();
+    // Where the floating window's re-dock control sits, from a host of the window's size.
+    FloatContentHost twinHost;
+    twinHost.setSize (1020, 840);
+    const auto redock = twinHost.redockButton.getBounds();
+
+    RunningProgram run ("synth-card-float");
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    const ScreenMap screen (editor, run.bounds);
+    const auto offset = screen.contentOrigin - run.bounds.getPosition();
+    ASSERT_TRUE (run.clickAt (screen.contentOrigin + tab.getCentre()));
+    const auto docked = run.captureUntil ([&] (const juce::Image& shot) { return difference (shot, offset, cardShot, titleBar) < 12.0; });
+    testenv::X11Session::savePng (docked, run.folder.getChildFile ("card.png"));
+    ASSERT_LT (difference (docked, offset, cardShot, titleBar), 12.0) << "the card's title bar shows";
+    // The card's frame strip left of the panel: its gradient runs from light at the top to dark.
+    const auto top = docked.getPixelAt (card.getX() + offset.x + 2, card.getY() + offset.y + 60);
+    const auto bottom = docked.getPixelAt (card.getX() + offset.x + 2, card.getBottom() + offset.y - 60);
+    EXPECT_GT (top.getBrightness(), bottom.getBrightness());
+
+    const auto before = run.windowsNow();
+    ASSERT_TRUE (run.clickAt (screen.contentOrigin + floatButton.getCentre()));
+    const auto floating = run.waitForNewWindow (before);
+    ASSERT_NE (floating, 0ul) << "a second window";
+    const auto floatBounds = run.x11.screenBounds (floating);
+    EXPECT_EQ (floatBounds.getWidth(), 1020);
+    EXPECT_EQ (floatBounds.getHeight(), 840);
+    const auto notice = run.captureUntil ([&] (const juce::Image& shot) { return difference (shot, offset, cardShot, titleBar) > 12.0; });
+    testenv::X11Session::savePng (notice, run.folder.getChildFile ("notice.png"));
+    EXPECT_GT (difference (notice, offset, cardShot, titleBar), 12.0) << "the card gave way to the notice";
+    testenv::X11Session::savePng (run.x11.capture (floating), run.folder.getChildFile ("floating-window.png"));
+
+    ASSERT_TRUE (run.clickAt (floatBounds.getPosition() + redock.getCentre()));
+    ASSERT_TRUE (testenv::waitFor ([&] {
+        const auto now = run.windowsNow();
+        return std::find (now.begin(), now.end(), floating) == now.end();
+    }, [] { pump (20); })) << "the window went";
+    const auto back = run.captureUntil ([&] (const juce::Image& shot) { return difference (shot, offset, cardShot, titleBar) < 12.0; });
+    testenv::X11Session::savePng (back, run.folder.getChildFile ("card-again.png"));
+    EXPECT_LT (difference (back, offset, cardShot, titleBar), 12.0) << "the card is back";
+
+    run.program->signal (SIGTERM);
+    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
+}
+
+// The synth panel of the real program shows the live synth: a sketch whose patch has its cutoff at
+// 1000 Hz plays one long note (Space in the roll), the synth view opens with an X11 click, and with
+// the pointer on CUTOFF its knob reads "1.0 kHz" and the filter curve shows as in a reference paint
+// of the same patch here, while the envelope picture has its lit stage dot, which the silent
+// reference has not.
+TEST (SynthViewProgram, TheSynthPanelShowsTheSoundingPatch)
+{
+    if (!testenv::JackDummyServer::available())
+        GTEST_SKIP() << "needs jackd2 (scripts/install-deps)";
+    auto& settings = testInterfaceSettings();
+    settings.viewTipDismissed = true;
+    settings.showSynthQuickStart = false;
+    ASSERT_TRUE (settings.save());
+    const auto folder = juce::File (juce::String (testenv::makeTempSubfolder ("synth-panel-live").string()));
+    testenv::JackDummyServer jack (folder, "synthpanel", 0, 2);
+    ASSERT_TRUE (jack.waitUntilRunning ([] (int ms) { pump (ms); })) << jack.logText();
+
+    juce::MemoryBlock state;
+    {
+        QuillotoneAudioProcessor source;
+        source.getLiveSequence().addNote (60, 0.0, 120.0); // 60 s at 120 BPM
+        auto& synth = source.getBuiltInSynth();
+        synth.setFilterOn (true);
+        synth.setFilterType (0);
+        synth.setFilterCutoff (1000.0);
+        synth.setSustain (0.7);
+        source.getStateInformation (state);
+    }
+    ASSERT_TRUE (writeStartState (state));
+    writeJackAudioSetup();
+
+    // The reference: an editor here on the same patch, its synth view painted with CUTOFF hovered.
+    StandaloneMirror mirror;
+    mirror.processor.setStateInformation (state.getData(), (int) state.getSize());
+    auto& editor = mirror.editor;
+    const auto tab = editor.getHeaderPlacement().synthTab;
+    editor.setActiveTab (QuillotoneAudioProcessorEditor::synthViewTab);
+    settle (editor);
+    auto& panel = editor.getBuiltInSynthPanel();
+    ASSERT_TRUE (panel.isVisible());
+    editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f); // the panel records its knobs
+    ASSERT_EQ (panel.knobCount, 24);
+    const auto knob = panel.knobCentres[synthpanel::knobCutoff];
+    const auto inEditor = [&] (juce::Rectangle<float> design) { return editor.getLocalArea (&panel, panel.designToLocal (design)); };
+    const auto knobText = inEditor ({knob.x - 36.0f, knob.y + 27.0f, 72.0f, 14.0f});
+    const auto filterCurve = inEditor ({500.0f, 345.0f, 435.0f, 110.0f});
+    const auto envelope = inEditor ({25.0f, 345.0f, 435.0f, 140.0f});
+    const auto knobOnScreen = editor.getLocalPoint (&panel, panel.designToLocal ({knob.x, knob.y, 1.0f, 1.0f}).getCentre());
+    const auto captionShot = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    {
+        const auto now = juce::Time::getCurrentTime();
+        const auto at = panel.getLocalPoint (&editor, knobOnScreen).toFloat();
+        panel.mouseMove (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, {}, juce::MouseInputSource::defaultPressure,
+                                           0.0f, 0.0f, 0.0f, 0.0f, &panel, &panel, now, at, now, 1, false));
+    }
+    const auto hoveredShot = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    ASSERT_GT (difference (hoveredShot, {}, captionShot, knobText), 3.0) << "the hot text differs from the caption";
+
+    RunningProgram run ("synth-panel-live-run");
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    const ScreenMap screen (editor, run.bounds);
+    const auto offset = screen.contentOrigin - run.bounds.getPosition();
+    // Space in the roll plays the note; then the synth view, and the pointer on CUTOFF.
+    ASSERT_TRUE (run.moveTo (run.bounds.getCentre()));
+    run.x11.typeKey ("space");
+    ASSERT_TRUE (run.handled());
+    ASSERT_TRUE (run.clickAt (screen.contentOrigin + tab.getCentre()));
+    ASSERT_TRUE (run.moveTo (screen.contentOrigin + knobOnScreen));
+    const auto amber = [&] (const juce::Image& shot, juce::Point<int> shift) {
+        int n = 0;
+        for (int y = envelope.getY(); y < envelope.getBottom(); ++y)
+            for (int x = envelope.getX(); x < envelope.getRight(); ++x)
+            {
+                const auto c = shot.getPixelAt (x + shift.x, y + shift.y);
+                n += c.getRed() > 230 && c.getGreen() > 170 && c.getGreen() < 205 && c.getBlue() < 70;
+            }
+        return n;
+    };
+    const int silentAmber = amber (hoveredShot, {});
+    const auto live = run.captureUntil ([&] (const juce::Image& shot) {
+        return difference (shot, offset, hoveredShot, knobText) < difference (shot, offset, captionShot, knobText)
+               && amber (shot, offset) > silentAmber + 10;
+    });
+    testenv::X11Session::savePng (live, folder.getChildFile ("live-panel.png"));
+    testenv::X11Session::savePng (hoveredShot, folder.getChildFile ("reference-panel.png"));
+    EXPECT_LT (difference (live, offset, hoveredShot, knobText), 12.0) << "CUTOFF reads 1.0 kHz " << folder.getFullPathName();
+    EXPECT_LT (difference (live, offset, hoveredShot, knobText), difference (live, offset, captionShot, knobText));
+    EXPECT_LT (difference (live, offset, hoveredShot, filterCurve), 12.0) << "the filter curve";
+    EXPECT_GT (amber (live, offset), silentAmber + 10) << "a lit envelope stage";
+
+    run.program->signal (SIGTERM);
+    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
 }

@@ -39,7 +39,7 @@ TEST_F (SynthViewTest, EachViewShowsItsChildrenAndTheTabNamesTheOther)
         {instrumentKindSoundFont, true, BuiltInSynthShell::soundFontPage, "SF Loader"},
         {instrumentKindDrumKit, true, BuiltInSynthShell::kitPage, "Kit"},
         {instrumentKindNone, false, 0, "Synth"},
-        {instrumentKindSynth, false, 0, "Synth"},
+        {instrumentKindSynth, true, BuiltInSynthShell::synthPage, "Synth"},
     };
     make();
     for (const auto& c : cases)

@@ -79,6 +79,8 @@ TEST_F (TipTest, TheCardSitsUnderTheTabWithinTheEditorAndItsLeaderReachesPastThe
 
     // The synth view: the card reaches past the hosted panel's strip, so "Choose synth" and the gear
     // at its right end stay free; with the built-in shell shown there is no strip: a notch instead.
+    // No instrument chosen, so the hosted panel shows (the built-in synth would show its card).
+    processor.setRequestedInstrumentKind (quillotone::instrumentKindNone);
     editor->setActiveTab (QuillotoneAudioProcessorEditor::synthViewTab);
     auto& hosted = editor->getHostedPanel();
     ASSERT_TRUE (hosted.isVisible());

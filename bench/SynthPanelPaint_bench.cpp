@@ -1,0 +1,48 @@
+// One full paint of the built-in synth panel at 1920 x 1512 with 14 voices sounding and 16 routes
+// (rings, live dots and voice filter curves all drawn): within 8 ms. Argument 0 is the same panel
+// with nothing sounding and no routes, for comparison.
+
+#include "instrumentpanels/BuiltInPanels.h"
+#include "instruments/synth/BuiltInSynth.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace
+{
+    void SynthPanelFullPaint (benchmark::State& state)
+    {
+        juce::ScopedJuceInitialiser_GUI gui;
+        BuiltInSynth synth;
+        synth.prepareToPlay (48000.0);
+        synth.setVoiceSeeds (3);
+        synth.setFilterOn (true);
+        synth.setFilterCutoff (800.0);
+        synth.setUnison (7, 0);
+        // 16 routes, three on each of the ring targets first, each moving the cutoff per voice.
+        const bool busy = state.range (0) != 0;
+        const int targets[] = {0, 1, 2, 3, 4, 5, 6, 7};
+        for (int i = 0; busy && i < 16; ++i)
+            synth.setModRoute (i % 7, targets[i / 2], 0.3 + 0.02 * i, i % 2 == 1);
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        for (int ch = 2; busy && ch <= 15; ++ch)
+            midi.addEvent (juce::MidiMessage::noteOn (ch, 40 + 3 * ch, (juce::uint8) (30 + 6 * ch)), 0);
+        synth.renderNextBlock (buffer, midi);
+        for (int b = 0; b < 20; ++b)
+            synth.renderNextBlock (buffer, {});
+
+        BuiltInSynthPanel panel;
+        panel.setSynth (&synth);
+        panel.setSize (1920, 1512);
+        juce::Image image (juce::Image::ARGB, 1920, 1512, true);
+        for (auto _ : state)
+        {
+            juce::Graphics g (image);
+            panel.paintEntireComponent (g, false);
+        }
+    }
+    BENCHMARK (SynthPanelFullPaint)->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond);
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,125 @@
+#include "instrumentpanels/FilterResponse.h"
+
+#include "instruments/synth/BuiltInSynth.h"
+#include "instruments/synth/MultiModeFilter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <numbers>
+
+double filterResponseAt (int type, double cutoff, double resonance, double f, double fs)
+{
+    using C = std::complex<double>;
+    const double limit = std::min (20000.0, 0.49 * fs);
+    double fc = std::min (cutoff, limit);
+    if (f >= 0.5 * fs)
+        return -120.0;
+    fc = std::max (fc, 20.0);
+    const double pi = std::numbers::pi;
+    const double W = std::tan (pi * f / fs) / std::tan (pi * fc / fs);
+    const double r = std::clamp (resonance, 0.0, 1.0);
+    const double Q = 0.5 * std::pow (10.0, 1.8 * r);
+    const double k = 1.0 / Q;
+    const C s (0.0, W);
+    const C D = s * s + k * s + 1.0;
+    const C E = s * s + 2.0 * s + 1.0;
+    C H;
+    switch (type)
+    {
+        case MultiModeFilter::lowPass12: H = 1.0 / D; break;
+        case MultiModeFilter::lowPass24: H = 1.0 / (D * E); break;
+        case MultiModeFilter::highPass12: H = s * s / D; break;
+        case MultiModeFilter::bandPass12: H = k * s / D; break;
+        case MultiModeFilter::highPass24: H = (s * s / D) * (s * s / E); break;
+        case MultiModeFilter::bandPass24: H = (k * s / D) * (k * s / D); break;
+        case MultiModeFilter::peak: H = 1.0 + 2.98 * k * s / D; break;
+        case MultiModeFilter::combPlus:
+        case MultiModeFilter::combMinus:
+        {
+            // The combs are delay lines of one cutoff period: no prewarping.
+            const double theta = -2.0 * pi * f / fc;
+            const double g = 0.25 + 0.71 * r;
+            const C e = std::polar (1.0, theta);
+            H = (1.0 - g) / (type == MultiModeFilter::combPlus ? 1.0 - g * e : 1.0 + g * e);
+            break;
+        }
+        default: H = (s * s + 1.0) / D; break;
+    }
+    return 20.0 * std::log10 (std::max (std::abs (H), 1e-9));
+}
+
+juce::Path buildFilterResponsePath (juce::Rectangle<float> area, int type, double resonance, double mix, double cutoff)
+{
+    juce::Path path;
+    const double w = area.getWidth(), h = area.getHeight();
+    const double mid = area.getY() + h / 2.0;
+    const int n = (int) w;
+    for (int i = 0; i < n; ++i)
+    {
+        const double f = 20.0 * std::pow (1000.0, i / w);
+        const double dB = filterResponseAt (type, cutoff, resonance, f, 48000.0);
+        const double m = std::max (mix * std::pow (10.0, dB / 20.0) + (1.0 - mix), 0.001);
+        const double d = std::clamp (20.0 * std::log10 (m), -24.0, 18.0);
+        const juce::Point<float> p (area.getX() + (float) i, (float) (mid - h * 0.45 * d / 24.0));
+        if (i == 0)
+            path.startNewSubPath (p);
+        else
+            path.lineTo (p);
+    }
+    return path;
+}
+
+bool voiceCutoffDiffers (double v, double knob)
+{
+    return v > 0.0 && std::abs (std::log (v / std::max (knob, 1.0))) >= 0.02;
+}
+
+void drawFilterResponse (juce::Graphics& g, const BuiltInSynth* synth, const SynthParams& p, juce::Rectangle<float> area)
+{
+    if (synth == nullptr)
+        return;
+    const bool on = p.filterOn;
+    const int type = (int) p.filterType;
+    const double cutoff = p.cutoff, res = p.resonance, drive = p.drive;
+    const double mix = std::clamp ((double) p.filterMix, 0.0, 1.0);
+    const float x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
+
+    const auto curve = buildFilterResponsePath (area, type, res, mix, cutoff);
+    auto fill = curve;
+    fill.lineTo (x + w, y + h);
+    fill.lineTo (x, y + h);
+    fill.closeSubPath();
+    g.setColour (juce::Colour (0xFF3B82F6u).withAlpha (on ? 0.1f : 0.04f));
+    g.fillPath (fill);
+    g.setColour (juce::Colour (0xFF3B82F6u).interpolatedWith (juce::Colour (0xFFF59E0Bu), (float) (drive * 0.45)).withAlpha (on ? 0.7f : 0.25f));
+    g.strokePath (curve, juce::PathStrokeType (1.5f));
+
+    if (on)
+    {
+        double cutoffs[16];
+        int count = 0;
+        for (int v = 0; v < BuiltInSynth::numVoices && count < 16; ++v)
+            if (const auto& voice = synth->getVoice (v); voice.isActive())
+                cutoffs[count++] = voice.getSmoothedCutoff();
+        if (const auto& mono = synth->getPreviewVoice(); mono.isActive() && count < 16)
+            cutoffs[count++] = mono.getSmoothedCutoff();
+        g.setColour (juce::Colour (0xFF7DD3FCu).withAlpha (0.45f));
+        for (int i = 0; i < count; ++i)
+            if (voiceCutoffDiffers (cutoffs[i], cutoff))
+                g.strokePath (buildFilterResponsePath (area, type, res, mix, cutoffs[i]), juce::PathStrokeType (1.1f));
+    }
+
+    const float mid = y + h / 2.0f;
+    if (w > 0.0f)
+    {
+        g.setColour (juce::Colour (0x15FFFFFFu));
+        g.fillRect (x, (float) (int) mid, w, 1.0f);
+    }
+    if (h > 0.0f)
+    {
+        const int mx = (int) (std::log (cutoff / 20.0) / std::log (1000.0) * w + x);
+        g.setColour (juce::Colour (0xFF3B82F6u).withAlpha (0.3f));
+        g.fillRect ((float) mx, y, 1.0f, h);
+    }
+}
