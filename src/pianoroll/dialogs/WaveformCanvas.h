@@ -108,27 +108,4 @@ private:
     bool pullingHandles = false;
 };
 
-// The square picker button of a shape: its miniature polyline (t, v pairs, v -1..1), lit while
-// `selected`. A release inside the button clicks it.
-class WaveformIconButton : public juce::Component
-{
-public:
-    bool selected = false;
-    std::vector<float> miniature; // t0, v0, t1, v1, ...
-    std::function<void()> onClick;
-
-    void paint (juce::Graphics&) override;
-    void mouseEnter (const juce::MouseEvent&) override { repaint(); }
-    void mouseExit (const juce::MouseEvent&) override { repaint(); }
-    void mouseUp (const juce::MouseEvent&) override;
-};
-
-// The dialogs' horizontal slider: a hairline track, the accent up to the thumb, a small lit thumb.
-class PitchPointSliderLookAndFeel : public juce::LookAndFeel_V4
-{
-public:
-    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
-                           float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
-};
-
 } // namespace quillotone
