@@ -279,3 +279,200 @@ TEST (LfoLibrary, PointListsEncodeEmptyAsNullAndReadNonFiniteAsZero)
     EXPECT_EQ (odd[0].time, 0.0);
     EXPECT_EQ (odd[0].value, 0.0);
 }
+
+namespace
+{
+// A dialog whose saved-shapes menus are captured instead of shown.
+struct ShapesDialog : Dialog
+{
+    struct Shown
+    {
+        std::vector<std::pair<int, juce::String>> items;
+        std::vector<SavedShapeRow*> rows;
+        std::function<void (int)> done;
+        juce::PopupMenu menu;
+    };
+    std::vector<Shown> menus;
+    ShapesDialog()
+    {
+        getShapesFolder().deleteRecursively();
+        d.showMenu = [this] (juce::PopupMenu& menu, std::function<void (int)> done) {
+            Shown shown;
+            shown.menu = menu;
+            for (juce::PopupMenu::MenuItemIterator it (shown.menu); it.next();)
+            {
+                auto& item = it.getItem();
+                if (item.isSeparator)
+                    continue;
+                shown.items.push_back ({ item.itemID, item.text });
+                if (auto* row = dynamic_cast<SavedShapeRow*> (item.customComponent.get()))
+                    shown.rows.push_back (row);
+            }
+            shown.done = std::move (done);
+            menus.push_back (std::move (shown));
+        };
+    }
+    ~ShapesDialog() { getShapesFolder().deleteRecursively(); }
+    Shown& open()
+    {
+        d.showSavedShapesMenu();
+        return menus.back();
+    }
+    juce::File shapeFile (const juce::String& name) const { return getShapesFolder().getChildFile (name + ".qoshape"); }
+};
+} // namespace
+
+TEST (LfoSavedShapes, PlusSavesTheFirstFreeNumberAndTheMenuListsByPath)
+{
+    ShapesDialog f;
+    f.d.activeCanvas = 1;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE (f.d.saveActiveShape());
+    for (const char* name : { "Depth 01", "Depth 02", "Depth 03" })
+        EXPECT_TRUE (f.shapeFile (name).existsAsFile()) << name;
+    ASSERT_TRUE (f.shapeFile ("Depth 02").deleteFile());
+    ASSERT_TRUE (f.d.saveActiveShape());
+    EXPECT_TRUE (f.shapeFile ("Depth 02").existsAsFile()) << "the gap is reused";
+    EXPECT_EQ (makeShapeFileName ("Speed", 7), "Speed 07.qoshape");
+    EXPECT_EQ (makeShapeFileName ("Shape", 123), "Shape 123.qoshape");
+    const auto path = f.shapeFile ("Depth 01").getFullPathName().quoted ('\'');
+    EXPECT_EQ (run ("jq -c '[keys_unsorted, .range01, (.points|length), has(\"version\")]' " + path), "[[\"points\",\"range01\"],true,2,false]");
+
+    f.d.activeCanvas = 0;
+    for (const char* name : { "b", "A", "c" })
+        writeLibraryFile (f.shapeFile (name), juce::JSON::parse (R"({"points": [{"t": 0, "v": 0}, {"t": 1, "v": 1}]})"));
+    writeLibraryFile (f.shapeFile ("alone"), juce::JSON::parse (R"({"points": [{"t": 0, "v": 0}]})"));
+    f.shapeFile ("text").replaceWithText ("not json");
+    auto& shown = f.open();
+    std::vector<juce::String> names;
+    for (const auto& [id, text] : shown.items)
+        names.push_back (text);
+    const std::vector<juce::String> expected { "A", "b", "c", "Depth 01", "Depth 02", "Depth 03", "Import shape from file...", "Export current shape..." };
+    EXPECT_EQ (names, expected);
+    EXPECT_EQ (shown.items.front().first, 1);
+    EXPECT_EQ (shown.items[6].first, 9001);
+    EXPECT_EQ (shown.items[7].first, 9002);
+    ASSERT_EQ (shown.rows.size(), 6u);
+    EXPECT_EQ (shown.rows[0]->thumbnail.getWidth(), 56);
+    EXPECT_EQ (shown.rows[0]->thumbnail.getHeight(), 22);
+}
+
+TEST (LfoSavedShapes, ALoneOnePointFileShowsTheEmptyLine)
+{
+    ShapesDialog f;
+    writeLibraryFile (f.shapeFile ("alone"), juce::JSON::parse (R"({"points": [{"t": 0, "v": 0}]})"));
+    auto& shown = f.open();
+    ASSERT_FALSE (shown.items.empty());
+    EXPECT_EQ (shown.items.front(), (std::pair<int, juce::String> (-1, "No saved shapes yet")));
+}
+
+TEST (LfoSavedShapes, ApplyingConvertsBetweenTheRangesAndClamps)
+{
+    ShapesDialog f;
+    auto& d = f.d;
+    struct Case
+    {
+        bool range01;
+        double v;
+        int tab;
+        double expected;
+    };
+    for (const auto& c : { Case { false, -1.0, 1, 0.0 }, Case { true, 1.0, 0, 1.0 }, Case { true, 0.0, 0, -1.0 }, Case { false, 1.5, 0, 1.0 },
+                           Case { false, 0.5, 2, 0.75 } })
+    {
+        d.activeCanvas = c.tab;
+        d.setSelectedShape (2);
+        SavedShapeEntry entry;
+        auto a = pt (0.0, c.v);
+        a.handleOutY = 0.2;
+        entry.points = { a, pt (1.0, c.v) };
+        entry.range01 = c.range01;
+        d.applySavedShape (entry);
+        const auto& points = d.getActiveCanvas().points;
+        ASSERT_EQ (points.size(), 2u);
+        EXPECT_DOUBLE_EQ (points[0].value, c.expected) << c.v << " onto tab " << c.tab;
+        const double handleScale = c.range01 == (c.tab != 0) ? 1.0 : (c.tab != 0 ? 0.5 : 2.0);
+        EXPECT_DOUBLE_EQ (points[0].handleOutY, 0.2 * handleScale);
+        EXPECT_EQ (d.selectedShapeIndex, c.tab == 0 ? -1 : 2);
+    }
+}
+
+TEST (LfoSavedShapes, TheMenuResultAppliesDeletesAndReopensAndNeverTouchesAClosedDialog)
+{
+    ShapesDialog f;
+    f.d.activeCanvas = 1;
+    f.d.depthEnvCanvas.setShape ({ pt (0, 0.25), pt (1, 0.75) });
+    ASSERT_TRUE (f.d.saveActiveShape());
+    f.d.depthEnvCanvas.setShape ({ pt (0, 0.5), pt (1, 0.5) });
+    ASSERT_TRUE (f.d.saveActiveShape());
+    auto& first = f.open();
+    ASSERT_EQ (first.rows.size(), 2u);
+    first.done (1);
+    EXPECT_EQ (f.d.depthEnvCanvas.points, (std::vector<PitchPoint> { pt (0, 0.25), pt (1, 0.75) })) << "entry 1 applied";
+    first.done (0);
+    first.done (77);
+    EXPECT_EQ (f.menus.size(), 1u);
+
+    auto& second = f.open();
+    ASSERT_EQ (second.rows.size(), 2u);
+    second.rows[0]->onDelete();
+    EXPECT_FALSE (f.shapeFile ("Depth 01").exists()) << "moved to the trash";
+    second.done (1); // the row's own item, as the row closes the menu with it
+    EXPECT_EQ (f.d.depthEnvCanvas.points, (std::vector<PitchPoint> { pt (0, 0.25), pt (1, 0.75) })) << "a delete applies nothing";
+    ASSERT_TRUE (testenv::waitFor ([&] { return f.menus.size() == 3; })) << "the menu reopens";
+    ASSERT_EQ (f.menus.back().rows.size(), 1u);
+    EXPECT_EQ (f.menus.back().items.front().second, "Depth 02");
+
+    // A completion after the dialog is gone.
+    auto entries = listSavedShapes();
+    juce::Component::SafePointer<LFODialog> gone;
+    {
+        LFODialog closing;
+        gone = &closing;
+    }
+    LFODialog::savedShapesMenuResult (gone, 1, entries, std::make_shared<bool> (false));
+    LFODialog::savedShapesMenuResult (gone, 1, entries, std::make_shared<bool> (true));
+    // Anything posted by now has run once a later posted call has.
+    bool marker = false;
+    juce::MessageManager::callAsync ([&marker] { marker = true; });
+    ASSERT_TRUE (testenv::waitFor ([&] { return marker; }));
+    EXPECT_EQ (f.menus.size(), 3u) << "no menu reopened for a closed dialog";
+    EXPECT_EQ (listSavedShapes().size(), entries.size());
+}
+
+TEST (LfoSavedShapes, WaveformsGoOutAndComeBackUnconverted)
+{
+    Library lib;
+    ShapesDialog f;
+    auto& d = f.d;
+    d.activeCanvas = 1;
+    auto broken = pt (0.4, 0.9);
+    broken.handlesBroken = true;
+    broken.handleOutX = 0.1;
+    d.depthEnvCanvas.setShape ({ pt (0, 0.1), broken, pt (1, 0.2) });
+    ASSERT_TRUE (d.exportWaveformTo (lib.folder().getChildFile ("wave.json")));
+    const auto file = lib.folder().getChildFile ("wave.qowav");
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_EQ (run ("jq -c '[keys_unsorted, .version]' " + file.getFullPathName().quoted ('\'')), "[[\"points\",\"version\"],1]");
+    d.activeCanvas = 0;
+    d.setSelectedShape (3);
+    ASSERT_TRUE (d.importWaveformFrom (file));
+    EXPECT_EQ (d.shapeCanvas.points, d.depthEnvCanvas.points) << "onto SHAPE without conversion";
+    EXPECT_EQ (d.selectedShapeIndex, -1);
+
+    const auto odd = lib.folder().getChildFile ("odd.qowav");
+    odd.replaceWithText (R"({"points": [{"t": 0.8, "v": 0.5}, {"t": 0.2, "v": -0.5}, {"t": 1e999, "v": 0}]})");
+    ASSERT_TRUE (d.importWaveformFrom (odd));
+    ASSERT_EQ (d.shapeCanvas.points.size(), 3u);
+    EXPECT_EQ (d.shapeCanvas.points[0].time, 0.0) << "a non-finite time reads as 0";
+    EXPECT_EQ (d.shapeCanvas.points[1].time, 0.2) << "sorted by time";
+    EXPECT_EQ (d.shapeCanvas.points[2].time, 0.8);
+    const auto before = d.shapeCanvas.points;
+    for (const char* text : { "{\"points\": []}", "{\"points\": 3}", "{}", "[1]", "nonsense" })
+    {
+        odd.replaceWithText (text);
+        EXPECT_FALSE (d.importWaveformFrom (odd)) << text;
+        EXPECT_EQ (d.shapeCanvas.points, before) << text;
+    }
+    EXPECT_FALSE (d.importWaveformFrom (lib.folder())) << "a folder";
+}

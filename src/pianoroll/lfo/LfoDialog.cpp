@@ -132,6 +132,8 @@ LFODialog::LFODialog()
     }
 
     saveButton.onClick = [this] { openSavePresetChooser(); };
+    savedButton.onClick = [this] { showSavedShapesMenu(); };
+    addShapeButton.onClick = [this] { saveActiveShape(); };
     refreshPresetList();
 
     shapeCanvas.tiedEndpoints = true;

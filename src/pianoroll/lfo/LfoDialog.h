@@ -4,12 +4,14 @@
 #include "model/NoteData.h"
 #include "pianoroll/dialogs/DialogWidgets.h"
 #include "pianoroll/dialogs/WaveformCanvas.h"
+#include "pianoroll/lfo/LfoLibrary.h"
 #include "ui/GlowButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace quillotone
@@ -140,6 +142,24 @@ public:
     // failed write goes to onStatus.
     bool savePresetTo (const juce::File&);
     void openSavePresetChooser();
+
+    // Saved shapes: "+" stores the active canvas's curve as the first free "Shape NN", "Depth NN"
+    // or "Speed NN"; the "Saved" menu lists the stored shapes, applies one to the active canvas
+    // (converting between the -1..1 and 0..1 ranges), deletes one (reopening the menu), or imports
+    // and exports a waveform file. Failed writes and deletes go to onStatus.
+    bool saveActiveShape();
+    void showSavedShapesMenu();
+    // Shows a built menu with its completion; empty: the framework's asynchronous menu at "Saved".
+    std::function<void (juce::PopupMenu&, std::function<void (int)>)> showMenu;
+    // The menu's completion: never touches a closed dialog; after a delete it reopens the menu.
+    static void savedShapesMenuResult (juce::Component::SafePointer<LFODialog>, int result, const std::vector<SavedShapeEntry>& entries,
+                                       const std::shared_ptr<bool>& deleted);
+    static bool deleteSavedShape (const juce::File&);
+    void applySavedShape (const SavedShapeEntry&);
+    void openWaveformChooser (bool exporting);
+    bool exportWaveformTo (const juce::File&);
+    // Onto the active canvas unconverted, sorted by time; false when the file gives no points.
+    bool importWaveformFrom (const juce::File&);
 
     void timerCallback() override;
     void mouseDown (const juce::MouseEvent&) override;

@@ -1,8 +1,11 @@
 #include "pianoroll/lfo/LfoLibrary.h"
 
+#include "model/CurveEvaluation.h"
 #include "settings/AppSettings.h"
+#include "settings/ThemeColours.h"
 #include "settings/SafeFiles.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillotone
@@ -100,6 +103,54 @@ juce::Array<juce::File> listPresetFiles()
         return a.getFileName().compareIgnoreCase (b.getFileName()) < 0;
     });
     return files;
+}
+
+juce::String makeShapeFileName (const juce::String& base, int number)
+{
+    return base + " " + juce::String (number).paddedLeft ('0', 2) + ".qoshape";
+}
+
+juce::Image renderShapeThumbnail (const std::vector<PitchPoint>& points, bool range01)
+{
+    juce::Image image (juce::Image::ARGB, 56, 22, true);
+    juce::Graphics g (image);
+    juce::Path line;
+    for (int i = 0; i <= 48; ++i)
+    {
+        const double x = i / 48.0;
+        double v = evaluateEnvelopeCurve (points, x);
+        if (range01)
+            v = 2.0 * v - 1.0;
+        const juce::Point<float> p ((float) (2.0 + 52.0 * x), (float) (11.0 - 9.0 * std::clamp (v, -1.0, 1.0)));
+        if (i == 0)
+            line.startNewSubPath (p);
+        else
+            line.lineTo (p);
+    }
+    g.setColour (juce::Colour (PianoColors::accent()));
+    g.strokePath (line, juce::PathStrokeType (1.6f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    return image;
+}
+
+std::vector<SavedShapeEntry> listSavedShapes()
+{
+    auto files = getShapesFolder().findChildFiles (juce::File::findFiles, false, "*.qoshape");
+    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b) {
+        return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0;
+    });
+    std::vector<SavedShapeEntry> entries;
+    for (const auto& file : files)
+    {
+        const auto document = readLibraryFile (file);
+        auto* o = document.getDynamicObject();
+        if (o == nullptr)
+            continue;
+        auto points = readPointList (o->getProperty ("points"));
+        if (points.size() < 2)
+            continue;
+        entries.push_back ({ file, file.getFileNameWithoutExtension(), std::move (points), (bool) o->getProperty ("range01") });
+    }
+    return entries;
 }
 
 } // namespace quillotone

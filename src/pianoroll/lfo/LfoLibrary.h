@@ -34,4 +34,20 @@ bool writeLibraryFile (const juce::File&, const juce::var& document);
 // Preset files of the folder sorted by name ignoring case, so their ids stay put between refreshes.
 juce::Array<juce::File> listPresetFiles();
 
+// "Shape 01", "Depth 07", "Speed 123" with ".qoshape": at least two digits.
+juce::String makeShapeFileName (const juce::String& base, int number);
+// The 56 x 22 menu picture of a curve: 49 samples, a 0..1 curve stretched to -1..1, in the accent.
+juce::Image renderShapeThumbnail (const std::vector<PitchPoint>& points, bool range01);
+
+// One stored shape as the saved-shapes menu lists it.
+struct SavedShapeEntry
+{
+    juce::File file;
+    juce::String name;
+    std::vector<PitchPoint> points;
+    bool range01 = false;
+};
+// The shapes folder's readable shape files of two or more points, sorted by full path ignoring case.
+std::vector<SavedShapeEntry> listSavedShapes();
+
 } // namespace quillotone
