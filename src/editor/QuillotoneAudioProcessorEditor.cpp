@@ -35,6 +35,8 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
     openLink = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };
 
     installSafeFontLookAndFeel();
+    tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 700);
+    tooltipWindow->setLookAndFeel (&tipLook);
 
     // Size limits, then the start size fitted to the display.
     const float s = uiScaleFactor (settings);

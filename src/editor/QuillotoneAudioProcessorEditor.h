@@ -26,6 +26,7 @@
 #include "editor/loop/FirstRunMidi.h"
 #include "editor/loop/LoopState.h"
 #include "editor/loop/ToastCard.h"
+#include "ui/StyleLookAndFeels.h"
 #include "ui/ViewSwitchTip.h"
 #include "editor/transport/EditorTransport.h"
 #include "ui/WindowTools.h"
@@ -103,6 +104,8 @@ public:
     // panel on the first page, anything else nothing. Safe to call once the editor is gone.
     static void handleExportPrompt (juce::Component::SafePointer<QuillotoneAudioProcessorEditor> editor, int result);
     PianoRollEditor& getPianoRoll() noexcept { return pianoRoll; }
+    // The one tooltip window of the editor, drawn with the program's tip look.
+    juce::TooltipWindow& getTooltipWindow() noexcept { return *tooltipWindow; }
     // Play, stop and record arming for the header's buttons and keys (EditorTransport.h).
     quillotone::EditorTransport& getTransport() noexcept { return *transport; }
 
@@ -786,6 +789,9 @@ private:
     // The header pop-ups' call-out look, made on first use; it outlives every box it draws.
     std::unique_ptr<GlassCallOutLookAndFeel> glassLookAndFeel;
     juce::Component::SafePointer<juce::CallOutBox> headerCallOut;
+    // Every setTooltip text of the editor's children shows through this window; the look outlives it.
+    VoiceStyle::TipLnF tipLook;
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
 
     // Children, in construction order.
     PillCalloutHit pillCalloutHit;

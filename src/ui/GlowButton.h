@@ -7,8 +7,10 @@
 namespace quillotone
 {
 
-// The roll dialogs' text button: a rounded pill in its accent colour, lit while a mouse button
-// holds it down (or always, with `active`). The click fires on a release inside the button.
+// The dialogs' footer text button (Apply, Bake, Cancel, Save...). Plain: dark with a slate outline,
+// the accent outline under the mouse. Glow look in its accent colour while `active` (the primary
+// action) or pressed: brighter under the mouse, darker pressed. The click fires on a release
+// inside an enabled button.
 class GlowButton : public juce::Component
 {
 public:
@@ -30,15 +32,20 @@ public:
 
     void paint (juce::Graphics&) override;
     void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
-    void mouseEnter (const juce::MouseEvent&) override { repaint(); }
-    void mouseExit (const juce::MouseEvent&) override { repaint(); }
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+
+    // Each colour channel times the factor, the alpha kept.
+    static juce::Colour scaledChannels (juce::Colour, float factor);
 
 private:
     juce::String text;
     juce::uint32 accent;
     bool active = false;
     bool pressed = false;
+    bool hovered = false;
     bool held = false;
 };
 

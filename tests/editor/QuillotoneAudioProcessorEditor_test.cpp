@@ -149,6 +149,20 @@ namespace
 
 namespace
 {
+    // Without a tooltip window no setTooltip text of the editor ever shows.
+    TEST (QuillotoneAudioProcessorEditor, OwnsOneTooltipWindowInTheTipLook)
+    {
+        QuillotoneAudioProcessor processor;
+        QuillotoneAudioProcessorEditor editor (processor);
+        auto& tips = editor.getTooltipWindow();
+        EXPECT_EQ (tips.getParentComponent(), &editor);
+        EXPECT_NE (dynamic_cast<VoiceStyle::TipLnF*> (&tips.getLookAndFeel()), nullptr);
+        int windows = 0;
+        for (auto* child : editor.getChildren())
+            windows += dynamic_cast<juce::TooltipWindow*> (child) != nullptr ? 1 : 0;
+        EXPECT_EQ (windows, 1);
+    }
+
     TEST (QuillotoneAudioProcessorEditor, TheSynthStripShowsTheHostedSynthsNameAndLatency)
     {
         setenv ("QUILLOTONE_PLUGIN_SCAN_PROGRAM", QUILLOTONE_SCAN_PROGRAM, 1);

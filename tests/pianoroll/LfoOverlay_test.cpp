@@ -3,6 +3,7 @@
 #include "pianoroll/RollRig.h"
 #include "pianoroll/lfo/LfoOverlay.h"
 #include "pianoroll/lfo/LfoPresses.h"
+#include "model/LfoShapes.h"
 #include "settings/AppSettings.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ struct LfoRoll
             l.endAnchor = 2;
             l.cycles = 4.0;
             l.depth = 1.5;
-            l.shapePoints = defaultLfoShape();
+            l.shapePoints = lfoShapeSine();
             l.depthPoints = std::move (depth);
             rig.sequence.addPitchLfo (id, l);
             rebuildNoteLfoPoints (rig.sequence, id);

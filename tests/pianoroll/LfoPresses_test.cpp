@@ -7,6 +7,7 @@
 #include "pianoroll/lfo/LfoPresses.h"
 #include "pianoroll/mouse/Gestures.h"
 #include "pianoroll/paint/NoteHitTests.h"
+#include "model/LfoShapes.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +28,9 @@ struct Roll
     rollrig::RollRig rig { 1000, 600 };
     int id = -1;
 
-    explicit Roll (bool withLfo = true)
+    explicit Roll (bool withLfo = true, double length = 4.0)
     {
-        id = rig.addNote (64, 2.0, 4.0);
+        id = rig.addNote (64, 2.0, length);
         rig.sequence.setPitchPoints (id, { point (0.0, 0.0), point (0.25, 0.0), point (0.75, 0.0), point (1.0, 0.0) });
         if (withLfo)
         {
@@ -40,7 +41,7 @@ struct Roll
             l.endAnchor = 2;
             l.cycles = 4.0;
             l.depth = 1.5;
-            l.shapePoints = defaultLfoShape();
+            l.shapePoints = lfoShapeSine();
             l.depthPoints = { point (0.0, 1.0), point (0.5, 0.6), point (0.95, 1.0) };
             l.speedPoints = { point (0.0, 1.0), point (1.0, 1.0) };
             rig.sequence.addPitchLfo (id, l);
@@ -234,6 +235,100 @@ TEST (LfoPresses, TheBracketCreatesAnLfoTheReleaseKeepsOrRemoves)
     }
 }
 
+// A bracket press over a whole note of the given length, as the user starts a new LFO there.
+PitchLfo createOnWholeNote (double lengthBeats)
+{
+    Roll r (false, lengthBeats);
+    r.rig->getState().selection.primaryNoteId = r.id;
+    r.rig.sequence.setPitchPoints (r.id, { point (0.0, 0.0), point (1.0, 0.0) });
+    // Zoomed so even a short note is wide enough for its bracket.
+    auto& v = r.rig.view();
+    v.zoomX *= (float) std::max (1.0, 4.0 / lengthBeats);
+    v.scrollX = 1.5f;
+    r.rig.tick();
+    r.rig.paint();
+    EXPECT_EQ (r.o().rangeButtons.size(), 1u);
+    if (r.o().rangeButtons.empty())
+        return {};
+    r.rig.press (r.o().rangeButtons.front().box.getCentre());
+    const auto note = r.rig.sequence.findNote (r.id);
+    EXPECT_EQ (note->pitchLfos.size(), 1u);
+    return note->pitchLfos.empty() ? PitchLfo {} : note->pitchLfos.front();
+}
+
+bool isFlat (const std::vector<PitchPoint>& list)
+{
+    return list.size() == 2 && list[0].value == 1.0 && list[1].value == 1.0 && !list[0].hasHandles() && !list[1].hasHandles();
+}
+
+TEST (LfoPresses, ANewLfoStartsFromTheRememberedRateShapeAndMode)
+{
+    lastLfoDefaults() = {};
+    const auto fresh = createOnWholeNote (2.0);
+    EXPECT_NEAR (fresh.cycles, 8.0, 1e-9) << "four cycles a beat before anything is remembered";
+    EXPECT_EQ (fresh.shapePoints, lfoShapeSine());
+    EXPECT_FALSE (fresh.perpendicular);
+    EXPECT_NEAR (createOnWholeNote (0.1).cycles, 1.0, 1e-9) << "never under one cycle";
+
+    PitchLfo used;
+    used.startTime = 0.0;
+    used.endTime = 1.0;
+    used.cycles = 3.0;
+    used.perpendicular = true;
+    used.shapePoints = lfoShapeSquare();
+    used.speedPoints = { point (0.0, 0.5), point (1.0, 2.0) };
+    rememberLastLfo (used, 2.0); // 1.5 a beat
+    const auto next = createOnWholeNote (4.0);
+    EXPECT_NEAR (next.cycles, 6.0, 1e-9);
+    EXPECT_TRUE (next.perpendicular);
+    EXPECT_EQ (next.shapePoints, lfoShapeSquare());
+    EXPECT_TRUE (isFlat (next.speedPoints)) << "the last LFO's speed envelope is not carried over";
+    EXPECT_TRUE (isFlat (next.depthPoints));
+    lastLfoDefaults() = {};
+}
+
+TEST (LfoDefaults, RememberingFollowsItsFourSteps)
+{
+    struct Case
+    {
+        const char* name;
+        double t0, t1, cycles, noteBeats;
+        int shapePoints;
+        bool perp;
+        double rateAfter;
+        bool shapeTaken;
+    };
+    // Each case starts from a remembered rate of 2 a beat and the triangle.
+    const Case cases[] = {
+        { "zero span keeps the rate", 0.5, 0.5, 4.0, 4.0, 5, true, 2.0, true },
+        { "zero cycles keeps the rate", 0.0, 1.0, 0.0, 4.0, 5, false, 2.0, true },
+        { "100 cycles over a quarter beat", 0.0, 0.25, 100.0, 1.0, 5, true, 64.0, true },
+        { "one cycle over 40 beats", 0.0, 1.0, 1.0, 40.0, 5, false, 0.05, true },
+        { "a one-point shape keeps the previous", 0.0, 1.0, 6.0, 2.0, 1, true, 3.0, false },
+        { "an empty shape keeps the previous", 0.0, 0.5, 2.0, 8.0, 0, false, 0.5, false },
+    };
+    for (const auto& c : cases)
+    {
+        auto& d = lastLfoDefaults();
+        d = {};
+        d.cyclesPerBeat = 2.0;
+        d.shape = lfoShapeTriangle();
+        PitchLfo l;
+        l.startTime = c.t0;
+        l.endTime = c.t1;
+        l.cycles = c.cycles;
+        l.perpendicular = c.perp;
+        const auto sine = lfoShapeSine();
+        l.shapePoints.assign (sine.begin(), sine.begin() + c.shapePoints);
+        rememberLastLfo (l, c.noteBeats);
+        EXPECT_TRUE (d.isSet) << c.name;
+        EXPECT_EQ (d.perp, c.perp) << c.name;
+        EXPECT_NEAR (d.cyclesPerBeat, c.rateAfter, 1e-12) << c.name;
+        EXPECT_EQ (d.shape, c.shapeTaken ? l.shapePoints : lfoShapeTriangle()) << c.name;
+    }
+    lastLfoDefaults() = {};
+}
+
 // Releasing a depth-knob drag selects the LFO, gives it flat envelopes and makes its settings the
 // next LFO's; a new LFO then takes its cycles per beat.
 TEST (LfoPresses, KnobReleaseSelectsTheLfoAndRemembersItsSettings)
@@ -250,7 +345,7 @@ TEST (LfoPresses, KnobReleaseSelectsTheLfoAndRemembersItsSettings)
     EXPECT_EQ (r.rig->getState().selectedLfoNote, r.id);
     EXPECT_EQ (r.lfo().speedPoints.size(), 2u);
     EXPECT_EQ (r.o().draggedNote, -1);
-    EXPECT_TRUE (lastLfoDefaults().set);
+    EXPECT_TRUE (lastLfoDefaults().isSet);
     EXPECT_NEAR (lastLfoDefaults().cyclesPerBeat, 3.0, 1e-9);
     lastLfoDefaults() = {};
 }
@@ -561,7 +656,7 @@ TEST (LfoRebuildOnNotes, TheDialogsOwnLfoIsNotRenderedAgainTheOthersAre)
     NoteSequence sequence;
     const int id = sequence.addNote (60, 0.0, 4.0);
     PitchLfo lfo;
-    lfo.shapePoints = quillotone::defaultLfoShape();
+    lfo.shapePoints = lfoShapeSine();
     lfo.depth = 1.0;
     lfo.startTime = 0.0;
     lfo.endTime = 0.5;
@@ -590,7 +685,7 @@ TEST (LfoRebuildOnNotes, EveryLfoOfTheNoteInOnePublish)
     NoteSequence sequence;
     const int id = sequence.addNote (60, 0.0, 4.0);
     PitchLfo lfo;
-    lfo.shapePoints = quillotone::defaultLfoShape();
+    lfo.shapePoints = lfoShapeSine();
     lfo.depth = 1.0;
     sequence.editNote (id, [&] (NoteData& n)
     {

@@ -300,8 +300,8 @@ TEST (KeyColumnWidth, TheEdgeDragsTheWidthWithinLimitsAndTheReleaseStoresIt)
 TEST (KeyColumnPresses, AKeySendsTheWheelOfItsRowsTuningThenItsNote)
 {
     QuillotoneAudioProcessor processor;
+    std::vector<juce::MidiMessage> sent; // outlives the roll, whose teardown may still send
     Ruler r (&processor);
-    std::vector<juce::MidiMessage> sent;
     r.rig->getMouse().uiMidiOut = [&sent] (const juce::MidiMessage& m) { sent.push_back (m); return true; };
     auto& tuning = r.rig->getTimelinePaint().keyTuning;
     // A tuning whose degree 4 (E over C) sits 14 cents flat and whose others are equal.

@@ -389,9 +389,9 @@ TEST (RulerPresses, TheMarkerBandMovesPressesNearTheLinesOntoTheRuler)
 TEST (KeyColumnPresses, TheEdgeAndTheKeys)
 {
     QuillotoneAudioProcessor processor;
+    std::vector<juce::MidiMessage> sent; // outlives the roll, whose teardown may still send
     rollrig::RollRig rig (1000, 600, &processor);
     rig.paint();
-    std::vector<juce::MidiMessage> sent;
     rig->getMouse().uiMidiOut = [&sent] (const juce::MidiMessage& m) { sent.push_back (m); return true; };
     const float keyX = 10.0f;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pianoroll/dialogs/DialogWidgets.h"
 #include "pianoroll/dialogs/WaveformCanvas.h"
 #include "transforms/Ramp.h"
 #include "ui/GlowButton.h"

@@ -3,6 +3,7 @@
 #include "model/CurveEvaluation.h"
 #include "model/LfoGeneration.h"
 #include "model/LfoRebuild.h"
+#include "model/LfoShapes.h"
 #include "model/NoteSequence.h"
 #include "pianoroll/mouse/Gestures.h"
 #include "pianoroll/mouse/NotePress.h"
@@ -14,23 +15,6 @@
 namespace quillotone
 {
 
-std::vector<PitchPoint> defaultLfoShape()
-{
-    constexpr double h = 0.25 / 3.0, s = juce::MathConstants<double>::twoPi * h;
-    const auto pt = [] (double t, double v, double inX, double inY, double outX, double outY) {
-        PitchPoint p;
-        p.time = t;
-        p.value = v;
-        p.handleInX = inX;
-        p.handleInY = inY;
-        p.handleOutX = outX;
-        p.handleOutY = outY;
-        return p;
-    };
-    return { pt (0.0, 0.0, 0, 0, h, s), pt (0.25, 1.0, -h, 0, h, 0), pt (0.5, 0.0, -h, s, h, -s), pt (0.75, -1.0, -h, 0, h, 0),
-             pt (1.0, 0.0, -h, -s, 0, 0) };
-}
-
 LfoDefaults& lastLfoDefaults()
 {
     static LfoDefaults defaults; // message thread only
@@ -40,12 +24,13 @@ LfoDefaults& lastLfoDefaults()
 void rememberLastLfo (const PitchLfo& l, double noteLength)
 {
     auto& d = lastLfoDefaults();
-    d.set = true;
-    const double beats = (l.endTime - l.startTime) * noteLength;
-    if (beats > 1.0e-9)
-        d.cyclesPerBeat = l.cycles / beats;
-    d.speedPoints = l.speedPoints;
-    d.shapePoints = l.shapePoints;
+    const double span = (l.endTime - l.startTime) * noteLength;
+    if (span > 1.0e-6 && l.cycles > 0.0)
+        d.cyclesPerBeat = std::clamp (l.cycles / span, 0.05, 64.0);
+    if (l.shapePoints.size() >= 2)
+        d.shape = l.shapePoints;
+    d.perp = l.perpendicular;
+    d.isSet = true;
 }
 
 void rebuildNoteLfoPoints (NoteSequence& sequence, int id, int skipIndex)
@@ -198,10 +183,12 @@ bool LfoPress::rangeButton (const PointerEvent& e)
     l.startValue = i >= 0 ? pts[(size_t) i].value : 0.0;
     l.endValue = j >= 0 ? pts[(size_t) j].value : 0.0;
     const auto& defaults = lastLfoDefaults();
-    l.cycles = std::max (0.05, defaults.cyclesPerBeat * (l.endTime - l.startTime) * note.lengthBeats);
+    const double rate = defaults.isSet ? defaults.cyclesPerBeat : 4.0;
+    l.cycles = std::max (1.0, rate * (l.endTime - l.startTime) * std::max (1.0e-9, note.lengthBeats));
+    l.perpendicular = defaults.isSet && defaults.perp;
     l.depthPoints = flatList;
-    l.speedPoints = defaults.set && !defaults.speedPoints.empty() ? defaults.speedPoints : flatList;
-    l.shapePoints = defaults.set && !defaults.shapePoints.empty() ? defaults.shapePoints : defaultLfoShape();
+    l.speedPoints = flatList;
+    l.shapePoints = defaults.isSet && defaults.shape.size() >= 2 ? defaults.shape : lfoShapeSine();
     const auto base = pts;
     l.generatedPoints = generatePitchLfoPoints (l, [base] (double t) { return evaluatePitchPoints (base, t); });
     sequence.addPitchLfo (note.id, l);
@@ -424,7 +411,7 @@ bool LfoPress::handles (const PointerEvent& e)
     // 8. Phase: the wave mirrored vertically.
     if (e.left && !overlay.upDownChip.isEmpty() && overlay.upDownChip.expanded (3.0f).contains (at))
     {
-        auto shape = l.shapePoints.empty() ? defaultLfoShape() : l.shapePoints;
+        auto shape = l.shapePoints.empty() ? lfoShapeSine() : l.shapePoints;
         for (auto& p : shape)
         {
             p.value = std::clamp (-p.value, -1.0, 1.0);

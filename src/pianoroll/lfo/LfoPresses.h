@@ -55,17 +55,17 @@ struct LfoPress
 // its pitch curve: its range follows its anchor points, its end levels the curve there. No undo step.
 void rebuildNoteLfoPoints (NoteSequence&, int noteId, int skipIndex = -1);
 
-// The wave a new LFO gets before any was used: one sine cycle through five smooth points.
-std::vector<PitchPoint> defaultLfoShape();
-
-// What the next new LFO takes from the last edited one.
+// What the next new LFO takes from the last applied or dragged one; lives for the run, never saved.
 struct LfoDefaults
 {
-    bool set = false;
+    bool isSet = false;
     double cyclesPerBeat = 4.0;
-    std::vector<PitchPoint> speedPoints, shapePoints;
+    bool perp = false;
+    std::vector<PitchPoint> shape;
 };
 LfoDefaults& lastLfoDefaults();
+// Rate (only from a real span and cycles, clamped 0.05..64 per beat), shape (only from two or more
+// points), perpendicular mode and the set flag.
 void rememberLastLfo (const PitchLfo&, double noteLengthBeats);
 
 } // namespace quillotone

@@ -2,6 +2,7 @@
 
 #include "model/CurveEvaluation.h"
 #include "model/LfoGeneration.h"
+#include "model/LfoShapes.h"
 
 #include <algorithm>
 #include <array>
@@ -154,8 +155,8 @@ namespace quillotone
                 std::array<std::vector<PitchPoint>, 3> s;
                 s[0] = {h (0, 0, 0, 0, 0.091, 0.524), h (0.25, 1, -0.091, 0, 0.091, 0), h (0.5, 0, -0.091, 0.524, 0.091, -0.524),
                         h (0.75, -1, -0.091, 0, 0.091, 0), h (1, 0, -0.091, -0.524, 0, 0)};
-                s[1] = {point (0, 0), point (0.25, 1), point (0.75, -1), point (1, 0)};
-                s[2] = {point (0, 1), point (0.495, 1), point (0.505, -1), point (0.995, -1), point (1, 1)};
+                s[1] = lfoShapeTriangle();
+                s[2] = lfoShapeSquare();
                 return s;
             }();
             return all;
