@@ -1,6 +1,9 @@
 #include "pianoroll/dialogs/ToolDialog.h"
 
+#include "pianoroll/core/RollSettings.h"
 #include "settings/ThemeColours.h"
+#include "settings/ToolCatalog.h"
+#include "ui/UiScale.h"
 #include "ui/StyleFonts.h"
 
 #include <cmath>
@@ -24,7 +27,77 @@ void setValue (const ToolDialog::Control& c, double v)
 ToolDialog::ToolDialog (juce::String t, int w, int h) : title (std::move (t)), baseWidth (w), baseHeight (h)
 {
     setWantsKeyboardFocus (true);
+    setRepaintsOnMouseActivity (true);
+    markAsHostedNoteDialog (*this);
     setSize (w, h);
+}
+
+juce::Point<int> ToolDialog::cornerPlacement (int rollWidth, int rollHeight, int w, int h)
+{
+    return { std::max (10, rollWidth - w - 20), std::max (30, rollHeight - h - 70) };
+}
+
+juce::String ToolDialog::quickApplyFooter (int toolId)
+{
+    const auto key = ToolCatalog::instance().getToolKeyLabel (toolId);
+    return "Quick Apply: " + key + "   Settings: Ctrl+" + key;
+}
+
+juce::Font ToolDialog::panelFont (const juce::Font& f)
+{
+    return f.withHeight (f.getHeight() / std::max (currentUiScaleFactor(), 0.5f));
+}
+
+void ToolDialog::paintPanel (juce::Graphics& g, juce::Rectangle<float> area, float corner)
+{
+    g.setGradientFill (juce::ColourGradient (juce::Colour (cardTop), 0.0f, area.getY(), juce::Colour (cardBottom), 0.0f,
+                                             area.getBottom(), false));
+    g.fillRoundedRectangle (area, corner);
+    g.setColour (juce::Colour (cardOutline));
+    g.drawRoundedRectangle (area.reduced (0.5f), corner, 1.0f);
+    g.setColour (juce::Colour (0x12FFFFFFu));
+    g.fillRect (juce::Rectangle<float> (area.getX() + 5.0f, area.getY() + 1.0f, area.getWidth() - 10.0f, 1.0f));
+}
+
+void ToolDialog::paintGrip (juce::Graphics& g, float centreX, float top)
+{
+    g.setColour (juce::Colour (0x40FFFFFFu));
+    for (int row = 0; row < 2; ++row)
+        for (int col = 0; col < 3; ++col)
+            g.fillRect (juce::Rectangle<float> (centreX - 9.5f + 8.0f * (float) col, top + 6.0f * (float) row, 3.0f, 3.0f));
+}
+
+void ToolDialog::paintCloseMark (juce::Graphics& g, juce::Rectangle<float> box, bool hovered, float height)
+{
+    if (hovered)
+    {
+        g.setColour (juce::Colour (0x1AFFFFFFu));
+        g.fillRoundedRectangle (box, 4.0f);
+    }
+    drawTextWithMarks (g, juce::String::charToString ((juce::juce_wchar) 0x2715), panelFont (juraMediumFont (height)),
+                       hovered ? juce::Colour (0xFFE2E8F0) : juce::Colour (0xFF64748B), box, juce::Justification::centred);
+}
+
+void ToolDialog::beginMove (const juce::MouseEvent& e, float limitScale)
+{
+    const int tb = juce::roundToInt (40.0f * limitScale), lr = juce::roundToInt (60.0f * limitScale);
+    constrainer.setMinimumOnscreenAmounts (tb, lr, tb, lr);
+    dragger.startDraggingComponent (this, e);
+    moving = true;
+}
+
+void ToolDialog::continueMove (const juce::MouseEvent& e)
+{
+    if (moving)
+        dragger.dragComponent (this, e, &constrainer);
+}
+
+void ToolDialog::enableTooltips()
+{
+    if (tipWindow != nullptr)
+        return;
+    tipWindow = std::make_unique<juce::TooltipWindow> (this, 450);
+    tipWindow->setLookAndFeel (&tipLook);
 }
 
 juce::Rectangle<int> ToolDialog::sizeAt (float s) const
@@ -117,16 +190,12 @@ bool ToolDialog::pressButton (const juce::String& label)
 void ToolDialog::paint (juce::Graphics& g)
 {
     const float s = scale();
-    const auto bounds = getLocalBounds().toFloat().reduced (0.5f);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (cardTop), 0.0f, 0.0f, juce::Colour (cardBottom), 0.0f,
-                                             (float) getHeight(), false));
-    g.fillRoundedRectangle (bounds, 10.0f * s);
-    g.setColour (juce::Colour (cardOutline));
-    g.drawRoundedRectangle (bounds, 10.0f * s, 1.0f);
+    paintPanel (g, getLocalBounds().toFloat(), 10.0f * s);
+    paintGrip (g, (float) getWidth() * 0.5f, 6.0f * s);
 
     const auto accent = juce::Colour (PianoColors::accent());
     g.setColour (juce::Colours::white);
-    g.setFont (sairaSemiBoldFont (17.0f * s));
+    g.setFont (juraSemiBoldFont (20.0f * s / std::max (currentUiScaleFactor(), 0.5f)));
     g.drawText (title, juce::Rectangle<float> (16.0f * s, 10.0f * s, (float) getWidth() - 60.0f * s, 26.0f * s),
                 juce::Justification::centredLeft, true);
     const auto sub = subtitle();
@@ -137,10 +206,16 @@ void ToolDialog::paint (juce::Graphics& g)
         g.drawText (sub, juce::Rectangle<float> (16.0f * s, 36.0f * s, (float) getWidth() - 32.0f * s, 18.0f * s),
                     juce::Justification::centredLeft, true);
     }
-    const auto close = getCloseBox().reduced (6.0f * s);
-    g.setColour (juce::Colour (mutedText));
-    g.drawLine ({ close.getTopLeft(), close.getBottomRight() }, 1.5f * s);
-    g.drawLine ({ close.getTopRight(), close.getBottomLeft() }, 1.5f * s);
+    paintCloseMark (g, getCloseBox(), isMouseOver() && getCloseBox().contains (getMouseXYRelative().toFloat()), 14.0f * s);
+    // Read at every paint, so a rebinding shows at once.
+    paintedFooter = footerToolId() >= 0 ? quickApplyFooter (footerToolId()) : juce::String();
+    if (paintedFooter.isNotEmpty())
+    {
+        g.setColour (juce::Colour (mutedText));
+        g.setFont (panelFont (juraMediumFont (11.0f * s)));
+        g.drawText (paintedFooter, juce::Rectangle<float> (16.0f * s, (float) getHeight() - 46.0f * s, (float) getWidth() * 0.5f, 30.0f * s),
+                    juce::Justification::centredLeft, true);
+    }
 
     const auto list = controls();
     const auto font = sairaRegularFont (13.0f * s);
