@@ -14,7 +14,6 @@ namespace
 {
 void BM_QuantizeDialogPreview2kOf20k (benchmark::State& state)
 {
-    juce::ScopedJuceInitialiser_GUI gui;
     NoteSequence sequence;
     NoteSequence::NoteList notes;
     std::mt19937 rng (5);
@@ -55,3 +54,12 @@ void BM_QuantizeDialogPreview2kOf20k (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_QuantizeDialogPreview2kOf20k)->Unit (benchmark::kMillisecond);
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -35,6 +35,8 @@ struct DialogSketch
 struct DialogRow
 {
     const char* name;
+    // Shapes the sketch for this dialog before anything is measured (may be empty).
+    std::function<void (DialogSketch&)> prepare;
     // Opens the dialog on the sketch's selection (its first preview written as the dialog does).
     std::function<void (DialogSketch&)> open;
     // The open dialog, nullptr while closed.

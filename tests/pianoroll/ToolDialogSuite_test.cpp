@@ -82,6 +82,8 @@ TEST_P (ToolDialogSuite, ThreePreviewsThenEscGiveBackThePatternExactly)
 {
     const auto& row = GetParam();
     DialogSketch s;
+    if (row.prepare)
+        row.prepare (s);
     const auto before = s.serialised();
     const int depth = s.undoDepth();
     row.open (s);
@@ -100,6 +102,8 @@ TEST_P (ToolDialogSuite, PreviewsThenApplyAreOneUndoStepAndOneUndoGoesBack)
 {
     const auto& row = GetParam();
     DialogSketch s;
+    if (row.prepare)
+        row.prepare (s);
     const auto before = s.serialised();
     const int depth = s.undoDepth();
     row.open (s);
@@ -118,6 +122,8 @@ TEST_P (ToolDialogSuite, EqualSettingsGiveEqualPreviewsAndTheCommitIsTheLastOne)
 {
     const auto& row = GetParam();
     DialogSketch s;
+    if (row.prepare)
+        row.prepare (s);
     row.open (s);
     row.change (s, 1);
     const auto first = s.notes();
@@ -134,6 +140,8 @@ TEST_P (ToolDialogSuite, ANoteDeletedWhileOpenStaysDeletedAfterCancel)
 {
     const auto& row = GetParam();
     DialogSketch s;
+    if (row.prepare)
+        row.prepare (s);
     auto before = s.notes();
     row.open (s);
     row.change (s, 0);
@@ -159,6 +167,8 @@ TEST_P (ToolDialogSuite, OpeningAgainRestoresTheFirstOpeningFirst)
 {
     const auto& row = GetParam();
     DialogSketch s;
+    if (row.prepare)
+        row.prepare (s);
     const auto before = s.serialised();
     const int depth = s.undoDepth();
     row.open (s);
@@ -175,6 +185,8 @@ TEST_P (ToolDialogSuite, UndoKeysWaitWhileShownAndTheHistoryIsUntouched)
 {
     const auto& row = GetParam();
     DialogSketch s;
+    if (row.prepare)
+        row.prepare (s);
     row.open (s);
     row.change (s, 0);
     const auto previewed = s.serialised();
@@ -198,6 +210,8 @@ TEST_P (ToolDialogSuite, AHiddenDialogDoesNotPauseUndo)
 {
     const auto& row = GetParam();
     DialogSketch s;
+    if (row.prepare)
+        row.prepare (s);
     row.open (s);
     row.dialog (s)->setVisible (false);
     s.rig.statusMessages.clear();
@@ -213,6 +227,8 @@ TEST_P (ToolDialogSuite, ShiftEscIsNotTakenByTheDialog)
 {
     const auto& row = GetParam();
     DialogSketch s;
+    if (row.prepare)
+        row.prepare (s);
     row.open (s);
     row.change (s, 0);
     auto* d = row.dialog (s);

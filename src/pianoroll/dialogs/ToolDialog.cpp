@@ -131,7 +131,8 @@ std::vector<ToolDialog::Hit> ToolDialog::layoutHits()
             buttons.push_back (i);
             continue;
         }
-        const juce::Rectangle<float> row (pad, y, w - 2.0f * pad, rowH);
+        const float thisRowH = c.height * s;
+        const juce::Rectangle<float> row (pad, y, w - 2.0f * pad, thisRowH);
         hits.push_back ({ row, i, -2 }); // the row itself (label and control)
         if (c.kind == Kind::choice && c.options.size() > 0)
         {
@@ -148,7 +149,7 @@ std::vector<ToolDialog::Hit> ToolDialog::layoutHits()
             hits.push_back ({ { left, y + 2.0f * s, rowH - 4.0f * s, rowH - 4.0f * s }, i, 0 });
             hits.push_back ({ { left + 84.0f * s, y + 2.0f * s, rowH - 4.0f * s, rowH - 4.0f * s }, i, 1 });
         }
-        y += rowH + gap;
+        y += thisRowH + gap;
     }
     const float bh = 30.0f * s, bw = 96.0f * s;
     float x = w - pad;
@@ -336,7 +337,7 @@ void ToolDialog::mouseDown (const juce::MouseEvent& e)
                 }
                 return;
             case Kind::choice:
-                if ((int) std::lround (valueOf (c)) != h.part)
+                if (c.everyPress || (int) std::lround (valueOf (c)) != h.part)
                 {
                     setValue (c, (double) h.part);
                     if (!c.silent)
