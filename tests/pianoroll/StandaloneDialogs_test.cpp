@@ -4,12 +4,14 @@
 #include "pianoroll/dialogs/ChopDialog.h"
 #include "pianoroll/dialogs/GrooveDialog.h"
 #include "pianoroll/dialogs/QuantizeDialog.h"
+#include "pianoroll/dialogs/StrumDialog.h"
 #include "pianoroll/dialogs/UnisonDialog.h"
 #include "transforms/QuickChop.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <map>
 #include <tuple>
 
 // The transform dialogs in the built program: a sketch opened from the command line, the dialog
@@ -271,6 +273,78 @@ TEST (StandaloneDialogs, ShiftQOnTheEighthGridThenEnterOrEscape)
         saveAndQuit (run, s, screen.at (6.0, 72), [&] (const std::vector<NoteData>& saved) { return sameStarts (saved, expected); });
         expectSameTiming (notesOfSketch (s.file), expected);
     }
+}
+
+// A C major triad: Ctrl+A, Ctrl+G opens the Strum dialog, a click on Apply, Ctrl+S: the saved
+// starts are the chord's, 1/16 and 1/8 beat later (lowest first). Ctrl+Z and Ctrl+S again: the
+// first notes.
+TEST (StandaloneDialogs, CtrlGStrumsTheTriadAndCtrlZTakesItBack)
+{
+    const auto s = writeSketch ("standalone-strum-sketch", { { 72, 1.0, 1.0 }, { 76, 1.0, 1.0 }, { 79, 1.0, 1.0 } });
+    ASSERT_EQ (s.notes.size(), 3u);
+    RunningProgram run ("standalone-strum", { s.file.getFullPathName() });
+    ASSERT_TRUE (opened (run)) << run.log.loadFileAsString();
+
+    Mirror twin (s.state);
+    auto& editor = *twin.editor;
+    settle (editor);
+    const ScreenMap screen (editor, run.bounds);
+    auto& roll = editor.getPianoRoll();
+    for (const auto& n : roll.getLocalNotes())
+        roll.getState().selection.noteIds.insert (n.id);
+    roll.openStrumDialog();
+    auto* d = roll.getStrumDialog();
+    ASSERT_NE (d, nullptr);
+    const auto area = inShot (screen, run, roll, *d);
+    const auto applyAt = onScreen (screen, *d, d->findControl ("Apply").getCentre().roundToInt());
+    ASSERT_FALSE (d->findControl ("Apply").isEmpty());
+    d->pressButton ("Cancel");
+
+    ASSERT_TRUE (run.moveTo (run.bounds.getCentre()));
+    ASSERT_TRUE (run.waitForNoteAt (screen.at (1.5, 76)));
+    run.x11.typeKey ("a", true);
+    ASSERT_TRUE (run.handled());
+    const auto before = run.x11.capture (run.window);
+    run.x11.typeKey ("g", true);
+    ASSERT_TRUE (waitShown (run, before, area, "strum-dialog.png")) << run.folder.getFullPathName();
+    pressOn (run, applyAt);
+    ASSERT_TRUE (waitGone (run, before, area, "applied.png")) << "Apply closed the dialog";
+
+    const auto startsOf = [] (const std::vector<NoteData>& notes)
+    {
+        std::map<int, double> starts;
+        for (const auto& n : notes)
+            starts[n.noteNumber] = n.startBeat;
+        return starts;
+    };
+    const std::map<int, double> strummed { { 72, 1.0 }, { 76, 1.0625 }, { 79, 1.125 } }, first { { 72, 1.0 }, { 76, 1.0 }, { 79, 1.0 } };
+    const auto near = [] (const std::map<int, double>& a, const std::map<int, double>& b)
+    {
+        if (a.size() != b.size())
+            return false;
+        for (const auto& [k, v] : a)
+            if (b.count (k) == 0 || std::abs (b.at (k) - v) > 1e-9)
+                return false;
+        return true;
+    };
+    ASSERT_TRUE (run.moveTo (screen.at (6.0, 72)));
+    run.x11.typeKey ("s", true);
+    ASSERT_TRUE (run.handled());
+    EXPECT_TRUE (testenv::waitFor ([&] { return s.file.getLastModificationTime() != s.written && near (startsOf (notesOfSketch (s.file)), strummed); },
+                                   [&] { pumpWaking (run.x11, run.window, 50); }))
+        << run.folder.getFullPathName();
+    const auto strummedFile = s.file.getLastModificationTime();
+    run.x11.typeKey ("z", true);
+    ASSERT_TRUE (run.handled());
+    run.x11.typeKey ("s", true);
+    ASSERT_TRUE (run.handled());
+    EXPECT_TRUE (testenv::waitFor ([&] { return s.file.getLastModificationTime() != strummedFile || near (startsOf (notesOfSketch (s.file)), first); },
+                                   [&] { pumpWaking (run.x11, run.window, 50); }));
+    EXPECT_TRUE (testenv::waitFor ([&] { return near (startsOf (notesOfSketch (s.file)), first); },
+                                   [&] { pumpWaking (run.x11, run.window, 50); }))
+        << "one undo takes the strum back";
+    run.program->signal (SIGTERM);
+    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
 }
 
 TEST (StandaloneDialogs, ShiftGKeepLiveSavesTheSwungNotesAndTheGrooveAndCancelLeavesThem)

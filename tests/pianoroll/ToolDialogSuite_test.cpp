@@ -38,9 +38,10 @@ void DialogSketch::select (std::set<int> which)
 
 juce::String DialogSketch::serialised()
 {
-    const auto all = rig.sequence.getNotes();
+    // In id order: a dialog that takes notes out and puts them back may append them.
+    const auto all = notes();
     juce::String text;
-    if (auto notes = notesSectionToXml ({ all.begin(), all.end() }))
+    if (auto notes = notesSectionToXml (all))
         text << notes->toString();
     if (auto lanes = ccLanesSectionToXml (rig.sequence.getCCLanes())) // none without lanes
         text << lanes->toString();
@@ -126,14 +127,14 @@ TEST_P (ToolDialogSuite, EqualSettingsGiveEqualPreviewsAndTheCommitIsTheLastOne)
         row.prepare (s);
     row.open (s);
     row.change (s, 1);
-    const auto first = s.notes();
+    const auto first = s.serialised(); // the notes' contents (a preview may give them new ids)
     row.change (s, 2);
-    ASSERT_NE (s.notes(), first);
+    ASSERT_NE (s.serialised(), first);
     row.change (s, 1);
-    EXPECT_EQ (s.notes(), first);
+    EXPECT_EQ (s.serialised(), first);
     row.apply (s);
     settle (s, row);
-    EXPECT_EQ (s.notes(), first);
+    EXPECT_EQ (s.serialised(), first);
 }
 
 TEST_P (ToolDialogSuite, ANoteDeletedWhileOpenStaysDeletedAfterCancel)
@@ -147,13 +148,14 @@ TEST_P (ToolDialogSuite, ANoteDeletedWhileOpenStaysDeletedAfterCancel)
     row.change (s, 0);
     const auto all = s.rig.sequence.getNotes();
     // A note the dialog acts on that is still there under its id.
-    int victim = -1;
-    for (const int id : { s.ids[1], s.ids[2], s.ids[3], s.ids[0] })
-        if (s.rig.sequence.findNote (id))
-        {
-            victim = id;
-            break;
-        }
+    int victim = row.victim ? row.victim (s) : -1;
+    if (!row.victim)
+        for (const int id : { s.ids[1], s.ids[2], s.ids[3], s.ids[0] })
+            if (s.rig.sequence.findNote (id))
+            {
+                victim = id;
+                break;
+            }
     ASSERT_GE (victim, 0);
     s.rig.sequence.removeNote (victim);
     pressEsc (s, row);

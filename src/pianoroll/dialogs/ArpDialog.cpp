@@ -65,6 +65,7 @@ std::vector<ToolDialog::Control> ArpDialog::controls()
         slider ("Glide", 1.0, settings.glide);
 
     addCancelAndApply (list, [this] { if (onApply) onApply(); });
+    list.back().enabled = !previewEmpty; // an empty arpeggio would only delete the chord
     return list;
 }
 

@@ -20,6 +20,7 @@ public:
     double barBeats = 4.0;
 
     std::function<void (const ArpSettings&)> onPreview;
+    bool previewEmpty = false; // the last preview made no note: Apply waits (the roll sets it)
 
     // The rate choices in beats ("1 Bar" is the bar length).
     std::vector<double> rateChoices() const;

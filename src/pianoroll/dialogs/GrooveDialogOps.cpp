@@ -94,7 +94,7 @@ void PianoRollEditor::openGrooveDialog()
     d->hasChops = std::any_of (all.begin(), all.end(), [] (const NoteData& x) { return x.chopOn; });
     d->onPreview = [this] (const GrooveSettings& g) { applyGroove (g); };
     d->onScopeChanged = [this] (bool selectionOnly) { grooveScopeChanged (selectionOnly); };
-    d->onKeepLive = [this] { commitGroove (true); };
+    d->onApply = [this] { commitGroove (true); };
     d->onBake = [this] { commitGroove (false); };
     d->onCancel = [this] { cancelGrooveDialog(); };
     state.grooveDialogOpen = true;

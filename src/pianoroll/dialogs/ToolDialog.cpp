@@ -177,7 +177,7 @@ bool ToolDialog::pressButton (const juce::String& label)
     for (const auto& h : layoutHits())
     {
         const auto& c = list[(size_t) h.control];
-        if (c.kind == Kind::button && c.label == label && c.press)
+        if (c.kind == Kind::button && c.label == label && c.press && c.enabled)
         {
             // The handler may close and delete-later this dialog: nothing of it is touched after.
             auto press = c.press;
@@ -297,6 +297,7 @@ void ToolDialog::paint (juce::Graphics& g)
         else if (c.kind == Kind::button)
         {
             const auto colour = c.colour != 0 ? juce::Colour (c.colour) : accent;
+            g.beginTransparencyLayer (c.enabled ? 1.0f : 0.35f);
             g.setColour (c.isDefault ? colour : juce::Colour (controlFill));
             g.fillRoundedRectangle (h.rect, 6.0f * s);
             g.setColour (c.isDefault ? colour.brighter (0.2f) : juce::Colour (controlOutline));
@@ -304,6 +305,7 @@ void ToolDialog::paint (juce::Graphics& g)
             g.setColour (juce::Colours::white);
             g.setFont (sairaSemiBoldFont (13.5f * s));
             g.drawText (c.label, h.rect, juce::Justification::centred, true);
+            g.endTransparencyLayer();
         }
     }
 }
@@ -330,7 +332,7 @@ void ToolDialog::mouseDown (const juce::MouseEvent& e)
         switch (c.kind)
         {
             case Kind::button:
-                if (c.press)
+                if (c.press && c.enabled)
                 {
                     auto press = c.press; // may close this dialog
                     press();
@@ -394,7 +396,7 @@ bool ToolDialog::keyPressed (const juce::KeyPress& key)
     }
     const auto list = controls();
     for (const auto& c : list)
-        if (c.kind == Kind::button && c.isDefault && c.press)
+        if (c.kind == Kind::button && c.isDefault && c.press && c.enabled)
         {
             auto press = c.press;
             press();

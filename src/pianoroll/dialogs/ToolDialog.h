@@ -44,6 +44,7 @@ public:
         bool silent = false; // a change that does not reach controlChanged (it has its own callback)
         juce::uint32 colour = 0; // buttons: 0 the accent
         bool everyPress = false; // a choice: a press on the chosen option changes it again
+        bool enabled = true;     // a button drawn dimmed and inert (its key too) while false
         float height = 24.0f;    // the row's height (a note row can hold a child component)
     };
     struct Hit
