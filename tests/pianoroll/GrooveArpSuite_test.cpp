@@ -114,3 +114,38 @@ TEST (GrooveDialogOnRoll, BakeIsDimmedAndInertOnAnEmptyTrackAndKeepLiveStillInst
     EXPECT_TRUE (rig.sequence.getRunningGroove().active);
     EXPECT_FLOAT_EQ (rig.sequence.getRunningGroove().swing, 1.0f);
 }
+
+TEST (ArpDialogOnRoll, EachPressOnRandDrawsAFreshOrderAndTheOtherPatternsIgnoreTheSeed)
+{
+    DialogSketch s;
+    s.rig->openArpDialog();
+    auto* d = s.rig->getArpDialog();
+    ASSERT_NE (d, nullptr);
+    EXPECT_EQ (d->getHeight(), (int) (342 * d->getWidth() / 520)) << "342 high at the scale it opened with";
+    const auto rand = d->findControl ("Pattern", 5);
+    ASSERT_FALSE (rand.isEmpty());
+    const auto press = [&]
+    {
+        auto source = juce::Desktop::getInstance().getMainMouseSource();
+        const auto now = juce::Time::getCurrentTime();
+        const auto p = rand.getCentre();
+        const juce::MouseEvent e (source, p, juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, d, d, now, p, now, 1, false);
+        d->mouseDown (e);
+        d->mouseUp (e);
+        return d->settings.seed;
+    };
+    std::set<std::uint32_t> seeds { press(), press(), press() };
+    EXPECT_EQ (d->settings.pattern, 5);
+    EXPECT_GE (seeds.size(), 2u) << "a new order per press";
+    // Up ignores the seed: the same notes whatever it is.
+    std::vector<NoteData> held;
+    for (const auto& n : s.rig.sequence.getNotes())
+        held.push_back (n);
+    ArpSettings a;
+    a.pattern = 0;
+    a.seed = 1;
+    const auto first = generateArpeggio (held, a);
+    a.seed = 99;
+    EXPECT_EQ (generateArpeggio (held, a), first);
+    d->pressButton ("Cancel");
+}

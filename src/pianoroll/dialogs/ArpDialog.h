@@ -14,7 +14,7 @@ class ArpDialog : public ToolDialog
 {
 public:
     ArpDialog();
-    static constexpr int baseWidth = 520, baseHeight = 360;
+    static constexpr int baseWidth = 520, baseHeight = 342;
 
     ArpSettings settings;
     double barBeats = 4.0;
