@@ -78,6 +78,8 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     keys.commands["Repeat Timing Adjust"] = [this] { repeatTimingAdjust(); };
     keys.commands["Quantize"] = [this] { openQuantizeDialog(); };
     keys.commands["Repeat Quantize"] = [this] { repeatLastQuantize(); };
+    keys.commands["Strum"] = [this] { openStrumDialog(); };
+    keys.commands["Repeat Strum"] = [this] { repeatLastStrum(); };
     keys.commands["Groove"] = [this] { openGrooveDialog(); };
     keys.commands["Arpeggiate"] = [this] { openArpDialog(); };
     keys.commands["Unison"] = [this] { openUnisonDialog(); };

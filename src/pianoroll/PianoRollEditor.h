@@ -52,6 +52,7 @@ namespace quillotone
 {
     class GrooveDialog;
     class QuantizeDialog;
+    class StrumDialog;
     class ArpDialog;
     class UnisonDialog;
     class RampDialog;
@@ -235,6 +236,18 @@ public:
     void cancelRamp();
     void repeatLastRamp();
     quillotone::RampDialog* getRampDialog() const noexcept;
+    // The Strum dialog ("Strum") on the selected notes, started from the roll's strum values: every
+    // change previews over the kept notes, Apply writes the strum as one undo step and keeps its
+    // settings (the roll's strum values, the curve and the seed), Cancel and Esc put the notes back.
+    // A second opening puts the first one's notes back first. repeatLastStrum ("Repeat Strum")
+    // strums the selection again with the last settings as one undo step (a new order for Random);
+    // before the first Apply it opens the dialog.
+    void openStrumDialog();
+    void previewStrum();
+    void applyStrumDialog();
+    void cancelStrumDialog();
+    void repeatLastStrum();
+    quillotone::StrumDialog* getStrumDialog() const noexcept;
     // The undo and redo keys (the roll's and the editor's) while a tool window is open: a shown ramp
     // dialog steps its own settings history; another shown tool dialog, or the Adjust Timing panel,
     // makes them wait with a status message for 4000 ms and leaves the history alone. True then (the

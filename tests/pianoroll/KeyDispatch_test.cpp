@@ -310,6 +310,7 @@ TEST (RollKeys, DialogCommandsSayTheyAreNotAvailableYet)
     EXPECT_TRUE (rig.key (keyOf ('r'))); // needs a selection: taken, nothing run
     EXPECT_TRUE (rig.roll->getKeys().commandLog.empty());
     rig.sel().noteIds = { id };
+    rig.roll->getKeys().commands.erase ("Strum"); // a command with no handler installed
     EXPECT_TRUE (rig.key (keyOf ('g', MK::ctrlModifier)));
     EXPECT_TRUE (rig.key (keyOf ('Q', MK::shiftModifier)));
     EXPECT_EQ (rig.roll->getKeys().commandLog, (std::vector<juce::String> { "Strum", "Quantize" }));

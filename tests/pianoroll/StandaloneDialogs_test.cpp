@@ -4,12 +4,14 @@
 #include "pianoroll/dialogs/ChopDialog.h"
 #include "pianoroll/dialogs/GrooveDialog.h"
 #include "pianoroll/dialogs/QuantizeDialog.h"
+#include "pianoroll/dialogs/StrumDialog.h"
 #include "pianoroll/dialogs/UnisonDialog.h"
 #include "transforms/QuickChop.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <map>
 #include <tuple>
 
 // The transform dialogs in the built program: a sketch opened from the command line, the dialog
@@ -181,7 +183,7 @@ TEST (StandaloneDialogs, ShiftQAndApplyQuantizeTheSavedSketch)
     ASSERT_NE (d, nullptr);
     const auto settings = d->settings;
     const auto area = inShot (screen, run, roll, *d);
-    const auto applyAt = onScreen (screen, *d, d->findControl ("Apply").getCentre().roundToInt());
+    const auto applyAt = onScreen (screen, *d, (d->getHits().apply * d->getScale()).getCentre().roundToInt());
     const auto expected = quantizeCopies (selected, settings, roll.getTempoForTransforms()).notes;
     d->pressButton ("Cancel");
     ASSERT_FALSE (sameStarts (expected, s.notes)) << "the quantize moves notes";
@@ -202,6 +204,147 @@ TEST (StandaloneDialogs, ShiftQAndApplyQuantizeTheSavedSketch)
         return sameStarts (saved, expected);
     });
     expectSameTiming (notesOfSketch (s.file), expected);
+}
+
+// Eight off-grid notes: Ctrl+A, Shift+Q, a click on the START GRID's "1/8", then Enter (or Esc)
+// typed to the dialog and Ctrl+S. Enter saves the notes pulled toward the 1/8 grid as the
+// transform gives them; Esc saves the notes as they were opened.
+TEST (StandaloneDialogs, ShiftQOnTheEighthGridThenEnterOrEscape)
+{
+    const std::vector<std::tuple<int, double, double>> eight { { 76, 1.07, 0.3 }, { 79, 1.41, 0.3 }, { 74, 1.88, 0.3 },
+                                                               { 77, 2.19, 0.3 }, { 72, 2.62, 0.3 }, { 76, 3.14, 0.3 },
+                                                               { 79, 3.58, 0.3 }, { 74, 3.91, 0.3 } };
+    for (const bool enter : { true, false })
+    {
+        SCOPED_TRACE (enter ? "Enter" : "Esc");
+        const auto s = writeSketch (enter ? "standalone-quantize-eighth-enter" : "standalone-quantize-eighth-esc", eight);
+        ASSERT_EQ (s.notes.size(), 8u);
+        RunningProgram run (enter ? "standalone-quantize-eighth-enter-program" : "standalone-quantize-eighth-esc-program",
+                            { s.file.getFullPathName() });
+        ASSERT_TRUE (opened (run)) << run.log.loadFileAsString();
+
+        // The twin: where the dialog and its "1/8" pill are, and what the click makes of the settings.
+        Mirror twin (s.state);
+        auto& editor = *twin.editor;
+        settle (editor);
+        const ScreenMap screen (editor, run.bounds);
+        auto& roll = editor.getPianoRoll();
+        for (const auto& n : roll.getLocalNotes())
+            roll.getState().selection.noteIds.insert (n.id);
+        std::vector<NoteData> selected (roll.getLocalNotes().begin(), roll.getLocalNotes().end());
+        ASSERT_TRUE (roll.keyPressed (juce::KeyPress ('Q', juce::ModifierKeys::shiftModifier, 'Q')));
+        auto* d = roll.getQuantizeDialog();
+        ASSERT_NE (d, nullptr);
+        const auto area = inShot (screen, run, roll, *d);
+        const auto eighthAt = onScreen (screen, *d, (d->getHits().startGrid[2] * d->getScale()).getCentre().roundToInt());
+        auto settings = d->settings;
+        settings.inferStartDivision = false;
+        settings.startDivisions = 2;
+        const auto quantized = quantizeCopies (selected, settings, roll.getTempoForTransforms()).notes;
+        d->pressButton ("Cancel");
+        ASSERT_FALSE (sameStarts (quantized, s.notes));
+        for (const auto& n : quantized)
+        {
+            const auto& was = *std::find_if (s.notes.begin(), s.notes.end(), [&] (const NoteData& o) { return o.id == n.id; });
+            const double grid = std::round (was.startBeat * 2.0) / 2.0;
+            EXPECT_LT (std::abs (n.startBeat - grid), std::abs (was.startBeat - grid) * 0.21 + 1e-9) << "pulled toward 1/8";
+        }
+
+        ASSERT_TRUE (run.moveTo (run.bounds.getCentre()));
+        ASSERT_TRUE (run.waitForNoteAt (screen.at (1.2, 76)));
+        run.x11.typeKey ("a", true);
+        ASSERT_TRUE (run.handled());
+        const auto before = run.x11.capture (run.window);
+        run.x11.typeKey ("q", false, true);
+        ASSERT_TRUE (waitShown (run, before, area, "quantize-dialog.png")) << run.folder.getFullPathName();
+        const auto shown = run.x11.capture (run.window);
+        pressOn (run, eighthAt);
+        const auto clicked = run.captureUntil ([&] (const juce::Image& shot) { return changedPixels (shot, shown, area) > 50; });
+        testenv::X11Session::savePng (clicked, run.folder.getChildFile ("eighth.png"));
+        ASSERT_GT (changedPixels (clicked, shown, area), 50) << "the click chose 1/8";
+        run.x11.typeKey (enter ? "Return" : "Escape");
+        ASSERT_TRUE (run.handled());
+        ASSERT_TRUE (waitGone (run, before, area, "closed.png")) << run.folder.getFullPathName();
+
+        std::vector<NoteData> expected;
+        for (const auto& n : enter ? quantized : s.notes)
+            expected.push_back (n);
+        expected = inStartOrder (expected);
+        saveAndQuit (run, s, screen.at (6.0, 72), [&] (const std::vector<NoteData>& saved) { return sameStarts (saved, expected); });
+        expectSameTiming (notesOfSketch (s.file), expected);
+    }
+}
+
+// A C major triad: Ctrl+A, Ctrl+G opens the Strum dialog, a click on Apply, Ctrl+S: the saved
+// starts are the chord's, 1/16 and 1/8 beat later (lowest first). Ctrl+Z and Ctrl+S again: the
+// first notes.
+TEST (StandaloneDialogs, CtrlGStrumsTheTriadAndCtrlZTakesItBack)
+{
+    const auto s = writeSketch ("standalone-strum-sketch", { { 72, 1.0, 1.0 }, { 76, 1.0, 1.0 }, { 79, 1.0, 1.0 } });
+    ASSERT_EQ (s.notes.size(), 3u);
+    RunningProgram run ("standalone-strum", { s.file.getFullPathName() });
+    ASSERT_TRUE (opened (run)) << run.log.loadFileAsString();
+
+    Mirror twin (s.state);
+    auto& editor = *twin.editor;
+    settle (editor);
+    const ScreenMap screen (editor, run.bounds);
+    auto& roll = editor.getPianoRoll();
+    for (const auto& n : roll.getLocalNotes())
+        roll.getState().selection.noteIds.insert (n.id);
+    roll.openStrumDialog();
+    auto* d = roll.getStrumDialog();
+    ASSERT_NE (d, nullptr);
+    const auto area = inShot (screen, run, roll, *d);
+    const auto applyAt = onScreen (screen, *d, d->findControl ("Apply").getCentre().roundToInt());
+    ASSERT_FALSE (d->findControl ("Apply").isEmpty());
+    d->pressButton ("Cancel");
+
+    ASSERT_TRUE (run.moveTo (run.bounds.getCentre()));
+    ASSERT_TRUE (run.waitForNoteAt (screen.at (1.5, 76)));
+    run.x11.typeKey ("a", true);
+    ASSERT_TRUE (run.handled());
+    const auto before = run.x11.capture (run.window);
+    run.x11.typeKey ("g", true);
+    ASSERT_TRUE (waitShown (run, before, area, "strum-dialog.png")) << run.folder.getFullPathName();
+    pressOn (run, applyAt);
+    ASSERT_TRUE (waitGone (run, before, area, "applied.png")) << "Apply closed the dialog";
+
+    const auto startsOf = [] (const std::vector<NoteData>& notes)
+    {
+        std::map<int, double> starts;
+        for (const auto& n : notes)
+            starts[n.noteNumber] = n.startBeat;
+        return starts;
+    };
+    const std::map<int, double> strummed { { 72, 1.0 }, { 76, 1.0625 }, { 79, 1.125 } }, first { { 72, 1.0 }, { 76, 1.0 }, { 79, 1.0 } };
+    const auto near = [] (const std::map<int, double>& a, const std::map<int, double>& b)
+    {
+        if (a.size() != b.size())
+            return false;
+        for (const auto& [k, v] : a)
+            if (b.count (k) == 0 || std::abs (b.at (k) - v) > 1e-9)
+                return false;
+        return true;
+    };
+    ASSERT_TRUE (run.moveTo (screen.at (6.0, 72)));
+    run.x11.typeKey ("s", true);
+    ASSERT_TRUE (run.handled());
+    EXPECT_TRUE (testenv::waitFor ([&] { return s.file.getLastModificationTime() != s.written && near (startsOf (notesOfSketch (s.file)), strummed); },
+                                   [&] { pumpWaking (run.x11, run.window, 50); }))
+        << run.folder.getFullPathName();
+    const auto strummedFile = s.file.getLastModificationTime();
+    run.x11.typeKey ("z", true);
+    ASSERT_TRUE (run.handled());
+    run.x11.typeKey ("s", true);
+    ASSERT_TRUE (run.handled());
+    EXPECT_TRUE (testenv::waitFor ([&] { return s.file.getLastModificationTime() != strummedFile || near (startsOf (notesOfSketch (s.file)), first); },
+                                   [&] { pumpWaking (run.x11, run.window, 50); }));
+    EXPECT_TRUE (testenv::waitFor ([&] { return near (startsOf (notesOfSketch (s.file)), first); },
+                                   [&] { pumpWaking (run.x11, run.window, 50); }))
+        << "one undo takes the strum back";
+    run.program->signal (SIGTERM);
+    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
 }
 
 TEST (StandaloneDialogs, ShiftGKeepLiveSavesTheSwungNotesAndTheGrooveAndCancelLeavesThem)

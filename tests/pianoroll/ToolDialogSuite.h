@@ -24,7 +24,7 @@ struct DialogSketch
 
     DialogSketch();
     void select (std::set<int> which);
-    // The pattern as the sketch file would hold it: notes, CC lanes and the running groove.
+    // The pattern as the sketch file would hold it (notes in id order), CC lanes and the running groove.
     juce::String serialised();
     // The notes sorted by id.
     std::vector<NoteData> notes();
@@ -35,6 +35,8 @@ struct DialogSketch
 struct DialogRow
 {
     const char* name;
+    // Shapes the sketch for this dialog before anything is measured (may be empty).
+    std::function<void (DialogSketch&)> prepare;
     // Opens the dialog on the sketch's selection (its first preview written as the dialog does).
     std::function<void (DialogSketch&)> open;
     // The open dialog, nullptr while closed.
@@ -46,6 +48,8 @@ struct DialogRow
     std::function<void (DialogSketch&)> apply;
     // Whether the dialog takes Esc and Enter itself (else they reach the roll).
     bool takesKeys = true;
+    // A note in the model the open dialog acts on (empty: the first selected note still there).
+    std::function<int (DialogSketch&)> victim;
 };
 
 inline void PrintTo (const DialogRow& row, std::ostream* os) { *os << row.name; }

@@ -38,9 +38,10 @@ void DialogSketch::select (std::set<int> which)
 
 juce::String DialogSketch::serialised()
 {
-    const auto all = rig.sequence.getNotes();
+    // In id order: a dialog that takes notes out and puts them back may append them.
+    const auto all = notes();
     juce::String text;
-    if (auto notes = notesSectionToXml ({ all.begin(), all.end() }))
+    if (auto notes = notesSectionToXml (all))
         text << notes->toString();
     if (auto lanes = ccLanesSectionToXml (rig.sequence.getCCLanes())) // none without lanes
         text << lanes->toString();
@@ -82,6 +83,8 @@ TEST_P (ToolDialogSuite, ThreePreviewsThenEscGiveBackThePatternExactly)
 {
     const auto& row = GetParam();
     DialogSketch s;
+    if (row.prepare)
+        row.prepare (s);
     const auto before = s.serialised();
     const int depth = s.undoDepth();
     row.open (s);
@@ -100,6 +103,8 @@ TEST_P (ToolDialogSuite, PreviewsThenApplyAreOneUndoStepAndOneUndoGoesBack)
 {
     const auto& row = GetParam();
     DialogSketch s;
+    if (row.prepare)
+        row.prepare (s);
     const auto before = s.serialised();
     const int depth = s.undoDepth();
     row.open (s);
@@ -118,34 +123,39 @@ TEST_P (ToolDialogSuite, EqualSettingsGiveEqualPreviewsAndTheCommitIsTheLastOne)
 {
     const auto& row = GetParam();
     DialogSketch s;
+    if (row.prepare)
+        row.prepare (s);
     row.open (s);
     row.change (s, 1);
-    const auto first = s.notes();
+    const auto first = s.serialised(); // the notes' contents (a preview may give them new ids)
     row.change (s, 2);
-    ASSERT_NE (s.notes(), first);
+    ASSERT_NE (s.serialised(), first);
     row.change (s, 1);
-    EXPECT_EQ (s.notes(), first);
+    EXPECT_EQ (s.serialised(), first);
     row.apply (s);
     settle (s, row);
-    EXPECT_EQ (s.notes(), first);
+    EXPECT_EQ (s.serialised(), first);
 }
 
 TEST_P (ToolDialogSuite, ANoteDeletedWhileOpenStaysDeletedAfterCancel)
 {
     const auto& row = GetParam();
     DialogSketch s;
+    if (row.prepare)
+        row.prepare (s);
     auto before = s.notes();
     row.open (s);
     row.change (s, 0);
     const auto all = s.rig.sequence.getNotes();
     // A note the dialog acts on that is still there under its id.
-    int victim = -1;
-    for (const int id : { s.ids[1], s.ids[2], s.ids[3], s.ids[0] })
-        if (s.rig.sequence.findNote (id))
-        {
-            victim = id;
-            break;
-        }
+    int victim = row.victim ? row.victim (s) : -1;
+    if (!row.victim)
+        for (const int id : { s.ids[1], s.ids[2], s.ids[3], s.ids[0] })
+            if (s.rig.sequence.findNote (id))
+            {
+                victim = id;
+                break;
+            }
     ASSERT_GE (victim, 0);
     s.rig.sequence.removeNote (victim);
     pressEsc (s, row);
@@ -159,6 +169,8 @@ TEST_P (ToolDialogSuite, OpeningAgainRestoresTheFirstOpeningFirst)
 {
     const auto& row = GetParam();
     DialogSketch s;
+    if (row.prepare)
+        row.prepare (s);
     const auto before = s.serialised();
     const int depth = s.undoDepth();
     row.open (s);
@@ -175,6 +187,8 @@ TEST_P (ToolDialogSuite, UndoKeysWaitWhileShownAndTheHistoryIsUntouched)
 {
     const auto& row = GetParam();
     DialogSketch s;
+    if (row.prepare)
+        row.prepare (s);
     row.open (s);
     row.change (s, 0);
     const auto previewed = s.serialised();
@@ -198,6 +212,8 @@ TEST_P (ToolDialogSuite, AHiddenDialogDoesNotPauseUndo)
 {
     const auto& row = GetParam();
     DialogSketch s;
+    if (row.prepare)
+        row.prepare (s);
     row.open (s);
     row.dialog (s)->setVisible (false);
     s.rig.statusMessages.clear();
@@ -213,6 +229,8 @@ TEST_P (ToolDialogSuite, ShiftEscIsNotTakenByTheDialog)
 {
     const auto& row = GetParam();
     DialogSketch s;
+    if (row.prepare)
+        row.prepare (s);
     row.open (s);
     row.change (s, 0);
     auto* d = row.dialog (s);

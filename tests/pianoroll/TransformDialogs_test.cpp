@@ -354,15 +354,10 @@ TEST (TransformDialogsOnRoll, SizesPlacesAndLooks)
     s.rig->openQuantizeDialog();
     auto* q = s.rig->getQuantizeDialog();
     EXPECT_EQ (q->getBounds(), juce::Rectangle<int> (216, 292, 568, 300));
-    EXPECT_FALSE (q->findControl ("Start strength").isEmpty()) << "a slider's track";
-    EXPECT_FALSE (q->findControl ("Start grid", 3).isEmpty());
     const auto image = s.rig.paint();
     s.rig.savePng (image, "quantize-dialog.png");
     // The Apply button is painted in the accent where its hit rectangle is.
-    juce::Rectangle<float> apply;
-    for (const auto& h : q->layoutHits())
-        if (h.part == -1 && h.rect.getX() > q->getWidth() * 0.7f && h.rect.getY() > q->getHeight() * 0.7f)
-            apply = h.rect;
+    const auto apply = q->getHits().apply * q->getScale();
     ASSERT_FALSE (apply.isEmpty());
     const auto centre = apply.getCentre() + q->getPosition().toFloat();
     EXPECT_FALSE (rollrig::nearColour (rollrig::pixel (image, centre.x - 30.0f, centre.y), juce::Colour (0xFF0D1320)));

@@ -152,6 +152,7 @@ void restoreDialogOriginals (NoteSequence& sequence, DialogOriginals& kept, Groo
     if (kept.chopKept)
         restoreChopRecords (sequence, kept.chop);
     restoreNoteOriginals (sequence, kept.ramp);
+    restoreNoteOriginals (sequence, kept.strum);
     for (const auto* r : { &kept.arp, &kept.unison })
         if (r->kept)
             restoreReplaced (sequence, r->sources, r->previewIds);

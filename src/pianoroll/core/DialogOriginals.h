@@ -44,6 +44,8 @@ struct DialogOriginals
     std::map<int, std::vector<PitchPoint>> pitchSimplify;
     std::vector<NoteData> pitchSimplifyNotes;
     int pitchSimplifyNote = -1, pitchSimplifyFirst = -1, pitchSimplifyLast = -1;
+    // The strum dialog's selected notes as they were, in the roll's order.
+    std::vector<NoteData> strum;
     // The ramp dialog's target notes as they were, in the roll's order (every live ramp is written
     // from them).
     std::vector<NoteData> ramp;

@@ -232,6 +232,11 @@ struct RollState
     // The last applied quantize, repeated by Q.
     QuantizeSettings lastQuantizeSettings;
     bool hasLastQuantize = false;
+    // The Strum dialog's last applied curve and random seed (its amount, direction and ends are the
+    // roll's strum values, saved with the sketch); the Strum key repeats them once applied.
+    std::vector<PitchPoint> lastStrumCurve;
+    std::uint32_t lastStrumSeed = 42;
+    bool hasLastStrum = false;
     // The arpeggiator dialog's settings as last applied (its next opening starts from them).
     ArpSettings lastArpSettings;
     // The last applied unison, repeated on the selection (detune in semitones).

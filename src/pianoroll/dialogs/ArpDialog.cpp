@@ -37,7 +37,19 @@ std::vector<ToolDialog::Control> ArpDialog::controls()
     rate.set = [this] (double v) { settings.rate = rateChoices()[(size_t) juce::jlimit (0, 6, (int) v)]; };
     list.push_back (rate);
     choice ("Type", { "Note", "Dot", "Trip" }, settings.type);
-    choice ("Pattern", { "Up", "Down", "U/D", "D/U", "Conv", "Rand" }, settings.pattern);
+    Control pattern;
+    pattern.kind = Kind::choice;
+    pattern.label = "Pattern";
+    pattern.options = { "Up", "Down", "U/D", "D/U", "Conv", "Rand" };
+    pattern.everyPress = true; // every press on Rand is a fresh order
+    pattern.get = [this] { return (double) settings.pattern; };
+    pattern.set = [this] (double v)
+    {
+        settings.pattern = (int) v;
+        if (settings.pattern == 5)
+            settings.seed = (std::uint32_t) juce::Random::getSystemRandom().nextInt();
+    };
+    list.push_back (pattern);
     Control oct;
     oct.kind = Kind::stepper;
     oct.label = "OCT";
@@ -65,6 +77,7 @@ std::vector<ToolDialog::Control> ArpDialog::controls()
         slider ("Glide", 1.0, settings.glide);
 
     addCancelAndApply (list, [this] { if (onApply) onApply(); });
+    list.back().enabled = !previewEmpty; // an empty arpeggio would only delete the chord
     return list;
 }
 

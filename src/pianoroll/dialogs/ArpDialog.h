@@ -14,12 +14,13 @@ class ArpDialog : public ToolDialog
 {
 public:
     ArpDialog();
-    static constexpr int baseWidth = 520, baseHeight = 360;
+    static constexpr int baseWidth = 520, baseHeight = 342;
 
     ArpSettings settings;
     double barBeats = 4.0;
 
     std::function<void (const ArpSettings&)> onPreview;
+    bool previewEmpty = false; // the last preview made no note: Apply waits (the roll sets it)
 
     // The rate choices in beats ("1 Bar" is the bar length).
     std::vector<double> rateChoices() const;

@@ -48,6 +48,11 @@ void PianoRollEditor::previewArp (const ArpSettings& s)
     if (!kept.kept)
         return;
     kept.previewIds = previewReplacement (*sequence, kept.sources, kept.previewIds, generateArpeggio (kept.sources, s));
+    if (auto* d = getArpDialog(); d != nullptr && d->previewEmpty != kept.previewIds.empty())
+    {
+        d->previewEmpty = kept.previewIds.empty();
+        d->repaint();
+    }
     selectArpPreview();
     resyncFromSequence();
     repaint();
@@ -76,7 +81,7 @@ void PianoRollEditor::applyArpDialog()
 {
     auto* d = getArpDialog();
     auto& kept = state.dialogOriginals.arp;
-    if (d == nullptr || !kept.kept)
+    if (d == nullptr || !kept.kept || kept.previewIds.empty()) // nothing to keep: Cancel is the way out
         return;
     state.lastArpSettings = d->settings;
     // Back to the notes before the dialog, one undo step, then the arpeggio in one publish.

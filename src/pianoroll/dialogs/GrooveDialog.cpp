@@ -75,24 +75,22 @@ std::vector<ToolDialog::Control> GrooveDialog::controls()
         apply.kind = Kind::button;
         apply.label = "Apply";
         apply.isDefault = true;
-        apply.press = [this] { if (onKeepLive) onKeepLive(); };
+        apply.press = [this] { if (onApply) onApply(); };
         list.push_back (apply);
     }
     else
     {
-        if (hasNotes)
-        {
-            Control bake;
-            bake.kind = Kind::button;
-            bake.label = "Bake";
-            bake.press = [this] { if (onBake) onBake(); };
-            list.push_back (bake);
-        }
+        Control bake;
+        bake.kind = Kind::button;
+        bake.label = "Bake";
+        bake.enabled = hasNotes; // nothing to write in on an empty track
+        bake.press = [this] { if (onBake) onBake(); };
+        list.push_back (bake);
         Control keep;
         keep.kind = Kind::button;
         keep.label = "Keep live";
         keep.isDefault = true;
-        keep.press = [this] { if (onKeepLive) onKeepLive(); };
+        keep.press = [this] { if (onApply) onApply(); };
         list.push_back (keep);
     }
     return list;

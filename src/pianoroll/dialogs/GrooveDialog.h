@@ -23,7 +23,7 @@ public:
 
     std::function<void (const GrooveSettings&)> onPreview;
     std::function<void (bool selectionOnly)> onScopeChanged;
-    std::function<void()> onKeepLive, onBake;
+    std::function<void()> onBake; // Keep live and selection Apply are onApply
 
     static constexpr const char* chopsNote = "Chops keep their own slice timing";
 

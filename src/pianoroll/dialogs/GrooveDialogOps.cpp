@@ -94,7 +94,7 @@ void PianoRollEditor::openGrooveDialog()
     d->hasChops = std::any_of (all.begin(), all.end(), [] (const NoteData& x) { return x.chopOn; });
     d->onPreview = [this] (const GrooveSettings& g) { applyGroove (g); };
     d->onScopeChanged = [this] (bool selectionOnly) { grooveScopeChanged (selectionOnly); };
-    d->onKeepLive = [this] { commitGroove (true); };
+    d->onApply = [this] { commitGroove (true); };
     d->onBake = [this] { commitGroove (false); };
     d->onCancel = [this] { cancelGrooveDialog(); };
     state.grooveDialogOpen = true;
@@ -185,8 +185,8 @@ void PianoRollEditor::openQuantizeDialog()
     d->onApply = [this] { applyQuantizeDialog(); };
     d->onCancel = [this] { cancelQuantizeDialog(); };
 
-    const auto size = d->sizeAt (std::max (uiScaleFactor (AppSettings::instance()), 0.5f));
-    d->setBounds (size.withPosition (lowerCentre (getWidth(), getHeight(), size.getWidth(), size.getHeight())));
+    d->setScale (std::max (uiScaleFactor (AppSettings::instance()), 0.5f));
+    d->setTopLeftPosition (lowerCentre (getWidth(), getHeight(), d->getWidth(), d->getHeight()));
     plumbing.dialogs.quantize = std::move (dialog);
     notePass.overlays.quantizeOpen = true;
     notePass.overlays.quantizeKept = selected;
@@ -255,7 +255,7 @@ void PianoRollEditor::commitQuantize (const std::vector<NoteData>& notes, const 
 void PianoRollEditor::repeatLastQuantize()
 {
     if (auto* d = getQuantizeDialog())
-        return (void) d->pressButton ("Apply");
+        return (void) (d->onApply ? d->onApply() : void()); // Q while open is Enter
     if (state.selection.empty())
         return;
     if (!state.hasLastQuantize)

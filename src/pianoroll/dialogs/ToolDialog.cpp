@@ -1,6 +1,9 @@
 #include "pianoroll/dialogs/ToolDialog.h"
 
+#include "pianoroll/core/RollSettings.h"
 #include "settings/ThemeColours.h"
+#include "settings/ToolCatalog.h"
+#include "ui/UiScale.h"
 #include "ui/StyleFonts.h"
 
 #include <cmath>
@@ -24,7 +27,77 @@ void setValue (const ToolDialog::Control& c, double v)
 ToolDialog::ToolDialog (juce::String t, int w, int h) : title (std::move (t)), baseWidth (w), baseHeight (h)
 {
     setWantsKeyboardFocus (true);
+    setRepaintsOnMouseActivity (true);
+    markAsHostedNoteDialog (*this);
     setSize (w, h);
+}
+
+juce::Point<int> ToolDialog::cornerPlacement (int rollWidth, int rollHeight, int w, int h)
+{
+    return { std::max (10, rollWidth - w - 20), std::max (30, rollHeight - h - 70) };
+}
+
+juce::String ToolDialog::quickApplyFooter (int toolId)
+{
+    const auto key = ToolCatalog::instance().getToolKeyLabel (toolId);
+    return "Quick Apply: " + key + "   Settings: Ctrl+" + key;
+}
+
+juce::Font ToolDialog::panelFont (const juce::Font& f)
+{
+    return f.withHeight (f.getHeight() / std::max (currentUiScaleFactor(), 0.5f));
+}
+
+void ToolDialog::paintPanel (juce::Graphics& g, juce::Rectangle<float> area, float corner)
+{
+    g.setGradientFill (juce::ColourGradient (juce::Colour (cardTop), 0.0f, area.getY(), juce::Colour (cardBottom), 0.0f,
+                                             area.getBottom(), false));
+    g.fillRoundedRectangle (area, corner);
+    g.setColour (juce::Colour (cardOutline));
+    g.drawRoundedRectangle (area.reduced (0.5f), corner, 1.0f);
+    g.setColour (juce::Colour (0x12FFFFFFu));
+    g.fillRect (juce::Rectangle<float> (area.getX() + 5.0f, area.getY() + 1.0f, area.getWidth() - 10.0f, 1.0f));
+}
+
+void ToolDialog::paintGrip (juce::Graphics& g, float centreX, float top)
+{
+    g.setColour (juce::Colour (0x40FFFFFFu));
+    for (int row = 0; row < 2; ++row)
+        for (int col = 0; col < 3; ++col)
+            g.fillRect (juce::Rectangle<float> (centreX - 9.5f + 8.0f * (float) col, top + 6.0f * (float) row, 3.0f, 3.0f));
+}
+
+void ToolDialog::paintCloseMark (juce::Graphics& g, juce::Rectangle<float> box, bool hovered, float height)
+{
+    if (hovered)
+    {
+        g.setColour (juce::Colour (0x1AFFFFFFu));
+        g.fillRoundedRectangle (box, 4.0f);
+    }
+    drawTextWithMarks (g, juce::String::charToString ((juce::juce_wchar) 0x2715), panelFont (juraMediumFont (height)),
+                       hovered ? juce::Colour (0xFFE2E8F0) : juce::Colour (0xFF64748B), box, juce::Justification::centred);
+}
+
+void ToolDialog::beginMove (const juce::MouseEvent& e, float limitScale)
+{
+    const int tb = juce::roundToInt (40.0f * limitScale), lr = juce::roundToInt (60.0f * limitScale);
+    constrainer.setMinimumOnscreenAmounts (tb, lr, tb, lr);
+    dragger.startDraggingComponent (this, e);
+    moving = true;
+}
+
+void ToolDialog::continueMove (const juce::MouseEvent& e)
+{
+    if (moving)
+        dragger.dragComponent (this, e, &constrainer);
+}
+
+void ToolDialog::enableTooltips()
+{
+    if (tipWindow != nullptr)
+        return;
+    tipWindow = std::make_unique<juce::TooltipWindow> (this, 450);
+    tipWindow->setLookAndFeel (&tipLook);
 }
 
 juce::Rectangle<int> ToolDialog::sizeAt (float s) const
@@ -58,7 +131,8 @@ std::vector<ToolDialog::Hit> ToolDialog::layoutHits()
             buttons.push_back (i);
             continue;
         }
-        const juce::Rectangle<float> row (pad, y, w - 2.0f * pad, rowH);
+        const float thisRowH = c.height * s;
+        const juce::Rectangle<float> row (pad, y, w - 2.0f * pad, thisRowH);
         hits.push_back ({ row, i, -2 }); // the row itself (label and control)
         if (c.kind == Kind::choice && c.options.size() > 0)
         {
@@ -75,7 +149,7 @@ std::vector<ToolDialog::Hit> ToolDialog::layoutHits()
             hits.push_back ({ { left, y + 2.0f * s, rowH - 4.0f * s, rowH - 4.0f * s }, i, 0 });
             hits.push_back ({ { left + 84.0f * s, y + 2.0f * s, rowH - 4.0f * s, rowH - 4.0f * s }, i, 1 });
         }
-        y += rowH + gap;
+        y += thisRowH + gap;
     }
     const float bh = 30.0f * s, bw = 96.0f * s;
     float x = w - pad;
@@ -103,7 +177,7 @@ bool ToolDialog::pressButton (const juce::String& label)
     for (const auto& h : layoutHits())
     {
         const auto& c = list[(size_t) h.control];
-        if (c.kind == Kind::button && c.label == label && c.press)
+        if (c.kind == Kind::button && c.label == label && c.press && c.enabled)
         {
             // The handler may close and delete-later this dialog: nothing of it is touched after.
             auto press = c.press;
@@ -117,16 +191,12 @@ bool ToolDialog::pressButton (const juce::String& label)
 void ToolDialog::paint (juce::Graphics& g)
 {
     const float s = scale();
-    const auto bounds = getLocalBounds().toFloat().reduced (0.5f);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (cardTop), 0.0f, 0.0f, juce::Colour (cardBottom), 0.0f,
-                                             (float) getHeight(), false));
-    g.fillRoundedRectangle (bounds, 10.0f * s);
-    g.setColour (juce::Colour (cardOutline));
-    g.drawRoundedRectangle (bounds, 10.0f * s, 1.0f);
+    paintPanel (g, getLocalBounds().toFloat(), 10.0f * s);
+    paintGrip (g, (float) getWidth() * 0.5f, 6.0f * s);
 
     const auto accent = juce::Colour (PianoColors::accent());
     g.setColour (juce::Colours::white);
-    g.setFont (sairaSemiBoldFont (17.0f * s));
+    g.setFont (juraSemiBoldFont (20.0f * s / std::max (currentUiScaleFactor(), 0.5f)));
     g.drawText (title, juce::Rectangle<float> (16.0f * s, 10.0f * s, (float) getWidth() - 60.0f * s, 26.0f * s),
                 juce::Justification::centredLeft, true);
     const auto sub = subtitle();
@@ -137,10 +207,16 @@ void ToolDialog::paint (juce::Graphics& g)
         g.drawText (sub, juce::Rectangle<float> (16.0f * s, 36.0f * s, (float) getWidth() - 32.0f * s, 18.0f * s),
                     juce::Justification::centredLeft, true);
     }
-    const auto close = getCloseBox().reduced (6.0f * s);
-    g.setColour (juce::Colour (mutedText));
-    g.drawLine ({ close.getTopLeft(), close.getBottomRight() }, 1.5f * s);
-    g.drawLine ({ close.getTopRight(), close.getBottomLeft() }, 1.5f * s);
+    paintCloseMark (g, getCloseBox(), isMouseOver() && getCloseBox().contains (getMouseXYRelative().toFloat()), 14.0f * s);
+    // Read at every paint, so a rebinding shows at once.
+    paintedFooter = footerToolId() >= 0 ? quickApplyFooter (footerToolId()) : juce::String();
+    if (paintedFooter.isNotEmpty())
+    {
+        g.setColour (juce::Colour (mutedText));
+        g.setFont (panelFont (juraMediumFont (11.0f * s)));
+        g.drawText (paintedFooter, juce::Rectangle<float> (16.0f * s, (float) getHeight() - 46.0f * s, (float) getWidth() * 0.5f, 30.0f * s),
+                    juce::Justification::centredLeft, true);
+    }
 
     const auto list = controls();
     const auto font = sairaRegularFont (13.0f * s);
@@ -221,6 +297,7 @@ void ToolDialog::paint (juce::Graphics& g)
         else if (c.kind == Kind::button)
         {
             const auto colour = c.colour != 0 ? juce::Colour (c.colour) : accent;
+            g.beginTransparencyLayer (c.enabled ? 1.0f : 0.35f);
             g.setColour (c.isDefault ? colour : juce::Colour (controlFill));
             g.fillRoundedRectangle (h.rect, 6.0f * s);
             g.setColour (c.isDefault ? colour.brighter (0.2f) : juce::Colour (controlOutline));
@@ -228,6 +305,7 @@ void ToolDialog::paint (juce::Graphics& g)
             g.setColour (juce::Colours::white);
             g.setFont (sairaSemiBoldFont (13.5f * s));
             g.drawText (c.label, h.rect, juce::Justification::centred, true);
+            g.endTransparencyLayer();
         }
     }
 }
@@ -254,14 +332,14 @@ void ToolDialog::mouseDown (const juce::MouseEvent& e)
         switch (c.kind)
         {
             case Kind::button:
-                if (c.press)
+                if (c.press && c.enabled)
                 {
                     auto press = c.press; // may close this dialog
                     press();
                 }
                 return;
             case Kind::choice:
-                if ((int) std::lround (valueOf (c)) != h.part)
+                if (c.everyPress || (int) std::lround (valueOf (c)) != h.part)
                 {
                     setValue (c, (double) h.part);
                     if (!c.silent)
@@ -318,7 +396,7 @@ bool ToolDialog::keyPressed (const juce::KeyPress& key)
     }
     const auto list = controls();
     for (const auto& c : list)
-        if (c.kind == Kind::button && c.isDefault && c.press)
+        if (c.kind == Kind::button && c.isDefault && c.press && c.enabled)
         {
             auto press = c.press;
             press();

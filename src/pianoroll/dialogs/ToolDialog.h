@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ui/StyleLookAndFeels.h"
+
 #include <functional>
 #include <vector>
 
@@ -41,6 +43,9 @@ public:
         bool isDefault = false, isCancel = false;
         bool silent = false; // a change that does not reach controlChanged (it has its own callback)
         juce::uint32 colour = 0; // buttons: 0 the accent
+        bool everyPress = false; // a choice: a press on the chosen option changes it again
+        bool enabled = true;     // a button drawn dimmed and inert (its key too) while false
+        float height = 24.0f;    // the row's height (a note row can hold a child component)
     };
     struct Hit
     {
@@ -67,7 +72,30 @@ public:
     // Where a control (by label) or one of its parts is, empty when it is not shown.
     juce::Rectangle<float> findControl (const juce::String& label, int part = -1);
     // Presses a button (by label), as a click would; false when it is not shown.
-    bool pressButton (const juce::String& label);
+    virtual bool pressButton (const juce::String& label);
+
+    // Where the roll puts a tool dialog of size w x h when its own rule names none: near the bottom
+    // right, x = max (10, W - w - 20), y = max (30, H - h - 70).
+    static juce::Point<int> cornerPlacement (int rollWidth, int rollHeight, int w, int h);
+    // The generators' footer, from the tool's current key so that it follows a rebinding:
+    // "Quick Apply: K   Settings: Ctrl+K".
+    static juce::String quickApplyFooter (int toolId);
+    // A font of the interface for painting under a scale transform of the interface scale.
+    static juce::Font panelFont (const juce::Font& f);
+    // The shared panel: a vertical gradient 0xF20E1220 to 0xF2060A12 with a 1 px 0xFF334155
+    // outline and a faint highlight under the top edge.
+    static void paintPanel (juce::Graphics&, juce::Rectangle<float> area, float corner);
+    // The grip of six dots centred on x at the top, that says the card moves.
+    static void paintGrip (juce::Graphics&, float centreX, float top);
+    // The close mark (U+2715) centred in its box, brighter while hovered.
+    static void paintCloseMark (juce::Graphics&, juce::Rectangle<float> box, bool hovered, float height);
+
+    // Moving the card by a press on its empty parts: within the roll, at least 40 px of it left
+    // on screen at the top and bottom and 60 px at the sides (times limitScale).
+    void beginMove (const juce::MouseEvent&, float limitScale = 1.0f);
+    void continueMove (const juce::MouseEvent&);
+    void endMove() noexcept { moving = false; }
+    bool isMoving() const noexcept { return moving; }
 
     void paint (juce::Graphics&) override;
     void mouseDown (const juce::MouseEvent&) override;
@@ -95,7 +123,24 @@ protected:
     void addCancelAndApply (std::vector<Control>& list, std::function<void()> apply,
                             const juce::String& applyLabel = "Apply");
 
+    // The painted dialogs' tooltips: a window of their own at 450 ms in the voice panels' look.
+    void enableTooltips();
+    // A generator's tool (ToolCatalog id) whose keys the footer names; -1 for no footer.
+    virtual int footerToolId() const { return -1; }
+
+public:
+    // The footer as the last paint drew it (empty without one).
+    const juce::String& getPaintedFooter() const noexcept { return paintedFooter; }
+
 private:
+    juce::String paintedFooter;
+
+private:
+    juce::ComponentDragger dragger;
+    juce::ComponentBoundsConstrainer constrainer;
+    bool moving = false;
+    VoiceStyle::TipLnF tipLook;
+    std::unique_ptr<juce::TooltipWindow> tipWindow; // after tipLook: it goes first
     void setSliderFrom (const Control&, juce::Rectangle<float> track, float x);
     juce::String title;
     int baseWidth, baseHeight;

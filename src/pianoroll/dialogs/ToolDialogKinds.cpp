@@ -23,7 +23,7 @@ void PianoRollEditor::registerToolDialogKinds()
     tools.add ({ "LFO", [&d] { return d.lfoGenerator.get(); }, [this] { closeDialogSlot (*this, plumbing.dialogs.lfoGenerator); }, true, 0 });
     // The ramp steps its own settings on the undo keys instead of pausing them.
     tools.add ({ "Ramp", [&d] { return d.ramp.get(); }, [this] { cancelRamp(); }, false, 1 });
-    tools.add ({ "Strum", [&d] { return d.strum.get(); }, [this] { closeStrumDialog(); }, true, 2 });
+    tools.add ({ "Strum", [&d] { return d.strum.get(); }, [this] { cancelStrumDialog(); }, true, 2 });
     tools.add ({ "Chop", [&d] { return d.chop.get(); }, [this] { cancelChopDialog(); }, true, 3 });
     tools.add ({ "Unison", [&d] { return d.unison.get(); }, [this] { cancelUnisonDialog(); }, true, 4 });
     tools.add ({ "Tune", [&d] { return d.tune.get(); }, [this] { closeTuneDialog(); }, true, 5 });
