@@ -81,6 +81,7 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     keys.commands["Groove"] = [this] { openGrooveDialog(); };
     keys.commands["Arpeggiate"] = [this] { openArpDialog(); };
     keys.commands["Unison"] = [this] { openUnisonDialog(); };
+    keys.commands["Join"] = [this] { joinSelectedNotes(); };
     keys.commands["Ramp"] = [this] { openRampDialog(); };
     keys.commands["Repeat Ramp"] = [this] { repeatLastRamp(); };
     keys.undoInToolWindow = [this] (bool redo) { return undoInOpenToolWindow (redo); };
@@ -334,13 +335,57 @@ void PianoRollEditor::childBoundsChanged (juce::Component* child)
     child->setBounds (moved);
 }
 
-int PianoRollEditor::joinNotes (const std::vector<int>& ids, int /*joinMode: one note until voices come*/)
+quillotone::JoinSettings PianoRollEditor::getJoinSettings() const noexcept
 {
-    std::vector<NoteData> notes;
-    for (int id : ids)
-        if (auto note = sequence->findNote (id))
-            notes.push_back (std::move (*note));
-    return joinNoteGroup (*sequence, std::move (notes), state.joinSeed, state.joinSettings);
+    JoinSettings j;
+    j.transitionBeats = viewValues.joinLength;
+    j.randomize = viewValues.joinRandom;
+    j.randomMinBeats = viewValues.joinRandomMin;
+    j.randomMaxBeats = viewValues.joinRandomMax;
+    j.smartVoices = viewValues.joinSmart;
+    j.seed = viewValues.joinSeed;
+    return j;
+}
+
+void PianoRollEditor::setJoinSettings (const quillotone::JoinSettings& j) noexcept
+{
+    viewValues.joinLength = j.transitionBeats;
+    viewValues.joinRandom = j.randomize;
+    viewValues.joinRandomMin = j.randomMinBeats;
+    viewValues.joinRandomMax = j.randomMaxBeats;
+    viewValues.joinSmart = j.smartVoices;
+    viewValues.joinSeed = j.seed;
+}
+
+int PianoRollEditor::joinNotes (const std::vector<int>& ids, int joinMode)
+{
+    auto settings = getJoinSettings();
+    if (joinMode == 0)
+        settings.smartVoices = false;
+    const auto joined = joinNotesBySettings (*sequence, ids, settings);
+    return joined.empty() ? -1 : joined.front();
+}
+
+void PianoRollEditor::joinSelectedNotes()
+{
+    std::vector<int> ids;
+    for (const auto& n : sequence->getNotes())
+        if (state.selection.isSelected (n.id))
+            ids.push_back (n.id);
+    if (ids.size() < 2)
+        return;
+    std::vector<int> joined;
+    {
+        ModelBatch batch (*sequence);
+        if (!state.joinPreviewing)
+            sequence->pushUndoState();
+        joined = joinNotesBySettings (*sequence, ids, getJoinSettings());
+    }
+    state.selection.clear();
+    state.selection.noteIds.insert (joined.begin(), joined.end());
+    state.selection.primaryNoteId = joined.empty() ? -1 : joined.front();
+    resyncFromSequence();
+    repaint();
 }
 
 void PianoRollEditor::setGrooveSettings (const quillotone::GrooveSettings& g)

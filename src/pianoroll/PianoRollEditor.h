@@ -177,9 +177,16 @@ public:
     juce::String getRowLabel (int note);
     juce::String formatPitchReadout (double pitch);
 
-    // Joins notes (ids in time order) into one note with the roll's join settings as one model
-    // change (the caller records the undo step); the joined note's id, or -1 when they cannot join.
+    // Joins notes (ids in time order) as one model change (the caller records the undo step): mode
+    // 0 into one note (the pair join), 1 by the roll's join settings (Smart: one note per voice).
+    // The first resulting id, or -1 when they cannot join.
     int joinNotes (const std::vector<int>& idsInTimeOrder, int joinMode = 0);
+    // Joins the selected notes by the join settings as one undo step (none while the join dialog
+    // previews); the results become the selection. Nothing with fewer than two selected.
+    void joinSelectedNotes();
+    // The join settings the sketch keeps (the view record), the dialog edits and every join reads.
+    quillotone::JoinSettings getJoinSettings() const noexcept;
+    void setJoinSettings (const quillotone::JoinSettings&) noexcept;
 
     // The running groove (snapping and the grid follow it; the play engine reads its stored values).
     void setGrooveSettings (const quillotone::GrooveSettings& g);

@@ -283,4 +283,162 @@ int joinNoteGroup (NoteSequence& sequence, std::vector<NoteData> notes, std::uin
     return ids.empty() ? -1 : *ids.begin();
 }
 
+double noteStartPitch (const NoteData& n) noexcept
+{
+    return basePitch (n) + (n.pitchPoints.empty() ? 0.0 : n.pitchPoints.front().value);
+}
+
+double noteEndPitch (const NoteData& n) noexcept
+{
+    return basePitch (n) + (n.pitchPoints.empty() ? 0.0 : n.pitchPoints.back().value);
+}
+
+void sortForJoin (std::vector<NoteData>& notes)
+{
+    std::stable_sort (notes.begin(), notes.end(), [] (const NoteData& a, const NoteData& b)
+    {
+        if (a.startBeat != b.startBeat)
+            return a.startBeat < b.startBeat;
+        return a.noteNumber < b.noteNumber;
+    });
+}
+
+namespace
+{
+struct JoinVoice
+{
+    std::vector<NoteData> notes;
+    double endTime = 0.0, endPitch = 0.0, lastLength = 0.0;
+};
+
+enum class Step { none, skip, newVoice, match };
+
+// Which eligible voice (index into eligible, -1 none) each chord note continues.
+std::vector<int> alignChord (const std::vector<const NoteData*>& chord, const std::vector<const JoinVoice*>& eligible)
+{
+    const size_t n = chord.size(), m = eligible.size();
+    std::vector<std::vector<double>> cost (n + 1, std::vector<double> (m + 1, 0.0));
+    std::vector<std::vector<Step>> choice (n + 1, std::vector<Step> (m + 1, Step::none));
+    for (size_t i = 0; i <= n; ++i)
+        for (size_t j = 0; j <= m; ++j)
+        {
+            if (i == 0 && j == 0)
+                continue;
+            double best = 1e300;
+            Step step = Step::none;
+            if (j > 0)
+                best = cost[i][j - 1], step = Step::skip;
+            if (i > 0)
+            {
+                const double a = cost[i - 1][j] + 14.0;
+                if (best > a)
+                    best = a, step = Step::newVoice;
+            }
+            if (i > 0 && j > 0)
+            {
+                const auto& note = *chord[i - 1];
+                const auto& voice = *eligible[j - 1];
+                const double b = std::abs (noteStartPitch (note) - voice.endPitch)
+                                 + std::max (0.0, note.startBeat - voice.endTime) + cost[i - 1][j - 1];
+                if (best > b)
+                    best = b, step = Step::match;
+            }
+            cost[i][j] = best;
+            choice[i][j] = step;
+        }
+    std::vector<int> assigned (n, -1);
+    size_t i = n, j = m;
+    while (i > 0 || j > 0)
+    {
+        const auto step = choice[i][j];
+        if (step == Step::match)
+            assigned[i - 1] = (int) j - 1, --i, --j;
+        else if (step == Step::newVoice)
+            --i;
+        else
+            --j;
+    }
+    return assigned;
+}
+} // namespace
+
+std::vector<std::vector<NoteData>> splitJoinVoices (const std::vector<NoteData>& notes)
+{
+    std::vector<JoinVoice> voices;
+    for (size_t first = 0; first < notes.size();)
+    {
+        const double t0 = notes[first].startBeat;
+        size_t last = first + 1;
+        while (last < notes.size() && notes[last].startBeat <= t0 + 0.02)
+            ++last;
+        std::vector<const NoteData*> chord;
+        for (size_t k = first; k < last; ++k)
+            chord.push_back (&notes[k]);
+        std::stable_sort (chord.begin(), chord.end(), [] (const NoteData* a, const NoteData* b)
+                          { return noteStartPitch (*a) < noteStartPitch (*b); });
+
+        std::vector<int> eligibleIndex;
+        for (int v = 0; v < (int) voices.size(); ++v)
+        {
+            const auto& voice = voices[(size_t) v];
+            if (voice.endTime <= t0 + std::clamp (0.2 * voice.lastLength, 0.02, 0.25))
+                eligibleIndex.push_back (v);
+        }
+        std::stable_sort (eligibleIndex.begin(), eligibleIndex.end(), [&voices] (int a, int b)
+                          { return voices[(size_t) a].endPitch < voices[(size_t) b].endPitch; });
+        std::vector<const JoinVoice*> eligible;
+        for (int v : eligibleIndex)
+            eligible.push_back (&voices[(size_t) v]);
+
+        const auto assigned = alignChord (chord, eligible);
+        for (size_t c = 0; c < chord.size(); ++c)
+        {
+            int v = assigned[c] >= 0 ? eligibleIndex[(size_t) assigned[c]] : -1;
+            if (v < 0)
+            {
+                voices.emplace_back();
+                v = (int) voices.size() - 1;
+            }
+            auto& voice = voices[(size_t) v];
+            voice.notes.push_back (*chord[c]);
+            voice.endTime = chord[c]->startBeat + chord[c]->lengthBeats;
+            voice.endPitch = noteEndPitch (*chord[c]);
+            voice.lastLength = chord[c]->lengthBeats;
+        }
+        first = last;
+    }
+    std::vector<std::vector<NoteData>> out;
+    for (auto& v : voices)
+        out.push_back (std::move (v.notes));
+    return out;
+}
+
+std::vector<int> joinNotesBySettings (NoteSequence& sequence, const std::vector<int>& ids, const JoinSettings& settings)
+{
+    std::vector<NoteData> notes;
+    for (const auto& n : sequence.getNotes())
+        if (std::find (ids.begin(), ids.end(), n.id) != ids.end())
+            notes.push_back (n);
+    sortForJoin (notes);
+    if (notes.size() < 2)
+        return {};
+    std::vector<int> result;
+    if (!settings.smartVoices)
+    {
+        if (const int id = joinNoteGroup (sequence, std::move (notes), settings.seed, settings); id >= 0)
+            result.push_back (id);
+        return result;
+    }
+    const auto voices = splitJoinVoices (notes);
+    for (int v = 0; v < (int) voices.size(); ++v)
+    {
+        const auto& voice = voices[(size_t) v];
+        if (voice.size() == 1)
+            result.push_back (voice.front().id);
+        else if (const int id = joinNoteGroup (sequence, voice, joinVoiceSeed (settings.seed, v), settings); id >= 0)
+            result.push_back (id);
+    }
+    return result;
+}
+
 } // namespace quillotone
