@@ -186,7 +186,7 @@ void QuillotoneAudioProcessorEditor::undoOrRedo (bool redo)
     // An open Free Transform ends first: its notes go back, so the step it pushed is the one undone.
     if (pianoRoll.isFreeTransformActive())
         pianoRoll.cancelFreeTransform();
-    if (pianoRoll.undoInOpenToolWindow())
+    if (pianoRoll.undoInOpenToolWindow (redo))
         return; // Cancel is the undo of an edit that previews
     if (redo ? !notes.canRedo() : !notes.canUndo())
         return;

@@ -87,20 +87,8 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     keys.undoInToolWindow = [this] (bool redo) { return undoInOpenToolWindow (redo); };
     // An Esc that reaches the roll (the dialog itself does not hold the keyboard) cancels the first
     // previewing dialog open, so the preview never outlives the key meant to end it.
-    keys.escapeToolWindow = [this]
-    {
-        if (getRampDialog() != nullptr)
-            return cancelRamp(), true;
-        if (getChopDialog() != nullptr)
-            return cancelChopDialog(), true;
-        if (getUnisonDialog() != nullptr)
-            return cancelUnisonDialog(), true;
-        if (getQuantizeDialog() != nullptr)
-            return cancelQuantizeDialog(), true;
-        if (getGrooveDialog() != nullptr)
-            return cancelGrooveDialog(), true;
-        return false;
-    };
+    registerToolDialogKinds();
+    keys.escapeToolWindow = [this] { return plumbing.dialogs.tools.cancelFirstForEscape(); };
     keys.commands["Repeat Chop"] = [this] { repeatLastChop(); };
     keys.commands["Chop"] = [this] { openChopDialog(); };
     // The figure running along the current note's curve during playback: on or off, from the start.
@@ -284,7 +272,9 @@ PianoRollEditor::~PianoRollEditor()
         processor->clearNotePreview();
     state.previewNote = -1;
     removeMouseListener (&foldReleaseWatcher);
-    // A dialog still previewing leaves the notes (and the running groove) as they were before it.
+    // A dialog still previewing leaves the notes (and the running groove) as they were before it:
+    // each open one goes through its own Cancel; what is kept without a dialog goes back after.
+    cancelOpenToolDialogs();
     restoreDialogOriginals (*sequence, state.dialogOriginals, state.grooveSettings, state.grooveSettingsBeforeDialog);
     stopTimer();
     // The layers outlive the roll (the processor owns them): nothing may call back into it.

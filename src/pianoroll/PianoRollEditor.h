@@ -242,9 +242,15 @@ public:
     void cancelRamp();
     void repeatLastRamp();
     quillotone::RampDialog* getRampDialog() const noexcept;
-    // The undo and redo keys while a tool window is open: the ramp dialog steps its own settings
-    // history, another previewing dialog makes them wait. False when neither is open.
-    bool undoInOpenToolWindow (bool redo);
+    // The undo and redo keys (the roll's and the editor's) while a tool window is open: a shown ramp
+    // dialog steps its own settings history; another shown tool dialog, or the Adjust Timing panel,
+    // makes them wait with a status message for 4000 ms and leaves the history alone. True then (the
+    // caller must not act); false when none is shown.
+    bool undoInOpenToolWindow (bool redo = false);
+    // Every open tool dialog cancelled through its own Cancel (its previews put back, no undo step):
+    // the roll's destructor and a switch of pattern run it. Each dialog kind registers its cancel in
+    // registerToolDialogKinds (dialogs/ToolDialogKinds.cpp).
+    void cancelOpenToolDialogs();
     // The chop dialog ("Chop"): on the selected notes, or on the pitch points first..last of the one
     // selected note (-1, -1: whole notes or the selected segments or points); each change writes the
     // dialog's chop record into every kept note (one publish); Save keeps them, Bake turns them into
@@ -299,11 +305,7 @@ public:
     bool isAdjustTimingOpen() const noexcept { return panels.adjustTimingOpen; }
     quillotone::AdjustTimingSession& getAdjustTiming() noexcept { return adjustTiming; }
     quillotone::AdjustTimingClock adjustTimingClock() const;
-    // While a dialog previews on the notes or the Adjust Timing panel is open, undo and redo only
-    // say so for 4000 ms; true then (the caller must not act).
-    bool undoInOpenToolWindow();
-    // While a dialog previews on the notes, the roll's undo and redo keys wait (a status message
-    // says so): true when one is open.
+    // True while a tool dialog that pauses the undo keys is shown.
     bool isPreviewDialogOpen() const noexcept;
     const quillotone::GrooveSession& getGrooveSession() const noexcept { return grooveSession; }
     // The running groove's x of a straight beat.
@@ -830,6 +832,7 @@ private:
     void startRollTimer();
     // The running groove mirrored into the values the sketch saves and the menus show.
     void syncGrooveViewValues();
+    void registerToolDialogKinds();
     void endQuantizeDialog();
     void endArpDialog();
     void selectArpPreview();

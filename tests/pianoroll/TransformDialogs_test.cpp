@@ -561,6 +561,42 @@ TEST (TransformDialogsOnRoll, SwitchingTheModelPutsEachPreviewBackFirst)
     }
 }
 
+// The roll deleted while a dialog previews: its notes go back through the dialog's own Cancel
+// before the roll's members go (the groove with the groove from before), no undo step left behind.
+TEST (TransformDialogsOnRoll, DeletingTheRollPutsEachPreviewBackFirst)
+{
+    auto rows = previewingDialogs();
+    rows.push_back ({ "arpeggiator",
+                      [] (Sketch& s)
+                      {
+                          s.rig->openArpDialog();
+                          auto a = s.rig->getArpDialog()->settings;
+                          a.rate = 0.0625;
+                          s.rig->previewArp (a);
+                      },
+                      [] (Sketch& s) { return s.rig->getArpDialog() != nullptr; } });
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        Sketch s;
+        s.rig->setGrooveSettings (swing (0.4f)); // an earlier groove the groove dialog must give back
+        const auto before = byId (s.notes());
+        const auto runningBefore = s.rig.sequence.getRunningGroove();
+        const int depth = s.rig.sequence.getUndoDepth();
+        const bool couldRedo = s.rig.sequence.canRedo();
+        row.openAndPreview (s);
+        ASSERT_TRUE (row.isOpen (s));
+        ASSERT_NE (byId (s.notes()), before) << "the preview is in the model";
+        s.rig.roll.reset();
+        pump();
+        EXPECT_EQ (byId (s.notes()), before);
+        EXPECT_EQ (s.rig.sequence.getRunningGroove().active, runningBefore.active);
+        EXPECT_FLOAT_EQ (s.rig.sequence.getRunningGroove().swing, runningBefore.swing);
+        EXPECT_EQ (s.rig.sequence.getUndoDepth(), depth);
+        EXPECT_EQ (s.rig.sequence.canRedo(), couldRedo);
+    }
+}
+
 // An Esc that reaches the roll, not the dialog, cancels the previewing dialog as its Cancel does.
 TEST (TransformDialogsOnRoll, EscapeOnTheRollCancelsEachPreviewingDialog)
 {

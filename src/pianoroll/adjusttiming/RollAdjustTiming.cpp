@@ -19,14 +19,6 @@ bool PianoRollEditor::repeatTimingAdjust()
     return quillotone::adjusttiming::repeat (*this);
 }
 
-bool PianoRollEditor::undoInOpenToolWindow()
-{
-    if (!panels.adjustTimingOpen && !isPreviewDialogOpen())
-        return false;
-    showStatusMessage (quillotone::undoPausedText, 4000);
-    return true;
-}
-
 quillotone::AdjustTimingClock PianoRollEditor::adjustTimingClock() const
 {
     quillotone::AdjustTimingClock c;

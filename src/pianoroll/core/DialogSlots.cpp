@@ -14,6 +14,47 @@ namespace quillotone
         (new DeferredDelete (dialog))->post();
     }
 
+    void ToolDialogRegistry::add (Kind kind) { list.push_back (std::move (kind)); }
+
+    void ToolDialogRegistry::cancelAll()
+    {
+        // By index and with the open test per kind: a cancel may close or open other dialogs.
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].open && list[i].cancel && list[i].open() != nullptr)
+                list[i].cancel();
+    }
+
+    bool ToolDialogRegistry::anyShownPausingUndo() const
+    {
+        for (const auto& k : list)
+            if (k.pausesUndo && k.open)
+                if (auto* c = k.open(); c != nullptr && c->isVisible())
+                    return true;
+        return false;
+    }
+
+    bool ToolDialogRegistry::anyOpen() const
+    {
+        for (const auto& k : list)
+            if (k.open && k.open() != nullptr)
+                return true;
+        return false;
+    }
+
+    bool ToolDialogRegistry::cancelFirstForEscape()
+    {
+        const Kind* first = nullptr;
+        for (const auto& k : list)
+            if (k.escapeRank >= 0 && k.open && k.cancel && k.open() != nullptr
+                && (first == nullptr || k.escapeRank < first->escapeRank))
+                first = &k;
+        if (first == nullptr)
+            return false;
+        auto cancel = first->cancel; // the cancel may register nothing, but keep it alive regardless
+        cancel();
+        return true;
+    }
+
     std::unique_ptr<ConfirmDialog> makeConfirmDialog (const juce::String& title, const juce::String& message,
                                                       const juce::String& confirmText, bool destructive)
     {

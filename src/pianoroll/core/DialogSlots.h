@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class ConfirmDialog;
 
@@ -35,6 +36,38 @@ namespace quillotone
         detachAndDeleteLater (parent, dialog);
     }
 
+    // Every kind of tool dialog the roll opens, as the rules they share see it. Each kind registers
+    // once (the roll's constructor): how to find its open dialog and its own Cancel, which puts back
+    // what its previews changed and leaves the undo and redo lists as they were. The roll's
+    // destructor and a switch of pattern cancel every open one through it, so no preview outlives
+    // the roll or is written into another pattern; the undo keys wait while one is shown.
+    class ToolDialogRegistry
+    {
+    public:
+        struct Kind
+        {
+            juce::String name;
+            std::function<juce::Component*()> open; // the open dialog, nullptr while closed
+            std::function<void()> cancel;            // called only while open is not nullptr
+            bool pausesUndo = true;                   // a shown one makes the undo keys wait
+            int escapeRank = -1; // among the dialogs an Esc reaching the roll cancels (lowest first); -1 none
+        };
+
+        void add (Kind kind);
+        // Cancels every open dialog, each through its own path (a cancel may close others).
+        void cancelAll();
+        // True when a dialog that pauses undo exists and is visible.
+        bool anyShownPausingUndo() const;
+        // True when any registered dialog is open (shown or not).
+        bool anyOpen() const;
+        // Cancels the open dialog of the lowest escape rank; false when none is open.
+        bool cancelFirstForEscape();
+        const std::vector<Kind>& kinds() const noexcept { return list; }
+
+    private:
+        std::vector<Kind> list;
+    };
+
     // The roll's tool dialogs, one owning slot each. The slots hold the generic component until the
     // dialogs' own classes land; the close operation is the same for all of them.
     struct DialogSlots
@@ -42,6 +75,7 @@ namespace quillotone
         std::unique_ptr<juce::Component> arp, tune, strum, unison, quantize, groove, simplify, pitchSimplify;
         // Closed with the model switch too, but owned by their own features (deleted later as well).
         std::unique_ptr<juce::Component> lfoGenerator, chop, ramp;
+        ToolDialogRegistry tools;
     };
 
     // The house-style yes/no question with "Cancel" as its cancel text.

@@ -229,34 +229,21 @@ void PianoRollEditor::setNoteSequence (NoteSequence* seq, double key)
                   return true;
               });
     auto& d = plumbing.dialogs;
-    closeDialogSlot (*this, d.lfoGenerator);
-    // Previewing dialogs hold notes of the model being left: each puts them back there first (an
-    // unison preview has taken its source note out, a chop preview wrote records, a groove or
-    // quantize preview moved notes), so nothing is lost and nothing is written into the next model.
-    if (getChopDialog() != nullptr)
-        cancelChopDialog();
-    closeDialogSlot (*this, d.chop);
-    if (getGrooveDialog() != nullptr)
-        cancelGrooveDialog();
-    closeGrooveDialog();
-    if (getQuantizeDialog() != nullptr)
-        cancelQuantizeDialog();
-    if (getUnisonDialog() != nullptr)
-        cancelUnisonDialog();
-    // An unapplied ramp preview goes back with the model it was written into.
+    // Previewing dialogs hold notes of the model being left: each open one puts them back there
+    // through its own Cancel first (an unison or arpeggio preview has taken its sources out, a chop
+    // preview wrote records, a groove or quantize preview moved notes), so nothing is lost and
+    // nothing is written into the next model.
+    cancelOpenToolDialogs();
+    // An unapplied ramp preview without its dialog goes back with the model too.
     restoreNoteOriginals (*sequence, state.dialogOriginals.ramp);
     state.dialogOriginals.ramp.clear();
+    closeDialogSlot (*this, d.lfoGenerator);
+    closeDialogSlot (*this, d.chop);
     closeDialogSlot (*this, d.ramp);
-    // So does an unapplied arpeggio: its sources come back in place of the preview.
-    cancelArpDialog();
+    closeGrooveDialog();
     closeArpDialog();
     closeUnisonDialog();
     closeTuneDialog();
-    // An unapplied simplify preview holds no undo step: it goes back with the model it was written into.
-    if (getPitchSimplifyDialog() != nullptr)
-        cancelPitchSimplifyDialog();
-    if (getSimplifyDialog() != nullptr)
-        cancelSimplifyDialog();
     closeQuantizeDialog();
     closeStrumDialog();
     state.selection.clear();

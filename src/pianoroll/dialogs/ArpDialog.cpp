@@ -70,8 +70,8 @@ std::vector<ToolDialog::Control> ArpDialog::controls()
 
 void ArpDialog::controlChanged()
 {
-    if (onChange)
-        onChange (settings);
+    if (onPreview)
+        onPreview (settings);
 }
 
 void ArpDialog::cancelled()

@@ -7,7 +7,7 @@ namespace quillotone
 {
 
 // The arpeggiator dialog: rate and its type, order, octaves, gate, what the new notes carry of the
-// sources' curves, velocity and swing. Every change calls onChange with the settings (the rate of
+// sources' curves, velocity and swing. Every change calls onPreview with the settings (the rate of
 // "1 Bar" is the bar length given); "Apply" (Return) calls onApply, "Cancel" (Escape) and the close
 // box onCancel.
 class ArpDialog : public ToolDialog
@@ -19,8 +19,7 @@ public:
     ArpSettings settings;
     double barBeats = 4.0;
 
-    std::function<void (const ArpSettings&)> onChange;
-    std::function<void()> onApply, onCancel;
+    std::function<void (const ArpSettings&)> onPreview;
 
     // The rate choices in beats ("1 Bar" is the bar length).
     std::vector<double> rateChoices() const;

@@ -30,7 +30,7 @@ void PianoRollEditor::openArpDialog()
     auto* d = dialog.get();
     d->barBeats = view.beatsPerBar();
     d->settings = state.lastArpSettings;
-    d->onChange = [this] (const ArpSettings& s) { previewArp (s); };
+    d->onPreview = [this] (const ArpSettings& s) { previewArp (s); };
     d->onApply = [this] { applyArpDialog(); };
     d->onCancel = [this] { cancelArpDialog(); };
     const auto size = d->sizeAt (uiScaleFactor (AppSettings::instance()));

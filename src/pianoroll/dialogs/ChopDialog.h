@@ -41,7 +41,7 @@ public:
     double noteLengthBeats = 4.0, tempoBpm = 120.0;
 
     std::function<void (const std::vector<double>&)> onChange;
-    std::function<void()> onApply, onBake, onCancel;
+    std::function<void()> onBake;
 
     void setSlices (int n) { slices = juce::jlimit (1, 64, n); }
     void setGapFraction (double g) { gapPercent = g * 100.0; }

@@ -23,7 +23,7 @@ std::vector<ToolDialog::Control> GrooveDialog::controls()
         scope.options = { "Whole track", selectionTitle };
         scope.get = [this] { return (double) scopeIndex; };
         scope.silent = true;
-        // The scope is not a setting: it goes to its own callback, not to onChange.
+        // The scope is not a setting: it goes to its own callback, not to onPreview.
         scope.set = [this] (double v)
         {
             scopeIndex = (int) v;
@@ -101,8 +101,8 @@ std::vector<ToolDialog::Control> GrooveDialog::controls()
 void GrooveDialog::controlChanged()
 {
     settings.running = true;
-    if (onChange)
-        onChange (settings);
+    if (onPreview)
+        onPreview (settings);
 }
 
 void GrooveDialog::cancelled()

@@ -7,7 +7,7 @@ namespace quillotone
 {
 
 // The Groove dialog: the groove's grid, swing, tighten, accent and tail, which notes it works on
-// ("Whole track" or the selection), and its endings. Every control change calls onChange with the
+// ("Whole track" or the selection), and its endings. Every control change calls onPreview with the
 // settings; the roll previews them. "Keep live" (whole track) or "Apply" (selection) call
 // onKeepLive, "Bake" (whole track, only with notes) onBake, "Cancel" and the close box onCancel.
 class GrooveDialog : public ToolDialog
@@ -21,9 +21,9 @@ public:
     int scopeIndex = 0; // 0 whole track, 1 the selection
     juce::String selectionTitle;
 
-    std::function<void (const GrooveSettings&)> onChange;
+    std::function<void (const GrooveSettings&)> onPreview;
     std::function<void (bool selectionOnly)> onScopeChanged;
-    std::function<void()> onKeepLive, onBake, onCancel;
+    std::function<void()> onKeepLive, onBake;
 
     static constexpr const char* chopsNote = "Chops keep their own slice timing";
 

@@ -67,13 +67,6 @@ void PianoRollEditor::syncGrooveViewValues()
     menus.grooveAmount = g.strength;
 }
 
-bool PianoRollEditor::isPreviewDialogOpen() const noexcept
-{
-    const auto& d = plumbing.dialogs;
-    return d.groove != nullptr || d.quantize != nullptr || d.chop != nullptr || d.unison != nullptr || d.arp != nullptr
-           || d.simplify != nullptr || d.pitchSimplify != nullptr;
-}
-
 //==================================================================================================
 void PianoRollEditor::openGrooveDialog()
 {
@@ -99,7 +92,7 @@ void PianoRollEditor::openGrooveDialog()
     const int n = (int) scope.size();
     d->selectionTitle = "Selection - " + juce::String (n) + (n == 1 ? " note" : " notes");
     d->hasChops = std::any_of (all.begin(), all.end(), [] (const NoteData& x) { return x.chopOn; });
-    d->onChange = [this] (const GrooveSettings& g) { applyGroove (g); };
+    d->onPreview = [this] (const GrooveSettings& g) { applyGroove (g); };
     d->onScopeChanged = [this] (bool selectionOnly) { grooveScopeChanged (selectionOnly); };
     d->onKeepLive = [this] { commitGroove (true); };
     d->onBake = [this] { commitGroove (false); };
@@ -170,6 +163,7 @@ void PianoRollEditor::openQuantizeDialog()
         kept.quantize.clear();
         kept.quantizeKept = false;
         dropAtOnce (*this, plumbing.dialogs.quantize);
+        resyncFromSequence(); // the copies below come from the restored notes, not the preview
     }
     std::vector<NoteData> selected;
     for (const auto& n : model.localNotes)
@@ -187,7 +181,7 @@ void PianoRollEditor::openQuantizeDialog()
     d->settings.timingOn = true;
     d->settings.swing = 0.0f;
     d->settings.humanizeOn = false;
-    d->onChange = [this] (const QuantizeSettings& q) { previewQuantize (q); };
+    d->onPreview = [this] (const QuantizeSettings& q) { previewQuantize (q); };
     d->onApply = [this] { applyQuantizeDialog(); };
     d->onCancel = [this] { cancelQuantizeDialog(); };
 

@@ -27,7 +27,7 @@ public:
     int statNotes = 0, statPointsBefore = 0, statPointsAfter = 0;
     double statMaxError = 0.0, statRmsError = 0.0;
 
-    std::function<void()> onPreview, onApply, onCancel;
+    std::function<void()> onPreview;
 
     // The time-snap grid and reach from the snap choice (reach half a grid step, 0 when off).
     void syncTimeSnap();

@@ -82,8 +82,8 @@ std::vector<ToolDialog::Control> QuantizeDialog::controls()
 
 void QuantizeDialog::controlChanged()
 {
-    if (onChange)
-        onChange (settings);
+    if (onPreview)
+        onPreview (settings);
 }
 
 void QuantizeDialog::cancelled()

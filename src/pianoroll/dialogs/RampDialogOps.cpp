@@ -188,20 +188,3 @@ void PianoRollEditor::repeatLastRamp()
     repaint();
 }
 
-bool PianoRollEditor::undoInOpenToolWindow (bool redo)
-{
-    if (auto* d = getRampDialog(); d != nullptr && d->isVisible())
-    {
-        if (redo)
-            d->stepHistory (d->redoStack, d->undoStack);
-        else
-            d->stepHistory (d->undoStack, d->redoStack);
-        return true;
-    }
-    if (isPreviewDialogOpen())
-    {
-        hooks.statusMessage (undoPausedText, 4000);
-        return true;
-    }
-    return false;
-}

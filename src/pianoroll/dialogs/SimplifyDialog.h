@@ -19,7 +19,6 @@ public:
     bool removeBeziers = false, roundToSemitone = false;
 
     std::function<void (int)> onBudgetChanged;
-    std::function<void()> onApply, onCancel;
 
 protected:
     std::vector<Control> controls() override;

@@ -49,6 +49,12 @@ public:
         int part = -1; // choice option, stepper 0 minus / 1 plus, slider -1
     };
 
+    // The frame's callbacks, assigned by the roll before the dialog is shown: onApply commits (the
+    // default button and Enter), onCancel closes and restores (Cancel, the close box and Esc). An
+    // empty one leaves its button and key inert. Each dialog adds its own onPreview, called after
+    // every change with its settings record where it has one.
+    std::function<void()> onApply, onCancel;
+
     int getBaseWidth() const noexcept { return baseWidth; }
     int getBaseHeight() const noexcept { return baseHeight; }
     const juce::String& getTitle() const noexcept { return title; }
@@ -75,8 +81,12 @@ protected:
     virtual juce::String subtitle() { return {}; }
     // After any control changed a value.
     virtual void controlChanged() {}
-    // The close box and Escape.
-    virtual void cancelled() = 0;
+    // The close box and Escape: onCancel unless a dialog has more to do.
+    virtual void cancelled()
+    {
+        if (onCancel)
+            onCancel();
+    }
 
     float scale() const noexcept;
 

@@ -26,7 +26,6 @@ public:
     std::vector<PitchPoint> depthEnvelope;
 
     std::function<void (const std::vector<NoteData>&)> onPreview;
-    std::function<void()> onApply, onCancel;
 
     // The detune in semitones.
     double detuneSemitones() const noexcept { return inCents ? detune / 100.0 : detune; }

@@ -605,6 +605,9 @@ void pruneSelection (KeyTarget& t)
 
 bool undoOrRedo (KeyTarget& t, bool redo)
 {
+    // An open tool window takes the key first (it steps its own settings or makes the key wait).
+    if (t.keys.undoInToolWindow && t.keys.undoInToolWindow (redo))
+        return true;
     auto& sequence = t.roll.sequence;
     if (redo ? !sequence.canRedo() : !sequence.canUndo())
         return false;
