@@ -55,6 +55,7 @@ namespace quillotone
     class ArpDialog;
     class UnisonDialog;
     class RampDialog;
+    class JoinSettingsDialog;
     class ChopDialog;
     class SimplifyDialog;
     class PitchSimplifyDialog;
@@ -185,8 +186,19 @@ public:
     // previews); the results become the selection. Nothing with fewer than two selected.
     void joinSelectedNotes();
     // The join settings the sketch keeps (the view record), the dialog edits and every join reads.
+    // The Join key with the point tool: points of one note merge into one at their mean; in Plain
+    // mode a note's last real point and the next note's first weld the two notes through a point
+    // half-way; otherwise the owning notes join. One undo step; nothing below two points.
+    void joinSelectedPoints();
     quillotone::JoinSettings getJoinSettings() const noexcept;
     void setJoinSettings (const quillotone::JoinSettings&) noexcept;
+    // "Join Settings" on the selection: the notes kept, joined at once as a preview and after every
+    // change; closing with Apply joins them again as one undo step, Cancel puts them back exactly.
+    // The settings chosen stay with the roll either way. Opening again restores first.
+    void openJoinSettingsDialog();
+    void previewJoin();
+    void closeJoinSettingsDialog (bool apply);
+    quillotone::JoinSettingsDialog* getJoinSettingsDialog() const noexcept;
 
     // The running groove (snapping and the grid follow it; the play engine reads its stored values).
     void setGrooveSettings (const quillotone::GrooveSettings& g);

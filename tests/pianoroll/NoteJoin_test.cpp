@@ -1,5 +1,6 @@
 #include "pianoroll/RollRig.h"
 #include "pianoroll/core/NoteJoin.h"
+#include "model/CurveEvaluation.h"
 
 #include <gtest/gtest.h>
 
@@ -246,4 +247,104 @@ TEST (NoteJoin, JoiningTheSelectionOnTheRoll)
     EXPECT_EQ (rig.sequence.getUndoDepth(), depth + 1);
     rig.sequence.undo();
     EXPECT_EQ (rig.sequence.getNotes().size(), 3u);
+}
+
+// Joining selected pitch points on the roll: a merge within a note, the Plain bridge across two
+// notes (an automatic end point ignored), and the note join otherwise; one undo step each.
+TEST (PointJoin, MergeBridgeAndNoteJoinTable)
+{
+    using Curve = std::vector<std::pair<double, double>>;
+    {
+        SCOPED_TRACE ("three points of one note become one at their mean, selected");
+        rollrig::RollRig rig;
+        const int id = rig.addNote (60, 0.0, 2.0);
+        rig.sequence.setPitchPoints (id, { { 0.0, 0.0 }, { 0.2, 1.0 }, { 0.4, 2.0 }, { 0.6, 6.0 }, { 1.0, 0.0 } });
+        rig.tick();
+        rig->getMouse().selectedPoints = { { id, 1 }, { id, 2 }, { id, 3 } };
+        const int depth = rig.sequence.getUndoDepth();
+        rig->joinSelectedPoints();
+        EXPECT_EQ (rig.sequence.getUndoDepth(), depth + 1);
+        EXPECT_EQ (pointsOf (rig.sequence.findNote (id)->pitchPoints), (Curve { { 0, 0 }, { 0.4, 3 }, { 1, 0 } }));
+        EXPECT_EQ (rig->getMouse().selectedPoints, (std::set<std::pair<int, int>> { { id, 1 } }));
+    }
+    for (const bool autoEnd : { false, true })
+    {
+        SCOPED_TRACE (autoEnd ? "bridge past an automatic end point" : "bridge C4 to D4 in Plain mode");
+        rollrig::RollRig rig;
+        const int a = rig.addNote (60, 0.0, 1.0);
+        const int b = rig.addNote (62, 2.0, 1.0);
+        std::vector<PitchPoint> lane { { 0.0, 0.0 }, { 0.5, 0.0 } };
+        if (autoEnd)
+        {
+            PitchPoint end;
+            end.time = 1.0;
+            end.autoEndPoint = true;
+            lane.push_back (end);
+        }
+        rig.sequence.setPitchPoints (a, lane);
+        rig.sequence.setPitchPoints (b, { { 0.5, 0.0 }, { 1.0, 0.0 } });
+        rig.tick();
+        rig->getViewValues().joinSmart = false;
+        rig->getMouse().selectedPoints = { { a, 1 }, { b, 0 } };
+        const int depth = rig.sequence.getUndoDepth();
+        rig->joinSelectedPoints();
+        EXPECT_EQ (rig.sequence.getUndoDepth(), depth + 1);
+        const auto notes = rig.sequence.getNotes();
+        ASSERT_EQ (notes.size(), 1u);
+        const auto& n = notes.front();
+        EXPECT_EQ (n.noteNumber, 60);
+        EXPECT_DOUBLE_EQ (n.startBeat, 0.0);
+        EXPECT_DOUBLE_EQ (n.lengthBeats, 3.0);
+        // A's point at beat 0.5 and B's at 2.5: the bridge at beat 1.5, half-way to D4.
+        EXPECT_EQ (pointsOf (n.pitchPoints), (Curve { { 0, 0 }, { 0.5, 1 }, { 1, 2 } }));
+        EXPECT_EQ (rig->getState().selection.noteIds, std::set<int> { n.id });
+        EXPECT_EQ (rig->getMouse().selectedPoints, (std::set<std::pair<int, int>> { { n.id, 1 } }));
+        rig.sequence.undo();
+        EXPECT_EQ (rig.sequence.getNotes().size(), 2u);
+    }
+    for (const bool smart : { true, false })
+    {
+        SCOPED_TRACE (smart ? "Smart mode joins the owning notes" : "not a last/first pair joins the owning notes");
+        rollrig::RollRig rig;
+        const int a = rig.addNote (60, 0.0, 1.0);
+        const int b = rig.addNote (62, 1.0, 1.0);
+        rig.sequence.setPitchPoints (a, { { 0.0, 0.0 }, { 0.5, 0.0 }, { 1.0, 0.0 } });
+        rig.sequence.setPitchPoints (b, { { 0.0, 0.0 }, { 1.0, 0.0 } });
+        rig.tick();
+        rig->getViewValues().joinSmart = smart;
+        rig->getMouse().selectedPoints = { { a, smart ? 2 : 1 }, { b, 0 } };
+        const int depth = rig.sequence.getUndoDepth();
+        rig->joinSelectedPoints();
+        EXPECT_EQ (rig.sequence.getUndoDepth(), depth + 1);
+        const auto notes = rig.sequence.getNotes();
+        ASSERT_EQ (notes.size(), 1u);
+        EXPECT_DOUBLE_EQ (notes.front().lengthBeats, 2.0);
+        EXPECT_NEAR (evaluatePitchPoints (notes.front().pitchPoints, 1.0), 2.0, 1e-9) << "the note join's slide to D";
+        EXPECT_TRUE (rig->getMouse().selectedPoints.empty());
+    }
+    {
+        SCOPED_TRACE ("one point: nothing");
+        rollrig::RollRig rig;
+        const int a = rig.addNote (60, 0.0, 1.0);
+        rig.sequence.setPitchPoints (a, { { 0.0, 0.0 }, { 1.0, 0.0 } });
+        rig->getMouse().selectedPoints = { { a, 0 } };
+        const int depth = rig.sequence.getUndoDepth();
+        rig->joinSelectedPoints();
+        EXPECT_EQ (rig.sequence.getUndoDepth(), depth);
+    }
+}
+
+// The Join key with the point tool runs the point join.
+TEST (PointJoin, TheJoinKeyWithThePointToolJoinsPoints)
+{
+    rollrig::RollRig rig;
+    const int id = rig.addNote (60, 0.0, 2.0);
+    rig.sequence.setPitchPoints (id, { { 0.0, 0.0 }, { 0.25, 2.0 }, { 0.75, 4.0 }, { 1.0, 0.0 } });
+    rig.tick();
+    rig->getState().currentTool = 1;
+    rig->getState().selection.noteIds = { id };
+    rig->getMouse().selectedPoints = { { id, 1 }, { id, 2 } };
+    EXPECT_TRUE (rig.key (juce::KeyPress ('j', 0, 'j')));
+    EXPECT_EQ (rig.sequence.findNote (id)->pitchPoints.size(), 3u);
+    EXPECT_NEAR (rig.sequence.findNote (id)->pitchPoints[1].value, 3.0, 1e-12);
 }

@@ -53,6 +53,21 @@ constexpr std::uint32_t joinVoiceSeed (std::uint32_t seed, int v) noexcept
     return seed ^ ((std::uint32_t) (v + 1) * 0x9E3779B9u);
 }
 
+// The index of a note's last point that is not a trailing automatic end point (-1 without points).
+int lastRealPointIndex (const NoteData&) noexcept;
+
+// Two notes welded at their touching points: A's points before its last real point a, a bridge
+// point half-way (in time and pitch) between A's point a and B's first point, then B's other points;
+// one note from A's start to B's end at A's pitch, with A's look, both notes' edited lanes and
+// pitch LFOs. Its id is left to the model. False (and nothing written) without a positive span or
+// when a or B's first point is missing.
+bool bridgeJoinedNote (const NoteData& a, int lastIndex, const NoteData& b, NoteData& joined, double& bridgeTime);
+
+// The points of the indices (sorted, valid) merged into one at their mean time and value, placed
+// after the last remaining point not later than it; LFOs follow their anchors. The new point's
+// index, or -1 when an index is out of range.
+int mergePitchPoints (NoteData&, std::vector<int> indices);
+
 // Joins the notes of the ids as the settings say (Plain: one group; Smart: one note per voice, a
 // voice of one note left as it is). No undo step. Returns the resulting ids, in voice order.
 std::vector<int> joinNotesBySettings (NoteSequence&, const std::vector<int>& ids, const JoinSettings&);
