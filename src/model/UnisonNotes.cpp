@@ -50,7 +50,7 @@ double nearestPointTime (const std::vector<PitchPoint>& points, double t)
 void reanchorPitchLfos (NoteData& voice)
 {
     voice.relinkLfoAnchors();
-    const auto points = voice.pitchPoints;
+    const auto& points = voice.pitchPoints; // only the LFO records change below
     const auto valid = [&points] (int index) { return index >= 0 && index < (int) points.size(); };
     for (auto& lfo : voice.pitchLfos)
     {
@@ -74,7 +74,8 @@ void reanchorPitchLfos (NoteData& voice)
         lfo.endTime = t1;
         lfo.startValue = evaluatePitchPoints (points, t0);
         lfo.endValue = evaluatePitchPoints (points, t1);
-        lfo.generatedPoints = generatePitchLfoPoints (lfo, [points] (double x) { return evaluatePitchPoints (points, x); });
+        // The generator releases its base curve before it returns, so a reference is safe.
+        lfo.generatedPoints = generatePitchLfoPoints (lfo, [&points] (double x) { return evaluatePitchPoints (points, x); });
     }
 }
 
@@ -90,6 +91,8 @@ void shapeByEnvelope (NoteData& voice, const NoteData& base, double offset, cons
     {
         for (auto& p : lane)
             p.value += depthAt (envelope, p.time) * offset;
+        const auto byTime = [] (const PitchPoint& a, const PitchPoint& b) { return a.time < b.time; };
+        const bool sorted = std::is_sorted (lane.begin(), lane.end(), byTime);
         for (const auto& e : envelope)
         {
             const bool crowded = std::any_of (lane.begin(), lane.end(), [&e] (const PitchPoint& p)
@@ -98,9 +101,15 @@ void shapeByEnvelope (NoteData& voice, const NoteData& base, double offset, cons
             if (crowded || !(e.time > 0.001 && e.time < 0.999))
                 continue;
             const double value = evaluatePitchPoints (base.pitchPoints, e.time) + std::clamp (e.value, 0.0, 1.0) * offset;
-            lane.push_back (envelopePoint (e, value, offset));
+            // In time order, after any point at the same time: what a stable sort gives, without
+            // sorting the whole lane for a handful of breakpoints.
+            const auto at = sorted ? std::upper_bound (lane.begin(), lane.end(), e.time,
+                                                       [] (double t, const PitchPoint& p) { return t < p.time; })
+                                   : lane.end();
+            lane.insert (at, envelopePoint (e, value, offset));
         }
-        std::stable_sort (lane.begin(), lane.end(), [] (const PitchPoint& a, const PitchPoint& b) { return a.time < b.time; });
+        if (!sorted)
+            std::stable_sort (lane.begin(), lane.end(), byTime);
     }
     reanchorPitchLfos (voice);
 }
