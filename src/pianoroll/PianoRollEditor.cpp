@@ -81,6 +81,7 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     keys.commands["Groove"] = [this] { openGrooveDialog(); };
     keys.commands["Arpeggiate"] = [this] { openArpDialog(); };
     keys.commands["Unison"] = [this] { openUnisonDialog(); };
+    keys.commands["Repeat Unison"] = [this] { repeatLastUnison(); };
     keys.commands["Join"] = [this] { joinSelectedNotes(); };
     keys.commands["Join Settings"] = [this] { openJoinSettingsDialog(); };
     keys.commands["Join Points"] = [this] { joinSelectedPoints(); };

@@ -219,3 +219,33 @@ TEST (UnisonDialog, Look)
     u.rig->cancelUnisonDialog();
     pump();
 }
+
+// The Unison key: the dialog before any Apply, the last unison again after one (one undo step),
+// and with the dialog shown only the dialog to the front.
+TEST (UnisonDialog, TheKeyOpensThenRepeats)
+{
+    UnisonRoll u;
+    const juce::KeyPress unisonKey ('u', 0, 'u');
+    u.rig->getState().selection.noteIds = { u.source };
+    EXPECT_TRUE (u.rig.key (unisonKey));
+    auto* d = u.rig->getUnisonDialog();
+    ASSERT_NE (d, nullptr) << "no unison applied yet: the dialog";
+    const auto notesShown = u.rig.sequence.getNotes().size();
+    EXPECT_TRUE (u.rig.key (unisonKey));
+    EXPECT_EQ (u.rig->getUnisonDialog(), d);
+    EXPECT_EQ (u.rig.sequence.getNotes().size(), notesShown) << "shown: only brought forward";
+    d->typeVoices ("2");
+    d->pressButton ("Apply");
+    pump();
+
+    u.rig->getState().selection.clear();
+    u.rig->getState().selection.noteIds = { u.other };
+    const int depth = u.rig.sequence.getUndoDepth();
+    EXPECT_TRUE (u.rig.key (unisonKey));
+    EXPECT_EQ (u.rig->getUnisonDialog(), nullptr);
+    EXPECT_EQ (u.rig.sequence.getUndoDepth(), depth + 1);
+    EXPECT_FALSE (u.rig.sequence.findNote (u.other));
+    EXPECT_EQ (u.rig.sequence.getNotes().size(), 2u + 2u) << "two voices each";
+    u.rig.sequence.undo();
+    EXPECT_TRUE (u.rig.sequence.findNote (u.other));
+}

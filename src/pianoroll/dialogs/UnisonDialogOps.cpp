@@ -123,6 +123,8 @@ void PianoRollEditor::cancelUnisonDialog()
 
 void PianoRollEditor::repeatLastUnison()
 {
+    if (auto* open = getUnisonDialog(); open != nullptr && open->isVisible())
+        return open->toFront (true);
     if (!state.hasLastUnison)
         return openUnisonDialog();
     std::vector<NoteData> selected;
