@@ -188,6 +188,25 @@ TEST (JoinSettingsDialog, TheRollClosingMidPreviewPutsTheNotesBack)
     EXPECT_EQ (byId (j.rig.sequence), before);
 }
 
+TEST (JoinSettingsDialog, TheTitleBandMovesIt)
+{
+    JoinRoll j;
+    auto& d = j.open();
+    const auto start = d.getPosition();
+    const auto event = [&d] (juce::Point<float> at, juce::Point<float> down)
+    {
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys::leftButtonModifier, 1.0f,
+                                 0.0f, 0.0f, 0.0f, 0.0f, &d, &d, juce::Time::getCurrentTime(), down, juce::Time::getCurrentTime(), 1, false);
+    };
+    const juce::Point<float> grip (120.0f, 20.0f), to (90.0f, 5.0f);
+    d.mouseDown (event (grip, grip));
+    d.mouseDrag (event (to, grip));
+    d.mouseUp (event (to, grip));
+    EXPECT_EQ (d.getPosition(), start + juce::Point<int> (-30, -15));
+    j.rig->closeJoinSettingsDialog (false);
+    pump();
+}
+
 TEST (JoinSettingsDialog, Look)
 {
     JoinRoll j;

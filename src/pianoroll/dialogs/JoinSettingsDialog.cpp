@@ -178,6 +178,29 @@ juce::String JoinSettingsDialog::subtitle()
     return "Quick Apply: " + key + "   Settings: Ctrl+" + key;
 }
 
+void JoinSettingsDialog::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.position.y < 44.0f * scale() && !getCloseBox().contains (e.position))
+    {
+        moving = true;
+        return dragger.startDraggingComponent (this, e);
+    }
+    ToolDialog::mouseDown (e);
+}
+
+void JoinSettingsDialog::mouseDrag (const juce::MouseEvent& e)
+{
+    if (moving)
+        return dragger.dragComponent (this, e, nullptr);
+    ToolDialog::mouseDrag (e);
+}
+
+void JoinSettingsDialog::mouseUp (const juce::MouseEvent& e)
+{
+    moving = false;
+    ToolDialog::mouseUp (e);
+}
+
 void JoinSettingsDialog::controlChanged()
 {
     repaint();

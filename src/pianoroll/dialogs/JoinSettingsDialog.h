@@ -42,6 +42,11 @@ public:
     // The hint under the Voices row.
     juce::String voicesHint() const;
 
+    // A press in the title band (above 44 px) moves the dialog.
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+
 protected:
     std::vector<Control> controls() override;
     juce::String subtitle() override;
@@ -49,6 +54,8 @@ protected:
 
 private:
     void fitHeight();
+    juce::ComponentDragger dragger;
+    bool moving = false;
 };
 
 } // namespace quillotone
