@@ -83,6 +83,10 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     keys.commands["Groove"] = [this] { openGrooveDialog(); };
     keys.commands["Arpeggiate"] = [this] { openArpDialog(); };
     keys.commands["Unison"] = [this] { openUnisonDialog(); };
+    keys.commands["Repeat Unison"] = [this] { repeatLastUnison(); };
+    keys.commands["Join"] = [this] { joinSelectedNotes(); };
+    keys.commands["Join Settings"] = [this] { openJoinSettingsDialog(); };
+    keys.commands["Join Points"] = [this] { joinSelectedPoints(); };
     keys.commands["Ramp"] = [this] { openRampDialog(); };
     keys.commands["Repeat Ramp"] = [this] { repeatLastRamp(); };
     keys.undoInToolWindow = [this] (bool redo) { return undoInOpenToolWindow (redo); };
@@ -326,13 +330,140 @@ void PianoRollEditor::childBoundsChanged (juce::Component* child)
     child->setBounds (moved);
 }
 
-int PianoRollEditor::joinNotes (const std::vector<int>& ids, int /*joinMode: one note until voices come*/)
+void PianoRollEditor::joinSelectedPoints()
 {
-    std::vector<NoteData> notes;
-    for (int id : ids)
-        if (auto note = sequence->findNote (id))
-            notes.push_back (std::move (*note));
-    return joinNoteGroup (*sequence, std::move (notes), state.joinSeed, state.joinSettings);
+    auto& points = mouse.selectedPoints;
+    if (points.size() < 2)
+        return;
+    std::map<int, std::vector<int>> byNote;
+    std::vector<std::pair<int, int>> order (points.begin(), points.end());
+    for (const auto& [id, index] : order)
+        byNote[id].push_back (index);
+    const auto finish = [this]
+    {
+        resyncFromSequence();
+        repaint();
+    };
+
+    if (byNote.size() >= 2)
+    {
+        if (!viewValues.joinSmart && order.size() == 2 && order[0].first != order[1].first)
+        {
+            const auto first = sequence->findNote (order[0].first), second = sequence->findNote (order[1].first);
+            if (first && second)
+            {
+                const NoteData* a = nullptr;
+                const NoteData* b = nullptr;
+                int ia = -1;
+                if (order[0].second == lastRealPointIndex (*first) && order[1].second == 0)
+                    a = &*first, b = &*second, ia = order[0].second;
+                else if (order[1].second == lastRealPointIndex (*second) && order[0].second == 0)
+                    a = &*second, b = &*first, ia = order[1].second;
+                if (a != nullptr)
+                {
+                    sequence->pushUndoState();
+                    NoteData joined;
+                    double bridgeTime = 0.0;
+                    if (!bridgeJoinedNote (*a, ia, *b, joined, bridgeTime))
+                        return finish();
+                    NoteSequence::NoteList added { joined };
+                    const auto ids = sequence->replaceNotes ({ a->id, b->id }, added);
+                    const int id = ids.empty() ? -1 : *ids.begin();
+                    state.selection.clear();
+                    state.selection.noteIds.insert (id);
+                    state.selection.primaryNoteId = id;
+                    points.clear();
+                    mouse.selectedSegments.clear();
+                    if (auto made = sequence->findNote (id))
+                        for (int i = 0; i < (int) made->pitchPoints.size(); ++i)
+                            if (std::abs (made->pitchPoints[(size_t) i].time - bridgeTime) <= 0.001)
+                            {
+                                points.insert ({ id, i });
+                                break;
+                            }
+                    return finish();
+                }
+            }
+        }
+        if (byNote.size() >= 2)
+        {
+            state.selection.clear();
+            for (const auto& entry : byNote)
+                state.selection.noteIds.insert (entry.first);
+            state.selection.primaryNoteId = byNote.begin()->first;
+            points.clear();
+            mouse.selectedSegments.clear();
+            joinSelectedNotes();
+            return finish();
+        }
+    }
+
+    sequence->pushUndoState();
+    points.clear();
+    mouse.selectedSegments.clear();
+    for (const auto& [id, indices] : byNote)
+    {
+        if (indices.size() < 2)
+            continue;
+        int at = -1;
+        sequence->editNote (id, [&] (NoteData& n) { at = mergePitchPoints (n, indices); });
+        if (at >= 0)
+            points.insert ({ id, at });
+    }
+    finish();
+}
+
+quillotone::JoinSettings PianoRollEditor::getJoinSettings() const noexcept
+{
+    JoinSettings j;
+    j.transitionBeats = viewValues.joinLength;
+    j.randomize = viewValues.joinRandom;
+    j.randomMinBeats = viewValues.joinRandomMin;
+    j.randomMaxBeats = viewValues.joinRandomMax;
+    j.smartVoices = viewValues.joinSmart;
+    j.seed = viewValues.joinSeed;
+    return j;
+}
+
+void PianoRollEditor::setJoinSettings (const quillotone::JoinSettings& j) noexcept
+{
+    viewValues.joinLength = j.transitionBeats;
+    viewValues.joinRandom = j.randomize;
+    viewValues.joinRandomMin = j.randomMinBeats;
+    viewValues.joinRandomMax = j.randomMaxBeats;
+    viewValues.joinSmart = j.smartVoices;
+    viewValues.joinSeed = j.seed;
+}
+
+int PianoRollEditor::joinNotes (const std::vector<int>& ids, int joinMode)
+{
+    auto settings = getJoinSettings();
+    if (joinMode == 0)
+        settings.smartVoices = false;
+    const auto joined = joinNotesBySettings (*sequence, ids, settings);
+    return joined.empty() ? -1 : joined.front();
+}
+
+void PianoRollEditor::joinSelectedNotes()
+{
+    std::vector<int> ids;
+    for (const auto& n : sequence->getNotes())
+        if (state.selection.isSelected (n.id))
+            ids.push_back (n.id);
+    if (ids.size() < 2)
+        return;
+    std::vector<int> joined;
+    {
+        ModelBatch batch (*sequence);
+        if (!state.joinPreviewing)
+            sequence->pushUndoState();
+        joined = joinNotesBySettings (*sequence, ids, getJoinSettings());
+    }
+    state.selection.clear();
+    state.selection.noteIds.insert (joined.begin(), joined.end());
+    state.selection.primaryNoteId = joined.empty() ? -1 : joined.front();
+    resyncFromSequence();
+    repaint();
 }
 
 void PianoRollEditor::setGrooveSettings (const quillotone::GrooveSettings& g)

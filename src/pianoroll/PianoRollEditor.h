@@ -56,6 +56,7 @@ namespace quillotone
     class ArpDialog;
     class UnisonDialog;
     class RampDialog;
+    class JoinSettingsDialog;
     class ChopDialog;
     class SimplifyDialog;
     class PitchSimplifyDialog;
@@ -178,9 +179,27 @@ public:
     juce::String getRowLabel (int note);
     juce::String formatPitchReadout (double pitch);
 
-    // Joins notes (ids in time order) into one note with the roll's join settings as one model
-    // change (the caller records the undo step); the joined note's id, or -1 when they cannot join.
+    // Joins notes (ids in time order) as one model change (the caller records the undo step): mode
+    // 0 into one note (the pair join), 1 by the roll's join settings (Smart: one note per voice).
+    // The first resulting id, or -1 when they cannot join.
     int joinNotes (const std::vector<int>& idsInTimeOrder, int joinMode = 0);
+    // Joins the selected notes by the join settings as one undo step (none while the join dialog
+    // previews); the results become the selection. Nothing with fewer than two selected.
+    void joinSelectedNotes();
+    // The join settings the sketch keeps (the view record), the dialog edits and every join reads.
+    // The Join key with the point tool: points of one note merge into one at their mean; in Plain
+    // mode a note's last real point and the next note's first weld the two notes through a point
+    // half-way; otherwise the owning notes join. One undo step; nothing below two points.
+    void joinSelectedPoints();
+    quillotone::JoinSettings getJoinSettings() const noexcept;
+    void setJoinSettings (const quillotone::JoinSettings&) noexcept;
+    // "Join Settings" on the selection: the notes kept, joined at once as a preview and after every
+    // change; closing with Apply joins them again as one undo step, Cancel puts them back exactly.
+    // The settings chosen stay with the roll either way. Opening again restores first.
+    void openJoinSettingsDialog();
+    void previewJoin();
+    void closeJoinSettingsDialog (bool apply);
+    quillotone::JoinSettingsDialog* getJoinSettingsDialog() const noexcept;
 
     // The running groove (snapping and the grid follow it; the play engine reads its stored values).
     void setGrooveSettings (const quillotone::GrooveSettings& g);

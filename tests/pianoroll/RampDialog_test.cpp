@@ -449,3 +449,53 @@ TEST (RampOnRoll, TheKeysOpenAndRepeat)
     s.rig->cancelRamp();
     testenv::pumpUntil ([] { return false; }, 30);
 }
+
+// The dialog opens on the sketch's ramp settings and Apply writes its own back into them, so the
+// next opening (and the saved sketch) starts from the last applied ramp.
+TEST (RampOnRoll, TheSketchsRampSettingsSeedTheDialogAndTakeItsApply)
+{
+    RollSketch s;
+    s.rig->setRampDepth (12.0);
+    s.rig->setRampTime (0.5);
+    s.rig->setRampExtend (true);
+    s.rig->setRampToEnd (true);
+    auto* d = s.open();
+    ASSERT_NE (d, nullptr);
+    EXPECT_DOUBLE_EQ (d->timeBeats, 0.5);
+    EXPECT_TRUE (d->extendMidi);
+    EXPECT_TRUE (d->anchorEnd);
+    // The first preview still arrives from the depth slider's notification, at the sketch's depth.
+    ASSERT_TRUE (testenv::waitFor ([&] { return s.note (s.ids[0]).lengthBeats > 1.0; }));
+    EXPECT_DOUBLE_EQ (d->getDepth(), 12.0);
+    EXPECT_DOUBLE_EQ (s.note (s.ids[0]).startBeat, 1.0) << "an end ramp lengthens at the end";
+    EXPECT_DOUBLE_EQ (s.note (s.ids[0]).lengthBeats, 1.5);
+
+    d->getDepthSlider().setValue (20.0, juce::sendNotificationSync);
+    click (*d, d->getExtendRect().getCentre());
+    EXPECT_FALSE (d->extendMidi);
+    pressGlow (d->getApplyButton());
+    testenv::pumpUntil ([] { return false; }, 30);
+    EXPECT_DOUBLE_EQ (s.rig->getRampDepth(), 20.0);
+    EXPECT_DOUBLE_EQ (s.rig->getRampTime(), 0.5);
+    EXPECT_FALSE (s.rig->getRampExtend());
+    EXPECT_TRUE (s.rig->getRampToEnd());
+}
+
+// Opening again while a dialog previews gives the notes back first: the old preview never becomes
+// the new dialog's starting point.
+TEST (RampOnRoll, ReopeningRestoresTheFirstDialogsNotes)
+{
+    RollSketch s;
+    const auto before = s.note (s.ids[0]);
+    auto* d = s.open();
+    ASSERT_NE (d, nullptr);
+    d->getDepthSlider().setValue (30.0, juce::sendNotificationSync);
+    ASSERT_FALSE (s.note (s.ids[0]).pitchPoints.empty());
+    const int depth = s.rig.sequence.getUndoDepth();
+    auto* again = s.open();
+    ASSERT_NE (again, nullptr);
+    s.rig->cancelRamp();
+    EXPECT_EQ (s.note (s.ids[0]), before);
+    EXPECT_EQ (s.rig.sequence.getUndoDepth(), depth);
+    testenv::pumpUntil ([] { return false; }, 30);
+}

@@ -26,7 +26,7 @@ struct DialogOriginals
         std::vector<int> previewIds;
         bool kept = false;
     };
-    Replaced arp, unison;
+    Replaced arp, unison, join;
     // The chop dialog's notes as they were (their chop records go back on Cancel) and the range its
     // previews write (note fractions and pitch-point anchors, fixed while it is open).
     std::vector<NoteData> chop;

@@ -75,6 +75,7 @@ namespace quillotone
         std::unique_ptr<juce::Component> arp, tune, strum, unison, quantize, groove, simplify, pitchSimplify;
         // Closed with the model switch too, but owned by their own features (deleted later as well).
         std::unique_ptr<juce::Component> lfoGenerator, chop, ramp;
+        std::unique_ptr<juce::Component> joinSettings;
         ToolDialogRegistry tools;
     };
 

@@ -253,9 +253,8 @@ struct RollState
     // The simplify dialog's last budget (-1 none yet) and its two switches.
     int lastSimplifyBudget = -1;
     bool lastSimplifyRemoveBeziers = false, lastSimplifyRoundToSemitone = false;
-    // Join: the transition settings and the seed of its random lengths.
-    JoinSettings joinSettings;
-    std::uint32_t joinSeed = 42;
+    // Join: the join dialog's preview is running (its joins push no undo step).
+    bool joinPreviewing = false;
     // The pitch simplify dialog's settings as last used, and whether it has been used yet.
     PitchSimplifySettings lastPitchSimplifySettings;
     bool hasLastPitchSimplify = false;

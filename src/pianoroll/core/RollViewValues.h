@@ -19,6 +19,7 @@ namespace quillotone
         // Joining notes: the gap length, random and smart joins with their range.
         double joinLength = 0.5, joinRandomMin = 0.01, joinRandomMax = 1.0;
         bool joinRandom = false, joinSmart = true;
+        unsigned int joinSeed = 42; // the random lengths' seed, drawn afresh by the join dialog
         // The display values: note width, point size and the playhead's colour, opacity and thickness.
         double noteWidthFactor = 0.35, pitchPointSize = 12.0;
         juce::uint32 playheadColour = 0xFFFBBF24u;

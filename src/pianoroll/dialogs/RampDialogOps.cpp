@@ -87,6 +87,13 @@ void PianoRollEditor::openRampDialog()
 
     auto dialog = std::make_unique<RampDialog>();
     auto* d = dialog.get();
+    // The dialog starts where the sketch's ramp settings left off (the first preview still comes
+    // from the depth slider's pending notification).
+    d->getDepthSlider().setValue (viewValues.rampDepth, juce::sendNotificationAsync);
+    d->timeBeats = viewValues.rampTime;
+    d->getTimeSlider().setValue (d->timeBeats, juce::dontSendNotification);
+    d->extendMidi = viewValues.rampExtend;
+    d->anchorEnd = viewValues.rampToEnd;
     const auto& first = state.dialogOriginals.ramp.front();
     d->noteLength = first.lengthBeats;
     d->baseValue = evaluatePitchPoints (first.pitchPoints, 0.0);
@@ -128,6 +135,10 @@ void PianoRollEditor::commitRamp()
     {
         state.lastRamp = settingsOf (*d);
         state.lastRampRandomDepth = d->randomDepth;
+        viewValues.rampDepth = d->getDepth();
+        viewValues.rampTime = d->timeBeats;
+        viewValues.rampExtend = d->extendMidi;
+        viewValues.rampToEnd = d->anchorEnd;
         {
             ModelBatch batch (*sequence);
             restoreNoteOriginals (*sequence, state.dialogOriginals.ramp);

@@ -3,6 +3,7 @@
 #include "pianoroll/dialogs/ArpDialog.h"
 #include "pianoroll/dialogs/ChopDialog.h"
 #include "pianoroll/dialogs/GrooveDialog.h"
+#include "pianoroll/dialogs/JoinSettingsDialog.h"
 #include "pianoroll/dialogs/PitchSimplifyDialog.h"
 #include "pianoroll/dialogs/QuantizeDialog.h"
 #include "pianoroll/dialogs/RampDialog.h"
@@ -31,6 +32,7 @@ void PianoRollEditor::registerToolDialogKinds()
     tools.add ({ "Quantize", [&d] { return d.quantize.get(); }, [this] { cancelQuantizeDialog(); }, true, 6 });
     tools.add ({ "Groove", [&d] { return d.groove.get(); }, [this] { cancelGrooveDialog(); }, true, 7 });
     tools.add ({ "Simplify", [&d] { return d.simplify.get(); }, [this] { cancelSimplifyDialog(); }, true, -1 });
+    tools.add ({ "Join Settings", [&d] { return d.joinSettings.get(); }, [this] { closeJoinSettingsDialog (false); }, true, -1 });
     tools.add ({ "Pitch Simplify", [&d] { return d.pitchSimplify.get(); }, [this] { cancelPitchSimplifyDialog(); }, true, -1 });
 }
 

@@ -5,6 +5,7 @@
 #include "model/UnisonNotes.h"
 #include "pianoroll/core/DialogSlots.h"
 #include "pianoroll/dialogs/UnisonDialog.h"
+#include "pianoroll/keys/UnisonPreview.h"
 #include "settings/AppSettings.h"
 #include "ui/UiScale.h"
 
@@ -17,13 +18,20 @@ UnisonDialog* PianoRollEditor::getUnisonDialog() const noexcept
 
 void PianoRollEditor::openUnisonDialog()
 {
+    if (auto* open = getUnisonDialog())
+        return open->toFront (true);
+    // A quick preview holds a note of its own out of the model: it goes back first,
+    // and the selection it leaves names the target.
+    withKeys ([] (KeyTarget& t)
+              {
+                  clearUnisonPreview (t);
+                  return true;
+              });
     int id = state.selection.primaryNoteId;
     if (id < 0 && !state.selection.noteIds.empty())
         id = *state.selection.noteIds.begin();
     if (id < 0)
         return;
-    if (auto* open = getUnisonDialog())
-        return open->toFront (true);
     const auto source = sequence->findNote (id);
     if (!source)
         return;
@@ -33,13 +41,7 @@ void PianoRollEditor::openUnisonDialog()
     kept.kept = true;
 
     auto dialog = std::make_unique<UnisonDialog> (*source);
-    auto* d = dialog.get();
-    if (state.hasLastUnison)
-    {
-        d->voices = state.lastUnisonVoices;
-        d->detune = state.lastUnisonDetune;
-        d->depthEnvelope = state.lastUnisonDepthEnvelope;
-    }
+    auto* d = dialog.get(); // each opening starts from the defaults; the repeat keeps the last settings
     d->onPreview = [this] (const std::vector<NoteData>& voices) { previewUnison (voices); };
     d->onApply = [this] { applyUnisonDialog(); };
     d->onCancel = [this] { cancelUnisonDialog(); };
@@ -121,6 +123,8 @@ void PianoRollEditor::cancelUnisonDialog()
 
 void PianoRollEditor::repeatLastUnison()
 {
+    if (auto* open = getUnisonDialog(); open != nullptr && open->isVisible())
+        return open->toFront (true);
     if (!state.hasLastUnison)
         return openUnisonDialog();
     std::vector<NoteData> selected;

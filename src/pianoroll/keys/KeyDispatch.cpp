@@ -212,8 +212,10 @@ namespace
             return command ("Repeat Timing Adjust"), true;
         if (matches (equation))
             return command ("Equation"), true;
+        // The key is the quick apply: the dialog to the front, else the last unison again (the
+        // dialog opens when there is none yet).
         if (matches (unison))
-            return (selection() ? command ("Unison") : void()), true;
+            return (selection() ? command ("Repeat Unison") : void()), true;
         if (matches (tune) || matchesCtrlVariant (tune))
         {
             if (selection() || t.hasPointSelection())

@@ -11,6 +11,8 @@
 
 #include "support/ProcessorRig.h"
 
+#include "pianoroll/dialogs/JoinSettingsDialog.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -507,6 +509,58 @@ TEST_F (TransportTest, EveryRollViewValueSurvivesSaveLoadAndANewEditor)
     EditorTransport transport2 (reopened, roll2, {});
     for (const auto& v : values)
         EXPECT_TRUE (v.holds (roll2)) << v.name;
+}
+
+// A transition length chosen in the Join Settings dialog travels with the sketch saved while the
+// editor is open, and the reopened roll's next join slides over it; a sketch without the keys
+// reads the defaults.
+TEST_F (TransportTest, TheJoinSettingsTravelWithTheSketchAndDriveTheNextJoin)
+{
+    auto& live = processor.getLiveSequence();
+    const int c = live.addNote (60, 0.0, 1.0);
+    const int e = live.addNote (64, 1.0, 1.0);
+    roll->resyncFromSequence();
+    roll->getState().selection.noteIds = { c, e };
+    roll->openJoinSettingsDialog();
+    auto* d = roll->getJoinSettingsDialog();
+    ASSERT_NE (d, nullptr);
+    d->settings.transitionBeats = 1.0;
+    d->settings.smartVoices = false;
+    d->onChange();
+    roll->closeJoinSettingsDialog (false);
+    transport->tick();
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+
+    QuillotoneAudioProcessor reopened;
+    reopened.setStateInformation (saved.getData(), (int) saved.getSize());
+    PianoRollEditor roll2 (reopened.getLiveSequence(), &reopened);
+    roll2.setBounds (0, 0, 1200, 600);
+    EditorTransport transport2 (reopened, roll2, {});
+    transport2.tick();
+    EXPECT_DOUBLE_EQ (roll2.getViewValues().joinLength, 1.0);
+    EXPECT_FALSE (roll2.getViewValues().joinSmart);
+    auto& sequence = reopened.getLiveSequence();
+    std::vector<int> ids;
+    for (const auto& n : sequence.getNotes())
+        ids.push_back (n.id);
+    ASSERT_EQ (ids.size(), 2u);
+    roll2.resyncFromSequence();
+    roll2.getState().selection.noteIds = { ids.begin(), ids.end() };
+    roll2.joinSelectedNotes();
+    const auto joined = sequence.getNotes();
+    ASSERT_EQ (joined.size(), 1u);
+    // C 0..1 then E 1..2 with a one-beat slide: no held point, the arrival at the middle.
+    ASSERT_EQ (joined.front().pitchPoints.size(), 3u);
+    EXPECT_NEAR (joined.front().pitchPoints[1].time, 0.5, 1e-9);
+    EXPECT_NEAR (joined.front().pitchPoints[1].value, 4.0, 1e-9);
+
+    SketchSettings missing;
+    EXPECT_DOUBLE_EQ (missing.joinLen, 0.5);
+    EXPECT_FALSE (missing.joinRand);
+    EXPECT_TRUE (missing.joinSmart);
+    EXPECT_DOUBLE_EQ (missing.joinRMin, 0.01);
+    EXPECT_DOUBLE_EQ (missing.joinRMax, 1.0);
 }
 
 // The roll's own view accessors: the lead-in follows "viewBeforeBarOne", the EDO offset is the
