@@ -168,6 +168,21 @@ public:
     // tests hand in a fake before the first call.
     quillotone::MtsClient& getMtsClient();
     void setMtsClientForTests (std::unique_ptr<quillotone::MtsClient> client) { mtsClient = std::move (client); }
+    // The tuning in force (tuning/ActiveTuning.cpp): loaded from the selection into the state and
+    // the key column; the count of notes the setting would change, and the status hint about them.
+    void loadSelectedTuning();
+    void updateOldTuningHint();
+    int countNotesOffTuning();
+    std::function<int()> offTuningCountForTests; // stands in for the count when set
+    // The Tuning Snap panel (tuning/RollTuningSnap.cpp): every press while it is open, the
+    // reference pitch's menu, typed entry (kept to 380..480 Hz) and the custom division's answer.
+    void handleTuningSnapClick (float x, float y);
+    void showReferencePitchMenu();
+    void onReferenceMenuResult (int id);
+    void finishReferenceEdit (bool commit);
+    void setTuningReferenceHz (double hz);
+    void onCustomEdoResult (int divisions);
+    juce::TextEditor* getReferenceEditor() noexcept { return referenceEditor.get(); }
 
     // Pitch names (PianoRollGrid.cpp): the key's spelling (rebuilt when the key changed, and handed
     // to the processor), the scale's mask, EDO names, key-row labels and the drag readout.
@@ -868,6 +883,9 @@ private:
     quillotone::NoteRowSettingsHost rowSettings;
     FoldReleaseWatcher foldReleaseWatcher { *this };
     std::unique_ptr<quillotone::MtsClient> mtsClient;
+    std::unique_ptr<juce::TextEditor> referenceEditor;
+    void installTuningSnap();
+    void runTuningCommand (const juce::String& name);
     quillotone::OscilloscopeWindows oscilloscopes;
     std::unique_ptr<quillotone::EquationDialog> equationDialog;
     std::vector<NoteData> equationPreviewNotes;

@@ -12,6 +12,7 @@ class Graphics;
 
 namespace quillotone
 {
+class MtsClient;
 
 // The three clocks the roll reads. The millisecond counter wraps at 32 bits: take differences with
 // elapsedMs. Tests replace them with fakes.
@@ -51,6 +52,10 @@ struct RollHooks
 {
     RollClocks clocks;
     std::function<void (const juce::String& text, int durationMs)> statusMessage;
+    // The Tuning Snap panel's reads: the roll's microtuning client (made on first use) and the
+    // count of notes the current tuning setting would change.
+    std::function<MtsClient*()> mtsClient;
+    std::function<int()> countNotesOffTuning;
     // Posts a Space key-down and key-up to the top-level native window holding the roll (no-op on
     // Linux unless the windowing layer supplies one).
     std::function<void()> postSpaceToHostWindow;

@@ -472,16 +472,16 @@ TEST_F (TransportTest, EveryRollViewValueSurvivesSaveLoadAndANewEditor)
          }},
         {"tuning", [] (PianoRollEditor& r)
          {
-             auto& v = r.getViewValues();
-             v.tuneSnapOn = true;
-             v.tuneSnapIndex = 2;
-             v.tuneSnapHz = 432.0;
-             v.tuneRootSource = 1;
+             auto& s = r.getState();
+             s.tuningSnapOn = true;
+             s.tuningId = 2;
+             s.tuningReferenceHz = 432.0;
+             s.tuningRootSource = 1;
          },
          [] (PianoRollEditor& r)
          {
-             const auto& v = r.getViewValues();
-             return v.tuneSnapOn && v.tuneSnapIndex == 2 && v.tuneSnapHz == 432.0 && v.tuneRootSource == 1;
+             const auto& s = r.getState();
+             return s.tuningSnapOn && s.tuningId == 2 && s.tuningReferenceHz == 432.0 && s.tuningRootSource == 1;
          }},
         {"reveal and loop end", [] (PianoRollEditor& r)
          {

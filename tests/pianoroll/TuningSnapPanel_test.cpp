@@ -1,0 +1,402 @@
+// The Tuning Snap panel and the tuning in force, on the offscreen roll rig: what the list, chips,
+// banner, notice and footer show, what presses and the wheel do, the typed reference, and what the
+// selection loads (catalogue, library, the MTS-ESP master) with the old-tuning hint.
+
+#include "pianoroll/RollRig.h"
+#include "pianoroll/tuning/ActiveTuning.h"
+#include "pianoroll/tuning/TuningSnapPanel.h"
+#include "pianoroll/menus/MenuEntries.h"
+#include "settings/AppSettings.h"
+#include "support/FakeMtsClient.h"
+#include "transforms/TuningCatalogue.h"
+#include "transforms/TuningFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace quillotone;
+
+namespace
+{
+    void clearLibrary()
+    {
+        for (const auto& f : tuningLibraryFolder().findChildFiles (juce::File::findFiles, false, "*.qotune"))
+            f.deleteFile();
+    }
+
+    TuningPreset customScale (const juce::String& name, int steps)
+    {
+        std::vector<double> cents;
+        for (int i = 0; i < steps; ++i)
+            cents.push_back (i * 1200.0 / steps);
+        auto t = makeScaleTuning (name, "Custom", cents, 1200.0, false);
+        t.builtIn = false;
+        return t;
+    }
+
+    struct TuningPanel : ::testing::Test
+    {
+        AppSettings& settings = AppSettings::instance();
+        int rootBefore = settings.jiRootSource;
+        rollrig::RollRig rig {1000, 800};
+        RollState& state = rig->getState();
+        RollPanels& panels = rig->getPanels();
+        const size_t catalogueSize = buildTuningCatalogue().size();
+
+        TuningPanel() { clearLibrary(); }
+        ~TuningPanel() override
+        {
+            clearLibrary();
+            settings.jiRootSource = rootBefore;
+            settings.save();
+        }
+        const HitZones& zones() { return rig->getHitZones(); }
+        juce::Rectangle<float> rect (int control, int id = -1) { return tuningsnap::controlRect (zones(), control, id); }
+        juce::Image open()
+        {
+            panels.tuningPanelOpen = true;
+            return rig.paint();
+        }
+        void click (juce::Point<float> p)
+        {
+            rig.press (p);
+            rig.release (p);
+            rig.paint();
+        }
+        testenv::FakeMtsClient* fakeMaster (const juce::String& name)
+        {
+            auto fake = std::make_unique<testenv::FakeMtsClient>();
+            fake->scaleName = name;
+            auto* raw = fake.get();
+            rig->setMtsClientForTests (std::move (fake));
+            return raw;
+        }
+    };
+
+    int headerCount (const std::vector<tuningsnap::ListItem>& items, const juce::String& caption)
+    {
+        return (int) std::count_if (items.begin(), items.end(), [&] (const auto& i) { return i.index < 0 && i.caption == caption; });
+    }
+} // namespace
+
+TEST_F (TuningPanel, TheListKeepsIndicesAndShowsCustomOnlyWithALibrary)
+{
+    const auto catalogue = buildTuningCatalogue();
+    auto listing = tuningsnap::readListing (nullptr);
+    ASSERT_TRUE (listing.library.empty());
+    auto items = tuningsnap::listItems (listing);
+    EXPECT_EQ (headerCount (items, "Custom"), 0);
+    EXPECT_EQ (headerCount (items, "MTS-ESP"), 1);
+    EXPECT_EQ (headerCount (items, "EDO"), 0);
+    for (size_t i = 0; i < catalogue.size(); ++i)
+    {
+        const bool shown = std::any_of (items.begin(), items.end(), [&] (const auto& it) { return it.index == (int) i; });
+        EXPECT_EQ (shown, catalogue[i].category != "EDO") << catalogue[i].name;
+    }
+
+    open();
+    // The catalogue's Pythagorean entry keeps its index after the EDO entries it follows.
+    const auto pythagorean = (int) (std::find_if (catalogue.begin(), catalogue.end(), [] (const auto& t) { return t.name == "Pythagorean"; }) - catalogue.begin());
+    EXPECT_FALSE (rect (tuningsnap::tuningRow, 0).isEmpty());
+    EXPECT_TRUE (rect (tuningsnap::tuningRow, 5).isEmpty()) << "12-EDO has no row";
+    EXPECT_GT (pythagorean, 5);
+
+    ASSERT_EQ (writeTuningFile (customScale ("Mine", 12)).result, TuningWriteResult::written);
+    listing = tuningsnap::readListing (nullptr);
+    items = tuningsnap::listItems (listing);
+    EXPECT_EQ (headerCount (items, "Custom"), 1);
+    EXPECT_EQ (items.back().index, (int) catalogueSize);
+    rig.savePng (open(), "tuning-snap-panel.png");
+}
+
+TEST_F (TuningPanel, ChipsFollowTheDivisionAndSetIt)
+{
+    rig.view().edoDivisions = 19;
+    open();
+    EXPECT_EQ (tuningsnap::ninthChipLabel (19), "CUSTOM");
+    EXPECT_EQ (tuningsnap::ninthChipLabel (15), "15 EDO");
+    EXPECT_FALSE (rect (tuningsnap::edoChip, -1).isEmpty());
+    EXPECT_EQ (tuningsnap::edoChipValues().size(), 8u);
+
+    rig.view().edoDivisions = 12;
+    open();
+    click (rect (tuningsnap::edoChip, 31).getCentre());
+    EXPECT_EQ (rig.view().edoDivisions, 31);
+    EXPECT_TRUE (panels.tuningPanelOpen);
+}
+
+TEST_F (TuningPanel, WordingOfTheNoticeAndTheFooter)
+{
+    const auto catalogue = buildTuningCatalogue();
+    const auto* twelveSteps = &catalogue[0];
+    struct Case
+    {
+        const char* name;
+        bool snap;
+        int edo, n;
+        const char* button;
+        bool reset, disabled;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"snap on, 19 with a 12-step tuning, none off", true, 19, 0, "RETUNE NOTES", false, true, ""},
+        {"snap on, 19, two off", true, 19, 2, "RESET 2 TO 19-EDO", true, false,
+         "2 notes are still tuned; this grid can't RETUNE - RESET returns them to the grid (undoable)"},
+        {"snap off, 12-TET, one off", false, 12, 1, "RESET 1 TO 12-TET", true, false,
+         "1 note is still tuned while snap is off - RESET returns it to 12-TET (undoable)"},
+        {"snap on, 12-TET, three off", true, 12, 3, "RETUNE 3 NOTES", false, false,
+         "3 notes are tuned to an earlier setting - RETUNE brings them in line (undoable)"},
+        {"snap on, 12-TET, one off", true, 12, 1, "RETUNE 1 NOTE", false, false,
+         "1 note is tuned to an earlier setting - RETUNE brings it in line (undoable)"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        RollState s;
+        s.tuningSnapOn = c.snap;
+        s.tuningId = 0;
+        const auto w = tuningsnap::wordingFor (s, c.edo, tuningsnap::gridWarning (c.edo, twelveSteps), c.n);
+        EXPECT_EQ (w.button, c.button);
+        EXPECT_EQ (w.resetMode, c.reset);
+        EXPECT_EQ (w.disabledLook, c.disabled);
+        EXPECT_EQ (w.notice, c.notice);
+    }
+    EXPECT_FALSE (tuningsnap::gridWarning (12, twelveSteps));
+    EXPECT_TRUE (tuningsnap::gridWarning (19, nullptr));
+
+    // On the roll: the banner's slot makes the card taller, and a 19-step library tuning lifts it.
+    state.tuningSnapOn = true;
+    open();
+    const float plain = rect (tuningsnap::body).getHeight();
+    rig.view().edoDivisions = 19;
+    rig.savePng (open(), "tuning-snap-warning.png");
+    EXPECT_GT (rect (tuningsnap::body).getHeight(), plain);
+}
+
+TEST_F (TuningPanel, AnyRowAndTheMasterRowTurnSnapOn)
+{
+    auto* fake = fakeMaster ("Bright");
+    fake->retuning[69] = 0.25;
+    open();
+    const auto master = rect (tuningsnap::mtsRow);
+    ASSERT_FALSE (master.isEmpty());
+    click (master.getCentre());
+    EXPECT_TRUE (state.tuningSnapOn);
+    EXPECT_EQ (state.tuningId, RollState::externalTuningId);
+    EXPECT_TRUE (state.hasActiveTuning);
+    EXPECT_EQ (state.activeTuning.name, "MTS-ESP: Bright");
+    EXPECT_NEAR (state.activeTuning.keyboardCents[69], 25.0, 1e-9);
+    EXPECT_NE (state.mtsFingerprint, 0.0);
+
+    // Snap off, then a catalogue row: on again, that tuning loaded.
+    click (rect (tuningsnap::snapCard).getCentre());
+    EXPECT_FALSE (state.tuningSnapOn);
+    click (rect (tuningsnap::tuningRow, 12).getCentre());
+    EXPECT_TRUE (state.tuningSnapOn);
+    EXPECT_EQ (state.tuningId, 12);
+    EXPECT_EQ (state.activeTuning.name, buildTuningCatalogue()[12].name);
+
+    // The root's source goes to the setting as well.
+    click (rect (tuningsnap::scaleKeyButton).getCentre());
+    EXPECT_EQ (state.tuningRootSource, 1);
+    EXPECT_EQ (settings.jiRootSource, 1);
+    click (rect (tuningsnap::bassAutoButton).getCentre());
+    EXPECT_EQ (state.tuningRootSource, 0);
+    EXPECT_EQ (settings.jiRootSource, 0);
+
+    // A press on the card's empty space does nothing; one outside closes.
+    const auto card = rect (tuningsnap::body);
+    click ({card.getRight() - 30.0f, card.getY() + 6.0f});
+    EXPECT_TRUE (panels.tuningPanelOpen);
+    click ({card.getX() - 10.0f, card.getCentreY()});
+    EXPECT_FALSE (panels.tuningPanelOpen);
+}
+
+TEST_F (TuningPanel, RowsScrolledOutCannotBeHitAndTheWheelScrollsTheList)
+{
+    // A short roll: the list viewport is smaller than its content.
+    rollrig::RollRig small {1000, 420};
+    auto& p = small->getPanels();
+    p.tuningPanelOpen = true;
+    small.paint();
+    const auto& z = small->getHitZones();
+    const auto list = tuningsnap::controlRect (z, tuningsnap::listViewport);
+    ASSERT_FALSE (list.isEmpty());
+    const int last = (int) catalogueSize - 1; // the last catalogue row, at the list's end
+    EXPECT_TRUE (tuningsnap::controlRect (z, tuningsnap::tuningRow, last).isEmpty()) << "scrolled out of view";
+    const int before = small->getState().tuningId;
+    // Where that row would lie without the viewport's clip, below the viewport: nothing selects it.
+    small.press ({list.getCentreX(), list.getBottom() + 4.0f});
+    small.release ({list.getCentreX(), list.getBottom() + 4.0f});
+    EXPECT_EQ (small->getState().tuningId, before);
+
+    p.tuningPanelOpen = true;
+    small.paint();
+    for (int i = 0; i < 40 && tuningsnap::controlRect (small->getHitZones(), tuningsnap::tuningRow, last).isEmpty(); ++i)
+    {
+        small.wheel (tuningsnap::controlRect (small->getHitZones(), tuningsnap::listViewport).getCentre(), -0.5f);
+        small.paint();
+    }
+    EXPECT_GT (p.tuningListScroll, 0.0f);
+    const auto row = tuningsnap::controlRect (small->getHitZones(), tuningsnap::tuningRow, last);
+    ASSERT_FALSE (row.isEmpty()) << "the wheel brought the last row in";
+    small.savePng (small.paint(), "tuning-snap-scrolled.png");
+    small.press (row.getCentre());
+    small.release (row.getCentre());
+    EXPECT_EQ (small->getState().tuningId, last);
+}
+
+TEST_F (TuningPanel, TypedReferenceIsClampedAndEscapeKeepsIt)
+{
+    open();
+    struct Case
+    {
+        const char* typed;
+        bool commit;
+        double expected;
+    };
+    for (const auto& c : {Case {"1000", true, 480.0}, Case {"0", true, 480.0}, Case {"432", false, 480.0}, Case {"", true, 480.0}, Case {"432.5", true, 432.5}})
+    {
+        SCOPED_TRACE (c.typed);
+        rig->onReferenceMenuResult (100);
+        auto* editor = rig->getReferenceEditor();
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->getText(), juce::String (state.tuningReferenceHz, 1));
+        editor->setText (c.typed, false);
+        rig->finishReferenceEdit (c.commit);
+        EXPECT_EQ (rig->getReferenceEditor(), nullptr);
+        EXPECT_DOUBLE_EQ (state.tuningReferenceHz, c.expected);
+    }
+    // The menu's fixed values, and a change too small to count.
+    rig->onReferenceMenuResult (3);
+    EXPECT_DOUBLE_EQ (state.tuningReferenceHz, 432.0);
+    rig->setTuningReferenceHz (432.0 + 1e-12);
+    EXPECT_DOUBLE_EQ (state.tuningReferenceHz, 432.0);
+    rig->onReferenceMenuResult (0);
+    EXPECT_DOUBLE_EQ (state.tuningReferenceHz, 432.0);
+}
+
+TEST_F (TuningPanel, TheReferenceMenuOffersEightPitchesAndTyping)
+{
+    open();
+    click (rect (tuningsnap::referenceField).getCentre());
+    ASSERT_FALSE (rig.shownMenus.empty());
+    const auto shown = menus::readPopupMenu (rig.shownMenus.back().menu);
+    juce::StringArray texts;
+    for (const auto& e : shown)
+        if (e.id != 0)
+            texts.add (juce::String (e.id) + ":" + e.text);
+    EXPECT_EQ (texts.joinIntoString ("|"),
+               "1:A = 415 Hz|2:A = 430 Hz|3:A = 432 Hz|4:A = 435 Hz|5:A = 440 Hz|6:A = 442 Hz|7:A = 443 Hz|8:A = 444 Hz|100:Type a value...");
+    rig.chooseMenuItem (8);
+    EXPECT_DOUBLE_EQ (state.tuningReferenceHz, 444.0);
+}
+
+TEST (ActiveTuningLoad, CatalogueThenSortedLibraryThenNothing)
+{
+    clearLibrary();
+    const auto catalogue = buildTuningCatalogue();
+    RollState s;
+    s.tuningId = (int) catalogue.size();
+    loadTuningSelection (s, catalogue, readTuningLibrary(), nullptr);
+    EXPECT_FALSE (s.hasActiveTuning) << "an empty library has no entry there";
+
+    // Written in reverse order, read in the library's sorted order.
+    ASSERT_EQ (writeTuningFile (customScale ("b scale", 12)).result, TuningWriteResult::written);
+    ASSERT_EQ (writeTuningFile (customScale ("A scale", 12)).result, TuningWriteResult::written);
+    loadTuningSelection (s, catalogue, readTuningLibrary(), nullptr);
+    EXPECT_TRUE (s.hasActiveTuning);
+    EXPECT_EQ (s.activeTuning.name, "A scale");
+
+    s.tuningId = 0;
+    loadTuningSelection (s, catalogue, readTuningLibrary(), nullptr);
+    EXPECT_EQ (s.activeTuning.name, "5-Limit Major");
+    s.tuningId = 9999;
+    loadTuningSelection (s, catalogue, readTuningLibrary(), nullptr);
+    EXPECT_FALSE (s.hasActiveTuning);
+    EXPECT_EQ (s.activeTuning.name, "5-Limit Major") << "the record stays as it was";
+    clearLibrary();
+}
+
+TEST (ActiveTuningLoad, MasterNamesAndAbsentMaster)
+{
+    testenv::FakeMtsClient fake;
+    RollState s;
+    s.tuningId = RollState::externalTuningId;
+    fake.scaleName = "";
+    loadTuningSelection (s, {}, {}, &fake);
+    EXPECT_EQ (s.activeTuning.name, "MTS-ESP");
+    EXPECT_TRUE (s.hasActiveTuning);
+    EXPECT_EQ (s.activeTuning.category, "MTS-ESP");
+    EXPECT_FALSE (s.activeTuning.rootDependent);
+
+    fake.masterConnected = false;
+    fake.scaleName = "Ignored";
+    loadTuningSelection (s, {}, {}, &fake);
+    EXPECT_EQ (s.activeTuning.name, "MTS-ESP");
+    EXPECT_TRUE (s.activeTuning.keyboardCents.empty());
+    EXPECT_FALSE (s.hasActiveTuning);
+    EXPECT_EQ (s.mtsFingerprint, 0.0);
+}
+
+TEST_F (TuningPanel, OldTuningHintWithThePanelClosedOnly)
+{
+    rig.addNote (60, 0.0, 1.0);
+    rig.addNote (64, 1.0, 1.0);
+    rig->offTuningCountForTests = [] { return 2; };
+    state.tuningSnapOn = true;
+    state.tuningId = 0;
+    rig->loadSelectedTuning();
+    rig.statusMessages.clear();
+    rig->setTuningReferenceHz (442.0);
+    ASSERT_FALSE (rig.statusMessages.isEmpty());
+    EXPECT_EQ (rig.statusMessages[rig.statusMessages.size() - 1], "2 notes follow the old tuning - open Tuning Snap to update");
+    EXPECT_EQ (panels.tuningOffCount, 2);
+
+    rig.statusMessages.clear();
+    panels.tuningPanelOpen = true;
+    rig->setTuningReferenceHz (443.0);
+    EXPECT_TRUE (rig.statusMessages.isEmpty()) << "the open panel says it itself";
+
+    // Following the master with snap on: never the hint, and N stays as it was while closed.
+    panels.tuningPanelOpen = false;
+    fakeMaster ("M");
+    state.tuningId = RollState::externalTuningId;
+    panels.tuningOffCount = 7;
+    rig->setTuningReferenceHz (444.0);
+    EXPECT_TRUE (rig.statusMessages.isEmpty());
+    EXPECT_EQ (panels.tuningOffCount, 7);
+}
+
+TEST_F (TuningPanel, FiveLimitMajorLabelsTheKeyColumn)
+{
+    EXPECT_FALSE (rig->getTimelinePaint().keyTuning.labelsOn());
+    state.tuningSnapOn = true;
+    state.tuningId = 0;
+    rig->loadSelectedTuning();
+    const auto& keys = rig->getTimelinePaint().keyTuning;
+    ASSERT_TRUE (keys.labelsOn());
+    EXPECT_EQ (keyIntervalText (keys, 4), "5/4");
+    EXPECT_EQ (keyIntervalText (keys, 7), "3/2");
+    EXPECT_TRUE (rig->isTuningSnapActive());
+    rig.view().edoDivisions = 19;
+    EXPECT_FALSE (rig->isTuningSnapActive()) << "a 12-step tuning does not tune a 19-step grid";
+}
+
+TEST_F (TuningPanel, TheCountFindsNotesTheTuningWouldMove)
+{
+    state.tuningSnapOn = true;
+    state.tuningId = 0; // 5-Limit Major from C: E is 13.7 cents flat, C is where it is
+    state.tuningRootSource = 1;
+    state.scaleRoot = 0;
+    rig->loadSelectedTuning();
+    rig.addNote (60, 0.0, 1.0);
+    EXPECT_EQ (rig->countNotesOffTuning(), 0);
+    rig.addNote (64, 0.0, 1.0);
+    rig.addNote (71, 2.0, 1.0);
+    EXPECT_EQ (rig->countNotesOffTuning(), 2);
+    const auto version = rig.sequence.getVersion();
+    rig->countNotesOffTuning();
+    EXPECT_EQ (rig.sequence.getVersion(), version) << "counting never touches the sketch";
+}
