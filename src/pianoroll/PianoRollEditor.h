@@ -174,6 +174,10 @@ public:
     void updateOldTuningHint();
     int countNotesOffTuning();
     std::function<int()> offTuningCountForTests; // stands in for the count when set
+    // The master's poll (every 8th tick while following it with snap on): reloads when its tuning
+    // or its presence changed; true when it did.
+    bool pollMtsMasterChange();
+    int mtsReloadsForTests = 0;
     // The Tuning Snap panel (tuning/RollTuningSnap.cpp): every press while it is open, the
     // reference pitch's menu, typed entry (kept to 380..480 Hz) and the custom division's answer.
     void handleTuningSnapClick (float x, float y);

@@ -400,3 +400,44 @@ TEST_F (TuningPanel, TheCountFindsNotesTheTuningWouldMove)
     rig->countNotesOffTuning();
     EXPECT_EQ (rig.sequence.getVersion(), version) << "counting never touches the sketch";
 }
+
+// The roll's poll of the master, on its own tick: a changed key reloads on the next poll, no change
+// reloads nothing, and a master that connects in plain 12-TET (fingerprint 0 as before) is seen.
+TEST_F (TuningPanel, TheMasterPollReloadsOnChangesAndOnAConnection)
+{
+    auto* fake = fakeMaster ("Live");
+    fake->masterConnected = false;
+    state.tuningSnapOn = true;
+    state.tuningId = RollState::externalTuningId;
+    rig->loadSelectedTuning();
+    ASSERT_FALSE (state.hasActiveTuning);
+    const auto pollOnce = [&]
+    {
+        const int before = state.ticks;
+        for (int i = 0; i < 8; ++i)
+            rig.tick();
+        ASSERT_EQ (state.ticks, before + 8);
+    };
+
+    pollOnce();
+    EXPECT_EQ (rig->mtsReloadsForTests, 0) << "nothing changed";
+
+    fake->masterConnected = true; // plain 12-TET: the fingerprint stays 0
+    pollOnce();
+    EXPECT_EQ (rig->mtsReloadsForTests, 1);
+    EXPECT_TRUE (state.hasActiveTuning) << "the connected master is captured";
+
+    pollOnce();
+    EXPECT_EQ (rig->mtsReloadsForTests, 1);
+
+    fake->retuning[64] = -0.14;
+    pollOnce();
+    EXPECT_EQ (rig->mtsReloadsForTests, 2);
+    EXPECT_NEAR (state.activeTuning.keyboardCents[64], -14.0, 1e-9);
+
+    // Not following the master: never polled.
+    state.tuningId = 0;
+    fake->retuning[64] = 0.3;
+    pollOnce();
+    EXPECT_EQ (rig->mtsReloadsForTests, 2);
+}

@@ -1,6 +1,7 @@
 #include "pianoroll/tuning/ActiveTuning.h"
 
 #include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/dialogs/NoteRowSettings.h"
 #include "transforms/Retune.h"
 #include "transforms/TuningCatalogue.h"
 #include "transforms/TuningFiles.h"
@@ -158,4 +159,22 @@ void PianoRollEditor::updateOldTuningHint()
         panels.tuningOffCount = countNotesOffTuning();
     timeline.keyTuning = keyTuningFor (state);
     repaint();
+}
+
+bool PianoRollEditor::pollMtsMasterChange()
+{
+    if (!followsMtsMaster (state))
+        return false;
+    auto& client = getMtsClient();
+    // The fingerprint is 0 both without a master and for a master in plain 12-TET, so a master
+    // connecting or going away is seen by asking for it as well.
+    const bool master = client.isLibraryLoaded() && client.hasMaster();
+    const double fingerprint = mtsTuningFingerprint (&client);
+    if (master == state.mtsMasterSeen && std::abs (fingerprint - state.mtsFingerprint) < 1e-9)
+        return false;
+    ++mtsReloadsForTests;
+    loadSelectedTuning();
+    rowsettings::updateKeyColumnWidth (*this);
+    updateOldTuningHint();
+    return true;
 }

@@ -27,6 +27,7 @@ void PianoRollEditor::installTuningSnap()
 {
     hooks.mtsClient = [this] { return &getMtsClient(); };
     hooks.countNotesOffTuning = [this] { return countNotesOffTuning(); };
+    hooks.tick.pollExternalTuning = [this] { return pollMtsMasterChange(); };
     keys.commands["Reference Pitch Menu"] = [this] { showReferencePitchMenu(); };
     keys.commands["Custom Pitch Division"] = [this] { openPitchDivisionDialog (*this); };
 }
