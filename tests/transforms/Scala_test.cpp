@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace quillotone;
@@ -179,4 +180,56 @@ TEST (ScalaFiles, PipesFoldersAndHugeFilesAreRefused)
     ASSERT_TRUE (onlyExtension.replaceWithText ("\n1\n2/1\n"));
     EXPECT_TRUE (readScalaFile (onlyExtension).tuning.name.isNotEmpty()) << "never an unnamed record";
     folder.deleteRecursively();
+}
+
+// Scala files written by others: the example scale and keyboard map a Debian package ships, read
+// where the package put them.
+namespace
+{
+    juce::File packagedFile (const juce::String& package, const juce::String& extension)
+    {
+        juce::ChildProcess dpkg;
+        if (!dpkg.start (juce::StringArray {"dpkg", "-L", package}))
+            return {};
+        const auto listing = dpkg.readAllProcessOutput();
+        for (const auto& line : juce::StringArray::fromLines (listing))
+            if (line.endsWithIgnoreCase (extension) && juce::File (line).existsAsFile())
+                return juce::File (line);
+        return {};
+    }
+} // namespace
+
+TEST (ScalaFiles, PackagedMeantoneScaleMatchesTheCatalogue)
+{
+    const auto file = packagedFile ("yoshimi-data", ".scl");
+    if (file == juce::File())
+        GTEST_SKIP() << "yoshimi-data is not installed (scripts/install-deps brings it)";
+    const auto s = readScalaFile (file);
+    ASSERT_TRUE (scalaScaleProblem (s, file.getFileName()).isEmpty()) << scalaScaleProblem (s, file.getFileName());
+    ASSERT_EQ (s.tuning.scaleCents.size(), 12u);
+    EXPECT_DOUBLE_EQ (s.tuning.periodCents, 1200.0);
+    EXPECT_NEAR (s.tuning.scaleCents[4], cents (5.0 / 4.0), 0.001);
+    EXPECT_NEAR (s.tuning.scaleCents[4], 386.314, 0.001);
+    const auto catalogue = buildTuningCatalogue();
+    const auto meantone = std::find_if (catalogue.begin(), catalogue.end(), [] (const auto& t) { return t.name == "Meantone (1/4 comma)"; });
+    ASSERT_NE (meantone, catalogue.end());
+    ASSERT_EQ (meantone->centOffsets.size(), 12u);
+    for (size_t i = 0; i < 12; ++i)
+        EXPECT_NEAR (s.tuning.scaleCents[i], 100.0 * (double) i + meantone->centOffsets[i], 0.001) << i;
+}
+
+TEST (ScalaFiles, PackagedKeyboardMapHeader)
+{
+    const auto file = packagedFile ("yoshimi-data", ".kbm");
+    if (file == juce::File())
+        GTEST_SKIP() << "yoshimi-data is not installed (scripts/install-deps brings it)";
+    juce::String text, reason;
+    ASSERT_TRUE (readScalaText (file, text, reason)) << reason;
+    ASSERT_TRUE (text.contains ("x")) << "the map has unmapped keys";
+    const auto h = parseKeyboardMapHeader (text);
+    EXPECT_TRUE (h.valid);
+    EXPECT_EQ (h.mapSize, 12);
+    EXPECT_EQ (h.middleNote, 60);
+    EXPECT_EQ (h.referenceNote, 69);
+    EXPECT_DOUBLE_EQ (h.referenceFrequency, 432.0);
 }
