@@ -186,6 +186,10 @@ public:
     void finishReferenceEdit (bool commit);
     void setTuningReferenceHz (double hz);
     void onCustomEdoResult (int divisions);
+    // The import of a Scala scale or keyboard map (tuning/TuningImport.cpp): the chooser (through
+    // the hooks' chooser when set), and its answer; a file the roll cannot use says why.
+    void openTuningImportChooser();
+    void onTuningImportChosen (const juce::File& file);
     juce::TextEditor* getReferenceEditor() noexcept { return referenceEditor.get(); }
 
     // Pitch names (PianoRollGrid.cpp): the key's spelling (rebuilt when the key changed, and handed
@@ -888,6 +892,7 @@ private:
     FoldReleaseWatcher foldReleaseWatcher { *this };
     std::unique_ptr<quillotone::MtsClient> mtsClient;
     std::unique_ptr<juce::TextEditor> referenceEditor;
+    std::unique_ptr<juce::FileChooser> tuningImportChooser;
     void installTuningSnap();
     void runTuningCommand (const juce::String& name);
     quillotone::OscilloscopeWindows oscilloscopes;

@@ -124,11 +124,16 @@ TEST_F (ToolModalRoll, TuningSnapSwitchAndPresets)
     tuningsnap::press (zones, at (tuningsnap::bassAutoButton), env);
     EXPECT_EQ (settings.jiRootSource, 0);
 
-    // Through the roll: a command nobody installed answers as an entry point, the grid really
+    // Through the roll: IMPORT asks for a Scala file (answered "cancelled" here), the grid really
     // switches to 19 and CLOSE closes.
+    juce::StringArray asked;
+    rig->getHooks().chooseFile = [&] (const FileChooserRequest& r, FileChooserCallback done)
+    {
+        asked.add (r.title + " | " + r.filter);
+        done ({});
+    };
     click (at (tuningsnap::importButton));
-    ASSERT_FALSE (rig.statusMessages.isEmpty());
-    EXPECT_TRUE (rig.statusMessages[rig.statusMessages.size() - 1].startsWith ("Import Scala Tuning")) << rig.statusMessages.joinIntoString (" | ");
+    EXPECT_EQ (asked.joinIntoString (";"), "Import a Scala scale (.scl) or keyboard map (.kbm) | *.scl;*.kbm");
     EXPECT_TRUE (panels.tuningPanelOpen);
     click (at (tuningsnap::edoChip, 19));
     EXPECT_EQ (rig.view().edoDivisions, 19);

@@ -7,6 +7,7 @@
 #include "pianoroll/tuning/TuningSnapPanel.h"
 #include "pianoroll/menus/MenuEntries.h"
 #include "settings/AppSettings.h"
+#include "settings/SafeFiles.h"
 #include "support/FakeMtsClient.h"
 #include "transforms/TuningCatalogue.h"
 #include "transforms/TuningFiles.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace quillotone;
 
@@ -440,4 +442,99 @@ TEST_F (TuningPanel, TheMasterPollReloadsOnChangesAndOnAConnection)
     fake->retuning[64] = 0.3;
     pollOnce();
     EXPECT_EQ (rig->mtsReloadsForTests, 2);
+}
+
+// The import, its chooser answered with a path: maps and scales, names that exist already, and
+// writes that fail.
+namespace
+{
+    struct TuningImport : TuningPanel
+    {
+        juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("scala-import");
+        TuningImport()
+        {
+            folder.createDirectory();
+            panels.tuningPanelOpen = false;
+        }
+        ~TuningImport() override
+        {
+            safefiles::setWriteFaultHook (nullptr);
+            folder.deleteRecursively();
+        }
+        juce::File file (const juce::String& name, const juce::String& text)
+        {
+            const auto f = folder.getChildFile (name);
+            EXPECT_TRUE (f.replaceWithText (text));
+            return f;
+        }
+        void choose (const juce::File& f)
+        {
+            rig->getHooks().chooseFile = [f] (const FileChooserRequest&, FileChooserCallback done) { done (f); };
+            rig.statusMessages.clear();
+            rig->openTuningImportChooser();
+        }
+    };
+} // namespace
+
+TEST_F (TuningImport, ACapitalKbmIsAMapOverTwelveEdoWhenNothingIsLoaded)
+{
+    state.tuningId = 9999; // nothing loads
+    state.tuningSnapOn = false;
+    choose (file ("X.KBM", "12\n0\n127\n62\n69\n432.0\n12\n0\n"));
+    ASSERT_EQ (rig.statusMessages.size(), 1) << rig.statusMessages.joinIntoString (" | ");
+    EXPECT_EQ (rig.statusMessages[0],
+               "Keyboard map: 1/1 on D5, A5 = 432.00 Hz (rows snap to the nearest degree; the key-by-key map is not used)");
+    EXPECT_TRUE (state.tuningSnapOn);
+    ASSERT_TRUE (state.hasActiveTuning);
+    EXPECT_EQ (state.activeTuning.name, "12-EDO @ X");
+    EXPECT_EQ (state.activeTuning.kbmMiddleNote, 62);
+    EXPECT_EQ (state.tuningId, (int) catalogueSize);
+    EXPECT_NEAR (state.activeTuning.kbmShiftCents, 1200.0 * std::log2 (432.0 / 440.0), 1e-9);
+
+    choose (file ("bad.kbm", "12\n0\n127\n62\n"));
+    EXPECT_EQ (rig.statusMessages.joinIntoString (" | "), "Not a readable keyboard map: bad.kbm");
+}
+
+TEST_F (TuningImport, AScaleIsSelectedWithSnapOnOrRefusedWithTheLine)
+{
+    choose (file ("Seven.scl", "! s\nSeven Steps\n7\n171.4\n342.9\n514.3\n685.7\n857.1\n1028.6\n2/1\n"));
+    EXPECT_EQ (rig.statusMessages.joinIntoString (" | "), "Tuning Snap: Seven Steps  (7 notes)");
+    EXPECT_TRUE (state.tuningSnapOn);
+    EXPECT_EQ (state.activeTuning.name, "Seven Steps");
+    EXPECT_EQ (state.activeTuning.scaleCents.size(), 7u);
+    const int selected = state.tuningId;
+
+    choose (file ("shifted.scl", "Shifted\n3\n100.0\nbanana\n2/1\n"));
+    EXPECT_EQ (rig.statusMessages.joinIntoString (" | "), "Not a readable Scala file: shifted.scl (line 4: banana)");
+    EXPECT_EQ (state.tuningId, selected);
+    EXPECT_EQ (readTuningLibrary().size(), 1u) << "nothing written";
+
+    // Cancelled, or a folder: nothing at all.
+    choose ({});
+    choose (folder);
+    EXPECT_TRUE (rig.statusMessages.isEmpty());
+}
+
+TEST_F (TuningImport, ANameThatExistsSelectsItsFirstEntry)
+{
+    // Two library entries of the same name: the first in sorted order wins.
+    auto twin = customScale ("Twin", 5);
+    ASSERT_TRUE (tuningLibraryFolder().getChildFile ("0-first.qotune").replaceWithText (tuningFileText (twin)));
+    choose (file ("twin.scl", "Twin\n3\n300.0\n600.0\n2/1\n"));
+    const auto library = readTuningLibrary();
+    ASSERT_EQ (library.size(), 2u);
+    EXPECT_EQ (state.tuningId, (int) catalogueSize);
+    EXPECT_EQ (state.activeTuning.scaleCents.size(), 5u) << "the entry listed first";
+}
+
+TEST_F (TuningImport, AFailedWriteSaysSoAndKeepsTheSelection)
+{
+    state.tuningId = 12;
+    state.tuningSnapOn = false;
+    safefiles::setWriteFaultHook ([] (safefiles::WriteStage stage) { return stage == safefiles::WriteStage::rename; });
+    choose (file ("Lost.scl", "Lost\n2\n100.0\n2/1\n"));
+    ASSERT_EQ (rig.statusMessages.size(), 1);
+    EXPECT_TRUE (rig.statusMessages[0].startsWith ("Could not save the tuning Lost: ")) << rig.statusMessages[0];
+    EXPECT_EQ (state.tuningId, 12);
+    EXPECT_FALSE (state.tuningSnapOn);
 }

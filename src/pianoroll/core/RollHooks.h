@@ -1,5 +1,7 @@
 #pragma once
 
+#include "export/FileChooserRequest.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
@@ -56,6 +58,8 @@ struct RollHooks
     // count of notes the current tuning setting would change.
     std::function<MtsClient*()> mtsClient;
     std::function<int()> countNotesOffTuning;
+    // Asks for a file to open (the tuning import); empty: the framework's own chooser.
+    ChooseFileHook chooseFile;
     // Posts a Space key-down and key-up to the top-level native window holding the roll (no-op on
     // Linux unless the windowing layer supplies one).
     std::function<void()> postSpaceToHostWindow;

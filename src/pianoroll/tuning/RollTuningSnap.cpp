@@ -29,6 +29,7 @@ void PianoRollEditor::installTuningSnap()
     hooks.countNotesOffTuning = [this] { return countNotesOffTuning(); };
     hooks.tick.pollExternalTuning = [this] { return pollMtsMasterChange(); };
     keys.commands["Reference Pitch Menu"] = [this] { showReferencePitchMenu(); };
+    keys.commands["Import Scala Tuning"] = [this] { openTuningImportChooser(); };
     keys.commands["Custom Pitch Division"] = [this] { openPitchDivisionDialog (*this); };
 }
 
