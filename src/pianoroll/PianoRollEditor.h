@@ -172,7 +172,14 @@ public:
     // the key column; the count of notes the setting would change, and the status hint about them.
     void loadSelectedTuning();
     void updateOldTuningHint();
+    // The pitch grid's note commands (tuning/PitchGrid.cpp): the count of flat notes the grid or
+    // tuning would move, a flat note's offset on the plain grid, and the panel's RETUNE / RESET.
     int countNotesOffTuning();
+    double gridPitchOffsetForNote (const NoteData&) const;
+    void retuneNotes();
+    bool applyTuningToNote (NoteSequence& target, int noteId, const std::vector<NoteData>& context);
+    int tuningRootOverride() const noexcept;
+    bool tuningFitsGrid() const;
     std::function<int()> offTuningCountForTests; // stands in for the count when set
     // The master's poll (every 8th tick while following it with snap on): reloads when its tuning
     // or its presence changed; true when it did.

@@ -290,7 +290,8 @@ TEST_F (TuningPanel, TheReferenceMenuOffersEightPitchesAndTyping)
         if (e.id != 0)
             texts.add (juce::String (e.id) + ":" + e.text);
     EXPECT_EQ (texts.joinIntoString ("|"),
-               "1:A = 415 Hz|2:A = 430 Hz|3:A = 432 Hz|4:A = 435 Hz|5:A = 440 Hz|6:A = 442 Hz|7:A = 443 Hz|8:A = 444 Hz|100:Type a value...");
+               "1:A = 415 Hz  (Baroque)|2:A = 430 Hz  (Classical)|3:A = 432 Hz|4:A = 435 Hz  (French, 1859)|5:A = 440 Hz  (standard)|"
+               "6:A = 442 Hz  (orchestras)|7:A = 443 Hz|8:A = 444 Hz|100:Type a value...");
     rig.chooseMenuItem (8);
     EXPECT_DOUBLE_EQ (state.tuningReferenceHz, 444.0);
 }
@@ -537,4 +538,93 @@ TEST_F (TuningImport, AFailedWriteSaysSoAndKeepsTheSelection)
     EXPECT_TRUE (rig.statusMessages[0].startsWith ("Could not save the tuning Lost: ")) << rig.statusMessages[0];
     EXPECT_EQ (state.tuningId, 12);
     EXPECT_FALSE (state.tuningSnapOn);
+}
+
+// RETUNE / RESET on the roll's notes: one undo step each, messages that count what changed.
+namespace
+{
+    void flatPoints (NoteSequence& s, int id, double value) { s.setPitchPoints (id, {PitchPoint {0.0, value}, PitchPoint {1.0, value}}); }
+
+    std::vector<double> firstValues (NoteSequence& s)
+    {
+        std::vector<double> v;
+        for (const auto& n : s.getNotes())
+            v.push_back (n.pitchPoints.empty() ? -99.0 : n.pitchPoints.front().value);
+        return v;
+    }
+} // namespace
+
+TEST_F (TuningPanel, ResetPutsFlatNotesWithPointsBackOnTheGrid)
+{
+    state.tuningSnapOn = false;
+    const int a = rig.addNote (60, 0.0, 1.0), b = rig.addNote (64, 1.0, 1.0);
+    rig.addNote (67, 2.0, 1.0); // no points: nothing to reset
+    flatPoints (rig.sequence, a, 0.3);
+    flatPoints (rig.sequence, b, -0.2);
+    rig->resyncFromSequence();
+    EXPECT_EQ (rig->countNotesOffTuning(), 2);
+    const auto before = firstValues (rig.sequence);
+    rig.statusMessages.clear();
+    rig->retuneNotes();
+    EXPECT_EQ (rig.statusMessages.joinIntoString (" | "), "Reset 2 notes to 12-TET");
+    EXPECT_EQ (firstValues (rig.sequence), (std::vector<double> {0.0, 0.0, -99.0}));
+    EXPECT_EQ (rig->countNotesOffTuning(), 0);
+    EXPECT_FALSE (state.tuningSnapOn);
+    rig.sequence.undo();
+    EXPECT_EQ (firstValues (rig.sequence), before) << "one undo step brings both back";
+}
+
+TEST_F (TuningPanel, RetuneKeepsBentNotesAndSaysSo)
+{
+    state.tuningSnapOn = true;
+    state.tuningId = 12; // Pythagorean
+    state.tuningRootSource = 1;
+    rig->loadSelectedTuning();
+    ASSERT_EQ (state.activeTuning.name, "Pythagorean");
+    for (int key : {60, 64, 67, 71})
+        rig.addNote (key, 0.0, 1.0);
+    const int bent = rig.addNote (72, 2.0, 1.0);
+    rig.sequence.setPitchPoints (bent, {PitchPoint {0.0, 0.0}, PitchPoint {1.0, 0.5}});
+    rig->resyncFromSequence();
+    EXPECT_GE (rig->countNotesOffTuning(), 1);
+    rig.statusMessages.clear();
+    rig->retuneNotes();
+    ASSERT_FALSE (rig.statusMessages.isEmpty());
+    EXPECT_EQ (rig.statusMessages[0], "Retuned 4 notes to Pythagorean  (1 bent kept as drawn)");
+    EXPECT_EQ (rig->countNotesOffTuning(), 0);
+    const auto notes = rig.sequence.getNotes();
+    ASSERT_FALSE (notes[1].pitchPoints.empty());
+    EXPECT_NEAR (notes[1].pitchPoints.front().value * 100.0, 1200.0 * std::log2 (81.0 / 64.0) - 400.0, 0.01) << "E is the Pythagorean third";
+    EXPECT_DOUBLE_EQ (notes[4].pitchPoints.back().value, 0.5) << "the bent note is as drawn";
+    rig.sequence.undo();
+    EXPECT_TRUE (rig.sequence.getNotes()[1].pitchPoints.empty() || std::abs (rig.sequence.getNotes()[1].pitchPoints.front().value) < 1e-9);
+}
+
+TEST_F (TuningPanel, OnlyBentNotesGiveNoUndoStepAndSnapOffWithNothingOffTurnsSnapOn)
+{
+    state.tuningSnapOn = true;
+    state.tuningId = 0;
+    rig->loadSelectedTuning();
+    const int bent = rig.addNote (64, 0.0, 1.0);
+    rig.sequence.setPitchPoints (bent, {PitchPoint {0.0, 0.0}, PitchPoint {1.0, 1.0}});
+    rig->resyncFromSequence();
+    const bool couldUndo = rig.sequence.canUndo();
+    rig.statusMessages.clear();
+    rig->retuneNotes();
+    EXPECT_EQ (rig.statusMessages.joinIntoString (" | "), "Only bent notes here - their drawn curves are kept");
+    EXPECT_EQ (rig.sequence.canUndo(), couldUndo);
+
+    // Snap off and a flat E on the grid: the button switches snap on and retunes it (from C, the
+    // scale key; alone, E would be its own root).
+    state.tuningRootSource = 1;
+    state.scaleRoot = 0;
+    rig.sequence.clearNotes();
+    rig.addNote (64, 0.0, 1.0);
+    state.tuningSnapOn = false;
+    rig.statusMessages.clear();
+    rig->retuneNotes();
+    EXPECT_TRUE (state.tuningSnapOn);
+    EXPECT_EQ (rig.statusMessages[0], "Retuned 1 note to 5-Limit Major");
+    ASSERT_FALSE (rig.sequence.getNotes()[0].pitchPoints.empty());
+    EXPECT_NEAR (rig.sequence.getNotes()[0].pitchPoints.front().value, -0.1369, 0.001);
 }

@@ -125,27 +125,6 @@ void PianoRollEditor::loadSelectedTuning()
     repaint();
 }
 
-int PianoRollEditor::countNotesOffTuning()
-{
-    if (offTuningCountForTests)
-        return offTuningCountForTests();
-    // The notes the tuning in force would move: each retuned on a scratch copy, so nothing here
-    // reaches the sketch or the audio thread.
-    if (!state.tuningSnapOn || !state.hasActiveTuning || !isTuningSnapActive())
-        return 0;
-    auto notes = getSequence().getNotes();
-    if (notes.empty())
-        return 0;
-    NoteSequence scratch;
-    scratch.setNotes (notes);
-    const int fixedRoot = state.tuningRootSource == 1 ? ((state.scaleRoot % 12) + 12) % 12 : -1;
-    int count = 0;
-    for (const auto& n : notes)
-        if (retuneNoteToTuning (scratch, n.id, state.activeTuning, notes, state.tuningReferenceHz, fixedRoot))
-            ++count;
-    return count;
-}
-
 void PianoRollEditor::updateOldTuningHint()
 {
     if (!followsMtsMaster (state))

@@ -20,6 +20,7 @@ namespace
 {
 // The reference-pitch menu's items: ids 1..8, then the typed entry.
 constexpr double referencePitches[] = {415.0, 430.0, 432.0, 435.0, 440.0, 442.0, 443.0, 444.0};
+const char* const referenceNotes[] = {"  (Baroque)", "  (Classical)", "", "  (French, 1859)", "  (standard)", "  (orchestras)", "", ""};
 constexpr int typeReferenceId = 100;
 } // namespace
 
@@ -30,6 +31,7 @@ void PianoRollEditor::installTuningSnap()
     hooks.tick.pollExternalTuning = [this] { return pollMtsMasterChange(); };
     keys.commands["Reference Pitch Menu"] = [this] { showReferencePitchMenu(); };
     keys.commands["Import Scala Tuning"] = [this] { openTuningImportChooser(); };
+    keys.commands["Retune Notes"] = [this] { retuneNotes(); };
     keys.commands["Custom Pitch Division"] = [this] { openPitchDivisionDialog (*this); };
 }
 
@@ -62,8 +64,8 @@ void PianoRollEditor::showReferencePitchMenu()
 {
     menus::MenuEntries entries;
     for (int i = 0; i < 8; ++i)
-        entries.push_back (menus::MenuEntry::item (i + 1, "A = " + juce::String (referencePitches[i], 0) + " Hz", true,
-                                                  std::abs (state.tuningReferenceHz - referencePitches[i]) < 1e-9));
+        entries.push_back (menus::MenuEntry::item (i + 1, "A = " + juce::String (referencePitches[i], 0) + " Hz" + referenceNotes[i], true,
+                                                  std::abs (state.tuningReferenceHz - referencePitches[i]) < 1e-6));
     entries.push_back (menus::MenuEntry::sep());
     entries.push_back (menus::MenuEntry::item (typeReferenceId, "Type a value..."));
     auto target = menus::menuTargetOf (*this);
