@@ -177,6 +177,10 @@ public:
     int countNotesOffTuning();
     double gridPitchOffsetForNote (const NoteData&) const;
     void retuneNotes();
+    // After the division changed: with notes, asks whether to conform them to the new grid's
+    // nearest degrees (one undo step, curves kept) or leave them sounding as they are.
+    void changeEdoGrid();
+    void conformNotesToPitchDivision (bool conform);
     bool applyTuningToNote (NoteSequence& target, int noteId, const std::vector<NoteData>& context);
     int tuningRootOverride() const noexcept;
     bool tuningFitsGrid() const;

@@ -3,6 +3,7 @@
 // selection loads (catalogue, library, the MTS-ESP master) with the old-tuning hint.
 
 #include "pianoroll/RollRig.h"
+#include "dialogs/ConfirmDialog.h"
 #include "pianoroll/tuning/ActiveTuning.h"
 #include "pianoroll/tuning/TuningSnapPanel.h"
 #include "pianoroll/menus/MenuEntries.h"
@@ -627,4 +628,62 @@ TEST_F (TuningPanel, OnlyBentNotesGiveNoUndoStepAndSnapOffWithNothingOffTurnsSna
     EXPECT_EQ (rig.statusMessages[0], "Retuned 1 note to 5-Limit Major");
     ASSERT_FALSE (rig.sequence.getNotes()[0].pitchPoints.empty());
     EXPECT_NEAR (rig.sequence.getNotes()[0].pitchPoints.front().value, -0.1369, 0.001);
+}
+
+// A new division asks whether to conform the notes; conforming is one undo step.
+TEST_F (TuningPanel, ADivisionChangeAsksAndConformsInOneStep)
+{
+    const int a = rig.addNote (60, 0.0, 1.0), b = rig.addNote (60, 1.0, 1.0), c = rig.addNote (126, 2.0, 1.0);
+    rig.sequence.setMicroPitch (a, 0.3);
+    rig.sequence.setMicroPitch (b, 0.2);
+    rig.sequence.setPitchPoints (c, {PitchPoint {0.0, 0.0}, PitchPoint {1.0, 5.0}});
+    rig->resyncFromSequence();
+    open();
+
+    click (rect (tuningsnap::edoChip, 12).getCentre());
+    EXPECT_EQ (rig->getConfirmDialog(), nullptr) << "the same division asks nothing";
+
+    click (rect (tuningsnap::edoChip, 24).getCentre());
+    ASSERT_NE (rig->getConfirmDialog(), nullptr);
+    EXPECT_EQ (rig->getConfirmDialog()->getTitle(), "Grid changed to 24-EDO");
+    EXPECT_EQ (rig->getConfirmDialog()->getConfirmText(), "Conform notes");
+    EXPECT_EQ (rig->getConfirmDialog()->getCancelText(), "Don't conform");
+    const auto before = rig.sequence.getNotes();
+    ASSERT_TRUE (rig->getConfirmDialog()->onResult);
+    rig->getConfirmDialog()->onResult (false);
+    EXPECT_EQ (rig->getConfirmDialog(), nullptr);
+    const auto kept = rig.sequence.getNotes();
+    for (size_t i = 0; i < kept.size(); ++i)
+        EXPECT_DOUBLE_EQ (kept[i].exactPitch(), before[i].exactPitch()) << "Don't conform changes nothing";
+
+    rig.view().edoDivisions = 12;
+    click (rect (tuningsnap::edoChip, 24).getCentre());
+    ASSERT_NE (rig->getConfirmDialog(), nullptr);
+    const auto version = rig.sequence.getVersion();
+    rig->getConfirmDialog()->onResult (true);
+    EXPECT_EQ (rig->getConfirmDialog(), nullptr);
+    EXPECT_EQ (rig.sequence.getVersion(), version + 1) << "one publish for the whole conform";
+    const auto find = [&] (int id)
+    {
+        for (const auto& n : rig.sequence.getNotes())
+            if (n.id == id)
+                return n;
+        return NoteData {};
+    };
+    EXPECT_EQ (find (a).noteNumber, 61);
+    EXPECT_DOUBLE_EQ (find (a).microPitch, -0.5);
+    EXPECT_EQ (find (b).noteNumber, 60);
+    EXPECT_DOUBLE_EQ (find (b).microPitch, 0.0);
+    EXPECT_EQ (find (c).noteNumber, 122) << "its curve ends at 127";
+    rig.sequence.undo();
+    EXPECT_EQ (find (a).noteNumber, 60);
+    EXPECT_DOUBLE_EQ (find (a).microPitch, 0.3);
+    EXPECT_EQ (find (c).noteNumber, 126) << "one undo step restores every note";
+
+    // Back to 12: the title names 12-TET.
+    rig.view().edoDivisions = 24;
+    open();
+    click (rect (tuningsnap::edoChip, 12).getCentre());
+    ASSERT_NE (rig->getConfirmDialog(), nullptr);
+    EXPECT_EQ (rig->getConfirmDialog()->getTitle(), "Grid changed to 12-TET");
 }

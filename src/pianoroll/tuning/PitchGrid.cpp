@@ -3,10 +3,13 @@
 
 #include "pianoroll/PianoRollEditor.h"
 
+#include "dialogs/ConfirmDialog.h"
+
 #include "pianoroll/core/GridSnap.h"
 #include "pianoroll/core/PitchNames.h"
 #include "transforms/Retune.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace quillotone;
@@ -183,4 +186,64 @@ void PianoRollEditor::retuneNotes()
         text << "  (" << bent << " bent kept as drawn)";
     showStatusMessage (text, 3000);
     repaint();
+}
+
+void PianoRollEditor::changeEdoGrid()
+{
+    panels.tuningOffCount = countNotesOffTuning();
+    if (getSequence().getNoteCount() == 0)
+        return;
+    const int n = view.edoDivisions;
+    const juce::String grid = n != 12 ? juce::String (n) + "-EDO" : juce::String ("12-TET");
+    closeConfirmDialog();
+    confirmDialog = std::make_unique<ConfirmDialog> ("Grid changed to " + grid,
+                                                     "Keep everything sounding as it is, or conform existing notes to the nearest " + grid
+                                                         + " degree?  Conform is one undoable step; pitch curves ride along unchanged.",
+                                                     "Conform notes", false, "Don't conform");
+    juce::Component::SafePointer<PianoRollEditor> self (this);
+    confirmDialog->onResult = [self] (bool conform)
+    {
+        if (auto* roll = self.getComponent())
+            roll->conformNotesToPitchDivision (conform);
+    };
+    addAndMakeVisible (*confirmDialog);
+    confirmDialog->setBounds (getLocalBounds());
+    confirmDialog->toFront (true);
+}
+
+void PianoRollEditor::conformNotesToPitchDivision (bool conform)
+{
+    if (conform)
+    {
+        auto& sequence = getSequence();
+        sequence.pushUndoState();
+        const auto notes = sequence.getNotes();
+        {
+            // One publish for the whole conform: the audio thread never plays half of it.
+            ScopedBatch batch (sequence);
+            for (const auto& note : notes)
+            {
+                const double target = snapPitchToDivision (note.exactPitch());
+                const int k = std::clamp ((int) std::round (target), 0, 127);
+                sequence.editNote (note.id, [&] (NoteData& n)
+                {
+                    double lo = 0.0, hi = 0.0;
+                    for (const auto& p : n.pitchPoints)
+                    {
+                        lo = std::min (lo, p.value);
+                        hi = std::max (hi, p.value);
+                    }
+                    // The note and its curve stay within the key range.
+                    const int a = std::clamp ((int) std::ceil (-lo), 0, 127), b = std::clamp ((int) std::floor (127.0 - hi), 0, 127);
+                    n.noteNumber = std::clamp (k, std::min (a, b), std::max (a, b));
+                    n.startBeat = std::max (n.startBeat, 0.0);
+                    n.microPitch = std::clamp (target - k, -0.5, 0.5);
+                });
+            }
+        }
+        resyncFromSequence();
+        repaint();
+        panels.tuningOffCount = countNotesOffTuning();
+    }
+    closeConfirmDialog();
 }

@@ -32,6 +32,7 @@ void PianoRollEditor::installTuningSnap()
     keys.commands["Reference Pitch Menu"] = [this] { showReferencePitchMenu(); };
     keys.commands["Import Scala Tuning"] = [this] { openTuningImportChooser(); };
     keys.commands["Retune Notes"] = [this] { retuneNotes(); };
+    keys.commands["Change Pitch Division"] = [this] { changeEdoGrid(); };
     keys.commands["Custom Pitch Division"] = [this] { openPitchDivisionDialog (*this); };
 }
 
