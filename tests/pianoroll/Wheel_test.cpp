@@ -408,8 +408,9 @@ TEST (RollWheel, TheStampToolStepsFamiliesChordsAndInversionsAndAltStillZooms)
 TEST (RollWheel, AStepWhileTheChordSoundsVoicesItAgainOnItsOwnChannels)
 {
     QuillotoneAudioProcessor processor;
-    rollrig::RollRig rig (1000, 600, &processor);
+    // Declared before the roll: the roll's end silences the chord through the hook into it.
     std::vector<juce::MidiMessage> sent;
+    rollrig::RollRig rig (1000, 600, &processor);
     rig->getMouse().uiMidiOut = [&sent] (const juce::MidiMessage& m) { sent.push_back (m); return true; };
     rig->getState().currentTool = 5;
     auto& s = rig->getChords().selection;
