@@ -9,7 +9,7 @@
 
 // The roll's one tuning in force: what the Tuning Snap selection loads (a catalogue entry, a user
 // library entry, or a snapshot of the MTS-ESP master's 128 keys), how the key column reads it, and
-// the old-tuning hint. GUI-free pieces the roll's members call. Message thread.
+// the old-tuning hint: GUI-free functions the roll's members call. Message thread.
 namespace quillotone
 {
 // The master's tuning as a key-table record: "MTS-ESP", or "MTS-ESP: <name>" when the client names
