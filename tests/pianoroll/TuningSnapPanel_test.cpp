@@ -7,6 +7,8 @@
 #include "pianoroll/tuning/ActiveTuning.h"
 #include "pianoroll/tuning/TuningSnapPanel.h"
 #include "pianoroll/menus/MenuEntries.h"
+#include "pianoroll/menus/CanvasMenu.h"
+#include "pianoroll/menus/NoteMenu.h"
 #include "settings/AppSettings.h"
 #include "settings/SafeFiles.h"
 #include "support/FakeMtsClient.h"
@@ -686,4 +688,21 @@ TEST_F (TuningPanel, ADivisionChangeAsksAndConformsInOneStep)
     click (rect (tuningsnap::edoChip, 12).getCentre());
     ASSERT_NE (rig->getConfirmDialog(), nullptr);
     EXPECT_EQ (rig->getConfirmDialog()->getTitle(), "Grid changed to 12-TET");
+}
+
+// The canvas menu's division items take the same road: 19-EDO from 12 asks about the notes.
+TEST_F (TuningPanel, TheCanvasMenusDivisionItemAsksToo)
+{
+    rig.addNote (62, 0.0, 1.0);
+    const auto& choices = menus::pitchDivisionChoices();
+    const auto at = std::find (choices.begin(), choices.end(), 19);
+    ASSERT_NE (at, choices.end());
+    auto target = menus::menuTargetOf (*rig);
+    menus::handleCanvasMenuResult (target, menus::canvasPitch12 + (int) (at - choices.begin()));
+    EXPECT_EQ (rig.view().edoDivisions, 19);
+    ASSERT_NE (rig->getConfirmDialog(), nullptr);
+    EXPECT_EQ (rig->getConfirmDialog()->getTitle(), "Grid changed to 19-EDO");
+    rig->getConfirmDialog()->onResult (true);
+    // Two semitones above C lie nearest the third of 19 steps (3.17 steps).
+    EXPECT_NEAR (rig.sequence.getNotes()[0].exactPitch(), 60.0 + 3.0 * 12.0 / 19.0, 1e-9) << "D lands on the nearest 19-step degree";
 }
