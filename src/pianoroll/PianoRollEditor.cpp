@@ -164,6 +164,7 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     };
     keys.previewDialogOpen = [this] { return isPreviewDialogOpen() || panels.adjustTimingOpen; };
     extraction = std::make_unique<quillotone::scan::RollExtraction> (*this);
+    installTuningSnap();
     keys.commands["Extract Notes"] = [this] { extraction->analyze(); };
     keys.commands["Extract Notes (Classic)"] = [this] { extraction->analyzeClassic(); };
     keys.commands["Accept Extracted Notes"] = [this] { extraction->accept(); };

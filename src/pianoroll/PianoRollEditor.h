@@ -170,6 +170,40 @@ public:
     // tests hand in a fake before the first call.
     quillotone::MtsClient& getMtsClient();
     void setMtsClientForTests (std::unique_ptr<quillotone::MtsClient> client) { mtsClient = std::move (client); }
+    // The tuning in force (tuning/ActiveTuning.cpp): loaded from the selection into the state and
+    // the key column; the count of notes the setting would change, and the status hint about them.
+    void loadSelectedTuning();
+    void updateOldTuningHint();
+    // The pitch grid's note commands (tuning/PitchGrid.cpp): the count of flat notes the grid or
+    // tuning would move, a flat note's offset on the plain grid, and the panel's RETUNE / RESET.
+    int countNotesOffTuning();
+    double gridPitchOffsetForNote (const NoteData&) const;
+    void retuneNotes();
+    // After the division changed: with notes, asks whether to conform them to the new grid's
+    // nearest degrees (one undo step, curves kept) or leave them sounding as they are.
+    void changeEdoGrid();
+    void conformNotesToPitchDivision (bool conform);
+    bool applyTuningToNote (NoteSequence& target, int noteId, const std::vector<NoteData>& context);
+    int tuningRootOverride() const noexcept;
+    bool tuningFitsGrid() const;
+    std::function<int()> offTuningCountForTests; // stands in for the count when set
+    // The master's poll (every 8th tick while following it with snap on): reloads when its tuning
+    // or its presence changed; true when it did.
+    bool pollMtsMasterChange();
+    int mtsReloadsForTests = 0;
+    // The Tuning Snap panel (tuning/RollTuningSnap.cpp): every press while it is open, the
+    // reference pitch's menu, typed entry (kept to 380..480 Hz) and the custom division's answer.
+    void handleTuningSnapClick (float x, float y);
+    void showReferencePitchMenu();
+    void onReferenceMenuResult (int id);
+    void finishReferenceEdit (bool commit);
+    void setTuningReferenceHz (double hz);
+    void onCustomEdoResult (int divisions);
+    // The import of a Scala scale or keyboard map (tuning/TuningImport.cpp): the chooser (through
+    // the hooks' chooser when set), and its answer; a file the roll cannot use says why.
+    void openTuningImportChooser();
+    void onTuningImportChosen (const juce::File& file);
+    juce::TextEditor* getReferenceEditor() noexcept { return referenceEditor.get(); }
 
     // Pitch names (PianoRollGrid.cpp): the key's spelling (rebuilt when the key changed, and handed
     // to the processor), the scale's mask, EDO names, key-row labels and the drag readout.
@@ -903,6 +937,10 @@ private:
     quillotone::NoteRowSettingsHost rowSettings;
     FoldReleaseWatcher foldReleaseWatcher { *this };
     std::unique_ptr<quillotone::MtsClient> mtsClient;
+    std::unique_ptr<juce::TextEditor> referenceEditor;
+    std::unique_ptr<juce::FileChooser> tuningImportChooser;
+    void installTuningSnap();
+    void runTuningCommand (const juce::String& name);
     quillotone::OscilloscopeWindows oscilloscopes;
     std::unique_ptr<quillotone::EquationDialog> equationDialog;
     std::vector<NoteData> equationPreviewNotes;

@@ -3,6 +3,7 @@
 
 #include "pianoroll/RollRig.h"
 #include "pianoroll/panels/ToolModals.h"
+#include "pianoroll/tuning/TuningSnapPanel.h"
 #include "settings/AppSettings.h"
 
 #include <gtest/gtest.h>
@@ -93,50 +94,50 @@ TEST_F (ToolModalRoll, TuningSnapSwitchAndPresets)
 {
     panels.tuningPanelOpen = true;
     rig.paint();
-    int labels = 0, hints = 0, edoChanges = 0, customs = 0;
-    bool snap = true;
-    toolmodals::Environment env {panels, settings};
-    env.tuningSnapOn = &snap;
-    env.currentEdo = 12;
-    env.refreshTuningLabel = [&] { ++labels; };
+    int loads = 0, hints = 0, divisions = 0, customs = 0, lastDivision = 0;
+    auto& state = rig->getState();
+    state.tuningSnapOn = true;
+    tuningsnap::Environment env {state, panels, settings};
+    env.loadSelectedTuning = [&] { ++loads; };
     env.updateOldTuningHint = [&] { ++hints; };
-    env.changeEdoGrid = [&] (int) { ++edoChanges; };
-    env.openPitchDivision = [&] { ++customs; };
+    env.setPitchDivision = [&] (int d) { ++divisions; lastDivision = d; };
+    env.openCustomPitchDivision = [&] { ++customs; };
     const auto& zones = rig->getHitZones();
-    const auto at = [&] (int control) { return toolmodals::controlRect (zones, toolmodals::tuningIndex, control).getCentre(); };
+    const auto at = [&] (int control, int id = -1) { return tuningsnap::controlRect (zones, control, id).getCentre(); };
 
-    toolmodals::pressTuningSnap (zones, at (toolmodals::snapSwitch), env);
-    EXPECT_FALSE (snap);
-    EXPECT_EQ (labels, 0) << "switching off does not rebuild the tuning label";
+    tuningsnap::press (zones, at (tuningsnap::snapCard), env);
+    EXPECT_FALSE (state.tuningSnapOn);
+    EXPECT_EQ (loads, 0) << "switching off loads nothing";
     EXPECT_EQ (hints, 1);
-    toolmodals::pressTuningSnap (zones, at (toolmodals::snapSwitch), env);
-    EXPECT_TRUE (snap);
-    EXPECT_EQ (labels, 1);
+    tuningsnap::press (zones, at (tuningsnap::snapCard), env);
+    EXPECT_TRUE (state.tuningSnapOn);
+    EXPECT_EQ (loads, 1);
 
-    const auto& presets = toolmodals::edoPresets();
-    const int twelve = (int) (std::find (presets.begin(), presets.end(), 12) - presets.begin());
-    const int nineteen = (int) (std::find (presets.begin(), presets.end(), 19) - presets.begin());
-    toolmodals::pressTuningSnap (zones, at (toolmodals::edoFirst + twelve), env);
-    EXPECT_EQ (edoChanges, 0) << "the current division again changes nothing";
-    toolmodals::pressTuningSnap (zones, at (toolmodals::edoFirst + nineteen), env);
-    EXPECT_EQ (edoChanges, 1);
-    toolmodals::pressTuningSnap (zones, at (toolmodals::edoFirst + (int) presets.size() - 1), env);
-    EXPECT_EQ (customs, 1) << "Custom asks for the division";
+    tuningsnap::press (zones, at (tuningsnap::edoChip, 19), env);
+    EXPECT_EQ (divisions, 1);
+    EXPECT_EQ (lastDivision, 19);
+    tuningsnap::press (zones, at (tuningsnap::edoChip, -1), env);
+    EXPECT_EQ (customs, 1) << "the ninth chip asks for the division";
 
-    toolmodals::pressTuningSnap (zones, at (toolmodals::bassButton), env);
+    tuningsnap::press (zones, at (tuningsnap::scaleKeyButton), env);
     EXPECT_EQ (settings.jiRootSource, 1);
-    toolmodals::pressTuningSnap (zones, at (toolmodals::rootButton), env);
+    tuningsnap::press (zones, at (tuningsnap::bassAutoButton), env);
     EXPECT_EQ (settings.jiRootSource, 0);
 
-    // Through the roll: the services another part brings answer as entry points, the grid really
+    // Through the roll: IMPORT asks for a Scala file (answered "cancelled" here), the grid really
     // switches to 19 and CLOSE closes.
-    click (at (toolmodals::importButton));
-    ASSERT_FALSE (rig.statusMessages.isEmpty());
-    EXPECT_TRUE (rig.statusMessages[rig.statusMessages.size() - 1].startsWith ("Import Scala Tuning")) << rig.statusMessages.joinIntoString (" | ");
+    juce::StringArray asked;
+    rig->getHooks().chooseFile = [&] (const FileChooserRequest& r, FileChooserCallback done)
+    {
+        asked.add (r.title + " | " + r.filter);
+        done ({});
+    };
+    click (at (tuningsnap::importButton));
+    EXPECT_EQ (asked.joinIntoString (";"), "Import a Scala scale (.scl) or keyboard map (.kbm) | *.scl;*.kbm");
     EXPECT_TRUE (panels.tuningPanelOpen);
-    click (at (toolmodals::edoFirst + nineteen));
+    click (at (tuningsnap::edoChip, 19));
     EXPECT_EQ (rig.view().edoDivisions, 19);
-    click (at (toolmodals::cancelButton));
+    click (at (tuningsnap::closeButton));
     EXPECT_FALSE (panels.tuningPanelOpen);
 }
 

@@ -74,6 +74,8 @@ namespace quillotone
     void EditorTransport::restoreView()
     {
         restoreViewRecord (processor.getSketchSettings(), roll);
+        // The saved tuning selection is only an index: load the tuning it names.
+        roll.loadSelectedTuning();
         const auto loop = processor.getTransportState().getStoredValues();
         auto& s = roll.getState();
         s.loopOn = loop.rangeOverrideOn;

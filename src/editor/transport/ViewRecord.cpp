@@ -85,11 +85,11 @@ namespace quillotone
         v.exprPitchMin = s.exprPitchMin;
         v.exprPitchMax = s.exprPitchMax;
         roll.setGrooveSettings (s.grooveOn, s.grooveSwing, s.grooveAmount, s.grooveTighten, s.grooveAccent, s.grooveDiv);
-        v.tuneSnapOn = s.tuneSnapOn;
-        v.tuneSnapIndex = s.tuneSnapIdx;
-        v.tuneSnapHz = s.tuneSnapHz;
+        state.tuningSnapOn = s.tuneSnapOn;
+        state.tuningId = s.tuneSnapIdx;
+        state.tuningReferenceHz = std::isfinite (s.tuneSnapHz) ? std::clamp (s.tuneSnapHz, 380.0, 480.0) : 440.0;
         // A sketch that never chose the root's source takes the program's.
-        v.tuneRootSource = s.tuneRootSrc >= 0 ? s.tuneRootSrc : AppSettings::instance().jiRootSource;
+        state.tuningRootSource = s.tuneRootSrc >= 0 ? s.tuneRootSrc : AppSettings::instance().jiRootSource;
         roll.setFollowMode (s.uiFollow);
         roll.setViewState ((float) s.viewScrollX, (float) s.viewScrollY, (float) s.viewZoomX, (float) s.viewZoomY);
     }
@@ -153,10 +153,10 @@ namespace quillotone
         s.grooveTighten = v.grooveTighten;
         s.grooveAccent = v.grooveAccent;
         s.grooveDiv = v.grooveDivision;
-        s.tuneSnapOn = v.tuneSnapOn;
-        s.tuneSnapIdx = v.tuneSnapIndex;
-        s.tuneSnapHz = v.tuneSnapHz;
-        s.tuneRootSrc = v.tuneRootSource;
+        s.tuneSnapOn = state.tuningSnapOn;
+        s.tuneSnapIdx = state.tuningId;
+        s.tuneSnapHz = state.tuningReferenceHz;
+        s.tuneRootSrc = state.tuningRootSource;
         s.uiFollow = roll.getFollowMode();
         s.viewScrollX = roll.getViewScrollX();
         s.viewScrollY = roll.getViewScrollY();

@@ -25,8 +25,20 @@ public:
 // with the previous poll's value.
 double mtsTuningFingerprint (const MtsClient* client);
 
-// Loads libMTS.so (or the file named by the QUILLOTONE_MTS_LIBRARY variable) and registers one
-// client with it for the object's lifetime.
+// No master may move a key further than this, so a retuned note stays within the key range.
+constexpr double maxMtsRetuningSemitones = 128.0;
+
+// The master's frequency of a key as a retuning from twelve-tone equal temperament at 440 Hz:
+// 12 · log2 (f / (440 · 2^((key - 69) / 12))), clamped to ±128 semitones; 0 for a frequency that is
+// not finite or not above 0.
+double mtsRetuningFromFrequency (int key, double frequencyHz) noexcept;
+
+// Where the library is looked for, in order: the file the QUILLOTONE_MTS_LIBRARY variable names,
+// /usr/local/lib/libMTS.so, then libMTS.so on the loader's path.
+juce::StringArray mtsLibraryCandidates();
+
+// Loads the first library of mtsLibraryCandidates that has every client call and registers one
+// client with it for the object's lifetime; a library lacking a call counts as not loaded.
 std::unique_ptr<MtsClient> makeLibraryMtsClient();
 
 } // namespace quillotone

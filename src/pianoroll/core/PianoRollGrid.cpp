@@ -85,8 +85,9 @@ int PianoRollEditor::snapNoteToScale (int note) const
 
 bool PianoRollEditor::isTuningSnapActive() const
 {
-    // A loaded tuning with the grid's steps comes with the tunings; until then only 12-tone grids.
-    return quillotone::isTuningSnapActive (state.tuningSnapOn, view.edoDivisions, false);
+    // An equal-division grid is tuned only by a tuning with exactly its steps.
+    const bool fits = state.hasActiveTuning && quillotone::tuningHasStepCount (state.activeTuning, view.edoDivisions);
+    return quillotone::isTuningSnapActive (state.tuningSnapOn, view.edoDivisions, fits);
 }
 
 const PitchSpelling& PianoRollEditor::getKeySpelling()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "export/FileChooserRequest.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
@@ -12,6 +14,7 @@ class Graphics;
 
 namespace quillotone
 {
+class MtsClient;
 
 // The three clocks the roll reads. The millisecond counter wraps at 32 bits: take differences with
 // elapsedMs. Tests replace them with fakes.
@@ -51,6 +54,12 @@ struct RollHooks
 {
     RollClocks clocks;
     std::function<void (const juce::String& text, int durationMs)> statusMessage;
+    // The Tuning Snap panel's reads: the roll's microtuning client (made on first use) and the
+    // count of notes the current tuning setting would change.
+    std::function<MtsClient*()> mtsClient;
+    std::function<int()> countNotesOffTuning;
+    // Asks for a file to open (the tuning import); empty: the framework's own chooser.
+    ChooseFileHook chooseFile;
     // Posts a Space key-down and key-up to the top-level native window holding the roll (no-op on
     // Linux unless the windowing layer supplies one).
     std::function<void()> postSpaceToHostWindow;

@@ -16,6 +16,7 @@
 #include "transforms/Arpeggiator.h"
 #include "transforms/QuickChop.h"
 #include "transforms/Ramp.h"
+#include "transforms/Tunings.h"
 #include "pianoroll/core/RollSelection.h"
 #include "pianoroll/panels/DesignPanelState.h"
 #include "pianoroll/freetransform/FreeTransformTool.h"
@@ -177,9 +178,19 @@ struct RollState
     std::uint32_t ghostClearAt = 0;
     bool timedPaintLayerPending = false; // as the last tick's layers reported
 
-    // The tuning the grid follows: 900000 is the external microtuning source, polled every 8th tick.
+    // The tuning the grid follows: catalogue entries first, then the user library in its sorted
+    // order; 900000 follows the external microtuning master, polled every 8th tick. Saved with the
+    // sketch, as are the snap switch, the reference and the root's source.
     int tuningId = 0;
     static constexpr int externalTuningId = 900000;
+    double tuningReferenceHz = 440.0; // A, 380..480
+    int tuningRootSource = 0;         // 0: the bass found automatically, 1: the scale key
+    // The tuning in force, copied from the selection (a snapshot for the master); the master's
+    // fingerprint at that capture, for the poll to notice a change.
+    TuningPreset activeTuning;
+    bool hasActiveTuning = false;
+    double mtsFingerprint = 0.0;
+    bool mtsMasterSeen = false; // the master was connected at the last capture
 
     // Stamp tool: the single selected note the stamp sits on (-1 none) and the chord audition.
     int stampRootNote = -1;
@@ -265,7 +276,7 @@ struct RollState
     // use; the key root is scaleRoot, the scale index picks scaleMask from the built-in scales.
     bool scaleHighlight = false, foldToScale = false, scalePredictor = false;
     bool snapToScale = false; // the Scale Highlight dialog's "Snap to scale"
-    bool tuningSnapOn = false;
+    bool tuningSnapOn = false; // the one switch: the sketch's "tuneSnapOn", the panel and the nav bar
     // What a recording captures besides the expression panel's lane switches: the notes and the
     // pitch bend (the record-arm chip's popup sets them; the processor mirrors them).
     bool recordNotes = true, recordPitchBend = true;
@@ -507,6 +518,7 @@ struct RollPanels
     } modalScroll;
     juce::Rectangle<float> tuningSnapPanel, tuningList; // the Tuning Snap card and its list viewport
     float tuningListScroll = 0.0f;
+    juce::Component* tuningReferenceEditor = nullptr; // the typed reference entry (the roll owns it)
 
     bool tuningFirstFrameDone = false;
     int tuningOffCount = 0;

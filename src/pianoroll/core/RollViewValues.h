@@ -34,10 +34,5 @@ namespace quillotone
         bool grooveOn = false;
         double grooveSwing = 0.0, grooveAmount = 1.0, grooveTighten = 0.0, grooveAccent = 0.0;
         int grooveDivision = 4;
-        // The tuning snap: on, the chosen tuning, its reference in Hz and the root's source.
-        bool tuneSnapOn = false;
-        int tuneSnapIndex = 0;
-        double tuneSnapHz = 440.0;
-        int tuneRootSource = 0;
     };
 } // namespace quillotone

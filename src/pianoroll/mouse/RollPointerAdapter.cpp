@@ -541,22 +541,7 @@ namespace quillotone
     void RollPointerAdapter::pressToolModal (RollPanel panel, const PointerEvent& e)
     {
         toolmodals::Environment env {ctx.panels, AppSettings::instance()};
-        env.tuningSnapOn = &ctx.state.tuningSnapOn;
-        env.currentEdo = ctx.view.edoDivisions;
         auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);
-        if (roll != nullptr)
-        {
-            env.openPitchDivision = [roll] { openPitchDivisionDialog (*roll); };
-            env.changeEdoGrid = [roll] (int edo)
-            {
-                auto t = menus::menuTargetOf (*roll);
-                menus::setPitchDivision (t, edo);
-            };
-        }
-        // The tuning services another part of the program brings are the roll's named entry points.
-        env.importScala = [this] { runEntryPoint ("Import Scala Tuning"); };
-        env.retune = [this] { runEntryPoint ("Retune To Grid"); };
-        env.editReference = [this] { runEntryPoint ("Tuning Reference"); };
         env.finishPlaybackSettings = [this, roll] (bool apply)
         {
             if (roll != nullptr)
@@ -570,7 +555,12 @@ namespace quillotone
         else if (panel == RollPanel::playbackSettings)
             toolmodals::pressPlaybackSettings (ctx.zones, p, env);
         else if (panel == RollPanel::tuningSnap)
-            toolmodals::pressTuningSnap (ctx.zones, p, env);
+        {
+            if (roll != nullptr)
+                roll->handleTuningSnapClick (p.x, p.y);
+            else
+                ctx.panels.tuningPanelOpen = false;
+        }
         else if (panel == RollPanel::mpeDefaults)
         {
             auto& audition = mouse.audition;

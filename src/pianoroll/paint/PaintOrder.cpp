@@ -22,6 +22,7 @@
 #include "pianoroll/panels/HelpOverlay.h"
 #include "pianoroll/panels/RecordArmPanel.h"
 #include "pianoroll/panels/ToolModals.h"
+#include "pianoroll/tuning/TuningSnapPanel.h"
 #include "pianoroll/settings/ShortcutOverlay.h"
 #include "settings/ToolCatalog.h"
 #include "pianoroll/panels/MidiRecordPanel.h"
@@ -229,7 +230,7 @@ const std::vector<PaintPassRow> order = {
     { "playback offset pill", nullptr, PassMark::none, quickcolumn::drawPlaybackOffsetPill, S::dialogs },
     { "drawMpeDefaultsModal", mpeDefaultsOpen, PassMark::whenRun, toolmodals::drawMpeDefaultsModal, S::dialogs },
     { "drawMpeRecordModal", midiSettingsOpen, PassMark::whenRun, midirecord::drawPanel, S::dialogs },
-    { "drawTuningSnapModal", tuningOpen, PassMark::whenRun, toolmodals::drawTuningSnapModal, S::dialogs, resetTuningFirstFrame },
+    { "drawTuningSnapModal", tuningOpen, PassMark::whenRun, tuningsnap::drawTuningSnapModal, S::dialogs, resetTuningFirstFrame },
     { "drawSetPitchModal", setPitchOpen, PassMark::whenRun, toolmodals::drawSetPitchModal, S::dialogs },
     { "drawPlaybackSettingsModal", playbackSettingsOpen, PassMark::whenRun, toolmodals::drawPlaybackSettingsModal, S::dialogs },
     { "adjust timing panel", adjustTimingOpen, PassMark::none, adjusttiming::drawAdjustTimingPanel, S::dialogs },

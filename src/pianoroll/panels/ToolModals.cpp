@@ -91,12 +91,6 @@ namespace quillotone::toolmodals
         }
     } // namespace
 
-    const std::vector<int>& edoPresets()
-    {
-        static const std::vector<int> presets {12, 19, 22, 24, 31, 53, 0};
-        return presets;
-    }
-
     juce::Rectangle<float> controlRect (const HitZones& zones, int modal, int control)
     {
         for (const auto& z : zones.all())
@@ -230,41 +224,6 @@ namespace quillotone::toolmodals
         chamfered (Rect (x + bw + 10.0f * s, top, bw, 30.0f * s), "APPLY", true, applyButton);
     }
 
-    void drawTuningSnapModal (juce::Graphics& g, const RollFrame& f, HitZones& zones)
-    {
-        const float s = f.uiScale;
-        const juce::Colour accent (f.colours.accent);
-        const auto& settings = AppSettings::instance();
-        const auto c = card (g, f, zones, tuningIndex, 460.0f, 300.0f, "TUNING SNAP");
-        const float x = c.getX() + 18.0f * s, w = c.getWidth() - 36.0f * s;
-        float y = c.getY() + 46.0f * s;
-        g.setColour (muted);
-        g.setFont (juraMediumFont (11.0f));
-        g.drawText ("Snap notes to this tuning", Rect (x, y, w - 90.0f * s, 26.0f * s), juce::Justification::centredLeft, true);
-        button (g, zones, tuningIndex, Rect (x + w - 80.0f * s, y, 80.0f * s, 26.0f * s), f.state.tuningSnapOn ? "ON" : "OFF", f.state.tuningSnapOn,
-                snapSwitch, accent);
-        y += 36.0f * s;
-        const float half = (w - 6.0f * s) / 2.0f;
-        button (g, zones, tuningIndex, Rect (x, y, half, 26.0f * s), "ROOT", settings.jiRootSource == 0, rootButton, accent);
-        button (g, zones, tuningIndex, Rect (x + half + 6.0f * s, y, half, 26.0f * s), "BASS (AUTO)", settings.jiRootSource == 1, bassButton, accent);
-        y += 36.0f * s;
-        const auto& presets = edoPresets();
-        const float ew = (w - 6.0f * s * (float) (presets.size() - 1)) / (float) presets.size();
-        for (size_t i = 0; i < presets.size(); ++i)
-        {
-            const int edo = presets[i];
-            button (g, zones, tuningIndex, Rect (x + (float) i * (ew + 6.0f * s), y, ew, 26.0f * s), edo > 0 ? juce::String (edo) : juce::String ("Custom"),
-                    edo == f.view.edoDivisions, edoFirst + (int) i, accent, edo);
-        }
-        y += 36.0f * s;
-        button (g, zones, tuningIndex, Rect (x, y, half, 26.0f * s), "IMPORT .SCL/.KBM", false, importButton, accent);
-        button (g, zones, tuningIndex, Rect (x + half + 6.0f * s, y, half, 26.0f * s), "RETUNE", false, retuneButton, accent);
-        y += 36.0f * s;
-        button (g, zones, tuningIndex, Rect (x, y, w, 26.0f * s), "REFERENCE  A = 440 Hz", false, referenceField, accent);
-        button (g, zones, tuningIndex, Rect (c.getRight() - 18.0f * s - 96.0f * s, c.getBottom() - 40.0f * s, 96.0f * s, 26.0f * s), "CLOSE", false,
-                cancelButton, accent);
-    }
-
     void pressSetPitch (const HitZones& zones, juce::Point<float> p, Environment& env)
     {
         const int at = controlAt (zones, setPitchIndex, p);
@@ -295,58 +254,6 @@ namespace quillotone::toolmodals
         // Anywhere else on the card (labels, hints, the fields' boxes) the press is swallowed.
     }
 
-    void pressTuningSnap (const HitZones& zones, juce::Point<float> p, Environment& env)
-    {
-        int id = -1;
-        const int at = controlAt (zones, tuningIndex, p, &id);
-        const auto tuningChanged = [&env]
-        {
-            call (env.refreshTuningLabel);
-            call (env.updateKeyColumnWidth);
-            call (env.updateOldTuningHint);
-        };
-        if (at == cancelButton || at == closeButton || at < 0)
-            env.panels.tuningPanelOpen = false;
-        else if (at == rootButton || at == bassButton)
-        {
-            env.settings.jiRootSource = at == rootButton ? 0 : 1;
-            env.settings.save();
-            call (env.updateOldTuningHint);
-        }
-        else if (at == snapSwitch && env.tuningSnapOn != nullptr)
-        {
-            *env.tuningSnapOn = !*env.tuningSnapOn;
-            if (*env.tuningSnapOn)
-                call (env.refreshTuningLabel);
-            call (env.updateOldTuningHint);
-            call (env.updateKeyColumnWidth);
-        }
-        else if (at == importButton)
-            call (env.importScala);
-        else if (at == retuneButton)
-            call (env.retune);
-        else if (at == mtsRow && env.tuningIndex != nullptr && env.tuningSnapOn != nullptr)
-        {
-            *env.tuningIndex = followMtsMaster;
-            *env.tuningSnapOn = true;
-            tuningChanged();
-        }
-        else if (at == referenceField)
-            call (env.editReference);
-        else if (at >= edoFirst && at < tuningFirst)
-        {
-            if (id <= 0)
-                call (env.openPitchDivision);
-            else if (id != env.currentEdo && id >= 2 && id <= 128 && env.changeEdoGrid)
-                env.changeEdoGrid (id);
-        }
-        else if (at >= tuningFirst && env.tuningIndex != nullptr && env.tuningSnapOn != nullptr)
-        {
-            *env.tuningIndex = at - tuningFirst;
-            *env.tuningSnapOn = true;
-            tuningChanged();
-        }
-    }
     void drawMpeDefaultsModal (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     {
         const float s = f.uiScale;

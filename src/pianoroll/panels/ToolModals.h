@@ -10,7 +10,7 @@
 
 class AppSettings;
 
-// The small tool modals over the roll: "Set Pitch", "PLAYBACK SETTINGS" and "TUNING SNAP", each a
+// The small tool modals over the roll: "Set Pitch", "PLAYBACK SETTINGS" and "MPE Expression Defaults", each a
 // card over the dimmed roll painted plainly while its flag is set. The paint records the card and
 // its controls as panel hit zones; the presses read them back, so a press acts on what is on screen.
 // While one is open it takes every press; a press outside its card closes it. Message thread.
@@ -39,13 +39,9 @@ namespace quillotone::toolmodals
         mpeSliderFirst = 300, // + 0 pressure, 1 slide, 2 pan (the tracks; only in Manual mode)
         tuningFirst = 200 // + tuning row
     };
-    // The EDO presets the card offers; 0 is "Custom".
-    const std::vector<int>& edoPresets();
-    constexpr int followMtsMaster = 900000;
 
     void drawSetPitchModal (juce::Graphics&, const RollFrame&, HitZones&);
     void drawPlaybackSettingsModal (juce::Graphics&, const RollFrame&, HitZones&);
-    void drawTuningSnapModal (juce::Graphics&, const RollFrame&, HitZones&);
     // "MPE Expression Defaults": Auto (the last edited values) or Manual (three sliders).
     void drawMpeDefaultsModal (juce::Graphics&, const RollFrame&, HitZones&);
 
@@ -55,15 +51,8 @@ namespace quillotone::toolmodals
         RollPanels& panels;
         AppSettings& settings;
         int* setPitchMode = nullptr;         // 0 frequency, 1 note + cents
-        bool* tuningSnapOn = nullptr;
-        int* tuningIndex = nullptr;
-        int currentEdo = 12;
-        bool mtsMasterShown = false;
         std::function<void()> closeSetPitch, applySetPitch, focusSetPitchField;
         std::function<void (bool apply)> finishPlaybackSettings;
-        std::function<void()> refreshTuningLabel, updateOldTuningHint, updateKeyColumnWidth;
-        std::function<void()> importScala, retune, editReference, openPitchDivision;
-        std::function<void (int edo)> changeEdoGrid;
         int* mpeMode = nullptr;        // 0 Auto, 1 Manual
         double* mpeValues = nullptr;   // pressure, slide, pan (0..1)
         int* mpeDraggedSlider = nullptr;
@@ -72,7 +61,6 @@ namespace quillotone::toolmodals
     // Each takes every press while its modal is open (the roll repaints after it).
     void pressSetPitch (const HitZones&, juce::Point<float> p, Environment&);
     void pressPlaybackSettings (const HitZones&, juce::Point<float> p, Environment&);
-    void pressTuningSnap (const HitZones&, juce::Point<float> p, Environment&);
     void pressMpeDefaults (const HitZones&, juce::Point<float> p, Environment&);
     // A dragged MPE default slider follows the pointer's x.
     void dragMpeDefault (const HitZones&, int slider, float x, double* values);

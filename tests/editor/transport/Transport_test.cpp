@@ -8,6 +8,8 @@
 #include "editor/FakeWindowing.h"
 #include "pianoroll/PianoRollEditor.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "transforms/TuningCatalogue.h"
+#include "transforms/TuningFiles.h"
 
 #include "support/ProcessorRig.h"
 
@@ -474,16 +476,16 @@ TEST_F (TransportTest, EveryRollViewValueSurvivesSaveLoadAndANewEditor)
          }},
         {"tuning", [] (PianoRollEditor& r)
          {
-             auto& v = r.getViewValues();
-             v.tuneSnapOn = true;
-             v.tuneSnapIndex = 2;
-             v.tuneSnapHz = 432.0;
-             v.tuneRootSource = 1;
+             auto& s = r.getState();
+             s.tuningSnapOn = true;
+             s.tuningId = 2;
+             s.tuningReferenceHz = 432.0;
+             s.tuningRootSource = 1;
          },
          [] (PianoRollEditor& r)
          {
-             const auto& v = r.getViewValues();
-             return v.tuneSnapOn && v.tuneSnapIndex == 2 && v.tuneSnapHz == 432.0 && v.tuneRootSource == 1;
+             const auto& s = r.getState();
+             return s.tuningSnapOn && s.tuningId == 2 && s.tuningReferenceHz == 432.0 && s.tuningRootSource == 1;
          }},
         {"reveal and loop end", [] (PianoRollEditor& r)
          {
@@ -591,6 +593,60 @@ TEST_F (TransportTest, LeadInEdoOffsetAndTheGrooveCopy)
     EXPECT_EQ (g.grooveDivision, 16);
     EXPECT_DOUBLE_EQ (g.grooveAmount, 0.7) << "the fields the sequence does not keep stay";
     EXPECT_DOUBLE_EQ (g.grooveTighten, 0.4);
+}
+
+// The tuning keys saved with the sketch come back into a fresh processor and editor, which load
+// the tuning they name: a library entry is found by its sorted position, so files written in
+// another order on the next run still select the same tuning.
+TEST_F (TransportTest, TheSavedTuningSelectionLoadsItsTuningInAFreshEditor)
+{
+    const auto clearLibrary = []
+    {
+        for (const auto& f : tuningLibraryFolder().findChildFiles (juce::File::findFiles, false, "*.qotune"))
+            f.deleteFile();
+    };
+    const auto scale = [] (const juce::String& name, int steps)
+    {
+        std::vector<double> cents;
+        for (int i = 0; i < steps; ++i)
+            cents.push_back (i * 1200.0 / steps);
+        return makeScaleTuning (name, "Custom", cents, 1200.0, false);
+    };
+    clearLibrary();
+    ASSERT_EQ (writeTuningFile (scale ("Alpha 19", 19)).result, TuningWriteResult::written);
+    ASSERT_EQ (writeTuningFile (scale ("Beta 12", 12)).result, TuningWriteResult::written);
+    const int alpha = (int) buildTuningCatalogue().size(); // "Alpha 19" sorts first
+
+    auto& s = roll->getState();
+    s.tuningSnapOn = true;
+    s.tuningId = alpha;
+    s.tuningReferenceHz = 432.0;
+    s.tuningRootSource = 1;
+    roll->getView().edoDivisions = 19;
+    transport->tick();
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+
+    // The next run's library holds the same tunings, written the other way round.
+    clearLibrary();
+    ASSERT_EQ (writeTuningFile (scale ("Beta 12", 12)).result, TuningWriteResult::written);
+    ASSERT_EQ (writeTuningFile (scale ("Alpha 19", 19)).result, TuningWriteResult::written);
+
+    QuillotoneAudioProcessor reopened;
+    reopened.setStateInformation (saved.getData(), (int) saved.getSize());
+    PianoRollEditor roll2 (reopened.getLiveSequence(), &reopened);
+    roll2.setBounds (0, 0, 1200, 600);
+    EditorTransport transport2 (reopened, roll2, {});
+    const auto& r = roll2.getState();
+    EXPECT_TRUE (r.tuningSnapOn);
+    EXPECT_EQ (r.tuningId, alpha);
+    EXPECT_DOUBLE_EQ (r.tuningReferenceHz, 432.0);
+    EXPECT_EQ (r.tuningRootSource, 1);
+    EXPECT_EQ (roll2.getView().edoDivisions, 19);
+    ASSERT_TRUE (r.hasActiveTuning);
+    EXPECT_EQ (r.activeTuning.name, "Alpha 19");
+    EXPECT_TRUE (roll2.isTuningSnapActive()) << "a 19-step tuning tunes the 19-step grid";
+    clearLibrary();
 }
 
 TEST_F (TransportTest, ALoadedSketchBringsItsViewOnceOnTheNextTick)
