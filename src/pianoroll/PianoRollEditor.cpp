@@ -59,6 +59,7 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     mouse.holdEraseKeyDown = [this] { return withKeys ([] (KeyTarget& t) { return holdEraseKeyHeld (t); }); };
     hooks.postSpaceToHostWindow = [this] { postSpaceToTopLevelWindow (*this); };
     keys.wakeTimer = [this] { wakeTimer(); };
+    notePass.expression.reportPanelArea = [this] (juce::Rectangle<int> area) { setExpressionPanelArea (area); };
     keys.reloadGroove = [this] { copyGrooveFromSequence(); };
     keys.commands["Equation"] = [this] { openEquationDialog(); };
     keys.commands["Free Transform"] = [this] { startFreeTransform(); };
@@ -915,4 +916,13 @@ int PianoRollEditor::removeDuplicateNotes (const std::set<int>& scope)
 {
     auto t = quillotone::menus::menuTargetOf (*this);
     return quillotone::edits::removeDuplicateNotes (t, scope);
+}
+
+void PianoRollEditor::setExpressionPanelArea (juce::Rectangle<int> area)
+{
+    if (area == expressionPanelArea)
+        return;
+    expressionPanelArea = area;
+    if (onExpressionPanelAreaChanged)
+        onExpressionPanelAreaChanged (area);
 }
