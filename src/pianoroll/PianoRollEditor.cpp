@@ -2,6 +2,7 @@
 #include "pianoroll/dialogs/TriggerPopoutWindow.h"
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/adjusttiming/AdjustTimingPanel.h"
+#include "pianoroll/panels/ExportModal.h"
 #include "pianoroll/panels/HelpOverlay.h"
 #include "pianoroll/panels/StatesPanel.h"
 #include "pianoroll/panels/ToolModals.h"
@@ -806,6 +807,22 @@ void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
         const bool clickable = overHelp || overTiming || overChip || sp.close.contains (e.position) || sp.log.contains (e.position);
         setMouseCursor (clickable ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
         setTooltip (overHelp ? quillotone::statespanel::helpHint() : overTiming ? quillotone::statespanel::timingHint() : juce::String());
+        mouse.pointerAt = e.position;
+        return;
+    }
+    if (panels.exportModalOpen)
+    {
+        // The export card: the MIDI tab's drag card lights up under the pointer (one repaint per
+        // change); its close box, tabs and buttons show the pointing hand.
+        using namespace quillotone::exportmodal;
+        const bool overCard = panels.exportModalTab == 0 && controlRect (zones, dragArea).contains (e.position);
+        if (std::exchange (panels.exportDragHover, overCard) != overCard)
+            repaint();
+        bool clickable = false;
+        for (const int sub : {(int) closeButton, (int) tabFirst, tabFirst + 1, tabFirst + 2, (int) exportToFile, (int) renderButton,
+                              (int) cancelButton, (int) saveSketchButton})
+            clickable = clickable || controlRect (zones, sub).contains (e.position);
+        setMouseCursor (clickable ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
         mouse.pointerAt = e.position;
         return;
     }
