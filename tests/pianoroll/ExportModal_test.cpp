@@ -276,3 +276,4 @@ TEST_F (ExportModalRoll, TheDragCardLightsUpUnderThePointer)
     rig->mouseMove (rig.mouseAt (card.getCentre()));
     EXPECT_FALSE (rig->getPanels().exportDragHover);
 }
+
