@@ -206,6 +206,10 @@ public:
     // The detached window of the hosted synth's editor, when one is open, takes no input while a
     // render plays the plug-in.
     void setDetachedSynthWindowEnabled (bool enabled);
+    // The roll's export card covers the roll: the plug-in's native editor is hidden while it is open,
+    // however it opened or closed (the loop calls this every tick).
+    void followExportModal();
+    bool isExportModalCovering() const noexcept { return exportModalCovering; }
     bool renderCancelRequested = false;
     // Whether a render is being set up (its copies loading) or runs.
     bool isRenderBusy() const;
@@ -885,6 +889,7 @@ private:
     std::unique_ptr<PluginOptionsActions> pluginOptions;
     std::unique_ptr<quillotone::AudioRenderJob> renderJob;
     std::unique_ptr<HouseModal> scanAudioModal, audioResultModal, renderProgressModal;
+    bool exportModalCovering = false;
     bool renderPreparing = false;
     void showHouseModal (std::unique_ptr<HouseModal>& slot, std::unique_ptr<HouseModal> modal);
     void closeHouseModal (std::unique_ptr<HouseModal>& slot);

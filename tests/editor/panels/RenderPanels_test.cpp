@@ -299,3 +299,32 @@ TEST (ScanEntryDrop, TheFirstAudioFileOfADropIsPassedOn)
     EXPECT_EQ (passed[0].getFileName(), "b.mp3");
     EXPECT_FALSE (entry.isDragOver());
 }
+
+// The roll's export card hides the plug-in's editor while it is open, whichever way it opened.
+TEST_F (RenderPanelsTest, TheExportCardHidesThePluginsEditorWhileOpen)
+{
+    auto& hosted = editor->getHostedPanel();
+    auto& panels = editor->getPianoRoll().getPanels();
+    // The menu's Export item; then the roll's own state set as its button and key set it.
+    for (int opening = 0; opening < 2; ++opening)
+    {
+        SCOPED_TRACE (opening == 0 ? "menu" : "roll");
+        if (opening == 0)
+            editor->fileMenuResult (23);
+        else
+            panels.exportModalOpen = true;
+        ASSERT_TRUE (panels.exportModalOpen);
+        editor->followExportModal();
+        EXPECT_TRUE (hosted.isHiddenForModal());
+        EXPECT_TRUE (editor->isExportModalCovering());
+        // A render frame closing meanwhile does not bring the editor back over the card.
+        editor->openScanEntry();
+        editor->getScanAudioModal()->resolve (false);
+        EXPECT_TRUE (hosted.isHiddenForModal());
+        panels.exportModalOpen = false;
+        editor->followExportModal();
+        EXPECT_FALSE (hosted.isHiddenForModal());
+        editor->followExportModal();
+        EXPECT_FALSE (editor->isExportModalCovering());
+    }
+}
