@@ -149,7 +149,7 @@ int QuillotoneAudioProcessorEditor::effectiveRenderRangeMode() const
     int mode = exportSettings.rangeMode;
     auto& roll = const_cast<PianoRollEditor&> (pianoRoll);
     if (mode == 1
-        && quillotone::getSketchLengthBeats (roll.getView(), roll.getState(), roll.getLocalNotes(), false) > 100000.0)
+        && quillotone::getSketchLengthBeats (roll.getView(), roll.getState(), roll.getLocalNotes(), false) >= 100000.0)
         mode = 0;
     if (mode == 2 && roll.getState().selection.empty())
         mode = 0;
