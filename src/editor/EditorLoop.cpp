@@ -74,6 +74,7 @@ void QuillotoneAudioProcessorEditor::timerCallback()
     shrinkToFitDisplay();                                       // 6
     stepHostedSynthSetup();                                     // 7
     stepHostedPanelStrip();                                     // 8
+    followExportModal();
     stepLoopButton();                                           // 9
     stepReportedLatency();                                      // 10
     stepAutosave();                                             // 11

@@ -23,13 +23,6 @@ namespace
         return lightHeader && perceivedBrightness (c) > 0.62f ? juce::Colour (0xFF111111u) : c;
     }
 
-    void fillHeaderGradient (juce::Graphics& g, juce::Rectangle<float> rect, juce::Rectangle<float> area, juce::uint32 topBar)
-    {
-        g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (lightenArgb (topBar, 0.97276264)), area.getY(),
-                                                           juce::Colour (darkenArgb (topBar, 0.95969284)), area.getBottom()));
-        g.fillRect (rect);
-    }
-
     void drawControlShadow (juce::Graphics& g, juce::Rectangle<float> r)
     {
         if (r.getWidth() <= 0 || r.getHeight() <= 0)
@@ -159,7 +152,7 @@ std::vector<juce::int64> QuillotoneAudioProcessorEditor::headerBackdropKey (floa
 void QuillotoneAudioProcessorEditor::paintHeaderBackdrop (juce::Graphics& g, bool lightHeader, juce::Colour topBar, int headerH)
 {
     const juce::Rectangle<float> headerArea (0.0f, 0.0f, (float)getWidth(), (float)headerH);
-    fillHeaderGradient (g, headerArea, headerArea, topBar.getARGB());
+    fillTopBarGradient (g, headerArea, topBar.getARGB(), headerArea);
 
     if (!lightHeader)
     {
@@ -337,7 +330,7 @@ void QuillotoneAudioProcessorEditor::paintStatusIndicator (juce::Graphics& g, bo
     const float pw = 6.0f * s + 4.0f * s + tw + 6.0f * s;
     const float bw = headerLayout.brandWidth;
     const float headerBottom = trunc (48.0f * s);
-    fillHeaderGradient (g, {bw - 2, centreY - 11.0f * s, pw + 4, 22.0f * s}, {0, 0, (float)getWidth(), headerBottom}, topBar.getARGB());
+    fillTopBarGradient (g, {bw - 2, centreY - 11.0f * s, pw + 4, 22.0f * s}, topBar.getARGB(), {0, 0, (float)getWidth(), headerBottom});
     const auto c = ensureReadableTextColour (colour, topBar);
     g.setColour (c);
     g.fillEllipse (bw, centreY - 3.0f * s + s, 6.0f * s, 6.0f * s);

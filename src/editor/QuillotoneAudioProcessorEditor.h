@@ -152,7 +152,8 @@ public:
     bool pulseOn = false;
     float pulsePhase = 0.0f;
     // What the roll's export panel edits, and the beats a render covers for a range mode (0 the
-    // notes to whole bars, at least four bars; 1 to the playback end; 2 the selected notes).
+    // notes to whole bars, at least four bars; 1 the loop start to the playback end; 2 the selected
+    // notes).
     struct ExportSettings
     {
         double sampleRate = 48000.0;
@@ -160,6 +161,10 @@ public:
         bool compressed = false, secondFlag = false, effectsIncluded = true;
         int rangeMode = 1;
         double tailSeconds = 2.0;
+        // The render for a scan: 0 the whole track, 1 the loop; replace the active layer instead of
+        // adding one.
+        int scanRange = 1;
+        bool replaceActiveLayer = false;
     } exportSettings;
     std::pair<double, double> computeRenderRange (int mode);
     int effectiveRenderRangeMode() const;
@@ -180,6 +185,8 @@ public:
         bool ok = false, cancelled = false;
         double totalSeconds = 0.0;
         juce::String description;
+        // Why a render asked to be normalised kept its level (empty: it was normalised or not asked).
+        juce::String normalizeFailure;
     };
     // Renders with a copy of the instrument in use (a hidden copy of the hosted synth, private
     // copies of the sampler, kit or SoundFont player, else the built-in synth) and, when the export
@@ -200,10 +207,16 @@ public:
     HouseModal* getScanAudioModal() const noexcept { return scanAudioModal.get(); }
     HouseModal* getAudioResultModal() const noexcept { return audioResultModal.get(); }
     HouseModal* getRenderProgressModal() const noexcept { return renderProgressModal.get(); }
-    // The scan render's choices, kept for the next opening: 0 whole track, 1 loop; replace the
-    // active layer instead of adding one.
-    int scanRangeMode = 0;
-    bool scanReplaceLayer = false;
+    // The scan render's choices in the export settings, kept for the next opening.
+    int& scanRangeMode = exportSettings.scanRange;
+    bool& scanReplaceLayer = exportSettings.replaceActiveLayer;
+    // The detached window of the hosted synth's editor, when one is open, takes no input while a
+    // render plays the plug-in.
+    void setDetachedSynthWindowEnabled (bool enabled);
+    // The roll's export card covers the roll: the plug-in's native editor is hidden while it is open,
+    // however it opened or closed (the loop calls this every tick).
+    void followExportModal();
+    bool isExportModalCovering() const noexcept { return exportModalCovering; }
     bool renderCancelRequested = false;
     // Whether a render is being set up (its copies loading) or runs.
     bool isRenderBusy() const;
@@ -887,6 +900,7 @@ private:
     std::unique_ptr<PluginOptionsActions> pluginOptions;
     std::unique_ptr<quillotone::AudioRenderJob> renderJob;
     std::unique_ptr<HouseModal> scanAudioModal, audioResultModal, renderProgressModal;
+    bool exportModalCovering = false;
     bool renderPreparing = false;
     void showHouseModal (std::unique_ptr<HouseModal>& slot, std::unique_ptr<HouseModal> modal);
     void closeHouseModal (std::unique_ptr<HouseModal>& slot);

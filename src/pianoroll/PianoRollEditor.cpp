@@ -2,6 +2,7 @@
 #include "pianoroll/dialogs/TriggerPopoutWindow.h"
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/adjusttiming/AdjustTimingPanel.h"
+#include "pianoroll/panels/ExportModal.h"
 #include "pianoroll/panels/HelpOverlay.h"
 #include "pianoroll/panels/StatesPanel.h"
 #include "pianoroll/panels/ToolModals.h"
@@ -59,6 +60,7 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     mouse.holdEraseKeyDown = [this] { return withKeys ([] (KeyTarget& t) { return holdEraseKeyHeld (t); }); };
     hooks.postSpaceToHostWindow = [this] { postSpaceToTopLevelWindow (*this); };
     keys.wakeTimer = [this] { wakeTimer(); };
+    notePass.expression.reportPanelArea = [this] (juce::Rectangle<int> area) { setExpressionPanelArea (area); };
     keys.reloadGroove = [this] { copyGrooveFromSequence(); };
     keys.commands["Equation"] = [this] { openEquationDialog(); };
     keys.commands["Free Transform"] = [this] { startFreeTransform(); };
@@ -932,6 +934,22 @@ void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
         mouse.pointerAt = e.position;
         return;
     }
+    if (panels.exportModalOpen)
+    {
+        // The export card: the MIDI tab's drag card lights up under the pointer (one repaint per
+        // change); its close box, tabs and buttons show the pointing hand.
+        using namespace quillotone::exportmodal;
+        const bool overCard = panels.exportModalTab == 0 && controlRect (zones, dragArea).contains (e.position);
+        if (std::exchange (panels.exportDragHover, overCard) != overCard)
+            repaint();
+        bool clickable = false;
+        for (const int sub : {(int) closeButton, (int) tabFirst, tabFirst + 1, tabFirst + 2, (int) exportToFile, (int) renderButton,
+                              (int) cancelButton, (int) saveSketchButton})
+            clickable = clickable || controlRect (zones, sub).contains (e.position);
+        setMouseCursor (clickable ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+        mouse.pointerAt = e.position;
+        return;
+    }
     if (panels.playbackSettingsOpen)
     {
         // The card lies over the whole roll: only its close box and buttons light up under the pointer.
@@ -1039,4 +1057,13 @@ int PianoRollEditor::removeDuplicateNotes (const std::set<int>& scope)
 {
     auto t = quillotone::menus::menuTargetOf (*this);
     return quillotone::edits::removeDuplicateNotes (t, scope);
+}
+
+void PianoRollEditor::setExpressionPanelArea (juce::Rectangle<int> area)
+{
+    if (area == expressionPanelArea)
+        return;
+    expressionPanelArea = area;
+    if (onExpressionPanelAreaChanged)
+        onExpressionPanelAreaChanged (area);
 }

@@ -133,6 +133,10 @@ public:
     quillotone::GridCache& getGridCache() noexcept { return gridCache; }
     quillotone::NotesCache& getNotesCache() noexcept { return notesCache; }
     quillotone::NotePassSupport& getNotePass() noexcept { return notePass; }
+    // The expression panel's paint reports where it lies; the callback hears only of changes.
+    void setExpressionPanelArea (juce::Rectangle<int> area);
+    juce::Rectangle<int> getExpressionPanelArea() const noexcept { return expressionPanelArea; }
+    std::function<void (juce::Rectangle<int>)> onExpressionPanelAreaChanged;
     quillotone::TimelinePaint& getTimelinePaint() noexcept { return timeline; }
     quillotone::PaintTimings& getPaintTimings() noexcept { return timings; }
     quillotone::ReferenceImage& getReferenceImage() noexcept { return referenceImage; }
@@ -871,6 +875,7 @@ public:
     std::uint16_t getScaleMask() const noexcept { return state.scaleMask; }
 
 private:
+    juce::Rectangle<int> expressionPanelArea;
     // On any release over the roll or its children, the folded keyboard's rows are rebuilt.
     struct FoldReleaseWatcher : juce::MouseListener
     {

@@ -185,6 +185,14 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
     }
     blk.lastCallbackMs.store (nowMs);
 
+    // While the sketch renders offline the live output is silent and sends no MIDI; the block never
+    // waits for the render.
+    if (renderActive.load())
+    {
+        clearBlock (buffer, midi);
+        return;
+    }
+
     // Bypass: a host that bypasses us, or a suspended processor, stops the internal transport once.
     bool bypassed = hostBypassed;
     if (!bypassed)

@@ -38,6 +38,20 @@ juce::Path chamferedPanelPath (juce::Rectangle<float> rect, float r, float c)
     return p;
 }
 
+void fillTopBarGradient (juce::Graphics& g, juce::Rectangle<float> rect)
+{
+    fillTopBarGradient (g, rect, themeTopBarColour (PianoColors::currentTheme()));
+}
+
+void fillTopBarGradient (juce::Graphics& g, juce::Rectangle<float> rect, juce::uint32 topBar, juce::Rectangle<float> span)
+{
+    if (span.isEmpty())
+        span = rect;
+    g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (lightenArgb (topBar, 0.97276264)), span.getY(),
+                                                       juce::Colour (darkenArgb (topBar, 0.95969284)), span.getBottom()));
+    g.fillRect (rect);
+}
+
 namespace
 {
     bool hasDrawingSegment (const juce::Path& p)

@@ -11,6 +11,12 @@ float perceivedBrightness (juce::Colour colour);
 // 45-degree cuts of size c at the top-right and bottom-left.
 juce::Path chamferedPanelPath (juce::Rectangle<float> r, float cornerRadius, float cut);
 
+// The main window's top bar: a vertical gradient from the theme's top-bar colour, lightened at the
+// top and darkened at the bottom, alpha kept. The second form takes the colour and the span the
+// gradient runs over (the rectangle itself when empty), for a part of the bar painted again.
+void fillTopBarGradient (juce::Graphics& g, juce::Rectangle<float> rect);
+void fillTopBarGradient (juce::Graphics& g, juce::Rectangle<float> rect, juce::uint32 topBarColour, juce::Rectangle<float> span = {});
+
 // Line icons as SVG path data on a 24-unit grid, scaled into the centred square of the area.
 void drawSvgIcon (juce::Graphics& g, const char* pathData, juce::Rectangle<float> area, juce::Colour colour,
                   float strokeUnits);

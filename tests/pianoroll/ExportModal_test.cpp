@@ -243,3 +243,37 @@ TEST (ExportModalRotation, TheRollReadsTheRangeFromTheSketch)
     EXPECT_EQ (facts.rotationFirst, 4);
     EXPECT_EQ (facts.rotationLast, 9);
 }
+
+// The drag card lights up while the pointer is over it; the close box shows the pointing hand.
+TEST_F (ExportModalRoll, TheDragCardLightsUpUnderThePointer)
+{
+    rig.addNote (72, 0.0, 1.0);
+    open (0);
+    const auto card = rect (exportmodal::dragArea);
+    ASSERT_FALSE (card.isEmpty());
+    const auto outline = juce::Point<int> ((int) card.getCentreX(), (int) card.getY());
+    const auto plain = rig.paint();
+    EXPECT_FALSE (rig->getPanels().exportDragHover);
+
+    rig->mouseMove (rig.mouseAt (card.getCentre()));
+    EXPECT_TRUE (rig->getPanels().exportDragHover);
+    const auto lit = rig.paint();
+    rig.savePng (lit, "export_card_hover.png");
+    EXPECT_NE (lit.getPixelAt (outline.x, outline.y), plain.getPixelAt (outline.x, outline.y)) << "the hover outline";
+    rig->mouseMove (rig.mouseAt (card.getCentre().translated (3.0f, 2.0f)));
+    EXPECT_TRUE (rig->getPanels().exportDragHover) << "still inside";
+    EXPECT_EQ (rig->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
+
+    const auto close = rect (exportmodal::closeButton);
+    ASSERT_FALSE (close.isEmpty());
+    rig->mouseMove (rig.mouseAt (close.getCentre()));
+    EXPECT_FALSE (rig->getPanels().exportDragHover);
+    EXPECT_EQ (rig->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+    EXPECT_EQ (rig.paint().getPixelAt (outline.x, outline.y), plain.getPixelAt (outline.x, outline.y)) << "back to plain";
+
+    // Another tab: the card is not there to light.
+    open (1);
+    rig->mouseMove (rig.mouseAt (card.getCentre()));
+    EXPECT_FALSE (rig->getPanels().exportDragHover);
+}
+

@@ -628,3 +628,40 @@ TEST (ExpressionLaneEdits, TheHoveredPointIsRingedUntilThePointerLeavesIt)
     ASSERT_TRUE (lane.contains (r.at (0.5, 0.5)));
     r.rig.savePng (tabAfter, "hover.png");
 }
+
+// Whoever follows the panel hears of its area only when it really changes.
+TEST (ExpressionPanel, TheAreaNoticeComesOnlyForAChange)
+{
+    Panel panel;
+    auto& roll = *panel.rig;
+    std::vector<juce::Rectangle<int>> heard;
+    roll.onExpressionPanelAreaChanged = [&] (juce::Rectangle<int> r) { heard.push_back (r); };
+    const juce::Rectangle<int> a (10, 500, 900, 120);
+    roll.setExpressionPanelArea (a);
+    roll.setExpressionPanelArea (a);
+    ASSERT_EQ (heard.size(), 1u);
+    EXPECT_EQ (heard[0], a);
+    for (const auto& changed : {a.withX (11), a.withY (501), a.withWidth (901), a.withHeight (121)})
+    {
+        roll.setExpressionPanelArea (changed);
+        EXPECT_EQ (heard.back(), changed);
+    }
+    EXPECT_EQ (heard.size(), 5u);
+
+    roll.onExpressionPanelAreaChanged = nullptr;
+    roll.setExpressionPanelArea (a);
+    EXPECT_EQ (roll.getExpressionPanelArea(), a) << "stored without a callback";
+
+    // Through the paint: the same place twice is one notice; opening the panel moves it.
+    heard.clear();
+    roll.onExpressionPanelAreaChanged = [&] (juce::Rectangle<int> r) { heard.push_back (r); };
+    panel.rig.paint();
+    panel.rig.paint();
+    ASSERT_EQ (heard.size(), 1u);
+    EXPECT_EQ (heard[0], panel.p().stripRect.toNearestInt()) << "the strip while closed";
+    panel.open();
+    panel.rig.paint();
+    ASSERT_EQ (heard.size(), 2u);
+    EXPECT_GT (heard[1].getHeight(), heard[0].getHeight()) << "the open panel with its lane";
+    EXPECT_TRUE (heard[1].contains (panel.p().laneRect.toNearestInt().getCentre()));
+}

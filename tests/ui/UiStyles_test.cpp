@@ -523,3 +523,46 @@ TEST (UiPlatformKeys, AWindowGoneBeforeItsTreeIsAskedEndsTheWalkNotTheProgram)
     EXPECT_TRUE (windowing.windowContains (gone, gone)) << "a window is inside itself without asking";
     EXPECT_FALSE (windowing.windowContains ((void*) (uintptr_t) 0x3ffff1, gone)) << "and the next walk works too";
 }
+
+// The top bar's gradient: lightened at the top, darkened at the bottom, the colour's alpha kept.
+TEST (UiDrawing, TheTopBarGradientRunsFromLightenedToDarkened)
+{
+    struct Case
+    {
+        juce::uint32 colour;
+        int top, bottom, alpha;
+    };
+    for (const auto& c : {Case{0xFFFFFFFF, 255, 244, 255}, Case{0xFF000000, 6, 0, 255}, Case{0x80FFFFFF, 255, 244, 128}})
+    {
+        juce::Image image (juce::Image::ARGB, 1, 20, true);
+        {
+            juce::Graphics g (image);
+            fillTopBarGradient (g, {0.0f, 0.0f, 1.0f, 20.0f}, c.colour);
+        }
+        const auto top = image.getPixelAt (0, 0), bottom = image.getPixelAt (0, 19);
+        SCOPED_TRACE (juce::String::toHexString ((int) c.colour).toStdString());
+        EXPECT_EQ (top.getAlpha(), c.alpha);
+        EXPECT_EQ (bottom.getAlpha(), c.alpha);
+        if (c.alpha < 255)
+            continue; // the image keeps premultiplied channels: only the alpha reads back exactly
+        // The rows sample the gradient at their centres, within a step of the stops.
+        EXPECT_NEAR (top.getRed(), c.top, 1);
+        EXPECT_NEAR (top.getBlue(), c.top, 1);
+        EXPECT_NEAR (bottom.getGreen(), c.bottom, 1);
+        EXPECT_NEAR (bottom.getRed(), c.bottom, 1);
+        EXPECT_GT (top.getGreen(), bottom.getGreen()) << "lighter at the top";
+    }
+
+    // The theme's own colour by default.
+    juce::Image themed (juce::Image::ARGB, 1, 20, true), given (juce::Image::ARGB, 1, 20, true);
+    {
+        juce::Graphics g (themed);
+        fillTopBarGradient (g, {0.0f, 0.0f, 1.0f, 20.0f});
+    }
+    {
+        juce::Graphics g (given);
+        fillTopBarGradient (g, {0.0f, 0.0f, 1.0f, 20.0f}, themeTopBarColour (PianoColors::currentTheme()));
+    }
+    for (int y = 0; y < 20; ++y)
+        EXPECT_EQ (themed.getPixelAt (0, y), given.getPixelAt (0, y));
+}

@@ -12,6 +12,8 @@
 #include "instruments/synth/BuiltInSynth.h"
 #include "pianoroll/scan/AudioScanStart.h"
 #include "processor/InstrumentSelection.h"
+#include "processor/InterfaceAccessors.h"
+#include "extraction/ScanLayerList.h"
 #include "processor/QuillotoneAudioProcessor.h"
 
 #include <cmath>
@@ -60,8 +62,15 @@ void QuillotoneAudioProcessorEditor::startAudioExportRender (bool forScan)
 {
     if (renderJob == nullptr || isRenderBusy())
         return;
+    // A full layer list would refuse the render only after it ran.
+    if (forScan && !exportSettings.replaceActiveLayer
+        && (int) processor.scanLayers.layers.size() >= ScanLayerList::kMaxLayers)
+    {
+        showToast ("Scan layers are full", "Delete one of the 8 layers, then render");
+        return;
+    }
     auto& host = processor.getSynthHost();
-    const juce::String title (forScan ? "Scan Audio" : "Export Audio");
+    const juce::String title ("Export Audio");
     if (host.loadPending.load())
     {
         infoBox (title, "Please wait for the synth to finish loading, then render again.");
@@ -73,27 +82,32 @@ void QuillotoneAudioProcessorEditor::startAudioExportRender (bool forScan)
         infoBox (title, "No synth loaded. Load a synth, built-in synth, or sampler first to render audio.");
         return;
     }
+    // The live transport stops: the render plays the sketch itself.
+    processor.stopInternalTransport();
 
     const auto& sketch = processor.getSketchSettings();
     quillotone::RenderSettings settings;
-    const double deviceRate = processor.getSampleRate() > 0.0 ? processor.getSampleRate() : 48000.0;
+    const double deviceRate = processor.getSampleRate() > 0.0 ? processor.getSampleRate() : 44100.0;
     settings.sampleRate = forScan ? deviceRate : exportSettings.sampleRate;
     settings.bpm = processor.getTempoBpm() > 0.0 ? processor.getTempoBpm() : 120.0;
-    const auto [start, end] = computeRenderRange (forScan ? (scanRangeMode == 1 ? 1 : 0) : exportSettings.rangeMode);
+    const auto [start, end] = computeRenderRange (forScan ? (exportSettings.scanRange == 1 ? 1 : 0) : exportSettings.rangeMode);
     settings.startBeat = start;
     settings.endBeat = end;
     settings.tailSeconds = forScan ? 2.0 : exportSettings.tailSeconds;
     settings.flac = !forScan && exportSettings.compressed;
     settings.bitDepth = forScan ? 32 : (settings.flac ? juce::jmin (24, exportSettings.bitDepth) : exportSettings.bitDepth);
+    settings.normalize = !forScan && exportSettings.secondFlag;
     settings.midiOutputMode = sketch.midiOutputMode;
     settings.mpePitchBendRange = sketch.mpePitchBendRange;
     settings.monoBendRange = sketch.monoBendRange;
     settings.mpeManagerBendRange = sketch.mpeManagerBendRange;
     settings.mpeWheelEnabled = sketch.mpeWheelEnabled;
     const bool includeFx = forScan || exportSettings.effectsIncluded;
+    settings.includeEffects = includeFx;
 
     auto prep = std::make_shared<RenderPreparation>();
     auto& setup = prep->setup;
+    juce::String labelName ("Synth");
     setup.tempo = settings.bpm;
     {
         auto lanes = std::make_shared<NoteSequence::PublishedCCLanes>();
@@ -105,6 +119,7 @@ void QuillotoneAudioProcessorEditor::startAudioExportRender (bool forScan)
     {
         setup.kind = RenderInstrumentKind::hosted;
         setup.name = host.getDescription().name;
+        labelName = host.getPluginName();
     }
     else
     {
@@ -114,16 +129,19 @@ void QuillotoneAudioProcessorEditor::startAudioExportRender (bool forScan)
             case quillotone::instrumentKindSampler:
                 setup.kind = RenderInstrumentKind::sampler;
                 setup.name = "Quillotone Sampler";
+                labelName = "Sampler";
                 processor.getSampler().saveState (*state);
                 break;
             case quillotone::instrumentKindDrumKit:
                 setup.kind = RenderInstrumentKind::drumKit;
                 setup.name = "Quillotone Kit";
+                labelName = "Kit";
                 processor.getDrumKit().saveState (*state, true);
                 break;
             case quillotone::instrumentKindSoundFont:
                 setup.kind = RenderInstrumentKind::soundFont;
                 setup.name = "Quillotone SF Loader";
+                labelName = "SF Loader";
                 processor.getSoundFontPlayer().saveState (*state);
                 break;
             default:
@@ -140,6 +158,8 @@ void QuillotoneAudioProcessorEditor::startAudioExportRender (bool forScan)
     auto notes = processor.getLiveSequence().getNotes();
     renderCancelRequested = false;
     renderPreparing = true;
+    // The plug-in's own window cannot be used while its sound is rendered.
+    setDetachedSynthWindowEnabled (false);
 
     auto progress = std::make_shared<std::atomic<float>> (0.0f);
     {
@@ -156,7 +176,7 @@ void QuillotoneAudioProcessorEditor::startAudioExportRender (bool forScan)
 
     const SafeEditor safe (this);
     // Runs once every copy is there (or could not be made).
-    auto launch = [safe, prep, settings, notes, forScan, progress]() mutable
+    auto launch = [safe, prep, settings, notes, forScan, progress, labelName]() mutable
     {
         auto* editor = safe.getComponent();
         if (editor == nullptr)
@@ -170,10 +190,11 @@ void QuillotoneAudioProcessorEditor::startAudioExportRender (bool forScan)
         {
             releaseOnMessageThread (prep->setup.hosted, prep->setup.fx);
             editor->closeRenderProgressModal();
+            editor->setDetachedSynthWindowEnabled (true);
             if (prep->failure.isNotEmpty() && !editor->renderCancelRequested)
-                editor->warnBox (forScan ? "Scan Audio" : "Export Audio", prep->failure);
+                editor->warnBox (forScan ? "Render for Scan" : "Export Audio", prep->failure);
             else
-                editor->showToast ("Export cancelled", "Nothing was written.");
+                editor->showToast (forScan ? "Scan render cancelled" : "Export cancelled", "Nothing was written.");
             return;
         }
         outcome->totalSeconds = (double) quillotone::renderLengthSamples (settings) / settings.sampleRate;
@@ -182,12 +203,10 @@ void QuillotoneAudioProcessorEditor::startAudioExportRender (bool forScan)
         settings.midiEventsOut = &outcome->midiEvents;
         settings.peakOut = &outcome->peak;
         settings.noteOnsOut = &outcome->noteOns;
-        const auto output = forScan ? juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                          .getChildFile ("scan-render-" + juce::Time::getCurrentTime().formatted ("%Y%m%d_%H%M%S") + "-"
-                                                         + juce::String (juce::Random::getSystemRandom().nextInt (1000000)) + ".wav")
-                                    : quillotone::makeAudioExportFile (settings.flac);
+        settings.normalizeFailureOut = &outcome->normalizeFailure;
+        const auto output = forScan ? quillotone::makeScanRenderFile() : quillotone::makeAudioExportFile (settings.flac);
         editor->lastRenderOutcome = outcome;
-        const auto label = prep->setup.name + " " + juce::Time::getCurrentTime().formatted ("%H:%M:%S");
+        const auto label = labelName + " " + juce::Time::getCurrentTime().formatted ("%H:%M");
         const double tempo = settings.bpm, startBeat = settings.startBeat;
         auto setup = prep->setup;
         prep.reset();
@@ -219,6 +238,13 @@ void QuillotoneAudioProcessorEditor::startAudioExportRender (bool forScan)
                 }
                 if (!ok)
                     output.deleteFile();
+                // A render whose peak stayed where it was is not described as normalised.
+                if (ok && settings.normalize && outcome->normalizeFailure.isNotEmpty())
+                {
+                    auto plain = settings;
+                    plain.normalize = false;
+                    outcome->description = quillotone::describeRender (plain);
+                }
                 outcome->ok = ok;
                 outcome->cancelled = cancel.load();
                 releaseOnMessageThread (std::move (setup.hosted), std::move (setup.fx));
@@ -238,6 +264,7 @@ void QuillotoneAudioProcessorEditor::startAudioExportRender (bool forScan)
         {
             releaseOnMessageThread (setup.hosted, setup.fx);
             editor->closeRenderProgressModal();
+            editor->setDetachedSynthWindowEnabled (true);
         }
     };
 
@@ -321,15 +348,16 @@ void QuillotoneAudioProcessorEditor::startAudioExportRender (bool forScan)
 void QuillotoneAudioProcessorEditor::finishScanRender (const RenderOutcome& outcome, const juce::File& rendered, double tempo,
                                                        double startBeat, const juce::String& label)
 {
+    setDetachedSynthWindowEnabled (true);
     repaint();
     if (outcome.cancelled)
     {
-        showToast ("Export cancelled", "Nothing was written.");
+        showToast ("Scan render cancelled", "Nothing was written.");
         return;
     }
     if (!outcome.ok || !rendered.existsAsFile())
     {
-        warnBox ("Scan Audio", "Failed to render audio. Make sure a synth is loaded and try again.");
+        warnBox ("Render for Scan", "Failed to render audio. Make sure a synth is loaded and try again.");
         return;
     }
     lastRenderedFile = rendered;
@@ -341,7 +369,7 @@ void QuillotoneAudioProcessorEditor::finishScanRender (const RenderOutcome& outc
     request.beatOffset = startBeat;
     request.origin = 1;
     request.ownsFile = true;
-    request.replaceActive = scanReplaceLayer && !processor.scanLayers.layers.empty();
+    request.replaceActive = exportSettings.replaceActiveLayer && !processor.scanLayers.layers.empty();
     // Through the roll, as a loaded file is: the layer's analysis tells the roll when its picture
     // is ready, and the roll's tick follows the load, so the spectrogram shows without another
     // repaint from elsewhere. A full list is reported by the roll, and the render deleted there.
@@ -355,11 +383,19 @@ void QuillotoneAudioProcessorEditor::finishScanRender (const RenderOutcome& outc
         }
         return;
     }
+    showToast ("Render added to Scan", "Analyzing " + label + "...");
     pianoRoll.repaint();
+}
+
+void QuillotoneAudioProcessorEditor::setDetachedSynthWindowEnabled (bool enabled)
+{
+    if (detachedWindow != nullptr)
+        detachedWindow->setEnabled (enabled);
 }
 
 void QuillotoneAudioProcessorEditor::finishAudioExport (const RenderOutcome& outcome, const juce::File& rendered)
 {
+    setDetachedSynthWindowEnabled (true);
     repaint();
     if (outcome.ok && outcome.peak < 1.0e-5f)
         warnBox ("Export is silent",
@@ -385,7 +421,8 @@ void QuillotoneAudioProcessorEditor::finishAudioExport (const RenderOutcome& out
                                                   : juce::String (juce::jmax (-100.0, 20.0 * std::log10 ((double) outcome.peak)), 1) + " dBFS";
     auto body = std::make_unique<quillotone::AudioExportResultComp> (
         rendered, juce::String (outcome.totalSeconds, 1) + "s", juce::String ((double) rendered.getSize() / 1048576.0, 1) + " MB",
-        outcome.description, juce::String (outcome.midiEvents) + " MIDI events   peak " + peakText);
+        outcome.description, juce::String (outcome.midiEvents) + " MIDI events   peak " + peakText
+                                 + (outcome.normalizeFailure.isNotEmpty() ? "   not normalised: " + outcome.normalizeFailure : juce::String()));
     const SafeEditor safe (this);
     const bool flac = rendered.getFileExtension().equalsIgnoreCase (".flac");
     body->onSaveAs = [safe, rendered, flac]

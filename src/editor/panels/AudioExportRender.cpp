@@ -3,6 +3,7 @@
 #include "processor/playengine/PlayEngine.h"
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 namespace quillotone
@@ -18,7 +19,77 @@ namespace quillotone
         const int depth = s.flac ? juce::jmin (24, s.bitDepth) : s.bitDepth;
         const auto depthText = depth == 32 ? juce::String ("32-bit float") : juce::String (depth) + "-bit";
         const auto rateText = s.sampleRate == 44100.0 ? juce::String (s.sampleRate / 1000.0, 1) : juce::String (juce::roundToInt (s.sampleRate / 1000.0));
-        return depthText + " " + rateText + "kHz " + (s.flac ? "FLAC" : "WAV");
+        return depthText + " " + rateText + "kHz " + (s.flac ? "FLAC" : "WAV") + (s.normalize ? ", normalized" : "")
+               + (s.includeEffects ? "" : ", dry (no FX)");
+    }
+
+    juce::String normalizeRender (const juce::File& output, float peak, const RenderSettings& s)
+    {
+        if (peak < 1.0e-5f)
+            return "the render is silent";
+        const double gain = std::pow (10.0, -1.0 / 20.0) / (double) peak;
+        if (std::abs (gain - 1.0) < 0.001)
+            return {};
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (output));
+        if (reader == nullptr || reader->lengthInSamples < 1)
+            return "the render could not be read back";
+
+        const auto copy = output.getSiblingFile (output.getFileNameWithoutExtension() + "_norm" + output.getFileExtension());
+        std::unique_ptr<juce::OutputStream> stream;
+        if (s.openNormalizedStream)
+            stream = s.openNormalizedStream (copy);
+        else
+        {
+            copy.deleteFile();
+            auto fileStream = std::make_unique<juce::FileOutputStream> (copy, 32768);
+            if (fileStream->openedOk())
+                stream = std::move (fileStream);
+        }
+        if (stream == nullptr)
+            return "the normalized copy could not be created";
+        std::unique_ptr<juce::AudioFormat> format;
+        if (s.flac)
+            format = std::make_unique<juce::FlacAudioFormat>();
+        else
+            format = std::make_unique<juce::WavAudioFormat>();
+        const int depth = s.flac ? juce::jmin (24, s.bitDepth) : s.bitDepth;
+        std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), s.sampleRate, 2, depth, {}, 0));
+        if (writer == nullptr)
+        {
+            stream.reset();
+            copy.deleteFile();
+            return "the normalized copy could not be created";
+        }
+        stream.release(); // the writer owns it now
+
+        juce::AudioBuffer<float> chunk (2, 8192);
+        for (juce::int64 position = 0; position < reader->lengthInSamples;)
+        {
+            const int n = (int) juce::jmin ((juce::int64) chunk.getNumSamples(), reader->lengthInSamples - position);
+            reader->read (&chunk, 0, n, position, true, true);
+            chunk.applyGain (0, n, (float) gain);
+            if (!writer->writeFromAudioSampleBuffer (chunk, 0, n))
+            {
+                writer.reset();
+                copy.deleteFile();
+                return "the normalized copy could not be written";
+            }
+            position += n;
+        }
+        writer.reset(); // completes the copy
+        reader.reset();
+        // A rename replaces the render in one step; until it has, the render stays as it was.
+        const bool replaced = s.replaceWithNormalized
+                                  ? s.replaceWithNormalized (copy, output)
+                                  : std::rename (copy.getFullPathName().toRawUTF8(), output.getFullPathName().toRawUTF8()) == 0;
+        if (!replaced)
+        {
+            copy.deleteFile();
+            return "the normalized copy could not replace the render";
+        }
+        return {};
     }
 
     juce::File getAudioExportFolder()
@@ -143,6 +214,15 @@ namespace quillotone
             *s.peakOut = peak;
         if (s.noteOnsOut != nullptr)
             *s.noteOnsOut = noteOns;
+        if (s.normalize)
+        {
+            const auto failure = normalizeRender (output, peak, s);
+            if (s.normalizeFailureOut != nullptr)
+                *s.normalizeFailureOut = failure;
+            // The statistics tell the file's own peak.
+            if (failure.isEmpty() && s.peakOut != nullptr && peak >= 1.0e-5f)
+                *s.peakOut = (float) std::pow (10.0, -1.0 / 20.0);
+        }
         return true;
     }
 } // namespace quillotone

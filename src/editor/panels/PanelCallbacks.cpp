@@ -134,9 +134,11 @@ std::pair<double, double> QuillotoneAudioProcessorEditor::computeRenderRange (in
     }
     if (mode == 1)
     {
+        // The roll's loop, from its start as the loop's MIDI export has it.
         const double end = quillotone::getSketchLengthBeats (pianoRoll.getView(), pianoRoll.getState(), notes, false);
+        const double start = pianoRoll.getState().loopStart;
         if (end < 100000.0)
-            return {0.0, end};
+            return {start > 0.0 && start < end ? start : 0.0, end};
     }
     const double bar = processor.getBeatsPerBar();
     return {0.0, std::max (4.0 * bar, quillotone::getNotesEndInWholeBars (notes, bar))};
@@ -147,7 +149,7 @@ int QuillotoneAudioProcessorEditor::effectiveRenderRangeMode() const
     int mode = exportSettings.rangeMode;
     auto& roll = const_cast<PianoRollEditor&> (pianoRoll);
     if (mode == 1
-        && quillotone::getSketchLengthBeats (roll.getView(), roll.getState(), roll.getLocalNotes(), false) > 100000.0)
+        && quillotone::getSketchLengthBeats (roll.getView(), roll.getState(), roll.getLocalNotes(), false) >= 100000.0)
         mode = 0;
     if (mode == 2 && roll.getState().selection.empty())
         mode = 0;

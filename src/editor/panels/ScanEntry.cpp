@@ -15,6 +15,8 @@ namespace
 void QuillotoneAudioProcessorEditor::showHouseModal (std::unique_ptr<HouseModal>& slot, std::unique_ptr<HouseModal> modal)
 {
     closeHouseModal (slot);
+    // The plug-in's native editor would stay on top of the frame.
+    hostedPanel.hideForModal();
     slot = std::move (modal);
     slot->setVisible (true);
     addChildComponent (*slot);
@@ -29,6 +31,21 @@ void QuillotoneAudioProcessorEditor::closeHouseModal (std::unique_ptr<HouseModal
     removeChildComponent (slot.get());
     // The call may come from inside the frame's own click or its body's button.
     juce::MessageManager::callAsync ([modal = std::shared_ptr<HouseModal> (slot.release())] {});
+    if (scanAudioModal == nullptr && audioResultModal == nullptr && renderProgressModal == nullptr && guideDialog == nullptr
+        && !exportModalCovering)
+        hostedPanel.showAfterModal();
+}
+
+void QuillotoneAudioProcessorEditor::followExportModal()
+{
+    const bool open = pianoRoll.getPanels().exportModalOpen;
+    if (open == exportModalCovering)
+        return;
+    exportModalCovering = open;
+    if (open)
+        hostedPanel.hideForModal();
+    else if (scanAudioModal == nullptr && audioResultModal == nullptr && renderProgressModal == nullptr && guideDialog == nullptr)
+        hostedPanel.showAfterModal();
 }
 
 void QuillotoneAudioProcessorEditor::closeScanAudioModal() { closeHouseModal (scanAudioModal); }

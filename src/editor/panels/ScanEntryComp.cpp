@@ -1,5 +1,6 @@
 #include "editor/panels/ScanEntryComp.h"
 
+#include "editor/panels/RevealInFolder.h"
 #include "settings/ThemeColours.h"
 #include "ui/StyleDrawing.h"
 #include "ui/StyleFonts.h"
@@ -195,7 +196,15 @@ namespace quillotone
         : file (std::move (f)), duration (std::move (d)), size (std::move (s)), description (std::move (desc)), statistics (std::move (stats))
     {
         setSize (380, 190);
-        revealFile = [] (const juce::File& target) { target.revealToUser(); };
+        openFolder = [] (const juce::File& folder) { revealInFolder (folder); };
+        dragFileOut = [this] (const juce::File& rendered)
+        { juce::DragAndDropContainer::performExternalDragDropOfFiles ({rendered.getFullPathName()}, false, this); };
+    }
+
+    juce::String AudioExportResultComp::headerText() const
+    {
+        const auto dot = juce::String::fromUTF8 (" \xc2\xb7 ");
+        return duration + dot + size + dot + description;
     }
 
     void AudioExportResultComp::paintButton (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& text, bool hovered)
@@ -207,7 +216,9 @@ namespace quillotone
         g.setGradientFill (juce::ColourGradient (juce::Colour (PianoColors::buttonColour (0xFF0A0E18, hovered)), 0.0f, r.getY(),
                                                  juce::Colour (PianoColors::buttonPressedColour (0xFF050810)), 0.0f, r.getBottom(), false));
         g.fillPath (shape);
-        g.setColour (juce::Colour (0x15FFFFFF));
+        // A light theme button gets a dark highlight line.
+        const auto themed = PianoColors::buttonColour (0);
+        g.setColour (juce::Colour (themed != 0 && juce::Colour (themed).getBrightness() > 0.5f ? 0x10000000u : 0x15FFFFFFu));
         g.fillRect (r.getX() + 6.0f, r.getY() + 0.5f, r.getWidth() - 12.0f, 1.0f);
         g.setColour (hovered ? juce::Colour (PianoColors::accent()).withAlpha ((juce::uint8) 0xCC)
                              : juce::Colour (PianoColors::buttonOutlineColour (0xFF475569)));
@@ -223,10 +234,9 @@ namespace quillotone
         const auto accent = juce::Colour (PianoColors::accent());
         g.setColour (juce::Colour (PianoColors::playColour()));
         g.fillEllipse (2.0f, 6.0f, 8.0f, 8.0f);
-        const auto dot = juce::String::fromUTF8 (" \xc2\xb7 ");
         g.setFont (juraMediumFont (11.0f));
         g.setColour (juce::Colour (0xFFCBD5E1));
-        g.drawText (duration + dot + size + dot + description, juce::Rectangle<int> (16, 0, getWidth() - 16, 20), juce::Justification::centredLeft, true);
+        g.drawText (headerText(), juce::Rectangle<int> (16, 0, getWidth() - 16, 20), juce::Justification::centredLeft, true);
 
         if (dragHover)
             g.setGradientFill (juce::ColourGradient (accent.withAlpha (0.14f), 0.0f, 26.0f, accent.withAlpha (0.06f), 0.0f, 118.0f, false));
@@ -297,8 +307,8 @@ namespace quillotone
         }
         else if (getShowInFolderBounds().contains (p))
         {
-            if (revealFile)
-                revealFile (file);
+            if (openFolder)
+                openFolder (file.getParentDirectory());
         }
     }
 
@@ -307,8 +317,8 @@ namespace quillotone
         if (dragStarted || !getDragZone().contains (e.getMouseDownPosition()) || juce::roundToInt (e.getDistanceFromDragStart()) < 5)
             return;
         dragStarted = true;
-        if (file.existsAsFile())
-            juce::DragAndDropContainer::performExternalDragDropOfFiles ({file.getFullPathName()}, false, this);
+        if (file.existsAsFile() && dragFileOut)
+            dragFileOut (file);
     }
 
     void AudioExportResultComp::mouseUp (const juce::MouseEvent&) { dragStarted = false; }

@@ -71,8 +71,14 @@ namespace quillotone
         AudioExportResultComp (juce::File rendered, juce::String durationText, juce::String sizeText, juce::String description,
                                juce::String statistics);
         std::function<void()> onSaveAs;
-        // Shows the file in the system's file browser; tests put a recorder here.
-        std::function<void (const juce::File&)> revealFile;
+        // SHOW IN FOLDER: opens the render's folder in the system's file browser; tests put a recorder
+        // here.
+        std::function<void (const juce::File& folder)> openFolder;
+        // A drag out of the zone: hands the file to other programs as a copy (tests put a recorder).
+        std::function<void (const juce::File&)> dragFileOut;
+        bool isDragZoneHovered() const noexcept { return dragHover; }
+        int getHoveredButton() const noexcept { return hoveredButton; }
+        juce::String headerText() const;
 
         const juce::File& getFile() const noexcept { return file; }
         const juce::String& getStatistics() const noexcept { return statistics; }

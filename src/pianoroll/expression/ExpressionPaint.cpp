@@ -309,6 +309,8 @@ void drawVelocityPanel (juce::Graphics& g, const RollFrame& f, HitZones&)
         if (right - left >= 60.0f * sc)
             free = juce::Rectangle<float> (left, p.stripRect.getY(), right - left, p.stripRect.getHeight()).toNearestInt();
     }
+    if (p.reportPanelArea)
+        p.reportPanelArea ((open ? p.stripRect.getUnion (p.rulerRect).getUnion (p.laneRect) : p.stripRect).toNearestInt());
     if (free != p.freeStripArea)
     {
         p.freeStripArea = free;

@@ -156,6 +156,9 @@ struct ExpressionPanelState
     // The strip's free area right of the tab (closed panel only), and who is told when it changes.
     juce::Rectangle<int> freeStripArea;
     std::function<void (juce::Rectangle<int>)> onFreeStripAreaChanged;
+    // Told on every paint where the whole panel lies (the strip alone while closed); the roll keeps
+    // it and passes real changes on.
+    std::function<void (juce::Rectangle<int>)> reportPanelArea;
 
     // Whether the current lane is armed for recording (lane 4: the shown automation lane's entry).
     bool isArmed (const std::map<int, bool>& ccArmed) const

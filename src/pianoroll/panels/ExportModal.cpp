@@ -22,10 +22,10 @@ namespace quillotone::exportmodal
         };
         const Format formats[5] = {
             {"Notes only", "Just the notes, no bends.", "Notation, sharing"},
-            {"Note steps", "Each bend becomes a run of plain notes, one per semitone.", "FL piano roll, any synth"},
+            {"Note steps", "Each bend becomes a run of plain notes, one per semitone.", "Step-based piano rolls, any synth"},
             {"Bend lane", "Notes plus one shared pitch wheel, for synths without MPE.", "Most synths"},
-            {"MPE", "Every note bends and moves on its own.", "Ableton, Bitwig, Cubase, REAPER"},
-            {"Multi-channel", "Each note keeps its own MIDI channel.", "Hardware, FL per-channel import"},
+            {"MPE", "Every note bends and moves on its own.", "Hosts with MPE support"},
+            {"Multi-channel", "Each note keeps its own MIDI channel.", "Hardware, per-channel import"},
         };
         const char* rangeHints[4] = {"", "Set a loop first: drag on the ruler.", "Select notes in the roll to export just those.",
                                      "Turn on the Playlist to export the whole song."};
@@ -224,7 +224,7 @@ namespace quillotone::exportmodal
                     {
                         drawCheckBox (*g, {x + 6.0f * s, y + 4.0f * s, 14.0f * s, 14.0f * s}, settings.getExportOneTrackPerChannel(), play);
                         text ("One track per channel", juraMediumFont (12.0f), primary, {x + 28.0f * s, y, 160.0f * s, 22.0f * s});
-                        text ("FL, Logic and REAPER split channels into tracks", juraMediumFont (10.0f), secondary,
+                        text ("Many hosts split channels into tracks", juraMediumFont (10.0f), secondary,
                               {x + 190.0f * s, y, w - 190.0f * s, 22.0f * s});
                     }
                     y += 22.0f * s;

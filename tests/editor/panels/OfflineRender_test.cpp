@@ -471,7 +471,10 @@ TEST_F (OfflineRenderTest, ARenderForTheScanEndsInANewLayerOrReplacesTheActiveOn
         EXPECT_TRUE (warnings.empty()) << (warnings.empty() ? "" : warnings[0].second);
         ASSERT_EQ (processor.scanLayers.layers.size(), 1u) << (replace ? "replaced" : "added");
         const auto& layer = *processor.scanLayers.layers.back();
-        EXPECT_TRUE (juce::String (layer.name).startsWith ("Quillotone Synth ")) << layer.name;
+        // The instrument's short name and the time as hours and minutes.
+        const juce::String name (layer.name);
+        EXPECT_TRUE (name.startsWith ("Synth ") && name.length() == 11 && name[8] == ':') << name;
+        EXPECT_EQ (editor->getToast().getTitle(), "Render added to Scan");
         EXPECT_EQ (editor->getAudioResultModal(), nullptr) << "a scan render shows no result frame";
         const auto rendered = editor->lastRenderedFile;
         EXPECT_TRUE (rendered.getFileName().startsWith ("scan-render-"));
