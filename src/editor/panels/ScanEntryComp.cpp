@@ -3,6 +3,7 @@
 #include "settings/ThemeColours.h"
 #include "ui/StyleDrawing.h"
 #include "ui/StyleFonts.h"
+#include "ui/StandardCursors.h"
 
 #include <cmath>
 
@@ -271,8 +272,9 @@ namespace quillotone
         {
             hoveredButton = button;
             dragHover = zone;
-            setMouseCursor (button != 0 ? juce::MouseCursor::PointingHandCursor
-                                        : zone ? juce::MouseCursor::DraggingHandCursor : juce::MouseCursor::NormalCursor);
+            setMouseCursor (standardCursor (button != 0 ? juce::MouseCursor::PointingHandCursor
+                                            : zone      ? juce::MouseCursor::DraggingHandCursor
+                                                        : juce::MouseCursor::NormalCursor));
             repaint();
         }
     }
