@@ -408,8 +408,9 @@ TEST (RollWheel, TheStampToolStepsFamiliesChordsAndInversionsAndAltStillZooms)
 TEST (RollWheel, AStepWhileTheChordSoundsVoicesItAgainOnItsOwnChannels)
 {
     QuillotoneAudioProcessor processor;
-    rollrig::RollRig rig (1000, 600, &processor);
+    // Before the roll: its teardown silences the chord through the hook that fills it.
     std::vector<juce::MidiMessage> sent;
+    rollrig::RollRig rig (1000, 600, &processor);
     rig->getMouse().uiMidiOut = [&sent] (const juce::MidiMessage& m) { sent.push_back (m); return true; };
     rig->getState().currentTool = 5;
     auto& s = rig->getChords().selection;
