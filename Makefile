@@ -40,8 +40,9 @@ format:
 # for test discovery (cmake/Sanitizers.cmake), so `ctest` in build-asan or build-tsan runs the same.
 # Before the run, every program must list its tests, and the ASan build at least as many as the
 # normal build ($(BUILD_DIR)) when that exists.
-ASAN_ARGS = BUILD_DIR=build-asan BUILD_TYPE=Debug CMAKE_ARGS="-DQUILLOTONE_SANITIZE=address -DQUILLOTONE_BUILD_BENCH=OFF"
-TSAN_ARGS = BUILD_DIR=build-tsan BUILD_TYPE=Debug CMAKE_ARGS="-DQUILLOTONE_SANITIZE=thread -DQUILLOTONE_BUILD_BENCH=OFF"
+# A caller's own CMAKE_ARGS (a compiler launcher, say) come after ours.
+ASAN_ARGS = BUILD_DIR=build-asan BUILD_TYPE=Debug CMAKE_ARGS="-DQUILLOTONE_SANITIZE=address -DQUILLOTONE_BUILD_BENCH=OFF $(CMAKE_ARGS)"
+TSAN_ARGS = BUILD_DIR=build-tsan BUILD_TYPE=Debug CMAKE_ARGS="-DQUILLOTONE_SANITIZE=thread -DQUILLOTONE_BUILD_BENCH=OFF $(CMAKE_ARGS)"
 
 test-asan:
 	$(MAKE) build $(ASAN_ARGS)

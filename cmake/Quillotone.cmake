@@ -125,10 +125,17 @@ function(quillotone_add_test name)
         target_link_libraries(${target} PRIVATE quillotone_own_display)
         list(APPEND labels windows)
     endif()
+    # A sanitizer build runs a test several times slower (cmake/Sanitizers.cmake).
+    set(test_timeout 600)
+    set(discovery_timeout 60)
+    if(QUILLOTONE_SANITIZE STREQUAL "address" OR QUILLOTONE_SANITIZE STREQUAL "thread")
+        set(test_timeout 2400)
+        set(discovery_timeout 240)
+    endif()
     gtest_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT 600)
+        DISCOVERY_TIMEOUT ${discovery_timeout}
+        PROPERTIES TIMEOUT ${test_timeout})
     # A label list does not survive gtest_discover_tests' PROPERTIES (it arrives split into separate
     # words), so the labels are set by a script that CTest runs after the discovered tests are known.
     set(labels_script ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)

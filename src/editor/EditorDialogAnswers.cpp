@@ -11,8 +11,9 @@ namespace
         if (slot == nullptr)
             return;
         editor.removeChildComponent (slot.get());
-        auto* dialog = slot.release();
-        juce::MessageManager::callAsync ([dialog] { delete dialog; });
+        // Owned by the posted call, so a call dropped at shutdown still deletes it.
+        std::shared_ptr<juce::Component> dialog (slot.release());
+        juce::MessageManager::callAsync ([dialog] {});
     }
 } // namespace
 

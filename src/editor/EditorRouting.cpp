@@ -329,9 +329,10 @@ void QuillotoneAudioProcessorEditor::closeRoutingDialog()
         synthPanel.midiOutputOn = processor.getSketchSettings().midiOutputEnabled;
         synthPanel.repaint();
         removeChildComponent (routingDialog.get());
-        // Deleted after the dialog's own callback has returned.
-        auto* dying = routingDialog.release();
-        juce::MessageManager::callAsync ([dying] { delete dying; });
+        // Deleted after the dialog's own callback has returned, by the posted call that owns it (a
+        // call dropped at shutdown deletes it too).
+        std::shared_ptr<RoutingDialog> dying (routingDialog.release());
+        juce::MessageManager::callAsync ([dying] {});
     }
     if (activeTab == synthViewTab && synthStrip != nullptr)
         synthStrip->showPluginEditor();

@@ -110,9 +110,10 @@ void QuillotoneAudioProcessorEditor::closeQuickStart()
     if (quickStartOverlay != nullptr)
     {
         removeChildComponent (quickStartOverlay.get());
-        // Posted: the overlay's own mouse press is still running.
-        auto* dying = quickStartOverlay.release();
-        juce::MessageManager::callAsync ([dying] { delete dying; });
+        // Posted: the overlay's own mouse press is still running. The posted call owns it, so a
+        // call dropped at shutdown deletes it too.
+        std::shared_ptr<juce::Component> dying (quickStartOverlay.release());
+        juce::MessageManager::callAsync ([dying] {});
     }
     if (quickStartDontShowAgain)
     {

@@ -44,6 +44,7 @@
 #include "pianoroll/scan/RollExtraction.h"
 #include "pianoroll/core/DirectionCursor.h"
 #include "pianoroll/paint/PitchRangeOverlay.h"
+#include "ui/StandardCursors.h"
 
 #include <cmath>
 
@@ -908,7 +909,7 @@ void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
     if (panels.scanConfirmOpen)
     {
         // Moves go to the Scan Audio dialog alone.
-        setMouseCursor (extraction->scanAudioCursor (e.position));
+        setMouseCursor (standardCursor (extraction->scanAudioCursor (e.position)));
         return;
     }
     {

@@ -12,6 +12,7 @@
 #include "support/ProcessorRig.h"
 
 #include "model/EditingTestSupport.h"
+#include "ui/StandardCursors.h"
 
 #include <gtest/gtest.h>
 
@@ -345,7 +346,7 @@ TEST (AdjustTimingPanel, CursorsOverThePanel)
         r.rig->mouseMove (r.rig.mouseAt (p));
         return r.rig->getMouseCursor();
     };
-    EXPECT_EQ (move (r.s().dragRect.getCentre()), juce::MouseCursor (juce::MouseCursor::DraggingHandCursor));
+    EXPECT_EQ (move (r.s().dragRect.getCentre()), standardCursor (juce::MouseCursor::DraggingHandCursor));
     EXPECT_EQ (move (r.s().applyRect.getCentre()), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
     EXPECT_EQ (move (r.s().fieldRect.getCentre()), juce::MouseCursor (juce::MouseCursor::NormalCursor));
     EXPECT_EQ (move ({ 5.0f, 590.0f }), juce::MouseCursor (juce::MouseCursor::NormalCursor));

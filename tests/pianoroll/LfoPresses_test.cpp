@@ -702,7 +702,10 @@ TEST (LfoRebuildOnNotes, EveryLfoOfTheNoteInOnePublish)
     const auto version = sequence.getVersion();
     quillotone::rebuildNoteLfoPoints (sequence, id);
     EXPECT_EQ (sequence.getVersion(), version + 1);
-    for (const auto& l : sequence.findNote (id)->pitchLfos)
+    // A copy held for the loop: the range of a temporary's member would end before the loop.
+    const auto note = sequence.findNote (id);
+    ASSERT_TRUE (note.has_value());
+    for (const auto& l : note->pitchLfos)
         EXPECT_GT (l.generatedPoints.size(), 1u);
 }
 

@@ -5,6 +5,7 @@
 #include "pianoroll/paint/TimelinePaint.h"
 
 #include "support/NoteBuilders.h"
+#include "ui/StandardCursors.h"
 
 #include <gtest/gtest.h>
 
@@ -53,12 +54,12 @@ namespace
 
         Cursor cursorAt (juce::Point<float> p)
         {
-            rig->setMouseCursor (juce::MouseCursor::CopyingCursor); // none the navigator uses
+            rig->setMouseCursor (standardCursor (juce::MouseCursor::CopyingCursor)); // none the navigator uses
             rig->mouseMove (rig.mouseAt (p));
             for (auto c : {Cursor::NormalCursor, Cursor::PointingHandCursor, Cursor::DraggingHandCursor,
                            Cursor::LeftRightResizeCursor, Cursor::UpDownResizeCursor, Cursor::TopLeftCornerResizeCursor,
                            Cursor::TopRightCornerResizeCursor, Cursor::BottomRightCornerResizeCursor})
-                if (rig->getMouseCursor() == c)
+                if (rig->getMouseCursor() == standardCursor (c))
                     return c;
             return Cursor::CopyingCursor;
         }

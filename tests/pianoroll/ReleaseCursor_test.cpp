@@ -1,4 +1,5 @@
 #include "pianoroll/RollRig.h"
+#include "ui/StandardCursors.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ TEST (ReleaseCursor, TheHoverCursorComesBackOnReleaseWithoutAMove)
     rig.paint();
     rig.press (rig.at (2.5, 72));
     rig.dragTo (rig.at (3.5, 72));
-    EXPECT_EQ (rig->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::DraggingHandCursor));
+    EXPECT_EQ (rig->getMouseCursor(), standardCursor (juce::MouseCursor::DraggingHandCursor));
     rig.release (rig.at (3.5, 72));
     EXPECT_EQ (rig->getMouseCursor(), rig->getCursors().cursorForTool (0));
     EXPECT_DOUBLE_EQ (rig.sequence.findNote (id)->startBeat, 3.0);

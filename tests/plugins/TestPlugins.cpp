@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstring>
+#include <dlfcn.h>
 #include <sys/mman.h>
 #include <cmath>
 #include <cstdint>
@@ -447,10 +449,30 @@ namespace testplugins
             juce::AudioParameterInt* semitones;
             juce::MidiBuffer out;
         };
+
+        // Whether the memory-fault action is a sanitizer runtime's own handler, which would report
+        // the fault and exit with a status instead of the death by signal a host looks for.
+        bool faultActionIsTheSanitizers()
+        {
+            struct sigaction now {};
+            if (sigaction (SIGSEGV, nullptr, &now) != 0)
+                return false;
+            const auto* handler = (now.sa_flags & SA_SIGINFO) != 0 ? reinterpret_cast<void*> (now.sa_sigaction)
+                                                                    : reinterpret_cast<void*> (now.sa_handler);
+            Dl_info info {};
+            if (handler == nullptr || dladdr (handler, &info) == 0 || info.dli_fname == nullptr)
+                return false;
+            return std::strstr (info.dli_fname, "libasan") != nullptr || std::strstr (info.dli_fname, "libtsan") != nullptr;
+        }
     } // namespace
 
     void crashAsFromABadPointer()
     {
+        // With only the sanitizer's handler in place, the fault takes the default action, so the
+        // process dies by the signal as it does in a plain build; a guard a host installed
+        // (hosting/FaultGuard) still receives it.
+        if (faultActionIsTheSanitizers())
+            std::signal (SIGSEGV, SIG_DFL);
         // A store to a page that allows no access: a real segmentation fault at an instruction of
         // this module (so a host names this plug-in as the one that crashed), without the null
         // store a sanitizer would take for undefined behaviour of the program.

@@ -20,11 +20,19 @@ namespace testenv
             else
                 std::this_thread::sleep_for (std::chrono::milliseconds (2));
         }
+
+        // A sanitizer build runs several times slower, and so do the programs a test starts; the
+        // ceiling is where a wait becomes a failure, so it grows with the build, never the pass.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        constexpr int ceilingScale = 4;
+#else
+        constexpr int ceilingScale = 1;
+#endif
     } // namespace
 
     bool waitFor (const std::function<bool()>& condition, const std::function<void()>& between, int ceilingMs)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (ceilingMs);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds ((long long) ceilingMs * ceilingScale);
         while (!condition())
         {
             if (std::chrono::steady_clock::now() >= end)

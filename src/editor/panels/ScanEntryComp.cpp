@@ -4,6 +4,7 @@
 #include "settings/ThemeColours.h"
 #include "ui/StyleDrawing.h"
 #include "ui/StyleFonts.h"
+#include "ui/StandardCursors.h"
 
 #include <cmath>
 
@@ -281,8 +282,9 @@ namespace quillotone
         {
             hoveredButton = button;
             dragHover = zone;
-            setMouseCursor (button != 0 ? juce::MouseCursor::PointingHandCursor
-                                        : zone ? juce::MouseCursor::DraggingHandCursor : juce::MouseCursor::NormalCursor);
+            setMouseCursor (standardCursor (button != 0 ? juce::MouseCursor::PointingHandCursor
+                                            : zone      ? juce::MouseCursor::DraggingHandCursor
+                                                        : juce::MouseCursor::NormalCursor));
             repaint();
         }
     }

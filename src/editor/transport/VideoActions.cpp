@@ -122,9 +122,9 @@ VideoWindow::Options QuillotoneAudioProcessorEditor::makeVideoOptions()
         if (self == nullptr || self->videoWindow == nullptr)
             return;
         // Deleted later on the message thread, never inside the window's own callback.
-        auto* window = self->videoWindow.release();
+        std::shared_ptr<VideoWindow> window (self->videoWindow.release());
         window->setVisible (false);
-        juce::MessageManager::callAsync ([window] { delete window; });
+        juce::MessageManager::callAsync ([window] {});
     };
     o.palette = [self] { return self != nullptr ? self->makeVideoPalette() : VideoWindow::Palette{}; };
     o.reportHeader = [self] { return self != nullptr ? self->videoEnvironmentLines() : juce::StringArray(); };

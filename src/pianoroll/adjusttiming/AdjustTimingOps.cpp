@@ -175,12 +175,12 @@ void open (PianoRollEditor& roll, std::uint32_t target)
     showGhosts (roll, true);
     syncField (roll);
     preview (roll);
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
-    juce::Timer::callAfterDelay (50, [safe]
-                                 {
-                                     if (safe != nullptr && safe->getPanels().adjustTimingOpen && safe->getAdjustTiming().field != nullptr)
-                                         safe->getAdjustTiming().field->grabKeyboardFocus();
-                                 });
+    s.focusField.call = [&roll]
+    {
+        if (roll.getPanels().adjustTimingOpen && roll.getAdjustTiming().field != nullptr)
+            roll.getAdjustTiming().field->grabKeyboardFocus();
+    };
+    s.focusField.startTimer (50);
 }
 
 void syncField (PianoRollEditor& roll)

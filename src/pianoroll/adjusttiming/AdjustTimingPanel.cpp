@@ -4,6 +4,7 @@
 #include "pianoroll/adjusttiming/AdjustTimingSession.h"
 #include "ui/StyleDrawing.h"
 #include "ui/StyleFonts.h"
+#include "ui/StandardCursors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -397,7 +398,7 @@ bool panelMouseMove (PianoRollEditor& roll, juce::Point<float> p)
     auto& s = roll.getAdjustTiming();
     s.pointer = p;
     if (hit (s.dragRect, p))
-        roll.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+        roll.setMouseCursor (standardCursor (juce::MouseCursor::DraggingHandCursor));
     else if (hit (s.panelRect, p) && !hit (s.fieldRect, p))
         roll.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     else

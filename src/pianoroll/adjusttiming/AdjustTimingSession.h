@@ -45,6 +45,18 @@ struct AdjustTimingSession
 
     AdjustTimingClock clock() const { return readClock ? readClock() : AdjustTimingClock {}; }
     AdjustTimingInput input() const { return { target, lane, originals, points }; }
+    // The field takes the keys a moment after the panel opens; owned here, so a call still pending
+    // when the roll goes is dropped with it.
+    struct FocusLater final : juce::Timer
+    {
+        std::function<void()> call;
+        void timerCallback() override
+        {
+            stopTimer();
+            if (call)
+                call();
+        }
+    } focusField;
 };
 
 // The edit's life on the roll: opening, the live preview (one batch, one publish per change),

@@ -17,10 +17,11 @@ namespace quillotone
     {
     public:
         explicit DeferredDelete (juce::Component* c) noexcept : component (c) {}
-        void messageCallback() override { delete component; }
+        void messageCallback() override { component.reset(); }
 
     private:
-        juce::Component* component;
+        // Owned, so a message dropped at shutdown still deletes it.
+        std::unique_ptr<juce::Component> component;
     };
 
     // Detaches a raw dialog from its parent (by index, with notifications) and posts its deletion.

@@ -7,6 +7,7 @@
 #include "settings/AppSettings.h"
 #include "pianoroll/core/PitchNames.h"
 #include "pianoroll/paint/NoteStrikes.h"
+#include "ui/StandardCursors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -255,7 +256,7 @@ bool curveGrab (C& c, const I&, A&)
     {
         c.state.curveGrabArmed = false;
         c.state.wholeCurveDrag = true;
-        c.component.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+        c.component.setMouseCursor (standardCursor (juce::MouseCursor::DraggingHandCursor));
         c.repaint();
     }
     return true;

@@ -7,6 +7,7 @@
 #include "pianoroll/lfo/LfoPresses.h"
 #include "pianoroll/mouse/RollMouse.h"
 #include "settings/AppSettings.h"
+#include "ui/StandardCursors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -672,9 +673,9 @@ bool hover (RollContext& ctx, RollMouse&, juce::Point<float> p)
     }
     double u = 0.0, w = 0.0;
     const bool inside = insideMesh (v, tool.mesh, p, u, w);
-    ctx.component.setMouseCursor (node >= 0 || button >= 0 ? juce::MouseCursor::PointingHandCursor
-                                  : inside                 ? juce::MouseCursor::DraggingHandCursor
-                                                           : juce::MouseCursor::NormalCursor);
+    ctx.component.setMouseCursor (standardCursor (node >= 0 || button >= 0 ? juce::MouseCursor::PointingHandCursor
+                                                  : inside                 ? juce::MouseCursor::DraggingHandCursor
+                                                                           : juce::MouseCursor::NormalCursor));
     return true;
 }
 } // namespace freetransform

@@ -12,6 +12,7 @@
 #include "pianoroll/mouse/PointDrawing.h"
 #include "pianoroll/mouse/ScanGestures.h"
 #include "pianoroll/panels/TopBarPress.h"
+#include "ui/StandardCursors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -687,7 +688,7 @@ namespace quillotone::release
         using C = juce::MouseCursor;
         return rightButton || g.erase.strokeActive || g.later.ghostStrokeActive || g.newNoteActive || g.pointDragActive
                || g.moveActive || g.resizeActive || g.curveBendActive || g.panActive || shown == C (C::CrosshairCursor)
-               || shown == C (C::DraggingHandCursor) || shown == C (C::LeftRightResizeCursor);
+               || shown == standardCursor (C::DraggingHandCursor) || shown == C (C::LeftRightResizeCursor);
     }
 
     int dropCarriedNotes (RollPointer& roll, NoteSequence::NoteList& carried, const PointerEvent& e)

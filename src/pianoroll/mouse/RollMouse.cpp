@@ -21,6 +21,7 @@
 #include "ui/UiScale.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/ToolCatalog.h"
+#include "ui/StandardCursors.h"
 
 namespace quillotone
 {
@@ -251,8 +252,8 @@ namespace quillotone
             if (roll->getExtraction().panelHover (e.position, juce::Time::getMillisecondCounterHiRes()))
                 return; // the scan panel explains the control under the pointer
         const auto navCursor = withNavigator (ctx, mouse, [&e] (navigator::Target& t) { return navigator::cursorAt (t, e.getPosition().toFloat()); });
-        if (navCursor.has_value() && ctx.component.getMouseCursor() != *navCursor)
-            ctx.component.setMouseCursor (*navCursor);
+        if (navCursor.has_value() && ctx.component.getMouseCursor() != standardCursor (*navCursor))
+            ctx.component.setMouseCursor (standardCursor (*navCursor));
         RollPointerAdapter roll (ctx, mouse);
         if (presses::hoverErase (roll, PointerEvent::from (e)))
             ctx.component.setMouseCursor (juce::MouseCursor::CrosshairCursor);

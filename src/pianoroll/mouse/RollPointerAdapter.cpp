@@ -30,6 +30,7 @@
 #include "pianoroll/paint/NoteHitTests.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
+#include "ui/StandardCursors.h"
 
 #include <cmath>
 
@@ -616,7 +617,7 @@ namespace quillotone
                              juce::Point<float> (g.panPressX, g.panPressY).roundToInt(), [roll] { if (roll != nullptr) roll->wakeTimer(); });
             return;
         }
-        ctx.component.setMouseCursor (type);
+        ctx.component.setMouseCursor (standardCursor (type));
     }
     void RollPointerAdapter::notAvailableYet (const juce::String& name) { showStatus (name + ": not available yet", RollMouse::notAvailableMs); }
 

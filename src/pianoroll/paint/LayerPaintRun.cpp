@@ -46,15 +46,16 @@ void drawBaseLines (juce::Graphics& g, const RollFrame& f)
         const float x = v.beatToX (n.startBeat), w = (float) n.lengthBeats * ppb;
         if (x + w < left || x > right)
             continue;
-        const int y = (int) (v.pitchToY (n.exactPitch()) + rowH * 0.5f);
-        if ((float) y + 1.0f <= clip.getY() || (float) y >= clip.getBottom())
+        // Whole pixels kept in float: a far or broken pitch is skipped, never converted to int.
+        const float y = std::trunc (v.pitchToY (n.exactPitch()) + rowH * 0.5f);
+        if (!(y + 1.0f > clip.getY() && y < clip.getBottom()))
             continue;
         const float t0w = w * (float) n.pitchPoints.front().time;
         const float xs = x + t0w;
         const float stop = std::min (right - xs, w - t0w);
         // Dashes keep their 8 px phase from the curve's start wherever the clip begins.
         for (float o = std::max (0.0f, std::floor ((left - xs) / 8.0f) * 8.0f); o < stop; o += 8.0f)
-            g.fillRect (juce::Rectangle<float> (xs + o, (float) y, std::min (4.0f, stop - o), 1.0f));
+            g.fillRect (juce::Rectangle<float> (xs + o, y, std::min (4.0f, stop - o), 1.0f));
     }
 }
 

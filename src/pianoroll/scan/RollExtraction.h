@@ -160,5 +160,17 @@ namespace quillotone::scan
         ScanPaintCache scanPaint;
         juce::Rectangle<float> cardArea, cardPainted;
         juce::String hoverStatus; // the status hint the panel put there, taken back when the pointer leaves
+        // The repaint that shows the hover card once its delay is over; owned here, so a repaint
+        // still pending when the roll goes is dropped with it.
+        struct CardRepaint final : juce::Timer
+        {
+            std::function<void()> repaint;
+            void timerCallback() override
+            {
+                stopTimer();
+                if (repaint)
+                    repaint();
+            }
+        } cardRepaint;
     };
 } // namespace quillotone::scan

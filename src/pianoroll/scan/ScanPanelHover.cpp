@@ -61,11 +61,10 @@ namespace quillotone::scan
             // The card shows once its delay is over, whether or not the pointer moves again.
             const auto delay = (int) std::ceil (card.showAtMs - nowMs);
             if (delay > 0)
-                juce::Timer::callAfterDelay (delay + 10, [safe = juce::Component::SafePointer<PianoRollEditor> (&roll)]
-                {
-                    if (safe != nullptr)
-                        safe->repaint();
-                });
+            {
+                cardRepaint.repaint = [this] { roll.repaint(); };
+                cardRepaint.startTimer (delay + 10);
+            }
         }
         else
             hoverStatus = noControlHint; // the card stays until the pointer leaves its anchor

@@ -9,6 +9,7 @@
 #include "pianoroll/core/PitchNames.h"
 #include "pianoroll/paint/RollPaint.h"
 #include "ui/UiScale.h"
+#include "ui/StandardCursors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -527,7 +528,7 @@ bool PianoRollEditor::stampPanelPress (float x, float y)
     {
         st.panelDragOn = true;
         st.panelDragAnchor = { x, y };
-        setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+        setMouseCursor (standardCursor (juce::MouseCursor::DraggingHandCursor));
     }
     st.gateDragOn = taken == Press::gate;
     // The chord ghost and a sounding audition follow the new choice on the next tick.
