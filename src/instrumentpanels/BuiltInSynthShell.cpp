@@ -1,4 +1,5 @@
 #include "instrumentpanels/BuiltInSynthShell.h"
+#include "ui/StandardCursors.h"
 
 #include "ui/StyleFonts.h"
 #include "ui/UiScale.h"
@@ -242,7 +243,7 @@ void BuiltInSynthShell::mouseMove (const juce::MouseEvent& e)
     if (detached)
     {
         gripHover = floatHover = closeHover = false;
-        setMouseCursor (redockButton.contains (lastMouse) ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+        setMouseCursor (standardCursor (redockButton.contains (lastMouse) ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor));
     }
     else
     {
@@ -251,13 +252,13 @@ void BuiltInSynthShell::mouseMove (const juce::MouseEvent& e)
         floatHover = floatButton.contains (lastMouse);
         closeHover = closeButton.contains (lastMouse);
         if (gripHover)
-            setMouseCursor (juce::MouseCursor::BottomRightCornerResizeCursor);
+            setMouseCursor (standardCursor (juce::MouseCursor::BottomRightCornerResizeCursor));
         else if (floatHover || closeHover)
-            setMouseCursor (juce::MouseCursor::PointingHandCursor);
+            setMouseCursor (standardCursor (juce::MouseCursor::PointingHandCursor));
         else if (card.contains (lastMouse) && lastMouse.y < card.getY() + (float) titleBarHeight())
-            setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+            setMouseCursor (standardCursor (juce::MouseCursor::DraggingHandCursor));
         else
-            setMouseCursor (juce::MouseCursor::NormalCursor);
+            setMouseCursor (standardCursor (juce::MouseCursor::NormalCursor));
     }
     repaint();
 }
@@ -313,7 +314,7 @@ void BuiltInSynthShell::mouseDrag (const juce::MouseEvent& e)
         sizeOverride = {w, h};
         // The top-left corner stays where it was.
         offset = {dragStartCard.getX() - (W - w) / 2.0f, dragStartCard.getY() - (H - h) / 2.0f};
-        setMouseCursor (juce::MouseCursor::BottomRightCornerResizeCursor);
+        setMouseCursor (standardCursor (juce::MouseCursor::BottomRightCornerResizeCursor));
     }
     else
         return;

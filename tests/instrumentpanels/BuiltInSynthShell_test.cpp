@@ -1,3 +1,4 @@
+#include "ui/StandardCursors.h"
 // The built-in card offscreen: which panel shows on each page and while floating, the card's
 // default place, its drag and resize limits, and that only "Re-dock" reacts while floating.
 #include "instrumentpanels/BuiltInSynthShell.h"
@@ -216,6 +217,6 @@ TEST (BuiltInSynthShell, TheCursorFollowsTheCardsParts)
     for (const auto& c : cases)
     {
         rig.shell.mouseMove (mouseAt (rig.shell, c.at, c.at));
-        EXPECT_TRUE (rig.shell.getMouseCursor() == c.cursor) << c.at.toString() << " wants " << (int) c.cursor;
+        EXPECT_TRUE (rig.shell.getMouseCursor() == standardCursor (c.cursor)) << c.at.toString() << " wants " << (int) c.cursor;
     }
 }

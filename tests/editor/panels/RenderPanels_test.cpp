@@ -1,3 +1,4 @@
+#include "ui/StandardCursors.h"
 // The render's panels as painted and pressed: the progress bar's ends, the result panel's drag zone
 // plain and hovered, its header and statistics, drags out only from the zone and once per press,
 // SHOW IN FOLDER through the opener without a shell, the frames hiding the plug-in's editor, and
@@ -156,7 +157,7 @@ TEST (AudioExportResultPaint, TheDragZoneLightsUpWhileHoveredAndTheHeaderJoinsIt
 
     panel.mouseMove (mouse (panel, {190.0f, 60.0f}, {190.0f, 60.0f}));
     EXPECT_TRUE (panel.isDragZoneHovered());
-    EXPECT_EQ (panel.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::DraggingHandCursor));
+    EXPECT_EQ (panel.getMouseCursor(), standardCursor (juce::MouseCursor::DraggingHandCursor));
     auto hovered = paintOf (panel, "result-hovered.png");
     EXPECT_TRUE (near (hovered.getPixelAt (0, 72), juce::Colour (PianoColors::accent()), 24)) << "the accent outline";
     EXPECT_NE (hovered.getPixelAt (190, 50), plain.getPixelAt (190, 50)) << "the zone's fill follows the hover";
