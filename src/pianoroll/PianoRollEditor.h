@@ -55,6 +55,8 @@ namespace quillotone
     class ArpDialog;
     class UnisonDialog;
     class RampDialog;
+    class LFODialog;
+    class LfoEditLink;
     class ChopDialog;
     class SimplifyDialog;
     class PitchSimplifyDialog;
@@ -64,6 +66,10 @@ namespace quillotone
     struct GamepadState;
     struct ButtonEdges;
 } // namespace quillotone
+namespace quillotone::drag
+{
+    class LfoDialogLink;
+}
 namespace quillotone::scan
 {
     class RollExtraction;
@@ -235,6 +241,28 @@ public:
     void cancelRamp();
     void repeatLastRamp();
     quillotone::RampDialog* getRampDialog() const noexcept;
+    // The LFO Generator on a run of a note's pitch points (lfo/LfoEditing.cpp): every curve it
+    // makes is written into the note as a preview without an undo step; Apply, Bake and Delete put
+    // the saved points back first and are one undo step each, Cancel only puts them back. Callers
+    // wanting Apply to cover further runs of the note fill extraRanges of the edit record first.
+    void openLfoOnPointRange (int noteId, int firstPoint, int lastPoint);
+    // The runs of selected points (or the primary note's whole curve) as the "LFO" command opens.
+    void openLfoOnSelectedPoints();
+    double getLfoEditCyclesPerBeat() const;
+    std::vector<PitchLfo> buildLfosForNote (const NoteData& note, const PitchLfo& templateLfo, double cyclesPerBeat) const;
+    int applyLfoToNote (const NoteData& note, const PitchLfo& templateLfo, double cyclesPerBeat);
+    void rescaleLfoEditToNoteLength (int noteId, double newLengthBeats);
+    void previewLfoEdit (std::vector<PitchPoint> curve);
+    void applyLfoEdit();
+    void bakeLfoEdit();
+    void deleteLfoEdit();
+    void cancelLfoEdit();
+    void repeatLastLfo();
+    // The LFO dialog re-editing a note's pitch LFO, on the points its span covers.
+    void editPitchLfo (int noteId, int lfoIndex);
+    quillotone::LFODialog* getLfoDialog() const noexcept;
+    // What the pitch-point drags follow while the dialog is open on pitch points; null otherwise.
+    quillotone::drag::LfoDialogLink* getLfoDialogLink() noexcept;
     // The undo and redo keys (the roll's and the editor's) while a tool window is open: a shown ramp
     // dialog steps its own settings history; another shown tool dialog, or the Adjust Timing panel,
     // makes them wait with a status message for 4000 ms and leaves the history alone. True then (the
@@ -873,6 +901,10 @@ private:
     std::unique_ptr<quillotone::MtsClient> mtsClient;
     quillotone::OscilloscopeWindows oscilloscopes;
     std::unique_ptr<quillotone::EquationDialog> equationDialog;
+    std::unique_ptr<quillotone::LfoEditLink> lfoLink;
+    void closeLfoDialog();
+    void placeLfoDialog (juce::Component&);
+    void showLfoEditOverlays();
     std::vector<NoteData> equationPreviewNotes;
     juce::String equationPreviewError;
     std::unique_ptr<quillotone::EquationGenerator> equationGenerator;

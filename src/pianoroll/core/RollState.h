@@ -73,6 +73,7 @@ struct RollState
     std::uint32_t revealClock = 0;
 
     LfoEditTarget lfoEditTarget;
+    LastAppliedLfo lastLfo;
 
     bool timeSnapOn = true, pitchSnapOn = true;
     int currentTool = 0;
