@@ -158,7 +158,9 @@ TEST (LfoEditing, ApplyBakeAndDeleteAreOneUndoStepEach)
             EXPECT_DOUBLE_EQ (after.pitchLfos.front().cycles, 6.0);
         }
         if (juce::String (row.name) == "bake")
+        {
             EXPECT_GT (after.pitchPoints.size(), pointsBefore.size()) << "the curve became points";
+        }
         s.rig.sequence.undo();
         EXPECT_EQ (s.serialised(), before) << "one undo gives the opening state, not a preview";
     }
@@ -398,7 +400,9 @@ TEST (LfoEditing, ASecondOpeningASwitchAndTheRollsEndEachRestoreTheOpenEdit)
         row.interrupt (s);
         EXPECT_EQ (s.note (s.id), firstBefore) << "points and the edited LFO's curve are back";
         if (juce::String (row.name) != "second opening") // that one previews on its own note
+        {
             EXPECT_EQ (s.serialised(), before);
+        }
         EXPECT_EQ (s.undoDepth(), depth);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
         if (s.rig.roll != nullptr && s.dialog() != nullptr)
@@ -459,3 +463,36 @@ TEST (LfoEditing, CtrlLOpensOnTheRunsOfSelectedPointsAndTheDialogLiesInTheRoll)
     EXPECT_EQ (s.dialog(), nullptr);
     EXPECT_FALSE (s.rig->getNotePass().overlays.lfoDialogOpen);
 }
+
+//==================================================================================================
+// The LFO Generator in the rules every note tool dialog shares, opened with Ctrl+L on the primary
+// note of the selection (a note without a curve, given end points for the edit).
+#include "ToolDialogSuite.h"
+
+namespace toolsuite
+{
+namespace
+{
+LFODialog* lfoOf (DialogSketch& s) { return s.rig->getLfoDialog(); }
+
+DialogRow lfoRow()
+{
+    DialogRow row;
+    row.name = "lfo";
+    row.open = [] (DialogSketch& s) { EXPECT_TRUE (s.rig.key (juce::KeyPress ('l', juce::ModifierKeys::ctrlModifier, 0))); };
+    row.dialog = [] (DialogSketch& s) -> juce::Component* { return lfoOf (s); };
+    row.change = [] (DialogSketch& s, int step)
+    {
+        static constexpr double cycles[] = { 3.0, 5.0, 7.0 };
+        lfoOf (s)->cyclesSlider.setValue (cycles[step], juce::sendNotificationSync);
+    };
+    row.apply = [] (DialogSketch& s) { lfoOf (s)->applyButton.onClick(); };
+    row.takesKeys = false;
+    row.commitIsLastPreview = false;
+    return row;
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P (Lfo, ToolDialogSuite, ::testing::Values (lfoRow()),
+                          [] (const auto& info) { return std::string (info.param.name); });
+} // namespace toolsuite

@@ -46,6 +46,9 @@ struct DialogRow
     std::function<void (DialogSketch&)> apply;
     // Whether the dialog takes Esc and Enter itself (else they reach the roll).
     bool takesKeys = true;
+    // Whether the commit writes the last preview as it stands (an LFO commits a record in place of
+    // the previewed points instead).
+    bool commitIsLastPreview = true;
 };
 
 inline void PrintTo (const DialogRow& row, std::ostream* os) { *os << row.name; }

@@ -36,6 +36,10 @@ struct LfoEditTarget
     std::vector<PitchPoint> existingCurve, basePoints, previewCurve;
     std::vector<int> otherNotes;
     std::vector<std::pair<int, int>> extraRanges;
+    // The opener gave a note without a curve its end points: the end of the edit (and its undo
+    // step) puts the bare curve back.
+    bool endPointsAdded = false;
+    std::vector<PitchPoint> pointsBeforeEndPoints;
 };
 
 // The last applied or baked pitch LFO, for the repeat command; lives for the run, never saved.

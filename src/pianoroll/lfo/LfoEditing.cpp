@@ -38,12 +38,35 @@ namespace
 
     // The note as it was at opening, so the undo step holds that and not a preview: its points,
     // and the edited LFO's curve, which the preview had taken out of the model.
-    void restoreBeforeUndo (NoteSequence& sequence, int id, const std::vector<PitchPoint>& saved, int existing,
-                            const std::vector<PitchPoint>& existingCurve)
+    // The edit's own points follow once the step is taken (they differ only when the opener gave a
+    // bare note its end points).
+    struct OpeningState
     {
-        sequence.setPitchPoints (id, saved);
-        if (existing >= 0 && !existingCurve.empty())
-            sequence.setPitchLfoCurve (id, existing, existingCurve);
+        std::vector<PitchPoint> saved, beforeEndPoints;
+        bool endPointsAdded = false;
+        int existing = -1;
+        std::vector<PitchPoint> existingCurve;
+
+        explicit OpeningState (const LfoEditTarget& t)
+            : saved (t.savedPoints), beforeEndPoints (t.pointsBeforeEndPoints), endPointsAdded (t.endPointsAdded),
+              existing (t.existingIndex), existingCurve (t.existingCurve)
+        {
+        }
+    };
+
+    void restoreBeforeUndo (NoteSequence& sequence, int id, const OpeningState& o)
+    {
+        sequence.setPitchPoints (id, o.endPointsAdded ? o.beforeEndPoints : o.saved);
+        if (o.existing >= 0 && !o.existingCurve.empty())
+            sequence.setPitchLfoCurve (id, o.existing, o.existingCurve);
+    }
+
+    void takeUndoStep (NoteSequence& sequence, int id, const OpeningState& o)
+    {
+        restoreBeforeUndo (sequence, id, o);
+        sequence.pushUndoState();
+        if (o.endPointsAdded)
+            sequence.setPitchPoints (id, o.saved);
     }
 
     // The edit's record with every end of an edit leaves behind: no note, no LFO, nothing previewed.
@@ -56,6 +79,8 @@ namespace
         t.extraRanges.clear();
         t.existingCurve.clear();
         t.otherNotes.clear();
+        t.endPointsAdded = false;
+        t.pointsBeforeEndPoints.clear();
     }
 } // namespace
 
@@ -295,10 +320,20 @@ void PianoRollEditor::openLfoOnSelectedPoints()
         noteId = state.selection.primaryNoteId >= 0 ? state.selection.primaryNoteId
                  : state.selection.noteIds.empty()  ? -1
                                                     : *state.selection.noteIds.begin();
-    if (noteId >= 0)
-        normaliseEmptyPitchCurve (noteId);
+    // An open edit gives its note back before this one looks at the curve.
+    if (plumbing.dialogs.lfoGenerator != nullptr)
+        cancelLfoEdit();
     resyncFromSequence();
     const auto* note = findIn (model.localNotes, noteId);
+    if (note == nullptr)
+        return;
+    const auto bare = note->pitchPoints;
+    if (bare.size() < 2)
+    {
+        sequence->normalisePitchEndpoints (noteId);
+        resyncFromSequence();
+        note = findIn (model.localNotes, noteId);
+    }
     if (note == nullptr || note->pitchPoints.empty())
         return;
     const int count = (int) note->pitchPoints.size();
@@ -338,6 +373,14 @@ void PianoRollEditor::openLfoOnSelectedPoints()
         first = 0;
     state.lfoEditTarget.extraRanges = runs.size() >= 2 ? runs : std::vector<std::pair<int, int>>{};
     openLfoOnPointRange (noteId, first, last);
+    auto& t = state.lfoEditTarget;
+    if (bare.size() < 2 && t.noteId == noteId)
+    {
+        t.endPointsAdded = true;
+        t.pointsBeforeEndPoints = bare;
+    }
+    else if (bare.size() < 2)
+        sequence->setPitchPoints (noteId, bare); // nothing opened: the curve stays as it was
 }
 
 double PianoRollEditor::getLfoEditCyclesPerBeat() const
@@ -517,9 +560,9 @@ void PianoRollEditor::applyLfoEdit()
     if (!rec.shapePoints.empty())
         if (const auto* note = findIn (model.localNotes, id))
             rememberLastLfo (rec, note->lengthBeats);
-    const auto saved = t.savedPoints;
-    const int existing = t.existingIndex;
-    const auto existingCurve = t.existingCurve;
+    const OpeningState opening (t);
+    const auto& saved = opening.saved;
+    const int existing = opening.existing;
     const auto ranges = std::move (t.extraRanges);
     const auto others = std::move (t.otherNotes);
     closeLfoDialog();
@@ -541,8 +584,7 @@ void PianoRollEditor::applyLfoEdit()
                     s.endAnchor = b;
                     segments.push_back (std::move (s));
                 }
-        restoreBeforeUndo (*sequence, id, saved, existing, existingCurve);
-        sequence->pushUndoState();
+        takeUndoStep (*sequence, id, opening);
         if (existing >= 0)
             sequence->removePitchLfo (id, existing);
         sequence->addPitchLfo (id, rec);
@@ -592,17 +634,15 @@ void PianoRollEditor::bakeLfoEdit()
     if (!rec.shapePoints.empty())
         if (const auto* note = findIn (model.localNotes, id))
             rememberLastLfo (rec, note->lengthBeats);
-    const auto saved = t.savedPoints;
-    const int existing = t.existingIndex;
-    const auto existingCurve = t.existingCurve;
+    const OpeningState opening (t);
+    const int existing = opening.existing;
     const auto others = std::move (t.otherNotes);
     closeLfoDialog();
     endEdit (t); // the extra ranges are not baked
 
     if (id >= 0)
     {
-        restoreBeforeUndo (*sequence, id, saved, existing, existingCurve);
-        sequence->pushUndoState();
+        takeUndoStep (*sequence, id, opening);
         if (existing >= 0)
             sequence->removePitchLfo (id, existing);
         sequence->addPitchLfo (id, rec);
@@ -643,8 +683,7 @@ void PianoRollEditor::deleteLfoEdit()
     notePass.overlays.lfoPreviewByNote.clear();
     if (t.noteId >= 0)
     {
-        restoreBeforeUndo (*sequence, t.noteId, t.savedPoints, t.existingIndex, t.existingCurve);
-        sequence->pushUndoState();
+        takeUndoStep (*sequence, t.noteId, OpeningState (t));
         if (t.existingIndex >= 0)
             sequence->removePitchLfo (t.noteId, t.existingIndex);
     }
@@ -660,11 +699,7 @@ void PianoRollEditor::cancelLfoEdit()
     notePass.overlays.lfoPreviewByNote.clear();
     const int id = t.noteId;
     if (id >= 0)
-    {
-        sequence->setPitchPoints (id, t.savedPoints);
-        if (t.existingIndex >= 0 && !t.existingCurve.empty())
-            sequence->setPitchLfoCurve (id, t.existingIndex, t.existingCurve);
-    }
+        restoreBeforeUndo (*sequence, id, OpeningState (t));
     closeLfoDialog();
     endEdit (t);
     if (id >= 0)
