@@ -496,3 +496,32 @@ DialogRow lfoRow()
 INSTANTIATE_TEST_SUITE_P (Lfo, ToolDialogSuite, ::testing::Values (lfoRow()),
                           [] (const auto& info) { return std::string (info.param.name); });
 } // namespace toolsuite
+
+// The repeat puts the last applied LFO on every selected note in one undo step, its cycles whole.
+TEST (LfoEditing, RepeatingTheLastLfoPutsWholeCyclesOnEverySelectedNote)
+{
+    LfoSketch s;
+    s.rig->openLfoOnPointRange (s.id, 0, 2);
+    s.changeCycles (2.6);
+    juce::Component::SafePointer<LFODialog> open (s.dialog());
+    open->onApply();
+    s.settle (open);
+    ASSERT_TRUE (s.rig->getState().lastLfo.present);
+    EXPECT_DOUBLE_EQ (s.rig->getState().lastLfo.cyclesPerBeat, 0.0);
+
+    s.rig->getState().selection.noteIds = { s.longId, s.bareId };
+    const int depth = s.undoDepth();
+    const auto before = s.serialised();
+    EXPECT_TRUE (s.rig.key (juce::KeyPress ('l', 0, 0)));
+    EXPECT_EQ (s.undoDepth(), depth + 1);
+    for (const int id : { s.longId, s.bareId })
+    {
+        const auto n = s.note (id);
+        ASSERT_EQ (n.pitchLfos.size(), 1u) << id;
+        EXPECT_DOUBLE_EQ (n.pitchLfos.front().cycles, 3.0);
+        EXPECT_FALSE (n.pitchLfos.front().generatedPoints.empty());
+    }
+    EXPECT_GE (s.note (s.bareId).pitchPoints.size(), 2u) << "end points first";
+    s.rig.sequence.undo();
+    EXPECT_EQ (s.serialised(), before);
+}

@@ -104,6 +104,12 @@ drag::LfoDialogLink* RollPointerAdapter::lfoDialog()
     return roll != nullptr ? roll->getLfoDialogLink() : nullptr;
 }
 
+void RollPointerAdapter::rescaleLfoEditToNoteLength (int noteId, double newLengthBeats)
+{
+    if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+        roll->rescaleLfoEditToNoteLength (noteId, newLengthBeats);
+}
+
 void RollPointerAdapter::openLfoOnPointRange (int noteId, int first, int last, int lfoIndex)
 {
     auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);

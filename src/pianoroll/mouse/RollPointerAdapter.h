@@ -221,6 +221,7 @@ namespace quillotone
         void selectLfo (int noteId, int index) override;
         void rebuildNoteLfoPoints (int noteId) override;
         drag::LfoDialogLink* lfoDialog() override;
+        void rescaleLfoEditToNoteLength (int noteId, double newLengthBeats) override;
         void openLfoOnPointRange (int noteId, int first, int last, int lfoIndex) override;
         bool lfoHandlePress (const PointerEvent&) override;
         bool lfoRangeButtonPress (const PointerEvent&) override;
