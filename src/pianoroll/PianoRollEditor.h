@@ -258,6 +258,14 @@ public:
     void deleteLfoEdit();
     void cancelLfoEdit();
     void repeatLastLfo();
+    // The LFO Generator on a stretch of an expression lane or a CC lane (lfo/LfoLanes.cpp): the lane's
+    // 0..1 values show as -6..+6; previews replace the range's points without an undo step, Apply
+    // stores an LFO record as one step, Cancel gives the lane its points back.
+    void openLfoOnExpressionLane (int noteId, int lane, int firstPoint, int lastPoint);
+    void openLfoOnCcLane (int ccLaneId, int firstPoint, int lastPoint);
+    void previewLaneLfo (std::vector<PitchPoint> curve);
+    void applyLaneLfo();
+    void cancelLaneLfo();
     // The LFO dialog re-editing a note's pitch LFO, on the points its span covers.
     void editPitchLfo (int noteId, int lfoIndex);
     quillotone::LFODialog* getLfoDialog() const noexcept;

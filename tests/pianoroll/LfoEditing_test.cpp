@@ -525,3 +525,101 @@ TEST (LfoEditing, RepeatingTheLastLfoPutsWholeCyclesOnEverySelectedNote)
     s.rig.sequence.undo();
     EXPECT_EQ (s.serialised(), before);
 }
+
+//==================================================================================================
+#include "pianoroll/lfo/LfoLanes.h"
+
+// Lane values show as -6..+6 in the dialog and come back clamped.
+TEST (LfoLanes, ValuesMapBetweenTheLaneAndTheDialog)
+{
+    EXPECT_DOUBLE_EQ (laneToDialogValue (0.75), 3.0);
+    EXPECT_DOUBLE_EQ (dialogToLaneValue (7.0), 1.0);
+    EXPECT_DOUBLE_EQ (dialogToLaneValue (-6.0), 0.0);
+    PitchPoint p = pt (0.5, 0.0);
+    p.handleOutX = 0.1;
+    p.handleOutY = 1.2;
+    p.autoEndPoint = true;
+    const auto q = dialogPointToLane (p, true, 2.0, 4.0);
+    EXPECT_DOUBLE_EQ (q.time, 3.0);
+    EXPECT_DOUBLE_EQ (q.value, 0.5);
+    EXPECT_DOUBLE_EQ (q.handleOutX, 0.2);
+    EXPECT_DOUBLE_EQ (q.handleOutY, 0.1);
+    EXPECT_FALSE (q.autoEndPoint);
+}
+
+// A pressure lane: previews replace the range, Cancel gives the lane back with no undo step, Apply
+// is one step that replaces an overlapping pressure LFO and one undo restores the lane.
+TEST (LfoLanes, PressureLaneCancelRestoresAndApplyIsOneUndoStep)
+{
+    for (const bool apply : { false, true })
+    {
+        SCOPED_TRACE (apply);
+        LfoSketch s;
+        s.rig.sequence.setPressurePoints (s.id, { pt (0.0, 0.2), pt (0.5, 0.75), pt (1.0, 0.4) });
+        ExprLfo old;
+        old.lane = 0;
+        old.startTime = 0.4;
+        old.endTime = 0.9;
+        s.rig.sequence.addExprLfo (s.id, old);
+        const auto before = s.serialised();
+        const int depth = s.undoDepth();
+        s.rig->openLfoOnExpressionLane (s.id, 1, 0, 2);
+        auto* d = s.dialog();
+        ASSERT_NE (d, nullptr);
+        EXPECT_DOUBLE_EQ (d->spanStartValue, laneToDialogValue (0.2));
+        EXPECT_FALSE (d->onBake) << "Bake and Delete do nothing on lanes";
+        EXPECT_FALSE (d->onDelete);
+        s.changeCycles (5.0);
+        EXPECT_GT (s.note (s.id).pressurePoints.size(), 3u) << "the preview is in the lane";
+        juce::Component::SafePointer<LFODialog> open (d);
+        if (apply)
+            open->onApply();
+        else
+            open->onCancel();
+        s.settle (open);
+        if (!apply)
+        {
+            EXPECT_EQ (s.serialised(), before);
+            EXPECT_EQ (s.undoDepth(), depth);
+            continue;
+        }
+        EXPECT_EQ (s.undoDepth(), depth + 1);
+        const auto n = s.note (s.id);
+        ASSERT_EQ (n.exprLfos.size(), 1u) << "the overlapping pressure LFO is replaced";
+        EXPECT_DOUBLE_EQ (n.exprLfos.front().cycles, 5.0);
+        EXPECT_FALSE (n.exprLfos.front().generatedPoints.empty());
+        EXPECT_EQ (n.pressurePoints.size(), 3u);
+        s.rig.sequence.undo();
+        EXPECT_EQ (s.serialised(), before);
+    }
+}
+
+// A CC range opens only from 0.01 beat; Apply keeps the lane's older record beside the new one.
+TEST (LfoLanes, CcLaneRangeAndApplyKeepsTheOlderRecord)
+{
+    LfoSketch s;
+    const int lane = s.rig.sequence.addCCLane (1, "Mod", 0);
+    s.rig.sequence.setCCLanePoints (lane, { pt (1.0, 0.5), pt (1.005, 0.5), pt (1.01, 0.6), pt (3.0, 0.2) });
+    s.rig.sequence.editCCLane (lane, [] (CCAutomationLane& l) { CCLaneLfo r; r.startTime = 1.0; r.endTime = 3.0; l.lfos.push_back (r); });
+    s.rig->resyncFromSequence();
+    s.rig->openLfoOnCcLane (lane, 0, 1);
+    EXPECT_EQ (s.dialog(), nullptr) << "0.005 beat opens nothing";
+    s.rig->openLfoOnCcLane (lane, 0, 2);
+    EXPECT_NE (s.dialog(), nullptr) << "0.01 beat opens";
+    s.dialog()->onCancel();
+    const int depth = s.undoDepth();
+    s.rig->openLfoOnCcLane (lane, 0, 3);
+    ASSERT_NE (s.dialog(), nullptr);
+    s.changeCycles (4.0);
+    juce::Component::SafePointer<LFODialog> open (s.dialog());
+    open->onApply();
+    s.settle (open);
+    EXPECT_EQ (s.undoDepth(), depth + 1);
+    const auto lanes = s.rig.sequence.getCCLanes();
+    ASSERT_EQ (lanes.size(), 1u);
+    ASSERT_EQ (lanes.front().lfos.size(), 2u);
+    EXPECT_DOUBLE_EQ (lanes.front().lfos.back().startTime, 1.0);
+    EXPECT_DOUBLE_EQ (lanes.front().lfos.back().endTime, 3.0);
+    EXPECT_FALSE (lanes.front().lfos.back().generatedPoints.empty());
+    EXPECT_EQ (lanes.front().points.size(), 4u);
+}

@@ -42,6 +42,22 @@ struct LfoEditTarget
     std::vector<PitchPoint> pointsBeforeEndPoints;
 };
 
+// An open LFO edit on a stretch of an expression lane (lane 1 pressure, 2 slide, else pan) or of a
+// CC lane: the lane's points at opening and the range, times in note fractions or beats, values 0..1.
+struct LaneLfoEdit
+{
+    bool active = false;
+    bool isCcLane = false;
+    int noteId = -1;
+    int lane = 0;
+    int ccLaneId = -1;
+    int firstPoint = -1, lastPoint = -1;
+    std::vector<PitchPoint> savedPoints;
+    double rangeStart = 0.0, rangeEnd = 1.0;
+    double rangeStartValue = 0.5, rangeEndValue = 0.5;
+    int previewPointCount = 2;
+};
+
 // The last applied or baked pitch LFO, for the repeat command; lives for the run, never saved.
 struct LastAppliedLfo
 {

@@ -74,6 +74,7 @@ struct RollState
 
     LfoEditTarget lfoEditTarget;
     LastAppliedLfo lastLfo;
+    LaneLfoEdit laneLfoEdit;
 
     bool timeSnapOn = true, pitchSnapOn = true;
     int currentTool = 0;

@@ -695,6 +695,8 @@ void PianoRollEditor::deleteLfoEdit()
 
 void PianoRollEditor::cancelLfoEdit()
 {
+    if (state.laneLfoEdit.active)
+        return cancelLaneLfo();
     auto& t = state.lfoEditTarget;
     notePass.overlays.lfoPreviewByNote.clear();
     const int id = t.noteId;
