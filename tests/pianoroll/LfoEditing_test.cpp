@@ -397,7 +397,11 @@ TEST (LfoEditing, ASecondOpeningASwitchAndTheRollsEndEachRestoreTheOpenEdit)
         s.rig->openLfoOnPointRange (s.id, 0, 2);
         s.changeCycles (7.0);
         ASSERT_NE (s.serialised(), before);
+        juce::Component::SafePointer<LFODialog> first (s.dialog());
         row.interrupt (s);
+        // The closed dialog waits for its deletion: a refresh of it then reaches nothing.
+        ASSERT_NE (first, nullptr);
+        first->updateRateLabels();
         EXPECT_EQ (s.note (s.id), firstBefore) << "points and the edited LFO's curve are back";
         if (juce::String (row.name) != "second opening") // that one previews on its own note
         {
@@ -600,13 +604,16 @@ TEST (LfoLanes, CcLaneRangeAndApplyKeepsTheOlderRecord)
     LfoSketch s;
     const int lane = s.rig.sequence.addCCLane (1, "Mod", 0);
     s.rig.sequence.setCCLanePoints (lane, { pt (1.0, 0.5), pt (1.005, 0.5), pt (1.01, 0.6), pt (3.0, 0.2) });
-    s.rig.sequence.editCCLane (lane, [] (CCAutomationLane& l) { CCLaneLfo r; r.startTime = 1.0; r.endTime = 3.0; l.lfos.push_back (r); });
+    s.rig.sequence.editCCLane (lane, [] (CCAutomationLane& l) { CCLaneLfo r; r.startTime = 1.0; r.endTime = 3.0; r.startAnchor = 0; r.endAnchor = 3; l.lfos.push_back (r); });
+    const auto lanesBefore = s.rig.sequence.getCCLanes();
     s.rig->resyncFromSequence();
     s.rig->openLfoOnCcLane (lane, 0, 1);
     EXPECT_EQ (s.dialog(), nullptr) << "0.005 beat opens nothing";
     s.rig->openLfoOnCcLane (lane, 0, 2);
-    EXPECT_NE (s.dialog(), nullptr) << "0.01 beat opens";
+    ASSERT_NE (s.dialog(), nullptr) << "0.01 beat opens";
+    s.changeCycles (6.0);
     s.dialog()->onCancel();
+    EXPECT_EQ (s.rig.sequence.getCCLanes(), lanesBefore) << "Cancel gives the lane back, its records too";
     const int depth = s.undoDepth();
     s.rig->openLfoOnCcLane (lane, 0, 3);
     ASSERT_NE (s.dialog(), nullptr);

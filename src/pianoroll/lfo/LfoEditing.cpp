@@ -284,7 +284,9 @@ void PianoRollEditor::openLfoOnPointRange (int noteId, int first, int last)
     // Every callback first makes sure it comes from the dialog of this edit: a closed one waiting
     // for its deletion must not write into a later edit.
     juce::Component::SafePointer<LFODialog> self (d);
-    const auto ours = [this, self] { return self != nullptr && getLfoDialog() == self.getComponent(); };
+    // A dialog waiting for its deletion can outlive the roll: nothing may reach a roll that is gone.
+    juce::Component::SafePointer<PianoRollEditor> owner (this);
+    const auto ours = [owner, self] { return self != nullptr && owner != nullptr && owner->getLfoDialog() == self.getComponent(); };
     d->onPreview = [this, ours] (std::vector<PitchPoint> curve)
     {
         if (ours())
@@ -294,7 +296,11 @@ void PianoRollEditor::openLfoOnPointRange (int noteId, int first, int last)
     d->onBake = [this, ours] { if (ours()) bakeLfoEdit(); };
     d->onDelete = [this, ours] { if (ours()) deleteLfoEdit(); };
     d->onCancel = [this, ours] { if (ours()) cancelLfoEdit(); };
-    d->onStatus = [this] (const juce::String& text) { showStatusMessage (text, 3000); };
+    d->onStatus = [owner] (const juce::String& text)
+    {
+        if (owner != nullptr)
+            owner->showStatusMessage (text, 3000);
+    };
 
     plumbing.dialogs.lfoGenerator = std::move (dialog);
     addAndMakeVisible (*d);

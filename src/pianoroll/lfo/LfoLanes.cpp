@@ -55,6 +55,13 @@ namespace
             seq.setPanPoints (noteId, std::move (points));
     }
 
+    // The lane's points replaced as they are: the records on the lane are left alone (the sequence's
+    // point setter would re-anchor them and drop those whose anchors a preview replaced).
+    void writeCcPoints (NoteSequence& seq, int laneId, std::vector<PitchPoint> points)
+    {
+        seq.editCCLane (laneId, [&points] (CCAutomationLane& lane) { lane.points = std::move (points); });
+    }
+
     std::optional<CCAutomationLane> findCc (NoteSequence& seq, int laneId)
     {
         for (auto& l : seq.getCCLanes())
@@ -122,11 +129,17 @@ void PianoRollEditor::openLfoOnExpressionLane (int noteId, int lane, int first, 
     e.previewPointCount = 2;
 
     juce::Component::SafePointer<LFODialog> self (d);
-    const auto ours = [this, self] { return self != nullptr && getLfoDialog() == self.getComponent(); };
+    // A dialog waiting for its deletion can outlive the roll: nothing may reach a roll that is gone.
+    juce::Component::SafePointer<PianoRollEditor> owner (this);
+    const auto ours = [owner, self] { return self != nullptr && owner != nullptr && owner->getLfoDialog() == self.getComponent(); };
     d->onPreview = [this, ours] (std::vector<PitchPoint> g) { if (ours()) previewLaneLfo (std::move (g)); };
     d->onApply = [this, ours] { if (ours()) applyLaneLfo(); };
     d->onCancel = [this, ours] { if (ours()) cancelLaneLfo(); };
-    d->onStatus = [this] (const juce::String& text) { showStatusMessage (text, 3000); };
+    d->onStatus = [owner] (const juce::String& text)
+    {
+        if (owner != nullptr)
+            owner->showStatusMessage (text, 3000);
+    };
     plumbing.dialogs.lfoGenerator = std::move (dialog);
     addAndMakeVisible (*d);
     d->toFront (false);
@@ -178,11 +191,17 @@ void PianoRollEditor::openLfoOnCcLane (int ccLaneId, int first, int last)
     e.previewPointCount = 2;
 
     juce::Component::SafePointer<LFODialog> self (d);
-    const auto ours = [this, self] { return self != nullptr && getLfoDialog() == self.getComponent(); };
+    // A dialog waiting for its deletion can outlive the roll: nothing may reach a roll that is gone.
+    juce::Component::SafePointer<PianoRollEditor> owner (this);
+    const auto ours = [owner, self] { return self != nullptr && owner != nullptr && owner->getLfoDialog() == self.getComponent(); };
     d->onPreview = [this, ours] (std::vector<PitchPoint> g) { if (ours()) previewLaneLfo (std::move (g)); };
     d->onApply = [this, ours] { if (ours()) applyLaneLfo(); };
     d->onCancel = [this, ours] { if (ours()) cancelLaneLfo(); };
-    d->onStatus = [this] (const juce::String& text) { showStatusMessage (text, 3000); };
+    d->onStatus = [owner] (const juce::String& text)
+    {
+        if (owner != nullptr)
+            owner->showStatusMessage (text, 3000);
+    };
     plumbing.dialogs.lfoGenerator = std::move (dialog);
     addAndMakeVisible (*d);
     d->toFront (false);
@@ -210,8 +229,7 @@ void PianoRollEditor::previewLaneLfo (std::vector<PitchPoint> g)
     e.previewPointCount = std::max (2, (int) g.size());
     if (e.isCcLane)
     {
-        if (findCc (*sequence, e.ccLaneId))
-            sequence->setCCLanePoints (e.ccLaneId, std::move (p));
+        writeCcPoints (*sequence, e.ccLaneId, std::move (p));
     }
     else
         writeLane (*sequence, e.noteId, e.lane, std::move (p));
@@ -231,7 +249,7 @@ void PianoRollEditor::applyLaneLfo()
     const PitchLfo settings = d != nullptr ? d->currentLfo() : PitchLfo {};
     if (kept.isCcLane)
     {
-        sequence->setCCLanePoints (kept.ccLaneId, kept.savedPoints);
+        writeCcPoints (*sequence, kept.ccLaneId, kept.savedPoints);
         sequence->pushUndoState();
         CCLaneLfo r;
         r.startTime = kept.rangeStart;
@@ -286,8 +304,7 @@ void PianoRollEditor::cancelLaneLfo()
     e.active = false;
     if (kept.isCcLane)
     {
-        if (findCc (*sequence, kept.ccLaneId))
-            sequence->setCCLanePoints (kept.ccLaneId, kept.savedPoints);
+        writeCcPoints (*sequence, kept.ccLaneId, kept.savedPoints);
     }
     else if (kept.noteId >= 0)
         writeLane (*sequence, kept.noteId, kept.lane, kept.savedPoints);
