@@ -1,6 +1,7 @@
 #include "pianoroll/dialogs/MidiTriggerDialog.h"
 #include "pianoroll/dialogs/TriggerPopoutWindow.h"
 #include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/lfo/LfoEditing.h"
 #include "pianoroll/adjusttiming/AdjustTimingPanel.h"
 #include "pianoroll/panels/ExportModal.h"
 #include "pianoroll/panels/HelpOverlay.h"
@@ -91,6 +92,10 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     keys.commands["Join Settings"] = [this] { openJoinSettingsDialog(); };
     keys.commands["Join Points"] = [this] { joinSelectedPoints(); };
     keys.commands["Ramp"] = [this] { openRampDialog(); };
+    keys.commands["LFO"] = [this] { openLfoOnSelectedPoints(); };
+    keys.commands["Add LFO"] = [this] { openLfoOnSelectedPoints(); };
+    keys.commands["Repeat LFO"] = [this] { repeatLastLfo(); };
+    keys.commands["openLfoOnPointRange"] = [this] { editPitchLfo (state.selectedLfoNote, state.selectedLfoIndex); };
     keys.commands["Repeat Ramp"] = [this] { repeatLastRamp(); };
     keys.undoInToolWindow = [this] (bool redo) { return undoInOpenToolWindow (redo); };
     // An Esc that reaches the roll (the dialog itself does not hold the keyboard) cancels the first

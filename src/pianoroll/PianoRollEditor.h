@@ -57,6 +57,8 @@ namespace quillotone
     class UnisonDialog;
     class RampDialog;
     class JoinSettingsDialog;
+    class LFODialog;
+    class LfoEditLink;
     class ChopDialog;
     class SimplifyDialog;
     class PitchSimplifyDialog;
@@ -66,6 +68,10 @@ namespace quillotone
     struct GamepadState;
     struct ButtonEdges;
 } // namespace quillotone
+namespace quillotone::drag
+{
+    class LfoDialogLink;
+}
 namespace quillotone::scan
 {
     class RollExtraction;
@@ -305,6 +311,36 @@ public:
     void cancelStrumDialog();
     void repeatLastStrum();
     quillotone::StrumDialog* getStrumDialog() const noexcept;
+    // The LFO Generator on a run of a note's pitch points (lfo/LfoEditing.cpp): every curve it
+    // makes is written into the note as a preview without an undo step; Apply, Bake and Delete put
+    // the saved points back first and are one undo step each, Cancel only puts them back. Callers
+    // wanting Apply to cover further runs of the note fill extraRanges of the edit record first.
+    void openLfoOnPointRange (int noteId, int firstPoint, int lastPoint);
+    // The runs of selected points (or the primary note's whole curve) as the "LFO" command opens.
+    void openLfoOnSelectedPoints();
+    double getLfoEditCyclesPerBeat() const;
+    std::vector<PitchLfo> buildLfosForNote (const NoteData& note, const PitchLfo& templateLfo, double cyclesPerBeat) const;
+    int applyLfoToNote (const NoteData& note, const PitchLfo& templateLfo, double cyclesPerBeat);
+    void rescaleLfoEditToNoteLength (int noteId, double newLengthBeats);
+    void previewLfoEdit (std::vector<PitchPoint> curve);
+    void applyLfoEdit();
+    void bakeLfoEdit();
+    void deleteLfoEdit();
+    void cancelLfoEdit();
+    void repeatLastLfo();
+    // The LFO Generator on a stretch of an expression lane or a CC lane (lfo/LfoLanes.cpp): the lane's
+    // 0..1 values show as -6..+6; previews replace the range's points without an undo step, Apply
+    // stores an LFO record as one step, Cancel gives the lane its points back.
+    void openLfoOnExpressionLane (int noteId, int lane, int firstPoint, int lastPoint);
+    void openLfoOnCcLane (int ccLaneId, int firstPoint, int lastPoint);
+    void previewLaneLfo (std::vector<PitchPoint> curve);
+    void applyLaneLfo();
+    void cancelLaneLfo();
+    // The LFO dialog re-editing a note's pitch LFO, on the points its span covers.
+    void editPitchLfo (int noteId, int lfoIndex);
+    quillotone::LFODialog* getLfoDialog() const noexcept;
+    // What the pitch-point drags follow while the dialog is open on pitch points; null otherwise.
+    quillotone::drag::LfoDialogLink* getLfoDialogLink() noexcept;
     // The undo and redo keys (the roll's and the editor's) while a tool window is open: a shown ramp
     // dialog steps its own settings history; another shown tool dialog, or the Adjust Timing panel,
     // makes them wait with a status message for 4000 ms and leaves the history alone. True then (the
@@ -948,6 +984,10 @@ private:
     void runTuningCommand (const juce::String& name);
     quillotone::OscilloscopeWindows oscilloscopes;
     std::unique_ptr<quillotone::EquationDialog> equationDialog;
+    std::unique_ptr<quillotone::LfoEditLink> lfoLink;
+    void closeLfoDialog();
+    void placeLfoDialog (juce::Component&);
+    void showLfoEditOverlays();
     std::vector<NoteData> equationPreviewNotes;
     juce::String equationPreviewError;
     std::unique_ptr<quillotone::EquationGenerator> equationGenerator;

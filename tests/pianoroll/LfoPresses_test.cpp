@@ -2,6 +2,7 @@
 // drag or makes its edit in one undo step; the bracket press creates an LFO the release keeps or
 // removes.
 #include "pianoroll/RollRig.h"
+#include "pianoroll/lfo/LfoDialog.h"
 #include "pianoroll/lfo/LfoDrags.h"
 #include "pianoroll/lfo/LfoOverlay.h"
 #include "pianoroll/lfo/LfoPresses.h"
@@ -135,6 +136,9 @@ TEST (LfoPresses, EachPaintedRectangleArmsItsGestureOrMakesItsEdit)
           [] (Roll& r, int undo) {
               const auto& log = r.rig->getKeys().commandLog;
               EXPECT_TRUE (!log.empty() && log.back() == "openLfoOnPointRange");
+              ASSERT_NE (r.rig->getLfoDialog(), nullptr) << "the dialog opens on the selected LFO";
+              EXPECT_TRUE (r.rig->getLfoDialog()->editingExisting);
+              EXPECT_EQ (r.rig->getState().lfoEditTarget.existingIndex, 0);
               EXPECT_EQ (r.rig.sequence.getUndoDepth(), undo);
           } },
         { "depth line away from points: a rate drag", [] (Roll& r) {

@@ -50,6 +50,9 @@ struct DialogRow
     bool takesKeys = true;
     // A note in the model the open dialog acts on (empty: the first selected note still there).
     std::function<int (DialogSketch&)> victim;
+    // Whether the commit writes the last preview as it stands (an LFO commits a record in place of
+    // the previewed points instead).
+    bool commitIsLastPreview = true;
 };
 
 inline void PrintTo (const DialogRow& row, std::ostream* os) { *os << row.name; }

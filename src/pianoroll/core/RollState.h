@@ -74,6 +74,8 @@ struct RollState
     std::uint32_t revealClock = 0;
 
     LfoEditTarget lfoEditTarget;
+    LastAppliedLfo lastLfo;
+    LaneLfoEdit laneLfoEdit;
 
     bool timeSnapOn = true, pitchSnapOn = true;
     int currentTool = 0;

@@ -21,7 +21,7 @@ void PianoRollEditor::registerToolDialogKinds()
 {
     auto& tools = plumbing.dialogs.tools;
     auto& d = plumbing.dialogs;
-    tools.add ({ "LFO", [&d] { return d.lfoGenerator.get(); }, [this] { closeDialogSlot (*this, plumbing.dialogs.lfoGenerator); }, true, 0 });
+    tools.add ({ "LFO", [&d] { return d.lfoGenerator.get(); }, [this] { cancelLfoEdit(); }, true, 0 });
     // The ramp steps its own settings on the undo keys instead of pausing them.
     tools.add ({ "Ramp", [&d] { return d.ramp.get(); }, [this] { cancelRamp(); }, false, 1 });
     tools.add ({ "Strum", [&d] { return d.strum.get(); }, [this] { cancelStrumDialog(); }, true, 2 });

@@ -98,6 +98,29 @@ void RollPointerAdapter::rebuildNoteLfoPoints (int noteId)
     ctx.resync();
 }
 
+drag::LfoDialogLink* RollPointerAdapter::lfoDialog()
+{
+    auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);
+    return roll != nullptr ? roll->getLfoDialogLink() : nullptr;
+}
+
+void RollPointerAdapter::rescaleLfoEditToNoteLength (int noteId, double newLengthBeats)
+{
+    if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+        roll->rescaleLfoEditToNoteLength (noteId, newLengthBeats);
+}
+
+void RollPointerAdapter::openLfoOnPointRange (int noteId, int first, int last, int lfoIndex)
+{
+    auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);
+    if (roll == nullptr)
+        return;
+    if (lfoIndex >= 0)
+        return roll->editPitchLfo (noteId, lfoIndex);
+    roll->getState().lfoEditTarget.extraRanges.clear();
+    roll->openLfoOnPointRange (noteId, first, last);
+}
+
 bool RollPointerAdapter::lfoHandlePress (const PointerEvent& e)
 {
     auto* o = overlayOf (ctx);

@@ -332,7 +332,11 @@ namespace quillotone::drags
                 if (g.resizeFromStart)
                     drag::applyStartEdge (r.sequence(), g.resizeSnapshot, delta);
                 else
+                {
                     drag::applyEndEdge (r.sequence(), g.resizeSnapshot, delta);
+                    for (const auto& [id, at] : g.resizeSnapshot)
+                        r.rescaleLfoEditToNoteLength (id, drag::endEdgeLength (at, delta));
+                }
             }
             g.resizeAccumulated = delta;
             r.resync();

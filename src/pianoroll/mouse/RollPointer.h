@@ -263,6 +263,8 @@ namespace quillotone
         // The LFO dialog while it is open (none in this build unless the roll hands one in).
         virtual drag::LfoDialogLink* lfoDialog() { return nullptr; }
         virtual void rebuildNoteLfoPoints (int /*noteId*/) {}
+        // A note's end dragged to a new length while the LFO dialog is open on it.
+        virtual void rescaleLfoEditToNoteLength (int /*noteId*/, double /*newLengthBeats*/) {}
         // CC points of the active lane move with dragged notes while this is on.
         virtual bool ccPointsFollowNotes() const { return false; }
         virtual int activeCCLaneId() const { return -1; }

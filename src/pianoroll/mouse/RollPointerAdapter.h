@@ -220,6 +220,9 @@ namespace quillotone
         void lfoDrag (int entry, const PointerEvent&) override;
         void selectLfo (int noteId, int index) override;
         void rebuildNoteLfoPoints (int noteId) override;
+        drag::LfoDialogLink* lfoDialog() override;
+        void rescaleLfoEditToNoteLength (int noteId, double newLengthBeats) override;
+        void openLfoOnPointRange (int noteId, int first, int last, int lfoIndex) override;
         bool lfoHandlePress (const PointerEvent&) override;
         bool lfoRangeButtonPress (const PointerEvent&) override;
         bool overLfoRangeButton (float x, float y) const override;

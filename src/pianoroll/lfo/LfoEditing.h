@@ -1,0 +1,38 @@
+#pragma once
+
+#include "model/PitchPoint.h"
+#include "pianoroll/mouse/drags/LfoDialogLink.h"
+
+#include <vector>
+
+class PianoRollEditor;
+
+namespace quillotone
+{
+
+// The open LFO edit on a note's pitch points as the pitch-point drags see it: a drag of the range's
+// end points moves the saved curve, the base curve and the dialog's span with it. Message thread.
+class LfoEditLink : public drag::LfoDialogLink
+{
+public:
+    explicit LfoEditLink (PianoRollEditor& r) : roll (r) {}
+
+    bool isOpenOn (int noteId) const override;
+    int firstPoint() const override;
+    int lastPoint() const override;
+    std::vector<PitchPoint>& originalPoints() override;
+    int editedLfoIndex() const override;
+    bool tiedEnds() const override;
+    void setBaseCurve (const std::vector<PitchPoint>& curve) override;
+    void setRangeEndPoints (double firstT, double firstValue, double lastT, double lastValue) override;
+    void previewSessionPoints() override;
+
+private:
+    PianoRollEditor& roll;
+};
+
+// Cycles for a range of `beats` at cyclesPerBeat: whole and at least 1 with the BOTH speed anchor,
+// else within 0.1..1000.
+double lfoCyclesForBeats (double beats, double cyclesPerBeat, int speedAnchor);
+
+} // namespace quillotone
