@@ -987,6 +987,8 @@ private:
     std::unique_ptr<quillotone::LfoEditLink> lfoLink;
     void closeLfoDialog();
     void placeLfoDialog (juce::Component&);
+    // A lane LFO dialog wired to the lane calls, put in the roll's slot and shown.
+    void showLaneLfoDialog (std::unique_ptr<quillotone::LFODialog> dialog);
     void showLfoEditOverlays();
     std::vector<NoteData> equationPreviewNotes;
     juce::String equationPreviewError;

@@ -129,15 +129,17 @@ TEST (LfoDialogWindow, APresetPickedFromTheBoxsListLoadsIt)
     x11.click();
     const auto popup = x11.waitForNewWindowOf (::getpid(), known, testenv::waitCeilingMs, [] { pump (20); });
     ASSERT_NE (popup, 0u) << "the preset list opened";
-    // Two items: the lower half of the list is the second one. Hovered, it lights; Return then picks
-    // it (the list ignores a click in its first quarter second, a key it takes at once).
+    // Two items: the lower half of the list is the second one. Hovered, it lights; a click then
+    // picks it, once the list's first quarter second (when it passes over a release) is past.
+    const auto clickable = juce::Time::getMillisecondCounter() + 300;
     const auto list = x11.screenBounds (popup);
     const auto unlit = x11.capture (popup);
     const juce::Point<int> second (list.getWidth() / 2, list.getHeight() * 3 / 4);
     x11.movePointer (list.getPosition() + second);
     ASSERT_TRUE (testenv::waitFor ([&] { return x11.capture (popup).getPixelAt (8, second.y) != unlit.getPixelAt (8, second.y); }, between))
         << "the second item lit under the pointer";
-    x11.typeKey ("Return");
+    testenv::waitFor ([clickable] { return juce::Time::getMillisecondCounter() >= clickable; }, between);
+    x11.click();
 
     juce::Image shot;
     const bool loaded = testenv::waitFor (

@@ -1,6 +1,7 @@
 #include "pianoroll/lfo/LfoDialog.h"
 
 #include "model/LfoShapes.h"
+#include "model/PointOrder.h"
 #include "settings/AppSettings.h"
 #include "settings/SafeFiles.h"
 #include "settings/ThemeColours.h"
@@ -14,18 +15,6 @@ namespace quillotone
 
 namespace
 {
-    PitchPoint envPoint (double t, double v, double inX = 0.0, double inY = 0.0, double outX = 0.0, double outY = 0.0)
-    {
-        PitchPoint p;
-        p.time = t;
-        p.value = v;
-        p.handleInX = inX;
-        p.handleInY = inY;
-        p.handleOutX = outX;
-        p.handleOutY = outY;
-        return p;
-    }
-
     void styleCaption (juce::Label& label, const juce::String& text, juce::Colour colour)
     {
         label.setText (text, juce::dontSendNotification);
@@ -96,8 +85,8 @@ std::vector<PitchPoint> LFODialog::envelopePreset (int index)
 {
     switch (index)
     {
-        case 1: return { envPoint (0, 0, 0, 0, 0.45, 0.08), envPoint (1, 1, -0.22, -0.6) };
-        case 2: return { envPoint (0, 1, 0, 0, 0.12, -0.8), envPoint (1, 0, -0.45, 0) };
+        case 1: return { pointAt (0, 0, 0, 0, 0.45, 0.08), pointAt (1, 1, -0.22, -0.6) };
+        case 2: return { pointAt (0, 1, 0, 0, 0.12, -0.8), pointAt (1, 0, -0.45, 0) };
         case 3: return envShapeArch();
         case 4: return envShapeTriangle();
         default: return envShapeFlat();

@@ -108,12 +108,6 @@ void PianoRollEditor::openLfoOnExpressionLane (int noteId, int lane, int first, 
     d->noteBeats = note->lengthBeats;
     d->setBaseCurve ([copy = pts] (double x) { return laneToDialogValue (evaluateUnitCurve (copy, x)); });
     d->setSpan (tFirst, laneToDialogValue (uFirst), tLast, laneToDialogValue (uLast));
-    d->updateHzReadout (1.0);
-    if (processor != nullptr)
-    {
-        d->tempoBpm = getTempoForTransforms();
-        d->updateHzReadout (1.0);
-    }
     auto& e = state.laneLfoEdit;
     e = {};
     e.active = true;
@@ -128,24 +122,7 @@ void PianoRollEditor::openLfoOnExpressionLane (int noteId, int lane, int first, 
     e.rangeEndValue = uLast;
     e.previewPointCount = 2;
 
-    juce::Component::SafePointer<LFODialog> self (d);
-    // A dialog waiting for its deletion can outlive the roll: nothing may reach a roll that is gone.
-    juce::Component::SafePointer<PianoRollEditor> owner (this);
-    const auto ours = [owner, self] { return self != nullptr && owner != nullptr && owner->getLfoDialog() == self.getComponent(); };
-    d->onPreview = [this, ours] (std::vector<PitchPoint> g) { if (ours()) previewLaneLfo (std::move (g)); };
-    d->onApply = [this, ours] { if (ours()) applyLaneLfo(); };
-    d->onCancel = [this, ours] { if (ours()) cancelLaneLfo(); };
-    d->onStatus = [owner] (const juce::String& text)
-    {
-        if (owner != nullptr)
-            owner->showStatusMessage (text, 3000);
-    };
-    plumbing.dialogs.lfoGenerator = std::move (dialog);
-    addAndMakeVisible (*d);
-    d->toFront (false);
-    placeLfoDialog (*d);
-    d->updateRateLabels();
-    repaint();
+    showLaneLfoDialog (std::move (dialog));
 }
 
 void PianoRollEditor::openLfoOnCcLane (int ccLaneId, int first, int last)
@@ -170,12 +147,6 @@ void PianoRollEditor::openLfoOnCcLane (int ccLaneId, int first, int last)
     d->setBaseCurve ([copy = pts, tFirst, tLast] (double x)
                      { return laneToDialogValue (evaluateUnitCurve (copy, tFirst + (tLast - tFirst) * std::clamp (x, 0.0, 1.0))); });
     d->setSpan (0.0, laneToDialogValue (uFirst), 1.0, laneToDialogValue (uLast));
-    d->updateHzReadout (1.0);
-    if (processor != nullptr)
-    {
-        d->tempoBpm = getTempoForTransforms();
-        d->updateHzReadout (1.0);
-    }
     auto& e = state.laneLfoEdit;
     e = {};
     e.active = true;
@@ -190,6 +161,18 @@ void PianoRollEditor::openLfoOnCcLane (int ccLaneId, int first, int last)
     e.rangeEndValue = uLast;
     e.previewPointCount = 2;
 
+    showLaneLfoDialog (std::move (dialog));
+}
+
+void PianoRollEditor::showLaneLfoDialog (std::unique_ptr<LFODialog> dialog)
+{
+    auto* d = dialog.get();
+    d->updateHzReadout (1.0);
+    if (processor != nullptr)
+    {
+        d->tempoBpm = getTempoForTransforms();
+        d->updateHzReadout (1.0);
+    }
     juce::Component::SafePointer<LFODialog> self (d);
     // A dialog waiting for its deletion can outlive the roll: nothing may reach a roll that is gone.
     juce::Component::SafePointer<PianoRollEditor> owner (this);
