@@ -60,6 +60,7 @@ namespace quillotone
     class SimplifyDialog;
     class PitchSimplifyDialog;
     class MidiTriggerDialog;
+    class KeyboardMidiDialog;
     class TriggerPopoutWindow;
     struct ArpSettings;
     struct GamepadState;
@@ -477,6 +478,9 @@ public:
     void makeTriggerFromSelection (int note);
     static juce::String formatBarPosition (double beatsPerBar, double beat);
     bool isAnyOverlayOpen() const;
+    // The Computer Keyboard dialog (dialogs/KeyboardMidiHost.cpp): one at a time, raised when open.
+    void openKeyboardMidiDialog();
+    quillotone::KeyboardMidiDialog* getKeyboardMidiDialog() const noexcept { return keyboardMidiDialog.get(); }
     quillotone::TriggerPopoutWindow* getTriggerPopoutWindow() const noexcept { return triggerPopoutWindow.get(); }
     void closePlaybackSettings (bool apply);
     juce::TextEditor* getStartBarEditor() const noexcept { return startBarEditor.get(); }
@@ -905,6 +909,7 @@ private:
     int stateRenameId = -1;
     std::unique_ptr<juce::TextEditor> startBarEditor, loopCountEditor;
     std::unique_ptr<quillotone::MidiTriggerDialog> triggerDialog;
+    std::unique_ptr<quillotone::KeyboardMidiDialog> keyboardMidiDialog;
     std::unique_ptr<quillotone::TriggerPopoutWindow> triggerPopoutWindow;
     void placeDockedTriggerDialog();
     std::uint32_t hostSignatureNoticed = 0; // the host signature whose wait was last announced

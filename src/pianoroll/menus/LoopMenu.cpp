@@ -7,6 +7,7 @@
 #include "pianoroll/equation/EquationDialog.h"
 #include "pianoroll/core/PitchNames.h"
 #include "pianoroll/core/RollGeometry.h"
+#include "pianoroll/dialogs/KeyboardMidiDialog.h"
 #include "pianoroll/dialogs/MidiTriggerDialog.h"
 #include "pianoroll/mouse/RollServices.h"
 #include "processor/QuillotoneAudioProcessor.h"
@@ -98,7 +99,8 @@ bool PianoRollEditor::isAnyOverlayOpen() const
     const bool flags = p.helpOverlayOpen || p.anyModalOpen() || p.statesPanelOpen || p.linkPanelOpen || p.recordArmOpen
                        || p.shortcutsOpen || p.saveStampDialogOpen || p.synthSwapOpen;
     const auto shown = [] (const juce::Component* c) { return c != nullptr && c->isVisible(); };
-    return flags || shown (triggerDialog.get()) || shown (equationDialog.get()) || shown (confirmDialog.get());
+    return flags || shown (triggerDialog.get()) || shown (equationDialog.get()) || shown (confirmDialog.get())
+           || shown (keyboardMidiDialog.get());
 }
 
 quillotone::loopmenu::Input PianoRollEditor::loopMenuInput (float x)
