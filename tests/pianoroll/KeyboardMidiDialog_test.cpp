@@ -141,3 +141,31 @@ TEST (KeyboardMidiDialog, HeldKeysLayoutButtonsAndControlsReachTheRoll)
     EXPECT_NE (d.getPosition(), before);
     EXPECT_GE (d.getX(), 0);
 }
+
+TEST (KeyboardMidiDialog, TheBannerOpensItOnceAndHidesUnderARollPanel)
+{
+    Host h;
+    auto& panels = h.rig->getPanels();
+    h.rig->getKeys().keyboardMidiOn = true;
+    h.rig.paint();
+    const auto banner = panels.keyboardWarning;
+    ASSERT_FALSE (banner.isEmpty());
+    h.rig.press (banner.getCentre());
+    h.rig.release (banner.getCentre());
+    auto* opened = h.rig->getKeyboardMidiDialog();
+    ASSERT_NE (opened, nullptr);
+    h.rig.press (banner.getCentre());
+    h.rig.release (banner.getCentre());
+    EXPECT_EQ (h.rig->getKeyboardMidiDialog(), opened) << "the open one is raised, not a second made";
+    int dialogs = 0;
+    for (auto* child : h.rig->getChildren())
+        dialogs += dynamic_cast<KeyboardMidiDialog*> (child) != nullptr ? 1 : 0;
+    EXPECT_EQ (dialogs, 1);
+
+    panels.stretchOpen = true;
+    h.rig.paint();
+    EXPECT_TRUE (panels.keyboardWarning.isEmpty()) << "no banner while a roll panel is open";
+    panels.stretchOpen = false;
+    h.rig.paint();
+    EXPECT_FALSE (panels.keyboardWarning.isEmpty());
+}
